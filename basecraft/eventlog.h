@@ -1,0 +1,60 @@
+// NGEventLog: the one logging call of the system. Callers test
+// IsBeingLogged(kind) first and build and log the message only then.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <ostream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace NGEventLog {
+
+enum EKind { Information = 0, Warning = 1, Error = 2, Always = 3 };
+
+// A message under construction: a format with "%1" to "%29" and the text
+// form of each argument streamed in.
+class CMessage {
+public:
+    static constexpr int kMaxArguments = 29;
+
+    CMessage(const wchar_t* format) : m_format(format) {}
+    CMessage(const CString& format) : m_format(format) {}
+
+    CMessage& operator<<(const CString& text) { return AddArgument(text); }
+    CMessage& operator<<(const wchar_t* text) { return AddArgument(CString(text)); }
+    CMessage& operator<<(const char* utf8) { return AddArgument(CString::FromUtf8(utf8 ? utf8 : "")); }
+    CMessage& operator<<(const std::string& utf8) { return AddArgument(CString::FromUtf8(utf8)); }
+    CMessage& operator<<(const std::wstring& text) { return AddArgument(CString(text)); }
+    CMessage& operator<<(double value);
+    CMessage& operator<<(const void* pointer);
+
+    // Integers in decimal; any other type through its wide stream output.
+    template <class T>
+    CMessage& operator<<(const T& value) {
+        if constexpr (std::is_pointer_v<T>) {
+            return *this << static_cast<const void*>(value);
+        } else {
+            return AddStreamed([](std::wostream& os, const void* v) { os << *static_cast<const T*>(v); }, &value);
+        }
+    }
+
+    CString ComposeMessage() const;
+    int GetArgumentCount() const { return static_cast<int>(m_args.size()); }
+
+private:
+    CMessage& AddArgument(CString text);
+    CMessage& AddStreamed(void (*write)(std::wostream&, const void*), const void* value);
+
+    CString m_format;
+    std::vector<CString> m_args;
+};
+
+bool IsBeingLogged(EKind kind);
+void Log(EKind kind, int id, const CMessage& message);
+CString GetPrefix();
+void SetPrefix(const CString& prefix);
+void LogPermissionInfo(const CString& permission, bool enabled);
+
+} // namespace NGEventLog

@@ -1,0 +1,99 @@
+#include "platform/file.h"
+
+#include "platform/exception.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+CFile::~CFile() { Abort(); }
+
+bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error) {
+    Abort();
+    int flags = O_CLOEXEC;
+    switch (openFlags & 3) {
+    case modeWrite: flags |= O_WRONLY; break;
+    case modeReadWrite: flags |= O_RDWR; break;
+    default: flags |= O_RDONLY; break;
+    }
+    if (openFlags & modeCreate) {
+        flags |= O_CREAT;
+        if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
+    }
+    if (openFlags & modeAppend) flags |= O_APPEND;
+    const int fd = ::open(fileName.ToUtf8().c_str(), flags, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (error) {
+            error->m_cause = CFileException::OsErrorToCause(err);
+            error->m_lOsError = err;
+            error->m_strFileName = fileName;
+        }
+        errno = err;
+        return false;
+    }
+    m_fd = fd;
+    m_path = fileName;
+    return true;
+}
+
+void CFile::Close() {
+    if (m_fd < 0) return;
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) CFileException::ThrowOsError(errno, m_path);
+}
+
+void CFile::Abort() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+void CFile::Write(const void* data, UINT count) {
+    const auto* p = static_cast<const char*>(data);
+    while (count > 0) {
+        const ssize_t n = ::write(m_fd, p, count);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowOsError(errno, m_path);
+        }
+        p += n;
+        count -= static_cast<UINT>(n);
+    }
+}
+
+UINT CFile::Read(void* data, UINT count) {
+    for (;;) {
+        const ssize_t n = ::read(m_fd, data, count);
+        if (n >= 0) return static_cast<UINT>(n);
+        if (errno != EINTR) CFileException::ThrowOsError(errno, m_path);
+    }
+}
+
+void CFile::Flush() {
+    // Nothing is buffered on our side: written bytes are already with the OS.
+    if (m_fd < 0) CFileException::ThrowOsError(EBADF, m_path);
+}
+
+ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
+    const int whence = from == end ? SEEK_END : (from == current ? SEEK_CUR : SEEK_SET);
+    const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (pos < 0) CFileException::ThrowOsError(errno, m_path);
+    return static_cast<ULONGLONG>(pos);
+}
+
+ULONGLONG CFile::GetLength() const {
+    struct stat st{};
+    if (::fstat(m_fd, &st) != 0) CFileException::ThrowOsError(errno, m_path);
+    return static_cast<ULONGLONG>(st.st_size);
+}
+
+void CFile::Rename(const CString& oldName, const CString& newName) {
+    if (::rename(oldName.ToUtf8().c_str(), newName.ToUtf8().c_str()) != 0) CFileException::ThrowOsError(errno, oldName);
+}
+
+void CFile::Remove(const CString& fileName) {
+    if (::unlink(fileName.ToUtf8().c_str()) != 0) CFileException::ThrowOsError(errno, fileName);
+}
