@@ -284,7 +284,13 @@ std::int64_t CFormatArg::AsSigned() const {
     switch (m_kind) {
     case EKind::Signed: return m_i;
     case EKind::Unsigned: return static_cast<std::int64_t>(m_u);
-    case EKind::Double: return static_cast<std::int64_t>(m_d);
+    case EKind::Double:
+        // A double out of range (or NaN) has no integer value; saturate
+        // rather than convert, which would be undefined.
+        if (!(m_d == m_d)) return 0;
+        if (m_d >= 9223372036854775807.0) return INT64_MAX;
+        if (m_d <= -9223372036854775808.0) return INT64_MIN;
+        return static_cast<std::int64_t>(m_d);
     case EKind::Pointer: return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(m_p));
     default: return 0;
     }
@@ -342,7 +348,18 @@ std::wstring FormatNumber(const Spec& spec, wchar_t conv, const CFormatArg& a) {
     if (spec.leftAlign) f += '-';
     if (spec.width >= 0) f += std::to_string(spec.width);
     if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
-    char buf[512];
+    // Width and precision are capped by the parser, so one retry with the
+    // exact size always suffices; a large %f may still need more than the
+    // first guess.
+    std::string buf(512, '\0');
+    auto print = [&buf](const char* fmt, auto value) {
+        int n = std::snprintf(buf.data(), buf.size(), fmt, value);
+        if (n >= static_cast<int>(buf.size())) {
+            buf.assign(static_cast<std::size_t>(n) + 1, '\0');
+            n = std::snprintf(buf.data(), buf.size(), fmt, value);
+        }
+        buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    };
     switch (conv) {
     case L'd': case L'i': {
         std::int64_t v = a.AsSigned();
@@ -350,7 +367,7 @@ std::wstring FormatNumber(const Spec& spec, wchar_t conv, const CFormatArg& a) {
         else if (spec.lengthBits == 8) v = static_cast<std::int8_t>(v);
         else if (spec.lengthBits == 32) v = static_cast<std::int32_t>(v);
         f += "lld";
-        std::snprintf(buf, sizeof buf, f.c_str(), static_cast<long long>(v));
+        print(f.c_str(), static_cast<long long>(v));
         break;
     }
     case L'u': case L'x': case L'X': case L'o': {
@@ -360,16 +377,16 @@ std::wstring FormatNumber(const Spec& spec, wchar_t conv, const CFormatArg& a) {
         else if (spec.lengthBits == 32) v = static_cast<std::uint32_t>(v);
         f += "ll";
         f += static_cast<char>(conv);
-        std::snprintf(buf, sizeof buf, f.c_str(), static_cast<unsigned long long>(v));
+        print(f.c_str(), static_cast<unsigned long long>(v));
         break;
     }
     default: {
         f += static_cast<char>(conv);
-        std::snprintf(buf, sizeof buf, f.c_str(), a.AsDouble());
+        print(f.c_str(), a.AsDouble());
         break;
     }
     }
-    return Widen(buf);
+    return Widen(buf.c_str());
 }
 
 } // namespace
@@ -392,28 +409,30 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
             else spec.flags += static_cast<char>(*p);
         }
         const CFormatArg* a = nullptr;
+        // Widths and precisions are capped while they are read, so that no
+        // format or argument can overflow them.
+        constexpr int kMaxWidth = 4096, kMaxPrecision = 400;
         if (*p == L'*') {
             take(a);
-            spec.width = a ? static_cast<int>(a->AsSigned()) : 0;
-            if (spec.width < 0) { spec.leftAlign = true; spec.width = -spec.width; }
+            std::int64_t w = a ? a->AsSigned() : 0;
+            if (w < 0) { spec.leftAlign = true; w = w == INT64_MIN ? INT64_MAX : -w; }
+            spec.width = static_cast<int>(std::min<std::int64_t>(w, kMaxWidth));
             ++p;
         } else {
-            for (; *p >= L'0' && *p <= L'9'; ++p) spec.width = std::max(spec.width, 0) * 10 + (*p - L'0');
+            for (; *p >= L'0' && *p <= L'9'; ++p) spec.width = std::min(std::max(spec.width, 0) * 10 + (*p - L'0'), kMaxWidth);
         }
         if (*p == L'.') {
             ++p;
             spec.precision = 0;
             if (*p == L'*') {
                 take(a);
-                spec.precision = a ? static_cast<int>(a->AsSigned()) : 0;
-                if (spec.precision < 0) spec.precision = -1;
+                const std::int64_t v = a ? a->AsSigned() : 0;
+                spec.precision = v < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(v, kMaxPrecision));
                 ++p;
             } else {
-                for (; *p >= L'0' && *p <= L'9'; ++p) spec.precision = spec.precision * 10 + (*p - L'0');
+                for (; *p >= L'0' && *p <= L'9'; ++p) spec.precision = std::min(spec.precision * 10 + (*p - L'0'), kMaxPrecision);
             }
         }
-        spec.width = std::min(spec.width, 4096);
-        spec.precision = std::min(spec.precision, 400);
         // Size prefixes: h, hh, l, ll, L, I64, I32, I, z, j, t, w. A narrow/wide
         // prefix on %s or %c changes nothing: the argument's own type decides.
         for (;;) {
@@ -436,6 +455,10 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         }
         case L'c': case L'C': {
             take(a);
+            if (a && (a->Kind() == CFormatArg::EKind::WideText || a->Kind() == CFormatArg::EKind::NarrowText)) {
+                Pad(out, TextOf(*a, 1), spec);  // a text where a character was asked: its first character
+                break;
+            }
             const wchar_t ch = a ? static_cast<wchar_t>(a->AsSigned()) : L'\0';
             Pad(out, std::wstring_view(&ch, 1), spec);
             break;

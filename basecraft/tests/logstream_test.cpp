@@ -1,2 +1,350 @@
+#include "basecraft/datetime.h"
+#include "basecraft/eventlog.h"
+#include "basecraft/logstream.h"
+#include "platform/eventlog.h"
+#include "platform/lasterror.h"
+#include "testsupport/tempdir.h"
+
 #include <gtest/gtest.h>
-TEST(LogStream, Placeholder) {}
+
+#include <regex>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using NTest::CTempDir;
+
+// A stream whose clocks the test moves by hand.
+class CClockedStream : public CGLogStream {
+public:
+    DWORD tick = 5000;
+    SYSTEMTIME now{2026, 1, 5, 2, 3, 4, 5, 0};
+
+    void Advance(int seconds) {
+        tick += static_cast<DWORD>(seconds) * 1000;
+        CGDateTime t(now);
+        t += seconds * 1000;
+        t.ToSystemTime(&now);
+    }
+
+protected:
+    DWORD CurrentTick() const override { return tick; }
+    CGDateTime CurrentTime() const override { return CGDateTime(now); }
+};
+
+struct CEventCapture {
+    struct Entry {
+        NPlat::EEventType type;
+        int id;
+        std::string text;
+    };
+    std::vector<Entry> entries;
+    NPlat::EventSink previous;
+
+    CEventCapture() {
+        previous = NPlat::SetEventSink([this](const CString&, NPlat::EEventType type, int id, const CString& text) {
+            entries.push_back({type, id, text.ToUtf8()});
+        });
+    }
+    ~CEventCapture() { NPlat::SetEventSink(previous); }
+    bool Has(const std::string& start) const {
+        for (const auto& e : entries)
+            if (e.text.rfind(start, 0) == 0) return true;
+        return false;
+    }
+};
+
+const std::regex kLine(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}: <[IWEA?]> \[UN,[^,:\]]+:-?\d{4,}\] .*$)");
+
+void OpenFile(CGLogStream& s, const std::string& path) {
+    ASSERT_TRUE(s.SetFileName(CString::FromUtf8(path)));
+    s.SetType(CGLogStream::FILE);
+    s.SetLevel(CGLogStream::ALL);
+}
+
+} // namespace
+
+TEST(LogStream, LineFormatKindLettersAndIdPadding) {
+    CTempDir dir;
+    CGLogStream s;
+    OpenFile(s, dir / "a.log");
+    CGLogStream::SetPrefix(L"Main");
+    const struct {
+        int kind;
+        int id;
+        const char* expected;
+    } cases[] = {
+        {0, 10561, "<I> [UN,Main:10561] text"}, {1, 1, "<W> [UN,Main:00001] text"},
+        {2, -1, "<E> [UN,Main:-0001] text"},    {3, 123456, "<A> [UN,Main:123456] text"},
+        {7, 42, "<?> [UN,Main:00042] text"},
+    };
+    for (const auto& c : cases) s.Log(static_cast<NGEventLog::EKind>(c.kind), c.id, L"text");
+    const auto lines = NTest::ReadLines(dir / "a.log");
+    ASSERT_EQ(lines.size(), std::size(cases));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        EXPECT_TRUE(std::regex_match(lines[i], kLine)) << lines[i];
+        EXPECT_NE(lines[i].find(cases[i].expected), std::string::npos) << lines[i];
+    }
+    CGLogStream::SetPrefix(L"");
+}
+
+TEST(LogStream, LevelTableGatesKinds) {
+    const struct {
+        CGLogStream::ELevel level;
+        bool written[4];
+    } cases[] = {
+        {CGLogStream::NONE, {false, false, false, true}},  {CGLogStream::LOW, {false, false, true, true}},
+        {CGLogStream::NORMAL, {false, true, true, true}}, {CGLogStream::HIGH, {false, true, true, true}},
+        {CGLogStream::ALL, {true, true, true, true}},
+    };
+    CGLogStream s;
+    EXPECT_FALSE(s.IsBeingLogged(NGEventLog::Warning)) << "a new stream takes errors and kind 3 only";
+    EXPECT_TRUE(s.IsBeingLogged(NGEventLog::Error));
+    for (const auto& c : cases) {
+        s.SetLevel(c.level);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(s.IsBeingLogged(static_cast<NGEventLog::EKind>(k)), c.written[k]) << c.level << " kind " << k;
+    }
+}
+
+TEST(LogStream, LevelAndTypeTexts) {
+    EXPECT_EQ(NLogKey::ToLevel(L"high"), CGLogStream::HIGH);
+    EXPECT_EQ(NLogKey::ToLevel(L"None"), CGLogStream::NONE);
+    EXPECT_EQ(NLogKey::ToLevel(L"ALL"), CGLogStream::ALL);
+    EXPECT_EQ(NLogKey::ToLevel(L"verbose"), CGLogStream::ALL);
+    EXPECT_EQ(NLogKey::ToType(L"FILE,TRACE").GetBits(), 9u);
+    EXPECT_EQ(NLogKey::ToType(L"file,console").GetBits(), 5u);
+    EXPECT_EQ(NLogKey::ToType(L"").GetBits(), 0u);
+}
+
+TEST(EventLogMessage, PlaceholdersAreReplacedHighestFirst) {
+    NGEventLog::CMessage m(L"%1 of %10");
+    for (int i = 1; i <= 10; ++i) m << FormatString(L"a%d", i);
+    EXPECT_EQ(m.ComposeMessage(), CString(L"a1 of a10"));
+
+    // Missing arguments stay; an argument holding a lower placeholder is replaced in turn.
+    EXPECT_EQ((NGEventLog::CMessage(L"%1 %2 %3") << L"x" << L"y").ComposeMessage(), CString(L"x y %3"));
+    EXPECT_EQ((NGEventLog::CMessage(L"%2") << L"one" << L"[%1]").ComposeMessage(), CString(L"[one]"));
+
+    NGEventLog::CMessage kinds(L"%1|%2|%3|%4|%5");
+    kinds << 42 << -7 << 2.5 << Hexify(0xab, 4) << "utf8 \xc3\xa9";
+    EXPECT_EQ(kinds.ComposeMessage(), CString(L"42|-7|2.5|00ab|utf8 \u00e9"));
+
+    NGEventLog::CMessage many(L"%29");
+    for (int i = 1; i <= 35; ++i) many << i;
+    EXPECT_EQ(many.GetArgumentCount(), 29);
+    EXPECT_EQ(many.ComposeMessage(), CString(L"29"));
+}
+
+TEST(LogStream, RotationKeepsFileAndNewestBackups) {
+    CTempDir dir;
+    CClockedStream s;
+    OpenFile(s, dir / "workstation.log");
+    s.SetSizeMac(64);
+    s.SetMaxBackupCount(3);
+    const CString text(L'x', 200);
+
+    for (int rotation = 0; rotation < 5; ++rotation) {
+        // Fill up to the watermark: the recycle file opens.
+        while (!NTest::Exists(dir / "workstation_Recycle.log")) s.Log(NGEventLog::Information, 1, text);
+        s.Log(NGEventLog::Information, 2, L"in the recycle file");
+        s.Advance(30);
+        s.Log(NGEventLog::Information, 3, L"still within the minute");
+        EXPECT_TRUE(NTest::Exists(dir / "workstation_Recycle.log"));
+        s.Advance(31);
+        s.Log(NGEventLog::Information, 4, L"first line after the minute");
+        EXPECT_FALSE(NTest::Exists(dir / "workstation_Recycle.log"));
+    }
+
+    const auto names = NTest::ListDir(dir.Path());
+    ASSERT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
+    // The newest three: rotations 3 to 5 happened 183, 244 and 305 s after 03:04:05.
+    EXPECT_EQ(names, (std::vector<std::string>{"workstation.log", "workstation_20260102_030708.log",
+                                               "workstation_20260102_030809.log", "workstation_20260102_030910.log"}));
+
+    // The new file starts with the lines of the last minute before the rotation.
+    const auto current = NTest::ReadLines(dir / "workstation.log");
+    ASSERT_GE(current.size(), 3u);
+    EXPECT_NE(current[0].find("in the recycle file"), std::string::npos) << current[0];
+    EXPECT_NE(current[1].find("still within the minute"), std::string::npos);
+    const auto backup = NTest::ReadLines(dir / names[3]);
+    bool watermark = false;
+    for (const auto& l : backup) {
+        EXPECT_TRUE(std::regex_match(l, kLine)) << l;
+        watermark |= l.find("<A> [UN,") != std::string::npos &&
+                     l.find(":-0001] watermark in log file reached: " + dir / "workstation.log") != std::string::npos;
+    }
+    EXPECT_TRUE(watermark);
+}
+
+TEST(LogStream, NameWithoutExtensionAndBackupLimits) {
+    CTempDir dir;
+    CClockedStream s;
+    OpenFile(s, dir / "trace");
+    s.SetSizeMac(1);
+    s.SetMaxBackupCount(0);
+    while (!NTest::Exists(dir / "trace_Recycle.")) s.Log(NGEventLog::Information, 1, CString(L'y', 100));
+    s.Advance(61);
+    s.Log(NGEventLog::Information, 1, L"rotate");
+    // Count 0 deletes every backup at once; the name without extension gets a dot.
+    EXPECT_EQ(NTest::ListDir(dir.Path()), std::vector<std::string>{"trace"});
+
+    s.SetMaxBackupCount(250);
+    EXPECT_EQ(s.GetMaxBackupCount(), 100);
+    s.SetMaxBackupCount(-1);
+    EXPECT_EQ(s.GetMaxBackupCount(), 100);
+}
+
+TEST(LogStream, BackupDirectoryIsCreatedAndUsed) {
+    CTempDir dir;
+    CClockedStream s;
+    OpenFile(s, dir / "w.log");
+    s.SetBackupDir(CString::FromUtf8(dir / "old/backups"));
+    s.SetSizeMac(1);
+    while (!NTest::Exists(dir / "w_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'z', 100));
+    s.Advance(61);
+    s.Log(NGEventLog::Information, 1, L"rotate");
+    EXPECT_EQ(NTest::ListDir(dir / "old/backups"), std::vector<std::string>{"w_20260102_030506.log"});
+}
+
+TEST(LogStream, SetFileNameSameNameKeepsFileDifferentNameSwitches) {
+    CTempDir dir;
+    CGLogStream s;
+    OpenFile(s, dir / "one.log");
+    s.Log(NGEventLog::Error, 1, L"first");
+    s.SetType(CBitMaskT<CGLogStream::EType>());
+    EXPECT_FALSE(s.GetType().IsSet(CGLogStream::FILE));
+    EXPECT_TRUE(s.SetFileName(CString::FromUtf8(dir / "two.log")));
+    EXPECT_TRUE(s.GetType().IsSet(CGLogStream::FILE));
+    s.Log(NGEventLog::Error, 2, L"second");
+    EXPECT_TRUE(s.SetFileName(CString::FromUtf8(dir / "two.log")));
+    s.Log(NGEventLog::Error, 3, L"third");
+    EXPECT_EQ(NTest::ReadLines(dir / "one.log").size(), 1u);
+    EXPECT_EQ(NTest::ReadLines(dir / "two.log").size(), 2u);
+    EXPECT_TRUE(s.SetFileName(L""));
+    EXPECT_FALSE(s.GetType().IsSet(CGLogStream::FILE));
+    s.Log(NGEventLog::Error, 4, L"nowhere");
+    EXPECT_EQ(NTest::ReadLines(dir / "two.log").size(), 2u);
+}
+
+TEST(LogStream, ClearEmptiesTheFile) {
+    CTempDir dir;
+    CGLogStream s;
+    OpenFile(s, dir / "perf.log");
+    s.Log(NGEventLog::Error, 1, L"old");
+    s.Clear();
+    s.Log(NGEventLog::Error, 2, L"new");
+    const auto lines = NTest::ReadLines(dir / "perf.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("new"), std::string::npos);
+}
+
+TEST(LogStream, PrefixPerThreadAndLastErrorKept) {
+    CTempDir dir;
+    CGLogStream s;
+    OpenFile(s, dir / "t.log");
+    std::thread([&] {
+        s.Log(NGEventLog::Error, 1, L"anonymous");
+        CGLogStream::SetPrefix(L"StudyLoader");
+        s.Log(NGEventLog::Error, 2, L"named");
+    }).join();
+    NPlat::SetLastError(2);
+    s.Log(NGEventLog::Error, 3, L"error kept");
+    EXPECT_EQ(NPlat::GetLastError(), 2u);
+
+    const auto lines = NTest::ReadLines(dir / "t.log");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(R"(\[UN,[0-9a-f]+:00001\])"))) << lines[0];
+    EXPECT_NE(lines[1].find("[UN,StudyLoader:00002]"), std::string::npos);
+}
+
+TEST(LogStream, ConcurrentLinesNeverInterleave) {
+    CTempDir dir;
+    CClockedStream s;
+    OpenFile(s, dir / "c.log");
+    s.SetSizeMac(16);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&s, t] {
+            for (int i = 0; i < 250; ++i) s.Log(NGEventLog::Warning, t, CString(L'a' + t, 40 + t));
+        });
+    for (auto& t : threads) t.join();
+    std::vector<std::string> lines = NTest::ReadLines(dir / "c.log");
+    const auto recycle = NTest::ReadLines(dir / "c_Recycle.log");
+    EXPECT_GE(lines.size(), 2000u - 1) << "only the watermark line is extra";
+    for (const auto& l : lines) ASSERT_TRUE(std::regex_match(l, kLine)) << l;
+    (void)recycle;
+}
+
+TEST(LogStream, UnwritableFolderReportsToApplicationLogOnly) {
+    CTempDir dir;
+    // Root ignores file modes: check as an unprivileged user in a child.
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((dir / "ro").c_str(), 0555), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        CEventCapture events;
+        CClockedStream s;
+        s.SetLevel(CGLogStream::ALL);
+        if (s.SetFileName(CString::FromUtf8(dir / "ro/w.log"))) _exit(11);
+        s.SetType(CGLogStream::FILE);
+        s.Log(NGEventLog::Error, 1, L"goes nowhere");
+        if (!events.Has("Cannot open log file")) _exit(12);
+        if (!events.Has("File Exception during logging: error = 13 (Permission denied), file = " + dir / "ro/w.log"))
+            _exit(13);
+        if (NTest::Exists(dir / "ro/w.log")) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LogStream, FailedRotationIsRetriedAndReported) {
+    CTempDir dir;
+    CEventCapture events;
+    CClockedStream s;
+    OpenFile(s, dir / "r.log");
+    s.SetSizeMac(1);
+    // A folder in the way of the backup name makes the move fail.
+    ASSERT_EQ(mkdir((dir / "r_20260102_030506.log").c_str(), 0755), 0);
+    NTest::WriteFile(dir / "r_20260102_030506.log/keep", "x");
+    while (!NTest::Exists(dir / "r_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'q', 100));
+    s.Advance(61);
+    s.Log(NGEventLog::Information, 2, L"move fails");
+    EXPECT_TRUE(events.Has("File Exception during logging: error = "));
+    EXPECT_TRUE(NTest::Exists(dir / "r_Recycle.log"));
+    s.Log(NGEventLog::Information, 3, L"still logging");
+    const std::string content = NTest::ReadFile(dir / "r.log");
+    EXPECT_NE(content.find("still logging"), std::string::npos);
+    // Once the obstacle is gone the next line rotates.
+    ASSERT_EQ(NTest::Run("rm -rf '" + dir / "r_20260102_030506.log" + "'"), 0);
+    s.Advance(1);
+    s.Log(NGEventLog::Information, 4, L"rotates now");
+    EXPECT_FALSE(NTest::Exists(dir / "r_Recycle.log"));
+    EXPECT_TRUE(NTest::Exists(dir / "r_20260102_030507.log"));
+}
+
+TEST(EventLog, PermissionInfoAndGlobalGate) {
+    CTempDir dir;
+    ASSERT_TRUE(g_logstrm.SetFileName(CString::FromUtf8(dir / "g.log")));
+    g_logstrm.SetType(CGLogStream::FILE);
+    g_logstrm.SetLevel(CGLogStream::LOW);
+    NGEventLog::LogPermissionInfo(L"ViewStudies", true);
+    EXPECT_FALSE(NGEventLog::IsBeingLogged(NGEventLog::Information));
+    g_logstrm.SetLevel(CGLogStream::ALL);
+    NGEventLog::LogPermissionInfo(L"ViewStudies", false);
+    g_logstrm.SetFileName(L"");
+    g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
+    g_logstrm.SetLevel(CGLogStream::LOW);
+    const auto lines = NTest::ReadLines(dir / "g.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("<I> [UN,"), std::string::npos);
+    EXPECT_NE(lines[0].find(":10561] Permission disabled: ViewStudies"), std::string::npos);
+}
