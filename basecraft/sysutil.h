@@ -24,8 +24,19 @@ DWORD SystemTextCode(HRESULT hr);
 // "HR=0x<hex>, <text>".
 CString FormatHresult(HRESULT hr);
 
+// The bytes of the volume of a directory that the caller may use.
 bool GetDiskFreeSpaceW(std::int64_t* freeBytes, CString path);
+// The library loaded, or null without loading it when its version record
+// cannot be read; a product version other than the program's is logged.
+// The loader flags of Windows have no meaning here and are ignored.
 HINSTANCE CheckedLoadLibrary(CString file, DWORD flags);
+// Reports a named event to the optional timer library "Timer.so" beside
+// the program; nothing happens without it.
 void TimerEvent(CString name);
+
+// The event entry of the timer library in the given folder, or null when the
+// folder holds no loadable "Timer.so" exporting "FireTimerEvent".
+using PFNFireTimerEvent = void (*)(const wchar_t* name);
+PFNFireTimerEvent FindTimerHook(CString directory);
 
 } // namespace NGUtil

@@ -29,27 +29,33 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
-// Decodes one UTF-8 sequence at s[i]; malformed input yields U+FFFD for
-// the offending byte, so no input can make the decoder read past the end.
+// Decodes one UTF-8 sequence at s[i]. Malformed input yields one U+FFFD
+// for each maximal ill-formed subpart (the Unicode recommendation that
+// Python and the web follow), and no input makes the decoder read past the end.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     const auto b0 = static_cast<unsigned char>(s[i++]);
     if (b0 < 0x80) return b0;
     int extra;
     char32_t cp;
+    // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
+    unsigned char lo = 0x80, hi = 0xBF;
     if (b0 >= 0xC2 && b0 <= 0xDF) { extra = 1; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { extra = 2; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { extra = 3; cp = b0 & 0x07; }
-    else return kReplacement;
-    const std::size_t start = i;
+    else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        extra = 2; cp = b0 & 0x0F;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        extra = 3; cp = b0 & 0x07;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else return kReplacement;
     for (int k = 0; k < extra; ++k) {
-        if (i >= s.size()) { i = start; return kReplacement; }
+        if (i >= s.size()) return kReplacement;
         const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) { i = start; return kReplacement; }
+        if (b < (k == 0 ? lo : 0x80) || b > (k == 0 ? hi : 0xBF)) return kReplacement;
         cp = (cp << 6) | (b & 0x3F);
         ++i;
     }
-    const bool overlong = (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) { i = start; return kReplacement; }
     return cp;
 }
 
@@ -460,7 +466,7 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
                 break;
             }
             const wchar_t ch = a ? static_cast<wchar_t>(a->AsSigned()) : L'\0';
-            Pad(out, std::wstring_view(&ch, 1), spec);
+            Pad(out, std::wstring_view(&ch, a ? 1 : 0), spec);
             break;
         }
         case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':

@@ -47,6 +47,23 @@ long long LocalOffsetSeconds(long long unixSeconds) {
     return local.tm_gmtoff;
 }
 
+// v shifted by a number of seconds; false when the result leaves the range
+// of FILETIME values (0 to 2^63 - 1) that the conversions accept.
+bool ShiftBySeconds(ULONGLONG v, long long seconds, FILETIME* out) {
+    if (v >= 0x8000000000000000ULL) return false;
+    long long shifted;
+    if (__builtin_add_overflow(static_cast<long long>(v), seconds * static_cast<long long>(kFileTimeUnitsPerSecond), &shifted) ||
+        shifted < 0)
+        return false;
+    *out = ToFileTime(static_cast<ULONGLONG>(shifted));
+    return true;
+}
+
+long long UnixSecondsOf(ULONGLONG v) {
+    return static_cast<long long>(v / kFileTimeUnitsPerSecond) -
+           static_cast<long long>(kUnixEpochAsFileTime / kFileTimeUnitsPerSecond);
+}
+
 } // namespace
 
 bool SystemTimeToFileTime(const SYSTEMTIME& st, FILETIME* ft) {
@@ -83,23 +100,13 @@ bool FileTimeToSystemTime(const FILETIME& ft, SYSTEMTIME* st) {
 
 bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME* local) {
     const ULONGLONG v = ToU64(utc);
-    const long long unixSeconds = static_cast<long long>(v / kFileTimeUnitsPerSecond) -
-                                  static_cast<long long>(kUnixEpochAsFileTime / kFileTimeUnitsPerSecond);
-    const long long shifted = static_cast<long long>(v) + LocalOffsetSeconds(unixSeconds) * static_cast<long long>(kFileTimeUnitsPerSecond);
-    if (shifted < 0) return false;
-    *local = ToFileTime(static_cast<ULONGLONG>(shifted));
-    return true;
+    return ShiftBySeconds(v, LocalOffsetSeconds(UnixSecondsOf(v)), local);
 }
 
 bool LocalFileTimeToFileTime(const FILETIME& local, FILETIME* utc) {
     const ULONGLONG v = ToU64(local);
-    const long long approxUnix = static_cast<long long>(v / kFileTimeUnitsPerSecond) -
-                                 static_cast<long long>(kUnixEpochAsFileTime / kFileTimeUnitsPerSecond);
-    const long long offset = LocalOffsetSeconds(approxUnix - LocalOffsetSeconds(approxUnix));
-    const long long shifted = static_cast<long long>(v) - offset * static_cast<long long>(kFileTimeUnitsPerSecond);
-    if (shifted < 0) return false;
-    *utc = ToFileTime(static_cast<ULONGLONG>(shifted));
-    return true;
+    const long long approxUnix = UnixSecondsOf(v);
+    return ShiftBySeconds(v, -LocalOffsetSeconds(approxUnix - LocalOffsetSeconds(approxUnix)), utc);
 }
 
 ULONGLONG NowUtcFileTime() {

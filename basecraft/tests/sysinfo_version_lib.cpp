@@ -1,0 +1,2 @@
+// A library of another product version, for the version-check tests.
+extern "C" int SysinfoVersionLibAnswer() { return 42; }
