@@ -41,7 +41,7 @@ const ClockBase& Base() {
 [[maybe_unused]] const ClockBase& g_loadBase = Base();
 
 ULONGLONG TickUnits(COstrelTick tick) {
-    const ULONGLONG ms = tick == INFINITE_TICK ? 0xFFFFFFFFULL : static_cast<ULONGLONG>(static_cast<std::int64_t>(tick));
+    const ULONGLONG ms = tick.IsInfinite() ? 0xFFFFFFFFULL : static_cast<ULONGLONG>(static_cast<std::int64_t>(tick.GetValue()));
     return ms * 10000ULL;
 }
 

@@ -1,5 +1,6 @@
 #include "basecraft/logstream.h"
 
+#include "basecraft/console.h"
 #include "basecraft/datetime.h"
 #include "basecraft/fileutils.h"
 #include "basecraft/sysutil.h"
@@ -7,6 +8,7 @@
 #include "platform/exception.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/ospath.h"
 #include "platform/tick.h"
 
 #include <algorithm>
@@ -118,7 +120,7 @@ void CGLogStream::WriteString(const CString& line) {
         InitConsole();
         const std::string utf8 = line.ToUtf8();
         if (m_outputs.IsSet(CONSOLE)) {
-            if (::write(STDERR_FILENO, utf8.data(), utf8.size()) < 0) CFileException::ThrowOsError(errno, L"stderr");
+            if (!CGConsole::Instance()->Write(utf8.data(), utf8.size())) CFileException::ThrowOsError(errno, L"stderr");
         }
         if (m_outputs.IsSet(FILE)) {
             WriteToFile(utf8);
@@ -303,7 +305,7 @@ bool CGLogStream::Rotate() {
     const CString backup = folder + L"/" + WithWordBeforeExtension(LeafOf(m_fileName), stamp);
 
     m_file.Abort();
-    if (::rename(m_fileName.ToUtf8().c_str(), backup.ToUtf8().c_str()) != 0) {
+    if (::rename(NPlat::OsPath(m_fileName).c_str(), NPlat::OsPath(backup).c_str()) != 0) {
         const int err = errno;
         OpenFile();
         HandleFileException(new CFileException(CFileException::OsErrorToCause(err), err, m_fileName));
@@ -311,7 +313,7 @@ bool CGLogStream::Rotate() {
     }
     const CString recycleName = m_recycle.GetFilePath();
     m_recycle.Abort();
-    if (::rename(recycleName.ToUtf8().c_str(), m_fileName.ToUtf8().c_str()) != 0) {
+    if (::rename(NPlat::OsPath(recycleName).c_str(), NPlat::OsPath(m_fileName).c_str()) != 0) {
         const int err = errno;
         OpenFile();
         CFileException::ThrowOsError(err, recycleName);
@@ -322,9 +324,9 @@ bool CGLogStream::Rotate() {
     const CString leafPattern = WithWordBeforeExtension(LeafOf(m_fileName), L"*");
     const std::string pattern = leafPattern.ToUtf8();
     std::vector<std::string> backups;
-    if (DIR* d = ::opendir(folder.ToUtf8().c_str())) {
+    if (DIR* d = ::opendir(NPlat::OsPath(folder).c_str())) {
         while (dirent* e = ::readdir(d))
-            if (::fnmatch(pattern.c_str(), e->d_name, 0) == 0) backups.push_back(folder.ToUtf8() + "/" + e->d_name);
+            if (::fnmatch(pattern.c_str(), e->d_name, 0) == 0) backups.push_back(NPlat::OsPath(folder) + "/" + e->d_name);
         ::closedir(d);
     }
     std::sort(backups.begin(), backups.end());
@@ -336,7 +338,7 @@ bool CGLogStream::Rotate() {
 void CGLogStream::InitConsole() {
     const bool wanted = m_outputs.IsSet(CONSOLE);
     if (wanted == m_consoleBound) return;
-    if (wanted && ::fcntl(STDERR_FILENO, F_GETFD) < 0) {
+    if (wanted && !CGConsole::Instance()->AllocConsole()) {
         m_outputs.Clear(CONSOLE);
         WriteToApplicationLog(L"Console could not be allocated");
         return;

@@ -93,6 +93,10 @@ namespace NLogKey {
 
 CGLogStream::ELevel ToLevel(CString text);
 CBitMaskT<CGLogStream::EType> ToType(CString text);
+// Configure a stream (null: g_logstrm) from the sub-key "Logging" or
+// "Performance" of the key; false when the sub-key or an output cannot be opened.
+bool InitLogging(const CGKey& key, CGLogStream* stream = nullptr);
+bool InitPerformanceLogging(const CGKey& key, CGLogStream* stream = nullptr);
 
 } // namespace NLogKey
 

@@ -9,9 +9,17 @@ function(lv_add_tests name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} LvTestSupport GTest::gtest GTest::gtest_main)
+  # Tests never touch the real configuration of whoever runs them: the data
+  # root and the per-user folder point into the build tree unless a test
+  # sets its own.
+  # (LUMIVUE_ROOT moves the per-user layer too.)
+  set(props ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  if(T_LABELS)
+    list(APPEND props LABELS "${T_LABELS}")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS "${T_LABELS}"
+    PROPERTIES ${props}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

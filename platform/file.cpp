@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include "platform/exception.h"
+#include "platform/ospath.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,7 +24,7 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
         if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
     }
     if (openFlags & modeAppend) flags |= O_APPEND;
-    const int fd = ::open(fileName.ToUtf8().c_str(), flags, 0666);
+    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, 0666);
     if (fd < 0) {
         const int err = errno;
         if (error) {
@@ -91,9 +92,9 @@ ULONGLONG CFile::GetLength() const {
 }
 
 void CFile::Rename(const CString& oldName, const CString& newName) {
-    if (::rename(oldName.ToUtf8().c_str(), newName.ToUtf8().c_str()) != 0) CFileException::ThrowOsError(errno, oldName);
+    if (::rename(NPlat::OsPath(oldName).c_str(), NPlat::OsPath(newName).c_str()) != 0) CFileException::ThrowOsError(errno, oldName);
 }
 
 void CFile::Remove(const CString& fileName) {
-    if (::unlink(fileName.ToUtf8().c_str()) != 0) CFileException::ThrowOsError(errno, fileName);
+    if (::unlink(NPlat::OsPath(fileName).c_str()) != 0) CFileException::ThrowOsError(errno, fileName);
 }

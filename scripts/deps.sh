@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   coreutils diffutils util-linux
+  libdw-dev gdb binutils
 )
 
 missing=()

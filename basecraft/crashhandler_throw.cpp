@@ -1,0 +1,176 @@
+// Sees every C++ throw before the runtime unwinds the stack, the only moment
+// at which the throw site's frames still exist. The C++ runtime's entry
+// point __cxa_throw is interposed: the dynamic linker binds every throw of
+// the process to the first definition it finds, which is this one as long
+// as BaseCraft is loaded before the C++ runtime (it is linked before it); the
+// real entry point is the next definition. Sanitizer runtimes interpose the
+// same entry point in front of us and call on to this one.
+//
+// This file must not include <cxxabi.h>, which declares __cxa_throw.
+
+#include "basecraft/crashhandler_internal.h"
+#include "platform/signals.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <exception>
+
+namespace NGCrashHandler::NDetail {
+namespace {
+
+constexpr int kPendingSlots = 4;
+
+// The latest throws of the thread: an exception thrown and caught while
+// another one unwinds must not hide the one that reaches the hook.
+struct SPending {
+    SRawRecord slots[kPendingSlots];
+    int latest = 0;
+    bool capturing = false;
+};
+
+SPending& Pending() {
+    thread_local SPending pending;
+    return pending;
+}
+
+thread_local bool t_probing = false;
+thread_local bool t_probeSeen = false;
+
+// The modules whose frames come before the throw site: this library (the
+// interposer) and a sanitizer runtime that interposes in front of it.
+struct SOwnModules {
+    const void* self = nullptr;
+    const void* interceptor = nullptr;
+};
+
+const void* ModuleBaseOf(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
+
+const SOwnModules& OwnModules() {
+    static const SOwnModules modules = [] {
+        SOwnModules m;
+        m.self = ModuleBaseOf(reinterpret_cast<const void*>(&OnThrow));
+        const void* first = dlsym(RTLD_DEFAULT, "__cxa_throw");
+        const void* firstBase = first ? ModuleBaseOf(first) : nullptr;
+        if (firstBase != m.self) m.interceptor = firstBase;
+        return m;
+    }();
+    return modules;
+}
+
+} // namespace
+
+__attribute__((noinline)) void OnThrow(void* object, const std::type_info* type) {
+    if (t_probing) {
+        t_probeSeen = true;
+        return;
+    }
+    if (!ThreadHasHook() && !FilterInstalled()) return;
+    SPending& p = Pending();
+    // A throw made while capturing one (it cannot happen here, but a
+    // sanitizer report could) is not recorded.
+    if (p.capturing) return;
+    p.capturing = true;
+    const int slot = (p.latest + 1) % kPendingSlots;
+    SRawRecord& r = p.slots[slot];
+    r.valid = false;
+    r.code = kCodeCppException;
+    r.type = type;
+    r.object = object;
+    r.threadId = NPlat::CurrentThreadId();
+    r.parameterCount = 2;
+    r.parameters[0] = reinterpret_cast<std::uintptr_t>(object);
+    r.parameters[1] = reinterpret_cast<std::uintptr_t>(type);
+
+    // The walk starts at the interposer; the throw site is the first frame
+    // outside it and outside a sanitizer runtime in front of it.
+    const int n = NPlat::CaptureStack(r.frames, kMaxRawFrames, 1);
+    const SOwnModules& own = OwnModules();
+    int first = 0;
+    while (first < n && first < 4) {
+        const void* base = ModuleBaseOf(reinterpret_cast<const void*>(r.frames[first].pc));
+        if (base != own.self && (!own.interceptor || base != own.interceptor)) break;
+        ++first;
+    }
+    if (first >= n) first = 0;
+    const std::uintptr_t callerSp = first > 0 ? r.frames[first - 1].cfa : 0;
+    for (int i = first; i < n; ++i) r.frames[i - first] = r.frames[i];
+    r.frameCount = n - first;
+    r.address = r.frameCount > 0 ? r.frames[0].pc : 0;
+    NPlat::FormatCurrentRegisters(r.address, callerSp, r.registers, sizeof r.registers);
+#if defined(__x86_64__)
+    asm volatile("movl %%cs, %0" : "=r"(r.codeSegment));
+#endif
+    r.valid = true;
+    p.latest = slot;
+    p.capturing = false;
+
+    const DWORD breakCode = BreakOnExceptionCode();
+    if (breakCode != 0 && breakCode == kCodeCppException && ThreadHasHook()) NPlat::DebugBreak();
+}
+
+const SRawRecord& PendingThrow() {
+    const SPending& p = Pending();
+    return p.slots[p.latest];
+}
+
+const SRawRecord* FindPendingThrow(const void* object, const std::type_info* type) {
+    const SPending& p = Pending();
+    for (int k = 0; k < kPendingSlots; ++k) {
+        const SRawRecord& r = p.slots[(p.latest - k + kPendingSlots) % kPendingSlots];
+        if (!r.valid) continue;
+        if (object ? r.object == object : (r.type && type && *r.type == *type)) return &r;
+    }
+    return nullptr;
+}
+
+bool ThrowCaptureWorks() {
+    static const bool works = [] {
+        t_probing = true;
+        t_probeSeen = false;
+        try {
+            throw 0;
+        } catch (int) {
+        }
+        t_probing = false;
+        return t_probeSeen;
+    }();
+    return works;
+}
+
+} // namespace NGCrashHandler::NDetail
+
+namespace {
+
+using ThrowEntry = void (*)(void*, void*, void (*)(void*));
+std::atomic<ThrowEntry> s_realThrow{nullptr};
+
+ThrowEntry RealThrow() {
+    ThrowEntry real = s_realThrow.load(std::memory_order_acquire);
+    if (!real) {
+        real = reinterpret_cast<ThrowEntry>(dlvsym(RTLD_NEXT, "__cxa_throw", "CXXABI_1.3"));
+        if (!real) real = reinterpret_cast<ThrowEntry>(dlsym(RTLD_NEXT, "__cxa_throw"));
+        if (!real) std::abort();
+        s_realThrow.store(real, std::memory_order_release);
+    }
+    return real;
+}
+
+} // namespace
+
+// The type is declared as the compiler declares it for its own throws.
+extern "C" [[noreturn]] __attribute__((visibility("default"))) void __cxa_throw(void* object, void* type,
+                                                                                void (*destroy)(void*)) {
+    NGCrashHandler::NDetail::OnThrow(object, static_cast<const std::type_info*>(type));
+    RealThrow()(object, type, destroy);
+    __builtin_unreachable();
+}
+
+// A pure virtual call is reported before the runtime ends the program.
+extern "C" [[noreturn]] __attribute__((visibility("default"))) void __cxa_pure_virtual() {
+    NGException::HandlePureCall();
+    std::terminate();
+}

@@ -1,0 +1,163 @@
+// Test support for the configuration store: a private registry per test
+// (LUMIVUE_ROOT and XDG_CONFIG_HOME point into a fresh temporary folder),
+// log capture, forked child processes and running as another user.
+#pragma once
+
+#include "basecraft/gkey.h"
+#include "basecraft/logstream.h"
+#include "platform/folders.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace NTest {
+
+class CRegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Reachable by the unprivileged user of the permission tests.
+        ::chmod(m_dir.Path().c_str(), 0755);
+        m_root = m_dir / "root";
+        ::mkdir(m_root.c_str(), 0755);
+        Save("LUMIVUE_ROOT", &m_oldRoot, &m_hadRoot);
+        Save("XDG_CONFIG_HOME", &m_oldConfig, &m_hadConfig);
+        ::setenv("LUMIVUE_ROOT", m_root.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_dir / "xdg").c_str(), 1);
+        CGKey::SetUseRegistry(true);
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
+    }
+    void TearDown() override {
+        CGKey::SetUseRegistry(true);
+        Restore("LUMIVUE_ROOT", m_oldRoot, m_hadRoot);
+        Restore("XDG_CONFIG_HOME", m_oldConfig, m_hadConfig);
+    }
+
+    std::string MachineFile() const { return NPlat::MachineRegistryFile().ToUtf8(); }
+    std::string UserFile() const { return NPlat::UserRegistryFile().ToUtf8(); }
+
+    // The application key below HKEY_LOCAL_MACHINE, created with the given
+    // sub-key (for a machine copy that layered keys fall back to).
+    static CGKey MachineKey(const CString& path = CString()) {
+        CGKey key;
+        EXPECT_TRUE(key.OpenApp(path, true)) << path.ToUtf8();
+        return key;
+    }
+
+    CTempDir m_dir;
+    std::string m_root;
+
+private:
+    static void Save(const char* name, std::string* value, bool* had) {
+        const char* v = std::getenv(name);
+        *had = v != nullptr;
+        if (v) *value = v;
+    }
+    static void Restore(const char* name, const std::string& value, bool had) {
+        if (had)
+            ::setenv(name, value.c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    std::string m_oldRoot, m_oldConfig;
+    bool m_hadRoot = false, m_hadConfig = false;
+};
+
+// Points the process log at a file for as long as it lives.
+class CLogCapture {
+public:
+    explicit CLogCapture(std::string path) : m_path(std::move(path)) {
+        g_logstrm.SetFileName(CString::FromUtf8(m_path));
+        g_logstrm.SetType(CGLogStream::FILE);
+        g_logstrm.SetLevel(CGLogStream::ALL);
+    }
+    ~CLogCapture() {
+        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
+        g_logstrm.SetFileName(CString());
+        g_logstrm.SetLevel(CGLogStream::LOW);
+    }
+    CLogCapture(const CLogCapture&) = delete;
+    CLogCapture& operator=(const CLogCapture&) = delete;
+
+    std::string Text() const { return ReadFile(m_path); }
+    // Lines holding every one of the parts.
+    int Count(std::initializer_list<std::string> parts) const {
+        int n = 0;
+        for (const auto& line : ReadLines(m_path)) {
+            bool all = true;
+            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
+            n += all ? 1 : 0;
+        }
+        return n;
+    }
+
+private:
+    std::string m_path;
+};
+
+// A forked child process running body; Finish gives its text back (empty
+// for success). The parent must hold no open keys when it forks.
+class CChild {
+public:
+    explicit CChild(const std::function<std::string()>& body) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            std::string result;
+            try {
+                result = body();
+            } catch (...) {
+                result = "exception in child";
+            }
+            if (!result.empty() && ::write(fds[1], result.data(), result.size()) < 0) result = "x";
+            ::_exit(result.empty() ? 0 : 1);
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+    }
+    CChild(const CChild&) = delete;
+    CChild& operator=(const CChild&) = delete;
+    ~CChild() { Finish(); }
+
+    std::string Finish() {
+        if (m_pid <= 0) return m_pid == 0 ? m_result : "fork failed";
+        std::string out;
+        char buf[512];
+        for (ssize_t n; (n = ::read(m_fd, buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        ::close(m_fd);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        if (!WIFEXITED(status))
+            m_result = "child died: " + out;
+        else if (WEXITSTATUS(status) != 0 && out.empty())
+            m_result = "child failed";
+        else
+            m_result = out;
+        return m_result;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+    std::string m_result;
+};
+
+inline std::string RunInChild(const std::function<std::string()>& body) { return CChild(body).Finish(); }
+
+// The unprivileged user of the permission tests.
+constexpr uid_t kNobody = 65534;
+
+inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
+
+} // namespace NTest

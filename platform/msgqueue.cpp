@@ -1,0 +1,120 @@
+#include "platform/msgqueue.h"
+
+#include "platform/lasterror.h"
+
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <unordered_map>
+
+namespace NPlat {
+
+namespace {
+
+std::atomic<UndeliveredHandler> g_undelivered{nullptr};
+
+struct CThreadQueues {
+    std::mutex lock;
+    std::unordered_map<DWORD, std::shared_ptr<CMessageQueue>> queues;
+};
+
+CThreadQueues& ThreadQueues() {
+    static auto* queues = new CThreadQueues;  // never destroyed: threads may outlive static destruction
+    return *queues;
+}
+
+} // namespace
+
+CMessageQueue::CMessageQueue() : m_event(CreateEvent(true, false)) {
+    if (!m_event) throw std::bad_alloc();
+}
+
+CMessageQueue::~CMessageQueue() {
+    for (const MSG& msg : Close()) DisposeUndelivered(msg);
+    CloseHandle(m_event);
+}
+
+bool CMessageQueue::Post(const MSG& msg) {
+    std::lock_guard lock(m_lock);
+    if (m_closed) {
+        SetLastError(EPIPE);
+        return false;
+    }
+    m_messages.push_back(msg);
+    SetEvent(m_event);
+    return true;
+}
+
+bool CMessageQueue::Peek(MSG* msg, bool remove) {
+    std::lock_guard lock(m_lock);
+    if (m_messages.empty()) return false;
+    *msg = m_messages.front();
+    if (remove) {
+        m_messages.pop_front();
+        if (m_messages.empty()) ResetEvent(m_event);
+    }
+    return true;
+}
+
+std::vector<MSG> CMessageQueue::Close() {
+    std::lock_guard lock(m_lock);
+    m_closed = true;
+    std::vector<MSG> rest(m_messages.begin(), m_messages.end());
+    m_messages.clear();
+    ResetEvent(m_event);
+    return rest;
+}
+
+bool CMessageQueue::IsClosed() const {
+    std::lock_guard lock(m_lock);
+    return m_closed;
+}
+
+int CMessageQueue::GetCount() const {
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_messages.size());
+}
+
+void SetUndeliveredHandler(UndeliveredHandler handler) { g_undelivered.store(handler); }
+
+void DisposeUndelivered(const MSG& msg) {
+    if (UndeliveredHandler handler = g_undelivered.load()) handler(msg);
+}
+
+void RegisterThreadQueue(DWORD threadId, std::shared_ptr<CMessageQueue> queue) {
+    CThreadQueues& t = ThreadQueues();
+    std::lock_guard lock(t.lock);
+    t.queues[threadId] = std::move(queue);
+}
+
+void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue) {
+    std::shared_ptr<CMessageQueue> gone;  // released outside the lock
+    CThreadQueues& t = ThreadQueues();
+    std::lock_guard lock(t.lock);
+    auto it = t.queues.find(threadId);
+    if (it != t.queues.end() && it->second.get() == queue) {
+        gone = std::move(it->second);
+        t.queues.erase(it);
+    }
+}
+
+bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<CMessageQueue> queue;
+    {
+        CThreadQueues& t = ThreadQueues();
+        std::lock_guard lock(t.lock);
+        auto it = t.queues.find(threadId);
+        if (it != t.queues.end()) queue = it->second;
+    }
+    if (!queue) {
+        SetLastError(EINVAL);
+        return false;
+    }
+    MSG msg;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return queue->Post(msg);
+}
+
+} // namespace NPlat

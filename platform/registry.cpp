@@ -1,0 +1,791 @@
+#include "platform/registry.h"
+
+#include "platform/folders.h"
+#include "platform/lasterror.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstring>
+#include <cwctype>
+#include <locale.h>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// One layer file, opened once per process while keys in it are open.
+// Every operation runs under the file's lock on one connection, inside one
+// transaction; writers take the database's write lock at once (BEGIN
+// IMMEDIATE) and wait for other processes through the busy timeout, so
+// that no write is lost between processes.
+struct CRegHive {
+    std::string path;
+    sqlite3* db = nullptr;
+    bool readOnly = false;
+    bool hasSchema = false;
+    pid_t pid = 0;
+    std::mutex lock;
+
+    ~CRegHive() {
+        // A forked child must not close its parent's connection.
+        if (db && pid == ::getpid()) sqlite3_close_v2(db);
+    }
+};
+
+struct HKEY__ {
+    std::shared_ptr<CRegHive> hive;
+    sqlite3_int64 id;
+    REGSAM access;
+};
+
+namespace NPlat {
+namespace {
+
+constexpr int kBusyTimeoutMs = 30000;
+// The rights that change a key; a layer the user may not write refuses them.
+constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x10000 | 0x40000 | 0x80000;
+
+struct CDbError {
+    LONG code;
+};
+
+LONG Fail(LONG code) {
+    SetLastError(static_cast<DWORD>(code));
+    return code;
+}
+
+LONG MapSqlite(sqlite3* db, int rc) {
+    const int system = db ? sqlite3_system_errno(db) : 0;
+    switch (rc & 0xFF) {
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return EACCES;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return EBUSY;
+    case SQLITE_NOMEM:
+        return ENOMEM;
+    case SQLITE_FULL:
+        return ENOSPC;
+    case SQLITE_TOOBIG:
+        return E2BIG;
+    case SQLITE_CANTOPEN:
+        return system ? system : EACCES;
+    default:
+        return system ? system : EIO;
+    }
+}
+
+[[noreturn]] void Throw(sqlite3* db, int rc) { throw CDbError{MapSqlite(db, rc)}; }
+
+void Exec(sqlite3* db, const char* sql) {
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Throw(db, rc);
+}
+
+class CStmt {
+public:
+    CStmt(sqlite3* db, const char* sql) : m_db(db) {
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr);
+        if (rc != SQLITE_OK) Throw(db, rc);
+    }
+    ~CStmt() { sqlite3_finalize(m_s); }
+    CStmt(const CStmt&) = delete;
+    CStmt& operator=(const CStmt&) = delete;
+
+    CStmt& Bind(int i, sqlite3_int64 v) { return Check(sqlite3_bind_int64(m_s, i, v)); }
+    CStmt& Bind(int i, const std::string& text) {
+        return Check(sqlite3_bind_text(m_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    }
+    CStmt& BindBlob(int i, const std::string& bytes) {
+        return Check(bytes.empty() ? sqlite3_bind_zeroblob(m_s, i, 0)
+                                   : sqlite3_bind_blob(m_s, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    }
+    // True for a row, false when done.
+    bool Step() {
+        const int rc = sqlite3_step(m_s);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        Throw(m_db, rc);
+    }
+    sqlite3_stmt* Get() const { return m_s; }
+    sqlite3_int64 Int(int col) const { return sqlite3_column_int64(m_s, col); }
+    std::string Text(int col) const {
+        const auto* p = sqlite3_column_text(m_s, col);
+        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(m_s, col)))
+                 : std::string();
+    }
+
+private:
+    CStmt& Check(int rc) {
+        if (rc != SQLITE_OK) Throw(m_db, rc);
+        return *this;
+    }
+    sqlite3* m_db;
+    sqlite3_stmt* m_s = nullptr;
+};
+
+class CTxn {
+public:
+    CTxn(sqlite3* db, bool write) : m_db(db) { Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    ~CTxn() {
+        if (!m_done) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    CTxn(const CTxn&) = delete;
+    CTxn& operator=(const CTxn&) = delete;
+    void Commit() {
+        Exec(m_db, "COMMIT");
+        m_done = true;
+    }
+
+private:
+    sqlite3* m_db;
+    bool m_done = false;
+};
+
+// ---- text ----------------------------------------------------------------
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+void AppendUtf16LE(std::string& out, char32_t c) {
+    auto put = [&out](char32_t u) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>((u >> 8) & 0xFF);
+    };
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        put(0xD800 + (c >> 10));
+        put(0xDC00 + (c & 0x3FF));
+    } else {
+        put(c);
+    }
+}
+
+// UTF-16LE units to UTF-8, NULs included; false for an unpaired surrogate.
+bool Utf16ToUtf8(const BYTE* p, std::size_t units, std::string* out) {
+    out->clear();
+    for (std::size_t i = 0; i < units; ++i) {
+        char32_t u = p[2 * i] | (p[2 * i + 1] << 8);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
+            const char32_t lo = p[2 * i + 2] | (p[2 * i + 3] << 8);
+            if (lo < 0xDC00 || lo > 0xDFFF) return false;
+            u = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return false;
+        }
+        AppendUtf8(*out, u);
+    }
+    return true;
+}
+
+// UTF-8 (NULs included) to UTF-16LE; malformed bytes become U+FFFD.
+std::string Utf8ToUtf16LE(const std::string& s) {
+    std::string out;
+    out.reserve(s.size() * 2);
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+        char32_t c = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
+        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const auto n = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((n & 0xC0) != 0x80) ok = false;
+            c = (c << 6) | (n & 0x3F);
+        }
+        if (ok && (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
+        if (!ok) {
+            AppendUtf16LE(out, 0xFFFD);
+            ++i;
+            continue;
+        }
+        AppendUtf16LE(out, c);
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return out;
+}
+
+// The lookup form of a name: the same in every process whatever its locale.
+std::string Fold(const std::wstring& name) {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    std::wstring f(name);
+    for (auto& c : f) {
+        if (utf8)
+            c = static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), utf8));
+        else if (c >= L'A' && c <= L'Z')
+            c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return CString(std::move(f)).ToUtf8();
+}
+
+std::string Utf8(const std::wstring& s) { return CString(s).ToUtf8(); }
+
+// "a\b\c" into its levels; an empty level is malformed, a trailing "\" is not.
+bool SplitPath(const wchar_t* path, std::vector<std::wstring>* parts) {
+    parts->clear();
+    std::wstring p = path ? path : L"";
+    while (!p.empty() && p.back() == L'\\') p.pop_back();
+    if (p.empty()) return true;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = p.find(L'\\', start);
+        std::wstring part = p.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (part.empty()) return false;
+        parts->push_back(std::move(part));
+        if (end == std::wstring::npos) return true;
+        start = end + 1;
+    }
+}
+
+// ---- stored values --------------------------------------------------------
+
+bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+// Text values are kept as readable UTF-8 text without their final
+// terminator; anything that would not come back byte for byte that way
+// (odd sizes, missing terminators, broken surrogates) is kept as a blob.
+void BindValue(CStmt& s, int col, DWORD type, const BYTE* data, DWORD size) {
+    if (IsTextType(type) && size >= 2 && size % 2 == 0 && data[size - 1] == 0 && data[size - 2] == 0) {
+        std::string text;
+        if (Utf16ToUtf8(data, size / 2 - 1, &text)) {
+            s.Bind(col, text);
+            return;
+        }
+    }
+    if (type == REG_DWORD && size == 4) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | data[i];
+        s.Bind(col, static_cast<sqlite3_int64>(v));
+        return;
+    }
+    if (type == REG_QWORD && size == 8) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = (v << 8) | data[i];
+        s.Bind(col, static_cast<sqlite3_int64>(v));
+        return;
+    }
+    s.BindBlob(col, std::string(reinterpret_cast<const char*>(data), size));
+}
+
+std::string ReadValue(const CStmt& s, int col, DWORD type) {
+    switch (sqlite3_column_type(s.Get(), col)) {
+    case SQLITE_INTEGER: {
+        auto v = static_cast<std::uint64_t>(s.Int(col));
+        const int n = type == REG_DWORD ? 4 : 8;
+        std::string out;
+        for (int i = 0; i < n; ++i, v >>= 8) out += static_cast<char>(v & 0xFF);
+        return out;
+    }
+    case SQLITE_TEXT: {
+        const std::string text = s.Text(col);
+        if (!IsTextType(type)) return text;
+        std::string out = Utf8ToUtf16LE(text);
+        out.append(2, '\0');
+        return out;
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(s.Get(), col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s.Get(), col))) : std::string();
+    }
+    default:
+        return std::string();
+    }
+}
+
+// ---- layer files ----------------------------------------------------------
+
+struct CRootInfo {
+    std::uintptr_t value;
+    const char* rowName;
+    bool userLayer;
+};
+
+// The machine file holds the machine-wide roots, the user file the user's.
+const CRootInfo kRoots[] = {
+    {0x80000000u, "HKEY_CLASSES_ROOT", false}, {0x80000001u, "HKEY_CURRENT_USER", true},
+    {0x80000002u, "HKEY_LOCAL_MACHINE", false}, {0x80000003u, "HKEY_USERS", false},
+    {0x80000005u, "HKEY_CURRENT_CONFIG", false},
+};
+
+const CRootInfo* FindRoot(HKEY key) {
+    for (const auto& r : kRoots)
+        if (reinterpret_cast<std::uintptr_t>(key) == r.value) return &r;
+    return nullptr;
+}
+
+// Creates the missing folders of a path; the last one gets leafMode.
+LONG MakeDirs(const std::string& dir, mode_t leafMode) {
+    for (std::size_t pos = 1;; ++pos) {
+        pos = dir.find('/', pos);
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), pos == std::string::npos ? leafMode : 0755) != 0 && errno != EEXIST) return errno;
+        if (pos == std::string::npos) return 0;
+    }
+}
+
+bool QuerySchema(sqlite3* db) {
+    CStmt s(db, "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN ('keys','vals')");
+    return s.Step() && s.Int(0) == 2;
+}
+
+void SetUpConnection(CRegHive& hive) {
+    sqlite3* db = hive.db;
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Keep the -wal and -shm files after the last writer closes: readers who
+    // may not write the folder can then still open the file.
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    hive.readOnly = sqlite3_db_readonly(db, "main") == 1;
+    hive.hasSchema = QuerySchema(db);
+    if (!hive.readOnly) {
+        // A commit survives a crash of the program; only a power loss may
+        // take the last ones back (the file stays sound either way).
+        Exec(db, "PRAGMA synchronous=NORMAL");
+        if (hive.hasSchema) return;
+        // The journal mode is kept in the file: set once, by its creator.
+        Exec(db, "PRAGMA journal_mode=WAL");
+        CTxn t(db, true);
+        Exec(db,
+             "CREATE TABLE IF NOT EXISTS keys("
+             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " parent INTEGER NOT NULL,"
+             " name TEXT NOT NULL,"
+             " folded TEXT NOT NULL,"
+             " UNIQUE(parent, folded));"
+             "CREATE TABLE IF NOT EXISTS vals("
+             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+             " key INTEGER NOT NULL,"
+             " name TEXT NOT NULL,"
+             " folded TEXT NOT NULL,"
+             " type INTEGER NOT NULL,"
+             " data,"
+             " UNIQUE(key, folded));");
+        t.Commit();
+    }
+    hive.hasSchema = QuerySchema(db);
+}
+
+std::mutex& CacheLock() {
+    static std::mutex m;
+    return m;
+}
+
+// Open files by path, shared by the handles in them.
+std::map<std::string, std::weak_ptr<CRegHive>>& Cache() {
+    static std::map<std::string, std::weak_ptr<CRegHive>> cache;
+    return cache;
+}
+
+// The layer file at path; without create a missing file gives ENOENT.
+LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_ptr<CRegHive>* out) {
+    std::lock_guard guard(CacheLock());
+    static pid_t cachePid = ::getpid();
+    if (cachePid != ::getpid()) {
+        Cache().clear();
+        cachePid = ::getpid();
+    }
+    if (auto it = Cache().find(path); it != Cache().end()) {
+        if (auto hive = it->second.lock(); hive && hive->pid == ::getpid()) {
+            *out = std::move(hive);
+            return 0;
+        }
+    }
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) return errno;
+        if (!create) return ENOENT;
+        if (LONG rc = MakeDirs(path.substr(0, path.rfind('/')), userLayer ? 0700 : 0755)) return rc;
+    }
+    auto hive = std::make_shared<CRegHive>();
+    hive->path = path;
+    hive->pid = ::getpid();
+    const int rc = sqlite3_open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+    if (rc != SQLITE_OK) return MapSqlite(hive->db, rc);
+    try {
+        SetUpConnection(*hive);
+    } catch (const CDbError& e) {
+        return e.code;
+    }
+    Cache()[path] = hive;
+    *out = std::move(hive);
+    return 0;
+}
+
+// ---- handles ----------------------------------------------------------------
+
+std::mutex& HandlesLock() {
+    static std::mutex m;
+    return m;
+}
+
+std::set<const HKEY__*>& Handles() {
+    static std::set<const HKEY__*> handles;
+    return handles;
+}
+
+HKEY NewHandle(std::shared_ptr<CRegHive> hive, sqlite3_int64 id, REGSAM access) {
+    auto* h = new HKEY__{std::move(hive), id, access};
+    std::lock_guard guard(HandlesLock());
+    Handles().insert(h);
+    return h;
+}
+
+// What a handle stands for: a key of a file, or a root whose file may not
+// exist yet (hive null) and whose row is looked up by name.
+struct CTarget {
+    std::shared_ptr<CRegHive> hive;
+    sqlite3_int64 id = 0;
+    const CRootInfo* root = nullptr;
+    REGSAM access = 0;
+};
+
+LONG Resolve(HKEY key, bool createFile, CTarget* t) {
+    if (const CRootInfo* root = FindRoot(key)) {
+        t->root = root;
+        t->access = KEY_ALL_ACCESS;
+        const CString file = root->userLayer ? UserRegistryFile() : MachineRegistryFile();
+        const LONG rc = OpenHive(file.ToUtf8(), createFile, root->userLayer, &t->hive);
+        return rc == ENOENT && !createFile ? 0 : rc;
+    }
+    std::lock_guard guard(HandlesLock());
+    if (!key || !Handles().count(key)) return EBADF;
+    t->hive = key->hive;
+    t->id = key->id;
+    t->access = key->access;
+    return 0;
+}
+
+sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
+    CStmt s(db, "SELECT id FROM keys WHERE parent=?1 AND folded=?2");
+    s.Bind(1, parent).Bind(2, Fold(name));
+    return s.Step() ? s.Int(0) : 0;
+}
+
+sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
+    CStmt s(db, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
+    s.Bind(1, parent).Bind(2, Utf8(name)).Bind(3, Fold(name));
+    s.Step();
+    return sqlite3_last_insert_rowid(db);
+}
+
+bool KeyExists(sqlite3* db, sqlite3_int64 id) {
+    CStmt s(db, "SELECT 1 FROM keys WHERE id=?1");
+    s.Bind(1, id);
+    return s.Step();
+}
+
+// The row of the target's key inside a transaction; 0 when a root has no
+// row yet (create: it gets one) or a key has been deleted.
+sqlite3_int64 BaseId(const CTarget& t, bool create) {
+    sqlite3* db = t.hive->db;
+    if (!t.root) return KeyExists(db, t.id) ? t.id : 0;
+    const std::wstring name = CString::FromUtf8(t.root->rowName).Str();
+    if (sqlite3_int64 id = FindChild(db, 0, name)) return id;
+    return create ? AddChild(db, 0, name) : 0;
+}
+
+sqlite3_int64 Walk(sqlite3* db, sqlite3_int64 id, const std::vector<std::wstring>& parts, bool create, bool* created) {
+    for (const auto& part : parts) {
+        sqlite3_int64 next = FindChild(db, id, part);
+        if (!next) {
+            if (!create) return 0;
+            next = AddChild(db, id, part);
+            if (created) *created = true;
+        }
+        id = next;
+    }
+    return id;
+}
+
+// The schema appears when the first writer creates it; a reader that came
+// earlier looks again.
+bool HasSchema(CRegHive& hive) {
+    if (!hive.hasSchema) hive.hasSchema = QuerySchema(hive.db);
+    return hive.hasSchema;
+}
+
+template <class F>
+LONG Guarded(F&& body) {
+    try {
+        const LONG rc = body();
+        return rc ? Fail(rc) : 0;
+    } catch (const CDbError& e) {
+        return Fail(e.code);
+    } catch (const std::bad_alloc&) {
+        return Fail(ENOMEM);
+    }
+}
+
+// Looks the path up below the target; 0 when missing.
+sqlite3_int64 Lookup(const CTarget& t, const std::vector<std::wstring>& parts) {
+    if (!HasSchema(*t.hive)) return 0;
+    CTxn txn(t.hive->db, false);
+    const sqlite3_int64 base = BaseId(t, false);
+    return base ? Walk(t.hive->db, base, parts, false, nullptr) : 0;
+}
+
+} // namespace
+
+bool IsPredefinedKey(HKEY key) {
+    const auto v = reinterpret_cast<std::uintptr_t>(key);
+    return v >= 0x80000000u && v <= 0x80000005u;
+}
+
+LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result) {
+    return Guarded([&]() -> LONG {
+        if (!result) return EINVAL;
+        *result = nullptr;
+        std::vector<std::wstring> parts;
+        if (!SplitPath(subKey, &parts)) return EINVAL;
+        if (IsPredefinedKey(parent) && parts.empty()) {
+            if (!FindRoot(parent)) return EBADF;
+            *result = parent;
+            return 0;
+        }
+        CTarget t;
+        if (LONG rc = Resolve(parent, false, &t)) return rc;
+        if (!t.hive) return ENOENT;
+        std::lock_guard guard(t.hive->lock);
+        const sqlite3_int64 id = Lookup(t, parts);
+        if (!id) return ENOENT;
+        if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
+        *result = NewHandle(t.hive, id, access);
+        return 0;
+    });
+}
+
+LONG RegCreateKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result, DWORD* disposition) {
+    return Guarded([&]() -> LONG {
+        if (!result) return EINVAL;
+        *result = nullptr;
+        std::vector<std::wstring> parts;
+        if (!SplitPath(subKey, &parts)) return EINVAL;
+        if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+        if (IsPredefinedKey(parent) && parts.empty()) {
+            if (!FindRoot(parent)) return EBADF;
+            *result = parent;
+            return 0;
+        }
+        CTarget t;
+        if (LONG rc = Resolve(parent, false, &t)) return rc;
+        // An existing key opens without touching the file, so that a reader
+        // may "create" what is already there.
+        if (t.hive) {
+            std::lock_guard guard(t.hive->lock);
+            if (const sqlite3_int64 id = Lookup(t, parts)) {
+                if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
+                *result = NewHandle(t.hive, id, access);
+                return 0;
+            }
+        } else if (LONG rc = Resolve(parent, true, &t)) {
+            return rc;
+        }
+        if (!(t.access & KEY_CREATE_SUB_KEY) || t.hive->readOnly) return EACCES;
+        std::lock_guard guard(t.hive->lock);
+        CTxn txn(t.hive->db, true);
+        const sqlite3_int64 base = BaseId(t, true);
+        if (!base) return ENOENT;
+        bool created = false;
+        const sqlite3_int64 id = Walk(t.hive->db, base, parts, true, &created);
+        txn.Commit();
+        t.hive->hasSchema = true;
+        if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+        *result = NewHandle(t.hive, id, access);
+        return 0;
+    });
+}
+
+LONG RegDuplicateKey(HKEY key, REGSAM access, HKEY* result) {
+    return Guarded([&]() -> LONG {
+        if (!result) return EINVAL;
+        *result = nullptr;
+        if (IsPredefinedKey(key)) {
+            if (!FindRoot(key)) return EBADF;
+            *result = key;
+            return 0;
+        }
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (access == 0) access = t.access;
+        if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
+        *result = NewHandle(t.hive, t.id, access);
+        return 0;
+    });
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (IsPredefinedKey(key)) return 0;
+    {
+        std::lock_guard guard(HandlesLock());
+        if (!key || Handles().erase(key) == 0) return Fail(EBADF);
+    }
+    delete key;
+    return 0;
+}
+
+LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWORD* byteCount) {
+    return Guarded([&]() -> LONG {
+        if (data && !byteCount) return EINVAL;
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (!(t.access & KEY_QUERY_VALUE)) return EACCES;
+        if (!t.hive) return ENOENT;
+        std::lock_guard guard(t.hive->lock);
+        if (!HasSchema(*t.hive)) return ENOENT;
+        CTxn txn(t.hive->db, false);
+        const sqlite3_int64 base = BaseId(t, false);
+        if (!base) return ENOENT;
+        CStmt s(t.hive->db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2");
+        s.Bind(1, base).Bind(2, Fold(name ? name : L""));
+        if (!s.Step()) return ENOENT;
+        const auto valueType = static_cast<DWORD>(s.Int(0));
+        const std::string raw = ReadValue(s, 1, valueType);
+        if (type) *type = valueType;
+        if (!byteCount) return 0;
+        const auto size = static_cast<DWORD>(raw.size());
+        if (data && *byteCount < size) {
+            *byteCount = size;
+            return ERROR_MORE_DATA;
+        }
+        if (data && size) std::memcpy(data, raw.data(), size);
+        *byteCount = size;
+        return 0;
+    });
+}
+
+LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD byteCount) {
+    return Guarded([&]() -> LONG {
+        if (byteCount && !data) return EINVAL;
+        static const BYTE none = 0;
+        if (!data) data = &none;
+        CTarget t;
+        if (LONG rc = Resolve(key, true, &t)) return rc;
+        if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
+        std::lock_guard guard(t.hive->lock);
+        CTxn txn(t.hive->db, true);
+        const sqlite3_int64 base = BaseId(t, true);
+        if (!base) return ENOENT;
+        const std::wstring valueName = name ? name : L"";
+        CStmt s(t.hive->db,
+                "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
+        s.Bind(1, base).Bind(2, Utf8(valueName)).Bind(3, Fold(valueName)).Bind(4, static_cast<sqlite3_int64>(type));
+        BindValue(s, 5, type, data, byteCount);
+        s.Step();
+        txn.Commit();
+        t.hive->hasSchema = true;
+        return 0;
+    });
+}
+
+LONG RegDeleteValue(HKEY key, const wchar_t* name) {
+    return Guarded([&]() -> LONG {
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (!t.hive) return ENOENT;
+        if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
+        std::lock_guard guard(t.hive->lock);
+        if (!HasSchema(*t.hive)) return ENOENT;
+        CTxn txn(t.hive->db, true);
+        const sqlite3_int64 base = BaseId(t, false);
+        if (!base) return ENOENT;
+        CStmt s(t.hive->db, "DELETE FROM vals WHERE key=?1 AND folded=?2");
+        s.Bind(1, base).Bind(2, Fold(name ? name : L""));
+        s.Step();
+        if (sqlite3_changes(t.hive->db) == 0) return ENOENT;
+        txn.Commit();
+        return 0;
+    });
+}
+
+LONG RegDeleteKey(HKEY key, const wchar_t* subKey) {
+    return Guarded([&]() -> LONG {
+        std::vector<std::wstring> parts;
+        if (!SplitPath(subKey, &parts) || parts.empty()) return EINVAL;
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (!t.hive) return ENOENT;
+        std::lock_guard guard(t.hive->lock);
+        if (!HasSchema(*t.hive)) return ENOENT;
+        if (t.hive->readOnly) return Lookup(t, parts) ? EACCES : ENOENT;
+        CTxn txn(t.hive->db, true);
+        const sqlite3_int64 base = BaseId(t, false);
+        const sqlite3_int64 id = base ? Walk(t.hive->db, base, parts, false, nullptr) : 0;
+        if (!id) return ENOENT;
+        {
+            CStmt children(t.hive->db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
+            children.Bind(1, id);
+            if (children.Step()) return ENOTEMPTY;
+        }
+        CStmt values(t.hive->db, "DELETE FROM vals WHERE key=?1");
+        values.Bind(1, id).Step();
+        CStmt self(t.hive->db, "DELETE FROM keys WHERE id=?1");
+        self.Bind(1, id).Step();
+        txn.Commit();
+        return 0;
+    });
+}
+
+namespace {
+
+LONG EnumNames(HKEY key, REGSAM right, const char* sql, std::vector<CString>* names) {
+    return Guarded([&]() -> LONG {
+        if (!names) return EINVAL;
+        names->clear();
+        CTarget t;
+        if (LONG rc = Resolve(key, false, &t)) return rc;
+        if (!(t.access & right)) return EACCES;
+        if (!t.hive) return 0;
+        std::lock_guard guard(t.hive->lock);
+        if (!HasSchema(*t.hive)) return t.root ? 0 : ENOENT;
+        CTxn txn(t.hive->db, false);
+        const sqlite3_int64 base = BaseId(t, false);
+        if (!base) return t.root ? 0 : ENOENT;
+        CStmt s(t.hive->db, sql);
+        s.Bind(1, base);
+        while (s.Step()) names->push_back(CString::FromUtf8(s.Text(0)));
+        return 0;
+    });
+}
+
+} // namespace
+
+LONG RegEnumKeys(HKEY key, std::vector<CString>* names) {
+    return EnumNames(key, KEY_ENUMERATE_SUB_KEYS, "SELECT name FROM keys WHERE parent=?1 ORDER BY folded", names);
+}
+
+LONG RegEnumValues(HKEY key, std::vector<CString>* names) {
+    return EnumNames(key, KEY_QUERY_VALUE, "SELECT name FROM vals WHERE key=?1 ORDER BY id", names);
+}
+
+CString RegFileOfRoot(HKEY root) {
+    const CRootInfo* info = FindRoot(root);
+    if (!info) return CString();
+    return info->userLayer ? UserRegistryFile() : MachineRegistryFile();
+}
+
+} // namespace NPlat

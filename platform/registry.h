@@ -1,0 +1,98 @@
+// The registry: a tree of keys holding typed values, in the shape of the
+// Windows registry calls. Each layer is an SQLite file (the machine-wide
+// layer under the data root, the per-user layer in the user's configuration
+// folder), so that several processes read and write it safely. Key and
+// value names compare case-insensitively and keep their first spelling.
+//
+// Results are 0 or an errno value, which the calls also leave as the
+// thread's last error, so that its OS text tells the caller why ("Permission
+// denied" for a layer the user may not write, "No such file or directory"
+// for a missing key or value).
+//
+// Text values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) cross this interface as
+// UTF-16LE bytes with their terminators, as the Windows calls hand them out.
+// A process must not fork while it holds open keys.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+#include <cstdint>
+#include <vector>
+
+struct HKEY__;
+using HKEY = HKEY__*;
+using REGSAM = DWORD;
+
+// The predefined root keys; they are never duplicated and never closed.
+#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000000u)))
+#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000001u)))
+#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000002u)))
+#define HKEY_USERS (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000003u)))
+#define HKEY_PERFORMANCE_DATA (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000004u)))
+#define HKEY_CURRENT_CONFIG (reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x80000005u)))
+
+// Value types.
+inline constexpr DWORD REG_NONE = 0;
+inline constexpr DWORD REG_SZ = 1;
+inline constexpr DWORD REG_EXPAND_SZ = 2;
+inline constexpr DWORD REG_BINARY = 3;
+inline constexpr DWORD REG_DWORD = 4;
+inline constexpr DWORD REG_MULTI_SZ = 7;
+inline constexpr DWORD REG_QWORD = 11;
+
+// Access rights of a key handle.
+inline constexpr REGSAM KEY_QUERY_VALUE = 0x0001;
+inline constexpr REGSAM KEY_SET_VALUE = 0x0002;
+inline constexpr REGSAM KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr REGSAM KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr REGSAM KEY_NOTIFY = 0x0010;
+inline constexpr REGSAM KEY_READ = 0x20019;
+inline constexpr REGSAM KEY_WRITE = 0x20006;
+inline constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
+
+// Dispositions of RegCreateKeyEx.
+inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
+inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
+
+// The results the callers tell apart (errno values).
+inline constexpr LONG ERROR_SUCCESS = 0;
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;     // ENOENT: no such key or value
+inline constexpr LONG ERROR_INVALID_HANDLE = 9;     // EBADF
+inline constexpr LONG ERROR_ACCESS_DENIED = 13;     // EACCES: the layer or handle does not allow it
+inline constexpr LONG ERROR_INVALID_PARAMETER = 22; // EINVAL: a malformed path
+inline constexpr LONG ERROR_KEY_HAS_CHILDREN = 39;  // ENOTEMPTY
+inline constexpr LONG ERROR_NO_MORE_ITEMS = 61;     // ENODATA
+inline constexpr LONG ERROR_MORE_DATA = 75;         // EOVERFLOW: the buffer is too small
+
+namespace NPlat {
+
+bool IsPredefinedKey(HKEY key);
+
+// A sub-key path may hold several levels separated by "\"; an empty path
+// gives a new handle on the same key (the predefined root itself for a root).
+LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result);
+// Opens the key, creating the missing levels; the layer's file is created
+// with the first key.
+LONG RegCreateKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* result, DWORD* disposition = nullptr);
+// A second handle on the same key, with the access given (0: the same access).
+LONG RegDuplicateKey(HKEY key, REGSAM access, HKEY* result);
+LONG RegCloseKey(HKEY key);
+
+// With data null only the type and size are returned; a buffer that is too
+// small gives ERROR_MORE_DATA with the size needed in *byteCount.
+LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWORD* byteCount);
+LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, DWORD byteCount);
+LONG RegDeleteValue(HKEY key, const wchar_t* name);
+// Deletes a key that has no sub-keys, with its values.
+LONG RegDeleteKey(HKEY key, const wchar_t* subKey);
+
+// Sub-key names in case-insensitive order; value names in the order they
+// were first written. Each list is one consistent snapshot.
+LONG RegEnumKeys(HKEY key, std::vector<CString>* names);
+LONG RegEnumValues(HKEY key, std::vector<CString>* names);
+
+// The file that holds a root's layer (for tools and tests).
+CString RegFileOfRoot(HKEY root);
+
+} // namespace NPlat
