@@ -348,3 +348,17 @@ TEST(EventLog, PermissionInfoAndGlobalGate) {
     EXPECT_NE(lines[0].find("<I> [UN,"), std::string::npos);
     EXPECT_NE(lines[0].find(":10561] Permission disabled: ViewStudies"), std::string::npos);
 }
+
+TEST(LogStream, StoredNamesWithBackslashesReachTheRightFolder) {
+    CTempDir dir;
+    CClockedStream s;
+    // As the main program writes it: "%DATADIR%\log\workstation.log".
+    ASSERT_EQ(mkdir((dir / "log").c_str(), 0755), 0);
+    OpenFile(s, dir.Path() + "\\log\\workstation.log");
+    s.SetSizeMac(1);
+    while (!NTest::Exists(dir / "log/workstation_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'b', 100));
+    s.Advance(61);
+    s.Log(NGEventLog::Information, 1, L"rotate");
+    EXPECT_EQ(NTest::ListDir(dir / "log"),
+              (std::vector<std::string>{"workstation.log", "workstation_20260102_030506.log"}));
+}
