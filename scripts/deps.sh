@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   coreutils diffutils util-linux
   libdw-dev gdb binutils
+  python3 libicu-dev dicom3tools dcmtk
 )
 
 missing=()

@@ -1,0 +1,226 @@
+#include "tagstream/charset.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/fileutils.h"
+#include "platform/syncobjects.h"
+#include "tagstream/appinfo.h"
+#include "tagstream/charsetkinds.h"
+#include "tagstream/codepage.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+namespace NDcm {
+namespace {
+
+// The instance cache, the bit counter and the mapping folder, guarded by the
+// class-wide critical section. Never destroyed: repertoires are handed out
+// as plain pointers and live as long as the library.
+struct CRegistry {
+    CCriticalSection section;
+    std::map<int, std::unique_ptr<CCharset>> instances;
+    unsigned long long nextBit = 2;
+    CString mappingDirectory;
+};
+
+CRegistry& Registry() {
+    static CRegistry* registry = new CRegistry;
+    return *registry;
+}
+
+// Written only while a repertoire is made, under the section; read by
+// anyone at any time.
+std::array<std::atomic<DWORD>, 0x10000>& EncodableTable() {
+    static auto* table = new std::array<std::atomic<DWORD>, 0x10000>{};
+    return *table;
+}
+
+void LogLine(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
+    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
+}
+
+// The null repertoire: designates nothing and decodes every byte to "?".
+CCharsetSB& NullRepertoire() {
+    static CCharsetSB* null = new CCharsetSB(-1, false, std::string());
+    return *null;
+}
+
+CString MappingFilePath(int ir) {
+    CString dir = Registry().mappingDirectory;
+    if (dir.IsEmpty()) dir = GetModuleDirectory();
+    return NGFileUtils::GetNormalizedPath(dir) + FormatString(L"/IR%d.txt", ir);
+}
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// One mapping line: "0x<code> 0x<unit>"; false for any other line.
+bool ParseMapping(const std::string& line, unsigned long* code, unsigned long* unit) {
+    return std::sscanf(line.c_str(), "0x%lx 0x%lx", code, unit) == 2;
+}
+
+// The remaining lines of an open mapping file, without empty lines and comments.
+template <class F>
+void ForEachMappingLine(std::istream& in, F&& handle) {
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        unsigned long code, unit;
+        if (ParseMapping(line, &code, &unit)) handle(line, code, unit);
+    }
+}
+
+std::unique_ptr<CCharset> LoadSingleByte(int ir, const std::string& escape, std::istream& in, const CString& path) {
+    auto charset = std::make_unique<CCharsetSB>(ir, ir == 14, escape);
+    const bool ownG0 = charset->GetG0() == charset.get();
+    int count = 0;
+    ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
+        if (code > 0xFF || unit > 0xFFFF) {
+            LogLine(NGEventLog::Error, 10270,
+                    NGEventLog::CMessage(L"%1: illegal single-byte mapping skipped: %2") << path << line);
+            return;
+        }
+        // A G0 set writes only its lower half, a G1 set only its upper half.
+        charset->AddMapping(static_cast<unsigned char>(code), static_cast<wchar_t>(unit), ownG0 != (code >= 0x80));
+        ++count;
+    });
+    LogLine(NGEventLog::Information, 10271,
+            NGEventLog::CMessage(L"%1: %2 characters are mapped (%3 additional)") << path << count
+                << charset->GetAdditionalCount());
+    return charset;
+}
+
+std::unique_ptr<CCharset> LoadDoubleByte(int ir, const std::string& escape, std::istream& in, const CString& path) {
+    std::unique_ptr<CCharsetDB> charset;
+    if (escape.size() > 1 && escape[1] == ')')
+        charset = std::make_unique<CCharsetKR>(ir, escape);
+    else
+        charset = std::make_unique<CCharsetJP>(ir, escape);
+    int count = 0;
+    ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
+        if (code > 0xFFFF || unit > 0xFFFF) {
+            LogLine(NGEventLog::Error, 10272,
+                    NGEventLog::CMessage(L"%1: illegal double-byte mapping skipped: %2") << path << line);
+            return;
+        }
+        charset->AddMapping(static_cast<unsigned int>(code), static_cast<wchar_t>(unit));
+        ++count;
+    });
+    LogLine(NGEventLog::Information, 10273, NGEventLog::CMessage(L"%1: %2 characters are mapped") << path << count);
+    return charset;
+}
+
+std::unique_ptr<CCharset> LoadMappingFile(int ir) {
+    const CString path = MappingFilePath(ir);
+    LogLine(NGEventLog::Information, 10266, NGEventLog::CMessage(L"%1: loading charset") << path);
+    std::ifstream in(path.ToUtf8(), std::ios::binary);
+    if (!in) {
+        LogLine(NGEventLog::Error, 10267, NGEventLog::CMessage(L"%1: failed to open file") << path);
+        return nullptr;
+    }
+    std::string first;
+    std::getline(in, first);
+    if (!first.empty() && first.back() == '\r') first.pop_back();
+    if (first.compare(0, 3, "ESC") != 0) {
+        LogLine(NGEventLog::Error, 10268, NGEventLog::CMessage(L"%1: illegal first identifier line in file") << path);
+        return nullptr;
+    }
+    const std::string escape = Trimmed(first.substr(3));
+    if (!escape.empty() && escape[0] == '$') return LoadDoubleByte(ir, escape, in, path);
+    return LoadSingleByte(ir, escape, in, path);
+}
+
+std::unique_ptr<CCharset> CreateCodePageRepertoire(int ir) {
+    const unsigned codePage = ir == 192 ? NCodePage::kUtf8 : NCodePage::kGb18030;
+    if (!NCodePage::IsValid(codePage)) {
+        LogLine(NGEventLog::Error, 11651,
+                NGEventLog::CMessage(L"codepage for charset %1, which has value %2, is not a valid codepage on this system")
+                    << ir << codePage);
+        return nullptr;
+    }
+    return std::make_unique<CCharsetWithCP>(ir, codePage);
+}
+
+} // namespace
+
+CCharset::CCharset(int ir, bool initialG0, std::string escape)
+    : m_ir(ir), m_initialG0(initialG0), m_escape(std::move(escape)) {
+    if (m_escape.empty()) {
+        m_g0 = m_g1 = this;
+        return;
+    }
+    const CCharset* null = GetInstance(0);
+    if (m_escape[0] == '(' || ir == 87 || ir == 159) {
+        m_g0 = this;
+        m_g1 = null;
+    } else {
+        m_g1 = this;
+        if (m_escape[0] == '$') {
+            m_g0 = null;
+        } else {
+            const CCharset* g0 = GetInstance(ir == 13 ? 14 : 6);
+            m_g0 = g0 ? g0 : null;
+        }
+    }
+    CRegistry& registry = Registry();
+    CCritSecLock lock(registry.section);
+    // 32 bits: the null repertoire, ISO-IR 6 and 30 more get a bit of their
+    // own; any further repertoire gets none and is never chosen for writing.
+    m_bit = registry.nextBit <= 0x80000000ULL ? static_cast<DWORD>(registry.nextBit) : 0;
+    registry.nextBit <<= 1;
+}
+
+CCharset::~CCharset() = default;
+
+bool CCharset::EncodeString(RG<char>*, CString) const { return false; }
+
+void CCharset::MarkEncodable(wchar_t unit) const {
+    if (static_cast<unsigned long>(unit) <= 0xFFFF) EncodableTable()[static_cast<std::size_t>(unit)] |= m_bit;
+}
+
+DWORD CCharset::GetEncodableMask(wchar_t unit) {
+    if (unit < 0 || static_cast<unsigned long>(unit) > 0xFFFF) return 0;
+    return EncodableTable()[static_cast<std::size_t>(unit)].load(std::memory_order_relaxed);
+}
+
+const CCharset* CCharset::GetInstance(int ir) {
+    if (ir == 0) return &NullRepertoire();
+    CRegistry& registry = Registry();
+    CCritSecLock lock(registry.section);
+    if (const auto found = registry.instances.find(ir); found != registry.instances.end()) return found->second.get();
+
+    std::unique_ptr<CCharset> created;
+    if (ir == 6)
+        created = std::make_unique<CCharsetDefault>();
+    else if (IsCodePageRepertoire(ir))
+        created = CreateCodePageRepertoire(ir);
+    else
+        created = LoadMappingFile(ir);
+    if (!created) {
+        LogLine(NGEventLog::Error, 10269, NGEventLog::CMessage(L"failed to read character set IR %1") << ir);
+        return nullptr;
+    }
+    const CCharset* result = created.get();
+    registry.instances.emplace(ir, std::move(created));
+    return result;
+}
+
+bool CCharset::SetDefaultCodePage(unsigned int codePage) { return CCharsetDefault::SetDefaultCodePage(codePage); }
+
+bool CCharset::IsCodePageRepertoire(int ir) { return ir == 192 || ir == 18030; }
+
+void CCharset::SetMappingDirectory(CString directory) {
+    CRegistry& registry = Registry();
+    CCritSecLock lock(registry.section);
+    registry.mappingDirectory = directory;
+}
+
+} // namespace NDcm

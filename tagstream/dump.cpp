@@ -1,0 +1,128 @@
+#include "tagstream/dump.h"
+
+#include "basecraft/crashhandler.h"
+#include "basecraft/exceptions.h"
+#include "basecraft/guid.h"
+#include "platform/com.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+namespace NDcm {
+
+CDump::CDump(CFile* file) : m_file(file), m_toStdout(file == nullptr) {}
+
+CDump::~CDump() = default;
+
+// Every piece of text reaches the output here, one byte per character: the
+// low byte, with bytes above 0x80 written as "+" and the byte less its top bit.
+void CDump::Write(const CString& text) {
+    if (!m_file && !m_toStdout) return;
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.GetLength()));
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i] & 0xFF);
+        if (b > 0x80) {
+            bytes += '+';
+            bytes += static_cast<char>(b ^ 0x80);
+        } else {
+            bytes += static_cast<char>(b);
+        }
+    }
+    if (m_toStdout) {
+        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+        return;
+    }
+    // A failing file is reported once and dropped; the dump never throws.
+    CExceptionHook hook;
+    try {
+        m_file->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        return;
+    } catch (const CGExceptionWrapComError& e) {
+        NGCrashHandler::HandleCGExceptionWrapComError(e);
+    } catch (const CGException& e) {
+        NGCrashHandler::HandleCGException(e);
+    } catch (CException* e) {
+        NGCrashHandler::HandleCException(e);
+    } catch (_com_error& e) {
+        NGCrashHandler::HandleComError(e);
+    } catch (...) {
+        NGCrashHandler::HandleMiscException();
+    }
+    m_file.reset();
+}
+
+CDump& CDump::operator<<(const wchar_t* text) {
+    CString escaped;
+    for (const wchar_t* p = text ? text : L""; *p; ++p) {
+        const auto ch = static_cast<unsigned long>(*p);
+        if (ch <= 126)
+            escaped += *p;
+        else if (ch <= 255)
+            escaped.AppendFormat(L"[%02X]", ch);
+        else
+            escaped.AppendFormat(L"[%04X]", ch);
+    }
+    Write(escaped);
+    return *this;
+}
+
+CDump& CDump::operator<<(int value) {
+    Write(FormatString(L"%d", value));
+    return *this;
+}
+
+CDump& CDump::operator<<(unsigned int value) {
+    Write(FormatString(L"%u /* 0x%X */", value, value));
+    return *this;
+}
+
+CDump& CDump::operator<<(unsigned long value) {
+    Write(FormatString(L"0x%08X /* %d */", value, static_cast<long>(value)));
+    return *this;
+}
+
+CDump& CDump::operator<<(double value) {
+    Write(FormatString(L"%lf", value));
+    return *this;
+}
+
+CDump& CDump::operator<<(const CGUID& uid) {
+    std::wostringstream os;
+    os << uid;
+    return *this << os.str().c_str();
+}
+
+CDump& CDump::operator<<(EVR vr) {
+    Write(CString(static_cast<wchar_t>(vr & 0xFF)) + static_cast<wchar_t>(vr >> 8));
+    return *this;
+}
+
+CString CDump::StrNumber(int n, CString noun) { return FormatString(L"%d %s%s", n, noun, n == 1 ? L"" : L"s"); }
+
+void CDump::DumpBytes(int length, const unsigned char* data) {
+    CString text;
+    for (int i = 0; i < length; ++i) {
+        if (std::isprint(data[i]))
+            text += static_cast<wchar_t>(data[i]);
+        else
+            text.AppendFormat(L"<%02X>", static_cast<unsigned>(data[i]));
+    }
+    Write(text);
+}
+
+void CDump::SetIndent(int delta) {
+    const int level = std::max(0, m_indent.GetLength() / 4 + delta);
+    m_indent = CString(L' ', level * 4);
+}
+
+void CDump::WritePrefix() { Write(m_indent); }
+
+} // namespace NDcm
+
+std::wostream& operator<<(std::wostream& os, const CGUID& uid) { return os << uid.ToString(); }

@@ -1,0 +1,57 @@
+// NDcm::CDump: the readable 8-bit dump of DICOM data for diagnostics, with
+// indentation and escaped forms for characters that do not fit; and the UID
+// text operator that every readable form of the toolkit uses.
+#pragma once
+
+#include "platform/cstring.h"
+#include "tagstream/vr.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+class CFile;
+class CGUID;
+
+namespace NDcm {
+
+class CDump {
+public:
+    // Owns the file; without one, writes to the standard output.
+    explicit CDump(CFile* file = nullptr);
+    ~CDump();
+    CDump(const CDump&) = delete;
+    CDump& operator=(const CDump&) = delete;
+
+    // Characters up to 126 as they are, up to 255 as "[XX]", above as "[XXXX]".
+    CDump& operator<<(const wchar_t* text);
+    CDump& operator<<(const CString& text) { return *this << text.GetString(); }
+    CDump& operator<<(int value);
+    CDump& operator<<(unsigned int value);
+    CDump& operator<<(unsigned long value);
+    CDump& operator<<(double value);
+    CDump& operator<<(const CGUID& uid);
+    CDump& operator<<(EVR vr);
+
+    // "<n> <noun>", with "s" added unless n is 1.
+    static CString StrNumber(int n, CString noun);
+    // Printable bytes as they are, others as "<XX>".
+    void DumpBytes(int length, const unsigned char* data);
+
+    // Changes the nesting by delta levels of four blanks.
+    void SetIndent(int delta);
+    // The indentation of the current nesting.
+    void WritePrefix();
+
+private:
+    void Write(const CString& text);
+
+    std::unique_ptr<CFile> m_file;
+    bool m_toStdout = false;
+    CString m_indent;
+};
+
+} // namespace NDcm
+
+// The UID text; a description is added once the toolkit's dictionary knows UIDs.
+std::wostream& operator<<(std::wostream& os, const CGUID& uid);
