@@ -106,7 +106,8 @@ void CLockList::DumpLocks(unsigned count, const HANDLE* handles, const wchar_t* 
 }
 
 ILockList& GetLockList() {
-    static CLockListNull s_null;
+    // Never destroyed: static destructors that run late may still take locks.
+    static CLockListNull& s_null = *new CLockListNull;
     if (ILockList* list = g_list.load(std::memory_order_acquire)) return *list;
     // Reading the setting may take locks itself, and another thread may be
     // reading it now: both go on with the do-nothing list rather than wait.

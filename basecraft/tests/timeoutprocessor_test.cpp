@@ -1,0 +1,137 @@
+#include "basecraft/appmessages.h"
+#include "basecraft/lockswait.h"
+#include "basecraft/timeoutprocessor.h"
+
+#include "registry_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NTest::CLogCapture;
+using NTest::CTempDir;
+
+constexpr DWORD kPatience = 60000;
+
+bool Wait(HANDLE handle) { return NPlat::WaitForSingleObject(handle, kPatience) == WAIT_OBJECT_0; }
+
+// The order in which targets were interrupted.
+struct COrder {
+    std::mutex lock;
+    std::string names;
+    std::string Get() {
+        std::lock_guard guard(lock);
+        return names;
+    }
+};
+
+class CTarget : public IInterruptable {
+public:
+    CTarget(char name, COrder* order, bool result = true) : m_name(name), m_order(order), m_result(result) {}
+    bool Interrupt() override {
+        thread = NPlat::GetCurrentThreadId();
+        if (m_order) {
+            std::lock_guard guard(m_order->lock);
+            m_order->names += m_name;
+        }
+        ++interrupts;
+        interrupted.SetEvent();
+        return m_result;
+    }
+    std::atomic<int> interrupts{0};
+    std::atomic<DWORD> thread{0};
+    CEvent interrupted{false, true};
+
+private:
+    char m_name;
+    COrder* m_order;
+    bool m_result;
+};
+
+ref_ptr<CTarget> MakeTarget(char name, COrder* order, bool result = true) {
+    return ref_ptr<CTarget>(new CTarget(name, order, result));
+}
+
+TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread) {
+    CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
+    ASSERT_NE(processor, nullptr);
+    EXPECT_EQ(CGCmdProcTimeout::Instance(), processor);
+    COrder order;
+    auto slow = MakeTarget('S', &order), fast = MakeTarget('F', &order);
+    const COstrelTick before = COstrelTick::GetCurrent();
+    const long slowId = processor->AddTimeout(slow.get(), 300);
+    const long fastId = processor->AddTimeout(fast.get(), 100);
+    if (COstrelTick::GetCurrent() - before >= COstrelTick(150)) GTEST_SKIP() << "the machine stalled between the two";
+    EXPECT_GT(slowId, 0);
+    EXPECT_GT(fastId, slowId);
+    ASSERT_TRUE(Wait(slow->interrupted.m_hObject));
+    EXPECT_EQ(order.Get(), "FS");
+    EXPECT_NE(fast->thread.load(), NPlat::GetCurrentThreadId());
+    EXPECT_EQ(fast->thread.load(), slow->thread.load());
+    EXPECT_FALSE(processor->CancelTimeout(fastId)) << "it has fired";
+}
+
+TEST(TimeoutProcessor, ADisarmedTimeOutNeverInterrupts) {
+    CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
+    COrder order;
+    auto armed = MakeTarget('A', &order), witness = MakeTarget('W', &order);
+    const long id = processor->AddTimeout(armed.get(), 5000);
+    std::unique_ptr<CGCmdState> state = processor->GetState(id);
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->GetName(), L"Timeout");
+    EXPECT_EQ(state->GetTotal(), 1);
+    EXPECT_TRUE(processor->CancelTimeout(id));
+    EXPECT_FALSE(processor->CancelTimeout(id));
+    EXPECT_FALSE(processor->GetState(id));
+    // A later time-out fires; the disarmed one was never due before it.
+    processor->AddTimeout(witness.get(), 0);
+    ASSERT_TRUE(Wait(witness->interrupted.m_hObject));
+    EXPECT_EQ(armed->interrupts.load(), 0);
+    EXPECT_EQ(armed->GetRefCount(), 1) << "the processor let go of the target";
+}
+
+// The command reports what the target said, not success whatever happened.
+TEST(TimeoutProcessor, TheInterruptionReportsWhatTheTargetSaid) {
+    const COstrelTick expiry = COstrelTick::GetCurrent() + 250;
+    for (bool result : {true, false}) {
+        auto target = MakeTarget('X', nullptr, result);
+        ref_ptr<CGCmdInterrupt> cmd(new CGCmdInterrupt(target.get(), expiry));
+        EXPECT_EQ(cmd->GetExecuteAt(), expiry);
+        EXPECT_EQ(cmd->GetState()->GetEstimate(), expiry);
+        EXPECT_EQ(cmd->GetTarget(), target.get());
+        cmd->Execute(nullptr);
+        EXPECT_EQ(target->interrupts.load(), 1);
+        EXPECT_EQ(cmd->GetState()->GetState(), CMD_FINISHED);
+        EXPECT_EQ(cmd->GetState()->GetSuccess(), result);
+    }
+}
+
+TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
+    CTempDir dir;
+    CLogCapture log(dir / "log.txt");
+    CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
+    COrder order;
+    auto early = MakeTarget('E', &order), late = MakeTarget('L', &order);
+    processor->AddTimeout(early.get(), 400);  // starts the thread
+    (new CGMsgPreExit)->Send();
+    if (early->interrupts.load() != 0) GTEST_SKIP() << "the machine stalled past the time-out";
+    EXPECT_GE(log.Count({":10638] stopping thread: TO"}), 1) << log.Text();
+
+    // Well past its expiry with no thread: nothing fires.
+    VestralSleep(700);
+    EXPECT_EQ(early->interrupts.load(), 0);
+    EXPECT_TRUE(processor->IsProcessing()) << "the time-out stays armed";
+
+    // A new time-out starts a thread, which serves the overdue one first.
+    processor->AddTimeout(late.get(), 0);
+    ASSERT_TRUE(Wait(late->interrupted.m_hObject));
+    ASSERT_TRUE(Wait(early->interrupted.m_hObject));
+    EXPECT_EQ(order.Get(), "EL");
+}
+
+} // namespace
