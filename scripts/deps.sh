@@ -9,7 +9,9 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   coreutils diffutils util-linux
   libdw-dev gdb binutils
-  python3 libicu-dev dicom3tools dcmtk
+  qt6-base-dev libtiff-dev poppler-utils imagemagick libtiff-tools file
+  python3 libicu-dev dicom3tools dcmtk python3-pydicom
+  libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
 )
 
 missing=()
