@@ -13,8 +13,6 @@
 #include <utility>
 
 // COM codes our COM stand-in does not carry yet.
-inline constexpr HRESULT E_POINTER = static_cast<HRESULT>(0x80004003u);
-inline constexpr HRESULT E_NOINTERFACE = static_cast<HRESULT>(0x80004002u);
 
 // A counted reference to an interface. Built from a pointer of another
 // interface it asks the object for this one and stays empty when the object

@@ -1,8 +1,11 @@
 #include "tagstream/dump.h"
 
+#include "basecraft/console.h"
 #include "basecraft/crashhandler.h"
 #include "basecraft/exceptions.h"
 #include "basecraft/guid.h"
+#include "tagstream/dictionary.h"
+#include "tagstream/value.h"
 #include "platform/com.h"
 #include "platform/exception.h"
 #include "platform/file.h"
@@ -19,10 +22,23 @@ CDump::CDump(CFile* file) : m_file(file), m_toStdout(file == nullptr) {}
 
 CDump::~CDump() = default;
 
+std::unique_ptr<CDump> CDump::OnStandardError() {
+    CGConsole::Instance()->AllocConsole();
+    auto dump = std::make_unique<CDump>();
+    dump->m_toStdout = false;
+    dump->m_toStderr = true;
+    return dump;
+}
+
+CDump& CDump::operator<<(const CValue& value) {
+    value.Dump(this);
+    return *this;
+}
+
 // Every piece of text reaches the output here, one byte per character: the
 // low byte, with bytes above 0x80 written as "+" and the byte less its top bit.
 void CDump::Write(const CString& text) {
-    if (!m_file && !m_toStdout) return;
+    if (!m_file && !m_toStdout && !m_toStderr) return;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.GetLength()));
     for (int i = 0; i < text.GetLength(); ++i) {
@@ -34,8 +50,8 @@ void CDump::Write(const CString& text) {
             bytes += static_cast<char>(b);
         }
     }
-    if (m_toStdout) {
-        std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    if (m_toStdout || m_toStderr) {
+        std::fwrite(bytes.data(), 1, bytes.size(), m_toStderr ? stderr : stdout);
         return;
     }
     // A failing file is reported once and dropped; the dump never throws.
@@ -68,27 +84,27 @@ CDump& CDump::operator<<(const wchar_t* text) {
         else
             escaped.AppendFormat(L"[%04X]", ch);
     }
-    Write(escaped);
+    Field(escaped);
     return *this;
 }
 
 CDump& CDump::operator<<(int value) {
-    Write(FormatString(L"%d", value));
+    Field(FormatString(L"%d", value));
     return *this;
 }
 
 CDump& CDump::operator<<(unsigned int value) {
-    Write(FormatString(L"%u /* 0x%X */", value, value));
+    Field(FormatString(L"%u /* 0x%X */", value, value));
     return *this;
 }
 
 CDump& CDump::operator<<(unsigned long value) {
-    Write(FormatString(L"0x%08X /* %d */", value, static_cast<long>(value)));
+    Field(FormatString(L"0x%08X /* %d */", value, static_cast<long>(value)));
     return *this;
 }
 
 CDump& CDump::operator<<(double value) {
-    Write(FormatString(L"%lf", value));
+    Field(FormatString(L"%lf", value));
     return *this;
 }
 
@@ -99,8 +115,27 @@ CDump& CDump::operator<<(const CGUID& uid) {
 }
 
 CDump& CDump::operator<<(EVR vr) {
-    Write(CString(static_cast<wchar_t>(vr & 0xFF)) + static_cast<wchar_t>(vr >> 8));
+    Field(CString(static_cast<wchar_t>(vr & 0xFF)) + static_cast<wchar_t>(vr >> 8));
     return *this;
+}
+
+CDump& CDump::operator<<(CTag tag) {
+    Field(tag.ToString());
+    return *this;
+}
+
+void CDump::WriteElementHead(CTag tag, EVR vr, unsigned int length) {
+    const int width = m_width;
+    m_width = 0;
+    *this << tag << L", " << vr << L", [";
+    Write(FormatString(L"%u", length));
+    Write(L"]: ");
+    m_width = width;
+}
+
+void CDump::Field(CString text) {
+    if (text.GetLength() < m_width) text += CString(L' ', m_width - text.GetLength());
+    Write(text);
 }
 
 CString CDump::StrNumber(int n, CString noun) { return FormatString(L"%d %s%s", n, noun, n == 1 ? L"" : L"s"); }
@@ -125,4 +160,13 @@ void CDump::WritePrefix() { Write(m_indent); }
 
 } // namespace NDcm
 
-std::wostream& operator<<(std::wostream& os, const CGUID& uid) { return os << uid.ToString(); }
+std::wostream& operator<<(std::wostream& os, const CGUID& uid) {
+    os << uid.ToString().GetString();
+    CString description;
+    // Without a dictionary the UID is shown as it is.
+    try {
+        if (NDcm::LookupUIDDescr(&description, uid)) os << L" [" << description.GetString() << L"]";
+    } catch (const CGException&) {
+    }
+    return os;
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "tagstream/tag.h"
 #include "tagstream/vr.h"
 
 #include <iosfwd>
@@ -15,10 +16,15 @@ class CGUID;
 
 namespace NDcm {
 
+class CValue;
+
 class CDump {
 public:
     // Owns the file; without one, writes to the standard output.
     explicit CDump(CFile* file = nullptr);
+    // A dump on the standard error stream of the process's console, for
+    // the diagnostic Dump() of values and data sets.
+    static std::unique_ptr<CDump> OnStandardError();
     ~CDump();
     CDump(const CDump&) = delete;
     CDump& operator=(const CDump&) = delete;
@@ -32,6 +38,14 @@ public:
     CDump& operator<<(double value);
     CDump& operator<<(const CGUID& uid);
     CDump& operator<<(EVR vr);
+    CDump& operator<<(CTag tag);
+    // The value's own dump.
+    CDump& operator<<(const CValue& value);
+
+    // Text shorter than the minimum field width is padded with blanks; 0 pads nothing.
+    void SetWidth(int width) { m_width = width; }
+    // The tag, ", ", the VR, ", [", the length in decimal and "]: ".
+    void WriteElementHead(CTag tag, EVR vr, unsigned int length);
 
     // "<n> <noun>", with "s" added unless n is 1.
     static CString StrNumber(int n, CString noun);
@@ -45,13 +59,17 @@ public:
 
 private:
     void Write(const CString& text);
+    // Writes a field, padded to the minimum width.
+    void Field(CString text);
 
     std::unique_ptr<CFile> m_file;
     bool m_toStdout = false;
+    bool m_toStderr = false;
     CString m_indent;
+    int m_width = 0;
 };
 
 } // namespace NDcm
 
-// The UID text; a description is added once the toolkit's dictionary knows UIDs.
+// The UID text and, when the toolkit knows the UID, " [" its description "]".
 std::wostream& operator<<(std::wostream& os, const CGUID& uid);

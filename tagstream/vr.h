@@ -34,6 +34,14 @@ enum EVR : unsigned short {
     EVR_UN = 0x4E55,
     EVR_US = 0x5355,
     EVR_UT = 0x5455,
+    // Added to the standard after the first 27 VRs.
+    EVR_OD = 0x444F,
+    EVR_OL = 0x4C4F,
+    EVR_OV = 0x564F,
+    EVR_SV = 0x5653,
+    EVR_UC = 0x4355,
+    EVR_UR = 0x5255,
+    EVR_UV = 0x5655,
 };
 
 } // namespace NDcm

@@ -132,10 +132,10 @@ TEST_F(DumpTest, EscapesAndNumbers) {
     EXPECT_EQ(U(NDcm::CDump::StrNumber(0, L"item")), "0 items");
 }
 
-TEST(UidText, StreamsTheText) {
+TEST(UidText, StreamsTheTextAndAKnownName) {
     std::wostringstream os;
-    os << CGUID(L"1.2.840.10008.1.2");
-    EXPECT_EQ(os.str(), L"1.2.840.10008.1.2");
+    os << CGUID(L"1.2.840.10008.1.2") << L"|" << CGUID(L"1.2.3.4.5.6");
+    EXPECT_EQ(os.str(), L"1.2.840.10008.1.2 [ImplicitLittleEndian]|1.2.3.4.5.6");
 }
 
 } // namespace

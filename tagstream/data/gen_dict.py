@@ -1,0 +1,93 @@
+#!/usr/bin/env python3
+"""Writes the toolkit's data dictionary "dict.dat" from the DICOM data
+dictionary that pydicom ships (Debian's python3-pydicom).
+
+One line per tag:  DATA_ELEM(gggg , eeee , VR , "Description")
+Private tags:      PRIVATE_ELEM(gggg , eeee , VR , creator, "Description")
+
+Rules for the VR column:
+- a tag with several VRs that lists both US and SS gets "XS": the data set
+  picks SS or US from its Pixel Representation;
+- otherwise, when OW is among them, OW (what implicit-VR streams carry);
+- otherwise the first one listed;
+- item and delimitation tags, which have no VR, get UN.
+Repeating groups: the curve and overlay groups 50xx and 60xx are written
+once, as group 5000 and 6000 (the toolkit folds the others onto them); other
+masks are written out tag by tag when they stand for at most 256 tags and
+left out otherwise.
+"""
+import argparse
+import sys
+
+from pydicom._dicom_dict import DicomDictionary, RepeatersDictionary
+
+# Private creators and their elements that the workstation uses by name:
+# (group, element, VR, creator, description). A creator line is the one
+# with element 00bb; its elements use the block bb.
+PRIVATE = []
+
+
+def pick_vr(vr):
+    if vr in ("", "NONE"):
+        return "UN"
+    choices = [v.strip() for v in vr.split(" or ")]
+    if len(choices) == 1:
+        return choices[0]
+    if "US" in choices and "SS" in choices:
+        return "XS"
+    if "OW" in choices:
+        return "OW"
+    return choices[0]
+
+
+def clean(text):
+    # Descriptions are 8-bit text between double quotes, never empty.
+    if not text:
+        return "Retired"
+    text = text.replace('"', "'")
+    text = text.encode("latin-1", "replace").decode("latin-1")
+    return text[:255]
+
+
+def expand(mask):
+    """The tags a repeater mask like '002031xx' stands for."""
+    positions = [i for i, c in enumerate(mask) if c == "x"]
+    if mask.startswith("50xx") or mask.startswith("60xx"):
+        return [int(mask[:2] + "00" + mask[4:], 16)]
+    if len(positions) > 2:
+        return []
+    tags = []
+    for n in range(16 ** len(positions)):
+        chars = list(mask)
+        digits = format(n, "0%dx" % len(positions)) if positions else ""
+        for p, d in zip(positions, digits):
+            chars[p] = d
+        tags.append(int("".join(chars), 16))
+    return tags
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("out")
+    args = parser.parse_args()
+    entries = {}
+    for mask, (vr, _vm, name, _retired, _kw) in RepeatersDictionary.items():
+        for tag in expand(mask.lower()):
+            entries.setdefault(tag, (pick_vr(vr), name))
+    for tag, (vr, _vm, name, _retired, _kw) in DicomDictionary.items():
+        entries[tag] = (pick_vr(vr), name)
+    with open(args.out, "w", encoding="latin-1", newline="\n") as f:
+        f.write("// DICOM data dictionary of the toolkit, written by gen_dict.py from\n")
+        f.write("// pydicom's copy of the standard's dictionary. Do not edit by hand.\n")
+        for tag in sorted(entries):
+            vr, name = entries[tag]
+            f.write('DATA_ELEM(%04X , %04X , %s , "%s")\n' % (tag >> 16, tag & 0xFFFF, vr, clean(name)))
+        if PRIVATE:
+            f.write("// private creators and elements\n")
+        for group, elem, vr, creator, name in PRIVATE:
+            f.write('PRIVATE_ELEM(%04X , %04X , %s , %s, "%s")\n' % (group, elem, vr, creator, clean(name)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

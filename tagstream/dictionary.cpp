@@ -1,0 +1,260 @@
+#include "tagstream/dictionary.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/guidts.h"
+#include "platform/ospath.h"
+#include "tagstream/appinfo.h"
+#include "tagstream/resourcenotfound.h"
+#include "tagstream/set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace NDcm {
+
+namespace {
+
+struct SEntry {
+    CTag tag;
+    EVR vr;  // the letters as the dictionary gives them, "XS" included
+    CString description;
+};
+
+constexpr EVR Letters(char first, char second) {
+    return static_cast<EVR>(static_cast<unsigned char>(second) << 8 | static_cast<unsigned char>(first));
+}
+
+class CKnowledge {
+public:
+    explicit CKnowledge(const CString& path);
+
+    // The entry of a tag in a data set's block of creator, or null.
+    const SEntry* Lookup(CTag tag, const CString& creator) const;
+    static CString CreatorKey(unsigned short group, const CString& creator) {
+        return FormatString(L"%u/%s", static_cast<unsigned int>(group), creator);
+    }
+
+    const SEntry m_unknown{CTag(), EVR_UN, L"UNKNOWN"};
+    const SEntry m_private{CTag(), EVR_UN, L"PRIVATE"};
+    const SEntry m_privateCreator{CTag(), EVR_LO, L"Private Creator ID"};
+    const SEntry m_groupLength{CTag(0x00000000u), EVR_UL, L"Group Length"};
+    std::unordered_map<unsigned int, SEntry> m_tags;
+    std::unordered_map<std::wstring, CTag> m_creators;
+    std::map<CGUID, CString> m_uids;
+    RG<CTag> m_knownTags;
+    std::mutex m_mutex;  // the UID table, the known-tag list and the warning memory
+    CTag m_lastWarned;
+};
+
+// The transfer syntaxes get their names without a dictionary line.
+void AddTransferSyntaxNames(std::map<CGUID, CString>* uids) {
+    const std::pair<const CGUID*, const wchar_t*> names[] = {
+        {&uidTSImplicitLittleEndian, L"ImplicitLittleEndian"},
+        {&uidTSExplicitLittleEndian, L"ExplicitLittleEndian"},
+        {&uidTSExplicitBigEndian, L"ExplicitBigEndian"},
+        {&uidTSJPEG8BitDefault, L"JPEG8BitDefault"},
+        {&uidTSJPEG12BitDefault, L"JPEG12BitDefault"},
+        {&uidTSJPEGProcess3_5, L"JPEGProcess3_5"},
+        {&uidTSJPEGProcess6_8, L"JPEGProcess6_8"},
+        {&uidTSJPEGProcess7_9, L"JPEGProcess7_9"},
+        {&uidTSJPEGProcess10_12, L"JPEGProcess10_12"},
+        {&uidTSJPEGProcess11_13, L"JPEGProcess11_13"},
+        {&uidTSJPEGProcess14, L"JPEGProcess14"},
+        {&uidTSJPEGProcess15, L"JPEGProcess15"},
+        {&uidTSJPEGProcess16_18, L"JPEGProcess16_18"},
+        {&uidTSJPEGProcess17_19, L"JPEGProcess17_19"},
+        {&uidTSJPEGProcess20_22, L"JPEGProcess20_22"},
+        {&uidTSJPEGProcess21_23, L"JPEGProcess21_23"},
+        {&uidTSJPEGProcess24_26, L"JPEGProcess24_26"},
+        {&uidTSJPEGProcess25_27, L"JPEGProcess25_27"},
+        {&uidTSJPEGProcess28, L"JPEGProcess28"},
+        {&uidTSJPEGProcess29, L"JPEGProcess29"},
+        {&uidTSJPEGLosslessDefault, L"JPEGLosslessDefault"},
+        {&uidTSJPEG2000Lossless, L"JPEG2000Lossless"},
+        {&uidTSJPEG2000, L"JPEG2000"},
+        {&uidTSMPEG2MainProfileMainLevel, L"MPEG2MainProfileMainLevel"},
+        {&uidTSRLELossless, L"RLELossless"},
+        {&uidTSOstrelWavelet, L"OstrelWavelet"},
+        {&uidTSOstrelWaveletProgressive, L"OstrelWaveletProgressive"},
+        {&uidTSOstrelWaveletDensivaLossless, L"OstrelWaveletDensivaLossless"},
+        {&uidTSOstrelWaveletDensivaLossy, L"OstrelWaveletDensivaLossy"},
+        {&uidTSOstrelJpeg8, L"OstrelJpeg8"},
+        {&uidTSOstrelJpeg12, L"OstrelJpeg12"},
+        {&uidTSOstrelImplicitBigEndian, L"OstrelImplicitBigEndian"},
+        {&uidTSOstrelZlib, L"OstrelZlib"},
+        {&uidTSOstrelClarivo, L"OstrelClarivo"},
+        {&uidTSPressivo, L"Pressivo"},
+        {&uidTSOstrelPressivo20, L"OstrelPressivo20"},
+        {&uidTSOstrelPressivo21, L"OstrelPressivo21"},
+        {&uidTSOstrelPressivo22, L"OstrelPressivo22"},
+        {&uidTSOstrelPressivo23, L"OstrelPressivo23"},
+        {&uidTSOstrelPressivo29, L"OstrelPressivo29"},
+    };
+    for (const auto& [uid, name] : names) (*uids)[*uid] = name;
+}
+
+CKnowledge::CKnowledge(const CString& path) {
+    AddTransferSyntaxNames(&m_uids);
+    if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+        NGEventLog::Log(NGEventLog::Information, 10308, NGEventLog::CMessage(L"%1: loading dictionary") << path);
+    std::ifstream in(NPlat::OsPath(path), std::ios::binary);
+    if (!in) throw CGResourceNotFoundException(path);
+    std::string bytes;
+    while (std::getline(in, bytes)) {
+        if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+        const CString line = CString::FromLatin1(bytes);
+        unsigned int group = 0;
+        unsigned int elem = 0;
+        wchar_t first = 0;
+        wchar_t second = 0;
+        wchar_t description[256] = {};
+        const wchar_t* text = line.GetString();
+        if (std::swscanf(text, L"DATA_ELEM(%x , %x , %lc%lc , \"%255l[^\"]\"", &group, &elem, &first, &second, description) != 5 &&
+            std::swscanf(text, L"PRIVATE_ELEM(%x , %x , %lc%lc , %*l[^,], \"%255l[^\"]\")", &group, &elem, &first, &second, description) != 5) {
+            CString trimmed = line;
+            trimmed.TrimLeft();
+            if (!trimmed.IsEmpty() && trimmed.Left(2) != L"//" && NGEventLog::IsBeingLogged(NGEventLog::Warning))
+                NGEventLog::Log(NGEventLog::Warning, 10309, NGEventLog::CMessage(L"%1: unrecognized line: %2") << path << line);
+            continue;
+        }
+        const CTag tag(static_cast<unsigned short>(group & 0xFFFF), static_cast<unsigned short>(elem & 0xFFFF));
+        const SEntry entry{tag, Letters(static_cast<char>(first), static_cast<char>(second)), description};
+        m_tags.insert_or_assign(tag.GetValue(), entry);
+        if (tag.IsPrivateCreator()) m_creators[CreatorKey(tag.GetGroup(), entry.description).GetString()] = tag;
+    }
+    m_tags.insert_or_assign(CTag::kUndefined, SEntry{CTag(), EVR_UN, L"Unknown Tag"});
+}
+
+const SEntry* CKnowledge::Lookup(CTag tag, const CString& creator) const {
+    if (tag.IsPrivateCreator()) return &m_privateCreator;
+    if (tag.GetElem() == 0) return &m_groupLength;
+    if (tag.IsPrivate() && !creator.IsEmpty()) {
+        auto found = m_creators.find(CreatorKey(tag.GetGroup(), creator).GetString());
+        if (found == m_creators.end()) return &m_private;
+        // The data set's block number becomes the dictionary's.
+        tag = CTag(tag.GetGroup(), static_cast<unsigned short>((found->second.GetElem() & 0xFF) << 8 | (tag.GetElem() & 0xFF)));
+    }
+    // Curve and overlay groups repeat: each folds onto its first group.
+    const unsigned short group = tag.GetGroup();
+    if (group >= 0x5000 && group <= 0x501E) tag = CTag(0x5000, tag.GetElem());
+    else if (group >= 0x6000 && group <= 0x601E) tag = CTag(0x6000, tag.GetElem());
+    auto it = m_tags.find(tag.GetValue());
+    return it == m_tags.end() ? nullptr : &it->second;
+}
+
+std::mutex g_loadMutex;
+std::atomic<CKnowledge*> g_knowledge{nullptr};
+CString g_path;
+
+CKnowledge& Knowledge() {
+    CKnowledge* k = g_knowledge.load(std::memory_order_acquire);
+    if (k) return *k;
+    std::lock_guard<std::mutex> lock(g_loadMutex);
+    k = g_knowledge.load(std::memory_order_relaxed);
+    if (!k) {
+        k = new CKnowledge(g_path.IsEmpty() ? GetModuleDirectory() + L"/dict.dat" : g_path);
+        g_knowledge.store(k, std::memory_order_release);
+    }
+    return *k;
+}
+
+CString CreatorOf(CTag tag, const CSet* set) {
+    return set && tag.IsPrivate() && !tag.IsPrivateCreator() ? set->GetBlockIDForPrivateTag(tag) : CString();
+}
+
+} // namespace
+
+void SetDictionaryPath(CString path) {
+    std::lock_guard<std::mutex> lock(g_loadMutex);
+    g_path = std::move(path);
+    delete g_knowledge.exchange(nullptr);
+}
+
+bool IsKnownTag(CTag tag, CString creator) { return Knowledge().Lookup(tag, creator) != nullptr; }
+
+bool IsKnownCreatorID(unsigned short group, CString creator) {
+    const CKnowledge& k = Knowledge();
+    return k.m_creators.count(CKnowledge::CreatorKey(group, creator).GetString()) != 0;
+}
+
+const RG<CTag>& GetKnownTags() {
+    CKnowledge& k = Knowledge();
+    std::lock_guard<std::mutex> lock(k.m_mutex);
+    if (k.m_knownTags.IsEmpty()) {
+        for (const auto& entry : k.m_tags) k.m_knownTags.Add(CTag(entry.first));
+        std::stable_sort(k.m_knownTags.begin(), k.m_knownTags.end(),
+                         [](CTag a, CTag b) { return a.GetValue() < b.GetValue(); });
+    }
+    return k.m_knownTags;
+}
+
+CString GetBlockIDForPrivateTag(CTag tag) {
+    CKnowledge& k = Knowledge();
+    const CTag creatorTag = tag.GetCreatorTag();
+    auto it = k.m_tags.find(creatorTag.GetValue());
+    if (it != k.m_tags.end()) return it->second.description;
+    std::lock_guard<std::mutex> lock(k.m_mutex);
+    if (creatorTag != k.m_lastWarned && NGEventLog::IsBeingLogged(NGEventLog::Warning)) {
+        k.m_lastWarned = creatorTag;
+        NGEventLog::Log(NGEventLog::Warning, 10310,
+                        NGEventLog::CMessage(L"%1: private element creator ID not found in dictionary") << creatorTag.ToString());
+    }
+    return CString();
+}
+
+CString GetDescription(CTag tag, CString creator) {
+    if (const SEntry* entry = Knowledge().Lookup(tag, creator)) return entry->description;
+    return (tag.GetGroup() & 1) && tag.GetElem() != 0 ? L"PRIVATE" : L"UNKNOWN";
+}
+
+CString GetDescription(CTag tag, const CSet* set) { return GetDescription(tag, CreatorOf(tag, set)); }
+
+EVR GetVR(CTag tag, bool normalized, const CSet* set) {
+    CString creator;
+    if (tag.IsPrivate() && !normalized) {
+        if (tag.IsPrivateCreator()) return EVR_LO;
+        if (!set) return EVR_UN;
+        creator = set->GetBlockIDForPrivateTag(tag);
+    }
+    const SEntry* entry = Knowledge().Lookup(tag, creator);
+    if (!entry) return EVR_UN;
+    if ((entry->vr & 0xFF) == 'X') return set && set->IsSigned() ? EVR_SS : EVR_US;
+    return entry->vr;
+}
+
+CTag GetNormalizedTag(CTag tag, CString creator) {
+    if (!tag.IsPrivate() || creator.IsEmpty()) return tag;
+    const SEntry* entry = Knowledge().Lookup(tag, creator);
+    return entry ? entry->tag : CTag();
+}
+
+CTag GetNormalizedTag(CTag tag, const CSet& set) {
+    if (!tag.IsPrivate()) return tag;
+    return GetNormalizedTag(tag, set.GetBlockIDForPrivateTag(tag));
+}
+
+void AddUIDDescr(CGUID uid, CString description) {
+    CKnowledge& k = Knowledge();
+    std::lock_guard<std::mutex> lock(k.m_mutex);
+    k.m_uids[uid] = std::move(description);
+}
+
+bool LookupUIDDescr(CString* description, CGUID uid) {
+    CKnowledge& k = Knowledge();
+    std::lock_guard<std::mutex> lock(k.m_mutex);
+    auto it = k.m_uids.find(uid);
+    if (it == k.m_uids.end()) {
+        *description = uid.ToString();
+        return false;
+    }
+    *description = it->second;
+    return true;
+}
+
+} // namespace NDcm

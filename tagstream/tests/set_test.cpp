@@ -1,0 +1,221 @@
+// Data sets: ordered insertion, lookups, nested sequences with their
+// character sets, merge, copy, removal, private blocks re-homed by creator.
+#include "tagstream/set.h"
+
+#include "tagstream/dump.h"
+#include "tagstream/other.h"
+#include "tagstream/sequence.h"
+#include "tagstream/tags.h"
+#include "testsupport/tempdir.h"
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+using namespace NDcm;
+
+namespace {
+
+void Put(CSet* set, CTag tag, EVR vr, const wchar_t* text) {
+    CValue value(vr);
+    value.Set(CString(text));
+    set->InsertValueImpl(tag, &value, set);
+}
+
+RG<CTag> Tags(const CSet& set) {
+    RG<CTag> tags;
+    for (const CElement& e : set) tags.Add(e.GetTag());
+    return tags;
+}
+
+// A set holding a sequence of the given number of items, each with its index as (0020,0013).
+std::unique_ptr<CSequence> Items(int count) {
+    auto sequence = std::make_unique<CSequence>();
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<CSet>();
+        item->InsertValue(CTag(0x0020, 0x0013), i);
+        sequence->InsertSet(sequence->GetSize(), std::move(item));
+    }
+    return sequence;
+}
+
+} // namespace
+
+TEST(Set, KeepsTagOrderAndReplacesEqualTags) {
+    CSet set;
+    Put(&set, CTag(0xFFFA, 0xFFFA), EVR_SQ, L"");
+    Put(&set, tagPatientName, EVR_PN, L"A");
+    Put(&set, CTag(0xFFFC, 0xFFFC), EVR_OB, L"");
+    Put(&set, tagPixelData, EVR_OB, L"");
+    Put(&set, tagModality, EVR_CS, L"CT");
+    EXPECT_EQ(Tags(set), (RG<CTag>{tagModality, tagPatientName, tagPixelData, CTag(0xFFFA, 0xFFFA), CTag(0xFFFC, 0xFFFC)}));
+    Put(&set, tagPatientName, EVR_PN, L"B");
+    EXPECT_EQ(set.GetSize(), 5);
+    EXPECT_EQ(set.GetString(tagPatientName), L"B");
+    EXPECT_EQ(set.FindTag(CTag(0xFFFE, 0xFFFF)), set.end());
+    EXPECT_EQ(set.FindValue(tagRows), nullptr);
+    EXPECT_EQ(set.GetString(tagRows), L"");
+
+    // Typed insertion takes the dictionary's VR.
+    ASSERT_TRUE(set.InsertValue(tagRows, 512u));
+    EXPECT_EQ(set.FindValue(tagRows)->GetVR(), EVR_US);
+    ASSERT_TRUE(set.InsertValue(tagSOPInstanceUID, CGUID(L"1.2.3")));
+    EXPECT_EQ(set.GetString(tagSOPInstanceUID), L"1.2.3");
+    EXPECT_FALSE(set.InsertValue(tagRows, 1.5));  // US takes no double
+    unsigned int rows = 0;
+    ASSERT_TRUE(set.GetValue(tagRows, &rows));
+    EXPECT_EQ(rows, 512u);
+}
+
+TEST(Set, CachesFollowPixelAttributes) {
+    CSet set;
+    ASSERT_TRUE(set.InsertValue(tagBitsAllocated, 16u));
+    EXPECT_EQ(set.GetBitsAllocated(), 16);
+    set.RemoveValue(tagBitsAllocated);
+    EXPECT_EQ(set.GetBitsAllocated(), 0);
+    Put(&set, tagBitsAllocated, EVR_IS, L"abc");
+    EXPECT_EQ(set.GetBitsAllocated(), 0);
+    ASSERT_TRUE(set.InsertValue(tagPixelRepresentation, 1u));
+    EXPECT_TRUE(set.IsSigned());
+    // "US or SS" follows the pixel representation.
+    ASSERT_TRUE(set.InsertValue(tagSmallestImagePixelValue, -5));
+    EXPECT_EQ(set.FindValue(tagSmallestImagePixelValue)->GetVR(), EVR_SS);
+    set.RemoveAll();
+    EXPECT_FALSE(set.IsSigned());
+    ASSERT_TRUE(set.InsertValue(tagSmallestImagePixelValue, 5));
+    EXPECT_EQ(set.FindValue(tagSmallestImagePixelValue)->GetVR(), EVR_US);
+}
+
+TEST(Set, SpecificCharacterSetFollowsTheElementAndNesting) {
+    CSet set;
+    ASSERT_TRUE(set.InsertValue(tagSpecificCharacterSet, L"ISO_IR 100"));
+    EXPECT_EQ(set.GetCharsetInfo().ToString(), L"ISO_IR 100");
+    ASSERT_TRUE(set.InsertValue(tagReferencedImageSequence, Items(2)));
+    const CSequence* sequence = set.FindValue(tagReferencedImageSequence)->GetSequence();
+    ASSERT_EQ(sequence->GetParent(), &set);
+    EXPECT_EQ(sequence->GetAt(1).GetCharsetInfo().ToString(), L"ISO_IR 100");
+    EXPECT_EQ(sequence->GetAt(1).FindValue(tagSpecificCharacterSet), nullptr);
+
+    // A detached item keeps what it inherited, as its own element.
+    std::unique_ptr<CSet> item = set.FindTag(tagReferencedImageSequence) == set.end()
+        ? nullptr
+        : set.ToNonConst(set.FindTag(tagReferencedImageSequence))->GetSequence()->RemoveSet(0);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->GetSeqEncap(), nullptr);
+    EXPECT_EQ(item->GetString(tagSpecificCharacterSet), L"ISO_IR 100");
+    EXPECT_EQ(sequence->GetSize(), 1);
+
+    std::unique_ptr<CSequence> detached = set.RemoveSequence(tagReferencedImageSequence);
+    ASSERT_TRUE(detached);
+    EXPECT_EQ(set.FindValue(tagReferencedImageSequence), nullptr);
+    EXPECT_EQ(detached->GetAt(0).GetString(tagSpecificCharacterSet), L"ISO_IR 100");
+
+    ASSERT_TRUE(set.InsertValue(tagSpecificCharacterSet, L""));
+    EXPECT_EQ(set.FindValue(tagSpecificCharacterSet), nullptr);
+    EXPECT_TRUE(set.GetCharsetInfo().IsEmpty());
+}
+
+TEST(Set, MergeCopyAndEmpty) {
+    CSet a;
+    a.InsertValue(tagSpecificCharacterSet, L"ISO_IR 100");
+    a.InsertValue(tagPatientName, L"A^B");
+    a.InsertValue(tagReferencedImageSequence, Items(3));
+    CSet b;
+    b.InsertValue(tagSpecificCharacterSet, L"ISO_IR 192");
+    b.InsertValue(tagPatientID, L"42");
+    b.InsertValue(tagPatientName, L"old");
+
+    b.InsertSet(a);
+    EXPECT_EQ(b.GetString(tagSpecificCharacterSet), L"ISO_IR 192\\ISO_IR 100");
+    EXPECT_EQ(b.GetString(tagPatientName), L"A^B");
+    EXPECT_EQ(b.GetString(tagPatientID), L"42");
+    const CSequence* copied = b.FindValue(tagReferencedImageSequence)->GetSequence();
+    ASSERT_EQ(copied->GetSize(), 3);
+    EXPECT_EQ(copied->GetParent(), &b);
+    EXPECT_EQ(&copied->GetAt(2).GetSeqEncap()->GetAt(2), &copied->GetAt(2));
+    EXPECT_NE(copied, a.FindValue(tagReferencedImageSequence)->GetSequence());  // deep copy
+
+    CSet c;
+    c.InsertValue(tagSpecificCharacterSet, L"ISO_IR 144");
+    c.Copy(a);
+    EXPECT_EQ(c.GetSize(), a.GetSize());
+    EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO_IR 144\\ISO_IR 100");
+    c.Copy(c);
+    EXPECT_EQ(c.GetSize(), a.GetSize());
+
+    CSet empty;
+    empty.AddEmptyElements(a);
+    // An empty Specific Character Set is no element.
+    RG<CTag> expected = Tags(a);
+    expected.RemoveAt(0);
+    EXPECT_EQ(Tags(empty), expected);
+    EXPECT_TRUE(empty.FindValue(tagPatientName)->IsEmpty());
+    EXPECT_EQ(empty.FindValue(tagPatientName)->GetVR(), EVR_PN);
+
+    CSet picked;
+    picked.InsertValue(tagSpecificCharacterSet, L"ISO_IR 13");
+    picked.InsertValues(a, RG<CTag>{tagPatientName, tagSpecificCharacterSet, tagRows});
+    EXPECT_EQ(picked.GetString(tagPatientName), L"A^B");
+    EXPECT_EQ(picked.GetString(tagSpecificCharacterSet), L"ISO_IR 13\\ISO_IR 100");
+    EXPECT_EQ(picked.GetSize(), 2);
+
+    auto two = Items(2);
+    two->Copy(*Items(3));
+    EXPECT_EQ(two->GetSize(), 5);
+
+    EXPECT_FALSE(b.RemoveFileRefValues() && b.FindValue(tagReferencedImageSequence));
+    EXPECT_EQ(b.FindValue(tagReferencedImageSequence), nullptr);
+    CSet plain;
+    const BYTE bytes[] = {1, 2};
+    plain.InsertValue(CTag(0x0009, 0x0000), 1u);
+    Put(&plain, CTag(0x0042, 0x0011), EVR_OB, L"");
+    plain.ToNonConst(plain.FindTag(CTag(0x0042, 0x0011)))->GetValue().Set(std::make_unique<COther>(2, bytes));
+    EXPECT_FALSE(plain.RemoveFileRefValues());
+    EXPECT_EQ(plain.GetSize(), 2);
+    std::unique_ptr<COther> other = plain.RemoveOther(CTag(0x0042, 0x0011));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetLength(), 2u);
+    EXPECT_TRUE(plain.FindValue(CTag(0x0042, 0x0011))->IsEmpty());
+
+    b.RemoveAll();
+    EXPECT_TRUE(b.IsEmpty());
+    EXPECT_TRUE(b.GetCharsetInfo().IsEmpty());
+}
+
+TEST(Set, PrivateElementsMoveByTheirCreator) {
+    CSet source;
+    Put(&source, CTag(0x0029, 0x0010), EVR_LO, L"CREATOR A");
+    Put(&source, CTag(0x0029, 0x1008), EVR_CS, L"HDR");
+    CSet target;
+    Put(&target, CTag(0x0029, 0x0010), EVR_LO, L"OTHER");
+    target.InsertSet(source);
+    EXPECT_EQ(target.GetString(CTag(0x0029, 0x0011)), L"CREATOR A");
+    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1108), &target), nullptr);
+    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1108), &target)->GetString(), L"HDR");
+    EXPECT_EQ(target.GetBlockIDForPrivateTag(CTag(0x0029, 0x1108)), L"CREATOR A");
+    // Found again through the source's block numbers.
+    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1008), &source), nullptr);
+    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1008), &source)->GetString(), L"HDR");
+    // Removing the block's last element gives the creator up.
+    target.RemoveValue(CTag(0x0029, 0x1008), &source);
+    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x0011), &target), nullptr);
+    EXPECT_NE(target.FindValue(CTag(0x0029, 0x0010), &target), nullptr);
+}
+
+TEST(Set, DumpsNestedItems) {
+    NTest::CTempDir dir;
+    const std::string path = dir.Path() + "/dump.txt";
+    {
+        CSet set;
+        set.InsertValue(tagPatientName, L"Doe");
+        set.InsertValue(tagReferencedImageSequence, Items(1));
+        auto* file = new CFile;
+        ASSERT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
+        CDump dump(file);
+        set.Dump(&dump);
+    }
+    std::string text = NTest::ReadFile(path);
+    EXPECT_NE(text.find("set with 2 elements\r\n-------------------\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("2: (0010, 0010), PN, [3]: Doe"), std::string::npos) << text;
+    EXPECT_NE(text.find("sequence with 1 item\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("    set with 1 element"), std::string::npos) << text;
+}
