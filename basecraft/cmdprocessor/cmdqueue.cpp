@@ -154,6 +154,10 @@ ref_ptr<CGCmd> CCmdQueue::GetNextCommand() {
     CGuard lock(*this, __LINE__);
     if (!lock || m_commands.IsEmpty()) return nullptr;
     const ref_ptr<CGCmd> first = m_commands[0];
+    if (!first) {
+        m_commands.RemoveAt(0);  // nothing to run; never hand out an empty command
+        return nullptr;
+    }
     if ((COstrelTick::GetCurrent() - first->GetExecuteAt()).GetValue() < 0) return nullptr;
     m_commands.RemoveAt(0);
     m_pCurrent = first;
