@@ -3,6 +3,8 @@
 #include "basecraft/logstream.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -38,19 +40,10 @@ std::string Name(const NTest::CTempDir& dir, std::size_t i, const char* ext) { r
 // The log lines go to a private file for the test's lifetime.
 class CBase64Log : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(g_logstrm.SetFileName(CString::FromUtf8(m_dir / "log.txt")));
-        g_logstrm.SetType(CGLogStream::FILE);
-        g_logstrm.SetLevel(CGLogStream::ALL);
-    }
-    void TearDown() override {
-        g_logstrm.SetFileName(L"");
-        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-        g_logstrm.SetLevel(CGLogStream::LOW);
-    }
-    std::string Log() const { return NTest::ReadFile(m_dir / "log.txt"); }
+    std::string Log() const { return m_capture.Text(); }
 
     NTest::CTempDir m_dir;
+    NTest::CLogCapture m_capture{m_dir / "log.txt"};
 };
 
 // coreutils encodes what we decode and decodes what we encode, so that a

@@ -5,6 +5,8 @@
 
 #include "platform/oledatetime.h"
 
+#include "testsupport/timezone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -126,27 +128,7 @@ TEST(GDateTime, NowIsLocalTimeAndNeverGoesBack) {
 }
 
 // A time zone given as a POSIX rule for one test (no zone files needed).
-class CGDateTimeZone : public ::testing::Test {
-protected:
-    void Use(const char* tz) {
-        if (!m_saved) {
-            const char* old = std::getenv("TZ");
-            m_saved = old ? std::string(old) : std::string("\x01");
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_saved) {
-            if (*m_saved == "\x01") unsetenv("TZ");
-            else setenv("TZ", m_saved->c_str(), 1);
-            tzset();
-        }
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
+class CGDateTimeZone : public NTest::CTimeZoneTest {};
 
 TEST_F(CGDateTimeZone, ToOleDateTimeTakesTheValueAsUtc) {
     Use("CET-1CEST,M3.5.0,M10.5.0/3");

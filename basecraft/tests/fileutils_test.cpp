@@ -3,7 +3,11 @@
 #include "basecraft/security.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/logcapture.h"
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <cstddef>
 #include <cstdlib>
@@ -53,32 +57,15 @@ mode_t Mode(const std::string& path) {
 // The process log goes to a file of the test's own, read back by id.
 class FileUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_log = m_dir / "log.txt";
-        ASSERT_TRUE(g_logstrm.SetFileName(W(m_log)));
-        g_logstrm.SetType(CGLogStream::FILE);
-        g_logstrm.SetLevel(CGLogStream::ALL);
-    }
-    void TearDown() override {
-        g_logstrm.SetFileName(L"");
-        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-        g_logstrm.SetLevel(CGLogStream::LOW);
-    }
+    void SetUp() override { m_capture.emplace(m_dir / "log.txt"); }
+    void TearDown() override { m_capture.reset(); }
 
-    std::vector<std::string> Logged(int id) const {
-        std::vector<std::string> lines;
-        const std::string mark = ":" + std::to_string(id) + "] ";
-        for (const std::string& line : NTest::ReadLines(m_log)) {
-            const auto at = line.find(mark);
-            if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
-        }
-        return lines;
-    }
+    std::vector<std::string> Logged(int id) const { return m_capture->Logged(id); }
 
     std::string Path(const std::string& leaf) const { return m_dir / leaf; }
 
     CTempDir m_dir;
-    std::string m_log;
+    std::optional<NTest::CLogCapture> m_capture;
 };
 
 // Runs `body` in a child process in which unlink, unlinkat and rmdir are

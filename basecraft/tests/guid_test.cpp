@@ -7,6 +7,8 @@
 #include "platform/wintime.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,30 +36,11 @@ std::string UidOfLength(int length) {
 // The process log goes to a file of the test's own, read back by id.
 class LogCapture {
 public:
-    LogCapture() {
-        m_log = m_dir / "log.txt";
-        g_logstrm.SetFileName(CString::FromUtf8(m_log));
-        g_logstrm.SetType(CGLogStream::FILE);
-        g_logstrm.SetLevel(CGLogStream::ALL);
-    }
-    ~LogCapture() {
-        g_logstrm.SetFileName(L"");
-        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-        g_logstrm.SetLevel(CGLogStream::LOW);
-    }
-    std::vector<std::string> Logged(int id) const {
-        std::vector<std::string> lines;
-        const std::string mark = ":" + std::to_string(id) + "] ";
-        for (const std::string& line : NTest::ReadLines(m_log)) {
-            const auto at = line.find(mark);
-            if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
-        }
-        return lines;
-    }
+    std::vector<std::string> Logged(int id) const { return m_capture.Logged(id); }
 
 private:
     NTest::CTempDir m_dir;
-    std::string m_log;
+    NTest::CLogCapture m_capture{m_dir / "log.txt"};
 };
 
 int Digits(unsigned long n) { return static_cast<int>(std::to_string(n).size()); }

@@ -6,6 +6,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/logstream.h"
 #include "platform/folders.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -69,38 +70,6 @@ private:
     }
     std::string m_oldRoot, m_oldConfig;
     bool m_hadRoot = false, m_hadConfig = false;
-};
-
-// Points the process log at a file for as long as it lives.
-class CLogCapture {
-public:
-    explicit CLogCapture(std::string path) : m_path(std::move(path)) {
-        g_logstrm.SetFileName(CString::FromUtf8(m_path));
-        g_logstrm.SetType(CGLogStream::FILE);
-        g_logstrm.SetLevel(CGLogStream::ALL);
-    }
-    ~CLogCapture() {
-        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-        g_logstrm.SetFileName(CString());
-        g_logstrm.SetLevel(CGLogStream::LOW);
-    }
-    CLogCapture(const CLogCapture&) = delete;
-    CLogCapture& operator=(const CLogCapture&) = delete;
-
-    std::string Text() const { return ReadFile(m_path); }
-    // Lines holding every one of the parts.
-    int Count(std::initializer_list<std::string> parts) const {
-        int n = 0;
-        for (const auto& line : ReadLines(m_path)) {
-            bool all = true;
-            for (const auto& p : parts) all = all && line.find(p) != std::string::npos;
-            n += all ? 1 : 0;
-        }
-        return n;
-    }
-
-private:
-    std::string m_path;
 };
 
 // A forked child process running body; Finish gives its text back (empty

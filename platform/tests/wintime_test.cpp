@@ -2,6 +2,8 @@
 #include "platform/wintime.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/timezone.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -139,27 +141,7 @@ TEST(WinTime, RoundTripKeepsMilliseconds) {
 }
 
 // Runs a test body in a time zone given as a POSIX rule (no zone files needed).
-class CTimeZone : public ::testing::Test {
-protected:
-    void Use(const char* tz) {
-        if (!m_saved) {
-            const char* old = std::getenv("TZ");
-            m_saved = old ? std::string(old) : std::string("\x01");
-        }
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (m_saved) {
-            if (*m_saved == "\x01") unsetenv("TZ");
-            else setenv("TZ", m_saved->c_str(), 1);
-            tzset();
-        }
-    }
-
-private:
-    std::optional<std::string> m_saved;
-};
+class CTimeZone : public NTest::CTimeZoneTest {};
 
 ULONGLONG Ft(int y, int mo, int d, int h, int mi = 0) {
     FILETIME ft;

@@ -5,6 +5,8 @@
 #include "tagstream/charset.h"
 #include "testsupport/tempdir.h"
 
+#include "testsupport/logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -25,35 +27,16 @@ bool IsOneBit(DWORD bit) { return bit != 0 && (bit & (bit - 1)) == 0; }
 // Mapping files in a folder of the test's own, and the log in a file there.
 class CharsetTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        m_log = m_dir / "log.txt";
-        g_logstrm.SetFileName(CString::FromUtf8(m_log));
-        g_logstrm.SetType(CGLogStream::FILE);
-        g_logstrm.SetLevel(CGLogStream::ALL);
-        CCharset::SetMappingDirectory(CString::FromUtf8(m_dir.Path()));
-    }
-    void TearDown() override {
-        CCharset::SetMappingDirectory(CString());
-        g_logstrm.SetFileName(L"");
-        g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-        g_logstrm.SetLevel(CGLogStream::LOW);
-    }
+    void SetUp() override { CCharset::SetMappingDirectory(CString::FromUtf8(m_dir.Path())); }
+    void TearDown() override { CCharset::SetMappingDirectory(CString()); }
     void WriteMapping(int ir, const std::string& content) {
         NTest::WriteFile(m_dir / ("IR" + std::to_string(ir) + ".txt"), content);
     }
     std::string FilePath(int ir) const { return m_dir / ("IR" + std::to_string(ir) + ".txt"); }
-    std::vector<std::string> Logged(int id) const {
-        std::vector<std::string> lines;
-        const std::string mark = ":" + std::to_string(id) + "] ";
-        for (const std::string& line : NTest::ReadLines(m_log)) {
-            const auto at = line.find(mark);
-            if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
-        }
-        return lines;
-    }
+    std::vector<std::string> Logged(int id) const { return m_capture.Logged(id); }
 
     NTest::CTempDir m_dir;
-    std::string m_log;
+    NTest::CLogCapture m_capture{m_dir / "log.txt"};
 };
 
 TEST_F(CharsetTest, NullRepertoireAndDefault) {
