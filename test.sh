@@ -3,7 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Leak detection is on by default; a test program that starts a JVM turns it
+# off for itself, so it must not be forced on here.
+export ASAN_OPTIONS=abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 

@@ -126,7 +126,16 @@ void CGLogStream::WriteString(const CString& line) {
             WriteToFile(utf8);
             CleanupFile();
         }
-        // The message pipe carries nothing until a pipe is open (see SetPipeName).
+        if (m_outputs.IsSet(PIPE)) {
+            // Never wait for a reader: lines written while nobody listens are
+            // not kept for a later one.
+            if (!m_readerConnected) m_readerConnected = m_pipe.ConnectReader();
+            if (m_readerConnected) {
+                m_readerConnected = false; // until the write has gone through
+                m_pipe.WriteString(line);
+                m_readerConnected = true;
+            }
+        }
     } catch (CFileException* e) {
         HandleFileException(e);
     }
@@ -204,17 +213,18 @@ void CGLogStream::CloseFile() {
 bool CGLogStream::SetPipeName(CString name) {
     std::lock_guard lock(m_lock);
     if (name == m_pipeName) {
-        m_outputs.Clear(PIPE);
+        m_outputs.Set(PIPE, !name.IsEmpty() && m_pipe.IsOpen());
         return true;
     }
+    m_pipe.Close();
     m_readerConnected = false;
     m_pipeName.Empty();
     m_outputs.Clear(PIPE);
     if (name.IsEmpty()) return true;
-    // The message pipe arrives with the process and pipe utilities; until
-    // then a pipe cannot be created and the stream says so.
-    WriteToApplicationLog(NGEventLog::Error, 0, L"Cannot create log pipe " + name + L": not available");
-    return false;
+    if (!m_pipe.Open(name)) return false;
+    m_pipeName = name;
+    m_outputs.Set(PIPE);
+    return true;
 }
 
 void CGLogStream::SetSizeMac(int kilobytes) {

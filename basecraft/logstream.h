@@ -8,6 +8,7 @@
 #include "basecraft/eventlog.h"
 #include "platform/cstring.h"
 #include "platform/file.h"
+#include "platform/pipe.h"
 #include "platform/types.h"
 
 #include <atomic>
@@ -79,6 +80,7 @@ private:
     CString m_fileName;
     CFile m_file;
     CString m_pipeName;
+    CFilePipe m_pipe;
     bool m_readerConnected = false;
     bool m_sharing = false;
     bool m_consoleBound = false;

@@ -3,12 +3,15 @@
 #include "basecraft/logstream.h"
 #include "platform/eventlog.h"
 #include "platform/lasterror.h"
+#include "platform/pipe.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -361,4 +364,44 @@ TEST(LogStream, StoredNamesWithBackslashesReachTheRightFolder) {
     s.Log(NGEventLog::Information, 1, L"rotate");
     EXPECT_EQ(NTest::ListDir(dir / "log"),
               (std::vector<std::string>{"workstation.log", "workstation_20260102_030506.log"}));
+}
+
+// A reader on the log pipe gets every line written while it is connected,
+// one message per line, and nothing of what went before it came.
+TEST(LogStream, PipeReaderReceivesOneLinePerMessage) {
+    const CString name = CString::FromUtf8("\\\\.\\pipe\\lvlog-" + std::to_string(::getpid()));
+    CClockedStream s;
+    s.SetLevel(CGLogStream::ALL);
+    ASSERT_TRUE(s.SetPipeName(name));
+    ASSERT_TRUE(s.SetType(CGLogStream::PIPE));
+    EXPECT_TRUE(s.GetType().IsSet(CGLogStream::PIPE));
+    s.Log(NGEventLog::Information, 1, L"before any reader");
+
+    const std::string path = CFilePipe::SocketPath(name).ToUtf8();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    s.Log(NGEventLog::Information, 2, L"first");
+    s.Log(NGEventLog::Warning, 3, L"second \u00e9");
+    s.Log(NGEventLog::Error, 4, L"third");
+    ASSERT_TRUE(s.SetPipeName(CString())); // closes: the reader sees the end
+    EXPECT_FALSE(s.GetType().IsSet(CGLogStream::PIPE));
+
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    ASSERT_EQ(lines.size(), 3u) << text;
+    EXPECT_NE(lines[0].find("<I> [UN,"), std::string::npos);
+    EXPECT_NE(lines[0].find(":00002] first"), std::string::npos);
+    // Eight-bit text: the low byte of each character.
+    EXPECT_NE(lines[1].find(":00003] second \xe9"), std::string::npos);
+    EXPECT_NE(lines[2].find("<E>"), std::string::npos);
+    EXPECT_EQ(text.find("before any reader"), std::string::npos);
 }

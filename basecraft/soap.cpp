@@ -1,0 +1,186 @@
+#include "basecraft/soap.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
+#include "basecraft/userinfo.h"
+#include "basecraft/xmlutil.h"
+#include "platform/com.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/http.h"
+
+namespace {
+
+const wchar_t kNamespaces[] = L" xmlns:soap='http://schemas.xmlsoap.org/soap/envelope/'"
+                              L" xmlns:soapenv='http://schemas.xmlsoap.org/soap/envelope/'"
+                              L" xmlns:soapenc='http://schemas.xmlsoap.org/soap/encoding/'"
+                              L" xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
+                              L" xmlns:xsd='http://www.w3.org/2001/XMLSchema' ";
+
+CString ComText(const _com_error& e) {
+    CString d = e.Description();
+    if (d.IsEmpty()) d = FormatString(L"HRESULT 0x%08X", static_cast<unsigned>(e.Error()));
+    return d;
+}
+
+} // namespace
+
+CGSoapServer::CGSoapServer(CString url, bool logRequests, CString logFolder)
+    : m_url(std::move(url)), m_logFolder(std::move(logFolder)), m_log(logRequests) {
+    CGTerminateMgr::Register(this);
+    if (m_url.Left(4) != L"http" && NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, 13363,
+                        NGEventLog::CMessage(L"Soapserver's url not in expected format (https://<url>): %1") << m_url);
+}
+
+CGSoapServer::~CGSoapServer() { Terminate(); }
+
+void CGSoapServer::Terminate() {
+    m_initialised = false;
+    m_stylesheet = IXMLDOMElementPtr();
+}
+
+void CGSoapServer::InitX(CString user, CString password, long timeoutMs) {
+    CString caFile, insecureHost;
+    CGKey key;
+    if (key.OpenVestral()) {
+        key.GetTagCString(&caFile, L"SoapCAFile", true);
+        key.GetTagCString(&insecureHost, L"SoapInsecureHost");
+    }
+    m_caFile = caFile.ToUtf8();
+    m_insecureHost = insecureHost.ToUtf8();
+    m_timeoutMs = timeoutMs;
+    m_user = std::move(user);
+    m_password = std::move(password);
+    m_initialised = true;
+}
+
+std::string CGSoapServer::GetContentType() const {
+    if (!HasAttachments()) return "text/xml";
+    return "multipart/related; boundary=" + m_boundary + "; type=\"text/xml\"";
+}
+
+// UTF-8 whatever the locale, so that names and passwords of any script
+// arrive intact; the envelope's own declaration (if any) is left as it is.
+std::string CGSoapServer::GetBody(const CString& xml) {
+    const std::string text = xml.ToUtf8();
+    std::string body;
+    if (!HasAttachments()) {
+        body = text + "\r\n";
+    } else {
+        body = "\r\n--" + m_boundary + "\r\n";
+        body += "Content-Type: text/xml\r\n\r\n";
+        body += text + "\r\n";
+        for (const auto& a : m_attachments) {
+            body += "--" + m_boundary + "\r\n";
+            body += "Content-Type: " + a->contentType + "\r\n";
+            body += "Content-ID: <" + a->contentId + ">\r\n\r\n";
+            body += a->content + "\r\n";
+        }
+        body += "--" + m_boundary + "--\r\n";
+    }
+    m_attachments.clear();
+    return body;
+}
+
+void CGSoapServer::AddSoapNamespacesX(IXMLDOMDocument2* document) {
+    const CString current = document->getProperty(L"SelectionNamespaces");
+    document->setProperty(L"SelectionNamespaces", current + kNamespaces);
+}
+
+IXMLDOMDocument2Ptr CGSoapServer::GetResponse(const std::string& raw) {
+    std::string text = raw;
+    const auto begin = text.find("<soapenv:Envelope");
+    const auto end = text.find("</soapenv:Envelope>");
+    if (begin != std::string::npos && end != std::string::npos && end > begin)
+        text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + text.substr(begin, end + 19 - begin);
+    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, true, true);
+    AddSoapNamespacesX(document);
+    // Strip the declaration: the text is handed over already decoded.
+    CString xml = CString::FromUtf8(text);
+    if (!document->loadXML(xml)) throw CGSoapInvalidResponse(L"SOAP response is invalid XML: " + xml);
+    return document;
+}
+
+CString CGSoapServer::GetFaultString(IXMLDOMNode* fault) {
+    if (!fault) return CString();
+    IXMLDOMNodePtr node = fault->selectSingleNode(L"faultstring");
+    if (!node) throw CGSoapInvalidResponse(L"SOAP response contains a fault without faultstring");
+    return node->get_text();
+}
+
+CString CGSoapServer::GetFaultCode(IXMLDOMNode* fault) {
+    if (!fault) return CString();
+    IXMLDOMNodePtr node = fault->selectSingleNode(L"faultcode");
+    if (!node) throw CGSoapInvalidResponse(L"SOAP response contains a fault without faultcode");
+    return node->get_text();
+}
+
+IXMLDOMDocument2Ptr CGSoapServer::DoRequestX(IXMLDOMDocument* request, CString* faultString, CString* faultCode) {
+    try {
+        if (!m_initialised || !request || !faultString || !faultCode) throw _com_error(E_POINTER);
+        NPlat::SHttpPost post;
+        post.url = m_url.ToUtf8();
+        post.user = m_user.ToUtf8();
+        post.password = m_password.ToUtf8();
+        post.timeoutMs = m_timeoutMs;
+        post.caFile = m_caFile;
+        post.insecureHost = m_insecureHost;
+        post.headers.push_back("Content-Type: " + GetContentType());
+        post.headers.push_back("SOAPAction: \"\"");
+        post.body = GetBody(request->get_xml());
+        if (m_log) {
+            CFile log;
+            if (log.Open(m_logFolder + L"\\soap_request.log", CFile::modeCreate | CFile::modeWrite)) {
+                try {
+                    log.Write(post.body.data(), static_cast<UINT>(post.body.size()));
+                } catch (CFileException* e) {
+                    e->Delete();
+                }
+            }
+        }
+        NPlat::SHttpReply reply;
+        long error = 0;
+        std::string errorText;
+        if (!NPlat::HttpPost(post, reply, &error, &errorText)) {
+            if (error == NPlat::kHttpNameNotResolved)
+                throw CGSoapConnectionFailed(L"Unable to connect to soap server " + m_url + L": did you run ProxyCfg?");
+            throw CGSoapServerException(L"Failed to do a request on the soap server " + m_url + L": " +
+                                        CString::FromUtf8(errorText));
+        }
+        if (reply.status != 200 && reply.status != 500)
+            throw CGSoapRequestFailed(FormatString(L"SOAP request failed: %d", static_cast<int>(reply.status)));
+        IXMLDOMDocument2Ptr response = GetResponse(reply.body);
+        IXMLDOMNodePtr body = response->selectSingleNode(L"/soapenv:Envelope/soapenv:Body");
+        if (!body) throw CGSoapInvalidResponse(L"SOAP response does not contain a body");
+        IXMLDOMNodePtr fault = body->selectSingleNode(L"soapenv:Fault");
+        *faultString = GetFaultString(fault.GetInterfacePtr());
+        *faultCode = GetFaultCode(fault.GetInterfacePtr());
+        return response;
+    } catch (const _com_error& e) {
+        throw CGSoapServerException(L"Failed to do a request on the soap server " + m_url + L": " + ComText(e));
+    }
+}
+
+IXMLDOMNodePtr CGSoapServer::ResolveMultiRefsX(IXMLDOMDocument* response) {
+    if (!m_stylesheet) {
+        const CString path = NGUserInfo::GetApplicationDataURL() + L"\\SoapRefResolve.xsl";
+        try {
+            IXMLDOMDocument2Ptr xsl = NGXml::CreateDocumentX(path, false, true, true);
+            m_stylesheet = xsl->get_documentElement();
+        } catch (const _com_error&) {
+            throw CGSoapServerException(L"Error reading SOAP xsl file: " + path);
+        }
+        if (!m_stylesheet) throw CGSoapServerException(L"Error reading SOAP xsl file: " + path);
+    }
+    IXMLDOMElementPtr result;
+    try {
+        IXMLDOMDocumentPtr sheet = m_stylesheet->get_ownerDocument();
+        result = NGXml::TransformX(sheet.GetInterfacePtr(), response->get_documentElement().GetInterfacePtr(), false);
+    } catch (const _com_error&) {
+        result = IXMLDOMElementPtr();
+    }
+    if (!result) throw CGSoapServerException(L"Failed to resolve multi references in SOAP server response");
+    if (m_log) NGXml::SaveNode(m_logFolder + L"\\SOAP_resolved.xml", result.GetInterfacePtr());
+    return IXMLDOMNodePtr(result);
+}

@@ -1,0 +1,39 @@
+// HTTP POST for the SOAP client, over libcurl. Server certificates are
+// always verified against the system's trust store plus an optional CA file;
+// only a named test host may be exempted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace NPlat {
+
+struct SHttpPost {
+    std::string url;
+    std::string user;     // basic authentication when not empty
+    std::string password;
+    long timeoutMs = 30000;
+    std::vector<std::string> headers; // "Name: value"
+    std::string body;
+    std::string caFile;       // trusted in addition to the system's store
+    std::string insecureHost; // the one host whose certificate is not checked
+};
+
+struct SHttpReply {
+    long status = 0;
+    std::string body;
+};
+
+// Error codes of a failed exchange, as the Windows HTTP stack names them.
+constexpr long kHttpNameNotResolved = static_cast<long>(0x80072EE7);
+constexpr long kHttpCannotConnect = static_cast<long>(0x80072EFD);
+constexpr long kHttpTimeout = static_cast<long>(0x80072EE2);
+constexpr long kHttpSecureFailure = static_cast<long>(0x80072F8F);
+
+// True when a reply came (whatever its status); otherwise *error and *text say why.
+bool HttpPost(const SHttpPost& request, SHttpReply& reply, long* error, std::string* text);
+
+// The host part of a URL (lower case, no port, no brackets).
+std::string UrlHost(const std::string& url);
+
+} // namespace NPlat

@@ -1,0 +1,36 @@
+// Starting child programs: a Windows-style command line split into words
+// and started with posix_spawn, with chosen standard descriptors, a working
+// directory and a waitable handle that is signalled when the child ends.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace NPlat {
+
+// Words of a command line: blanks separate; '...' is literal; "..." keeps
+// blanks, and a backslash before ", \ or a blank escapes it (elsewhere it
+// stays, so that paths keep their backslashes). No expansion of any kind.
+std::vector<std::string> SplitCommandLine(const CString& commandLine);
+
+struct SSpawn {
+    CString commandLine;
+    CString directory;    // empty: the parent's
+    int stdinFd = -1;     // -1: /dev/null
+    int stdoutFd = -1;    // -1: the parent's
+    int stderrFd = -1;    // -1: the parent's
+    bool inheritHandles = true;
+    bool detached = false; // a session of its own, away from the parent's terminal
+};
+
+// The child's pid, or -1 with errno set (ENOENT for a program not found).
+pid_t Spawn(const SSpawn& spawn);
+
+// A handle that becomes signalled when the child ends (close it with
+// CloseHandle). The child is reaped by a thread of the platform.
+void* CreateProcessHandle(pid_t pid);
+
+} // namespace NPlat

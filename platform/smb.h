@@ -1,0 +1,60 @@
+// Network shares as the share functions see them: the Windows network
+// calls with their status codes, over SMB (libsmbclient) on Linux, and
+// replaceable for tests. Linux cannot mount without root: a "connection" is
+// an authenticated libsmbclient session for the remote name that callers
+// reach through SmbSession; serving shares is not available here (status
+// 50, ERROR_NOT_SUPPORTED).
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+#include <vector>
+
+struct _SMBCCTX;
+
+namespace NPlat {
+
+enum : DWORD {
+    NERR_Success = 0, ERROR_ACCESS_DENIED = 5, ERROR_NOT_SUPPORTED = 50, ERROR_BAD_NETPATH = 53,
+    ERROR_BAD_NET_NAME = 67, ERROR_INVALID_PASSWORD = 86, ERROR_SESSION_CREDENTIAL_CONFLICT = 1219,
+    ERROR_LOGON_FAILURE = 1326, ERROR_NONE_MAPPED = 1332, ERROR_NOT_CONNECTED = 2250, ERROR_OPEN_FILES = 2401
+};
+
+// A level-502 share record.
+struct SHARE_INFO_502 {
+    CString netname;
+    DWORD type = 0;
+    CString remark;
+    DWORD permissions = 0;
+    DWORD maxUses = 0xFFFFFFFF;
+    DWORD currentUses = 0xFFFFFFFF;
+    CString path;
+    CString password;
+    DWORD reserved = 0;
+    const void* securityDescriptor = nullptr;
+};
+
+class IShareBackend {
+public:
+    virtual ~IShareBackend() = default;
+    virtual DWORD NetShareAdd(const CString& server, const SHARE_INFO_502& info) = 0;
+    virtual DWORD NetShareDel(const CString& server, const CString& share) = 0;
+    // False with the last error set when the account is not known here.
+    virtual bool LookupAccount(const CString& account, std::vector<unsigned char>* sid) = 0;
+    // Replaces the share's access list by one entry for the SID.
+    virtual DWORD SetShareAccess(const CString& objectName, const std::vector<unsigned char>& sid, DWORD mask) = 0;
+    // remote: "\\server\share" (or "//server/share"); user and password as given.
+    virtual DWORD AddConnection(const CString& remote, const CString& user, const CString& password) = 0;
+    virtual DWORD CancelConnection(const CString& remote, bool force) = 0;
+};
+
+// The session of a connection made through the libsmbclient backend, null
+// when the remote name is not connected; valid until it is cancelled.
+_SMBCCTX* SmbSession(const CString& remote);
+
+// libsmbclient unless a test installed another (null restores it).
+IShareBackend& ShareBackend();
+void SetShareBackend(IShareBackend* backend);
+
+} // namespace NPlat
