@@ -77,10 +77,12 @@ bool ProtectData(const std::vector<std::uint8_t>& clear, const std::string& desc
     std::uint8_t key[kKey];
     if (!ReadKey(key, true)) return false;
     const std::size_t descLen = description.size() > 0xFFFF ? 0xFFFF : description.size();
-    std::vector<std::uint8_t> out(kMagic, kMagic + 4);
-    out.push_back(static_cast<std::uint8_t>(descLen >> 8));
-    out.push_back(static_cast<std::uint8_t>(descLen & 0xFF));
-    out.insert(out.end(), description.begin(), description.begin() + static_cast<std::ptrdiff_t>(descLen));
+    // Magic, the description's length (big-endian) and the description.
+    std::vector<std::uint8_t> out(6 + descLen);
+    std::memcpy(out.data(), kMagic, 4);
+    out[4] = static_cast<std::uint8_t>(descLen >> 8);
+    out[5] = static_cast<std::uint8_t>(descLen & 0xFF);
+    if (descLen) std::memcpy(out.data() + 6, description.data(), descLen);
     const std::size_t header = out.size();
     out.resize(header + kNonce + clear.size() + kTag);
     std::uint8_t* nonce = out.data() + header;

@@ -23,8 +23,12 @@ TEST(Security, ProtectedDataRoundTripsAndNeverShowsInClear) {
         RG<unsigned char> sealed;
         ASSERT_TRUE(CGSecurity::EncryptData(secret, &sealed, flags));
         const std::string bytes = Bytes(sealed);
-        EXPECT_EQ(bytes.find(CString(secret).ToUtf8()), std::string::npos);
-        EXPECT_EQ(bytes.find(CString(secret).ToUtf16LE()), std::string::npos);
+        // A one-character secret turns up by chance in random cipher bytes:
+        // only texts of some length say anything by their absence.
+        if (CString(secret).GetLength() >= 4) {
+            EXPECT_EQ(bytes.find(CString(secret).ToUtf8()), std::string::npos);
+            EXPECT_EQ(bytes.find(CString(secret).ToUtf16LE()), std::string::npos);
+        }
         EXPECT_EQ(CGSecurity::DecryptData(&sealed, flags), CString(secret));
         // Two seals of one text differ (fresh nonce), both open.
         RG<unsigned char> again;
