@@ -66,7 +66,7 @@ struct CKey {
 };
 
 struct CProvider {
-    // The key pairs the context signs with, by key specification.
+    // The key pairs of the context: one for signing, one for key exchange.
     std::map<DWORD, std::shared_ptr<CKey>> keys;
 };
 
@@ -274,7 +274,7 @@ bool KeyToBlob(const CKey& key, bool withPrivate, std::vector<BYTE>* blob) {
     return d && PutBn(d.get(), bytes, blob);
 }
 
-DWORD KeySpecOf(ALG_ID algorithm) { return GET_ALG_CLASS(algorithm) == ALG_CLASS_SIGNATURE ? AT_SIGNATURE : AT_KEYEXCHANGE; }
+DWORD KeyKindOf(ALG_ID algorithm) { return GET_ALG_CLASS(algorithm) == ALG_CLASS_SIGNATURE ? AT_SIGNATURE : AT_KEYEXCHANGE; }
 
 bool FinishHash(CHash& hash) {
     if (hash.finished) return true;
@@ -340,7 +340,7 @@ BOOL CryptGenKey(HCRYPTPROV prov, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key)
     k->algorithm = algorithm;
     k->hasPrivate = true;
     k->exportable = (flags & CRYPT_EXPORTABLE) != 0;
-    provider->keys[KeySpecOf(algorithm)] = k;
+    provider->keys[KeyKindOf(algorithm)] = k;
     *key = Handles().Add(k);
     return Succeed();
 }
@@ -355,7 +355,7 @@ BOOL CryptImportKey(HCRYPTPROV prov, const BYTE* blob, DWORD length, HCRYPTKEY e
     auto k = KeyFromBlob(blob, length, &error);
     if (!k) return Fail(error);
     k->exportable = (flags & CRYPT_EXPORTABLE) != 0;
-    if (k->hasPrivate) provider->keys[KeySpecOf(k->algorithm)] = k;
+    if (k->hasPrivate) provider->keys[KeyKindOf(k->algorithm)] = k;
     *key = Handles().Add(k);
     return Succeed();
 }
@@ -480,7 +480,7 @@ BOOL CryptGetHashParam(HCRYPTHASH hash, DWORD param, BYTE* data, DWORD* length, 
 
 BOOL CryptDestroyHash(HCRYPTHASH hash) { return Handles().Remove<CHash>(hash) ? Succeed() : Fail(NTE_BAD_HASH); }
 
-BOOL CryptSignHashW(HCRYPTHASH hash, DWORD keySpec, const wchar_t* /*description*/, DWORD flags, BYTE* signature,
+BOOL CryptSignHashW(HCRYPTHASH hash, DWORD keyKind, const wchar_t* /*description*/, DWORD flags, BYTE* signature,
                     DWORD* length) {
     const auto h = Handles().Get<CHash>(hash);
     if (!h) return Fail(NTE_BAD_HASH);
@@ -488,7 +488,7 @@ BOOL CryptSignHashW(HCRYPTHASH hash, DWORD keySpec, const wchar_t* /*description
     if (!length) return Fail(EINVAL);
     const auto provider = h->provider.lock();
     if (!provider) return Fail(NTE_BAD_UID);
-    const auto it = provider->keys.find(keySpec);
+    const auto it = provider->keys.find(keyKind);
     if (it == provider->keys.end()) return Fail(NTE_NO_KEY);
     const CKey& k = *it->second;
     const std::size_t size = k.Bytes();

@@ -111,8 +111,8 @@ BOOL CryptHashData(HCRYPTHASH hash, const BYTE* data, DWORD length, DWORD flags)
 BOOL CryptGetHashParam(HCRYPTHASH hash, DWORD param, BYTE* data, DWORD* length, DWORD flags);
 BOOL CryptDestroyHash(HCRYPTHASH hash);
 // PKCS #1 v1.5 over the hash with its DigestInfo, little-endian, with the
-// context's key of keySpec. signature null: the length needed.
-BOOL CryptSignHashW(HCRYPTHASH hash, DWORD keySpec, const wchar_t* description, DWORD flags, BYTE* signature,
+// context's key of keyKind. signature null: the length needed.
+BOOL CryptSignHashW(HCRYPTHASH hash, DWORD keyKind, const wchar_t* description, DWORD flags, BYTE* signature,
                     DWORD* length);
 // FALSE with NTE_BAD_SIGNATURE when the signature does not match.
 BOOL CryptVerifySignatureW(HCRYPTHASH hash, const BYTE* signature, DWORD length, HCRYPTKEY publicKey,

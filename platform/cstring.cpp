@@ -315,7 +315,7 @@ double CFormatArg::AsDouble() const {
 
 namespace {
 
-struct Spec {
+struct CField {
     std::string flags;
     int width = -1;
     int precision = -1;
@@ -323,11 +323,11 @@ struct Spec {
     int lengthBits = 32;   // 8, 16, 32 or 64: the integer size the format names
 };
 
-void Pad(std::wstring& out, std::wstring_view body, const Spec& spec) {
-    const int fill = spec.width > static_cast<int>(body.size()) ? spec.width - static_cast<int>(body.size()) : 0;
-    if (!spec.leftAlign) out.append(static_cast<std::size_t>(fill), L' ');
+void Pad(std::wstring& out, std::wstring_view body, const CField& field) {
+    const int fill = field.width > static_cast<int>(body.size()) ? field.width - static_cast<int>(body.size()) : 0;
+    if (!field.leftAlign) out.append(static_cast<std::size_t>(fill), L' ');
     out.append(body);
-    if (spec.leftAlign) out.append(static_cast<std::size_t>(fill), L' ');
+    if (field.leftAlign) out.append(static_cast<std::size_t>(fill), L' ');
 }
 
 std::wstring TextOf(const CFormatArg& a, int precision) {
@@ -349,11 +349,11 @@ std::wstring Widen(const char* s) {
     return w;
 }
 
-std::wstring FormatNumber(const Spec& spec, wchar_t conv, const CFormatArg& a) {
-    std::string f = "%" + spec.flags;
-    if (spec.leftAlign) f += '-';
-    if (spec.width >= 0) f += std::to_string(spec.width);
-    if (spec.precision >= 0) f += "." + std::to_string(spec.precision);
+std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a) {
+    std::string f = "%" + field.flags;
+    if (field.leftAlign) f += '-';
+    if (field.width >= 0) f += std::to_string(field.width);
+    if (field.precision >= 0) f += "." + std::to_string(field.precision);
     // Width and precision are capped by the parser, so one retry with the
     // exact size always suffices; a large %f may still need more than the
     // first guess.
@@ -369,18 +369,18 @@ std::wstring FormatNumber(const Spec& spec, wchar_t conv, const CFormatArg& a) {
     switch (conv) {
     case L'd': case L'i': {
         std::int64_t v = a.AsSigned();
-        if (spec.lengthBits == 16) v = static_cast<std::int16_t>(v);
-        else if (spec.lengthBits == 8) v = static_cast<std::int8_t>(v);
-        else if (spec.lengthBits == 32) v = static_cast<std::int32_t>(v);
+        if (field.lengthBits == 16) v = static_cast<std::int16_t>(v);
+        else if (field.lengthBits == 8) v = static_cast<std::int8_t>(v);
+        else if (field.lengthBits == 32) v = static_cast<std::int32_t>(v);
         f += "lld";
         print(f.c_str(), static_cast<long long>(v));
         break;
     }
     case L'u': case L'x': case L'X': case L'o': {
         std::uint64_t v = a.AsUnsigned();
-        if (spec.lengthBits == 16) v = static_cast<std::uint16_t>(v);
-        else if (spec.lengthBits == 8) v = static_cast<std::uint8_t>(v);
-        else if (spec.lengthBits == 32) v = static_cast<std::uint32_t>(v);
+        if (field.lengthBits == 16) v = static_cast<std::uint16_t>(v);
+        else if (field.lengthBits == 8) v = static_cast<std::uint8_t>(v);
+        else if (field.lengthBits == 32) v = static_cast<std::uint32_t>(v);
         f += "ll";
         f += static_cast<char>(conv);
         print(f.c_str(), static_cast<unsigned long long>(v));
@@ -409,10 +409,10 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         if (*p != L'%') { out += *p++; continue; }
         const wchar_t* start = p++;
         if (*p == L'%') { out += L'%'; ++p; continue; }
-        Spec spec;
+        CField field;
         for (; *p && std::wcschr(L"-+ #0", *p); ++p) {
-            if (*p == L'-') spec.leftAlign = true;
-            else spec.flags += static_cast<char>(*p);
+            if (*p == L'-') field.leftAlign = true;
+            else field.flags += static_cast<char>(*p);
         }
         const CFormatArg* a = nullptr;
         // Widths and precisions are capped while they are read, so that no
@@ -421,33 +421,33 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         if (*p == L'*') {
             take(a);
             std::int64_t w = a ? a->AsSigned() : 0;
-            if (w < 0) { spec.leftAlign = true; w = w == INT64_MIN ? INT64_MAX : -w; }
-            spec.width = static_cast<int>(std::min<std::int64_t>(w, kMaxWidth));
+            if (w < 0) { field.leftAlign = true; w = w == INT64_MIN ? INT64_MAX : -w; }
+            field.width = static_cast<int>(std::min<std::int64_t>(w, kMaxWidth));
             ++p;
         } else {
-            for (; *p >= L'0' && *p <= L'9'; ++p) spec.width = std::min(std::max(spec.width, 0) * 10 + (*p - L'0'), kMaxWidth);
+            for (; *p >= L'0' && *p <= L'9'; ++p) field.width = std::min(std::max(field.width, 0) * 10 + (*p - L'0'), kMaxWidth);
         }
         if (*p == L'.') {
             ++p;
-            spec.precision = 0;
+            field.precision = 0;
             if (*p == L'*') {
                 take(a);
                 const std::int64_t v = a ? a->AsSigned() : 0;
-                spec.precision = v < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(v, kMaxPrecision));
+                field.precision = v < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(v, kMaxPrecision));
                 ++p;
             } else {
-                for (; *p >= L'0' && *p <= L'9'; ++p) spec.precision = std::min(spec.precision * 10 + (*p - L'0'), kMaxPrecision);
+                for (; *p >= L'0' && *p <= L'9'; ++p) field.precision = std::min(field.precision * 10 + (*p - L'0'), kMaxPrecision);
             }
         }
         // Size prefixes: h, hh, l, ll, L, I64, I32, I, z, j, t, w. A narrow/wide
         // prefix on %s or %c changes nothing: the argument's own type decides.
         for (;;) {
-            if (*p == L'h') { spec.lengthBits = (p[1] == L'h') ? 8 : 16; p += (p[1] == L'h') ? 2 : 1; }
-            else if (*p == L'l' && p[1] == L'l') { spec.lengthBits = 64; p += 2; }
+            if (*p == L'h') { field.lengthBits = (p[1] == L'h') ? 8 : 16; p += (p[1] == L'h') ? 2 : 1; }
+            else if (*p == L'l' && p[1] == L'l') { field.lengthBits = 64; p += 2; }
             else if (*p == L'l' || *p == L'w' || *p == L'L') { ++p; }
-            else if (*p == L'I' && p[1] == L'6' && p[2] == L'4') { spec.lengthBits = 64; p += 3; }
-            else if (*p == L'I' && p[1] == L'3' && p[2] == L'2') { spec.lengthBits = 32; p += 3; }
-            else if (*p == L'I' || *p == L'z' || *p == L'j' || *p == L't') { spec.lengthBits = 64; ++p; }
+            else if (*p == L'I' && p[1] == L'6' && p[2] == L'4') { field.lengthBits = 64; p += 3; }
+            else if (*p == L'I' && p[1] == L'3' && p[2] == L'2') { field.lengthBits = 32; p += 3; }
+            else if (*p == L'I' || *p == L'z' || *p == L'j' || *p == L't') { field.lengthBits = 64; ++p; }
             else break;
         }
         const wchar_t conv = *p;
@@ -456,31 +456,31 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         switch (conv) {
         case L's': case L'S': {
             take(a);
-            Pad(out, a ? TextOf(*a, spec.precision) : L"", spec);
+            Pad(out, a ? TextOf(*a, field.precision) : L"", field);
             break;
         }
         case L'c': case L'C': {
             take(a);
             if (a && (a->Kind() == CFormatArg::EKind::WideText || a->Kind() == CFormatArg::EKind::NarrowText)) {
-                Pad(out, TextOf(*a, 1), spec);  // a text where a character was asked: its first character
+                Pad(out, TextOf(*a, 1), field);  // a text where a character was asked: its first character
                 break;
             }
             const wchar_t ch = a ? static_cast<wchar_t>(a->AsSigned()) : L'\0';
-            Pad(out, std::wstring_view(&ch, a ? 1 : 0), spec);
+            Pad(out, std::wstring_view(&ch, a ? 1 : 0), field);
             break;
         }
         case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
         case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
             take(a);
             if (a && (a->Kind() == CFormatArg::EKind::WideText || a->Kind() == CFormatArg::EKind::NarrowText))
-                Pad(out, TextOf(*a, -1), spec);  // a text where a number was asked: show it, never read it as one
+                Pad(out, TextOf(*a, -1), field);  // a text where a number was asked: show it, never read it as one
             else
-                out += FormatNumber(spec, conv, a ? *a : CFormatArg(0));
+                out += FormatNumber(field, conv, a ? *a : CFormatArg(0));
             break;
         }
         case L'p': {
             take(a);
-            Spec ps = spec;
+            CField ps = field;
             ps.flags = "0";
             ps.width = static_cast<int>(sizeof(void*) * 2);
             ps.lengthBits = 64;

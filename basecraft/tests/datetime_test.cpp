@@ -5,6 +5,7 @@
 
 #include "platform/oledatetime.h"
 
+#include "testsupport/systemtime.h"
 #include "testsupport/timezone.h"
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@
 
 namespace {
 
-SYSTEMTIME St(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(y);
-    st.wMonth = static_cast<WORD>(mo);
-    st.wDay = static_cast<WORD>(d);
-    st.wHour = static_cast<WORD>(h);
-    st.wMinute = static_cast<WORD>(mi);
-    st.wSecond = static_cast<WORD>(s);
-    st.wMilliseconds = static_cast<WORD>(ms);
-    return st;
-}
+using NTest::St;
 
 std::string Text(const CGDateTime& t, bool withDate) { return t.ToString(withDate).ToUtf8(); }
 
