@@ -190,6 +190,13 @@ TEST(AccessList, WritesTheAclThatGetfaclReads) {
         ::unlink(file.c_str());
     }
 
+    // A folder takes rights as a file does.
+    ASSERT_EQ(0, ::mkdir((dir / "folder").c_str(), 0700));
+    CGSecurity browse;
+    ASSERT_EQ(1, browse.AddRights(L"", L"staff", NPlat::GENERIC_READ | NPlat::GENERIC_EXECUTE, true, 0));
+    ASSERT_EQ(1, browse.SetRightsToFile(CString::FromUtf8(dir / "folder")));
+    EXPECT_EQ(Facl(dir / "folder"), (std::vector<std::string>{"user::---", "group::---", "group:staff:r-x", "other::---"}));
+
     // A link is left alone, and so is the file it names; a missing path fails quietly.
     NTest::WriteFile(dir / "target", "data");
     ASSERT_EQ(0, ::chmod((dir / "target").c_str(), 0640));
