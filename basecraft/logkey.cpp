@@ -1,11 +1,24 @@
 // Configuring a log stream from its key: level, size limit, backups,
-// outputs and the names of the file and pipe.
+// outputs, the names of the file and pipe, and who else may read the pipe.
 #include "basecraft/fileutils.h"
 #include "basecraft/gkey.h"
 #include "basecraft/logstream.h"
+#include "platform/acl.h"
+#include "platform/pipe.h"
 
 namespace NLogKey {
 namespace {
+
+// The group whose members may read the pipe besides its owner. An unknown
+// group admits the owner only, and says so.
+void SetPipeReaderGroup(const CString& name) {
+    gid_t group = static_cast<gid_t>(-1);
+    if (!name.IsEmpty() && !NPlat::LookupGroupId(name, &group)) {
+        group = static_cast<gid_t>(-1);
+        CGLogStream::WriteToApplicationLog(L"unknown log pipe group " + name + L": only the owner may read the pipe");
+    }
+    CFilePipe::SetReaderGroup(group);
+}
 
 bool InitFromSubKey(const CGKey& key, CGLogStream* stream, const wchar_t* subKey) {
     CGLogStream& s = stream ? *stream : g_logstrm;
@@ -26,7 +39,10 @@ bool InitFromSubKey(const CGKey& key, CGLogStream* stream, const wchar_t* subKey
     s.SetType(outputs);
     if (outputs.IsSet(CGLogStream::FILE) && !s.SetFileName(k.GetTagCString(L"FileName", CString(), true, false)))
         return false;
-    if (outputs.IsSet(CGLogStream::PIPE)) return s.SetPipeName(k.GetTagCString(L"PipeName", CString(), true, false));
+    if (outputs.IsSet(CGLogStream::PIPE)) {
+        SetPipeReaderGroup(k.GetTagCString(L"PipeGroup", CString(), false, false));
+        return s.SetPipeName(k.GetTagCString(L"PipeName", CString(), true, false));
+    }
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "basecraft/security.h"
 
+#include "basecraft/crashhandler_guard.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
@@ -7,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <grp.h>
+#include <new>
 #include <vector>
 
 #include <cerrno>
@@ -15,29 +16,208 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int CGSecurity::SetRightsToFile(CString path) {
-    const std::string p = path.ToUtf8();
-    struct stat st{};
-    if (::lstat(p.c_str(), &st) != 0) return 0;
+namespace {
 
-    bool ok = true;
-    // The owner first: changing it clears the set-id bits that the mode may set again.
-    if (m_owner || m_group) {
-        const uid_t owner = m_owner ? *m_owner : static_cast<uid_t>(-1);
-        const gid_t group = m_group ? *m_group : static_cast<gid_t>(-1);
-        ok = ::fchownat(AT_FDCWD, p.c_str(), owner, group, AT_SYMLINK_NOFOLLOW) == 0;
+constexpr DWORD kGenericAll = NPlat::GENERIC_ALL;
+// What a mask keeps beside GENERIC_ALL: the specific and standard rights.
+constexpr DWORD kWithGenericAll = 0x101FFFFF;
+
+void LogError(int id, const wchar_t* text) {
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(text));
+}
+
+bool IsInherited(const CGAccessEntry& e) { return (e.flags & NPlat::INHERITED_ACE) != 0; }
+
+} // namespace
+
+int CGSecurity::ClearList() {
+    m_entries.clear();
+    return 1;
+}
+
+int CGSecurity::GetRightsFrom(int object) {
+    ClearList();
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        std::vector<NPlat::ACE> entries;
+        if (!NPlat::GetFileDacl(object, &entries)) throw CGSecurityException(L"Could not read SD of object");
+        // Denials go to the front, so that they come before every grant.
+        for (NPlat::ACE& e : entries) {
+            auto entry = std::make_unique<CGAccessEntry>(e.type, e.flags, e.mask, std::move(e.sid));
+            if (e.type == NPlat::ACCESS_ALLOWED_ACE_TYPE)
+                m_entries.push_back(std::move(entry));
+            else if (e.type == NPlat::ACCESS_DENIED_ACE_TYPE)
+                m_entries.insert(m_entries.begin(), std::move(entry));
+            else
+                throw CGSecurityException(L"Unknown ACE type");
+        }
+    });
+    if (ok) return 1;
+    LogError(10623, L"error in GetRightsFrom");
+    return 0;
+}
+
+int CGSecurity::SetRightsTo(int object) {
+    NPlat::SECURITY_DESCRIPTOR* descriptor = nullptr;
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        descriptor = GetSD();
+        if (!descriptor) throw CGSecurityException(L"Could not get SD");
+        if (!NPlat::SetFileDacl(object, descriptor->dacl->entries)) throw CGSecurityException(L"Could not set SD of object");
+    });
+    if (descriptor) DeleteSD(descriptor);
+    if (ok) return 1;
+    LogError(10624, L"error setting rights");
+    return 0;
+}
+
+int CGSecurity::SetRightsToFile(CString path) {
+    // O_PATH opens what read access would refuse (a file this list shut
+    // before), and with O_NOFOLLOW a link stays the link.
+    const int fd = ::open(path.ToUtf8().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st{};
+    int result = 0;
+    if (::fstat(fd, &st) == 0) result = S_ISLNK(st.st_mode) ? 1 : SetRightsTo(fd);
+    ::close(fd);
+    return result;
+}
+
+void CGSecurity::GiveRights(const NPlat::SID& sid, DWORD mask, bool allow, BYTE flags, bool alsoInherited) {
+    const BYTE type = allow ? NPlat::ACCESS_ALLOWED_ACE_TYPE : NPlat::ACCESS_DENIED_ACE_TYPE;
+    bool done = false;
+    for (const auto& e : m_entries) {
+        if (e->sid != sid || (!alsoInherited && IsInherited(*e))) continue;
+        if (e->type != type) {
+            e->mask &= ~mask;
+            continue;
+        }
+        // GENERIC_ALL on either side keeps only the rights it does not already name.
+        DWORD add = mask;
+        if (add & kGenericAll)
+            e->mask &= kWithGenericAll;
+        else if (e->mask & kGenericAll)
+            add &= kWithGenericAll;
+        e->mask |= add;
+        done = true;
     }
-    if (ok && m_mode && !S_ISLNK(st.st_mode)) {
-        // No-follow, so that a file swapped for a link meanwhile is refused
-        // instead of changing the link's target.
-        ok = ::fchmodat(AT_FDCWD, p.c_str(), *m_mode, AT_SYMLINK_NOFOLLOW) == 0;
-    }
-    if (!ok) {
-        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 10624, NGEventLog::CMessage(L"error setting rights"));
-        return 0;
+    if (done) return;
+    auto entry = std::make_unique<CGAccessEntry>(type, flags, mask, sid);
+    if (allow)
+        m_entries.push_back(std::move(entry));
+    else
+        m_entries.insert(m_entries.begin(), std::move(entry));
+}
+
+int CGSecurity::AddRights(CString system, CString account, DWORD mask, bool allow, BYTE flags) {
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        NPlat::SID sid;
+        if (!NPlat::LookupAccountName(system, account, &sid)) throw CGSecurityException(L"Could not get SID of user");
+        GiveRights(sid, mask, allow, flags, false);
+    });
+    if (ok) return 1;
+    LogError(10620, L"error adding rights");
+    return 0;
+}
+
+int CGSecurity::AddRights(int object, CString system, CString account, DWORD mask, bool allow, BYTE flags) {
+    if (!GetRightsFrom(object) || !AddRights(system, account, mask, allow, flags)) return 0;
+    return SetRightsTo(object);
+}
+
+int CGSecurity::RevokeRights(CString system, CString account) {
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        NPlat::SID sid;
+        if (!NPlat::LookupAccountName(system, account, &sid)) throw CGSecurityException(L"Could not get SID of user");
+        std::erase_if(m_entries, [&](const auto& e) { return e->sid == sid; });
+    });
+    if (ok) return 1;
+    LogError(10621, L"error revoking rights");
+    return 0;
+}
+
+int CGSecurity::AddUsers(int object, DWORD mask, bool allow) {
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        CGSecurity present;
+        if (!present.GetRightsFrom(object)) throw CGSecurityException(L"Could not get DACL of object");
+        for (const auto& e : present.m_entries) GiveRights(e->sid, mask, allow, 0, true);
+    });
+    if (ok) return 1;
+    LogError(10622, L"error adding users");
+    return 0;
+}
+
+NPlat::ACL* CGSecurity::CreateACL() {
+    auto* list = new (std::nothrow) NPlat::ACL;
+    if (list) list->entries.reserve(m_entries.size());
+    return list;
+}
+
+int CGSecurity::AddACEs(NPlat::ACL* list, bool inherited) {
+    for (const auto& e : m_entries) {
+        if (IsInherited(*e) != inherited) continue;
+        if (!NPlat::AddAce(list, e->type, e->flags, e->mask, e->sid)) return 0;
     }
     return 1;
+}
+
+NPlat::SECURITY_DESCRIPTOR* CGSecurity::GetSD() {
+    std::unique_ptr<NPlat::SECURITY_DESCRIPTOR> descriptor;
+    std::unique_ptr<NPlat::ACL> list;
+    const bool ok = NGCrashHandler::RunGuarded([&] {
+        descriptor.reset(new (std::nothrow) NPlat::SECURITY_DESCRIPTOR);
+        if (!descriptor) throw CGSecurityException(L"Could not create SD");
+        list.reset(CreateACL());
+        if (!list) throw CGSecurityException(L"Could not create DACL");
+        if (!AddACEs(list.get(), false) || !AddACEs(list.get(), true)) throw CGSecurityException(L"Could not add ACEs");
+        descriptor->daclPresent = true;
+        descriptor->daclDefaulted = false;
+        descriptor->dacl = list.release();
+    });
+    return ok ? descriptor.release() : nullptr;
+}
+
+int CGSecurity::DeleteSD(void* descriptor) {
+    auto* sd = static_cast<NPlat::SECURITY_DESCRIPTOR*>(descriptor);
+    if (!sd) return 0;
+    delete sd->dacl;
+    delete sd;
+    return 1;
+}
+
+int CGSecurity::GetSA(NPlat::SECURITY_ATTRIBUTES& sa) {
+    sa.nLength = sizeof sa;
+    sa.lpSecurityDescriptor = nullptr;
+    sa.bInheritHandle = 0;
+    NPlat::SECURITY_DESCRIPTOR* descriptor = GetSD();
+    if (!descriptor) return 0;
+    sa.lpSecurityDescriptor = descriptor;
+    sa.bInheritHandle = 1;
+    return 1;
+}
+
+int CGSecurity::DeleteSA(NPlat::SECURITY_ATTRIBUTES& sa) {
+    return sa.lpSecurityDescriptor ? DeleteSD(sa.lpSecurityDescriptor) : 0;
+}
+
+CString CGSecurity::ToString() {
+    static const wchar_t* const kKinds[] = {L"",
+                                            L" (User SID)",
+                                            L" (Group SID)",
+                                            L" (Domain SID)",
+                                            L" (Alias SID)",
+                                            L" (SID of a well-known group)",
+                                            L" (SID of a deleted account)",
+                                            L" (Invalid SID)",
+                                            L" (Unknown SID type)"};
+    CString text;
+    for (const auto& e : m_entries) {
+        CString domain, name, account;
+        int use = 0;
+        if (NPlat::LookupAccountSid(e->sid, &domain, &name, &use))
+            account = domain + L"\\" + name + (use >= 1 && use <= 8 ? kKinds[use] : L"");
+        text.AppendFormat(L"Type: %d, Flags: %x, Mask: %x, SID: %s\n", static_cast<int>(e->type), static_cast<unsigned>(e->flags),
+                          static_cast<unsigned>(e->mask), account);
+    }
+    return text;
 }
 
 int CGSecurity::IsAdministrator() {
@@ -59,12 +239,8 @@ int CGSecurity::IsAdministratorUser(int* isDomainAccount) {
 }
 
 int CGSecurity::IsMemberOfGroup(CString group) {
-    const std::string name = group.ToUtf8();
-    std::vector<char> buf(16384);
-    struct group* found = nullptr;
-    struct group gr{};
-    if (::getgrnam_r(name.c_str(), &gr, buf.data(), buf.size(), &found) != 0 || !found) return 0;
-    const gid_t wanted = gr.gr_gid;
+    gid_t wanted = 0;
+    if (!NPlat::LookupGroupId(group, &wanted)) return 0;
     if (::getegid() == wanted) return 1;
     // The groups of the process: what the user's membership gave it at logon.
     const int count = ::getgroups(0, nullptr);
@@ -138,4 +314,16 @@ CString CGSecurity::DecryptData(const RG<unsigned char>* data, CBitMaskT<EEncryp
     CString text = CString::FromUtf16LE(clear.data(), units * 2);
     std::fill(clear.begin(), clear.end(), 0);
     return text;
+}
+
+std::unique_ptr<CGImpersonate> CGImpersonate::CreateInstance(CString user, CString domain, CString password) {
+    (void)password;
+    const CString account = domain.IsEmpty() ? user : domain + L"\\" + user;
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, -1,
+                        NGEventLog::CMessage(L"Cannot act as %1: impersonation is not supported here; connections take their "
+                                             L"credentials when they are made")
+                            << account);
+    NPlat::SetLastError(ENOTSUP);
+    return nullptr;
 }

@@ -7,11 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <grp.h>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <pwd.h>
 #include <string>
 
 namespace NPlat {
@@ -71,18 +69,7 @@ public:
     DWORD NetShareDel(const CString&, const CString&) override { return ERROR_NOT_SUPPORTED; }
 
     bool LookupAccount(const CString& account, std::vector<unsigned char>* sid) override {
-        const std::string name = account.ToUtf8();
-        std::string id;
-        if (const passwd* pw = ::getpwnam(name.c_str()))
-            id = "u" + std::to_string(pw->pw_uid);
-        else if (const group* gr = ::getgrnam(name.c_str()))
-            id = "g" + std::to_string(gr->gr_gid);
-        if (id.empty()) {
-            SetLastError(ERROR_NONE_MAPPED);
-            return false;
-        }
-        sid->assign(id.begin(), id.end());
-        return true;
+        return LookupAccountName(CString(), account, sid);
     }
 
     DWORD SetShareAccess(const CString&, const std::vector<unsigned char>&, DWORD) override { return ERROR_NOT_SUPPORTED; }

@@ -6,6 +6,7 @@
 // 50, ERROR_NOT_SUPPORTED).
 #pragma once
 
+#include "platform/acl.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 
@@ -18,7 +19,7 @@ namespace NPlat {
 enum : DWORD {
     NERR_Success = 0, ERROR_ACCESS_DENIED = 5, ERROR_NOT_SUPPORTED = 50, ERROR_BAD_NETPATH = 53,
     ERROR_BAD_NET_NAME = 67, ERROR_INVALID_PASSWORD = 86, ERROR_SESSION_CREDENTIAL_CONFLICT = 1219,
-    ERROR_LOGON_FAILURE = 1326, ERROR_NONE_MAPPED = 1332, ERROR_NOT_CONNECTED = 2250, ERROR_OPEN_FILES = 2401
+    ERROR_LOGON_FAILURE = 1326, ERROR_NOT_CONNECTED = 2250, ERROR_OPEN_FILES = 2401
 };
 
 // A level-502 share record.

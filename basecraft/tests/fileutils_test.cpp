@@ -280,11 +280,11 @@ TEST_F(FileUtilsTest, CopiesTreeAsDiffSeesIt) {
 
     // Not recursive: the files of the top folder only. Copied files get the rights asked for.
     CGSecurity security;
-    security.SetMode(0604);
+    ASSERT_EQ(1, security.AddRights(L"", L"Everyone", NPlat::GENERIC_READ, true, 0));
     MakeDirs(Path("flat"));
     ASSERT_TRUE(NGFileUtils::CopyDirectory(W(Path("flat")), W(src), &security, false, false));
     EXPECT_EQ((std::vector<std::string>{"dangling", "f0", "f1.bin", "zero"}), ListDir(Path("flat")));
-    EXPECT_EQ(0604u, Mode(Path("flat/f1.bin")) & 07777);
+    EXPECT_EQ(0444u, Mode(Path("flat/f1.bin")) & 07777);
     EXPECT_TRUE(Logged(10578).empty());
 
     EXPECT_FALSE(NGFileUtils::CopyDirectory(W(Path("nodst")), W(Path("nosrc")), nullptr, true, false));

@@ -2,10 +2,14 @@
 #include "basecraft/logstream.h"
 #include "basecraft/tests/registry_fixture.h"
 #include "platform/eventlog.h"
+#include "platform/pipe.h"
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -72,5 +76,40 @@ TEST_F(LogKey, MissingKeyOrFileFails) {
     ASSERT_TRUE(logging.SetTagCString(L"LogType", L"FILE"));
     ASSERT_TRUE(logging.SetTagCString(L"FileName", CString::FromUtf8(m_dir / "no/such/dir/x.log")));
     EXPECT_FALSE(NLogKey::InitLogging(app, &stream));
+    NPlat::SetEventSink(previous);
+}
+
+TEST_F(LogKey, PipeGroupOwnsTheSocket) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the socket to a group it is not in";
+    const group* nogroup = ::getgrnam("nogroup");
+    ASSERT_NE(nogroup, nullptr);
+    const gid_t readers = nogroup->gr_gid;
+    std::vector<std::string> events;
+    auto previous = NPlat::SetEventSink(
+        [&](const CString&, NPlat::EEventType, int, const CString& text) { events.push_back(text.ToUtf8()); });
+    CGKey app = MachineKey();
+    CGKey logging;
+    ASSERT_TRUE(logging.Create(app, L"Logging"));
+    ASSERT_TRUE(logging.SetTagCString(L"LogType", L"PIPE"));
+    ASSERT_TRUE(logging.SetTagCString(L"PipeName", L"\\\\.\\pipe\\keyed"));
+    ASSERT_TRUE(logging.SetTagCString(L"PipeGroup", L"nogroup"));
+    struct stat st{};
+    {
+        CGLogStream stream;
+        ASSERT_TRUE(NLogKey::InitLogging(app, &stream));
+        ASSERT_EQ(::stat(CFilePipe::SocketPath(L"keyed").ToUtf8().c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, readers);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+    }
+    // An unknown group admits the owner only, and says so.
+    ASSERT_TRUE(logging.SetTagCString(L"PipeGroup", L"no-such-group-lv"));
+    {
+        CGLogStream stream;
+        ASSERT_TRUE(NLogKey::InitLogging(app, &stream));
+        ASSERT_EQ(::stat(CFilePipe::SocketPath(L"keyed").ToUtf8().c_str(), &st), 0);
+        EXPECT_EQ(st.st_gid, ::getegid());
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"unknown log pipe group no-such-group-lv: only the owner may read the pipe"}));
     NPlat::SetEventSink(previous);
 }
