@@ -125,7 +125,8 @@ TEST(Set, MergeCopyAndEmpty) {
     b.InsertValue(tagPatientName, L"old");
 
     b.InsertSet(a);
-    EXPECT_EQ(b.GetString(tagSpecificCharacterSet), L"ISO_IR 192\\ISO_IR 100");
+    // UTF-8 writes everything: nothing joins it.
+    EXPECT_EQ(b.GetString(tagSpecificCharacterSet), L"ISO_IR 192");
     EXPECT_EQ(b.GetString(tagPatientName), L"A^B");
     EXPECT_EQ(b.GetString(tagPatientID), L"42");
     const CSequence* copied = b.FindValue(tagReferencedImageSequence)->GetSequence();
@@ -138,7 +139,7 @@ TEST(Set, MergeCopyAndEmpty) {
     c.InsertValue(tagSpecificCharacterSet, L"ISO_IR 144");
     c.Copy(a);
     EXPECT_EQ(c.GetSize(), a.GetSize());
-    EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO_IR 144\\ISO_IR 100");
+    EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO 2022 IR 144\\ISO 2022 IR 100");
     c.Copy(c);
     EXPECT_EQ(c.GetSize(), a.GetSize());
 
@@ -155,7 +156,7 @@ TEST(Set, MergeCopyAndEmpty) {
     picked.InsertValue(tagSpecificCharacterSet, L"ISO_IR 13");
     picked.InsertValues(a, RG<CTag>{tagPatientName, tagSpecificCharacterSet, tagRows});
     EXPECT_EQ(picked.GetString(tagPatientName), L"A^B");
-    EXPECT_EQ(picked.GetString(tagSpecificCharacterSet), L"ISO_IR 13\\ISO_IR 100");
+    EXPECT_EQ(picked.GetString(tagSpecificCharacterSet), L"ISO 2022 IR 13\\ISO 2022 IR 100");
     EXPECT_EQ(picked.GetSize(), 2);
 
     auto two = Items(2);
