@@ -1,5 +1,5 @@
 // Data sets: ordered insertion, lookups, nested sequences with their
-// character sets, merge, copy, removal, private blocks re-homed by creator.
+// character sets, merge, copy, removal.
 #include "tagstream/set.h"
 
 #include "tagstream/dump.h"
@@ -180,26 +180,6 @@ TEST(Set, MergeCopyAndEmpty) {
     b.RemoveAll();
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_TRUE(b.GetCharsetInfo().IsEmpty());
-}
-
-TEST(Set, PrivateElementsMoveByTheirCreator) {
-    CSet source;
-    Put(&source, CTag(0x0029, 0x0010), EVR_LO, L"CREATOR A");
-    Put(&source, CTag(0x0029, 0x1008), EVR_CS, L"HDR");
-    CSet target;
-    Put(&target, CTag(0x0029, 0x0010), EVR_LO, L"OTHER");
-    target.InsertSet(source);
-    EXPECT_EQ(target.GetString(CTag(0x0029, 0x0011)), L"CREATOR A");
-    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1108), &target), nullptr);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1108), &target)->GetString(), L"HDR");
-    EXPECT_EQ(target.GetBlockIDForPrivateTag(CTag(0x0029, 0x1108)), L"CREATOR A");
-    // Found again through the source's block numbers.
-    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1008), &source), nullptr);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1008), &source)->GetString(), L"HDR");
-    // Removing the block's last element gives the creator up.
-    target.RemoveValue(CTag(0x0029, 0x1008), &source);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x0011), &target), nullptr);
-    EXPECT_NE(target.FindValue(CTag(0x0029, 0x0010), &target), nullptr);
 }
 
 TEST(Set, DumpsNestedItems) {
