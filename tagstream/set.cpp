@@ -224,6 +224,10 @@ void CSet::SetCharsetInfo(const CCharsetInfo& info) {
 }
 
 void CSet::Dump(CDump* dump) const {
+    // Lengths and private descriptions come from this set, also for an item
+    // of the set that the dump was made for.
+    const CSet* context = dump->GetSet();
+    dump->SetSet(this);
     dump->WritePrefix();
     *dump << L"set with " << CDump::StrNumber(GetSize(), L"element") << L"\r\n";
     dump->WritePrefix();
@@ -231,12 +235,9 @@ void CSet::Dump(CDump* dump) const {
     int number = 0;
     for (const CElement& element : m_elements) {
         dump->WritePrefix();
-        *dump << ++number << L": ";
-        const unsigned long long length = element.GetValue().GetStrmLength(GetCharsetInfo());
-        dump->WriteElementHead(element.GetTag(), element.GetVR(), static_cast<unsigned int>(std::min<unsigned long long>(length, 0xFFFFFFFF)));
-        element.GetValue().Dump(dump);
-        if (element.GetVR() != EVR_SQ || element.IsEmpty()) *dump << L"\r\n";
+        *dump << ++number << L": " << element << L"\r\n";
     }
+    dump->SetSet(context);
 }
 
 void CSet::Dump() const { Dump(CDump::OnStandardError().get()); }

@@ -112,7 +112,6 @@ public:
     // The item sets write their own lines, unpadded.
     void Dump(CDump* dump) const override {
         dump->SetWidth(0);
-        *dump << L"\r\n";
         m_sequence->Dump(dump);
     }
 

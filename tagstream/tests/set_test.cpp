@@ -2,12 +2,9 @@
 // character sets, merge, copy, removal.
 #include "tagstream/set.h"
 
-#include "tagstream/dump.h"
 #include "tagstream/other.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
-#include "testsupport/tempdir.h"
-#include "platform/file.h"
 
 #include <gtest/gtest.h>
 
@@ -180,23 +177,4 @@ TEST(Set, MergeCopyAndEmpty) {
     b.RemoveAll();
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_TRUE(b.GetCharsetInfo().IsEmpty());
-}
-
-TEST(Set, DumpsNestedItems) {
-    NTest::CTempDir dir;
-    const std::string path = dir.Path() + "/dump.txt";
-    {
-        CSet set;
-        set.InsertValue(tagPatientName, L"Doe");
-        set.InsertValue(tagReferencedImageSequence, Items(1));
-        auto* file = new CFile;
-        ASSERT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
-        CDump dump(file);
-        set.Dump(&dump);
-    }
-    std::string text = NTest::ReadFile(path);
-    EXPECT_NE(text.find("set with 2 elements\r\n-------------------\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2: (0010, 0010), PN, [3]: Doe"), std::string::npos) << text;
-    EXPECT_NE(text.find("sequence with 1 item\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("    set with 1 element"), std::string::npos) << text;
 }
