@@ -49,11 +49,7 @@ CCharsetSB& NullRepertoire() {
     return *null;
 }
 
-CString MappingFilePath(int ir) {
-    CString dir = Registry().mappingDirectory;
-    if (dir.IsEmpty()) dir = GetModuleDirectory();
-    return NGFileUtils::GetNormalizedPath(dir) + FormatString(L"/IR%d.txt", ir);
-}
+CString MappingFilePath(int ir) { return CCharset::GetMappingDirectory() + FormatString(L"/IR%d.txt", ir); }
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t");
@@ -216,6 +212,16 @@ const CCharset* CCharset::GetInstance(int ir) {
 bool CCharset::SetDefaultCodePage(unsigned int codePage) { return CCharsetDefault::SetDefaultCodePage(codePage); }
 
 bool CCharset::IsCodePageRepertoire(int ir) { return ir == 192 || ir == 18030; }
+
+CString CCharset::GetMappingDirectory() {
+    CString dir;
+    {
+        CRegistry& registry = Registry();
+        CCritSecLock lock(registry.section);
+        dir = registry.mappingDirectory;
+    }
+    return NGFileUtils::GetNormalizedPath(dir.IsEmpty() ? GetModuleDirectory() : dir);
+}
 
 void CCharset::SetMappingDirectory(CString directory) {
     CRegistry& registry = Registry();

@@ -44,6 +44,8 @@ public:
     // Where the mapping files are read from; empty restores the folder of
     // the toolkit library. For tools and tests with files of their own.
     static void SetMappingDirectory(CString directory);
+    // The folder the mapping files are read from.
+    static CString GetMappingDirectory();
 
     // The ISO-IR registration number; 18030 for GB18030, -1 for the null repertoire.
     int GetIR() const { return m_ir; }

@@ -5,6 +5,9 @@
 #include "basecraft/exceptions.h"
 #include "basecraft/guid.h"
 #include "tagstream/dictionary.h"
+#include "tagstream/element.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
 #include "tagstream/value.h"
 #include "platform/com.h"
 #include "platform/exception.h"
@@ -15,10 +18,27 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <string_view>
 
 namespace NDcm {
 
-CDump::CDump(CFile* file) : m_file(file), m_toStdout(file == nullptr) {}
+namespace {
+
+// The patient group: names, IDs, birth date, address, other IDs and names.
+bool IsPatientData(CTag tag) { return tag.GetGroup() == 0x0010; }
+
+CString DescriptionOf(CTag tag, const CSet* set) {
+    // The dump never throws: without a dictionary it goes without descriptions.
+    try {
+        return GetDescription(tag, set);
+    } catch (const CGException&) {
+        return CString();
+    }
+}
+
+} // namespace
+
+CDump::CDump(CFile* file, const CSet* set) : m_file(file), m_set(set), m_toStdout(file == nullptr) {}
 
 CDump::~CDump() = default;
 
@@ -38,7 +58,7 @@ CDump& CDump::operator<<(const CValue& value) {
 // Every piece of text reaches the output here, one byte per character: the
 // low byte, with bytes above 0x80 written as "+" and the byte less its top bit.
 void CDump::Write(const CString& text) {
-    if (!m_file && !m_toStdout && !m_toStderr) return;
+    if (!m_file && !m_toStdout && !m_toStderr && !m_memory) return;
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.GetLength()));
     for (int i = 0; i < text.GetLength(); ++i) {
@@ -49,6 +69,10 @@ void CDump::Write(const CString& text) {
         } else {
             bytes += static_cast<char>(b);
         }
+    }
+    if (m_memory) {
+        *m_memory += bytes;
+        return;
     }
     if (m_toStdout || m_toStderr) {
         std::fwrite(bytes.data(), 1, bytes.size(), m_toStderr ? stderr : stdout);
@@ -122,6 +146,46 @@ CDump& CDump::operator<<(EVR vr) {
 CDump& CDump::operator<<(CTag tag) {
     Field(tag.ToString());
     return *this;
+}
+
+CDump& CDump::operator<<(const CElement& element) {
+    const CValue& value = element.GetValue();
+    const CTag tag = element.GetTag();
+    const EVR vr = element.GetVR();
+    const unsigned long long length = m_set ? value.GetStrmLength(m_set->GetCharsetInfo())
+                                            : static_cast<unsigned long long>(CValue::GetLengthFromVR(vr)) * value.GetVM();
+    WriteElementHead(tag, vr, static_cast<unsigned int>(std::min<unsigned long long>(length, 0xFFFFFFFF)));
+    const CString description = DescriptionOf(tag, m_set);
+    if (vr == EVR_SQ || tag == tagPixelData) {
+        *this << L"\t// " << description << L"\r\n";
+        SetIndent(1);
+        *this << value;
+        SetIndent(-1);
+        return *this;
+    }
+    if (m_withholdPatientData && IsPatientData(tag) && !value.IsEmpty()) {
+        SetWidth(20);
+        *this << L"/* withheld */";
+        SetWidth(0);
+    } else {
+        *this << value;
+    }
+    return *this << L"\t// " << description;
+}
+
+void CDump::LogDcmSet(NGEventLog::EKind kind, const CSet& set) {
+    if (!NGEventLog::IsBeingLogged(kind)) return;
+    std::string bytes;
+    bytes.reserve(1024);
+    CDump dump(nullptr, &set);
+    dump.m_toStdout = false;
+    dump.m_memory = &bytes;
+    dump.m_withholdPatientData = true;
+    set.Dump(&dump);
+    // Every piece before the last line end is a line; what follows it is not.
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+        NGEventLog::Log(kind, 0, NGEventLog::CMessage(L"%1") << CString::FromLatin1(std::string_view(bytes).substr(start, end - start)));
 }
 
 void CDump::WriteElementHead(CTag tag, EVR vr, unsigned int length) {

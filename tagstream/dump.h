@@ -1,8 +1,10 @@
 // NDcm::CDump: the readable 8-bit dump of DICOM data for diagnostics, with
-// indentation and escaped forms for characters that do not fit; and the UID
-// text operator that every readable form of the toolkit uses.
+// indentation and escaped forms for characters that do not fit, into a file
+// or, line by line, into the log; and the UID text operator that every
+// readable form of the toolkit uses.
 #pragma once
 
+#include "basecraft/eventlog.h"
 #include "platform/cstring.h"
 #include "tagstream/tag.h"
 #include "tagstream/vr.h"
@@ -16,12 +18,15 @@ class CGUID;
 
 namespace NDcm {
 
+class CElement;
+class CSet;
 class CValue;
 
 class CDump {
 public:
-    // Owns the file; without one, writes to the standard output.
-    explicit CDump(CFile* file = nullptr);
+    // Owns the file; without one, writes to the standard output. The set
+    // gives the lengths and descriptions of the elements dumped.
+    explicit CDump(CFile* file = nullptr, const CSet* set = nullptr);
     // A dump on the standard error stream of the process's console, for
     // the diagnostic Dump() of values and data sets.
     static std::unique_ptr<CDump> OnStandardError();
@@ -41,6 +46,13 @@ public:
     CDump& operator<<(CTag tag);
     // The value's own dump.
     CDump& operator<<(const CValue& value);
+    // The element's line: head, value and description; a sequence or pixel
+    // data goes on the following lines, one level deeper.
+    CDump& operator<<(const CElement& element);
+
+    // The set whose elements are being dumped (lengths, descriptions).
+    const CSet* GetSet() const { return m_set; }
+    void SetSet(const CSet* set) { m_set = set; }
 
     // Text shorter than the minimum field width is padded with blanks; 0 pads nothing.
     void SetWidth(int width) { m_width = width; }
@@ -51,6 +63,12 @@ public:
     static CString StrNumber(int n, CString noun);
     // Printable bytes as they are, others as "<XX>".
     void DumpBytes(int length, const unsigned char* data);
+
+    // The dump of the set into the log, one line per dump line, when lines
+    // of that kind are being logged. The log is plain text: the values of
+    // the patient group (0010,xxxx), which hold patients' names, IDs, birth
+    // dates and addresses, are left out; their tags and VRs stay.
+    static void LogDcmSet(NGEventLog::EKind kind, const CSet& set);
 
     // Changes the nesting by delta levels of four blanks.
     void SetIndent(int delta);
@@ -63,6 +81,10 @@ private:
     void Field(CString text);
 
     std::unique_ptr<CFile> m_file;
+    const CSet* m_set = nullptr;
+    // LogDcmSet's dump collects its bytes here.
+    std::string* m_memory = nullptr;
+    bool m_withholdPatientData = false;
     bool m_toStdout = false;
     bool m_toStderr = false;
     CString m_indent;

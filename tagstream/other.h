@@ -1,12 +1,10 @@
-// NDcm::COther: the bytes of an OB, OW or UN value (and of the other
-// binary VRs), with a flag that 16-bit words must be swapped to become
-// little endian. The bytes are held in memory; values that stay in their
-// file come with the Part 10 reader.
+// NDcm::COther: the bytes of an OB, OW or UN value other than pixel data.
+// They lie in memory or stay in the file the data set was read from until
+// they are needed, with a flag that 16-bit words must be swapped (a
+// big-endian source) before they are used as little endian.
 #pragma once
 
-#include "platform/types.h"
-
-#include <vector>
+#include "basecraft/filestore.h"
 
 namespace NDcm {
 
@@ -14,25 +12,32 @@ class CDump;
 
 class COther {
 public:
-    // length bytes, copied from bytes when not null, else zero.
-    explicit COther(unsigned int length = 0, const BYTE* bytes = nullptr, bool swap = false);
+    // length bytes in a new memory file, copied from bytes when not null,
+    // else zero.
+    explicit COther(unsigned int length = 0, const BYTE* bytes = nullptr);
 
-    unsigned int GetLength() const { return static_cast<unsigned int>(m_bytes.size()); }
-    const BYTE* GetData() const { return m_bytes.data(); }
-    BYTE* GetData() { return m_bytes.data(); }
-    bool NeedsSwap() const { return m_swap; }
-    // The bytes lie in memory, not in a file.
-    bool IsReadIntoMemory() const { return true; }
+    unsigned int GetLength() const { return m_store.GetLength(); }
+    // No bytes, no file.
+    void Empty();
+    // Leaves the value in a file (or a memory store) as it was read; swap
+    // says that its words are big endian.
+    void SetFileStore(const CFileStore& store, bool swap);
+    bool IsReadIntoMemory() const { return m_store.IsMemory(); }
 
-    // The bytes in little-endian order; words are swapped in place the
-    // first time they are asked for.
-    const std::vector<BYTE>& GetLittleEndianBytes();
+    // The bytes in little-endian order. Bytes in memory are swapped once, in
+    // place (a copy is made first when another value shares them); bytes in
+    // a file are read into a new memory store, which the value keeps when
+    // keep is set. A read that falls short is logged and gives an empty store.
+    CFileStore GetLittleEndianFileStore(bool keep) const;
+    CFileStore ReadIntoMemory() const { return GetLittleEndianFileStore(true); }
 
+    // The first 16 bytes, and "..." when there are more.
     void Dump(CDump* dump) const;
 
 private:
-    std::vector<BYTE> m_bytes;
-    bool m_swap = false;
+    // Changed by the const getters: the swap is done once, and kept reads replace the file.
+    mutable CFileStore m_store;
+    mutable bool m_swap = false;
 };
 
 } // namespace NDcm

@@ -47,9 +47,7 @@ std::unique_ptr<CSet> CSequence::RemoveSet(int index) {
 void CSequence::Dump(CDump* dump) const {
     dump->WritePrefix();
     *dump << L"sequence with " << CDump::StrNumber(GetSize(), L"item") << L"\r\n";
-    dump->SetIndent(1);
     for (const auto& item : m_items) item->Dump(dump);
-    dump->SetIndent(-1);
 }
 
 void CSequence::Dump() const { Dump(CDump::OnStandardError().get()); }

@@ -12,59 +12,19 @@
 
 namespace NDcm {
 
-namespace {
-
-bool TagBelow(const CElement& e, CTag tag) { return e.GetTag() < tag; }
-
-} // namespace
-
 CSet::const_iterator CSet::FindTag(CTag tag, const CSet* resolve) const {
     if (tag.IsUndefined()) return end();
+    // A creator tag has no creator of its own: it is looked up as it is.
     if (tag.IsPrivate() && !tag.IsPrivateCreator() && resolve != this) {
-        tag = FindPrivate(tag, resolve);
-        if (tag.IsUndefined()) return end();
+        const CString id = resolve ? resolve->GetBlockIDForPrivateTag(tag) : NDcm::GetBlockIDForPrivateTag(tag);
+        return FindPrivateTag(tag, id);
     }
-    auto it = std::lower_bound(begin(), end(), tag, TagBelow);
-    return it != end() && it->GetTag() == tag ? it : end();
+    return FindExact(tag, begin());
 }
 
 const CValue* CSet::FindValue(CTag tag, const CSet* resolve) const {
     auto it = FindTag(tag, resolve);
     return it == end() ? nullptr : &it->GetValue();
-}
-
-CString CSet::GetBlockIDForPrivateTag(CTag tag) const {
-    const CValue* creator = FindValue(tag.GetCreatorTag(), this);
-    return creator && creator->GetVR() == EVR_LO ? creator->GetString() : CString();
-}
-
-// The creator comes from the resolving set or from the dictionary; this
-// set's block of that creator holds the element.
-CTag CSet::FindPrivate(CTag tag, const CSet* resolve) const {
-    const CString creator = resolve ? resolve->GetBlockIDForPrivateTag(tag) : NDcm::GetBlockIDForPrivateTag(tag);
-    if (creator.IsEmpty()) return CTag();
-    for (unsigned short block = 0x10; block <= 0xFF; ++block) {
-        const CValue* v = FindValue(CTag(tag.GetGroup(), block), this);
-        if (v && v->GetVR() == EVR_LO && v->GetString() == creator)
-            return CTag(tag.GetGroup(), static_cast<unsigned short>(block << 8 | (tag.GetElem() & 0xFF)));
-    }
-    return CTag();
-}
-
-CTag CSet::ResolvePrivate(CTag tag, const CSet* resolve, bool allocate) {
-    const CTag found = FindPrivate(tag, resolve);
-    if (!found.IsUndefined() || !allocate) return found;
-    const CString creator = resolve ? resolve->GetBlockIDForPrivateTag(tag) : NDcm::GetBlockIDForPrivateTag(tag);
-    if (creator.IsEmpty()) return CTag();
-    for (unsigned short block = 0x10; block <= 0xFF; ++block) {
-        const CTag creatorTag(tag.GetGroup(), block);
-        if (FindTag(creatorTag, this) != end()) continue;
-        CValue value(EVR_LO);
-        value.Set(creator);
-        Insert(creatorTag, &value);
-        return CTag(tag.GetGroup(), static_cast<unsigned short>(block << 8 | (tag.GetElem() & 0xFF)));
-    }
-    return CTag();
 }
 
 void CSet::Insert(CTag tag, CValue* value, iterator hint) {
@@ -75,25 +35,15 @@ void CSet::Insert(CTag tag, CValue* value, iterator hint) {
         m_elements.push_back(element);
         return;
     }
-    auto it = std::lower_bound(hint, end(), tag, TagBelow);
+    auto it = std::lower_bound(hint, end(), tag, [](const CElement& e, CTag t) { return e.GetTag() < t; });
     if (it != end() && it->GetTag() == tag)
         it->GetValue().SwapContent(&element.GetValue());
     else
         m_elements.insert(it, element);
 }
 
-void CSet::InsertValueImpl(CTag tag, CValue* value, const CSet* resolve) {
-    if (tag.IsPrivate() && !tag.IsPrivateCreator() && resolve != this) {
-        const CTag own = ResolvePrivate(tag, resolve, true);
-        if (own.IsUndefined()) {
-            if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-                NGEventLog::Log(NGEventLog::Error, 10379,
-                                NGEventLog::CMessage(L"%1: Private Creator ID not found") << tag.GetCreatorTag().ToString());
-            return;
-        }
-        Insert(own, value);
-        return;
-    }
+bool CSet::InsertValueImpl(CTag tag, CValue* value, const CSet* resolve) {
+    if (tag.IsPrivate()) return InsertPrivateValueImpl(tag, value, resolve);
     if (tag == tagPixelRepresentation) {
         m_pixelRepresentation = 0;
         value->Get(&m_pixelRepresentation);
@@ -104,10 +54,11 @@ void CSet::InsertValueImpl(CTag tag, CValue* value, const CSet* resolve) {
         m_charset.FromString(value->GetUnformattedString());
         if (value->IsEmpty()) {
             RemoveValue(tag, nullptr);
-            return;
+            return true;
         }
     }
     Insert(tag, value);
+    return true;
 }
 
 void CSet::InsertEmptyValue(CTag tag, const CSet* other) {
@@ -181,49 +132,6 @@ void CSet::Copy(const CSet& other) {
     m_bitsAllocated = other.m_bitsAllocated;
 }
 
-template <class T>
-bool CSet::InsertTyped(CTag tag, T value) {
-    CValue v(NDcm::GetVR(tag, true, this), tag == tagPixelData);
-    if (!v.Set(std::move(value))) {
-        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 10394, NGEventLog::CMessage(L"%1: failed to set value") << tag.ToString());
-        return false;
-    }
-    InsertValueImpl(tag, &v, nullptr);
-    return true;
-}
-
-bool CSet::InsertValue(CTag tag, CString value) { return InsertTyped(tag, std::move(value)); }
-bool CSet::InsertValue(CTag tag, CGUID uid) { return InsertTyped(tag, uid.ToString()); }
-bool CSet::InsertValue(CTag tag, int value) { return InsertTyped(tag, value); }
-bool CSet::InsertValue(CTag tag, unsigned int value) { return InsertTyped(tag, value); }
-bool CSet::InsertValue(CTag tag, double value) { return InsertTyped(tag, value); }
-bool CSet::InsertValue(CTag tag, CTag value) { return InsertTyped(tag, value); }
-bool CSet::InsertValue(CTag tag, const COleDateTime& value) { return InsertTyped<const COleDateTime&>(tag, value); }
-bool CSet::InsertValue(CTag tag, const RG<CString>& values) { return InsertTyped<const RG<CString>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<int>& values) { return InsertTyped<const RG<int>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<unsigned int>& values) { return InsertTyped<const RG<unsigned int>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<double>& values) { return InsertTyped<const RG<double>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<CTag>& values) { return InsertTyped<const RG<CTag>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<COleDateTime>& values) { return InsertTyped<const RG<COleDateTime>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, std::unique_ptr<COther> value) { return InsertTyped(tag, std::move(value)); }
-bool CSet::InsertValue(CTag tag, std::unique_ptr<CSequence> value) { return InsertTyped(tag, std::move(value)); }
-
-CString CSet::GetString(CTag tag) const {
-    const CValue* value = FindValue(tag, nullptr);
-    return value ? value->GetString() : CString();
-}
-
-bool CSet::GetValue(CTag tag, int* out) const {
-    const CValue* value = FindValue(tag, nullptr);
-    return value && value->Get(out);
-}
-
-bool CSet::GetValue(CTag tag, unsigned int* out) const {
-    const CValue* value = FindValue(tag, nullptr);
-    return value && value->Get(out);
-}
-
 CSet::iterator CSet::erase(iterator position) {
     if (position == end()) return end();
     const CTag tag = position->GetTag();
@@ -245,14 +153,10 @@ void CSet::RemoveValue(CTag tag, const CSet* resolve) {
     if (found == end()) return;
     const CTag own = found->GetTag();
     erase(ToNonConst(found));
-    if (!own.IsPrivate() || own.IsPrivateCreator()) return;
     // A block without elements gives its creator up.
-    const unsigned int first = CTag(own.GetGroup(), static_cast<unsigned short>(own.GetElem() & 0xFF00));
-    auto it = std::lower_bound(begin(), end(), CTag(first), TagBelow);
-    if (it == end() || it->GetTag() > first + 0xFF) {
-        auto creator = FindTag(own.GetCreatorTag(), this);
-        if (creator != end()) erase(ToNonConst(creator));
-    }
+    if (!own.IsPrivate() || own.IsPrivateCreator() || !IsPrivateBlockEmpty(own)) return;
+    const auto creator = FindExact(own.GetCreatorTag(), begin());
+    if (creator != end()) erase(ToNonConst(creator));
 }
 
 std::unique_ptr<COther> CSet::RemoveOther(CTag tag, const CSet* resolve) {
@@ -320,6 +224,10 @@ void CSet::SetCharsetInfo(const CCharsetInfo& info) {
 }
 
 void CSet::Dump(CDump* dump) const {
+    // Lengths and private descriptions come from this set, also for an item
+    // of the set that the dump was made for.
+    const CSet* context = dump->GetSet();
+    dump->SetSet(this);
     dump->WritePrefix();
     *dump << L"set with " << CDump::StrNumber(GetSize(), L"element") << L"\r\n";
     dump->WritePrefix();
@@ -327,12 +235,9 @@ void CSet::Dump(CDump* dump) const {
     int number = 0;
     for (const CElement& element : m_elements) {
         dump->WritePrefix();
-        *dump << ++number << L": ";
-        const unsigned long long length = element.GetValue().GetStrmLength(GetCharsetInfo());
-        dump->WriteElementHead(element.GetTag(), element.GetVR(), static_cast<unsigned int>(std::min<unsigned long long>(length, 0xFFFFFFFF)));
-        element.GetValue().Dump(dump);
-        if (element.GetVR() != EVR_SQ || element.IsEmpty()) *dump << L"\r\n";
+        *dump << ++number << L": " << element << L"\r\n";
     }
+    dump->SetSet(context);
 }
 
 void CSet::Dump() const { Dump(CDump::OnStandardError().get()); }

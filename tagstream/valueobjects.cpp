@@ -2,6 +2,8 @@
 // and sequences; and the choice of content for a VR.
 #include "tagstream/valuecontent.h"
 
+#include <vector>
+
 #include "tagstream/dump.h"
 #include "tagstream/other.h"
 #include "tagstream/pixeldata.h"
@@ -26,20 +28,22 @@ public:
     // OW as 16-bit words.
     bool Set(const RG<unsigned int>& words) override {
         if (m_vr != EVR_OW) return false;
-        auto other = std::make_unique<COther>(static_cast<unsigned int>(words.GetSize()) * 2);
-        BYTE* p = other->GetData();
+        std::vector<BYTE> bytes;
+        bytes.reserve(static_cast<std::size_t>(words.GetSize()) * 2);
         for (unsigned int w : words) {
-            *p++ = static_cast<BYTE>(w & 0xFF);
-            *p++ = static_cast<BYTE>(w >> 8 & 0xFF);
+            bytes.push_back(static_cast<BYTE>(w & 0xFF));
+            bytes.push_back(static_cast<BYTE>(w >> 8 & 0xFF));
         }
-        m_other = std::move(other);
+        m_other = std::make_unique<COther>(static_cast<unsigned int>(bytes.size()), bytes.data());
         return true;
     }
     bool Get(RG<unsigned int>* words) const override {
         if (m_vr != EVR_OW) return false;
-        const std::vector<BYTE>& bytes = m_other->GetLittleEndianBytes();
+        const CFileStore store = m_other->GetLittleEndianFileStore(false);
+        const BYTE* bytes = store.GetData();
         words->RemoveAll();
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) words->Add(bytes[i] | static_cast<unsigned int>(bytes[i + 1]) << 8);
+        for (unsigned int i = 0; bytes && i + 1 < store.GetLength(); i += 2)
+            words->Add(bytes[i] | static_cast<unsigned int>(bytes[i + 1]) << 8);
         return true;
     }
     COther* GetOther() const override { return m_other.get(); }
@@ -108,7 +112,6 @@ public:
     // The item sets write their own lines, unpadded.
     void Dump(CDump* dump) const override {
         dump->SetWidth(0);
-        *dump << L"\r\n";
         m_sequence->Dump(dump);
     }
 

@@ -127,7 +127,9 @@ public:
     unsigned long long GetStrmLength(const CCharsetInfo& charset) const override {
         if (m_text.IsEmpty()) return 0;
         if (!CValue::IsSpecificCharsetVR(m_vr)) return static_cast<unsigned long long>(m_text.GetLength());
-        return charset.ConvertStringToMultiByte(m_text, CValue::IsSingleValueVR(m_vr), m_vr != EVR_PN).size();
+        RG<char> bytes;
+        charset.ConvertStringToMultiByte(&bytes, m_text, CCharsetInfo::GetCharsetDelimiters(m_vr), m_vr != EVR_PN);
+        return static_cast<unsigned long long>(bytes.GetSize());
     }
 
     void Dump(CDump* dump) const override {

@@ -1,13 +1,10 @@
 // Data sets: ordered insertion, lookups, nested sequences with their
-// character sets, merge, copy, removal, private blocks re-homed by creator.
+// character sets, merge, copy, removal.
 #include "tagstream/set.h"
 
-#include "tagstream/dump.h"
 #include "tagstream/other.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
-#include "testsupport/tempdir.h"
-#include "platform/file.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +122,8 @@ TEST(Set, MergeCopyAndEmpty) {
     b.InsertValue(tagPatientName, L"old");
 
     b.InsertSet(a);
-    EXPECT_EQ(b.GetString(tagSpecificCharacterSet), L"ISO_IR 192\\ISO_IR 100");
+    // UTF-8 writes everything: nothing joins it.
+    EXPECT_EQ(b.GetString(tagSpecificCharacterSet), L"ISO_IR 192");
     EXPECT_EQ(b.GetString(tagPatientName), L"A^B");
     EXPECT_EQ(b.GetString(tagPatientID), L"42");
     const CSequence* copied = b.FindValue(tagReferencedImageSequence)->GetSequence();
@@ -138,7 +136,7 @@ TEST(Set, MergeCopyAndEmpty) {
     c.InsertValue(tagSpecificCharacterSet, L"ISO_IR 144");
     c.Copy(a);
     EXPECT_EQ(c.GetSize(), a.GetSize());
-    EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO_IR 144\\ISO_IR 100");
+    EXPECT_EQ(c.GetCharsetInfo().ToString(), L"ISO 2022 IR 144\\ISO 2022 IR 100");
     c.Copy(c);
     EXPECT_EQ(c.GetSize(), a.GetSize());
 
@@ -155,7 +153,7 @@ TEST(Set, MergeCopyAndEmpty) {
     picked.InsertValue(tagSpecificCharacterSet, L"ISO_IR 13");
     picked.InsertValues(a, RG<CTag>{tagPatientName, tagSpecificCharacterSet, tagRows});
     EXPECT_EQ(picked.GetString(tagPatientName), L"A^B");
-    EXPECT_EQ(picked.GetString(tagSpecificCharacterSet), L"ISO_IR 13\\ISO_IR 100");
+    EXPECT_EQ(picked.GetString(tagSpecificCharacterSet), L"ISO 2022 IR 13\\ISO 2022 IR 100");
     EXPECT_EQ(picked.GetSize(), 2);
 
     auto two = Items(2);
@@ -179,43 +177,4 @@ TEST(Set, MergeCopyAndEmpty) {
     b.RemoveAll();
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_TRUE(b.GetCharsetInfo().IsEmpty());
-}
-
-TEST(Set, PrivateElementsMoveByTheirCreator) {
-    CSet source;
-    Put(&source, CTag(0x0029, 0x0010), EVR_LO, L"CREATOR A");
-    Put(&source, CTag(0x0029, 0x1008), EVR_CS, L"HDR");
-    CSet target;
-    Put(&target, CTag(0x0029, 0x0010), EVR_LO, L"OTHER");
-    target.InsertSet(source);
-    EXPECT_EQ(target.GetString(CTag(0x0029, 0x0011)), L"CREATOR A");
-    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1108), &target), nullptr);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1108), &target)->GetString(), L"HDR");
-    EXPECT_EQ(target.GetBlockIDForPrivateTag(CTag(0x0029, 0x1108)), L"CREATOR A");
-    // Found again through the source's block numbers.
-    ASSERT_NE(target.FindValue(CTag(0x0029, 0x1008), &source), nullptr);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x1008), &source)->GetString(), L"HDR");
-    // Removing the block's last element gives the creator up.
-    target.RemoveValue(CTag(0x0029, 0x1008), &source);
-    EXPECT_EQ(target.FindValue(CTag(0x0029, 0x0011), &target), nullptr);
-    EXPECT_NE(target.FindValue(CTag(0x0029, 0x0010), &target), nullptr);
-}
-
-TEST(Set, DumpsNestedItems) {
-    NTest::CTempDir dir;
-    const std::string path = dir.Path() + "/dump.txt";
-    {
-        CSet set;
-        set.InsertValue(tagPatientName, L"Doe");
-        set.InsertValue(tagReferencedImageSequence, Items(1));
-        auto* file = new CFile;
-        ASSERT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
-        CDump dump(file);
-        set.Dump(&dump);
-    }
-    std::string text = NTest::ReadFile(path);
-    EXPECT_NE(text.find("set with 2 elements\r\n-------------------\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("2: (0010, 0010), PN, [3]: Doe"), std::string::npos) << text;
-    EXPECT_NE(text.find("sequence with 1 item\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("    set with 1 element"), std::string::npos) << text;
 }

@@ -125,7 +125,7 @@ TEST(Value, EveryVRRoundTripsThroughSetGetTextAndStreamLength) {
         EXPECT_EQ(v.GetVM(), 1);
         CValue copy(v);
         ASSERT_NE(copy.GetOther(), v.GetOther());
-        EXPECT_EQ(copy.GetOther()->GetData()[2], 3);
+        EXPECT_EQ(copy.GetOther()->GetLittleEndianFileStore(false).GetData()[2], 3);
     }
     covered.insert(EVR_SQ);
     for (unsigned code = 0; code < 0x10000; ++code) EXPECT_EQ(CValue::IsValidVR(code), covered.count(code) == 1) << code;
@@ -281,7 +281,7 @@ TEST(Value, OWAsWordsAndObjectsChangeHands) {
     CValue ow(EVR_OW);
     ASSERT_TRUE(ow.Set(RG<unsigned int>{0x1234, 0x15678}));
     ASSERT_EQ(ow.GetOther()->GetLength(), 4u);
-    EXPECT_EQ(ow.GetOther()->GetData()[0], 0x34);
+    EXPECT_EQ(ow.GetOther()->GetLittleEndianFileStore(false).GetData()[0], 0x34);
     RG<unsigned int> words;
     ASSERT_TRUE(ow.Get(&words));
     EXPECT_EQ(words, (RG<unsigned int>{0x1234, 0x5678}));

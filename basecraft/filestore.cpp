@@ -1,0 +1,41 @@
+#include "basecraft/filestore.h"
+
+#include "basecraft/memfile.h"
+#include "platform/file.h"
+
+#include <algorithm>
+
+CFileStore::CFileStore(std::shared_ptr<CFile> file, ULONGLONG offset, UINT length)
+    : m_file(std::move(file)), m_offset(offset), m_length(length) {}
+
+CFileStore CFileStore::CreateMemory(UINT length) {
+    CFileStore store;
+    store.m_memory = std::make_shared<CMemFile2>(1024);
+    store.m_memory->SetLength(std::max<UINT>(length, 4));
+    std::fill_n(store.m_memory->GetData(), std::max<UINT>(length, 4), BYTE(0));
+    store.m_length = length;
+    return store;
+}
+
+BYTE* CFileStore::GetData() const { return m_memory ? m_memory->GetData() + m_offset : nullptr; }
+
+CString CFileStore::GetFilePath() const { return m_file ? m_file->GetFilePath() : CString(); }
+
+UINT CFileStore::GetAvailableLength() const {
+    if (m_memory) return m_length;
+    if (!m_file) return 0;
+    const ULONGLONG size = m_file->GetLength();
+    return size <= m_offset ? 0 : static_cast<UINT>(std::min<ULONGLONG>(size - m_offset, m_length));
+}
+
+UINT CFileStore::Read(BYTE* dest) const {
+    if (!m_file) return 0;
+    m_file->Seek(static_cast<LONGLONG>(m_offset), CFile::begin);
+    UINT total = 0;
+    while (total < m_length) {
+        const UINT n = m_file->Read(dest + total, m_length - total);
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
