@@ -106,8 +106,7 @@ inline Bytes CommandSet(const std::vector<std::pair<WORD, Bytes>>& elements) {
         rest.insert(rest.end(), v.begin(), v.end());
     }
     Bytes set = {0, 0, 0, 0, 4, 0, 0, 0};
-    const DWORD n = DWORD(rest.size());
-    set.insert(set.end(), {BYTE(n), BYTE(n >> 8), BYTE(n >> 16), BYTE(n >> 24)});
+    for (int shift = 0; shift < 32; shift += 8) set.push_back(BYTE(rest.size() >> shift));
     set.insert(set.end(), rest.begin(), rest.end());
     return set;
 }
