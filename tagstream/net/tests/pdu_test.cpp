@@ -4,6 +4,8 @@
 
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
+#include "platform/file.h"
+#include "tagstream/dump.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "testsupport/logcapture.h"
 
@@ -297,4 +299,26 @@ TEST(Pdu, MisleadingLengthsStayInsideTheBody) {
         CPduAssociate pdu;
         DecodeRQ(damaged, &pdu);
     }
+}
+
+TEST(Pdu, ReadableDump) {
+    NTest::CTempDir dir;
+    CPduAssociate pdu;
+    pdu.SetAppInfo(NDcm::GetAppInfoSelf());
+    pdu.UserInfo().m_maxLength = 16384;
+    pdu.AddPresCtxts({CPresCtxt(CGUID(kVerification), CGUID(kImplicitLE), NDcm::roleSCU)});
+    pdu.GetPresCtxtItem(0)->Negotiate(RG<CGUID>());
+    {
+        auto* file = new CFile;
+        ASSERT_TRUE(file->Open(CString::FromUtf8(dir / "dump.txt"), CFile::modeCreate | CFile::modeWrite));
+        NDcm::CDump dump(file);
+        pdu.Dump(&dump);
+    }
+    const std::string text = NTest::ReadFile(dir / "dump.txt");
+    for (const char* line : {"Application Context: 1.2.840.10008.3.1.1.1", "Presentation Context:\n    context id: 1\n",
+                             "    result: abstract syntax not supported\n", "    abstract syntax: 1.2.840.10008.1.1",
+                             "    transfer syntax: \n        AS.not.supported\n", "    role: SCU\n", "User Information:\n",
+                             "    Maximum Length: ", "    Implementation UID: 1.2.999.31.4107.2.20060808.1",
+                             "    Implementation Version Name: Davrel_DCM06_1\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
