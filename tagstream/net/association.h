@@ -1,0 +1,158 @@
+// NDcm::CAssoc: one DICOM association from either side. It holds the
+// association parameters, writes and reads the association PDUs, drives
+// its upper-layer state machine and carries presentation data (P-DATA
+// fragments) in and out for the message layer above it. The byte
+// transport is left to a derived class (CAssocTCP).
+#pragma once
+
+#include "basecraft/refobject.h"
+#include "tagstream/net/assoc.h"
+#include "tagstream/net/dulmachine.h"
+#include "tagstream/net/pduassociate.h"
+
+namespace NDcm {
+
+class CAssoc : public IDcmAssocRQ, public IDcmAssocAC {
+public:
+    static constexpr int kDefaultMaxPduLength = 16384;
+    static constexpr WORD kDefaultArtimTimeout = 60;
+
+    // Bytes to send in one transport write.
+    struct CBuffer {
+        const void* m_data;
+        std::size_t m_length;
+    };
+
+    explicit CAssoc(bool requester);
+    ~CAssoc() override;
+
+    // IDcmAssoc
+    CString GetPeerHostName(int* port) override;
+    int GetPeerAddress() override { return -1; }
+    CString GetPeerAETitle() const override { return m_peerAE; }
+    CString GetOwnAETitle() const override { return m_ownAE; }
+    int GetPeerMaxPduLength() const override { return m_peerMaxPdu; }
+    int GetMaxPduLength() const override { return m_ownMaxPdu; }
+    void SetMaxPduLength(int length) override { m_ownMaxPdu = length; }
+    bool HasAsyncOpsWindow() const override;
+    int GetMaxOpsInvoked() const override;
+    int GetMaxOpsPerformed() const override;
+    void SetAsyncOpsWindow(WORD invoked, WORD performed) override;
+    WORD GetArtimTimeout() const override { return m_artimTimeout; }
+    void SetArtimTimeout(WORD seconds) override { m_artimTimeout = seconds; }
+    WORD GetTimeout() const override { return m_timeout; }
+    void SetTimeout(WORD seconds) override;
+    const CAppInfo& GetAppInfoPeer() const override { return m_appInfoPeer; }
+    const CAppInfo& GetAppInfoSelf() const override;
+    bool Release() override;
+    bool Abort() override;
+    bool Close() override;
+    int GetPresCtxtCount() const override { return m_pdu.GetPresCtxtCount(); }
+    const CPresCtxt* GetPresCtxt(int index) const override;
+    bool IsEstablished() override { return m_machine.IsEstablished(); }
+    bool WaitForIncoming(WORD seconds) override;
+    ULONGLONG GetBytesSent() const override { return 0; }
+    ULONGLONG GetBytesRead() const override { return 0; }
+    CDump& Dump(CDump* dump) const override;
+
+    // IDcmAssocRQ
+    bool Request(CString calledAE, CString callingAE, const RG<CPresCtxt>& proposals) override;
+    CAssocResult GetResult() const override { return m_result; }
+
+    // IDcmAssocAC
+    bool ReceiveRequest() override;
+    bool Accept() override;
+    bool Reject(bool permanent, int sourceAndReason) override;
+    bool AcceptPresCtxt(int index, const RG<CGUID>& transferSyntaxes) override;
+
+    // The presentation context items: the own proposal or the peer's, with
+    // their ids; lookups by id accept any odd ids in any order.
+    const CPduAssociate& GetAssociatePdu() const { return m_pdu; }
+    CItemPresCtxt* FindPresCtxtById(int id) const { return m_pdu.FindById(id); }
+    CItemPresCtxt* FindPresCtxtByAbstractSyntax(const CGUID& uid) const { return m_pdu.FindByAbstractSyntax(uid); }
+    CItemPresCtxt* FindPresCtxtByAbstractAndTransferSyntax(const CGUID& as, const CGUID& ts) const {
+        return m_pdu.FindByAbstractAndTransferSyntax(as, ts);
+    }
+
+    // Presentation data in: length bytes of P-DATA-TF content (PDV headers
+    // and data as they come), going on to the next P-DATA-TF PDU when the
+    // current one is used up. False when the association is no longer
+    // established or the transport failed.
+    bool ReadPData(void* buffer, int length);
+    // Bytes of the current P-DATA-TF PDU not read yet.
+    DWORD GetPDataRemaining() const { return m_pdataRemaining; }
+    // Presentation data out: one P-DATA-TF PDU holding one PDV (context
+    // id, message control header with bit 0 command and bit 1 last
+    // fragment) written in one transport call. False when the PDU would
+    // exceed the peer's maximum, the association is not established or
+    // sending failed.
+    bool SendPData(BYTE contextId, BYTE control, const void* data, DWORD length);
+
+    CDulMachine& Machine() { return m_machine; }
+    bool IsRequestor() const { return m_requester; }
+    // Sets the feedback; a requester then awaits its transport connection.
+    bool SetFeedback(ref_ptr<IDcmFeedback> feedback);
+
+    // Transport, implemented by the derived class.
+    virtual void CloseTransport(WORD lingerSeconds) = 0;
+    virtual bool IsBlocking() const = 0;
+    virtual void CancelBlockingCall() = 0;
+    // True when length bytes are readable now; with a buffer they are
+    // copied into it without being consumed.
+    virtual bool IsDataAvailable(void* peek, unsigned int length) = 0;
+    // 0 data are ready, 1 the time ran out, 2 failure (the association is closed).
+    virtual int WaitForData(WORD seconds) = 0;
+    virtual bool Read(void* buffer, int length) = 0;
+    // All pieces in one write; false, with the transport closed, on failure.
+    virtual bool Write(const CBuffer* pieces, int count) = 0;
+    bool Write(const void* data, int length) {
+        const CBuffer piece{data, std::size_t(length)};
+        return Write(&piece, 1);
+    }
+
+    // Used by the state machine: each reports failures as events.
+    int ReadPdu();
+    void SendAssociateRQ();
+    void SendAssociateAC();
+    void SendShortPdu(BYTE type, BYTE b1, BYTE b2, BYTE b3);
+    bool SendPdu(const CBuffer* pieces, int count);
+    void CheckIncoming();
+    bool ReadPDataBytes(void* buffer, int length);
+    // Reads and drops the rest of the current P-DATA-TF PDU.
+    bool DiscardPData();
+
+protected:
+    ref_ptr<IDcmFeedback> GetFeedback() const { return m_feedback; }
+    // The PDU of the requester seen by the relay, read back into the
+    // association that forwards it.
+    CPduAssociate& AssociatePdu() { return m_pdu; }
+    void SetAETitles(const CString& own, const CString& peer) {
+        m_ownAE = own;
+        m_peerAE = peer;
+    }
+
+private:
+    // Reads an A-ASSOCIATE body into the association's PDU when the state
+    // awaits one, else into a scratch PDU, so that an unexpected one
+    // cannot change what was negotiated. The event code.
+    int ReadAssociatePdu(EPDUType type, DWORD length);
+    bool SendEncoded(CMemFile2& file);
+
+    CString m_peerAE;
+    CString m_ownAE;
+    bool m_requester;
+    WORD m_artimTimeout = kDefaultArtimTimeout;
+    WORD m_timeout = 0;
+    CAssocResult m_result;
+    int m_peerMaxPdu = -1;
+    int m_ownMaxPdu = kDefaultMaxPduLength;
+    WORD m_windowInvoked = 1;
+    WORD m_windowPerformed = 1;
+    CAppInfo m_appInfoPeer;
+    DWORD m_pdataRemaining = 0;
+    CPduAssociate m_pdu;
+    ref_ptr<IDcmFeedback> m_feedback;
+    CDulMachine m_machine{this};
+};
+
+} // namespace NDcm

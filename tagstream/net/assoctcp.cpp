@@ -1,0 +1,130 @@
+#include "tagstream/net/assoctcp.h"
+
+#include "basecraft/sysutil.h"
+#include "tagstream/net/netlog.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <cerrno>
+
+using NGEventLog::CMessage;
+
+CAssocTCP::CAssocTCP(bool requester, int handle) : NDcm::CAssoc(requester), m_connected(handle != -1) {
+    m_socket.Attach(handle);
+    if (m_connected) {
+        // Every PDU goes out in one write; without this, Nagle's algorithm
+        // and the peer's delayed acknowledgements hold small responses back.
+        const int on = 1;
+        m_socket.SetSockOpt(TCP_NODELAY, &on, sizeof on, IPPROTO_TCP);
+    }
+}
+
+CAssocTCP::~CAssocTCP() {
+    Machine().ReleaseOrAbort();
+    CloseTransport(0);
+}
+
+CString CAssocTCP::GetPeerHostName(int* port) {
+    CString host;
+    unsigned peerPort = 0;
+    if (!m_socket.GetPeerName(host, peerPort)) return L"unknown";
+    if (port) *port = int(peerPort);
+    return host;
+}
+
+int CAssocTCP::GetPeerAddress() {
+    const unsigned long address = m_socket.GetPeerAddr();
+    return address == 0xFFFFFFFFul ? -1 : int(address);
+}
+
+void CAssocTCP::SetTimeout(WORD seconds) {
+    NDcm::CAssoc::SetTimeout(seconds);
+    // 0 is no limit for the socket as for the association.
+    const timeval limit{seconds, 0};
+    m_socket.SetSockOpt(SO_SNDTIMEO, &limit, sizeof limit, SOL_SOCKET);
+    m_socket.SetSockOpt(SO_RCVTIMEO, &limit, sizeof limit, SOL_SOCKET);
+}
+
+void CAssocTCP::CloseTransport(WORD lingerSeconds) {
+    if (!m_connected.exchange(false)) return;
+    if (GetFeedback()) GetFeedback()->OnClose(this);
+    if (!m_socket.IsValid()) return;
+    if (lingerSeconds != 0) {
+        const linger value{1, lingerSeconds};
+        m_socket.SetSockOpt(SO_LINGER, &value, sizeof value, SOL_SOCKET);
+    }
+    m_socket.Close();
+}
+
+bool CAssocTCP::IsDataAvailable(void* peek, unsigned int length) {
+    if (!m_socket.IsValid()) return false;
+    const int count = m_socket.GetReadableCount();
+    if (count < 0 || unsigned(count) < length) return false;
+    return !peek || m_socket.Receive(peek, int(length), MSG_PEEK) == int(length);
+}
+
+int CAssocTCP::WaitForData(WORD seconds) {
+    if (!m_socket.IsValid()) return 2;
+    const int ready = m_socket.WaitReadable(int(seconds) * 1000);
+    if (ready < 0) {
+        NNet::LogLine(NGEventLog::Error, 10305,
+                      CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError());
+        Close();
+        return 2;
+    }
+    if (ready == 0) return 1;
+    // Readable without bytes: the peer closed (or the wait was cancelled).
+    if (m_socket.GetReadableCount() > 0) return 0;
+    Close();
+    return 2;
+}
+
+bool CAssocTCP::Read(void* buffer, int length) { return m_socket.IsValid() && Receive(buffer, length, 0); }
+
+bool CAssocTCP::Receive(void* buffer, int size, int flags) {
+    BYTE* at = static_cast<BYTE*>(buffer);
+    while (size > 0) {
+        const int n = m_socket.Receive(at, size, flags);
+        if (n > 0) {
+            at += n;
+            size -= n;
+            continue;
+        }
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR) continue;
+            if (error == ETIMEDOUT) {
+                NNet::LogLine(NGEventLog::Error, 10301, CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+            } else if (error != ECONNABORTED) {
+                NNet::LogLine(NGEventLog::Error, 10302,
+                              CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
+                                  << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+            }
+        }
+        // n == 0: the peer closed the connection (or it was shut down to end the wait).
+        CloseTransport(0);
+        return false;
+    }
+    return true;
+}
+
+bool CAssocTCP::Write(const CBuffer* pieces, int count) {
+    if (!m_socket.IsValid()) return false;
+    CSyncSocket::CPiece converted[4];
+    if (count < 1 || count > 4) return false;
+    for (int i = 0; i < count; ++i) converted[i] = {pieces[i].m_data, pieces[i].m_length};
+    if (m_socket.SendAll(converted, count)) return true;
+    const int error = errno;
+    if (error == ETIMEDOUT) {
+        NNet::LogLine(NGEventLog::Error, 10303, CMessage(L"%1: association timed out on send") << GetPeerAETitle());
+    } else if (error != ECONNABORTED) {
+        NNet::LogLine(NGEventLog::Error, 10304,
+                      CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
+                          << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+    }
+    CloseTransport(0);
+    return false;
+}

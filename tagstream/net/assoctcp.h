@@ -1,0 +1,42 @@
+// CAssocTCP: an association over a TCP connection. It owns the connection's
+// socket and gives the association its transport: reads and writes with the
+// association's time-out, waits for data, peer identity and byte counts.
+// Transport failures close the connection at once.
+#pragma once
+
+#include "tagstream/net/association.h"
+#include "tagstream/net/syncsocket.h"
+
+class CAssocTCP : public NDcm::CAssoc {
+public:
+    // Takes over a connected or accepted socket handle (-1: none, and
+    // every transfer fails).
+    CAssocTCP(bool requester, int handle);
+    // Releases the association (aborts it when that fails) and closes the connection.
+    ~CAssocTCP() override;
+
+    CString GetPeerHostName(int* port) override;
+    int GetPeerAddress() override;
+    void SetTimeout(WORD seconds) override;
+    ULONGLONG GetBytesSent() const override { return m_socket.GetBytesSent(); }
+    ULONGLONG GetBytesRead() const override { return m_socket.GetBytesRead(); }
+
+    void CloseTransport(WORD lingerSeconds) override;
+    bool IsBlocking() const override { return m_socket.IsBlocking(); }
+    void CancelBlockingCall() override { m_socket.CancelBlockingCall(); }
+    bool IsDataAvailable(void* peek, unsigned int length) override;
+    int WaitForData(WORD seconds) override;
+    bool Read(void* buffer, int length) override;
+    bool Write(const CBuffer* pieces, int count) override;
+    using NDcm::CAssoc::Write;
+
+protected:
+    // Reads exactly size bytes; false, with the transport closed, when
+    // the peer closed, the time-out passed or the connection failed.
+    virtual bool Receive(void* buffer, int size, int flags);
+    CSyncSocket& Socket() { return m_socket; }
+
+private:
+    CSyncSocket m_socket;
+    std::atomic<bool> m_connected;
+};

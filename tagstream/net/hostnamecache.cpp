@@ -1,0 +1,103 @@
+// The process-wide cache of reverse look-ups behind CSyncSocket::GetPeerName:
+// at most 32 names, most recently used first, each current for 15 minutes.
+#include "tagstream/net/syncsocket.h"
+
+#include "platform/lasterror.h"
+#include "platform/tick.h"
+#include "tagstream/net/netlog.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <list>
+
+using NGEventLog::CMessage;
+
+namespace NNet {
+namespace {
+
+constexpr std::size_t kMaxEntries = 32;
+constexpr DWORD kCurrentMs = 900000;
+constexpr auto kLockWait = std::chrono::milliseconds(30000);
+
+struct CEntry {
+    unsigned long m_address;
+    CString m_name;
+    DWORD m_lastUse;
+};
+
+struct CCache {
+    std::recursive_timed_mutex m_lock;
+    std::list<CEntry> m_entries;
+};
+
+CCache& Cache() {
+    static CCache cache;
+    return cache;
+}
+
+CString Dotted(unsigned long address) {
+    in_addr a{};
+    a.s_addr = static_cast<in_addr_t>(address);
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a, text, sizeof text);
+    return CString::FromUtf8(text);
+}
+
+// The cached name, moved to the front; empty when none is current.
+CString Lookup(unsigned long address) {
+    CCache& cache = Cache();
+    std::unique_lock lock(cache.m_lock, kLockWait);
+    if (!lock) {
+        LogLine(NGEventLog::Error, 10487, CMessage(L"failed to claim mutex for hostname resolution"));
+        return Dotted(address);
+    }
+    const DWORD now = NPlat::GetTickCount();
+    for (auto it = cache.m_entries.begin(); it != cache.m_entries.end(); ++it) {
+        if (it->m_address == address && now - it->m_lastUse < kCurrentMs) {
+            it->m_lastUse = now;
+            cache.m_entries.splice(cache.m_entries.begin(), cache.m_entries, it);
+            return cache.m_entries.front().m_name;
+        }
+    }
+    return CString();
+}
+
+} // namespace
+
+CString ResolveHostName(unsigned long address) {
+    if (CString name = Lookup(address); !name.IsEmpty()) return name;
+
+    const CString dotted = Dotted(address);
+    LogLine(NGEventLog::Information, 10488, CMessage(L"%1: resolving hostname") << dotted);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = static_cast<in_addr_t>(address);
+    char host[NI_MAXHOST] = {};
+    CString name;
+    const int error = ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD);
+    if (error == 0) {
+        name = CString::FromUtf8(host);
+    } else {
+        LogLine(NGEventLog::Information, 10489,
+                CMessage(L"hostname resolution failed: %1") << CString::FromUtf8(::gai_strerror(error)));
+        name = dotted;
+    }
+
+    CCache& cache = Cache();
+    std::unique_lock lock(cache.m_lock, kLockWait);
+    if (!lock) {
+        LogLine(NGEventLog::Error, 10490, CMessage(L"failed to claim mutex for hostname insertion"));
+        return name;
+    }
+    // Another thread may have resolved the same address meanwhile.
+    if (Lookup(address).IsEmpty()) {
+        if (cache.m_entries.size() >= kMaxEntries) cache.m_entries.pop_back();
+        cache.m_entries.push_front(CEntry{address, name, NPlat::GetTickCount()});
+    }
+    return name;
+}
+
+} // namespace NNet

@@ -1,0 +1,288 @@
+// Test support for the network layer: raw peers that write PDUs byte by
+// byte, free ports, DCMTK programs started and stopped by the tests, and a
+// test-only C-ECHO responder over the association's P-DATA interface.
+#pragma once
+
+#include "tagstream/net/association.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace NNetTest {
+
+using Bytes = std::vector<BYTE>;
+
+inline void PutU16(Bytes* b, unsigned v) {
+    b->push_back(BYTE(v >> 8));
+    b->push_back(BYTE(v));
+}
+inline void PutU32(Bytes* b, DWORD v) {
+    for (int s = 24; s >= 0; s -= 8) b->push_back(BYTE(v >> s));
+}
+inline void PutItem(Bytes* b, BYTE type, const Bytes& content) {
+    b->push_back(type);
+    b->push_back(0);
+    PutU16(b, unsigned(content.size()));
+    b->insert(b->end(), content.begin(), content.end());
+}
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline DWORD GetU32(const BYTE* p) { return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3]; }
+
+const char kVerification[] = "1.2.840.10008.1.1";
+const char kImplicitLE[] = "1.2.840.10008.1.2";
+const char kExplicitLE[] = "1.2.840.10008.1.2.1";
+
+struct CRawContext {
+    int m_id;
+    std::string m_abstractSyntax;
+    std::vector<std::string> m_transferSyntaxes;
+};
+
+// An A-ASSOCIATE-RQ as a peer of our own making writes it.
+inline Bytes AssociateRQ(const std::vector<CRawContext>& contexts, unsigned version = 1, DWORD maxLength = 16384,
+                         const std::string& called = "LUMIVUE", const std::string& calling = "RAWPEER") {
+    Bytes body;
+    PutU16(&body, version);
+    PutU16(&body, 0);
+    std::string c = called, g = calling;
+    c.resize(16, ' ');
+    g.resize(16, ' ');
+    body.insert(body.end(), c.begin(), c.end());
+    body.insert(body.end(), g.begin(), g.end());
+    body.insert(body.end(), 32, 0);
+    PutItem(&body, 0x10, Text("1.2.840.10008.3.1.1.1"));
+    for (const CRawContext& ctx : contexts) {
+        Bytes item = {BYTE(ctx.m_id), 0, 0, 0};
+        PutItem(&item, 0x30, Text(ctx.m_abstractSyntax));
+        for (const std::string& ts : ctx.m_transferSyntaxes) PutItem(&item, 0x40, Text(ts));
+        PutItem(&body, 0x20, item);
+    }
+    Bytes user;
+    Bytes max;
+    PutU32(&max, maxLength);
+    PutItem(&user, 0x51, max);
+    PutItem(&user, 0x52, Text("1.2.3.4"));
+    PutItem(&body, 0x50, user);
+    Bytes pdu = {0x01, 0};
+    PutU32(&pdu, DWORD(body.size()));
+    pdu.insert(pdu.end(), body.begin(), body.end());
+    return pdu;
+}
+
+// One P-DATA-TF with one PDV.
+inline Bytes PData(int contextId, BYTE control, const Bytes& data) {
+    Bytes pdu = {0x04, 0};
+    PutU32(&pdu, DWORD(data.size() + 6));
+    PutU32(&pdu, DWORD(data.size() + 2));
+    pdu.push_back(BYTE(contextId));
+    pdu.push_back(control);
+    pdu.insert(pdu.end(), data.begin(), data.end());
+    return pdu;
+}
+
+// A command set in implicit VR little endian from (element, value) pairs of group 0000.
+inline Bytes CommandSet(const std::vector<std::pair<WORD, Bytes>>& elements) {
+    Bytes rest;
+    for (const auto& [element, value] : elements) {
+        Bytes v = value;
+        if (v.size() % 2) v.push_back(0);
+        const BYTE head[8] = {0, 0, BYTE(element), BYTE(element >> 8), BYTE(v.size()), BYTE(v.size() >> 8), 0, 0};
+        rest.insert(rest.end(), head, head + 8);
+        rest.insert(rest.end(), v.begin(), v.end());
+    }
+    Bytes set = {0, 0, 0, 0, 4, 0, 0, 0};
+    for (int shift = 0; shift < 32; shift += 8) set.push_back(BYTE(rest.size() >> shift));
+    set.insert(set.end(), rest.begin(), rest.end());
+    return set;
+}
+inline Bytes US(WORD v) { return {BYTE(v), BYTE(v >> 8)}; }
+
+// The value of a group-0000 element of a command set, empty when absent.
+inline Bytes CommandValue(const Bytes& set, WORD element) {
+    for (std::size_t at = 0; at + 8 <= set.size();) {
+        const WORD e = WORD(set[at + 2] | set[at + 3] << 8);
+        const DWORD length = DWORD(set[at + 4] | set[at + 5] << 8 | set[at + 6] << 16 | DWORD(set[at + 7]) << 24);
+        if (length > set.size() - at - 8) break;
+        if (e == element) return Bytes(set.begin() + long(at) + 8, set.begin() + long(at + 8 + length));
+        at += 8 + length;
+    }
+    return {};
+}
+
+inline Bytes EchoRQ(WORD messageId) {
+    return CommandSet({{0x0002, Text(kVerification)}, {0x0100, US(0x0030)}, {0x0110, US(messageId)}, {0x0800, US(0x0101)}});
+}
+
+// Reads one command message (its PDVs up to the last fragment) through
+// the association's P-DATA interface.
+inline bool ReadCommand(NDcm::CAssoc& assoc, int* contextId, Bytes* command) {
+    command->clear();
+    for (;;) {
+        BYTE pdv[6];
+        if (!assoc.ReadPData(pdv, 6)) return false;
+        const DWORD length = GetU32(pdv);
+        if (length < 2 || length - 2 > 0x100000) return false;
+        *contextId = pdv[4];
+        const std::size_t at = command->size();
+        command->resize(at + length - 2);
+        if (!assoc.ReadPData(command->data() + at, int(length - 2))) return false;
+        if (pdv[5] & 0x02) return (pdv[5] & 0x01) != 0;
+    }
+}
+
+// The test-only C-ECHO responder: reads C-ECHO requests and answers them
+// with success on the context they came on, until the association ends.
+// The number of echoes answered.
+inline int AnswerEchoes(NDcm::CAssoc& assoc) {
+    int answered = 0;
+    int contextId = 0;
+    Bytes command;
+    while (ReadCommand(assoc, &contextId, &command)) {
+        const Bytes field = CommandValue(command, 0x0100);
+        if (field != US(0x0030) || !assoc.FindPresCtxtById(contextId)) return answered;
+        const Bytes response = CommandSet({{0x0002, CommandValue(command, 0x0002)},
+                                           {0x0100, US(0x8030)},
+                                           {0x0120, CommandValue(command, 0x0110)},
+                                           {0x0800, US(0x0101)},
+                                           {0x0900, US(0x0000)}});
+        if (!assoc.SendPData(BYTE(contextId), 0x03, response.data(), DWORD(response.size()))) return answered;
+        ++answered;
+    }
+    return answered;
+}
+
+// A port nobody listens on now.
+inline unsigned FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t n = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The peer end of a connection, driven byte by byte.
+class CRawPeer {
+public:
+    explicit CRawPeer(int fd) : m_fd(fd) {}
+    // A TCP connection to the port on the loopback address.
+    static CRawPeer Connect(unsigned port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(port));
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+            ::close(fd);
+            return CRawPeer(-1);
+        }
+        return CRawPeer(fd);
+    }
+    CRawPeer(CRawPeer&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    ~CRawPeer() {
+        if (m_fd != -1) ::close(m_fd);
+    }
+    bool IsOpen() const { return m_fd != -1; }
+
+    bool Send(const Bytes& bytes) {
+        return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+    }
+    // Exactly n bytes within the time; false on time-out or close.
+    bool Read(BYTE* out, std::size_t n, int milliseconds = 5000) {
+        while (n > 0) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, milliseconds) != 1) return false;
+            const ssize_t got = ::recv(m_fd, out, n, 0);
+            if (got <= 0) return false;
+            out += got;
+            n -= std::size_t(got);
+        }
+        return true;
+    }
+    // A whole PDU, header included; empty on time-out or close.
+    Bytes ReadPdu(int milliseconds = 5000) {
+        Bytes pdu(6);
+        if (!Read(pdu.data(), 6, milliseconds)) return {};
+        const DWORD length = GetU32(pdu.data() + 2);
+        if (length > 0x100000) return {};
+        pdu.resize(6 + length);
+        if (!Read(pdu.data() + 6, length, milliseconds)) return {};
+        return pdu;
+    }
+    // True when the other side closed within the time (any bytes before are dropped).
+    bool WaitClosed(int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        BYTE scratch[256];
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) == 1 && ::recv(m_fd, scratch, sizeof scratch, 0) <= 0) return true;
+        }
+        return false;
+    }
+
+private:
+    int m_fd;
+};
+
+// A program started for a test, its output in a file, stopped at the end.
+class CProcess {
+public:
+    CProcess(const std::vector<std::string>& argv, const std::string& logFile) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CProcess() {
+        if (m_pid > 0 && !m_ended) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    CProcess(const CProcess&) = delete;
+    CProcess& operator=(const CProcess&) = delete;
+
+    bool IsRunning() const { return m_pid > 0 && !m_ended; }
+    // The exit code, or -1 when the program did not end within the time.
+    int Wait(int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_ended = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ended = false;
+};
+
+} // namespace NNetTest
