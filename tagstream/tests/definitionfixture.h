@@ -13,8 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace NTest {
+
+// The tags as numbers, for comparisons that print readably.
+inline std::vector<unsigned int> TagValues(const RG<NDcm::CTag>& tags) {
+    std::vector<unsigned int> out;
+    for (NDcm::CTag tag : tags) out.push_back(tag.GetValue());
+    return out;
+}
 
 // Forgets the process-wide definition tables, so that the next use loads
 // the files again.

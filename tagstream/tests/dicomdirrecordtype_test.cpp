@@ -32,12 +32,6 @@ protected:
   </dicomdir:dirrec>)";
 };
 
-std::vector<unsigned int> Values(const RG<CTag>& tags) {
-    std::vector<unsigned int> out;
-    for (CTag tag : tags) out.push_back(tag.GetValue());
-    return out;
-}
-
 std::wstring Level(const CDicomDirRecordType& type) {
     std::wostringstream os;
     os << type;
@@ -69,7 +63,7 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     const CDicomDirRecordType& patient = CDicomDirRecordType::GetInstancePatient();
     EXPECT_EQ(patient.GetType(), L"PATIENT");
     EXPECT_EQ(patient.GetLevel(), QueryLevelPatient);
-    EXPECT_EQ(Values(patient.GetRecordTags()), (std::vector<unsigned int>{0x00100010, 0x00100020})) << "sorted";
+    EXPECT_EQ(NTest::TagValues(patient.GetRecordTags()), (std::vector<unsigned int>{0x00100010, 0x00100020})) << "sorted";
     EXPECT_EQ(patient.GetParent(), &CDicomDirRecordType::GetInstanceRoot());
     EXPECT_FALSE(patient.IsRoot());
     EXPECT_EQ(CDicomDirRecordType::GetInstanceStudy().GetLevel(), QueryLevelStudy);
@@ -84,17 +78,17 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->IsImage());
     EXPECT_FALSE(image->IsPresentationState());
-    EXPECT_EQ(Values(image->GetRecordTags()), (std::vector<unsigned int>{0x00080008, 0x00200013}));
+    EXPECT_EQ(NTest::TagValues(image->GetRecordTags()), (std::vector<unsigned int>{0x00080008, 0x00200013}));
     const CDicomDirRecordType* variant = CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.1"));
     ASSERT_NE(variant, nullptr);
     EXPECT_NE(variant, image);
     EXPECT_EQ(variant->GetType(), L"IMAGE");
     EXPECT_EQ(variant->GetParent(), &CDicomDirRecordType::GetInstanceSeries());
-    EXPECT_EQ(Values(variant->GetRecordTags()), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010}));
+    EXPECT_EQ(NTest::TagValues(variant->GetRecordTags()), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010}));
     // A variant of the first IMAGE that the second did not replace stays.
     const CDicomDirRecordType* kept = CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.2"));
     ASSERT_NE(kept, nullptr);
-    EXPECT_EQ(Values(kept->GetRecordTags()), (std::vector<unsigned int>{0x00200013}));
+    EXPECT_EQ(NTest::TagValues(kept->GetRecordTags()), (std::vector<unsigned int>{0x00200013}));
 
     RG<CTag> tags;
     tags.Add(CTag(0x7FE0, 0x0010));
@@ -102,7 +96,7 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     extra.Add(CTag(0x0028, 0x0010));
     extra.Add(CTag(0x0008, 0x0008));
     variant->GetTags(&tags, extra);
-    EXPECT_EQ(Values(tags), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010})) << "the old content is gone";
+    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010})) << "the old content is gone";
 
     const CDicomDirRecordType* other = CDicomDirRecordType::FindInstanceFromType(L"PRIVATE THING");
     ASSERT_NE(other, nullptr);

@@ -85,12 +85,6 @@ std::vector<std::pair<unsigned int, int>> Required(const CGUID& sopClass) {
     return out;
 }
 
-std::vector<unsigned int> Values(const RG<CTag>& tags) {
-    std::vector<unsigned int> out;
-    for (CTag tag : tags) out.push_back(tag.GetValue());
-    return out;
-}
-
 } // namespace
 
 TEST_F(IodModelTest, RequiredListsAndLevels) {
@@ -123,7 +117,7 @@ TEST_F(IodModelTest, RequiredListsAndLevels) {
     RG<CTag> tags;
     tags.Add(CTag(0x7FE0, 0x0010));
     GetTagList(&tags, kImage, CBitMaskT<ELevel>(levelPatient) | levelSeries);
-    EXPECT_EQ(Values(tags), (std::vector<unsigned int>{0x7FE00010, 0x00080060, 0x00100010, 0x00100020, 0x00100030,
+    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x7FE00010, 0x00080060, 0x00100010, 0x00100020, 0x00100030,
                                                        0x0020000E, 0x00200011}))
         << "appended, ascending";
     GetTagList(&tags, CGUID(L"9.9"), CBitMaskT<ELevel>(levelPatient));
@@ -136,10 +130,10 @@ TEST_F(IodModelTest, CompositeTagLists) {
     RG<CTag> patientStudy;
     patientStudy.Add(CTag(0x0010, 0x0020));
     GetCompositeTagList(&patientStudy, CBitMaskT<ELevel>(levelPatient) | levelStudy);
-    EXPECT_EQ(Values(patientStudy),
+    EXPECT_EQ(NTest::TagValues(patientStudy),
               (std::vector<unsigned int>{0x00080020, 0x00100010, 0x00100020, 0x00100030, 0x0020000D}))
         << "sorted together with what was there, without duplicates";
-    EXPECT_EQ(Values(GetTagListPatientStudy()), Values(patientStudy));
+    EXPECT_EQ(NTest::TagValues(GetTagListPatientStudy()), NTest::TagValues(patientStudy));
 
     // The instance level: every known tag that the other levels do not claim.
     RG<CTag> instance;
