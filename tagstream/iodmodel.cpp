@@ -155,9 +155,7 @@ void CIodModel::ReadIod(IXMLDOMNode* iod, const std::map<CString, SModule>& modu
         // A tag at several levels keeps the smallest: patient before study,
         // series and instance.
         auto& levels = definition.m_levels;
-        std::sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) {
-            return a.first != b.first ? a.first.GetValue() < b.first.GetValue() : a.second < b.second;
-        });
+        std::sort(levels.begin(), levels.end(), CIodDefinition::LevelBefore);
         levels.erase(std::unique(levels.begin(), levels.end(),
                                  [](const auto& a, const auto& b) { return a.first == b.first; }),
                      levels.end());

@@ -27,6 +27,10 @@ public:
     const CTagUsage* GetRequiredList() const { return m_required.data(); }
     // (tag, level) pairs, ascending, one per tag with its smallest level.
     const std::vector<std::pair<CTag, int>>& GetLevels() const { return m_levels; }
+    // The order of the level list: by tag, then by level.
+    static bool LevelBefore(const std::pair<CTag, int>& a, const std::pair<CTag, int>& b) {
+        return a.first != b.first ? a.first.GetValue() < b.first.GetValue() : a.second < b.second;
+    }
 
 private:
     friend class CIodModel;

@@ -30,9 +30,7 @@ bool HasTag(CGUID sopClass, CTag tag, ELevel level) {
     if (!iod) return false;
     const auto& levels = iod->GetLevels();
     const std::pair<CTag, int> wanted(tag, static_cast<int>(level));
-    return std::binary_search(levels.begin(), levels.end(), wanted, [](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first.GetValue() < b.first.GetValue() : a.second < b.second;
-    });
+    return std::binary_search(levels.begin(), levels.end(), wanted, NDcm::CIodDefinition::LevelBefore);
 }
 
 void GetCompositeTagList(RG<CTag>* out, CBitMaskT<ELevel> mask) {
