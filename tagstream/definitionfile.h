@@ -1,0 +1,54 @@
+// What the loaders of the toolkit's definition files share: the one
+// process-wide table each builds on first use, and the document of a file
+// with its namespace prefix bound for path queries. Internal to the toolkit.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/xmldom.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace NDcm {
+
+// The namespaces of "service.xml", "dcmiod.xml" and "dicomdir.xml".
+inline constexpr const wchar_t* kServiceNamespace = L"http://www.lumivue.org/schemas/service";
+inline constexpr const wchar_t* kDcmIodNamespace = L"http://www.lumivue.org/schemas/dcmiod";
+inline constexpr const wchar_t* kDicomDirNamespace = L"http://www.lumivue.org/schemas/dicomdir";
+
+// Loads the file with NGXml::CreateDocumentX and binds prefix to uri for
+// its path queries, whatever else the schema cache binds. Throws _com_error.
+IXMLDOMDocument2Ptr LoadDefinitionFile(const CString& path, bool validate, bool freeThreaded, const wchar_t* prefix,
+                                       const wchar_t* uri);
+
+// A table built once, on first use, under a lock and then only read. A
+// build that throws leaves nothing behind, so the next use tries again.
+template <class T>
+class CProcessTable {
+public:
+    template <class Build>
+    const T& Get(Build build) {
+        if (const T* table = m_table.load(std::memory_order_acquire)) return *table;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const T* table = m_table.load(std::memory_order_relaxed);
+        if (!table) {
+            std::unique_ptr<const T> built = build();
+            table = built.release();
+            m_table.store(table, std::memory_order_release);
+        }
+        return *table;
+    }
+    // Drops the table; the next use builds it again. For tools and tests:
+    // references handed out before become invalid.
+    void Reset() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        delete m_table.exchange(nullptr);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<const T*> m_table{nullptr};
+};
+
+} // namespace NDcm

@@ -1,0 +1,264 @@
+#include "tagstream/dicomdirrecordtype.h"
+
+#include "basecraft/comstream.h"
+#include "basecraft/eventlog.h"
+#include "basecraft/userinfo.h"
+#include "basecraft/xmlutil.h"
+#include "tagstream/definitionfile.h"
+#include "tagstream/set.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <vector>
+
+namespace NDcm {
+
+namespace {
+
+constexpr CTag tagReferencedSOPInstanceUIDInFile{0x0004, 0x1511};
+
+struct SRegistry {
+    std::map<CString, std::unique_ptr<CDicomDirRecordType>> types;
+    const CDicomDirRecordType* unknown = nullptr;
+    const CDicomDirRecordType* root = nullptr;
+    const CDicomDirRecordType* patient = nullptr;
+    const CDicomDirRecordType* study = nullptr;
+    const CDicomDirRecordType* series = nullptr;
+};
+
+std::mutex g_lock;
+// Set once the registry is complete, whether the file loaded or not: a
+// failed load is not tried again, and no reader sees a half-built registry.
+std::atomic<bool> g_loaded{false};
+SRegistry g_registry;
+
+void LogError(int id, const NGEventLog::CMessage& message) {
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
+}
+
+// A later entry replaces an earlier one, except the registry's own ROOT and
+// UNKNOWN, which others point to.
+void Store(const CString& key, std::unique_ptr<CDicomDirRecordType> type) {
+    auto it = g_registry.types.find(key);
+    if (it != g_registry.types.end() && (it->second.get() == g_registry.root || it->second.get() == g_registry.unknown))
+        return;
+    g_registry.types.insert_or_assign(key, std::move(type));
+}
+
+void Union(const RG<CTag>& a, const RG<CTag>& b, RG<CTag>* out) {
+    std::vector<CTag> tags = a.Vector();
+    tags.insert(tags.end(), b.begin(), b.end());
+    std::sort(tags.begin(), tags.end(), [](CTag x, CTag y) { return x.GetValue() < y.GetValue(); });
+    tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+    out->Vector() = std::move(tags);
+}
+
+// The registry's entry, or null with warning 13356.
+const CDicomDirRecordType* Find(const CString& key) {
+    auto it = g_registry.types.find(key);
+    if (it != g_registry.types.end()) return it->second.get();
+    if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+        NGEventLog::Log(NGEventLog::Warning, 13356, NGEventLog::CMessage(L"failed to find record type %1 in dicomdir.xml") << key);
+    return nullptr;
+}
+
+// A tag written as one hexadecimal number, group and element together; 0
+// for text that is no such number.
+unsigned int ParseTag(const CString& text) {
+    const unsigned long long value = std::wcstoull(text.GetString(), nullptr, 16);
+    return value > 0xFFFFFFFFull ? 0 : static_cast<unsigned int>(value);
+}
+
+// The "dicomdir:el" tags below node; false when one is not a tag.
+bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags) {
+    IXMLDOMNodeListPtr elements = node->selectNodes(L"dicomdir:el");
+    for (IXMLDOMNodePtr element = elements->nextNode(); element; element = elements->nextNode()) {
+        const CString text = NGXml::GetAttribute(element, L"tag", true);
+        const CTag tag(ParseTag(text));
+        if (tag.GetValue() == 0) {
+            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << text);
+            return false;
+        }
+        if (tag.IsUndefined()) return false;
+        tags->Add(tag);
+    }
+    return true;
+}
+
+EQueryLevel LevelOfType(const CString& type) {
+    if (type == L"PATIENT") return QueryLevelPatient;
+    if (type == L"STUDY") return QueryLevelStudy;
+    if (type == L"SERIES") return QueryLevelSeries;
+    return QueryLevelImage;
+}
+
+const CDicomDirRecordType& OrUnknown(const CDicomDirRecordType* type) {
+    if (type) return *type;
+    if (g_registry.unknown) return *g_registry.unknown;
+    static const CDicomDirRecordType unknown(L"UNKNOWN", QueryLevelNone, CString(), CTag());
+    return unknown;
+}
+
+} // namespace
+
+CDicomDirRecordType::CDicomDirRecordType(CString type, EQueryLevel level, CString typeParent, CTag instanceUidTag)
+    : m_type(std::move(type)), m_level(level), m_typeParent(std::move(typeParent)), m_instanceUidTag(instanceUidTag) {}
+
+void CDicomDirRecordType::GetTags(RG<CTag>* out, const RG<CTag>& extra) const { Union(m_recordTags, extra, out); }
+
+void CDicomDirRecordType::SetTags(const RG<CTag>& a, const RG<CTag>& b) { Union(a, b, &m_recordTags); }
+
+CGUID CDicomDirRecordType::FindInstanceUID(const CSet& set) const {
+    if (m_instanceUidTag.IsUndefined()) return CGUID();
+    if (const CValue* value = set.FindValue(m_instanceUidTag)) {
+        const CGUID uid = value->GetUID();
+        if (uid.IsValid()) return uid;
+    }
+    if (m_level == QueryLevelImage) {
+        if (const CValue* value = set.FindValue(tagReferencedSOPInstanceUIDInFile)) return value->GetUID();
+    }
+    return CGUID();
+}
+
+void CDicomDirRecordType::Load() {
+    if (g_loaded.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(g_lock);
+    if (g_loaded.load(std::memory_order_relaxed)) return;
+    LoadDicomDirXML();
+    g_loaded.store(true, std::memory_order_release);
+}
+
+bool CDicomDirRecordType::LoadDicomDirXML() {
+    const CString path = NGUserInfo::GetApplicationDataURL() + L"\\dicomdir.xml";
+    try {
+        return LoadDicomDirXMLX(path);
+    } catch (_com_error& e) {
+        LogError(10411, NGEventLog::CMessage(L"internal error while compiling %1: %2") << path << e);
+        return false;
+    }
+}
+
+bool CDicomDirRecordType::LoadDicomDirXMLX(CString path) {
+    g_registry = SRegistry();
+    auto unknown = std::make_unique<CDicomDirRecordType>(L"UNKNOWN", QueryLevelNone, CString(), CTag());
+    auto root = std::make_unique<CDicomDirRecordType>(L"ROOT", QueryLevelNone, CString(), CTag());
+    g_registry.unknown = unknown.get();
+    g_registry.root = root.get();
+    Store(L"UNKNOWN", std::move(unknown));
+    Store(L"ROOT", std::move(root));
+
+    IXMLDOMDocument2Ptr document = LoadDefinitionFile(path, true, false, L"dicomdir", kDicomDirNamespace);
+    if (!document) return false;
+    IXMLDOMNodeListPtr dirrecs = document->selectNodes(L"dicomdir:dicomdir/dicomdir:dirrec");
+    for (IXMLDOMNodePtr dirrec = dirrecs->nextNode(); dirrec; dirrec = dirrecs->nextNode())
+        if (!LoadDirRecX(dirrec)) return false;
+
+    g_registry.patient = Find(L"PATIENT");
+    g_registry.study = Find(L"STUDY");
+    g_registry.series = Find(L"SERIES");
+    if (!g_registry.patient || !g_registry.study || !g_registry.series) return false;
+
+    for (auto& [key, type] : g_registry.types) {
+        if (type->GetTypeParent().IsEmpty()) continue;
+        auto parent = g_registry.types.find(type->GetTypeParent());
+        if (parent == g_registry.types.end()) {
+            const CString record = key == type->GetType() ? key : key + L" (" + type->GetType() + L")";
+            LogError(10413, NGEventLog::CMessage(L"%1: missing parent type for record: %2") << path << record);
+            return false;
+        }
+        type->SetParent(parent->second.get());
+    }
+    return true;
+}
+
+bool CDicomDirRecordType::LoadDirRecX(IXMLDOMNode* dirrec) {
+    const CString type = NGXml::GetAttribute(dirrec, L"type", true);
+    const CString parent = NGXml::GetAttribute(dirrec, L"parent", true);
+    if (type.IsEmpty()) {
+        LogError(10415, NGEventLog::CMessage(L"dirrec type is empty"));
+        return false;
+    }
+    if (parent.IsEmpty()) {
+        LogError(10416, NGEventLog::CMessage(L"%1: dirrec parent type is empty") << type);
+        return false;
+    }
+    CTag uidTag;
+    const CString uidText = NGXml::GetAttribute(dirrec, L"tag_uid", true);
+    if (!uidText.IsEmpty()) {
+        uidTag = CTag(ParseTag(uidText));
+        if (uidTag.GetValue() == 0) {
+            // The type works on without an instance-UID tag.
+            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << uidText);
+            uidTag = CTag();
+        }
+    }
+    const EQueryLevel level = LevelOfType(type);
+
+    auto generic = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
+    RG<CTag> tags;
+    if (!ReadTags(dirrec, &tags)) return false;
+    generic->SetTags(tags, RG<CTag>());
+    Store(type, std::move(generic));
+
+    IXMLDOMNodeListPtr sops = dirrec->selectNodes(L"dicomdir:sop");
+    for (IXMLDOMNodePtr sop = sops->nextNode(); sop; sop = sops->nextNode()) {
+        const CGUID uid(NGXml::GetAttribute(sop, L"uid", true));
+        auto variant = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
+        RG<CTag> own;
+        if (!ReadTags(sop, &own)) return false;
+        variant->SetTags(tags, own);
+        Store(uid.ToString(), std::move(variant));
+    }
+    return true;
+}
+
+const CDicomDirRecordType& CDicomDirRecordType::GetInstanceUnknown() {
+    Load();
+    return OrUnknown(g_registry.unknown);
+}
+
+const CDicomDirRecordType& CDicomDirRecordType::GetInstanceRoot() {
+    Load();
+    return OrUnknown(g_registry.root);
+}
+
+const CDicomDirRecordType& CDicomDirRecordType::GetInstancePatient() {
+    Load();
+    return OrUnknown(g_registry.patient);
+}
+
+const CDicomDirRecordType& CDicomDirRecordType::GetInstanceStudy() {
+    Load();
+    return OrUnknown(g_registry.study);
+}
+
+const CDicomDirRecordType& CDicomDirRecordType::GetInstanceSeries() {
+    Load();
+    return OrUnknown(g_registry.series);
+}
+
+const CDicomDirRecordType* CDicomDirRecordType::FindInstanceFromType(CString type) {
+    Load();
+    return Find(type);
+}
+
+const CDicomDirRecordType* CDicomDirRecordType::FindInstanceFromUID(CGUID sopClass) {
+    return FindInstanceFromType(sopClass.ToString());
+}
+
+void CDicomDirRecordType::Reset() {
+    std::lock_guard<std::mutex> lock(g_lock);
+    g_registry = SRegistry();
+    g_loaded.store(false, std::memory_order_release);
+}
+
+} // namespace NDcm
+
+std::wostream& operator<<(std::wostream& os, const NDcm::CDicomDirRecordType& type) {
+    return os << static_cast<int>(type.GetLevel());
+}

@@ -1,0 +1,214 @@
+// The definition files as shipped beside the library: what the script
+// writes, complete for every storage SOP class that pydicom knows, loading
+// without content errors, and requiring of pydicom's test files nothing
+// they lack, where dciodvfy agrees.
+#include "definitionfixture.h"
+#include "tagstream/iodmodel.h"
+#include "tagstream/set.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+
+using namespace NDcm;
+using namespace NDcmValidator;
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+const std::string kTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+bool HavePydicom() { return NTest::Run(kPython + " -c 'import pydicom' 2>/dev/null") == 0; }
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+class ShippedDefinitionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { NTest::ForgetDefinitions(); }
+    void TearDown() override { NTest::ForgetDefinitions(); }
+
+    NTest::CTempDir m_dir;
+    NTest::CLogCapture m_log{m_dir / "log.txt"};
+};
+
+bool Contains(const RG<CGUID>& list, const CGUID& uid) { return std::find(list.begin(), list.end(), uid) != list.end(); }
+
+} // namespace
+
+TEST_F(ShippedDefinitionsTest, KeptFilesAreWhatTheScriptWrites) {
+    const std::string data = LV_TAGSTREAM_DATA;
+    if (!NTest::Exists("/usr/share/gdcm-3.0/XML/Part3.xml") || !HavePydicom())
+        GTEST_SKIP() << "GDCM's tables (libgdcm-tools) or pydicom are not installed";
+    ASSERT_EQ(NTest::Run(kPython + " " + data + "/gen_definitions.py " + m_dir.Path()), 0);
+    for (const char* file : {"service.xml", "dcmiod.xml", "dicomdir.xml"}) {
+        std::string diff;
+        EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n" << diff.substr(0, 2000);
+    }
+}
+
+TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded) {
+    if (!HavePydicom()) GTEST_SKIP() << "pydicom is not installed";
+    // The storage SOP classes: named "... Storage", less the DICOMDIR's own
+    // class and storage commitment.
+    std::string out;
+    ASSERT_EQ(NTest::Run(kPython + " -c \"from pydicom._uid_dict import UID_dictionary as D\n"
+                                   "for u, e in D.items():\n"
+                                   "    if e[1] == 'SOP Class' and 'Storage' in e[0] and not e[0].startswith('Storage Commitment')"
+                                   " and e[0] != 'Media Storage Directory Storage': print(u)\"",
+                         &out),
+              0);
+    const std::vector<std::string> uids = Lines(out);
+    EXPECT_GT(uids.size(), 190u);
+    const CIodModel& model = CIodModel::Instance();
+    for (const std::string& text : uids) {
+        SCOPED_TRACE(text);
+        const CGUID uid(CString::FromUtf8(text));
+        EXPECT_TRUE(Contains(GetStorageSopClassTable(), uid));
+        EXPECT_TRUE(Contains(GetTSTable(uid), CGUID(L"1.2.840.10008.1.2.1")));
+        const CIodDefinition* iod = model.FindIod(uid);
+        ASSERT_NE(iod, nullptr);
+        // Whatever else it requires, an object names its class and itself.
+        const auto& required = iod->GetRequired();
+        for (CTag tag : {CTag(0x0008, 0x0016), CTag(0x0008, 0x0018)})
+            EXPECT_TRUE(std::any_of(required.begin(), required.end(), [&](const CTagUsage& u) { return u.tag == tag && u.usage == 1; }));
+        EXPECT_TRUE(required.back().tag.IsUndefined());
+        const CDicomDirRecordType* record = CDicomDirRecordType::FindInstanceFromUID(uid);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetLevel(), QueryLevelImage);
+        const CDicomDirRecordType* top = record;
+        while (top->GetParent()) top = top->GetParent();
+        EXPECT_EQ(top, &CDicomDirRecordType::GetInstanceRoot());
+    }
+    EXPECT_EQ(m_log.Count({"<E>"}), 0) << m_log.Text().substr(0, 2000);
+    EXPECT_EQ(m_log.Count({"<W>"}), 0) << m_log.Text().substr(0, 2000);
+}
+
+TEST_F(ShippedDefinitionsTest, ServicesBeyondStorage) {
+    const struct {
+        const wchar_t* uid;
+        bool find;
+        bool accepted;
+    } cases[] = {
+        {L"1.2.840.10008.1.1", false, true},               // verification
+        {L"1.2.840.10008.5.1.4.1.2.1.1", true, true},      // patient root find
+        {L"1.2.840.10008.5.1.4.1.2.2.1", true, true},      // study root find
+        {L"1.2.840.10008.5.1.4.31", true, true},           // modality worklist
+        {L"1.2.840.10008.5.1.4.1.2.2.2", false, true},     // study root move
+        {L"1.2.840.10008.5.1.4.1.2.2.3", false, true},     // study root get
+        {L"1.2.840.10008.5.1.4.1.2.3.1", false, false},    // patient/study only find, retired
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.uid).ToUtf8());
+        const CGUID uid(c.uid);
+        EXPECT_EQ(Contains(GetFindSopClassTable(), uid), c.find);
+        EXPECT_EQ(Contains(GetSopClassTable(), uid), c.accepted);
+        EXPECT_FALSE(Contains(GetStorageSopClassTable(), uid));
+        if (c.accepted) {
+            EXPECT_EQ(GetTSTable(uid).GetSize(), 3) << "the uncompressed syntaxes";
+        }
+    }
+    // Objects may come compressed.
+    const RG<CGUID>& ct = GetTSTable(CGUID(L"1.2.840.10008.5.1.4.1.1.2"));
+    for (const wchar_t* ts : {L"1.2.840.10008.1.2", L"1.2.840.10008.1.2.4.50", L"1.2.840.10008.1.2.4.70",
+                              L"1.2.840.10008.1.2.4.90", L"1.2.840.10008.1.2.5", L"1.2.999.31.4107.4.2.1.1"})
+        EXPECT_TRUE(Contains(ct, CGUID(ts))) << CString(ts).ToUtf8();
+}
+
+TEST_F(ShippedDefinitionsTest, KindsOfRecords) {
+    const struct {
+        const wchar_t* uid;
+        const wchar_t* type;
+        const wchar_t* parent;
+    } cases[] = {
+        {L"1.2.840.10008.5.1.4.1.1.2", L"IMAGE", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.7", L"IMAGE", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.66.4", L"IMAGE", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.11.1", L"PRESENTATION", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.11.6", L"PRESENTATION", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.88.33", L"SR DOCUMENT", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.88.67", L"SR DOCUMENT", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.88.59", L"KEY OBJECT DOC", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.481.5", L"RT PLAN", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.9.1.1", L"WAVEFORM", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.1.1.104.1", L"ENCAP DOC", L"SERIES"},
+        {L"1.2.840.10008.5.1.4.38.1", L"HANGING PROTOCOL", L"ROOT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.uid).ToUtf8());
+        const CDicomDirRecordType* record = CDicomDirRecordType::FindInstanceFromUID(CGUID(c.uid));
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->GetType(), c.type);
+        EXPECT_EQ(record->GetParent()->GetType(), c.parent);
+        const CString type = c.type;
+        EXPECT_EQ(record->IsImage(), type == L"IMAGE");
+        EXPECT_EQ(record->IsPresentationState(), type == L"PRESENTATION");
+        EXPECT_EQ(record->IsStructuredReport(), type == L"SR DOCUMENT");
+        EXPECT_EQ(record->IsKeyNote(), type == L"KEY OBJECT DOC");
+    }
+    const RG<CTag>& patient = CDicomDirRecordType::GetInstancePatient().GetRecordTags();
+    EXPECT_NE(std::find(patient.begin(), patient.end(), CTag(0x0010, 0x0020)), patient.end());
+    EXPECT_EQ(CDicomDirRecordType::GetInstanceStudy().FindInstanceUID(CSet()), CGUID());
+}
+
+// The attributes the IODs of pydicom's CT, MR and SR test files require are
+// there; each file without (0020,000D) or (0010,0020) lacks an attribute the
+// IOD requires, as type 1 and type 2, and dciodvfy reports the same.
+TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
+    if (!HavePydicom()) GTEST_SKIP() << "pydicom is not installed";
+    const bool dciodvfy = NTest::Run("command -v dciodvfy >/dev/null") == 0;
+    for (const char* file : {"CT_small.dcm", "MR_small.dcm", "test-SR.dcm"}) {
+        SCOPED_TRACE(file);
+        // Class, then per top-level element its tag and whether it is empty.
+        std::string out;
+        ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\n"
+                                       "d = pydicom.dcmread('" + kTestFiles + file + "')\n"
+                                       "print(d.SOPClassUID)\n"
+                                       "for e in d: print('%08X %d' % (e.tag, e.is_empty))\"",
+                             &out),
+                  0);
+        const std::vector<std::string> lines = Lines(out);
+        ASSERT_FALSE(lines.empty());
+        const CGUID sopClass(CString::FromUtf8(lines[0]));
+        std::map<unsigned int, bool> empty;
+        for (std::size_t i = 1; i < lines.size(); ++i) empty[std::stoul(lines[i].substr(0, 8), nullptr, 16)] = lines[i][9] == '1';
+
+        const CIodDefinition* iod = CIodModel::Instance().FindIod(sopClass);
+        ASSERT_NE(iod, nullptr);
+        std::map<unsigned int, int> required;
+        for (const CTagUsage& u : iod->GetRequired()) {
+            if (u.tag.IsUndefined()) continue;
+            required[u.tag.GetValue()] = u.usage;
+            auto it = empty.find(u.tag.GetValue());
+            EXPECT_NE(it, empty.end()) << "missing " << u.tag.ToString().ToUtf8();
+            if (it != empty.end() && u.usage == 1) {
+                EXPECT_FALSE(it->second) << "empty " << u.tag.ToString().ToUtf8();
+            }
+        }
+        EXPECT_EQ(required[0x0020000D], 1);
+        EXPECT_EQ(required[0x00100020], 2);
+        EXPECT_TRUE(HasTag(sopClass, CTag(0x0010, 0x0020), levelPatient));
+        EXPECT_TRUE(HasTag(sopClass, CTag(0x0020, 0x000D), levelStudy));
+        EXPECT_TRUE(HasTag(sopClass, CTag(0x0020, 0x000E), levelSeries));
+        EXPECT_TRUE(HasTag(sopClass, CTag(0x0008, 0x0018), levelInstance));
+
+        if (!dciodvfy) continue;
+        for (const auto& [keyword, type] : {std::pair{"StudyInstanceUID", "Type 1"}, std::pair{"PatientID", "Type 2"}}) {
+            const std::string copy = m_dir / (std::string(keyword) + file);
+            ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + kTestFiles + file + "')\n"
+                                           "del d." + keyword + "\nd.save_as('" + copy + "')\""),
+                      0);
+            std::string report;
+            NTest::Run("dciodvfy " + copy + " 2>&1", &report);
+            EXPECT_NE(report.find(std::string("Missing attribute ") + type + " Required Element=<" + keyword + ">"), std::string::npos)
+                << report.substr(0, 2000);
+        }
+    }
+}

@@ -1,0 +1,57 @@
+// Test support for the definition files: a private application data folder
+// with the test's own files, the process-wide tables forgotten before and
+// after each test, and the log captured.
+#pragma once
+
+#include "basecraft/userinfo.h"
+#include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/servicetable.h"
+#include "tagstream/validator.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace NTest {
+
+// The tags as numbers, for comparisons that print readably.
+inline std::vector<unsigned int> TagValues(const RG<NDcm::CTag>& tags) {
+    std::vector<unsigned int> out;
+    for (NDcm::CTag tag : tags) out.push_back(tag.GetValue());
+    return out;
+}
+
+// Forgets the process-wide definition tables, so that the next use loads
+// the files again.
+inline void ForgetDefinitions() {
+    NDcm::ResetServiceTables();
+    NDcmValidator::ResetIodModel();
+    NDcm::CDicomDirRecordType::Reset();
+}
+
+class CDefinitionFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = NGUserInfo::GetApplicationDataURL();
+        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_dir.Path()));
+        ForgetDefinitions();
+    }
+    void TearDown() override {
+        NGUserInfo::SetApplicationDataURL(m_previous);
+        ForgetDefinitions();
+    }
+    // Writes a definition file: the root element with its namespace around body.
+    void Write(const std::string& file, const std::string& root, const std::string& ns, const std::string& body) {
+        WriteFile(m_dir / file, "<?xml version='1.0'?>\n<" + root + " xmlns:" + root.substr(0, root.find(':')) + "='" + ns +
+                                    "'>\n" + body + "\n</" + root + ">\n");
+    }
+
+    CTempDir m_dir;
+    CLogCapture m_log{m_dir / "log.txt"};
+    CString m_previous;
+};
+
+} // namespace NTest

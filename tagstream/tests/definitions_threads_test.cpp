@@ -1,0 +1,56 @@
+// The definition tables are built once, on first use, whichever thread
+// comes first: threads that start together all get the same tables.
+#include "definitionfixture.h"
+#include "tagstream/iodmodel.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace NDcm;
+
+TEST(DefinitionThreads, FirstUseFromManyThreads) {
+    NTest::ForgetDefinitions();
+    constexpr int kThreads = 8;
+    const CGUID ct(L"1.2.840.10008.5.1.4.1.1.2");
+    struct SSeen {
+        const RG<CGUID>* storage = nullptr;
+        const CIodDefinition* iod = nullptr;
+        const RG<CTag>* patientStudy = nullptr;
+        const CDicomDirRecordType* record = nullptr;
+        const CDicomDirRecordType* series = nullptr;
+    };
+    std::vector<SSeen> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            // Each thread asks in another order.
+            for (int k = 0; k < 4; ++k) {
+                switch ((i + k) % 4) {
+                case 0: seen[i].storage = &GetStorageSopClassTable(); break;
+                case 1: seen[i].iod = CIodModel::Instance().FindIod(ct); break;
+                case 2: seen[i].patientStudy = &NDcmValidator::GetTagListPatientStudy(); break;
+                default:
+                    seen[i].record = CDicomDirRecordType::FindInstanceFromUID(ct);
+                    seen[i].series = &CDicomDirRecordType::GetInstanceSeries();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(seen[i].storage, seen[0].storage);
+        EXPECT_EQ(seen[i].iod, seen[0].iod);
+        EXPECT_EQ(seen[i].patientStudy, seen[0].patientStudy);
+        EXPECT_EQ(seen[i].record, seen[0].record);
+        EXPECT_EQ(seen[i].series, seen[0].series);
+    }
+    ASSERT_NE(seen[0].iod, nullptr);
+    ASSERT_NE(seen[0].record, nullptr);
+    EXPECT_EQ(seen[0].record->GetParent(), seen[0].series);
+    EXPECT_EQ(seen[0].series->GetType(), L"SERIES");
+    EXPECT_FALSE(seen[0].patientStudy->IsEmpty());
+    EXPECT_FALSE(seen[0].storage->IsEmpty());
+    NTest::ForgetDefinitions();
+}

@@ -1,0 +1,38 @@
+// NDcmValidator: questions answered from the toolkit's information-object
+// model ("dcmiod.xml"): which attributes of a SOP class's IOD belong to the
+// patient, study, series or instance level, and which tags the composite
+// IODs place at given levels. Every function loads the model on first use
+// and throws CGResourceNotFoundException while it cannot be loaded.
+#pragma once
+
+#include "basecraft/bitmask.h"
+#include "basecraft/guid.h"
+#include "basecraft/rg.h"
+#include "tagstream/tag.h"
+
+namespace NDcmValidator {
+
+// Single bits, combined in a CBitMaskT<ELevel>; the instance level holds
+// every information entity other than patient, study and series.
+enum ELevel { levelPatient = 1, levelStudy = 2, levelSeries = 4, levelInstance = 8 };
+// What a data set is checked for.
+enum ECheck { checkElements = 0x02, checkIOD = 0x10 };
+
+// Appends, ascending, the tags of the SOP class's IOD whose level lies in
+// mask; nothing for an unknown SOP class.
+void GetTagList(RG<NDcm::CTag>* out, CGUID sopClass, CBitMaskT<ELevel> mask);
+// Whether the IOD holds the tag at exactly that level.
+bool HasTag(CGUID sopClass, NDcm::CTag tag, ELevel level);
+// The tags the composite IODs place at the levels of mask, added to out
+// sorted and without duplicates. With the instance level: appended behind
+// out, every tag of the dictionary that the other levels do not claim.
+void GetCompositeTagList(RG<NDcm::CTag>* out, CBitMaskT<ELevel> mask);
+// The composite tags of the patient and study levels, computed once.
+const RG<NDcm::CTag>& GetTagListPatientStudy();
+
+// Forgets the model and what was computed from it, so that the next call
+// loads "dcmiod.xml" again. For tools and tests: lists handed out before
+// become invalid.
+void ResetIodModel();
+
+} // namespace NDcmValidator
