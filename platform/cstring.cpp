@@ -152,6 +152,30 @@ int CString::CompareNoCase(const wchar_t* other) const {
     return m_s.size() < b.size() ? -1 : 1;
 }
 
+namespace {
+
+// wcscoll reads up to the first NUL; a tie is settled by the caller.
+int Collated(const std::wstring& a, const std::wstring& b) {
+    const int c = std::wcscoll(a.c_str(), b.c_str());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int CString::Collate(const wchar_t* other) const {
+    const std::wstring b(other ? other : L"");
+    const int c = Collated(m_s, b);
+    return c ? c : Compare(b.c_str());
+}
+
+int CString::CollateNoCase(const wchar_t* other) const {
+    std::wstring a(m_s), b(other ? other : L"");
+    std::transform(a.begin(), a.end(), a.begin(), Lower);
+    std::transform(b.begin(), b.end(), b.begin(), Lower);
+    const int c = Collated(a, b);
+    return c ? c : CompareNoCase(other);
+}
+
 int CString::Find(wchar_t ch, int start) const {
     if (start < 0 || start > GetLength()) return -1;
     const auto p = m_s.find(ch, static_cast<std::size_t>(start));

@@ -116,6 +116,12 @@ public:
     int Compare(const wchar_t* other) const;
     // Case-insensitive by simple lower-casing of each character.
     int CompareNoCase(const wchar_t* other) const;
+    // Locale-aware: by the collation of the process's locale (LC_COLLATE),
+    // texts that collate alike ordered ordinally, so that only equal texts
+    // give zero. Negative, zero or positive.
+    int Collate(const wchar_t* other) const;
+    // The same on lower-cased texts; ties ordered as CompareNoCase orders them.
+    int CollateNoCase(const wchar_t* other) const;
 
     // Positions are zero-based; -1 when not found.
     int Find(wchar_t ch, int start = 0) const;

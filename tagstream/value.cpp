@@ -160,6 +160,7 @@ int CValue::GetVM() const { return m_content->GetVM(); }
 CValue::EType CValue::GetType() const { return m_content->GetType(); }
 bool CValue::IsEmpty() const { return m_content->IsEmpty(); }
 bool CValue::IsValid() const { return m_content->IsValid(); }
+bool CValue::IsPixelData() const { return m_content->IsPixelData(); }
 
 unsigned long long CValue::GetStrmLength(const CCharsetInfo& charset) const { return m_content->GetStrmLength(charset); }
 

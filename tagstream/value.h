@@ -124,6 +124,8 @@ public:
     EType GetType() const;
     bool IsEmpty() const;
     bool IsValid() const;
+    // The content is pixel data (the value of (7FE0,0010)), whatever the VR.
+    bool IsPixelData() const;
 
     // The length in a stream before padding.
     unsigned long long GetStrmLength(const CCharsetInfo& charset) const;

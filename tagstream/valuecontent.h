@@ -67,6 +67,7 @@ public:
     // A date in the user's format for DA.
     virtual bool ParseFormattedString(CString text);
     virtual bool IsValid() const { return true; }
+    virtual bool IsPixelData() const { return false; }
     virtual unsigned long long GetStrmLength(const CCharsetInfo& charset) const = 0;
     virtual void Dump(CDump* dump) const = 0;
 

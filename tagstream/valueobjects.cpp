@@ -75,6 +75,7 @@ public:
         return true;
     }
     CPixelData* GetPixelData() const override { return m_pixelData.get(); }
+    bool IsPixelData() const override { return true; }
     bool IsEmpty() const override { return m_pixelData->IsEmpty(); }
     CString GetUnformattedString() const override { return L"pixel data"; }
     unsigned long long GetStrmLength(const CCharsetInfo&) const override { return m_pixelData->GetLength(); }
