@@ -12,9 +12,13 @@
 #include <memory>
 #include <vector>
 
+class IDcmAssoc;
+
 namespace NDcm {
 
 class CDump;
+class CStatus;
+struct CTagUsage;
 class COther;
 class CPixelData;
 class CSequence;
@@ -147,6 +151,14 @@ public:
     int GetBitsAllocated() const { return m_bitsAllocated; }
     const CSequence* GetSeqEncap() const { return m_parent; }
     void SetEncap(const CSequence* parent) { m_parent = parent; }
+
+    // Walks the set and a usage list (ascending, ended by the undefined tag)
+    // side by side: the first problem goes into status, every problem into
+    // the log; true when the status is still success at the end. request
+    // is needed for entries that must repeat a request's value; through
+    // assoc an unexpected tag is reported once per association.
+    bool IsValid(CStatus* status, const CTagUsage* usage, bool allowOthers, const CSet* request,
+                 IDcmAssoc* assoc) const;
 
     void Dump(CDump* dump) const;
     // Dumps to the standard error stream of the process's console.

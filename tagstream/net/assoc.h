@@ -9,6 +9,7 @@
 #include "platform/types.h"
 #include "tagstream/appinfo.h"
 #include "tagstream/net/presctxt.h"
+#include "tagstream/tag.h"
 
 #include <iosfwd>
 
@@ -99,6 +100,12 @@ public:
     virtual ULONGLONG GetBytesRead() const = 0;
     // The AE titles and the presentation contexts.
     virtual NDcm::CDump& Dump(NDcm::CDump* dump) const = 0;
+
+    // The tags that data-set validation has already reported on this
+    // association, so that a peer that always sends the same unexpected
+    // element fills the log only once.
+    virtual bool HasReportedTag(NDcm::CTag tag) const = 0;
+    virtual void AddReportedTag(NDcm::CTag tag) = 0;
 };
 
 class IDcmAssocRQ : public virtual IDcmAssoc {

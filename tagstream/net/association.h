@@ -10,6 +10,8 @@
 #include "tagstream/net/dulmachine.h"
 #include "tagstream/net/pduassociate.h"
 
+#include <set>
+
 namespace NDcm {
 
 class CAssoc : public IDcmAssocRQ, public IDcmAssocAC {
@@ -54,6 +56,8 @@ public:
     ULONGLONG GetBytesSent() const override { return 0; }
     ULONGLONG GetBytesRead() const override { return 0; }
     CDump& Dump(CDump* dump) const override;
+    bool HasReportedTag(CTag tag) const override { return m_reportedTags.count(tag) != 0; }
+    void AddReportedTag(CTag tag) override { m_reportedTags.insert(tag); }
 
     // IDcmAssocRQ
     bool Request(CString calledAE, CString callingAE, const RG<CPresCtxt>& proposals) override;
@@ -152,6 +156,7 @@ private:
     DWORD m_pdataRemaining = 0;
     CPduAssociate m_pdu;
     ref_ptr<IDcmFeedback> m_feedback;
+    std::set<CTag> m_reportedTags;
     CDulMachine m_machine{this};
 };
 
