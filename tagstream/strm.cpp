@@ -345,10 +345,19 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
     }
     if (GetPosition() != end)
         Log(NGEventLog::Warning, 10327, [] { return NGEventLog::CMessage(L"incorrect length in Part10 prefix"); });
-    if (!found.m_transferSyntaxUID.IsValid()) throw CDicomException(L"transfer syntax not found in Part10 prefix");
+    if (!found.m_transferSyntaxUID.IsValid()) {
+        // Read as the data set is written, as other readers do.
+        const CGUID guessed = GuessDataSetTransferX();
+        if (!guessed.IsValid()) throw CDicomException(L"transfer syntax not found in Part10 prefix");
+        Log(NGEventLog::Warning, 10328, [&] {
+            return NGEventLog::CMessage(L"%1: transfer syntax not found in Part10 prefix, data set read as %2") << GetName() << guessed.ToString();
+        });
+        found.m_transferSyntaxUID = guessed;
+    }
     if (m_dump) *m_dump << L"-------- end of part 10 header -------- \n";
     if (info) *info = found;
     SetTransferSyntax(found.m_transferSyntaxUID);
+    CheckVRForm();
     if (implementationClassUID) *implementationClassUID = implementation;
 }
 
@@ -410,6 +419,38 @@ bool CStrm::GuessTransferX() {
         return true;
     }
     return false;
+}
+
+namespace {
+
+bool IsUpper(BYTE b) { return b >= 'A' && b <= 'Z'; }
+
+} // namespace
+
+CGUID CStrm::GuessDataSetTransferX() {
+    const ULONGLONG start = GetPosition();
+    BYTE head[6];
+    const bool read = ReadUpTo(head, sizeof head) == sizeof head;
+    m_buffer ? void(m_buffer->m_position = start) : void(m_file->Seek(static_cast<LONGLONG>(start), CFile::begin));
+    if (!read) return CGUID();
+    const bool explicitVR = IsUpper(head[4]) && IsUpper(head[5]) && CValue::IsValidVR(static_cast<unsigned int>(head[4] | head[5] << 8));
+    return explicitVR ? uidTSExplicitLittleEndian : uidTSImplicitLittleEndian;
+}
+
+void CStrm::CheckVRForm() {
+    // A data set whose first element says otherwise than its meta
+    // information about VRs in heads is read as it is written.
+    if (!m_littleEndian) return;
+    const CGUID written = GuessDataSetTransferX();
+    if (!written.IsValid()) return;
+    const bool writtenExplicit = written != uidTSImplicitLittleEndian;
+    if (writtenExplicit == m_explicitVR) return;
+    Log(NGEventLog::Warning, 10328, [&] {
+        return NGEventLog::CMessage(L"%1: data set is written in %2, not in %3 of its Part10 prefix") << GetName() << written.ToString()
+                                                                                                        << m_transferSyntax.ToString();
+    });
+    // The transfer syntax stays: it still says how pixel data is encoded.
+    m_explicitVR = writtenExplicit;
 }
 
 bool CStrm::GuessTransfer() {

@@ -84,6 +84,7 @@ public:
     void SetAllowFileRefs(bool allow) { m_allowFileRefs = allow; }
     bool GetAllowFileRefs() const { return m_allowFileRefs; }
     void SetForcePixelDataAsVROB(bool force) { m_forcePixelDataAsOB = force; }
+    bool GetForcePixelDataAsVROB() const { return m_forcePixelDataAsOB; }
     void SetContainedFileOffset(ULONGLONG offset) { m_containedFileOffset = offset; }
     ULONGLONG GetContainedFileOffset() const { return m_containedFileOffset; }
     void SetTransferSyntax(const CGUID& uid);
@@ -187,6 +188,12 @@ private:
 
     // False when no transfer syntax fits; file errors are thrown.
     bool GuessTransferX();
+    // Explicit or implicit VR little endian, as the element at the position
+    // is written; empty when the data ends. The position stays.
+    CGUID GuessDataSetTransferX();
+    // After the meta information: the first element decides between
+    // explicit and implicit VR when it contradicts the transfer syntax.
+    void CheckVRForm();
     void WriteElementX(CTag tag, const CValue& value, const CSet* set);
     bool ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, EVR vr, const CSet& set);
     bool ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set);

@@ -147,7 +147,9 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
         Log(NGEventLog::Error, 12872, [] {
             return NGEventLog::CMessage(L"failed to read pixel data because bits allocated %1 was not found, or is 0") << tagBitsAllocated;
         });
-        return false;
+        // The bytes are still read, as the VR has them: words for OW,
+        // bytes otherwise; a data set is not lost for one missing number.
+        bitsAllocated = vr == EVR_OW ? 16 : 8;
     }
     if (bitsAllocated != 8 && bitsAllocated != 16)
         Log(NGEventLog::Information, 12873, [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });

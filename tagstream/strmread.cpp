@@ -37,21 +37,6 @@ bool DescribesOnHead(CTag tag, EVR vr, unsigned int length) {
     return vr == EVR_SQ || tag.GetGroup() == 0xFFFE || (tag == tagPixelData && length == 0xFFFFFFFF);
 }
 
-// The transfer syntax of a stream, put back when the scope ends.
-class CTransferSyntaxGuard {
-public:
-    explicit CTransferSyntaxGuard(CStrm* strm) : m_strm(strm), m_saved(strm->GetTransferSyntax()) {}
-    ~CTransferSyntaxGuard() {
-        if (m_strm->GetTransferSyntax() != m_saved) m_strm->SetTransferSyntax(m_saved);
-    }
-    CTransferSyntaxGuard(const CTransferSyntaxGuard&) = delete;
-    CTransferSyntaxGuard& operator=(const CTransferSyntaxGuard&) = delete;
-
-private:
-    CStrm* m_strm;
-    CGUID m_saved;
-};
-
 } // namespace
 
 // ---- element heads -----------------------------------------------------------
@@ -123,7 +108,17 @@ bool CStrm::ReadElementHead(CTag* tag, EVR* vr, unsigned int* length, const CSet
 
 bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, const CSet& set) {
     if (tag.GetGroup() == 0xFFFE) return true;
-    CTransferSyntaxGuard restore(this);
+    // UN values switch the encoding for themselves; it is put back after.
+    struct SRestore {
+        CStrm* strm;
+        CGUID syntax;
+        bool explicitVR, littleEndian;
+        ~SRestore() {
+            strm->m_transferSyntax = syntax;
+            strm->m_explicitVR = explicitVR;
+            strm->m_littleEndian = littleEndian;
+        }
+    } restore{this, m_transferSyntax, m_explicitVR, m_littleEndian};
     if (vr == EVR_UN) {
         const EVR known = GetVR(tag, false, &set);
         if (known != EVR_UN && known != EVR_NONE) {

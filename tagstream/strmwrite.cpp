@@ -348,8 +348,9 @@ void CStrm::WritePart10HeaderX(const PART10INFO& info, const CString& text) {
     meta.InsertValue(tagFileMetaGroupLength, 0u);
     const BYTE version[2] = {0x00, 0x01};
     meta.InsertValue(CTag(0x0002, 0x0001), std::make_unique<COther>(2, version));
-    meta.InsertValue(tagMediaStorageSOPClassUID, info.m_sopClassUID);
-    meta.InsertValue(tagMediaStorageSOPInstanceUID, info.m_sopInstanceUID);
+    // An empty UID would be an empty required element: it is left out.
+    if (info.m_sopClassUID.IsValid()) meta.InsertValue(tagMediaStorageSOPClassUID, info.m_sopClassUID);
+    if (info.m_sopInstanceUID.IsValid()) meta.InsertValue(tagMediaStorageSOPInstanceUID, info.m_sopInstanceUID);
     meta.InsertValue(tagTransferSyntaxUID, info.m_transferSyntaxUID);
     const CAppInfo& self = GetAppInfoSelf();
     meta.InsertValue(CTag(0x0002, 0x0012), self.m_implementationUID);

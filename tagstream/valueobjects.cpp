@@ -89,7 +89,18 @@ public:
         m_pixelData->Empty();
         return strm->ReadPixelData(m_pixelData.get(), length, m_vr, set);
     }
-    void WriteToX(CStrm* strm, CTag, const CSet*) const override { strm->WritePixelDataX(*m_pixelData); }
+    // Native pixel data read as OB is written as OB again.
+    void WriteToX(CStrm* strm, CTag, const CSet*) const override {
+        const bool forced = strm->GetForcePixelDataAsVROB();
+        if (m_vr == EVR_OB) strm->SetForcePixelDataAsVROB(true);
+        try {
+            strm->WritePixelDataX(*m_pixelData);
+        } catch (...) {
+            strm->SetForcePixelDataAsVROB(forced);
+            throw;
+        }
+        strm->SetForcePixelDataAsVROB(forced);
+    }
     void Dump(CDump* dump) const override {
         *dump << L"pixel data with " << CDump::StrNumber(m_pixelData->GetFrameCount(), L"frame");
     }

@@ -134,9 +134,14 @@ public:
     }
 
     bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set) override {
+        // Only the pad blank of an even length goes: other blanks are the
+        // writer's and stay, so that a value read and written again keeps
+        // its bytes.
         CString text;
         if (!strm->ReadString(&text, m_vr, length, set)) return false;
-        return Set(text);
+        if (length % 2 == 0 && !text.IsEmpty() && text[text.GetLength() - 1] == L' ') text = text.Left(text.GetLength() - 1);
+        m_text = text;
+        return true;
     }
     void WriteToX(CStrm* strm, CTag tag, const CSet* set) const override { strm->WriteStringX(m_text, tag, m_vr, set); }
 

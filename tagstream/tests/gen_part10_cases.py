@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """Lists the Part 10 files among pydicom's sample files that pydicom itself
 reads (dcmread without force), one path a line, for the stream tests that
-read them, rewrite them and compare both with DCMTK's dcmdump. The files
+read them, rewrite them and compare both with DCMTK's dcmdump. Truncated
+files, which pydicom reads as far as they go, are left to a test of their
+own: we refuse them. The files
 stay where pydicom keeps them. Run with Debian's python3, which has pydicom.
 """
 import os
@@ -18,7 +20,7 @@ def main():
         root = os.path.join(data, folder)
         for name in sorted(os.listdir(root)):
             path = os.path.join(root, name)
-            if not os.path.isfile(path):
+            if not os.path.isfile(path) or 'truncated' in name:
                 continue
             try:
                 with warnings.catch_warnings():
