@@ -256,11 +256,12 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
     CTag lastTag;
     bool first = true;
     const bool item = set->GetSeqEncap() != nullptr;
+    ULONGLONG elementStart = start;
 
     auto trailingZeros = [&]() -> bool {
         // Zeros instead of data: a file that ends in padding is read, one
         // that goes on with something unreadable is not.
-        if (!Seek(static_cast<LONGLONG>(start), CFile::begin)) return false;
+        if (!Seek(static_cast<LONGLONG>(elementStart), CFile::begin)) return false;
         if (IsPart10File()) return true;
         try {
             BYTE zeros[1024];
@@ -299,6 +300,7 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         EVR vr = EVR_NONE;
         unsigned int elementLength = 0;
         const ULONGLONG headStart = GetPosition();
+        elementStart = headStart;
         const bool head = ReadElementHead(&tag, &vr, &elementLength, *set);
         if (measuring && (!head || tag.GetGroup() != measuredGroup.GetGroup())) {
             if (headStart - groupStart != groupLength)
@@ -342,7 +344,8 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
             groupLength = 0;
             value.Get(&groupLength);
             if (tag == CTag(0u)) {
-                unsigned int zero = 1;
+                // An empty value counts as zero.
+                unsigned int zero = 0;
                 value.Get(&zero);
                 if (zero == 0 && first) {
                     checkOrder = false;
