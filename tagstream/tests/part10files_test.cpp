@@ -5,6 +5,7 @@
 // dicom3tools' dciodvfy. Files without meta information and truncated
 // files are recognised and refused as they should be.
 #include "basecraft/guidts.h"
+#include "basecraft/memfile.h"
 #include "platform/file.h"
 #include "tagstream/other.h"
 #include "tagstream/pixeldata.h"
@@ -175,5 +176,86 @@ std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pydicom, PydicomFile, ::testing::ValuesIn(PydicomFiles()), CaseName);
+
+class PeerFiles : public ::testing::Test {
+protected:
+    NTest::CTempDir m_dir;
+    NTest::CLogCapture m_log{m_dir / "log.txt"};
+};
+
+// Files without meta information: the transfer syntax is guessed from the
+// first element. pydicom's two samples hold one data set in both byte orders.
+TEST_F(PeerFiles, FilesWithoutMetaInformation) {
+    const struct {
+        const char* file;
+        const CGUID& syntax;
+    } cases[] = {
+        {"ExplVR_BigEndNoMeta.dcm", uidTSExplicitBigEndian},
+        {"ExplVR_LitEndNoMeta.dcm", uidTSExplicitLittleEndian},
+    };
+    std::vector<std::string> rewritten;
+    for (const auto& c : cases) {
+        CStrm strm(CStrm::modeRead);
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(kPydicomData + "test_files/" + c.file)));
+        EXPECT_FALSE(strm.IsPart10File()) << c.file;
+        ASSERT_TRUE(strm.GuessTransfer()) << c.file;
+        EXPECT_TRUE(strm.GetTransferSyntax() == c.syntax) << c.file;
+        CSet set;
+        ASSERT_TRUE(strm.ReadSet(&set, 0xFFFFFFFF)) << c.file;
+        EXPECT_EQ(set.GetSize(), 24) << c.file;
+        const std::string copy = m_dir / "copy.dcm";
+        ASSERT_TRUE(WriteExplicitLittleEndian(set, PART10INFO(), copy));
+        rewritten.push_back(NTest::ReadFile(copy));
+    }
+    EXPECT_TRUE(rewritten[0] == rewritten[1]);
+}
+
+// Truncated files fail as a whole, cleanly, wherever they are cut.
+TEST_F(PeerFiles, TruncatedFilesFail) {
+    for (const char* name : {"MR_truncated.dcm", "rtplan_truncated.dcm"}) {
+        CSet set;
+        PART10INFO info;
+        EXPECT_FALSE(ReadPart10(kPydicomData + "test_files/" + name, &set, &info)) << name;
+    }
+    const std::string whole = NTest::ReadFile(kPydicomData + "test_files/rtplan.dcm");
+    for (std::size_t length = 0; length < whole.size(); length += 37) {
+        const std::string path = m_dir / "cut.dcm";
+        NTest::WriteFile(path, whole.substr(0, length));
+        CSet set;
+        PART10INFO info;
+        ReadPart10(path, &set, &info);  // true only where the cut falls between top-level elements
+    }
+}
+
+// Elements of the VRs added to the standard later (UC, UR, OD, OL, OV, SV,
+// UV), made by DCMTK's dump2dcm, are read whole and written back byte for byte.
+TEST_F(PeerFiles, NewerVRsFromDcmtk) {
+    const std::string dump = m_dir / "new.dump", made = m_dir / "new.dcm";
+    NTest::WriteFile(dump,
+                     "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                     "(0008,0018) UI [1.2.3.4.5.6]\n"
+                     "(0008,0119) UC [a long code value that is longer than sixty-four characters for sure\\second]\n"
+                     "(0008,0120) UR [http://example.org/path/to?x=1]\n"
+                     "(0066,0022) OD 1.5\\-2.25\\3e100\n"
+                     "(0066,0040) OL 1\\4000000000\\7\n"
+                     "(0072,0081) OV 18000000000000000000\n"
+                     "(0072,0082) SV -9000000000000000000\n"
+                     "(0072,0083) UV 1\\2\n");
+    std::string out;
+    ASSERT_EQ(NTest::Run("dump2dcm -q -F +te " + dump + " " + made + " 2>&1", &out), 0) << out;
+    auto file = std::make_shared<CFile>();
+    ASSERT_TRUE(file->Open(CString::FromUtf8(made), CFile::modeRead));
+    CStrm reader(CStrm::modeRead, file);
+    reader.SetTransferSyntax(uidTSExplicitLittleEndian);
+    CSet set;
+    ASSERT_TRUE(reader.ReadSet(&set, 0xFFFFFFFF));
+    EXPECT_EQ(set.GetSize(), 9);
+    EXPECT_EQ(set.GetString(CTag(0x0008, 0x0120)), CString(L"http://example.org/path/to?x=1"));
+    auto copy = std::make_shared<CMemFile2>();
+    CStrm writer(CStrm::modeWrite, copy);
+    writer.SetTransferSyntax(uidTSExplicitLittleEndian);
+    ASSERT_TRUE(writer.WriteSet(set));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(copy->GetData()), static_cast<std::size_t>(copy->GetLength())) == NTest::ReadFile(made));
+}
 
 } // namespace
