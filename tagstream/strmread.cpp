@@ -110,15 +110,16 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
     if (tag.GetGroup() == 0xFFFE) return true;
     // UN values switch the encoding for themselves; it is put back after.
     struct SRestore {
-        CStrm* strm;
+        CStrm* strm = nullptr;
         CGUID syntax;
-        bool explicitVR, littleEndian;
+        bool explicitVR = false, littleEndian = false;
         ~SRestore() {
+            if (!strm) return;
             strm->m_transferSyntax = syntax;
             strm->m_explicitVR = explicitVR;
             strm->m_littleEndian = littleEndian;
         }
-    } restore{this, m_transferSyntax, m_explicitVR, m_littleEndian};
+    } restore;
     if (vr == EVR_UN) {
         const EVR known = GetVR(tag, false, &set);
         if (known != EVR_UN && known != EVR_NONE) {
@@ -129,7 +130,13 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
             // implicit little endian: reading it as one keeps its items.
             vr = EVR_SQ;
         }
-        if (m_explicitVR) SetTransferSyntax(uidTSImplicitLittleEndian);
+        if (m_explicitVR) {
+            restore.syntax = m_transferSyntax;
+            restore.explicitVR = m_explicitVR;
+            restore.littleEndian = m_littleEndian;
+            restore.strm = this;
+            SetTransferSyntax(uidTSImplicitLittleEndian);
+        }
     }
     if (vr == EVR_SQ && tag.IsPrivate() && length != 0xFFFFFFFF && GetNormalizedTag(tag, set) == tagThumbnailSequence) vr = EVR_UN;
     if (length == 0xFFFFFFFF && vr != EVR_SQ && tag != tagPixelData) {
