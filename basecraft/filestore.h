@@ -43,7 +43,6 @@ public:
 
     // The file, memory or disk; null without one.
     std::shared_ptr<CFile> GetFile() const;
-    void SetLength(UINT length) { m_length = length; }
     // Where the data set that the range belongs to starts inside a larger
     // file; added to the offset only by readers of the raw OS handle.
     ULONGLONG GetContainerOffset() const { return m_containerOffset; }

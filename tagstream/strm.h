@@ -79,10 +79,8 @@ public:
 
     // ---- options and state ---------------------------------------------
     void SetDump(CDump* dump) { m_dump = dump; }
-    CDump* GetDump() const { return m_dump; }
     void ChangeIndent(int delta);
     void SetAllowFileRefs(bool allow) { m_allowFileRefs = allow; }
-    bool GetAllowFileRefs() const { return m_allowFileRefs; }
     void SetForcePixelDataAsVROB(bool force) { m_forcePixelDataAsOB = force; }
     bool GetForcePixelDataAsVROB() const { return m_forcePixelDataAsOB; }
     void SetContainedFileOffset(ULONGLONG offset) { m_containedFileOffset = offset; }
