@@ -6,7 +6,14 @@
 #include <algorithm>
 
 CFileStore::CFileStore(std::shared_ptr<CFile> file, ULONGLONG offset, UINT length)
-    : m_file(std::move(file)), m_offset(offset), m_length(length) {}
+    : m_memory(std::dynamic_pointer_cast<CMemFile2>(file)), m_offset(offset), m_length(length) {
+    if (!m_memory) m_file = std::move(file);
+}
+
+std::shared_ptr<CFile> CFileStore::GetFile() const {
+    if (m_memory) return m_memory;
+    return m_file;
+}
 
 CFileStore CFileStore::CreateMemory(UINT length) {
     CFileStore store;
@@ -30,10 +37,9 @@ UINT CFileStore::GetAvailableLength() const {
 
 UINT CFileStore::Read(BYTE* dest) const {
     if (!m_file) return 0;
-    m_file->Seek(static_cast<LONGLONG>(m_offset), CFile::begin);
     UINT total = 0;
     while (total < m_length) {
-        const UINT n = m_file->Read(dest + total, m_length - total);
+        const UINT n = m_file->ReadAt(m_offset + total, dest + total, m_length - total);
         if (n == 0) break;
         total += n;
     }

@@ -2,6 +2,8 @@
 // (CMemFile2) or an open file on disk, a 64-bit offset and a 32-bit length.
 // Values such as binary data and pixel bytes travel in it and may stay in
 // the file they were read from until they are needed. Copies share the file.
+// Reading a store never moves its file's position, so that stores of one
+// file may be read from several threads.
 #pragma once
 
 #include "platform/cstring.h"
@@ -16,7 +18,7 @@ class CFileStore {
 public:
     // No file, length 0.
     CFileStore() = default;
-    // length bytes of a file on disk from offset on.
+    // length bytes of a file from offset on; a CMemFile2 makes a memory store.
     CFileStore(std::shared_ptr<CFile> file, ULONGLONG offset, UINT length);
     // A new, zeroed memory file of length bytes (a buffer of at least 4
     // bytes, so that an empty store has one too), from offset 0.
@@ -39,9 +41,17 @@ public:
     // count read. The file's CFileException* passes through.
     UINT Read(BYTE* dest) const;
 
+    // The file, memory or disk; null without one.
+    std::shared_ptr<CFile> GetFile() const;
+    // Where the data set that the range belongs to starts inside a larger
+    // file; added to the offset only by readers of the raw OS handle.
+    ULONGLONG GetContainerOffset() const { return m_containerOffset; }
+    void SetContainerOffset(ULONGLONG offset) { m_containerOffset = offset; }
+
 private:
     std::shared_ptr<CMemFile2> m_memory;
     std::shared_ptr<CFile> m_file;
     ULONGLONG m_offset = 0;
     UINT m_length = 0;
+    ULONGLONG m_containerOffset = 0;
 };

@@ -78,6 +78,13 @@ UINT CMemFile::Read(void* data, UINT count) {
     return static_cast<UINT>(n);
 }
 
+UINT CMemFile::ReadAt(ULONGLONG offset, void* data, UINT count) {
+    if (count == 0 || offset >= m_nFileSize) return 0;
+    const std::size_t n = std::min<std::size_t>(count, m_nFileSize - static_cast<std::size_t>(offset));
+    std::memcpy(data, m_lpBuffer + offset, n);
+    return static_cast<UINT>(n);
+}
+
 void CMemFile::Write(const void* data, UINT count) {
     if (count == 0) return;
     const std::size_t endPos = m_nPosition + count;

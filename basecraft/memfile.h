@@ -1,17 +1,17 @@
 // Memory files: CMemFile, the framework's file over a block of memory that
 // grows in steps, and CMemFile2, whose memory comes from the allocator that
 // every deliverable shares, so that one deliverable may fill a memory file
-// and another free what it holds.
+// and another free what it holds. A memory file is a CFile, as in the
+// framework, so that streams and stores take either.
 #pragma once
 
+#include "platform/file.h"
 #include "platform/types.h"
 
 #include <cstddef>
 
-class CMemFile {
+class CMemFile : public CFile {
 public:
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
-
     // A growable file with no memory yet.
     explicit CMemFile(UINT growBytes = 1024);
     // A file over a buffer of the caller's, which it never frees. With
@@ -25,22 +25,22 @@ public:
     virtual ~CMemFile();
 
     // Reads up to count bytes from the position; the number read.
-    virtual UINT Read(void* data, UINT count);
+    UINT Read(void* data, UINT count) override;
+    // Up to count bytes at offset; the position stays.
+    UINT ReadAt(ULONGLONG offset, void* data, UINT count) override;
     // Writes at the position, growing the file; a gap left by seeking past
     // the end reads as zeros. Throws std::bad_alloc when the file cannot grow.
-    virtual void Write(const void* data, UINT count);
+    void Write(const void* data, UINT count) override;
     // The new position; before the start throws CFileException* (badSeek).
-    virtual ULONGLONG Seek(LONGLONG offset, UINT from);
-    void SeekToBegin() { Seek(0, begin); }
-    ULONGLONG SeekToEnd() { return Seek(0, end); }
-    ULONGLONG GetPosition() const { return m_nPosition; }
-    ULONGLONG GetLength() const { return m_nFileSize; }
+    ULONGLONG Seek(LONGLONG offset, UINT from) override;
+    ULONGLONG GetPosition() const override { return m_nPosition; }
+    ULONGLONG GetLength() const override { return m_nFileSize; }
     // Grows (new bytes zeroed) or shrinks the file; the position stays
     // inside it.
     virtual void SetLength(ULONGLONG length);
-    virtual void Flush() {}
+    void Flush() override {}
     // Frees owned memory and empties the file.
-    virtual void Close();
+    void Close() override;
     void Abort() { Close(); }
 
     // Takes a buffer as in the constructor, after closing the file.

@@ -73,6 +73,27 @@ UINT CFile::Read(void* data, UINT count) {
     }
 }
 
+UINT CFile::ReadAt(ULONGLONG offset, void* data, UINT count) {
+    auto* p = static_cast<char*>(data);
+    UINT total = 0;
+    while (total < count) {
+        const ssize_t n = ::pread(m_fd, p + total, count - total, static_cast<off_t>(offset + total));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            CFileException::ThrowOsError(errno, m_path);
+        }
+        if (n == 0) break;
+        total += static_cast<UINT>(n);
+    }
+    return total;
+}
+
+ULONGLONG CFile::GetPosition() const {
+    const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    if (pos < 0) CFileException::ThrowOsError(errno, m_path);
+    return static_cast<ULONGLONG>(pos);
+}
+
 void CFile::Flush() {
     // Nothing is buffered on our side: written bytes are already with the OS.
     if (m_fd < 0) CFileException::ThrowOsError(EBADF, m_path);

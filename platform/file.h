@@ -1,5 +1,7 @@
 // CFile: an OS file handle with the framework's open modes; failures throw
 // a CFileException* (or, for Open, fill the one given and return false).
+// Its input and output are virtual, as in the framework, so that a memory
+// file or a network reader can stand where a file is expected.
 #pragma once
 
 #include "platform/cstring.h"
@@ -36,17 +38,21 @@ public:
 
     bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
     bool IsOpen() const { return m_fd >= 0; }
-    void Close();
+    virtual void Close();
     // Closes without throwing.
     void Abort();
 
-    void Write(const void* data, UINT count);
-    UINT Read(void* data, UINT count);
-    void Flush();
-    ULONGLONG Seek(LONGLONG offset, UINT from);
+    virtual void Write(const void* data, UINT count);
+    virtual UINT Read(void* data, UINT count);
+    // Reads up to count bytes at offset without moving the position, so
+    // that several threads may read one file; the number read.
+    virtual UINT ReadAt(ULONGLONG offset, void* data, UINT count);
+    virtual void Flush();
+    virtual ULONGLONG Seek(LONGLONG offset, UINT from);
     ULONGLONG SeekToEnd() { return Seek(0, end); }
     void SeekToBegin() { Seek(0, begin); }
-    ULONGLONG GetLength() const;
+    virtual ULONGLONG GetPosition() const;
+    virtual ULONGLONG GetLength() const;
     const CString& GetFilePath() const { return m_path; }
     int Handle() const { return m_fd; }
 

@@ -102,22 +102,12 @@ int CompareLists(const CValue& a, const CValue& b, F compare) {
     return 0;
 }
 
-void SwapBytePairs(BYTE* bytes, std::size_t length) {
-    for (std::size_t i = 0; i + 1 < length; i += 2) std::swap(bytes[i], bytes[i + 1]);
-}
-
-// The bytes of a frame in little-endian order: its fragments one after
-// another, the 16-bit words of a fragment that holds them big endian swapped.
-std::vector<BYTE> LittleEndianBytes(const CFrame& frame) {
-    std::vector<BYTE> bytes;
-    bytes.reserve(frame.GetLength());
-    for (int i = 0; i < frame.GetFragmentCount(); ++i) {
-        const CFragment& fragment = frame.GetFragment(i);
-        const std::size_t start = bytes.size();
-        bytes.insert(bytes.end(), fragment.GetBytes().begin(), fragment.GetBytes().end());
-        if (!fragment.IsLittleEndian()) SwapBytePairs(bytes.data() + start, fragment.GetBytes().size());
-    }
-    return bytes;
+// The frame's bytes in little-endian order, read into memory for the
+// comparison only (the frame keeps its file); an empty store when they
+// cannot be read.
+CFileStore LittleEndianBytes(const CFrame& frame) {
+    CFileStore bytes = frame.GetLittleEndianFileStore(true);
+    return bytes.GetLength() == frame.GetLength() && (bytes.GetData() || !bytes.GetLength()) ? bytes : CFileStore();
 }
 
 } // namespace
@@ -239,7 +229,11 @@ bool CComparer::IsEqualPixelData(const CPixelData* p, const CPixelData* q) {
             OnUnequalPixelDataFrameByteSize(p, q, i);
             return false;
         }
-        if (LittleEndianBytes(frameP) != LittleEndianBytes(frameQ)) {
+        // A frame that cannot be read equals nothing.
+        const CFileStore bytesP = LittleEndianBytes(frameP), bytesQ = LittleEndianBytes(frameQ);
+        const UINT length = frameP.GetLength();
+        if (length && (!bytesP.GetData() || !bytesQ.GetData() ||
+                       std::memcmp(bytesP.GetData(), bytesQ.GetData(), length) != 0)) {
             OnUnequalPixelDataFrameBytes(p, q, i);
             return false;
         }

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cwchar>
+#include <string_view>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -99,7 +101,39 @@ void AddTransferSyntaxNames(std::map<CGUID, CString>* uids) {
     for (const auto& [uid, name] : names) (*uids)[*uid] = name;
 }
 
+// The common line form, DATA_ELEM(gggg , eeee , VR , "description"), read
+// without the general scanner: loading the dictionary is paid by every
+// process that reads DICOM data. False for any other form.
+bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int* elem, char* vr, CString* description) {
+    static constexpr char kHead[] = "DATA_ELEM(";
+    constexpr std::size_t kHeadLength = sizeof kHead - 1;
+    // DATA_ELEM( + gggg + " , " + eeee + " , " + VR + " , \"" = 30 characters.
+    if (line.size() < kHeadLength + 20 || line.compare(0, kHeadLength, kHead) != 0) return false;
+    const char* p = line.c_str() + kHeadLength;
+    auto hex4 = [](const char* h, unsigned int* out) {
+        unsigned int v = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = h[i];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            if (d < 0) return false;
+            v = v << 4 | static_cast<unsigned int>(d);
+        }
+        *out = v;
+        return true;
+    };
+    if (!hex4(p, group) || std::string_view(p + 4, 3) != " , " || !hex4(p + 7, elem) || std::string_view(p + 11, 3) != " , ") return false;
+    vr[0] = p[14];
+    vr[1] = p[15];
+    if (std::string_view(p + 16, 4) != " , \"") return false;
+    const char* text = p + 20;
+    const char* end = std::strchr(text, '"');
+    if (!end) return false;
+    *description = CString::FromLatin1(std::string_view(text, static_cast<std::size_t>(end - text)));
+    return true;
+}
+
 CKnowledge::CKnowledge(const CString& path) {
+    m_tags.reserve(8192);
     AddTransferSyntaxNames(&m_uids);
     if (NGEventLog::IsBeingLogged(NGEventLog::Information))
         NGEventLog::Log(NGEventLog::Information, 10308, NGEventLog::CMessage(L"%1: loading dictionary") << path);
@@ -108,9 +142,17 @@ CKnowledge::CKnowledge(const CString& path) {
     std::string bytes;
     while (std::getline(in, bytes)) {
         if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-        const CString line = CString::FromLatin1(bytes);
         unsigned int group = 0;
         unsigned int elem = 0;
+        char vr[2] = {};
+        CString fastDescription;
+        if (ParseDataElement(bytes, &group, &elem, vr, &fastDescription)) {
+            const CTag tag(static_cast<unsigned short>(group), static_cast<unsigned short>(elem));
+            if (tag.IsPrivateCreator()) m_creators[CreatorKey(tag.GetGroup(), fastDescription).GetString()] = tag;
+            m_tags.insert_or_assign(tag.GetValue(), SEntry{tag, Letters(vr[0], vr[1]), std::move(fastDescription)});
+            continue;
+        }
+        const CString line = CString::FromLatin1(bytes);
         wchar_t first = 0;
         wchar_t second = 0;
         wchar_t description[256] = {};

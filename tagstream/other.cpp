@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "platform/exception.h"
 #include "tagstream/dump.h"
+#include "tagstream/strm.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +30,17 @@ COther::COther(unsigned int length, const BYTE* bytes) : m_store(CFileStore::Cre
 void COther::Empty() {
     m_store = CFileStore();
     m_swap = false;
+}
+
+bool COther::Read(CStrm* strm, int length, bool swap) {
+    if (length < 0) return false;
+    std::vector<char> bytes;
+    if (!strm->ReadBytes(&bytes, static_cast<unsigned int>(length))) return false;
+    CFileStore store = CFileStore::CreateMemory(static_cast<UINT>(length));
+    if (length) std::memcpy(store.GetData(), bytes.data(), bytes.size());
+    m_store = store;
+    m_swap = swap;
+    return true;
 }
 
 void COther::SetFileStore(const CFileStore& store, bool swap) {

@@ -9,6 +9,7 @@
 namespace NDcm {
 
 class CDump;
+class CStrm;
 
 class COther {
 public:
@@ -19,6 +20,10 @@ public:
     unsigned int GetLength() const { return m_store.GetLength(); }
     // No bytes, no file.
     void Empty();
+    // Reads length bytes from the stream into new memory; swap says that
+    // its words are big endian. False, the value unchanged, when the stream
+    // cannot deliver them (a length beyond its data takes no memory).
+    bool Read(CStrm* strm, int length, bool swap);
     // Leaves the value in a file (or a memory store) as it was read; swap
     // says that its words are big endian.
     void SetFileStore(const CFileStore& store, bool swap);

@@ -6,6 +6,7 @@
 #include "tagstream/other.h"
 #include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
+#include "tagstream/strm.h"
 #include "tagstream/valuecontent.h"
 
 #include <utility>
@@ -174,5 +175,9 @@ void CValue::Dump(CDump* dump) const {
 }
 
 void CValue::Dump() const { Dump(CDump::OnStandardError().get()); }
+
+bool CValue::ReadFrom(CStrm* strm, unsigned int length, const CSet& set) { return m_content->ReadFrom(strm, length, set); }
+
+void CValue::WriteToX(CStrm* strm, CTag tag, const CSet* set) const { m_content->WriteToX(strm, tag, set); }
 
 } // namespace NDcm

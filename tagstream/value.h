@@ -22,6 +22,8 @@ class CDump;
 class COther;
 class CPixelData;
 class CSequence;
+class CSet;
+class CStrm;
 
 // The two letters of a VR, the low byte first.
 CString EVR__ToString(EVR vr);
@@ -129,6 +131,12 @@ public:
 
     // The length in a stream before padding.
     unsigned long long GetStrmLength(const CCharsetInfo& charset) const;
+    // Reads the content from the stream (Part 10 or network data) for a
+    // value of this VR and length inside set; false when the data is short
+    // or malformed. A value without VR reads nothing and fails.
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set);
+    // Writes the element's head and content; the stream's exceptions pass through.
+    void WriteToX(CStrm* strm, CTag tag, const CSet* set) const;
     void Dump(CDump* dump) const;
     // Dumps to the standard error stream of the process's console.
     void Dump() const;

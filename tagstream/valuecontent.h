@@ -69,6 +69,10 @@ public:
     virtual bool IsValid() const { return true; }
     virtual bool IsPixelData() const { return false; }
     virtual unsigned long long GetStrmLength(const CCharsetInfo& charset) const = 0;
+    // The content reads itself from the stream, which has decided the VR,
+    // the length and the byte order; and writes itself with its head.
+    virtual bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set) = 0;
+    virtual void WriteToX(CStrm* strm, CTag tag, const CSet* set) const = 0;
     virtual void Dump(CDump* dump) const = 0;
 
     EVR GetVR() const { return m_vr; }

@@ -5,6 +5,7 @@
 #include "basecraft/strutil.h"
 #include "tagstream/charsetinfo.h"
 #include "tagstream/dump.h"
+#include "tagstream/strm.h"
 
 #include <cwchar>
 #include <type_traits>
@@ -90,6 +91,9 @@ public:
     unsigned long long GetStrmLength(const CCharsetInfo&) const override {
         return static_cast<unsigned long long>(m_values.GetSize()) * CValue::GetLengthFromVR(m_vr);
     }
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet&) override { return strm->ReadArray(&m_values, m_vr, length); }
+    void WriteToX(CStrm* strm, CTag tag, const CSet*) const override { strm->WriteArrayX(m_values, tag, m_vr); }
+
     void Dump(CDump* dump) const override {
         if (m_values.GetSize() == 1) {
             const T& v = m_values[0];

@@ -8,6 +8,8 @@
 #include "tagstream/other.h"
 #include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
+#include "tagstream/set.h"
+#include "tagstream/strm.h"
 
 namespace NDcm {
 
@@ -55,6 +57,11 @@ public:
     bool IsEmpty() const override { return m_other->GetLength() == 0; }
     CString GetUnformattedString() const override { return L"binary data"; }
     unsigned long long GetStrmLength(const CCharsetInfo&) const override { return m_other->GetLength(); }
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet&) override {
+        m_other = std::make_unique<COther>();
+        return length == 0 || strm->ReadOther(m_other.get(), m_vr, length);
+    }
+    void WriteToX(CStrm* strm, CTag tag, const CSet*) const override { strm->WriteOtherX(*m_other, tag, m_vr); }
     void Dump(CDump* dump) const override { m_other->Dump(dump); }
 
 private:
@@ -79,6 +86,22 @@ public:
     bool IsEmpty() const override { return m_pixelData->IsEmpty(); }
     CString GetUnformattedString() const override { return L"pixel data"; }
     unsigned long long GetStrmLength(const CCharsetInfo&) const override { return m_pixelData->GetLength(); }
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set) override {
+        m_pixelData->Empty();
+        return strm->ReadPixelData(m_pixelData.get(), length, m_vr, set);
+    }
+    // Native pixel data read as OB is written as OB again.
+    void WriteToX(CStrm* strm, CTag, const CSet*) const override {
+        const bool forced = strm->GetForcePixelDataAsVROB();
+        if (m_vr == EVR_OB) strm->SetForcePixelDataAsVROB(true);
+        try {
+            strm->WritePixelDataX(*m_pixelData);
+        } catch (...) {
+            strm->SetForcePixelDataAsVROB(forced);
+            throw;
+        }
+        strm->SetForcePixelDataAsVROB(forced);
+    }
     void Dump(CDump* dump) const override {
         *dump << L"pixel data with " << CDump::StrNumber(m_pixelData->GetFrameCount(), L"frame");
     }
@@ -110,6 +133,12 @@ public:
     CString GetUnformattedString() const override { return L"sequence"; }
     // Sequences are written with undefined length.
     unsigned long long GetStrmLength(const CCharsetInfo&) const override { return 0xFFFFFFFF; }
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set) override {
+        m_sequence = std::make_unique<CSequence>();
+        m_sequence->SetParent(&set);
+        return length == 0 || strm->ReadSequence(m_sequence.get(), length);
+    }
+    void WriteToX(CStrm* strm, CTag tag, const CSet*) const override { strm->WriteSequenceX(*m_sequence, tag); }
     // The item sets write their own lines, unpadded.
     void Dump(CDump* dump) const override {
         dump->SetWidth(0);

@@ -6,6 +6,7 @@
 #include "tagstream/charsetinfo.h"
 #include "tagstream/datetimetext.h"
 #include "tagstream/dump.h"
+#include "tagstream/strm.h"
 
 #include <cwchar>
 #include <ostream>
@@ -132,6 +133,18 @@ public:
         return static_cast<unsigned long long>(bytes.GetSize());
     }
 
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet& set) override {
+        // Only the pad blank of an even length goes: other blanks are the
+        // writer's and stay, so that a value read and written again keeps
+        // its bytes.
+        CString text;
+        if (!strm->ReadString(&text, m_vr, length, set)) return false;
+        if (length % 2 == 0 && !text.IsEmpty() && text[text.GetLength() - 1] == L' ') text = text.Left(text.GetLength() - 1);
+        m_text = text;
+        return true;
+    }
+    void WriteToX(CStrm* strm, CTag tag, const CSet* set) const override { strm->WriteStringX(m_text, tag, m_vr, set); }
+
     void Dump(CDump* dump) const override {
         const int vm = GetVM();
         if (vm == 1) {
@@ -182,6 +195,8 @@ public:
     bool IsValid() const override { return false; }
     CString GetUnformattedString() const override { return L"void"; }
     unsigned long long GetStrmLength(const CCharsetInfo&) const override { return 0; }
+    bool ReadFrom(CStrm*, unsigned int, const CSet&) override { return false; }
+    void WriteToX(CStrm*, CTag, const CSet*) const override {}
     void Dump(CDump*) const override {}
 };
 

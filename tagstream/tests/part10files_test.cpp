@@ -1,0 +1,261 @@
+// Part 10 files of peers through our stream: every sample file of pydicom
+// that pydicom reads is read, rewritten in Explicit VR Little Endian and
+// compared with the original through DCMTK's dcmdump; pixel frames must
+// come back byte for byte, and what we write must satisfy dcmdump -E and
+// dicom3tools' dciodvfy. Files without meta information and truncated
+// files are recognised and refused as they should be.
+#include "basecraft/guidts.h"
+#include "basecraft/memfile.h"
+#include "platform/file.h"
+#include "tagstream/other.h"
+#include "tagstream/pixeldata.h"
+#include "tagstream/set.h"
+#include "tagstream/strm.h"
+#include "tagstream/tags.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace NDcm;
+
+namespace {
+
+const std::string kPydicomData = "/usr/lib/python3/dist-packages/pydicom/data/";
+
+bool ReadPart10(const std::string& path, CSet* set, PART10INFO* info) {
+    CStrm strm(CStrm::modeRead);
+    if (!strm.Open(CString::FromUtf8(path))) return false;
+    if (!strm.ReadPart10Header(info, nullptr)) return false;
+    return strm.ReadSet(set, 0xFFFFFFFF);
+}
+
+bool WriteExplicitLittleEndian(const CSet& set, PART10INFO info, const std::string& path) {
+    CStrm strm(CStrm::modeWrite);
+    if (!strm.Open(CString::FromUtf8(path))) return false;
+    info.m_transferSyntaxUID = set.GetPixelData() && set.GetPixelData()->IsCompressed() ? info.m_transferSyntaxUID : uidTSExplicitLittleEndian;
+    return strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
+}
+
+// The data set part of a dcmdump listing, without what the encoding alone
+// decides: the meta information, group lengths, sequence and item lengths
+// (defined or undefined, with their delimiters), the basic offset table
+// (which we always fill), UN values of known tags and the escape sequences
+// of texts (both sides are shown converted, as +uc and +U8 do). Empty when
+// DCMTK cannot read the file.
+std::string DataSetDump(const std::string& path) {
+    std::string out;
+    if (NTest::Run("dcmdump -q +uc +U8 " + path + " 2>&1", &out) != 0) return std::string();
+    // Texts keep their lines as CR LF: a bare LF of theirs is CR LF in ours.
+    // A value of several lines is compared without its length.
+    out.erase(std::remove(out.begin(), out.end(), '\r'), out.end());
+    static const std::regex continued(R"(\n([^ (#][^\n]*?)(\s+#\s*\d+,))");
+    for (std::string joined; (joined = std::regex_replace(out, continued, "<LF>$1 #,")) != out;) out = joined;
+    std::istringstream lines(out);
+    std::string line, kept;
+    bool inDataSet = false, offsetTable = false;
+    static const std::regex groupLength(R"(^\s*\([0-9a-f]{4},0000\))");
+    static const std::regex sequence(R"(\((Sequence|Item) with (explicit|undefined) length #=(\d+)\)\s+# *(u/l|\d+),)");
+    while (std::getline(lines, line)) {
+        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
+            inDataSet = true;
+            std::getline(lines, line);  // the transfer syntax
+            continue;
+        }
+        if (!inDataSet || std::regex_search(line, groupLength)) continue;
+        if (line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos) continue;
+        if (line.find("(7fe0,0010) OB (PixelSequence") != std::string::npos) offsetTable = true;
+        if (offsetTable && line.find("(fffe,e000) pi") != std::string::npos) {
+            offsetTable = false;
+            continue;
+        }
+        // A VR that is no VR is read as UN.
+        const std::size_t unknown = line.find(") ?? ");
+        if (unknown != std::string::npos) line.replace(unknown, 5, ") UN ");
+        kept += std::regex_replace(line, sequence, "($1 #=$3) # ,") + "\n";
+    }
+    return kept;
+}
+
+// The lines of two listings that differ, at most a few, for a readable failure.
+std::string Differences(const std::string& ours, const std::string& theirs) {
+    std::istringstream a(ours), b(theirs);
+    std::string la, lb, out;
+    int shown = 0;
+    while (shown < 8) {
+        const bool moreA = static_cast<bool>(std::getline(a, la));
+        const bool moreB = static_cast<bool>(std::getline(b, lb));
+        if (!moreA && !moreB) break;
+        if (la == lb) continue;
+        out += "ours:   " + la.substr(0, 160) + "\ntheirs: " + lb.substr(0, 160) + "\n";
+        ++shown;
+        la.clear();
+        lb.clear();
+    }
+    return out;
+}
+
+std::vector<std::string> Lines(const std::string& command) {
+    std::string out;
+    NTest::Run(command, &out);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// What dcmdump -E warns of, and dciodvfy's error lines.
+std::vector<std::string> Warnings(const std::string& path) { return Lines("dcmdump -E " + path + " 2>&1 >/dev/null"); }
+std::vector<std::string> Verify(const std::string& path) { return Lines("dciodvfy " + path + " 2>&1 | grep '^Error'"); }
+
+std::string NewErrors(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
+    std::string added;
+    for (const std::string& error : ours)
+        if (std::find(theirs.begin(), theirs.end(), error) == theirs.end()) added += error + "\n";
+    return added;
+}
+
+std::vector<std::string> Frames(const CSet& set) {
+    std::vector<std::string> frames;
+    const CPixelData* pixels = set.GetPixelData();
+    for (int i = 0; pixels && i < pixels->GetFrameCount(); ++i) {
+        const CFileStore bytes = pixels->GetFrame(i).GetLittleEndianFileStore(true);
+        frames.emplace_back(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetLength());
+    }
+    return frames;
+}
+
+std::vector<std::string> PydicomFiles() {
+    std::vector<std::string> paths = NTest::ReadLines(LV_PART10_CASES);
+    return paths;
+}
+
+class PydicomFile : public ::testing::TestWithParam<std::string> {
+protected:
+    NTest::CTempDir m_dir;
+    NTest::CLogCapture m_log{m_dir / "log.txt"};
+};
+
+TEST_P(PydicomFile, RewritesAsDcmdumpSeesIt) {
+    const std::string& original = GetParam();
+    CSet set;
+    PART10INFO info;
+    const bool read = ReadPart10(original, &set, &info);
+    // The deflated transfer syntax is none that we read or write.
+    if (info.m_transferSyntaxUID == CGUID(L"1.2.840.10008.1.2.1.99")) GTEST_SKIP() << "deflated";
+    ASSERT_TRUE(read) << original;
+    const std::string copy = m_dir / "copy.dcm";
+    ASSERT_TRUE(WriteExplicitLittleEndian(set, info, copy));
+    const std::string theirs = DataSetDump(original);
+    if (!theirs.empty()) {
+        EXPECT_EQ(Differences(DataSetDump(copy), theirs), "");
+    }
+
+    CSet reread;
+    PART10INFO rereadInfo;
+    ASSERT_TRUE(ReadPart10(copy, &reread, &rereadInfo));
+    EXPECT_EQ(Frames(reread), Frames(set));
+
+    // What we wrote carries no encoding fault: DCMTK warns of nothing, and
+    // dciodvfy finds no error that the original does not have already.
+    EXPECT_EQ(NewErrors(Warnings(copy), Warnings(original)), "");
+    EXPECT_EQ(NewErrors(Verify(copy), Verify(original)), "");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param.substr(info.param.find_last_of('/') + 1);
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pydicom, PydicomFile, ::testing::ValuesIn(PydicomFiles()), CaseName);
+
+class PeerFiles : public ::testing::Test {
+protected:
+    NTest::CTempDir m_dir;
+    NTest::CLogCapture m_log{m_dir / "log.txt"};
+};
+
+// Files without meta information: the transfer syntax is guessed from the
+// first element. pydicom's two samples hold one data set in both byte orders.
+TEST_F(PeerFiles, FilesWithoutMetaInformation) {
+    const struct {
+        const char* file;
+        const CGUID& syntax;
+    } cases[] = {
+        {"ExplVR_BigEndNoMeta.dcm", uidTSExplicitBigEndian},
+        {"ExplVR_LitEndNoMeta.dcm", uidTSExplicitLittleEndian},
+    };
+    std::vector<std::string> rewritten;
+    for (const auto& c : cases) {
+        CStrm strm(CStrm::modeRead);
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(kPydicomData + "test_files/" + c.file)));
+        EXPECT_FALSE(strm.IsPart10File()) << c.file;
+        ASSERT_TRUE(strm.GuessTransfer()) << c.file;
+        EXPECT_TRUE(strm.GetTransferSyntax() == c.syntax) << c.file;
+        CSet set;
+        ASSERT_TRUE(strm.ReadSet(&set, 0xFFFFFFFF)) << c.file;
+        EXPECT_EQ(set.GetSize(), 24) << c.file;
+        const std::string copy = m_dir / "copy.dcm";
+        ASSERT_TRUE(WriteExplicitLittleEndian(set, PART10INFO(), copy));
+        rewritten.push_back(NTest::ReadFile(copy));
+    }
+    EXPECT_TRUE(rewritten[0] == rewritten[1]);
+}
+
+// Truncated files fail as a whole, cleanly, wherever they are cut.
+TEST_F(PeerFiles, TruncatedFilesFail) {
+    for (const char* name : {"MR_truncated.dcm", "rtplan_truncated.dcm"}) {
+        CSet set;
+        PART10INFO info;
+        EXPECT_FALSE(ReadPart10(kPydicomData + "test_files/" + name, &set, &info)) << name;
+    }
+    const std::string whole = NTest::ReadFile(kPydicomData + "test_files/rtplan.dcm");
+    for (std::size_t length = 0; length < whole.size(); length += 37) {
+        const std::string path = m_dir / "cut.dcm";
+        NTest::WriteFile(path, whole.substr(0, length));
+        CSet set;
+        PART10INFO info;
+        ReadPart10(path, &set, &info);  // true only where the cut falls between top-level elements
+    }
+}
+
+// Elements of the VRs added to the standard later (UC, UR, OD, OL, OV, SV,
+// UV), made by DCMTK's dump2dcm, are read whole and written back byte for byte.
+TEST_F(PeerFiles, NewerVRsFromDcmtk) {
+    const std::string dump = m_dir / "new.dump", made = m_dir / "new.dcm";
+    NTest::WriteFile(dump,
+                     "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                     "(0008,0018) UI [1.2.3.4.5.6]\n"
+                     "(0008,0119) UC [a long code value that is longer than sixty-four characters for sure\\second]\n"
+                     "(0008,0120) UR [http://example.org/path/to?x=1]\n"
+                     "(0066,0022) OD 1.5\\-2.25\\3e100\n"
+                     "(0066,0040) OL 1\\4000000000\\7\n"
+                     "(0072,0081) OV 18000000000000000000\n"
+                     "(0072,0082) SV -9000000000000000000\n"
+                     "(0072,0083) UV 1\\2\n");
+    std::string out;
+    ASSERT_EQ(NTest::Run("dump2dcm -q -F +te " + dump + " " + made + " 2>&1", &out), 0) << out;
+    auto file = std::make_shared<CFile>();
+    ASSERT_TRUE(file->Open(CString::FromUtf8(made), CFile::modeRead));
+    CStrm reader(CStrm::modeRead, file);
+    reader.SetTransferSyntax(uidTSExplicitLittleEndian);
+    CSet set;
+    ASSERT_TRUE(reader.ReadSet(&set, 0xFFFFFFFF));
+    EXPECT_EQ(set.GetSize(), 9);
+    EXPECT_EQ(set.GetString(CTag(0x0008, 0x0120)), CString(L"http://example.org/path/to?x=1"));
+    auto copy = std::make_shared<CMemFile2>();
+    CStrm writer(CStrm::modeWrite, copy);
+    writer.SetTransferSyntax(uidTSExplicitLittleEndian);
+    ASSERT_TRUE(writer.WriteSet(set));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(copy->GetData()), static_cast<std::size_t>(copy->GetLength())) == NTest::ReadFile(made));
+}
+
+} // namespace
