@@ -18,19 +18,6 @@ using NDcm::CPresCtxt;
 
 namespace {
 
-struct CPair {
-    std::unique_ptr<CAssocTCP> m_assoc;
-    CRawPeer m_peer;
-};
-
-CPair Make(bool requester) {
-    int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    CPair pair{std::make_unique<CAssocTCP>(requester, fds[0]), CRawPeer(fds[1])};
-    pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>());
-    return pair;
-}
-
 const Bytes kAbortUser = {7, 0, 0, 0, 0, 4, 0, 0, 0, 0};
 const Bytes kAbortProvider = {7, 0, 0, 0, 0, 4, 0, 0, 2, 0};
 const Bytes kReleaseRQ = {5, 0, 0, 0, 0, 4, 0, 0, 0, 0};
@@ -44,19 +31,6 @@ bool ReadAnswer(CRawPeer& peer, CPduAssociate* proposal) {
     body.Write(pdu.data() + 6, UINT(pdu.size() - 6));
     proposal->SetType(pduAssociateAC);
     return proposal->Decode(nullptr, nullptr, &body) && proposal->IsValid();
-}
-
-// An acceptor that took the request of the contexts and accepted each in
-// implicit VR little endian.
-CPair Established(const std::vector<CRawContext>& contexts = {{1, kVerification, {kImplicitLE}}}) {
-    CPair pair = Make(false);
-    EXPECT_TRUE(pair.m_peer.Send(AssociateRQ(contexts)));
-    EXPECT_TRUE(pair.m_assoc->ReceiveRequest());
-    for (int i = 0; i < pair.m_assoc->GetPresCtxtCount(); ++i)
-        pair.m_assoc->AcceptPresCtxt(i, RG<CGUID>{CGUID(kImplicitLE)});
-    EXPECT_TRUE(pair.m_assoc->Accept());
-    EXPECT_EQ(pair.m_peer.ReadPdu()[0], pduAssociateAC);
-    return pair;
 }
 
 } // namespace

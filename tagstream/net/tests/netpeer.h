@@ -1,9 +1,10 @@
-// Test support for the network layer: raw peers that write PDUs byte by
-// byte, free ports, DCMTK programs started and stopped by the tests, and a
-// test-only C-ECHO responder over the association's P-DATA interface.
+// Test support for the network layer: raw peers that write and read PDUs
+// byte by byte, associations paired with them over socket pairs, free
+// ports, DCMTK programs started and stopped by the tests, and a test-only
+// C-ECHO responder over the association's P-DATA interface.
 #pragma once
 
-#include "tagstream/net/association.h"
+#include "tagstream/net/assoctcp.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -42,6 +43,9 @@ inline void PutItem(Bytes* b, BYTE type, const Bytes& content) {
 }
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline DWORD GetU32(const BYTE* p) { return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3]; }
+inline void PutU32Into(Bytes* b, std::size_t at, DWORD v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + std::size_t(i)] = BYTE(v >> (24 - 8 * i));
+}
 
 const char kVerification[] = "1.2.840.10008.1.1";
 const char kImplicitLE[] = "1.2.840.10008.1.2";
@@ -201,6 +205,9 @@ public:
         if (m_fd != -1) ::close(m_fd);
     }
     bool IsOpen() const { return m_fd != -1; }
+    void Close() {
+        if (m_fd != -1) ::close(std::exchange(m_fd, -1));
+    }
 
     bool Send(const Bytes& bytes) {
         return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
@@ -241,6 +248,89 @@ public:
 private:
     int m_fd;
 };
+
+// One PDV as a raw peer reads it.
+struct CRawPdv {
+    int m_contextId;
+    BYTE m_control;  // bit 0 command, bit 1 last fragment
+    Bytes m_data;
+};
+
+// The PDVs of one P-DATA-TF PDU; empty for any other PDU or none.
+inline std::vector<CRawPdv> ReadPdvs(CRawPeer& peer, Bytes* pdu = nullptr, int milliseconds = 5000) {
+    Bytes read = peer.ReadPdu(milliseconds);
+    std::vector<CRawPdv> pdvs;
+    if (!read.empty() && read[0] == 0x04) {
+        for (std::size_t at = 6; at + 6 <= read.size();) {
+            const DWORD length = GetU32(read.data() + at);
+            if (length < 2 || length - 2 > read.size() - at - 6) break;
+            pdvs.push_back({read[at + 4], read[at + 5], Bytes(read.begin() + long(at) + 6, read.begin() + long(at + 4 + length))});
+            at += 4 + length;
+        }
+    }
+    if (pdu) *pdu = std::move(read);
+    return pdvs;
+}
+
+// Reads messages from the PDVs of a raw peer; PDVs of a PDU not used yet
+// wait for the next message.
+class CRawMessages {
+public:
+    explicit CRawMessages(CRawPeer& peer) : m_peer(peer) {}
+
+    // The bytes of the next message of the kind (PDVs up to the last
+    // fragment), dropping PDVs of the other kind; false when the PDUs end first.
+    bool Read(bool command, Bytes* message, int* contextId = nullptr) {
+        message->clear();
+        for (;;) {
+            if (m_pending.empty()) {
+                Bytes pdu;
+                m_pending = ReadPdvs(m_peer, &pdu);
+                if (pdu.empty() || pdu[0] != 0x04) return false;
+                continue;
+            }
+            const CRawPdv pdv = m_pending.front();
+            m_pending.erase(m_pending.begin());
+            if (bool(pdv.m_control & 1) != command) continue;
+            if (contextId) *contextId = pdv.m_contextId;
+            message->insert(message->end(), pdv.m_data.begin(), pdv.m_data.end());
+            if (pdv.m_control & 2) return true;
+        }
+    }
+
+private:
+    CRawPeer& m_peer;
+    std::vector<CRawPdv> m_pending;
+};
+
+// An association and the raw peer at the other end of a socket pair.
+struct CPair {
+    std::unique_ptr<CAssocTCP> m_assoc;
+    CRawPeer m_peer;
+};
+
+inline CPair Make(bool requester) {
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return {std::make_unique<CAssocTCP>(requester, -1), CRawPeer(-1)};
+    CPair pair{std::make_unique<CAssocTCP>(requester, fds[0]), CRawPeer(fds[1])};
+    pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>());
+    return pair;
+}
+
+// An acceptor that took the peer's request of the contexts and accepted
+// each in the first of the transfer syntaxes that the peer proposes;
+// empty m_assoc when that failed.
+inline CPair Established(const std::vector<CRawContext>& contexts = {{1, kVerification, {kImplicitLE}}},
+                         DWORD peerMaxLength = 16384,
+                         const RG<CGUID>& accepted = RG<CGUID>{CGUID(kImplicitLE), CGUID(kExplicitLE)}) {
+    CPair pair = Make(false);
+    bool ok = pair.m_peer.Send(AssociateRQ(contexts, 1, peerMaxLength)) && pair.m_assoc->ReceiveRequest();
+    for (int i = 0; ok && i < pair.m_assoc->GetPresCtxtCount(); ++i) pair.m_assoc->AcceptPresCtxt(i, accepted);
+    ok = ok && pair.m_assoc->Accept();
+    const Bytes answer = pair.m_peer.ReadPdu();
+    if (!ok || answer.empty() || answer[0] != 0x02) pair.m_assoc.reset();
+    return pair;
+}
 
 // A program started for a test, its output in a file, stopped at the end.
 class CProcess {
