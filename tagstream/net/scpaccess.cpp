@@ -46,8 +46,9 @@ bool HostHasAddress(const CString& host, unsigned long address) {
 } // namespace
 
 void CScpAccess::Read() {
+    CGKey library;
     CGKey key;
-    if (!key.OpenVestral(L"DICOM", false)) return;
+    if (!library.OpenVestral() || !key.OpenIfExists(library, L"DICOM")) return;
     CString title;
     if (key.GetTagCString(&title, L"AETitle", true) && !Trimmed(title).IsEmpty()) m_ownAETitle = Trimmed(title);
     key.GetTagBool(&m_checkCalledAETitle, L"CheckCalledAETitle");

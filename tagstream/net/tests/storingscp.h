@@ -120,18 +120,20 @@ public:
         for (int tries = 0; !m_listener && tries < 5; ++tries) m_listener = IDcmListener__CreateInstance(m_port = FreePort());
         if (m_listener) m_thread = std::thread([this] { Serve(); });
     }
-    // Storing into the folder (or refusing C-STORE without one).
-    explicit CScpServer(CStoreFolder* folder, WORD timeout = 30)
+    // Storing into the folder (or refusing C-STORE without one); timeout 0
+    // waits for requests without limit.
+    CScpServer(CStoreFolder* folder, WORD timeout)
         : CScpServer([folder, timeout](std::unique_ptr<IDcmAssocAC> assoc) {
               return new CStoringScp(std::move(assoc), folder, timeout);
           }) {}
+    CScpServer() : CScpServer(nullptr, 30) {}
+    // Ends the associations still served.
     ~CScpServer() {
         if (!m_listener) return;
         m_listener->CancelAccept();
         m_thread.join();
         std::lock_guard lock(m_lock);
-        for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps)
-            if (!scp->IsThreadTerminated(10000)) scp->TerminateThread(5000);
+        for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(5000);
     }
     CScpServer(const CScpServer&) = delete;
     CScpServer& operator=(const CScpServer&) = delete;
