@@ -4,6 +4,7 @@
 #include "tagstream/net/assoctcp.h"
 
 #include "basecraft/memfile.h"
+#include "tagstream/net/command.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "testsupport/logcapture.h"
 
@@ -216,7 +217,12 @@ TEST(DulMachine, AnyOddContextIds) {
         if (pair.m_peer.Send(kReleaseRQ)) received.second = pair.m_peer.ReadPdu();
         return received;
     });
-    EXPECT_EQ(AnswerEchoes(*pair.m_assoc), 1);
+    NDcm::CCommandRQ echo;
+    ASSERT_TRUE(pair.m_assoc->ReceiveCommand(&echo));
+    EXPECT_EQ(pair.m_assoc->GetSelectedPresCtxt()->m_abstractSyntax, CGUID(kVerification));
+    EXPECT_TRUE(echo.SendResponse(pair.m_assoc.get(), nullptr));
+    NDcm::CCommandRQ none;
+    EXPECT_FALSE(pair.m_assoc->ReceiveCommand(&none));
     const auto [response, release] = peerSide.get();
     ASSERT_GT(response.size(), 12u);
     EXPECT_EQ(response[0], pduDataTF);

@@ -1,10 +1,11 @@
 // Test support for the network layer: raw peers that write and read PDUs
 // byte by byte, associations paired with them over socket pairs, free
-// ports, DCMTK programs started and stopped by the tests, and a test-only
-// C-ECHO responder over the association's P-DATA interface.
+// ports, and DCMTK programs (storescp among them) started and stopped by
+// the tests.
 #pragma once
 
 #include "tagstream/net/assoctcp.h"
+#include "tagstream/net/listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,44 +133,6 @@ inline Bytes CommandValue(const Bytes& set, WORD element) {
 
 inline Bytes EchoRQ(WORD messageId) {
     return CommandSet({{0x0002, Text(kVerification)}, {0x0100, US(0x0030)}, {0x0110, US(messageId)}, {0x0800, US(0x0101)}});
-}
-
-// Reads one command message (its PDVs up to the last fragment) through
-// the association's P-DATA interface.
-inline bool ReadCommand(NDcm::CAssoc& assoc, int* contextId, Bytes* command) {
-    command->clear();
-    for (;;) {
-        BYTE pdv[6];
-        if (!assoc.ReadPData(pdv, 6)) return false;
-        const DWORD length = GetU32(pdv);
-        if (length < 2 || length - 2 > 0x100000) return false;
-        *contextId = pdv[4];
-        const std::size_t at = command->size();
-        command->resize(at + length - 2);
-        if (!assoc.ReadPData(command->data() + at, int(length - 2))) return false;
-        if (pdv[5] & 0x02) return (pdv[5] & 0x01) != 0;
-    }
-}
-
-// The test-only C-ECHO responder: reads C-ECHO requests and answers them
-// with success on the context they came on, until the association ends.
-// The number of echoes answered.
-inline int AnswerEchoes(NDcm::CAssoc& assoc) {
-    int answered = 0;
-    int contextId = 0;
-    Bytes command;
-    while (ReadCommand(assoc, &contextId, &command)) {
-        const Bytes field = CommandValue(command, 0x0100);
-        if (field != US(0x0030) || !assoc.FindPresCtxtById(contextId)) return answered;
-        const Bytes response = CommandSet({{0x0002, CommandValue(command, 0x0002)},
-                                           {0x0100, US(0x8030)},
-                                           {0x0120, CommandValue(command, 0x0110)},
-                                           {0x0800, US(0x0101)},
-                                           {0x0900, US(0x0000)}});
-        if (!assoc.SendPData(BYTE(contextId), 0x03, response.data(), DWORD(response.size()))) return answered;
-        ++answered;
-    }
-    return answered;
 }
 
 // A port nobody listens on now.
@@ -356,6 +321,9 @@ public:
     CProcess& operator=(const CProcess&) = delete;
 
     bool IsRunning() const { return m_pid > 0 && !m_ended; }
+    void Kill(int signal) {
+        if (m_pid > 0 && !m_ended) ::kill(m_pid, signal);
+    }
     // The exit code, or -1 when the program did not end within the time.
     int Wait(int milliseconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -373,6 +341,58 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_ended = false;
+};
+
+// Waits until something listens on the port of the loopback address,
+// without connecting to it.
+inline bool WaitListening(unsigned port, int milliseconds = 5000) {
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X ", port);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream tcp("/proc/net/tcp");
+        for (std::string line; std::getline(tcp, line);) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && (local + " ").find(wanted) != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// DCMTK's storescp on a free port, storing into a folder, running for the test.
+struct CStoreScp {
+    CStoreScp(const std::string& folder, const std::string& log, std::vector<std::string> options = {})
+        : m_port(FreePort()), m_log(log) {
+        std::vector<std::string> argv = {"storescp", "-d", "-od", folder};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(std::to_string(m_port));
+        m_process = std::make_unique<CProcess>(argv, m_log);
+        m_listening = WaitListening(m_port);
+    }
+    std::unique_ptr<IDcmAssocRQ> Connect() const {
+        return IDcmListener::CreateAssocRQ(L"127.0.0.1", m_port, ref_ptr<IDcmFeedback>());
+    }
+    std::string Log() const {
+        std::ifstream in(m_log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Waits up to the time for the text to show in the log.
+    bool WaitForLog(const std::string& text, int milliseconds = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    unsigned m_port;
+    std::string m_log;
+    std::unique_ptr<CProcess> m_process;
+    bool m_listening;
 };
 
 } // namespace NNetTest
