@@ -150,9 +150,11 @@ bool CAssocFileRead::SkipToPdv(bool command) {
 bool CAssocFileRead::HasData() { return Pending() > 0 || m_assoc->IsDataAvailable(nullptr, 10); }
 
 void CAssocFileRead::SetFileStore(std::shared_ptr<CFile> file) {
+    FlushSpool();
     m_store = std::move(file);
+    if (!m_store) return;
     m_spoolFailed = false;
-    if (m_store) m_position = m_store->GetPosition();
+    m_position = m_store->GetPosition();
 }
 
 UINT CAssocFileRead::ReadFromPdv(BYTE* out, UINT count) {
@@ -204,6 +206,22 @@ UINT CAssocFileRead::Read(void* data, UINT count) {
 }
 
 void CAssocFileRead::Spool(const BYTE* data, UINT count) {
+    // The many small reads of element heads are written together.
+    if (m_spool.size() + count > kBufferSize) FlushSpool();
+    if (count >= kBufferSize) {
+        WriteSpool(data, count);
+        return;
+    }
+    m_spool.insert(m_spool.end(), data, data + count);
+}
+
+void CAssocFileRead::FlushSpool() {
+    if (!m_spool.empty()) WriteSpool(m_spool.data(), UINT(m_spool.size()));
+    m_spool.clear();
+}
+
+void CAssocFileRead::WriteSpool(const BYTE* data, UINT count) {
+    if (!m_store) return;
     try {
         m_store->Write(data, count);
     } catch (CException* e) {
@@ -213,6 +231,7 @@ void CAssocFileRead::Spool(const BYTE* data, UINT count) {
         NNet::LogLine(NGEventLog::Error, 10265, CMessage(L"%1: streaming to disk failed: %2") << m_store->GetFilePath() << text);
         m_store->Abort();
         m_store.reset();
+        m_spool.clear();
         m_spoolFailed = true;
     }
 }

@@ -84,10 +84,11 @@ public:
     bool HasData();
 
     // Every byte read later is also written to the file, at the file's own
-    // position, which becomes the reader's position; null detaches it.
+    // position, which becomes the reader's position; null detaches it. The
+    // file holds all bytes read once it is detached.
     void SetFileStore(std::shared_ptr<CFile> file);
     std::shared_ptr<CFile> GetFileStore() const { return m_store; }
-    // A write to the spool file failed since the file store was set.
+    // A write to the last spool file failed (the file was then closed).
     bool HasSpoolFailed() const { return m_spoolFailed; }
 
     // Up to count bytes of the message, across its PDVs; fewer at its end
@@ -110,6 +111,8 @@ private:
     // Drops the rest of the current PDV without spooling it.
     bool DiscardPdv();
     void Spool(const BYTE* data, UINT count);
+    void FlushSpool();
+    void WriteSpool(const BYTE* data, UINT count);
     // Reads and drops count bytes; the number skipped.
     ULONGLONG Skip(ULONGLONG count);
 
@@ -120,6 +123,8 @@ private:
     std::size_t m_bufferAt = 0;
     std::size_t m_bufferEnd = 0;
     std::shared_ptr<CFile> m_store;
+    // Spooled bytes not yet written.
+    std::vector<BYTE> m_spool;
     bool m_spoolFailed = false;
 };
 

@@ -246,6 +246,7 @@ bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileS
     }
     if (!m_reader->SkipToPdv(isCommand) || m_reader->IsMessageEnd()) return false;
     if (!SelectPresCtxt(m_reader->GetPresCtxtId())) return false;
+    const bool spooling = fileStore != nullptr;
     m_reader->SetFileStore(std::move(fileStore));
     bool read = false;
     {
@@ -262,8 +263,8 @@ bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileS
             read = strm.SeekToEnd();
         }
     }
-    read = read && !m_reader->HasSpoolFailed();
     m_reader->SetFileStore(nullptr);
+    read = read && !(spooling && m_reader->HasSpoolFailed());
     if (!read && !m_reader->IsMessageEnd()) {
         // The rest of a message not read would be taken for the next one.
         try {
