@@ -366,7 +366,7 @@ inline bool WaitListening(unsigned port, int milliseconds = 5000) {
 struct CStoreScp {
     CStoreScp(const std::string& folder, const std::string& log, std::vector<std::string> options = {})
         : m_port(FreePort()), m_log(log) {
-        std::vector<std::string> argv = {"storescp", "-d", "-od", folder};
+        std::vector<std::string> argv = {"storescp", "-od", folder};
         argv.insert(argv.end(), options.begin(), options.end());
         argv.push_back(std::to_string(m_port));
         m_process = std::make_unique<CProcess>(argv, m_log);

@@ -53,7 +53,7 @@ TEST(Network, EchoscuSucceedsAgainstOurScp) {
 
 TEST(Network, RequesterAssociatesWithStorescpAndReleases) {
     NTest::CTempDir dir;
-    CStoreScp scp(dir.Path(), dir / "storescp.log");
+    CStoreScp scp(dir.Path(), dir / "storescp.log", {"-d"});
     ASSERT_TRUE(scp.m_listening);
     std::unique_ptr<IDcmAssocRQ> assoc = scp.Connect();
     ASSERT_TRUE(assoc);
