@@ -56,9 +56,10 @@ void CCodec::DecodeX(CFileStore* plain, const CFileStore& encoded, const CCodecM
         if (size < 0 || size > std::numeric_limits<DWORD>::max())
             throw CCodecException(this, L"Decompression error: pixeldata size out of range.");
         const DWORD bytes = static_cast<DWORD>(size);
-        // The identity codecs hand the encoded bytes over and the nil codec
-        // refuses: neither writes into a destination, so none is allocated
-        // for them from a size that the data themselves need not back.
+        // The identity codecs hand the encoded bytes over and the nil codec,
+        // the one codec without a transfer syntax, refuses: neither writes
+        // into a destination, so none is allocated for them from a size that
+        // the data themselves need not back.
         const bool writesDestination = !IsIdentity() && GetTransferSyntax().IsValid();
         if (writesDestination && (!plain->IsMemFile() || plain->IsShared() || plain->GetLength() != bytes))
             *plain = AllocX(bytes);

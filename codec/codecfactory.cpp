@@ -63,7 +63,13 @@ void CCodecFactory::LoadModule(const CString& path, const CString& self) {
     if (entry && NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(entry)) !=
                      NPlat::GetModuleFileName(module))
         entry = nullptr;
-    const CCodecType* type = entry ? entry() : nullptr;
+    const CCodecType* type = nullptr;
+    try {
+        if (entry) type = entry();
+    } catch (...) {
+        // A broken module is skipped like a missing one.
+        type = nullptr;
+    }
     if (!type) {
         if (module) NPlat::FreeLibrary(module);
         LogNotOpened(path);

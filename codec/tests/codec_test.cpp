@@ -9,13 +9,13 @@
 #include "codec/codecnil.h"
 #include "codec/codecstate.h"
 #include "codec/codectype.h"
+#include "codec_test_util.h"
 #include "platform/exception.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -23,24 +23,12 @@ namespace {
 
 std::string U(const CString& text) { return text.ToUtf8(); }
 
-std::string Bytes(const CFileStore& store) {
-    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-}
-
-CFileStore Store(const std::string& bytes) {
-    CFileStore store(static_cast<DWORD>(bytes.size()));
-    std::memcpy(store.GetData(), bytes.data(), bytes.size());
-    return store;
-}
+using NCodecTest::Bytes;
+using NCodecTest::Store;
 
 // Bytes in rows of 8-bit monochrome samples.
 CCodecMetaData Mono8(int width, int height = 1) {
-    CCodecMetaData meta;
-    meta.m_nBitsAllocated = meta.m_nBitsStored = 8;
-    meta.m_nHighBit = 7;
-    meta.m_nSamplesPerPixel = 1;
-    meta.m_size = CSize(width, height);
-    return meta;
+    return NCodecTest::Describe(PI_MONOCHROME2, 1, 8, 8, 7, width, height);
 }
 
 // A codec of the tests that writes into the destination DecodeX prepared

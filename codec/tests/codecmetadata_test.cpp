@@ -2,6 +2,7 @@
 // text form and the photometric interpretations' terms.
 #include "codec/codecmetadata.h"
 
+#include "codec_test_util.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 CCodecMetaData Meta(EPhotoInterp photo, int spp, int allocated, int stored, int high, int width = 512,
                     int height = 512) {
-    CCodecMetaData meta;
-    meta.m_ePhotoInterp = photo;
-    meta.m_nSamplesPerPixel = spp;
-    meta.m_nBitsAllocated = allocated;
-    meta.m_nBitsStored = stored;
-    meta.m_nHighBit = high;
-    meta.m_size = CSize(width, height);
-    return meta;
+    return NCodecTest::Describe(photo, spp, allocated, stored, high, width, height);
 }
 
 std::string Text(const CCodecMetaData& meta) {

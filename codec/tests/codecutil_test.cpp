@@ -3,6 +3,7 @@
 #include "codec/codecutil.h"
 
 #include "codec/codecmetadata.h"
+#include "codec_test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,7 @@ namespace {
 
 CCodecMetaData Layout(int allocated, int stored, int high, int width = 1, int height = 1,
                       EPhotoInterp photo = PI_MONOCHROME2, int spp = 1) {
-    CCodecMetaData meta;
-    meta.m_ePhotoInterp = photo;
-    meta.m_nSamplesPerPixel = spp;
-    meta.m_nBitsAllocated = allocated;
-    meta.m_nBitsStored = stored;
-    meta.m_nHighBit = high;
-    meta.m_size = CSize(width, height);
-    return meta;
+    return NCodecTest::Describe(photo, spp, allocated, stored, high, width, height);
 }
 
 // One sample through each of the three functions.

@@ -4,11 +4,12 @@
 // pydicom decodes, and the descriptions give the sizes pydicom expects.
 #include "basecraft/guidts.h"
 #include "codec/codec.h"
+#include "codec_test_util.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,15 +64,8 @@ std::string StoredPixelData(const SCase& c) {
     return bytes;
 }
 
-CFileStore Store(const std::string& bytes) {
-    CFileStore store(static_cast<DWORD>(bytes.size()));
-    std::memcpy(store.GetData(), bytes.data(), bytes.size());
-    return store;
-}
-
-std::string Bytes(const CFileStore& store) {
-    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-}
+using NCodecTest::Bytes;
+using NCodecTest::Store;
 
 // Frames decoded from the stored bytes through the codec of the syntax.
 std::string DecodeFrames(const SCase& c) {
@@ -91,9 +85,13 @@ std::string DecodeFrames(const SCase& c) {
     return frames;
 }
 
-TEST(IdentityPeer, CasesWereExtracted) {
+TEST(IdentityPeer, CasesCoverTheUncompressedSyntaxes) {
     const auto cases = ReadCases();
     EXPECT_EQ(cases.size(), 7u);
+    for (const CGUID& syntax :
+         {NDcm::uidTSExplicitLittleEndian, NDcm::uidTSImplicitLittleEndian, NDcm::uidTSExplicitBigEndian})
+        EXPECT_TRUE(std::any_of(cases.begin(), cases.end(), [&](const SCase& c) { return c.syntax == syntax; }))
+            << syntax.ToString().ToUtf8();
 }
 
 TEST(IdentityPeer, DescriptionsAreValidAndSizedAsPydicomExpects) {
