@@ -30,6 +30,12 @@ void AddUsedCharsets(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
     }
 }
 
+// As in the set dumps of the log, the values of the patient group (names,
+// IDs, birth dates, comments) do not reach it.
+CString LoggedValue(const NDcm::CNoTranslationException& e) {
+    return e.GetTag().GetGroup() == 0x0010 ? CString(L"/* withheld */") : e.GetMessage();
+}
+
 bool IsAsciiAndKatakana(const NDcm::CCharsetInfo& info) {
     const auto& charsets = info.GetCharsets();
     return charsets.GetSize() == 2 && charsets[0]->GetIR() == 6 && charsets[1]->GetIR() == 13;
@@ -53,7 +59,7 @@ bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
             NGEventLog::Log(NGEventLog::Warning, 10392,
                             NGEventLog::CMessage(L"no international character set was able to store tag %1 containing '%2'")
-                                << e.GetTag().ToString() << e.GetMessage());
+                                << e.GetTag().ToString() << LoggedValue(e));
         info->RemoveAll();
         return false;
     }

@@ -343,13 +343,19 @@ TEST_F(CharsetCheckTest, CharacterSetsTheTextsNeed) {
 TEST_F(CharsetCheckTest, ATextNoCharacterSetCanWrite) {
     CSet set;
     set.InsertValue(tagPatientName, L"J\u00E9r\u00F4me");
-    set.InsertValue(CTag(0x0010, 0x4000), L"smile \U0001F600");
+    set.InsertValue(CTag(0x0008, 0x103E), L"smile \U0001F600");
     CCharsetInfo info;
     info.AddCharset(100);
     EXPECT_FALSE(ValidateCharsetInfo(&info, set));
     EXPECT_TRUE(info.IsEmpty());
+    // The log names the text, unless it is of the patient group, whose values it never shows.
+    set.RemoveValue(CTag(0x0008, 0x103E));
+    set.InsertValue(CTag(0x0010, 0x4000), L"smile \U0001F600");
+    EXPECT_FALSE(ValidateCharsetInfo(&info, set));
     EXPECT_EQ(m_log.Logged(10392),
-              std::vector<std::string>{"no international character set was able to store tag (0010, 4000) containing 'smile \U0001F600'"});
+              (std::vector<std::string>{"no international character set was able to store tag (0008, 103E) containing 'smile \U0001F600'",
+                                        "no international character set was able to store tag (0010, 4000) containing '/* withheld */'"}));
+    EXPECT_EQ(m_log.Count({"smile"}), 1);
     // Declared as UTF-8, everything can be written.
     CCharsetInfo utf8;
     utf8.FromString(L"ISO_IR 192");
