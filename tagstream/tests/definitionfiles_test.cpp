@@ -15,7 +15,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 using namespace NDcm;
 using namespace NDcmValidator;
@@ -26,14 +25,6 @@ const std::string kPython = "/usr/bin/python3";
 const std::string kTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
 bool HavePydicom() { return NTest::Run(kPython + " -c 'import pydicom' 2>/dev/null") == 0; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 class ShippedDefinitionsTest : public ::testing::Test {
 protected:
@@ -70,7 +61,7 @@ TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded)
                                    " and e[0] != 'Media Storage Directory Storage': print(u)\"",
                          &out),
               0);
-    const std::vector<std::string> uids = Lines(out);
+    const std::vector<std::string> uids = NTest::NonEmptyLines(out);
     EXPECT_GT(uids.size(), 190u);
     const CIodModel& model = CIodModel::Instance();
     for (const std::string& text : uids) {
@@ -182,7 +173,7 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
                                        "for e in d: print('%08X %d' % (e.tag, e.is_empty))\"",
                              &out),
                   0);
-        const std::vector<std::string> lines = Lines(out);
+        const std::vector<std::string> lines = NTest::NonEmptyLines(out);
         ASSERT_FALSE(lines.empty());
         const CGUID sopClass(CString::FromUtf8(lines[0]));
         std::map<unsigned int, bool> empty;
@@ -275,7 +266,7 @@ std::set<std::string> DciodvfyConflicts(const std::string& report) {
     static const std::regex conflict(
         R"(\(0x([0-9a-fA-F]{4}),0x([0-9a-fA-F]{4})\).*Explicit value representation doesn't match data dictionary; Explicit <(..)> Dictionary <(..)>)");
     std::set<std::string> out;
-    for (const std::string& line : Lines(report)) {
+    for (const std::string& line : NTest::NonEmptyLines(report)) {
         std::smatch m;
         if (!std::regex_search(line, m, conflict)) continue;
         std::string group = m[1].str(), element = m[2].str();
