@@ -24,6 +24,23 @@ CFileStore CFileStore::CreateMemory(UINT length) {
     return store;
 }
 
+void CFileStore::SetLength(UINT length) {
+    if (m_memory && m_offset + length > m_memory->GetLength()) {
+        const ULONGLONG old = m_memory->GetLength();
+        m_memory->SetLength(m_offset + length);
+        std::fill(m_memory->GetData() + old, m_memory->GetData() + m_offset + length, BYTE(0));
+    }
+    m_length = length;
+}
+
+CFileStore CFileStore::Skip(UINT skip) const {
+    skip = std::min(skip, m_length);
+    CFileStore view(*this);
+    view.m_offset += skip;
+    view.m_length -= skip;
+    return view;
+}
+
 BYTE* CFileStore::GetData() const { return m_memory ? m_memory->GetData() + m_offset : nullptr; }
 
 CString CFileStore::GetFilePath() const { return m_file ? m_file->GetFilePath() : CString(); }

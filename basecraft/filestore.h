@@ -32,6 +32,11 @@ public:
     BYTE* GetData() const;
     ULONGLONG GetOffset() const { return m_offset; }
     UINT GetLength() const { return m_length; }
+    // A memory file grows (zeroed) when the range reaches past its end, so
+    // that the bytes stay addressable.
+    void SetLength(UINT length);
+    // The same file from skip bytes further on; skip is cut to the length.
+    CFileStore Skip(UINT skip) const;
     // The path of a disk file; empty otherwise.
     CString GetFilePath() const;
     // The bytes that a disk file holds from the offset on, up to the length:

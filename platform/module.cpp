@@ -3,11 +3,32 @@
 #include "platform/cstring.h"
 
 #include <climits>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <link.h>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace NPlat {
+namespace {
+
+// Changeable only by root or by us.
+bool OnlyOwnerWrites(const std::string& path, bool directory) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
+    if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
 
 HINSTANCE LoadLibrary(const CString& file) {
     return dlopen(file.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -22,6 +43,16 @@ void FreeLibrary(HINSTANCE module) {
 CString LastLoadError() {
     const char* e = dlerror();
     return e ? CString::FromUtf8(e) : CString();
+}
+
+bool IsSafeToLoad(const CString& file) {
+    const std::string given = file.ToUtf8();
+    char* resolved = ::realpath(given.c_str(), nullptr);
+    if (!resolved) return false;
+    const std::string real = resolved;
+    std::free(resolved);
+    return OnlyOwnerWrites(real, false) && OnlyOwnerWrites(FolderOf(real), true) &&
+           OnlyOwnerWrites(FolderOf(given), true);
 }
 
 CString GetModuleFileName(HINSTANCE module) {

@@ -1,4 +1,4 @@
-// GDI value types that drawing and image code pass around: points,
+// GDI value types that drawing and image code pass around: points, sizes,
 // rectangles, colour-table entries and the header of a device-independent
 // bitmap, laid out as the Windows structures of the same names.
 #pragma once
@@ -8,6 +8,11 @@
 struct POINT {
     LONG x;
     LONG y;
+};
+
+struct SIZE {
+    LONG cx;
+    LONG cy;
 };
 
 struct RECT {
@@ -22,6 +27,13 @@ public:
     CPoint() : POINT{0, 0} {}
     CPoint(LONG initX, LONG initY) : POINT{initX, initY} {}
     friend bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
+};
+
+class CSize : public SIZE {
+public:
+    CSize() : SIZE{0, 0} {}
+    CSize(LONG initCX, LONG initCY) : SIZE{initCX, initCY} {}
+    friend bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
 };
 
 class CRect : public RECT {

@@ -228,6 +228,8 @@ private:
     ULONGLONG m_containedFileOffset = 0;
     // Reading a disk file goes through a buffer of positional reads.
     std::unique_ptr<CFileBuffer> m_buffer;
+    // Sequences being read, one inside the other.
+    int m_sequenceDepth = 0;
 };
 
 } // namespace NDcm

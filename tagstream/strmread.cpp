@@ -377,12 +377,26 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
 
 bool CStrm::ReadSequence(CSequence* sequence, unsigned int length, std::map<ULONGLONG, std::unique_ptr<CSet>>* itemsByOffset) {
     if (length == 0) return true;
+    // Reading, dumping, comparing and freeing a data set all recurse into its
+    // items: a file nesting sequences without end must not exhaust the stack.
+    // Real objects, structured reports included, stay far below this depth.
+    constexpr int kMaxSequenceDepth = 128;
+    if (m_sequenceDepth >= kMaxSequenceDepth) {
+        Log(NGEventLog::Error, 13309, [&] {
+            return NGEventLog::CMessage(L"sequences nested deeper than %1 levels") << kMaxSequenceDepth;
+        });
+        return false;
+    }
     const bool undefined = length == 0xFFFFFFFF;
     const ULONGLONG end = undefined ? ~0ULL : GetPosition() + length;
     ChangeIndent(1);
+    ++m_sequenceDepth;
     struct SUnindent {
         CStrm* strm;
-        ~SUnindent() { strm->ChangeIndent(-1); }
+        ~SUnindent() {
+            strm->ChangeIndent(-1);
+            --strm->m_sequenceDepth;
+        }
     } unindent{this};
     const CSet empty;
     while (GetPosition() < end) {

@@ -1,14 +1,22 @@
-// NDcmValidator: questions answered from the toolkit's information-object
-// model ("dcmiod.xml"): which attributes of a SOP class's IOD belong to the
+// NDcmValidator: checks of a data set against the dictionary and against
+// the IOD of its SOP class, the character sets a data set needs, and
+// questions answered from the toolkit's information-object model
+// ("dcmiod.xml"): which attributes of a SOP class's IOD belong to the
 // patient, study, series or instance level, and which tags the composite
-// IODs place at given levels. Every function loads the model on first use
-// and throws CGResourceNotFoundException while it cannot be loaded.
+// IODs place at given levels. Every function that uses the model loads it
+// on first use and throws CGResourceNotFoundException while it cannot be
+// loaded.
 #pragma once
 
 #include "basecraft/bitmask.h"
 #include "basecraft/guid.h"
 #include "basecraft/rg.h"
 #include "tagstream/tag.h"
+
+namespace NDcm {
+class CCharsetInfo;
+class CSet;
+} // namespace NDcm
 
 namespace NDcmValidator {
 
@@ -17,6 +25,17 @@ namespace NDcmValidator {
 enum ELevel { levelPatient = 1, levelStudy = 2, levelSeries = 4, levelInstance = 8 };
 // What a data set is checked for.
 enum ECheck { checkElements = 0x02, checkIOD = 0x10 };
+
+// Runs the checks of the mask on the set and logs what it finds; true when
+// every check run passed. The element check compares the VR of each
+// top-level element with the dictionary's; the IOD check wants the
+// attributes that the IOD of the set's SOP Class UID requires.
+bool CheckIOD(const NDcm::CSet& set, CBitMaskT<ECheck> checks);
+
+// Fills info with the character sets that the texts of the set and its
+// items need, each starting from the one its data set declares. False,
+// info empty and a warning logged, when a text cannot be written in any.
+bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set);
 
 // Appends, ascending, the tags of the SOP class's IOD whose level lies in
 // mask; nothing for an unknown SOP class.

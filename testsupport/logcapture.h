@@ -11,6 +11,17 @@
 
 namespace NTest {
 
+// The texts of the lines with the given message id in a log file.
+inline std::vector<std::string> LoggedIn(const std::string& path, int id) {
+    std::vector<std::string> lines;
+    const std::string mark = ":" + std::to_string(id) + "] ";
+    for (const std::string& line : ReadLines(path)) {
+        const auto at = line.find(mark);
+        if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
+    }
+    return lines;
+}
+
 class CLogCapture {
 public:
     explicit CLogCapture(std::string path) : m_path(std::move(path)) {
@@ -38,15 +49,7 @@ public:
         return n;
     }
     // The texts of the lines with the given message id.
-    std::vector<std::string> Logged(int id) const {
-        std::vector<std::string> lines;
-        const std::string mark = ":" + std::to_string(id) + "] ";
-        for (const std::string& line : ReadLines(m_path)) {
-            const auto at = line.find(mark);
-            if (at != std::string::npos) lines.push_back(line.substr(at + mark.size()));
-        }
-        return lines;
-    }
+    std::vector<std::string> Logged(int id) const { return LoggedIn(m_path, id); }
 
 private:
     std::string m_path;

@@ -23,6 +23,8 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 std::vector<std::string> ReadLines(const std::string& path);
+// The lines of a text that are not empty.
+std::vector<std::string> NonEmptyLines(const std::string& text);
 // Names in a folder, sorted, without "." and "..".
 std::vector<std::string> ListDir(const std::string& path);
 bool Exists(const std::string& path);

@@ -21,13 +21,7 @@ namespace {
 
 using NTest::CTempDir;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> Lines(const std::string& text) { return NTest::NonEmptyLines(text); }
 
 std::vector<std::string> Lines(CGSecurity& security) { return Lines(security.ToString().ToUtf8()); }
 

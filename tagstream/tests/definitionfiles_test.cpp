@@ -1,16 +1,20 @@
 // The definition files as shipped beside the library: what the script
 // writes, complete for every storage SOP class that pydicom knows, loading
 // without content errors, and requiring of pydicom's test files nothing
-// they lack, where dciodvfy agrees.
+// they lack, where dciodvfy agrees; the validator's checks of those files
+// against them and the dictionary, compared with dciodvfy.
 #include "definitionfixture.h"
 #include "tagstream/iodmodel.h"
 #include "tagstream/set.h"
+#include "tagstream/status.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
-#include <sstream>
+#include <regex>
+#include <set>
 
 using namespace NDcm;
 using namespace NDcmValidator;
@@ -21,14 +25,6 @@ const std::string kPython = "/usr/bin/python3";
 const std::string kTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
 bool HavePydicom() { return NTest::Run(kPython + " -c 'import pydicom' 2>/dev/null") == 0; }
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
-}
 
 class ShippedDefinitionsTest : public ::testing::Test {
 protected:
@@ -65,7 +61,7 @@ TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded)
                                    " and e[0] != 'Media Storage Directory Storage': print(u)\"",
                          &out),
               0);
-    const std::vector<std::string> uids = Lines(out);
+    const std::vector<std::string> uids = NTest::NonEmptyLines(out);
     EXPECT_GT(uids.size(), 190u);
     const CIodModel& model = CIodModel::Instance();
     for (const std::string& text : uids) {
@@ -159,8 +155,11 @@ TEST_F(ShippedDefinitionsTest, KindsOfRecords) {
 }
 
 // The attributes the IODs of pydicom's CT, MR and SR test files require are
-// there; each file without (0020,000D) or (0010,0020) lacks an attribute the
-// IOD requires, as type 1 and type 2, and dciodvfy reports the same.
+// there, and the files read through our reader pass the validator's checks.
+// Each file without (0020,000D) or (0010,0020), or with (0020,000D) empty,
+// fails the IOD check with the missing attribute's status and message, and
+// dciodvfy reports the same attribute; an empty (0010,0020), type 2, passes
+// both.
 TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
     if (!HavePydicom()) GTEST_SKIP() << "pydicom is not installed";
     const bool dciodvfy = NTest::Run("command -v dciodvfy >/dev/null") == 0;
@@ -174,7 +173,7 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
                                        "for e in d: print('%08X %d' % (e.tag, e.is_empty))\"",
                              &out),
                   0);
-        const std::vector<std::string> lines = Lines(out);
+        const std::vector<std::string> lines = NTest::NonEmptyLines(out);
         ASSERT_FALSE(lines.empty());
         const CGUID sopClass(CString::FromUtf8(lines[0]));
         std::map<unsigned int, bool> empty;
@@ -199,16 +198,126 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
         EXPECT_TRUE(HasTag(sopClass, CTag(0x0020, 0x000E), levelSeries));
         EXPECT_TRUE(HasTag(sopClass, CTag(0x0008, 0x0018), levelInstance));
 
-        if (!dciodvfy) continue;
-        for (const auto& [keyword, type] : {std::pair{"StudyInstanceUID", "Type 1"}, std::pair{"PatientID", "Type 2"}}) {
-            const std::string copy = m_dir / (std::string(keyword) + file);
-            ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + kTestFiles + file + "')\n"
-                                           "del d." + keyword + "\nd.save_as('" + copy + "')\""),
+        CSet set;
+        ASSERT_TRUE(NTest::ReadPart10(kTestFiles + file, &set));
+        EXPECT_TRUE(CheckIOD(set, CBitMaskT<ECheck>(checkElements) | checkIOD));
+
+        const struct {
+            const char* change;  // for pydicom
+            CTag tag;
+            int status;          // 0: passes
+            int message;
+            const char* dciodvfy;  // what it reports of the attribute, or null
+        } changes[] = {
+            {"del d.StudyInstanceUID", CTag(0x0020, 0x000D), 0x0120, 10398, "Missing attribute Type 1 Required Element=<StudyInstanceUID>"},
+            {"del d.PatientID", CTag(0x0010, 0x0020), 0x0120, 10398, "Missing attribute Type 2 Required Element=<PatientID>"},
+            {"d.StudyInstanceUID = ''", CTag(0x0020, 0x000D), 0x0121, 10399, "Empty attribute (no value) Type 1 Required Element=<StudyInstanceUID>"},
+            {"d.PatientID = ''", CTag(0x0010, 0x0020), 0, 0, nullptr},
+        };
+        for (const auto& c : changes) {
+            SCOPED_TRACE(c.change);
+            const std::string copy = m_dir / "changed.dcm";
+            ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + kTestFiles + file + "')\n" + c.change +
+                                 "\nd.save_as('" + copy + "')\""),
                       0);
+            CSet changed;
+            ASSERT_TRUE(NTest::ReadPart10(copy, &changed));
+            const std::size_t logged = c.message ? m_log.Logged(c.message).size() : 0;
+            EXPECT_EQ(CheckIOD(changed, CBitMaskT<ECheck>(checkIOD)), c.status == 0);
+            if (c.message) {
+                const std::vector<std::string> messages = m_log.Logged(c.message);
+                ASSERT_EQ(messages.size(), logged + 1);
+                EXPECT_EQ(messages.back(), c.tag.ToString().ToUtf8() +
+                                               (c.message == 10398 ? ": mandatory element missing" : ": mandatory type 1 element is empty"));
+            }
+            // The status that the check itself does not hand out.
+            CStatus status;
+            changed.IsValid(&status, iod->GetRequiredList(), true, nullptr, nullptr);
+            EXPECT_EQ(status.GetValue(), c.status);
+            if (c.status) {
+                EXPECT_EQ(status.GetAttribute(), c.tag);
+            }
+            if (!dciodvfy) continue;
             std::string report;
-            NTest::Run("dciodvfy " + copy + " 2>&1", &report);
-            EXPECT_NE(report.find(std::string("Missing attribute ") + type + " Required Element=<" + keyword + ">"), std::string::npos)
-                << report.substr(0, 2000);
+            NTest::Run("dciodvfy " + copy + " 2>&1 | grep '^Error'", &report);
+            if (c.dciodvfy) {
+                EXPECT_NE(report.find(c.dciodvfy), std::string::npos) << report.substr(0, 2000);
+            } else {
+                EXPECT_EQ(report.find("Element=<PatientID>"), std::string::npos) << report.substr(0, 2000);
+            }
+        }
+    }
+}
+
+namespace {
+
+// "(GGGG, EEEE): found XX, expected YY" of each VR conflict that the element check logs.
+std::set<std::string> OurConflicts(const std::vector<std::string>& messages) {
+    static const std::regex conflict(R"(^(\([0-9A-F]{4}, [0-9A-F]{4}\)): VR conflicts with dictionary, found (..), expected (..)$)");
+    std::set<std::string> out;
+    std::smatch m;
+    for (const std::string& message : messages)
+        if (std::regex_match(message, m, conflict)) out.insert(m[1].str() + ": found " + m[2].str() + ", expected " + m[3].str());
+    return out;
+}
+
+// The same of dciodvfy's report.
+std::set<std::string> DciodvfyConflicts(const std::string& report) {
+    static const std::regex conflict(
+        R"(\(0x([0-9a-fA-F]{4}),0x([0-9a-fA-F]{4})\).*Explicit value representation doesn't match data dictionary; Explicit <(..)> Dictionary <(..)>)");
+    std::set<std::string> out;
+    for (const std::string& line : NTest::NonEmptyLines(report)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, conflict)) continue;
+        std::string group = m[1].str(), element = m[2].str();
+        for (std::string* hex : {&group, &element})
+            for (char& c : *hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out.insert("(" + group + ", " + element + "): found " + m[3].str() + ", expected " + m[4].str());
+    }
+    return out;
+}
+
+} // namespace
+
+// The VR conflicts that the element check finds in pydicom's badVR.dcm, and
+// in copies whose VRs pydicom changed, are those that dciodvfy finds (the
+// check looks at top-level elements only, and the changes are made there).
+// dciodvfy aborts on the file's 32-bit OW pixel data, so both read copies
+// without it; the original, pixel data included, gives what its copy gives.
+TEST_F(ShippedDefinitionsTest, VRConflictsAreThoseDciodvfyFinds) {
+    if (!HavePydicom() || NTest::Run("command -v dciodvfy >/dev/null") != 0) GTEST_SKIP() << "pydicom or dciodvfy is not installed";
+    const std::string original = kTestFiles + "badVR.dcm";
+    const struct {
+        const char* change;
+        std::size_t conflicts;
+    } cases[] = {
+        {"", 0},
+        {"d['PatientID'].VR = 'SH'\nd['StationName'].VR = 'LO'\nd['Rows'].VR = 'SS'\nd['InstanceCreationTime'].VR = 'SH'", 4},
+        {"d['PixelRepresentation'].VR = 'SS'\nd['StudyID'].VR = 'LO'", 2},
+    };
+    auto check = [&](const std::string& path) {
+        CSet set;
+        EXPECT_TRUE(NTest::ReadPart10(path, &set)) << path;
+        const std::size_t before = m_log.Logged(10381).size();
+        const bool passed = CheckIOD(set, CBitMaskT<ECheck>(checkElements));
+        const std::vector<std::string> messages = m_log.Logged(10381);
+        const std::set<std::string> conflicts = OurConflicts(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()));
+        EXPECT_EQ(passed, conflicts.empty());
+        return conflicts;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        const std::string copy = m_dir / "changed.dcm";
+        ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + original + "')\n" + c.change +
+                             "\ndel d.PixelData\nd.save_as('" + copy + "')\" 2>/dev/null"),
+                  0);
+        std::string report;
+        NTest::Run("dciodvfy " + copy + " 2>&1", &report);
+        const std::set<std::string> ours = check(copy);
+        EXPECT_EQ(ours, DciodvfyConflicts(report)) << report.substr(0, 2000);
+        EXPECT_EQ(ours.size(), c.conflicts);
+        if (!*c.change) {
+            EXPECT_EQ(check(original), ours);
         }
     }
 }

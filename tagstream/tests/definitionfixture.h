@@ -1,11 +1,13 @@
 // Test support for the definition files: a private application data folder
 // with the test's own files, the process-wide tables forgotten before and
-// after each test, and the log captured.
+// after each test, and the log captured; Part 10 files of peers read whole.
 #pragma once
 
 #include "basecraft/userinfo.h"
 #include "tagstream/dicomdirrecordtype.h"
 #include "tagstream/servicetable.h"
+#include "tagstream/set.h"
+#include "tagstream/strm.h"
 #include "tagstream/validator.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -22,6 +24,13 @@ inline std::vector<unsigned int> TagValues(const RG<NDcm::CTag>& tags) {
     std::vector<unsigned int> out;
     for (NDcm::CTag tag : tags) out.push_back(tag.GetValue());
     return out;
+}
+
+// Reads a Part 10 file whole, through our reader.
+inline bool ReadPart10(const std::string& path, NDcm::CSet* set) {
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
 }
 
 // Forgets the process-wide definition tables, so that the next use loads

@@ -196,6 +196,25 @@ TEST_F(Stream, LargeBinaryValuesStayInTheirFile) {
 
 // Lengths from the data that the data cannot hold are refused at once,
 // before any memory is taken for them.
+TEST_F(Stream, SequencesNestedWithoutEndAreRefused) {
+    // Referenced Series Sequence items, each holding the next sequence.
+    const auto nested = [](int depth) {
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += Tag(0x0008, 0x1115) + U32(0xFFFFFFFF) + Tag(0xFFFE, 0xE000) + U32(0xFFFFFFFF);
+            close += Tag(0xFFFE, 0xE00D) + U32(0) + Tag(0xFFFE, 0xE0DD) + U32(0);
+        }
+        return open + Implicit(0x0020, 0x000E, std::string("1.2\0", 4)) + close;
+    };
+    CSet deep;
+    EXPECT_TRUE(ReadSet(nested(100), uidTSImplicitLittleEndian, &deep));
+    EXPECT_TRUE(m_log.Logged(13309).empty());
+    // Enough levels to exhaust the stack of a reader that recursed into them all.
+    CSet hostile;
+    EXPECT_FALSE(ReadSet(nested(200000), uidTSImplicitLittleEndian, &hostile));
+    EXPECT_EQ(m_log.Logged(13309), std::vector<std::string>{"sequences nested deeper than 128 levels"});
+}
+
 TEST_F(Stream, LengthsBeyondTheDataAreRefused) {
     const struct {
         const char* name;

@@ -1,0 +1,95 @@
+// Byte ranges of memory files and disk files shared between copies.
+#include "basecraft/filestore.h"
+
+#include "basecraft/memfile.h"
+#include "platform/file.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Bytes(const CFileStore& store) {
+    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
+}
+
+TEST(FileStore, EmptyStoreNamesNothing) {
+    const CFileStore store;
+    EXPECT_FALSE(store.HasFile());
+    EXPECT_FALSE(store.IsMemory());
+    EXPECT_FALSE(store.IsShared());
+    EXPECT_EQ(store.GetData(), nullptr);
+    EXPECT_EQ(store.GetLength(), 0u);
+    EXPECT_TRUE(store.GetFilePath().IsEmpty());
+    EXPECT_EQ(store.GetFile(), nullptr);
+}
+
+TEST(FileStore, NewMemoryStoreHasItsLengthAndAnAddressEvenWhenEmpty) {
+    const CFileStore store = CFileStore::CreateMemory(10);
+    ASSERT_TRUE(store.IsMemory());
+    EXPECT_EQ(store.GetLength(), 10u);
+    EXPECT_EQ(store.GetFile()->GetLength(), 10u);
+    EXPECT_EQ(Bytes(store), std::string(10, '\0'));
+
+    const CFileStore none = CFileStore::CreateMemory(0);
+    EXPECT_EQ(none.GetLength(), 0u);
+    EXPECT_NE(none.GetData(), nullptr);
+    EXPECT_EQ(none.GetFile()->GetLength(), 4u);
+}
+
+TEST(FileStore, CopiesShareTheFileAndKeepTheirOwnRange) {
+    CFileStore store = CFileStore::CreateMemory(8);
+    std::memcpy(store.GetData(), "abcdefgh", 8);
+    EXPECT_FALSE(store.IsShared());
+    {
+        const CFileStore copy = store;
+        EXPECT_TRUE(store.IsShared());
+        EXPECT_TRUE(copy.IsShared());
+        copy.GetData()[0] = 'A';
+        EXPECT_EQ(Bytes(store), "Abcdefgh");
+
+        const CFileStore tail = store.Skip(5);
+        EXPECT_EQ(tail.GetOffset(), 5u);
+        EXPECT_EQ(Bytes(tail), "fgh");
+        EXPECT_EQ(store.Skip(20).GetLength(), 0u);
+        EXPECT_EQ(store.GetLength(), 8u);
+    }
+    EXPECT_FALSE(store.IsShared());
+
+    // A longer range grows the memory file, so the bytes stay addressable.
+    CFileStore tail = store.Skip(6);
+    tail.SetLength(6);
+    EXPECT_EQ(store.GetFile()->GetLength(), 12u);
+    EXPECT_EQ(Bytes(tail), std::string("gh\0\0\0\0", 6));
+}
+
+TEST(FileStore, DiskFileRange) {
+    NTest::CTempDir dir;
+    const std::string path = dir / "pixels.raw";
+    NTest::WriteFile(path, "0123456789");
+    auto file = std::make_shared<CFile>();
+    ASSERT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeReadWrite));
+    CFileStore store(file, 4, 3);
+    store.SetContainerOffset(2);
+    EXPECT_TRUE(store.HasFile());
+    EXPECT_FALSE(store.IsMemory());
+    EXPECT_FALSE(store.IsShared());
+    EXPECT_EQ(store.GetData(), nullptr);
+    EXPECT_EQ(store.GetFilePath().ToUtf8(), path);
+    EXPECT_EQ(store.GetContainerOffset(), 2u);
+    EXPECT_EQ(store.Skip(1).GetContainerOffset(), 2u);
+
+    BYTE read[3] = {};
+    ASSERT_EQ(store.Read(read), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), 3), "456");
+    // Reading a store leaves the file's position alone.
+    EXPECT_EQ(file->GetPosition(), 0u);
+    // A range that reaches past the end of the file holds what is there.
+    CFileStore tail(file, 8, 5);
+    EXPECT_EQ(tail.GetAvailableLength(), 2u);
+}
+
+} // namespace

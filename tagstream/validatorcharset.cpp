@@ -1,0 +1,69 @@
+// The character sets a data set needs: every text of the set and of its
+// items, each tried from the character sets its own data set declares.
+#include "tagstream/validator.h"
+
+#include "basecraft/eventlog.h"
+#include "tagstream/charset.h"
+#include "tagstream/charsetinfo.h"
+#include "tagstream/dicomexception.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
+
+namespace NDcmValidator {
+
+namespace {
+
+// Throws CNoTranslationException for a text that no character set can store.
+void AddUsedCharsets(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
+    for (const NDcm::CElement& element : set) {
+        const NDcm::EVR vr = element.GetVR();
+        if (vr == NDcm::EVR_SQ) {
+            if (const NDcm::CSequence* sequence = element.GetSequence())
+                for (int i = 0; i < sequence->GetSize(); ++i) AddUsedCharsets(info, sequence->GetAt(i));
+            continue;
+        }
+        if (!NDcm::CValue::IsSpecificCharsetVR(vr) || element.IsEmpty()) continue;
+        const CString text = element.GetString();
+        if (!info->AddUsedCharsets(text, NDcm::CCharsetInfo::GetCharsetDelimiters(vr), set.GetCharsetInfo(),
+                                   vr != NDcm::EVR_PN))
+            throw NDcm::CNoTranslationException(element.GetTag(), text);
+    }
+}
+
+// As in the set dumps of the log, the values of the patient group (names,
+// IDs, birth dates, comments) do not reach it.
+CString LoggedValue(const NDcm::CNoTranslationException& e) {
+    return e.GetTag().GetGroup() == 0x0010 ? CString(L"/* withheld */") : e.GetMessage();
+}
+
+bool IsAsciiAndKatakana(const NDcm::CCharsetInfo& info) {
+    const auto& charsets = info.GetCharsets();
+    return charsets.GetSize() == 2 && charsets[0]->GetIR() == 6 && charsets[1]->GetIR() == 13;
+}
+
+} // namespace
+
+bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
+    // The character-set data are set up on first use of a character set.
+    info->RemoveAll();
+    try {
+        AddUsedCharsets(info, set);
+        // ISO-IR 13 brings JIS X 0201 romaji as its G0, which writes what
+        // ASCII would: the set needs ISO-IR 13 alone, and its texts are tried again from it.
+        if (IsAsciiAndKatakana(*info)) {
+            info->RemoveAll();
+            info->AddCharset(13);
+            AddUsedCharsets(info, set);
+        }
+    } catch (const NDcm::CNoTranslationException& e) {
+        if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+            NGEventLog::Log(NGEventLog::Warning, 10392,
+                            NGEventLog::CMessage(L"no international character set was able to store tag %1 containing '%2'")
+                                << e.GetTag().ToString() << LoggedValue(e));
+        info->RemoveAll();
+        return false;
+    }
+    return true;
+}
+
+} // namespace NDcmValidator
