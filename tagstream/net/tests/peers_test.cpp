@@ -380,16 +380,29 @@ TEST(DcmtkPeers, FindAgainstDcmqrscpMatchesFindscu) {
     EXPECT_TRUE(ours == theirs);
 }
 
+// An association with storescp (storing into its own folder) for
+// secondary captures in explicit VR little endian.
+class StorescpStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::mkdir((m_dir / "store").c_str(), 0755);
+        m_scp = std::make_unique<CStoreScp>(m_dir / "store", m_dir / "storescp.log", std::vector<std::string>{"-v"});
+        ASSERT_TRUE(m_scp->m_listening);
+        m_assoc = Associate(m_scp->m_port, L"STORESCP", {CPresCtxt(CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(kExplicitLE))});
+        ASSERT_TRUE(m_assoc);
+    }
+    bool StoredNothing() const { return NTest::ListDir(m_dir / "store").empty(); }
+
+    NTest::CTempDir m_dir;
+    std::unique_ptr<CStoreScp> m_scp;
+    std::unique_ptr<IDcmAssocRQ> m_assoc;
+};
+
 // storescp killed while a data set is on its way: our side fails, without
 // crashing, and storescp stores nothing.
-TEST(DcmtkPeers, StorescpKilledInTheMiddleOfADataSet) {
-    NTest::CTempDir dir;
-    ::mkdir((dir / "store").c_str(), 0755);
-    CStoreScp scp(dir / "store", dir / "storescp.log", {"-v"});
-    ASSERT_TRUE(scp.m_listening);
-    std::unique_ptr<IDcmAssocRQ> assoc =
-        Associate(scp.m_port, L"STORESCP", {CPresCtxt(CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(kExplicitLE))});
-    ASSERT_TRUE(assoc);
+TEST_F(StorescpStore, KilledInTheMiddleOfADataSet) {
+    CStoreScp& scp = *m_scp;
+    IDcmAssocRQ* assoc = m_assoc.get();
     CSet set;
     LargeObject(&set, 256u << 20);
     CCommandRQ store(msgCStore, set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID));
@@ -401,20 +414,14 @@ TEST(DcmtkPeers, StorescpKilledInTheMiddleOfADataSet) {
     EXPECT_FALSE(sending.get());
     EXPECT_EQ(store.GetStatus().GetValue(), 0x0110);
     EXPECT_FALSE(assoc->IsEstablished());
-    EXPECT_TRUE(NTest::ListDir(dir / "store").empty());
+    EXPECT_TRUE(StoredNothing());
 }
 
 // A data set that our side cannot read to its end after its command went
 // out: storescp sees the association aborted and stores nothing, where an
 // empty data set in its place would have ended the object early.
-TEST(DcmtkPeers, SourceFailingMidwayAbortsTowardsStorescp) {
-    NTest::CTempDir dir;
-    ::mkdir((dir / "store").c_str(), 0755);
-    CStoreScp scp(dir / "store", dir / "storescp.log", {"-v"});
-    ASSERT_TRUE(scp.m_listening);
-    std::unique_ptr<IDcmAssocRQ> assoc =
-        Associate(scp.m_port, L"STORESCP", {CPresCtxt(CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(kExplicitLE))});
-    ASSERT_TRUE(assoc);
+TEST_F(StorescpStore, SourceFailingMidwayAborts) {
+    IDcmAssocRQ* assoc = m_assoc.get();
     CSet set;
     LargeObject(&set, 1u << 20);
     auto encoded = std::make_shared<CMemFile2>();
@@ -442,8 +449,8 @@ TEST(DcmtkPeers, SourceFailingMidwayAbortsTowardsStorescp) {
     CCommandRQ store(msgCStore, set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID));
     EXPECT_FALSE(assoc->SendCommandFile(&store, std::make_shared<CCut>(file), uidTSExplicitLittleEndian));
     EXPECT_EQ(store.GetStatus().GetComment(), CString(L"failed to send command data"));
-    EXPECT_TRUE(scp.WaitForLog("Association Aborted", 10000)) << scp.Log();
-    EXPECT_TRUE(NTest::ListDir(dir / "store").empty());
+    EXPECT_TRUE(m_scp->WaitForLog("Association Aborted", 10000)) << m_scp->Log();
+    EXPECT_TRUE(StoredNothing());
 }
 
 // A requester that goes away in the middle of a data set leaves nothing in
