@@ -65,7 +65,7 @@ bool CFragment::ReadFrom(CStrm* strm, unsigned int length, EVR vr, bool keepRefe
         // is kept or allocated for them.
         if (length > strm->GetRemaining()) throw new CFileException(CFileException::endOfFile, -1, strm->GetName());
         const bool littleEndian = strm->IsLittleEndian() || vr == EVR_OB;
-        if (keepReference && length != 0 && strm->HoldsDiskFile()) {
+        if (keepReference && length != 0 && strm->StoresValuesOnDisk()) {
             CFileStore store(strm->GetFileStore(), strm->GetPosition(), length);
             store.SetContainerOffset(strm->GetContainedFileOffset());
             m_store = store;

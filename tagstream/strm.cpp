@@ -117,6 +117,11 @@ void CStrm::Attach(std::shared_ptr<CFile> file) {
 
 bool CStrm::HoldsDiskFile() const { return m_file && m_file->Handle() >= 0; }
 
+bool CStrm::StoresValuesOnDisk() {
+    const std::shared_ptr<CFile> store = GetFileStore();
+    return store && store->Handle() >= 0;
+}
+
 bool CStrm::Open(const CString& path) {
     auto file = std::make_shared<CFile>();
     const UINT flags = m_mode == modeRead ? CFile::modeRead | CFile::shareDenyNone

@@ -92,8 +92,11 @@ public:
     // 8 or 12 bytes: the head the element has in this stream.
     int GetHeadLength(const CElement& element) const;
     int GetHeadLength(CTag tag, EVR vr) const;
-    // Whether the file lies on disk, where values may stay as references.
+    // Whether the file lies on disk (it is then read through a buffer).
     bool HoldsDiskFile() const;
+    // Whether the file that values read may refer to (GetFileStore) lies on
+    // disk, where large values and fragments then stay as references.
+    bool StoresValuesOnDisk();
 
     // ---- Part 10 and transfer syntax -----------------------------------
     // Bytes 128 to 131 after the position read "DICM"; the position stays.

@@ -239,10 +239,10 @@ bool CStrm::ReadArray(RG<CTag>* v, EVR vr, unsigned int length) { return ReadArr
 
 bool CStrm::ReadOther(COther* other, EVR vr, unsigned int length) {
     const bool swap = vr == EVR_OW && !m_littleEndian;
-    if (length > 0x20000 && m_allowFileRefs && HoldsDiskFile()) {
+    if (length > 0x20000 && m_allowFileRefs && StoresValuesOnDisk()) {
         // A value that the file cannot hold is refused here, not when it is used.
         if (length > GetRemaining()) return false;
-        CFileStore store(m_file, GetPosition(), length);
+        CFileStore store(GetFileStore(), GetPosition(), length);
         store.SetContainerOffset(m_containedFileOffset);
         other->SetFileStore(store, swap);
         return Seek(length, CFile::current);

@@ -12,12 +12,18 @@
 #include "tagstream/tag.h"
 
 #include <iosfwd>
+#include <memory>
 
+class CFile;
 class IDcmAssoc;
 
 namespace NDcm {
+class CCommand;
+class CCommandRQ;
+class CCommandRSP;
 class CDump;
 class CSet;
+class CStrm;
 } // namespace NDcm
 
 // The accept decision or the answer to a request: 0 in both fields
@@ -90,6 +96,49 @@ public:
     virtual int GetPresCtxtCount() const = 0;
     // Null outside the list.
     virtual const NDcm::CPresCtxt* GetPresCtxt(int index) const = 0;
+    // The context of the current message (its first transfer syntax is the
+    // accepted one), or null.
+    virtual const NDcm::CPresCtxt* GetSelectedPresCtxt() const = 0;
+
+    // ---- DIMSE messages ---------------------------------------------------
+    // A message goes out as its command set in implicit VR little endian,
+    // then its data set in the accepted transfer syntax of the selected
+    // context. Selecting an accepted context: by its id; by its abstract
+    // syntax; by its abstract syntax and one of the transfer syntaxes, in
+    // their order (this form logs nothing).
+    virtual bool SelectPresCtxt(int presCtxtId) = 0;
+    virtual bool SelectPresCtxt(const CGUID& sopClass) = 0;
+    virtual bool SelectPresCtxt(const CGUID& sopClass, const RG<CGUID>& transferSyntaxes) = 0;
+    // The next command set; its context becomes the selected one. Data
+    // PDVs of a message not read are skipped.
+    virtual bool ReceiveCommand(NDcm::CCommand* command) = 0;
+    // The data set of the message that the last command announced. With a
+    // file store, the raw bytes are also written to it from its position,
+    // and binary values above 128 KiB and pixel fragments stay there. A
+    // null set skips the data set. False unless the whole message arrived
+    // and was read.
+    virtual bool ReceiveDataSet(NDcm::CSet* set, std::shared_ptr<CFile> fileStore) = 0;
+    // Sends the command with the data set (none when null or empty) on the
+    // context of sopClass, or of the command's own SOP class when sopClass
+    // is empty (a response without one stays on the selected context). A
+    // request gets the next Message ID when it has none. With flush the
+    // last PDU goes out at once. A failure is left in the command's status
+    // (0x0110); when the data set cannot be sent whole, after its command
+    // went out, the association is aborted, so that the peer never takes
+    // a part of it for the whole.
+    virtual bool SendCommand(NDcm::CCommand* command, const NDcm::CSet* data, bool flush = true,
+                             const CGUID& sopClass = CGUID()) = 0;
+    // The same with a data set already encoded in transferSyntax, copied
+    // from the file's position to its end: only a context of the SOP class
+    // that accepted that transfer syntax carries it; without one nothing is sent.
+    virtual bool SendCommandFile(NDcm::CCommand* command, std::shared_ptr<CFile> encodedData, const CGUID& transferSyntax,
+                                 bool flush = true, const CGUID& sopClass = CGUID()) = 0;
+    // Sends a command that announces a data set and returns the stream the
+    // caller writes the data set into, then hands to Flush; null on failure.
+    // A caller that cannot complete the data set aborts the association.
+    virtual std::unique_ptr<NDcm::CStrm> BeginDataSet(NDcm::CCommand* command) = 0;
+    // Ends the message written through the stream; with flush it goes out at once.
+    virtual bool Flush(std::unique_ptr<NDcm::CStrm> strm, bool flush) = 0;
 
     // Runs what other threads asked for when called on the owning thread.
     virtual bool IsEstablished() = 0;
@@ -114,6 +163,11 @@ public:
     virtual bool Request(CString calledAE, CString callingAE, const RG<NDcm::CPresCtxt>& proposals) = 0;
     // Why a request was rejected.
     virtual CAssocResult GetResult() const = 0;
+    // One request and its single response (with its data set into rspData,
+    // when given). False on any failure and for any status other than
+    // success, pending and warning statuses included. rsp may be null.
+    virtual bool PerformRequest(NDcm::CCommandRSP* rsp, NDcm::CSet* rspData, NDcm::CCommandRQ* rq,
+                                const NDcm::CSet* rqData, const CGUID& sopClass = CGUID()) = 0;
 };
 
 class IDcmAssocAC : public virtual IDcmAssoc {

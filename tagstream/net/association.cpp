@@ -4,6 +4,7 @@
 #include "basecraft/memfile.h"
 #include "platform/tick.h"
 #include "tagstream/dump.h"
+#include "tagstream/net/assocfile.h"
 #include "tagstream/net/netlog.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ WORD NegotiateWindow(WORD own, WORD requested) {
 
 } // namespace
 
-CAssoc::CAssoc(bool requester) : m_requester(requester) {}
+CAssoc::CAssoc(bool requester) : m_requester(requester), m_reader(std::make_shared<CAssocFileRead>(this)) {}
 
 CAssoc::~CAssoc() = default;
 

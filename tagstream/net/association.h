@@ -14,6 +14,9 @@
 
 namespace NDcm {
 
+class CAssocFileRead;
+class CAssocFileWrite;
+
 class CAssoc : public IDcmAssocRQ, public IDcmAssocAC {
 public:
     static constexpr int kDefaultMaxPduLength = 16384;
@@ -51,6 +54,17 @@ public:
     bool Close() override;
     int GetPresCtxtCount() const override { return m_pdu.GetPresCtxtCount(); }
     const CPresCtxt* GetPresCtxt(int index) const override;
+    const CPresCtxt* GetSelectedPresCtxt() const override;
+    bool SelectPresCtxt(int presCtxtId) override;
+    bool SelectPresCtxt(const CGUID& sopClass) override;
+    bool SelectPresCtxt(const CGUID& sopClass, const RG<CGUID>& transferSyntaxes) override;
+    bool ReceiveCommand(CCommand* command) override;
+    bool ReceiveDataSet(CSet* set, std::shared_ptr<CFile> fileStore) override;
+    bool SendCommand(CCommand* command, const CSet* data, bool flush = true, const CGUID& sopClass = CGUID()) override;
+    bool SendCommandFile(CCommand* command, std::shared_ptr<CFile> encodedData, const CGUID& transferSyntax,
+                         bool flush = true, const CGUID& sopClass = CGUID()) override;
+    std::unique_ptr<CStrm> BeginDataSet(CCommand* command) override;
+    bool Flush(std::unique_ptr<CStrm> strm, bool flush) override;
     bool IsEstablished() override { return m_machine.IsEstablished(); }
     bool WaitForIncoming(WORD seconds) override;
     ULONGLONG GetBytesSent() const override { return 0; }
@@ -62,6 +76,8 @@ public:
     // IDcmAssocRQ
     bool Request(CString calledAE, CString callingAE, const RG<CPresCtxt>& proposals) override;
     CAssocResult GetResult() const override { return m_result; }
+    bool PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, const CSet* rqData,
+                        const CGUID& sopClass = CGUID()) override;
 
     // IDcmAssocAC
     bool ReceiveRequest() override;
@@ -93,6 +109,8 @@ public:
     bool SendPData(BYTE contextId, BYTE control, const void* data, DWORD length);
 
     CDulMachine& Machine() { return m_machine; }
+    // "dicom://" host ":" port "/" peer AE title, for log lines.
+    CString GetAddressText();
     bool IsRequestor() const { return m_requester; }
     // Sets the feedback; a requester then awaits its transport connection.
     bool SetFeedback(ref_ptr<IDcmFeedback> feedback);
@@ -142,6 +160,17 @@ private:
     int ReadAssociatePdu(EPDUType type, DWORD length);
     bool SendEncoded(CMemFile2& file);
 
+    // DIMSE messages.
+    bool ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileStore);
+    bool SendCommandSet(CCommand* command, bool hasData, bool flush, CGUID sopClass);
+    // The set, or else the file's bytes, as one message part on the selected context.
+    bool SendMessagePart(const CSet* set, const std::shared_ptr<CFile>& file, bool isCommand, bool flush);
+    std::unique_ptr<CStrm> OpenWriteStream(bool isCommand);
+    bool EnsureWriter();
+    // Ends an association whose message could not be completed.
+    void AbortIncompleteMessage(CCommand* command);
+    CDump* GetFeedbackDump() const;
+
     CString m_peerAE;
     CString m_ownAE;
     bool m_requester;
@@ -158,6 +187,10 @@ private:
     ref_ptr<IDcmFeedback> m_feedback;
     std::set<CTag> m_reportedTags;
     CDulMachine m_machine{this};
+    std::shared_ptr<CAssocFileRead> m_reader;
+    std::shared_ptr<CAssocFileWrite> m_writer;
+    CItemPresCtxt* m_selected = nullptr;
+    int m_messageId = 0;
 };
 
 } // namespace NDcm

@@ -22,6 +22,11 @@ constexpr std::size_t kMaxEntries = 32;
 constexpr DWORD kCurrentMs = 900000;
 constexpr auto kLockWait = std::chrono::milliseconds(30000);
 
+// The end of the wait for the cache: on the system clock, whose timed lock
+// (pthread_mutex_timedlock) ThreadSanitizer follows; it does not follow the
+// steady clock's (pthread_mutex_clocklock) and then reports the unlock as wrong.
+std::chrono::system_clock::time_point WaitEnd() { return std::chrono::system_clock::now() + kLockWait; }
+
 struct CEntry {
     unsigned long m_address;
     CString m_name;
@@ -49,7 +54,7 @@ CString Dotted(unsigned long address) {
 // The cached name, moved to the front; empty when none is current.
 CString Lookup(unsigned long address) {
     CCache& cache = Cache();
-    std::unique_lock lock(cache.m_lock, kLockWait);
+    std::unique_lock lock(cache.m_lock, WaitEnd());
     if (!lock) {
         LogLine(NGEventLog::Error, 10487, CMessage(L"failed to claim mutex for hostname resolution"));
         return Dotted(address);
@@ -87,7 +92,7 @@ CString ResolveHostName(unsigned long address) {
     }
 
     CCache& cache = Cache();
-    std::unique_lock lock(cache.m_lock, kLockWait);
+    std::unique_lock lock(cache.m_lock, WaitEnd());
     if (!lock) {
         LogLine(NGEventLog::Error, 10490, CMessage(L"failed to claim mutex for hostname insertion"));
         return name;

@@ -4,6 +4,7 @@
 #include "tagstream/net/assoctcp.h"
 
 #include "basecraft/memfile.h"
+#include "tagstream/net/command.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "testsupport/logcapture.h"
 
@@ -18,19 +19,6 @@ using NDcm::CPresCtxt;
 
 namespace {
 
-struct CPair {
-    std::unique_ptr<CAssocTCP> m_assoc;
-    CRawPeer m_peer;
-};
-
-CPair Make(bool requester) {
-    int fds[2];
-    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    CPair pair{std::make_unique<CAssocTCP>(requester, fds[0]), CRawPeer(fds[1])};
-    pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>());
-    return pair;
-}
-
 const Bytes kAbortUser = {7, 0, 0, 0, 0, 4, 0, 0, 0, 0};
 const Bytes kAbortProvider = {7, 0, 0, 0, 0, 4, 0, 0, 2, 0};
 const Bytes kReleaseRQ = {5, 0, 0, 0, 0, 4, 0, 0, 0, 0};
@@ -44,19 +32,6 @@ bool ReadAnswer(CRawPeer& peer, CPduAssociate* proposal) {
     body.Write(pdu.data() + 6, UINT(pdu.size() - 6));
     proposal->SetType(pduAssociateAC);
     return proposal->Decode(nullptr, nullptr, &body) && proposal->IsValid();
-}
-
-// An acceptor that took the request of the contexts and accepted each in
-// implicit VR little endian.
-CPair Established(const std::vector<CRawContext>& contexts = {{1, kVerification, {kImplicitLE}}}) {
-    CPair pair = Make(false);
-    EXPECT_TRUE(pair.m_peer.Send(AssociateRQ(contexts)));
-    EXPECT_TRUE(pair.m_assoc->ReceiveRequest());
-    for (int i = 0; i < pair.m_assoc->GetPresCtxtCount(); ++i)
-        pair.m_assoc->AcceptPresCtxt(i, RG<CGUID>{CGUID(kImplicitLE)});
-    EXPECT_TRUE(pair.m_assoc->Accept());
-    EXPECT_EQ(pair.m_peer.ReadPdu()[0], pduAssociateAC);
-    return pair;
 }
 
 } // namespace
@@ -242,7 +217,12 @@ TEST(DulMachine, AnyOddContextIds) {
         if (pair.m_peer.Send(kReleaseRQ)) received.second = pair.m_peer.ReadPdu();
         return received;
     });
-    EXPECT_EQ(AnswerEchoes(*pair.m_assoc), 1);
+    NDcm::CCommandRQ echo;
+    ASSERT_TRUE(pair.m_assoc->ReceiveCommand(&echo));
+    EXPECT_EQ(pair.m_assoc->GetSelectedPresCtxt()->m_abstractSyntax, CGUID(kVerification));
+    EXPECT_TRUE(echo.SendResponse(pair.m_assoc.get(), nullptr));
+    NDcm::CCommandRQ none;
+    EXPECT_FALSE(pair.m_assoc->ReceiveCommand(&none));
     const auto [response, release] = peerSide.get();
     ASSERT_GT(response.size(), 12u);
     EXPECT_EQ(response[0], pduDataTF);

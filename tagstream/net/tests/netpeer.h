@@ -1,9 +1,11 @@
-// Test support for the network layer: raw peers that write PDUs byte by
-// byte, free ports, DCMTK programs started and stopped by the tests, and a
-// test-only C-ECHO responder over the association's P-DATA interface.
+// Test support for the network layer: raw peers that write and read PDUs
+// byte by byte, associations paired with them over socket pairs, free
+// ports, and DCMTK programs (storescp among them) started and stopped by
+// the tests.
 #pragma once
 
-#include "tagstream/net/association.h"
+#include "tagstream/net/assoctcp.h"
+#include "tagstream/net/listener.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,6 +19,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +46,9 @@ inline void PutItem(Bytes* b, BYTE type, const Bytes& content) {
 }
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 inline DWORD GetU32(const BYTE* p) { return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3]; }
+inline void PutU32Into(Bytes* b, std::size_t at, DWORD v) {
+    for (int i = 0; i < 4; ++i) (*b)[at + std::size_t(i)] = BYTE(v >> (24 - 8 * i));
+}
 
 const char kVerification[] = "1.2.840.10008.1.1";
 const char kImplicitLE[] = "1.2.840.10008.1.2";
@@ -128,44 +135,6 @@ inline Bytes EchoRQ(WORD messageId) {
     return CommandSet({{0x0002, Text(kVerification)}, {0x0100, US(0x0030)}, {0x0110, US(messageId)}, {0x0800, US(0x0101)}});
 }
 
-// Reads one command message (its PDVs up to the last fragment) through
-// the association's P-DATA interface.
-inline bool ReadCommand(NDcm::CAssoc& assoc, int* contextId, Bytes* command) {
-    command->clear();
-    for (;;) {
-        BYTE pdv[6];
-        if (!assoc.ReadPData(pdv, 6)) return false;
-        const DWORD length = GetU32(pdv);
-        if (length < 2 || length - 2 > 0x100000) return false;
-        *contextId = pdv[4];
-        const std::size_t at = command->size();
-        command->resize(at + length - 2);
-        if (!assoc.ReadPData(command->data() + at, int(length - 2))) return false;
-        if (pdv[5] & 0x02) return (pdv[5] & 0x01) != 0;
-    }
-}
-
-// The test-only C-ECHO responder: reads C-ECHO requests and answers them
-// with success on the context they came on, until the association ends.
-// The number of echoes answered.
-inline int AnswerEchoes(NDcm::CAssoc& assoc) {
-    int answered = 0;
-    int contextId = 0;
-    Bytes command;
-    while (ReadCommand(assoc, &contextId, &command)) {
-        const Bytes field = CommandValue(command, 0x0100);
-        if (field != US(0x0030) || !assoc.FindPresCtxtById(contextId)) return answered;
-        const Bytes response = CommandSet({{0x0002, CommandValue(command, 0x0002)},
-                                           {0x0100, US(0x8030)},
-                                           {0x0120, CommandValue(command, 0x0110)},
-                                           {0x0800, US(0x0101)},
-                                           {0x0900, US(0x0000)}});
-        if (!assoc.SendPData(BYTE(contextId), 0x03, response.data(), DWORD(response.size()))) return answered;
-        ++answered;
-    }
-    return answered;
-}
-
 // A port nobody listens on now.
 inline unsigned FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -201,6 +170,9 @@ public:
         if (m_fd != -1) ::close(m_fd);
     }
     bool IsOpen() const { return m_fd != -1; }
+    void Close() {
+        if (m_fd != -1) ::close(std::exchange(m_fd, -1));
+    }
 
     bool Send(const Bytes& bytes) {
         return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
@@ -242,6 +214,89 @@ private:
     int m_fd;
 };
 
+// One PDV as a raw peer reads it.
+struct CRawPdv {
+    int m_contextId;
+    BYTE m_control;  // bit 0 command, bit 1 last fragment
+    Bytes m_data;
+};
+
+// The PDVs of one P-DATA-TF PDU; empty for any other PDU or none.
+inline std::vector<CRawPdv> ReadPdvs(CRawPeer& peer, Bytes* pdu = nullptr, int milliseconds = 5000) {
+    Bytes read = peer.ReadPdu(milliseconds);
+    std::vector<CRawPdv> pdvs;
+    if (!read.empty() && read[0] == 0x04) {
+        for (std::size_t at = 6; at + 6 <= read.size();) {
+            const DWORD length = GetU32(read.data() + at);
+            if (length < 2 || length - 2 > read.size() - at - 6) break;
+            pdvs.push_back({read[at + 4], read[at + 5], Bytes(read.begin() + long(at) + 6, read.begin() + long(at + 4 + length))});
+            at += 4 + length;
+        }
+    }
+    if (pdu) *pdu = std::move(read);
+    return pdvs;
+}
+
+// Reads messages from the PDVs of a raw peer; PDVs of a PDU not used yet
+// wait for the next message.
+class CRawMessages {
+public:
+    explicit CRawMessages(CRawPeer& peer) : m_peer(peer) {}
+
+    // The bytes of the next message of the kind (PDVs up to the last
+    // fragment), dropping PDVs of the other kind; false when the PDUs end first.
+    bool Read(bool command, Bytes* message, int* contextId = nullptr) {
+        message->clear();
+        for (;;) {
+            if (m_pending.empty()) {
+                Bytes pdu;
+                m_pending = ReadPdvs(m_peer, &pdu);
+                if (pdu.empty() || pdu[0] != 0x04) return false;
+                continue;
+            }
+            const CRawPdv pdv = m_pending.front();
+            m_pending.erase(m_pending.begin());
+            if (bool(pdv.m_control & 1) != command) continue;
+            if (contextId) *contextId = pdv.m_contextId;
+            message->insert(message->end(), pdv.m_data.begin(), pdv.m_data.end());
+            if (pdv.m_control & 2) return true;
+        }
+    }
+
+private:
+    CRawPeer& m_peer;
+    std::vector<CRawPdv> m_pending;
+};
+
+// An association and the raw peer at the other end of a socket pair.
+struct CPair {
+    std::unique_ptr<CAssocTCP> m_assoc;
+    CRawPeer m_peer;
+};
+
+inline CPair Make(bool requester) {
+    int fds[2] = {-1, -1};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return {std::make_unique<CAssocTCP>(requester, -1), CRawPeer(-1)};
+    CPair pair{std::make_unique<CAssocTCP>(requester, fds[0]), CRawPeer(fds[1])};
+    pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>());
+    return pair;
+}
+
+// An acceptor that took the peer's request of the contexts and accepted
+// each in the first of the transfer syntaxes that the peer proposes;
+// empty m_assoc when that failed.
+inline CPair Established(const std::vector<CRawContext>& contexts = {{1, kVerification, {kImplicitLE}}},
+                         DWORD peerMaxLength = 16384,
+                         const RG<CGUID>& accepted = RG<CGUID>{CGUID(kImplicitLE), CGUID(kExplicitLE)}) {
+    CPair pair = Make(false);
+    bool ok = pair.m_peer.Send(AssociateRQ(contexts, 1, peerMaxLength)) && pair.m_assoc->ReceiveRequest();
+    for (int i = 0; ok && i < pair.m_assoc->GetPresCtxtCount(); ++i) pair.m_assoc->AcceptPresCtxt(i, accepted);
+    ok = ok && pair.m_assoc->Accept();
+    const Bytes answer = pair.m_peer.ReadPdu();
+    if (!ok || answer.empty() || answer[0] != 0x02) pair.m_assoc.reset();
+    return pair;
+}
+
 // A program started for a test, its output in a file, stopped at the end.
 class CProcess {
 public:
@@ -266,6 +321,9 @@ public:
     CProcess& operator=(const CProcess&) = delete;
 
     bool IsRunning() const { return m_pid > 0 && !m_ended; }
+    void Kill(int signal) {
+        if (m_pid > 0 && !m_ended) ::kill(m_pid, signal);
+    }
     // The exit code, or -1 when the program did not end within the time.
     int Wait(int milliseconds) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -283,6 +341,58 @@ public:
 private:
     pid_t m_pid = -1;
     bool m_ended = false;
+};
+
+// Waits until something listens on the port of the loopback address,
+// without connecting to it.
+inline bool WaitListening(unsigned port, int milliseconds = 5000) {
+    char wanted[16];
+    std::snprintf(wanted, sizeof wanted, ":%04X ", port);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream tcp("/proc/net/tcp");
+        for (std::string line; std::getline(tcp, line);) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state == "0A" && (local + " ").find(wanted) != std::string::npos) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// DCMTK's storescp on a free port, storing into a folder, running for the test.
+struct CStoreScp {
+    CStoreScp(const std::string& folder, const std::string& log, std::vector<std::string> options = {})
+        : m_port(FreePort()), m_log(log) {
+        std::vector<std::string> argv = {"storescp", "-od", folder};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(std::to_string(m_port));
+        m_process = std::make_unique<CProcess>(argv, m_log);
+        m_listening = WaitListening(m_port);
+    }
+    std::unique_ptr<IDcmAssocRQ> Connect() const {
+        return IDcmListener::CreateAssocRQ(L"127.0.0.1", m_port, ref_ptr<IDcmFeedback>());
+    }
+    std::string Log() const {
+        std::ifstream in(m_log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Waits up to the time for the text to show in the log.
+    bool WaitForLog(const std::string& text, int milliseconds = 5000) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    unsigned m_port;
+    std::string m_log;
+    std::unique_ptr<CProcess> m_process;
+    bool m_listening;
 };
 
 } // namespace NNetTest

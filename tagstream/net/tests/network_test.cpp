@@ -1,10 +1,10 @@
-// Associations over TCP with DCMTK as the peer: echoscu against our
-// listener, our requester against storescp (accepting and refusing), a
-// connection that never sends a PDU, and the relay between both.
+// Associations over TCP with DCMTK as the peer: echoscu against our SCP,
+// our requester against storescp (accepting and refusing), a connection
+// that never sends a PDU, and the relay between both.
 #include "tagstream/net/listener.h"
 #include "tagstream/net/syncsocket.h"
 
-#include "tagstream/net/tests/netpeer.h"
+#include "tagstream/net/tests/storingscp.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -25,77 +25,35 @@ std::unique_ptr<IDcmListener> Listen(unsigned* port) {
     return nullptr;
 }
 
-// Waits until something listens on the port of the loopback address,
-// without connecting to it.
-bool WaitListening(unsigned port, int milliseconds = 5000) {
-    char wanted[16];
-    std::snprintf(wanted, sizeof wanted, ":%04X ", port);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream tcp("/proc/net/tcp");
-        for (std::string line; std::getline(tcp, line);) {
-            std::istringstream fields(line);
-            std::string slot, local, remote, state;
-            fields >> slot >> local >> remote >> state;
-            if (state == "0A" && (local + " ").find(wanted) != std::string::npos) return true;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
-// storescp on a free port, running for the test.
-struct CStoreScp {
-    explicit CStoreScp(const NTest::CTempDir& dir, std::vector<std::string> options = {})
-        : m_port(FreePort()), m_log(dir / "storescp.log") {
-        std::vector<std::string> argv = {"storescp", "-d", "-od", dir.Path()};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(std::to_string(m_port));
-        m_process = std::make_unique<CProcess>(argv, m_log);
-        m_listening = WaitListening(m_port);
-    }
-    std::unique_ptr<IDcmAssocRQ> Connect() const { return IDcmListener::CreateAssocRQ(L"127.0.0.1", m_port, ref_ptr<IDcmFeedback>()); }
-    std::string Log() const { return NTest::ReadFile(m_log); }
-
-    unsigned m_port;
-    std::string m_log;
-    std::unique_ptr<CProcess> m_process;
-    bool m_listening;
-};
-
-// Serves one association on the listener: accepts every proposal in the
-// little-endian syntaxes and answers C-ECHO. The echoes answered.
-int ServeOne(IDcmListener& listener, WORD artim = 60) {
+// Takes one connection and waits (up to the ARTIM time-out) for its
+// A-ASSOCIATE-RQ; false when none came.
+bool AwaitRequest(IDcmListener& listener, WORD artim) {
     std::unique_ptr<IDcmAssocAC> assoc = listener.Accept(ref_ptr<IDcmFeedback>());
-    if (!assoc) return -1;
+    if (!assoc) return false;
     assoc->SetArtimTimeout(artim);
-    assoc->SetTimeout(20);
-    if (!assoc->ReceiveRequest()) return -1;
-    for (int i = 0; i < assoc->GetPresCtxtCount(); ++i)
-        assoc->AcceptPresCtxt(i, RG<CGUID>{CGUID(kExplicitLE), CGUID(kImplicitLE)});
-    if (!assoc->Accept()) return -1;
-    return AnswerEchoes(dynamic_cast<NDcm::CAssoc&>(*assoc));
+    return assoc->ReceiveRequest();
 }
 
 } // namespace
 
-TEST(Network, EchoscuSucceedsAgainstOurListener) {
+TEST(Network, EchoscuSucceedsAgainstOurScp) {
     NTest::CTempDir dir;
-    unsigned port = 0;
-    std::unique_ptr<IDcmListener> listener = Listen(&port);
-    ASSERT_TRUE(listener);
-    auto served = std::async(std::launch::async, [&] { return ServeOne(*listener); });
-    CProcess echoscu({"echoscu", "-v", "-aec", "LUMIVUE", "--repeat", "3", "127.0.0.1", std::to_string(port)},
+    CScpServer server;
+    ASSERT_TRUE(server.IsListening());
+    CProcess echoscu({"echoscu", "-v", "-aec", kOwnAE, "--repeat", "3", "127.0.0.1", std::to_string(server.Port())},
                      dir / "echoscu.log");
     EXPECT_EQ(echoscu.Wait(20000), 0) << NTest::ReadFile(dir / "echoscu.log");
-    ASSERT_EQ(served.wait_for(10s), std::future_status::ready);
-    EXPECT_EQ(served.get(), 3);
-    EXPECT_NE(NTest::ReadFile(dir / "echoscu.log").find("Received Echo Response (Success)"), std::string::npos);
+    EXPECT_TRUE(server.WaitIdle(10000));
+    EXPECT_EQ(server.Served(), 1);
+    const std::string log = NTest::ReadFile(dir / "echoscu.log");
+    std::size_t echoes = 0;
+    for (std::size_t at = 0; (at = log.find("Received Echo Response (Success)", at)) != std::string::npos; ++at) ++echoes;
+    EXPECT_EQ(echoes, 3u) << log;
 }
 
 TEST(Network, RequesterAssociatesWithStorescpAndReleases) {
     NTest::CTempDir dir;
-    CStoreScp scp(dir);
+    CStoreScp scp(dir.Path(), dir / "storescp.log", {"-d"});
     ASSERT_TRUE(scp.m_listening);
     std::unique_ptr<IDcmAssocRQ> assoc = scp.Connect();
     ASSERT_TRUE(assoc);
@@ -107,16 +65,11 @@ TEST(Network, RequesterAssociatesWithStorescpAndReleases) {
     EXPECT_EQ(assoc->GetAppInfoPeer().m_implementationVersionName.Left(11), L"OFFIS_DCMTK");
     EXPECT_GT(assoc->GetPeerMaxPduLength(), 0);
 
-    // One echo through the P-DATA interface, then the release.
-    auto& raw = dynamic_cast<NDcm::CAssoc&>(*assoc);
-    const Bytes echo = EchoRQ(7);
-    ASSERT_TRUE(raw.SendPData(1, 0x03, echo.data(), DWORD(echo.size())));
-    int contextId = 0;
-    Bytes response;
-    ASSERT_TRUE(ReadCommand(raw, &contextId, &response));
-    EXPECT_EQ(contextId, 1);
-    EXPECT_EQ(CommandValue(response, 0x0100), US(0x8030));
-    EXPECT_EQ(CommandValue(response, 0x0900), US(0));
+    // One echo, then the release.
+    NDcm::CCommandRQ echo(NDcm::msgCEcho, CGUID(kVerification), CGUID());
+    NDcm::CCommandRSP response;
+    ASSERT_TRUE(assoc->PerformRequest(&response, nullptr, &echo, nullptr));
+    EXPECT_EQ(response.GetMessageIndex(), 1);
     EXPECT_TRUE(assoc->Release());
     EXPECT_FALSE(assoc->IsEstablished());
     EXPECT_GT(assoc->GetBytesSent(), 0u);
@@ -133,7 +86,7 @@ TEST(Network, RequesterAssociatesWithStorescpAndReleases) {
 
 TEST(Network, StorescpRefusal) {
     NTest::CTempDir dir;
-    CStoreScp scp(dir, {"--refuse"});
+    CStoreScp scp(dir.Path(), dir / "storescp.log", {"--refuse"});
     ASSERT_TRUE(scp.m_listening);
     std::unique_ptr<IDcmAssocRQ> assoc = scp.Connect();
     ASSERT_TRUE(assoc);
@@ -148,14 +101,14 @@ TEST(Network, ConnectionWithoutPduIsClosedAfterArtim) {
     unsigned port = 0;
     std::unique_ptr<IDcmListener> listener = Listen(&port);
     ASSERT_TRUE(listener);
-    auto served = std::async(std::launch::async, [&] { return ServeOne(*listener, 1); });
+    auto served = std::async(std::launch::async, [&] { return AwaitRequest(*listener, 1); });
     CRawPeer peer = CRawPeer::Connect(port);
     ASSERT_TRUE(peer.IsOpen());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(peer.WaitClosed(5000));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
     ASSERT_EQ(served.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(served.get(), -1);
+    EXPECT_FALSE(served.get());
 }
 
 TEST(Network, CreateAssocRQFailures) {
@@ -185,7 +138,7 @@ TEST(Network, CreateAssocRQFailures) {
 TEST(Network, RelayBetweenRequesterAndStorescp) {
     NTest::CTempDir dir;
     NTest::CLogCapture log(dir / "log.txt");
-    CStoreScp scp(dir);
+    CStoreScp scp(dir.Path(), dir / "storescp.log");
     ASSERT_TRUE(scp.m_listening);
     for (int round = 0; round < 2; ++round) {
         const unsigned relayPort = FreePort();

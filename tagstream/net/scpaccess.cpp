@@ -1,0 +1,87 @@
+#include "tagstream/net/scpaccess.h"
+
+#include "basecraft/gkey.h"
+#include "tagstream/net/assoc.h"
+#include "tagstream/net/netlog.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+using NGEventLog::CMessage;
+
+namespace NDcm {
+namespace {
+
+// Leading and trailing blanks of an AE title do not count.
+CString Trimmed(CString text) {
+    text.Trim(L" ");
+    return text;
+}
+
+bool ListHas(const RG<CString>& list, const CString& title) {
+    for (int i = 0; i < list.GetSize(); ++i)
+        if (Trimmed(list[i]) == title) return true;
+    return false;
+}
+
+// Whether the host (a dotted address or a name resolved now) has the
+// address, in network byte order.
+bool HostHasAddress(const CString& host, unsigned long address) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(Trimmed(host).ToUtf8().c_str(), nullptr, &hints, &found) != 0 || !found) {
+        NNet::LogLine(NGEventLog::Warning, 10412, CMessage(L"%1: accepted host not found") << host);
+        return false;
+    }
+    bool match = false;
+    for (const addrinfo* a = found; a && !match; a = a->ai_next)
+        match = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr == address;
+    ::freeaddrinfo(found);
+    return match;
+}
+
+} // namespace
+
+void CScpAccess::Read() {
+    CGKey library;
+    CGKey key;
+    if (!library.OpenVestral() || !key.OpenIfExists(library, L"DICOM")) return;
+    CString title;
+    if (key.GetTagCString(&title, L"AETitle", true) && !Trimmed(title).IsEmpty()) m_ownAETitle = Trimmed(title);
+    key.GetTagBool(&m_checkCalledAETitle, L"CheckCalledAETitle");
+    key.GetTagRGCString(&m_callingAETitles, L"AcceptedCallingAETitles", true);
+    key.GetTagRGCString(&m_hosts, L"AcceptedHosts", true);
+}
+
+CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
+    CAssocResult refused{true, 0};
+    const CString called = Trimmed(assoc.GetOwnAETitle());
+    const CString calling = Trimmed(assoc.GetPeerAETitle());
+    if (m_checkCalledAETitle && called != m_ownAETitle) {
+        refused.m_sourceAndReason = 0x107;
+        NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
+        return refused;
+    }
+    if (m_callingAETitles.GetSize() > 0 && !ListHas(m_callingAETitles, calling)) {
+        refused.m_sourceAndReason = 0x103;
+        NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not accepted") << calling);
+        return refused;
+    }
+    if (m_hosts.GetSize() > 0) {
+        const int address = assoc.GetPeerAddress();
+        bool known = false;
+        for (int i = 0; i < m_hosts.GetSize() && !known && address != -1; ++i)
+            known = HostHasAddress(m_hosts[i], static_cast<unsigned long>(static_cast<unsigned int>(address)));
+        if (!known) {
+            refused.m_sourceAndReason = 0x101;
+            NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
+            return refused;
+        }
+    }
+    return CAssocResult();
+}
+
+} // namespace NDcm
