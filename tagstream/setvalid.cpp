@@ -37,11 +37,15 @@ bool CSet::IsValid(CStatus* status, const CTagUsage* usage, bool allowOthers, co
     auto element = begin();
     const CTagUsage* entry = usage;
     for (;;) {
-        const CTag elementTag = element == end() ? CTag() : element->GetTag();
+        // The ends are told by position, not by tag: tags of group FFFF sort
+        // above the undefined tag that ends the list.
+        const bool elementsDone = element == end();
+        const bool entriesDone = entry->tag.IsUndefined();
+        if (elementsDone && entriesDone) break;
+        const CTag elementTag = elementsDone ? CTag() : element->GetTag();
         const CTag entryTag = entry->tag;
-        if (elementTag.IsUndefined() && entryTag.IsUndefined()) break;
 
-        if (elementTag < entryTag) {
+        if (entriesDone || (!elementsDone && elementTag < entryTag)) {
             // An element the list does not know; a peer that always sends it
             // is reported once per association.
             if (!allowOthers && !(assoc && assoc->HasReportedTag(elementTag))) {
@@ -52,7 +56,7 @@ bool CSet::IsValid(CStatus* status, const CTagUsage* usage, bool allowOthers, co
             ++element;
             continue;
         }
-        if (elementTag > entryTag) {
+        if (elementsDone || elementTag > entryTag) {
             if (entry->usage == CTagUsage::Required || entry->usage == CTagUsage::RequiredMayBeEmpty) {
                 Report(NGEventLog::Error, 10398, L"%1: mandatory element missing", entryTag);
                 Record(status, 0x0120, entryTag);

@@ -250,6 +250,11 @@ TEST_F(IodCheckTest, SetsAgainstTheIodOfTheirClass) {
          {"10390 (0008, 0016): element missing or invalid in set"}},
         {"unknown SOP class", [](CSet* s) { s->InsertValue(tagSOPClassUID, CGUID(L"1.2.3.9")); }, false,
          {"10391 1.2.3.9: unrecognized SOP class"}},
+        // Group FFFF sorts after the tag that ends the IOD's list.
+        {"an element above the end of the list", [](CSet* s) { Put(s, CTag(0xFFFF, 0x0010), EVR_LO, L"X"); }, true, {}},
+        {"one above the end, one missing",
+         [](CSet* s) { Put(s, CTag(0xFFFF, 0x0010), EVR_LO, L"X"); s->RemoveValue(CTag(0x0020, 0x000D)); }, false,
+         {"10398 (0020, 000D): mandatory element missing"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
