@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace NDcm {
 
@@ -72,10 +74,23 @@ bool CFragment::ReadFrom(CStrm* strm, unsigned int length, EVR vr, bool keepRefe
             m_littleEndian = littleEndian;
             return strm->Seek(length, CFile::current);
         }
-        CFileStore memory = CFileStore::CreateMemory(length);
-        if (!strm->Read(memory.GetData(), length)) {
-            m_store = CFileStore();
-            return false;
+        CFileStore memory;
+        if (strm->GetRemaining() == std::numeric_limits<ULONGLONG>::max()) {
+            // A stream that cannot tell what it holds is read piece by piece
+            // before the fragment's memory is set aside.
+            std::vector<char> bytes;
+            if (!strm->ReadBytes(&bytes, length)) {
+                m_store = CFileStore();
+                return false;
+            }
+            memory = CFileStore::CreateMemory(length);
+            if (length) std::memcpy(memory.GetData(), bytes.data(), length);
+        } else {
+            memory = CFileStore::CreateMemory(length);
+            if (!strm->Read(memory.GetData(), length)) {
+                m_store = CFileStore();
+                return false;
+            }
         }
         m_store = memory;
         m_littleEndian = littleEndian;

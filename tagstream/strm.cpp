@@ -214,12 +214,14 @@ UINT CStrm::ReadUpTo(void* buffer, UINT count) {
 
 bool CStrm::ReadBytes(std::vector<char>* out, unsigned int count) {
     out->clear();
-    if (count <= GetRemaining()) {
+    const ULONGLONG remaining = GetRemaining();
+    if (remaining != std::numeric_limits<ULONGLONG>::max()) {
+        if (count > remaining) return false;
         out->resize(count);
         return Read(out->data(), count);
     }
-    if (GetRemaining() != std::numeric_limits<ULONGLONG>::max()) return false;
-    // The file cannot tell what it holds: take it piece by piece.
+    // The file cannot tell what it holds: take it piece by piece, so that
+    // memory follows the bytes that arrive, not the count they claim.
     constexpr unsigned int kPiece = 1 << 20;
     while (out->size() < count) {
         const unsigned int piece = std::min<unsigned int>(kPiece, count - static_cast<unsigned int>(out->size()));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 using NGEventLog::CMessage;
 
@@ -265,7 +264,11 @@ ULONGLONG CAssocFileRead::Seek(LONGLONG offset, UINT from) {
     return m_position;
 }
 
-ULONGLONG CAssocFileRead::GetLength() const { return std::numeric_limits<ULONGLONG>::max(); }
+ULONGLONG CAssocFileRead::GetLength() const {
+    // No number would do: a stream takes a length as what it may read and
+    // set aside, and the peer's declared value lengths are not that.
+    throw new CFileException(CFileException::genericException, -1, m_assoc->GetPeerAETitle());
+}
 
 // ---- stream ------------------------------------------------------------------------
 

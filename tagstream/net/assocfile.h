@@ -98,7 +98,9 @@ public:
     // from the end, to the end of the message. Throws CFileException* when
     // the message ends first.
     ULONGLONG Seek(LONGLONG offset, UINT from) override;
-    // A message has no length known in advance: the largest number.
+    // A message has no length known in advance: throws CFileException*, so
+    // that a stream reads a value of a declared length piece by piece, as
+    // its bytes arrive, instead of setting the length aside first.
     ULONGLONG GetLength() const override;
 
 private:

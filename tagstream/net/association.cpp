@@ -90,7 +90,17 @@ bool CAssoc::Request(CString calledAE, CString callingAE, const RG<CPresCtxt>& p
     return m_machine.ConfirmTransport();
 }
 
-bool CAssoc::ReceiveRequest() { return m_machine.IndicateTransport(); }
+bool CAssoc::ReceiveRequest() {
+    // The ARTIM time-out bounds the whole request: a peer that sends part of
+    // one and stops must not hold the connection longer than one that sends
+    // nothing. Reads of the request wait no longer than it.
+    const WORD own = m_timeout;
+    const bool bounded = m_artimTimeout != 0 && (own == 0 || own > m_artimTimeout);
+    if (bounded) SetTimeout(m_artimTimeout);
+    const bool received = m_machine.IndicateTransport();
+    if (bounded) SetTimeout(own);
+    return received;
+}
 
 bool CAssoc::Accept() { return m_machine.AcceptAssociation(); }
 

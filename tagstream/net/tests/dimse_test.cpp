@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <future>
 
 using namespace NNetTest;
@@ -432,6 +433,63 @@ TEST(Dimse, ReceivingCommandsAndDataSets) {
     pair.m_peer.Close();
     EXPECT_FALSE(assoc.ReceiveDataSet(&set, nullptr));
     EXPECT_FALSE(assoc.IsEstablished());
+}
+
+namespace {
+
+// The peak memory of the process in KiB since the last reset (VmHWM).
+long PeakKiB(bool reset) {
+    if (reset) std::ofstream("/proc/self/clear_refs") << "5";
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+// A value's declared length is the peer's word, not memory to set aside:
+// an element or a pixel data fragment that claims 512 MiB and brings 100
+// bytes costs no more than what arrived, in a command set and in a data
+// set read into memory.
+TEST(Dimse, DeclaredValueLengthsAllocateNothing) {
+    constexpr DWORD kClaimed = 0x20000000;
+    auto claimed = [](Bytes bytes) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(BYTE(kClaimed >> shift));
+        return bytes;
+    };
+    struct CCase {
+        const char* m_name;
+        bool m_command;
+        const char* m_syntax;
+        Bytes m_message;
+    };
+    const CCase cases[] = {
+        // (0000,0902) Error Comment, implicit VR, after the group length.
+        {"command set", true, kImplicitLE, claimed({0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0x20, 0, 0, 0x02, 0x09})},
+        // (0042,0011) OB after a patient ID.
+        {"binary value", false, kExplicitLE,
+         claimed({0x10, 0, 0x20, 0, 'L', 'O', 4, 0, 'I', 'D', '-', '1', 0x42, 0, 0x11, 0, 'O', 'B', 0, 0})},
+        // Encapsulated pixel data: an empty offset table, then the fragment.
+        {"fragment", false, kJpeg,
+         claimed({0x28, 0, 0, 1, 'U', 'S', 2, 0, 8, 0, 0xE0, 0x7F, 0x10, 0, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                  0xFE, 0xFF, 0, 0xE0, 0, 0, 0, 0, 0xFE, 0xFF, 0, 0xE0})},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_name);
+        CPair pair = Established({{1, kCT, {c.m_syntax}}}, 16384, RG<CGUID>{CGUID(CString::FromUtf8(c.m_syntax))});
+        ASSERT_TRUE(pair.m_assoc);
+        const bool isCommand = c.m_command;
+        Bytes message = c.m_message;
+        message.resize(message.size() + 100, 'x');
+        ASSERT_TRUE(pair.m_peer.Send(PData(1, isCommand ? 3 : 2, message)));
+        const long before = PeakKiB(true);
+        ASSERT_GT(before, 0);
+        CCommandRQ received;
+        CSet set;
+        EXPECT_FALSE(isCommand ? pair.m_assoc->ReceiveCommand(&received) : pair.m_assoc->ReceiveDataSet(&set, nullptr));
+        EXPECT_LT(PeakKiB(false) - before, 64 * 1024);
+    }
 }
 
 // Received with a spool file, a large binary value stays in the file (the

@@ -98,6 +98,27 @@ TEST(DulMachine, ArtimTimeOutClosesAnIdleConnection) {
     EXPECT_TRUE(pair.m_peer.WaitClosed(1000));
 }
 
+// The ARTIM time-out bounds the whole request, not only the wait for its
+// first byte: a peer that stops within it loses the connection, also
+// when the association itself has no time-out.
+TEST(DulMachine, ArtimTimeOutClosesAStalledRequest) {
+    const Bytes request = AssociateRQ({{1, kVerification, {kImplicitLE}}});
+    for (std::size_t sent : {std::size_t(3), std::size_t(6), request.size() - 1}) {
+        SCOPED_TRACE(sent);
+        CPair pair = Make(false);
+        pair.m_assoc->SetArtimTimeout(1);
+        ASSERT_TRUE(pair.m_peer.Send(Bytes(request.begin(), request.begin() + long(sent))));
+        auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
+        const bool ended = received.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        // Closing the peer ends a read that waits on.
+        if (!ended) pair.m_peer.Close();
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(received.get());
+        EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
+        EXPECT_EQ(pair.m_assoc->GetTimeout(), 0);
+    }
+}
+
 TEST(DulMachine, PeerReleaseIsAnsweredAtOnce) {
     CPair pair = Established();
     ASSERT_TRUE(pair.m_peer.Send(kReleaseRQ));
