@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target over the Part 10 reader with clang and runs it.
-#   scripts/fuzz.sh [seconds] [corpus folder]
-# The corpus (default build-fuzz/corpus) is seeded with pydicom's sample
-# files and stays out of the repository.
+# Builds a libFuzzer target with clang and runs it.
+#   scripts/fuzz.sh [target] [seconds] [corpus folder]
+# Targets: part10_fuzz (the Part 10 reader, the default) and pdu_fuzz (what a
+# peer sends an association). The corpus (default build-fuzz/corpus-<target>)
+# stays out of the repository; the reader's is seeded with pydicom's sample
+# files, the association's starts empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }
-seconds=${1:-60}
-corpus=${2:-build-fuzz/corpus}
+target=${1:-part10_fuzz}
+seconds=${2:-60}
+corpus=${3:-build-fuzz/corpus-$target}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLV_FUZZ=ON -DLV_BUILD_TESTS=OFF >/dev/null
-cmake --build build-fuzz --target part10_fuzz
+cmake --build build-fuzz --target "$target"
 mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
-if [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+if [ "$target" = part10_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
-build-fuzz/bin/part10_fuzz -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
+"build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"

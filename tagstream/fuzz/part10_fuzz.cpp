@@ -3,9 +3,9 @@
 // again, and their pixel frames fetched. Built with -DLV_FUZZ=ON by clang
 // (scripts/fuzz.sh); the corpus lives outside the repository.
 #include "basecraft/guidts.h"
-#include "basecraft/logstream.h"
 #include "basecraft/memfile.h"
 #include "platform/file.h"
+#include "tagstream/fuzz/quietlog.h"
 #include "tagstream/pixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
@@ -40,13 +40,6 @@ const std::string& DiskPath() {
 }
 
 } // namespace
-
-// The reader's log lines about broken input would only slow the fuzzer down.
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
-    g_logstrm.SetLevel(CGLogStream::NONE);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto memory = std::make_shared<CMemFile2>();
