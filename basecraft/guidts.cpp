@@ -7,6 +7,7 @@ namespace NDcm {
 const CGUID uidTSImplicitLittleEndian(L"1.2.840.10008.1.2");
 const CGUID uidTSExplicitLittleEndian(L"1.2.840.10008.1.2.1");
 const CGUID uidTSExplicitBigEndian(L"1.2.840.10008.1.2.2");
+const CGUID uidTSDeflatedExplicitLittleEndian(L"1.2.840.10008.1.2.1.99");
 const CGUID uidTSJPEG8BitDefault(L"1.2.840.10008.1.2.4.50");
 const CGUID uidTSJPEG12BitDefault(L"1.2.840.10008.1.2.4.51");
 const CGUID uidTSJPEGProcess3_5(L"1.2.840.10008.1.2.4.52");

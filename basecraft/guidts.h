@@ -9,6 +9,7 @@ namespace NDcm {
 extern const CGUID uidTSImplicitLittleEndian;
 extern const CGUID uidTSExplicitLittleEndian;
 extern const CGUID uidTSExplicitBigEndian;
+extern const CGUID uidTSDeflatedExplicitLittleEndian;
 extern const CGUID uidTSJPEG8BitDefault;
 extern const CGUID uidTSJPEG12BitDefault;
 extern const CGUID uidTSJPEGProcess3_5;

@@ -54,6 +54,7 @@ public:
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
     const CString& GetFilePath() const { return m_path; }
+    void SetFilePath(const CString& path) { m_path = path; }
     int Handle() const { return m_fd; }
 
     static void Rename(const CString& oldName, const CString& newName);

@@ -7,6 +7,7 @@
 #include "basecraft/memfile.h"
 #include "basecraft/sysutil.h"
 #include "platform/file.h"
+#include "platform/inflate.h"
 #include "tagstream/dicomexception.h"
 #include "tagstream/dump.h"
 #include "tagstream/element.h"
@@ -19,6 +20,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace NDcm {
 
@@ -364,6 +367,7 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
     if (m_dump) *m_dump << L"-------- end of part 10 header -------- \n";
     if (info) *info = found;
     SetTransferSyntax(found.m_transferSyntaxUID);
+    if (found.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian) InflateDataSetX();
     CheckVRForm();
     if (implementationClassUID) *implementationClassUID = implementation;
 }
@@ -442,6 +446,34 @@ CGUID CStrm::GuessDataSetTransferX() {
     if (!read) return CGUID();
     const bool explicitVR = IsUpper(head[4]) && IsUpper(head[5]) && CValue::IsValidVR(static_cast<unsigned int>(head[4] | head[5] << 8));
     return explicitVR ? uidTSExplicitLittleEndian : uidTSImplicitLittleEndian;
+}
+
+void CStrm::InflateDataSetX() {
+    // The whole data set is inflated into memory and read from there, as
+    // Explicit VR Little Endian: its pixel data are native, so frames are
+    // decoded as such. Deflate serves small objects (reports, presentation
+    // states): the bounds only keep a broken or hostile file from taking
+    // the memory of the process.
+    constexpr std::size_t kMaxCompressed = std::size_t(1) << 30;
+    constexpr std::size_t kMaxInflated = std::size_t(1) << 31;
+    const CString name = GetName();
+    std::vector<unsigned char> compressed;
+    BYTE piece[65536];
+    while (const UINT count = ReadUpTo(piece, sizeof piece)) {
+        if (compressed.size() + count > kMaxCompressed) throw CDicomException(name + L": deflated data set too large");
+        compressed.insert(compressed.end(), piece, piece + count);
+    }
+    std::vector<unsigned char> inflated;
+    std::string error;
+    if (!NPlat::InflateRaw(compressed.data(), compressed.size(), kMaxInflated, &inflated, &error))
+        throw CDicomException(name + L": deflated data set cannot be read: " + CString::FromUtf8(error));
+    compressed = std::vector<unsigned char>();
+    auto memory = std::make_shared<CMemFile2>(static_cast<UINT>(std::max<std::size_t>(inflated.size(), 1)));
+    memory->Write(inflated.data(), static_cast<UINT>(inflated.size()));
+    memory->SeekToBegin();
+    memory->SetFilePath(name);
+    Attach(memory);
+    SetTransferSyntax(uidTSExplicitLittleEndian);
 }
 
 void CStrm::CheckVRForm() {

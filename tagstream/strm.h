@@ -192,6 +192,9 @@ private:
     // Explicit or implicit VR little endian, as the element at the position
     // is written; empty when the data ends. The position stays.
     CGUID GuessDataSetTransferX();
+    // Reads the rest of a file of the deflated transfer syntax and goes on
+    // reading its inflated data set from memory.
+    void InflateDataSetX();
     // After the meta information: the first element decides between
     // explicit and implicit VR when it contradicts the transfer syntax.
     void CheckVRForm();

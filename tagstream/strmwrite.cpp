@@ -344,6 +344,10 @@ ULONGLONG CStrm::CalculateSequenceLength(const CSequence& sequence) const {
 // ---- Part 10 -----------------------------------------------------------------------
 
 void CStrm::WritePart10HeaderX(const PART10INFO& info, const CString& text) {
+    // The data set would follow uncompressed under a syntax that says it is
+    // deflated: no reader could read the file.
+    if (info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian)
+        throw CDicomException(GetName() + L": data sets are not written in the deflated transfer syntax");
     CSet meta;
     meta.InsertValue(tagFileMetaGroupLength, 0u);
     const BYTE version[2] = {0x00, 0x01};
@@ -376,6 +380,9 @@ bool CStrm::WritePart10Header(const PART10INFO& info, const CString& text) {
         const bool log = HasCause(e);
         const CString text2 = TakeText(e);
         if (log) Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << text2; });
+        return false;
+    } catch (const CGException& e) {
+        Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << e.ToString(); });
         return false;
     }
 }

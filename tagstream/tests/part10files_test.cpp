@@ -146,10 +146,7 @@ TEST_P(PydicomFile, RewritesAsDcmdumpSeesIt) {
     const std::string& original = GetParam();
     CSet set;
     PART10INFO info;
-    const bool read = ReadPart10(original, &set, &info);
-    // The deflated transfer syntax is none that we read or write.
-    if (info.m_transferSyntaxUID == CGUID(L"1.2.840.10008.1.2.1.99")) GTEST_SKIP() << "deflated";
-    ASSERT_TRUE(read) << original;
+    ASSERT_TRUE(ReadPart10(original, &set, &info)) << original;
     const std::string copy = m_dir / "copy.dcm";
     ASSERT_TRUE(WriteExplicitLittleEndian(set, info, copy));
     const std::string theirs = DataSetDump(original);
@@ -165,7 +162,13 @@ TEST_P(PydicomFile, RewritesAsDcmdumpSeesIt) {
     // What we wrote carries no encoding fault: DCMTK warns of nothing, and
     // dciodvfy finds no error that the original does not have already.
     EXPECT_EQ(NewErrors(Warnings(copy), Warnings(original)), "");
-    EXPECT_EQ(NewErrors(Verify(copy), Verify(original)), "");
+    // dciodvfy reads no deflated file: DCMTK inflates the original for it.
+    std::string reference = original;
+    if (info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian) {
+        reference = m_dir / "inflated.dcm";
+        ASSERT_EQ(NTest::Run("dcmconv +te " + original + " " + reference), 0);
+    }
+    EXPECT_EQ(NewErrors(Verify(copy), Verify(reference)), "");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
@@ -225,6 +228,48 @@ TEST_F(PeerFiles, TruncatedFilesFail) {
         PART10INFO info;
         ReadPart10(path, &set, &info);  // true only where the cut falls between top-level elements
     }
+}
+
+// A deflated data set is read inflated; one that is cut or damaged fails
+// cleanly, and none is written (its data would follow uncompressed).
+TEST_F(PeerFiles, DeflatedDataSets) {
+    const std::string whole = NTest::ReadFile(kPydicomData + "test_files/image_dfl.dcm");
+    CSet set;
+    PART10INFO info;
+    ASSERT_TRUE(ReadPart10(kPydicomData + "test_files/image_dfl.dcm", &set, &info));
+    EXPECT_TRUE(info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian);
+    ASSERT_NE(set.GetPixelData(), nullptr);
+    EXPECT_FALSE(set.GetPixelData()->IsCompressed());
+
+    // The deflated bytes begin after the meta group: preamble, "DICM", the
+    // group length element (12 bytes) and the length it gives.
+    auto byte = [&](std::size_t at) { return std::size_t(static_cast<unsigned char>(whole[at])); };
+    const std::size_t dataSet = 144 + (byte(140) | byte(141) << 8 | byte(142) << 16 | byte(143) << 24);
+    std::string damaged = whole;
+    for (std::size_t at = dataSet + 40; at < damaged.size(); at += 97) damaged[at] = char(~damaged[at]);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } broken[] = {
+        {"cut in the middle", whole.substr(0, (dataSet + whole.size()) / 2)},
+        {"cut after the meta information", whole.substr(0, dataSet)},
+        {"damaged", damaged},
+    };
+    for (const auto& c : broken) {
+        const std::string path = m_dir / "broken.dcm";
+        NTest::WriteFile(path, c.bytes);
+        CSet partial;
+        PART10INFO partialInfo;
+        EXPECT_FALSE(ReadPart10(path, &partial, &partialInfo)) << c.name;
+    }
+    EXPECT_NE(NTest::ReadFile(m_dir / "log.txt").find("deflated data set cannot be read"), std::string::npos);
+
+    CStrm strm(CStrm::modeWrite);
+    const std::string path = m_dir / "deflated.dcm";
+    ASSERT_TRUE(strm.Open(CString::FromUtf8(path)));
+    EXPECT_FALSE(strm.WritePart10Header(info, CString()));
+    strm.Close();
+    EXPECT_EQ(NTest::ReadFile(path), "");
 }
 
 // Elements of the VRs added to the standard later (UC, UR, OD, OL, OV, SV,

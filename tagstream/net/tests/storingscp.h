@@ -52,7 +52,8 @@ protected:
             const NDcm::CPresCtxt* proposal = assoc->GetPresCtxt(i);
             if (!proposal) continue;
             RG<CGUID> accepted;
-            // Deflated data sets are none that our stream reads.
+            // Only Part 10 files are inflated: a deflated data set over
+            // the network is not.
             for (const CGUID& ts : NDcm::GetTSTable(proposal->m_abstractSyntax))
                 if (ts != CGUID(L"1.2.840.10008.1.2.1.99")) accepted.Add(ts);
             assoc->AcceptPresCtxt(i, accepted);
