@@ -101,6 +101,9 @@ public:
     // ---- Part 10 and transfer syntax -----------------------------------
     // Bytes 128 to 131 after the position read "DICM"; the position stays.
     bool IsPart10File();
+    // A deflated data set is inflated here and read from memory from then
+    // on: the stream's transfer syntax becomes Explicit VR Little Endian and
+    // its positions are those of the inflated data; info keeps the file's.
     void ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID);
     bool ReadPart10Header(PART10INFO* info, CGUID* implementationClassUID);
     // Guesses and sets the transfer syntax of a file without meta information.

@@ -46,9 +46,11 @@ bool Facts(const std::string& path, CFileFacts* facts) {
     CStrm strm(CStrm::modeRead);
     if (!strm.Open(CString::FromUtf8(path))) return false;
     PART10INFO info;
-    if (strm.IsPart10File() ? !strm.ReadPart10Header(&info, nullptr) : !strm.GuessTransfer()) return false;
+    const bool part10 = strm.IsPart10File();
+    if (part10 ? !strm.ReadPart10Header(&info, nullptr) : !strm.GuessTransfer()) return false;
     facts->m_path = path;
-    facts->m_transferSyntax = strm.GetTransferSyntax();
+    // The stream reads a deflated data set inflated: the file's own syntax is the meta's.
+    facts->m_transferSyntax = part10 ? info.m_transferSyntaxUID : strm.GetTransferSyntax();
     facts->m_dataSetOffset = strm.GetPosition();
     CSet set;
     strm.ReadSet(&set, 0xFFFFFFFF, CTag(0x0008, 0x0019));
