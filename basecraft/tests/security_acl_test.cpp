@@ -41,9 +41,9 @@ std::vector<std::string> Facl(const std::string& path) {
     return lines;
 }
 
-void SetFacl(const std::string& path, const std::string& spec) {
+void SetFacl(const std::string& path, const std::string& entries) {
     std::string out;
-    ASSERT_EQ(0, NTest::Run("setfacl --set '" + spec + "' " + Quoted(path) + " 2>&1", &out)) << out;
+    ASSERT_EQ(0, NTest::Run("setfacl --set '" + entries + "' " + Quoted(path) + " 2>&1", &out)) << out;
 }
 
 std::string OwnerName() { return ::getpwuid(::geteuid())->pw_name; }
@@ -240,7 +240,7 @@ TEST(AccessList, UsersGetWhatTheListGivesThem) {
 
 TEST(AccessList, ReadsWhatSetfaclWroteAndWritesItBack) {
     if (::getpwuid(4242)) GTEST_SKIP() << "uid 4242 stands for an account that does not exist";
-    const char* specs[] = {
+    const char* acls[] = {
         "u::rw-,g::r--,o::---",
         "u::rwx,u:daemon:r--,g::r-x,g:staff:rw-,m::rwx,o::r--",
         "u::rw-,u:daemon:---,g::---,o::r--",
@@ -248,16 +248,16 @@ TEST(AccessList, ReadsWhatSetfaclWroteAndWritesItBack) {
         "u::---,u:4242:r--,g::r--,m::r--,o::rwx",
     };
     CTempDir dir;
-    for (const char* spec : specs) {
+    for (const char* acl : acls) {
         const std::string from = dir / "from", to = dir / "to";
         NTest::WriteFile(from, "a");
         NTest::WriteFile(to, "b");
-        SetFacl(from, spec);
+        SetFacl(from, acl);
         CFd in(from), out(to);
         CGSecurity s;
-        ASSERT_EQ(1, s.GetRightsFrom(in)) << spec;
-        ASSERT_EQ(1, s.SetRightsTo(out)) << spec;
-        EXPECT_EQ(Facl(to), Facl(from)) << spec << "\n" << s.ToString().ToUtf8();
+        ASSERT_EQ(1, s.GetRightsFrom(in)) << acl;
+        ASSERT_EQ(1, s.SetRightsTo(out)) << acl;
+        EXPECT_EQ(Facl(to), Facl(from)) << acl << "\n" << s.ToString().ToUtf8();
         ::unlink(from.c_str());
         ::unlink(to.c_str());
     }
