@@ -24,7 +24,8 @@ int SixBits(wchar_t c) {
 }
 
 void LogError(int id, const wchar_t* text) {
-    if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(text));
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(text));
 }
 
 } // namespace
@@ -84,10 +85,9 @@ bool Decode(const _bstr_t& text, BYTE* buffer, int length) {
     }
     int o = 0;
     for (unsigned int i = 0; i + 4 <= n; i += 4) {
-        const std::uint32_t v = (static_cast<std::uint32_t>(SixBits(s[i])) << 18) |
-                                (static_cast<std::uint32_t>(SixBits(s[i + 1])) << 12) |
-                                (static_cast<std::uint32_t>(SixBits(s[i + 2])) << 6) |
-                                static_cast<std::uint32_t>(SixBits(s[i + 3]));
+        const std::uint32_t v =
+            (static_cast<std::uint32_t>(SixBits(s[i])) << 18) | (static_cast<std::uint32_t>(SixBits(s[i + 1])) << 12) |
+            (static_cast<std::uint32_t>(SixBits(s[i + 2])) << 6) | static_cast<std::uint32_t>(SixBits(s[i + 3]));
         for (int k = 0; k < 3 && o < length; ++k) buffer[o++] = static_cast<BYTE>(v >> (16 - 8 * k));
     }
     return true;

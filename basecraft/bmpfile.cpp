@@ -17,7 +17,10 @@ constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kCoreHeaderSize = 12;
 
 WORD Word(const BYTE* p) { return static_cast<WORD>(p[0] | p[1] << 8); }
-DWORD Dword(const BYTE* p) { return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 | static_cast<DWORD>(p[3]) << 24; }
+DWORD Dword(const BYTE* p) {
+    return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
+           static_cast<DWORD>(p[3]) << 24;
+}
 
 void PutWord(std::vector<BYTE>& v, unsigned w) {
     v.push_back(static_cast<BYTE>(w));
@@ -80,7 +83,8 @@ int CGFileFormatBmp::SetImageInfo(const void* header, std::size_t size) {
     if (width <= 0 || height <= 0 || width > INT_MAX / 4 || height > INT_MAX) return Corrupt();
     // The rows must lie within the bytes at hand, so that the size of the
     // output never rests on a header alone.
-    const std::size_t rows = SourceStride(static_cast<int>(width), std::max(bits, 1)) * static_cast<std::size_t>(height);
+    const std::size_t rows =
+        SourceStride(static_cast<int>(width), std::max(bits, 1)) * static_cast<std::size_t>(height);
     if (rows > size) return Corrupt();
 
     m_bColor = bits != 1;
@@ -105,7 +109,8 @@ int CGFileFormatBmp::GetImageData(const void* file, std::size_t fileSize, BYTE* 
         text.Format(L"Bitmaps with %d colors not supported", bits >= 1 && bits <= 24 ? 1 << bits : bits);
         return Fail(kErrBitCount, text);
     }
-    if (!out || outSize < GetImageDataSize()) return Fail(kErrNotBitmap, L"Output buffer too small for " + m_strFileName);
+    if (!out || outSize < GetImageDataSize())
+        return Fail(kErrNotBitmap, L"Output buffer too small for " + m_strFileName);
 
     // The palette follows the header.
     std::size_t entries = m_nColorsUsed;
@@ -202,16 +207,15 @@ int CGFileFormatBmp::WriteFile(CFile* file) {
     PutDword(head, static_cast<std::uint32_t>(m_nHeight));
     PutWord(head, 1);
     PutWord(head, static_cast<unsigned>(m_nBitsPerPixel));
-    PutDword(head, 0);  // compression
-    PutDword(head, 0);  // image size
+    PutDword(head, 0); // compression
+    PutDword(head, 0); // image size
     PutDword(head, 0);
     PutDword(head, 0);
     PutDword(head, paletteEntries);
     PutDword(head, static_cast<std::uint32_t>(m_colorTable.GetSize()));
     if (!m_bColor) {
         for (int i = 0; i < 256; ++i) {
-            const RGBQUAD q = i < m_colorTable.GetSize() ? m_colorTable[i]
-                                                          : RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+            const RGBQUAD q = i < m_colorTable.GetSize() ? m_colorTable[i] : RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
             head.insert(head.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
         }
     }

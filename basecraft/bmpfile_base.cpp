@@ -70,7 +70,8 @@ bool CGFileFormat::OpenWriteFileAs(CFile* file, const CString& openPath, const C
             const CString folder = path.Left(slash);
             if (::mkdir(NPlat::OsPath(folder).c_str(), 0777) == 0) {
                 if (NGEventLog::IsBeingLogged(NGEventLog::Information))
-                    NGEventLog::Log(NGEventLog::Information, 10569, NGEventLog::CMessage(L"Created directory \"%1\"") << folder);
+                    NGEventLog::Log(NGEventLog::Information, 10569,
+                                    NGEventLog::CMessage(L"Created directory \"%1\"") << folder);
                 file->Open(openPath, mode);
             }
         }

@@ -12,7 +12,9 @@ CCanTerminate::~CCanTerminate() { NPlat::CloseHandle(m_hTerminate); }
 
 void CCanTerminate::SetTerminateEvent() { NPlat::SetEvent(m_hTerminate); }
 
-bool CCanTerminate::IsTerminateEventSignaled() const { return NPlat::WaitForSingleObject(m_hTerminate, 0) == WAIT_OBJECT_0; }
+bool CCanTerminate::IsTerminateEventSignaled() const {
+    return NPlat::WaitForSingleObject(m_hTerminate, 0) == WAIT_OBJECT_0;
+}
 
 HANDLE GetCurrentTerminateEvent() {
     auto* owner = dynamic_cast<CCanTerminate*>(AfxGetThread());

@@ -11,7 +11,8 @@
 #include <mutex>
 #include <unistd.h>
 
-static_assert(CGConsole::CTRL_C_EVENT == NPlat::CTRL_C_EVENT && CGConsole::CTRL_BREAK_EVENT == NPlat::CTRL_BREAK_EVENT &&
+static_assert(CGConsole::CTRL_C_EVENT == NPlat::CTRL_C_EVENT &&
+              CGConsole::CTRL_BREAK_EVENT == NPlat::CTRL_BREAK_EVENT &&
               CGConsole::CTRL_CLOSE_EVENT == NPlat::CTRL_CLOSE_EVENT &&
               CGConsole::CTRL_LOGOFF_EVENT == NPlat::CTRL_LOGOFF_EVENT &&
               CGConsole::CTRL_SHUTDOWN_EVENT == NPlat::CTRL_SHUTDOWN_EVENT);
@@ -149,11 +150,26 @@ bool CGConsole::ControlRoutine(DWORD ctrlType) {
         int id = 10538;
         const wchar_t* text = L"Event: Unknown";
         switch (ctrlType) {
-        case CTRL_C_EVENT: id = 10533; text = L"Event: ^C"; break;
-        case CTRL_BREAK_EVENT: id = 10534; text = L"Event: Break"; break;
-        case CTRL_CLOSE_EVENT: id = 10536; text = L"Event: Close"; break;
-        case CTRL_LOGOFF_EVENT: id = 10537; text = L"Event: Logoff"; break;
-        case CTRL_SHUTDOWN_EVENT: id = 10535; text = L"Event: Shutdown"; break;
+        case CTRL_C_EVENT:
+            id = 10533;
+            text = L"Event: ^C";
+            break;
+        case CTRL_BREAK_EVENT:
+            id = 10534;
+            text = L"Event: Break";
+            break;
+        case CTRL_CLOSE_EVENT:
+            id = 10536;
+            text = L"Event: Close";
+            break;
+        case CTRL_LOGOFF_EVENT:
+            id = 10537;
+            text = L"Event: Logoff";
+            break;
+        case CTRL_SHUTDOWN_EVENT:
+            id = 10535;
+            text = L"Event: Shutdown";
+            break;
         default: break;
         }
         NGEventLog::Log(NGEventLog::Information, id, NGEventLog::CMessage(text));

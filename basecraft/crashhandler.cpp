@@ -12,9 +12,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <cxxabi.h>
 #include <exception>
 #include <mutex>
-#include <cxxabi.h>
 
 namespace NGCrashHandler::NDetail {
 namespace {
@@ -103,7 +103,8 @@ void Initialize() {
     // The symbol reader: without it the records still carry modules and addresses.
     std::string error;
     if (!NPlat::InitSymbols(&error) && NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, 12888, NGEventLog::CMessage(L"Could not initialize symbol handler %1") << error);
+        NGEventLog::Log(NGEventLog::Error, 12888,
+                        NGEventLog::CMessage(L"Could not initialize symbol handler %1") << error);
     if (!ThrowCaptureWorks() && NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 12888,
                         NGEventLog::CMessage(L"Could not initialize symbol handler %1")

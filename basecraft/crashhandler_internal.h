@@ -22,7 +22,7 @@ constexpr DWORD kCodeFatalAppExit = 0x40000015;
 struct SRawRecord {
     bool valid = false;
     DWORD code = 0;
-    std::uintptr_t address = 0;  // of the throw site or the interrupted instruction
+    std::uintptr_t address = 0; // of the throw site or the interrupted instruction
     unsigned codeSegment = 0;
     DWORD threadId = 0;
     int frameCount = 0;

@@ -117,7 +117,7 @@ bool FaultWasWrite(const void* ucontext) {
 }
 
 [[noreturn]] void EndProcess(int sig) {
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(sig, &dfl, nullptr);
@@ -145,7 +145,7 @@ void OnWatchdog(int, siginfo_t*, void*) {
 }
 
 void ArmWatchdog() {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = OnWatchdog;
     sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&sa.sa_mask);
@@ -194,8 +194,15 @@ void WriteRaw(const char* text) {
 // The short report that needs nothing but write(2).
 void WriteRawReport(int sig, const siginfo_t* info, const SRawRecord& r) {
     NPlat::CRawText line(s_rawLine, sizeof s_rawLine);
-    line.Str(program_invocation_short_name).Str(": fatal signal ").Str(SignalName(sig)).Str(" (code ").Dec(info->si_code);
-    line.Str(") at 0x").Hex(r.address, 1, true).Str(", address 0x").Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 1, true);
+    line.Str(program_invocation_short_name)
+        .Str(": fatal signal ")
+        .Str(SignalName(sig))
+        .Str(" (code ")
+        .Dec(info->si_code);
+    line.Str(") at 0x")
+        .Hex(r.address, 1, true)
+        .Str(", address 0x")
+        .Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 1, true);
     line.Str(", thread-id 0x").Hex(r.threadId, 8, true).Char('\n');
     line.WriteTo(STDERR_FILENO);
     if (r.registers[0]) WriteRaw(r.registers);
@@ -319,8 +326,7 @@ void OnTerminate() {
             }
             WriteFilterLines(raw);
             NGException::RunCrashDumpCommand();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (s_previousTerminate) s_previousTerminate();
     std::abort();
@@ -341,7 +347,7 @@ bool FilterInstalled() { return s_filter.load(std::memory_order_relaxed); }
 void InstallFaultHandlers() {
     std::lock_guard lock(s_installLock);
     if (s_handlersInstalled) return;
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_sigaction = OnFault;
     // On the alternate stack, so that a stack overflow can be reported;
     // not deferred, so that a fault inside the report reaches the handler.
@@ -372,11 +378,12 @@ void WriteFilterLines(const SRawRecord* raw) {
     if (raw) {
         Log(Error, 10565,
             CMessage(L"0x%1: unhandled exception at 0x%2")
-                << FormatString(L"%08x", raw->code) << FormatString(L"%08llx", static_cast<unsigned long long>(raw->address)));
+                << FormatString(L"%08x", raw->code)
+                << FormatString(L"%08llx", static_cast<unsigned long long>(raw->address)));
         for (int i = 0; i < raw->parameterCount; ++i)
             Log(Error, 10566,
-                CMessage(L"parameter %1: 0x%2") << i
-                                                << FormatString(L"%08llX", static_cast<unsigned long long>(raw->parameters[i])));
+                CMessage(L"parameter %1: 0x%2")
+                    << i << FormatString(L"%08llX", static_cast<unsigned long long>(raw->parameters[i])));
     } else {
         Log(Error, 10567, CMessage(L"unhandled exception"));
     }
@@ -391,7 +398,8 @@ namespace NGException {
 
 int HandlePureCall() {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, 10562, NGEventLog::CMessage(L"pure virtual function call - generating break point"));
+        NGEventLog::Log(NGEventLog::Error, 10562,
+                        NGEventLog::CMessage(L"pure virtual function call - generating break point"));
     NPlat::DebugBreak();
     return 0;
 }
@@ -410,7 +418,8 @@ void InstallHandler() {
 }
 
 void DumpCatchAll(const wchar_t* where, const wchar_t* /*file*/, int /*line*/) {
-    g_logstrm.Log(NGEventLog::Error, -1, CString(L"Unknown exception (") + (where ? where : L"") + L") - " + NGUtil::FormatLastError());
+    g_logstrm.Log(NGEventLog::Error, -1,
+                  CString(L"Unknown exception (") + (where ? where : L"") + L") - " + NGUtil::FormatLastError());
     RunCrashDumpCommand();
 }
 

@@ -133,8 +133,7 @@ bool ThrowCaptureWorks() {
         t_probeSeen = false;
         try {
             throw 0;
-        } catch (int) {
-        }
+        } catch (int) {}
         t_probing = false;
         return t_probeSeen;
     }();

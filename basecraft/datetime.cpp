@@ -8,8 +8,6 @@
 
 namespace {
 
-
-
 // The local time and the monotonic clock, taken together once when the
 // library loads; "now" is that time plus the monotonic time elapsed since,
 // so time stamps of one run never go backwards.
@@ -41,7 +39,8 @@ const ClockBase& Base() {
 [[maybe_unused]] const ClockBase& g_loadBase = Base();
 
 ULONGLONG TickUnits(COstrelTick tick) {
-    const ULONGLONG ms = tick.IsInfinite() ? 0xFFFFFFFFULL : static_cast<ULONGLONG>(static_cast<std::int64_t>(tick.GetValue()));
+    const ULONGLONG ms =
+        tick.IsInfinite() ? 0xFFFFFFFFULL : static_cast<ULONGLONG>(static_cast<std::int64_t>(tick.GetValue()));
     return ms * 10000ULL;
 }
 

@@ -2,15 +2,14 @@
 // read from a clock that never steps backwards while the process runs.
 #pragma once
 
+#include "basecraft/ostreltick.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
 #include "platform/wintime.h"
-#include "basecraft/ostreltick.h"
 
 #include <iosfwd>
 
 class COleDateTime;
-
 
 class CGDateTime {
 public:
@@ -20,7 +19,10 @@ public:
     explicit CGDateTime(ULONGLONG value) : m_value(value) {}
     explicit CGDateTime(const SYSTEMTIME& st);
 
-    CGDateTime& operator=(const FILETIME& ft) { m_value = NPlat::ToU64(ft); return *this; }
+    CGDateTime& operator=(const FILETIME& ft) {
+        m_value = NPlat::ToU64(ft);
+        return *this;
+    }
     CGDateTime& operator=(const SYSTEMTIME& st);
 
     void ToSystemTime(SYSTEMTIME* st) const;

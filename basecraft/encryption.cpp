@@ -29,7 +29,8 @@ HRESULT HresultFromError(DWORD error) {
 [[noreturn]] void ThrowApiError() {
     const DWORD error = NPlat::GetLastError();
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, 12890, NGEventLog::CMessage(L"API error using crypto API: 0x%1") << Hexify(error, 8));
+        NGEventLog::Log(NGEventLog::Error, 12890,
+                        NGEventLog::CMessage(L"API error using crypto API: 0x%1") << Hexify(error, 8));
     throw _com_error(HresultFromError(error));
 }
 
@@ -57,9 +58,7 @@ bool Decode(const CString& text, std::vector<BYTE>* bytes) {
     return NGBase64::Decode(text, bytes->data(), static_cast<int>(bytes->size()));
 }
 
-CString Encode(const BYTE* data, std::size_t length) {
-    return NGBase64::Encode(data, static_cast<int>(length)).Str();
-}
+CString Encode(const BYTE* data, std::size_t length) { return NGBase64::Encode(data, static_cast<int>(length)).Str(); }
 
 std::vector<BYTE> Utf16Bytes(const CString& text) {
     const std::string bytes = text.ToUtf16LE();
@@ -96,8 +95,7 @@ CGEncryption::~CGEncryption() {
             if (!NPlat::CryptReleaseContext(m_hProv, 0)) ThrowApiError();
             m_hProv = 0;
         }
-    } catch (const _com_error&) {
-    }
+    } catch (const _com_error&) {}
 }
 
 void CGEncryption::InitX() {
@@ -292,26 +290,29 @@ bool CGEncryption::VerifyHashX(CString text, CString b64Signature, CString b64Pu
     HashData(text);
     std::vector<BYTE> signature;
     if (!Decode(b64Signature, &signature)) throw _com_error(E_INVALIDARG);
-    if (NPlat::CryptVerifySignatureW(m_hHash, signature.data(), static_cast<DWORD>(signature.size()), m_hKey, nullptr, 0))
+    if (NPlat::CryptVerifySignatureW(m_hHash, signature.data(), static_cast<DWORD>(signature.size()), m_hKey, nullptr,
+                                     0))
         return true;
     const DWORD error = NPlat::GetLastError();
     if (error == NTE_BAD_SIGNATURE) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 13228, NGEventLog::CMessage(L"Signature is invalid: %1") << b64Signature);
+            NGEventLog::Log(NGEventLog::Error, 13228,
+                            NGEventLog::CMessage(L"Signature is invalid: %1") << b64Signature);
         return false;
     }
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 13227,
-                        NGEventLog::CMessage(L"API error using verify signature in crypto API: 0x%1") << Hexify(error, 8));
+                        NGEventLog::CMessage(L"API error using verify signature in crypto API: 0x%1")
+                            << Hexify(error, 8));
     throw _com_error(HresultFromError(error));
 }
 
 void CGEncryption::GenerateKeyPairX(CString fileName, bool signature) {
     CGEncryption encryption;
     encryption.CreateKeyX(signature ? CALG_RSA_SIGN : CALG_RSA_KEYX, 1024);
-    const std::string text = (L"Public Key: " + encryption.GetB64KeyPublicX() + L"\n" + L"Key Pair: " +
-                              encryption.GetB64KeyPairUnsafeX())
-                                 .ToUtf8();
+    const std::string text =
+        (L"Public Key: " + encryption.GetB64KeyPublicX() + L"\n" + L"Key Pair: " + encryption.GetB64KeyPairUnsafeX())
+            .ToUtf8();
     // The file holds a private key: it is written whole, for its owner only.
     const std::string target = NPlat::OsPath(fileName);
     std::string temp = target + ".XXXXXX";

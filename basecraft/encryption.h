@@ -5,8 +5,8 @@
 // Methods ending in X log a failure and raise it as a _com_error.
 #pragma once
 
-#include "platform/cstring.h"
 #include "platform/crypto.h"
+#include "platform/cstring.h"
 #include "platform/types.h"
 
 class CMemBuffer;

@@ -5,8 +5,8 @@
 #include "platform/exception.h"
 #include "platform/lasterror.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <ostream>
 #include <typeinfo>
 
@@ -49,7 +49,8 @@ CString CGException::ToString() const {
 
 std::wostream& operator<<(std::wostream& os, const CGException& e) { return os << e.ToString().Str(); }
 
-CGWin32Exception::CGWin32Exception(const char* text) : CGException(WithLastError(CString::FromUtf8(text ? text : ""))) {}
+CGWin32Exception::CGWin32Exception(const char* text)
+    : CGException(WithLastError(CString::FromUtf8(text ? text : ""))) {}
 CGWin32Exception::CGWin32Exception(const CString& text) : CGException(WithLastError(text)) {}
 CGWin32Exception* CGWin32Exception::CreateCopy() const { return new (std::nothrow) CGWin32Exception(*this); }
 

@@ -60,7 +60,8 @@ public:
 class CGArgumentOutOfRangeException : public CGArgumentException {
 public:
     explicit CGArgumentOutOfRangeException(const CString& message) : CGArgumentException(message) {}
-    CGArgumentOutOfRangeException(const CString& message, const CGException& cause) : CGArgumentException(message, cause) {}
+    CGArgumentOutOfRangeException(const CString& message, const CGException& cause)
+        : CGArgumentException(message, cause) {}
     CGArgumentOutOfRangeException(const CGArgumentOutOfRangeException&) = default;
     CGException* CreateCopy() const override;
 

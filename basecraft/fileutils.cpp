@@ -98,7 +98,8 @@ bool ReadEntries(int dirFd, std::vector<Entry>* out) {
 // An empty directory name stands for the current directory. With follow
 // false a directory that is a symbolic link is not read.
 bool ReadEntries(const std::string& dir, std::vector<Entry>* out, bool follow = true) {
-    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+    const int fd =
+        ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) return false;
     const bool ok = ReadEntries(fd, out);
     const int err = errno;
@@ -109,7 +110,7 @@ bool ReadEntries(const std::string& dir, std::vector<Entry>* out, bool follow = 
 
 // True for the root of a mount, bind mounts on the same file system included.
 bool IsMountRoot(int dirFd, const char* name) {
-    struct statx sx{};
+    struct statx sx {};
     if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return false;
     return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
 }
@@ -118,8 +119,10 @@ bool IsMountRoot(int dirFd, const char* name) {
 std::string ToFnmatch(const std::string& wildcard) {
     std::string pattern;
     for (const char c : wildcard) {
-        if (c == '[') pattern += "[[]";
-        else pattern += c;
+        if (c == '[')
+            pattern += "[[]";
+        else
+            pattern += c;
     }
     return pattern;
 }
@@ -147,7 +150,8 @@ std::int64_t GetDirectorySize(const std::string& path) {
     std::vector<Entry> entries;
     if (!ReadEntries(path, &entries)) return 0;
     std::int64_t total = 0;
-    for (const Entry& e : entries) total += IsDir(e) ? GetDirectorySize(Join(path, e.name)) : static_cast<std::int64_t>(e.st.st_size);
+    for (const Entry& e : entries)
+        total += IsDir(e) ? GetDirectorySize(Join(path, e.name)) : static_cast<std::int64_t>(e.st.st_size);
     return total;
 }
 
@@ -155,10 +159,11 @@ std::int64_t GetDirectorySize(const std::string& path) {
 // template's mode, with full access for the owner so that it can be filled
 // (a copy sets the exact mode when it is done).
 bool CreateDirectoryTree(const std::string& path, const std::string& templ) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) return true;
-        Report(NGEventLog::Error, 12892, L"%1: failed to create directory, file with this name already exists", Text(path));
+        Report(NGEventLog::Error, 12892, L"%1: failed to create directory, file with this name already exists",
+               Text(path));
         return false;
     }
     const std::string::size_type cut = path.rfind('/');
@@ -167,7 +172,7 @@ bool CreateDirectoryTree(const std::string& path, const std::string& templ) {
 
     mode_t mode = 0777;
     if (!templ.empty()) {
-        struct stat ts{};
+        struct stat ts {};
         if (::stat(templ.c_str(), &ts) != 0) {
             Report(NGEventLog::Error, 10576, L"%1: failed to create directory: %2", Text(path), ErrorText(errno));
             return false;
@@ -250,7 +255,7 @@ bool CopyLink(const std::string& src, const std::string& dst, const struct stat&
     }
     if (::symlink(target.c_str(), dst.c_str()) == 0) return true;
     if (errno != EEXIST || failIfExists) return false;
-    struct stat existing{};
+    struct stat existing {};
     if (::lstat(dst.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
         errno = EISDIR;
         return false;
@@ -266,7 +271,7 @@ bool CopyLink(const std::string& src, const std::string& dst, const struct stat&
 bool CopyRegular(const std::string& src, const std::string& dst, bool failIfExists) {
     const int in = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         const int err = errno;
         ::close(in);
@@ -279,7 +284,8 @@ bool CopyRegular(const std::string& src, const std::string& dst, bool failIfExis
         out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     } else {
         const std::string::size_type cut = dst.rfind('/');
-        written = cut == std::string::npos ? "." + dst + ".XXXXXX" : dst.substr(0, cut + 1) + "." + dst.substr(cut + 1) + ".XXXXXX";
+        written = cut == std::string::npos ? "." + dst + ".XXXXXX"
+                                           : dst.substr(0, cut + 1) + "." + dst.substr(cut + 1) + ".XXXXXX";
         out = ::mkostemp(written.data(), O_CLOEXEC);
     }
     if (out < 0) {
@@ -321,7 +327,8 @@ bool CopyDirectoryTree(const std::string& destination, const std::string& source
     std::vector<Entry> entries;
     if (!ReadEntries(source, &entries)) {
         // Nothing read is nothing copied: say so rather than report success.
-        Report(NGEventLog::Error, 10577, L"%1: Copy dir failed, could not copy file to %2", Text(source), Text(destination));
+        Report(NGEventLog::Error, 10577, L"%1: Copy dir failed, could not copy file to %2", Text(source),
+               Text(destination));
         return false;
     }
     if (recursive) {
@@ -359,9 +366,10 @@ std::vector<std::string> HomeDirectories() {
     if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    struct passwd pw{};
+    struct passwd pw {};
     struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
+    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+        *found->pw_dir)
         homes.emplace_back(found->pw_dir);
     return homes;
 }
@@ -369,7 +377,7 @@ std::vector<std::string> HomeDirectories() {
 // The directory itself or one that holds it: the text of the reason, or null.
 const wchar_t* HomeReason(const struct stat& st) {
     for (const std::string& home : HomeDirectories()) {
-        struct stat hs{};
+        struct stat hs {};
         if (::stat(home.c_str(), &hs) == 0 && SameFile(st, hs)) return kHomeDirectory;
         char* real = ::realpath(home.c_str(), nullptr);
         if (!real) continue;
@@ -387,7 +395,7 @@ const wchar_t* HomeReason(const struct stat& st) {
 // directory that holds it) is never what a caller meant.
 bool IsSafeDirectory(const std::string& path, const struct stat& st) {
     const wchar_t* reason = nullptr;
-    struct stat other{};
+    struct stat other {};
     if (::stat("/", &other) == 0 && SameFile(st, other)) {
         reason = kRootDirectory;
     } else if (IsMountRoot(AT_FDCWD, path.c_str()) ||
@@ -414,7 +422,8 @@ bool EmptyDirectory(int fd, const std::string& path, dev_t dev) {
     for (const Entry& e : entries) {
         if (IsDir(e)) continue;
         if (::unlinkat(fd, e.name.c_str(), 0) != 0 && errno != ENOENT) {
-            Report(NGEventLog::Warning, 10583, L"%1: cannot delete file, %2", Text(Join(path, e.name)), ErrorText(errno));
+            Report(NGEventLog::Warning, 10583, L"%1: cannot delete file, %2", Text(Join(path, e.name)),
+                   ErrorText(errno));
             return false;
         }
     }
@@ -430,10 +439,11 @@ bool EmptyDirectory(int fd, const std::string& path, dev_t dev) {
             Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child), ErrorText(errno));
             return false;
         }
-        struct stat st{};
+        struct stat st {};
         if (::fstat(childFd, &st) != 0 || !SameFile(st, e.st)) {
             ::close(childFd);
-            Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child), L"it was replaced while being deleted");
+            Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child),
+                   L"it was replaced while being deleted");
             return false;
         }
         const bool emptied = EmptyDirectory(childFd, child, dev);
@@ -453,10 +463,11 @@ bool DeleteDirectoryTree(const std::string& path, const struct stat& checked) {
         Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path), ErrorText(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !SameFile(st, checked)) {
         ::close(fd);
-        Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path), L"it was replaced while being deleted");
+        Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path),
+               L"it was replaced while being deleted");
         return false;
     }
     const bool emptied = EmptyDirectory(fd, path, st.st_dev);
@@ -538,13 +549,13 @@ CString GetLongPath(CString path) {
 }
 
 bool IsDirectory(CString path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsFile(CString path) {
     const std::string p = Os(path);
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
     // A link whose target is gone still exists.
     return ::lstat(p.c_str(), &st) == 0;
@@ -580,18 +591,22 @@ int GetDirectorySizeInMB(CString directory) {
 
 bool MakeFileWritable(CString file) {
     const std::string p = Os(file);
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) return true;
     if (::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) return true;
     Report(NGEventLog::Error, 10575, L"%1: failed to clear read-only flag: %2", file, ErrorText(errno));
     return false;
 }
 
-bool CreateDirectoryW(CString directory) { return CreateDirectoryTree(Os(GetNormalizedPath(directory)), std::string()); }
+bool CreateDirectoryW(CString directory) {
+    return CreateDirectoryTree(Os(GetNormalizedPath(directory)), std::string());
+}
 
 bool DeleteEmptyDirectories(CString directory) { return DeleteEmptyDirectoryTree(Os(GetNormalizedPath(directory))); }
 
-bool DeleteEmptySubDirectories(CString directory) { return DeleteEmptySubDirectoryTrees(Os(GetNormalizedPath(directory))); }
+bool DeleteEmptySubDirectories(CString directory) {
+    return DeleteEmptySubDirectoryTrees(Os(GetNormalizedPath(directory)));
+}
 
 bool CopyDirectory(CString destination, CString source, CGSecurity* security, bool recursive, bool failIfExists) {
     if (!IsDirectory(source)) {
@@ -603,7 +618,7 @@ bool CopyDirectory(CString destination, CString source, CGSecurity* security, bo
         return false;
     }
     const std::string dst = Os(GetNormalizedPath(destination));
-    struct stat root{};
+    struct stat root {};
     ::stat(dst.c_str(), &root);
     return CopyDirectoryTree(dst, Os(GetNormalizedPath(source)), security, recursive, failIfExists, root);
 }
@@ -611,7 +626,7 @@ bool CopyDirectory(CString destination, CString source, CGSecurity* security, bo
 bool DeleteDirectory(CString directory) {
     const std::string path = Os(GetNormalizedPath(directory));
     // The directory itself is not followed either: a link to one is no directory here.
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         Report(NGEventLog::Warning, 10585, L"%1: not a directory", directory);
         return false;
@@ -630,7 +645,8 @@ bool CGTempFileName::Create(CString directory, CString prefix, CString extension
                                          prefix.ToUtf8() + "XXXXXX" + suffix);
     const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
     if (fd < 0) {
-        NGFileUtils::Report(NGEventLog::Error, 10587, L"%1", L"could not create temporary file in directory: " + directory);
+        NGFileUtils::Report(NGEventLog::Error, 10587, L"%1",
+                            L"could not create temporary file in directory: " + directory);
         return false;
     }
     ::close(fd);
@@ -641,5 +657,6 @@ bool CGTempFileName::Create(CString directory, CString prefix, CString extension
 void CGTempFileName::DeleteFileW() {
     if (m_name.IsEmpty()) return;
     if (::unlink(NGFileUtils::Os(m_name).c_str()) != 0)
-        NGFileUtils::Report(NGEventLog::Error, 10588, L"%1: failed to delete file: %2", m_name, NGFileUtils::ErrorText(errno));
+        NGFileUtils::Report(NGEventLog::Error, 10588, L"%1: failed to delete file: %2", m_name,
+                            NGFileUtils::ErrorText(errno));
 }

@@ -48,7 +48,10 @@ public:
     explicit CGTempFileName(const CString& name = CString()) : m_name(name) {}
     CGTempFileName(const CGTempFileName&) = delete;
     CGTempFileName& operator=(const CGTempFileName&) = delete;
-    ~CGTempFileName() { DeleteFileW(); m_name.Empty(); }
+    ~CGTempFileName() {
+        DeleteFileW();
+        m_name.Empty();
+    }
 
     bool Create(CString directory, CString prefix, CString extension);
     void DeleteFileW();

@@ -40,7 +40,9 @@ void CGKey::SetUseRegistry(bool use) { S().bUseRegistry = use; }
 
 // ---- opening ------------------------------------------------------------------
 
-bool CGKey::Open(const CGKey& parent, const CString& path, bool create) { return OpenInternal(parent, path, create, true); }
+bool CGKey::Open(const CGKey& parent, const CString& path, bool create) {
+    return OpenInternal(parent, path, create, true);
+}
 
 bool CGKey::OpenIfExists(const CGKey& parent, const CString& path) { return OpenInternal(parent, path, false, false); }
 
@@ -116,7 +118,8 @@ bool CGKey::OpenInternal(const CGKey& parentIn, CString path, bool create, bool 
     }
     if (!base->m_keyWrite.IsOpen()) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Information))
-            NGEventLog::Log(NGEventLog::Information, 10593, NGEventLog::CMessage(L"No valid parent write key available"));
+            NGEventLog::Log(NGEventLog::Information, 10593,
+                            NGEventLog::CMessage(L"No valid parent write key available"));
         // Without a writable parent nothing can be created below it.
         NPlat::SetLastError(static_cast<DWORD>(ERROR_ACCESS_DENIED));
     } else if (m_keyWrite.Open(base->m_keyWrite, toCreate, KEY_ALL_ACCESS, true)) {
@@ -221,7 +224,8 @@ bool CGKey::DeleteTag(const wchar_t* name) {
     if (!S().bUseRegistry) return false;
     if (m_keyWrite.IsOpen()) return m_keyWrite.DeleteValue(name);
     LogKeyError(*this,
-                m_keyMachine.IsOpen() ? L"cannot delete non-existing HKEY_CURRENT_USER tag" : L"no permission to delete tag",
+                m_keyMachine.IsOpen() ? L"cannot delete non-existing HKEY_CURRENT_USER tag"
+                                      : L"no permission to delete tag",
                 name);
     return false;
 }
@@ -246,5 +250,6 @@ bool CGKey::CopyTo(CGKey* target, bool recursive) const {
 
 void CGKey::LogKeyError(const CGKey& key, const CString& text, const CString& detail) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, 10591, NGEventLog::CMessage(L"%1: %2: %3") << key.m_strName << text << detail);
+        NGEventLog::Log(NGEventLog::Error, 10591,
+                        NGEventLog::CMessage(L"%1: %2: %3") << key.m_strName << text << detail);
 }

@@ -31,7 +31,9 @@ void CGSettings::ReadValue(bool* member, const wchar_t* tag, bool defaultValue) 
     *member = m_key.GetTagBool(tag, defaultValue, false);
 }
 
-void CGSettings::ReadValue(int* member, const wchar_t* tag, int defaultValue) { ReadValue(member, tag, defaultValue, 0, 0); }
+void CGSettings::ReadValue(int* member, const wchar_t* tag, int defaultValue) {
+    ReadValue(member, tag, defaultValue, 0, 0);
+}
 
 void CGSettings::ReadValue(int* member, const wchar_t* tag, int defaultValue, int min, int max) {
     CheckTag(tag);
@@ -110,6 +112,8 @@ void CGSettings::SetMember(CString* member, const CString& value, bool notify, b
     Assign(member, v, notify);
 }
 
-void CGSettings::SetMember(RG<CString>* member, const RG<CString>& value, bool notify) { Assign(member, value, notify); }
+void CGSettings::SetMember(RG<CString>* member, const RG<CString>& value, bool notify) {
+    Assign(member, value, notify);
+}
 
 bool CGSettings::RemoveValue(const wchar_t* tag) { return m_key.DeleteTag(tag); }

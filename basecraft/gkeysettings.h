@@ -39,7 +39,8 @@ protected:
     void ReadValue(int* member, const wchar_t* tag, int defaultValue);
     void ReadValue(int* member, const wchar_t* tag, int defaultValue, int min, int max);
     void ReadValue(unsigned int* member, const wchar_t* tag, unsigned int defaultValue);
-    void ReadValue(unsigned int* member, const wchar_t* tag, unsigned int defaultValue, unsigned int min, unsigned int max);
+    void ReadValue(unsigned int* member, const wchar_t* tag, unsigned int defaultValue, unsigned int min,
+                   unsigned int max);
     void ReadValue(double* member, const wchar_t* tag, double defaultValue);
     void ReadValue(double* member, const wchar_t* tag, double defaultValue, double min, double max);
     void ReadValue(CString* member, const wchar_t* tag, const CString& defaultValue, bool expand = false);

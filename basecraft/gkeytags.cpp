@@ -33,7 +33,8 @@ bool CGKey::ReadLayered(T* value, const wchar_t* name) const {
     if (!UseRegistry()) return false;
     CheckReadKey();
     T v{};
-    if ((m_keyRead.IsOpen() && m_keyRead.GetValue(&v, name)) || (m_keyMachine.IsOpen() && m_keyMachine.GetValue(&v, name))) {
+    if ((m_keyRead.IsOpen() && m_keyRead.GetValue(&v, name)) ||
+        (m_keyMachine.IsOpen() && m_keyMachine.GetValue(&v, name))) {
         *value = std::move(v);
         return true;
     }
@@ -194,7 +195,8 @@ bool CGKey::SetTagDouble(const wchar_t* name, double value, bool skipEqual) {
     return WriteTag(name, CGRegKey::DoubleToText(value));
 }
 
-bool CGKey::SetTagRGCString(const wchar_t* name, const RG<CString>& values, bool skipEqual, const CString& emptyMarker) {
+bool CGKey::SetTagRGCString(const wchar_t* name, const RG<CString>& values, bool skipEqual,
+                            const CString& emptyMarker) {
     const RG<CString> stored = WithMarker(values, emptyMarker);
     RG<CString> current;
     if (skipEqual && GetTagRGCString(&current, name, false, CString()) && current == stored) return true;
@@ -335,7 +337,9 @@ int CGKey::SetMultiString(const wchar_t* name, const RG<CString>& values, int sk
     return WriteTag(name, stored) ? 1 : 0;
 }
 
-int CGKey::SetOption(const wchar_t* name, const CString& value, int skipEqual) { return SetString(name, value, skipEqual); }
+int CGKey::SetOption(const wchar_t* name, const CString& value, int skipEqual) {
+    return SetString(name, value, skipEqual);
+}
 
 int CGKey::GetOption(const wchar_t* name, CString* value, const wchar_t* defaultValue, const wchar_t* const* options) {
     *value = defaultValue;

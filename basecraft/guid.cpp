@@ -23,12 +23,12 @@ bool CGUID::IsValidDicomUID(const CGUID& uid) {
         const bool digit = IsDigit(ch);
         if (!digit && ch != L'.') return false;
         if (!previousDigit) {
-            if (ch == L'.') return false;  // empty component
-            if (ch == L'0' && i + 1 < length && IsDigit(text[i + 1])) return false;  // leading zero
+            if (ch == L'.') return false; // empty component
+            if (ch == L'0' && i + 1 < length && IsDigit(text[i + 1])) return false; // leading zero
         }
         previousDigit = digit;
     }
-    return previousDigit;  // no trailing dot
+    return previousDigit; // no trailing dot
 }
 
 bool operator==(CGUID a, CGUID b) {

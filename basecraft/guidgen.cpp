@@ -42,8 +42,7 @@ long long NowUnits() {
     const long long mono = MonotonicFileTimeUnits();
     const long long offset = static_cast<long long>(g_wallClock.load()()) - mono;
     long long known = g_wallOffset.load();
-    while (offset > known && !g_wallOffset.compare_exchange_weak(known, offset)) {
-    }
+    while (offset > known && !g_wallOffset.compare_exchange_weak(known, offset)) {}
     return mono + std::max(known, offset);
 }
 
@@ -67,16 +66,15 @@ long long NextStamp() {
     const long long now = units / kFileTimeUnitsPerMs;
     t_lastStamp = now;
     long long highest = g_highestStamp.load();
-    while (now > highest && !g_highestStamp.compare_exchange_weak(highest, now)) {
-    }
+    while (now > highest && !g_highestStamp.compare_exchange_weak(highest, now)) {}
     return now;
 }
 
 CString FormatStamp(long long ms) {
     SYSTEMTIME st;
     NPlat::FileTimeToSystemTime(NPlat::ToFileTime(static_cast<ULONGLONG>(ms * kFileTimeUnitsPerMs)), &st);
-    return FormatString(L"%04d%02d%02d%02d%02d%02d%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
-                        st.wSecond, st.wMilliseconds);
+    return FormatString(L"%04d%02d%02d%02d%02d%02d%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond,
+                        st.wMilliseconds);
 }
 
 void LogError(int id, const NGEventLog::CMessage& message) {
@@ -134,15 +132,14 @@ bool CGUidGenerator::CreateUid(CGUID* uid, CString dataType) {
         return false;
     }
     const CString stamp = FormatStamp(NextStamp());
-    const CString tail = FormatString(L"%u.%u.%s.%s", m_processNumber, NPlat::GetCurrentThreadId() + 1,
-                                      m_serialNumber, stamp);
+    const CString tail =
+        FormatString(L"%u.%u.%s.%s", m_processNumber, NPlat::GetCurrentThreadId() + 1, m_serialNumber, stamp);
     CString prefix = kRoot;
     // When room runs short the application id goes first, then the data
     // type; the tail always stays whole.
     if (tail.GetLength() + prefix.GetLength() + m_applicationId.GetLength() + 1 <= kMaxUidLength)
         prefix += m_applicationId + L".";
-    if (tail.GetLength() + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength)
-        prefix += dataType + L".";
+    if (tail.GetLength() + prefix.GetLength() + dataType.GetLength() + 1 <= kMaxUidLength) prefix += dataType + L".";
     const CString text = prefix + tail;
     if (text.GetLength() > kMaxUidLength) {
         LogError(10653, NGEventLog::CMessage(L"%1: UID generator: UID too long") << text);

@@ -29,7 +29,7 @@ CGUserInfo::LocaleMeasureQuery g_query = QueryLocaleMeasure;
 int FromText(const CString& text) {
     if (text == L"US") return IMEASURE_US;
     if (text == L"REGIONAL SETTINGS") return IMEASURE_REGIONAL;
-    return IMEASURE_METRIC;  // "METRIC" and every unknown text
+    return IMEASURE_METRIC; // "METRIC" and every unknown text
 }
 
 const wchar_t* ToText(EIMeasure m) {
@@ -71,8 +71,9 @@ EIMeasure CGUserInfo::GetMeasurementSystem(bool resolveRegional) {
         if (locale == 0 || locale == 1) return static_cast<EIMeasure>(locale);
         if (locale < 0) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-                NGEventLog::Log(NGEventLog::Error, 10654,
-                                NGEventLog::CMessage(L"failed to obtain Locale Info for Measurement System; defaulting to metric"));
+                NGEventLog::Log(
+                    NGEventLog::Error, 10654,
+                    NGEventLog::CMessage(L"failed to obtain Locale Info for Measurement System; defaulting to metric"));
         } else if (NGEventLog::IsBeingLogged(NGEventLog::Error)) {
             NGEventLog::Log(NGEventLog::Error, 10655,
                             NGEventLog::CMessage(L"Unknown LOCALE IMEASURE value: %1, defaulting to metric") << locale);

@@ -16,9 +16,11 @@ namespace {
 constexpr int kValueBuffer = 260;
 
 CString Decode(const std::string& bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE)
         return CString::FromUtf16LE(bytes.data() + 2, bytes.size() - 2);
-    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return CString::FromUtf8(std::string_view(bytes).substr(3));
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        return CString::FromUtf8(std::string_view(bytes).substr(3));
     return CString::FromUtf8(bytes);
 }
 

@@ -19,7 +19,7 @@ namespace {
 
 using CreateJavaVMFn = jint (*)(JavaVM**, void**, void*);
 
-const jint kJniVersion = 0x10002;  // JNI 1.2
+const jint kJniVersion = 0x10002; // JNI 1.2
 
 // Java's own class-path separator on this system.
 const wchar_t kClassPathSeparator[] = L":";
@@ -77,7 +77,7 @@ CString TakeException(JNIEnv* env) {
 }
 
 bool PathExists(const CString& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(NPlat::OsPath(path).c_str(), &st) == 0;
 }
 
@@ -220,7 +220,8 @@ void CGJavaObject::CreateInstanceX(CString className) {
 CString CGJavaObject::CallMethodX(CString method, CString argument) {
     CAttach env(CGJvm::Instance()->GetJavaVM());
     jclass cls = env->FindClass(m_strClassName.ToUtf8().c_str());
-    jmethodID id = cls ? env->GetMethodID(cls, method.ToUtf8().c_str(), "(Ljava/lang/String;)Ljava/lang/String;") : nullptr;
+    jmethodID id =
+        cls ? env->GetMethodID(cls, method.ToUtf8().c_str(), "(Ljava/lang/String;)Ljava/lang/String;") : nullptr;
     if (!id) {
         TakeException(env.Get());
         Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" not found");

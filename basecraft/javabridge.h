@@ -69,5 +69,5 @@ private:
     void CreateInstanceX(CString className);
 
     CString m_strClassName;
-    void* m_instance = nullptr;  // the JNI global reference
+    void* m_instance = nullptr; // the JNI global reference
 };

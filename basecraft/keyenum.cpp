@@ -155,7 +155,8 @@ bool CGKeyEnumParent::BindUID(unsigned long* uid) {
         m_nextFreeUID = bound;
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, 10589,
-                            NGEventLog::CMessage(L"key %1: free enumeration UID could not be saved") << m_key.GetName(false));
+                            NGEventLog::CMessage(L"key %1: free enumeration UID could not be saved")
+                                << m_key.GetName(false));
         return false;
     }
     *uid = bound;
@@ -220,7 +221,8 @@ bool CGKeyEnum::Open(CGKeyEnumParent* parent, const CString& name, bool create) 
         // A counter that could not be saved has been logged by BindUID.
         if (!parent->UIDIsValid(parent->m_nextFreeUID) && NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, 10589,
-                            NGEventLog::CMessage(L"key %1: enumeration limit reached") << parent->GetKey().GetName(false));
+                            NGEventLog::CMessage(L"key %1: enumeration limit reached")
+                                << parent->GetKey().GetName(false));
         return false;
     }
     m_strEnumName = GetKeyName(true, uid, name);

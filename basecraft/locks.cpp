@@ -39,8 +39,8 @@ bool CGVestralSingleLock::Lock(COstrelTick timeout, bool logOnTimeout) {
         m_pObject->Lock(INFINITE);
     } else {
         const unsigned count = m_handles[1] ? 2 : 1;
-        const DWORD result =
-            NVestralWait::Wait(count, m_handles, m_handles[1] != nullptr, timeout, L"CGVestralSingleLock::Lock", logOnTimeout);
+        const DWORD result = NVestralWait::Wait(count, m_handles, m_handles[1] != nullptr, timeout,
+                                                L"CGVestralSingleLock::Lock", logOnTimeout);
         if (result != WAIT_OBJECT_0) return false;
     }
     m_bLocked.store(true, std::memory_order_relaxed);

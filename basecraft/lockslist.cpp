@@ -85,8 +85,8 @@ CString CLockList::BuildDump(unsigned count, const HANDLE* handles, const wchar_
     os << L"\nSingle-locks in the system:";
     for (std::size_t i = 0; i < m_singleLocks.size(); ++i) {
         const CGVestralSingleLock* lock = m_singleLocks[i];
-        os << L"\naddr=" << static_cast<const void*>(lock) << L", handle=" << lock->GetHandle()
-           << L", lock=" << (lock->IsLocked() ? 1 : 0) << L"; thread=0x" << m_singleThreads[i] << L" ["
+        os << L"\naddr=" << static_cast<const void*>(lock) << L", handle=" << lock->GetHandle() << L", lock="
+           << (lock->IsLocked() ? 1 : 0) << L"; thread=0x" << m_singleThreads[i] << L" ["
            << GetThrobDescription(m_singleThreads[i]).GetString() << L"]";
     }
     os << L"\nMulti-locks in the system:";
@@ -102,7 +102,8 @@ CString CLockList::BuildDump(unsigned count, const HANDLE* handles, const wchar_
 
 void CLockList::DumpLocks(unsigned count, const HANDLE* handles, const wchar_t* caller) {
     const CString text = BuildDump(count, handles, caller ? caller : L"");
-    if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, 10632, NGEventLog::CMessage(L"%1") << text);
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, 10632, NGEventLog::CMessage(L"%1") << text);
 }
 
 ILockList& GetLockList() {

@@ -50,6 +50,8 @@ bool InitFromSubKey(const CGKey& key, CGLogStream* stream, const wchar_t* subKey
 
 bool InitLogging(const CGKey& key, CGLogStream* stream) { return InitFromSubKey(key, stream, L"Logging"); }
 
-bool InitPerformanceLogging(const CGKey& key, CGLogStream* stream) { return InitFromSubKey(key, stream, L"Performance"); }
+bool InitPerformanceLogging(const CGKey& key, CGLogStream* stream) {
+    return InitFromSubKey(key, stream, L"Performance");
+}
 
 } // namespace NLogKey

@@ -36,7 +36,7 @@ struct CPerfState : CGLockableObject {
     std::vector<CEntry> entries;
     int depth = 0;
     std::atomic<bool> record{false};
-    CCriticalSection listLock;  // the two lists; outside the lock list, since counters are made during loading
+    CCriticalSection listLock; // the two lists; outside the lock list, since counters are made during loading
     std::vector<CLogCumuPerfCounter*> counters;
     std::vector<CLogReleaseCumuPerfCounter*> releaseCounters;
 };
@@ -155,7 +155,8 @@ void CLogPerfSection::StopSection() {
     CGVestralSingleLock lock(&state, L"logperfcounter", __LINE__);
     --state.depth;
     // A dump in between has emptied the table.
-    if (static_cast<std::size_t>(m_nIndex) < state.entries.size()) state.entries[static_cast<std::size_t>(m_nIndex)].ticks = m_nTicks;
+    if (static_cast<std::size_t>(m_nIndex) < state.entries.size())
+        state.entries[static_cast<std::size_t>(m_nIndex)].ticks = m_nTicks;
     m_nIndex = -1;
 }
 
@@ -201,7 +202,8 @@ void CLogReleasePerfCounter::DumpResults(bool withTable) {
             const DWORD calls = counter->GetCalls();
             const double total = NLogPerf::ToMilliseconds(counter->GetTotal());
             const double perCall = calls ? total / calls : total;
-            line.Format(L"%s;%u;%s;%s\n", CsvField(counter->GetName()), calls, Milliseconds(perCall), Milliseconds(total));
+            line.Format(L"%s;%u;%s;%s\n", CsvField(counter->GetName()), calls, Milliseconds(perCall),
+                        Milliseconds(total));
             performance->WriteString(line);
             counter->Reset();
         }

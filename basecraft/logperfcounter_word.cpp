@@ -8,7 +8,7 @@
 
 std::wistream& operator>>(std::wistream& is, CString& word) {
     word.Empty();
-    std::wistream::sentry ok(is);  // skips white space; fails the stream at the end of input
+    std::wistream::sentry ok(is); // skips white space; fails the stream at the end of input
     if (!ok) return is;
     std::wstring text;
     const auto end = std::wistream::traits_type::eof();

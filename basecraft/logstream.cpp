@@ -180,7 +180,9 @@ bool CGLogStream::SetFileNameLocked(CString name) {
     if (name.IsEmpty()) return true;
 
     CFileException error;
-    if (!m_file.Open(name, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend | CFile::typeText, &error)) {
+    if (!m_file.Open(name,
+                     CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend | CFile::typeText,
+                     &error)) {
         WriteToApplicationLog(L"Cannot open log file");
         HandleFileException(new CFileException(error));
         return false;
@@ -199,7 +201,9 @@ bool CGLogStream::SetFileNameLocked(CString name) {
 
 bool CGLogStream::OpenFile() {
     CFileException error;
-    if (m_file.Open(m_fileName, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend | CFile::typeText, &error))
+    if (m_file.Open(m_fileName,
+                    CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend | CFile::typeText,
+                    &error))
         return true;
     HandleFileException(new CFileException(error));
     return false;
@@ -289,7 +293,8 @@ void CGLogStream::CleanupFile() {
         m_file.Flush();
         const CString recycleName = WithWordBeforeExtension(m_fileName, L"Recycle");
         CFileException error;
-        if (!m_recycle.Open(recycleName, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend, &error))
+        if (!m_recycle.Open(recycleName,
+                            CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend, &error))
             throw new CFileException(error);
         m_recycle.SeekToEnd();
         m_recycleTick = CurrentTick();
@@ -336,7 +341,8 @@ bool CGLogStream::Rotate() {
     std::vector<std::string> backups;
     if (DIR* d = ::opendir(NPlat::OsPath(folder).c_str())) {
         while (dirent* e = ::readdir(d))
-            if (::fnmatch(pattern.c_str(), e->d_name, 0) == 0) backups.push_back(NPlat::OsPath(folder) + "/" + e->d_name);
+            if (::fnmatch(pattern.c_str(), e->d_name, 0) == 0)
+                backups.push_back(NPlat::OsPath(folder) + "/" + e->d_name);
         ::closedir(d);
     }
     std::sort(backups.begin(), backups.end());
@@ -367,8 +373,10 @@ void CGLogStream::HandleFileException(CFileException* e) {
 void CGLogStream::WriteToApplicationLog(EKind kind, int id, const CString& text) {
     if (kind == NGEventLog::Information) return;
     NPlat::EEventType type = NPlat::EEventType::Error;
-    if (kind == NGEventLog::Warning) type = NPlat::EEventType::Warning;
-    else if (kind == NGEventLog::Always) type = NPlat::EEventType::Information;
+    if (kind == NGEventLog::Warning)
+        type = NPlat::EEventType::Warning;
+    else if (kind == NGEventLog::Always)
+        type = NPlat::EEventType::Information;
     NPlat::ReportEvent(ProgramLeaf(), type, id, text);
 }
 

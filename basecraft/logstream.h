@@ -33,7 +33,9 @@ public:
 
     void Log(EKind kind, int id, const CString& text);
     void WriteString(const CString& line);
-    bool IsBeingLogged(EKind kind) const { return static_cast<int>(kind) >= m_threshold.load(std::memory_order_relaxed); }
+    bool IsBeingLogged(EKind kind) const {
+        return static_cast<int>(kind) >= m_threshold.load(std::memory_order_relaxed);
+    }
 
     void SetLevel(ELevel level);
     bool SetType(CBitMaskT<EType> outputs);

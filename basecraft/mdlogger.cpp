@@ -12,8 +12,8 @@
 #include "platform/ospath.h"
 #include "platform/tick.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -51,7 +51,8 @@ IXMLDOMDocument2Ptr NewDocument() { return NGXml::CreateDocumentX(CString(), fal
 // The worker thread that drives the sweeps.
 class CThrobMdl : public CGThrob {
 public:
-    explicit CThrobMdl(CGMDLogger* logger) : CGThrob(L"MDLoggerThread", L"MDL", COINIT_MULTITHREADED), m_pLogger(logger) {}
+    explicit CThrobMdl(CGMDLogger* logger)
+        : CGThrob(L"MDLoggerThread", L"MDL", COINIT_MULTITHREADED), m_pLogger(logger) {}
 
 protected:
     int Main() override {
@@ -135,8 +136,8 @@ void CGMDLogger::Terminate() {
     }
 }
 
-void CGMDLogger::Init(CString subsystem, CString process, CString version, CString buildNumber,
-                      CString patchesApplied, CString root) {
+void CGMDLogger::Init(CString subsystem, CString process, CString version, CString buildNumber, CString patchesApplied,
+                      CString root) {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     m_strSubsystem = subsystem;
     m_strProcess = process;
@@ -155,23 +156,25 @@ void CGMDLogger::Init(const CGKey& key, CString subsystem, CString process, CStr
     CGKey existing;
     if (!existing.OpenIfExists(key, L"Availability")) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 12895,
-                            NGEventLog::CMessage(L"Measurement data settings not found for: %1:%2. Using defaults instead")
-                                << subsystem << process);
+            NGEventLog::Log(
+                NGEventLog::Error, 12895,
+                NGEventLog::CMessage(L"Measurement data settings not found for: %1:%2. Using defaults instead")
+                    << subsystem << process);
     }
     CGKey avail;
     if (!avail.Open(key, L"Availability", true)) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 12896,
-                            NGEventLog::CMessage(
-                                L"Failed to read measurement data settings for %1:%2. Measurement system disabled")
-                                << subsystem << process);
+            NGEventLog::Log(
+                NGEventLog::Error, 12896,
+                NGEventLog::CMessage(L"Failed to read measurement data settings for %1:%2. Measurement system disabled")
+                    << subsystem << process);
         return;
     }
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     // Seconds in the registry; the infinite interval reads as all ones.
     auto intervalSeconds = [this] {
-        const std::uint32_t ms = m_sweepInterval.IsInfinite() ? 4294967295u : static_cast<std::uint32_t>(m_sweepInterval.GetValue());
+        const std::uint32_t ms =
+            m_sweepInterval.IsInfinite() ? 4294967295u : static_cast<std::uint32_t>(m_sweepInterval.GetValue());
         return static_cast<DWORD>(ms / 1000);
     };
     auto setInterval = [this](DWORD seconds) {
@@ -260,7 +263,8 @@ void CGMDLogger::Register(CGCounter* counter) {
         if (m_counters[i]->GetName() == counter->GetName()) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                 NGEventLog::Log(NGEventLog::Error, 12900,
-                                NGEventLog::CMessage(L"%1: counter with the same name already exists") << counter->GetName());
+                                NGEventLog::CMessage(L"%1: counter with the same name already exists")
+                                    << counter->GetName());
             break;
         }
     }
@@ -378,7 +382,8 @@ void CGMDLogger::Create(CString fileName) {
 
 bool CGMDLogger::Open(CFile* file) {
     CFileException error;
-    if (file->Open(GetFilename(1), CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyWrite, &error)) return true;
+    if (file->Open(GetFilename(1), CFile::modeReadWrite | CFile::typeBinary | CFile::shareDenyWrite, &error))
+        return true;
     if (error.m_cause != CFileException::fileNotFound)
         throw new CFileException(error.m_cause, error.m_lOsError, GetFilename(1));
     return false;

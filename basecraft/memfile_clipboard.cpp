@@ -120,7 +120,8 @@ HGLOBAL GlobalAlloc(UINT flags, std::size_t bytes) {
         return nullptr;
     }
     b->size = bytes;
-    b->data = static_cast<BYTE*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1));
+    b->data = static_cast<BYTE*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
+                                                         : std::malloc(bytes ? bytes : 1));
     if (!b->data) {
         delete b;
         NPlat::SetLastError(ENOMEM);
@@ -234,8 +235,7 @@ bool CGClipboard::CopyTo(unsigned int format) {
     if (!Empty()) return false;
     // The memory is handed over unlocked.
     if (m_bGlobal)
-        while (GlobalUnlock(m_hMemory)) {
-        }
+        while (GlobalUnlock(m_hMemory)) {}
     if (!Backend().SetData(format, m_hMemory)) {
         LogFailure(10531, L"Setting clipboard data failed: %1");
         return false;
@@ -256,8 +256,7 @@ bool CGClipboard::Close() {
         // Only global memory is ever held here; other handles have no
         // meaning on this platform and are left alone.
         if (m_bGlobal) {
-            while (GlobalUnlock(m_hMemory)) {
-            }
+            while (GlobalUnlock(m_hMemory)) {}
             GlobalFree(m_hMemory);
         }
         m_hMemory = nullptr;

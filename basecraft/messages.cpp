@@ -38,7 +38,7 @@ struct CChannel {
     NPlat::CMessageQueue queue;
 };
 
-std::mutex g_lock;  // guards the two below
+std::mutex g_lock; // guards the two below
 std::shared_ptr<CChannel> g_channel;
 std::function<void()> g_wake;
 

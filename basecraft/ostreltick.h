@@ -26,9 +26,7 @@ public:
     constexpr bool IsInfinite() const { return m_ms == kInfinite; }
     // The time-out for an OS wait: INFINITE for the infinite span, 0 for
     // a span that has already run out.
-    constexpr DWORD ToWaitTime() const {
-        return IsInfinite() ? 0xFFFFFFFFu : m_ms < 0 ? 0u : static_cast<DWORD>(m_ms);
-    }
+    constexpr DWORD ToWaitTime() const { return IsInfinite() ? 0xFFFFFFFFu : m_ms < 0 ? 0u : static_cast<DWORD>(m_ms); }
     // The time passed since this tick.
     COstrelTick Elapsed() const { return GetCurrent() - *this; }
 
@@ -36,10 +34,12 @@ public:
     constexpr COstrelTick& operator-=(COstrelTick span) { return *this = *this - span; }
 
     friend constexpr COstrelTick operator+(COstrelTick a, COstrelTick b) {
-        return COstrelTick(static_cast<std::int32_t>(static_cast<std::uint32_t>(a.m_ms) + static_cast<std::uint32_t>(b.m_ms)));
+        return COstrelTick(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(a.m_ms) + static_cast<std::uint32_t>(b.m_ms)));
     }
     friend constexpr COstrelTick operator-(COstrelTick a, COstrelTick b) {
-        return COstrelTick(static_cast<std::int32_t>(static_cast<std::uint32_t>(a.m_ms) - static_cast<std::uint32_t>(b.m_ms)));
+        return COstrelTick(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(a.m_ms) - static_cast<std::uint32_t>(b.m_ms)));
     }
     friend constexpr bool operator==(COstrelTick a, COstrelTick b) { return a.m_ms == b.m_ms; }
     friend constexpr bool operator<(COstrelTick a, COstrelTick b) { return (a - b).m_ms < 0; }

@@ -44,23 +44,23 @@ bool CGProcess::Start(bool hidden) {
         if (!m_outFile.Open(m_outFileName, CFile::modeCreate | CFile::modeWrite)) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                 NGEventLog::Log(NGEventLog::Error, 10613,
-                                NGEventLog::CMessage(L"%1: failed to create output file for process: %2") << m_outFileName
-                                                                                                        << m_commandLine);
+                                NGEventLog::CMessage(L"%1: failed to create output file for process: %2")
+                                    << m_outFileName << m_commandLine);
             return false;
         }
         const bool ownErr = !m_errFileName.IsEmpty() && m_errFileName != m_outFileName;
         if (ownErr && !m_errFile.Open(m_errFileName, CFile::modeCreate | CFile::modeWrite)) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                 NGEventLog::Log(NGEventLog::Error, 10614,
-                                NGEventLog::CMessage(L"%1: failed to create error file for process: %2") << m_errFileName
-                                                                                                       << m_commandLine);
+                                NGEventLog::CMessage(L"%1: failed to create error file for process: %2")
+                                    << m_errFileName << m_commandLine);
             return false;
         }
         if (!m_inFileName.IsEmpty() && !m_inFile.Open(m_inFileName, CFile::modeRead)) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                 NGEventLog::Log(NGEventLog::Error, 10615,
-                                NGEventLog::CMessage(L"%1: failed to open input file for process: %2") << m_inFileName
-                                                                                                     << m_commandLine);
+                                NGEventLog::CMessage(L"%1: failed to open input file for process: %2")
+                                    << m_inFileName << m_commandLine);
             return false;
         }
         spawn.stdinFd = m_inFile.IsOpen() ? m_inFile.Handle() : -1;
@@ -70,7 +70,8 @@ bool CGProcess::Start(bool hidden) {
     const pid_t pid = NPlat::Spawn(spawn);
     if (pid < 0) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 10616, NGEventLog::CMessage(L"Failed to start process %1") << NGUtil::FormatLastError());
+            NGEventLog::Log(NGEventLog::Error, 10616,
+                            NGEventLog::CMessage(L"Failed to start process %1") << NGUtil::FormatLastError());
         return false;
     }
     m_process = NPlat::CreateProcessHandle(pid);

@@ -113,7 +113,9 @@ bool CGRegKey::SetValue(const wchar_t* name, const CString& value) { return m_pC
 bool CGRegKey::SetValue(const wchar_t* name, const wchar_t* value) { return m_pConfig->SetValue(name, CString(value)); }
 bool CGRegKey::SetValue(const wchar_t* name, DWORD value) { return m_pConfig->SetValue(name, value); }
 bool CGRegKey::SetValue(const wchar_t* name, int value) { return m_pConfig->SetValue(name, static_cast<DWORD>(value)); }
-bool CGRegKey::SetValue(const wchar_t* name, bool value) { return m_pConfig->SetValue(name, static_cast<DWORD>(value ? 1 : 0)); }
+bool CGRegKey::SetValue(const wchar_t* name, bool value) {
+    return m_pConfig->SetValue(name, static_cast<DWORD>(value ? 1 : 0));
+}
 bool CGRegKey::SetValue(const wchar_t* name, double value) { return m_pConfig->SetValue(name, DoubleToText(value)); }
 
 bool CGRegKey::SetValue(const wchar_t* name, const RG<BYTE>& data, DWORD type) {

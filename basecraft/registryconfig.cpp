@@ -129,7 +129,8 @@ bool CRegistryConfig::OpenBelow(HKEY parent, const CString& parentName, HKEY par
 bool CRegistryConfig::OpenLevel(HKEY parent, const CString& parentName, HKEY parentRoot, const CString& path,
                                 DWORD access, bool create) {
     HKEY key = nullptr;
-    const LONG rc = create ? NPlat::RegCreateKeyEx(parent, path, access, &key) : NPlat::RegOpenKeyEx(parent, path, access, &key);
+    const LONG rc =
+        create ? NPlat::RegCreateKeyEx(parent, path, access, &key) : NPlat::RegOpenKeyEx(parent, path, access, &key);
     if (rc != ERROR_SUCCESS) return false; // the registry call left its error as the last error
     m_hKey = key;
     m_strName = CGRegKey::StrKeyConcat(parentName, path);
@@ -260,7 +261,8 @@ void CRegistryConfig::GetValue(RG<CString>* values, const wchar_t* name, const w
     NGStrUtil::Split(values, defaultText, L"\n");
     if (!store) return;
     CRegistryConfig writer;
-    if (writer.OpenBelow(m_hKey, m_strName, m_hKeyRoot, CString(), KEY_WRITE, false, false)) writer.SetValue(name, *values);
+    if (writer.OpenBelow(m_hKey, m_strName, m_hKeyRoot, CString(), KEY_WRITE, false, false))
+        writer.SetValue(name, *values);
 }
 
 void CRegistryConfig::LogSetFailure(int id, const wchar_t* name, LONG error, bool withHandle) const {
@@ -268,7 +270,8 @@ void CRegistryConfig::LogSetFailure(int id, const wchar_t* name, LONG error, boo
     if (withHandle)
         NGEventLog::Log(NGEventLog::Error, id,
                         NGEventLog::CMessage(L"Failed to set regkey value '%1' (handle %2): error occurred: %3")
-                            << CString(name) << static_cast<const void*>(m_hKey) << NGUtil::StrError(static_cast<DWORD>(error)));
+                            << CString(name) << static_cast<const void*>(m_hKey)
+                            << NGUtil::StrError(static_cast<DWORD>(error)));
     else
         NGEventLog::Log(NGEventLog::Error, id,
                         NGEventLog::CMessage(L"Failed to set regkey value '%1': error occurred: %2")
@@ -280,8 +283,9 @@ bool CRegistryConfig::SetValue(const wchar_t* name, const RG<CString>& values) {
     NGStrUtil::MultiSZFromRGStr(&buffer, values);
     const std::string bytes = CString(buffer.GetData(), buffer.GetSize()).ToUtf16LE();
     const auto size = static_cast<DWORD>(bytes.size() & ~std::size_t{1});
-    const LONG rc = NPlat::RegSetValueEx(m_hKey, name, REG_MULTI_SZ,
-                                         size < 2 ? nullptr : reinterpret_cast<const BYTE*>(bytes.data()), size < 2 ? 0 : size);
+    const LONG rc =
+        NPlat::RegSetValueEx(m_hKey, name, REG_MULTI_SZ,
+                             size < 2 ? nullptr : reinterpret_cast<const BYTE*>(bytes.data()), size < 2 ? 0 : size);
     if (rc == ERROR_SUCCESS) return true;
     LogSetFailure(12904, name, rc, false);
     return false;

@@ -30,10 +30,20 @@ public:
     const T* GetData() const { return m_v.data(); }
 
     // Index of the new element.
-    int Add(const T& v) { m_v.push_back(v); return GetSize() - 1; }
-    int Add(T&& v) { m_v.push_back(std::move(v)); return GetSize() - 1; }
+    int Add(const T& v) {
+        m_v.push_back(v);
+        return GetSize() - 1;
+    }
+    int Add(T&& v) {
+        m_v.push_back(std::move(v));
+        return GetSize() - 1;
+    }
     // Index of the first appended element.
-    int Append(const RG& other) { const int first = GetSize(); m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end()); return first; }
+    int Append(const RG& other) {
+        const int first = GetSize();
+        m_v.insert(m_v.end(), other.m_v.begin(), other.m_v.end());
+        return first;
+    }
     void Copy(const RG& other) { m_v = other.m_v; }
     void InsertAt(int i, const T& v, int count = 1) {
         if (i < 0 || i > GetSize()) throw std::out_of_range("RG::InsertAt");

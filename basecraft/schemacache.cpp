@@ -66,7 +66,8 @@ void CGXMLSchemaCache::Init() {
         }
         const CString location = NGUserInfo::GetApplicationDataURL();
         if (NGEventLog::IsBeingLogged(NGEventLog::Information))
-            NGEventLog::Log(NGEventLog::Information, 10669, NGEventLog::CMessage(L"Application Data URL: %1") << location);
+            NGEventLog::Log(NGEventLog::Information, 10669,
+                            NGEventLog::CMessage(L"Application Data URL: %1") << location);
         RG<CString> files;
         NGFileUtils::GetFileList(&files, location + L"\\*Schema.xml", true, false);
         for (const CString& file : files) AddXDR(file);
@@ -145,9 +146,10 @@ void CGXMLSchemaCache::AppendToStrNamespaces(CString prefix, CString uri, CStrin
         return;
     }
     if (m_strNamespaces.Find(L"xmlns:" + prefix + L"=") >= 0) {
-        LogError(12910, NGEventLog::CMessage(
-                            L"Schema file: %1 not added to XML Schema Cache because it's prefix (%2) is already defined")
-                            << path << prefix);
+        LogError(12910,
+                 NGEventLog::CMessage(
+                     L"Schema file: %1 not added to XML Schema Cache because it's prefix (%2) is already defined")
+                     << path << prefix);
         return;
     }
     if (NGEventLog::IsBeingLogged(NGEventLog::Information))

@@ -23,7 +23,8 @@ constexpr DWORD kGenericAll = NPlat::GENERIC_ALL;
 constexpr DWORD kWithGenericAll = 0x101FFFFF;
 
 void LogError(int id, const wchar_t* text) {
-    if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(text));
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(text));
 }
 
 bool IsInherited(const CGAccessEntry& e) { return (e.flags & NPlat::INHERITED_ACE) != 0; }
@@ -61,7 +62,8 @@ int CGSecurity::SetRightsTo(int object) {
     const bool ok = NGCrashHandler::RunGuarded([&] {
         descriptor = GetSD();
         if (!descriptor) throw CGSecurityException(L"Could not get SD");
-        if (!NPlat::SetFileDacl(object, descriptor->dacl->entries)) throw CGSecurityException(L"Could not set SD of object");
+        if (!NPlat::SetFileDacl(object, descriptor->dacl->entries))
+            throw CGSecurityException(L"Could not set SD of object");
     });
     if (descriptor) DeleteSD(descriptor);
     if (ok) return 1;
@@ -74,7 +76,7 @@ int CGSecurity::SetRightsToFile(CString path) {
     // before), and with O_NOFOLLOW a link stays the link.
     const int fd = ::open(path.ToUtf8().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
-    struct stat st{};
+    struct stat st {};
     int result = 0;
     if (::fstat(fd, &st) == 0) result = S_ISLNK(st.st_mode) ? 1 : SetRightsTo(fd);
     ::close(fd);
@@ -214,8 +216,8 @@ CString CGSecurity::ToString() {
         int use = 0;
         if (NPlat::LookupAccountSid(e->sid, &domain, &name, &use))
             account = domain + L"\\" + name + (use >= 1 && use <= 8 ? kKinds[use] : L"");
-        text.AppendFormat(L"Type: %d, Flags: %x, Mask: %x, SID: %s\n", static_cast<int>(e->type), static_cast<unsigned>(e->flags),
-                          static_cast<unsigned>(e->mask), account);
+        text.AppendFormat(L"Type: %d, Flags: %x, Mask: %x, SID: %s\n", static_cast<int>(e->type),
+                          static_cast<unsigned>(e->flags), static_cast<unsigned>(e->mask), account);
     }
     return text;
 }
@@ -254,11 +256,12 @@ int CGSecurity::IsMemberOfGroup(CString group) {
 
 bool CGSecurity::SetPrivilege(CString name, bool enable, void* token) {
     (void)token;
-    static const wchar_t* const kKnown[] = {L"SeBackupPrivilege",       L"SeRestorePrivilege",  L"SeShutdownPrivilege",
-                                            L"SeDebugPrivilege",        L"SeSecurityPrivilege", L"SeTakeOwnershipPrivilege",
-                                            L"SeSystemtimePrivilege",   L"SeTcbPrivilege",      L"SeIncreaseQuotaPrivilege",
-                                            L"SeAssignPrimaryTokenPrivilege", L"SeImpersonatePrivilege",
-                                            L"SeChangeNotifyPrivilege"};
+    static const wchar_t* const kKnown[] = {L"SeBackupPrivilege",        L"SeRestorePrivilege",
+                                            L"SeShutdownPrivilege",      L"SeDebugPrivilege",
+                                            L"SeSecurityPrivilege",      L"SeTakeOwnershipPrivilege",
+                                            L"SeSystemtimePrivilege",    L"SeTcbPrivilege",
+                                            L"SeIncreaseQuotaPrivilege", L"SeAssignPrimaryTokenPrivilege",
+                                            L"SeImpersonatePrivilege",   L"SeChangeNotifyPrivilege"};
     bool known = false;
     for (const wchar_t* k : kKnown) known = known || name.CompareNoCase(k) == 0;
     if (!known) {
@@ -272,7 +275,8 @@ bool CGSecurity::SetPrivilege(CString name, bool enable, void* token) {
     NPlat::SetLastError(EPERM);
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 10619,
-                        NGEventLog::CMessage(L"Failed to adjust privilege %1. %2") << name << NGUtil::FormatLastError());
+                        NGEventLog::CMessage(L"Failed to adjust privilege %1. %2")
+                            << name << NGUtil::FormatLastError());
     return false;
 }
 
@@ -286,7 +290,8 @@ bool CGSecurity::EncryptData(CString text, RG<unsigned char>* out, CBitMaskT<EEn
     std::fill(clear.begin(), clear.end(), 0);
     if (!ok) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 12905, NGEventLog::CMessage(L"Failed to encrypt data: %1") << NGUtil::FormatLastError());
+            NGEventLog::Log(NGEventLog::Error, 12905,
+                            NGEventLog::CMessage(L"Failed to encrypt data: %1") << NGUtil::FormatLastError());
         return false;
     }
     out->SetSize(static_cast<int>(sealed.size()));
@@ -320,10 +325,11 @@ std::unique_ptr<CGImpersonate> CGImpersonate::CreateInstance(CString user, CStri
     (void)password;
     const CString account = domain.IsEmpty() ? user : domain + L"\\" + user;
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, -1,
-                        NGEventLog::CMessage(L"Cannot act as %1: impersonation is not supported here; connections take their "
-                                             L"credentials when they are made")
-                            << account);
+        NGEventLog::Log(
+            NGEventLog::Error, -1,
+            NGEventLog::CMessage(L"Cannot act as %1: impersonation is not supported here; connections take their "
+                                 L"credentials when they are made")
+                << account);
     NPlat::SetLastError(ENOTSUP);
     return nullptr;
 }

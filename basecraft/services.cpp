@@ -26,7 +26,8 @@ bool CSCM::OpenSCM() {
     if (m_bOpen) return true;
     m_bOpen = ServiceManager().Connect();
     if (!m_bOpen)
-        LogIf(NGEventLog::Error, 866, CMessage(L"Error: Could not open the Service Control Manager. %1") << NGUtil::FormatLastError());
+        LogIf(NGEventLog::Error, 866,
+              CMessage(L"Error: Could not open the Service Control Manager. %1") << NGUtil::FormatLastError());
     return m_bOpen;
 }
 
@@ -38,7 +39,8 @@ std::unique_ptr<CService> CSCM::Find(CString name) {
 std::unique_ptr<CService> CSCM::Open(CString name) {
     std::unique_ptr<CService> service = Find(name);
     if (!service)
-        LogIf(NGEventLog::Information, 4578, CMessage(L"%1: could not find service [%2]") << name << NGUtil::FormatLastError());
+        LogIf(NGEventLog::Information, 4578,
+              CMessage(L"%1: could not find service [%2]") << name << NGUtil::FormatLastError());
     return service;
 }
 
@@ -65,10 +67,9 @@ bool CService::Refresh() {
     static const struct {
         int id;
         const wchar_t* text;
-    } kStates[] = {{864, L"%1 (%2): unknown"},         {857, L"%1 (%2): stopped"},
-                   {858, L"%1 (%2): starting"},        {859, L"%1 (%2): stopping"},
-                   {860, L"%1 (%2): running"},         {861, L"%1 (%2): continue pending"},
-                   {862, L"%1 (%2): pause pending"},   {863, L"%1 (%2): paused"}};
+    } kStates[] = {{864, L"%1 (%2): unknown"},       {857, L"%1 (%2): stopped"}, {858, L"%1 (%2): starting"},
+                   {859, L"%1 (%2): stopping"},      {860, L"%1 (%2): running"}, {861, L"%1 (%2): continue pending"},
+                   {862, L"%1 (%2): pause pending"}, {863, L"%1 (%2): paused"}};
     const DWORD state = m_status.dwCurrentState;
     const auto& line = kStates[state >= 1 && state <= 7 ? state : 0];
     LogIf(NGEventLog::Information, line.id, CMessage(line.text) << m_strName << m_strDisplayName);
@@ -86,8 +87,8 @@ bool CService::Start() {
     }
     if (!ServiceManager().StartService(m_strName)) {
         LogIf(NGEventLog::Error, 881,
-            CMessage(L"%1 (%2): service could not be started %3") << m_strName << m_strDisplayName
-                                                                   << NGUtil::FormatLastError());
+              CMessage(L"%1 (%2): service could not be started %3")
+                  << m_strName << m_strDisplayName << NGUtil::FormatLastError());
         Refresh();
         return false;
     }
@@ -101,19 +102,20 @@ bool CService::Start() {
     }
     if (!IsRunning()) {
         LogIf(NGEventLog::Error, 893,
-            CMessage(L"%1 (%2): failed to start service in %3 attempts") << m_strName << m_strDisplayName << attempt);
+              CMessage(L"%1 (%2): failed to start service in %3 attempts") << m_strName << m_strDisplayName << attempt);
         Refresh();
         return false;
     }
     LogIf(NGEventLog::Information, 896,
-        CMessage(L"%1 (%2): started successfully in %3 attempt(s)") << m_strName << m_strDisplayName << attempt);
+          CMessage(L"%1 (%2): started successfully in %3 attempt(s)") << m_strName << m_strDisplayName << attempt);
     return true;
 }
 
 bool CService::Stop(bool stopDependants) {
     Refresh();
     if (IsStopped()) {
-        LogIf(NGEventLog::Information, 904, CMessage(L"%1 (%2): service already stopped") << m_strName << m_strDisplayName);
+        LogIf(NGEventLog::Information, 904,
+              CMessage(L"%1 (%2): service already stopped") << m_strName << m_strDisplayName);
         return true;
     }
     LogIf(NGEventLog::Information, 901, CMessage(L"%1 (%2): stopping service") << m_strName << m_strDisplayName);
@@ -125,31 +127,33 @@ bool CService::Stop(bool stopDependants) {
             std::unique_ptr<CService> dependant = scm.Find(dependants[i].strServiceName);
             if (dependant && !dependant->IsStopped()) {
                 LogIf(NGEventLog::Information, 13535,
-                    CMessage(L"Stopping dependent service %1 (%2)") << dependant->m_strName << dependant->m_strDisplayName);
+                      CMessage(L"Stopping dependent service %1 (%2)")
+                          << dependant->m_strName << dependant->m_strDisplayName);
                 dependant->Stop(false);
             }
         }
     }
     for (int request = 0; request < 3; ++request) {
         LogIf(NGEventLog::Information, 902,
-            CMessage(L"%1 (%2): sending stop request #%3") << m_strName << m_strDisplayName << request);
+              CMessage(L"%1 (%2): sending stop request #%3") << m_strName << m_strDisplayName << request);
         bool notActive = false;
         if (!ServiceManager().StopService(m_strName, &notActive) && !notActive) {
             LogIf(NGEventLog::Error, 903,
-                CMessage(L"%1 (%2): could not stop service. %3") << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+                  CMessage(L"%1 (%2): could not stop service. %3")
+                      << m_strName << m_strDisplayName << NGUtil::FormatLastError());
             Refresh();
             return false;
         }
         for (int poll = 0; poll < 5; ++poll) {
             if (!Refresh()) {
                 LogIf(NGEventLog::Error, 905,
-                    CMessage(L"%1 (%2): failed to obtain service status. %3") << m_strName << m_strDisplayName
-                                                                              << NGUtil::FormatLastError());
+                      CMessage(L"%1 (%2): failed to obtain service status. %3")
+                          << m_strName << m_strDisplayName << NGUtil::FormatLastError());
                 return false;
             }
             if (IsStopped()) {
                 LogIf(NGEventLog::Information, 906,
-                    CMessage(L"%1 (%2): service stopped successfully") << m_strName << m_strDisplayName);
+                      CMessage(L"%1 (%2): service stopped successfully") << m_strName << m_strDisplayName);
                 return true;
             }
             ServiceManager().Sleep(kWait);
@@ -165,8 +169,8 @@ bool CService::StopProcess() {
     if (!m_bOpen) return true;
     if (!(m_status.dwServiceType & NPlat::SERVICE_WIN32_OWN_PROCESS)) {
         LogIf(NGEventLog::Error, 13536,
-            CMessage(L"%1 (%2): service may not be stopped; it does not run in a separate process") << m_strName
-                                                                                                   << m_strDisplayName);
+              CMessage(L"%1 (%2): service may not be stopped; it does not run in a separate process")
+                  << m_strName << m_strDisplayName);
         return false;
     }
     if (m_status.dwProcessId != 0) {
@@ -174,25 +178,27 @@ bool CService::StopProcess() {
         if (ended < 0) return true;
         if (ended == 0) {
             LogIf(NGEventLog::Error, 13537,
-                CMessage(L"%1 (%2): process (%3) related to the service failed to stop")
-                    << m_strName << m_strDisplayName << m_status.dwProcessId);
+                  CMessage(L"%1 (%2): process (%3) related to the service failed to stop")
+                      << m_strName << m_strDisplayName << m_status.dwProcessId);
             return false;
         }
     }
     LogIf(NGEventLog::Information, 13538,
-        CMessage(L"%1 (%2): process related to the service has stopped") << m_strName << m_strDisplayName);
+          CMessage(L"%1 (%2): process related to the service has stopped") << m_strName << m_strDisplayName);
     return true;
 }
 
 bool CService::Remove() {
     if (!Refresh() || !Stop(false)) return false;
     if (ServiceManager().DeleteService(m_strName)) {
-        LogIf(NGEventLog::Information, 914, CMessage(L"%1 (%2): service deleted successfully") << m_strName << m_strDisplayName);
+        LogIf(NGEventLog::Information, 914,
+              CMessage(L"%1 (%2): service deleted successfully") << m_strName << m_strDisplayName);
         m_bOpen = false;
         return true;
     }
     LogIf(NGEventLog::Error, 913,
-        CMessage(L"%1 (%2): could not delete service [%3]") << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+          CMessage(L"%1 (%2): could not delete service [%3]")
+              << m_strName << m_strDisplayName << NGUtil::FormatLastError());
     Refresh();
     return false;
 }
@@ -203,8 +209,8 @@ int CService::EnumDependentServicesW(RG<CGServiceStatus>* list, DWORD states) {
     std::vector<NPlat::CServiceEntry> entries;
     if (!ServiceManager().EnumDependents(m_strName, states, &entries)) {
         LogIf(NGEventLog::Error, 13539,
-            CMessage(L"%1 (%2): could not enumerate dependent services: [%3]") << m_strName << m_strDisplayName
-                                                                             << NGUtil::FormatLastError());
+              CMessage(L"%1 (%2): could not enumerate dependent services: [%3]")
+                  << m_strName << m_strDisplayName << NGUtil::FormatLastError());
         return -1;
     }
     for (const NPlat::CServiceEntry& entry : entries) {

@@ -27,7 +27,8 @@ DWORD AddUserToShare(CString server, CString share, CString account, bool fullCo
     std::vector<unsigned char> sid;
     if (!NPlat::ShareBackend().LookupAccount(account, &sid)) {
         CString text;
-        text.Format(L"Could not find account: %s. Error code: %u", account, static_cast<unsigned>(NPlat::GetLastError()));
+        text.Format(L"Could not find account: %s. Error code: %u", account,
+                    static_cast<unsigned>(NPlat::GetLastError()));
         throw CShareException(text);
     }
     const DWORD mask = fullControl ? 0x1F01FF : 0x1200A9;
@@ -53,9 +54,10 @@ void Mount(CString remote, CString user, CString password) {
     case 5: text = L"Access denied on mounting nas drive: " + remote; break;
     case 86: text = L"Invalid password on mounting nas drive: " + remote; break;
     case 1219:
-        text = L"Multiple connections to a server or shared resource by the same user, using more than one user name, "
-               L"are not allowed. Disconnect all previous connections to the server or shared resource and try again: " +
-               remote;
+        text =
+            L"Multiple connections to a server or shared resource by the same user, using more than one user name, "
+            L"are not allowed. Disconnect all previous connections to the server or shared resource and try again: " +
+            remote;
         break;
     case 1326: text = L"Logon failure: unknown user name or bad password: " + remote; break;
     default: text.Format(L"Error %d when mounting nas drive: %s", static_cast<int>(result), remote); break;

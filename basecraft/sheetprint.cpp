@@ -19,11 +19,12 @@ namespace {
 
 // Text formats: boxes measure and draw with word breaks, expanded tabs and
 // edit-control line breaking; titles are single lines.
-constexpr UINT kMeasureFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL | DT_CALCRECT;  // 0x2D50
-constexpr UINT kDrawFormat = kMeasureFormat & ~DT_CALCRECT;                     // 0x2950
-constexpr UINT kDrawRightFormat = kDrawFormat | DT_RIGHT;                      // 0x2952
-constexpr UINT kTitleFormat = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX;          // 0x920
-constexpr UINT kTitleMeasureFormat = kTitleFormat | DT_CALCRECT;                // 0xD20
+constexpr UINT kMeasureFormat =
+    DT_WORDBREAK | DT_EXPANDTABS | DT_NOCLIP | DT_NOPREFIX | DT_EDITCONTROL | DT_CALCRECT; // 0x2D50
+constexpr UINT kDrawFormat = kMeasureFormat & ~DT_CALCRECT; // 0x2950
+constexpr UINT kDrawRightFormat = kDrawFormat | DT_RIGHT; // 0x2952
+constexpr UINT kTitleFormat = DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX; // 0x920
+constexpr UINT kTitleMeasureFormat = kTitleFormat | DT_CALCRECT; // 0xD20
 
 const wchar_t kHeaderTitle[] = L"Patient Demographics";
 const wchar_t kReportTitle[] = L"Report";
@@ -76,13 +77,15 @@ int CGDriveWP::InitJob(HDC printer, CString documentName, CString outputFile) {
     LogFailure(10551, L"print: StartDoc() failed: %1", error);
     if (NPlat::IsPrintServerUnavailable(error) && NGEventLog::IsBeingLogged(NGEventLog::Error)) {
         NGEventLog::Log(NGEventLog::Error, 10552, NGEventLog::CMessage(L"unable to connect to Network printer"));
-        NGEventLog::Log(NGEventLog::Error, 10553,
-                        NGEventLog::CMessage(L"to resolve the issue, add the %1 user to the Printer Server's user database")
-                            << NGUserInfo::GetUserNameW());
+        NGEventLog::Log(
+            NGEventLog::Error, 10553,
+            NGEventLog::CMessage(L"to resolve the issue, add the %1 user to the Printer Server's user database")
+                << NGUserInfo::GetUserNameW());
     }
     if (NPlat::IsPrintAccessDenied(error) && NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 13210,
-                        NGEventLog::CMessage(L"Access denied. Please check whether the print service has access rights to the printer"));
+                        NGEventLog::CMessage(
+                            L"Access denied. Please check whether the print service has access rights to the printer"));
     NPlat::SetLastError(error);
     return false;
 }
@@ -199,9 +202,7 @@ int CGDriveWP::GetRemainingHeight() const {
     return height;
 }
 
-bool CGDriveWP::ReportFits() const {
-    return m_rcReport.Height() < GetRemainingHeight() - m_rcBitmap.Height() - m_nGap;
-}
+bool CGDriveWP::ReportFits() const { return m_rcReport.Height() < GetRemainingHeight() - m_rcBitmap.Height() - m_nGap; }
 
 int CGDriveWP::ImageWidth() const { return m_pBitmapInfo ? m_pBitmapInfo->bmiHeader.biWidth : 0; }
 
@@ -216,7 +217,8 @@ double CGDriveWP::GetScale() const {
     // Nor does it run past the height set aside for it.
     if (m_rcBitmap.Height() > 0) available = std::min(available, m_rcBitmap.Height());
     if (ImageHeight() * scale > available) scale = std::max(0, available) / static_cast<double>(ImageHeight());
-    LogInfo(10556, NGEventLog::CMessage(L"DriveWP: scale=%1 bitmap XSize =%2, YSize  = %3") << scale << ImageWidth() << ImageHeight());
+    LogInfo(10556, NGEventLog::CMessage(L"DriveWP: scale=%1 bitmap XSize =%2, YSize  = %3")
+                       << scale << ImageWidth() << ImageHeight());
     return scale;
 }
 
@@ -243,8 +245,8 @@ int CGDriveWP::PrintSheet() {
         const int height = static_cast<int>(std::floor(ImageHeight() * scale + 0.5));
         LogInfo(10558, NGEventLog::CMessage(L"DriveWP: dest. XSize = %1, YSize  = %2") << width << height);
         if (width > 0 && height > 0 &&
-            m_pDC->StretchDIBits((m_nPageWidth - width) / 2, y, width, height, 0, 0, ImageWidth(), ImageHeight(), m_pBits,
-                                 m_pBitmapInfo, DIB_RGB_COLORS, SRCCOPY) == GDI_ERROR) {
+            m_pDC->StretchDIBits((m_nPageWidth - width) / 2, y, width, height, 0, 0, ImageWidth(), ImageHeight(),
+                                 m_pBits, m_pBitmapInfo, DIB_RGB_COLORS, SRCCOPY) == GDI_ERROR) {
             LogFailure(10559, L"print: StretchDIBits() failed: %1", NPlat::GetLastError());
             return false;
         }

@@ -42,9 +42,7 @@ CString StrConjunction(const CVarArg& names, const CVarArg& values) {
     for (int i = 0; i < values.GetCount(); ++i) {
         CString condition;
         switch (values.GetKind(i)) {
-        case CVarArg::Integer:
-            condition.Format(L"%s = %d", names.GetText(i), values.GetInteger(i));
-            break;
+        case CVarArg::Integer: condition.Format(L"%s = %d", names.GetText(i), values.GetInteger(i)); break;
         case CVarArg::Text: {
             CString text = values.GetText(i);
             if (text.IsEmpty()) break;
@@ -56,8 +54,7 @@ CString StrConjunction(const CVarArg& names, const CVarArg& values) {
             }
             break;
         }
-        case CVarArg::Empty:
-            break;
+        case CVarArg::Empty: break;
         }
         if (condition.IsEmpty()) continue;
         if (!result.IsEmpty()) result += L" AND ";

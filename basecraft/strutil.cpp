@@ -15,9 +15,7 @@
 
 namespace NGStrUtil {
 
-bool ReplaceAll(CString* text, CString oldText, CString newText) {
-    return text->Replace(oldText, newText) > 0;
-}
+bool ReplaceAll(CString* text, CString oldText, CString newText) { return text->Replace(oldText, newText) > 0; }
 
 bool RemoveCRs(CString* text) { return text->Replace(L"\r\n", L"\n") > 0; }
 
@@ -187,7 +185,7 @@ private:
 struct SToken {
     bool conversion;
     std::wstring text;
-    wchar_t code;  // the conversion character; 0 for literal text
+    wchar_t code; // the conversion character; 0 for literal text
 };
 
 std::vector<SToken> Tokenize(std::wstring_view f) {
@@ -239,13 +237,17 @@ std::vector<SToken> Expand(const std::wstring& format, const CTimeLocale& loc, i
         }
         if (sub) owned = sub;
         if (owned.empty()) {
-            if (!out.empty() && !out.back().conversion && !t.conversion) out.back().text += t.text;
-            else out.push_back(std::move(t));
+            if (!out.empty() && !out.back().conversion && !t.conversion)
+                out.back().text += t.text;
+            else
+                out.push_back(std::move(t));
             continue;
         }
         for (SToken& e : Expand(owned, loc, depth + 1)) {
-            if (!out.empty() && !out.back().conversion && !e.conversion) out.back().text += e.text;
-            else out.push_back(std::move(e));
+            if (!out.empty() && !out.back().conversion && !e.conversion)
+                out.back().text += e.text;
+            else
+                out.push_back(std::move(e));
         }
     }
     return out;
@@ -268,9 +270,12 @@ void DropFields(std::vector<SToken>* tokens, Pred drop) {
         std::size_t first = i, last = i;
         const bool suffix = IsLiteral(t, i + 1) && !std::iswspace(static_cast<wint_t>(t[i + 1].text[0])) &&
                             (i + 2 >= t.size() || t[i + 2].conversion);
-        if (suffix && !IsBlank(t[i + 1].text)) last = i + 1;
-        else if (i > 0 && IsLiteral(t, i - 1) && (i >= 2 || IsBlank(t[i - 1].text))) first = i - 1;
-        else if (IsLiteral(t, i + 1) && IsBlank(t[i + 1].text)) last = i + 1;
+        if (suffix && !IsBlank(t[i + 1].text))
+            last = i + 1;
+        else if (i > 0 && IsLiteral(t, i - 1) && (i >= 2 || IsBlank(t[i - 1].text)))
+            first = i - 1;
+        else if (IsLiteral(t, i + 1) && IsBlank(t[i + 1].text))
+            last = i + 1;
         t.erase(t.begin() + static_cast<std::ptrdiff_t>(first), t.begin() + static_cast<std::ptrdiff_t>(last) + 1);
         i = first;
     }
@@ -284,9 +289,12 @@ std::wstring LongDateFormat(const CTimeLocale& loc) {
     std::vector<EField> order;
     for (const SToken& t : shortDate) {
         if (!t.conversion) continue;
-        if (t.code == L'd' || t.code == L'e') order.push_back(Day);
-        else if (t.code == L'm' || t.code == L'b' || t.code == L'B' || t.code == L'h') order.push_back(Month);
-        else if (t.code == L'y' || t.code == L'Y' || t.code == L'C') order.push_back(Year);
+        if (t.code == L'd' || t.code == L'e')
+            order.push_back(Day);
+        else if (t.code == L'm' || t.code == L'b' || t.code == L'B' || t.code == L'h')
+            order.push_back(Month);
+        else if (t.code == L'y' || t.code == L'Y' || t.code == L'C')
+            order.push_back(Year);
     }
     const EField first = order.empty() ? Month : order.front();
     if (first == Year) return L"%Y %B %-d, %A";
@@ -348,7 +356,8 @@ CString GetFormattedDate(const COleDateTime& date, unsigned long locale, unsigne
     tm.tm_mon = st.wMonth - 1;
     tm.tm_mday = st.wDay;
     tm.tm_wday = st.wDayOfWeek;
-    tm.tm_yday = static_cast<int>(NPlat::DaysFromCivil(st.wYear, st.wMonth, st.wDay) - NPlat::DaysFromCivil(st.wYear, 1, 1));
+    tm.tm_yday =
+        static_cast<int>(NPlat::DaysFromCivil(st.wYear, st.wMonth, st.wDay) - NPlat::DaysFromCivil(st.wYear, 1, 1));
     return FormatWith(loc, format, tm);
 }
 

@@ -46,7 +46,8 @@ bool GetDiskFreeSpaceW(std::int64_t* freeBytes, CString path) {
         return false;
     }
     if (freeBytes)
-        *freeBytes = static_cast<std::int64_t>(static_cast<ULONGLONG>(st.f_bavail) * static_cast<ULONGLONG>(st.f_frsize));
+        *freeBytes =
+            static_cast<std::int64_t>(static_cast<ULONGLONG>(st.f_bavail) * static_cast<ULONGLONG>(st.f_frsize));
     return true;
 }
 

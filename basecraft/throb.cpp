@@ -28,7 +28,7 @@ struct CThreadList {
 };
 
 CThreadList& Threads() {
-    static auto* list = new CThreadList;  // never destroyed: threads may outlive static destruction
+    static auto* list = new CThreadList; // never destroyed: threads may outlive static destruction
     return *list;
 }
 
@@ -115,7 +115,8 @@ bool CGThrob::CreateThreadEx(const CGKey* key, bool suspended) {
                 if (GetThreadPriorityFromStr(&priority, text))
                     SetThreadPriority(priority);
                 else
-                    LogIf(NGEventLog::Error, 10635, CMessage(L"%1: illegal thread priority for %2") << text << GetDescription());
+                    LogIf(NGEventLog::Error, 10635,
+                          CMessage(L"%1: illegal thread priority for %2") << text << GetDescription());
             }
         }
         if (suspended) return true;
@@ -149,7 +150,8 @@ void CGThrob::TerminateThread(COstrelTick timeout) {
     // its reference, and frees the object itself when it ends.
     LogIf(NGEventLog::Warning, 10639, CMessage(L"forcefully terminating thread: %1") << description);
     NPlat::SetLastError(ENOTSUP);
-    LogIf(NGEventLog::Error, 10640, CMessage(L"could not terminate thread: %1 %2") << description << NGUtil::FormatLastError());
+    LogIf(NGEventLog::Error, 10640,
+          CMessage(L"could not terminate thread: %1 %2") << description << NGUtil::FormatLastError());
 }
 
 bool CGThrob::IsThreadTerminated(COstrelTick timeout) const {
@@ -158,7 +160,8 @@ bool CGThrob::IsThreadTerminated(COstrelTick timeout) const {
 
 CString CGThrob::GetDescription() const {
     CString text;
-    text.Format(L"%s: %s (id = 0x%X handle = 0x%X)", GetPrefix(), m_strName, static_cast<unsigned>(m_threadIdSeen.load()),
+    text.Format(L"%s: %s (id = 0x%X handle = 0x%X)", GetPrefix(), m_strName,
+                static_cast<unsigned>(m_threadIdSeen.load()),
                 static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(m_handleSeen.load())));
     return text;
 }
@@ -264,10 +267,11 @@ bool CGThrob::InitInstance() {
         return true;
     }
     if (t_apartment != m_apartment) {
-        LogIf(NGEventLog::Error, 13511, CMessage(L"COM initialization was already performed with different Apartment model"));
+        LogIf(NGEventLog::Error, 13511,
+              CMessage(L"COM initialization was already performed with different Apartment model"));
         return false;
     }
-    ++t_comCount;  // counted like a successful call, to be balanced by ExitInstance
+    ++t_comCount; // counted like a successful call, to be balanced by ExitInstance
     LogIf(NGEventLog::Error, 13512, CMessage(L"COM initialization was already performed"));
     return false;
 }
@@ -282,7 +286,8 @@ int CGThrob::Run() {
     if (!NGCrashHandler::RunGuarded([this, &exitCode] { exitCode = ExitInstance(); }))
         exitCode = static_cast<int>(NPlat::GetLastError());
     if (t_comCount > 0)
-        LogIf(NGEventLog::Error, 13517,
+        LogIf(
+            NGEventLog::Error, 13517,
             CMessage(L"COM is still initialized. Was CGThrob::ExitInstance overridden but not called from override?"));
     return exitCode;
 }
@@ -291,7 +296,8 @@ int CGThrob::ExitInstance() {
     MSG msg;
     while (PeekMessage(&msg, true)) {
         if (msg.message != 0)
-            LogIf(NGEventLog::Information, 10637, CMessage(L"thread queue non-empty: removing message 0x%1") << Hexify(msg.message, 8));
+            LogIf(NGEventLog::Information, 10637,
+                  CMessage(L"thread queue non-empty: removing message 0x%1") << Hexify(msg.message, 8));
         NPlat::DisposeUndelivered(msg);
     }
     if (!VerifyComInitialization()) LogIf(NGEventLog::Error, 13514, CMessage(L"COM was already uninitialized"));

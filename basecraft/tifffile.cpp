@@ -18,10 +18,19 @@ enum ETiffType { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 // Bytes per value of the TIFF field types; 0 for types this reader does not know.
 std::size_t TypeSize(int type) {
     switch (type) {
-    case 1: case 2: case 6: case 7: return 1;   // BYTE, ASCII, SBYTE, UNDEFINED
-    case 3: case 8: return 2;                   // SHORT, SSHORT
-    case 4: case 9: case 11: case 13: return 4; // LONG, SLONG, FLOAT, IFD
-    case 5: case 10: case 12: return 8;         // RATIONAL, SRATIONAL, DOUBLE
+    case 1:
+    case 2:
+    case 6:
+    case 7: return 1; // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3:
+    case 8: return 2; // SHORT, SSHORT
+    case 4:
+    case 9:
+    case 11:
+    case 13: return 4; // LONG, SLONG, FLOAT, IFD
+    case 5:
+    case 10:
+    case 12: return 8; // RATIONAL, SRATIONAL, DOUBLE
     default: return 0;
     }
 }
@@ -110,7 +119,8 @@ bool CGFileFormatTiff::ReadArray(const CEntry& e, std::vector<std::uint32_t>* va
     if ((e.type != kByte && e.type != kShort && e.type != kLong) || !e.InFile()) return false;
     const int bits = static_cast<int>(e.ValueSize() * 8);
     values->reserve(e.count);
-    for (std::uint32_t i = 0; i < e.count; ++i) values->push_back(ReadNbit(m_pFile + e.valueAt + i * e.ValueSize(), bits));
+    for (std::uint32_t i = 0; i < e.count; ++i)
+        values->push_back(ReadNbit(m_pFile + e.valueAt + i * e.ValueSize(), bits));
     return true;
 }
 
@@ -216,9 +226,18 @@ bool CGFileFormatTiff::ParseTag(const CEntry& e) {
         return true;
     case 317: return Fail(kErrLzw, L"LZW Compression not supported");
     case 320: return Fail(kErrColorMap, L"Color maps not supported");
-    case 254: case 269: case 271: case 272: case 285: case 286: case 287:
-    case 306: case 315: case 316: case 318: case 319:
-        return true;
+    case 254:
+    case 269:
+    case 271:
+    case 272:
+    case 285:
+    case 286:
+    case 287:
+    case 306:
+    case 315:
+    case 316:
+    case 318:
+    case 319: return true;
     default:
         if (e.tag >= 32768) return true;
         // Unknown to this reader: noted, and the image still loads.
@@ -287,7 +306,8 @@ int CGFileFormatTiff::SetImageInfo(const void* file, std::size_t size) {
 int CGFileFormatTiff::GetImageData(const void* file, std::size_t fileSize, BYTE* out, std::size_t outSize) {
     const BYTE* p = static_cast<const BYTE*>(file);
     if (!p || !m_bInfoValid || fileSize < m_nFileSize) return Corrupt();
-    if (!out || outSize < GetImageDataSize()) return Fail(kErrTiffCorrupt, L"Output buffer too small for " + m_strFileName);
+    if (!out || outSize < GetImageDataSize())
+        return Fail(kErrTiffCorrupt, L"Output buffer too small for " + m_strFileName);
 
     const std::size_t width = static_cast<std::size_t>(m_nWidth);
     const std::size_t height = static_cast<std::size_t>(m_nHeight);

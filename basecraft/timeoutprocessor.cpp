@@ -22,7 +22,8 @@ CGCmdInterrupt::CGCmdInterrupt(ref_ptr<IInterruptable> target, COstrelTick expir
 
 bool CGCmdInterrupt::DoExecute() { return m_pTarget && m_pTarget->Interrupt(); }
 
-CGCmdProcTimeout::CGCmdProcTimeout() : CGCmdProcessor(L"TimeoutProcessor", L"TO", COINIT_MULTITHREADED, nullptr, false) {
+CGCmdProcTimeout::CGCmdProcTimeout()
+    : CGCmdProcessor(L"TimeoutProcessor", L"TO", COINIT_MULTITHREADED, nullptr, false) {
     CGMsgPreExit::AttachObserver(this);
     CGTerminateMgr::Register(this);
 }

@@ -29,9 +29,7 @@ CLocaleDb* CLocaleDb::Instance() {
     return s_qtype.get();
 }
 
-void CLocaleDb::SetDefaultPrefix(CString prefix) {
-    m_strDefaultPrefix = prefix.IsEmpty() ? prefix : prefix + L".";
-}
+void CLocaleDb::SetDefaultPrefix(CString prefix) { m_strDefaultPrefix = prefix.IsEmpty() ? prefix : prefix + L"."; }
 
 bool CLocaleDb::LoadXMLDb(CString path, bool flag) {
     m_spDocument.Release();
@@ -71,8 +69,7 @@ bool CLocaleDb::FindString(CString id, CString& text) const {
             text = node->get_text();
             return true;
         }
-    } catch (const _com_error&) {
-    }
+    } catch (const _com_error&) {}
     text = id;
     return false;
 }

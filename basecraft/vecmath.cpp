@@ -26,8 +26,10 @@ double Floor125(double x) {
     // The decade [10^k, 10^(k+1)) holding x; log10 may be off by one at the
     // edges, so the bounds are checked against the scaled values themselves.
     int k = static_cast<int>(std::floor(std::log10(x)));
-    if (Scaled(1.0, k) > x) --k;
-    else if (Scaled(10.0, k) <= x) ++k;
+    if (Scaled(1.0, k) > x)
+        --k;
+    else if (Scaled(10.0, k) <= x)
+        ++k;
     if (x >= Scaled(5.0, k)) return Scaled(5.0, k);
     if (x >= Scaled(2.0, k)) return Scaled(2.0, k);
     return Scaled(1.0, k);
@@ -37,8 +39,10 @@ double Ceil125(double x) {
     if (!(x > 0.0) || !std::isfinite(x)) return x > 0.0 ? x : 0.0;
     // The decade (10^k, 10^(k+1)] holding x.
     int k = static_cast<int>(std::ceil(std::log10(x))) - 1;
-    if (Scaled(1.0, k) >= x) --k;
-    else if (Scaled(10.0, k) < x) ++k;
+    if (Scaled(1.0, k) >= x)
+        --k;
+    else if (Scaled(10.0, k) < x)
+        ++k;
     if (x > Scaled(5.0, k)) return Scaled(10.0, k);
     if (x > Scaled(2.0, k)) return Scaled(5.0, k);
     return Scaled(2.0, k);
@@ -88,9 +92,7 @@ void CVector::SetUnit(int i) {
     m_v[i] = 1.0;
 }
 
-CVector CVector::ProjectOnto(const CVector& w) const {
-    return w * (Inner(*this, w) / Inner(w, w));
-}
+CVector CVector::ProjectOnto(const CVector& w) const { return w * (Inner(*this, w) / Inner(w, w)); }
 
 double CVector::GetScaleFactor(const CVector& w) const {
     for (int i = 0; i < 3; ++i)
@@ -159,8 +161,10 @@ CMatrix& CMatrix::SetupAxisRotation(int axis, double degrees) {
     const double radians = degrees * kDegreesToRadians;
     double c = std::cos(radians);
     double s = std::sin(radians);
-    if (std::fabs(c) == 1.0) s = 0.0;
-    else if (std::fabs(s) == 1.0) c = 0.0;
+    if (std::fabs(c) == 1.0)
+        s = 0.0;
+    else if (std::fabs(s) == 1.0)
+        c = 0.0;
     const int d = (axis + 1) % 3;
     const int e = (axis + 2) % 3;
     m_rows[d][d] = c;
@@ -217,7 +221,9 @@ CMatrix operator*(const CMatrix& a, const CMatrix& b) {
     return r;
 }
 
-CVector operator*(const CMatrix& m, const CVector& v) { return CVector(Inner(m[0], v), Inner(m[1], v), Inner(m[2], v)); }
+CVector operator*(const CMatrix& m, const CVector& v) {
+    return CVector(Inner(m[0], v), Inner(m[1], v), Inner(m[2], v));
+}
 
 bool operator==(const CMatrix& a, const CMatrix& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 

@@ -44,9 +44,9 @@ const VS_FIXEDFILEINFO kNoFixedFileInfo{};
 
 // Failures of the reader leave their reason in errno: that of the OS call,
 // or one of these.
-constexpr int kNotElf = ENOEXEC;     // no 64-bit ELF file of this machine, or a damaged one
-constexpr int kNoRecord = ENODATA;   // a sound file without a version record
-constexpr int kBadRecord = EBADMSG;  // a version record that does not parse
+constexpr int kNotElf = ENOEXEC; // no 64-bit ELF file of this machine, or a damaged one
+constexpr int kNoRecord = ENODATA; // a sound file without a version record
+constexpr int kBadRecord = EBADMSG; // a version record that does not parse
 
 bool Fail(int error) {
     errno = error;
@@ -91,7 +91,7 @@ public:
                 if (errno == EINTR) continue;
                 return false;
             }
-            if (n == 0) return Fail(kNotElf);  // shrunk while we read
+            if (n == 0) return Fail(kNotElf); // shrunk while we read
             p += n;
             offset += static_cast<std::uint64_t>(n);
             size -= static_cast<std::uint64_t>(n);
@@ -125,8 +125,7 @@ bool ReadVersionSection(const CString& fileName, RG<unsigned char>* section) {
     const std::uint64_t count = eh.e_shnum != 0 ? eh.e_shnum : first.sh_size;
     const std::uint64_t nameIndex = eh.e_shstrndx != SHN_XINDEX ? eh.e_shstrndx : first.sh_link;
     if (count == 0 || nameIndex >= count) return Fail(kNotElf);
-    if (eh.e_shoff > file.Size() || count > (file.Size() - eh.e_shoff) / sizeof(Elf64_Shdr))
-        return Fail(kNotElf);
+    if (eh.e_shoff > file.Size() || count > (file.Size() - eh.e_shoff) / sizeof(Elf64_Shdr)) return Fail(kNotElf);
 
     std::vector<Elf64_Shdr> headers(static_cast<std::size_t>(count));
     if (!file.ReadAt(eh.e_shoff, count * sizeof(Elf64_Shdr), headers.data())) return false;
@@ -239,8 +238,8 @@ const VS_FIXEDFILEINFO& CGVersionInfo::GetFixedFileInfo() const {
 
 CString CGVersionInfo::GetFixedFileVersion() const {
     const VS_FIXEDFILEINFO& f = GetFixedFileInfo();
-    return FormatString(L"%d.%d.%d.%d", f.dwFileVersionMS >> 16, f.dwFileVersionMS & 0xFFFF,
-                        f.dwFileVersionLS >> 16, f.dwFileVersionLS & 0xFFFF);
+    return FormatString(L"%d.%d.%d.%d", f.dwFileVersionMS >> 16, f.dwFileVersionMS & 0xFFFF, f.dwFileVersionLS >> 16,
+                        f.dwFileVersionLS & 0xFFFF);
 }
 
 CString CGVersionInfo::QueryValue(CString name) const {
@@ -326,10 +325,10 @@ std::wostream& operator<<(std::wostream& os, const CGVersionInfo& info) {
         os << L"- File is a special build (" << info.QueryValue(L"SpecialBuild") << L")" << std::endl;
     os << std::endl;
     static const wchar_t* const kNames[] = {
-        L"Comments",       L"CompanyName",     L"FileDescription", L"FileVersion",
-        L"InternalName",   L"LanguageVersion", L"LegalCopyright",  L"LegalTradeMarks",
-        L"OriginalFilename", L"PrivateBuild",  L"ProductName",     L"ProductVersion",
-        L"SpecialBuild",   L"Build",           L"Patch",           L"PreRelease",
+        L"Comments",         L"CompanyName",     L"FileDescription", L"FileVersion",
+        L"InternalName",     L"LanguageVersion", L"LegalCopyright",  L"LegalTradeMarks",
+        L"OriginalFilename", L"PrivateBuild",    L"ProductName",     L"ProductVersion",
+        L"SpecialBuild",     L"Build",           L"Patch",           L"PreRelease",
     };
     for (const wchar_t* name : kNames) os << name << L": " << info.QueryValue(name) << std::endl;
     return os;

@@ -88,10 +88,10 @@ void CGWinAppBase::ReactToUncaught(int faultAction) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 10661, CMessage(L"uncaught exception in main thread"));
     if (faultAction == FAULT_MESSAGE)
-        NGMessageBox::Show(L"An internal error occurred in the application. It must terminate immediately.", m_strAppName,
-                           NGMessageBox::MB_OK | NGMessageBox::MB_ICONSTOP);
+        NGMessageBox::Show(L"An internal error occurred in the application. It must terminate immediately.",
+                           m_strAppName, NGMessageBox::MB_OK | NGMessageBox::MB_ICONSTOP);
     else if (faultAction == FAULT_THROW)
-        throw;  // the exception being handled, on to the process's unhandled-exception handling
+        throw; // the exception being handled, on to the process's unhandled-exception handling
 }
 
 int CGWinAppBase::RunMessageLoop() {

@@ -25,7 +25,7 @@ bool CGThreadMessagePump::PumpMessage(CGWinAppBase& app, MSG* msg) {
             if (msg->message == WM_USER)
                 app.OnPostedThreadMessage(msg->wParam, msg->lParam);
             else if (msg->message != WM_KICKIDLE)
-                NPlat::DisposeUndelivered(*msg);  // no handler: what it carries is freed
+                NPlat::DisposeUndelivered(*msg); // no handler: what it carries is freed
             return true;
         }
         const HANDLE channel = NMessageImpl::GetMessageEvent();

@@ -18,8 +18,18 @@ constexpr BYTE kProductWorkstation = 1;
 
 enum ECode {
     UNKNOWN = 0,
-    WIN95 = 1, WIN95_SP1 = 2, WIN95_OSR2 = 3, WIN98 = 4, WIN98_SP1 = 5, WIN98_SE = 6, WINME = 7,
-    WINNT351 = 101, WINNT4 = 102, WIN2000 = 103, WINXP = 104, WIN2003 = 105,
+    WIN95 = 1,
+    WIN95_SP1 = 2,
+    WIN95_OSR2 = 3,
+    WIN98 = 4,
+    WIN98_SP1 = 5,
+    WIN98_SE = 6,
+    WINME = 7,
+    WINNT351 = 101,
+    WINNT4 = 102,
+    WIN2000 = 103,
+    WINXP = 104,
+    WIN2003 = 105,
     WINCE = 201,
 };
 
@@ -54,7 +64,7 @@ int CGWinVersion::GetServicePackNT(const OSVERSIONINFOEXX& info) {
     int number = 0;
     for (; i < kServicePackChars && info.szCSDVersion[i] >= L'0' && info.szCSDVersion[i] <= L'9'; ++i) {
         number = number * 10 + (info.szCSDVersion[i] - L'0');
-        if (number > 1000000) break;  // no service pack is numbered this high
+        if (number > 1000000) break; // no service pack is numbered this high
     }
     return number;
 }
@@ -86,10 +96,8 @@ int CGWinVersion::GetWinVersion(const OSVERSIONINFOEXX& info) {
         if (major == 5 && minor == 1) return WINXP;
         if (major == 5 && minor == 2) return WIN2003;
         return UNKNOWN;
-    case PLATFORM_WIN32_CE:
-        return WINCE;
-    default:
-        return UNKNOWN;
+    case PLATFORM_WIN32_CE: return WINCE;
+    default: return UNKNOWN;
     }
 }
 

@@ -23,7 +23,12 @@ public:
         BYTE wReserved;
     };
 
-    enum EPlatform : DWORD { PLATFORM_WIN32S = 0, PLATFORM_WIN32_WINDOWS = 1, PLATFORM_WIN32_NT = 2, PLATFORM_WIN32_CE = 3 };
+    enum EPlatform : DWORD {
+        PLATFORM_WIN32S = 0,
+        PLATFORM_WIN32_WINDOWS = 1,
+        PLATFORM_WIN32_NT = 2,
+        PLATFORM_WIN32_CE = 3
+    };
 
     static CGWinVersion& Instance();
 

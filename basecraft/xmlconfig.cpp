@@ -52,7 +52,8 @@ void LinesToBytes(const RG<CString>& lines, RG<BYTE>* bytes) {
 
 void BytesToLines(const RG<BYTE>& bytes, RG<CString>* lines) {
     lines->RemoveAll();
-    const CString text = CString::FromUtf16LE(bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()) & ~std::size_t{1});
+    const CString text =
+        CString::FromUtf16LE(bytes.GetData(), static_cast<std::size_t>(bytes.GetSize()) & ~std::size_t{1});
     int start = 0;
     for (int nul; (nul = text.Find(L'\0', start)) >= 0; start = nul + 1) {
         if (nul == start) return; // the empty string that ends the list
@@ -481,7 +482,8 @@ bool CXmlConfig::SetValue(const wchar_t* name, const RG<BYTE>& data, DWORD type)
         return SetValue(name, lines);
     }
     if (type == REG_DWORD && data.GetSize() == 4)
-        return SetValue(name, static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24));
+        return SetValue(name,
+                        static_cast<DWORD>(data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24));
     return WriteTag(name, type, [&data, type](const IXMLDOMElementPtr& tag) {
         tag->put_text(type == REG_BINARY ? NGXMLRegDoc::BinaryToText(data) : BytesToText(data, type));
     });

@@ -176,11 +176,10 @@ bool RegistryToXML(IXMLDOMElement* parent, const CGRegKey& key, bool recursive) 
 }
 
 bool XMLToRegistry(IXMLDOMElement* keyElement) {
-    return Guarded(10665, L"caught exception while performing XML to registry",
-                   [&] {
-                       const CGRegKey closed;
-                       return ImportKeyElement(closed, keyElement, true);
-                   });
+    return Guarded(10665, L"caught exception while performing XML to registry", [&] {
+        const CGRegKey closed;
+        return ImportKeyElement(closed, keyElement, true);
+    });
 }
 
 bool XMLToRegistry(IXMLDOMNode* node, CString keyPath, bool recursive) {

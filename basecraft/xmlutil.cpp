@@ -117,7 +117,8 @@ CString GetAttribute(IXMLDOMNode* node, CString name, bool missingAllowed) {
         // A missing attribute reads as a null value, which no text can hold.
         NPlat::ThrowComError(kTypeMismatch, L"Type mismatch.");
     } catch (_com_error& e) {
-        LogError(10676, NGEventLog::CMessage(L"%1%2%3%4%5") << L"cannot obtain attribute " << name << L" (" << e << L")");
+        LogError(10676, NGEventLog::CMessage(L"%1%2%3%4%5")
+                            << L"cannot obtain attribute " << name << L" (" << e << L")");
     }
     return CString();
 }
@@ -208,8 +209,8 @@ CString GetStringRepresentation(IXMLDOMElement* element) {
 IXMLDOMDocument2Ptr IndentXml(IXMLDOMElement* element, bool freeThreaded, CString cdataElements) {
     IXMLDOMDocument2Ptr stylesheet = CreateDocumentX(CString(), false, freeThreaded, true);
     if (!stylesheet->loadXML(IdentityStylesheet(cdataElements)))
-        NPlat::ThrowComError(E_INVALIDARG, L"cannot build the indenting stylesheet: " +
-                                               stylesheet->get_parseError()->get_reason());
+        NPlat::ThrowComError(E_INVALIDARG,
+                             L"cannot build the indenting stylesheet: " + stylesheet->get_parseError()->get_reason());
     IXMLDOMElementPtr result = TransformX(stylesheet, element, false);
     if (!result) return IXMLDOMDocument2Ptr();
     return IXMLDOMDocument2Ptr(result->get_ownerDocument());

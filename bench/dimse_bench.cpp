@@ -32,7 +32,8 @@ public:
     const std::string& Path() const { return m_path; }
     std::string operator/(const std::string& leaf) const { return m_path + "/" + leaf; }
     std::size_t Count() const {
-        return std::size_t(std::distance(std::filesystem::directory_iterator(m_path), std::filesystem::directory_iterator()));
+        return std::size_t(
+            std::distance(std::filesystem::directory_iterator(m_path), std::filesystem::directory_iterator()));
     }
 
 private:
@@ -64,7 +65,8 @@ double SendSeries(unsigned port, const wchar_t* calledAE) {
     for (const auto& set : Series()) {
         NDcm::CCommandRQ store(NDcm::msgCStore, ct, set->GetUID(NDcm::tagSOPInstanceUID));
         NDcm::CCommandRSP rsp;
-        if (!assoc->SendCommand(&store, set.get()) || !assoc->ReceiveCommand(&rsp) || rsp.GetStatus().GetValue() != 0) return -1;
+        if (!assoc->SendCommand(&store, set.get()) || !assoc->ReceiveCommand(&rsp) || rsp.GetStatus().GetValue() != 0)
+            return -1;
     }
     if (!assoc->Release()) return -1;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -112,8 +114,10 @@ static void BM_StorescuToStorescp(benchmark::State& state) {
     for (const auto& set : Series()) {
         const std::string path = files / (set->GetUID(NDcm::tagSOPInstanceUID).ToString().ToUtf8() + ".dcm");
         NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-        NDcm::PART10INFO info{set->GetUID(NDcm::tagSOPClassUID), set->GetUID(NDcm::tagSOPInstanceUID), NDcm::uidTSExplicitLittleEndian};
-        if (!strm.Open(CString::FromUtf8(path)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(*set)) std::abort();
+        NDcm::PART10INFO info{set->GetUID(NDcm::tagSOPClassUID), set->GetUID(NDcm::tagSOPInstanceUID),
+                              NDcm::uidTSExplicitLittleEndian};
+        if (!strm.Open(CString::FromUtf8(path)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(*set))
+            std::abort();
         argv.push_back(path);
     }
     for (auto _ : state) {

@@ -54,7 +54,8 @@ private:
             info.m_sopClassUID = set.GetUID(tagSOPClassUID);
             info.m_sopInstanceUID = set.GetUID(tagSOPInstanceUID);
             info.m_transferSyntaxUID = uidTSExplicitLittleEndian;
-            if (!strm.Open(CString::FromUtf8(path)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set)) std::abort();
+            if (!strm.Open(CString::FromUtf8(path)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
+                std::abort();
             m_paths.push_back(path);
         }
     }

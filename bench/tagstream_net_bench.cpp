@@ -14,7 +14,8 @@ static void BM_EchoRoundTrip(benchmark::State& state) {
         state.SkipWithError("no listener");
         return;
     }
-    std::unique_ptr<IDcmAssocRQ> assoc = IDcmListener::CreateAssocRQ(L"127.0.0.1", server.Port(), ref_ptr<IDcmFeedback>());
+    std::unique_ptr<IDcmAssocRQ> assoc =
+        IDcmListener::CreateAssocRQ(L"127.0.0.1", server.Port(), ref_ptr<IDcmFeedback>());
     if (!assoc || !assoc->Request(CString::FromUtf8(kOwnAE), L"LUMIVUE",
                                   {NDcm::CPresCtxt(CGUID(kVerification), CGUID(kImplicitLE))})) {
         state.SkipWithError("no association");

@@ -30,7 +30,8 @@ std::unique_ptr<CCodec> CCodec::CreateInstance(CGUID transferSyntax) {
 
 std::unique_ptr<CCodec> CCodec::CreateInstanceX(CGUID transferSyntax) {
     std::unique_ptr<CCodec> codec = CreateInstance(transferSyntax);
-    if (!codec) throw CCodecException(nullptr, L"Failed to create codec for transfer syntax: " + transferSyntax.ToString());
+    if (!codec)
+        throw CCodecException(nullptr, L"Failed to create codec for transfer syntax: " + transferSyntax.ToString());
     return codec;
 }
 

@@ -60,8 +60,8 @@ void CCodecFactory::LoadModule(const CString& path, const CString& self) {
     auto entry = module ? reinterpret_cast<PFNGetCodecType>(NPlat::GetProcAddress(module, "GetCodecType")) : nullptr;
     // The lookup also searches the module's dependencies, this library among
     // them: only the module's own entry counts.
-    if (entry && NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(entry)) !=
-                     NPlat::GetModuleFileName(module))
+    if (entry &&
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(entry)) != NPlat::GetModuleFileName(module))
         entry = nullptr;
     const CCodecType* type = nullptr;
     try {

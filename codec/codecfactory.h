@@ -38,7 +38,7 @@ private:
     void LoadModule(const CString& path, const CString& self);
 
     struct SEntry {
-        HINSTANCE module;  // null for types added by Add
+        HINSTANCE module; // null for types added by Add
         const CCodecType* type;
     };
     std::vector<SEntry> m_entries;

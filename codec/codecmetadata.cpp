@@ -13,9 +13,18 @@ struct SPhotoInterp {
 
 // Indexed by EPhotoInterp.
 constexpr SPhotoInterp kPhotoInterps[] = {
-    {L"MONOCHROME1", 1},     {L"MONOCHROME2", 1},     {L"PALETTE COLOR", 1},   {L"RGB", 3},
-    {L"HSV", 3},             {L"ARGB", 4},            {L"CMYK", 4},            {L"YBR_FULL", 3},
-    {L"YBR_FULL_422", 3},    {L"YBR_PARTIAL_422", 3}, {L"YBR_PARTIAL_420", 3}, {L"YBR_ICT", 3},
+    {L"MONOCHROME1", 1},
+    {L"MONOCHROME2", 1},
+    {L"PALETTE COLOR", 1},
+    {L"RGB", 3},
+    {L"HSV", 3},
+    {L"ARGB", 4},
+    {L"CMYK", 4},
+    {L"YBR_FULL", 3},
+    {L"YBR_FULL_422", 3},
+    {L"YBR_PARTIAL_422", 3},
+    {L"YBR_PARTIAL_420", 3},
+    {L"YBR_ICT", 3},
     {L"YBR_RCT", 3},
 };
 constexpr int kPhotoInterpCount = static_cast<int>(sizeof kPhotoInterps / sizeof kPhotoInterps[0]);
@@ -85,7 +94,7 @@ bool operator==(const CCodecMetaData& a, const CCodecMetaData& b) {
 std::wostream& operator<<(std::wostream& os, const CCodecMetaData& meta) {
     return os << L"size = (" << meta.m_size.cx << L"," << meta.m_size.cy << L"), photo interpretation = "
               << PhotoInterpToString(meta.m_ePhotoInterp).GetString() << L", spp = " << meta.m_nSamplesPerPixel
-              << L", allocated = " << meta.m_nBitsAllocated << L", stored = " << meta.m_nBitsStored
-              << L", high = " << meta.m_nHighBit << L", " << (meta.m_bPerPlane ? L"per plane" : L"per pixel")
-              << L", " << (meta.m_bSigned ? L"signed" : L"unsigned");
+              << L", allocated = " << meta.m_nBitsAllocated << L", stored = " << meta.m_nBitsStored << L", high = "
+              << meta.m_nHighBit << L", " << (meta.m_bPerPlane ? L"per plane" : L"per pixel") << L", "
+              << (meta.m_bSigned ? L"signed" : L"unsigned");
 }

@@ -53,11 +53,11 @@ public:
     int m_nBitsAllocated = 0;
     int m_nBitsStored = 0;
     int m_nHighBit = 0;
-    bool m_bSigned = false;        // pixel representation two's complement
-    CSize m_size;                  // width and height in pixels
+    bool m_bSigned = false; // pixel representation two's complement
+    CSize m_size; // width and height in pixels
     int m_nSamplesPerPixel = 0;
-    bool m_bPerPlane = false;      // planar configuration 1: one colour plane after the other
-    bool m_bOverlay = false;       // overlay bits in the unused bits; equality and the text ignore it
+    bool m_bPerPlane = false; // planar configuration 1: one colour plane after the other
+    bool m_bOverlay = false; // overlay bits in the unused bits; equality and the text ignore it
 };
 
 // Every field but the overlay flag.

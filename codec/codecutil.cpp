@@ -9,9 +9,9 @@ namespace NCodecUtil {
 namespace {
 
 struct SSampleBits {
-    int width;             // bits per sample: 8 or 16
-    std::uint32_t mask;    // the stored bits at their position
-    std::uint32_t sign;    // the sign bit of the stored value
+    int width; // bits per sample: 8 or 16
+    std::uint32_t mask; // the stored bits at their position
+    std::uint32_t sign; // the sign bit of the stored value
 };
 
 // Worked out in 64 bits and cut to the sample width, so that a description
@@ -58,7 +58,8 @@ void MaskBits(void* dst, const void* src, const CCodecMetaData& meta) {
     // of 1-bit samples none of a full byte: the byte size bounds the count.
     const LONGLONG samples = static_cast<LONGLONG>(meta.m_size.cx) * meta.m_size.cy * meta.m_nSamplesPerPixel;
     const LONGLONG held = meta.GetByteSize() / (bits.width / 8);
-    ForEachSample(dst, src, bits.width, samples < held ? samples : held, [&](std::uint32_t v) { return v & bits.mask; });
+    ForEachSample(dst, src, bits.width, samples < held ? samples : held,
+                  [&](std::uint32_t v) { return v & bits.mask; });
 }
 
 void MakeUnsigned(void* dst, const void* src, const CCodecMetaData& meta, int count) {

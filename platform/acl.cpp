@@ -75,13 +75,15 @@ bool Lookup(Call call, Take take) {
 }
 
 bool UserId(const std::string& name, uid_t* uid) {
-    return Lookup<passwd>([&](passwd* r, char* b, std::size_t n, passwd** f) { return ::getpwnam_r(name.c_str(), r, b, n, f); },
-                          [&](const passwd& pw) { *uid = pw.pw_uid; });
+    return Lookup<passwd>(
+        [&](passwd* r, char* b, std::size_t n, passwd** f) { return ::getpwnam_r(name.c_str(), r, b, n, f); },
+        [&](const passwd& pw) { *uid = pw.pw_uid; });
 }
 
 bool GroupId(const std::string& name, gid_t* gid) {
-    return Lookup<group>([&](group* r, char* b, std::size_t n, group** f) { return ::getgrnam_r(name.c_str(), r, b, n, f); },
-                         [&](const group& gr) { *gid = gr.gr_gid; });
+    return Lookup<group>(
+        [&](group* r, char* b, std::size_t n, group** f) { return ::getgrnam_r(name.c_str(), r, b, n, f); },
+        [&](const group& gr) { *gid = gr.gr_gid; });
 }
 
 bool UserName(uid_t uid, CString* name) {
@@ -241,7 +243,7 @@ bool AddAce(ACL* list, BYTE type, BYTE flags, DWORD mask, const SID& sid) {
 }
 
 bool GetFileDacl(int fd, std::vector<ACE>* entries) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     CAcl acl(::acl_get_file(FdPath(fd).c_str(), ACL_TYPE_ACCESS));
     if (!acl.Get() && (errno == ENOTSUP || errno == EOPNOTSUPP)) acl.Get() = ::acl_from_mode(st.st_mode);
@@ -295,7 +297,7 @@ bool GetFileDacl(int fd, std::vector<ACE>* entries) {
 }
 
 bool SetFileDacl(int fd, const std::vector<ACE>& entries) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) {
         errno = ELOOP;

@@ -22,14 +22,27 @@ enum : BYTE { ACCESS_ALLOWED_ACE_TYPE = 0, ACCESS_DENIED_ACE_TYPE = 1 };
 // Entry flags: only INHERITED_ACE and INHERIT_ONLY_ACE mean something here.
 enum : BYTE { INHERIT_ONLY_ACE = 0x08, INHERITED_ACE = 0x10 };
 enum : DWORD {
-    FILE_READ_DATA = 0x1, FILE_WRITE_DATA = 0x2, FILE_EXECUTE = 0x20,
-    FILE_GENERIC_READ = 0x120089, FILE_GENERIC_WRITE = 0x120116, FILE_GENERIC_EXECUTE = 0x1200A0,
+    FILE_READ_DATA = 0x1,
+    FILE_WRITE_DATA = 0x2,
+    FILE_EXECUTE = 0x20,
+    FILE_GENERIC_READ = 0x120089,
+    FILE_GENERIC_WRITE = 0x120116,
+    FILE_GENERIC_EXECUTE = 0x1200A0,
     FILE_ALL_ACCESS = 0x1F01FF,
-    GENERIC_ALL = 0x10000000, GENERIC_EXECUTE = 0x20000000, GENERIC_WRITE = 0x40000000, GENERIC_READ = 0x80000000
+    GENERIC_ALL = 0x10000000,
+    GENERIC_EXECUTE = 0x20000000,
+    GENERIC_WRITE = 0x40000000,
+    GENERIC_READ = 0x80000000
 };
 enum SID_NAME_USE {
-    SidTypeUser = 1, SidTypeGroup, SidTypeDomain, SidTypeAlias, SidTypeWellKnownGroup, SidTypeDeletedAccount,
-    SidTypeInvalid, SidTypeUnknown
+    SidTypeUser = 1,
+    SidTypeGroup,
+    SidTypeDomain,
+    SidTypeAlias,
+    SidTypeWellKnownGroup,
+    SidTypeDeletedAccount,
+    SidTypeInvalid,
+    SidTypeUnknown
 };
 
 SID WorldSid();

@@ -56,7 +56,9 @@ public:
     explicit _com_error(HRESULT hr, IErrorInfo* info = nullptr, bool addRef = false) : m_hr(hr), m_info(info) {
         if (m_info && addRef) m_info->AddRef();
     }
-    _com_error(const _com_error& o) : m_hr(o.m_hr), m_info(o.m_info) { if (m_info) m_info->AddRef(); }
+    _com_error(const _com_error& o) : m_hr(o.m_hr), m_info(o.m_info) {
+        if (m_info) m_info->AddRef();
+    }
     _com_error& operator=(const _com_error& o) {
         if (this != &o) {
             if (o.m_info) o.m_info->AddRef();
@@ -66,11 +68,16 @@ public:
         }
         return *this;
     }
-    ~_com_error() { if (m_info) m_info->Release(); }
+    ~_com_error() {
+        if (m_info) m_info->Release();
+    }
 
     HRESULT Error() const { return m_hr; }
     // A new reference, or null; the caller releases it.
-    IErrorInfo* ErrorInfo() const { if (m_info) m_info->AddRef(); return m_info; }
+    IErrorInfo* ErrorInfo() const {
+        if (m_info) m_info->AddRef();
+        return m_info;
+    }
     CString Description() const {
         CString d;
         if (m_info) m_info->GetDescription(&d);

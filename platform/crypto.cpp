@@ -31,7 +31,7 @@ namespace {
 //   private only: prime1, prime2, exponent1, exponent2, coefficient
 //                                bitlen/16 bytes each
 //                 privateExponent bitlen/8 bytes
-constexpr DWORD kMagicPublic = 0x31415352;  // "RSA1"
+constexpr DWORD kMagicPublic = 0x31415352; // "RSA1"
 constexpr DWORD kMagicPrivate = 0x32415352; // "RSA2"
 constexpr std::size_t kHeaderSize = 8 + 12;
 constexpr DWORD kMinBits = 384;
@@ -227,8 +227,9 @@ std::shared_ptr<CKey> KeyFromBlob(const BYTE* blob, DWORD length, DWORD* error) 
     if (!e || BN_set_word(e.get(), exponent) != 1) return nullptr;
     numbers.emplace_back(OSSL_PKEY_PARAM_RSA_E, std::move(e));
     if (isPrivate) {
-        for (const char* name : {OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
-                                 OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
+        for (const char* name :
+             {OSSL_PKEY_PARAM_RSA_FACTOR1, OSSL_PKEY_PARAM_RSA_FACTOR2, OSSL_PKEY_PARAM_RSA_EXPONENT1,
+              OSSL_PKEY_PARAM_RSA_EXPONENT2, OSSL_PKEY_PARAM_RSA_COEFFICIENT1}) {
             numbers.emplace_back(name, LeNumber(p, half));
             p += half;
         }
@@ -274,7 +275,9 @@ bool KeyToBlob(const CKey& key, bool withPrivate, std::vector<BYTE>* blob) {
     return d && PutBn(d.get(), bytes, blob);
 }
 
-DWORD KeyKindOf(ALG_ID algorithm) { return GET_ALG_CLASS(algorithm) == ALG_CLASS_SIGNATURE ? AT_SIGNATURE : AT_KEYEXCHANGE; }
+DWORD KeyKindOf(ALG_ID algorithm) {
+    return GET_ALG_CLASS(algorithm) == ALG_CLASS_SIGNATURE ? AT_SIGNATURE : AT_KEYEXCHANGE;
+}
 
 bool FinishHash(CHash& hash) {
     if (hash.finished) return true;
@@ -345,8 +348,7 @@ BOOL CryptGenKey(HCRYPTPROV prov, ALG_ID algorithm, DWORD flags, HCRYPTKEY* key)
     return Succeed();
 }
 
-BOOL CryptImportKey(HCRYPTPROV prov, const BYTE* blob, DWORD length, HCRYPTKEY exportKey, DWORD flags,
-                    HCRYPTKEY* key) {
+BOOL CryptImportKey(HCRYPTPROV prov, const BYTE* blob, DWORD length, HCRYPTKEY exportKey, DWORD flags, HCRYPTKEY* key) {
     const auto provider = Handles().Get<CProvider>(prov);
     if (!provider) return Fail(NTE_BAD_UID);
     if (!key) return Fail(EINVAL);
@@ -526,7 +528,7 @@ BOOL CryptVerifySignatureW(HCRYPTHASH hash, const BYTE* signature, DWORD length,
     CPkeyCtx ctx = PkeyContext(k->pkey.get(), EVP_PKEY_verify_init, true);
     if (!ctx) return Fail(NTE_FAIL);
     return EVP_PKEY_verify(ctx.get(), sig.data(), sig.size(), h->value, kMd5Size) == 1 ? Succeed()
-                                                                                      : Fail(NTE_BAD_SIGNATURE);
+                                                                                       : Fail(NTE_BAD_SIGNATURE);
 }
 
 } // namespace NPlat

@@ -100,7 +100,8 @@ BOOL CryptDestroyKey(HCRYPTKEY key);
 // One RSA block per call (at most key bytes - 11 in, key bytes out), with
 // PKCS #1 v1.5 padding, the cipher block little-endian. data null: the
 // output length in *length.
-BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data, DWORD* length, DWORD bufferLength);
+BOOL CryptEncrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data, DWORD* length,
+                  DWORD bufferLength);
 // One cipher block (key bytes, little-endian) in place; *length becomes
 // the plain length.
 BOOL CryptDecrypt(HCRYPTKEY key, HCRYPTHASH hash, BOOL final, DWORD flags, BYTE* data, DWORD* length);

@@ -39,16 +39,21 @@ char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
     char32_t cp;
     // The second byte's range excludes overlong forms, surrogates and values above U+10FFFF.
     unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { extra = 1; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        extra = 2; cp = b0 & 0x0F;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        extra = 1;
+        cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        extra = 2;
+        cp = b0 & 0x0F;
         if (b0 == 0xE0) lo = 0xA0;
         if (b0 == 0xED) hi = 0x9F;
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        extra = 3; cp = b0 & 0x07;
+        extra = 3;
+        cp = b0 & 0x07;
         if (b0 == 0xF0) lo = 0x90;
         if (b0 == 0xF4) hi = 0x8F;
-    } else return kReplacement;
+    } else
+        return kReplacement;
     for (int k = 0; k < extra; ++k) {
         if (i >= s.size()) return kReplacement;
         const auto b = static_cast<unsigned char>(s[i]);
@@ -77,7 +82,8 @@ CString CString::FromUtf8(std::string_view utf8) {
 
 CString CString::FromLatin1(std::string_view bytes) {
     std::wstring w(bytes.size(), L'\0');
-    std::transform(bytes.begin(), bytes.end(), w.begin(), [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
+    std::transform(bytes.begin(), bytes.end(), w.begin(),
+                   [](char c) { return static_cast<wchar_t>(static_cast<unsigned char>(c)); });
     return CString(std::move(w));
 }
 
@@ -217,13 +223,26 @@ CString CString::Mid(int first, int count) const {
     return CString(m_s.substr(static_cast<std::size_t>(first), static_cast<std::size_t>(count)));
 }
 
-CString& CString::MakeUpper() { std::transform(m_s.begin(), m_s.end(), m_s.begin(), Upper); return *this; }
-CString& CString::MakeLower() { std::transform(m_s.begin(), m_s.end(), m_s.begin(), Lower); return *this; }
-CString& CString::MakeReverse() { std::reverse(m_s.begin(), m_s.end()); return *this; }
+CString& CString::MakeUpper() {
+    std::transform(m_s.begin(), m_s.end(), m_s.begin(), Upper);
+    return *this;
+}
+CString& CString::MakeLower() {
+    std::transform(m_s.begin(), m_s.end(), m_s.begin(), Lower);
+    return *this;
+}
+CString& CString::MakeReverse() {
+    std::reverse(m_s.begin(), m_s.end());
+    return *this;
+}
 
 int CString::Replace(wchar_t oldCh, wchar_t newCh) {
     int n = 0;
-    for (auto& c : m_s) if (c == oldCh) { c = newCh; ++n; }
+    for (auto& c : m_s)
+        if (c == oldCh) {
+            c = newCh;
+            ++n;
+        }
     return n;
 }
 
@@ -344,7 +363,7 @@ struct CField {
     int width = -1;
     int precision = -1;
     bool leftAlign = false;
-    int lengthBits = 32;   // 8, 16, 32 or 64: the integer size the format names
+    int lengthBits = 32; // 8, 16, 32 or 64: the integer size the format names
 };
 
 void Pad(std::wstring& out, std::wstring_view body, const CField& field) {
@@ -391,20 +410,30 @@ std::wstring FormatNumber(const CField& field, wchar_t conv, const CFormatArg& a
         buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     };
     switch (conv) {
-    case L'd': case L'i': {
+    case L'd':
+    case L'i': {
         std::int64_t v = a.AsSigned();
-        if (field.lengthBits == 16) v = static_cast<std::int16_t>(v);
-        else if (field.lengthBits == 8) v = static_cast<std::int8_t>(v);
-        else if (field.lengthBits == 32) v = static_cast<std::int32_t>(v);
+        if (field.lengthBits == 16)
+            v = static_cast<std::int16_t>(v);
+        else if (field.lengthBits == 8)
+            v = static_cast<std::int8_t>(v);
+        else if (field.lengthBits == 32)
+            v = static_cast<std::int32_t>(v);
         f += "lld";
         print(f.c_str(), static_cast<long long>(v));
         break;
     }
-    case L'u': case L'x': case L'X': case L'o': {
+    case L'u':
+    case L'x':
+    case L'X':
+    case L'o': {
         std::uint64_t v = a.AsUnsigned();
-        if (field.lengthBits == 16) v = static_cast<std::uint16_t>(v);
-        else if (field.lengthBits == 8) v = static_cast<std::uint8_t>(v);
-        else if (field.lengthBits == 32) v = static_cast<std::uint32_t>(v);
+        if (field.lengthBits == 16)
+            v = static_cast<std::uint16_t>(v);
+        else if (field.lengthBits == 8)
+            v = static_cast<std::uint8_t>(v);
+        else if (field.lengthBits == 32)
+            v = static_cast<std::uint32_t>(v);
         f += "ll";
         f += static_cast<char>(conv);
         print(f.c_str(), static_cast<unsigned long long>(v));
@@ -430,13 +459,22 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         ++next;
     };
     for (const wchar_t* p = format; *p;) {
-        if (*p != L'%') { out += *p++; continue; }
+        if (*p != L'%') {
+            out += *p++;
+            continue;
+        }
         const wchar_t* start = p++;
-        if (*p == L'%') { out += L'%'; ++p; continue; }
+        if (*p == L'%') {
+            out += L'%';
+            ++p;
+            continue;
+        }
         CField field;
         for (; *p && std::wcschr(L"-+ #0", *p); ++p) {
-            if (*p == L'-') field.leftAlign = true;
-            else field.flags += static_cast<char>(*p);
+            if (*p == L'-')
+                field.leftAlign = true;
+            else
+                field.flags += static_cast<char>(*p);
         }
         const CFormatArg* a = nullptr;
         // Widths and precisions are capped while they are read, so that no
@@ -445,11 +483,15 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
         if (*p == L'*') {
             take(a);
             std::int64_t w = a ? a->AsSigned() : 0;
-            if (w < 0) { field.leftAlign = true; w = w == INT64_MIN ? INT64_MAX : -w; }
+            if (w < 0) {
+                field.leftAlign = true;
+                w = w == INT64_MIN ? INT64_MAX : -w;
+            }
             field.width = static_cast<int>(std::min<std::int64_t>(w, kMaxWidth));
             ++p;
         } else {
-            for (; *p >= L'0' && *p <= L'9'; ++p) field.width = std::min(std::max(field.width, 0) * 10 + (*p - L'0'), kMaxWidth);
+            for (; *p >= L'0' && *p <= L'9'; ++p)
+                field.width = std::min(std::max(field.width, 0) * 10 + (*p - L'0'), kMaxWidth);
         }
         if (*p == L'.') {
             ++p;
@@ -460,44 +502,74 @@ std::wstring CString::FormatList(const wchar_t* format, const CFormatArg* args, 
                 field.precision = v < 0 ? -1 : static_cast<int>(std::min<std::int64_t>(v, kMaxPrecision));
                 ++p;
             } else {
-                for (; *p >= L'0' && *p <= L'9'; ++p) field.precision = std::min(field.precision * 10 + (*p - L'0'), kMaxPrecision);
+                for (; *p >= L'0' && *p <= L'9'; ++p)
+                    field.precision = std::min(field.precision * 10 + (*p - L'0'), kMaxPrecision);
             }
         }
         // Size prefixes: h, hh, l, ll, L, I64, I32, I, z, j, t, w. A narrow/wide
         // prefix on %s or %c changes nothing: the argument's own type decides.
         for (;;) {
-            if (*p == L'h') { field.lengthBits = (p[1] == L'h') ? 8 : 16; p += (p[1] == L'h') ? 2 : 1; }
-            else if (*p == L'l' && p[1] == L'l') { field.lengthBits = 64; p += 2; }
-            else if (*p == L'l' || *p == L'w' || *p == L'L') { ++p; }
-            else if (*p == L'I' && p[1] == L'6' && p[2] == L'4') { field.lengthBits = 64; p += 3; }
-            else if (*p == L'I' && p[1] == L'3' && p[2] == L'2') { field.lengthBits = 32; p += 3; }
-            else if (*p == L'I' || *p == L'z' || *p == L'j' || *p == L't') { field.lengthBits = 64; ++p; }
-            else break;
+            if (*p == L'h') {
+                field.lengthBits = (p[1] == L'h') ? 8 : 16;
+                p += (p[1] == L'h') ? 2 : 1;
+            } else if (*p == L'l' && p[1] == L'l') {
+                field.lengthBits = 64;
+                p += 2;
+            } else if (*p == L'l' || *p == L'w' || *p == L'L') {
+                ++p;
+            } else if (*p == L'I' && p[1] == L'6' && p[2] == L'4') {
+                field.lengthBits = 64;
+                p += 3;
+            } else if (*p == L'I' && p[1] == L'3' && p[2] == L'2') {
+                field.lengthBits = 32;
+                p += 3;
+            } else if (*p == L'I' || *p == L'z' || *p == L'j' || *p == L't') {
+                field.lengthBits = 64;
+                ++p;
+            } else
+                break;
         }
         const wchar_t conv = *p;
-        if (!conv) { out.append(start); break; }
+        if (!conv) {
+            out.append(start);
+            break;
+        }
         ++p;
         switch (conv) {
-        case L's': case L'S': {
+        case L's':
+        case L'S': {
             take(a);
             Pad(out, a ? TextOf(*a, field.precision) : L"", field);
             break;
         }
-        case L'c': case L'C': {
+        case L'c':
+        case L'C': {
             take(a);
             if (a && (a->Kind() == CFormatArg::EKind::WideText || a->Kind() == CFormatArg::EKind::NarrowText)) {
-                Pad(out, TextOf(*a, 1), field);  // a text where a character was asked: its first character
+                Pad(out, TextOf(*a, 1), field); // a text where a character was asked: its first character
                 break;
             }
             const wchar_t ch = a ? static_cast<wchar_t>(a->AsSigned()) : L'\0';
             Pad(out, std::wstring_view(&ch, a ? 1 : 0), field);
             break;
         }
-        case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
-        case L'f': case L'F': case L'e': case L'E': case L'g': case L'G': case L'a': case L'A': {
+        case L'd':
+        case L'i':
+        case L'u':
+        case L'x':
+        case L'X':
+        case L'o':
+        case L'f':
+        case L'F':
+        case L'e':
+        case L'E':
+        case L'g':
+        case L'G':
+        case L'a':
+        case L'A': {
             take(a);
             if (a && (a->Kind() == CFormatArg::EKind::WideText || a->Kind() == CFormatArg::EKind::NarrowText))
-                Pad(out, TextOf(*a, -1), field);  // a text where a number was asked: show it, never read it as one
+                Pad(out, TextOf(*a, -1), field); // a text where a number was asked: show it, never read it as one
             else
                 out += FormatNumber(field, conv, a ? *a : CFormatArg(0));
             break;

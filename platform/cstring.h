@@ -63,7 +63,8 @@ class CString {
 public:
     CString() = default;
     CString(const wchar_t* text) : m_s(text ? text : L"") {}
-    CString(const wchar_t* text, int length) : m_s(text ? std::wstring(text, length > 0 ? length : 0) : std::wstring()) {}
+    CString(const wchar_t* text, int length)
+        : m_s(text ? std::wstring(text, length > 0 ? length : 0) : std::wstring()) {}
     CString(wchar_t ch, int repeat = 1) : m_s(repeat > 0 ? repeat : 0, ch) {}
     CString(std::wstring text) : m_s(std::move(text)) {}
     CString(std::wstring_view text) : m_s(text) {}
@@ -95,17 +96,48 @@ public:
     void SetAt(int i, wchar_t ch) { m_s.at(static_cast<std::size_t>(i)) = ch; }
     wchar_t operator[](int i) const { return GetAt(i); }
 
-    CString& operator=(const wchar_t* text) { m_s = text ? text : L""; return *this; }
-    CString& operator=(wchar_t ch) { m_s.assign(1, ch); return *this; }
-    CString& operator+=(const CString& s) { m_s += s.m_s; return *this; }
-    CString& operator+=(const wchar_t* s) { if (s) m_s += s; return *this; }
-    CString& operator+=(wchar_t ch) { m_s += ch; return *this; }
+    CString& operator=(const wchar_t* text) {
+        m_s = text ? text : L"";
+        return *this;
+    }
+    CString& operator=(wchar_t ch) {
+        m_s.assign(1, ch);
+        return *this;
+    }
+    CString& operator+=(const CString& s) {
+        m_s += s.m_s;
+        return *this;
+    }
+    CString& operator+=(const wchar_t* s) {
+        if (s) m_s += s;
+        return *this;
+    }
+    CString& operator+=(wchar_t ch) {
+        m_s += ch;
+        return *this;
+    }
 
     friend CString operator+(const CString& a, const CString& b) { return CString(a.m_s + b.m_s); }
-    friend CString operator+(const CString& a, const wchar_t* b) { CString r(a); r += b; return r; }
-    friend CString operator+(const wchar_t* a, const CString& b) { CString r(a); r += b; return r; }
-    friend CString operator+(const CString& a, wchar_t b) { CString r(a); r += b; return r; }
-    friend CString operator+(wchar_t a, const CString& b) { CString r(a); r += b; return r; }
+    friend CString operator+(const CString& a, const wchar_t* b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const wchar_t* a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(const CString& a, wchar_t b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
+    friend CString operator+(wchar_t a, const CString& b) {
+        CString r(a);
+        r += b;
+        return r;
+    }
 
     friend bool operator==(const CString& a, const CString& b) { return a.m_s == b.m_s; }
     friend bool operator==(const CString& a, const wchar_t* b) { return a.m_s == (b ? b : L""); }

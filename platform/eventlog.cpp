@@ -19,8 +19,10 @@ EventSink& Sink() {
 
 void WriteSyslog(const CString& source, EEventType type, int id, const CString& text) {
     int prio = LOG_ERR;
-    if (type == EEventType::Information) prio = LOG_INFO;
-    else if (type == EEventType::Warning) prio = LOG_WARNING;
+    if (type == EEventType::Information)
+        prio = LOG_INFO;
+    else if (type == EEventType::Warning)
+        prio = LOG_WARNING;
     // openlog keeps the identity by pointer: it must outlive closelog.
     const std::string ident = source.ToUtf8();
     openlog(ident.c_str(), LOG_PID, LOG_USER);
@@ -32,8 +34,10 @@ void WriteSyslog(const CString& source, EEventType type, int id, const CString& 
 
 void ReportEvent(const CString& source, EEventType type, int id, const CString& text) {
     std::lock_guard lock(SinkMutex());
-    if (Sink()) Sink()(source, type, id, text);
-    else WriteSyslog(source, type, id, text);
+    if (Sink())
+        Sink()(source, type, id, text);
+    else
+        WriteSyslog(source, type, id, text);
 }
 
 EventSink SetEventSink(EventSink sink) {

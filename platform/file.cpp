@@ -107,13 +107,14 @@ ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
 }
 
 ULONGLONG CFile::GetLength() const {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(m_fd, &st) != 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(st.st_size);
 }
 
 void CFile::Rename(const CString& oldName, const CString& newName) {
-    if (::rename(NPlat::OsPath(oldName).c_str(), NPlat::OsPath(newName).c_str()) != 0) CFileException::ThrowOsError(errno, oldName);
+    if (::rename(NPlat::OsPath(oldName).c_str(), NPlat::OsPath(newName).c_str()) != 0)
+        CFileException::ThrowOsError(errno, oldName);
 }
 
 void CFile::Remove(const CString& fileName) {

@@ -32,7 +32,8 @@ std::string UrlHost(const std::string& url) {
         host = rest.substr(1, rest.find(']') - 1);
     else
         host = rest.substr(0, rest.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return host;
 }
 

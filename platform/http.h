@@ -10,12 +10,12 @@ namespace NPlat {
 
 struct SHttpPost {
     std::string url;
-    std::string user;     // basic authentication when not empty
+    std::string user; // basic authentication when not empty
     std::string password;
     long timeoutMs = 30000;
     std::vector<std::string> headers; // "Name: value"
     std::string body;
-    std::string caFile;       // trusted in addition to the system's store
+    std::string caFile; // trusted in addition to the system's store
     std::string insecureHost; // the one host whose certificate is not checked
 };
 

@@ -7,7 +7,8 @@
 
 namespace NPlat {
 
-bool InflateRaw(const void* data, std::size_t size, std::size_t maxOut, std::vector<unsigned char>* out, std::string* error) {
+bool InflateRaw(const void* data, std::size_t size, std::size_t maxOut, std::vector<unsigned char>* out,
+                std::string* error) {
     out->clear();
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) {
@@ -45,7 +46,7 @@ bool InflateRaw(const void* data, std::size_t size, std::size_t maxOut, std::vec
             inflateEnd(&zs);
             return false;
         }
-        if (status == Z_BUF_ERROR) status = Z_OK;  // no progress possible until more room or input
+        if (status == Z_BUF_ERROR) status = Z_OK; // no progress possible until more room or input
     }
     if (status != Z_STREAM_END) {
         *error = zs.msg ? std::string("broken deflated data: ") + zs.msg : "broken deflated data";

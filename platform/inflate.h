@@ -12,6 +12,7 @@ namespace NPlat {
 // out. False, with the reason in error, when the data are broken or end
 // before their last block, or when they would inflate to more than maxOut
 // bytes. Bytes after the last block are ignored.
-bool InflateRaw(const void* data, std::size_t size, std::size_t maxOut, std::vector<unsigned char>* out, std::string* error);
+bool InflateRaw(const void* data, std::size_t size, std::size_t maxOut, std::vector<unsigned char>* out,
+                std::string* error);
 
 } // namespace NPlat

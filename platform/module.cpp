@@ -15,7 +15,7 @@ namespace {
 
 // Changeable only by root or by us.
 bool OnlyOwnerWrites(const std::string& path, bool directory) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
     if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) return false;
     if (st.st_uid != 0 && st.st_uid != ::geteuid()) return false;
@@ -30,9 +30,7 @@ std::string FolderOf(const std::string& path) {
 
 } // namespace
 
-HINSTANCE LoadLibrary(const CString& file) {
-    return dlopen(file.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL);
-}
+HINSTANCE LoadLibrary(const CString& file) { return dlopen(file.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL); }
 
 void* GetProcAddress(HINSTANCE module, const char* name) { return module ? dlsym(module, name) : nullptr; }
 

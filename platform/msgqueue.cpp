@@ -19,7 +19,7 @@ struct CThreadQueues {
 };
 
 CThreadQueues& ThreadQueues() {
-    static auto* queues = new CThreadQueues;  // never destroyed: threads may outlive static destruction
+    static auto* queues = new CThreadQueues; // never destroyed: threads may outlive static destruction
     return *queues;
 }
 
@@ -88,7 +88,7 @@ void RegisterThreadQueue(DWORD threadId, std::shared_ptr<CMessageQueue> queue) {
 }
 
 void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue) {
-    std::shared_ptr<CMessageQueue> gone;  // released outside the lock
+    std::shared_ptr<CMessageQueue> gone; // released outside the lock
     CThreadQueues& t = ThreadQueues();
     std::lock_guard lock(t.lock);
     auto it = t.queues.find(threadId);

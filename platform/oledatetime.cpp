@@ -7,8 +7,8 @@
 namespace {
 
 const long long kOleEpochDays = NPlat::DaysFromCivil(1899, 12, 30);
-constexpr double kMinDate = -657434.0;          // 0100-01-01
-constexpr double kMaxDate = 2958465.99999999;   // 9999-12-31 23:59:59
+constexpr double kMinDate = -657434.0; // 0100-01-01
+constexpr double kMaxDate = 2958465.99999999; // 9999-12-31 23:59:59
 
 } // namespace
 
@@ -30,7 +30,8 @@ int COleDateTime::SetDateTime(int year, int month, int day, int hour, int minute
         m_status = invalid;
         return 1;
     }
-    const long long days = NPlat::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochDays;
+    const long long days =
+        NPlat::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kOleEpochDays;
     const double frac = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     m_dt = days >= 0 ? static_cast<double>(days) + frac : static_cast<double>(days) - frac;
     m_status = valid;
@@ -59,17 +60,38 @@ bool COleDateTime::Decode(Fields* f) const {
     f->minute = static_cast<int>(secs / 60 % 60);
     f->second = static_cast<int>(secs % 60);
     const long long unixDays = dayNum + kOleEpochDays;
-    f->dayOfWeek = static_cast<int>(((unixDays % 7) + 7 + 4) % 7) + 1;  // 1970-01-01 was a Thursday
+    f->dayOfWeek = static_cast<int>(((unixDays % 7) + 7 + 4) % 7) + 1; // 1970-01-01 was a Thursday
     return true;
 }
 
-int COleDateTime::GetYear() const { Fields f; return Decode(&f) ? f.year : -1; }
-int COleDateTime::GetMonth() const { Fields f; return Decode(&f) ? f.month : -1; }
-int COleDateTime::GetDay() const { Fields f; return Decode(&f) ? f.day : -1; }
-int COleDateTime::GetHour() const { Fields f; return Decode(&f) ? f.hour : -1; }
-int COleDateTime::GetMinute() const { Fields f; return Decode(&f) ? f.minute : -1; }
-int COleDateTime::GetSecond() const { Fields f; return Decode(&f) ? f.second : -1; }
-int COleDateTime::GetDayOfWeek() const { Fields f; return Decode(&f) ? f.dayOfWeek : -1; }
+int COleDateTime::GetYear() const {
+    Fields f;
+    return Decode(&f) ? f.year : -1;
+}
+int COleDateTime::GetMonth() const {
+    Fields f;
+    return Decode(&f) ? f.month : -1;
+}
+int COleDateTime::GetDay() const {
+    Fields f;
+    return Decode(&f) ? f.day : -1;
+}
+int COleDateTime::GetHour() const {
+    Fields f;
+    return Decode(&f) ? f.hour : -1;
+}
+int COleDateTime::GetMinute() const {
+    Fields f;
+    return Decode(&f) ? f.minute : -1;
+}
+int COleDateTime::GetSecond() const {
+    Fields f;
+    return Decode(&f) ? f.second : -1;
+}
+int COleDateTime::GetDayOfWeek() const {
+    Fields f;
+    return Decode(&f) ? f.dayOfWeek : -1;
+}
 
 bool COleDateTime::GetAsSystemTime(SYSTEMTIME& st) const {
     Fields f;

@@ -25,7 +25,7 @@ bool EnsureOwnDir(const std::string& dir, gid_t group) {
     for (auto slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
         ::mkdir(dir.substr(0, slash).c_str(), 0755);
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return false;
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
         errno = EACCES;
@@ -44,8 +44,10 @@ bool EnsureOwnDir(const std::string& dir, gid_t group) {
 void CFilePipe::SetReaderGroup(gid_t group) { g_readerGroup = group; }
 
 CString CFilePipe::RuntimeDir() {
-    if (const char* root = std::getenv("LUMIVUE_ROOT"); root && *root) return CString::FromUtf8(std::string(root) + "/run");
-    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run) return CString::FromUtf8(std::string(run) + "/lumivue");
+    if (const char* root = std::getenv("LUMIVUE_ROOT"); root && *root)
+        return CString::FromUtf8(std::string(root) + "/run");
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+        return CString::FromUtf8(std::string(run) + "/lumivue");
     return CString::FromUtf8("/tmp/lumivue-" + std::to_string(::geteuid()));
 }
 

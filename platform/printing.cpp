@@ -23,7 +23,8 @@ LvCreatePrinterDeviceFn LoadPrintModule() {
         const int slash = dir.ReverseFind(L'/');
         dir = slash >= 0 ? dir.Left(slash + 1) : CString();
         HINSTANCE module = LoadLibrary(dir + L"libLvPlatformPrint.so");
-        if (module) s_create = reinterpret_cast<LvCreatePrinterDeviceFn>(GetProcAddress(module, "LvCreatePrinterDevice"));
+        if (module)
+            s_create = reinterpret_cast<LvCreatePrinterDeviceFn>(GetProcAddress(module, "LvCreatePrinterDevice"));
         if (!s_create) s_error = ELIBACC;
     });
     if (!s_create) SetLastError(static_cast<DWORD>(s_error));
@@ -62,10 +63,10 @@ HDC CPrinterDC::Detach() {
 }
 
 // Calls on a detached object fail as GDI calls on a null handle do.
-#define LV_REQUIRE_DC(failure)          \
-    if (!m_hDC) {                       \
-        SetLastError(EBADF);            \
-        return failure;                 \
+#define LV_REQUIRE_DC(failure)                                                                                         \
+    if (!m_hDC) {                                                                                                      \
+        SetLastError(EBADF);                                                                                           \
+        return failure;                                                                                                \
     }
 
 int CPrinterDC::StartDoc(const CString& documentName, const CString& outputFile) {

@@ -21,13 +21,13 @@ class IPrinterDevice;
 using HDC = NPlat::IPrinterDevice*;
 
 // GetDeviceCaps indexes.
-constexpr int HORZSIZE = 4;     // printable width in millimetres
-constexpr int VERTSIZE = 6;     // printable height in millimetres
-constexpr int HORZRES = 8;      // printable width in device pixels
-constexpr int VERTRES = 10;     // printable height in device pixels
-constexpr int LOGPIXELSX = 88;  // device pixels per inch
+constexpr int HORZSIZE = 4; // printable width in millimetres
+constexpr int VERTSIZE = 6; // printable height in millimetres
+constexpr int HORZRES = 8; // printable width in device pixels
+constexpr int VERTRES = 10; // printable height in device pixels
+constexpr int LOGPIXELSX = 88; // device pixels per inch
 constexpr int LOGPIXELSY = 90;
-constexpr int PHYSICALWIDTH = 110;   // paper width in device pixels
+constexpr int PHYSICALWIDTH = 110; // paper width in device pixels
 constexpr int PHYSICALHEIGHT = 111;
 
 // Mapping modes.

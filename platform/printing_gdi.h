@@ -45,11 +45,24 @@ public:
     LONG Width() const { return right - left; }
     LONG Height() const { return bottom - top; }
     bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    void SetRect(LONG l, LONG t, LONG r, LONG b) { left = l; top = t; right = r; bottom = b; }
+    void SetRect(LONG l, LONG t, LONG r, LONG b) {
+        left = l;
+        top = t;
+        right = r;
+        bottom = b;
+    }
     void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-    void OffsetRect(LONG dx, LONG dy) { left += dx; right += dx; top += dy; bottom += dy; }
+    void OffsetRect(LONG dx, LONG dy) {
+        left += dx;
+        right += dx;
+        top += dy;
+        bottom += dy;
+    }
     // Moves the rectangle so that its top edge lies at y, keeping its height.
-    void MoveToY(LONG y) { bottom += y - top; top = y; }
+    void MoveToY(LONG y) {
+        bottom += y - top;
+        top = y;
+    }
     friend bool operator==(const CRect& a, const CRect& b) {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
@@ -62,14 +75,15 @@ struct RGBQUAD {
     BYTE rgbRed;
     BYTE rgbReserved;
     friend bool operator==(const RGBQUAD& a, const RGBQUAD& b) {
-        return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed && a.rgbReserved == b.rgbReserved;
+        return a.rgbBlue == b.rgbBlue && a.rgbGreen == b.rgbGreen && a.rgbRed == b.rgbRed &&
+               a.rgbReserved == b.rgbReserved;
     }
 };
 
 struct BITMAPINFOHEADER {
     DWORD biSize;
     LONG biWidth;
-    LONG biHeight;  // negative for rows stored top row first
+    LONG biHeight; // negative for rows stored top row first
     WORD biPlanes;
     WORD biBitCount;
     DWORD biCompression;

@@ -52,13 +52,11 @@ void EnsureApplication() {
         static int s_argc = 1;
         static char s_name[] = "lumivue";
         static char* s_argv[] = {s_name, nullptr};
-        new QGuiApplication(s_argc, s_argv);  // lives as long as the process
+        new QGuiApplication(s_argc, s_argv); // lives as long as the process
     });
 }
 
-bool EndsWithPdf(const CString& name) {
-    return name.GetLength() >= 4 && name.Right(4).CompareNoCase(L".pdf") == 0;
-}
+bool EndsWithPdf(const CString& name) { return name.GetLength() >= 4 && name.Right(4).CompareNoCase(L".pdf") == 0; }
 
 // Connects to host:port or a Unix socket within the time-out; 0 or an errno.
 int TryConnect(const std::string& server) {
@@ -84,7 +82,8 @@ int TryConnect(const std::string& server) {
         if (close == std::string::npos) return EHOSTUNREACH;
         host = server.substr(1, close - 1);
         if (close + 1 < server.size() && server[close + 1] == ':') port = server.substr(close + 2);
-    } else if (const std::size_t colon = server.find(':'); colon != std::string::npos && server.find(':', colon + 1) == std::string::npos) {
+    } else if (const std::size_t colon = server.find(':');
+               colon != std::string::npos && server.find(':', colon + 1) == std::string::npos) {
         host = server.substr(0, colon);
         port = server.substr(colon + 1);
     }
@@ -105,8 +104,10 @@ int TryConnect(const std::string& server) {
             pollfd p{fd, POLLOUT, 0};
             const int ready = ::poll(&p, 1, kCupsConnectTimeoutMs);
             socklen_t len = sizeof err;
-            if (ready <= 0) err = ETIMEDOUT;
-            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+            if (ready <= 0)
+                err = ETIMEDOUT;
+            else if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+                err = errno;
         } else {
             err = errno;
         }
@@ -154,7 +155,8 @@ public:
             // The file appears under its name only when the job ends well.
             static std::atomic<unsigned> s_serial{0};
             m_finalFile = NPlat::OsPath(file);
-            m_tempFile = m_finalFile + "." + std::to_string(::getpid()) + "-" + std::to_string(++s_serial) + ".part.pdf";
+            m_tempFile =
+                m_finalFile + "." + std::to_string(::getpid()) + "-" + std::to_string(++s_serial) + ".part.pdf";
             const int fd = ::open(m_tempFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
             if (fd < 0) {
                 const int err = errno;
@@ -262,8 +264,10 @@ public:
         const int height = lineHeight * static_cast<int>(lines.size());
         if (format & DT_CALCRECT) {
             const int width = static_cast<int>(std::ceil(widest));
-            if (format & DT_RIGHT) rect->left = rect->right - width;
-            else rect->right = rect->left + width;
+            if (format & DT_RIGHT)
+                rect->left = rect->right - width;
+            else
+                rect->right = rect->left + width;
             rect->bottom = rect->top + height;
             return height;
         }
@@ -351,7 +355,9 @@ private:
     static std::vector<QString> Lines(QString text, UINT format, int width, const QFontMetricsF& metrics) {
         std::vector<QString> lines;
         if (format & DT_SINGLELINE) {
-            text.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QChar('\n'), QChar(' ')).replace(QChar('\r'), QChar(' '));
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace(QChar('\n'), QChar(' '))
+                .replace(QChar('\r'), QChar(' '));
             lines.push_back(ExpandTabs(text, format));
             return lines;
         }
@@ -434,7 +440,8 @@ private:
         const RGBQUAD* table = info.bmiColors;
         QImage image(width, height, QImage::Format_RGB32);
         for (int y = 0; y < height; ++y) {
-            const BYTE* row = static_cast<const BYTE*>(bits) + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
+            const BYTE* row =
+                static_cast<const BYTE*>(bits) + stride * static_cast<std::size_t>(topDown ? y : height - 1 - y);
             QRgb* out = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < width; ++x) {
                 if (bpp == 8) {
@@ -465,7 +472,8 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) NPlat::IPrinterDevice* LvCreatePrinterDevice(const CString& printerName) {
+extern "C" __attribute__((visibility("default"))) NPlat::IPrinterDevice*
+LvCreatePrinterDevice(const CString& printerName) {
     EnsureApplication();
     return new CQtPrinterDevice(printerName);
 }

@@ -89,8 +89,7 @@ void* CreateProcessHandle(pid_t pid) {
     HANDLE forReaper = DuplicateHandle(handle);
     std::thread([pid, forReaper] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         SetEvent(forReaper);
         CloseHandle(forReaper);
     }).detach();

@@ -18,10 +18,10 @@ std::vector<std::string> SplitCommandLine(const CString& commandLine);
 
 struct SSpawn {
     CString commandLine;
-    CString directory;    // empty: the parent's
-    int stdinFd = -1;     // -1: /dev/null
-    int stdoutFd = -1;    // -1: the parent's
-    int stderrFd = -1;    // -1: the parent's
+    CString directory; // empty: the parent's
+    int stdinFd = -1; // -1: /dev/null
+    int stdoutFd = -1; // -1: the parent's
+    int stderrFd = -1; // -1: the parent's
     bool inheritHandles = true;
     bool detached = false; // a session of its own, away from the parent's terminal
 };

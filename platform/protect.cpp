@@ -35,7 +35,7 @@ bool ReadKey(std::uint8_t key[kKey], bool create) {
     for (auto slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
         ::mkdir(dir.substr(0, slash).c_str(), 0755);
     if (create) ::mkdir(dir.c_str(), 0700);
-    struct stat st{};
+    struct stat st {};
     if (::lstat(dir.c_str(), &st) != 0) return false;
     if (!IsPrivate(st, true)) {
         errno = EACCES;
@@ -73,7 +73,8 @@ bool ReadKey(std::uint8_t key[kKey], bool create) {
 
 std::string ProtectKeyFile() { return KeyDir() + "/data.key"; }
 
-bool ProtectData(const std::vector<std::uint8_t>& clear, const std::string& description, std::vector<std::uint8_t>& sealed) {
+bool ProtectData(const std::vector<std::uint8_t>& clear, const std::string& description,
+                 std::vector<std::uint8_t>& sealed) {
     std::uint8_t key[kKey];
     if (!ReadKey(key, true)) return false;
     const std::size_t descLen = description.size() > 0xFFFF ? 0xFFFF : description.size();

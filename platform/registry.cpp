@@ -65,21 +65,14 @@ LONG MapSqlite(sqlite3* db, int rc) {
     switch (rc & 0xFF) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
-    case SQLITE_AUTH:
-        return EACCES;
+    case SQLITE_AUTH: return EACCES;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return EBUSY;
-    case SQLITE_NOMEM:
-        return ENOMEM;
-    case SQLITE_FULL:
-        return ENOSPC;
-    case SQLITE_TOOBIG:
-        return E2BIG;
-    case SQLITE_CANTOPEN:
-        return system ? system : EACCES;
-    default:
-        return system ? system : EIO;
+    case SQLITE_LOCKED: return EBUSY;
+    case SQLITE_NOMEM: return ENOMEM;
+    case SQLITE_FULL: return ENOSPC;
+    case SQLITE_TOOBIG: return E2BIG;
+    case SQLITE_CANTOPEN: return system ? system : EACCES;
+    default: return system ? system : EIO;
     }
 }
 
@@ -105,8 +98,9 @@ public:
         return Check(sqlite3_bind_text(m_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     }
     CStmt& BindBlob(int i, const std::string& bytes) {
-        return Check(bytes.empty() ? sqlite3_bind_zeroblob(m_s, i, 0)
-                                   : sqlite3_bind_blob(m_s, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+        return Check(bytes.empty()
+                         ? sqlite3_bind_zeroblob(m_s, i, 0)
+                         : sqlite3_bind_blob(m_s, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
     }
     // True for a row, false when done.
     bool Step() {
@@ -119,7 +113,8 @@ public:
     sqlite3_int64 Int(int col) const { return sqlite3_column_int64(m_s, col); }
     std::string Text(int col) const {
         const auto* p = sqlite3_column_text(m_s, col);
-        return p ? std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(sqlite3_column_bytes(m_s, col)))
+        return p ? std::string(reinterpret_cast<const char*>(p),
+                               static_cast<std::size_t>(sqlite3_column_bytes(m_s, col)))
                  : std::string();
     }
 
@@ -310,8 +305,7 @@ std::string ReadValue(const CStmt& s, int col, DWORD type) {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(s.Get(), col));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s.Get(), col))) : std::string();
     }
-    default:
-        return std::string();
+    default: return std::string();
     }
 }
 
@@ -325,8 +319,8 @@ struct CRootInfo {
 
 // The machine file holds the machine-wide roots, the user file the user's.
 const CRootInfo kRoots[] = {
-    {0x80000000u, "HKEY_CLASSES_ROOT", false}, {0x80000001u, "HKEY_CURRENT_USER", true},
-    {0x80000002u, "HKEY_LOCAL_MACHINE", false}, {0x80000003u, "HKEY_USERS", false},
+    {0x80000000u, "HKEY_CLASSES_ROOT", false},   {0x80000001u, "HKEY_CURRENT_USER", true},
+    {0x80000002u, "HKEY_LOCAL_MACHINE", false},  {0x80000003u, "HKEY_USERS", false},
     {0x80000005u, "HKEY_CURRENT_CONFIG", false},
 };
 
@@ -369,21 +363,20 @@ void SetUpConnection(CRegHive& hive) {
         // The journal mode is kept in the file: set once, by its creator.
         Exec(db, "PRAGMA journal_mode=WAL");
         CTxn t(db, true);
-        Exec(db,
-             "CREATE TABLE IF NOT EXISTS keys("
-             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-             " parent INTEGER NOT NULL,"
-             " name TEXT NOT NULL,"
-             " folded TEXT NOT NULL,"
-             " UNIQUE(parent, folded));"
-             "CREATE TABLE IF NOT EXISTS vals("
-             " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-             " key INTEGER NOT NULL,"
-             " name TEXT NOT NULL,"
-             " folded TEXT NOT NULL,"
-             " type INTEGER NOT NULL,"
-             " data,"
-             " UNIQUE(key, folded));");
+        Exec(db, "CREATE TABLE IF NOT EXISTS keys("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " parent INTEGER NOT NULL,"
+                 " name TEXT NOT NULL,"
+                 " folded TEXT NOT NULL,"
+                 " UNIQUE(parent, folded));"
+                 "CREATE TABLE IF NOT EXISTS vals("
+                 " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                 " key INTEGER NOT NULL,"
+                 " name TEXT NOT NULL,"
+                 " folded TEXT NOT NULL,"
+                 " type INTEGER NOT NULL,"
+                 " data,"
+                 " UNIQUE(key, folded));");
         t.Commit();
     }
     hive.hasSchema = QuerySchema(db);
@@ -414,7 +407,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
             return 0;
         }
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (errno != ENOENT) return errno;
         if (!create) return ENOENT;
@@ -423,7 +416,8 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     auto hive = std::make_shared<CRegHive>();
     hive->path = path;
     hive->pid = ::getpid();
-    const int rc = sqlite3_open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) return MapSqlite(hive->db, rc);
     try {
         SetUpConnection(*hive);
@@ -690,9 +684,8 @@ LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, 
         const sqlite3_int64 base = BaseId(t, true);
         if (!base) return ENOENT;
         const std::wstring valueName = name ? name : L"";
-        CStmt s(t.hive->db,
-                "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
+        CStmt s(t.hive->db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                            "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
         s.Bind(1, base).Bind(2, Utf8(valueName)).Bind(3, Fold(valueName)).Bind(4, static_cast<sqlite3_int64>(type));
         BindValue(s, 5, type, data, byteCount);
         s.Step();

@@ -57,13 +57,13 @@ inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
 
 // The results the callers tell apart (errno values).
 inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;     // ENOENT: no such key or value
-inline constexpr LONG ERROR_INVALID_HANDLE = 9;     // EBADF
-inline constexpr LONG ERROR_ACCESS_DENIED = 13;     // EACCES: the layer or handle does not allow it
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2; // ENOENT: no such key or value
+inline constexpr LONG ERROR_INVALID_HANDLE = 9; // EBADF
+inline constexpr LONG ERROR_ACCESS_DENIED = 13; // EACCES: the layer or handle does not allow it
 inline constexpr LONG ERROR_INVALID_PARAMETER = 22; // EINVAL: a malformed path
-inline constexpr LONG ERROR_KEY_HAS_CHILDREN = 39;  // ENOTEMPTY
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 61;     // ENODATA
-inline constexpr LONG ERROR_MORE_DATA = 75;         // EOVERFLOW: the buffer is too small
+inline constexpr LONG ERROR_KEY_HAS_CHILDREN = 39; // ENOTEMPTY
+inline constexpr LONG ERROR_NO_MORE_ITEMS = 61; // ENODATA
+inline constexpr LONG ERROR_MORE_DATA = 75; // EOVERFLOW: the buffer is too small
 
 namespace NPlat {
 

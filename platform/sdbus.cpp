@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -71,9 +71,9 @@ public:
         if (!UnitPath(name, &path) || !GetString(path, kUnit, "Description", &description)) return false;
         GetString(path, kUnit, "UnitFileState", &fileState);
         *displayName = CString::FromUtf8(description);
-        *startType = fileState == "enabled" ? SERVICE_AUTO_START
+        *startType = fileState == "enabled"                             ? SERVICE_AUTO_START
                      : fileState == "disabled" || fileState == "masked" ? SERVICE_DISABLED
-                                                                         : SERVICE_DEMAND_START;
+                                                                        : SERVICE_DEMAND_START;
         return true;
     }
 
@@ -129,8 +129,13 @@ public:
             QueryConfig(entry.name, &entry.displayName, &startType);
             const bool active = status.dwCurrentState != SERVICE_STOPPED;
             if (!((active && (states & SERVICE_ACTIVE)) || (!active && (states & SERVICE_INACTIVE)))) continue;
-            entry.status = SERVICE_STATUS{status.dwServiceType, status.dwCurrentState, status.dwControlsAccepted,
-                                          status.dwWin32ExitCode, 0, 0, 0};
+            entry.status = SERVICE_STATUS{status.dwServiceType,
+                                          status.dwCurrentState,
+                                          status.dwControlsAccepted,
+                                          status.dwWin32ExitCode,
+                                          0,
+                                          0,
+                                          0};
             kept.push_back(entry);
         }
         *entries = std::move(kept);
@@ -196,8 +201,8 @@ private:
         std::lock_guard lock(m_lock);
         if (!m_bus) return Fail(-ENOTCONN);
         sd_bus_error error = SD_BUS_ERROR_NULL;
-        const int r =
-            sd_bus_call_method(m_bus, kDest, kPath, kManager, method, &error, nullptr, "ss", Unit(name).c_str(), "replace");
+        const int r = sd_bus_call_method(m_bus, kDest, kPath, kManager, method, &error, nullptr, "ss",
+                                         Unit(name).c_str(), "replace");
         sd_bus_error_free(&error);
         return r < 0 ? Fail(r) : true;
     }

@@ -141,7 +141,7 @@ bool CRawText::WriteTo(int fd) const {
 namespace {
 
 bool IsExecutableFile(const char* path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode) && ::access(path, X_OK) == 0;
 }
 
@@ -171,7 +171,8 @@ bool CPreparedCommand::Prepare(const std::string& text, std::string* error) {
         if (quote) {
             if (c == quote) {
                 quote = 0;
-            } else if (c == '\\' && quote == '"' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+            } else if (c == '\\' && quote == '"' && i + 1 < text.size() &&
+                       (text[i + 1] == '"' || text[i + 1] == '\\')) {
                 m_text[out++] = text[++i];
             } else {
                 m_text[out++] = c;
@@ -326,7 +327,7 @@ void OnControlSignal(int sig) {
 // What the signal would have done without the routine: the action it had
 // before, which for the default ends the process.
 void ApplyPreviousAction(int sig) {
-    struct sigaction previous{};
+    struct sigaction previous {};
     {
         std::lock_guard lock(s_controlLock);
         const int i = IndexOfSignal(sig);
@@ -342,7 +343,7 @@ void ApplyPreviousAction(int sig) {
     }
     if (previous.sa_handler == SIG_IGN) return;
     if (previous.sa_handler == SIG_DFL) {
-        struct sigaction dfl{};
+        struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
         sigemptyset(&dfl.sa_mask);
         ::sigaction(sig, &dfl, nullptr);
@@ -393,7 +394,7 @@ void SetControlRoutine(ControlRoutine routine) {
     s_routine.store(routine);
     if (routine && !s_registered) {
         if (!StartControlThread()) return;
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = OnControlSignal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;

@@ -32,7 +32,10 @@ void DebugBreak();
 class CRawText {
 public:
     CRawText(char* buffer, std::size_t capacity) : m_buf(buffer), m_cap(capacity) { Clear(); }
-    void Clear() { m_len = 0; if (m_cap) m_buf[0] = 0; }
+    void Clear() {
+        m_len = 0;
+        if (m_cap) m_buf[0] = 0;
+    }
     CRawText& Str(const char* s);
     CRawText& Char(char c);
     // Upper-case hexadecimal, at least minDigits digits.
@@ -65,7 +68,12 @@ public:
     bool IsPrepared() const { return m_argc > 0; }
     // A text was given, even one that could not be prepared.
     bool HasText() const { return m_textLen > 0; }
-    void Clear() { m_argc = 0; m_textLen = 0; m_display[0] = 0; m_pid[0] = 0; }
+    void Clear() {
+        m_argc = 0;
+        m_textLen = 0;
+        m_display[0] = 0;
+        m_pid[0] = 0;
+    }
     // The command line as logged: the configured text, a blank, the process id.
     const char* DisplayText();
     // Starts the program and waits for it: its exit code, 128 + signal when
@@ -75,20 +83,20 @@ public:
 private:
     void UpdatePid();
 
-    char m_text[kMaxText] = {};     // the arguments, each NUL-terminated
-    char m_program[kMaxText] = {};  // the resolved program file
+    char m_text[kMaxText] = {}; // the arguments, each NUL-terminated
+    char m_program[kMaxText] = {}; // the resolved program file
     char m_display[kMaxText + 24] = {};
-    std::size_t m_textLen = 0;      // display text without the pid
+    std::size_t m_textLen = 0; // display text without the pid
     char m_pid[24] = {};
     char* m_argv[kMaxArgs + 2] = {};
     int m_argc = 0;
 };
 
 // Console control events, numbered as the console's clients expect them.
-constexpr DWORD CTRL_C_EVENT = 0;        // SIGINT
-constexpr DWORD CTRL_BREAK_EVENT = 1;    // SIGQUIT
-constexpr DWORD CTRL_CLOSE_EVENT = 2;    // SIGHUP: the terminal went away
-constexpr DWORD CTRL_LOGOFF_EVENT = 5;   // no signal of its own on Linux
+constexpr DWORD CTRL_C_EVENT = 0; // SIGINT
+constexpr DWORD CTRL_BREAK_EVENT = 1; // SIGQUIT
+constexpr DWORD CTRL_CLOSE_EVENT = 2; // SIGHUP: the terminal went away
+constexpr DWORD CTRL_LOGOFF_EVENT = 5; // no signal of its own on Linux
 constexpr DWORD CTRL_SHUTDOWN_EVENT = 6; // SIGTERM
 
 // Returns true when it handled the event; false lets the signal's default

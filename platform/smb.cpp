@@ -54,7 +54,7 @@ DWORD FromErrno(int error) {
     case ECONNREFUSED:
     case ETIMEDOUT:
     case ENETUNREACH: return ERROR_BAD_NETPATH;
-    default: return 0x20000000u | static_cast<DWORD>(error);  // an errno without a Windows twin
+    default: return 0x20000000u | static_cast<DWORD>(error); // an errno without a Windows twin
     }
 }
 
@@ -72,7 +72,9 @@ public:
         return LookupAccountName(CString(), account, sid);
     }
 
-    DWORD SetShareAccess(const CString&, const std::vector<unsigned char>&, DWORD) override { return ERROR_NOT_SUPPORTED; }
+    DWORD SetShareAccess(const CString&, const std::vector<unsigned char>&, DWORD) override {
+        return ERROR_NOT_SUPPORTED;
+    }
 
     DWORD AddConnection(const CString& remote, const CString& user, const CString& password) override {
         const std::string url = Url(remote);
@@ -111,7 +113,8 @@ public:
         std::lock_guard lock(m_lock);
         auto it = m_sessions.find(url);
         if (it == m_sessions.end()) return ERROR_NOT_CONNECTED;
-        if (smbc_free_context(it->second.ctx, force ? 1 : 0) != 0) return errno == EBUSY ? ERROR_OPEN_FILES : FromErrno(errno);
+        if (smbc_free_context(it->second.ctx, force ? 1 : 0) != 0)
+            return errno == EBUSY ? ERROR_OPEN_FILES : FromErrno(errno);
         m_sessions.erase(it);
         return NERR_Success;
     }
@@ -128,7 +131,7 @@ private:
 };
 
 CSmbBackend& Smb() {
-    static CSmbBackend* s_backend = new CSmbBackend;  // sessions may be in use until the very end
+    static CSmbBackend* s_backend = new CSmbBackend; // sessions may be in use until the very end
     return *s_backend;
 }
 

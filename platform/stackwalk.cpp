@@ -2,10 +2,10 @@
 
 #include "platform/signals.h"
 
-#include <cxxabi.h>
-#include <elfutils/libdwfl.h>
 #include <cstdlib>
 #include <cstring>
+#include <cxxabi.h>
+#include <elfutils/libdwfl.h>
 #include <mutex>
 #include <ucontext.h>
 #include <unistd.h>
@@ -71,7 +71,8 @@ public:
         // Separate debugging files next to the module, in its .debug folder,
         // under /usr/lib/debug, and where the environment adds folders.
         m_debugPath = "-:.debug:/usr/lib/debug";
-        if (const char* extra = std::getenv("LUMIVUE_SYMBOL_PATH"); extra && *extra) m_debugPath += std::string(":") + extra;
+        if (const char* extra = std::getenv("LUMIVUE_SYMBOL_PATH"); extra && *extra)
+            m_debugPath += std::string(":") + extra;
         m_debugPathC = m_debugPath.data();
         m_callbacks.find_elf = dwfl_linux_proc_find_elf;
         m_callbacks.find_debuginfo = dwfl_standard_find_debuginfo;
@@ -189,7 +190,10 @@ void FormatRegisters(const void* ucontext, char* buffer, std::size_t size) {
     if (!ucontext) return;
     const auto* uc = static_cast<const ucontext_t*>(ucontext);
     const greg_t* r = uc->uc_mcontext.gregs;
-    static const struct { const char* name; int index; } kRegisters[] = {
+    static const struct {
+        const char* name;
+        int index;
+    } kRegisters[] = {
         {"RAX", REG_RAX}, {"RBX", REG_RBX}, {"RCX", REG_RCX}, {"RDX", REG_RDX}, {"RSI", REG_RSI}, {"RDI", REG_RDI},
         {"RBP", REG_RBP}, {"RSP", REG_RSP}, {"R8", REG_R8},   {"R9", REG_R9},   {"R10", REG_R10}, {"R11", REG_R11},
         {"R12", REG_R12}, {"R13", REG_R13}, {"R14", REG_R14}, {"R15", REG_R15}, {"RIP", REG_RIP},
@@ -223,7 +227,8 @@ void FormatCurrentRegisters(std::uintptr_t pc, std::uintptr_t sp, char* buffer, 
     asm volatile("movq %%fs, %0" : "=r"(fs));
     asm volatile("movq %%gs, %0" : "=r"(gs));
     uc.uc_mcontext.gregs[REG_EFL] = static_cast<greg_t>(flags);
-    uc.uc_mcontext.gregs[REG_CSGSFS] = static_cast<greg_t>((cs & 0xFFFF) | ((gs & 0xFFFF) << 16) | ((fs & 0xFFFF) << 32));
+    uc.uc_mcontext.gregs[REG_CSGSFS] =
+        static_cast<greg_t>((cs & 0xFFFF) | ((gs & 0xFFFF) << 16) | ((fs & 0xFFFF) << 32));
     uc.uc_mcontext.gregs[REG_RIP] = static_cast<greg_t>(pc);
     if (sp) uc.uc_mcontext.gregs[REG_RSP] = static_cast<greg_t>(sp);
     FormatRegisters(&uc, buffer, size);
@@ -235,7 +240,8 @@ void FormatCurrentRegisters(std::uintptr_t pc, std::uintptr_t sp, char* buffer, 
 
 std::uintptr_t ContextPc(const void* ucontext) {
 #if defined(__x86_64__)
-    if (ucontext) return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_RIP]);
+    if (ucontext)
+        return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_RIP]);
 #elif defined(__aarch64__)
     if (ucontext) return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.pc);
 #else
@@ -246,7 +252,8 @@ std::uintptr_t ContextPc(const void* ucontext) {
 
 std::uintptr_t ContextSp(const void* ucontext) {
 #if defined(__x86_64__)
-    if (ucontext) return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_RSP]);
+    if (ucontext)
+        return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_RSP]);
 #elif defined(__aarch64__)
     if (ucontext) return static_cast<std::uintptr_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.sp);
 #else
@@ -258,7 +265,8 @@ std::uintptr_t ContextSp(const void* ucontext) {
 unsigned ContextCodeSegment(const void* ucontext) {
 #if defined(__x86_64__)
     if (ucontext) {
-        const auto segments = static_cast<std::uint64_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_CSGSFS]);
+        const auto segments =
+            static_cast<std::uint64_t>(static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_CSGSFS]);
         return static_cast<unsigned>(segments & 0xFFFF);
     }
 #else

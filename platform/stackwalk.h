@@ -27,11 +27,11 @@ int CaptureStack(SStackFrame* frames, int maxFrames, int skip = 0);
 void WarmUpStackWalk();
 
 struct SSymbol {
-    std::string module;              // full file name; empty when no module holds the address
-    std::uintptr_t moduleBase = 0;   // load address of the module
-    std::string function;            // demangled; empty when no symbol covers the address
+    std::string module; // full file name; empty when no module holds the address
+    std::uintptr_t moduleBase = 0; // load address of the module
+    std::string function; // demangled; empty when no symbol covers the address
     std::uintptr_t functionOffset = 0;
-    std::string file;                // empty when the module has no line information
+    std::string file; // empty when the module has no line information
     int line = 0;
     std::uintptr_t lineOffset = 0;
 };

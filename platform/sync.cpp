@@ -21,7 +21,7 @@ namespace {
 // waiting for the first of several objects simple and free of lock-order
 // problems.
 std::mutex& TableLock() {
-    static auto* lock = new std::mutex;  // never destroyed: threads may outlive static destruction
+    static auto* lock = new std::mutex; // never destroyed: threads may outlive static destruction
     return *lock;
 }
 
@@ -162,7 +162,7 @@ struct CHandleTable {
 };
 
 CHandleTable& Table() {
-    static auto* table = new CHandleTable;  // never destroyed, like the lock
+    static auto* table = new CHandleTable; // never destroyed, like the lock
     return *table;
 }
 
@@ -311,7 +311,9 @@ CThreadState::~CThreadState() { Abandon(*this); }
 
 void AbandonOwnedMutexes() { Abandon(Self()); }
 
-DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) { return WaitForMultipleObjects(1, &handle, milliseconds); }
+DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
+    return WaitForMultipleObjects(1, &handle, milliseconds);
+}
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, DWORD milliseconds) {
     if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles) {

@@ -33,7 +33,9 @@ bool CSyncObject::Lock(DWORD timeout) {
 
 bool CSyncObject::Unlock(LONG, LONG*) { return true; }
 
-CEvent::CEvent(bool initiallyOwn, bool manualReset) { m_hObject = Checked(NPlat::CreateEvent(manualReset, initiallyOwn)); }
+CEvent::CEvent(bool initiallyOwn, bool manualReset) {
+    m_hObject = Checked(NPlat::CreateEvent(manualReset, initiallyOwn));
+}
 
 bool CEvent::SetEvent() { return NPlat::SetEvent(m_hObject); }
 
@@ -49,7 +51,9 @@ CSemaphore::CSemaphore(LONG initialCount, LONG maximumCount) {
 
 bool CSemaphore::Unlock() { return Unlock(1, nullptr); }
 
-bool CSemaphore::Unlock(LONG count, LONG* previousCount) { return NPlat::ReleaseSemaphore(m_hObject, count, previousCount); }
+bool CSemaphore::Unlock(LONG count, LONG* previousCount) {
+    return NPlat::ReleaseSemaphore(m_hObject, count, previousCount);
+}
 
 bool CCriticalSection::Lock(DWORD) {
     m_mutex.lock();

@@ -127,7 +127,7 @@ void CWinThread::Entry(CWinThread* self, std::shared_ptr<CStart> start, std::sha
     for (const MSG& msg : queue->Close()) NPlat::DisposeUndelivered(msg);
     if (run) {
         t_current = nullptr;
-        self->Delete();  // may free the object: nothing below touches it
+        self->Delete(); // may free the object: nothing below touches it
     }
     NPlat::AbandonOwnedMutexes();
     NPlat::SetThreadEnded(ended, static_cast<DWORD>(exitCode));

@@ -52,7 +52,8 @@ long long LocalOffsetSeconds(long long unixSeconds) {
 bool ShiftBySeconds(ULONGLONG v, long long seconds, FILETIME* out) {
     if (v >= 0x8000000000000000ULL) return false;
     long long shifted;
-    if (__builtin_add_overflow(static_cast<long long>(v), seconds * static_cast<long long>(kFileTimeUnitsPerSecond), &shifted) ||
+    if (__builtin_add_overflow(static_cast<long long>(v), seconds * static_cast<long long>(kFileTimeUnitsPerSecond),
+                               &shifted) ||
         shifted < 0)
         return false;
     *out = ToFileTime(static_cast<ULONGLONG>(shifted));
@@ -90,7 +91,7 @@ bool FileTimeToSystemTime(const FILETIME& ft, SYSTEMTIME* st) {
     st->wYear = static_cast<WORD>(y);
     st->wMonth = static_cast<WORD>(m);
     st->wDay = static_cast<WORD>(d);
-    st->wDayOfWeek = static_cast<WORD>((days + 1) % 7);  // 1601-01-01 was a Monday
+    st->wDayOfWeek = static_cast<WORD>((days + 1) % 7); // 1601-01-01 was a Monday
     st->wHour = static_cast<WORD>(rest / 3600000ULL);
     st->wMinute = static_cast<WORD>(rest / 60000ULL % 60);
     st->wSecond = static_cast<WORD>(rest / 1000ULL % 60);

@@ -26,7 +26,9 @@ constexpr ULONGLONG kFileTimeUnitsPerSecond = 10000000ULL;
 // 1601-01-01 to 1970-01-01 in FILETIME units.
 constexpr ULONGLONG kUnixEpochAsFileTime = 116444736000000000ULL;
 
-inline ULONGLONG ToU64(const FILETIME& ft) { return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime; }
+inline ULONGLONG ToU64(const FILETIME& ft) {
+    return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+}
 inline FILETIME ToFileTime(ULONGLONG v) { return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)}; }
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.

@@ -44,8 +44,7 @@ void GenericError(void*, const char* format, ...) {
     va_end(args);
     // One message may arrive in several pieces; join pieces of one line.
     CXmlError* last = t_capture->Last();
-    if (last && last->code == -1 && !last->message.IsEmpty() &&
-        last->message[last->message.GetLength() - 1] != L'\n') {
+    if (last && last->code == -1 && !last->message.IsEmpty() && last->message[last->message.GetLength() - 1] != L'\n') {
         last->message += CString::FromUtf8(buffer);
         return;
     }
@@ -116,9 +115,7 @@ void EnsureInit() {
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
 
-CString Text(const xmlChar* utf8) {
-    return utf8 ? CString::FromUtf8(reinterpret_cast<const char*>(utf8)) : CString();
-}
+CString Text(const xmlChar* utf8) { return utf8 ? CString::FromUtf8(reinterpret_cast<const char*>(utf8)) : CString(); }
 
 void Throw(HRESULT hr, const CString& description) { NPlat::ThrowComError(hr, description); }
 

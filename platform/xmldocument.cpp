@@ -343,7 +343,8 @@ IXMLDOMNodePtr CDocument::createNode(DOMNodeType type, const CString& name, cons
         if (!NameIsValid(name)) Throw(E_FAIL, L"This name may not be used: '" + name + L"'.");
         const int colon = name.Find(L':');
         const std::string local = Utf8(namespaceURI.IsEmpty() || colon < 0 ? name : name.Mid(colon + 1));
-        if (type == NODE_ATTRIBUTE) return NewChild(reinterpret_cast<xmlNodePtr>(xmlNewDocProp(Tree(), X(local), nullptr)));
+        if (type == NODE_ATTRIBUTE)
+            return NewChild(reinterpret_cast<xmlNodePtr>(xmlNewDocProp(Tree(), X(local), nullptr)));
         xmlNodePtr element = xmlNewDocNode(Tree(), nullptr, X(local), nullptr);
         if (element && !namespaceURI.IsEmpty()) {
             const std::string prefix = colon < 0 ? std::string() : Utf8(name.Left(colon));
@@ -411,7 +412,8 @@ void CDocument::setProperty(const CString& name, const CString& value) {
         m_selectionLanguage = value;
     } else if (name == L"SelectionNamespaces") {
         std::vector<std::pair<std::string, std::string>> bindings;
-        if (!ParseSelectionNamespaces(value, &bindings)) Throw(E_INVALIDARG, L"Malformed namespace declarations: " + value);
+        if (!ParseSelectionNamespaces(value, &bindings))
+            Throw(E_INVALIDARG, L"Malformed namespace declarations: " + value);
         m_selectionNamespaces = value;
         m_namespaces = std::move(bindings);
     } else if (name == L"NewParser" || name == L"ProhibitDTD" || name == L"AllowDocumentFunction" ||

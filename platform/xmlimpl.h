@@ -198,15 +198,31 @@ public:
     }
     IXMLDOMNode* Interface() override { return this; }
 
-    CString get_nodeName() override { CDocLock l(m_doc); return NNode::Name(m_node); }
-    DOMNodeType get_nodeType() override { CDocLock l(m_doc); return NNode::Type(m_node); }
-    CString get_text() override { CDocLock l(m_doc); return NNode::GetText(m_node); }
-    void put_text(const CString& text) override { CDocLock l(m_doc); NNode::PutText(m_node, text); }
-    CString get_xml() override { CDocLock l(m_doc); return NNode::Xml(m_node); }
+    CString get_nodeName() override {
+        CDocLock l(m_doc);
+        return NNode::Name(m_node);
+    }
+    DOMNodeType get_nodeType() override {
+        CDocLock l(m_doc);
+        return NNode::Type(m_node);
+    }
+    CString get_text() override {
+        CDocLock l(m_doc);
+        return NNode::GetText(m_node);
+    }
+    void put_text(const CString& text) override {
+        CDocLock l(m_doc);
+        NNode::PutText(m_node, text);
+    }
+    CString get_xml() override {
+        CDocLock l(m_doc);
+        return NNode::Xml(m_node);
+    }
     CString get_namespaceURI() override {
         CDocLock l(m_doc);
         return (m_node->type == XML_ELEMENT_NODE || m_node->type == XML_ATTRIBUTE_NODE) && m_node->ns
-                   ? Text(m_node->ns->href) : CString();
+                   ? Text(m_node->ns->href)
+                   : CString();
     }
     CString get_baseName() override {
         CDocLock l(m_doc);
@@ -217,9 +233,18 @@ public:
         return m_node->type == XML_ATTRIBUTE_NODE ? IXMLDOMNodePtr() : Wrap(m_node->parent);
     }
     IXMLDOMDocumentPtr get_ownerDocument() override;
-    IXMLDOMNodeListPtr get_childNodes() override { CDocLock l(m_doc); return NNode::ChildNodes(m_node); }
-    IXMLDOMNodePtr get_firstChild() override { CDocLock l(m_doc); return Wrap(IsLeaf() ? nullptr : m_node->children); }
-    IXMLDOMNodePtr get_lastChild() override { CDocLock l(m_doc); return Wrap(IsLeaf() ? nullptr : m_node->last); }
+    IXMLDOMNodeListPtr get_childNodes() override {
+        CDocLock l(m_doc);
+        return NNode::ChildNodes(m_node);
+    }
+    IXMLDOMNodePtr get_firstChild() override {
+        CDocLock l(m_doc);
+        return Wrap(IsLeaf() ? nullptr : m_node->children);
+    }
+    IXMLDOMNodePtr get_lastChild() override {
+        CDocLock l(m_doc);
+        return Wrap(IsLeaf() ? nullptr : m_node->last);
+    }
     IXMLDOMNodePtr get_previousSibling() override {
         CDocLock l(m_doc);
         return m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_DOCUMENT_NODE ? IXMLDOMNodePtr()
@@ -230,8 +255,14 @@ public:
         return m_node->type == XML_ATTRIBUTE_NODE || m_node->type == XML_DOCUMENT_NODE ? IXMLDOMNodePtr()
                                                                                        : Wrap(m_node->next);
     }
-    IXMLDOMNamedNodeMapPtr get_attributes() override { CDocLock l(m_doc); return NNode::Attributes(this, m_node); }
-    bool hasChildNodes() override { CDocLock l(m_doc); return !IsLeaf() && m_node->children != nullptr; }
+    IXMLDOMNamedNodeMapPtr get_attributes() override {
+        CDocLock l(m_doc);
+        return NNode::Attributes(this, m_node);
+    }
+    bool hasChildNodes() override {
+        CDocLock l(m_doc);
+        return !IsLeaf() && m_node->children != nullptr;
+    }
     // A node of another document comes in as a copy.
     IXMLDOMNodePtr appendChild(IXMLDOMNode* child) override {
         const IXMLDOMNodePtr own = NNode::Import(m_doc, child);
@@ -247,7 +278,10 @@ public:
         CDocLock l(m_doc);
         return NNode::RemoveChild(m_node, child);
     }
-    IXMLDOMNodePtr cloneNode(bool deep) override { CDocLock l(m_doc); return NNode::CloneNode(m_node, deep); }
+    IXMLDOMNodePtr cloneNode(bool deep) override {
+        CDocLock l(m_doc);
+        return NNode::CloneNode(m_node, deep);
+    }
     IXMLDOMNodePtr selectSingleNode(const CString& xpath) override { return selectNodes(xpath)->get_item(0); }
     IXMLDOMNodeListPtr selectNodes(const CString& xpath) override {
         CDocLock l(m_doc);

@@ -240,9 +240,7 @@ public:
     CString get_name() override { return get_nodeName(); }
     CString get_value() override { return Text(m_ns->href); }
     void put_value(const CString&) override { Refuse(); }
-    CString get_nodeName() override {
-        return m_ns->prefix ? L"xmlns:" + Text(m_ns->prefix) : CString(L"xmlns");
-    }
+    CString get_nodeName() override { return m_ns->prefix ? L"xmlns:" + Text(m_ns->prefix) : CString(L"xmlns"); }
     DOMNodeType get_nodeType() override { return NODE_ATTRIBUTE; }
     CString get_text() override { return get_value(); }
     void put_text(const CString&) override { Refuse(); }
@@ -454,8 +452,9 @@ DOMNodeType Type(xmlNodePtr n) {
     switch (n->type) {
     case XML_HTML_DOCUMENT_NODE: return NODE_DOCUMENT;
     case XML_DTD_NODE: return NODE_DOCUMENT_TYPE;
-    default: return n->type >= XML_ELEMENT_NODE && n->type <= XML_NOTATION_NODE ? static_cast<DOMNodeType>(n->type)
-                                                                                : NODE_INVALID;
+    default:
+        return n->type >= XML_ELEMENT_NODE && n->type <= XML_NOTATION_NODE ? static_cast<DOMNodeType>(n->type)
+                                                                           : NODE_INVALID;
     }
 }
 

@@ -32,17 +32,20 @@ public:
         EnsureInit();
         const std::string path = NPlat::OsPath(location);
         std::ifstream in(path, std::ios::binary);
-        if (!in) Throw(E_FAIL, L"cannot read schema " + location + L": " + NPlat::SystemErrorText(static_cast<DWORD>(errno)));
+        if (!in)
+            Throw(E_FAIL,
+                  L"cannot read schema " + location + L": " + NPlat::SystemErrorText(static_cast<DWORD>(errno)));
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
         CErrorCapture capture;
         CEntry entry;
         entry.uri = namespaceURI;
-        xmlDocPtr doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, XML_PARSE_NONET);
+        xmlDocPtr doc =
+            xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), path.c_str(), nullptr, XML_PARSE_NONET);
         if (!doc) Throw(kSchemaFailed, L"schema " + location + L" is not well-formed: " + capture.Summary());
         xmlNodePtr root = xmlDocGetRootElement(doc);
-        const bool xdr = root && root->ns && xmlStrEqual(root->ns->href, X(kXdrNamespace)) &&
-                         xmlStrEqual(root->name, X("Schema"));
+        const bool xdr =
+            root && root->ns && xmlStrEqual(root->ns->href, X(kXdrNamespace)) && xmlStrEqual(root->name, X("Schema"));
         xmlFreeDoc(doc);
         if (!xdr) {
             CAllowExternal allow(true); // includes and imports beside the schema

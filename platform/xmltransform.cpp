@@ -95,8 +95,10 @@ void Transform(xmlNodePtr source, IXMLDOMNode* stylesheet, IXMLDOMDocument* outp
 
     xmlChar* text = nullptr;
     int length = 0;
-    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) != 0) Throw(E_FAIL, L"cannot serialise the result");
-    const std::string bytes(text ? reinterpret_cast<const char*>(text) : "", text ? static_cast<std::size_t>(length) : 0);
+    if (xsltSaveResultToString(&text, &length, result.get(), style.get()) != 0)
+        Throw(E_FAIL, L"cannot serialise the result");
+    const std::string bytes(text ? reinterpret_cast<const char*>(text) : "",
+                            text ? static_cast<std::size_t>(length) : 0);
     xmlFree(text);
 
     CDocLock lock(out);

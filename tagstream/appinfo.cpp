@@ -35,7 +35,8 @@ void SetAppInfoSelf(CGUID implementationUID, CString versionName) {
 }
 
 CString GetModuleDirectory() {
-    return NGFileUtils::GetParent(NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&GetModuleDirectory)));
+    return NGFileUtils::GetParent(
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&GetModuleDirectory)));
 }
 
 } // namespace NDcm

@@ -89,8 +89,8 @@ std::unique_ptr<CCharset> LoadSingleByte(int ir, const std::string& escape, std:
         ++count;
     });
     LogLine(NGEventLog::Information, 10271,
-            NGEventLog::CMessage(L"%1: %2 characters are mapped (%3 additional)") << path << count
-                << charset->GetAdditionalCount());
+            NGEventLog::CMessage(L"%1: %2 characters are mapped (%3 additional)")
+                << path << count << charset->GetAdditionalCount());
     return charset;
 }
 
@@ -137,9 +137,10 @@ std::unique_ptr<CCharset> LoadMappingFile(int ir) {
 std::unique_ptr<CCharset> CreateCodePageRepertoire(int ir) {
     const unsigned codePage = ir == 192 ? NCodePage::kUtf8 : NCodePage::kGb18030;
     if (!NCodePage::IsValid(codePage)) {
-        LogLine(NGEventLog::Error, 11651,
-                NGEventLog::CMessage(L"codepage for charset %1, which has value %2, is not a valid codepage on this system")
-                    << ir << codePage);
+        LogLine(
+            NGEventLog::Error, 11651,
+            NGEventLog::CMessage(L"codepage for charset %1, which has value %2, is not a valid codepage on this system")
+                << ir << codePage);
         return nullptr;
     }
     return std::make_unique<CCharsetWithCP>(ir, codePage);

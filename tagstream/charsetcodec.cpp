@@ -230,16 +230,20 @@ bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, CString text, const w
     out->Vector().reserve(static_cast<std::size_t>(text.GetLength()) * 2 + 10);
     const RG<const CCharset*> firstG0{first->GetG0()};
     CEncoder encoder(out);
-    return Walk(text, delimiters, first,
-                [&](DWORD mask) { return FindEncoder({&firstG0, &m_charsets}, mask); }, encoder);
+    return Walk(
+        text, delimiters, first,
+        [&](DWORD mask) {
+            return FindEncoder({&firstG0, &m_charsets}, mask);
+        },
+        encoder);
 }
 
 bool CCharsetInfo::AddUsedCharsets(CString text, const wchar_t* delimiters, const CCharsetInfo& preferred,
                                    bool convertNewlines) {
     const CCharsetInfo scan = GetScanOrder();
-    const CCharset* start = !m_charsets.IsEmpty() ? m_charsets[0]
+    const CCharset* start = !m_charsets.IsEmpty()  ? m_charsets[0]
                             : !preferred.IsEmpty() ? preferred.m_charsets[0]
-                            : scan.GetFirst();
+                                                   : scan.GetFirst();
     if (!start) return false;
     AddCharset(start);
     // A code page writes every character.
@@ -247,11 +251,12 @@ bool CCharsetInfo::AddUsedCharsets(CString text, const wchar_t* delimiters, cons
     if (convertNewlines) text = WithCrLf(text);
     const RG<const CCharset*> startG0{start->GetG0()};
     CCollector collector(this);
-    return Walk(text, delimiters, start,
-                [&](DWORD mask) {
-                    return FindEncoder({&startG0, &m_charsets, &preferred.m_charsets, &scan.m_charsets}, mask);
-                },
-                collector);
+    return Walk(
+        text, delimiters, start,
+        [&](DWORD mask) {
+            return FindEncoder({&startG0, &m_charsets, &preferred.m_charsets, &scan.m_charsets}, mask);
+        },
+        collector);
 }
 
 } // namespace NDcm

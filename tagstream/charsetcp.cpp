@@ -9,12 +9,14 @@ namespace {
 
 void LogSingleCharUse(int id) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(L"ISO_IR 192 can only be used as a single charset"));
+        NGEventLog::Log(NGEventLog::Error, id,
+                        NGEventLog::CMessage(L"ISO_IR 192 can only be used as a single charset"));
 }
 
 } // namespace
 
-CCharsetWithCP::CCharsetWithCP(int ir, unsigned int codePage) : CCharset(ir, true, std::string()), m_codePage(codePage) {}
+CCharsetWithCP::CCharsetWithCP(int ir, unsigned int codePage)
+    : CCharset(ir, true, std::string()), m_codePage(codePage) {}
 
 CString CCharsetWithCP::Decode(const char* bytes, int length, char) const {
     if (!bytes) return CString();

@@ -123,14 +123,14 @@ bool CCharsetInfo::AddCharset(const CCharset* charset) {
     for (int i = 0; i < m_charsets.GetSize(); ++i) {
         const CCharset* c = m_charsets[i];
         if (c == charset || charset->GetG0() == c) {
-            m_charsets.SetAt(i, charset);  // a no-op when it is the same one
+            m_charsets.SetAt(i, charset); // a no-op when it is the same one
             return true;
         }
         if (c->GetG0() == charset) return true;
     }
     switch (charset->GetIR()) {
     case 6: m_charsets.InsertAt(0, charset); return true;
-    case 14: return AddCharset(13);  // JIS X 0201 comes in as the G0 of its katakana half
+    case 14: return AddCharset(13); // JIS X 0201 comes in as the G0 of its katakana half
     default: m_charsets.Add(charset); return true;
     }
 }
@@ -146,7 +146,7 @@ bool CCharsetInfo::AddCharsetAlways(int ir) {
 }
 
 void CCharsetInfo::Merge(const CCharsetInfo& other) {
-    const RG<const CCharset*> charsets = other.m_charsets;  // other may be this list
+    const RG<const CCharset*> charsets = other.m_charsets; // other may be this list
     for (const CCharset* c : charsets) AddCharset(c);
 }
 
@@ -218,7 +218,8 @@ CCharsetInfo CCharsetInfo::DefaultScanOrder() {
         name.MakeLower();
         int ir = 0;
         int end = 0;
-        if (std::swscanf(name.GetString(), L"ir%d.txt%n", &ir, &end) != 1 || end != name.GetLength() || ir == 6) continue;
+        if (std::swscanf(name.GetString(), L"ir%d.txt%n", &ir, &end) != 1 || end != name.GetLength() || ir == 6)
+            continue;
         if (const CCharset* c = CCharset::GetInstance(ir)) order.m_charsets.Add(c);
     }
     std::sort(order.m_charsets.begin(), order.m_charsets.end(), ByIR);
@@ -251,8 +252,9 @@ bool CCharsetInfo::SetScanOrder(const RG<int>& irNumbers) {
         if (CCharset::IsCodePageRepertoire(ir)) {
             const CCharset* c = CCharset::GetInstance(ir);
             if (!c) {
-                Warn(11654, NGEventLog::CMessage(L"Charset %1: charset not found, has codepage %2 been properly installed?")
-                                << ir << (ir == 192 ? NCodePage::kUtf8 : NCodePage::kGb18030));
+                Warn(11654,
+                     NGEventLog::CMessage(L"Charset %1: charset not found, has codepage %2 been properly installed?")
+                         << ir << (ir == 192 ? NCodePage::kUtf8 : NCodePage::kGb18030));
                 ok = false;
                 continue;
             }

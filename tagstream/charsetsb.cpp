@@ -60,7 +60,8 @@ bool CCharsetSB::EncodeChar(RG<char>* out, wchar_t unit) const {
 }
 
 CCharsetDefault::CCharsetDefault() : CCharsetSB(6, true, "(B") {
-    for (int code = 0; code < 256; ++code) AddMapping(static_cast<unsigned char>(code), static_cast<wchar_t>(code), code < 128);
+    for (int code = 0; code < 256; ++code)
+        AddMapping(static_cast<unsigned char>(code), static_cast<wchar_t>(code), code < 128);
 }
 
 CString CCharsetDefault::Decode(const char* bytes, int length, char) const {

@@ -65,7 +65,8 @@ CString Decode(unsigned codePage, const char* bytes, std::size_t length) {
         std::size_t outLeft = buffer.size() * sizeof(wchar_t);
         const std::size_t rc = cd.Convert(&in, &inLeft, &out, &outLeft);
         const int error = errno;
-        text.append(buffer.data(), static_cast<std::size_t>(out - reinterpret_cast<char*>(buffer.data())) / sizeof(wchar_t));
+        text.append(buffer.data(),
+                    static_cast<std::size_t>(out - reinterpret_cast<char*>(buffer.data())) / sizeof(wchar_t));
         if (rc != static_cast<std::size_t>(-1)) break;
         if (error == E2BIG) continue;
         // An invalid or cut-off sequence: one replacement per byte skipped.

@@ -176,7 +176,9 @@ bool CComparer::IsEqualValue(const CValue& a, const CValue& b) {
     if (a.IsPixelData() && b.IsPixelData()) return IsEqualPixelData(a.GetPixelData(), b.GetPixelData());
     if (!a.IsPixelData() && !b.IsPixelData()) {
         switch (a.GetVR()) {
-        case EVR_OB: case EVR_OW: case EVR_UN: return IsEqualOther(a.GetOther(), b.GetOther());
+        case EVR_OB:
+        case EVR_OW:
+        case EVR_UN: return IsEqualOther(a.GetOther(), b.GetOther());
         case EVR_SQ: return IsEqualSequence(a.GetSequence(), b.GetSequence());
         default:
             if (CompareValues(a, b) == 0) return true;
@@ -232,8 +234,8 @@ bool CComparer::IsEqualPixelData(const CPixelData* p, const CPixelData* q) {
         // A frame that cannot be read equals nothing.
         const CFileStore bytesP = LittleEndianBytes(frameP), bytesQ = LittleEndianBytes(frameQ);
         const UINT length = frameP.GetLength();
-        if (length && (!bytesP.GetData() || !bytesQ.GetData() ||
-                       std::memcmp(bytesP.GetData(), bytesQ.GetData(), length) != 0)) {
+        if (length &&
+            (!bytesP.GetData() || !bytesQ.GetData() || std::memcmp(bytesP.GetData(), bytesQ.GetData(), length) != 0)) {
             OnUnequalPixelDataFrameBytes(p, q, i);
             return false;
         }

@@ -69,8 +69,7 @@ bool GetDateTimeFromString(SYSTEMTIME* out, CString text, EVR vr) {
     case EVR_TM:
         if (!ReadTime(text.GetString(), &hour, &minute, &second)) return false;
         break;
-    default:
-        return false;
+    default: return false;
     }
     out->wYear = static_cast<WORD>(year);
     out->wMonth = static_cast<WORD>(month);
@@ -122,7 +121,9 @@ bool GetDateTimeRange(CString text, EVR vr, COleDateTime* from, COleDateTime* to
     }
     if (!to) return false;
     // An empty end is open: a valid 0.
-    const auto end = [vr](CString part) { return part.Trim().IsEmpty() ? COleDateTime() : GetOleDateTimeFromString(part, vr); };
+    const auto end = [vr](CString part) {
+        return part.Trim().IsEmpty() ? COleDateTime() : GetOleDateTimeFromString(part, vr);
+    };
     *from = end(text.Left(dash));
     *to = end(text.Mid(dash + 1));
     return from->GetStatus() == COleDateTime::valid || to->GetStatus() == COleDateTime::valid;

@@ -63,7 +63,8 @@ const CDicomDirRecordType* Find(const CString& key) {
     auto it = g_registry.types.find(key);
     if (it != g_registry.types.end()) return it->second.get();
     if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
-        NGEventLog::Log(NGEventLog::Warning, 13356, NGEventLog::CMessage(L"failed to find record type %1 in dicomdir.xml") << key);
+        NGEventLog::Log(NGEventLog::Warning, 13356,
+                        NGEventLog::CMessage(L"failed to find record type %1 in dicomdir.xml") << key);
     return nullptr;
 }
 

@@ -11,11 +11,11 @@
 #include <atomic>
 #include <cstring>
 #include <cwchar>
-#include <string_view>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace NDcm {
@@ -24,7 +24,7 @@ namespace {
 
 struct SEntry {
     CTag tag;
-    EVR vr;  // the letters as the dictionary gives them, "XS" included
+    EVR vr; // the letters as the dictionary gives them, "XS" included
     CString description;
 };
 
@@ -50,7 +50,7 @@ public:
     std::unordered_map<std::wstring, CTag> m_creators;
     std::map<CGUID, CString> m_uids;
     RG<CTag> m_knownTags;
-    std::mutex m_mutex;  // the UID table, the known-tag list and the warning memory
+    std::mutex m_mutex; // the UID table, the known-tag list and the warning memory
     CTag m_lastWarned;
 };
 
@@ -104,7 +104,8 @@ void AddTransferSyntaxNames(std::map<CGUID, CString>* uids) {
 // The common line form, DATA_ELEM(gggg , eeee , VR , "description"), read
 // without the general scanner: loading the dictionary is paid by every
 // process that reads DICOM data. False for any other form.
-bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int* elem, char* vr, CString* description) {
+bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int* elem, char* vr,
+                      CString* description) {
     static constexpr char kHead[] = "DATA_ELEM(";
     constexpr std::size_t kHeadLength = sizeof kHead - 1;
     // DATA_ELEM( + gggg + " , " + eeee + " , " + VR + " , \"" = 30 characters.
@@ -114,14 +115,19 @@ bool ParseDataElement(const std::string& line, unsigned int* group, unsigned int
         unsigned int v = 0;
         for (int i = 0; i < 4; ++i) {
             const char c = h[i];
-            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+            const int d = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : -1;
             if (d < 0) return false;
             v = v << 4 | static_cast<unsigned int>(d);
         }
         *out = v;
         return true;
     };
-    if (!hex4(p, group) || std::string_view(p + 4, 3) != " , " || !hex4(p + 7, elem) || std::string_view(p + 11, 3) != " , ") return false;
+    if (!hex4(p, group) || std::string_view(p + 4, 3) != " , " || !hex4(p + 7, elem) ||
+        std::string_view(p + 11, 3) != " , ")
+        return false;
     vr[0] = p[14];
     vr[1] = p[15];
     if (std::string_view(p + 16, 4) != " , \"") return false;
@@ -157,12 +163,15 @@ CKnowledge::CKnowledge(const CString& path) {
         wchar_t second = 0;
         wchar_t description[256] = {};
         const wchar_t* text = line.GetString();
-        if (std::swscanf(text, L"DATA_ELEM(%x , %x , %lc%lc , \"%255l[^\"]\"", &group, &elem, &first, &second, description) != 5 &&
-            std::swscanf(text, L"PRIVATE_ELEM(%x , %x , %lc%lc , %*l[^,], \"%255l[^\"]\")", &group, &elem, &first, &second, description) != 5) {
+        if (std::swscanf(text, L"DATA_ELEM(%x , %x , %lc%lc , \"%255l[^\"]\"", &group, &elem, &first, &second,
+                         description) != 5 &&
+            std::swscanf(text, L"PRIVATE_ELEM(%x , %x , %lc%lc , %*l[^,], \"%255l[^\"]\")", &group, &elem, &first,
+                         &second, description) != 5) {
             CString trimmed = line;
             trimmed.TrimLeft();
             if (!trimmed.IsEmpty() && trimmed.Left(2) != L"//" && NGEventLog::IsBeingLogged(NGEventLog::Warning))
-                NGEventLog::Log(NGEventLog::Warning, 10309, NGEventLog::CMessage(L"%1: unrecognized line: %2") << path << line);
+                NGEventLog::Log(NGEventLog::Warning, 10309,
+                                NGEventLog::CMessage(L"%1: unrecognized line: %2") << path << line);
             continue;
         }
         const CTag tag(static_cast<unsigned short>(group & 0xFFFF), static_cast<unsigned short>(elem & 0xFFFF));
@@ -180,12 +189,15 @@ const SEntry* CKnowledge::Lookup(CTag tag, const CString& creator) const {
         auto found = m_creators.find(CreatorKey(tag.GetGroup(), creator).GetString());
         if (found == m_creators.end()) return &m_private;
         // The data set's block number becomes the dictionary's.
-        tag = CTag(tag.GetGroup(), static_cast<unsigned short>((found->second.GetElem() & 0xFF) << 8 | (tag.GetElem() & 0xFF)));
+        tag = CTag(tag.GetGroup(),
+                   static_cast<unsigned short>((found->second.GetElem() & 0xFF) << 8 | (tag.GetElem() & 0xFF)));
     }
     // Curve and overlay groups repeat: each folds onto its first group.
     const unsigned short group = tag.GetGroup();
-    if (group >= 0x5000 && group <= 0x501E) tag = CTag(0x5000, tag.GetElem());
-    else if (group >= 0x6000 && group <= 0x601E) tag = CTag(0x6000, tag.GetElem());
+    if (group >= 0x5000 && group <= 0x501E)
+        tag = CTag(0x5000, tag.GetElem());
+    else if (group >= 0x6000 && group <= 0x601E)
+        tag = CTag(0x6000, tag.GetElem());
     auto it = m_tags.find(tag.GetValue());
     return it == m_tags.end() ? nullptr : &it->second;
 }
@@ -245,7 +257,8 @@ CString GetBlockIDForPrivateTag(CTag tag) {
     if (creatorTag != k.m_lastWarned && NGEventLog::IsBeingLogged(NGEventLog::Warning)) {
         k.m_lastWarned = creatorTag;
         NGEventLog::Log(NGEventLog::Warning, 10310,
-                        NGEventLog::CMessage(L"%1: private element creator ID not found in dictionary") << creatorTag.ToString());
+                        NGEventLog::CMessage(L"%1: private element creator ID not found in dictionary")
+                            << creatorTag.ToString());
     }
     return CString();
 }

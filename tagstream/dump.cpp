@@ -4,14 +4,14 @@
 #include "basecraft/crashhandler.h"
 #include "basecraft/exceptions.h"
 #include "basecraft/guid.h"
+#include "platform/com.h"
+#include "platform/exception.h"
+#include "platform/file.h"
 #include "tagstream/dictionary.h"
 #include "tagstream/element.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
-#include "platform/com.h"
-#include "platform/exception.h"
-#include "platform/file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,8 +152,9 @@ CDump& CDump::operator<<(const CElement& element) {
     const CValue& value = element.GetValue();
     const CTag tag = element.GetTag();
     const EVR vr = element.GetVR();
-    const unsigned long long length = m_set ? value.GetStrmLength(m_set->GetCharsetInfo())
-                                            : static_cast<unsigned long long>(CValue::GetLengthFromVR(vr)) * value.GetVM();
+    const unsigned long long length =
+        m_set ? value.GetStrmLength(m_set->GetCharsetInfo())
+              : static_cast<unsigned long long>(CValue::GetLengthFromVR(vr)) * value.GetVM();
     WriteElementHead(tag, vr, static_cast<unsigned int>(std::min<unsigned long long>(length, 0xFFFFFFFF)));
     const CString description = DescriptionOf(tag, m_set);
     if (vr == EVR_SQ || tag == tagPixelData) {
@@ -185,7 +186,9 @@ void CDump::LogDcmSet(NGEventLog::EKind kind, const CSet& set) {
     // Every piece before the last line end is a line; what follows it is not.
     std::size_t start = 0;
     for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
-        NGEventLog::Log(kind, 0, NGEventLog::CMessage(L"%1") << CString::FromLatin1(std::string_view(bytes).substr(start, end - start)));
+        NGEventLog::Log(kind, 0,
+                        NGEventLog::CMessage(L"%1")
+                            << CString::FromLatin1(std::string_view(bytes).substr(start, end - start)));
 }
 
 void CDump::WriteElementHead(CTag tag, EVR vr, unsigned int length) {
@@ -230,7 +233,6 @@ std::wostream& operator<<(std::wostream& os, const CGUID& uid) {
     // Without a dictionary the UID is shown as it is.
     try {
         if (NDcm::LookupUIDDescr(&description, uid)) os << L" [" << description.GetString() << L"]";
-    } catch (const CGException&) {
-    }
+    } catch (const CGException&) {}
     return os;
 }

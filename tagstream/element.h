@@ -42,10 +42,14 @@ public:
     const CSequence* GetSequence() const { return m_value.GetSequence(); }
 
     template <class T>
-    bool SetValue(const T& value) { return m_value.Set(value); }
+    bool SetValue(const T& value) {
+        return m_value.Set(value);
+    }
     bool SetValue(const wchar_t* value) { return m_value.Set(CString(value)); }
     template <class T>
-    bool GetValue(T* out) const { return m_value.Get(out); }
+    bool GetValue(T* out) const {
+        return m_value.Get(out);
+    }
 
 private:
     CTag m_tag;

@@ -156,9 +156,9 @@ void CIodModel::ReadIod(IXMLDOMNode* iod, const std::map<CString, SModule>& modu
         // series and instance.
         auto& levels = definition.m_levels;
         std::sort(levels.begin(), levels.end(), CIodDefinition::LevelBefore);
-        levels.erase(std::unique(levels.begin(), levels.end(),
-                                 [](const auto& a, const auto& b) { return a.first == b.first; }),
-                     levels.end());
+        levels.erase(
+            std::unique(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            levels.end());
     }
     definition.m_required.emplace_back(CTag(), CTagUsage::Required);
 }

@@ -74,8 +74,9 @@ CFileStore COther::GetLittleEndianFileStore(bool keep) const {
             read = m_store.Read(copy.GetData());
         }
         if (read < length) {
-            LogError(13617, NGEventLog::CMessage(L"%1: failed to read %2 bytes from OB/OW data from file, stopped at %3 bytes")
-                                << m_store.GetFilePath() << length << read);
+            LogError(13617,
+                     NGEventLog::CMessage(L"%1: failed to read %2 bytes from OB/OW data from file, stopped at %3 bytes")
+                         << m_store.GetFilePath() << length << read);
             return CFileStore();
         }
         if (m_swap) SwapBytePairs(copy.GetData(), length);

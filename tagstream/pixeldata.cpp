@@ -46,7 +46,8 @@ CFileStore WholeMemoryFile(std::shared_ptr<CMemFile2> file) {
 
 CFragment::CFragment() = default;
 
-CFragment::CFragment(const CFragment& other) : CGLockableObject(), m_store(other.m_store), m_littleEndian(other.m_littleEndian) {}
+CFragment::CFragment(const CFragment& other)
+    : CGLockableObject(), m_store(other.m_store), m_littleEndian(other.m_littleEndian) {}
 
 CFragment::CFragment(const CFileStore& store, bool littleEndian) : m_store(store), m_littleEndian(littleEndian) {}
 
@@ -123,7 +124,8 @@ CFileStore CFragment::TakeReadAhead() {
     int error = 0;
     CFileStore bytes = pending->Wait(&error);
     if (!bytes.HasFile())
-        Log(NGEventLog::Error, 10483, [&] { return NGEventLog::CMessage(L"%1: failed to read pixel data") << m_store.GetFilePath(); });
+        Log(NGEventLog::Error, 10483,
+            [&] { return NGEventLog::CMessage(L"%1: failed to read pixel data") << m_store.GetFilePath(); });
     return bytes;
 }
 
@@ -151,7 +153,9 @@ CFileStore CFragment::ReadIntoMemory() {
             read = m_store.Read(bytes.GetData());
         }
         if (read < length) {
-            Log(NGEventLog::Error, 10485, [&] { return NGEventLog::CMessage(L"%1: failed to read pixel data from file") << m_store.GetFilePath(); });
+            Log(NGEventLog::Error, 10485, [&] {
+                return NGEventLog::CMessage(L"%1: failed to read pixel data from file") << m_store.GetFilePath();
+            });
             return CFileStore();
         }
         if (!m_littleEndian) SwapPairs(bytes.GetData(), length);
@@ -167,14 +171,18 @@ void CFragment::PrefetchData(CFile* file) {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     if (m_store.IsMemory() || !m_store.HasFile() || m_readAhead || m_store.GetLength() == 0) return;
     if (!file->IsOpen() && !file->Open(m_store.GetFilePath(), CFile::modeRead | CFile::shareDenyNone)) {
-        Log(NGEventLog::Error, 10482, [&] { return NGEventLog::CMessage(L"%1: failed to open file for overlapped IO") << m_store.GetFilePath(); });
+        Log(NGEventLog::Error, 10482, [&] {
+            return NGEventLog::CMessage(L"%1: failed to open file for overlapped IO") << m_store.GetFilePath();
+        });
         return;
     }
-    m_readAhead = CReadAhead::Start(file->Handle(), m_store.GetOffset() + m_store.GetContainerOffset(), m_store.GetLength());
+    m_readAhead =
+        CReadAhead::Start(file->Handle(), m_store.GetOffset() + m_store.GetContainerOffset(), m_store.GetLength());
     if (!m_readAhead) {
         const CString error = NGUtil::FormatLastError();
         Log(NGEventLog::Error, 10481, [&] {
-            return NGEventLog::CMessage(L"%1: failed to read pixel data from file asynchronously: %2") << m_store.GetFilePath() << error;
+            return NGEventLog::CMessage(L"%1: failed to read pixel data from file asynchronously: %2")
+                   << m_store.GetFilePath() << error;
         });
     }
 }

@@ -20,7 +20,7 @@ struct CReadAhead::SState {
     bool started = false;
     bool done = false;
     int error = 0;
-    bool complete = false;  // every byte arrived
+    bool complete = false; // every byte arrived
 
     void Finish(bool all, int code) {
         {
@@ -89,7 +89,7 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(job->mutex);
-                if (job->done) continue;  // cancelled while queued
+                if (job->done) continue; // cancelled while queued
                 job->started = true;
             }
             Read(*job);

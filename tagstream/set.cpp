@@ -135,9 +135,12 @@ void CSet::Copy(const CSet& other) {
 CSet::iterator CSet::erase(iterator position) {
     if (position == end()) return end();
     const CTag tag = position->GetTag();
-    if (tag == tagPixelRepresentation) m_pixelRepresentation = 0;
-    else if (tag == tagBitsAllocated) m_bitsAllocated = 0;
-    else if (tag == tagSpecificCharacterSet) m_charset.RemoveAll();
+    if (tag == tagPixelRepresentation)
+        m_pixelRepresentation = 0;
+    else if (tag == tagBitsAllocated)
+        m_bitsAllocated = 0;
+    else if (tag == tagSpecificCharacterSet)
+        m_charset.RemoveAll();
     return m_elements.erase(position);
 }
 
@@ -213,7 +216,7 @@ void CSet::RemoveCharsetInfo() {
 }
 
 void CSet::SetCharsetInfo(const CCharsetInfo& info) {
-    const CCharsetInfo copy(info);  // info may be this set's own or an enclosing set's
+    const CCharsetInfo copy(info); // info may be this set's own or an enclosing set's
     RemoveCharsetInfo();
     m_charset.Merge(copy);
     const CString text = m_charset.ToString();

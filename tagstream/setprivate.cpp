@@ -42,7 +42,8 @@ CString CSet::GetBlockIDForPrivateTag(CTag tag) const {
 
 CSet::const_iterator CSet::FindBlockID(unsigned short group, const CString& id) const {
     const CTag last(group, 0x00FF);
-    for (auto it = std::lower_bound(begin(), end(), CTag(group, 0x0010), TagBelow); it != end() && it->GetTag() <= last; ++it)
+    for (auto it = std::lower_bound(begin(), end(), CTag(group, 0x0010), TagBelow); it != end() && it->GetTag() <= last;
+         ++it)
         if (HoldsID(*it, id)) return it;
     return end();
 }
@@ -109,7 +110,8 @@ bool CSet::InsertPrivateValueImpl(CTag tag, CValue* value, const CSet* resolve) 
             Warn(12880, NGEventLog::CMessage(L"%1: Private Creator ID's VR was %2, should have been LO")
                             << tag.ToString() << EVR__ToString(value->GetVR()));
         if (resolve != this) return false;
-        if (value->IsEmpty()) Warn(12881, NGEventLog::CMessage(L"%1: Unspecified Private Creator ID") << tag.ToString());
+        if (value->IsEmpty())
+            Warn(12881, NGEventLog::CMessage(L"%1: Unspecified Private Creator ID") << tag.ToString());
         Insert(tag, value);
         return true;
     }

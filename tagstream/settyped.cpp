@@ -20,7 +20,8 @@ bool CSet::InsertTyped(CTag tag, T value) {
     CValue v(NDcm::GetVR(tag, true, this), tag == tagPixelData);
     if (!v.Set(std::forward<T>(value))) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 10394, NGEventLog::CMessage(L"%1: failed to set value") << tag.ToString());
+            NGEventLog::Log(NGEventLog::Error, 10394,
+                            NGEventLog::CMessage(L"%1: failed to set value") << tag.ToString());
         return false;
     }
     return InsertValueImpl(tag, &v, nullptr);
@@ -35,10 +36,14 @@ bool CSet::InsertValue(CTag tag, CTag value) { return InsertTyped(tag, value); }
 bool CSet::InsertValue(CTag tag, const COleDateTime& value) { return InsertTyped<const COleDateTime&>(tag, value); }
 bool CSet::InsertValue(CTag tag, const RG<CString>& values) { return InsertTyped<const RG<CString>&>(tag, values); }
 bool CSet::InsertValue(CTag tag, const RG<int>& values) { return InsertTyped<const RG<int>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<unsigned int>& values) { return InsertTyped<const RG<unsigned int>&>(tag, values); }
+bool CSet::InsertValue(CTag tag, const RG<unsigned int>& values) {
+    return InsertTyped<const RG<unsigned int>&>(tag, values);
+}
 bool CSet::InsertValue(CTag tag, const RG<double>& values) { return InsertTyped<const RG<double>&>(tag, values); }
 bool CSet::InsertValue(CTag tag, const RG<CTag>& values) { return InsertTyped<const RG<CTag>&>(tag, values); }
-bool CSet::InsertValue(CTag tag, const RG<COleDateTime>& values) { return InsertTyped<const RG<COleDateTime>&>(tag, values); }
+bool CSet::InsertValue(CTag tag, const RG<COleDateTime>& values) {
+    return InsertTyped<const RG<COleDateTime>&>(tag, values);
+}
 bool CSet::InsertValue(CTag tag, const RG<CGUID>& values) {
     RG<CString> texts;
     CGUID::Convert(values, &texts);
@@ -78,7 +83,8 @@ bool CSet::GetValue(CTag dateTag, CTag timeTag, COleDateTime* out) const {
     if (!GetValue(dateTag, &date) || date.GetStatus() != COleDateTime::valid) return false;
     COleDateTime time;
     if (GetValue(timeTag, &time) && time.GetStatus() == COleDateTime::valid)
-        *out = COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond());
+        *out = COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
+                            time.GetSecond());
     else
         *out = COleDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), 0, 0, 0);
     return true;

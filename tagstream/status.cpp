@@ -15,7 +15,7 @@ constexpr CTag tagAttributeIdentifierList{0x0000, 0x1005};
 
 struct SStatusText {
     CString text;
-    bool comment;  // a command set may send a comment with the code
+    bool comment; // a command set may send a comment with the code
 };
 
 // Later rows replace earlier ones with the same code, as the table has

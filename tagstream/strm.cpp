@@ -87,7 +87,9 @@ private:
 
 CStrm::CStrm(EMode mode, CDump* dump) : CStrm(mode, std::make_shared<CMemFile2>(0), dump) {}
 
-CStrm::CStrm(EMode mode, std::shared_ptr<CFile> file, CDump* dump) : m_mode(mode), m_dump(dump) { Attach(std::move(file)); }
+CStrm::CStrm(EMode mode, std::shared_ptr<CFile> file, CDump* dump) : m_mode(mode), m_dump(dump) {
+    Attach(std::move(file));
+}
 
 CStrm::~CStrm() { ReleaseFile(); }
 
@@ -131,7 +133,8 @@ bool CStrm::Open(const CString& path) {
                                           : CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
     if (!file->Open(path, flags)) {
         const CString error = NGUtil::FormatLastError();
-        Log(NGEventLog::Error, 10321, [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
+        Log(NGEventLog::Error, 10321,
+            [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
         return false;
     }
     Attach(std::move(file));
@@ -167,7 +170,9 @@ bool CStrm::Seek(LONGLONG offset, UINT from) {
             m_file->Seek(offset, from);
             return true;
         }
-        const ULONGLONG base = from == CFile::current ? m_buffer->m_position : from == CFile::end ? m_buffer->GetLength() : 0;
+        const ULONGLONG base = from == CFile::current ? m_buffer->m_position
+                               : from == CFile::end   ? m_buffer->GetLength()
+                                                      : 0;
         const LONGLONG target = static_cast<LONGLONG>(base) + offset;
         if (target < 0) throw new CFileException(CFileException::badSeek, -1, GetName());
         m_buffer->m_position = static_cast<ULONGLONG>(target);
@@ -198,7 +203,8 @@ bool CStrm::Read(void* buffer, unsigned int count) {
         return ReadUpTo(buffer, count) == count;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 11656, [&] { return NGEventLog::CMessage(L"%1: failed to read %2 bytes: %3") << GetName() << count << text; });
+        Log(NGEventLog::Error, 11656,
+            [&] { return NGEventLog::CMessage(L"%1: failed to read %2 bytes: %3") << GetName() << count << text; });
         return false;
     }
 }
@@ -253,9 +259,7 @@ int CStrm::GetHeadLength(CTag tag, EVR vr) const {
 
 int CStrm::GetHeadLength(const CElement& element) const { return GetHeadLength(element.GetTag(), element.GetVR()); }
 
-unsigned int CStrm::ToHost16(const BYTE* b) const {
-    return m_littleEndian ? b[0] | b[1] << 8 : b[1] | b[0] << 8;
-}
+unsigned int CStrm::ToHost16(const BYTE* b) const { return m_littleEndian ? b[0] | b[1] << 8 : b[1] | b[0] << 8; }
 
 unsigned int CStrm::ToHost32(const BYTE* b) const {
     return m_littleEndian ? b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned int>(b[3]) << 24
@@ -270,7 +274,8 @@ ULONGLONG CStrm::ToHost64(const BYTE* b) const {
 
 void CStrm::SwapBytePairs(BYTE* target, const BYTE* source, unsigned int length) {
     if (length % 2) {
-        Log(NGEventLog::Error, 13304, [] { return NGEventLog::CMessage(L"odd byte length for swapping bytes, check validity of IOD"); });
+        Log(NGEventLog::Error, 13304,
+            [] { return NGEventLog::CMessage(L"odd byte length for swapping bytes, check validity of IOD"); });
         --length;
     }
     for (unsigned int i = 0; i < length; i += 2) {
@@ -309,12 +314,14 @@ namespace {
 // Keeps the first valid value of a meta UID that occurs twice.
 void TakeMetaUID(CGUID* target, const CValue& value, CTag tag) {
     if (target->IsValid()) {
-        Log(NGEventLog::Warning, 13351, [&] { return NGEventLog::CMessage(L"UID - tag = %1 - already found in Part10 header") << tag; });
+        Log(NGEventLog::Warning, 13351,
+            [&] { return NGEventLog::CMessage(L"UID - tag = %1 - already found in Part10 header") << tag; });
         return;
     }
     *target = CGUID(value.GetUnformattedString());
     if (!target->IsValid())
-        Log(NGEventLog::Warning, 13352, [&] { return NGEventLog::CMessage(L"Invalid UID - tag = %1 - found in Part10 header") << tag; });
+        Log(NGEventLog::Warning, 13352,
+            [&] { return NGEventLog::CMessage(L"Invalid UID - tag = %1 - found in Part10 header") << tag; });
 }
 
 } // namespace
@@ -338,7 +345,8 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
         if (!ReadElementHead(&tag, &vr, &length, empty)) break;
         CValue value;
         if (!ReadValue(&value, tag, vr, length, empty)) break;
-        if (value.GetVR() == EVR_UN) throw CDicomException(tag.ToString() + L": part 10 header contains unknown element");
+        if (value.GetVR() == EVR_UN)
+            throw CDicomException(tag.ToString() + L": part 10 header contains unknown element");
         if (tag == tagFileMetaGroupLength) {
             unsigned int groupLength = 0;
             value.Get(&groupLength);
@@ -360,7 +368,8 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
         const CGUID guessed = GuessDataSetTransferX();
         if (!guessed.IsValid()) throw CDicomException(L"transfer syntax not found in Part10 prefix");
         Log(NGEventLog::Warning, 10328, [&] {
-            return NGEventLog::CMessage(L"%1: transfer syntax not found in Part10 prefix, data set read as %2") << GetName() << guessed.ToString();
+            return NGEventLog::CMessage(L"%1: transfer syntax not found in Part10 prefix, data set read as %2")
+                   << GetName() << guessed.ToString();
         });
         found.m_transferSyntaxUID = guessed;
     }
@@ -378,9 +387,11 @@ bool CStrm::ReadPart10Header(PART10INFO* info, CGUID* implementationClassUID) {
         return true;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10322, [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << text; });
+        Log(NGEventLog::Error, 10322,
+            [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << text; });
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 13350, [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << e.ToString(); });
+        Log(NGEventLog::Error, 13350,
+            [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << e.ToString(); });
     }
     return false;
 }
@@ -444,7 +455,8 @@ CGUID CStrm::GuessDataSetTransferX() {
     const bool read = ReadUpTo(head, sizeof head) == sizeof head;
     m_buffer ? void(m_buffer->m_position = start) : void(m_file->Seek(static_cast<LONGLONG>(start), CFile::begin));
     if (!read) return CGUID();
-    const bool explicitVR = IsUpper(head[4]) && IsUpper(head[5]) && CValue::IsValidVR(static_cast<unsigned int>(head[4] | head[5] << 8));
+    const bool explicitVR =
+        IsUpper(head[4]) && IsUpper(head[5]) && CValue::IsValidVR(static_cast<unsigned int>(head[4] | head[5] << 8));
     return explicitVR ? uidTSExplicitLittleEndian : uidTSImplicitLittleEndian;
 }
 
@@ -485,8 +497,8 @@ void CStrm::CheckVRForm() {
     const bool writtenExplicit = written != uidTSImplicitLittleEndian;
     if (writtenExplicit == m_explicitVR) return;
     Log(NGEventLog::Warning, 10328, [&] {
-        return NGEventLog::CMessage(L"%1: data set is written in %2, not in %3 of its Part10 prefix") << GetName() << written.ToString()
-                                                                                                        << m_transferSyntax.ToString();
+        return NGEventLog::CMessage(L"%1: data set is written in %2, not in %3 of its Part10 prefix")
+               << GetName() << written.ToString() << m_transferSyntax.ToString();
     });
     // The transfer syntax stays: it still says how pixel data is encoded.
     m_explicitVR = writtenExplicit;

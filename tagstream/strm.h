@@ -31,8 +31,8 @@ class CSet;
 class CValue;
 
 struct PART10INFO {
-    CGUID m_sopClassUID;      // (0002,0002)
-    CGUID m_sopInstanceUID;   // (0002,0003)
+    CGUID m_sopClassUID; // (0002,0002)
+    CGUID m_sopInstanceUID; // (0002,0003)
     CGUID m_transferSyntaxUID; // (0002,0010)
 };
 
@@ -131,7 +131,8 @@ public:
     bool ReadSet(CSet* set, unsigned int length, CTag stopTag = CTag());
     // Items go to the sequence when one is given, else into the map by the
     // position of their item tag, else they are read and dropped.
-    bool ReadSequence(CSequence* sequence, unsigned int length, std::map<ULONGLONG, std::unique_ptr<CSet>>* itemsByOffset = nullptr);
+    bool ReadSequence(CSequence* sequence, unsigned int length,
+                      std::map<ULONGLONG, std::unique_ptr<CSet>>* itemsByOffset = nullptr);
     bool ReadPixelData(CPixelData* pixelData, unsigned int length, EVR vr, const CSet& set);
     bool ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int bitsAllocated);
 

@@ -37,13 +37,15 @@ int DeclaredFrames(const CSet& set, bool* readable) {
 // The frames that the fragments make: by the offset table when it matches
 // the fragments' places, else repaired to one frame or one per fragment.
 bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned int>& table, ULONGLONG firstFragment,
-                 const std::vector<ULONGLONG>& itemPositions, const CSet& set, const CGUID& transferSyntax, FrameList* frames) {
+                 const std::vector<ULONGLONG>& itemPositions, const CSet& set, const CGUID& transferSyntax,
+                 FrameList* frames) {
     int n = 1;
     if (transferSyntax != uidTSMPEG2MainProfileMainLevel) {
         bool readable = true;
         n = DeclaredFrames(set, &readable);
         if (!readable || n < 1) {
-            Log(NGEventLog::Warning, 13649, [] { return NGEventLog::CMessage(L"Found empty or zero frame count, assuming value '1'"); });
+            Log(NGEventLog::Warning, 13649,
+                [] { return NGEventLog::CMessage(L"Found empty or zero frame count, assuming value '1'"); });
             n = 1;
         }
     }
@@ -54,7 +56,9 @@ bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned i
         const ULONGLONG offset = itemPositions[f] - firstFragment;
         if (table[i] < offset) {
             Log(NGEventLog::Warning, 10344, [&] {
-                return NGEventLog::CMessage(L"frame #%1: Basic Offset Table entry %2 does not match fragment position %3") << i << table[i] << offset;
+                return NGEventLog::CMessage(
+                           L"frame #%1: Basic Offset Table entry %2 does not match fragment position %3")
+                       << i << table[i] << offset;
             });
             matched = false;
             break;
@@ -65,16 +69,20 @@ bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned i
         }
     }
     if (matched && i < table.size()) {
-        Log(NGEventLog::Warning, 10345, [] { return NGEventLog::CMessage(L"Basic Offset Table contains more entries than actual frames"); });
+        Log(NGEventLog::Warning, 10345,
+            [] { return NGEventLog::CMessage(L"Basic Offset Table contains more entries than actual frames"); });
         matched = false;
     }
     if (matched && (table.empty() || static_cast<int>(starts.size()) != n)) matched = false;
     if (!matched) {
         if (n != static_cast<int>(fragments.size()) && n != 1) {
-            Log(NGEventLog::Error, 10347, [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - pixel data cannot be interpreted"); });
+            Log(NGEventLog::Error, 10347,
+                [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - pixel data cannot be interpreted"); });
             return false;
         }
-        if (!table.empty()) Log(NGEventLog::Warning, 10346, [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - repairing"); });
+        if (!table.empty())
+            Log(NGEventLog::Warning, 10346,
+                [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - repairing"); });
         starts.clear();
         for (int k = 0; k < n; ++k) starts.push_back(static_cast<std::size_t>(k));
     }
@@ -101,7 +109,8 @@ bool CStrm::ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, 
         transferSyntax = uidTSExplicitLittleEndian;
         if (!nested)
             Log(NGEventLog::Warning, 10350, [&] {
-                return NGEventLog::CMessage(L"%1: DICOM violation: compressed TS and contiguous pixeldata at top-level, reading as explicit little endian")
+                return NGEventLog::CMessage(L"%1: DICOM violation: compressed TS and contiguous pixeldata at "
+                                            L"top-level, reading as explicit little endian")
                        << m_transferSyntax.ToString();
             });
     }
@@ -110,17 +119,22 @@ bool CStrm::ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, 
         bool readable = true;
         int n = DeclaredFrames(set, &readable);
         if (!readable || n == 0) {
-            Log(NGEventLog::Error, 10351, [] { return NGEventLog::CMessage(L"pixel data frame count incorrect, was reset to single frame"); });
+            Log(NGEventLog::Error, 10351,
+                [] { return NGEventLog::CMessage(L"pixel data frame count incorrect, was reset to single frame"); });
             n = 1;
         }
         // A negative count or one above the bytes cannot be meant.
         if (n < 0 || static_cast<unsigned int>(n) > length) n = 1;
         if (length % static_cast<unsigned int>(n) > 1) {
-            Log(NGEventLog::Warning, 10352, [] { return NGEventLog::CMessage(L"#frames does not match %1, treated as single-frame") << tagPixelData; });
+            Log(NGEventLog::Warning, 10352, [] {
+                return NGEventLog::CMessage(L"#frames does not match %1, treated as single-frame") << tagPixelData;
+            });
             n = 1;
         }
         if (nested && n != 1) {
-            Log(NGEventLog::Warning, 13305, [] { return NGEventLog::CMessage(L"found multiple frames in sublevel pixeldata, changed frame count to 1"); });
+            Log(NGEventLog::Warning, 13305, [] {
+                return NGEventLog::CMessage(L"found multiple frames in sublevel pixeldata, changed frame count to 1");
+            });
             n = 1;
         }
         int bitsAllocated = set.GetBitsAllocated();
@@ -145,16 +159,21 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
     if (length == 0) return true;
     if (bitsAllocated == 0) {
         Log(NGEventLog::Error, 12872, [] {
-            return NGEventLog::CMessage(L"failed to read pixel data because bits allocated %1 was not found, or is 0") << tagBitsAllocated;
+            return NGEventLog::CMessage(L"failed to read pixel data because bits allocated %1 was not found, or is 0")
+                   << tagBitsAllocated;
         });
         // The bytes are still read, as the VR has them: words for OW,
         // bytes otherwise; a data set is not lost for one missing number.
         bitsAllocated = vr == EVR_OW ? 16 : 8;
     }
     if (bitsAllocated != 8 && bitsAllocated != 16)
-        Log(NGEventLog::Information, 12873, [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });
+        Log(NGEventLog::Information, 12873,
+            [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });
     if (vr == EVR_OB && bitsAllocated != 8 && !IsCompressedTS(m_transferSyntax)) {
-        Log(NGEventLog::Information, 12874, [&] { return NGEventLog::CMessage(L"uncompressed pixel data with VR = OB and bits allocated = %1") << bitsAllocated; });
+        Log(NGEventLog::Information, 12874, [&] {
+            return NGEventLog::CMessage(L"uncompressed pixel data with VR = OB and bits allocated = %1")
+                   << bitsAllocated;
+        });
         vr = EVR_OW;
     }
     return fragment->ReadFrom(this, length, vr, m_allowFileRefs);
@@ -163,7 +182,8 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
 bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
     if (!IsCompressedTS(m_transferSyntax)) {
         Log(NGEventLog::Error, 10348, [&] {
-            return NGEventLog::CMessage(L"%1: DICOM violation: uncompressed TS does not support fragmented pixeldata") << m_transferSyntax.ToString();
+            return NGEventLog::CMessage(L"%1: DICOM violation: uncompressed TS does not support fragmented pixeldata")
+                   << m_transferSyntax.ToString();
         });
         return false;
     }
@@ -184,7 +204,8 @@ bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
         if (!ReadElementHead(&tag, &vr, &length, set)) {
             const ULONGLONG position = GetPosition();
             if (!SeekToEnd() || GetPosition() != position) return false;
-            Log(NGEventLog::Warning, 10349, [] { return NGEventLog::CMessage(L"missing sequence delimiter for encapsulated pixel data"); });
+            Log(NGEventLog::Warning, 10349,
+                [] { return NGEventLog::CMessage(L"missing sequence delimiter for encapsulated pixel data"); });
             break;
         }
         if (tag == tagSequenceDelimitation) break;
@@ -223,7 +244,9 @@ void CStrm::WritePixelDataX(const CPixelData& pixelData) {
         WritePixelDataUncompressedX(pixelData);
 }
 
-void CStrm::WritePixelDataUncompressedHeadX(unsigned int length) { WriteElementHeadX(tagPixelData, m_forcePixelDataAsOB ? EVR_OB : EVR_OW, length); }
+void CStrm::WritePixelDataUncompressedHeadX(unsigned int length) {
+    WriteElementHeadX(tagPixelData, m_forcePixelDataAsOB ? EVR_OB : EVR_OW, length);
+}
 
 void CStrm::WritePixelDataUncompressedTailX(unsigned int length) {
     if (length % 2) WriteRaw("\0", 1);
@@ -283,7 +306,8 @@ void CStrm::FillEmptyBasicOffsetTableX(ULONGLONG tablePosition, const RG<ULONGLO
     const auto count = static_cast<unsigned int>(positions.GetSize());
     m_file->Seek(static_cast<LONGLONG>(tablePosition), CFile::begin);
     WriteElementHeadX(tagItem, EVR_NONE, 4 * count);
-    for (ULONGLONG position : positions) WriteUInt32(static_cast<unsigned int>(position - tablePosition - 4ULL * count - 8));
+    for (ULONGLONG position : positions)
+        WriteUInt32(static_cast<unsigned int>(position - tablePosition - 4ULL * count - 8));
     m_file->Seek(static_cast<LONGLONG>(back), CFile::begin);
 }
 

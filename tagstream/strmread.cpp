@@ -78,12 +78,14 @@ bool CStrm::ReadElementHeadX(CTag* tagOut, EVR* vrOut, unsigned int* lengthOut, 
             else
                 vr = EVR_UN;
             Log(NGEventLog::Warning, 10320, [&] {
-                return NGEventLog::CMessage(L"%1: nonstandard VR: %2: changed to: %3") << tag << EVR__ToString(readVR) << EVR__ToString(vr);
+                return NGEventLog::CMessage(L"%1: nonstandard VR: %2: changed to: %3")
+                       << tag << EVR__ToString(readVR) << EVR__ToString(vr);
             });
         }
     }
     if (length % 2 && length != 0xFFFFFFFF)
-        Log(NGEventLog::Warning, 10331, [&] { return NGEventLog::CMessage(L"%1: illegal length: %2") << tag << length; });
+        Log(NGEventLog::Warning, 10331,
+            [&] { return NGEventLog::CMessage(L"%1: illegal length: %2") << tag << length; });
     *vrOut = vr;
     *lengthOut = length;
     if (m_dump) {
@@ -99,7 +101,8 @@ bool CStrm::ReadElementHead(CTag* tag, EVR* vr, unsigned int* length, const CSet
     try {
         return ReadElementHeadX(tag, vr, length, set);
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10332, [&] { return NGEventLog::CMessage(L"Failed to read element head: %1") << e.ToString(); });
+        Log(NGEventLog::Error, 10332,
+            [&] { return NGEventLog::CMessage(L"Failed to read element head: %1") << e.ToString(); });
         return false;
     }
 }
@@ -123,7 +126,8 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
     if (vr == EVR_UN) {
         const EVR known = GetVR(tag, false, &set);
         if (known != EVR_UN && known != EVR_NONE) {
-            Log(NGEventLog::Information, 10335, [&] { return NGEventLog::CMessage(L"%1: UN changed to: %2") << tag << EVR__ToString(known); });
+            Log(NGEventLog::Information, 10335,
+                [&] { return NGEventLog::CMessage(L"%1: UN changed to: %2") << tag << EVR__ToString(known); });
             vr = known;
         } else if (length == 0xFFFFFFFF) {
             // An unknown element of undefined length is a sequence in
@@ -138,7 +142,8 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
             SetTransferSyntax(uidTSImplicitLittleEndian);
         }
     }
-    if (vr == EVR_SQ && tag.IsPrivate() && length != 0xFFFFFFFF && GetNormalizedTag(tag, set) == tagThumbnailSequence) vr = EVR_UN;
+    if (vr == EVR_SQ && tag.IsPrivate() && length != 0xFFFFFFFF && GetNormalizedTag(tag, set) == tagThumbnailSequence)
+        vr = EVR_UN;
     if (length == 0xFFFFFFFF && vr != EVR_SQ && tag != tagPixelData) {
         Log(NGEventLog::Error, 10336, [&] { return NGEventLog::CMessage(L"%1: illegal length: -1") << tag; });
         return false;
@@ -223,7 +228,8 @@ bool CStrm::ReadArrayT(RG<T>* values, EVR vr, unsigned int length) {
     }
     if (count * size != length) {
         Log(NGEventLog::Information, 13308, [&] {
-            return NGEventLog::CMessage(L"Incorrect DICOM element length (%1) for array at offset %2") << length << start;
+            return NGEventLog::CMessage(L"Incorrect DICOM element length (%1) for array at offset %2")
+                   << length << start;
         });
         if (!Seek(static_cast<LONGLONG>(start + length), CFile::begin)) return false;
     }
@@ -276,7 +282,8 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
             bool allZero = true;
             for (UINT i = 0; i < read; ++i) allZero = allZero && zeros[i] == 0;
             if (allZero && read < sizeof zeros) {
-                Log(NGEventLog::Warning, 10354, [&] { return NGEventLog::CMessage(L"%1: ignored trailing zeros") << GetName(); });
+                Log(NGEventLog::Warning, 10354,
+                    [&] { return NGEventLog::CMessage(L"%1: ignored trailing zeros") << GetName(); });
                 return true;
             }
         } catch (CFileException* e) {
@@ -298,7 +305,8 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
                 }
                 if (position - start == length) {
                     if (measuring && position - groupStart != groupLength)
-                        Log(NGEventLog::Information, 10357, [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
+                        Log(NGEventLog::Information, 10357,
+                            [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
                     return true;
                 }
             }
@@ -311,13 +319,15 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         const bool head = ReadElementHead(&tag, &vr, &elementLength, *set);
         if (measuring && (!head || tag.GetGroup() != measuredGroup.GetGroup())) {
             if (headStart - groupStart != groupLength)
-                Log(NGEventLog::Information, 10358, [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
+                Log(NGEventLog::Information, 10358,
+                    [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
             measuring = false;
         }
         auto failed = [&]() -> bool {
             if (tag.IsUndefined()) return undefined;
             if (tag == CTag(0u) && !item) return trailingZeros();
-            Log(NGEventLog::Error, 10359, [&] { return NGEventLog::CMessage(L"%1: failed to read DICOM element: %2") << GetName() << tag; });
+            Log(NGEventLog::Error, 10359,
+                [&] { return NGEventLog::CMessage(L"%1: failed to read DICOM element: %2") << GetName() << tag; });
             return false;
         };
         if (!head) return failed();
@@ -363,28 +373,32 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         }
         if (checkOrder) {
             if (!lastTag.IsUndefined() && !(tag > lastTag))
-                Log(NGEventLog::Warning, 10362, [&] { return NGEventLog::CMessage(L"%1: tag is out of order following tag: %2") << tag << lastTag; });
+                Log(NGEventLog::Warning, 10362, [&] {
+                    return NGEventLog::CMessage(L"%1: tag is out of order following tag: %2") << tag << lastTag;
+                });
             lastTag = tag;
         }
         first = false;
-        if ((value.GetVR() == EVR_SQ || value.GetVR() == EVR_UN) && tag.IsPrivate() && GetNormalizedTag(tag, *set) == tagThumbnailSequence) {
-            Log(NGEventLog::Information, 13653, [] { return NGEventLog::CMessage(L"Removing PACS thumbnail sequence"); });
+        if ((value.GetVR() == EVR_SQ || value.GetVR() == EVR_UN) && tag.IsPrivate() &&
+            GetNormalizedTag(tag, *set) == tagThumbnailSequence) {
+            Log(NGEventLog::Information, 13653,
+                [] { return NGEventLog::CMessage(L"Removing PACS thumbnail sequence"); });
             continue;
         }
         set->InsertValueImpl(tag, &value, set);
     }
 }
 
-bool CStrm::ReadSequence(CSequence* sequence, unsigned int length, std::map<ULONGLONG, std::unique_ptr<CSet>>* itemsByOffset) {
+bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
+                         std::map<ULONGLONG, std::unique_ptr<CSet>>* itemsByOffset) {
     if (length == 0) return true;
     // Reading, dumping, comparing and freeing a data set all recurse into its
     // items: a file nesting sequences without end must not exhaust the stack.
     // Real objects, structured reports included, stay far below this depth.
     constexpr int kMaxSequenceDepth = 128;
     if (m_sequenceDepth >= kMaxSequenceDepth) {
-        Log(NGEventLog::Error, 13309, [&] {
-            return NGEventLog::CMessage(L"sequences nested deeper than %1 levels") << kMaxSequenceDepth;
-        });
+        Log(NGEventLog::Error, 13309,
+            [&] { return NGEventLog::CMessage(L"sequences nested deeper than %1 levels") << kMaxSequenceDepth; });
         return false;
     }
     const bool undefined = length == 0xFFFFFFFF;
@@ -411,7 +425,8 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length, std::map<ULON
             return false;
         }
         if (tag != tagItem) {
-            Log(NGEventLog::Error, 10342, [&] { return NGEventLog::CMessage(L"expected item element not found, tag found: %1") << tag; });
+            Log(NGEventLog::Error, 10342,
+                [&] { return NGEventLog::CMessage(L"expected item element not found, tag found: %1") << tag; });
             return false;
         }
         auto itemSet = std::make_unique<CSet>();

@@ -34,7 +34,9 @@ namespace {
 constexpr ULONGLONG kUndefinedLength = 0xFFFFFFFF;
 
 // A computed length that a 32-bit head cannot carry becomes the undefined length.
-unsigned int HeadLength(ULONGLONG length) { return length >= 0xFFFFFFFE ? 0xFFFFFFFF : static_cast<unsigned int>(length); }
+unsigned int HeadLength(ULONGLONG length) {
+    return length >= 0xFFFFFFFE ? 0xFFFFFFFF : static_cast<unsigned int>(length);
+}
 
 const CCharsetInfo& CharsetOf(const CSet* set) {
     static const CCharsetInfo kDefault;
@@ -48,7 +50,8 @@ void CStrm::WriteRaw(const void* data, unsigned int count) {
 }
 
 void CStrm::WriteUInt16(unsigned int value) {
-    const BYTE b[2] = {static_cast<BYTE>(m_littleEndian ? value : value >> 8), static_cast<BYTE>(m_littleEndian ? value >> 8 : value)};
+    const BYTE b[2] = {static_cast<BYTE>(m_littleEndian ? value : value >> 8),
+                       static_cast<BYTE>(m_littleEndian ? value >> 8 : value)};
     WriteRaw(b, 2);
 }
 
@@ -71,7 +74,8 @@ void CStrm::WriteElementHeadX(CTag tag, EVR vr, unsigned int length) {
     BYTE head[12];
     unsigned int size = 0;
     auto put = [&](unsigned int value, int bytes) {
-        for (int i = 0; i < bytes; ++i) head[size + (m_littleEndian ? i : bytes - 1 - i)] = static_cast<BYTE>(value >> (8 * i));
+        for (int i = 0; i < bytes; ++i)
+            head[size + (m_littleEndian ? i : bytes - 1 - i)] = static_cast<BYTE>(value >> (8 * i));
         size += static_cast<unsigned int>(bytes);
     };
     put(tag.GetGroup(), 2);
@@ -148,7 +152,8 @@ void CStrm::WriteStringX(const CString& text, CTag tag, EVR vr, const CSet* set)
     }
     if (CValue::IsSpecificCharsetVR(vr)) {
         RG<char> bytes;
-        if (!CharsetOf(set).ConvertStringToMultiByte(&bytes, text, CCharsetInfo::GetCharsetDelimiters(vr), vr != EVR_PN))
+        if (!CharsetOf(set).ConvertStringToMultiByte(&bytes, text, CCharsetInfo::GetCharsetDelimiters(vr),
+                                                     vr != EVR_PN))
             throw CNoTranslationException(tag, L"failed to encode string: " + text);
         const auto count = static_cast<unsigned int>(bytes.GetSize());
         WriteElementHeadX(tag, vr, count);
@@ -173,7 +178,8 @@ void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
     std::vector<BYTE> bytes(static_cast<std::size_t>(total));
     BYTE* b = bytes.data();
     auto put = [&](ULONGLONG value, unsigned int count) {
-        for (unsigned int i = 0; i < count; ++i) b[m_littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
+        for (unsigned int i = 0; i < count; ++i)
+            b[m_littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
         b += count;
     };
     for (const T& value : values) {
@@ -233,7 +239,8 @@ bool CStrm::WriteElement(CTag tag, const CValue& value, const CSet* set) {
         const CString text = TakeText(e);
         if (log) Log(NGEventLog::Error, 10337, [&] { return NGEventLog::CMessage(L"%1") << text; });
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10338, [&] { return NGEventLog::CMessage(L"failed to write element: %1") << e.ToString(); });
+        Log(NGEventLog::Error, 10338,
+            [&] { return NGEventLog::CMessage(L"failed to write element: %1") << e.ToString(); });
     }
     return false;
 }
@@ -264,7 +271,8 @@ bool CStrm::WriteSet(const CSet& set) {
     } catch (CFileException* e) {
         const bool log = HasCause(e);
         const CString text = TakeText(e);
-        if (log) Log(NGEventLog::Error, 10363, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << text; });
+        if (log)
+            Log(NGEventLog::Error, 10363, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << text; });
     } catch (const CGException& e) {
         Log(NGEventLog::Error, 10364, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << e.ToString(); });
     }
@@ -294,7 +302,8 @@ ULONGLONG CStrm::CalculateValueLength(const CElement& element, const CSet* set) 
     const CValue& value = element.GetValue();
     const ULONGLONG length = value.GetStrmLength(CharsetOf(set));
     if (length != kUndefinedLength) return length + length % 2;
-    if (const CSequence* sequence = value.GetVR() == EVR_SQ ? value.GetSequence() : nullptr) return CalculateSequenceLength(*sequence);
+    if (const CSequence* sequence = value.GetVR() == EVR_SQ ? value.GetSequence() : nullptr)
+        return CalculateSequenceLength(*sequence);
     if (element.GetTag() == tagPixelData) {
         const CPixelData* pixelData = value.GetPixelData();
         if (!pixelData) throw CGArgumentException(L"pixel data value without pixel data");
@@ -313,7 +322,8 @@ ULONGLONG CStrm::CalculateElementLength(const CElement& element, const CSet* set
 ULONGLONG CStrm::CalculateGroupLength(ElementIterator groupLength, ElementIterator end, const CSet* set) const {
     ULONGLONG length = 0;
     const unsigned short group = groupLength->GetGroup();
-    for (ElementIterator it = groupLength + 1; it != end && it->GetGroup() == group; ++it) length += CalculateElementLength(*it, set);
+    for (ElementIterator it = groupLength + 1; it != end && it->GetGroup() == group; ++it)
+        length += CalculateElementLength(*it, set);
     return length;
 }
 

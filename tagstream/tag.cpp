@@ -5,7 +5,9 @@
 
 namespace NDcm {
 
-CString CTag::ToString() const { return FormatString(L"(%04X, %04X)", static_cast<unsigned int>(GetGroup()), static_cast<unsigned int>(GetElem())); }
+CString CTag::ToString() const {
+    return FormatString(L"(%04X, %04X)", static_cast<unsigned int>(GetGroup()), static_cast<unsigned int>(GetElem()));
+}
 
 bool CTag::FromString(const CString& text) {
     unsigned int group = 0;

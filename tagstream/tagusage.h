@@ -11,9 +11,9 @@ namespace NDcm {
 
 struct CTagUsage {
     enum EUsage {
-        Required = 1,           // present and not empty
+        Required = 1, // present and not empty
         RequiredMayBeEmpty = 2, // present
-        EqualToRequest = 4,     // when present, equal to the request's value of the request tag
+        EqualToRequest = 4, // when present, equal to the request's value of the request tag
     };
 
     // A request tag given as the undefined tag becomes the entry's own tag.

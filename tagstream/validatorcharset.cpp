@@ -57,9 +57,10 @@ bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
         }
     } catch (const NDcm::CNoTranslationException& e) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
-            NGEventLog::Log(NGEventLog::Warning, 10392,
-                            NGEventLog::CMessage(L"no international character set was able to store tag %1 containing '%2'")
-                                << e.GetTag().ToString() << LoggedValue(e));
+            NGEventLog::Log(
+                NGEventLog::Warning, 10392,
+                NGEventLog::CMessage(L"no international character set was able to store tag %1 containing '%2'")
+                    << e.GetTag().ToString() << LoggedValue(e));
         info->RemoveAll();
         return false;
     }

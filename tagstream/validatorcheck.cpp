@@ -100,7 +100,8 @@ bool CheckElements(const NDcm::CSet& set) {
     CPrivateBlocks blocks(set);
     for (const NDcm::CElement& element : set) {
         bool result = true;
-        if (!element.GetTag().IsPrivate() || blocks.NeedsDictionaryCheck(element, &result)) result = CheckElement(set, element);
+        if (!element.GetTag().IsPrivate() || blocks.NeedsDictionaryCheck(element, &result))
+            result = CheckElement(set, element);
         passed = passed && result;
     }
     return passed;

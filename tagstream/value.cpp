@@ -17,7 +17,7 @@ namespace {
 
 struct SVRInfo {
     EVR vr;
-    unsigned int size;     // of one binary value
+    unsigned int size; // of one binary value
     unsigned int maxLength;
     bool isLong;
     bool singleValue;
@@ -28,23 +28,23 @@ struct SVRInfo {
 // The newer VRs (OD, OL, OV, SV, UC, UR, UV) carry 32-bit lengths; UR is
 // one URI, UC multi-valued text in the Specific Character Set.
 constexpr SVRInfo kVRs[] = {
-    {EVR_AE, 0, 16, false, false, false, false},    {EVR_AS, 0, 4, false, false, false, false},
-    {EVR_AT, 4, 4, false, false, false, false},     {EVR_CS, 0, 16, false, false, false, false},
-    {EVR_DA, 0, 10, false, false, false, false},    {EVR_DS, 0, 16, false, false, false, false},
-    {EVR_DT, 0, 26, false, false, false, false},    {EVR_FD, 8, 8, false, false, false, false},
-    {EVR_FL, 4, 4, false, false, false, false},     {EVR_IS, 0, 12, false, false, false, false},
-    {EVR_LO, 0, 64, false, false, true, true},      {EVR_LT, 0, 10240, false, true, true, true},
-    {EVR_OB, 0, 0, true, false, false, false},      {EVR_OD, 8, 8, true, false, false, false},
-    {EVR_OF, 4, 4, true, false, false, false},      {EVR_OL, 4, 4, true, false, false, false},
-    {EVR_OV, 8, 8, true, false, false, false},      {EVR_OW, 0, 0, true, false, false, false},
-    {EVR_PN, 0, 64, false, false, false, true},     {EVR_SH, 0, 16, false, false, true, true},
-    {EVR_SL, 4, 4, false, false, false, false},     {EVR_SQ, 0, 0, true, false, false, false},
-    {EVR_SS, 2, 2, false, false, false, false},     {EVR_ST, 0, 1024, false, true, true, true},
-    {EVR_SV, 8, 8, true, false, false, false},      {EVR_TM, 0, 16, false, false, false, false},
-    {EVR_UC, 0, 0, true, false, true, true},        {EVR_UI, 0, 64, false, false, false, false},
-    {EVR_UL, 4, 4, false, false, false, false},     {EVR_UN, 0, 0, true, false, false, false},
-    {EVR_UR, 0, 0, true, true, false, false},       {EVR_US, 2, 2, false, false, false, false},
-    {EVR_UT, 0, 0, true, true, true, true},         {EVR_UV, 8, 8, true, false, false, false},
+    {EVR_AE, 0, 16, false, false, false, false}, {EVR_AS, 0, 4, false, false, false, false},
+    {EVR_AT, 4, 4, false, false, false, false},  {EVR_CS, 0, 16, false, false, false, false},
+    {EVR_DA, 0, 10, false, false, false, false}, {EVR_DS, 0, 16, false, false, false, false},
+    {EVR_DT, 0, 26, false, false, false, false}, {EVR_FD, 8, 8, false, false, false, false},
+    {EVR_FL, 4, 4, false, false, false, false},  {EVR_IS, 0, 12, false, false, false, false},
+    {EVR_LO, 0, 64, false, false, true, true},   {EVR_LT, 0, 10240, false, true, true, true},
+    {EVR_OB, 0, 0, true, false, false, false},   {EVR_OD, 8, 8, true, false, false, false},
+    {EVR_OF, 4, 4, true, false, false, false},   {EVR_OL, 4, 4, true, false, false, false},
+    {EVR_OV, 8, 8, true, false, false, false},   {EVR_OW, 0, 0, true, false, false, false},
+    {EVR_PN, 0, 64, false, false, false, true},  {EVR_SH, 0, 16, false, false, true, true},
+    {EVR_SL, 4, 4, false, false, false, false},  {EVR_SQ, 0, 0, true, false, false, false},
+    {EVR_SS, 2, 2, false, false, false, false},  {EVR_ST, 0, 1024, false, true, true, true},
+    {EVR_SV, 8, 8, true, false, false, false},   {EVR_TM, 0, 16, false, false, false, false},
+    {EVR_UC, 0, 0, true, false, true, true},     {EVR_UI, 0, 64, false, false, false, false},
+    {EVR_UL, 4, 4, false, false, false, false},  {EVR_UN, 0, 0, true, false, false, false},
+    {EVR_UR, 0, 0, true, true, false, false},    {EVR_US, 2, 2, false, false, false, false},
+    {EVR_UT, 0, 0, true, true, true, true},      {EVR_UV, 8, 8, true, false, false, false},
 };
 
 const SVRInfo* Find(unsigned int vr) {
@@ -69,12 +69,30 @@ EVR EVR__FromString(const CString& text) {
 }
 
 bool CValue::IsValidVR(unsigned int vr) { return Find(vr) != nullptr; }
-bool CValue::IsLongVR(EVR vr) { const SVRInfo* i = Find(vr); return i && i->isLong; }
-bool CValue::IsSingleValueVR(EVR vr) { const SVRInfo* i = Find(vr); return i && i->singleValue; }
-bool CValue::IsTextVR(EVR vr) { const SVRInfo* i = Find(vr); return i && i->text; }
-bool CValue::IsSpecificCharsetVR(EVR vr) { const SVRInfo* i = Find(vr); return i && i->charset; }
-unsigned int CValue::GetLengthFromVR(EVR vr) { const SVRInfo* i = Find(vr); return i ? i->size : 0; }
-unsigned int CValue::GetMaxLengthFromVR(EVR vr) { const SVRInfo* i = Find(vr); return i ? i->maxLength : 0; }
+bool CValue::IsLongVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i && i->isLong;
+}
+bool CValue::IsSingleValueVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i && i->singleValue;
+}
+bool CValue::IsTextVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i && i->text;
+}
+bool CValue::IsSpecificCharsetVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i && i->charset;
+}
+unsigned int CValue::GetLengthFromVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i ? i->size : 0;
+}
+unsigned int CValue::GetMaxLengthFromVR(EVR vr) {
+    const SVRInfo* i = Find(vr);
+    return i ? i->maxLength : 0;
+}
 
 bool CValue::GetDateTimeFromString(SYSTEMTIME* out, CString text, EVR vr) {
     return NDateTime::GetDateTimeFromString(out, std::move(text), vr);
@@ -153,7 +171,9 @@ COther* CValue::GetOther() { return m_content->GetOther(); }
 std::unique_ptr<CSequence> CValue::RemoveSequence() { return std::unique_ptr<CSequence>(m_content->RemoveSequence()); }
 std::unique_ptr<COther> CValue::RemoveOther() { return std::unique_ptr<COther>(m_content->RemoveOther()); }
 
-bool CValue::GetDateTimeRange(COleDateTime* from, COleDateTime* to) const { return m_content->GetDateTimeRange(from, to); }
+bool CValue::GetDateTimeRange(COleDateTime* from, COleDateTime* to) const {
+    return m_content->GetDateTimeRange(from, to);
+}
 bool CValue::ParseFormattedString(CString text) { return m_content->ParseFormattedString(std::move(text)); }
 
 EVR CValue::GetVR() const { return m_content->GetVR(); }
@@ -163,7 +183,9 @@ bool CValue::IsEmpty() const { return m_content->IsEmpty(); }
 bool CValue::IsValid() const { return m_content->IsValid(); }
 bool CValue::IsPixelData() const { return m_content->IsPixelData(); }
 
-unsigned long long CValue::GetStrmLength(const CCharsetInfo& charset) const { return m_content->GetStrmLength(charset); }
+unsigned long long CValue::GetStrmLength(const CCharsetInfo& charset) const {
+    return m_content->GetStrmLength(charset);
+}
 
 void CValue::Dump(CDump* dump) const {
     dump->SetWidth(20);
@@ -176,7 +198,9 @@ void CValue::Dump(CDump* dump) const {
 
 void CValue::Dump() const { Dump(CDump::OnStandardError().get()); }
 
-bool CValue::ReadFrom(CStrm* strm, unsigned int length, const CSet& set) { return m_content->ReadFrom(strm, length, set); }
+bool CValue::ReadFrom(CStrm* strm, unsigned int length, const CSet& set) {
+    return m_content->ReadFrom(strm, length, set);
+}
 
 void CValue::WriteToX(CStrm* strm, CTag tag, const CSet* set) const { m_content->WriteToX(strm, tag, set); }
 

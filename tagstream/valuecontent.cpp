@@ -51,12 +51,30 @@ bool CValue::CContent::Get(int*) const { return Mismatch(); }
 bool CValue::CContent::Get(unsigned int*) const { return Mismatch(); }
 bool CValue::CContent::Get(long long*) const { return Mismatch(); }
 bool CValue::CContent::Get(unsigned long long*) const { return Mismatch(); }
-CString CValue::CContent::GetString() const { Mismatch(); return CString(); }
-CSequence* CValue::CContent::GetSequence() const { Mismatch(); return nullptr; }
-CPixelData* CValue::CContent::GetPixelData() const { Mismatch(); return nullptr; }
-COther* CValue::CContent::GetOther() const { Mismatch(); return nullptr; }
-CSequence* CValue::CContent::RemoveSequence() { Mismatch(); return nullptr; }
-COther* CValue::CContent::RemoveOther() { Mismatch(); return nullptr; }
+CString CValue::CContent::GetString() const {
+    Mismatch();
+    return CString();
+}
+CSequence* CValue::CContent::GetSequence() const {
+    Mismatch();
+    return nullptr;
+}
+CPixelData* CValue::CContent::GetPixelData() const {
+    Mismatch();
+    return nullptr;
+}
+COther* CValue::CContent::GetOther() const {
+    Mismatch();
+    return nullptr;
+}
+CSequence* CValue::CContent::RemoveSequence() {
+    Mismatch();
+    return nullptr;
+}
+COther* CValue::CContent::RemoveOther() {
+    Mismatch();
+    return nullptr;
+}
 
 bool CValue::CContent::GetDateTimeRange(COleDateTime* from, COleDateTime* to) const {
     if (m_vr != EVR_DA && m_vr != EVR_TM && m_vr != EVR_DT) return false;

@@ -20,24 +20,36 @@ constexpr bool kInteger = std::is_integral_v<T>;
 template <class T>
 CString FormatOne(T v, EVR vr) {
     (void)vr;
-    if constexpr (std::is_same_v<T, int>) return FormatString(L"%d", v);
-    else if constexpr (std::is_same_v<T, unsigned int>) return FormatString(L"%u", v);
-    else if constexpr (std::is_same_v<T, long long>) return FormatString(L"%lld", v);
-    else if constexpr (std::is_same_v<T, unsigned long long>) return FormatString(L"%llu", v);
-    else if constexpr (std::is_same_v<T, double>) return FormatString(vr == EVR_DS ? L"%.9lg" : L"%.20lg", v);
-    else return v.ToString();
+    if constexpr (std::is_same_v<T, int>)
+        return FormatString(L"%d", v);
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return FormatString(L"%u", v);
+    else if constexpr (std::is_same_v<T, long long>)
+        return FormatString(L"%lld", v);
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return FormatString(L"%llu", v);
+    else if constexpr (std::is_same_v<T, double>)
+        return FormatString(vr == EVR_DS ? L"%.9lg" : L"%.20lg", v);
+    else
+        return v.ToString();
 }
 
 template <class T>
 T ParseOne(const CString& text) {
     const wchar_t* p = text.GetString();
-    if constexpr (std::is_same_v<T, int>) return static_cast<int>(std::wcstol(p, nullptr, 10));
-    else if constexpr (std::is_same_v<T, unsigned int>) return static_cast<unsigned int>(std::wcstoul(p, nullptr, 10));
-    else if constexpr (std::is_same_v<T, long long>) return std::wcstoll(p, nullptr, 10);
-    else if constexpr (std::is_same_v<T, unsigned long long>) return std::wcstoull(p, nullptr, 10);
-    else if constexpr (std::is_same_v<T, double>) return std::wcstod(p, nullptr);
+    if constexpr (std::is_same_v<T, int>)
+        return static_cast<int>(std::wcstol(p, nullptr, 10));
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return static_cast<unsigned int>(std::wcstoul(p, nullptr, 10));
+    else if constexpr (std::is_same_v<T, long long>)
+        return std::wcstoll(p, nullptr, 10);
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return std::wcstoull(p, nullptr, 10);
+    else if constexpr (std::is_same_v<T, double>)
+        return std::wcstod(p, nullptr);
     // A tag piece is the decimal 32-bit number, group in the high half.
-    else return CTag(static_cast<unsigned int>(std::wcstoul(p, nullptr, 10)));
+    else
+        return CTag(static_cast<unsigned int>(std::wcstoul(p, nullptr, 10)));
 }
 
 template <class T>
@@ -82,16 +94,22 @@ public:
     int GetVM() const override { return m_values.GetSize(); }
     bool IsEmpty() const override { return m_values.IsEmpty(); }
     CValue::EType GetType() const override {
-        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long>) return CValue::typeInt;
-        else if constexpr (kInteger<T>) return CValue::typeUInt;
-        else if constexpr (std::is_same_v<T, double>) return CValue::typeDouble;
-        else return CValue::typeTag;
+        if constexpr (std::is_same_v<T, int> || std::is_same_v<T, long long>)
+            return CValue::typeInt;
+        else if constexpr (kInteger<T>)
+            return CValue::typeUInt;
+        else if constexpr (std::is_same_v<T, double>)
+            return CValue::typeDouble;
+        else
+            return CValue::typeTag;
     }
     CString GetUnformattedString() const override { return Join(m_values.GetSize()); }
     unsigned long long GetStrmLength(const CCharsetInfo&) const override {
         return static_cast<unsigned long long>(m_values.GetSize()) * CValue::GetLengthFromVR(m_vr);
     }
-    bool ReadFrom(CStrm* strm, unsigned int length, const CSet&) override { return strm->ReadArray(&m_values, m_vr, length); }
+    bool ReadFrom(CStrm* strm, unsigned int length, const CSet&) override {
+        return strm->ReadArray(&m_values, m_vr, length);
+    }
     void WriteToX(CStrm* strm, CTag tag, const CSet*) const override { strm->WriteArrayX(m_values, tag, m_vr); }
 
     void Dump(CDump* dump) const override {
@@ -113,8 +131,10 @@ private:
     // doubles and tags only their own type.
     template <class S>
     static constexpr bool Takes() {
-        if constexpr (kInteger<T>) return kInteger<S>;
-        else return std::is_same_v<S, T>;
+        if constexpr (kInteger<T>)
+            return kInteger<S>;
+        else
+            return std::is_same_v<S, T>;
     }
     template <class S>
     bool SetOne(S v) {
@@ -169,11 +189,18 @@ private:
 
 CValue::CContent* CreateNumberContent(EVR vr) {
     switch (vr) {
-    case EVR_SL: case EVR_SS: return new TNumbers<int>(vr);
-    case EVR_UL: case EVR_US: case EVR_OL: return new TNumbers<unsigned int>(vr);
+    case EVR_SL:
+    case EVR_SS: return new TNumbers<int>(vr);
+    case EVR_UL:
+    case EVR_US:
+    case EVR_OL: return new TNumbers<unsigned int>(vr);
     case EVR_SV: return new TNumbers<long long>(vr);
-    case EVR_UV: case EVR_OV: return new TNumbers<unsigned long long>(vr);
-    case EVR_FD: case EVR_FL: case EVR_OF: case EVR_OD: return new TNumbers<double>(vr);
+    case EVR_UV:
+    case EVR_OV: return new TNumbers<unsigned long long>(vr);
+    case EVR_FD:
+    case EVR_FL:
+    case EVR_OF:
+    case EVR_OD: return new TNumbers<double>(vr);
     case EVR_AT: return new TNumbers<CTag>(vr);
     default: return nullptr;
     }

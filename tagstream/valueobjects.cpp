@@ -159,11 +159,26 @@ CValue::CContent* CValue::CContent::Create(EVR vr, bool pixelData) {
     if (pixelData) return CreatePixelDataContent(vr);
     switch (vr) {
     case EVR_NONE: return GetNone();
-    case EVR_AE: case EVR_AS: case EVR_CS: case EVR_DA: case EVR_DS: case EVR_DT: case EVR_IS:
-    case EVR_LO: case EVR_LT: case EVR_PN: case EVR_SH: case EVR_ST: case EVR_TM: case EVR_UI:
-    case EVR_UT: case EVR_UC: case EVR_UR:
-        return CreateTextContent(vr);
-    case EVR_OB: case EVR_OW: case EVR_UN: return CreateOtherContent(vr);
+    case EVR_AE:
+    case EVR_AS:
+    case EVR_CS:
+    case EVR_DA:
+    case EVR_DS:
+    case EVR_DT:
+    case EVR_IS:
+    case EVR_LO:
+    case EVR_LT:
+    case EVR_PN:
+    case EVR_SH:
+    case EVR_ST:
+    case EVR_TM:
+    case EVR_UI:
+    case EVR_UT:
+    case EVR_UC:
+    case EVR_UR: return CreateTextContent(vr);
+    case EVR_OB:
+    case EVR_OW:
+    case EVR_UN: return CreateOtherContent(vr);
     case EVR_SQ: return CreateSequenceContent(vr);
     default:
         if (CContent* numbers = CreateNumberContent(vr)) return numbers;

@@ -22,20 +22,29 @@ CString FormatDouble(double value, EVR vr) { return FormatString(vr == EVR_DS ? 
 
 template <class T>
 CString FormatNumber(T value) {
-    if constexpr (std::is_same_v<T, int>) return FormatString(L"%d", value);
-    else if constexpr (std::is_same_v<T, unsigned int>) return FormatString(L"%u", value);
-    else if constexpr (std::is_same_v<T, long long>) return FormatString(L"%lld", value);
-    else return FormatString(L"%llu", value);
+    if constexpr (std::is_same_v<T, int>)
+        return FormatString(L"%d", value);
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return FormatString(L"%u", value);
+    else if constexpr (std::is_same_v<T, long long>)
+        return FormatString(L"%lld", value);
+    else
+        return FormatString(L"%llu", value);
 }
 
 // Decimal conversion that stops at the first character that does not fit; 0 when none does.
 template <class T>
 T ParseNumber(const CString& text) {
-    if constexpr (std::is_same_v<T, int>) return static_cast<int>(std::wcstol(text.GetString(), nullptr, 10));
-    else if constexpr (std::is_same_v<T, unsigned int>) return static_cast<unsigned int>(std::wcstoul(text.GetString(), nullptr, 10));
-    else if constexpr (std::is_same_v<T, long long>) return std::wcstoll(text.GetString(), nullptr, 10);
-    else if constexpr (std::is_same_v<T, unsigned long long>) return std::wcstoull(text.GetString(), nullptr, 10);
-    else return std::wcstod(text.GetString(), nullptr);
+    if constexpr (std::is_same_v<T, int>)
+        return static_cast<int>(std::wcstol(text.GetString(), nullptr, 10));
+    else if constexpr (std::is_same_v<T, unsigned int>)
+        return static_cast<unsigned int>(std::wcstoul(text.GetString(), nullptr, 10));
+    else if constexpr (std::is_same_v<T, long long>)
+        return std::wcstoll(text.GetString(), nullptr, 10);
+    else if constexpr (std::is_same_v<T, unsigned long long>)
+        return std::wcstoull(text.GetString(), nullptr, 10);
+    else
+        return std::wcstod(text.GetString(), nullptr);
 }
 
 class CTextContent : public CValue::CContent {
@@ -51,12 +60,30 @@ public:
         m_text = text;
         return true;
     }
-    bool Set(int v) override { m_text = FormatNumber(v); return true; }
-    bool Set(unsigned int v) override { m_text = FormatNumber(v); return true; }
-    bool Set(long long v) override { m_text = FormatNumber(v); return true; }
-    bool Set(unsigned long long v) override { m_text = FormatNumber(v); return true; }
-    bool Set(double v) override { m_text = FormatDouble(v, m_vr); return true; }
-    bool Set(const COleDateTime& v) override { m_text = NDateTime::GetStringFromDateTime(v, m_vr); return true; }
+    bool Set(int v) override {
+        m_text = FormatNumber(v);
+        return true;
+    }
+    bool Set(unsigned int v) override {
+        m_text = FormatNumber(v);
+        return true;
+    }
+    bool Set(long long v) override {
+        m_text = FormatNumber(v);
+        return true;
+    }
+    bool Set(unsigned long long v) override {
+        m_text = FormatNumber(v);
+        return true;
+    }
+    bool Set(double v) override {
+        m_text = FormatDouble(v, m_vr);
+        return true;
+    }
+    bool Set(const COleDateTime& v) override {
+        m_text = NDateTime::GetStringFromDateTime(v, m_vr);
+        return true;
+    }
     bool Set(const RG<CString>& v) override {
         if (CValue::IsSingleValueVR(m_vr)) return false;
         m_text = NGStrUtil::JoinTrimmed(v, L"\\");
@@ -139,7 +166,8 @@ public:
         // its bytes.
         CString text;
         if (!strm->ReadString(&text, m_vr, length, set)) return false;
-        if (length % 2 == 0 && !text.IsEmpty() && text[text.GetLength() - 1] == L' ') text = text.Left(text.GetLength() - 1);
+        if (length % 2 == 0 && !text.IsEmpty() && text[text.GetLength() - 1] == L' ')
+            text = text.Left(text.GetLength() - 1);
         m_text = text;
         return true;
     }

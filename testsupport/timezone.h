@@ -23,8 +23,10 @@ protected:
     }
     void TearDown() override {
         if (m_saved) {
-            if (*m_saved == "\x01") unsetenv("TZ");
-            else setenv("TZ", m_saved->c_str(), 1);
+            if (*m_saved == "\x01")
+                unsetenv("TZ");
+            else
+                setenv("TZ", m_saved->c_str(), 1);
             tzset();
         }
     }

@@ -15,7 +15,8 @@ using NGEventLog::CMessage;
 
 void LogLockFailure(int line) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-        NGEventLog::Log(NGEventLog::Error, 10756, CMessage(L"failed to obtain lock in %1(%2)") << L"cmdqueue.cpp" << line);
+        NGEventLog::Log(NGEventLog::Error, 10756,
+                        CMessage(L"failed to obtain lock in %1(%2)") << L"cmdqueue.cpp" << line);
 }
 
 } // namespace
@@ -49,7 +50,8 @@ private:
 };
 
 CCmdQueue::CCmdQueue(CString name, CString prefix, tagCOINIT apartment, std::unique_ptr<IGThreadStrategy> strategy)
-    : m_strName(std::move(name)), m_strPrefix(std::move(prefix)), m_pStrategy(std::move(strategy)), m_apartment(apartment) {}
+    : m_strName(std::move(name)), m_strPrefix(std::move(prefix)), m_pStrategy(std::move(strategy)),
+      m_apartment(apartment) {}
 
 CCmdQueue::~CCmdQueue() {
     EmptyQueue();
@@ -71,7 +73,7 @@ bool CCmdQueue::AddCommand(ref_ptr<CGCmd> command) {
 }
 
 bool CCmdQueue::RemoveCommand(long id) {
-    ref_ptr<CGCmd> removed;  // let go after the lock, in case it was the last reference
+    ref_ptr<CGCmd> removed; // let go after the lock, in case it was the last reference
     CGuard lock(*this, __LINE__);
     if (!lock) return false;
     bool found = false;
@@ -126,7 +128,7 @@ bool CCmdQueue::IsEmpty() const {
 
 void CCmdQueue::EnableUpdates(ICmdUpdateTarget* target) {
     CGuard lock(*this, __LINE__);
-    m_pTarget = target;  // also without the lock: the pointer is atomic and the processor depends on it
+    m_pTarget = target; // also without the lock: the pointer is atomic and the processor depends on it
 }
 
 void CCmdQueue::TerminateThrob() { StopThread(false); }
@@ -155,7 +157,7 @@ ref_ptr<CGCmd> CCmdQueue::GetNextCommand() {
     if (!lock || m_commands.IsEmpty()) return nullptr;
     const ref_ptr<CGCmd> first = m_commands[0];
     if (!first) {
-        m_commands.RemoveAt(0);  // nothing to run; never hand out an empty command
+        m_commands.RemoveAt(0); // nothing to run; never hand out an empty command
         return nullptr;
     }
     if ((COstrelTick::GetCurrent() - first->GetExecuteAt()).GetValue() < 0) return nullptr;
@@ -191,7 +193,8 @@ void CCmdQueue::ExecuteAction() {
         ICmdUpdateTarget* target = GetTarget();
         if (!NGCrashHandler::RunGuarded([&] { command->Execute(target); })) {
             if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-                NGEventLog::Log(NGEventLog::Error, 10679, CMessage(L"%1: failed to execute command") << command->GetId());
+                NGEventLog::Log(NGEventLog::Error, 10679,
+                                CMessage(L"%1: failed to execute command") << command->GetId());
         }
         FinishCommand(command);
     }

@@ -32,8 +32,10 @@ void CGCmdState::SetProgress(double completed, COstrelTick estimate) {
     // The elapsed time as the unsigned clock counts it: a span that reads
     // as infinite stands for the longest one.
     const COstrelTick span = COstrelTick::GetCurrent() - m_started;
-    const double elapsed = span.IsInfinite() ? 4294967295.0 : static_cast<double>(static_cast<std::uint32_t>(span.GetValue()));
+    const double elapsed =
+        span.IsInfinite() ? 4294967295.0 : static_cast<double>(static_cast<std::uint32_t>(span.GetValue()));
     const double rounded = std::round(elapsed * remaining / completed);
     // What a signed tick cannot hold, a negative result included, is infinite.
-    m_estimate = rounded >= 0 && rounded < 2147483647.0 ? COstrelTick(static_cast<std::int32_t>(rounded)) : INFINITE_TICK;
+    m_estimate =
+        rounded >= 0 && rounded < 2147483647.0 ? COstrelTick(static_cast<std::int32_t>(rounded)) : INFINITE_TICK;
 }

@@ -8,7 +8,14 @@
 
 #include <memory>
 
-enum ECmdState { CMD_QUEUED = 1, CMD_STARTED = 2, CMD_PROGRESSING = 3, CMD_CANCELING = 4, CMD_FINISHED = 5, CMD_CANCELED = 6 };
+enum ECmdState {
+    CMD_QUEUED = 1,
+    CMD_STARTED = 2,
+    CMD_PROGRESSING = 3,
+    CMD_CANCELING = 4,
+    CMD_FINISHED = 5,
+    CMD_CANCELED = 6
+};
 
 class CGCmdState {
 public:

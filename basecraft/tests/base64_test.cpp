@@ -53,7 +53,8 @@ TEST(Base64, AgreesWithCoreutilsBothWays) {
     const auto buffers = RandomBuffers();
     for (std::size_t i = 0; i < buffers.size(); ++i) {
         NTest::WriteFile(Name(dir, i, ".bin"), std::string(buffers[i].begin(), buffers[i].end()));
-        NTest::WriteFile(Name(dir, i, ".ours"), Ascii(NGBase64::Encode(buffers[i].data(), static_cast<int>(buffers[i].size()))));
+        NTest::WriteFile(Name(dir, i, ".ours"),
+                         Ascii(NGBase64::Encode(buffers[i].data(), static_cast<int>(buffers[i].size()))));
     }
     ASSERT_EQ(NTest::Run("cd '" + dir.Path() + "' && for i in $(seq 0 " + std::to_string(buffers.size() - 1) +
                          "); do base64 -w0 $i.bin > $i.b64 && base64 -d $i.ours > $i.back || exit 1; done"),
@@ -92,10 +93,11 @@ TEST(Base64, DecodedLength) {
         const wchar_t* text;
         unsigned int length;
     } cases[] = {
-        {L"", 0},        {L"TQ==", 1},     {L"TWE=", 2},  {L"TWFu", 3},      {L"TWFuTQ==", 4},
-        {L"TWF", 0},     {L"TWFuT", 0},    {L"====", 1},  {L"AB=C", 2},      {L"*$%&", 3},
+        {L"", 0},    {L"TQ==", 1},  {L"TWE=", 2}, {L"TWFu", 3}, {L"TWFuTQ==", 4},
+        {L"TWF", 0}, {L"TWFuT", 0}, {L"====", 1}, {L"AB=C", 2}, {L"*$%&", 3},
     };
-    for (const auto& c : cases) EXPECT_EQ(NGBase64::GetDecodedLength(_bstr_t(c.text)), c.length) << CString(c.text).ToUtf8();
+    for (const auto& c : cases)
+        EXPECT_EQ(NGBase64::GetDecodedLength(_bstr_t(c.text)), c.length) << CString(c.text).ToUtf8();
 }
 
 TEST_F(CBase64Log, WrongLengthIsRefusedAndLogged) {

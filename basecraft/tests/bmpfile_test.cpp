@@ -51,7 +51,9 @@ Bytes GrayRows(const Bytes& gray, int w, int h, int padding, bool topDown = true
     return rows;
 }
 
-std::uint32_t Dword(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24; }
+std::uint32_t Dword(const Bytes& b, size_t at) {
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24;
+}
 
 class BmpFileTest : public ::testing::Test {
 protected:
@@ -73,7 +75,7 @@ TEST_F(BmpFileTest, WriterLayout) {
     ASSERT_EQ(file.size(), 54u + 2 * 12);
     EXPECT_EQ(Dword(file, 2), file.size());
     EXPECT_EQ(Dword(file, 10), 54u);
-    EXPECT_EQ(Dword(file, 46), 0u);  // used colours
+    EXPECT_EQ(Dword(file, 46), 0u); // used colours
     // Bottom row first, each padded with zeros.
     const Bytes bottom(image.begin() + 12, image.begin() + 21);
     EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 63), bottom);
@@ -90,8 +92,9 @@ TEST_F(BmpFileTest, WriterLayout) {
     const Bytes gfile = NTest::Load(m_dir / "g.bmp");
     EXPECT_EQ(Dword(gfile, 10), 1078u);
     EXPECT_EQ(Dword(gfile, 46), 256u);
-    EXPECT_EQ(Dword(gfile, 50), 0u);  // important colours: the table's size
-    for (int i = 0; i < 256; ++i) EXPECT_EQ(Dword(gfile, 54 + 4 * static_cast<size_t>(i)), std::uint32_t(i * 0x010101)) << i;
+    EXPECT_EQ(Dword(gfile, 50), 0u); // important colours: the table's size
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(Dword(gfile, 54 + 4 * static_cast<size_t>(i)), std::uint32_t(i * 0x010101)) << i;
     EXPECT_EQ(gfile.size(), 1078u + 3 * 8);
 }
 
@@ -100,9 +103,11 @@ TEST_F(BmpFileTest, WriterLayout) {
 TEST_F(BmpFileTest, OurFilesReadByImageMagick) {
     struct Case {
         int bits, width, height, padding, topDown;
-    } cases[] = {{24, 13, 7, 4, 1}, {24, 1, 1, 1, 0}, {32, 6, 5, 4, 1}, {32, 3, 4, 8, 0}, {8, 13, 7, 4, 1}, {8, 2, 9, 1, 0}};
+    } cases[] = {{24, 13, 7, 4, 1}, {24, 1, 1, 1, 0}, {32, 6, 5, 4, 1},
+                 {32, 3, 4, 8, 0},  {8, 13, 7, 4, 1}, {8, 2, 9, 1, 0}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " top-down " << c.topDown);
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " top-down "
+                                        << c.topDown);
         const int bpp = c.bits / 8;
         const Bytes image = MakeBgr(c.width, c.height, bpp, c.padding);
         CGFileFormatBmp bmp;
@@ -117,12 +122,16 @@ TEST_F(BmpFileTest, OurFilesReadByImageMagick) {
         ASSERT_EQ(bmp.WriteFile(CString(path)), 1) << bmp.GetMsgLastError().ToUtf8();
         EXPECT_EQ(NTest::Output("identify -format '%w %h %z %[bit-depth]' '" + path + "'"),
                   std::to_string(c.width) + " " + std::to_string(c.height) + " 8 8");
-        EXPECT_NE(NTest::Output("file '" + path + "'").find(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bits)), std::string::npos);
+        EXPECT_NE(
+            NTest::Output("file '" + path + "'")
+                .find(std::to_string(c.width) + " x " + std::to_string(c.height) + " x " + std::to_string(c.bits)),
+            std::string::npos);
 
         Bytes expected;
         if (c.bits == 8) {
             // A gray image: every channel carries the byte.
-            for (BYTE g : GrayRows(image, c.width, c.height, c.padding, c.topDown)) expected.insert(expected.end(), 3, g);
+            for (BYTE g : GrayRows(image, c.width, c.height, c.padding, c.topDown))
+                expected.insert(expected.end(), 3, g);
         } else {
             expected = ToRgb(image, c.width, c.height, bpp, c.padding, c.topDown);
         }
@@ -158,8 +167,8 @@ TEST_F(BmpFileTest, ImageMagickFilesReadPixelIdentical) {
         int bits;
     } cases[] = {
         {in + "rich.raw' BMP3:OUT", 24},
-        {in + "rich.raw' BMP:OUT", 24},            // V5 header
-        {in + "rich.raw' BMP2:OUT", 24},           // 12-byte core header
+        {in + "rich.raw' BMP:OUT", 24}, // V5 header
+        {in + "rich.raw' BMP2:OUT", 24}, // 12-byte core header
         {in + "forty.raw' -type palette -compress none BMP3:OUT", 8},
         {in + "forty.raw' -type palette -compress none BMP2:OUT", 8},
         {in + "twelve.raw' -type palette -compress none BMP3:OUT", 4},
@@ -185,13 +194,27 @@ TEST_F(BmpFileTest, ImageMagickFilesReadPixelIdentical) {
 TEST_F(BmpFileTest, HandMadeFiles) {
     const auto header = [](int w, int h, int bits, int colors, Bytes pixels, Bytes palette) {
         Bytes f = {'B', 'M'};
-        const auto dw = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) f.push_back(BYTE(v >> (8 * i))); };
-        const auto wd = [&](unsigned v) { f.push_back(BYTE(v)); f.push_back(BYTE(v >> 8)); };
+        const auto dw = [&](std::uint32_t v) {
+            for (int i = 0; i < 4; ++i) f.push_back(BYTE(v >> (8 * i)));
+        };
+        const auto wd = [&](unsigned v) {
+            f.push_back(BYTE(v));
+            f.push_back(BYTE(v >> 8));
+        };
         dw(54 + static_cast<std::uint32_t>(palette.size() + pixels.size()));
         dw(0);
         dw(54 + static_cast<std::uint32_t>(palette.size()));
-        dw(40); dw(static_cast<std::uint32_t>(w)); dw(static_cast<std::uint32_t>(h)); wd(1); wd(static_cast<unsigned>(bits));
-        dw(0); dw(0); dw(0); dw(0); dw(static_cast<std::uint32_t>(colors)); dw(0);
+        dw(40);
+        dw(static_cast<std::uint32_t>(w));
+        dw(static_cast<std::uint32_t>(h));
+        wd(1);
+        wd(static_cast<unsigned>(bits));
+        dw(0);
+        dw(0);
+        dw(0);
+        dw(0);
+        dw(static_cast<std::uint32_t>(colors));
+        dw(0);
         f.insert(f.end(), palette.begin(), palette.end());
         f.insert(f.end(), pixels.begin(), pixels.end());
         return f;

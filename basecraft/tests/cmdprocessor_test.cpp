@@ -94,7 +94,8 @@ public:
         const CGCmdState& s = *update.GetState();
         {
             std::lock_guard guard(lock);
-            heard.push_back({update.GetId(), s.GetState(), s.GetCompleted(), s.GetSuccess(), NPlat::GetCurrentThreadId()});
+            heard.push_back(
+                {update.GetId(), s.GetState(), s.GetCompleted(), s.GetSuccess(), NPlat::GetCurrentThreadId()});
         }
         if (s.GetState() == CMD_STARTED) started.SetEvent();
         if (s.GetState() == CMD_FINISHED || s.GetState() == CMD_CANCELED) ended.SetEvent();
@@ -167,7 +168,7 @@ TEST_F(CmdProcessor, CommandsRunByDueTimeAndInTheOrderAddedOnOneWorkerThread) {
 
     gateOpen.SetEvent();
     ASSERT_TRUE(Wait(b->GetFinishedEvent()));
-    while (processor.IsProcessing()) VestralSleep(1);  // until B has left the processor too
+    while (processor.IsProcessing()) VestralSleep(1); // until B has left the processor too
     EXPECT_EQ(log.Order(), "GACB");
     std::lock_guard guard(log.lock);
     for (DWORD t : log.threads) EXPECT_EQ(t, log.threads[0]);
@@ -270,10 +271,10 @@ TEST(CmdState, ProgressAndItsEstimate) {
         COstrelTick estimate;
         COstrelTick expected;
     } cases[] = {
-        {0, INFINITE_TICK, COstrelTick(777)},      // nothing done yet: the estimate stays
-        {10, COstrelTick(4500), COstrelTick(4500)},  // a given estimate is kept as it is
-        {10, INFINITE_TICK, INFINITE_TICK},          // never started: the longest elapsed time, beyond any tick
-        {-10, INFINITE_TICK, INFINITE_TICK},         // a negative result
+        {0, INFINITE_TICK, COstrelTick(777)}, // nothing done yet: the estimate stays
+        {10, COstrelTick(4500), COstrelTick(4500)}, // a given estimate is kept as it is
+        {10, INFINITE_TICK, INFINITE_TICK}, // never started: the longest elapsed time, beyond any tick
+        {-10, INFINITE_TICK, INFINITE_TICK}, // a negative result
     };
     for (const Case& c : cases) {
         CGCmdState state(100, COstrelTick(777), L"x", 0);
@@ -302,12 +303,15 @@ TEST_F(CmdProcessor, ProgressIsThinnedAndTheDeliveredUpdateCarriesTheLatest) {
     CUpdateRecorder recorder(processor);
     CEvent burstDone(false, true), release(false, true);
     constexpr int kUpdates = 10000;
-    auto cmd = MakeCmd('P', nullptr, [&](CTestCmd& self) {
-        if (!Wait(recorder.started.m_hObject)) return false;
-        for (int i = 1; i <= kUpdates; ++i) self.SignalUpdate(i, INFINITE_TICK);
-        burstDone.SetEvent();
-        return Wait(release.m_hObject);
-    }, kUpdates);
+    auto cmd = MakeCmd(
+        'P', nullptr,
+        [&](CTestCmd& self) {
+            if (!Wait(recorder.started.m_hObject)) return false;
+            for (int i = 1; i <= kUpdates; ++i) self.SignalUpdate(i, INFINITE_TICK);
+            burstDone.SetEvent();
+            return Wait(release.m_hObject);
+        },
+        kUpdates);
     processor.AddCommand(cmd.get());
     ASSERT_TRUE(DispatchUntil(recorder.started.m_hObject));
     ASSERT_TRUE(Wait(burstDone.m_hObject));
@@ -337,10 +341,13 @@ TEST_F(CmdProcessor, ProgressRacingTheUserInterface) {
     processor.EnableUpdates(true);
     CUpdateRecorder recorder(processor);
     constexpr int kUpdates = 10000;
-    auto cmd = MakeCmd('P', nullptr, [&](CTestCmd& self) {
-        for (int i = 1; i <= kUpdates; ++i) self.SignalUpdate(i, INFINITE_TICK);
-        return true;
-    }, kUpdates);
+    auto cmd = MakeCmd(
+        'P', nullptr,
+        [&](CTestCmd& self) {
+            for (int i = 1; i <= kUpdates; ++i) self.SignalUpdate(i, INFINITE_TICK);
+            return true;
+        },
+        kUpdates);
     processor.AddCommand(cmd.get());
     ASSERT_TRUE(DispatchUntil(recorder.ended.m_hObject));
     const std::vector<CHeard> heard = recorder.Heard();
@@ -386,8 +393,8 @@ TEST_F(CmdProcessor, SynchronousUpdatesArriveOnTheCommandThreadOneByOne) {
     processor.CancelCommand(cancelled->GetId());
     ASSERT_TRUE(Wait(cancelled->GetCanceledEvent()));
     const std::vector<CHeard> heard = recorder.Heard();
-    const std::vector<ECmdState> expected = {CMD_STARTED, CMD_PROGRESSING, CMD_PROGRESSING, CMD_PROGRESSING,
-                                             CMD_FINISHED, CMD_STARTED, CMD_CANCELING, CMD_CANCELED};
+    const std::vector<ECmdState> expected = {CMD_STARTED,  CMD_PROGRESSING, CMD_PROGRESSING, CMD_PROGRESSING,
+                                             CMD_FINISHED, CMD_STARTED,     CMD_CANCELING,   CMD_CANCELED};
     EXPECT_EQ(recorder.States(), expected);
     ASSERT_EQ(heard.size(), expected.size());
     EXPECT_EQ(heard[3].completed, 30);
@@ -456,13 +463,13 @@ TEST_F(CmdProcessor, DestroyingTheProcessorCancelsAndWaitsForTheRunningCommand) 
     {
         CTestProcessor processor;
         processor.AddCommand(MakeCmd('R', nullptr, [&](CTestCmd& self) {
-            running.SetEvent();
-            // Longer than the thread's terminate time-out: the end waits for it anyway.
-            while (!self.IsCanceled()) VestralSleep(1);
-            NPlat::Sleep(1500);
-            sawCancel = true;
-            return true;
-        }).get());
+                                 running.SetEvent();
+                                 // Longer than the thread's terminate time-out: the end waits for it anyway.
+                                 while (!self.IsCanceled()) VestralSleep(1);
+                                 NPlat::Sleep(1500);
+                                 sawCancel = true;
+                                 return true;
+                             }).get());
         processor.AddCommand(MakeCmd('Q', nullptr).get());
         ASSERT_TRUE(Wait(running.m_hObject));
     }

@@ -19,7 +19,7 @@ struct SFileId {
 };
 
 SFileId IdOf(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return {};
     return {st.st_dev, st.st_ino};
 }

@@ -40,7 +40,8 @@ void Configure(int argc, char** argv) {
         if (name == L"InstallExceptionHandler") {
             if (key.OpenVestral(CString(), true)) key.SetTagBool(name.GetString(), value == L"1");
         } else if (name == L"BreakOnException") {
-            if (key.OpenApp(L"Debug", true)) key.SetTagDWORD(name.GetString(), static_cast<DWORD>(std::stoul(value.ToUtf8(), nullptr, 0)));
+            if (key.OpenApp(L"Debug", true))
+                key.SetTagDWORD(name.GetString(), static_cast<DWORD>(std::stoul(value.ToUtf8(), nullptr, 0)));
         } else {
             if (key.OpenApp(CString(), true)) key.SetTagCString(name.GetString(), value);
         }
@@ -118,7 +119,7 @@ private:
 };
 
 bool SameHandlerAsDefault(int sig) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     ::sigaction(sig, nullptr, &sa);
     return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == SIG_DFL;
 }
@@ -167,8 +168,7 @@ int main(int argc, char** argv) {
         // No hook: no break.
         try {
             throw 1;
-        } catch (int) {
-        }
+        } catch (int) {}
         return s_traps.load();
     }
     if (scenario == "purecall") {

@@ -34,7 +34,7 @@ struct SProbeResult {
     bool exited = false;
     int exitCode = -1;
     int signal = 0;
-    std::string output;  // standard output and error (or the terminal's text)
+    std::string output; // standard output and error (or the terminal's text)
 };
 
 inline std::string ProbeProgram() {
@@ -54,10 +54,13 @@ inline SProbeResult RunProbe(const std::vector<std::string>& args, const std::st
     std::string asan = "ASAN_OPTIONS=";
     for (char** e = environ; *e; ++e) {
         const std::string v = *e;
-        if (v.rfind("ASAN_OPTIONS=", 0) == 0) asan = v + ":";
-        else if (v.rfind("LUMIVUE_ROOT=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
+        if (v.rfind("ASAN_OPTIONS=", 0) == 0)
+            asan = v + ":";
+        else if (v.rfind("LUMIVUE_ROOT=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0)
+            env.push_back(v);
     }
-    asan += "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:use_sigaltstack=0:detect_leaks=0";
+    asan +=
+        "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:use_sigaltstack=0:detect_leaks=0";
     env.push_back(asan);
     env.push_back("LUMIVUE_ROOT=" + folder + "/root");
     env.push_back("XDG_CONFIG_HOME=" + folder + "/xdg");
@@ -114,8 +117,7 @@ inline SProbeResult RunProbe(const std::vector<std::string>& args, const std::st
         ::close(master);
         if (!ended) ::waitpid(pid, &status, 0);
     } else {
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     result.exited = WIFEXITED(status);
     result.exitCode = result.exited ? WEXITSTATUS(status) : -1;

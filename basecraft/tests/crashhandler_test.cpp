@@ -2,9 +2,9 @@
 #include "basecraft/crashhandler_guard.h"
 #include "basecraft/exceptions.h"
 #include "basecraft/sysutil.h"
-#include "basecraft/throb.h"
 #include "basecraft/tests/crashhandler_probe_run.h"
 #include "basecraft/tests/registry_fixture.h"
+#include "basecraft/throb.h"
 #include "platform/com.h"
 #include "platform/exception.h"
 #include "platform/lasterror.h"
@@ -125,7 +125,9 @@ TEST_F(CCrashHandlerTest, ExceptionThreeFramesDeepIsLoggedWithStackTypeAndReason
     const std::vector<std::string> frames = Texts(entries, 10539);
     ASSERT_GE(frames.size(), 3u);
     const char* levels[] = {"Level3(int)", "Level2(int)", "Level1(int)"};
-    for (int k = 0; k < 3; ++k) EXPECT_NE(frames[static_cast<std::size_t>(k)].find(levels[k]), std::string::npos) << frames[static_cast<std::size_t>(k)];
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NE(frames[static_cast<std::size_t>(k)].find(levels[k]), std::string::npos)
+            << frames[static_cast<std::size_t>(k)];
 
     // Every frame of this program names its function.
     char self[4096] = {};
@@ -175,12 +177,16 @@ TEST_F(CCrashHandlerTest, ExceptionThreeFramesDeepIsLoggedWithStackTypeAndReason
     char tidUpper[16];
     std::snprintf(tidUpper, sizeof tidUpper, "%08X", worker);
     const std::string reason = FindEntry(entries, 10546)->text;
-    EXPECT_EQ(reason.rfind(exeLeaf + " caused an MS_CPP_EXCEPTION on thread-id 0x" + tidUpper + " in module " + exeLeaf + " at ", 0), 0u)
+    EXPECT_EQ(reason.rfind(exeLeaf + " caused an MS_CPP_EXCEPTION on thread-id 0x" + tidUpper + " in module " +
+                               exeLeaf + " at ",
+                           0),
+              0u)
         << reason;
     EXPECT_NE(reason.find("Level3(int)"), std::string::npos) << reason;
     const std::string ending = std::string(" on thread-id 0x") + tid;
     EXPECT_EQ(reason.substr(reason.size() - ending.size()), ending);
-    EXPECT_EQ(FindEntry(entries, 10543)->text, "Caught CGException\n" + CGArgumentException(L"three frames deep").ToString().ToUtf8());
+    EXPECT_EQ(FindEntry(entries, 10543)->text,
+              "Caught CGException\n" + CGArgumentException(L"three frames deep").ToString().ToUtf8());
 }
 
 class CErrorInfo : public IErrorInfo {
@@ -210,19 +216,21 @@ TEST_F(CCrashHandlerTest, EachKindOfExceptionReachesItsHandler) {
     struct SCase {
         const char* name;
         std::function<void()> work;
-        std::string type;     // the type line, empty: none
-        int id;               // the handler's own line, 10546 for the catch-all
-        std::string text;     // its text
+        std::string type; // the type line, empty: none
+        int id; // the handler's own line, 10546 for the catch-all
+        std::string text; // its text
     };
     const CFileException fileError(CFileException::fileNotFound, ENOENT, L"/no/such/file");
     const std::vector<SCase> cases = {
         {"wrapped COM error", [] { throw CGExceptionWrapComError(E_FAIL, L"wrapped", nullptr); },
          "class CGExceptionWrapComError", 13518,
-         "Caught CCOMException\n" + CGExceptionWrapComError(E_FAIL, L"wrapped", nullptr).ToString().ToUtf8() + ", hr = -2147467259"},
-        {"CGException", [] { throw CGArgumentOutOfRangeException(L"too big"); }, "class CGArgumentOutOfRangeException", 10543,
-         "Caught CGException\n" + CGArgumentOutOfRangeException(L"too big").ToString().ToUtf8()},
-        {"framework exception", [] { throw new CFileException(CFileException::fileNotFound, ENOENT, L"/no/such/file"); },
-         "CFileException*", 10544, "Caught MFC exception\n" + GetMFCErrorMessage(fileError).ToUtf8()},
+         "Caught CCOMException\n" + CGExceptionWrapComError(E_FAIL, L"wrapped", nullptr).ToString().ToUtf8() +
+             ", hr = -2147467259"},
+        {"CGException", [] { throw CGArgumentOutOfRangeException(L"too big"); }, "class CGArgumentOutOfRangeException",
+         10543, "Caught CGException\n" + CGArgumentOutOfRangeException(L"too big").ToString().ToUtf8()},
+        {"framework exception",
+         [] { throw new CFileException(CFileException::fileNotFound, ENOENT, L"/no/such/file"); }, "CFileException*",
+         10544, "Caught MFC exception\n" + GetMFCErrorMessage(fileError).ToUtf8()},
         {"_com_error with text", [] { throw _com_error(E_INVALIDARG, new CErrorInfo(L"the argument is wrong")); },
          "class _com_error", 10545, "Caught _com_error exception\nthe argument is wrong"},
         {"_com_error without text", [] { throw _com_error(E_OUTOFMEMORY); }, "class _com_error", 10545,
@@ -257,8 +265,7 @@ TEST_F(CCrashHandlerTest, RecordChangesOnlyForExceptionsThatPassAHook) {
         try {
             CExceptionHook hook;
             Level1(0);
-        } catch (const CGException&) {
-        }
+        } catch (const CGException&) {}
         const CString reason = NGCrashHandler::GetReason();
         EXPECT_NE(reason.Find(L"Level3(int)"), -1) << reason.ToUtf8();
         EXPECT_EQ(NGCrashHandler::GetTypeInfo(), L"class CGArgumentException");
@@ -269,8 +276,7 @@ TEST_F(CCrashHandlerTest, RecordChangesOnlyForExceptionsThatPassAHook) {
             CExceptionHook hook;
             try {
                 throw std::logic_error("handled where it happened");
-            } catch (const std::logic_error&) {
-            }
+            } catch (const std::logic_error&) {}
         }
         NPlat::SetLastError(1234);
         EXPECT_EQ(NGCrashHandler::GetReason(), reason);
@@ -331,7 +337,8 @@ TEST_F(CCrashProbeTest, SegvInWorkerIsLoggedAndDumpedByGcore) {
     const auto entries = Log();
     const SLogEntry* reason = FindEntry(entries, 10546);
     ASSERT_NE(reason, nullptr) << r.output;
-    EXPECT_NE(reason->text.find("crashhandler_probe caused an EXCEPTION_ACCESS_VIOLATION on thread-id 0x"), std::string::npos)
+    EXPECT_NE(reason->text.find("crashhandler_probe caused an EXCEPTION_ACCESS_VIOLATION on thread-id 0x"),
+              std::string::npos)
         << reason->text;
     EXPECT_NE(reason->text.find("FaultInWorker()"), std::string::npos) << reason->text;
     const auto frames = Texts(entries, 10539);
@@ -361,13 +368,15 @@ TEST_F(CCrashProbeTest, UncaughtExceptionReachesTheFilterOnlyWhenInstalled) {
         const char* name;
         std::vector<std::string> settings;
         bool filter;
-        std::string dumpResult;  // the end of the 10564 line; empty: no dump command ran
+        std::string dumpResult; // the end of the 10564 line; empty: no dump command ran
     };
     const std::vector<SCase> cases = {
         {"filter and dump", {"InstallExceptionHandler=1", "CrashDump=" + DumpRecorder()}, true, " returned 0"},
         {"filter without dump", {"InstallExceptionHandler=1", "CrashDump="}, true, ""},
         {"no filter", {"InstallExceptionHandler=0", "CrashDump=" + DumpRecorder()}, false, ""},
-        {"unusable dump command", {"InstallExceptionHandler=1", "CrashDump=gcore \"-o"}, true,
+        {"unusable dump command",
+         {"InstallExceptionHandler=1", "CrashDump=gcore \"-o"},
+         true,
          " returned -1 (the command has an unbalanced quote)"},
     };
     for (const SCase& c : cases) {
@@ -381,7 +390,8 @@ TEST_F(CCrashProbeTest, UncaughtExceptionReachesTheFilterOnlyWhenInstalled) {
         EXPECT_EQ(head != nullptr, c.filter);
         EXPECT_EQ(FindEntry(entries, 10568) != nullptr, c.filter);
         if (head) {
-            EXPECT_TRUE(std::regex_match(head->text, std::regex("0xe06d7363: unhandled exception at 0x[0-9a-f]{8,}"))) << head->text;
+            EXPECT_TRUE(std::regex_match(head->text, std::regex("0xe06d7363: unhandled exception at 0x[0-9a-f]{8,}")))
+                << head->text;
             EXPECT_EQ(Texts(entries, 10566).size(), 2u);
         }
         const SLogEntry* result = FindEntry(entries, 10564);

@@ -47,7 +47,7 @@ TEST(GDateTime, ToString) {
 
 TEST(GDateTime, ConstructionAndConversion) {
     const SYSTEMTIME st = St(2000, 2, 29, 12, 34, 56, 789);
-    const ULONGLONG value = 125963012967890000ULL;   // from Python's datetime
+    const ULONGLONG value = 125963012967890000ULL; // from Python's datetime
     FILETIME ft = NPlat::ToFileTime(value);
 
     EXPECT_EQ(CGDateTime(st).GetValue(), value);
@@ -79,19 +79,19 @@ TEST(GDateTime, ConstructionAndConversion) {
 TEST(GDateTime, TicksMoveTheValue) {
     const ULONGLONG start = 133864311090070000ULL;
     CGDateTime t{start};
-    t += 600000;   // ten minutes
+    t += 600000; // ten minutes
     EXPECT_EQ(t.GetValue(), start + 6000000000ULL);
     t -= 600000;
     EXPECT_EQ(t.GetValue(), start);
 
-    t += INFINITE_TICK;   // counts as 0xFFFFFFFF ms, not as 2^31 - 1
+    t += INFINITE_TICK; // counts as 0xFFFFFFFF ms, not as 2^31 - 1
     EXPECT_EQ(t.GetValue(), start + 0xFFFFFFFFULL * 10000ULL);
     t -= INFINITE_TICK;
     EXPECT_EQ(t.GetValue(), start);
 
     t += 0;
     EXPECT_EQ(t.GetValue(), start);
-    t += -1000;   // a negative tick goes back
+    t += -1000; // a negative tick goes back
     EXPECT_EQ(t.GetValue(), start - 10000000ULL);
     t -= -1000;
     EXPECT_EQ(t.GetValue(), start);
@@ -112,7 +112,8 @@ TEST(GDateTime, NowIsLocalTimeAndNeverGoesBack) {
     // The clock starts from the local time at load and then runs on the
     // monotonic clock; the two agree far better than a minute.
     const ULONGLONG minute = 60ULL * NPlat::kFileTimeUnitsPerSecond;
-    const ULONGLONG diff = a.GetValue() > wall.GetValue() ? a.GetValue() - wall.GetValue() : wall.GetValue() - a.GetValue();
+    const ULONGLONG diff =
+        a.GetValue() > wall.GetValue() ? a.GetValue() - wall.GetValue() : wall.GetValue() - a.GetValue();
     EXPECT_LT(diff, minute) << Text(a, true) << " vs " << Text(wall, true);
     // Whole milliseconds only.
     EXPECT_EQ(a.GetValue() % 10000, 0u);
@@ -127,9 +128,9 @@ TEST_F(CGDateTimeZone, ToOleDateTimeTakesTheValueAsUtc) {
         SYSTEMTIME utc;
         int y, mo, d, h, mi, s;
     } cases[] = {
-        {St(2025, 1, 15, 12, 0, 0, 999), 2025, 1, 15, 13, 0, 0},   // milliseconds are dropped, not rounded
+        {St(2025, 1, 15, 12, 0, 0, 999), 2025, 1, 15, 13, 0, 0}, // milliseconds are dropped, not rounded
         {St(2025, 7, 15, 23, 30, 5), 2025, 7, 16, 1, 30, 5},
-        {St(1850, 1, 15, 23, 59, 58), 1850, 1, 16, 0, 59, 58},       // a negative OLE date
+        {St(1850, 1, 15, 23, 59, 58), 1850, 1, 16, 0, 59, 58}, // a negative OLE date
         {St(9999, 12, 31, 22, 59, 59), 9999, 12, 31, 23, 59, 59},
     };
     for (const auto& c : cases) {
@@ -161,10 +162,10 @@ TEST(Hexify, PaddingAndStreamState) {
         const wchar_t* expected;
     } cases[] = {
         {0xBEEF, 8, L"0000beef"},
-        {0xDEADBEEF, 4, L"deadbeef"},   // never cut to the width
+        {0xDEADBEEF, 4, L"deadbeef"}, // never cut to the width
         {0, 0, L"0"},
         {0, 3, L"000"},
-        {0xABCDEF12345ULL, 0, L"def12345"},   // 32 bits are kept
+        {0xABCDEF12345ULL, 0, L"def12345"}, // 32 bits are kept
         {255, -1, L"ff"},
     };
     for (const auto& c : cases) {
@@ -184,8 +185,14 @@ public:
     explicit CErrorInfo(const wchar_t* text) : m_text(text) {}
     unsigned long AddRef() override { return ++m_refs; }
     unsigned long Release() override { return --m_refs; }
-    HRESULT GetDescription(CString* d) override { *d = m_text; return S_OK; }
-    HRESULT GetSource(CString* s) override { *s = L"test"; return S_OK; }
+    HRESULT GetDescription(CString* d) override {
+        *d = m_text;
+        return S_OK;
+    }
+    HRESULT GetSource(CString* s) override {
+        *s = L"test";
+        return S_OK;
+    }
     unsigned long m_refs = 1;
 
 private:
@@ -203,7 +210,7 @@ TEST(ComErrorStream, DescriptionElseTextOfTheCode) {
     {
         const _com_error withInfo(E_FAIL, &info, true);
         EXPECT_EQ(Streamed(withInfo), "the server said no");
-        EXPECT_EQ(info.m_refs, 2u);   // the stream output gives back what it took
+        EXPECT_EQ(info.m_refs, 2u); // the stream output gives back what it took
     }
     EXPECT_EQ(info.m_refs, 1u);
 

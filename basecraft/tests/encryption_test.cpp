@@ -38,7 +38,8 @@ CString Base64Encode(const std::string& bytes) {
 // Every RSA block reversed: CryptoAPI's byte order and OpenSSL's.
 std::string ReverseBlocks(std::string bytes, std::size_t block) {
     for (std::size_t at = 0; at < bytes.size(); at += block)
-        std::reverse(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(std::min(at + block, bytes.size())));
+        std::reverse(bytes.begin() + static_cast<long>(at),
+                     bytes.begin() + static_cast<long>(std::min(at + block, bytes.size())));
     return bytes;
 }
 
@@ -51,8 +52,12 @@ protected:
         m_pair = m_enc.GetB64KeyPairUnsafeX();
         m_public = m_enc.GetB64KeyPublicX();
         NTest::WriteFile(blob, Base64Decode(m_pair));
-        ASSERT_EQ(NTest::Run("openssl rsa -inform MSBLOB -in '" + blob + "' -out '" + m_dir / "key.pem" + "' 2>/dev/null"), 0);
-        ASSERT_EQ(NTest::Run("openssl rsa -in '" + m_dir / "key.pem" + "' -pubout -out '" + m_dir / "pub.pem" + "' 2>/dev/null"), 0);
+        ASSERT_EQ(
+            NTest::Run("openssl rsa -inform MSBLOB -in '" + blob + "' -out '" + m_dir / "key.pem" + "' 2>/dev/null"),
+            0);
+        ASSERT_EQ(NTest::Run("openssl rsa -in '" + m_dir / "key.pem" + "' -pubout -out '" + m_dir / "pub.pem" +
+                             "' 2>/dev/null"),
+                  0);
     }
 
     NTest::CTempDir m_dir;

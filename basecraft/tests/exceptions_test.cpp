@@ -20,8 +20,14 @@ public:
         if (n == 0) delete this;
         return n;
     }
-    HRESULT GetDescription(CString* d) override { *d = m_description; return S_OK; }
-    HRESULT GetSource(CString* s) override { *s = m_source; return S_OK; }
+    HRESULT GetDescription(CString* d) override {
+        *d = m_description;
+        return S_OK;
+    }
+    HRESULT GetSource(CString* s) override {
+        *s = m_source;
+        return S_OK;
+    }
     unsigned long Refs() const { return m_refs; }
 
 private:
@@ -61,7 +67,8 @@ TEST(Exceptions, CopiesOwnDeepCopiesOfTheirCause) {
     ASSERT_NE(copy.GetCause(), original->GetCause());
     original.reset();
     EXPECT_EQ(copy.ToString(), heapCopy->ToString());
-    EXPECT_EQ(copy.GetCause()->ToString(), CString(L"class CGArgumentOutOfRangeException: Argument out of range: cause"));
+    EXPECT_EQ(copy.GetCause()->ToString(),
+              CString(L"class CGArgumentOutOfRangeException: Argument out of range: cause"));
     EXPECT_NE(dynamic_cast<const CGArgumentOutOfRangeException*>(heapCopy->GetCause()), nullptr);
 }
 
@@ -72,7 +79,8 @@ TEST(Exceptions, Win32ExceptionTakesTheLastErrorOnceAtConstruction) {
     NPlat::SetLastError(EACCES);
     std::unique_ptr<CGWin32Exception> copy(e.CreateCopy());
     EXPECT_EQ(copy->GetMessage(), e.GetMessage());
-    EXPECT_EQ(copy->ToString(), CString(L"class CGWin32Exception: open failed - Last Error = 2 (No such file or directory)"));
+    EXPECT_EQ(copy->ToString(),
+              CString(L"class CGWin32Exception: open failed - Last Error = 2 (No such file or directory)"));
 }
 
 TEST(Exceptions, ComErrorText) {
@@ -83,10 +91,13 @@ TEST(Exceptions, ComErrorText) {
         const wchar_t* expected;
     } cases[] = {
         // Facility 8 carries an OS error in its low 16 bits.
-        {static_cast<HRESULT>(0x80080005), nullptr, nullptr, L"class CGExceptionWrapComError: load: 80080005 Input/output error"},
+        {static_cast<HRESULT>(0x80080005), nullptr, nullptr,
+         L"class CGExceptionWrapComError: load: 80080005 Input/output error"},
         {E_FAIL, nullptr, nullptr, L"class CGExceptionWrapComError: load: 80004005 EXCEPTION_UNKNOWN (0x80004005)"},
-        {static_cast<HRESULT>(0x80080002), L"", L"Msxml2", L"class CGExceptionWrapComError: load: 80080002 No such file or directory; source: Msxml2"},
-        {static_cast<HRESULT>(0x80080002), L"bad doc", L"", L"class CGExceptionWrapComError: load: 80080002 No such file or directory; error info: bad doc"},
+        {static_cast<HRESULT>(0x80080002), L"", L"Msxml2",
+         L"class CGExceptionWrapComError: load: 80080002 No such file or directory; source: Msxml2"},
+        {static_cast<HRESULT>(0x80080002), L"bad doc", L"",
+         L"class CGExceptionWrapComError: load: 80080002 No such file or directory; error info: bad doc"},
     };
     for (const auto& c : cases) {
         CFakeErrorInfo* info = c.description ? new CFakeErrorInfo(c.description, c.source) : nullptr;
@@ -118,7 +129,8 @@ TEST(Exceptions, WrapMFCTakesOverAndFreesTheFrameworkException) {
     const CGExceptionWrapMFC e(raw);
     EXPECT_EQ(CCountedFileException::alive, 0);
     EXPECT_EQ(e.GetClassName(), CString(L"CFileException"));
-    EXPECT_EQ(e.ToString(), CString(L"class CGExceptionWrapMFC: CFileException: The file could not be located: /data/x.dcm."));
+    EXPECT_EQ(e.ToString(),
+              CString(L"class CGExceptionWrapMFC: CFileException: The file could not be located: /data/x.dcm."));
     std::unique_ptr<CGException> copy(e.CreateCopy());
     EXPECT_EQ(copy->ToString(), e.ToString());
 }

@@ -50,7 +50,7 @@ std::vector<std::string> U(const RG<CString>& list) {
 void MakeDirs(const std::string& path) { fs::create_directories(path); }
 
 mode_t Mode(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
@@ -104,7 +104,8 @@ int RunWithoutRemovals(const std::function<int()>& body) {
         }
         filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
         sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
             ::_exit(77);
         ::_exit(body());
     }
@@ -212,7 +213,8 @@ TEST_F(FileUtilsTest, ListsFilesDepthFirstSortedAndCaseInsensitive) {
 
     RG<CString> list{L"kept"};
     NGFileUtils::GetFileList(&list, W(img + "/*.dcm"), false, true);
-    EXPECT_EQ((std::vector<std::string>{"kept", "A.DCM", "[x].dcm", "link.dcm", "x.dcm", "z.dcm", "a/1.dcm", "a/b/2.dcm", "c/3.dcm"}),
+    EXPECT_EQ((std::vector<std::string>{"kept", "A.DCM", "[x].dcm", "link.dcm", "x.dcm", "z.dcm", "a/1.dcm",
+                                        "a/b/2.dcm", "c/3.dcm"}),
               U(list));
 
     list.RemoveAll();
@@ -228,7 +230,8 @@ TEST_F(FileUtilsTest, ListsFilesDepthFirstSortedAndCaseInsensitive) {
     EXPECT_EQ((std::vector<std::string>{"a", "c"}), U(list));
     list.RemoveAll();
     NGFileUtils::GetFileList(&list, W(img + "/*.*"), false, false);
-    EXPECT_EQ((std::vector<std::string>{"A.DCM", "[x].dcm", "link.dcm", "linkdir", "notes.txt", "x.dcm", "z.dcm"}), U(list));
+    EXPECT_EQ((std::vector<std::string>{"A.DCM", "[x].dcm", "link.dcm", "linkdir", "notes.txt", "x.dcm", "z.dcm"}),
+              U(list));
 
     // A pattern that names a folder lists nothing and does not recurse.
     list.RemoveAll();
@@ -244,8 +247,9 @@ TEST_F(FileUtilsTest, CreatesDirectoryTrees) {
     MakeDirs(Path("p"));
     WriteFile(Path("p/q"), "in the way");
     EXPECT_FALSE(NGFileUtils::CreateDirectoryW(W(Path("p/q/r/s"))));
-    EXPECT_EQ((std::vector<std::string>{Path("p/q") + ": failed to create directory, file with this name already exists"}),
-              Logged(12892));
+    EXPECT_EQ(
+        (std::vector<std::string>{Path("p/q") + ": failed to create directory, file with this name already exists"}),
+        Logged(12892));
     EXPECT_EQ("in the way", ReadFile(Path("p/q")));
     EXPECT_TRUE(Logged(10576).empty());
 }
@@ -288,10 +292,12 @@ TEST_F(FileUtilsTest, CopiesTreeAsDiffSeesIt) {
     EXPECT_TRUE(Logged(10578).empty());
 
     EXPECT_FALSE(NGFileUtils::CopyDirectory(W(Path("nodst")), W(Path("nosrc")), nullptr, true, false));
-    EXPECT_EQ((std::vector<std::string>{Path("nosrc") + ": Copy Dir failed, source dir does not exist"}), Logged(10580));
+    EXPECT_EQ((std::vector<std::string>{Path("nosrc") + ": Copy Dir failed, source dir does not exist"}),
+              Logged(10580));
     EXPECT_TRUE(Logged(10581).empty());
     EXPECT_FALSE(NGFileUtils::CopyDirectory(W(Path("nodst")), W(src), nullptr, true, false));
-    EXPECT_EQ((std::vector<std::string>{Path("nodst") + ": Copy Dir failed, destination dir does not exist"}), Logged(10581));
+    EXPECT_EQ((std::vector<std::string>{Path("nodst") + ": Copy Dir failed, destination dir does not exist"}),
+              Logged(10581));
 }
 
 TEST_F(FileUtilsTest, CopyStopsAtExistingFileOrReplacesIt) {
@@ -303,7 +309,8 @@ TEST_F(FileUtilsTest, CopyStopsAtExistingFileOrReplacesIt) {
     WriteFile(dst + "/m", "old");
 
     EXPECT_FALSE(NGFileUtils::CopyDirectory(W(dst), W(src), nullptr, false, true));
-    EXPECT_EQ((std::vector<std::string>{src + "/m: Copy dir failed, could not copy file to " + dst + "/m"}), Logged(10577));
+    EXPECT_EQ((std::vector<std::string>{src + "/m: Copy dir failed, could not copy file to " + dst + "/m"}),
+              Logged(10577));
     EXPECT_EQ("new a", ReadFile(dst + "/a"));
     EXPECT_EQ("old", ReadFile(dst + "/m"));
     EXPECT_FALSE(Exists(dst + "/z"));
@@ -343,9 +350,10 @@ TEST_F(FileUtilsTest, DeleteRefusesRootAndMountPoint) {
     });
     if (status == 77) GTEST_SKIP() << "no seccomp filter to guard the refusal";
     EXPECT_EQ(0, status);
-    EXPECT_EQ((std::vector<std::string>{"/: judged not to be a safe directory, because it's a root directory",
-                                        mountPoint + ": judged not to be a safe directory, because it's a mount point"}),
-              Logged(10582));
+    EXPECT_EQ(
+        (std::vector<std::string>{"/: judged not to be a safe directory, because it's a root directory",
+                                  mountPoint + ": judged not to be a safe directory, because it's a mount point"}),
+        Logged(10582));
     EXPECT_TRUE(Logged(10583).empty());
     EXPECT_TRUE(Logged(10584).empty());
 }
@@ -359,13 +367,16 @@ TEST_F(FileUtilsTest, DeleteRefusesHomeAndWhatHoldsIt) {
     ::setenv("HOME", home.c_str(), 1);
     const bool deletedHome = NGFileUtils::DeleteDirectory(W(home) + L"/");
     const bool deletedHolder = NGFileUtils::DeleteDirectory(W(m_dir.Path()));
-    if (saved) ::setenv("HOME", savedHome.c_str(), 1);
-    else ::unsetenv("HOME");
+    if (saved)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 
     EXPECT_FALSE(deletedHome);
     EXPECT_FALSE(deletedHolder);
-    EXPECT_EQ((std::vector<std::string>{home + ": judged not to be a safe directory, because it's the user's home directory",
-                                        m_dir.Path() + ": judged not to be a safe directory, because it holds the user's home directory"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  home + ": judged not to be a safe directory, because it's the user's home directory",
+                  m_dir.Path() + ": judged not to be a safe directory, because it holds the user's home directory"}),
               Logged(10582));
     EXPECT_EQ("keep", ReadFile(home + "/.profile"));
 }
@@ -387,7 +398,8 @@ TEST_F(FileUtilsTest, DeleteRemovesLinksNotTheirTargets) {
 
     EXPECT_FALSE(NGFileUtils::DeleteDirectory(W(Path("linktodir"))));
     EXPECT_FALSE(NGFileUtils::DeleteDirectory(W(Path("outside/file.txt"))));
-    EXPECT_EQ((std::vector<std::string>{Path("linktodir") + ": not a directory", Path("outside/file.txt") + ": not a directory"}),
+    EXPECT_EQ((std::vector<std::string>{Path("linktodir") + ": not a directory",
+                                        Path("outside/file.txt") + ": not a directory"}),
               Logged(10585));
 
     EXPECT_TRUE(NGFileUtils::DeleteDirectory(W(tree)));
@@ -406,7 +418,8 @@ TEST_F(FileUtilsTest, DeleteStopsAtMountedSubDirectory) {
     WriteFile(tree + "/z/zz.txt", "z");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (!PrivateMountNamespace() || ::mount("lvtest", (tree + "/m").c_str(), "tmpfs", 0, "size=1m") != 0) ::_exit(77);
+        if (!PrivateMountNamespace() || ::mount("lvtest", (tree + "/m").c_str(), "tmpfs", 0, "size=1m") != 0)
+            ::_exit(77);
         WriteFile(tree + "/m/keep.txt", "keep");
         const bool deleted = NGFileUtils::DeleteDirectory(W(tree));
         ::_exit(deleted ? 1 : ReadFile(tree + "/m/keep.txt") == "keep" ? 0 : 2);
@@ -449,11 +462,13 @@ TEST_F(FileUtilsTest, TempFileTakesExtensionAndDiesWithObject) {
     CGTempFileName none;
     EXPECT_FALSE(none.Create(W(Path("missing")), L"lv", L"xml"));
     EXPECT_TRUE(none.GetName().IsEmpty());
-    EXPECT_EQ((std::vector<std::string>{"could not create temporary file in directory: " + Path("missing")}), Logged(10587));
+    EXPECT_EQ((std::vector<std::string>{"could not create temporary file in directory: " + Path("missing")}),
+              Logged(10587));
 
     { CGTempFileName gone(W(Path("gone.xml"))); }
     ASSERT_EQ(1u, Logged(10588).size());
-    EXPECT_TRUE(Logged(10588)[0].starts_with(Path("gone.xml") + ": failed to delete file: Last Error = 2 ")) << Logged(10588)[0];
+    EXPECT_TRUE(Logged(10588)[0].starts_with(Path("gone.xml") + ": failed to delete file: Last Error = 2 "))
+        << Logged(10588)[0];
 }
 
 TEST_F(FileUtilsTest, SizesAndWritability) {

@@ -71,7 +71,9 @@ TEST_F(GKey, LayerEdgeCases) {
 
     CGKey missing;
     EXPECT_FALSE(missing.OpenUser(L"Nowhere"));
-    EXPECT_EQ(log.Count({"<E>", ":10591]", ": could not open key (for reading): SOFTWARE\\Ostrel\\Lumivue\\8.0\\Nowhere"}), 1);
+    EXPECT_EQ(
+        log.Count({"<E>", ":10591]", ": could not open key (for reading): SOFTWARE\\Ostrel\\Lumivue\\8.0\\Nowhere"}),
+        1);
     EXPECT_FALSE(missing.OpenUser(L"Nowhere", false));
     EXPECT_EQ(log.Count({"could not open key (for reading)"}), 1) << "without report nothing is logged";
 
@@ -181,7 +183,10 @@ TEST_F(GKey, LimitsAndDefaults) {
         const wchar_t* tag;
         DWORD def, min, max, expected;
     } dwords[] = {
-        {L"three", 5, 10, 20, 10}, {L"thirty", 5, 10, 20, 20}, {L"missing", 5, 10, 20, 5}, {L"thirty", 5, 0, 0, 30},
+        {L"three", 5, 10, 20, 10},
+        {L"thirty", 5, 10, 20, 20},
+        {L"missing", 5, 10, 20, 5},
+        {L"thirty", 5, 0, 0, 30},
     };
     for (const auto& c : dwords)
         EXPECT_EQ(key.GetTagDWORD(c.tag, c.def, c.min, c.max), c.expected) << CString(c.tag).ToUtf8();
@@ -189,9 +194,13 @@ TEST_F(GKey, LimitsAndDefaults) {
         const wchar_t* tag;
         int def, min, max, expected;
     } ints[] = {
-        {L"seven", 0, 1, 0, 0}, {L"minus", 0, -3, 3, -3}, {L"minus", 0, 0, 0, -5}, {L"missing", 99, 1, 2, 99},
+        {L"seven", 0, 1, 0, 0},
+        {L"minus", 0, -3, 3, -3},
+        {L"minus", 0, 0, 0, -5},
+        {L"missing", 99, 1, 2, 99},
     };
-    for (const auto& c : ints) EXPECT_EQ(key.GetTagInt(c.tag, c.def, c.min, c.max), c.expected) << CString(c.tag).ToUtf8();
+    for (const auto& c : ints)
+        EXPECT_EQ(key.GetTagInt(c.tag, c.def, c.min, c.max), c.expected) << CString(c.tag).ToUtf8();
     EXPECT_EQ(key.GetTagDouble(L"half", 0.0, 1.0, 2.0), 1.0);
     EXPECT_EQ(key.GetValue(L"minus", 0u, 1u, 100u), 100u) << "DWORDs compare unsigned";
     EXPECT_EQ(key.GetValue(L"minus", 0, 1, 100), 1) << "integers compare signed";
@@ -340,7 +349,8 @@ TEST_F(GKey, UserWithoutMachineRightsWritesOnlyTheUserLayer) {
         std::string failures;
         CGKey app;
         if (app.OpenApp(L"Forbidden", true)) failures += "machine key was created; ";
-        if (log.Count({"<E>", ":10591]", "No permission to create subkey: Last Error = 13 (Permission denied): Forbidden"}) != 1)
+        if (log.Count({"<E>", ":10591]",
+                       "No permission to create subkey: Last Error = 13 (Permission denied): Forbidden"}) != 1)
             failures += "no creation failure logged: " + log.Text() + "; ";
         CGKey machine;
         if (!machine.OpenApp(L"Viewer") || machine.GetTagInt(L"Zoom", 0) != 3) failures += "machine key unreadable; ";
@@ -368,7 +378,7 @@ TEST_F(GKey, UserWithoutMachineRightsWritesOnlyTheUserLayer) {
     int machine = 0;
     ASSERT_TRUE(MachineInt(L"Viewer", L"Zoom", &machine));
     EXPECT_EQ(machine, 3);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(UserFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, NTest::kNobody);
 }

@@ -80,7 +80,7 @@ TEST(GuidSyntax, IsValidOnlyAsksForText) {
     EXPECT_TRUE(CGUID(L"abc").IsValid());
     EXPECT_TRUE(CGUID(L" ").IsValid());
     EXPECT_FALSE(CGUID().IsValid());
-    EXPECT_EQ(CGUID(L"1.2. ").GetLength(), 5);  // kept as given, blanks included
+    EXPECT_EQ(CGUID(L"1.2. ").GetLength(), 5); // kept as given, blanks included
 }
 
 TEST(GuidOrder, ShorterFirstThenFromTheEnd) {
@@ -115,7 +115,7 @@ TEST(GuidLists, SplitJoinAndConvert) {
     CGUID::Convert(uids, &texts);
     EXPECT_EQ(texts, (RG<CString>{L"1.2", L"3.4"}));
     RG<CGUID> back{CGUID(L"stale")};
-    CGUID::Convert(RG<CString>{L"x", L""}, &back);  // no syntax test
+    CGUID::Convert(RG<CString>{L"x", L""}, &back); // no syntax test
     ASSERT_EQ(back.GetSize(), 2);
     EXPECT_EQ(U(back[0]), "x");
     EXPECT_FALSE(back[1].IsValid());
@@ -131,7 +131,8 @@ TEST(GuidTransferSyntaxes, ConstantsHoldTheirUids) {
 }
 
 TEST(GuidGenerator, NumberRule) {
-    for (const wchar_t* good : {L"7", L"100", L"31337"}) EXPECT_TRUE(CGUidGenerator::IsValidNumber(good)) << U(CString(good));
+    for (const wchar_t* good : {L"7", L"100", L"31337"})
+        EXPECT_TRUE(CGUidGenerator::IsValidNumber(good)) << U(CString(good));
     for (const wchar_t* bad : {L"0", L"", L"012", L"1a", L"-1", L" 1"})
         EXPECT_FALSE(CGUidGenerator::IsValidNumber(bad)) << U(CString(bad));
 }
@@ -147,7 +148,7 @@ TEST(GuidGenerator, InitOnceAndDeviceUid) {
     EXPECT_EQ(log.Logged(13230), std::vector<std::string>{"UID generator: not initialized"});
 
     EXPECT_TRUE(fresh.Init(L"100", L"31337"));
-    EXPECT_TRUE(fresh.Init(L"0", L""));  // already initialised: nothing changes
+    EXPECT_TRUE(fresh.Init(L"0", L"")); // already initialised: nothing changes
     EXPECT_EQ(U(fresh.GetDeviceUid()), "1.2.999.31.4107.100.31337");
 
     CGUidGenerator longSerial;
@@ -166,8 +167,8 @@ TEST(GuidGenerator, RefusesBeforeInitAndBadDataTypes) {
     ASSERT_TRUE(generator.Init(OSTREL_UID_APPL_LUMIVUE, L"31337"));
     EXPECT_FALSE(generator.CreateUID(L"02").IsValid());
     EXPECT_FALSE(generator.CreateUID(L"").IsValid());
-    EXPECT_EQ(log.Logged(10652), (std::vector<std::string>{"02: UID generator: invalid data type",
-                                                           ": UID generator: invalid data type"}));
+    EXPECT_EQ(log.Logged(10652),
+              (std::vector<std::string>{"02: UID generator: invalid data type", ": UID generator: invalid data type"}));
 }
 
 TEST(GuidGenerator, LayoutOfANewUid) {
@@ -241,7 +242,7 @@ TEST(GuidGenerator, ClockSteppedBackRepeatsNoUid) {
     const auto previous = NGUidClock::SetWallClock(&ShiftedClock);
     std::vector<std::string> uids;
     for (int i = 0; i < 20; ++i) uids.push_back(U(generator.CreateUID(L"4")));
-    g_clockShift = -3600LL * 10000000;  // the wall clock goes back one hour
+    g_clockShift = -3600LL * 10000000; // the wall clock goes back one hour
     for (int i = 0; i < 20; ++i) uids.push_back(U(generator.CreateUID(L"4")));
     g_clockShift = 0;
     NGUidClock::SetWallClock(previous);

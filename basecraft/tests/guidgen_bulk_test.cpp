@@ -23,8 +23,8 @@ constexpr int kPerThread = 25000;
 constexpr std::size_t kPerFile = 5000;
 
 const wchar_t* const kDataTypes[] = {
-    OSTREL_UID_DATA_PATIENT, OSTREL_UID_DATA_STUDY,   OSTREL_UID_DATA_SERIES,  OSTREL_UID_DATA_IMAGES,
-    OSTREL_UID_DATA_FILE,    OSTREL_UID_DATA_JOB,     OSTREL_UID_DATA_RECORD,  OSTREL_UID_DATA_PRESSTATE,
+    OSTREL_UID_DATA_PATIENT, OSTREL_UID_DATA_STUDY,    OSTREL_UID_DATA_SERIES,  OSTREL_UID_DATA_IMAGES,
+    OSTREL_UID_DATA_FILE,    OSTREL_UID_DATA_JOB,      OSTREL_UID_DATA_RECORD,  OSTREL_UID_DATA_PRESSTATE,
     OSTREL_UID_DATA_KEYNOTE, OSTREL_UID_DATA_DICOMDIR, OSTREL_UID_DATA_BLOCKID, OSTREL_UID_DATA_WORKLIST,
 };
 
@@ -93,8 +93,10 @@ TEST(GuidGeneratorBulk, ManyThreadsDistinctAndValidForDciodvfy) {
         });
     }
     for (std::thread& thread : threads) thread.join();
-    RecordProperty("generation_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - started).count()));
+    RecordProperty(
+        "generation_ms",
+        static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
 
     std::unordered_set<std::string> seen;
     for (const auto& uids : perThread) {
@@ -119,7 +121,8 @@ TEST(GuidGeneratorBulk, ManyThreadsDistinctAndValidForDciodvfy) {
         for (std::size_t f = wave; f < std::min(files.size(), wave + kThreads); ++f) {
             const std::string dump = dir / ("uids" + std::to_string(f) + ".dump");
             WriteDump(dump, files[f]);
-            verdicts.push_back(std::async(std::launch::async, Validate, dump, dir / ("uids" + std::to_string(f) + ".dcm")));
+            verdicts.push_back(
+                std::async(std::launch::async, Validate, dump, dir / ("uids" + std::to_string(f) + ".dcm")));
         }
         for (auto& future : verdicts) {
             const CVerdict verdict = future.get();

@@ -41,7 +41,7 @@ TEST_F(UserInfoTest, StoredTextsAreReadCaseSensitively) {
         const wchar_t* stored;
         EIMeasure expected;
     } cases[] = {
-        {L"METRIC", IMEASURE_METRIC}, {L"US", IMEASURE_US}, {L"REGIONAL SETTINGS", IMEASURE_REGIONAL},
+        {L"METRIC", IMEASURE_METRIC}, {L"US", IMEASURE_US},           {L"REGIONAL SETTINGS", IMEASURE_REGIONAL},
         {L"us", IMEASURE_METRIC},     {L"imperial", IMEASURE_METRIC},
     };
     for (const auto& c : cases) {
@@ -71,7 +71,8 @@ TEST_F(UserInfoTest, RegionalSettingsAreResolvedFromTheLocaleOnlyWhenAsked) {
     EXPECT_EQ(info.GetMeasurementSystem(true), IMEASURE_METRIC);
     EXPECT_EQ(info.GetMeasurementSystem(false), IMEASURE_REGIONAL) << "the locale's answer is not stored";
     EXPECT_EQ(log.Count({"<E>", ":10655] Unknown LOCALE IMEASURE value: 7, defaulting to metric"}), 1);
-    EXPECT_EQ(log.Count({"<E>", ":10654] failed to obtain Locale Info for Measurement System; defaulting to metric"}), 1);
+    EXPECT_EQ(log.Count({"<E>", ":10654] failed to obtain Locale Info for Measurement System; defaulting to metric"}),
+              1);
 }
 
 TEST_F(UserInfoTest, ChangesAreStoredAndNotifiedOnce) {

@@ -33,8 +33,9 @@ Bytes Mutate(const Bytes& seed, std::mt19937& rng) {
         case 0: f[at] = static_cast<BYTE>(rng()); break;
         case 1: f[at] ^= static_cast<BYTE>(1u << pick(8)); break;
         case 2: {
-            static const std::uint32_t edges[] = {0, 1, 2, 3, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 0x10000,
-                                                 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
+            static const std::uint32_t edges[] = {0,       1,          2,          3,          0x7F,
+                                                  0x80,    0xFF,       0x7FFF,     0x8000,     0xFFFF,
+                                                  0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFFE};
             const std::uint32_t v = edges[pick(std::size(edges))];
             for (std::size_t k = 0; k < 4 && at + k < f.size(); ++k) f[at + k] = static_cast<BYTE>(v >> (8 * k));
             break;
@@ -76,8 +77,9 @@ void Fuzz(const std::vector<Bytes>& seeds, unsigned seed, int rounds, TRead read
 
 TEST(ImageFileFuzzTest, MutatedBmpFiles) {
     NTest::CTempDir dir;
-    const auto seeds = Seeds(dir, {"BMP3:", "BMP2:", "BMP:", "-type palette -compress none BMP3:", "-colors 12 -compress none BMP3:",
-                                   "-monochrome BMP3:", "-alpha set -define bmp:format=bmp3 -define bmp3:alpha=true BMP3:"});
+    const auto seeds =
+        Seeds(dir, {"BMP3:", "BMP2:", "BMP:", "-type palette -compress none BMP3:", "-colors 12 -compress none BMP3:",
+                    "-monochrome BMP3:", "-alpha set -define bmp:format=bmp3 -define bmp3:alpha=true BMP3:"});
     Fuzz<CGFileFormatBmp>(seeds, 20240611, 3000, [](CGFileFormatBmp& f, const Bytes& file, Bytes* pixels) {
         return NTest::ReadBmp(f, file, pixels);
     });
@@ -85,9 +87,10 @@ TEST(ImageFileFuzzTest, MutatedBmpFiles) {
 
 TEST(ImageFileFuzzTest, MutatedTiffFiles) {
     NTest::CTempDir dir;
-    const auto seeds = Seeds(dir, {"-compress none TIFF:", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=2 TIFF:",
-                                   "-compress none -interlace plane -define tiff:rows-per-strip=2 TIFF:",
-                                   "-compress none -colorspace gray -define tiff:rows-per-strip=3 TIFF:"});
+    const auto seeds = Seeds(
+        dir, {"-compress none TIFF:", "-compress none -define tiff:endian=msb -define tiff:rows-per-strip=2 TIFF:",
+              "-compress none -interlace plane -define tiff:rows-per-strip=2 TIFF:",
+              "-compress none -colorspace gray -define tiff:rows-per-strip=3 TIFF:"});
     Fuzz<CGFileFormatTiff>(seeds, 19700101, 3000, [](CGFileFormatTiff& f, const Bytes& file, Bytes* pixels) {
         return NTest::ReadTiff(f, file, pixels);
     });

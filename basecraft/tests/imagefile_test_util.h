@@ -24,7 +24,9 @@ inline Bytes Load(const std::string& path) {
     return Bytes(s.begin(), s.end());
 }
 
-inline void Save(const std::string& path, const Bytes& bytes) { WriteFile(path, std::string(bytes.begin(), bytes.end())); }
+inline void Save(const std::string& path, const Bytes& bytes) {
+    WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
 
 // Reads a BMP file image as a caller does; the pixels when all steps pass.
 inline int ReadBmp(CGFileFormatBmp& bmp, const Bytes& file, Bytes* pixels) {

@@ -33,12 +33,15 @@ TEST(IniFile, ValuesAsTheProfileFunctionsReadThem) {
                                        "Empty=\n"
                                        "Pi = 3.25\n"
                                        "Quoted=\"  spaced  \"\n"
-                                       "Long=" + longValue + "\n"
-                                       "Umlaut=gr\xC3\xBC\xC3\x9F" "e\n"
-                                       "[other]\n"
-                                       "One=2\n"
-                                       "[general]\n"
-                                       "Late=ignored\n");
+                                       "Long=" +
+                                           longValue +
+                                           "\n"
+                                           "Umlaut=gr\xC3\xBC\xC3\x9F"
+                                           "e\n"
+                                           "[other]\n"
+                                           "One=2\n"
+                                           "[general]\n"
+                                           "Late=ignored\n");
     EXPECT_TRUE(ini.GetIniValueBool(L"General", L"Yes"));
     EXPECT_TRUE(ini.GetIniValueBool(L"GENERAL", L"true"));
     EXPECT_FALSE(ini.GetIniValueBool(L"General", L"One"));

@@ -15,9 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -154,8 +154,10 @@ TEST_F(JavaBridgeTest, StartFailuresRaiseAndLeaveNothingLoaded) {
     const std::string savedHome = home ? home : "";
     ::unsetenv("JAVA_HOME");
     SetRuntimeLib(L"");
-    EXPECT_EQ(CString(L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime Environment-RuntimeLib is empty"),
-              StartError());
+    EXPECT_EQ(
+        CString(
+            L"Cannot initialize JVM: registry key SOFTWARE\\JavaSoft\\Java Runtime Environment-RuntimeLib is empty"),
+        StartError());
     SetRuntimeLib(CString::FromUtf8(m_dir / "nowhere/libjvm.so"));
     EXPECT_EQ(CString(L"Cannot initialize JVM: failed to load jvm.dll"), StartError());
     SetRuntimeLib(CString::FromUtf8(LV_JVM_LIB));

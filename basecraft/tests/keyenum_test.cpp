@@ -46,7 +46,8 @@ TEST(KeyEnumNames, BuildAndParse) {
         {L"enum_0x1a", false, false, 0, L"", "Reason: Could not locate user postfix _user_ or system postfix _.."},
         {L"enum_12_user_", false, false, 0, L"", "UID0xc is out of range."},
         {L"enum_12_", true, false, 12, L"", nullptr},
-        {L"list_0x1a_", false, false, 0, L"", "Invalid enumeration key name: list_0x1a_. Reason: Could not locate prefix enum_.."},
+        {L"list_0x1a_", false, false, 0, L"",
+         "Invalid enumeration key name: list_0x1a_. Reason: Could not locate prefix enum_.."},
         {L"enum_1z_", false, false, 0, L"", "Reason: Invalid UID 1z.."},
     };
     NTest::CTempDir dir;
@@ -126,7 +127,8 @@ TEST_F(KeyEnum, MergedListingHidesDeletedSystemItems) {
 TEST_F(KeyEnum, CounterMigrationAndExhaustion) {
     {
         CGKey machine = MachineKey(L"Views");
-        ASSERT_TRUE(machine.SetTagRGCString(L"FreeSubKeyUIDs_user_", RG<CString>{L"268435460", L"268435470", L"268435500"}));
+        ASSERT_TRUE(
+            machine.SetTagRGCString(L"FreeSubKeyUIDs_user_", RG<CString>{L"268435460", L"268435470", L"268435500"}));
     }
     CGKey views;
     ASSERT_TRUE(views.OpenApp(L"Views"));

@@ -110,8 +110,12 @@ TEST(Waits, TerminateEventEndsWaitsButFreeObjectsAreStillTaken) {
         COstrelTick timeout;
         bool free;
         DWORD expected;
-    } cases[] = {{0, true, WAIT_OBJECT_0}, {0, false, WAIT_TIMEOUT},       {1000, true, WAIT_OBJECT_0},
-                 {1000, false, WAIT_TIMEOUT}, {INFINITE_TICK, true, WAIT_OBJECT_0}, {INFINITE_TICK, false, WAIT_TIMEOUT}};
+    } cases[] = {{0, true, WAIT_OBJECT_0},
+                 {0, false, WAIT_TIMEOUT},
+                 {1000, true, WAIT_OBJECT_0},
+                 {1000, false, WAIT_TIMEOUT},
+                 {INFINITE_TICK, true, WAIT_OBJECT_0},
+                 {INFINITE_TICK, false, WAIT_TIMEOUT}};
     for (const Case& c : cases) {
         CEvent event(c.free, true);
         DWORD single = 0, multi = 0;
@@ -197,13 +201,15 @@ TEST(Locks, CriticalSectionWaitsWhateverTheTimeOut) {
 TEST(Locks, MultiLockTakesTheFreeObjectAndReleasesIt) {
     CMutex first, second, third;
     CSyncObject* objects[] = {&first, &second, &third};
-    CHolder holder([&] {
-        first.Lock();
-        third.Lock();
-    }, [&] {
-        first.Unlock();
-        third.Unlock();
-    });
+    CHolder holder(
+        [&] {
+            first.Lock();
+            third.Lock();
+        },
+        [&] {
+            first.Unlock();
+            third.Unlock();
+        });
     CGVestralMultiLock lock(objects, 3, false);
     EXPECT_EQ(lock.GetHandleCount(), 3) << "no terminate event on a plain thread";
     EXPECT_EQ(lock.Lock(100, false), WAIT_OBJECT_0 + 1);
@@ -213,7 +219,7 @@ TEST(Locks, MultiLockTakesTheFreeObjectAndReleasesIt) {
     EXPECT_EQ(lock.Lock(0, false), WAIT_OBJECT_0 + 1) << "a mutex is re-entrant for its owner";
     EXPECT_TRUE(lock.Unlock());
     EXPECT_FALSE(lock.IsLocked(1));
-    second.Unlock();  // the second Lock took it twice
+    second.Unlock(); // the second Lock took it twice
     bool freeElsewhere = false;
     std::thread([&] { freeElsewhere = second.Lock(0) && second.Unlock(); }).join();
     EXPECT_TRUE(freeElsewhere);
@@ -294,7 +300,7 @@ TEST_F(LockList, TimeOutDumpsTheHeldLocks) {
                 holderId = NPlat::GetCurrentThreadId();
                 single = std::make_unique<CGVestralSingleLock>(&held, true);
                 multi = std::make_unique<CGVestralMultiLock>(pair, 2, false);
-                multi->Lock(0, false);  // takes the free mutex, not the semaphore
+                multi->Lock(0, false); // takes the free mutex, not the semaphore
                 holderLock = single.get();
                 holderMulti = multi.get();
             },

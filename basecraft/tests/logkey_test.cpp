@@ -93,7 +93,7 @@ TEST_F(LogKey, PipeGroupOwnsTheSocket) {
     ASSERT_TRUE(logging.SetTagCString(L"LogType", L"PIPE"));
     ASSERT_TRUE(logging.SetTagCString(L"PipeName", L"\\\\.\\pipe\\keyed"));
     ASSERT_TRUE(logging.SetTagCString(L"PipeGroup", L"nogroup"));
-    struct stat st{};
+    struct stat st {};
     {
         CGLogStream stream;
         ASSERT_TRUE(NLogKey::InitLogging(app, &stream));
@@ -110,6 +110,7 @@ TEST_F(LogKey, PipeGroupOwnsTheSocket) {
         EXPECT_EQ(st.st_gid, ::getegid());
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    EXPECT_EQ(events, (std::vector<std::string>{"unknown log pipe group no-such-group-lv: only the owner may read the pipe"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"unknown log pipe group no-such-group-lv: only the owner may read the pipe"}));
     NPlat::SetEventSink(previous);
 }

@@ -99,7 +99,7 @@ TEST(LogStream, LevelTableGatesKinds) {
         CGLogStream::ELevel level;
         bool written[4];
     } cases[] = {
-        {CGLogStream::NONE, {false, false, false, true}},  {CGLogStream::LOW, {false, false, true, true}},
+        {CGLogStream::NONE, {false, false, false, true}}, {CGLogStream::LOW, {false, false, true, true}},
         {CGLogStream::NORMAL, {false, true, true, true}}, {CGLogStream::HIGH, {false, true, true, true}},
         {CGLogStream::ALL, {true, true, true, true}},
     };

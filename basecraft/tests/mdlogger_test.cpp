@@ -54,7 +54,9 @@ protected:
         while (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
-    static bool WellFormed(const std::string& file) { return NTest::Run("xmllint --noout '" + file + "' 2>/dev/null") == 0; }
+    static bool WellFormed(const std::string& file) {
+        return NTest::Run("xmllint --noout '" + file + "' 2>/dev/null") == 0;
+    }
 
     std::unique_ptr<CLogCapture> m_log;
     std::string m_folder;
@@ -64,7 +66,8 @@ TEST_F(MdLoggerTest, MissingSettingsAreWrittenAsDefaultsAndLeaveTheLoggerOff) {
     CGMDLogger* logger = CGMDLogger::Instance();
     CGKey lib = MachineKey(L"Lib");
     logger->Init(lib, L"Sub", L"Viewer", L"8.0", L"1", L"", CString::FromUtf8(m_dir / "r"));
-    EXPECT_EQ(1, m_log->Count({"12895", "Measurement data settings not found for: Sub:Viewer. Using defaults instead"}));
+    EXPECT_EQ(1,
+              m_log->Count({"12895", "Measurement data settings not found for: Sub:Viewer. Using defaults instead"}));
 
     CGKey avail, own;
     ASSERT_TRUE(avail.OpenIfExists(lib, L"Availability"));
@@ -101,8 +104,9 @@ TEST_F(MdLoggerTest, PerProcessIntervalAndRecordLayout) {
     ASSERT_GE(text.size(), 13u);
     EXPECT_EQ("</dataroot>\r\n", text.substr(text.size() - 13));
     EXPECT_EQ("1", XPath(Gen(1), "string(/dataroot/amdAgent/amdDataSweepInterval)"));
-    EXPECT_EQ("Sub|Viewer|8.0|123|P1",
-              XPath(Gen(1), "concat(//SubSys,\"|\",//Process,\"|\",//Version,\"|\",//BuildNumber,\"|\",//PatchesApplied)"));
+    EXPECT_EQ(
+        "Sub|Viewer|8.0|123|P1",
+        XPath(Gen(1), "concat(//SubSys,\"|\",//Process,\"|\",//Version,\"|\",//BuildNumber,\"|\",//PatchesApplied)"));
     EXPECT_EQ("amdHdr amdAgent amd pmd",
               XPath(Gen(1), "concat(name(/dataroot/*[1]),\" \",name(/dataroot/*[2]),\" \",name(/dataroot/*[3]),\" \","
                             "name(/dataroot/*[4]))"));
@@ -120,7 +124,7 @@ TEST_F(MdLoggerTest, CountersResetPerSweepAndKeepAtMostHundredDurations) {
     CGCounter timed(L"Timed", true, true);
     CGCounter twin(L"Load", true, false);
     EXPECT_EQ(1, m_log->Count({"12900", "Load: counter with the same name already exists"}));
-    logger->Register(&load);  // the same object again is ignored
+    logger->Register(&load); // the same object again is ignored
 
     for (int i = 0; i < 3; ++i) load.Succeeded(1.5);
     load.Failed();
@@ -130,10 +134,12 @@ TEST_F(MdLoggerTest, CountersResetPerSweepAndKeepAtMostHundredDurations) {
     logger->Sweep();
 
     ASSERT_TRUE(WellFormed(Gen(1)));
-    EXPECT_EQ("3 1 0 1", XPath(Gen(1), "concat(/dataroot/amd[1]/LoadSucceeded[1],\" \",/dataroot/amd[1]/LoadFailed[1],"
-                                       "\" \",/dataroot/amd[1]/LoadSucceeded[2],\" \",/dataroot/amd[1]/LoadFailed[2])"));
-    EXPECT_EQ("0 0 0", XPath(Gen(1), "concat(sum(/dataroot/amd[2]/LoadSucceeded),\" \",sum(/dataroot/amd[2]/LoadFailed),"
-                                     "\" \",/dataroot/amd[2]/TimedSucceeded)"));
+    EXPECT_EQ("3 1 0 1",
+              XPath(Gen(1), "concat(/dataroot/amd[1]/LoadSucceeded[1],\" \",/dataroot/amd[1]/LoadFailed[1],"
+                            "\" \",/dataroot/amd[1]/LoadSucceeded[2],\" \",/dataroot/amd[1]/LoadFailed[2])"));
+    EXPECT_EQ("0 0 0",
+              XPath(Gen(1), "concat(sum(/dataroot/amd[2]/LoadSucceeded),\" \",sum(/dataroot/amd[2]/LoadFailed),"
+                            "\" \",/dataroot/amd[2]/TimedSucceeded)"));
     EXPECT_EQ("150", XPath(Gen(1), "string(/dataroot/amd[1]/TimedSucceeded)"));
     EXPECT_EQ("100", XPath(Gen(1), "count(/dataroot/pmd[1]/Timed)"));
     EXPECT_EQ("0.25 99.25", XPath(Gen(1), "concat(/dataroot/pmd[1]/Timed[1],\" \",/dataroot/pmd[1]/Timed[100])"));
@@ -206,7 +212,7 @@ TEST_F(MdLoggerTest, SweepThreadSweepsAtOnceAndStopsOnTerminate) {
     CGMDLogger* logger = Logger();
     logger->Go();
     ASSERT_TRUE(logger->IsGoing());
-    logger->Go();  // already running: nothing
+    logger->Go(); // already running: nothing
     // The first sweep comes at the start of the thread; the next one only
     // after five minutes, so terminating now ends the loop during its sleep.
     for (int i = 0; i < 2000 && !WellFormed(Gen(1)); ++i) ::usleep(10000);

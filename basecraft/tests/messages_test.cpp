@@ -90,7 +90,7 @@ TEST(Subjects, NotifyInOrderOfAttachmentAndCountDuplicates) {
     subject.NotifyObservers(msg);
     EXPECT_EQ(log, "BA") << "one DetachObserver removes the first registration";
     subject.DetachObserver(&a);
-    subject.DetachObserver(&a);  // not there: nothing happens
+    subject.DetachObserver(&a); // not there: nothing happens
     subject.DetachObserver(&b);
     EXPECT_FALSE(subject.HasObservers());
 }
@@ -157,7 +157,7 @@ TEST_F(Messages, FirstIdleObserverKicksTheMainThreadOnce) {
 
 TEST_F(Messages, PostedMessagesArriveOnTheUserInterfaceThreadInOrder) {
     NMessageImpl::InitMsg();
-    NMessageImpl::InitMsg();  // a second call does nothing
+    NMessageImpl::InitMsg(); // a second call does nothing
     std::atomic<int> wakes{0};
     NMessageImpl::SetWakeHandler([&] { ++wakes; });
     CRecorder recorder;

@@ -1,8 +1,8 @@
+#include "basecraft/lockswait.h"
 #include "basecraft/logperfcounter.h"
 #include "basecraft/logperfcounter_stopwatch.h"
 #include "basecraft/logperfcounter_word.h"
 #include "basecraft/logstream.h"
-#include "basecraft/lockswait.h"
 
 #include "registry_fixture.h"
 
@@ -138,10 +138,8 @@ for name, calls, per_call, total in rows[1:]:
 
 TEST_F(PerfCounters, RecordedSectionsAreWrittenNestedToTheProcessLog) {
     CLogCapture log(m_dir / "log.txt");
-    CLogReleasePerfCounter::SetRecord(true);  // no performance log: ignored
-    {
-        CLogPerfCounter2 ignored(L"NotRecorded");
-    }
+    CLogReleasePerfCounter::SetRecord(true); // no performance log: ignored
+    { CLogPerfCounter2 ignored(L"NotRecorded"); }
     OpenPerformanceLog();
     CLogReleasePerfCounter::SetRecord(true);
     {
@@ -150,7 +148,7 @@ TEST_F(PerfCounters, RecordedSectionsAreWrittenNestedToTheProcessLog) {
         {
             CLogReleasePerfCounter inner(L"ReadHeader");
             Pass(2);
-            CLogPerfCounter2 deepest(L"Parse");  // the other kind shares the table
+            CLogPerfCounter2 deepest(L"Parse"); // the other kind shares the table
             Pass(4);
         }
         Pass(8);
@@ -187,7 +185,7 @@ TEST_F(PerfCounters, TheAlwaysActiveKindAndTheSingleInterval) {
     EXPECT_EQ(total.GetCalls(), 2u);
     EXPECT_EQ(total.GetTotal(), 9 * NLogPerf::GetFrequency() / 1000);
     EXPECT_EQ(total.GetName(), std::wstring(L"Decode"));
-    CLogPerfCounter2::DumpResults(true);  // does nothing
+    CLogPerfCounter2::DumpResults(true); // does nothing
     EXPECT_EQ(total.GetCalls(), 2u);
 
     CLogPerfCounter3 interval;
@@ -203,15 +201,15 @@ TEST(StopWatch, LogsTheTotalAndOnceThereAreLapsTheLapToo) {
         EXPECT_TRUE(once.IsRunning());
         once.Stop(true, 0);
         EXPECT_FALSE(once.IsRunning());
-        once.Stop(true, 0);  // not running: nothing
+        once.Stop(true, 0); // not running: nothing
     }
     EXPECT_EQ(log.Count({"<I>", ":10629] Once : total time: "}), 1) << log.Text();
     EXPECT_EQ(log.Count({":10630]"}), 0) << log.Text();
 
     CGStopWatch laps(L"Laps", false);
-    laps.Lap(true, 0);  // not running: nothing
+    laps.Lap(true, 0); // not running: nothing
     laps.Start();
-    VestralSleep(2);  // the first lap is not empty, so that lap and total differ from the second on
+    VestralSleep(2); // the first lap is not empty, so that lap and total differ from the second on
     laps.Lap(true, 0);
     EXPECT_EQ(laps.GetLapTime(), laps.GetTotalTime());
     laps.Stop(true, 42);
@@ -233,7 +231,7 @@ TEST(StopWatch, LogsTheTotalAndOnceThereAreLapsTheLapToo) {
     EXPECT_EQ(laps.GetTotalTime(), COstrelTick(0));
     EXPECT_FALSE(laps.IsRunning());
     {
-        CGStopWatch running(L"Running");  // stopped and logged by its end
+        CGStopWatch running(L"Running"); // stopped and logged by its end
     }
     EXPECT_EQ(log.Count({":10629] Running : total time: "}), 1) << log.Text();
 }

@@ -24,17 +24,21 @@ struct CEvents {
     std::vector<int> ids;
     NPlat::EventSink previous;
     CEvents() {
-        previous = NPlat::SetEventSink([this](const CString&, NPlat::EEventType, int id, const CString&) { ids.push_back(id); });
+        previous = NPlat::SetEventSink(
+            [this](const CString&, NPlat::EEventType, int id, const CString&) { ids.push_back(id); });
     }
     ~CEvents() { NPlat::SetEventSink(previous); }
 };
 
-void WaitFor(const CGProcess& p) { ASSERT_EQ(NPlat::WaitForSingleObject(static_cast<void*>(p), INFINITE), WAIT_OBJECT_0); }
+void WaitFor(const CGProcess& p) {
+    ASSERT_EQ(NPlat::WaitForSingleObject(static_cast<void*>(p), INFINITE), WAIT_OBJECT_0);
+}
 
 TEST(SplitCommandLine, QuotesAndBackslashes) {
     using V = std::vector<std::string>;
     EXPECT_EQ(NPlat::SplitCommandLine(L"sh -c 'echo o; echo e >&2'"), (V{"sh", "-c", "echo o; echo e >&2"}));
-    EXPECT_EQ(NPlat::SplitCommandLine(L"  prog \"a b\" \"q\\\"x\" c:\\dir\\f  "), (V{"prog", "a b", "q\"x", "c:\\dir\\f"}));
+    EXPECT_EQ(NPlat::SplitCommandLine(L"  prog \"a b\" \"q\\\"x\" c:\\dir\\f  "),
+              (V{"prog", "a b", "q\"x", "c:\\dir\\f"}));
     EXPECT_EQ(NPlat::SplitCommandLine(L"a '' b"), (V{"a", "", "b"}));
     EXPECT_TRUE(NPlat::SplitCommandLine(L"   ").empty());
 }
@@ -123,7 +127,7 @@ TEST(Process, FailuresAreLoggedAndNothingStarts) {
     EXPECT_EQ(log.Count({"10616", "Failed to start process Last Error = "}), 1);
     EXPECT_EQ(log.Count({"10613", "nodir/o: failed to create output file for process: true"}), 1);
     EXPECT_FALSE(NTest::ReadFile(dir / "started").size());
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat((dir / "started").c_str(), &st), 0);
 }
 
@@ -173,7 +177,7 @@ TEST(FilePipe, OneServerPerNameAndMessagesCutAt4096) {
     EXPECT_EQ(got, std::string(4096, 'x') + "\xe9\x2d!");
 
     // Closed: the name is free again, and no socket is left behind.
-    struct stat st{};
+    struct stat st {};
     EXPECT_NE(::stat(CFilePipe::SocketPath(name).ToUtf8().c_str(), &st), 0);
     EXPECT_TRUE(second.Open(name));
 }
@@ -226,7 +230,7 @@ TEST(FilePipe, OtherUsersCannotConnectUnlessInTheReaderGroup) {
     const bool opened = pipe.Open(name);
     CFilePipe::SetReaderGroup(static_cast<gid_t>(-1));
     ASSERT_TRUE(opened);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(CFilePipe::SocketPath(name).ToUtf8().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0660u);
     EXPECT_EQ(st.st_gid, NTest::kNobody);

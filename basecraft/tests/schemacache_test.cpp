@@ -35,7 +35,8 @@ TEST_F(SchemaCacheTest, LoadsTheSchemasOfTheDataLocation) {
     NTest::WriteFile(m_dir / "a.xsd", Xsd("http://example.org/ns/alpha", "a"));
     NTest::WriteFile(m_dir / "b.xsd", Xsd("urn:other/alpha.xsd", "b"));
     NTest::WriteFile(m_dir / "Plain.xsd", Xsd("", "p"));
-    NTest::WriteFile(m_dir / "broken.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element/></xs:schema>");
+    NTest::WriteFile(m_dir / "broken.xsd",
+                     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element/></xs:schema>");
     NTest::WriteFile(m_dir / "ReportsSchema.xml",
                      "<Schema xmlns='urn:schemas-microsoft-com:xml-data'><ElementType name='r'/></Schema>");
 
@@ -45,14 +46,18 @@ TEST_F(SchemaCacheTest, LoadsTheSchemasOfTheDataLocation) {
                                      L"xmlns:alpha='http://example.org/ns/alpha' ");
     EXPECT_EQ(cache.GetCache()->get_length(), 4) << "the second alpha schema is in, without a binding";
     EXPECT_EQ(m_log.Count({"<I>", ":10669]", "Application Data URL: " + m_dir.Path()}), 1);
-    EXPECT_EQ(m_log.Count({"<E>", ":12909]", "no target namespace found in " + m_dir / "Plain.xsd" +
-                                                 ", using http://www.lumivue.org/schemas/plain.xsd"}),
+    EXPECT_EQ(m_log.Count({"<E>", ":12909]",
+                           "no target namespace found in " + m_dir / "Plain.xsd" +
+                               ", using http://www.lumivue.org/schemas/plain.xsd"}),
               1);
-    EXPECT_EQ(m_log.Count({"<E>", ":12910]", "Schema file: " + m_dir / "b.xsd" +
-                                                 " not added to XML Schema Cache because it's prefix (alpha) is already defined"}),
+    EXPECT_EQ(m_log.Count({"<E>", ":12910]",
+                           "Schema file: " + m_dir / "b.xsd" +
+                               " not added to XML Schema Cache because it's prefix (alpha) is already defined"}),
               1);
     EXPECT_EQ(m_log.Count({"<E>", ":10672]", "could not load XML schema (" + m_dir / "broken.xsd" + "); reason: "}), 1);
-    EXPECT_EQ(m_log.Count({"<I>", ":10673]", "added URI: x-schema:ReportsSchema.xml (" + m_dir / "ReportsSchema.xml" + ")"}), 1);
+    EXPECT_EQ(
+        m_log.Count({"<I>", ":10673]", "added URI: x-schema:ReportsSchema.xml (" + m_dir / "ReportsSchema.xml" + ")"}),
+        1);
 
     cache.Terminate();
     EXPECT_FALSE(cache.GetCache());
@@ -83,12 +88,13 @@ TEST_F(SchemaCacheTest, ValidatingDocumentsAgreeWithXmllint) {
     // Beside the data location, which a singleton made in this test would read.
     ::mkdir((m_dir / "schemas").c_str(), 0755);
     const std::string xsd = m_dir / "schemas/order.xsd";
-    NTest::WriteFile(xsd, "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:lumivue:test:order' "
-                          "xmlns='urn:lumivue:test:order' elementFormDefault='qualified'>"
-                          "<xs:element name='order'><xs:complexType><xs:sequence>"
-                          "<xs:element name='item' minOccurs='1' maxOccurs='unbounded'><xs:complexType>"
-                          "<xs:attribute name='count' type='xs:positiveInteger' use='required'/>"
-                          "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>");
+    NTest::WriteFile(xsd,
+                     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema' targetNamespace='urn:lumivue:test:order' "
+                     "xmlns='urn:lumivue:test:order' elementFormDefault='qualified'>"
+                     "<xs:element name='order'><xs:complexType><xs:sequence>"
+                     "<xs:element name='item' minOccurs='1' maxOccurs='unbounded'><xs:complexType>"
+                     "<xs:attribute name='count' type='xs:positiveInteger' use='required'/>"
+                     "</xs:complexType></xs:element></xs:sequence></xs:complexType></xs:element></xs:schema>");
     ASSERT_TRUE(CGXMLSchemaCache::Instance()->AddXSD(CString::FromUtf8(xsd)));
     EXPECT_EQ(m_log.Count({"<E>", ":10671]", "error adding URI: urn:lumivue:test:order"}), 1)
         << "a URN gives no usable prefix; the schema checks documents all the same";

@@ -35,7 +35,8 @@ std::vector<std::string> Facl(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string line : Lines(out)) {
         const auto effective = line.find("#effective:");
-        if (effective != std::string::npos) line = line.substr(0, line.rfind(':', line.find('\t')) + 1) + line.substr(effective + 11);
+        if (effective != std::string::npos)
+            line = line.substr(0, line.rfind(':', line.find('\t')) + 1) + line.substr(effective + 11);
         if (line.rfind("mask::", 0) != 0) lines.push_back(line);
     }
     return lines;
@@ -71,7 +72,8 @@ TEST(AccessList, EditsEntriesAccountByAccount) {
     CGSecurity s;
     ASSERT_EQ(1, s.AddRights(L"", L"daemon", 0x120089, true, 0));
     ASSERT_EQ(1, s.AddRights(L"", L"daemon", NPlat::GENERIC_ALL, true, 0));
-    EXPECT_EQ(Lines(s), (std::vector<std::string>{"Type: 0, Flags: 0, Mask: 10120089, SID: Unix User\\daemon (User SID)"}));
+    EXPECT_EQ(Lines(s),
+              (std::vector<std::string>{"Type: 0, Flags: 0, Mask: 10120089, SID: Unix User\\daemon (User SID)"}));
     // Denying takes the right from the allowed entry and puts the denial first.
     ASSERT_EQ(1, s.AddRights(L"", L"Unix User\\daemon", 0x1, false, 0));
     // Inherited entries are never changed: the account gets entries of its own.
@@ -169,7 +171,8 @@ TEST(AccessList, WritesTheAclThatGetfaclReads) {
           {Owner(), NPlat::GENERIC_ALL, true},
           {L"daemon", NPlat::FILE_GENERIC_READ | NPlat::FILE_GENERIC_WRITE, true}},
          {"user::r-x", "user:daemon:r--", "group::---", "other::---"}},
-        {"rights without a POSIX meaning give none", {{L"bin", 0x10000, true}, {OwningGroup(), NPlat::GENERIC_EXECUTE, true}},
+        {"rights without a POSIX meaning give none",
+         {{L"bin", 0x10000, true}, {OwningGroup(), NPlat::GENERIC_EXECUTE, true}},
          {"user::---", "user:bin:---", "group::--x", "other::---"}},
     };
     CTempDir dir;
@@ -189,7 +192,8 @@ TEST(AccessList, WritesTheAclThatGetfaclReads) {
     CGSecurity browse;
     ASSERT_EQ(1, browse.AddRights(L"", L"staff", NPlat::GENERIC_READ | NPlat::GENERIC_EXECUTE, true, 0));
     ASSERT_EQ(1, browse.SetRightsToFile(CString::FromUtf8(dir / "folder")));
-    EXPECT_EQ(Facl(dir / "folder"), (std::vector<std::string>{"user::---", "group::---", "group:staff:r-x", "other::---"}));
+    EXPECT_EQ(Facl(dir / "folder"),
+              (std::vector<std::string>{"user::---", "group::---", "group:staff:r-x", "other::---"}));
 
     // A link is left alone, and so is the file it names; a missing path fails quietly.
     NTest::WriteFile(dir / "target", "data");
@@ -269,13 +273,14 @@ TEST(AccessList, ReadsWhatSetfaclWroteAndWritesItBack) {
     CFd fd(file);
     CGSecurity s;
     ASSERT_EQ(1, s.GetRightsFrom(fd));
-    EXPECT_EQ(Lines(s), (std::vector<std::string>{
-                            "Type: 1, Flags: 0, Mask: 89, SID: " + std::string("Unix Group\\") + GroupName() + " (Group SID)",
-                            "Type: 1, Flags: 0, Mask: 89, SID: Unix User\\daemon (User SID)",
-                            "Type: 0, Flags: 0, Mask: 12019f, SID: Unix User\\" + OwnerName() + " (User SID)",
-                            "Type: 0, Flags: 0, Mask: 120089, SID: ", // an account that is gone
-                            "Type: 0, Flags: 0, Mask: 120089, SID: \\Everyone (SID of a well-known group)",
-                        }));
+    EXPECT_EQ(Lines(s),
+              (std::vector<std::string>{
+                  "Type: 1, Flags: 0, Mask: 89, SID: " + std::string("Unix Group\\") + GroupName() + " (Group SID)",
+                  "Type: 1, Flags: 0, Mask: 89, SID: Unix User\\daemon (User SID)",
+                  "Type: 0, Flags: 0, Mask: 12019f, SID: Unix User\\" + OwnerName() + " (User SID)",
+                  "Type: 0, Flags: 0, Mask: 120089, SID: ", // an account that is gone
+                  "Type: 0, Flags: 0, Mask: 120089, SID: \\Everyone (SID of a well-known group)",
+              }));
 }
 
 TEST(AccessList, ChangesTheObjectsOwnList) {
@@ -289,7 +294,8 @@ TEST(AccessList, ChangesTheObjectsOwnList) {
         CGSecurity s;
         ASSERT_EQ(1, s.AddRights(fd, L"", L"bin", NPlat::GENERIC_READ | NPlat::GENERIC_EXECUTE, true, 0));
     }
-    EXPECT_EQ(Facl(file), (std::vector<std::string>{"user::rw-", "user:daemon:r--", "user:bin:r-x", "group::r--", "other::---"}));
+    EXPECT_EQ(Facl(file),
+              (std::vector<std::string>{"user::rw-", "user:daemon:r--", "user:bin:r-x", "group::r--", "other::---"}));
 
     // Every account on the file gets the right, in a list of our own.
     CGSecurity users;
@@ -300,7 +306,8 @@ TEST(AccessList, ChangesTheObjectsOwnList) {
     const std::string out = dir / "out";
     NTest::WriteFile(out, "b");
     ASSERT_EQ(1, users.SetRightsToFile(CString::FromUtf8(out)));
-    EXPECT_EQ(Facl(out), (std::vector<std::string>{"user::-w-", "user:daemon:-w-", "user:bin:-w-", "group::-w-", "other::---"}));
+    EXPECT_EQ(Facl(out),
+              (std::vector<std::string>{"user::-w-", "user:daemon:-w-", "user:bin:-w-", "group::-w-", "other::---"}));
 
     // A descriptor that is no file.
     EXPECT_EQ(0, users.GetRightsFrom(-1));

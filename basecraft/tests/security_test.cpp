@@ -13,7 +13,9 @@ namespace {
 using NTest::CTempDir;
 using Flags = CBitMaskT<CGSecurity::EEncrypt>;
 
-std::string Bytes(const RG<unsigned char>& rg) { return std::string(reinterpret_cast<const char*>(rg.GetData()), static_cast<std::size_t>(rg.GetSize())); }
+std::string Bytes(const RG<unsigned char>& rg) {
+    return std::string(reinterpret_cast<const char*>(rg.GetData()), static_cast<std::size_t>(rg.GetSize()));
+}
 
 TEST(Security, ProtectedDataRoundTripsAndNeverShowsInClear) {
     CTempDir dir;
@@ -36,7 +38,7 @@ TEST(Security, ProtectedDataRoundTripsAndNeverShowsInClear) {
         EXPECT_NE(Bytes(again), bytes);
     }
     // The key is the user's alone.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(NPlat::ProtectKeyFile().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(st.st_uid, ::geteuid());

@@ -21,7 +21,7 @@ struct CFakeService {
     DWORD state = SERVICE_STOPPED;
     DWORD type = SERVICE_WIN32_OWN_PROCESS;
     DWORD pid = 0;
-    int pollsToRun = 0;     // status reads after a start before it runs (-1: never)
+    int pollsToRun = 0; // status reads after a start before it runs (-1: never)
     bool refuseDelete = false;
     std::vector<CString> dependants;
 };
@@ -51,7 +51,7 @@ public:
         m_calls += "start " + name.ToUtf8() + ";";
         CFakeService& s = m_services.at(name);
         s.state = s.pollsToRun == 0 ? SERVICE_RUNNING : SERVICE_START_PENDING;
-        if (s.pollsToRun > 0) --s.pollsToRun;  // the read right after the request
+        if (s.pollsToRun > 0) --s.pollsToRun; // the read right after the request
         return true;
     }
     bool StopService(const CString& name, bool* notActive) override {
@@ -135,10 +135,18 @@ TEST_F(ServicesTest, StartWaitsInFiveSecondStepsUpToFiveAttempts) {
     } cases[] = {
         {"up", SERVICE_RUNNING, 0, true, {"880] Display up (up): already running"}, 0},
         {"quick", SERVICE_STOPPED, 0, true, {"896] quick (Display quick): started successfully in 1 attempt(s)"}, 0},
-        {"slow", SERVICE_STOPPED, 4, true,
+        {"slow",
+         SERVICE_STOPPED,
+         4,
+         true,
          {"886] Service still starting, Attempt: 1", "Attempt: 2", "Attempt: 3",
-          "896] slow (Display slow): started successfully in 4 attempt(s)"}, 15000},
-        {"stuck", SERVICE_STOPPED, -1, false, {"Attempt: 5", "893] stuck (Display stuck): failed to start service in 6 attempts"},
+          "896] slow (Display slow): started successfully in 4 attempt(s)"},
+         15000},
+        {"stuck",
+         SERVICE_STOPPED,
+         -1,
+         false,
+         {"Attempt: 5", "893] stuck (Display stuck): failed to start service in 6 attempts"},
          25000},
     };
     for (const Case& c : cases) {
@@ -196,8 +204,9 @@ TEST_F(ServicesTest, StopProcessAndRemove) {
     EXPECT_FALSE(shared->StopProcess());
     const int stopped = LineOf("906] shared");
     EXPECT_GE(stopped, 0);
-    EXPECT_GT(LineOf("13536] shared (Display shared): service may not be stopped; it does not run in a separate process"),
-              stopped);
+    EXPECT_GT(
+        LineOf("13536] shared (Display shared): service may not be stopped; it does not run in a separate process"),
+        stopped);
 
     Add("own", SERVICE_RUNNING);
     m_fake.m_services[L"own"].pid = 4242;

@@ -97,7 +97,7 @@ TEST_F(SharesTest, MountPassesCredentialsAsGivenAndNamesEachFailure) {
         m_fake.m_status = c.status;
         EXPECT_EQ(c.text, MountError()) << c.status;
     }
-    EXPECT_EQ(1, m_log->Count({"NAS mounted"}));  // failures are thrown, not logged
+    EXPECT_EQ(1, m_log->Count({"NAS mounted"})); // failures are thrown, not logged
 }
 
 TEST_F(SharesTest, DismountForcesOpenConnectionsAndNeverThrows) {

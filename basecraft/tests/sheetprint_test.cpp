@@ -24,17 +24,19 @@ namespace {
 
 struct CWord {
     std::string text;
-    double x0, y0, x1, y1;  // points, from the top left of the paper
+    double x0, y0, x1, y1; // points, from the top left of the paper
 };
 
 std::vector<CWord> Words(const std::string& pdf) {
     std::vector<CWord> words;
     const std::string html = NTest::Output("pdftotext -bbox '" + pdf + "' -");
-    static const std::regex word(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    static const std::regex word(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
     for (auto it = std::sregex_iterator(html.begin(), html.end(), word); it != std::sregex_iterator(); ++it) {
         std::string text = (*it)[5];
         for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}})
-            for (std::size_t at; (at = text.find(entity)) != std::string::npos;) text.replace(at, std::strlen(entity), c);
+            for (std::size_t at; (at = text.find(entity)) != std::string::npos;)
+                text.replace(at, std::strlen(entity), c);
         words.push_back({text, std::stod((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
     }
     return words;
@@ -79,7 +81,7 @@ struct CTestBitmap {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 BYTE* p = &bits[static_cast<size_t>(y * stride + x * 3)];
-                p[0] = x < w / 2 ? 0 : 255;  // B, G, R
+                p[0] = x < w / 2 ? 0 : 255; // B, G, R
                 p[1] = 0;
                 p[2] = x < w / 2 ? 255 : 0;
             }
@@ -154,7 +156,9 @@ TEST_F(SheetPrintTest, HeaderAndReport) {
     const auto words = Words(m_pdf);
     std::string all;
     for (const CWord& w : words) all += w.text + " ";
-    EXPECT_EQ(all, "Patient Demographics Name: Doe^John ID: 12345 Born: 1970-01-01 Report Findings: none. Impression: normal ");
+    EXPECT_EQ(
+        all,
+        "Patient Demographics Name: Doe^John ID: 12345 Born: 1970-01-01 Report Findings: none. Impression: normal ");
     // Both titles start at 15; the report's title line begins at header + gap.
     const CWord* title = Find(words, "Patient");
     const CWord* report = Find(words, "Report");
@@ -190,8 +194,9 @@ TEST_F(SheetPrintTest, ImageScaledByHeightAndCentred) {
     // On the page: red left half, blue right half, centred between the margins.
     const int dpi = 100;
     const CRaster page = Render(m_pdf, dpi, m_dir.Path());
-    const double px = dpi / 72.0 * m_points;  // pixels per logical unit
-    const int midY = static_cast<int>((m_top / 72.0 * dpi) + (Logged(m_log, "10549", "htHeader = ") + 5 + height / 2) * px);
+    const double px = dpi / 72.0 * m_points; // pixels per logical unit
+    const int midY =
+        static_cast<int>((m_top / 72.0 * dpi) + (Logged(m_log, "10549", "htHeader = ") + 5 + height / 2) * px);
     int first = -1, last = -1, firstBlue = -1;
     for (int x = 0; x < page.width; ++x) {
         const bool red = page.IsColor(x, midY, 255, 0, 0), blue = page.IsColor(x, midY, 0, 0, 255);
@@ -211,7 +216,9 @@ TEST_F(SheetPrintTest, ImageScaledByHeightAndCentred) {
     EXPECT_NEAR(UnitsX(words[4].x0), 0, 2);
     EXPECT_EQ(words[7].text, "footer");
     EXPECT_NEAR(UnitsX(words[7].x1), 1000, 3);
-    for (int i = 4; i < 8; ++i) EXPECT_NEAR(UnitsY(words[static_cast<size_t>(i)].y1), wp.GetPageHeight(), 4) << words[static_cast<size_t>(i)].text;
+    for (int i = 4; i < 8; ++i)
+        EXPECT_NEAR(UnitsY(words[static_cast<size_t>(i)].y1), wp.GetPageHeight(), 4)
+            << words[static_cast<size_t>(i)].text;
 }
 
 // A report too long for the space below the image ends with the truncation
@@ -276,7 +283,7 @@ TEST_F(SheetPrintTest, FailuresAreLoggedAndReleaseTheJob) {
                                         " user to the Printer Server's user database"}),
               1);
     wp.AbortJob();
-    EXPECT_TRUE(wp.AbortJob());  // released: nothing left to abort
+    EXPECT_TRUE(wp.AbortJob()); // released: nothing left to abort
 
     // The same printer with an output file prints into the file.
     CGDriveWP toFile;
@@ -285,7 +292,8 @@ TEST_F(SheetPrintTest, FailuresAreLoggedAndReleaseTheJob) {
     toFile.SetHeader(L"into a file");
     EXPECT_TRUE(toFile.PrintSheet());
     EXPECT_TRUE(toFile.EndJob());
-    EXPECT_NE(NTest::Output("pdftotext '" + out + "' -").find("into a file"), std::string::npos) << NTest::Output("pdftotext '" + out + "' -");
+    EXPECT_NE(NTest::Output("pdftotext '" + out + "' -").find("into a file"), std::string::npos)
+        << NTest::Output("pdftotext '" + out + "' -");
     NPlat::DeleteDC(printer);
     ::unsetenv("CUPS_SERVER");
 

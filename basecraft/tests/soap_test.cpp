@@ -16,7 +16,8 @@ namespace {
 
 using NTest::CTempDir;
 
-const char kEnvelopeOpen[] = "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>";
+const char kEnvelopeOpen[] =
+    "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>";
 const char kEnvelopeClose[] = "</soapenv:Body></soapenv:Envelope>";
 
 // A one-shot HTTP server on the loopback: answers each connection with the
@@ -62,8 +63,7 @@ private:
             }
             requests.push_back(in);
             const std::string out = reply;
-            if (::write(c, out.data(), out.size()) < 0) {
-            }
+            if (::write(c, out.data(), out.size()) < 0) {}
             ::close(c);
         }
     }
@@ -75,8 +75,8 @@ private:
 };
 
 std::string Reply(int status, const std::string& body, const std::string& type = "text/xml; charset=utf-8") {
-    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 IXMLDOMDocument2Ptr Request(const wchar_t* text) {
@@ -92,15 +92,19 @@ std::string BodyOf(const std::string& request) { return request.substr(request.f
 class SoapTest : public NTest::CRegistryTest {};
 
 TEST_F(SoapTest, FaultMultipartAndStatusErrors) {
-    const std::string fault = std::string(kEnvelopeOpen) +
-                              "<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>Locked by Ärzte</faultstring>"
-                              "</soapenv:Fault>" + kEnvelopeClose;
+    const std::string fault =
+        std::string(kEnvelopeOpen) +
+        "<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>Locked by Ärzte</faultstring>"
+        "</soapenv:Fault>" +
+        kEnvelopeClose;
     const std::string multipart = "--b1\r\nContent-Type: text/xml\r\n\r\n" + std::string(kEnvelopeOpen) + "<r>ok</r>" +
-                                  kEnvelopeClose + "\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-ID: <a1>\r\n\r\n"
+                                  kEnvelopeClose +
+                                  "\r\n--b1\r\nContent-Type: application/octet-stream\r\nContent-ID: <a1>\r\n\r\n"
                                   "BINARY\r\n--b1--\r\n";
-    const std::string otherPrefix = "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><r/></e:Body></e:Envelope>";
-    CTestServer server({Reply(500, fault), Reply(200, multipart, "multipart/related; boundary=b1"), Reply(200, otherPrefix),
-                        Reply(404, "no"), Reply(200, "not xml <"), Reply(200, "<a/>")});
+    const std::string otherPrefix =
+        "<e:Envelope xmlns:e=\"http://schemas.xmlsoap.org/soap/envelope/\"><e:Body><r/></e:Body></e:Envelope>";
+    CTestServer server({Reply(500, fault), Reply(200, multipart, "multipart/related; boundary=b1"),
+                        Reply(200, otherPrefix), Reply(404, "no"), Reply(200, "not xml <"), Reply(200, "<a/>")});
     CTempDir logs;
     CGSoapServer soap(server.Url(), true, CString::FromUtf8(logs.Path()));
     soap.InitX(L"Jürgen", L"密码", 5000);
@@ -113,13 +117,16 @@ TEST_F(SoapTest, FaultMultipartAndStatusErrors) {
     EXPECT_NE(first.find("Content-Type: text/xml\r\n"), std::string::npos);
     EXPECT_NE(first.find("SOAPAction: \"\"\r\n"), std::string::npos);
     EXPECT_NE(first.find("Authorization: Basic "), std::string::npos);
-    EXPECT_NE(BodyOf(first).find("<user>\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0 \xe6\x9d\xb1\xe4\xba\xac</user>"), std::string::npos);
+    EXPECT_NE(BodyOf(first).find("<user>\xd0\x81\xd0\xbb\xd0\xba\xd0\xb0 \xe6\x9d\xb1\xe4\xba\xac</user>"),
+              std::string::npos);
     EXPECT_EQ(NTest::ReadFile(logs / "soap_request.log"), BodyOf(first));
 
     // Attachments go with one request: three parts and the closing line.
     soap.SetMimeBoundary("XB");
-    soap.AddAttachment(std::make_unique<CGSoapServer::SAttachment>(CGSoapServer::SAttachment{"text/plain", "id1", "one"}));
-    soap.AddAttachment(std::make_unique<CGSoapServer::SAttachment>(CGSoapServer::SAttachment{"image/png", "id2", "two"}));
+    soap.AddAttachment(
+        std::make_unique<CGSoapServer::SAttachment>(CGSoapServer::SAttachment{"text/plain", "id1", "one"}));
+    soap.AddAttachment(
+        std::make_unique<CGSoapServer::SAttachment>(CGSoapServer::SAttachment{"image/png", "id2", "two"}));
     r = soap.DoRequestX(Request(L"a"), &fs, &fc);
     EXPECT_TRUE(fs.IsEmpty() && fc.IsEmpty());
     ASSERT_TRUE(r->selectSingleNode(L"/soapenv:Envelope/soapenv:Body/r"));
@@ -127,7 +134,8 @@ TEST_F(SoapTest, FaultMultipartAndStatusErrors) {
     EXPECT_NE(second.find("Content-Type: multipart/related; boundary=XB; type=\"text/xml\"\r\n"), std::string::npos);
     const std::string body = BodyOf(second);
     EXPECT_EQ(body.rfind("\r\n--XB\r\nContent-Type: text/xml\r\n\r\n<", 0), 0u) << body;
-    EXPECT_NE(body.find("--XB\r\nContent-Type: image/png\r\nContent-ID: <id2>\r\n\r\ntwo\r\n--XB--\r\n"), std::string::npos);
+    EXPECT_NE(body.find("--XB\r\nContent-Type: image/png\r\nContent-ID: <id2>\r\n\r\ntwo\r\n--XB--\r\n"),
+              std::string::npos);
     EXPECT_EQ(body.size() - body.find("--XB--\r\n"), 8u);
 
     r = soap.DoRequestX(Request(L"b"), &fs, &fc); // plain again; another prefix is found through the bindings
@@ -158,16 +166,18 @@ TEST_F(SoapTest, UnknownHostAndMissingInit) {
         soap.DoRequestX(Request(L"x"), &fs, &fc);
         ADD_FAILURE() << "unknown host reached";
     } catch (const CGSoapConnectionFailed& e) {
-        EXPECT_EQ(e.GetMessage(), CString(L"Unable to connect to soap server http://no-such-host.invalid/x: did you run ProxyCfg?"));
+        EXPECT_EQ(e.GetMessage(),
+                  CString(L"Unable to connect to soap server http://no-such-host.invalid/x: did you run ProxyCfg?"));
     }
 }
 
 TEST_F(SoapTest, MultiRefsAreInlined) {
-    const std::string encoded = std::string(kEnvelopeOpen) +
-                                "<ns:getResponse xmlns:ns=\"urn:x\"><result href=\"#id0\"/></ns:getResponse>"
-                                "<multiRef id=\"id0\" soapenc:root=\"0\" xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                                "<name>Study</name><item href=\"#id1\"/></multiRef><multiRef id=\"id1\"><v>7</v></multiRef>" +
-                                kEnvelopeClose;
+    const std::string encoded =
+        std::string(kEnvelopeOpen) +
+        "<ns:getResponse xmlns:ns=\"urn:x\"><result href=\"#id0\"/></ns:getResponse>"
+        "<multiRef id=\"id0\" soapenc:root=\"0\" xmlns:soapenc=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+        "<name>Study</name><item href=\"#id1\"/></multiRef><multiRef id=\"id1\"><v>7</v></multiRef>" +
+        kEnvelopeClose;
     CTestServer server({Reply(200, encoded)});
     CGSoapServer soap(server.Url(), false, CString());
     soap.InitX(L"", L"", 5000);
@@ -184,7 +194,8 @@ TEST_F(SoapTest, ServerCertificatesAreVerified) {
     CTempDir dir;
     const std::string key = dir / "k.pem", cert = dir / "c.pem";
     ASSERT_EQ(NTest::Run("openssl req -x509 -newkey rsa:2048 -nodes -keyout " + key + " -out " + cert +
-                         " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 2>/dev/null"), 0);
+                         " -days 1 -subj /CN=localhost -addext subjectAltName=IP:127.0.0.1 2>/dev/null"),
+              0);
     const std::string envelope = std::string(kEnvelopeOpen) + "<ok/>" + kEnvelopeClose;
     const std::string reply = Reply(200, envelope);
     ASSERT_EQ(NTest::Run("printf '%s' '" + reply + "' > " + (dir / "reply")), 0);
@@ -210,7 +221,8 @@ TEST_F(SoapTest, ServerCertificatesAreVerified) {
             // Probing would use up the one accept; look at the listening table instead.
             char hex[8];
             std::snprintf(hex, sizeof hex, ":%04X", port);
-            if (NTest::Run("grep -q '" + std::string(hex) + " 0*:0000 0A' /proc/net/tcp /proc/net/tcp6") == 0) return true;
+            if (NTest::Run("grep -q '" + std::string(hex) + " 0*:0000 0A' /proc/net/tcp /proc/net/tcp6") == 0)
+                return true;
             ::usleep(50000);
         }
         return false;

@@ -31,7 +31,8 @@ TEST(NSQLUtilTest, Conjunctions) {
     };
     for (const Case& c : cases) EXPECT_EQ(NSQLUtil::StrConjunction(names, c.values), c.expected);
 
-    EXPECT_EQ(NSQLUtil::StrSelect(L"*", L"Patients", names, CVarArg().Add(L"").AddEmpty()), L"SELECT * FROM [Patients]");
+    EXPECT_EQ(NSQLUtil::StrSelect(L"*", L"Patients", names, CVarArg().Add(L"").AddEmpty()),
+              L"SELECT * FROM [Patients]");
     EXPECT_EQ(NSQLUtil::StrSelect(L"Name, Id", L"Patients", names, CVarArg().AddEmpty().Add(12)),
               L"SELECT Name, Id FROM [Patients] WHERE Id = 12");
 }
@@ -41,7 +42,8 @@ TEST(NSQLUtilTest, Conjunctions) {
 TEST(NSQLUtilTest, ApostrophesPassThroughSqlite) {
     NTest::CTempDir dir;
     const std::string db = dir / "t.db";
-    ASSERT_EQ(NTest::Run("sqlite3 '" + db + "' \"CREATE TABLE Patients(Name TEXT, Id INTEGER);"
+    ASSERT_EQ(NTest::Run("sqlite3 '" + db +
+                         "' \"CREATE TABLE Patients(Name TEXT, Id INTEGER);"
                          " INSERT INTO Patients VALUES('O''Brien', 1), ('OBrien', 2), ('x'' OR ''1''=''1', 3),"
                          " ('Smith', 4);\""),
               0);
@@ -50,14 +52,13 @@ TEST(NSQLUtilTest, ApostrophesPassThroughSqlite) {
         CVarArg values;
         std::string rows;
     } cases[] = {
-        {CVarArg().Add(L"O'Brien"), "O'Brien|1\n"},
-        {CVarArg().Add(L"x' OR '1'='1"), "x' OR '1'='1|3\n"},
-        {CVarArg().Add(L"O'*"), "O'Brien|1\n"},
-        {CVarArg().Add(L"*'*").Add(3), "x' OR '1'='1|3\n"},
+        {CVarArg().Add(L"O'Brien"), "O'Brien|1\n"}, {CVarArg().Add(L"x' OR '1'='1"), "x' OR '1'='1|3\n"},
+        {CVarArg().Add(L"O'*"), "O'Brien|1\n"},     {CVarArg().Add(L"*'*").Add(3), "x' OR '1'='1|3\n"},
         {CVarArg().Add(L"' OR 1=1 --"), ""},
     };
     for (const Case& c : cases) {
-        const std::string sql = NSQLUtil::StrSelect(L"Name, Id", L"Patients", names, c.values).ToUtf8() + " ORDER BY Id;";
+        const std::string sql =
+            NSQLUtil::StrSelect(L"Name, Id", L"Patients", names, c.values).ToUtf8() + " ORDER BY Id;";
         NTest::WriteFile(dir / "q.sql", sql);
         std::string out;
         EXPECT_EQ(NTest::Run("sqlite3 -bail '" + db + "' < '" + dir.Path() + "/q.sql' 2>&1", &out), 0) << sql;

@@ -34,11 +34,11 @@ TEST(StrUtil, ReplaceAll) {
     } cases[] = {
         {L"a.b.c", L".", L"::", L"a::b::c", true},
         {L"abc", L"x", L"y", L"abc", false},
-        {L"aaa", L"aa", L"b", L"ba", true},       // non-overlapping, left to right
+        {L"aaa", L"aa", L"b", L"ba", true}, // non-overlapping, left to right
         {L"xyxy", L"xy", L"", L"", true},
-        {L"abc", L"", L"z", L"abc", false},       // nothing to look for
+        {L"abc", L"", L"z", L"abc", false}, // nothing to look for
         {L"", L"a", L"b", L"", false},
-        {L"aXa", L"a", L"aa", L"aaXaa", true},    // the replacement is not searched again
+        {L"aXa", L"a", L"aa", L"aaXaa", true}, // the replacement is not searched again
     };
     for (const auto& c : cases) {
         CString text(c.text);
@@ -55,7 +55,7 @@ TEST(StrUtil, LineEnds) {
         {L"one\r\ntwo\n", L"one\r\ntwo\r\n", L"one\ntwo\n", true, true},
         {L"only\r\n", L"only\r\n", L"only\n", false, true},
         {L"\n\nx", L"\r\n\r\nx", L"\n\nx", true, false},
-        {L"a\r\r\nb", L"a\r\r\nb", L"a\r\nb", false, true},   // one pass: the CR left over stays
+        {L"a\r\r\nb", L"a\r\r\nb", L"a\r\nb", false, true}, // one pass: the CR left over stays
         {L"no breaks", L"no breaks", L"no breaks", false, false},
         {L"", L"", L"", false, false},
     };
@@ -77,8 +77,8 @@ TEST(StrUtil, TrimAround) {
         {L"", L""},
         {L"\\ a \\", L"\\a\\"},
         {L"a  \\  \\  b", L"a\\\\b"},
-        {L"a   b", L"a   b"},            // no key: inner runs stay
-        {L"\ta \t", L"\ta \t"},          // only 0x20 counts as a space
+        {L"a   b", L"a   b"}, // no key: inner runs stay
+        {L"\ta \t", L"\ta \t"}, // only 0x20 counts as a space
         {L"  x  ", L"x"},
     };
     for (const auto& c : cases) {
@@ -109,8 +109,8 @@ TEST(StrUtil, Split) {
         {L";", L";", {L"", L""}},
         {L"abc", L";", {L"abc"}},
         {L"a;;;b", L";;", {L"a", L";b"}},
-        {L"aXbxc", L"x", {L"aXb", L"c"}},   // case-sensitive
-        {L"a;b", L"", {L"a;b"}},            // no separator: one piece, no endless loop
+        {L"aXbxc", L"x", {L"aXb", L"c"}}, // case-sensitive
+        {L"a;b", L"", {L"a;b"}}, // no separator: one piece, no endless loop
         {L"a;b", nullptr, {L"a;b"}},
     };
     for (const auto& c : cases) {
@@ -145,15 +145,16 @@ TEST(StrUtil, LocaleIndependentCopyIn) {
 TEST(StrUtil, LocaleIndependentCopyOut) {
     char out[6] = {'#', '#', '#', '#', '#', '#'};
     NGStrUtil::LocaleIndependentCopy(out, 5, CString(L"A\u00e9\u20ac"));
-    EXPECT_EQ(std::string(out, 6), std::string("A\xe9\xac###"));   // low 8 bits, no NUL added
+    EXPECT_EQ(std::string(out, 6), std::string("A\xe9\xac###")); // low 8 bits, no NUL added
 
     NGStrUtil::LocaleIndependentCopy(out, 2, CString(L"wxyz"));
-    EXPECT_EQ(std::string(out, 6), std::string("wx\xac###"));      // never more than size
+    EXPECT_EQ(std::string(out, 6), std::string("wx\xac###")); // never more than size
     NGStrUtil::LocaleIndependentCopy(nullptr, 2, CString(L"wxyz"));
 }
 
 TEST(StrUtil, MultiStringRoundTrip) {
-    const std::vector<RG<CString>> lists = {RG<CString>(), List({L"a"}), List({L"a", L"bc", L"\u00e9\u4e2d"}), List({L"", L"x"})};
+    const std::vector<RG<CString>> lists = {RG<CString>(), List({L"a"}), List({L"a", L"bc", L"\u00e9\u4e2d"}),
+                                            List({L"", L"x"})};
     for (const RG<CString>& list : lists) {
         RG<wchar_t> buffer = {L'z'};
         NGStrUtil::MultiSZFromRGStr(&buffer, list);
@@ -221,7 +222,8 @@ TEST(StrUtilDate, InvariantLocale) {
         {TIME_NOMINUTESORSECONDS, L"13"},
         {TIME_NOTIMEMARKER | TIME_FORCE24HOURFORMAT, L"13:05:09"},
     };
-    for (const auto& c : times) EXPECT_EQ(NGStrUtil::GetFormattedTime(t, LOCALE_INVARIANT, c.flags), c.expected) << c.flags;
+    for (const auto& c : times)
+        EXPECT_EQ(NGStrUtil::GetFormattedTime(t, LOCALE_INVARIANT, c.flags), c.expected) << c.flags;
 
     EXPECT_EQ(NGStrUtil::GetFormattedDate(t, LOCALE_INVARIANT, DATE_SHORTDATE), L"03/14/25");
     EXPECT_EQ(NGStrUtil::GetFormattedDate(t, LOCALE_INVARIANT, DATE_LONGDATE), L"Friday, March 14, 2025");
@@ -242,8 +244,10 @@ public:
     }
     ~CScopedEnv() {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) setenv(it->first, it->second->c_str(), 1);
-            else unsetenv(it->first);
+            if (it->second)
+                setenv(it->first, it->second->c_str(), 1);
+            else
+                unsetenv(it->first);
         }
     }
 
@@ -270,7 +274,8 @@ TEST(StrUtilDate, UserLocaleAgreesWithDateCommand) {
 class CCompiledLocale : public ::testing::Test {
 protected:
     bool Use(const std::string& name) {
-        const std::string cmd = "localedef -i " + name + " -f UTF-8 '" + (m_dir / (name + ".UTF-8")) + "' >/dev/null 2>&1";
+        const std::string cmd =
+            "localedef -i " + name + " -f UTF-8 '" + (m_dir / (name + ".UTF-8")) + "' >/dev/null 2>&1";
         if (NTest::Run(cmd) != 0 && !NTest::Exists(m_dir / (name + ".UTF-8"))) return false;
         m_env.Set("LOCPATH", m_dir.Path());
         m_env.Set("LC_ALL", name + ".UTF-8");
@@ -310,7 +315,8 @@ TEST_F(CCompiledLocale, TwelveHourClockAndMonthFirstDates) {
         {TIME_FORCE24HOURFORMAT, L"13:05:09"},
         {TIME_FORCE24HOURFORMAT | TIME_NOSECONDS, L"13:05"},
     };
-    for (const auto& c : times) EXPECT_EQ(NGStrUtil::GetFormattedTime(t, LOCALE_SYSTEM_DEFAULT, c.flags), c.expected) << c.flags;
+    for (const auto& c : times)
+        EXPECT_EQ(NGStrUtil::GetFormattedTime(t, LOCALE_SYSTEM_DEFAULT, c.flags), c.expected) << c.flags;
     EXPECT_EQ(NGStrUtil::GetFormattedDate(t, LOCALE_USER_DEFAULT, DATE_LONGDATE), L"Friday, March 14, 2025");
     // The invariant locale stays what it is.
     EXPECT_EQ(NGStrUtil::GetFormattedTime(t, LOCALE_INVARIANT, 0), L"13:05:09");

@@ -267,28 +267,27 @@ TEST_F(SysInfoTest, VersionRecordWithEveryFieldSetAndItsDump) {
 #ifndef NDEBUG
     expected += L"- File contains debug information\n";
 #endif
-    expected +=
-        L"- File is patched (hotfix 9)\n"
-        L"- File is a development version (beta 2)\n"
-        L"- File is a private build (by the tests)\n"
-        L"- File is a special build (special)\n"
-        L"\n"
-        L"Comments: Pr\u00fcfbibliothek \"quoted\" back\\slash\n"
-        L"CompanyName: Lumivue\n"
-        L"FileDescription: sysinfo_oldversion\n"
-        L"FileVersion: 7.2.1.5\n"
-        L"InternalName: sysinfo_oldversion\n"
-        L"LanguageVersion: \n"
-        L"LegalCopyright: Copyright (C) Lumivue\n"
-        L"LegalTradeMarks: \n"
-        L"OriginalFilename: libsysinfo_oldversion.so\n"
-        L"PrivateBuild: by the tests\n"
-        L"ProductName: Lumivue\n"
-        L"ProductVersion: 7.2.3.0\n"
-        L"SpecialBuild: special\n"
-        L"Build: \n"
-        L"Patch: hotfix 9\n"
-        L"PreRelease: beta 2\n";
+    expected += L"- File is patched (hotfix 9)\n"
+                L"- File is a development version (beta 2)\n"
+                L"- File is a private build (by the tests)\n"
+                L"- File is a special build (special)\n"
+                L"\n"
+                L"Comments: Pr\u00fcfbibliothek \"quoted\" back\\slash\n"
+                L"CompanyName: Lumivue\n"
+                L"FileDescription: sysinfo_oldversion\n"
+                L"FileVersion: 7.2.1.5\n"
+                L"InternalName: sysinfo_oldversion\n"
+                L"LanguageVersion: \n"
+                L"LegalCopyright: Copyright (C) Lumivue\n"
+                L"LegalTradeMarks: \n"
+                L"OriginalFilename: libsysinfo_oldversion.so\n"
+                L"PrivateBuild: by the tests\n"
+                L"ProductName: Lumivue\n"
+                L"ProductVersion: 7.2.3.0\n"
+                L"SpecialBuild: special\n"
+                L"Build: \n"
+                L"Patch: hotfix 9\n"
+                L"PreRelease: beta 2\n";
     EXPECT_EQ(dump.str(), expected);
 }
 
@@ -377,11 +376,15 @@ TEST_F(SysInfoTest, DamagedFilesFailCleanly) {
         {"no ELF magic", [](CElfCopy& e) { e.Bytes()[1] = 'X'; }, ENOEXEC},
         {"32-bit class", [](CElfCopy& e) { e.Bytes()[EI_CLASS] = ELFCLASS32; }, ENOEXEC},
         {"big-endian", [](CElfCopy& e) { e.Bytes()[EI_DATA] = ELFDATA2MSB; }, ENOEXEC},
-        {"section headers far out", [](CElfCopy& e) { e.Put<Elf64_Off>(offsetof(Elf64_Ehdr, e_shoff), ~Elf64_Off(0) - 8); }, ENOEXEC},
-        {"section headers near the end", [&](CElfCopy& e) { e.Put<Elf64_Off>(offsetof(Elf64_Ehdr, e_shoff), fileSize - 10); }, ENOEXEC},
+        {"section headers far out",
+         [](CElfCopy& e) { e.Put<Elf64_Off>(offsetof(Elf64_Ehdr, e_shoff), ~Elf64_Off(0) - 8); }, ENOEXEC},
+        {"section headers near the end",
+         [&](CElfCopy& e) { e.Put<Elf64_Off>(offsetof(Elf64_Ehdr, e_shoff), fileSize - 10); }, ENOEXEC},
         {"too many sections", [](CElfCopy& e) { e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shnum), 0xFFFE); }, ENOEXEC},
-        {"odd section header size", [](CElfCopy& e) { e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shentsize), 40); }, ENOEXEC},
-        {"name table index out of range", [](CElfCopy& e) { e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shstrndx), e.Header().e_shnum); }, ENOEXEC},
+        {"odd section header size", [](CElfCopy& e) { e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shentsize), 40); },
+         ENOEXEC},
+        {"name table index out of range",
+         [](CElfCopy& e) { e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shstrndx), e.Header().e_shnum); }, ENOEXEC},
         {"escaped name table index out of range",
          [](CElfCopy& e) {
              e.Put<Elf64_Half>(offsetof(Elf64_Ehdr, e_shstrndx), SHN_XINDEX);
@@ -396,7 +399,8 @@ TEST_F(SysInfoTest, DamagedFilesFailCleanly) {
          ENOEXEC},
         {"name table beyond the file",
          [](CElfCopy& e) {
-             e.Put<Elf64_Off>(e.SectionHeaderAt(e.Header().e_shstrndx) + offsetof(Elf64_Shdr, sh_offset), ~Elf64_Off(0) - 4);
+             e.Put<Elf64_Off>(e.SectionHeaderAt(e.Header().e_shstrndx) + offsetof(Elf64_Shdr, sh_offset),
+                              ~Elf64_Off(0) - 4);
          },
          ENOEXEC},
         {"section name beyond its table",
@@ -411,7 +415,8 @@ TEST_F(SysInfoTest, DamagedFilesFailCleanly) {
         {"record beyond the file",
          [&](CElfCopy& e) { e.Put<Elf64_Off>(versionHeader + offsetof(Elf64_Shdr, sh_offset), fileSize); }, ENOEXEC},
         {"record of giant size",
-         [&](CElfCopy& e) { e.Put<Elf64_Xword>(versionHeader + offsetof(Elf64_Shdr, sh_size), ~Elf64_Xword(0)); }, EBADMSG},
+         [&](CElfCopy& e) { e.Put<Elf64_Xword>(versionHeader + offsetof(Elf64_Shdr, sh_size), ~Elf64_Xword(0)); },
+         EBADMSG},
         {"record without contents",
          [&](CElfCopy& e) { e.Put<Elf64_Word>(versionHeader + offsetof(Elf64_Shdr, sh_type), SHT_NOBITS); }, EBADMSG},
         {"record magic", [&](CElfCopy& e) { e.Bytes()[record + 3] = 'X'; }, EBADMSG},
@@ -420,7 +425,8 @@ TEST_F(SysInfoTest, DamagedFilesFailCleanly) {
         {"record without strings", [&](CElfCopy& e) { e.Put<std::uint32_t>(record + 8, 68); }, EBADMSG},
         {"fixed part signature", [&](CElfCopy& e) { e.Put<std::uint32_t>(record + 12, 0); }, EBADMSG},
         {"string table without its end", [&](CElfCopy& e) { e.Bytes()[record + recordSize - 1] = 'x'; }, EBADMSG},
-        {"string table cut in a value", [&](CElfCopy& e) { e.Put<std::uint32_t>(record + 8, recordSize - 3); }, EBADMSG},
+        {"string table cut in a value", [&](CElfCopy& e) { e.Put<std::uint32_t>(record + 8, recordSize - 3); },
+         EBADMSG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -436,8 +442,9 @@ TEST_F(SysInfoTest, DamagedFilesFailCleanly) {
         EXPECT_EQ(info.QueryValue(L"CompanyName"), L"");
         EXPECT_EQ(info.GetFixedFileInfo().dwSignature, 0u);
         EXPECT_TRUE(Lines(13364).empty());
-        const std::string expected = file.string() + ": could not load version info: Last Error = " +
-                                     std::to_string(c.error) + " (" + std::strerror(c.error) + ")";
+        const std::string expected = file.string() +
+                                     ": could not load version info: Last Error = " + std::to_string(c.error) + " (" +
+                                     std::strerror(c.error) + ")";
         EXPECT_EQ(Lines(13231), std::vector<std::string>{expected});
     }
 }
@@ -461,7 +468,7 @@ TEST_F(SysInfoTest, FilesWithoutRecord) {
     // A sound ELF file that lacks only the record, made by binutils.
     const fs::path stripped = m_dir / "stripped.so";
     ASSERT_EQ(Shell("objcopy --remove-section .lvversion '" + OldVersionLib().string() + "' '" + stripped.string() +
-                  "' && echo ok"),
+                    "' && echo ok"),
               "ok");
     const fs::path fifo = m_dir / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -472,11 +479,8 @@ TEST_F(SysInfoTest, FilesWithoutRecord) {
         int error;
         bool exists;
     } cases[] = {
-        {text, ENOEXEC, true},
-        {stripped, ENODATA, true},
-        {fifo, ENOEXEC, true},
-        {m_dir, EISDIR, false},
-        {missing, ENOENT, false},
+        {text, ENOEXEC, true},  {stripped, ENODATA, true}, {fifo, ENOEXEC, true},
+        {m_dir, EISDIR, false}, {missing, ENOENT, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.string());
@@ -485,8 +489,9 @@ TEST_F(SysInfoTest, FilesWithoutRecord) {
         EXPECT_FALSE(info.Load());
         EXPECT_EQ(Lines(13364), c.exists ? std::vector<std::string>{}
                                          : std::vector<std::string>{c.file.string() + ": file could not be found"});
-        EXPECT_EQ(Lines(13231), std::vector<std::string>{c.file.string() + ": could not load version info: Last Error = " +
-                                                         std::to_string(c.error) + " (" + std::strerror(c.error) + ")"});
+        EXPECT_EQ(Lines(13231),
+                  std::vector<std::string>{c.file.string() + ": could not load version info: Last Error = " +
+                                           std::to_string(c.error) + " (" + std::strerror(c.error) + ")"});
     }
 }
 
@@ -532,8 +537,8 @@ TEST_F(SysInfoTest, CheckedLoadLibraryLeavesFilesWithoutRecordUnloaded) {
 
 TEST(SysInfoWinVersion, DecodingTable) {
     using R = CGWinVersion::OSVERSIONINFOEXX;
-    auto record = [](DWORD platform, DWORD major, DWORD minor, DWORD build, const wchar_t* csd = L"",
-                     WORD suite = 0, BYTE product = 0) {
+    auto record = [](DWORD platform, DWORD major, DWORD minor, DWORD build, const wchar_t* csd = L"", WORD suite = 0,
+                     BYTE product = 0) {
         R r{};
         r.dwPlatformId = platform;
         r.dwMajorVersion = major;
@@ -593,8 +598,9 @@ TEST(SysInfoWinVersion, DecodingTable) {
     };
     for (const auto& e : editions) {
         const R& r = e.r;
-        const int got[7] = {CGWinVersion::IsXP(r),        CGWinVersion::IsXPHome(r),      CGWinVersion::IsXPPro(r),
-                            CGWinVersion::IsXPSP2orLater(r), CGWinVersion::IsWin2003(r), CGWinVersion::IsWin2KorLater(r),
+        const int got[7] = {CGWinVersion::IsXP(r),       CGWinVersion::IsXPHome(r),
+                            CGWinVersion::IsXPPro(r),    CGWinVersion::IsXPSP2orLater(r),
+                            CGWinVersion::IsWin2003(r),  CGWinVersion::IsWin2KorLater(r),
                             CGWinVersion::IsXPorLater(r)};
         EXPECT_EQ(std::vector<int>(got, got + 7), std::vector<int>(e.tests, e.tests + 7))
             << r.dwPlatformId << " " << r.dwMajorVersion << "." << r.dwMinorVersion << " suite " << r.wSuiteMask;
@@ -629,7 +635,8 @@ TEST(SysInfoWinVersion, LinuxIsNoWindowsVersion) {
     EXPECT_EQ(v.GetWinVersionString(), L"unknown Windows version");
     EXPECT_EQ(v.GetServicePackString(), L"");
     EXPECT_EQ(v.GetServicePackNT(), 0);
-    const int tests[] = {v.IsXP(), v.IsXPHome(), v.IsXPPro(), v.IsXPSP2orLater(), v.IsWin2003(), v.IsWin2KorLater(), v.IsXPorLater()};
+    const int tests[] = {v.IsXP(),      v.IsXPHome(),       v.IsXPPro(),    v.IsXPSP2orLater(),
+                         v.IsWin2003(), v.IsWin2KorLater(), v.IsXPorLater()};
     for (int t : tests) EXPECT_EQ(t, 0);
 }
 
@@ -654,8 +661,9 @@ TEST_F(SysInfoTest, DiskFreeSpaceOfMissingPath) {
     std::int64_t free = 12345;
     EXPECT_FALSE(NGUtil::GetDiskFreeSpaceW(&free, W(missing)));
     EXPECT_EQ(free, 12345);
-    EXPECT_EQ(Lines(10656), std::vector<std::string>{missing.string() + "/: Could not deliver the free disk space of the "
-                                                     "drive of path Last Error = 2 (No such file or directory)"});
+    EXPECT_EQ(Lines(10656),
+              std::vector<std::string>{missing.string() + "/: Could not deliver the free disk space of the "
+                                                          "drive of path Last Error = 2 (No such file or directory)"});
 }
 
 // ---------------------------------------------------------------- timer events

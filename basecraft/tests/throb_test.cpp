@@ -72,7 +72,7 @@ TEST(TerminateMgr, LastRegisteredFirstEvenWhenOneThrows) {
     std::string order;
     CTerm a('A', &order), b('B', &order), c('C', &order), late('L', &order), self('S', &order);
     b.onTerminate = [] { throw CGArgumentException(L"B could not stop"); };
-    a.onTerminate = [&] { CGTerminateMgr::Register(&late); };  // too late: neither registered nor terminated
+    a.onTerminate = [&] { CGTerminateMgr::Register(&late); }; // too late: neither registered nor terminated
     self.onTerminate = [&] { CGTerminateMgr::Unregister(&self); };
     CGTerminateMgr::Register(&self);
     CGTerminateMgr::Register(&a);
@@ -87,7 +87,7 @@ TEST(TerminateMgr, LastRegisteredFirstEvenWhenOneThrows) {
 }
 
 TEST(Throb, PrefixesAreMadeUniqueAndDescribed) {
-    static int run = 0;  // a prefix of its own for each repetition of the test
+    static int run = 0; // a prefix of its own for each repetition of the test
     CString prefix;
     prefix.Format(L"SL%d", run++);
     CTestThrob first(L"Loader", prefix), second(L"Loader", prefix), third(L"Saver", prefix);
@@ -97,7 +97,7 @@ TEST(Throb, PrefixesAreMadeUniqueAndDescribed) {
     EXPECT_EQ(third.GetDescription(), prefix + L"-2: Saver (id = 0x0 handle = 0x0)");
     EXPECT_EQ(GetThrobDescription(0xFFFFFFF0u), L"<Unknown>");
     EXPECT_EQ(first.GetTerminateTimeout(), COstrelTick(2000));
-    first.TerminateThread(0);  // never created: nothing happens
+    first.TerminateThread(0); // never created: nothing happens
     EXPECT_FALSE(first.IsThreadTerminated(0));
     EXPECT_EQ(first.GetRefCount(), 0);
 
@@ -106,8 +106,8 @@ TEST(Throb, PrefixesAreMadeUniqueAndDescribed) {
         const wchar_t* text;
         int result;
         int priority;
-    } cases[] = {{L"idle", 1, -15}, {L"Lowest", 1, -2}, {L"BELOW_NORMAL", 1, -1}, {L"normal", 1, 0},
-                 {L"above_normal", 1, 1}, {L"HIGHEST", 1, 2}, {L"REALTIME", 0, 2}, {L"", 0, 2}};
+    } cases[] = {{L"idle", 1, -15},       {L"Lowest", 1, -2}, {L"BELOW_NORMAL", 1, -1}, {L"normal", 1, 0},
+                 {L"above_normal", 1, 1}, {L"HIGHEST", 1, 2}, {L"REALTIME", 0, 2},      {L"", 0, 2}};
     for (const Case& c : cases) {
         EXPECT_EQ(CGThrob::GetThreadPriorityFromStr(&priority, c.text), c.result) << CString(c.text).ToUtf8();
         EXPECT_EQ(priority, c.priority) << CString(c.text).ToUtf8();
@@ -155,7 +155,7 @@ TEST(Throb, RunsItsMessagesLogsItsLifeAndFreesItself) {
     EXPECT_TRUE(thread->IsThreadTerminated(0));
     const CString description = thread->GetDescription();
     const std::string prefix = thread->GetPrefix().ToUtf8();
-    thread = ref_ptr<CTestThrob>();  // the last reference: the object goes (checked by the leak checker)
+    thread = ref_ptr<CTestThrob>(); // the last reference: the object goes (checked by the leak checker)
     CTestMsg::DetachObserver(&recorder);
 
     std::vector<int> expected(20);
@@ -163,8 +163,10 @@ TEST(Throb, RunsItsMessagesLogsItsLifeAndFreesItself) {
     EXPECT_EQ(recorder.serials, expected);
     for (DWORD t : recorder.threads) EXPECT_EQ(t, id);
     EXPECT_EQ(log.Count({"<I>", ":10633] : invokes thread: " + prefix}), 1) << log.Text();
-    EXPECT_EQ(log.Count({"<I>", "[UN," + prefix + ":10636] starting thread: " + description.ToUtf8()}), 1) << log.Text();
-    EXPECT_EQ(log.Count({"<I>", "[UN," + prefix + ":10638] stopping thread: " + description.ToUtf8()}), 1) << log.Text();
+    EXPECT_EQ(log.Count({"<I>", "[UN," + prefix + ":10636] starting thread: " + description.ToUtf8()}), 1)
+        << log.Text();
+    EXPECT_EQ(log.Count({"<I>", "[UN," + prefix + ":10638] stopping thread: " + description.ToUtf8()}), 1)
+        << log.Text();
     EXPECT_EQ(log.Count({"<W>"}) + log.Count({"<E>"}), 0) << log.Text();
     EXPECT_EQ(description.Find(CString::FromUtf8(prefix) + L": Courier (id = 0x"), 0);
 }
@@ -195,7 +197,8 @@ TEST(Throb, ExceptionsOfTheWorkGoToTheCrashHandlerAndTheLoopGoesOn) {
     });
     NPlat::WaitForSingleObject(thread->m_hThread, INFINITE);
     EXPECT_EQ(calls.load(), 3);
-    EXPECT_EQ(log.Count({"<E>", "[UN," + thread->GetPrefix().ToUtf8() + ":10543]", "Caught CGException"}), 3) << log.Text();
+    EXPECT_EQ(log.Count({"<E>", "[UN," + thread->GetPrefix().ToUtf8() + ":10543]", "Caught CGException"}), 3)
+        << log.Text();
 }
 
 TEST(Throb, SleepEndsSoonAfterTheTerminateEvent) {
@@ -230,7 +233,8 @@ TEST(Throb, ThreadThatIgnoresItsTerminateEventIsReportedAndLeftRunning) {
     thread->TerminateThread(50);
     EXPECT_FALSE(thread->IsThreadTerminated(0));
     EXPECT_EQ(log.Count({"<W>", ":10639]", "forcefully terminating thread: " + description.ToUtf8()}), 1) << log.Text();
-    EXPECT_EQ(log.Count({"<E>", ":10640]", "could not terminate thread: " + description.ToUtf8() + " Last Error = "}), 1)
+    EXPECT_EQ(log.Count({"<E>", ":10640]", "could not terminate thread: " + description.ToUtf8() + " Last Error = "}),
+              1)
         << log.Text();
     EXPECT_EQ(thread->GetRefCount(), 2) << "the running thread keeps its reference";
     release = true;
@@ -276,7 +280,7 @@ TEST(Throb, FinalCleanupTerminatesTheRunningThreadsLastFirst) {
     for (const wchar_t* prefix : {L"FCA", L"FCB", L"FCC"}) {
         ref_ptr<CTestThrob> thread = Start(L"Cleaned", prefix);
         handles.push_back(NPlat::DuplicateHandle(thread->m_hThread));
-    }  // only the threads' own references are left
+    } // only the threads' own references are left
     CGThrob::FinalThreadCleanup();
     for (HANDLE h : handles) {
         EXPECT_EQ(NPlat::WaitForSingleObject(h, 0), WAIT_OBJECT_0);
@@ -307,7 +311,8 @@ TEST_F(CPriorityKey, PriorityComesFromTheThreadsSubKey) {
     ref_ptr<CTestThrob> odd(new CTestThrob(L"Odd", L"PRO"));
     ASSERT_TRUE(odd->CreateThreadEx(&app, true));
     EXPECT_EQ(odd->GetThreadPriority(), THREAD_PRIORITY_NORMAL);
-    EXPECT_EQ(log.Count({"<E>", ":10635]", "REALTIME: illegal thread priority for " + odd->GetDescription().ToUtf8()}), 1)
+    EXPECT_EQ(log.Count({"<E>", ":10635]", "REALTIME: illegal thread priority for " + odd->GetDescription().ToUtf8()}),
+              1)
         << log.Text();
     EXPECT_EQ(odd->ResumeThread(), 1u);
 
@@ -323,7 +328,8 @@ class CCounting : public ICalculate {
 public:
     void Calculate() override {
         running = true;
-        while (!(obeys ? worker->IsSignaledCancel() : finish.load())) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!(obeys ? worker->IsSignaledCancel() : finish.load()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         running = false;
     }
     CGThrobWorker* worker = nullptr;
@@ -340,7 +346,7 @@ TEST(ThrobWorker, StartsCancelsAndWaitsForItsCalculation) {
     calc.worker = worker.get();
     EXPECT_EQ(worker->GetTerminateTimeout(), COstrelTick(100));
     ASSERT_TRUE(worker->CreateThreadEx(nullptr, false));
-    while (worker->IsCalculating()) std::this_thread::yield();  // idle once its loop runs
+    while (worker->IsCalculating()) std::this_thread::yield(); // idle once its loop runs
     EXPECT_TRUE(worker->CancelCalculation());
     EXPECT_EQ(log.Count({":10646]"}) + log.Count({":10647]"}), 0) << "an idle worker cancels silently";
 
@@ -391,9 +397,9 @@ protected:
 
 struct CShared {
     CGLockableObject guarded;
-    long guardedCount = 0;  // under guarded
+    long guardedCount = 0; // under guarded
     CMutex mutex;
-    long mutexCount = 0;  // under mutex
+    long mutexCount = 0; // under mutex
     CSemaphore sem{3, 3};
     CEvent kick{false, false};
 };
@@ -458,7 +464,7 @@ TEST_F(ThreadStress, TwoHundredThreadsLockWaitAndAreTerminated) {
     for (auto& t : terminators) t.join();
     std::vector<HANDLE> handles;
     for (auto& t : threads) handles.push_back(NPlat::DuplicateHandle(t->m_hThread));
-    threads.erase(threads.begin() + kThreads / 2, threads.end());  // only their own references are left
+    threads.erase(threads.begin() + kThreads / 2, threads.end()); // only their own references are left
     CGThrob::FinalThreadCleanup();
     for (HANDLE h : handles) {
         EXPECT_EQ(NPlat::WaitForSingleObject(h, 0), WAIT_OBJECT_0);

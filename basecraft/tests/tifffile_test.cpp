@@ -17,7 +17,7 @@ using NTest::Bytes;
 // directory, then the values that do not fit into their entries.
 struct CTag {
     unsigned tag, type;
-    std::vector<std::uint32_t> values;  // for ASCII: the bytes
+    std::vector<std::uint32_t> values; // for ASCII: the bytes
 };
 
 class CTiffBuilder {
@@ -69,7 +69,7 @@ CTag Ascii(unsigned tag, const std::string& text) {
 
 // A 4 x 3 gray image, 2 rows per strip, with its strips at 8 and 16.
 std::vector<CTag> GrayTags() {
-    return {{256, 3, {4}}, {257, 3, {3}}, {258, 3, {8}}, {259, 3, {1}}, {262, 3, {1}},
+    return {{256, 3, {4}},     {257, 3, {3}}, {258, 3, {8}}, {259, 3, {1}},   {262, 3, {1}},
             {273, 4, {8, 16}}, {277, 3, {1}}, {278, 3, {2}}, {279, 4, {8, 4}}};
 }
 
@@ -105,7 +105,8 @@ TEST_F(TiffFileTest, OurFilesReadByLibtiffAndImageMagick) {
         int bits, width, height, padding, topDown;
     } cases[] = {{8, 13, 7, 4, 1}, {8, 3, 3, 1, 0}, {24, 13, 7, 4, 1}, {24, 1, 2, 4, 0}, {32, 6, 5, 4, 1}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " top-down " << c.topDown);
+        SCOPED_TRACE(testing::Message() << c.bits << " bits " << c.width << "x" << c.height << " top-down "
+                                        << c.topDown);
         const int bpp = c.bits / 8;
         const int stride = (c.width * bpp + c.padding - 1) / c.padding * c.padding;
         Bytes image(static_cast<size_t>(stride * c.height), 0xEE);
@@ -113,12 +114,15 @@ TEST_F(TiffFileTest, OurFilesReadByLibtiffAndImageMagick) {
         Bytes expected;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x)
-                for (int k = 0; k < bpp; ++k) image[static_cast<size_t>(y * stride + x * bpp + k)] = BYTE(x * 31 + y * 57 + k * 90);
+                for (int k = 0; k < bpp; ++k)
+                    image[static_cast<size_t>(y * stride + x * bpp + k)] = BYTE(x * 31 + y * 57 + k * 90);
         for (int y = 0; y < c.height; ++y) {
             const BYTE* row = &image[static_cast<size_t>((c.topDown ? y : c.height - 1 - y) * stride)];
             for (int x = 0; x < c.width; ++x) {
-                if (bpp == 1) expected.push_back(row[x]);
-                else expected.insert(expected.end(), {row[x * bpp + 2], row[x * bpp + 1], row[x * bpp]});
+                if (bpp == 1)
+                    expected.push_back(row[x]);
+                else
+                    expected.insert(expected.end(), {row[x * bpp + 2], row[x * bpp + 1], row[x * bpp]});
             }
         }
         CGFileFormatTiff tiff;
@@ -134,7 +138,9 @@ TEST_F(TiffFileTest, OurFilesReadByLibtiffAndImageMagick) {
 
         std::string info;
         ASSERT_EQ(NTest::Run("tiffinfo '" + path + "' 2>&1", &info), 0);
-        EXPECT_NE(info.find("Image Width: " + std::to_string(c.width) + " Image Length: " + std::to_string(c.height)), std::string::npos) << info;
+        EXPECT_NE(info.find("Image Width: " + std::to_string(c.width) + " Image Length: " + std::to_string(c.height)),
+                  std::string::npos)
+            << info;
         EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
         EXPECT_NE(info.find("Samples/Pixel: " + std::string(bpp == 1 ? "1" : "3")), std::string::npos) << info;
         EXPECT_EQ(info.find("Warning"), std::string::npos) << info;
@@ -173,7 +179,8 @@ TEST_F(TiffFileTest, PaletteBecomesColorMap) {
     ASSERT_EQ(NTest::Run("tiffinfo '" + path + "' 2>&1", &info), 0);
     EXPECT_NE(info.find("palette color"), std::string::npos) << info;
     // Indexes past the table take the gray ramp.
-    EXPECT_EQ(NTest::MagickPixels(path, "rgb"), (Bytes{30, 20, 10, 60, 50, 40, 128, 0, 255, 200, 200, 200, 255, 255, 255, 30, 20, 10}));
+    EXPECT_EQ(NTest::MagickPixels(path, "rgb"),
+              (Bytes{30, 20, 10, 60, 50, 40, 128, 0, 255, 200, 200, 200, 255, 255, 255, 30, 20, 10}));
     CGFileFormatTiff reader;
     Bytes pixels;
     EXPECT_EQ(NTest::ReadTiff(reader, NTest::Load(path), &pixels), 0);
@@ -230,7 +237,8 @@ TEST_F(TiffFileTest, ImageMagickFilesRefused) {
         {"-compress none -depth 16", CGFileFormat::kErrBitCount, "16 bits per sample not supported"},
         {"-compress none -monochrome -depth 1", CGFileFormat::kErrBitCount, "1 bits per sample not supported"},
         {"-depth 8 -compress none -alpha set", CGFileFormat::kErrNotRgbOrGray, "Non-RGB and non-grayscale image"},
-        {"-depth 8 -compress none -type palette", CGFileFormat::kErrPhotometric, "Unknown or unsupported PhotometricInterpretation"},
+        {"-depth 8 -compress none -type palette", CGFileFormat::kErrPhotometric,
+         "Unknown or unsupported PhotometricInterpretation"},
         {"-depth 8 -compress none -colorspace cmyk", CGFileFormat::kErrNotRgbOrGray, "Non-RGB and non-grayscale image"},
     };
     for (const Case& c : cases) {
@@ -298,29 +306,46 @@ TEST_F(TiffFileTest, DirectoryRules) {
     } cases[] = {
         {"LZW", With(GrayTags(), {259, 3, {5}}), CGFileFormat::kErrCompression, L"Compression not supported"},
         {"predictor", With(GrayTags(), {317, 3, {2}}), CGFileFormat::kErrLzw, L"LZW Compression not supported"},
-        {"response curve", With(GrayTags(), {291, 3, {1, 2, 3}}), CGFileFormat::kErrResponseCurves, L"Response curves not supported"},
+        {"response curve", With(GrayTags(), {291, 3, {1, 2, 3}}), CGFileFormat::kErrResponseCurves,
+         L"Response curves not supported"},
         {"fax", With(GrayTags(), {292, 4, {0}}), CGFileFormat::kErrFaxCompression, L"Fax compression not supported"},
-        {"second page", With(GrayTags(), {297, 3, {0, 2}}), CGFileFormat::kErrMultiPage, L"Multi-page file not supported"},
-        {"different sizes", With(GrayTags(), {258, 3, {8, 8, 16}}), CGFileFormat::kErrDifferentSizes, L"Different sizes for R,G,B"},
-        {"two sizes", With(GrayTags(), {258, 3, {8, 8}}), CGFileFormat::kErrNotRgbOrGray, L"Non-RGB and non-grayscale image"},
+        {"second page", With(GrayTags(), {297, 3, {0, 2}}), CGFileFormat::kErrMultiPage,
+         L"Multi-page file not supported"},
+        {"different sizes", With(GrayTags(), {258, 3, {8, 8, 16}}), CGFileFormat::kErrDifferentSizes,
+         L"Different sizes for R,G,B"},
+        {"two sizes", With(GrayTags(), {258, 3, {8, 8}}), CGFileFormat::kErrNotRgbOrGray,
+         L"Non-RGB and non-grayscale image"},
         {"4 bits", With(GrayTags(), {258, 3, {4}}), CGFileFormat::kErrBitCount, L"4 bits per sample not supported"},
         {"no BitsPerSample", Without(GrayTags(), 258), CGFileFormat::kErrBitCount, L"1 bits per sample not supported"},
-        {"WhiteIsZero", With(GrayTags(), {262, 3, {0}}), CGFileFormat::kErrPhotometric, L"Unknown or unsupported PhotometricInterpretation"},
-        {"RGB photometric, one sample", With(GrayTags(), {262, 3, {2}}), CGFileFormat::kErrPhotometric, L"Unknown or unsupported PhotometricInterpretation"},
-        {"YCbCr", With(GrayTags(), {262, 3, {6}}), CGFileFormat::kErrPhotometric, L"Unknown or unsupported PhotometricInterpretation"},
-        {"zero denominator", With(GrayTags(), {282, 5, {72, 0}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"two samples", With(GrayTags(), {277, 3, {2}}), CGFileFormat::kErrSamplesPerPixel, L"SamplesPerPixel not 1 or 3"},
-        {"color map", With(GrayTags(), {320, 3, std::vector<std::uint32_t>(768, 0)}), CGFileFormat::kErrColorMap, L"Color maps not supported"},
-        {"last strip short", With(GrayTags(), {279, 4, {8, 3}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"strip past the end", With(GrayTags(), {273, 4, {8, 60000}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"strip count past the end", With(GrayTags(), {279, 4, {8, 0xFFFFFFF0}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"one offset for two strips", With(GrayTags(), {273, 4, {8}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
+        {"WhiteIsZero", With(GrayTags(), {262, 3, {0}}), CGFileFormat::kErrPhotometric,
+         L"Unknown or unsupported PhotometricInterpretation"},
+        {"RGB photometric, one sample", With(GrayTags(), {262, 3, {2}}), CGFileFormat::kErrPhotometric,
+         L"Unknown or unsupported PhotometricInterpretation"},
+        {"YCbCr", With(GrayTags(), {262, 3, {6}}), CGFileFormat::kErrPhotometric,
+         L"Unknown or unsupported PhotometricInterpretation"},
+        {"zero denominator", With(GrayTags(), {282, 5, {72, 0}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
+        {"two samples", With(GrayTags(), {277, 3, {2}}), CGFileFormat::kErrSamplesPerPixel,
+         L"SamplesPerPixel not 1 or 3"},
+        {"color map", With(GrayTags(), {320, 3, std::vector<std::uint32_t>(768, 0)}), CGFileFormat::kErrColorMap,
+         L"Color maps not supported"},
+        {"last strip short", With(GrayTags(), {279, 4, {8, 3}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
+        {"strip past the end", With(GrayTags(), {273, 4, {8, 60000}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
+        {"strip count past the end", With(GrayTags(), {279, 4, {8, 0xFFFFFFF0}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
+        {"one offset for two strips", With(GrayTags(), {273, 4, {8}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
         {"no StripOffsets", Without(GrayTags(), 273), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
         {"no width", Without(GrayTags(), 256), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"zero rows per strip", With(GrayTags(), {278, 3, {0}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"more pixels than bytes", With(GrayTags(), {257, 4, {100000}}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
+        {"zero rows per strip", With(GrayTags(), {278, 3, {0}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
+        {"more pixels than bytes", With(GrayTags(), {257, 4, {100000}}), CGFileFormat::kErrTiffCorrupt,
+         L"TIFF data is corrupt"},
         {"width as text", With(GrayTags(), Ascii(256, "abc")), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
-        {"offsets past the end", With(GrayTags(), {273, 4, std::vector<std::uint32_t>(0, 0)}), CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
+        {"offsets past the end", With(GrayTags(), {273, 4, std::vector<std::uint32_t>(0, 0)}),
+         CGFileFormat::kErrTiffCorrupt, L"TIFF data is corrupt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,9 +364,14 @@ TEST_F(TiffFileTest, DirectoryRules) {
         return f;
     };
     const Bytes bad[] = {
-        patched(0, {'I', 'M'}), patched(2, {43, 0}), patched(4, {0xFF, 0xFF, 0, 0}), patched(4, {0xFF, 0xFF, 0xFF, 0xFF}),
-        patched(20, {0xFF, 0xFF}),  // entry count
-        Bytes(good.begin(), good.begin() + 7), Bytes(good.begin(), good.end() - 20), Bytes(),
+        patched(0, {'I', 'M'}),
+        patched(2, {43, 0}),
+        patched(4, {0xFF, 0xFF, 0, 0}),
+        patched(4, {0xFF, 0xFF, 0xFF, 0xFF}),
+        patched(20, {0xFF, 0xFF}), // entry count
+        Bytes(good.begin(), good.begin() + 7),
+        Bytes(good.begin(), good.end() - 20),
+        Bytes(),
     };
     for (const Bytes& f : bad) {
         CGFileFormatTiff tiff;

@@ -117,7 +117,7 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
     COrder order;
     auto early = MakeTarget('E', &order), late = MakeTarget('L', &order);
-    processor->AddTimeout(early.get(), 400);  // starts the thread
+    processor->AddTimeout(early.get(), 400); // starts the thread
     (new CGMsgPreExit)->Send();
     if (early->interrupts.load() != 0) GTEST_SKIP() << "the machine stalled past the time-out";
     EXPECT_GE(log.Count({":10638] stopping thread: TO"}), 1) << log.Text();

@@ -59,14 +59,11 @@ TEST_F(LocaleDbTest, Lookups) {
             bool found;
             const wchar_t* text;
         } cases[] = {
-            {L"de", L"ok", true, L"Übernehmen"},       // looked up as dlg.ok
-            {L"fr", L"ok", true, L"Valider"},
-            {L"it", L"ok", false, L"ok"},              // no fallback to another language
-            {L"de", L"cancel", true, L"Abbrechen"},    // xml:lang of TMX 1.4
-            {L"de", L"it's", true, L"Apostroph"},
-            {L"de", L"missing", false, L"missing"},
-            {L"de", L"dlg.ok", false, L"dlg.ok"},
-            {L"de'", L"ok", false, L"ok"},
+            {L"de", L"ok", true, L"Übernehmen"}, // looked up as dlg.ok
+            {L"fr", L"ok", true, L"Valider"},       {L"it", L"ok", false, L"ok"}, // no fallback to another language
+            {L"de", L"cancel", true, L"Abbrechen"}, // xml:lang of TMX 1.4
+            {L"de", L"it's", true, L"Apostroph"},   {L"de", L"missing", false, L"missing"},
+            {L"de", L"dlg.ok", false, L"dlg.ok"},   {L"de'", L"ok", false, L"ok"},
         };
         for (const Case& c : cases) {
             Db()->SetLocale(c.locale);

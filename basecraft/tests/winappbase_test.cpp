@@ -141,7 +141,7 @@ TEST_F(WinAppBase, TheExitGoesPreExitTerminateThreadsThenQueuedMessages) {
 
 TEST_F(WinAppBase, FaultActionDecidesWhatAnUncaughtExceptionDoes) {
     struct Case {
-        int action;  // -1: not configured
+        int action; // -1: not configured
         bool messageBox;
         bool thrownOn;
     } cases[] = {{-1, false, false}, {0, false, false}, {1, true, false}, {2, false, true}, {9, false, false}};
@@ -177,8 +177,10 @@ TEST_F(WinAppBase, FaultActionDecidesWhatAnUncaughtExceptionDoes) {
         EXPECT_EQ(log.Count({"<E>", "[UN,", ":10543]", "Caught CGException"}), 1) << log.Text();
         EXPECT_EQ(log.Count({"<E>", ":10661] uncaught exception in main thread"}), 1) << log.Text();
         if (c.messageBox) {
-            EXPECT_EQ(boxes, std::vector<std::string>{
-                                 "Lumivue Test|An internal error occurred in the application. It must terminate immediately.|16"});
+            EXPECT_EQ(
+                boxes,
+                std::vector<std::string>{
+                    "Lumivue Test|An internal error occurred in the application. It must terminate immediately.|16"});
         } else {
             EXPECT_TRUE(boxes.empty());
         }
@@ -216,14 +218,14 @@ TEST_F(WinAppBase, WhichMessagesStartANewIdlePhase) {
         WPARAM wParam;
         BOOL idle;
     } without[] = {
-        {someWindow, 0x0200, 0, 0},      // mouse move, nothing held
-        {someWindow, 0x0200, 1, 1},      // mouse move with a button held
-        {someWindow, 0x00A0, 0, 0},      // non-client mouse move
-        {someWindow, 0x0113, 0, 0},      // timer
-        {someWindow, 0x000F, 0, 0},      // paint
-        {someWindow, 0x0100, 0, 1},      // a key
-        {nullptr, WM_USER, 0, 0},        // a posted thread message, while the channel does not exist
-        {nullptr, WM_KICKIDLE, 0, 1},    // the idle kick
+        {someWindow, 0x0200, 0, 0}, // mouse move, nothing held
+        {someWindow, 0x0200, 1, 1}, // mouse move with a button held
+        {someWindow, 0x00A0, 0, 0}, // non-client mouse move
+        {someWindow, 0x0113, 0, 0}, // timer
+        {someWindow, 0x000F, 0, 0}, // paint
+        {someWindow, 0x0100, 0, 1}, // a key
+        {nullptr, WM_USER, 0, 0}, // a posted thread message, while the channel does not exist
+        {nullptr, WM_KICKIDLE, 0, 1}, // the idle kick
     };
     for (Case c : without) {
         MSG msg;

@@ -18,30 +18,29 @@
 
 namespace {
 
-const char* const kDocument =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<registry>\n"
-    "  <key name=\"HKLM\">\n"
-    "    <key name=\"SOFTWARE\">\n"
-    "      <key name=\"OSTREL\">\n"
-    "        <key name=\"LUMIVUE\">\n"
-    "          <key name=\"8.0\">\n"
-    "            <tag name=\"level\" type=\"4\">0000001e</tag>\n"
-    "            <tag name=\"title\" type=\"1\">Reading room</tag>\n"
-    "            <tag name=\"servers\" type=\"7\">\n"
-    "              <line><![CDATA[alpha]]></line>\n"
-    "              <line><![CDATA[beta]]></line>\n"
-    "            </tag>\n"
-    "            <key name=\"SUB\">\n"
-    "              <key name=\"DEEP\"/>\n"
-    "            </key>\n"
-    "          </key>\n"
-    "        </key>\n"
-    "      </key>\n"
-    "    </key>\n"
-    "  </key>\n"
-    "  <signature code=\"\"/>\n"
-    "</registry>\n";
+const char* const kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<registry>\n"
+                              "  <key name=\"HKLM\">\n"
+                              "    <key name=\"SOFTWARE\">\n"
+                              "      <key name=\"OSTREL\">\n"
+                              "        <key name=\"LUMIVUE\">\n"
+                              "          <key name=\"8.0\">\n"
+                              "            <tag name=\"level\" type=\"4\">0000001e</tag>\n"
+                              "            <tag name=\"title\" type=\"1\">Reading room</tag>\n"
+                              "            <tag name=\"servers\" type=\"7\">\n"
+                              "              <line><![CDATA[alpha]]></line>\n"
+                              "              <line><![CDATA[beta]]></line>\n"
+                              "            </tag>\n"
+                              "            <key name=\"SUB\">\n"
+                              "              <key name=\"DEEP\"/>\n"
+                              "            </key>\n"
+                              "          </key>\n"
+                              "        </key>\n"
+                              "      </key>\n"
+                              "    </key>\n"
+                              "  </key>\n"
+                              "  <signature code=\"\"/>\n"
+                              "</registry>\n";
 
 class XmlConfigTest : public NTest::CRegistryTest {
 protected:
@@ -133,7 +132,8 @@ TEST_F(XmlConfigTest, EveryTamperingIsRefused) {
         const std::string path = m_dir / (std::string("tampered-") + c.what + ".xml");
         NTest::WriteFile(path, text);
         EXPECT_FALSE(CGRegKey::SetConfigFile(CString::FromUtf8(path))) << c.what;
-        EXPECT_EQ(m_log.Count({"<E>", ":13558]", "Error verifying configuration source integrity (" + path + ")"}), 1) << c.what;
+        EXPECT_EQ(m_log.Count({"<E>", ":13558]", "Error verifying configuration source integrity (" + path + ")"}), 1)
+            << c.what;
     }
     EXPECT_EQ(Title(), L"Reading room") << "the source in force stays";
 
@@ -162,7 +162,8 @@ TEST_F(XmlConfigTest, OpenSslSignaturesAndTheKeySettingAreHonoured) {
     ASSERT_TRUE(library.SetValue(L"SignedXmlPublicKey", site.GetB64KeyPublicX()));
     EXPECT_EQ(NGXml::GetSignedXmlPublicKey(), site.GetB64KeyPublicX());
     EXPECT_FALSE(CGRegKey::SetConfigFile(CString::FromUtf8(path)));
-    EXPECT_TRUE(CGRegKey::SetConfigFile(CString::FromUtf8(WriteSigned("site.xml", kDocument, site.GetB64KeyPairUnsafeX()))));
+    EXPECT_TRUE(
+        CGRegKey::SetConfigFile(CString::FromUtf8(WriteSigned("site.xml", kDocument, site.GetB64KeyPairUnsafeX()))));
     EXPECT_EQ(NGXml::GetBuiltInSignedXmlPublicKey().GetLength(), 200);
 }
 

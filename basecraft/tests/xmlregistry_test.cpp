@@ -70,15 +70,18 @@ TEST_F(XmlRegistryTest, TreeCrossesAFileIntoAnEmptyStore) {
     Snapshot(OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Export", false), "", &before);
 
     IXMLDOMDocument2Ptr doc = Parse(L"<export/>");
-    ASSERT_TRUE(NGXMLRegDoc::RegistryToXML(doc->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Export"), true));
+    ASSERT_TRUE(
+        NGXMLRegDoc::RegistryToXML(doc->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Export"), true));
     IXMLDOMNodePtr exported = doc->selectSingleNode(
         L"/export/key[@name='HKLM']/key[@name='SOFTWARE']/key[@name='Lumivue']/key[@name='Export']");
     ASSERT_TRUE(exported);
-    EXPECT_EQ(exported->selectSingleNode(L"tag[@name='Level']")->get_xml(), L"<tag name=\"Level\" type=\"4\">0000001e</tag>");
+    EXPECT_EQ(exported->selectSingleNode(L"tag[@name='Level']")->get_xml(),
+              L"<tag name=\"Level\" type=\"4\">0000001e</tag>");
     EXPECT_EQ(exported->selectSingleNode(L"tag[@name='Blob']")->get_text(), L"0a ff 00 ");
-    EXPECT_EQ(exported->selectSingleNode(L"tag[@name='Servers']")->get_xml(),
-              L"<tag name=\"Servers\" type=\"7\"><line><![CDATA[alpha]]></line><line><![CDATA[a]]]]><![CDATA[>b]]></line>"
-              L"<line><![CDATA[<x/>]]></line></tag>");
+    EXPECT_EQ(
+        exported->selectSingleNode(L"tag[@name='Servers']")->get_xml(),
+        L"<tag name=\"Servers\" type=\"7\"><line><![CDATA[alpha]]></line><line><![CDATA[a]]]]><![CDATA[>b]]></line>"
+        L"<line><![CDATA[<x/>]]></line></tag>");
     EXPECT_EQ(exported->selectSingleNode(L"tag[@name='None']")->get_xml(), L"<tag name=\"None\" type=\"7\"/>");
 
     const std::string file = m_dir / "export.xml";
@@ -98,11 +101,11 @@ TEST_F(XmlRegistryTest, TreeCrossesAFileIntoAnEmptyStore) {
 }
 
 TEST_F(XmlRegistryTest, ValuesReadAsTheirTypesSay) {
-    IXMLDOMDocument2Ptr doc = Parse(
-        L"<key><tag name='hex' type='4'>1e</tag><tag name='prefixed' type='4'> 0x1e</tag>"
-        L"<tag name='bytes' type='3'> 0a  ff 100 </tag><tag name='none' type='7'/>"
-        L"<tag name='expand' type='2'>%TEMP%</tag><tag name='untyped'>x</tag><tag name='text' type='1'>  </tag>"
-        L"<key name='Ignored'/></key>");
+    IXMLDOMDocument2Ptr doc =
+        Parse(L"<key><tag name='hex' type='4'>1e</tag><tag name='prefixed' type='4'> 0x1e</tag>"
+              L"<tag name='bytes' type='3'> 0a  ff 100 </tag><tag name='none' type='7'/>"
+              L"<tag name='expand' type='2'>%TEMP%</tag><tag name='untyped'>x</tag><tag name='text' type='1'>  </tag>"
+              L"<key name='Ignored'/></key>");
     CGRegKey key = OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Values");
     ASSERT_TRUE(NGXMLRegDoc::XMLToRegistry(doc->get_documentElement(), key, L"unused", false));
     DWORD number = 0;
@@ -132,18 +135,21 @@ TEST_F(XmlRegistryTest, ExportsWithoutRecursionListSubKeysOnly) {
     OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat\\A").SetValue(L"v", static_cast<DWORD>(1));
     OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat\\B");
     IXMLDOMDocument2Ptr doc = Parse(L"<r/>");
-    ASSERT_TRUE(NGXMLRegDoc::RegistryToXML(doc->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat"), false));
+    ASSERT_TRUE(
+        NGXMLRegDoc::RegistryToXML(doc->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat"), false));
     EXPECT_EQ(doc->get_xml(), L"<r><key name=\"HKLM\"><key name=\"SOFTWARE\"><key name=\"Lumivue\"><key name=\"Flat\">"
                               L"<key name=\"A\"/><key name=\"B\"/></key></key></key></key></r>");
 
     IXMLDOMDocument2Ptr bare = Parse(L"<r/>");
-    ASSERT_TRUE(NGXMLRegDoc::RegistryToXML(bare->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat\\B"), true));
+    ASSERT_TRUE(
+        NGXMLRegDoc::RegistryToXML(bare->get_documentElement(), OpenKey(L"HKLM\\SOFTWARE\\Lumivue\\Flat\\B"), true));
     EXPECT_EQ(bare->selectNodes(L"//key")->get_length(), 5);
     EXPECT_FALSE(bare->selectSingleNode(L"//key[@name='B']")->hasChildNodes());
 }
 
 TEST_F(XmlRegistryTest, ImportsFailWhenTheirKeyCannotBeOpened) {
-    IXMLDOMDocument2Ptr doc = Parse(L"<key name='HKLM\\SOFTWARE\\Lumivue\\Missing'><tag name='v' type='1'>x</tag></key>");
+    IXMLDOMDocument2Ptr doc =
+        Parse(L"<key name='HKLM\\SOFTWARE\\Lumivue\\Missing'><tag name='v' type='1'>x</tag></key>");
     EXPECT_FALSE(NGXMLRegDoc::XMLToRegistry(doc->get_documentElement())) << "the element form does not create its key";
     EXPECT_EQ(m_log.Count({"<E>", ":10663]", ": failed to open registry subkey: HKLM\\SOFTWARE\\Lumivue\\Missing"}), 1);
     EXPECT_FALSE(CGRegKey().Open(L"HKLM\\SOFTWARE\\Lumivue\\Missing", KEY_READ, false));

@@ -58,7 +58,8 @@ TEST_F(XmlUtilTest, LongPathPrefixIsDropped) {
 }
 
 TEST_F(XmlUtilTest, NodePathsNameTheFirstAttribute) {
-    IXMLDOMDocument2Ptr doc = Parse(L"<registry><key name='A'/><key name='B' other='x'><tag name='q\"v'/></key></registry>");
+    IXMLDOMDocument2Ptr doc =
+        Parse(L"<registry><key name='A'/><key name='B' other='x'><tag name='q\"v'/></key></registry>");
     EXPECT_EQ(NGXml::GetNodePath(doc), L"/");
     EXPECT_EQ(NGXml::GetNodePath(doc->get_documentElement()), L"/registry");
     EXPECT_EQ(NGXml::GetNodePath(doc->selectNodes(L"/registry/key")->get_item(1)), L"/registry/key[@name=\"B\"]");
@@ -80,7 +81,8 @@ TEST_F(XmlUtilTest, CanonicalTextPutsSortedAttributesLastAndCountsCData) {
         {L"<r xmlns='urn:d' xmlns:p='urn:p' p:z='9' B='1'/>", L"<r&B=1&p:z=9&xmlns:p=urn:p>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NGXml::GetStringRepresentation(Parse(c.xml)->get_documentElement()), c.text) << CString(c.xml).ToUtf8();
+        EXPECT_EQ(NGXml::GetStringRepresentation(Parse(c.xml)->get_documentElement()), c.text)
+            << CString(c.xml).ToUtf8();
 }
 
 TEST_F(XmlUtilTest, AttributesAndTextReportWhatFails) {
@@ -147,10 +149,12 @@ TEST_F(XmlUtilTest, IndentedCopiesSaveAsValidXml) {
 
     // An element alone goes into a document of its own.
     NGXml::SaveNode(CString::FromUtf8(m_dir / "key.xml"), doc->selectSingleNode(L"//tag"));
-    EXPECT_EQ(NTest::ReadFile(m_dir / "key.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                  "<tag name=\"m\" type=\"7\"><line>a&lt;b</line><line>c</line></tag>\n");
+    EXPECT_EQ(NTest::ReadFile(m_dir / "key.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<tag name=\"m\" type=\"7\"><line>a&lt;b</line><line>c</line></tag>\n");
     NGXml::SaveNode(CString::FromUtf8(m_dir / "none/x.xml"), doc);
-    EXPECT_EQ(m_log.Count({"<E>", ":13232]", "com error while trying to save XML output to " + m_dir / "none/x.xml"}), 1);
+    EXPECT_EQ(m_log.Count({"<E>", ":13232]", "com error while trying to save XML output to " + m_dir / "none/x.xml"}),
+              1);
 }
 
 TEST_F(XmlUtilTest, TransformWithoutElementResultIsLogged) {

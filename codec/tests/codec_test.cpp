@@ -47,7 +47,7 @@ public:
         return decoded;
     }
 
-    mutable const BYTE* m_destination = nullptr;  // where the last decoding wrote
+    mutable const BYTE* m_destination = nullptr; // where the last decoding wrote
 
 protected:
     CFileStore EncodeImpl(const CFileStore&, const CCodecMetaData&, CPixelPadding, CString) const override {
@@ -154,7 +154,8 @@ TEST(Codec, DecodingFailures) {
         CTestCodec(g_testInfo, CTestCodec::Shorten).DecodeX(&plain, Store("abcd"), Mono8(4), nullptr);
         ADD_FAILURE() << "short data accepted";
     } catch (const CCodecException& e) {
-        EXPECT_EQ(U(e.ToString()), "class CCodecException: JPEG8 v1.2 (lossy): Decompression error: pixeldata too small.");
+        EXPECT_EQ(U(e.ToString()),
+                  "class CCodecException: JPEG8 v1.2 (lossy): Decompression error: pixeldata too small.");
     }
 
     // A framework exception from inside a codec comes out wrapped.
@@ -211,7 +212,8 @@ TEST(Codec, IdentityCodecsShareTheBytes) {
 TEST_F(CodecLog, ASyntaxWithoutCodecFailsClearly) {
     const CGUID jpeg = NDcm::uidTSJPEG8BitDefault;
     const std::unique_ptr<CCodec> codec = CCodec::CreateInstanceX(jpeg);
-    EXPECT_EQ(m_log.Logged(13522), std::vector<std::string>{"1.2.840.10008.1.2.4.50: codec for transfer syntax not found"});
+    EXPECT_EQ(m_log.Logged(13522),
+              std::vector<std::string>{"1.2.840.10008.1.2.4.50: codec for transfer syntax not found"});
     ASSERT_NE(dynamic_cast<CCodecNil*>(codec.get()), nullptr);
     EXPECT_EQ(U(codec->GetInfo().ToString()), "invalid codec v0.0 (lossy)");
     EXPECT_FALSE(codec->GetTransferSyntax().IsValid());

@@ -28,7 +28,7 @@ TEST(CodecMetaData, ValidationRulesAndTheirWarnings) {
     struct Case {
         const char* what;
         CCodecMetaData meta;
-        int id;  // 0: valid
+        int id; // 0: valid
     };
     CCodecMetaData perPlane422 = Meta(PI_YBR_FULL_422, 3, 8, 8, 7);
     perPlane422.m_bPerPlane = true;
@@ -146,9 +146,9 @@ TEST(CodecMetaData, TextForm) {
 }
 
 TEST(CodecMetaData, PhotometricInterpretationTerms) {
-    const char* terms[] = {"MONOCHROME1", "MONOCHROME2",     "PALETTE COLOR",   "RGB",     "HSV",
-                           "ARGB",        "CMYK",            "YBR_FULL",        "YBR_FULL_422", "YBR_PARTIAL_422",
-                           "YBR_PARTIAL_420", "YBR_ICT",     "YBR_RCT"};
+    const char* terms[] = {
+        "MONOCHROME1",  "MONOCHROME2",     "PALETTE COLOR",   "RGB",     "HSV",    "ARGB", "CMYK", "YBR_FULL",
+        "YBR_FULL_422", "YBR_PARTIAL_422", "YBR_PARTIAL_420", "YBR_ICT", "YBR_RCT"};
     for (int i = 0; i < 13; ++i) {
         EXPECT_EQ(PhotoInterpToString(static_cast<EPhotoInterp>(i)).ToUtf8(), terms[i]);
         EXPECT_EQ(PhotoInterpFromString(CString::FromUtf8(terms[i])), i);

@@ -62,8 +62,8 @@ TEST(CodecUtil, MaskingCoversTheWholeFrameAndNoMore) {
     // 3 x 2 samples of 16 bits, on an odd address as a store's offset may give.
     std::vector<std::uint8_t> buffer(1 + 12, 0xFF);
     NCodecUtil::MaskBits(buffer.data() + 1, buffer.data() + 1, Layout(16, 10, 9, 3, 2));
-    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03,
-                                                 0xFF, 0x03}));
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{0xFF, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03, 0xFF, 0x03, 0xFF,
+                                                 0x03}));
 
     // A 5 x 4 frame of 4:2:2 holds 48 bytes, not 5 x 4 x 3.
     const CCodecMetaData ybr = Layout(8, 7, 6, 5, 4, PI_YBR_FULL_422, 3);

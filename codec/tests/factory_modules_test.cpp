@@ -100,10 +100,12 @@ TEST_F(FactoryModules, ModulesAreFoundByTheirFileNames) {
     // libnotacodec.so offers the syntax, but its name does not match.
     EXPECT_EQ(answers[kMisnamed].codec, kNil);
 
-    EXPECT_EQ(Logged(11636), (std::vector<std::string>{Folder() + "/libcodec.so: codec module opened: Identity",
-                                                       Folder() + "/libcodectest.so: codec module opened: Invert types"}));
-    EXPECT_EQ(Logged(11637), (std::vector<std::string>{Folder() + "/libcodecbroken.so: failed to open as codec module",
-                                                       Folder() + "/libcodecnoentry.so: failed to open as codec module"}));
+    EXPECT_EQ(Logged(11636),
+              (std::vector<std::string>{Folder() + "/libcodec.so: codec module opened: Identity",
+                                        Folder() + "/libcodectest.so: codec module opened: Invert types"}));
+    EXPECT_EQ(Logged(11637),
+              (std::vector<std::string>{Folder() + "/libcodecbroken.so: failed to open as codec module",
+                                        Folder() + "/libcodecnoentry.so: failed to open as codec module"}));
 }
 
 TEST_F(FactoryModules, ModulesOthersMayChangeAreRefused) {

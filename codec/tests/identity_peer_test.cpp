@@ -23,9 +23,9 @@ struct SCase {
     CGUID syntax;
     CCodecMetaData meta;
     int frames = 0;
-    LONGLONG frameLength = 0;  // pydicom's expected length of a frame
-    bool swap = false;         // words of a big-endian stream, swapped on reading
-    bool hasPixels = false;    // pydicom's pixels are in the stored order
+    LONGLONG frameLength = 0; // pydicom's expected length of a frame
+    bool swap = false; // words of a big-endian stream, swapped on reading
+    bool hasPixels = false; // pydicom's pixels are in the stored order
 };
 
 std::vector<SCase> ReadCases() {

@@ -19,7 +19,8 @@ public:
     bool CanEncodeImage(const CCodecMetaData&) const override { return true; }
 
 protected:
-    CFileStore EncodeImpl(const CFileStore& plain, const CCodecMetaData&, CPixelPadding, CString params) const override {
+    CFileStore EncodeImpl(const CFileStore& plain, const CCodecMetaData&, CPixelPadding,
+                          CString params) const override {
         VerifyEmptyParamsX(params);
         CFileStore encoded = AllocX(plain.GetLength());
         Invert(encoded.GetData(), plain.GetData(), plain.GetLength());

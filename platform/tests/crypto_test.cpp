@@ -22,7 +22,8 @@ std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 class CryptoTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(NPlat::CryptAcquireContextW(&m_prov, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+        ASSERT_TRUE(
+            NPlat::CryptAcquireContextW(&m_prov, nullptr, MS_ENHANCED_PROV_W, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
     }
     void TearDown() override { NPlat::CryptReleaseContext(m_prov, 0); }
 
@@ -30,8 +31,12 @@ protected:
     void MakeOpenSslKey() {
         const std::string pem = m_dir / "key.pem";
         ASSERT_EQ(NTest::Run("openssl genrsa -out '" + pem + "' 1024 2>/dev/null"), 0);
-        ASSERT_EQ(NTest::Run("openssl rsa -in '" + pem + "' -outform MSBLOB -out '" + m_dir / "priv.blob" + "' 2>/dev/null"), 0);
-        ASSERT_EQ(NTest::Run("openssl rsa -in '" + pem + "' -pubout -outform MSBLOB -out '" + m_dir / "pub.blob" + "' 2>/dev/null"), 0);
+        ASSERT_EQ(
+            NTest::Run("openssl rsa -in '" + pem + "' -outform MSBLOB -out '" + m_dir / "priv.blob" + "' 2>/dev/null"),
+            0);
+        ASSERT_EQ(NTest::Run("openssl rsa -in '" + pem + "' -pubout -outform MSBLOB -out '" + m_dir / "pub.blob" +
+                             "' 2>/dev/null"),
+                  0);
         ASSERT_EQ(NTest::Run("openssl rsa -in '" + pem + "' -pubout -out '" + m_dir / "pub.pem" + "' 2>/dev/null"), 0);
     }
 
@@ -54,7 +59,8 @@ protected:
     HCRYPTHASH Hash(const std::string& data) {
         HCRYPTHASH hash = 0;
         EXPECT_TRUE(NPlat::CryptCreateHash(m_prov, CALG_MD5, 0, 0, &hash));
-        EXPECT_TRUE(NPlat::CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0));
+        EXPECT_TRUE(
+            NPlat::CryptHashData(hash, reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size()), 0));
         return hash;
     }
 
@@ -86,7 +92,8 @@ TEST_F(CryptoTest, GeneratedKeysAreReadByOpenSsl) {
     EXPECT_EQ(blob[4] | blob[5] << 8, 0x2400) << "the signature algorithm";
     NTest::WriteFile(m_dir / "gen.blob", ToString(blob));
     std::string out;
-    EXPECT_EQ(NTest::Run("openssl rsa -inform MSBLOB -in '" + m_dir / "gen.blob" + "' -check -noout 2>&1", &out), 0) << out;
+    EXPECT_EQ(NTest::Run("openssl rsa -inform MSBLOB -in '" + m_dir / "gen.blob" + "' -check -noout 2>&1", &out), 0)
+        << out;
 
     BYTE value[4];
     DWORD length = sizeof value;
@@ -138,19 +145,20 @@ TEST_F(CryptoTest, BadBlobsAndHandlesAreRefused) {
     Bytes badPrime = good;
     badPrime[20 + 128 + 3] ^= 0x40; // the first prime no longer fits the modulus
     const Case cases[] = {
-        {"truncated", shortBlob, NTE_BAD_DATA}, {"type", badType, NTE_BAD_TYPE},
-        {"algorithm", badAlg, NTE_BAD_ALGID},   {"magic", badMagic, NTE_BAD_DATA},
-        {"prime", badPrime, NTE_BAD_DATA},      {"empty", Bytes(), NTE_BAD_DATA},
+        {"truncated", shortBlob, NTE_BAD_DATA}, {"type", badType, NTE_BAD_TYPE},   {"algorithm", badAlg, NTE_BAD_ALGID},
+        {"magic", badMagic, NTE_BAD_DATA},      {"prime", badPrime, NTE_BAD_DATA}, {"empty", Bytes(), NTE_BAD_DATA},
     };
     for (const Case& c : cases) {
         HCRYPTKEY key = 0;
-        EXPECT_FALSE(NPlat::CryptImportKey(m_prov, c.blob.data(), static_cast<DWORD>(c.blob.size()), 0, 0, &key)) << c.what;
+        EXPECT_FALSE(NPlat::CryptImportKey(m_prov, c.blob.data(), static_cast<DWORD>(c.blob.size()), 0, 0, &key))
+            << c.what;
         EXPECT_EQ(NPlat::GetLastError(), c.error) << c.what;
     }
     EXPECT_FALSE(NPlat::CryptDestroyKey(12345678));
     EXPECT_FALSE(NPlat::CryptDestroyHash(0));
     HCRYPTPROV other = 0;
-    EXPECT_FALSE(NPlat::CryptAcquireContextW(&other, nullptr, L"Some Other Provider", PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
+    EXPECT_FALSE(
+        NPlat::CryptAcquireContextW(&other, nullptr, L"Some Other Provider", PROV_RSA_FULL, CRYPT_VERIFYCONTEXT));
 }
 
 } // namespace

@@ -32,7 +32,12 @@ std::vector<unsigned> CodePoints(const CString& s) {
 }
 
 const wchar_t* const kSamples[] = {
-    L"", L"plain ASCII", L"caf\u00e9 \u00ff", L"\u4e2d\u6587 \u0416", L"\U0001F600 smile", L"\uFFFF\uE000\U0010FFFF",
+    L"",
+    L"plain ASCII",
+    L"caf\u00e9 \u00ff",
+    L"\u4e2d\u6587 \u0416",
+    L"\U0001F600 smile",
+    L"\uFFFF\uE000\U0010FFFF",
     L"\U00010000\U0010FFFF\U0001D11E",
 };
 
@@ -53,14 +58,18 @@ TEST(CStringText, InvalidUtf8) {
         std::vector<unsigned> expected;
     } cases[] = {
         {"\x80", {0xFFFD}},
-        {"\xc3", {0xFFFD}},                                   // cut short at the end
-        {"\xc0\xaf", {0xFFFD, 0xFFFD}},                       // overlong "/"
+        {"\xc3", {0xFFFD}}, // cut short at the end
+        {"\xc0\xaf", {0xFFFD, 0xFFFD}}, // overlong "/"
         {"\xe0\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD}},
-        {"\xed\xa0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},           // an encoded surrogate
-        {"\xf4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},  // above U+10FFFF
-        {"\xe2\x82" "A", {0xFFFD, 0x41}},
+        {"\xed\xa0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // an encoded surrogate
+        {"\xf4\x90\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}}, // above U+10FFFF
+        {"\xe2\x82"
+         "A",
+         {0xFFFD, 0x41}},
         {"\xf0\x9f\x98", {0xFFFD}},
-        {"a\xff" "b", {0x61, 0xFFFD, 0x62}},
+        {"a\xff"
+         "b",
+         {0x61, 0xFFFD, 0x62}},
         {"\xf8\x88\x80\x80\x80", {0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD}},
         {"\xef\xbf\xbf", {0xFFFF}},
         {"\xf4\x8f\xbf\xbf", {0x10FFFF}},
@@ -69,7 +78,8 @@ TEST(CStringText, InvalidUtf8) {
     for (const auto& c : cases) {
         // A heap copy of exactly the bytes, so that AddressSanitizer sees any over-read.
         const std::vector<char> heap(c.bytes.begin(), c.bytes.end());
-        EXPECT_EQ(CodePoints(CString::FromUtf8(std::string_view(heap.data(), heap.size()))), c.expected) << Hex(c.bytes);
+        EXPECT_EQ(CodePoints(CString::FromUtf8(std::string_view(heap.data(), heap.size()))), c.expected)
+            << Hex(c.bytes);
     }
 }
 
@@ -98,11 +108,11 @@ TEST(CStringText, UnpairedSurrogatesAndOddBytes) {
         std::vector<unsigned> expected;
     } cases[] = {
         {std::string("\x3d\xd8\x00\xde", 4), {0x1F600}},
-        {std::string("\x3d\xd8", 2), {0xFFFD}},                        // high surrogate at the end
-        {std::string("\x00\xde\x41\x00", 4), {0xFFFD, 0x41}},          // low surrogate alone
-        {std::string("\x3d\xd8\x41\x00", 4), {0xFFFD, 0x41}},          // high followed by no low
+        {std::string("\x3d\xd8", 2), {0xFFFD}}, // high surrogate at the end
+        {std::string("\x00\xde\x41\x00", 4), {0xFFFD, 0x41}}, // low surrogate alone
+        {std::string("\x3d\xd8\x41\x00", 4), {0xFFFD, 0x41}}, // high followed by no low
         {std::string("\x3d\xd8\x3d\xd8\x00\xde", 6), {0xFFFD, 0x1F600}},
-        {std::string("\x41\x00\x42", 3), {0x41}},                      // the odd last byte is dropped
+        {std::string("\x41\x00\x42", 3), {0x41}}, // the odd last byte is dropped
         {std::string("", 0), {}},
     };
     for (const auto& c : cases) {
@@ -122,7 +132,8 @@ TEST(CStringText, UnpairedSurrogatesAndOddBytes) {
 }
 
 TEST(CStringText, Latin1) {
-    EXPECT_EQ(CodePoints(CString::FromLatin1(std::string("A\xe9\xff\x00", 4))), (std::vector<unsigned>{0x41, 0xE9, 0xFF, 0}));
+    EXPECT_EQ(CodePoints(CString::FromLatin1(std::string("A\xe9\xff\x00", 4))),
+              (std::vector<unsigned>{0x41, 0xE9, 0xFF, 0}));
 }
 
 // ---------------------------------------------------------------- Format
@@ -137,7 +148,7 @@ TEST(CStringFormat, TextAndCharacters) {
     } cases[] = {
         {FormatString(L"[%s]", CString(L"\u4e2d")), L"[\u4e2d]"},
         {FormatString(L"[%s|%s|%s]", L"w", utf8.c_str(), wide), L"[w|na\u00efve|wide]"},
-        {FormatString(L"[%S|%hs|%ls]", L"a", L"b", utf8), L"[a|b|na\u00efve]"},   // the argument decides, not the prefix
+        {FormatString(L"[%S|%hs|%ls]", L"a", L"b", utf8), L"[a|b|na\u00efve]"}, // the argument decides, not the prefix
         {FormatString(L"[%s]", nullText), L"[(null)]"},
         {FormatString(L"[%6s|%-6s]", L"ab", L"cd"), L"[    ab|cd    ]"},
         {FormatString(L"[%.2s|%5.1s]", L"abcdef", L"xyz"), L"[ab|    x]"},
@@ -158,15 +169,16 @@ TEST(CStringFormat, Numbers) {
         {FormatString(L"%5d|%-5d|%+d|% d", -42, -42, 42, 42), L"  -42|-42  |+42| 42"},
         {FormatString(L"%.4d|%.4d|%8.4d", 7, -7, 7), L"0007|-0007|    0007"},
         {FormatString(L"%x|%X|%08x|%#x", 255, 255, 0xBEEF, 255), L"ff|FF|0000beef|0xff"},
-        {FormatString(L"%x|%u", -1, -1), L"ffffffff|4294967295"},                   // 32 bits unless told
+        {FormatString(L"%x|%u", -1, -1), L"ffffffff|4294967295"}, // 32 bits unless told
         {FormatString(L"%d", 0x100000001LL), L"1"},
         {FormatString(L"%I64d|%lld", std::int64_t{1} << 40, INT64_MIN), L"1099511627776|-9223372036854775808"},
-        {FormatString(L"%I64u|%I64x", std::int64_t{-1}, 0xFEDCBA9876543210ULL), L"18446744073709551615|fedcba9876543210"},
+        {FormatString(L"%I64u|%I64x", std::int64_t{-1}, 0xFEDCBA9876543210ULL),
+         L"18446744073709551615|fedcba9876543210"},
         {FormatString(L"%hd|%hu|%hhd", 70000, -1, 200), L"4464|65535|-56"},
         {FormatString(L"%o", 8), L"10"},
         {FormatString(L"%f|%.2f|%5.1f|%e", 3.14159, 2.005, -1.25, 1234.5), L"3.141590|2.00| -1.2|1.234500e+03"},
         {FormatString(L"%g|%g", 0.0001, 1e20), L"0.0001|1e+20"},
-        {FormatString(L"%d|%f", 3.9, 2), L"3|2.000000"},                             // converted by value, never reinterpreted
+        {FormatString(L"%d|%f", 3.9, 2), L"3|2.000000"}, // converted by value, never reinterpreted
         {FormatString(L"%*d|%-*d|%.*d", 5, 42, 4, 1, 3, 5), L"   42|1   |005"},
         {FormatString(L"%*d|", -4, 9), L"9   |"},
         {FormatString(L"%.*s", 2, L"abcdef"), L"ab"},
@@ -185,10 +197,11 @@ TEST(CStringFormat, MismatchesAndMissingArguments) {
     } cases[] = {
         {FormatString(L"[%d|%s|%c|%x]"), L"[0|||0]"},
         {FormatString(L"[%s %s]", L"one"), L"[one ]"},
-        {FormatString(L"[%d|%x|%5d]", L"abc", "utf8", L"ab"), L"[abc|utf8|   ab]"},   // a text where a number was asked is shown
+        {FormatString(L"[%d|%x|%5d]", L"abc", "utf8", L"ab"),
+         L"[abc|utf8|   ab]"}, // a text where a number was asked is shown
         {FormatString(L"[%f|%c|%p]", L"t", L"xyz", L"p"), L"[t|x|0000000000000000]"},
         {FormatString(L"[%s|%S]", 42, 1.5), L"[|]"},
-        {FormatString(L"[%n|%y|%k]", 1, 2, 3), L"[%n|%y|%k]"},                       // written out, never stored through
+        {FormatString(L"[%n|%y|%k]", 1, 2, 3), L"[%n|%y|%k]"}, // written out, never stored through
         {FormatString(L"end %"), L"end %"},
         {FormatString(L"end %5"), L"end %5"},
         {FormatString(L"end %-.3l"), L"end %-.3l"},
@@ -246,12 +259,8 @@ TEST(CStringEdit, ReplaceRemoveInsertDelete) {
         const wchar_t *text, *from, *to, *expected;
         int count;
     } cases[] = {
-        {L"a.b.c", L".", L"--", L"a--b--c", 2},
-        {L"aaaa", L"aa", L"a", L"aa", 2},
-        {L"abc", L"", L"x", L"abc", 0},
-        {L"abc", L"b", nullptr, L"ac", 1},
-        {L"abc", L"abcd", L"x", L"abc", 0},
-        {L"", L"a", L"b", L"", 0},
+        {L"a.b.c", L".", L"--", L"a--b--c", 2}, {L"aaaa", L"aa", L"a", L"aa", 2},   {L"abc", L"", L"x", L"abc", 0},
+        {L"abc", L"b", nullptr, L"ac", 1},      {L"abc", L"abcd", L"x", L"abc", 0}, {L"", L"a", L"b", L"", 0},
     };
     for (const auto& c : cases) {
         CString s(c.text);
@@ -302,10 +311,10 @@ TEST(CStringEdit, MidLeftRight) {
         CString got;
         const wchar_t* expected;
     } cases[] = {
-        {s.Mid(2), L"cdef"},        {s.Mid(2, 2), L"cd"},      {s.Mid(-3, 2), L"ab"},   {s.Mid(4, 100), L"ef"},
-        {s.Mid(6), L""},            {s.Mid(100, 1), L""},      {s.Mid(1, -1), L""},     {s.Mid(0, INT_MAX), L"abcdef"},
-        {s.Left(2), L"ab"},         {s.Left(-1), L""},         {s.Left(100), L"abcdef"},
-        {s.Right(2), L"ef"},        {s.Right(-1), L""},        {s.Right(100), L"abcdef"},
+        {s.Mid(2), L"cdef"}, {s.Mid(2, 2), L"cd"},      {s.Mid(-3, 2), L"ab"},    {s.Mid(4, 100), L"ef"},
+        {s.Mid(6), L""},     {s.Mid(100, 1), L""},      {s.Mid(1, -1), L""},      {s.Mid(0, INT_MAX), L"abcdef"},
+        {s.Left(2), L"ab"},  {s.Left(-1), L""},         {s.Left(100), L"abcdef"}, {s.Right(2), L"ef"},
+        {s.Right(-1), L""},  {s.Right(100), L"abcdef"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }

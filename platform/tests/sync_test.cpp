@@ -65,7 +65,7 @@ TEST(Sync, EventsManualStaysSignalledAutoReleasesOneWaiter) {
 TEST(Sync, MutexHasOwnerRecursionAndAbandonment) {
     CHandles hs;
     HANDLE mutex = hs.Add(CreateMutex(true));
-    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // the owner takes it again
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0); // the owner takes it again
     EXPECT_EQ(WaitOnOtherThread(mutex, 10), WAIT_TIMEOUT);
     bool releasedByOther = true;
     std::thread([&] { releasedByOther = ReleaseMutex(mutex); }).join();

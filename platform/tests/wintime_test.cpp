@@ -37,13 +37,13 @@ TEST(WinTime, KnownInstantsBothWays) {
         int dayOfWeek;
     } cases[] = {
         {St(1601, 1, 1), 0ULL, 1},
-        {St(1900, 3, 1), 94405824000000000ULL, 4},                       // 1900 has no 29 February
+        {St(1900, 3, 1), 94405824000000000ULL, 4}, // 1900 has no 29 February
         {St(1970, 1, 1), 116444736000000000ULL, 4},
-        {St(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ULL, 2},   // 2000 has one
+        {St(2000, 2, 29, 12, 34, 56, 789), 125963012967890000ULL, 2}, // 2000 has one
         {St(2024, 2, 29, 23, 59, 59, 999), 133537247999990000ULL, 4},
         {St(2025, 3, 14, 13, 5, 9, 7), 133864311090070000ULL, 5},
         {St(9999, 12, 31, 23, 59, 59, 999), 2650467743999990000ULL, 5},
-        {St(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0ULL, 5},   // weekday of 2027-12-31: 400-year cycle
+        {St(30827, 12, 31, 23, 59, 59, 999), 0x7FFF35F4F06C58F0ULL, 5}, // weekday of 2027-12-31: 400-year cycle
     };
     for (const auto& c : cases) {
         FILETIME ft;
@@ -70,10 +70,11 @@ TEST(WinTime, LargestFileTime) {
 
 TEST(WinTime, InvalidFieldsAreRefused) {
     const SYSTEMTIME bad[] = {
-        St(1600, 12, 31), St(30828, 1, 1), St(0, 1, 1),  St(2023, 0, 1),  St(2023, 13, 1),
-        St(2023, 1, 0),   St(2023, 1, 32), St(2023, 4, 31), St(2023, 2, 29), St(1900, 2, 29),
-        St(2100, 2, 29),  St(2023, 1, 1, 24), St(2023, 1, 1, 0, 60), St(2023, 1, 1, 0, 0, 60),
-        St(2023, 1, 1, 0, 0, 0, 1000),
+        St(1600, 12, 31),      St(30828, 1, 1),          St(0, 1, 1),
+        St(2023, 0, 1),        St(2023, 13, 1),          St(2023, 1, 0),
+        St(2023, 1, 32),       St(2023, 4, 31),          St(2023, 2, 29),
+        St(1900, 2, 29),       St(2100, 2, 29),          St(2023, 1, 1, 24),
+        St(2023, 1, 1, 0, 60), St(2023, 1, 1, 0, 0, 60), St(2023, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME& st : bad) {
         FILETIME ft{0x12345678, 0x9ABC};
@@ -91,8 +92,8 @@ TEST(WinTime, InvalidFieldsAreRefused) {
 // of date(1) over a file of epoch seconds.
 TEST(WinTime, AgreesWithDateCommand) {
     std::mt19937_64 rng(77);
-    const long long first = -11644473600LL;    // 1601-01-01 in Unix seconds
-    const long long last = 253402300799LL;     // 9999-12-31 23:59:59
+    const long long first = -11644473600LL; // 1601-01-01 in Unix seconds
+    const long long last = 253402300799LL; // 9999-12-31 23:59:59
     std::uniform_int_distribution<long long> pick(first, last);
     std::vector<long long> seconds = {first, last, 0, 951782400LL /* 2000-02-29 */, -2203977600LL /* 1900-03-01 */};
     for (int i = 0; i < 400; ++i) seconds.push_back(pick(rng));
@@ -127,7 +128,7 @@ TEST(WinTime, RoundTripKeepsMilliseconds) {
         ASSERT_TRUE(NPlat::FileTimeToSystemTime(NPlat::ToFileTime(v), &st));
         FILETIME back;
         ASSERT_TRUE(NPlat::SystemTimeToFileTime(st, &back)) << Fields(st);
-        EXPECT_EQ(NPlat::ToU64(back), v - v % 10000) << v;   // below the millisecond is dropped
+        EXPECT_EQ(NPlat::ToU64(back), v - v % 10000) << v; // below the millisecond is dropped
     }
 }
 
@@ -145,11 +146,10 @@ TEST_F(CTimeZone, LocalFileTimeFollowsDaylightSaving) {
     const struct {
         ULONGLONG utc, local;
     } cases[] = {
-        {Ft(2025, 1, 15, 12), Ft(2025, 1, 15, 13)},
-        {Ft(2025, 7, 15, 12), Ft(2025, 7, 15, 14)},
-        {Ft(2025, 3, 30, 0, 59), Ft(2025, 3, 30, 1, 59)},   // just before the spring change
-        {Ft(2025, 3, 30, 1, 0), Ft(2025, 3, 30, 3, 0)},     // at it
-        {Ft(2024, 12, 31, 23, 30), Ft(2025, 1, 1, 0, 30)},  // across the year
+        {Ft(2025, 1, 15, 12), Ft(2025, 1, 15, 13)},        {Ft(2025, 7, 15, 12), Ft(2025, 7, 15, 14)},
+        {Ft(2025, 3, 30, 0, 59), Ft(2025, 3, 30, 1, 59)}, // just before the spring change
+        {Ft(2025, 3, 30, 1, 0), Ft(2025, 3, 30, 3, 0)}, // at it
+        {Ft(2024, 12, 31, 23, 30), Ft(2025, 1, 1, 0, 30)}, // across the year
     };
     for (const auto& c : cases) {
         FILETIME local, utc;
@@ -162,14 +162,14 @@ TEST_F(CTimeZone, LocalFileTimeFollowsDaylightSaving) {
 
 TEST_F(CTimeZone, ShiftsThatLeaveTheRangeFail) {
     FILETIME out;
-    Use("XXX-5");   // east of Greenwich: the largest value cannot move forward
+    Use("XXX-5"); // east of Greenwich: the largest value cannot move forward
     EXPECT_FALSE(NPlat::FileTimeToLocalFileTime(NPlat::ToFileTime(0x7FFFFFFFFFFFFFFFULL), &out));
     EXPECT_FALSE(NPlat::FileTimeToLocalFileTime(NPlat::ToFileTime(0x8000000000000000ULL), &out));
     EXPECT_FALSE(NPlat::LocalFileTimeToFileTime(NPlat::ToFileTime(0), &out));
     ASSERT_TRUE(NPlat::FileTimeToLocalFileTime(NPlat::ToFileTime(0), &out));
     EXPECT_EQ(NPlat::ToU64(out), 5ULL * 3600 * NPlat::kFileTimeUnitsPerSecond);
 
-    Use("YYY+5");   // west: the smallest cannot move back
+    Use("YYY+5"); // west: the smallest cannot move back
     EXPECT_FALSE(NPlat::FileTimeToLocalFileTime(NPlat::ToFileTime(0), &out));
     EXPECT_FALSE(NPlat::LocalFileTimeToFileTime(NPlat::ToFileTime(0x7FFFFFFFFFFFFFFFULL), &out));
 
@@ -203,7 +203,7 @@ TEST(OleDateTime, FieldsToDateValue) {
     } cases[] = {
         {1899, 12, 30, 0, 0, 0, 0.0, 7},
         {1899, 12, 31, 6, 0, 0, 1.25, 1},
-        {1899, 12, 29, 6, 0, 0, -1.25, 6},     // before the epoch the time still counts away from zero
+        {1899, 12, 29, 6, 0, 0, -1.25, 6}, // before the epoch the time still counts away from zero
         {1899, 12, 29, 18, 0, 0, -1.75, 6},
         {1900, 1, 1, 0, 0, 0, 2.0, 2},
         {100, 1, 1, 0, 0, 0, -657434.0, 6},
@@ -239,11 +239,8 @@ TEST(OleDateTime, DateValuesNearTheEpoch) {
         double dt;
         int y, mo, d, h, mi, s;
     } cases[] = {
-        {-0.5, 1899, 12, 30, 12, 0, 0},
-        {0.5, 1899, 12, 30, 12, 0, 0},
-        {-1.0, 1899, 12, 29, 0, 0, 0},
-        {0.999999999, 1899, 12, 31, 0, 0, 0},
-        {-1.999999999, 1899, 12, 28, 0, 0, 0},
+        {-0.5, 1899, 12, 30, 12, 0, 0},       {0.5, 1899, 12, 30, 12, 0, 0},         {-1.0, 1899, 12, 29, 0, 0, 0},
+        {0.999999999, 1899, 12, 31, 0, 0, 0}, {-1.999999999, 1899, 12, 28, 0, 0, 0},
     };
     for (const auto& c : cases) {
         const COleDateTime t(c.dt);
@@ -257,8 +254,8 @@ TEST(OleDateTime, FieldRoundTrip) {
     std::mt19937 rng(3);
     for (int i = 0; i < 3000; ++i) {
         const int y = 100 + static_cast<int>(rng() % 9900), mo = 1 + static_cast<int>(rng() % 12),
-                  d = 1 + static_cast<int>(rng() % 28), h = static_cast<int>(rng() % 24), mi = static_cast<int>(rng() % 60),
-                  s = static_cast<int>(rng() % 60);
+                  d = 1 + static_cast<int>(rng() % 28), h = static_cast<int>(rng() % 24),
+                  mi = static_cast<int>(rng() % 60), s = static_cast<int>(rng() % 60);
         const COleDateTime t(y, mo, d, h, mi, s);
         SYSTEMTIME st;
         ASSERT_TRUE(t.GetAsSystemTime(st));
@@ -270,8 +267,9 @@ TEST(OleDateTime, FieldRoundTrip) {
 
 TEST(OleDateTime, InvalidValues) {
     const int bad[][6] = {
-        {99, 12, 31, 0, 0, 0}, {10000, 1, 1, 0, 0, 0}, {2023, 2, 29, 0, 0, 0}, {2023, 0, 1, 0, 0, 0}, {2023, 13, 1, 0, 0, 0},
-        {2023, 1, 0, 0, 0, 0}, {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, -1, 0}, {2023, 1, 1, 0, 0, 60},
+        {99, 12, 31, 0, 0, 0},  {10000, 1, 1, 0, 0, 0}, {2023, 2, 29, 0, 0, 0},
+        {2023, 0, 1, 0, 0, 0},  {2023, 13, 1, 0, 0, 0}, {2023, 1, 0, 0, 0, 0},
+        {2023, 1, 1, 24, 0, 0}, {2023, 1, 1, 0, -1, 0}, {2023, 1, 1, 0, 0, 60},
     };
     for (const auto& f : bad) {
         COleDateTime t;

@@ -197,11 +197,11 @@ TEST(XmlDom, SavesWholeAndReadableByXmllint) {
 
 TEST(XmlDom, TransformIndentsAndWritesCData) {
     IXMLDOMDocument2Ptr source = Parse(L"<r><t>a&lt;b</t><u>c</u></r>");
-    IXMLDOMDocument2Ptr style = Parse(
-        L"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
-        L"<xsl:output method='xml' indent='yes' encoding='UTF-8' cdata-section-elements='t'/>"
-        L"<xsl:template match='/|@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy>"
-        L"</xsl:template></xsl:stylesheet>");
+    IXMLDOMDocument2Ptr style =
+        Parse(L"<xsl:stylesheet version='1.0' xmlns:xsl='http://www.w3.org/1999/XSL/Transform'>"
+              L"<xsl:output method='xml' indent='yes' encoding='UTF-8' cdata-section-elements='t'/>"
+              L"<xsl:template match='/|@*|node()'><xsl:copy><xsl:apply-templates select='@*|node()'/></xsl:copy>"
+              L"</xsl:template></xsl:stylesheet>");
     IXMLDOMDocument2Ptr out = NewDocument();
     source->get_documentElement()->transformNodeToObject(style, out);
     EXPECT_EQ(Xml(out), "<r>\n  <t><![CDATA[a<b]]></t>\n  <u>c</u>\n</r>");
@@ -246,7 +246,8 @@ TEST(XmlDom, SchemaVerdictsMatchXmllint) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::string file = dir / ("doc" + std::to_string(i) + ".xml");
         NTest::WriteFile(file, samples[i]);
-        const bool xmllint = NTest::Run("xmllint --noout --schema '" + dir / "s.xsd" + "' '" + file + "' 2>/dev/null") == 0;
+        const bool xmllint =
+            NTest::Run("xmllint --noout --schema '" + dir / "s.xsd" + "' '" + file + "' 2>/dev/null") == 0;
         IXMLDOMDocument2Ptr doc = NewDocument();
         doc->put_validateOnParse(true);
         doc->putref_schemas(schemas);
@@ -261,7 +262,8 @@ TEST(XmlDom, SchemaVerdictsMatchXmllint) {
     }
     EXPECT_EQ(valid, 2);
 
-    NTest::WriteFile(dir / "broken.xsd", "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element/></xs:schema>");
+    NTest::WriteFile(dir / "broken.xsd",
+                     "<xs:schema xmlns:xs='http://www.w3.org/2001/XMLSchema'><xs:element/></xs:schema>");
     EXPECT_NE(ErrorOf([&] { schemas->add(L"urn:b", CString::FromUtf8(dir / "broken.xsd")); }), S_OK);
     EXPECT_NE(ErrorOf([&] { schemas->add(L"urn:m", CString::FromUtf8(dir / "missing.xsd")); }), S_OK);
     EXPECT_EQ(schemas->get_length(), 1);

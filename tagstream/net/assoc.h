@@ -131,8 +131,8 @@ public:
     // The same with a data set already encoded in transferSyntax, copied
     // from the file's position to its end: only a context of the SOP class
     // that accepted that transfer syntax carries it; without one nothing is sent.
-    virtual bool SendCommandFile(NDcm::CCommand* command, std::shared_ptr<CFile> encodedData, const CGUID& transferSyntax,
-                                 bool flush = true, const CGUID& sopClass = CGUID()) = 0;
+    virtual bool SendCommandFile(NDcm::CCommand* command, std::shared_ptr<CFile> encodedData,
+                                 const CGUID& transferSyntax, bool flush = true, const CGUID& sopClass = CGUID()) = 0;
     // Sends a command that announces a data set and returns the stream the
     // caller writes the data set into, then hands to Flush; null on failure.
     // A caller that cannot complete the data set aborts the association.

@@ -97,7 +97,8 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
             const int error = errno;
             if (error == EINTR) continue;
             if (error == ETIMEDOUT) {
-                NNet::LogLine(NGEventLog::Error, 10301, CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                NNet::LogLine(NGEventLog::Error, 10301,
+                              CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
             } else if (error != ECONNABORTED) {
                 NNet::LogLine(NGEventLog::Error, 10302,
                               CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")

@@ -112,16 +112,19 @@ bool CCommand::IsValid(CStatus* status, IDcmAssoc* assoc) const {
         if (!m_request) return true;
         if (const CTagUsage* usage = GetCommandUsage(m_msg)) return m_set.IsValid(status, usage, false, nullptr, assoc);
         NNet::LogLine(NGEventLog::Error, 10449,
-                      CMessage(L"%1: value: %2%3: unrecognized operation") << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+                      CMessage(L"%1: value: %2%3: unrecognized operation")
+                          << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
         status->SetValue(0x0211, CString());
         return false;
     }
     if (m_set.FindValue(tagCommandField)) {
         NNet::LogLine(NGEventLog::Error, 10448,
-                      CMessage(L"%1: value: 0x%2%3: unrecognized operation") << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+                      CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                          << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
         status->SetValue(0x0211, CString());
     } else {
-        NNet::LogLine(NGEventLog::Error, 10447, CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString());
+        NNet::LogLine(NGEventLog::Error, 10447,
+                      CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString());
         status->SetValue(0x0120, CString());
     }
     return false;
@@ -144,7 +147,8 @@ bool CCommandRQ::SendResponse(IDcmAssoc* assoc, const CSet* data) {
     if (const CTagUsage* usage = GetCommandUsage(m_msg | 0x8000)) {
         for (const CTagUsage* entry = usage; !entry->tag.IsUndefined(); ++entry) {
             if (rsp.GetSet().FindValue(entry->tag)) continue;
-            if (const CValue* value = m_set.FindValue(entry->requestTag)) rsp.GetSet().InsertValueFromSet(entry->tag, *value, &m_set);
+            if (const CValue* value = m_set.FindValue(entry->requestTag))
+                rsp.GetSet().InsertValueFromSet(entry->tag, *value, &m_set);
         }
     } else {
         // An operation this side does not know is answered all the same, on
@@ -175,8 +179,8 @@ bool CCommandRSP::IsValid(const CCommandRQ& rq, IDcmAssoc* assoc) const {
     const CTagUsage* usage = GetCommandUsage(m_msg | 0x8000);
     if (!usage) {
         NNet::LogLine(NGEventLog::Error, 10450,
-                      CMessage(L"%1: value: 0x%2%3: unrecognized operation") << tagCommandField.ToString()
-                                                                               << Hex(unsigned(m_msg | 0x8000), 8) << L"");
+                      CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                          << tagCommandField.ToString() << Hex(unsigned(m_msg | 0x8000), 8) << L"");
         return false;
     }
     if (m_msg != rq.GetMsg()) {
@@ -216,8 +220,8 @@ std::wostream& operator<<(std::wostream& os, NDcm::EMsg msg) {
 }
 
 std::wostream& operator<<(std::wostream& os, const NDcm::CCommand& command) {
-    os << command.GetMsg() << (command.IsRequest() ? L" request" : L" response") << L", index: " << command.GetMessageIndex()
-       << L", status: ";
+    os << command.GetMsg() << (command.IsRequest() ? L" request" : L" response") << L", index: "
+       << command.GetMessageIndex() << L", status: ";
     NDcm::Dump(os, command.GetStatus());
     return os;
 }

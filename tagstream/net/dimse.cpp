@@ -73,7 +73,8 @@ bool CAssoc::SelectPresCtxt(int presCtxtId) {
         return false;
     }
     if (!IsAccepted(*item)) {
-        NNet::LogLine(NGEventLog::Error, 10281, CMessage(L"%1: presentation context was not accepted") << Text(item->Context()));
+        NNet::LogLine(NGEventLog::Error, 10281,
+                      CMessage(L"%1: presentation context was not accepted") << Text(item->Context()));
         return false;
     }
     m_selected = item;
@@ -95,15 +96,18 @@ bool CAssoc::SelectPresCtxt(const CGUID& sopClass) {
         if (!refused) refused = item;
     }
     if (refused)
-        NNet::LogLine(NGEventLog::Error, 10283, CMessage(L"%1: presentation context was not accepted") << Text(refused->Context()));
+        NNet::LogLine(NGEventLog::Error, 10283,
+                      CMessage(L"%1: presentation context was not accepted") << Text(refused->Context()));
     else
-        NNet::LogLine(NGEventLog::Error, 10282, CMessage(L"%1: presentation context for SOP class not found") << sopClass.ToString());
+        NNet::LogLine(NGEventLog::Error, 10282,
+                      CMessage(L"%1: presentation context for SOP class not found") << sopClass.ToString());
     return false;
 }
 
 bool CAssoc::SelectPresCtxt(const CGUID& sopClass, const RG<CGUID>& transferSyntaxes) {
     if (transferSyntaxes.GetSize() == 0) return false;
-    if (m_selected && m_selected->Context().m_abstractSyntax == sopClass && AcceptedSyntax(*m_selected) == transferSyntaxes[0])
+    if (m_selected && m_selected->Context().m_abstractSyntax == sopClass &&
+        AcceptedSyntax(*m_selected) == transferSyntaxes[0])
         return true;
     for (int t = 0; t < transferSyntaxes.GetSize(); ++t) {
         for (int i = 0; i < m_pdu.GetPresCtxtCount(); ++i) {
@@ -125,7 +129,8 @@ bool CAssoc::EnsureWriter() {
     int length = m_peerMaxPdu == 0 ? 16378 : m_peerMaxPdu;
     if (length < 512) {
         NNet::LogLine(NGEventLog::Error, 10297,
-                      CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2") << length << 512);
+                      CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                          << length << 512);
         return false;
     }
     m_writer = std::make_shared<CAssocFileWrite>(this, std::min(length, kMaxWritePdu));
@@ -185,7 +190,8 @@ bool CAssoc::SendCommandSet(CCommand* command, bool hasData, bool flush, CGUID s
     // Without a SOP class (a response to a command this side does not
     // know) the message stays on the context of the request.
     if (sopClass.IsValid() ? !SelectPresCtxt(sopClass) : !m_selected) {
-        NNet::LogLine(NGEventLog::Error, 10288, CMessage(L"%1: could not select abstract syntax") << sopClass.ToString());
+        NNet::LogLine(NGEventLog::Error, 10288,
+                      CMessage(L"%1: could not select abstract syntax") << sopClass.ToString());
         command->SetProcessingFailure(L"could not select abstract syntax");
         return false;
     }
@@ -221,8 +227,9 @@ bool CAssoc::SendCommandFile(CCommand* command, std::shared_ptr<CFile> encodedDa
     // Bytes go out as they are: only a context that accepted their
     // transfer syntax can carry them.
     if (hasData && !SelectPresCtxt(abstractSyntax, RG<CGUID>{transferSyntax})) {
-        NNet::LogLine(NGEventLog::Error, 10365, CMessage(L"%1: no presentation context accepted the transfer syntax %2")
-                                                    << abstractSyntax.ToString() << transferSyntax.ToString());
+        NNet::LogLine(NGEventLog::Error, 10365,
+                      CMessage(L"%1: no presentation context accepted the transfer syntax %2")
+                          << abstractSyntax.ToString() << transferSyntax.ToString());
         command->SetProcessingFailure(L"transfer syntax of the data set not accepted");
         return false;
     }
@@ -241,7 +248,8 @@ std::unique_ptr<CStrm> CAssoc::BeginDataSet(CCommand* command) {
 
 bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileStore) {
     if (!IsEstablished()) {
-        NNet::LogLine(NGEventLog::Error, 10286, CMessage(L"%1: association not ready for data transfer") << GetAddressText());
+        NNet::LogLine(NGEventLog::Error, 10286,
+                      CMessage(L"%1: association not ready for data transfer") << GetAddressText());
         return false;
     }
     if (!m_reader->SkipToPdv(isCommand) || m_reader->IsMessageEnd()) return false;
@@ -299,7 +307,8 @@ bool CAssoc::ReceiveDataSet(CSet* set, std::shared_ptr<CFile> fileStore) {
 
 // ---- one request and its response --------------------------------------------------
 
-bool CAssoc::PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, const CSet* rqData, const CGUID& sopClass) {
+bool CAssoc::PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, const CSet* rqData,
+                            const CGUID& sopClass) {
     CCommandRSP localResponse;
     if (!rsp) rsp = &localResponse;
     const CString uid = (sopClass.IsValid() ? sopClass : rq->GetUIDSopClass()).ToString();
@@ -321,7 +330,8 @@ bool CAssoc::PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, con
         }
     }
     if (rsp->GetStatus().GetValue() != 0) {
-        NNet::LogLine(NGEventLog::Error, 10294, CMessage(L"%1: %2-RSP: status: %3") << uid << msg << Text(rsp->GetStatus()));
+        NNet::LogLine(NGEventLog::Error, 10294,
+                      CMessage(L"%1: %2-RSP: status: %3") << uid << msg << Text(rsp->GetStatus()));
         return false;
     }
     if (!rspData && hasData) {

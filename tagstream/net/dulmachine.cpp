@@ -269,9 +269,7 @@ void CDulMachine::AR6(int) {
     if (!m_assoc->DiscardPData()) PostEvent(evtInvalidPdu);
 }
 
-void CDulMachine::AR8(int) {
-    SetState(m_assoc->IsRequestor() ? staCollisionRequestorLocal : staCollisionAcceptorRP);
-}
+void CDulMachine::AR8(int) { SetState(m_assoc->IsRequestor() ? staCollisionRequestorLocal : staCollisionAcceptorRP); }
 
 void CDulMachine::AR9(int) {
     SetState(staCollisionRequestorRP);

@@ -82,7 +82,8 @@ CString ResolveHostName(unsigned long address) {
     peer.sin_addr.s_addr = static_cast<in_addr_t>(address);
     char host[NI_MAXHOST] = {};
     CString name;
-    const int error = ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD);
+    const int error =
+        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD);
     if (error == 0) {
         name = CString::FromUtf8(host);
     } else {

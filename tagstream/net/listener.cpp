@@ -65,7 +65,8 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
         // The caller's socket stays the caller's.
         if (socket != -1) connection.Detach();
         NNet::LogLine(NGEventLog::Information, 10311,
-                      CMessage(L"failed to create instance with: %1:%2: %3") << host << port << NGUtil::StrError(error));
+                      CMessage(L"failed to create instance with: %1:%2: %3")
+                          << host << port << NGUtil::StrError(error));
         NPlat::SetLastError(error);
         return nullptr;
     }

@@ -53,7 +53,8 @@ bool CPduHeader::Check(int ownMaxLength) const {
     } else if (m_type == pduAssociateRQ || m_type == pduAssociateAC) {
         // The fixed fields take 68 bytes; the bound keeps a peer from
         // making us read (and hold) a body of any length it declares.
-        if (m_length < 68) reasons.AppendFormat(L"incorrect size: expected at least 68 found %u", m_length);
+        if (m_length < 68)
+            reasons.AppendFormat(L"incorrect size: expected at least 68 found %u", m_length);
         else if (m_length > kMaxAssociatePduLength)
             reasons.AppendFormat(L"incorrect size: should not exceed %u found %u", kMaxAssociatePduLength, m_length);
     } else if (m_type == pduDataTF) {

@@ -168,7 +168,8 @@ bool CPduAssociate::Encode(const CString& calledAE, const CString& callingAE, CM
         file->SeekToEnd();
         return true;
     } catch (CFileException* e) {
-        LogLine(NGEventLog::Error, 10475, CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e));
+        LogLine(NGEventLog::Error, 10475,
+                CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e));
         e->Delete();
     } catch (const CGException& e) {
         LogLine(NGEventLog::Error, 10476, CMessage(L"Failed to send PDU to %1: %2") << calledAE << e.GetMessage());
@@ -198,10 +199,14 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
             reader.Skip(1);
             CByteReader item = reader.Sub(reader.U16());
             if (type < previousType)
-                LogLine(NGEventLog::Information, 13645, CMessage(L"Receiving items out of order (excepting ascending order)"));
+                LogLine(NGEventLog::Information, 13645,
+                        CMessage(L"Receiving items out of order (excepting ascending order)"));
             previousType = type;
             switch (type) {
-            case 0x10: m_appContext = CItemUID(0x10); m_appContext.Read(item); break;
+            case 0x10:
+                m_appContext = CItemUID(0x10);
+                m_appContext.Read(item);
+                break;
             case CItemPresCtxt::typeRQ:
             case CItemPresCtxt::typeAC: ReadPresCtxt(type, item); break;
             case 0x50: ReadUserInfo(item, &roles); break;
@@ -239,7 +244,8 @@ void CPduAssociate::ReadPresCtxt(BYTE type, CByteReader& reader) {
         } else if (subType == 0x40) {
             ctx.m_transferSyntaxes.Add(CGUID(TrimmedText(sub, sub.Remaining())));
         } else {
-            LogLine(NGEventLog::Warning, 10465, CMessage(L"%1: unrecognized item in Presentation Context") << int(subType));
+            LogLine(NGEventLog::Warning, 10465,
+                    CMessage(L"%1: unrecognized item in Presentation Context") << int(subType));
         }
     }
     if (!PlacePresCtxt(std::make_unique<CItemPresCtxt>(type, id, ctx))) m_valid = false;
@@ -248,14 +254,16 @@ void CPduAssociate::ReadPresCtxt(BYTE type, CByteReader& reader) {
 bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
     if (GetType() == pduAssociateRQ) {
         if (item->IsAnswer()) {
-            LogLine(NGEventLog::Error, 10470, CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
+            LogLine(NGEventLog::Error, 10470,
+                    CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
             return false;
         }
         m_items.push_back(std::move(item));
         return true;
     }
     if (!item->IsAnswer()) {
-        LogLine(NGEventLog::Error, 10471, CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context());
+        LogLine(NGEventLog::Error, 10471,
+                CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context());
         return false;
     }
     // A context id is checked before it is looked up, so that an answer
@@ -277,7 +285,10 @@ void CPduAssociate::ReadUserInfo(CByteReader& reader, std::map<CGUID, NDcm::ERol
         CByteReader sub = reader.Sub(reader.U16());
         switch (type) {
         case 0x51: m_userInfo.m_maxLength = long(sub.U32()); break;
-        case 0x52: m_userInfo.m_implementationUID = CItemUID(0x52); m_userInfo.m_implementationUID.Read(sub); break;
+        case 0x52:
+            m_userInfo.m_implementationUID = CItemUID(0x52);
+            m_userInfo.m_implementationUID.Read(sub);
+            break;
         case 0x53:
             m_userInfo.m_hasWindow = true;
             m_userInfo.m_invoked = sub.U16();
@@ -288,14 +299,22 @@ void CPduAssociate::ReadUserInfo(CByteReader& reader, std::map<CGUID, NDcm::ERol
             const BYTE scu = sub.U8();
             const BYTE scp = sub.U8();
             NDcm::ERole role = NDcm::roleDefault;
-            if (scu == 1 && scp == 0) role = NDcm::roleSCU;
-            else if (scu == 1 && scp == 1) role = NDcm::roleSCPSCU;
-            else if (scu == 0 && scp == 1) role = NDcm::roleSCP;
+            if (scu == 1 && scp == 0)
+                role = NDcm::roleSCU;
+            else if (scu == 1 && scp == 1)
+                role = NDcm::roleSCPSCU;
+            else if (scu == 0 && scp == 1)
+                role = NDcm::roleSCP;
             (*roles)[uid] = role;
             break;
         }
-        case 0x55: m_userInfo.m_versionName = CItemUID(0x55); m_userInfo.m_versionName.Read(sub); break;
-        default: LogLine(NGEventLog::Warning, 10468, CMessage(L"%1: unrecognized item in User Info") << int(type)); break;
+        case 0x55:
+            m_userInfo.m_versionName = CItemUID(0x55);
+            m_userInfo.m_versionName.Read(sub);
+            break;
+        default:
+            LogLine(NGEventLog::Warning, 10468, CMessage(L"%1: unrecognized item in User Info") << int(type));
+            break;
         }
     }
 }
@@ -344,7 +363,7 @@ CItemPresCtxt* CPduAssociate::FindByAbstractSyntax(const CGUID& abstractSyntax) 
 }
 
 CItemPresCtxt* CPduAssociate::FindByAbstractAndTransferSyntax(const CGUID& abstractSyntax,
-                                                             const CGUID& transferSyntax) const {
+                                                              const CGUID& transferSyntax) const {
     for (const auto& item : m_items) {
         const NDcm::CPresCtxt& ctx = item->Context();
         if (ctx.m_abstractSyntax == abstractSyntax && !ctx.m_transferSyntaxes.IsEmpty() &&

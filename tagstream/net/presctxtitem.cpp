@@ -22,7 +22,8 @@ bool CItemPresCtxt::Negotiate(const RG<CGUID>& acceptable) {
         for (int i = 0; i < proposed.GetSize() && !chosen.IsValid(); ++i) {
             // Implicit VR little endian is every peer's fallback: any other
             // acceptable syntax the proposer offers is preferred to it.
-            if (proposed[i] == NDcm::uidTSImplicitLittleEndian) std::swap(proposed[i], proposed[proposed.GetSize() - 1]);
+            if (proposed[i] == NDcm::uidTSImplicitLittleEndian)
+                std::swap(proposed[i], proposed[proposed.GetSize() - 1]);
             if (std::find(acceptable.begin(), acceptable.end(), proposed[i]) != acceptable.end()) chosen = proposed[i];
         }
         if (chosen.IsValid()) {
@@ -77,7 +78,8 @@ bool CItemPresCtxt::Check() const {
     if (m_type == typeAC && m_ctx.m_transferSyntaxes.GetSize() > 1) {
         NNet::LogLine(Warning, 10460,
                       CMessage(L"%1: too many Transfer Syntax Items in Presentation Context Item (AC)") << m_id);
-        NNet::LogLine(Warning, 10461, CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0]);
+        NNet::LogLine(Warning, 10461,
+                      CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0]);
     }
     return true;
 }

@@ -62,7 +62,8 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
     const CString calling = Trimmed(assoc.GetPeerAETitle());
     if (m_checkCalledAETitle && called != m_ownAETitle) {
         refused.m_sourceAndReason = 0x107;
-        NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
+        NNet::LogLine(NGEventLog::Information, 10393,
+                      CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
         return refused;
     }
     if (m_callingAETitles.GetSize() > 0 && !ListHas(m_callingAETitles, calling)) {
@@ -77,7 +78,8 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
             known = HostHasAddress(m_hosts[i], static_cast<unsigned long>(static_cast<unsigned int>(address)));
         if (!known) {
             refused.m_sourceAndReason = 0x101;
-            NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
+            NNet::LogLine(NGEventLog::Information, 10393,
+                          CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
             return refused;
         }
     }

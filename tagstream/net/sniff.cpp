@@ -75,7 +75,8 @@ bool IDcmListener::Sniff(unsigned listenPort, CString host, unsigned port, ref_p
     listening.Close();
     CSyncSocket outgoing;
     if (!outgoing.Create(0, SOCK_STREAM) || !outgoing.Connect(host, port)) {
-        NNet::LogLine(NGEventLog::Information, 10315, CMessage(L"failed to create instance with: %1:%2") << host << port);
+        NNet::LogLine(NGEventLog::Information, 10315,
+                      CMessage(L"failed to create instance with: %1:%2") << host << port);
         return false;
     }
 

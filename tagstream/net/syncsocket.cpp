@@ -237,7 +237,8 @@ bool CSyncSocket::GetPeerName(sockaddr* address, unsigned* length) {
 unsigned long CSyncSocket::GetPeerAddr() {
     sockaddr_in address{};
     unsigned length = sizeof address;
-    if (!GetPeerName(reinterpret_cast<sockaddr*>(&address), &length) || address.sin_family != AF_INET) return 0xFFFFFFFFul;
+    if (!GetPeerName(reinterpret_cast<sockaddr*>(&address), &length) || address.sin_family != AF_INET)
+        return 0xFFFFFFFFul;
     return address.sin_addr.s_addr;
 }
 

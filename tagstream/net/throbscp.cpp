@@ -45,7 +45,8 @@ std::unique_ptr<CSet> CLocalQuery::Next(CStatus* status, CQueryCtx*) {
 
 // ---- the thread --------------------------------------------------------------------
 
-CThrobSCP::CThrobSCP(const CString& name, const CString& prefix, std::unique_ptr<IDcmAssocAC> assoc, WORD timeoutSeconds)
+CThrobSCP::CThrobSCP(const CString& name, const CString& prefix, std::unique_ptr<IDcmAssocAC> assoc,
+                     WORD timeoutSeconds)
     : CGThrob(name, prefix, COINIT_MULTITHREADED), m_assoc(std::move(assoc)), m_timeout(timeoutSeconds) {}
 
 CThrobSCP::~CThrobSCP() = default;
@@ -70,12 +71,13 @@ int CThrobSCP::Main() {
     IDcmAssocAC& assoc = *m_assoc;
     if (m_timeout != 0) assoc.SetTimeout(m_timeout);
     if (!assoc.ReceiveRequest()) {
-        NNet::LogLine(NGEventLog::Error, 10368, CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr));
+        NNet::LogLine(NGEventLog::Error, 10368,
+                      CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr));
         return 3;
     }
-    NNet::LogLine(NGEventLog::Information, 10369, CMessage(L"%1: received association request from: %2@%3")
-                                                      << assoc.GetOwnAETitle() << assoc.GetPeerAETitle()
-                                                      << assoc.GetPeerHostName(nullptr));
+    NNet::LogLine(NGEventLog::Information, 10369,
+                  CMessage(L"%1: received association request from: %2@%3")
+                      << assoc.GetOwnAETitle() << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr));
     const CAssocResult result = AcceptAssoc();
     if (result.m_sourceAndReason != 0) {
         NNet::LogLine(NGEventLog::Information, 10370, CMessage(L"rejecting association: %1") << Text(result));
@@ -100,7 +102,8 @@ int CThrobSCP::Main() {
         }
         CSet responseData;
         ProcessCommandRQ(&rq, &responseData);
-        if (rq.GetStatus().GetValue() != 0) NNet::LogLine(NGEventLog::Error, 10372, CMessage(L"%1") << Text(rq.GetStatus()));
+        if (rq.GetStatus().GetValue() != 0)
+            NNet::LogLine(NGEventLog::Error, 10372, CMessage(L"%1") << Text(rq.GetStatus()));
         if (!rq.SendResponse(&assoc, &responseData)) break;
     }
     assoc.Release();
@@ -115,7 +118,8 @@ bool CThrobSCP::ProcessCommandRQ(CCommandRQ* rq, CSet* responseData) {
     const CGUID sopClass = rq->GetUIDSopClass();
     if (!rq->Validate(&assoc)) return true;
     if (abstractSyntax != sopClass && rq->GetMsg() != msgCCancel) {
-        rq->SetProcessingFailure(sopClass.ToString() + L": SOP class of message conflicts with selected Presentation Context");
+        rq->SetProcessingFailure(sopClass.ToString() +
+                                 L": SOP class of message conflicts with selected Presentation Context");
         return true;
     }
     switch (rq->GetMsg()) {
@@ -160,17 +164,25 @@ bool CThrobSCP::ProcessCommandRQ(CCommandRQ* rq, CSet* responseData) {
     return true;
 }
 
-void CThrobSCP::OnCStore(CCommandRQ* rq, const CGUID&) { rq->SetProcessingFailure(L"C-STORE is not supported by this SCP"); }
+void CThrobSCP::OnCStore(CCommandRQ* rq, const CGUID&) {
+    rq->SetProcessingFailure(L"C-STORE is not supported by this SCP");
+}
 
 void CThrobSCP::OnNEventReport(CCommandRQ* rq, std::unique_ptr<CSet>) {
     rq->SetProcessingFailure(L"N-EVENT-REPORT is not supported by this SCP");
 }
 
-void CThrobSCP::OnNAction(CCommandRQ* rq, std::unique_ptr<CSet>) { rq->SetProcessingFailure(L"N-ACTION is not supported by this SCP"); }
+void CThrobSCP::OnNAction(CCommandRQ* rq, std::unique_ptr<CSet>) {
+    rq->SetProcessingFailure(L"N-ACTION is not supported by this SCP");
+}
 
-void CThrobSCP::OnNCreate(CCommandRQ* rq, std::unique_ptr<CSet>) { rq->SetProcessingFailure(L"N-CREATE is not supported by this SCP"); }
+void CThrobSCP::OnNCreate(CCommandRQ* rq, std::unique_ptr<CSet>) {
+    rq->SetProcessingFailure(L"N-CREATE is not supported by this SCP");
+}
 
-void CThrobSCP::OnNSet(CCommandRQ* rq, std::unique_ptr<CSet>) { rq->SetProcessingFailure(L"N-SET is not supported by this SCP"); }
+void CThrobSCP::OnNSet(CCommandRQ* rq, std::unique_ptr<CSet>) {
+    rq->SetProcessingFailure(L"N-SET is not supported by this SCP");
+}
 
 void CThrobSCP::OnCFindMoveGet(CCommandRQ* rq, CSet* responseData) {
     IDcmAssocAC& assoc = *m_assoc;
@@ -237,7 +249,8 @@ bool CThrobSCP::CheckForCancel(const CCommandRQ& rq) {
         return false;
     }
     if (command.GetMessageIndex() == rq.GetMessageIndex()) return true;
-    NNet::LogLine(NGEventLog::Warning, 10377, CMessage(L"%1: couldn't not find request being canceled") << Text(command));
+    NNet::LogLine(NGEventLog::Warning, 10377,
+                  CMessage(L"%1: couldn't not find request being canceled") << Text(command));
     return false;
 }
 

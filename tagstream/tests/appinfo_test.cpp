@@ -27,7 +27,7 @@ TEST(TransferSyntax, PredicatesForEveryNamedSyntax) {
         {NDcm::uidTSImplicitLittleEndian, false, true},
         {NDcm::uidTSExplicitLittleEndian, false, true},
         {NDcm::uidTSExplicitBigEndian, false, false},
-        {CGUID(L"1.2.840.10008.1.2.1.99"), true, true},  // deflated explicit VR little endian
+        {CGUID(L"1.2.840.10008.1.2.1.99"), true, true}, // deflated explicit VR little endian
         {NDcm::uidTSJPEG8BitDefault, true, true},
         {NDcm::uidTSJPEG12BitDefault, true, true},
         {NDcm::uidTSJPEGProcess3_5, true, true},
@@ -64,7 +64,7 @@ TEST(TransferSyntax, PredicatesForEveryNamedSyntax) {
         {NDcm::uidTSOstrelPressivo29, true, true},
         {CGUID(), true, true},
         {CGUID(L"1.2.3"), true, true},
-        {CGUID(L"1.2.840.10008.1.2 "), true, true},  // not the same text
+        {CGUID(L"1.2.840.10008.1.2 "), true, true}, // not the same text
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NDcm::IsCompressedTS(c.ts), c.compressed) << U(c.ts.ToString());
@@ -113,10 +113,9 @@ TEST_F(DumpTest, AppInfoWritesThreeLinesAfterThePrefix) {
         dump.SetIndent(1);
         info.Dump(&dump);
     });
-    EXPECT_EQ(text,
-              "    Context Name:       1.2.840.10008.3.1.1.1\n"
-              "    Implementation UID: 1.2.999.31.4107.2.20060808.1\n"
-              "    Version Name:       Davrel_DCM06_1\n");
+    EXPECT_EQ(text, "    Context Name:       1.2.840.10008.3.1.1.1\n"
+                    "    Implementation UID: 1.2.999.31.4107.2.20060808.1\n"
+                    "    Version Name:       Davrel_DCM06_1\n");
 }
 
 TEST_F(DumpTest, EscapesAndNumbers) {
@@ -124,7 +123,7 @@ TEST_F(DumpTest, EscapesAndNumbers) {
         dump << L"a\u00E9\u20AC|" << 42 << L"|" << 7u << L"|" << 255ul << L"|";
         const unsigned char bytes[] = {0x41, 0x00};
         dump.DumpBytes(2, bytes);
-        dump << L"|" << NDcm::EVR_DA << static_cast<NDcm::EVR>(0x41E9);  // the VR's bytes go straight out
+        dump << L"|" << NDcm::EVR_DA << static_cast<NDcm::EVR>(0x41E9); // the VR's bytes go straight out
     });
     EXPECT_EQ(text, "a[E9][20AC]|42|7 /* 0x7 */|0x000000FF /* 255 */|A<00>|DA+iA");
     EXPECT_EQ(U(NDcm::CDump::StrNumber(1, L"frame")), "1 frame");

@@ -58,7 +58,7 @@ TEST_F(CharsetTest, NullRepertoireAndDefault) {
     EXPECT_TRUE(IsOneBit(ir6->GetBit()));
     EXPECT_GE(ir6->GetBit(), 2u);
     EXPECT_TRUE(CCharset::GetEncodableMask(L'A') & ir6->GetBit());
-    EXPECT_FALSE(CCharset::GetEncodableMask(0xE9) & ir6->GetBit());  // 8-bit bytes are no ISO-IR 6
+    EXPECT_FALSE(CCharset::GetEncodableMask(0xE9) & ir6->GetBit()); // 8-bit bytes are no ISO-IR 6
 
     // Characters one at a time through the identity table, whole texts
     // through the default code page (Windows-1252 unless set).
@@ -72,10 +72,10 @@ TEST_F(CharsetTest, NullRepertoireAndDefault) {
 TEST_F(CharsetTest, DefaultCodePage) {
     const CCharset* ir6 = CCharset::GetInstance(6);
     EXPECT_FALSE(CCharset::SetDefaultCodePage(12345));
-    EXPECT_EQ(U(ir6->Decode("\xE9", -1, 0)), "\u00E9");  // unchanged
+    EXPECT_EQ(U(ir6->Decode("\xE9", -1, 0)), "\u00E9"); // unchanged
     EXPECT_TRUE(CCharset::SetDefaultCodePage(65001));
     EXPECT_EQ(U(ir6->Decode("caf\xC3\xA9", -1, 0)), "caf\u00E9");
-    EXPECT_EQ(U(ir6->Decode("x\xFFy", -1, 0)), "x\uFFFDy");  // not UTF-8
+    EXPECT_EQ(U(ir6->Decode("x\xFFy", -1, 0)), "x\uFFFDy"); // not UTF-8
     EXPECT_TRUE(CCharset::SetDefaultCodePage(1251));
     EXPECT_EQ(U(ir6->Decode("\xC4\xE0", -1, 0)), "\u0414\u0430");
     EXPECT_TRUE(CCharset::SetDefaultCodePage(0));
@@ -103,16 +103,15 @@ TEST_F(CharsetTest, FirstLineMustNameTheEscape) {
 }
 
 TEST_F(CharsetTest, SingleByteFile) {
-    WriteMapping(9102,
-                 "ESC   -Z  \r\n"
-                 "# a comment line\r\n"
-                 "\r\n"
-                 "0x1FF 0x41\r\n"
-                 "not a mapping\r\n"
-                 "0x41 0x0041\r\n"
-                 "0x5C 0x00A5\r\n"
-                 "0xE9 0x00E9\r\n"
-                 "0xA4 0x20AC\r\n");
+    WriteMapping(9102, "ESC   -Z  \r\n"
+                       "# a comment line\r\n"
+                       "\r\n"
+                       "0x1FF 0x41\r\n"
+                       "not a mapping\r\n"
+                       "0x41 0x0041\r\n"
+                       "0x5C 0x00A5\r\n"
+                       "0xE9 0x00E9\r\n"
+                       "0xA4 0x20AC\r\n");
     const CCharset* cs = CCharset::GetInstance(9102);
     ASSERT_NE(cs, nullptr);
     EXPECT_EQ(cs->GetEscape(), "-Z");
@@ -120,7 +119,8 @@ TEST_F(CharsetTest, SingleByteFile) {
     EXPECT_EQ(cs->GetG0(), CCharset::GetInstance(6));
     EXPECT_EQ(cs->GetG1(), cs);
     EXPECT_TRUE(IsOneBit(cs->GetBit()));
-    EXPECT_EQ(Logged(10270), std::vector<std::string>{FilePath(9102) + ": illegal single-byte mapping skipped: 0x1FF 0x41"});
+    EXPECT_EQ(Logged(10270),
+              std::vector<std::string>{FilePath(9102) + ": illegal single-byte mapping skipped: 0x1FF 0x41"});
     EXPECT_EQ(Logged(10271), std::vector<std::string>{FilePath(9102) + ": 4 characters are mapped (1 additional)"});
 
     // The delimiter byte keeps its meaning even where the table has a yen sign.
@@ -128,11 +128,12 @@ TEST_F(CharsetTest, SingleByteFile) {
     EXPECT_EQ(U(cs->Decode("A\\\xE9\xA4", -1, 0)), "A\u00A5\u00E9\u20AC");
 
     RG<char> out;
-    EXPECT_TRUE(cs->EncodeChar(&out, 0x20AC));   // above 1023, from the map
+    EXPECT_TRUE(cs->EncodeChar(&out, 0x20AC)); // above 1023, from the map
     EXPECT_TRUE(cs->EncodeChar(&out, L'A'));
-    EXPECT_TRUE(cs->EncodeChar(&out, 0x3A9));    // unmapped up to 1023: "?"
-    EXPECT_FALSE(cs->EncodeChar(&out, 0x2603));  // unmapped above: nothing
-    EXPECT_EQ(Bytes(out), "\xA4" "A?");
+    EXPECT_TRUE(cs->EncodeChar(&out, 0x3A9)); // unmapped up to 1023: "?"
+    EXPECT_FALSE(cs->EncodeChar(&out, 0x2603)); // unmapped above: nothing
+    EXPECT_EQ(Bytes(out), "\xA4"
+                          "A?");
 
     // A G1 set can write its upper half only.
     EXPECT_TRUE(CCharset::GetEncodableMask(0xE9) & cs->GetBit());
@@ -154,12 +155,12 @@ TEST_F(CharsetTest, KoreanFileStoresGrCodes) {
     const char* cursor = bytes;
     EXPECT_EQ(cs->DecodeChar(&cursor, 0), 0xAC00);
     EXPECT_EQ(cursor, bytes + 2);
-    EXPECT_EQ(cs->DecodeChar(&cursor, 0), L'?');  // GL bytes are not a code of this set
+    EXPECT_EQ(cs->DecodeChar(&cursor, 0), L'?'); // GL bytes are not a code of this set
     RG<char> out;
     EXPECT_TRUE(cs->EncodeChar(&out, 0xAC00));
     EXPECT_FALSE(cs->EncodeChar(&out, 0xAC01));
     EXPECT_EQ(Bytes(out), "\xB0\xA1");
-    EXPECT_EQ(U(cs->Decode(bytes, 2, 0)), "");  // whole texts are not this set's business
+    EXPECT_EQ(U(cs->Decode(bytes, 2, 0)), ""); // whole texts are not this set's business
     EXPECT_FALSE(cs->EncodeString(&out, L"x"));
     EXPECT_TRUE(CCharset::GetEncodableMask(0xAC00) & cs->GetBit());
 }
@@ -188,7 +189,7 @@ TEST_F(CharsetTest, CodePageRepertoires) {
     EXPECT_EQ(utf8->GetG0(), utf8);
     const std::string text = "Gr\xC3\xBC\xC3\x9F \xE4\xB8\xAD \xF0\x9F\x98\x80";
     EXPECT_EQ(U(utf8->Decode(text.c_str(), -1, 0)), text);
-    EXPECT_EQ(U(utf8->Decode("a\xC3", 2, 0)), "a\uFFFD");  // cut off
+    EXPECT_EQ(U(utf8->Decode("a\xC3", 2, 0)), "a\uFFFD"); // cut off
     RG<char> out{'s', 't', 'a', 'l', 'e'};
     EXPECT_TRUE(utf8->EncodeString(&out, CString::FromUtf8(text)));
     EXPECT_EQ(Bytes(out), text);
@@ -211,11 +212,12 @@ TEST_F(CharsetTest, OneInstanceForAllThreads) {
     WriteMapping(9105, "ESC -W\n0xC0 0x00C0\n");
     std::vector<const CCharset*> seen(8);
     std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = CCharset::GetInstance(9105); });
+    for (std::size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = CCharset::GetInstance(9105); });
     for (std::thread& t : threads) t.join();
     ASSERT_NE(seen[0], nullptr);
     EXPECT_EQ(std::set<const CCharset*>(seen.begin(), seen.end()).size(), 1u);
-    EXPECT_EQ(Logged(10266).size(), 1u);  // the file was read once
+    EXPECT_EQ(Logged(10266).size(), 1u); // the file was read once
 }
 
 } // namespace

@@ -25,15 +25,15 @@ using NDcm::CCharset;
 
 // The repertoires of PS3.3 C.12.1.1.2 and their escape sequences (PS3.5 6.1.2.5).
 const std::map<int, std::string> kEscapes = {
-    {100, "-A"}, {101, "-B"}, {109, "-C"}, {110, "-D"}, {126, "-F"},  {127, "-G"},  {138, "-H"}, {144, "-L"},
-    {148, "-M"}, {166, "-T"}, {203, "-b"}, {13, ")I"},  {14, "(J"},   {87, "$B"},   {159, "$(D"}, {149, "$)C"},
-    {58, "$)A"},
+    {100, "-A"}, {101, "-B"}, {109, "-C"},  {110, "-D"},  {126, "-F"}, {127, "-G"},
+    {138, "-H"}, {144, "-L"}, {148, "-M"},  {166, "-T"},  {203, "-b"}, {13, ")I"},
+    {14, "(J"},  {87, "$B"},  {159, "$(D"}, {149, "$)C"}, {58, "$)A"},
 };
 
 struct CSource {
     std::string converter;
-    std::vector<std::pair<int, int>> byteRanges;  // single-byte
-    std::string prefix;                           // double-byte: EUC prefix bytes
+    std::vector<std::pair<int, int>> byteRanges; // single-byte
+    std::string prefix; // double-byte: EUC prefix bytes
     int firstRow = 0, lastRow = 0;
     bool doubleByte = false;
 };
@@ -41,12 +41,13 @@ struct CSource {
 struct CMappingFile {
     std::string escape;
     CSource source;
-    std::vector<std::pair<unsigned, unsigned>> mappings;  // code, unit
+    std::vector<std::pair<unsigned, unsigned>> mappings; // code, unit
 };
 
 std::string Hex(const std::string& hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
@@ -110,7 +111,8 @@ bool InSource(const CSource& source, const std::string& bytes) {
             if (b >= first && b <= last) return true;
         return false;
     }
-    if (bytes.size() != source.prefix.size() + 2 || bytes.compare(0, source.prefix.size(), source.prefix) != 0) return false;
+    if (bytes.size() != source.prefix.size() + 2 || bytes.compare(0, source.prefix.size(), source.prefix) != 0)
+        return false;
     const int row = static_cast<unsigned char>(bytes[source.prefix.size()]) & 0x7F;
     const int cell = static_cast<unsigned char>(bytes[source.prefix.size() + 1]) & 0x7F;
     const bool gr = (bytes[source.prefix.size()] & 0x80) && (bytes[source.prefix.size() + 1] & 0x80);
@@ -170,7 +172,8 @@ TEST_P(CharsetFile, MatchesIcuAndRoundTrips) {
         const std::string icuBytes = IcuBytes(file.source, code);
         UChar decoded[4];
         UErrorCode e = U_ZERO_ERROR;
-        const int32_t n = ucnv_toUChars(icu.get(), decoded, 4, icuBytes.data(), static_cast<int32_t>(icuBytes.size()), &e);
+        const int32_t n =
+            ucnv_toUChars(icu.get(), decoded, 4, icuBytes.data(), static_cast<int32_t>(icuBytes.size()), &e);
         const bool icuAgrees = U_SUCCESS(e) && n == 1 && decoded[0] == unit;
 
         // The repertoire reads the code's bytes as the unit and writes the unit back as them.
@@ -195,7 +198,8 @@ TEST_P(CharsetFile, MatchesIcuAndRoundTrips) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Repertoires, CharsetFile,
-                         ::testing::Values(100, 101, 109, 110, 126, 127, 138, 144, 148, 166, 203, 13, 14, 87, 159, 149, 58),
+                         ::testing::Values(100, 101, 109, 110, 126, 127, 138, 144, 148, 166, 203, 13, 14, 87, 159, 149,
+                                           58),
                          [](const ::testing::TestParamInfo<int>& info) { return "IR" + std::to_string(info.param); });
 
 TEST(CharsetFiles, DesignationsOfTheShippedSets) {

@@ -54,7 +54,7 @@ TEST_F(CharsetInfoTest, AttributeText) {
         std::vector<int> irs;
         const wchar_t* back;
         bool ok;
-        int logged;  // message id, 0 for none
+        int logged; // message id, 0 for none
     } cases[] = {
         {L"", {6}, L"", true, 0},
         {L"ISO_IR 100", {100}, L"ISO_IR 100", true, 0},
@@ -93,18 +93,13 @@ TEST_F(CharsetInfoTest, AddingRepertoires) {
         int added;
         std::vector<int> result;
     } cases[] = {
-        {{}, 87, {6, 87}},          // a multi-byte G0 set needs ISO-IR 6 before it
-        {{}, 149, {6, 149}},
-        {{}, 100, {100}},
-        {{}, 13, {13}},             // its G0 (JIS X 0201 Roman) may stand first
-        {{6}, 100, {100}},          // takes the place of its G0
-        {{100}, 6, {100}},          // is the G0 of one there
-        {{100}, 100, {100}},
-        {{6, 87}, 192, {192}},      // a code page stands alone
-        {{192}, 100, {192}},
-        {{144}, 100, {144, 100}},
-        {{13}, 14, {13}},
-        {{6}, 14, {6, 13}},         // JIS X 0201 Roman comes with its katakana half
+        {{}, 87, {6, 87}}, // a multi-byte G0 set needs ISO-IR 6 before it
+        {{}, 149, {6, 149}}, {{}, 100, {100}},         {{}, 13, {13}}, // its G0 (JIS X 0201 Roman) may stand first
+        {{6}, 100, {100}}, // takes the place of its G0
+        {{100}, 6, {100}}, // is the G0 of one there
+        {{100}, 100, {100}}, {{6, 87}, 192, {192}}, // a code page stands alone
+        {{192}, 100, {192}}, {{144}, 100, {144, 100}}, {{13}, 14, {13}},
+        {{6}, 14, {6, 13}}, // JIS X 0201 Roman comes with its katakana half
     };
     for (const auto& c : cases) {
         CCharsetInfo info;
@@ -114,7 +109,7 @@ TEST_F(CharsetInfoTest, AddingRepertoires) {
     }
     CCharsetInfo info;
     EXPECT_FALSE(info.AddCharset(static_cast<const CCharset*>(nullptr)));
-    EXPECT_FALSE(info.AddCharset(0));  // the null repertoire
+    EXPECT_FALSE(info.AddCharset(0)); // the null repertoire
     EXPECT_FALSE(info.AddCharsetAlways(4242));
     EXPECT_TRUE(info.IsEmpty());
 
@@ -185,7 +180,8 @@ TEST_F(CharsetInfoTest, RepertoiresATextNeeds) {
 
     // From the scan order when the set declares nothing; kanji need JIS X 0208 after ISO-IR 6.
     CCharsetInfo none;
-    EXPECT_TRUE(none.AddUsedCharsets(L"Yamada=\u5C71\u7530", CCharsetInfo::GetCharsetDelimiters(EVR_PN), CCharsetInfo(), false));
+    EXPECT_TRUE(none.AddUsedCharsets(L"Yamada=\u5C71\u7530", CCharsetInfo::GetCharsetDelimiters(EVR_PN), CCharsetInfo(),
+                                     false));
     EXPECT_EQ(IRs(none), (std::vector<int>{6, 87}));
     // The preferred list comes before the scan order: Greek from ISO-IR 126, not another set.
     CCharsetInfo greek;
@@ -205,7 +201,7 @@ TEST_F(CharsetInfoTest, RepertoiresATextNeeds) {
 
 TEST_F(CharsetInfoTest, ScanOrder) {
     const std::vector<int> all = IRs(CCharsetInfo::GetScanOrder());
-    ASSERT_GE(all.size(), 18u);  // ISO-IR 6 and every shipped mapping file
+    ASSERT_GE(all.size(), 18u); // ISO-IR 6 and every shipped mapping file
     EXPECT_EQ(all[0], 6);
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 
@@ -214,7 +210,8 @@ TEST_F(CharsetInfoTest, ScanOrder) {
     EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{6, 87, 13}));
     EXPECT_EQ(order.size(), all.size());
     ASSERT_FALSE(m_log.Logged(10274).empty());
-    EXPECT_EQ(m_log.Logged(10274).back().rfind("current charset search order: \\ISO 2022 IR 87\\ISO 2022 IR 13", 0), 0u);
+    EXPECT_EQ(m_log.Logged(10274).back().rfind("current charset search order: \\ISO 2022 IR 87\\ISO 2022 IR 13", 0),
+              0u);
 
     EXPECT_TRUE(CCharsetInfo::SetScanOrder(L"6\\100\\126", L"\\"));
     order = IRs(CCharsetInfo::GetScanOrder());

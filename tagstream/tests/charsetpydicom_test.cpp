@@ -26,15 +26,18 @@ namespace {
 std::string Unhex(const std::string& hex) {
     std::string bytes;
     if (hex == "-") return bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
 std::string Printable(const std::string& bytes) {
     std::ostringstream os;
     for (unsigned char c : bytes) {
-        if (c >= 0x20 && c < 0x7F) os << c;
-        else os << "\\x" << std::hex << static_cast<int>(c) << std::dec;
+        if (c >= 0x20 && c < 0x7F)
+            os << c;
+        else
+            os << "\\x" << std::hex << static_cast<int>(c) << std::dec;
     }
     return os.str();
 }
@@ -44,8 +47,8 @@ struct CTextCase {
     const CSet* set = nullptr;
     CTag tag;
     EVR vr = EVR_NONE;
-    std::string raw;       // as in the file, padding included
-    std::string expected;  // pydicom's string, UTF-8
+    std::string raw; // as in the file, padding included
+    std::string expected; // pydicom's string, UTF-8
 };
 
 // The files' data sets rebuilt as far as character sets go: each set's own
@@ -111,7 +114,8 @@ protected:
 
     static std::string Encode(const CTextCase& c, const CString& text) {
         RG<char> out;
-        c.set->GetCharsetInfo().ConvertStringToMultiByte(&out, text, CCharsetInfo::GetCharsetDelimiters(c.vr), c.vr != EVR_PN);
+        c.set->GetCharsetInfo().ConvertStringToMultiByte(&out, text, CCharsetInfo::GetCharsetDelimiters(c.vr),
+                                                         c.vr != EVR_PN);
         return std::string(out.GetData(), static_cast<std::size_t>(out.GetSize()));
     }
 
@@ -152,7 +156,8 @@ TEST_F(PydicomCharsetFiles, DecodeAsPydicomDoes) {
 TEST_F(PydicomCharsetFiles, EncodeThePs35ExamplesByteForByte) {
     int checked = 0;
     for (const CTextCase& c : m_cases) {
-        if (c.tag != tagPatientName || (c.file != "chrH31.dcm" && c.file != "chrH32.dcm" && c.file != "chrI2.dcm")) continue;
+        if (c.tag != tagPatientName || (c.file != "chrH31.dcm" && c.file != "chrH32.dcm" && c.file != "chrI2.dcm"))
+            continue;
         CValue value(c.vr);
         ASSERT_TRUE(value.Set(CString::FromUtf8(c.expected)));
         std::string raw = c.raw;
@@ -168,8 +173,10 @@ TEST_F(PydicomCharsetFiles, EveryValueEncodesBackToItself) {
         const CString text = Decode(c);
         const std::string bytes = Encode(c, text);
         // CR LF comes back as the LF it was read as.
-        const CString again = c.set->GetCharsetInfo().MultiByteToWideChar(bytes.data(), static_cast<unsigned>(bytes.size()), c.vr);
-        EXPECT_EQ(again.ToUtf8(), text.ToUtf8()) << c.file << " " << c.tag.ToString().ToUtf8() << " " << Printable(bytes);
+        const CString again =
+            c.set->GetCharsetInfo().MultiByteToWideChar(bytes.data(), static_cast<unsigned>(bytes.size()), c.vr);
+        EXPECT_EQ(again.ToUtf8(), text.ToUtf8())
+            << c.file << " " << c.tag.ToString().ToUtf8() << " " << Printable(bytes);
     }
 }
 

@@ -66,7 +66,7 @@ struct SValueCase {
     EVR vr;
     const wchar_t* a;
     const wchar_t* b;
-    int order;   // CComparer::CompareValues(a, b)
+    int order; // CComparer::CompareValues(a, b)
     bool noCase; // equal for CComparerNoCase
 };
 
@@ -84,7 +84,7 @@ const SValueCase kValueCases[] = {
     {EVR_LO, L"SMITH  JONES", L"SMITH JONES", -1, false},
     {EVR_LT, L"report  ", L"report", 0, true},
     {EVR_LT, L" report", L"report", -1, false},
-    {EVR_LT, L"a\\b", L"a\\c", -1, false},  // one value, backslash and all
+    {EVR_LT, L"a\\b", L"a\\c", -1, false}, // one value, backslash and all
     {EVR_LO, L"007", L"7", -1, false},
     {EVR_PN, L"Doe^John", L"DOE^JOHN", 1, true},
     {EVR_AE, L"STORESCP", L"storescp", -1, true},
@@ -94,7 +94,7 @@ const SValueCase kValueCases[] = {
     {EVR_DS, L"1e3", L"1000", 0, true},
     {EVR_DS, L"2", L"10", -1, false},
     {EVR_DS, L"-0.5", L"0.25", -1, false},
-    {EVR_DS, L"abc", L"xyz", -1, false},  // no number: told apart by the text
+    {EVR_DS, L"abc", L"xyz", -1, false}, // no number: told apart by the text
     {EVR_DS, L"5x", L"5", 1, false},
     {EVR_DS, L"", L"0", -1, false},
     {EVR_IS, L"007", L"7", 0, true},
@@ -113,9 +113,9 @@ const SValueCase kValueCases[] = {
     {EVR_DA, L"20240229", L"2024.02.29", 0, true},
     {EVR_DA, L"20240101", L"20231231", 1, false},
     {EVR_DA, L"20240101\\20240102", L"20240101", 1, false},
-    {EVR_DA, L"2024-02-29", L"20240229", -1, false},  // unreadable before readable
+    {EVR_DA, L"2024-02-29", L"20240229", -1, false}, // unreadable before readable
     {EVR_DA, L"20240230", L"20240230", 0, true},
-    {EVR_DA, L"20240230", L"20240231", -1, false},    // unreadable: by the text
+    {EVR_DA, L"20240230", L"20240231", -1, false}, // unreadable: by the text
     {EVR_DA, L"18991229", L"18991230", -1, false},
     {EVR_TM, L"1230", L"123000", 0, true},
     {EVR_TM, L"12:30:15", L"123015", 0, true},
@@ -134,8 +134,8 @@ const SValueCase kValueCases[] = {
     {EVR_FL, L"0.1", L"0.1", 0, true},
     {EVR_FD, L"nan", L"nan", 0, true},
     {EVR_FD, L"nan", L"0", -1, false},
-    {EVR_AT, L"1048592", L"1048608", -1, false},     // (0010,0010) before (0010,0020)
-    {EVR_AT, L"4294901760", L"1", 1, false},         // (FFFF,0000): unsigned
+    {EVR_AT, L"1048592", L"1048608", -1, false}, // (0010,0010) before (0010,0020)
+    {EVR_AT, L"4294901760", L"1", 1, false}, // (FFFF,0000): unsigned
     {EVR_SV, L"4294967296", L"0", 1, false},
     {EVR_UV, L"18446744073709551615", L"4294967295", 1, false},
 };
@@ -207,7 +207,7 @@ TEST(Comparer, BinaryDataByteForByte) {
     EXPECT_FALSE(recorder.IsEqualValue(Binary(EVR_OB, {1, 2, 3, 4}), Binary(EVR_OB, {1, 2, 3, 4, 0, 0})));
     EXPECT_FALSE(recorder.IsEqualValue(Binary(EVR_UN, {1, 2, 3, 4}), Binary(EVR_UN, {1, 2, 3, 5})));
     EXPECT_TRUE(recorder.IsEqualValue(Binary(EVR_OB, {}), Binary(EVR_OB, {})));
-    EXPECT_TRUE(recorder.calls.empty());  // no hook for binary data
+    EXPECT_TRUE(recorder.calls.empty()); // no hook for binary data
 
     // Big-endian words equal the same words little endian.
     CValue bigEndian(EVR_OW);
@@ -235,7 +235,7 @@ TEST(Comparer, BinaryDataLeftInAFile) {
     inFile.SetFileStore(CFileStore(file, 4, 4), true);
     const auto inMemory = Bytes({0x34, 0x12, 0x78, 0x56});
     EXPECT_TRUE(comparer.IsEqualOther(&inFile, inMemory.get()));
-    EXPECT_FALSE(inFile.IsReadIntoMemory());  // compared without keeping the bytes
+    EXPECT_FALSE(inFile.IsReadIntoMemory()); // compared without keeping the bytes
 
     // Bytes the file does not hold are not equal to anything, zeros included.
     COther cut;
@@ -335,7 +335,7 @@ TEST(Comparer, DataSetsAndNestedSequences) {
         const char* what;
         std::unique_ptr<CSet> other;
         std::vector<std::string> calls;
-        CTag current;  // after the comparison
+        CTag current; // after the comparison
     };
     std::vector<SCase> cases;
     cases.push_back({"equal", Study({L"1.2.3.1", L"1.2.3.2"}), {}, tagPixelData});
@@ -361,7 +361,8 @@ TEST(Comparer, DataSetsAndNestedSequences) {
     cases.push_back({"one item fewer", std::move(items), {"items 2 1"}, tagReferencedImageSequence});
 
     auto inner = Study({L"1.2.3.1", L"1.2.3.2"});
-    Put(&Item(&Item(inner.get(), tagReferencedImageSequence, 1), tagSourceImageSequence, 0), tagModality, EVR_CS, L"MR");
+    Put(&Item(&Item(inner.get(), tagReferencedImageSequence, 1), tagSourceImageSequence, 0), tagModality, EVR_CS,
+        L"MR");
     cases.push_back({"innermost item differs", std::move(inner), {"content CT MR"}, tagModality});
 
     auto pixels = Study({L"1.2.3.1", L"1.2.3.2"});

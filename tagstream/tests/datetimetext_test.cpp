@@ -53,11 +53,13 @@ TEST(DateTimeText, AgreesWithPythonDatetime) {
         SYSTEMTIME st;
         const bool read = GetDateTimeFromString(&st, CString::FromUtf8(text), vr);
         bool ok = IsValid(value) == (valid == "1") && U(GetStringFromDateTime(value, vr)) == back;
-        if (valid == "1") ok = ok && read && Fields(value) == expected && st.wMilliseconds == std::stoi(ms);
-        else ok = ok && value.m_dt == 0.0;
+        if (valid == "1")
+            ok = ok && read && Fields(value) == expected && st.wMilliseconds == std::stoi(ms);
+        else
+            ok = ok && value.m_dt == 0.0;
         if (!ok && ++wrong <= 10) {
-            ADD_FAILURE() << vrName << " \"" << text << "\": expected " << valid << " " << expectedFields << " ms " << ms
-                          << " \"" << back << "\", got " << IsValid(value) << " " << value.GetYear() << "-"
+            ADD_FAILURE() << vrName << " \"" << text << "\": expected " << valid << " " << expectedFields << " ms "
+                          << ms << " \"" << back << "\", got " << IsValid(value) << " " << value.GetYear() << "-"
                           << value.GetMonth() << "-" << value.GetDay() << " " << value.GetHour() << ":"
                           << value.GetMinute() << ":" << value.GetSecond() << " ms " << st.wMilliseconds << " \""
                           << U(GetStringFromDateTime(value, vr)) << "\"";
@@ -80,7 +82,7 @@ TEST(DateTimeText, EdgeCases) {
         {EVR_DA, L"20240229", true, {2024, 2, 29, 0, 0, 0}, 0},
         {EVR_DA, L"2024.02.29", true, {2024, 2, 29, 0, 0, 0}, 0},
         {EVR_DA, L"  20240229 ", true, {2024, 2, 29, 0, 0, 0}, 0},
-        {EVR_DA, L"2024-02-29", false, {}, 0},  // the scan reads month 0
+        {EVR_DA, L"2024-02-29", false, {}, 0}, // the scan reads month 0
         {EVR_DA, L"20230229", false, {}, 0},
         {EVR_DA, L"20241301", false, {}, 0},
         {EVR_DA, L"20240100", false, {}, 0},
@@ -118,7 +120,7 @@ TEST(DateTimeText, WhatDoesNotRead) {
     SYSTEMTIME st;
     st.wYear = 1;
     EXPECT_FALSE(GetDateTimeFromString(&st, L"", EVR_DA));
-    EXPECT_EQ(st.wYear, 0);  // cleared
+    EXPECT_EQ(st.wYear, 0); // cleared
     EXPECT_FALSE(GetDateTimeFromString(&st, L"   ", EVR_TM));
     EXPECT_FALSE(GetDateTimeFromString(&st, L"x", EVR_TM));
     EXPECT_FALSE(GetDateTimeFromString(&st, L"20240229", EVR_LO));

@@ -35,7 +35,9 @@ protected:
     NTest::CLogCapture m_log{m_dir / "log.txt"};
 };
 
-bool Contains(const RG<CGUID>& list, const CGUID& uid) { return std::find(list.begin(), list.end(), uid) != list.end(); }
+bool Contains(const RG<CGUID>& list, const CGUID& uid) {
+    return std::find(list.begin(), list.end(), uid) != list.end();
+}
 
 } // namespace
 
@@ -46,7 +48,8 @@ TEST_F(ShippedDefinitionsTest, KeptFilesAreWhatTheScriptWrites) {
     ASSERT_EQ(NTest::Run(kPython + " " + data + "/gen_definitions.py " + m_dir.Path()), 0);
     for (const char* file : {"service.xml", "dcmiod.xml", "dicomdir.xml"}) {
         std::string diff;
-        EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n" << diff.substr(0, 2000);
+        EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n"
+                                                                                          << diff.substr(0, 2000);
     }
 }
 
@@ -55,12 +58,14 @@ TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded)
     // The storage SOP classes: named "... Storage", less the DICOMDIR's own
     // class and storage commitment.
     std::string out;
-    ASSERT_EQ(NTest::Run(kPython + " -c \"from pydicom._uid_dict import UID_dictionary as D\n"
-                                   "for u, e in D.items():\n"
-                                   "    if e[1] == 'SOP Class' and 'Storage' in e[0] and not e[0].startswith('Storage Commitment')"
-                                   " and e[0] != 'Media Storage Directory Storage': print(u)\"",
-                         &out),
-              0);
+    ASSERT_EQ(
+        NTest::Run(kPython +
+                       " -c \"from pydicom._uid_dict import UID_dictionary as D\n"
+                       "for u, e in D.items():\n"
+                       "    if e[1] == 'SOP Class' and 'Storage' in e[0] and not e[0].startswith('Storage Commitment')"
+                       " and e[0] != 'Media Storage Directory Storage': print(u)\"",
+                   &out),
+        0);
     const std::vector<std::string> uids = NTest::NonEmptyLines(out);
     EXPECT_GT(uids.size(), 190u);
     const CIodModel& model = CIodModel::Instance();
@@ -74,7 +79,8 @@ TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded)
         // Whatever else it requires, an object names its class and itself.
         const auto& required = iod->GetRequired();
         for (CTag tag : {CTag(0x0008, 0x0016), CTag(0x0008, 0x0018)})
-            EXPECT_TRUE(std::any_of(required.begin(), required.end(), [&](const CTagUsage& u) { return u.tag == tag && u.usage == 1; }));
+            EXPECT_TRUE(std::any_of(required.begin(), required.end(),
+                                    [&](const CTagUsage& u) { return u.tag == tag && u.usage == 1; }));
         EXPECT_TRUE(required.back().tag.IsUndefined());
         const CDicomDirRecordType* record = CDicomDirRecordType::FindInstanceFromUID(uid);
         ASSERT_NE(record, nullptr);
@@ -93,13 +99,13 @@ TEST_F(ShippedDefinitionsTest, ServicesBeyondStorage) {
         bool find;
         bool accepted;
     } cases[] = {
-        {L"1.2.840.10008.1.1", false, true},               // verification
-        {L"1.2.840.10008.5.1.4.1.2.1.1", true, true},      // patient root find
-        {L"1.2.840.10008.5.1.4.1.2.2.1", true, true},      // study root find
-        {L"1.2.840.10008.5.1.4.31", true, true},           // modality worklist
-        {L"1.2.840.10008.5.1.4.1.2.2.2", false, true},     // study root move
-        {L"1.2.840.10008.5.1.4.1.2.2.3", false, true},     // study root get
-        {L"1.2.840.10008.5.1.4.1.2.3.1", false, false},    // patient/study only find, retired
+        {L"1.2.840.10008.1.1", false, true}, // verification
+        {L"1.2.840.10008.5.1.4.1.2.1.1", true, true}, // patient root find
+        {L"1.2.840.10008.5.1.4.1.2.2.1", true, true}, // study root find
+        {L"1.2.840.10008.5.1.4.31", true, true}, // modality worklist
+        {L"1.2.840.10008.5.1.4.1.2.2.2", false, true}, // study root move
+        {L"1.2.840.10008.5.1.4.1.2.2.3", false, true}, // study root get
+        {L"1.2.840.10008.5.1.4.1.2.3.1", false, false}, // patient/study only find, retired
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(CString(c.uid).ToUtf8());
@@ -167,17 +173,21 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
         SCOPED_TRACE(file);
         // Class, then per top-level element its tag and whether it is empty.
         std::string out;
-        ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\n"
-                                       "d = pydicom.dcmread('" + kTestFiles + file + "')\n"
-                                       "print(d.SOPClassUID)\n"
-                                       "for e in d: print('%08X %d' % (e.tag, e.is_empty))\"",
+        ASSERT_EQ(NTest::Run(kPython +
+                                 " -c \"import pydicom\n"
+                                 "d = pydicom.dcmread('" +
+                                 kTestFiles + file +
+                                 "')\n"
+                                 "print(d.SOPClassUID)\n"
+                                 "for e in d: print('%08X %d' % (e.tag, e.is_empty))\"",
                              &out),
                   0);
         const std::vector<std::string> lines = NTest::NonEmptyLines(out);
         ASSERT_FALSE(lines.empty());
         const CGUID sopClass(CString::FromUtf8(lines[0]));
         std::map<unsigned int, bool> empty;
-        for (std::size_t i = 1; i < lines.size(); ++i) empty[std::stoul(lines[i].substr(0, 8), nullptr, 16)] = lines[i][9] == '1';
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            empty[std::stoul(lines[i].substr(0, 8), nullptr, 16)] = lines[i][9] == '1';
 
         const CIodDefinition* iod = CIodModel::Instance().FindIod(sopClass);
         ASSERT_NE(iod, nullptr);
@@ -203,22 +213,25 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
         EXPECT_TRUE(CheckIOD(set, CBitMaskT<ECheck>(checkElements) | checkIOD));
 
         const struct {
-            const char* change;  // for pydicom
+            const char* change; // for pydicom
             CTag tag;
-            int status;          // 0: passes
+            int status; // 0: passes
             int message;
-            const char* dciodvfy;  // what it reports of the attribute, or null
+            const char* dciodvfy; // what it reports of the attribute, or null
         } changes[] = {
-            {"del d.StudyInstanceUID", CTag(0x0020, 0x000D), 0x0120, 10398, "Missing attribute Type 1 Required Element=<StudyInstanceUID>"},
-            {"del d.PatientID", CTag(0x0010, 0x0020), 0x0120, 10398, "Missing attribute Type 2 Required Element=<PatientID>"},
-            {"d.StudyInstanceUID = ''", CTag(0x0020, 0x000D), 0x0121, 10399, "Empty attribute (no value) Type 1 Required Element=<StudyInstanceUID>"},
+            {"del d.StudyInstanceUID", CTag(0x0020, 0x000D), 0x0120, 10398,
+             "Missing attribute Type 1 Required Element=<StudyInstanceUID>"},
+            {"del d.PatientID", CTag(0x0010, 0x0020), 0x0120, 10398,
+             "Missing attribute Type 2 Required Element=<PatientID>"},
+            {"d.StudyInstanceUID = ''", CTag(0x0020, 0x000D), 0x0121, 10399,
+             "Empty attribute (no value) Type 1 Required Element=<StudyInstanceUID>"},
             {"d.PatientID = ''", CTag(0x0010, 0x0020), 0, 0, nullptr},
         };
         for (const auto& c : changes) {
             SCOPED_TRACE(c.change);
             const std::string copy = m_dir / "changed.dcm";
-            ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + kTestFiles + file + "')\n" + c.change +
-                                 "\nd.save_as('" + copy + "')\""),
+            ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + kTestFiles + file + "')\n" +
+                                 c.change + "\nd.save_as('" + copy + "')\""),
                       0);
             CSet changed;
             ASSERT_TRUE(NTest::ReadPart10(copy, &changed));
@@ -227,8 +240,9 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
             if (c.message) {
                 const std::vector<std::string> messages = m_log.Logged(c.message);
                 ASSERT_EQ(messages.size(), logged + 1);
-                EXPECT_EQ(messages.back(), c.tag.ToString().ToUtf8() +
-                                               (c.message == 10398 ? ": mandatory element missing" : ": mandatory type 1 element is empty"));
+                EXPECT_EQ(messages.back(),
+                          c.tag.ToString().ToUtf8() + (c.message == 10398 ? ": mandatory element missing"
+                                                                          : ": mandatory type 1 element is empty"));
             }
             // The status that the check itself does not hand out.
             CStatus status;
@@ -253,11 +267,13 @@ namespace {
 
 // "(GGGG, EEEE): found XX, expected YY" of each VR conflict that the element check logs.
 std::set<std::string> OurConflicts(const std::vector<std::string>& messages) {
-    static const std::regex conflict(R"(^(\([0-9A-F]{4}, [0-9A-F]{4}\)): VR conflicts with dictionary, found (..), expected (..)$)");
+    static const std::regex conflict(
+        R"(^(\([0-9A-F]{4}, [0-9A-F]{4}\)): VR conflicts with dictionary, found (..), expected (..)$)");
     std::set<std::string> out;
     std::smatch m;
     for (const std::string& message : messages)
-        if (std::regex_match(message, m, conflict)) out.insert(m[1].str() + ": found " + m[2].str() + ", expected " + m[3].str());
+        if (std::regex_match(message, m, conflict))
+            out.insert(m[1].str() + ": found " + m[2].str() + ", expected " + m[3].str());
     return out;
 }
 
@@ -285,14 +301,17 @@ std::set<std::string> DciodvfyConflicts(const std::string& report) {
 // dciodvfy aborts on the file's 32-bit OW pixel data, so both read copies
 // without it; the original, pixel data included, gives what its copy gives.
 TEST_F(ShippedDefinitionsTest, VRConflictsAreThoseDciodvfyFinds) {
-    if (!HavePydicom() || NTest::Run("command -v dciodvfy >/dev/null") != 0) GTEST_SKIP() << "pydicom or dciodvfy is not installed";
+    if (!HavePydicom() || NTest::Run("command -v dciodvfy >/dev/null") != 0)
+        GTEST_SKIP() << "pydicom or dciodvfy is not installed";
     const std::string original = kTestFiles + "badVR.dcm";
     const struct {
         const char* change;
         std::size_t conflicts;
     } cases[] = {
         {"", 0},
-        {"d['PatientID'].VR = 'SH'\nd['StationName'].VR = 'LO'\nd['Rows'].VR = 'SS'\nd['InstanceCreationTime'].VR = 'SH'", 4},
+        {"d['PatientID'].VR = 'SH'\nd['StationName'].VR = 'LO'\nd['Rows'].VR = 'SS'\nd['InstanceCreationTime'].VR = "
+         "'SH'",
+         4},
         {"d['PixelRepresentation'].VR = 'SS'\nd['StudyID'].VR = 'LO'", 2},
     };
     auto check = [&](const std::string& path) {
@@ -301,7 +320,8 @@ TEST_F(ShippedDefinitionsTest, VRConflictsAreThoseDciodvfyFinds) {
         const std::size_t before = m_log.Logged(10381).size();
         const bool passed = CheckIOD(set, CBitMaskT<ECheck>(checkElements));
         const std::vector<std::string> messages = m_log.Logged(10381);
-        const std::set<std::string> conflicts = OurConflicts(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()));
+        const std::set<std::string> conflicts = OurConflicts(
+            std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()));
         EXPECT_EQ(passed, conflicts.empty());
         return conflicts;
     };

@@ -54,8 +54,8 @@ protected:
     }
     // Writes a definition file: the root element with its namespace around body.
     void Write(const std::string& file, const std::string& root, const std::string& ns, const std::string& body) {
-        WriteFile(m_dir / file, "<?xml version='1.0'?>\n<" + root + " xmlns:" + root.substr(0, root.find(':')) + "='" + ns +
-                                    "'>\n" + body + "\n</" + root + ">\n");
+        WriteFile(m_dir / file, "<?xml version='1.0'?>\n<" + root + " xmlns:" + root.substr(0, root.find(':')) + "='" +
+                                    ns + "'>\n" + body + "\n</" + root + ">\n");
     }
 
     CTempDir m_dir;

@@ -63,7 +63,8 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     const CDicomDirRecordType& patient = CDicomDirRecordType::GetInstancePatient();
     EXPECT_EQ(patient.GetType(), L"PATIENT");
     EXPECT_EQ(patient.GetLevel(), QueryLevelPatient);
-    EXPECT_EQ(NTest::TagValues(patient.GetRecordTags()), (std::vector<unsigned int>{0x00100010, 0x00100020})) << "sorted";
+    EXPECT_EQ(NTest::TagValues(patient.GetRecordTags()), (std::vector<unsigned int>{0x00100010, 0x00100020}))
+        << "sorted";
     EXPECT_EQ(patient.GetParent(), &CDicomDirRecordType::GetInstanceRoot());
     EXPECT_FALSE(patient.IsRoot());
     EXPECT_EQ(CDicomDirRecordType::GetInstanceStudy().GetLevel(), QueryLevelStudy);
@@ -84,7 +85,8 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     EXPECT_NE(variant, image);
     EXPECT_EQ(variant->GetType(), L"IMAGE");
     EXPECT_EQ(variant->GetParent(), &CDicomDirRecordType::GetInstanceSeries());
-    EXPECT_EQ(NTest::TagValues(variant->GetRecordTags()), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010}));
+    EXPECT_EQ(NTest::TagValues(variant->GetRecordTags()),
+              (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010}));
     // A variant of the first IMAGE that the second did not replace stays.
     const CDicomDirRecordType* kept = CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.2"));
     ASSERT_NE(kept, nullptr);
@@ -96,13 +98,15 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     extra.Add(CTag(0x0028, 0x0010));
     extra.Add(CTag(0x0008, 0x0008));
     variant->GetTags(&tags, extra);
-    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010})) << "the old content is gone";
+    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x00080008, 0x00200013, 0x00280010}))
+        << "the old content is gone";
 
     const CDicomDirRecordType* other = CDicomDirRecordType::FindInstanceFromType(L"PRIVATE THING");
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->GetLevel(), QueryLevelImage);
     EXPECT_EQ(Level(*other), L"4");
-    EXPECT_EQ(CDicomDirRecordType::FindInstanceFromType(L"PALETTE")->GetParent(), &CDicomDirRecordType::GetInstanceRoot());
+    EXPECT_EQ(CDicomDirRecordType::FindInstanceFromType(L"PALETTE")->GetParent(),
+              &CDicomDirRecordType::GetInstanceRoot());
 
     EXPECT_EQ(CDicomDirRecordType::FindInstanceFromType(L"image"), nullptr);
     EXPECT_EQ(CDicomDirRecordType::FindInstanceFromUID(CGUID(L"9.9")), nullptr);
@@ -139,25 +143,33 @@ TEST_F(RecordTypeTest, FilesWithErrorsLoadAsFarAsTheyGo) {
     const struct {
         const char* name;
         std::string body;
-        const char* logged;  // a line that must be there
-        bool series;         // whether the SERIES type is set
-        bool later;          // whether the dirrec after the error was read
+        const char* logged; // a line that must be there
+        bool series; // whether the SERIES type is set
+        bool later; // whether the dirrec after the error was read
     } cases[] = {
-        {"invalid el tag", std::string(kLevels) + R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:el tag="zz"/></dicomdir:dirrec>
+        {"invalid el tag",
+         std::string(kLevels) +
+             R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:el tag="zz"/></dicomdir:dirrec>
           <dicomdir:dirrec type="LATER" parent="SERIES"/>)",
          ":10414] zz: invalid tag", false, false},
-        {"undefined el tag", std::string(kLevels) + R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:el tag="FFFEFFFF"/></dicomdir:dirrec>
+        {"undefined el tag",
+         std::string(kLevels) +
+             R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:el tag="FFFEFFFF"/></dicomdir:dirrec>
           <dicomdir:dirrec type="LATER" parent="SERIES"/>)",
          nullptr, false, false},
-        {"invalid sop tag", std::string(kLevels) + R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:sop uid="1.2"><dicomdir:el tag="0"/></dicomdir:sop></dicomdir:dirrec>
+        {"invalid sop tag",
+         std::string(kLevels) +
+             R"(<dicomdir:dirrec type="IMAGE" parent="SERIES"><dicomdir:sop uid="1.2"><dicomdir:el tag="0"/></dicomdir:sop></dicomdir:dirrec>
           <dicomdir:dirrec type="LATER" parent="SERIES"/>)",
          ":10414] 0: invalid tag", false, false},
         {"no series", R"(<dicomdir:dirrec type="PATIENT" parent="ROOT"/><dicomdir:dirrec type="STUDY" parent="PATIENT"/>
           <dicomdir:dirrec type="LATER" parent="STUDY"/>)",
          ":13356] failed to find record type SERIES in dicomdir.xml", false, true},
-        {"empty type", std::string(kLevels) + R"(<dicomdir:dirrec parent="SERIES"/><dicomdir:dirrec type="LATER" parent="SERIES"/>)",
+        {"empty type",
+         std::string(kLevels) + R"(<dicomdir:dirrec parent="SERIES"/><dicomdir:dirrec type="LATER" parent="SERIES"/>)",
          ":10415] dirrec type is empty", false, false},
-        {"empty parent", std::string(kLevels) + R"(<dicomdir:dirrec type="ORPHAN"/><dicomdir:dirrec type="LATER" parent="SERIES"/>)",
+        {"empty parent",
+         std::string(kLevels) + R"(<dicomdir:dirrec type="ORPHAN"/><dicomdir:dirrec type="LATER" parent="SERIES"/>)",
          ":10416] ORPHAN: dirrec parent type is empty", false, false},
         {"unknown parent", std::string(kLevels) + R"(<dicomdir:dirrec type="LATER" parent="NOWHERE"/>)",
          "missing parent type for record: LATER", true, true},

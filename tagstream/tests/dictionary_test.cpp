@@ -21,10 +21,9 @@ using namespace NDcm;
 TEST(Dictionary, EveryPublicTagMatchesPydicom) {
     SetDictionaryPath(CString());
     std::string out;
-    const int rc = NTest::Run(
-        "/usr/bin/python3 -c \"from pydicom._dicom_dict import DicomDictionary as D\n"
-        "for t, e in sorted(D.items()): print('%08X|%s|%s' % (t, e[0], e[2]))\" 2>/dev/null",
-        &out);
+    const int rc = NTest::Run("/usr/bin/python3 -c \"from pydicom._dicom_dict import DicomDictionary as D\n"
+                              "for t, e in sorted(D.items()): print('%08X|%s|%s' % (t, e[0], e[2]))\" 2>/dev/null",
+                              &out);
     if (rc != 0) GTEST_SKIP() << "pydicom is not installed";
     std::istringstream lines(out);
     CSet signedSet;

@@ -105,14 +105,15 @@ TEST_F(Dumps, WriterEscapes) {
     // Without a set an element's length is its VR's fixed size times its values.
     CSet set;
     set.InsertValue(tagRows, 512u);
-    EXPECT_EQ(DumpToFile(nullptr, [&](CDump& d) { d << *set.begin(); }), "(0028, 0010), US, [2]: 512 /* 0x200 */     \t// Rows");
+    EXPECT_EQ(DumpToFile(nullptr, [&](CDump& d) { d << *set.begin(); }),
+              "(0028, 0010), US, [2]: 512 /* 0x200 */     \t// Rows");
 }
 
 TEST_F(Dumps, IntoTheLogWithoutPatientData) {
     const auto set = Fixture();
     CDump::LogDcmSet(NGEventLog::Information, *set);
     const std::vector<std::string> lines = DumpLines();
-    ASSERT_EQ(lines.size(), 17u);  // every dump line, no empty one after the last line end
+    ASSERT_EQ(lines.size(), 17u); // every dump line, no empty one after the last line end
     EXPECT_EQ(lines[0], "set with 9 elements");
     EXPECT_EQ(lines[9], "    2: (0010, 0010), PN, [8]: /* withheld */      \t// Patient's Name");
     EXPECT_EQ(lines[11], "4: (0010, 0010), PN, [13]: /* withheld */      \t// Patient's Name");
@@ -120,7 +121,8 @@ TEST_F(Dumps, IntoTheLogWithoutPatientData) {
     EXPECT_EQ(lines[13], "6: (0010, 0030), DA, [8]: /* withheld */      \t// Patient's Birth Date");
     EXPECT_EQ(lines[16], "9: (0042, 0011), OB, [20]: ABCDEFGHIJKLMNOP...\t// Encapsulated Document");
     const std::string log = m_log.Text();
-    for (const char* secret : {"ller", "J[FC]rgen", "Doe", "4711", "19600229"}) EXPECT_EQ(log.find(secret), std::string::npos) << secret;
+    for (const char* secret : {"ller", "J[FC]rgen", "Doe", "4711", "19600229"})
+        EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 
     // Nothing is dumped for a kind that is not logged.
     g_logstrm.SetLevel(CGLogStream::LOW);

@@ -56,7 +56,7 @@ TEST(Element, TagPredicatesAndPixelData) {
     EXPECT_TRUE(pixel.HasFileReference());
     CElement other(CTag(0x7FE0, 0x0011), EVR_OW);
     EXPECT_NE(other.GetOther(), nullptr);
-    EXPECT_FALSE(other.HasFileReference());  // bytes in memory
+    EXPECT_FALSE(other.HasFileReference()); // bytes in memory
 
     EXPECT_TRUE(CElement(CTag(0x0000, 0x0900), EVR_US).IsImplicitTag());
     EXPECT_TRUE(CElement(tagItem, EVR_NONE).IsImplicitTag());

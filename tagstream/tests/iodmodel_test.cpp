@@ -81,7 +81,8 @@ protected:
 
 std::vector<std::pair<unsigned int, int>> Required(const CGUID& sopClass) {
     std::vector<std::pair<unsigned int, int>> out;
-    for (const CTagUsage& u : CIodModel::Instance().FindIod(sopClass)->GetRequired()) out.emplace_back(u.tag.GetValue(), u.usage);
+    for (const CTagUsage& u : CIodModel::Instance().FindIod(sopClass)->GetRequired())
+        out.emplace_back(u.tag.GetValue(), u.usage);
     return out;
 }
 
@@ -91,12 +92,20 @@ TEST_F(IodModelTest, RequiredListsAndLevels) {
     WriteUsualModel();
     // Types 1 and 2 of the mandatory modules, ascending; a tag both type 1
     // and type 2 keeps type 1; the terminator last.
-    EXPECT_EQ(Required(kImage), (std::vector<std::pair<unsigned int, int>>{
-                                    {0x00080018, 1}, {0x00080020, 2}, {0x00080060, 1}, {0x00100010, 2}, {0x00100020, 2},
-                                    {0x0020000D, 1}, {0x0020000E, 1}, {0x00200013, 1}, {0x00280008, 1}, {0xFFFEFFFF, 1}}));
+    EXPECT_EQ(Required(kImage), (std::vector<std::pair<unsigned int, int>>{{0x00080018, 1},
+                                                                           {0x00080020, 2},
+                                                                           {0x00080060, 1},
+                                                                           {0x00100010, 2},
+                                                                           {0x00100020, 2},
+                                                                           {0x0020000D, 1},
+                                                                           {0x0020000E, 1},
+                                                                           {0x00200013, 1},
+                                                                           {0x00280008, 1},
+                                                                           {0xFFFEFFFF, 1}}));
     EXPECT_EQ(CIodModel::Instance().FindIod(kThird), CIodModel::Instance().FindIod(kImage)) << "one IOD, two classes";
     // Only "M" makes a module mandatory.
-    EXPECT_EQ(Required(kOther), (std::vector<std::pair<unsigned int, int>>{{0x00080018, 1}, {0x00200013, 2}, {0xFFFEFFFF, 1}}))
+    EXPECT_EQ(Required(kOther),
+              (std::vector<std::pair<unsigned int, int>>{{0x00080018, 1}, {0x00200013, 2}, {0xFFFEFFFF, 1}}))
         << "the Study module's usage \"m\" is not mandatory";
     const CTagUsage* list = CIodModel::Instance().FindIod(kImage)->GetRequiredList();
     EXPECT_EQ(list[0].requestTag, list[0].tag);
@@ -117,8 +126,8 @@ TEST_F(IodModelTest, RequiredListsAndLevels) {
     RG<CTag> tags;
     tags.Add(CTag(0x7FE0, 0x0010));
     GetTagList(&tags, kImage, CBitMaskT<ELevel>(levelPatient) | levelSeries);
-    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x7FE00010, 0x00080060, 0x00100010, 0x00100020, 0x00100030,
-                                                       0x0020000E, 0x00200011}))
+    EXPECT_EQ(NTest::TagValues(tags), (std::vector<unsigned int>{0x7FE00010, 0x00080060, 0x00100010, 0x00100020,
+                                                                 0x00100030, 0x0020000E, 0x00200011}))
         << "appended, ascending";
     GetTagList(&tags, CGUID(L"9.9"), CBitMaskT<ELevel>(levelPatient));
     EXPECT_EQ(tags.GetSize(), 7);
@@ -142,7 +151,8 @@ TEST_F(IodModelTest, CompositeTagLists) {
     RG<CTag> claimed;
     GetCompositeTagList(&claimed, CBitMaskT<ELevel>(levelPatient) | levelStudy | levelSeries);
     EXPECT_EQ(instance.GetSize() + claimed.GetSize(), known.GetSize());
-    EXPECT_TRUE(std::is_sorted(instance.begin(), instance.end(), [](CTag a, CTag b) { return a.GetValue() < b.GetValue(); }));
+    EXPECT_TRUE(
+        std::is_sorted(instance.begin(), instance.end(), [](CTag a, CTag b) { return a.GetValue() < b.GetValue(); }));
     auto has = [](const RG<CTag>& tags, CTag tag) { return std::find(tags.begin(), tags.end(), tag) != tags.end(); };
     EXPECT_TRUE(has(instance, CTag(0x0008, 0x0018)));
     EXPECT_TRUE(has(instance, CTag(0x0028, 0x0010))) << "known to the dictionary, in no IOD";
@@ -190,21 +200,27 @@ TEST_F(IodModelTest, ContentErrorsAreLoggedAndTheRestIsUsed) {
     <dcmiod:sop>1.2.3.3</dcmiod:sop>
     <dcmiod:module name="Patient" usage="M" ie="Patient"/>
   </dcmiod:iod>)xml");
-    EXPECT_EQ(Required(kImage), (std::vector<std::pair<unsigned int, int>>{{0x00100010, 2}, {0x00280010, 1}, {0xFFFEFFFF, 1}}))
+    EXPECT_EQ(Required(kImage),
+              (std::vector<std::pair<unsigned int, int>>{{0x00100010, 2}, {0x00280010, 1}, {0xFFFEFFFF, 1}}))
         << "the first Patient module, the Broken module as far as it was read";
     EXPECT_EQ(Required(kOther), (std::vector<std::pair<unsigned int, int>>{{0xFFFEFFFF, 1}}))
         << "an IOD that redefines a class keeps only the terminator";
     EXPECT_EQ(CIodModel::Instance().FindIod(kThird), nullptr) << "the rest of that IOD is not read";
     EXPECT_EQ(m_log.Count({"<E>", ":10387]", "/dcmiod:imd[@name=\"Patient\"]: imd was already defined"}), 1);
-    EXPECT_EQ(m_log.Count({"<E>", ":10388]", "/dcmiod:imd[@name=\"Broken\"]/dcmiod:element[@tag=\"0028,0011\"]: invalid DICOM tag"}), 1);
-    EXPECT_EQ(m_log.Count({"<E>", ":10388]", "/dcmiod:imd[@name=\"Huge\"]/dcmiod:element[@tag=\"(12345, 0010)\"]: invalid DICOM tag"}), 1);
+    EXPECT_EQ(m_log.Count({"<E>", ":10388]",
+                           "/dcmiod:imd[@name=\"Broken\"]/dcmiod:element[@tag=\"0028,0011\"]: invalid DICOM tag"}),
+              1);
+    EXPECT_EQ(m_log.Count({"<E>", ":10388]",
+                           "/dcmiod:imd[@name=\"Huge\"]/dcmiod:element[@tag=\"(12345, 0010)\"]: invalid DICOM tag"}),
+              1);
     EXPECT_EQ(m_log.Logged(10385), std::vector<std::string>{"imd with name 'Nowhere' not found"});
     EXPECT_EQ(m_log.Logged(10386), std::vector<std::string>{"ie 'Equipment' has no level"});
     EXPECT_EQ(m_log.Count({":10389]", "dcmiod:iod", "iod was already defined"}), 1);
 }
 
 TEST_F(IodModelTest, AFileThatCannotBeLoadedIsTriedAgain) {
-    for (int i = 0; i < 2; ++i) EXPECT_THROW(HasTag(CGUID(), CTag(0x0010, 0x0020), levelPatient), CGResourceNotFoundException);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_THROW(HasTag(CGUID(), CTag(0x0010, 0x0020), levelPatient), CGResourceNotFoundException);
     EXPECT_THROW(GetTagListPatientStudy(), CGResourceNotFoundException);
     EXPECT_EQ(m_log.Count({"<E>", ":10384]", "internal error: ", ": while loading/compiling ", "/dcmiod.xml"}), 3);
     WriteUsualModel();

@@ -18,7 +18,8 @@ using namespace NDcm;
 namespace {
 
 std::string Bytes(const CFileStore& store) {
-    return store.GetData() ? std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength()) : std::string();
+    return store.GetData() ? std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength())
+                           : std::string();
 }
 
 std::shared_ptr<CFile> OpenForReading(const std::string& path) {
@@ -37,7 +38,7 @@ TEST_F(OtherData, SwapsOnceInMemory) {
     const BYTE words[] = {1, 2, 3, 4, 5};
     COther other(5, words);
     other.SetFileStore(other.GetLittleEndianFileStore(false), true);
-    COther copy(other);  // shares the bytes
+    COther copy(other); // shares the bytes
     EXPECT_EQ(Bytes(other.GetLittleEndianFileStore(false)), std::string("\2\1\4\3\5", 5));
     EXPECT_EQ(Bytes(other.GetLittleEndianFileStore(false)), std::string("\2\1\4\3\5", 5));
     // The copy swaps its own bytes, not the ones its original swapped already.
@@ -61,14 +62,15 @@ TEST_F(OtherData, BytesLeftInTheirFile) {
     EXPECT_FALSE(other.IsReadIntoMemory());
     EXPECT_EQ(Bytes(other.ReadIntoMemory()), "\x34\x12\x78\x56");
     EXPECT_TRUE(other.IsReadIntoMemory());
-    EXPECT_EQ(Bytes(other.GetLittleEndianFileStore(false)), "\x34\x12\x78\x56");  // not swapped again
+    EXPECT_EQ(Bytes(other.GetLittleEndianFileStore(false)), "\x34\x12\x78\x56"); // not swapped again
 
     // A file that ends before the value does: an empty store and one error line.
     COther cut;
     cut.SetFileStore(CFileStore(OpenForReading(path), 8, 0x7FFFFFFF), false);
     EXPECT_FALSE(cut.GetLittleEndianFileStore(true).HasFile());
     EXPECT_EQ(m_log.Logged(13617),
-              std::vector<std::string>{path + ": failed to read 2147483647 bytes from OB/OW data from file, stopped at 4 bytes"});
+              std::vector<std::string>{
+                  path + ": failed to read 2147483647 bytes from OB/OW data from file, stopped at 4 bytes"});
     EXPECT_FALSE(cut.IsReadIntoMemory());
 }
 
@@ -96,7 +98,8 @@ TEST_F(OtherData, BigEndianSamplesOfPydicom) {
     int checked = 0;
     while (in >> path >> offset >> length >> hex) {
         std::string expected;
-        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) expected += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+            expected += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
         ASSERT_EQ(expected.size(), length);
         COther other;
         other.SetFileStore(CFileStore(OpenForReading(path), offset, length), true);

@@ -39,7 +39,8 @@ bool ReadPart10(const std::string& path, CSet* set, PART10INFO* info) {
 bool WriteExplicitLittleEndian(const CSet& set, PART10INFO info, const std::string& path) {
     CStrm strm(CStrm::modeWrite);
     if (!strm.Open(CString::FromUtf8(path))) return false;
-    info.m_transferSyntaxUID = set.GetPixelData() && set.GetPixelData()->IsCompressed() ? info.m_transferSyntaxUID : uidTSExplicitLittleEndian;
+    info.m_transferSyntaxUID =
+        set.GetPixelData() && set.GetPixelData()->IsCompressed() ? info.m_transferSyntaxUID : uidTSExplicitLittleEndian;
     return strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
 }
 
@@ -65,7 +66,7 @@ std::string DataSetDump(const std::string& path) {
     while (std::getline(lines, line)) {
         if (line.rfind("# Dicom-Data-Set", 0) == 0) {
             inDataSet = true;
-            std::getline(lines, line);  // the transfer syntax
+            std::getline(lines, line); // the transfer syntax
             continue;
         }
         if (!inDataSet || std::regex_search(line, groupLength)) continue;
@@ -226,7 +227,7 @@ TEST_F(PeerFiles, TruncatedFilesFail) {
         NTest::WriteFile(path, whole.substr(0, length));
         CSet set;
         PART10INFO info;
-        ReadPart10(path, &set, &info);  // true only where the cut falls between top-level elements
+        ReadPart10(path, &set, &info); // true only where the cut falls between top-level elements
     }
 }
 
@@ -300,7 +301,8 @@ TEST_F(PeerFiles, NewerVRsFromDcmtk) {
     CStrm writer(CStrm::modeWrite, copy);
     writer.SetTransferSyntax(uidTSExplicitLittleEndian);
     ASSERT_TRUE(writer.WriteSet(set));
-    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(copy->GetData()), static_cast<std::size_t>(copy->GetLength())) == NTest::ReadFile(made));
+    EXPECT_TRUE(std::string(reinterpret_cast<const char*>(copy->GetData()),
+                            static_cast<std::size_t>(copy->GetLength())) == NTest::ReadFile(made));
 }
 
 } // namespace

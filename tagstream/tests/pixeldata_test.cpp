@@ -74,7 +74,7 @@ TEST(PixelData, CopyAndEmpty) {
     copy.Copy(source);
     EXPECT_EQ(copy.GetFrameCount(), 2);
     EXPECT_TRUE(copy.GetTransferSyntax() == NDcm::uidTSImplicitLittleEndian);
-    EXPECT_NE(&copy.GetFrame(0).GetFragment(0), &source.GetFrame(0).GetFragment(0));  // a deep copy
+    EXPECT_NE(&copy.GetFrame(0).GetFragment(0), &source.GetFrame(0).GetFragment(0)); // a deep copy
     EXPECT_EQ(copy.GetLength(), 32u);
 
     copy.Empty();

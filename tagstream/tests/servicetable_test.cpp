@@ -56,8 +56,8 @@ TEST_F(ServiceTableTest, ClassesAndTheirTransferSyntaxes) {
     EXPECT_EQ(Texts(GetStorageSopClassTable()), (std::vector<CString>{L"1.2.840.10008.5.1.4.1.1.2", L"1.2.3.6"}));
     EXPECT_EQ(Texts(GetFindSopClassTable()), (std::vector<CString>{L"1.2.840.10008.5.1.4.1.2.2.1", L"1.2.3.6"}));
     EXPECT_EQ(Texts(GetSopClassTable()),
-              (std::vector<CString>{L"1.2.840.10008.5.1.4.1.1.2", L"1.2.3.6", L"1.2.840.10008.5.1.4.1.2.2.1", L"1.2.3.6",
-                                    L"1.2.840.10008.1.1", L"1.2.3.7"}));
+              (std::vector<CString>{L"1.2.840.10008.5.1.4.1.1.2", L"1.2.3.6", L"1.2.840.10008.5.1.4.1.2.2.1",
+                                    L"1.2.3.6", L"1.2.840.10008.1.1", L"1.2.3.7"}));
     EXPECT_EQ(Texts(GetTSTable(CGUID(L"1.2.840.10008.5.1.4.1.1.2"))),
               (std::vector<CString>{L"1.2.840.10008.1.2.1", L"1.2.840.10008.1.2"}));
     EXPECT_EQ(Texts(GetTSTable(CGUID(L"1.2.3.6"))), (std::vector<CString>{L"1.2.840.10008.1.2"}))
@@ -87,7 +87,8 @@ TEST_F(ServiceTableTest, AFileThatCannotBeLoadedIsTriedAgain) {
     }
     EXPECT_EQ(m_log.Count({"<E>", ":10383]", "internal error: ", ": while loading/compiling ", "service.xml"}), 2);
 
-    WriteService(R"(<service:service_class name="storage"><service:sop uid="1.2.3" accept="yes"/></service:service_class>)");
+    WriteService(
+        R"(<service:service_class name="storage"><service:sop uid="1.2.3" accept="yes"/></service:service_class>)");
     EXPECT_EQ(Texts(GetStorageSopClassTable()), (std::vector<CString>{L"1.2.3"}));
 }
 

@@ -44,7 +44,8 @@ TEST(Set, KeepsTagOrderAndReplacesEqualTags) {
     Put(&set, CTag(0xFFFC, 0xFFFC), EVR_OB, L"");
     Put(&set, tagPixelData, EVR_OB, L"");
     Put(&set, tagModality, EVR_CS, L"CT");
-    EXPECT_EQ(Tags(set), (RG<CTag>{tagModality, tagPatientName, tagPixelData, CTag(0xFFFA, 0xFFFA), CTag(0xFFFC, 0xFFFC)}));
+    EXPECT_EQ(Tags(set),
+              (RG<CTag>{tagModality, tagPatientName, tagPixelData, CTag(0xFFFA, 0xFFFA), CTag(0xFFFC, 0xFFFC)}));
     Put(&set, tagPatientName, EVR_PN, L"B");
     EXPECT_EQ(set.GetSize(), 5);
     EXPECT_EQ(set.GetString(tagPatientName), L"B");
@@ -57,7 +58,7 @@ TEST(Set, KeepsTagOrderAndReplacesEqualTags) {
     EXPECT_EQ(set.FindValue(tagRows)->GetVR(), EVR_US);
     ASSERT_TRUE(set.InsertValue(tagSOPInstanceUID, CGUID(L"1.2.3")));
     EXPECT_EQ(set.GetString(tagSOPInstanceUID), L"1.2.3");
-    EXPECT_FALSE(set.InsertValue(tagRows, 1.5));  // US takes no double
+    EXPECT_FALSE(set.InsertValue(tagRows, 1.5)); // US takes no double
     unsigned int rows = 0;
     ASSERT_TRUE(set.GetValue(tagRows, &rows));
     EXPECT_EQ(rows, 512u);
@@ -93,9 +94,10 @@ TEST(Set, SpecificCharacterSetFollowsTheElementAndNesting) {
     EXPECT_EQ(sequence->GetAt(1).FindValue(tagSpecificCharacterSet), nullptr);
 
     // A detached item keeps what it inherited, as its own element.
-    std::unique_ptr<CSet> item = set.FindTag(tagReferencedImageSequence) == set.end()
-        ? nullptr
-        : set.ToNonConst(set.FindTag(tagReferencedImageSequence))->GetSequence()->RemoveSet(0);
+    std::unique_ptr<CSet> item =
+        set.FindTag(tagReferencedImageSequence) == set.end()
+            ? nullptr
+            : set.ToNonConst(set.FindTag(tagReferencedImageSequence))->GetSequence()->RemoveSet(0);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->GetSeqEncap(), nullptr);
     EXPECT_EQ(item->GetString(tagSpecificCharacterSet), L"ISO_IR 100");
@@ -130,7 +132,7 @@ TEST(Set, MergeCopyAndEmpty) {
     ASSERT_EQ(copied->GetSize(), 3);
     EXPECT_EQ(copied->GetParent(), &b);
     EXPECT_EQ(&copied->GetAt(2).GetSeqEncap()->GetAt(2), &copied->GetAt(2));
-    EXPECT_NE(copied, a.FindValue(tagReferencedImageSequence)->GetSequence());  // deep copy
+    EXPECT_NE(copied, a.FindValue(tagReferencedImageSequence)->GetSequence()); // deep copy
 
     CSet c;
     c.InsertValue(tagSpecificCharacterSet, L"ISO_IR 144");

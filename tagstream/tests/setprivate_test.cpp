@@ -56,7 +56,7 @@ TEST_F(PrivateBlocks, WhereBlocksGo) {
     struct {
         const char* name;
         CElements before;
-        std::function<CTag(CSet&)> operation;  // the tag it reports, undefined for none
+        std::function<CTag(CSet&)> operation; // the tag it reports, undefined for none
         CTag reported;
         CElements after;
     } cases[] = {
@@ -79,7 +79,10 @@ TEST_F(PrivateBlocks, WhereBlocksGo) {
          {{CTag(0x0029, 0x0010), L"A"}, {CTag(0x0029, 0x0012), L"C"}},
          [](CSet& s) { return s.InsertPrivateValue(CTag(0x0029, 0x1001), L"B", Text(L"b")); },
          CTag(0x0029, 0x1101),
-         {{CTag(0x0029, 0x0010), L"A"}, {CTag(0x0029, 0x0011), L"B"}, {CTag(0x0029, 0x0012), L"C"}, {CTag(0x0029, 0x1101), L"b"}}},
+         {{CTag(0x0029, 0x0010), L"A"},
+          {CTag(0x0029, 0x0011), L"B"},
+          {CTag(0x0029, 0x0012), L"C"},
+          {CTag(0x0029, 0x1101), L"b"}}},
         {"an empty creator ID stores nothing",
          {},
          [](CSet& s) { return s.InsertPrivateValue(CTag(0x0029, 0x1001), L"", Text(L"b")); },
@@ -94,7 +97,9 @@ TEST_F(PrivateBlocks, WhereBlocksGo) {
              return CTag();
          },
          CTag(),
-         {{CTag(0x0029, 0x0010), L"OTHER"}, {CTag(0x0029, 0x0011), L"A"}, {CTag(0x0029, 0x1008), L"mine"},
+         {{CTag(0x0029, 0x0010), L"OTHER"},
+          {CTag(0x0029, 0x0011), L"A"},
+          {CTag(0x0029, 0x1008), L"mine"},
           {CTag(0x0029, 0x1108), L"HDR"}}},
         {"removing one of two elements keeps the creator",
          {{CTag(0x0029, 0x0010), L"A"}, {CTag(0x0029, 0x1008), L"x"}, {CTag(0x0029, 0x1009), L"y"}},
@@ -105,7 +110,10 @@ TEST_F(PrivateBlocks, WhereBlocksGo) {
          CTag(),
          {{CTag(0x0029, 0x0010), L"A"}, {CTag(0x0029, 0x1009), L"y"}}},
         {"removing the last element of a block removes its creator, found through another set's layout",
-         {{CTag(0x0029, 0x0010), L"B"}, {CTag(0x0029, 0x0011), L"A"}, {CTag(0x0029, 0x1001), L"b"}, {CTag(0x0029, 0x1108), L"x"}},
+         {{CTag(0x0029, 0x0010), L"B"},
+          {CTag(0x0029, 0x0011), L"A"},
+          {CTag(0x0029, 0x1001), L"b"},
+          {CTag(0x0029, 0x1108), L"x"}},
          [](CSet& s) {
              CSet layout;
              Fill(&layout, {{CTag(0x0029, 0x0010), L"A"}});
@@ -136,19 +144,21 @@ TEST_F(PrivateBlocks, AGroupWithoutFreeBlock) {
 
 TEST_F(PrivateBlocks, FindingPrivateTags) {
     CSet set;
-    Fill(&set, {{CTag(0x0029, 0x0010), L"B"}, {CTag(0x0029, 0x0011), L"A"}, {CTag(0x0029, 0x1001), L"b"},
+    Fill(&set, {{CTag(0x0029, 0x0010), L"B"},
+                {CTag(0x0029, 0x0011), L"A"},
+                {CTag(0x0029, 0x1001), L"b"},
                 {CTag(0x0029, 0x1108), L"a"}});
     // Another vendor's layout: block 10 there, 11 here.
     ASSERT_NE(set.FindPrivateValue(CTag(0x0029, 0x1008), L"A"), nullptr);
     EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x1008), L"A")->GetString(), L"a");
     EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x1008), L"C"), nullptr);
-    EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x0010), L"A")->GetString(), L"A");  // a creator tag names the creator
+    EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x0010), L"A")->GetString(), L"A"); // a creator tag names the creator
     // An empty ID searches the tag as it is.
     EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x1001), L"")->GetString(), L"b");
     EXPECT_EQ(set.FindPrivateValue(CTag(0x0029, 0x1008), L""), nullptr);
 
     EXPECT_EQ(set.GetBlockIDForPrivateTag(CTag(0x0029, 0x11FF)), L"A");
-    EXPECT_EQ(set.GetBlockIDForPrivateTag(CTag(0x0029, 0x0011)), L"");  // a creator tag has no creator
+    EXPECT_EQ(set.GetBlockIDForPrivateTag(CTag(0x0029, 0x0011)), L""); // a creator tag has no creator
     EXPECT_EQ(set.GetBlockIDForPrivateTag(CTag(0x0029, 0x1201)), L"");
     // A creator tag is found as it is without a resolving set.
     EXPECT_EQ(set.FindValue(CTag(0x0029, 0x0011))->GetString(), L"A");
@@ -174,16 +184,19 @@ TEST_F(PrivateBlocks, WhatPrivateInsertionRefuses) {
     // A creator with another VR is taken from the set itself, with a warning.
     CValue unknown(EVR_UN);
     EXPECT_TRUE(set.InsertValueImpl(CTag(0x0029, 0x0012), &unknown, &set));
-    EXPECT_EQ(m_log.Logged(12880), std::vector<std::string>{"(0029, 0012): Private Creator ID's VR was UN, should have been LO"});
+    EXPECT_EQ(m_log.Logged(12880),
+              std::vector<std::string>{"(0029, 0012): Private Creator ID's VR was UN, should have been LO"});
     EXPECT_EQ(m_log.Logged(12881), std::vector<std::string>{"(0029, 0012): Unspecified Private Creator ID"});
     // An element whose creator the other set does not have is refused.
     CValue value = Text(L"x");
     EXPECT_FALSE(set.InsertValueImpl(CTag(0x0031, 0x1001), &value, &other));
-    EXPECT_EQ(m_log.Logged(10396), std::vector<std::string>{"(0031, 1001): Private Creator ID not found, tag will not be added"});
+    EXPECT_EQ(m_log.Logged(10396),
+              std::vector<std::string>{"(0031, 1001): Private Creator ID not found, tag will not be added"});
     // The set's own element without a creator is kept where it is, with a warning.
     value = Text(L"x");
     EXPECT_TRUE(set.InsertValueImpl(CTag(0x0031, 0x1001), &value, &set));
-    EXPECT_EQ(m_log.Logged(10395), std::vector<std::string>{"(0031, 1001): Private Creator ID not found or empty or has invalid VR: SH"});
+    EXPECT_EQ(m_log.Logged(10395),
+              std::vector<std::string>{"(0031, 1001): Private Creator ID not found or empty or has invalid VR: SH"});
     EXPECT_EQ(set.GetSize(), 2);
 }
 

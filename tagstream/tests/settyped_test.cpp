@@ -24,8 +24,8 @@ constexpr CTag tagPatientComments{0x0010, 0x4000};
 constexpr CTag tagReferencedFrameNumber{0x0008, 0x1160};
 constexpr CTag tagFrameIncrementPointer{0x0028, 0x0009};
 constexpr CTag tagOverlayData{0x6000, 0x3000};
-constexpr CTag tagHeaderType{0x0029, 0x1008};      // dictionary form: block 10 of "CREATOR A"
-constexpr CTag tagUnlistedPrivate{0x0031, 0x1001};  // no creator listed for the block
+constexpr CTag tagHeaderType{0x0029, 0x1008}; // dictionary form: block 10 of "CREATOR A"
+constexpr CTag tagUnlistedPrivate{0x0031, 0x1001}; // no creator listed for the block
 
 class TypedValues : public ::testing::Test {
 protected:
@@ -143,7 +143,8 @@ TEST_F(TypedValues, WhatTypedInsertionRefuses) {
     // A private tag whose block the dictionary lists no creator for: nothing stored, and so false.
     const BYTE bytes[] = {1, 2};
     EXPECT_FALSE(set.InsertValue(tagUnlistedPrivate, std::make_unique<COther>(2, bytes)));
-    EXPECT_EQ(m_log.Logged(10396), std::vector<std::string>{"(0031, 1001): Private Creator ID not found, tag will not be added"});
+    EXPECT_EQ(m_log.Logged(10396),
+              std::vector<std::string>{"(0031, 1001): Private Creator ID not found, tag will not be added"});
     // A creator tag: creators come with their blocks, so nothing is stored and the answer is false.
     EXPECT_FALSE(set.InsertValue(CTag(0x0009, 0x0010), L"MY CREATOR"));
     EXPECT_EQ(set.GetSize(), 1);
@@ -163,7 +164,7 @@ TEST_F(TypedValues, PrivateTagsInDictionaryForm) {
     EXPECT_EQ(set.GetString(tagHeaderType), L"HDR");
     EXPECT_EQ(set.FindValue(CTag(0x0029, 0x1008), &set), nullptr);
     set.RemoveValue(tagHeaderType);
-    EXPECT_EQ(set.GetSize(), 1);  // the block went with its last element
+    EXPECT_EQ(set.GetSize(), 1); // the block went with its last element
 }
 
 } // namespace

@@ -29,7 +29,7 @@ CStatus Status(int code, const wchar_t* comment = L"") {
 TEST(Status, TextsAndCommentsOfEveryCode) {
     const struct {
         int code;
-        const wchar_t* text;  // what Dump writes for the bare code
+        const wchar_t* text; // what Dump writes for the bare code
         bool comment;
     } cases[] = {
         {0x0000, L"0x0000: success", false},

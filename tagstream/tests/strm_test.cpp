@@ -33,7 +33,8 @@ std::string U32(unsigned v, bool little = true) {
 std::string Tag(unsigned group, unsigned elem, bool little = true) { return U16(group, little) + U16(elem, little); }
 
 // An explicit little-endian element; long VRs get the 32-bit length.
-std::string Explicit(unsigned group, unsigned elem, const std::string& vr, const std::string& value, unsigned length = 0xFFFFFFFEu) {
+std::string Explicit(unsigned group, unsigned elem, const std::string& vr, const std::string& value,
+                     unsigned length = 0xFFFFFFFEu) {
     const unsigned n = length == 0xFFFFFFFEu ? static_cast<unsigned>(value.size()) : length;
     const bool isLong = CValue::IsLongVR(static_cast<EVR>(vr[0] | vr[1] << 8));
     return Tag(group, elem) + vr + (isLong ? std::string(2, '\0') + U32(n) : U16(n)) + value;
@@ -49,12 +50,15 @@ std::shared_ptr<CMemFile2> Memory(const std::string& bytes) {
     return file;
 }
 
-std::string Contents(CMemFile2& file) { return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<std::size_t>(file.GetLength())); }
+std::string Contents(CMemFile2& file) {
+    return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<std::size_t>(file.GetLength()));
+}
 
 class Stream : public ::testing::Test {
 protected:
     // Reads the bytes as a data set in the transfer syntax.
-    bool ReadSet(const std::string& bytes, const CGUID& ts, CSet* set, unsigned length = 0xFFFFFFFF, CTag stop = CTag()) {
+    bool ReadSet(const std::string& bytes, const CGUID& ts, CSet* set, unsigned length = 0xFFFFFFFF,
+                 CTag stop = CTag()) {
         CStrm strm(CStrm::modeRead, Memory(bytes));
         strm.SetTransferSyntax(ts);
         return strm.ReadSet(set, length, stop);
@@ -102,9 +106,11 @@ TEST_F(Stream, ElementHeadsAndTheirVRs) {
     // what follows it are read whole.
     const std::string longText(70000, 'u');
     const std::string bytes = Explicit(0x0008, 0x0119, "UC", "A\\B ") + Explicit(0x0008, 0x0120, "UR", "http://x/ ") +
-                              Explicit(0x0010, 0x0010, "OT", "AB") + Explicit(0x0018, 0x9219, "OD", std::string(8, '\0')) +
-                              Explicit(0x0040, 0xA160, "UT", longText) + Explicit(0x0066, 0x0040, "OL", U32(7) + U32(9)) +
-                              Explicit(0x0071, 0x0010, "LO", "ACME") + Explicit(0x0071, 0x1001, "XY", "PRIV") + Explicit(0x7FE0, 0x0010, "OT", "");
+                              Explicit(0x0010, 0x0010, "OT", "AB") +
+                              Explicit(0x0018, 0x9219, "OD", std::string(8, '\0')) +
+                              Explicit(0x0040, 0xA160, "UT", longText) +
+                              Explicit(0x0066, 0x0040, "OL", U32(7) + U32(9)) + Explicit(0x0071, 0x0010, "LO", "ACME") +
+                              Explicit(0x0071, 0x1001, "XY", "PRIV") + Explicit(0x7FE0, 0x0010, "OT", "");
     ASSERT_TRUE(ReadSet(bytes, uidTSExplicitLittleEndian, &set));
     EXPECT_EQ(set.GetString(CTag(0x0008, 0x0119)), CString(L"A\\B"));
     EXPECT_EQ(set.FindValue(CTag(0x0008, 0x0120))->GetVR(), EVR_UR);
@@ -116,7 +122,7 @@ TEST_F(Stream, ElementHeadsAndTheirVRs) {
     ASSERT_EQ(longs.GetSize(), 2);
     EXPECT_EQ(longs[1], 9u);
     EXPECT_EQ(set.FindValue(CTag(0x0071, 0x1001), &set)->GetVR(), EVR_UN);
-    EXPECT_EQ(m_log.Logged(10320).size(), 3u);  // OT twice, XY once
+    EXPECT_EQ(m_log.Logged(10320).size(), 3u); // OT twice, XY once
 
     CSet illegal;
     EXPECT_FALSE(ReadSet(Tag(0x0008, 0x0060) + "\x01\x02" + U16(2) + "MR", uidTSExplicitLittleEndian, &illegal));
@@ -124,19 +130,23 @@ TEST_F(Stream, ElementHeadsAndTheirVRs) {
 }
 
 TEST_F(Stream, SetsSequencesAndTheirEnds) {
-    const auto item = [](const std::string& content) { return Tag(0xFFFE, 0xE000) + U32(0xFFFFFFFF) + content + Tag(0xFFFE, 0xE00D) + U32(0); };
-    const std::string sequence = Implicit(0x0008, 0x1140, item(Implicit(0x0008, 0x1150, std::string("1.2\0", 4))), 0xFFFFFFFF) +
-                                 Tag(0xFFFE, 0xE0DD) + U32(0);
+    const auto item = [](const std::string& content) {
+        return Tag(0xFFFE, 0xE000) + U32(0xFFFFFFFF) + content + Tag(0xFFFE, 0xE00D) + U32(0);
+    };
+    const std::string sequence =
+        Implicit(0x0008, 0x1140, item(Implicit(0x0008, 0x1150, std::string("1.2\0", 4))), 0xFFFFFFFF) +
+        Tag(0xFFFE, 0xE0DD) + U32(0);
     // An unknown private tag of undefined length in implicit VR is a sequence.
-    const std::string privateSequence = Implicit(0x0029, 0x0010, "ACME") + Implicit(0x0029, 0x1001, item(""), 0xFFFFFFFF) +
-                                        Tag(0xFFFE, 0xE0DD) + U32(0);
+    const std::string privateSequence = Implicit(0x0029, 0x0010, "ACME") +
+                                        Implicit(0x0029, 0x1001, item(""), 0xFFFFFFFF) + Tag(0xFFFE, 0xE0DD) + U32(0);
     const std::string pixels = Implicit(0x7FE0, 0x0010, "ab");
     CSet set;
-    ASSERT_TRUE(ReadSet(sequence + privateSequence + pixels, uidTSImplicitLittleEndian, &set, 0xFFFFFFFF, tagPixelData));
+    ASSERT_TRUE(
+        ReadSet(sequence + privateSequence + pixels, uidTSImplicitLittleEndian, &set, 0xFFFFFFFF, tagPixelData));
     ASSERT_NE(set.GetSequence(CTag(0x0008, 0x1140)), nullptr);
     EXPECT_EQ(set.GetSequence(CTag(0x0008, 0x1140))->GetAt(0).GetString(CTag(0x0008, 0x1150)), CString(L"1.2"));
     EXPECT_EQ(set.FindValue(CTag(0x0029, 0x1001), &set)->GetVR(), EVR_SQ);
-    EXPECT_EQ(set.FindValue(tagPixelData), nullptr);  // stopped before it
+    EXPECT_EQ(set.FindValue(tagPixelData), nullptr); // stopped before it
 
     // Stopping leaves the stream at the pixel data's head.
     CStrm strm(CStrm::modeRead, Memory(sequence + pixels));
@@ -166,7 +176,8 @@ TEST_F(Stream, SetsSequencesAndTheirEnds) {
 
 TEST_F(Stream, NumberListsOfAnOddLength) {
     CSet set;
-    ASSERT_TRUE(ReadSet(Explicit(0x0028, 0x0106, "SS", std::string("\xFF\xFF\x02\x00\x07", 5)) + Explicit(0x0028, 0x0107, "SS", U16(3)),
+    ASSERT_TRUE(ReadSet(Explicit(0x0028, 0x0106, "SS", std::string("\xFF\xFF\x02\x00\x07", 5)) +
+                            Explicit(0x0028, 0x0107, "SS", U16(3)),
                         uidTSExplicitLittleEndian, &set));
     RG<int> values;
     ASSERT_TRUE(set.FindValue(CTag(0x0028, 0x0106))->Get(&values));
@@ -174,12 +185,13 @@ TEST_F(Stream, NumberListsOfAnOddLength) {
     EXPECT_EQ(values[0], -1);
     EXPECT_EQ(values[1], 2);
     EXPECT_EQ(m_log.Logged(13308).size(), 1u);
-    EXPECT_NE(set.FindValue(CTag(0x0028, 0x0107)), nullptr);  // read on from the element's end
+    EXPECT_NE(set.FindValue(CTag(0x0028, 0x0107)), nullptr); // read on from the element's end
 }
 
 TEST_F(Stream, LargeBinaryValuesStayInTheirFile) {
     const std::string path = m_dir / "values.dcm";
-    NTest::WriteFile(path, Explicit(0x0009, 0x0010, "LO", "ACME") + Explicit(0x0009, 0x1001, "OB", std::string(131072, 'a')) +
+    NTest::WriteFile(path, Explicit(0x0009, 0x0010, "LO", "ACME") +
+                               Explicit(0x0009, 0x1001, "OB", std::string(131072, 'a')) +
                                Explicit(0x0009, 0x1002, "OB", std::string(131073, 'b') + '\0'));
     CStrm strm(CStrm::modeRead);
     ASSERT_TRUE(strm.Open(CString::FromUtf8(path)));
@@ -247,7 +259,8 @@ TEST_F(Stream, LengthsBeyondTheDataAreRefused) {
 TEST_F(Stream, MetaInformation) {
     const std::string preamble = std::string(128, '\0') + "DICM";
     const std::string ts = std::string("1.2.840.10008.1.2.1") + '\0';
-    const std::string group = Explicit(0x0002, 0x0001, "OB", std::string("\0\1", 2)) + Explicit(0x0002, 0x0010, "UI", ts);
+    const std::string group =
+        Explicit(0x0002, 0x0001, "OB", std::string("\0\1", 2)) + Explicit(0x0002, 0x0010, "UI", ts);
     const std::string data = Explicit(0x0008, 0x0060, "CS", "MR");
     {
         // Without a group length: read up to the first element of another group.
@@ -287,7 +300,8 @@ TEST_F(Stream, WritesPaddedValuesInEachHeadForm) {
     set.InsertValue(CTag(0x0009, 0x0000), 0u);
     const BYTE words[] = {1, 2, 3, 4};
     set.InsertValue(CTag(0x0028, 0x1201), std::make_unique<COther>(4, words));
-    const std::string expected = Explicit(0x0008, 0x0000, "UL", U32(34)) + Explicit(0x0008, 0x0016, "UI", std::string("1.2.3\0", 6)) +
+    const std::string expected = Explicit(0x0008, 0x0000, "UL", U32(34)) +
+                                 Explicit(0x0008, 0x0016, "UI", std::string("1.2.3\0", 6)) +
                                  Explicit(0x0008, 0x0060, "CS", "") + Explicit(0x0008, 0x0070, "LO", "ABC ") +
                                  Explicit(0x0028, 0x1201, "OW", std::string("\1\2\3\4", 4));
     EXPECT_EQ(Write(set, uidTSExplicitLittleEndian), expected);
@@ -296,9 +310,10 @@ TEST_F(Stream, WritesPaddedValuesInEachHeadForm) {
     const BYTE three[] = {7, 8, 9};
     other.InsertValue(CTag(0x0028, 0x1201), std::make_unique<COther>(4, words));
     other.InsertValue(CTag(0x0042, 0x0011), std::make_unique<COther>(3, three));
-    EXPECT_EQ(Write(other, uidTSExplicitBigEndian),
-              Tag(0x0028, 0x1201, false) + "OW" + std::string(2, '\0') + U32(4, false) + "\2\1\4\3" + Tag(0x0042, 0x0011, false) + "OB" +
-                  std::string(2, '\0') + U32(4, false) + std::string("\7\x08\x09\0", 4));
+    EXPECT_EQ(Write(other, uidTSExplicitBigEndian), Tag(0x0028, 0x1201, false) + "OW" + std::string(2, '\0') +
+                                                        U32(4, false) + "\2\1\4\3" + Tag(0x0042, 0x0011, false) + "OB" +
+                                                        std::string(2, '\0') + U32(4, false) +
+                                                        std::string("\7\x08\x09\0", 4));
     // Group 0000 is always implicit.
     CSet command;
     command.InsertValue(CTag(0x0000, 0x0100), 0x30u);
@@ -331,8 +346,8 @@ TEST_F(Stream, SequencesGetTheirLengthsInAdvance) {
     sequence->InsertSet(0, std::make_unique<CSet>());
     sequence->InsertSet(1, std::make_unique<CSet>());
     set.InsertValue(tagReferencedImageSequence, std::move(sequence));
-    EXPECT_EQ(Write(set, uidTSExplicitLittleEndian), Explicit(0x0008, 0x1140, "SQ", "", 16) + Tag(0xFFFE, 0xE000) + U32(0) +
-                                                         Tag(0xFFFE, 0xE000) + U32(0));
+    EXPECT_EQ(Write(set, uidTSExplicitLittleEndian),
+              Explicit(0x0008, 0x1140, "SQ", "", 16) + Tag(0xFFFE, 0xE000) + U32(0) + Tag(0xFFFE, 0xE000) + U32(0));
     CStrm explicitVR(CStrm::modeWrite);
     explicitVR.SetTransferSyntax(uidTSExplicitLittleEndian);
     EXPECT_EQ(explicitVR.CalculateSetLength(set), 28u);

@@ -26,10 +26,13 @@ namespace {
 std::string U16(unsigned v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; }
 std::string U32(unsigned v) { return U16(v & 0xFFFF) + U16(v >> 16); }
 std::string Tag(unsigned group, unsigned elem) { return U16(group) + U16(elem); }
-std::string Item(const std::string& bytes) { return Tag(0xFFFE, 0xE000) + U32(static_cast<unsigned>(bytes.size())) + bytes; }
+std::string Item(const std::string& bytes) {
+    return Tag(0xFFFE, 0xE000) + U32(static_cast<unsigned>(bytes.size())) + bytes;
+}
 
 std::string Bytes(const CFileStore& store) {
-    return store.GetData() ? std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength()) : std::string();
+    return store.GetData() ? std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength())
+                           : std::string();
 }
 
 class PixelStream : public ::testing::Test {
@@ -86,7 +89,7 @@ TEST_F(PixelStream, NativeDataCutIntoFrames) {
         ASSERT_TRUE(ReadNative(1048576, c.declared, &pixels)) << c.declared;
         ASSERT_EQ(pixels.GetFrameCount(), c.frames) << c.declared;
         EXPECT_EQ(pixels.GetFrame(c.frames - 1).GetLength(), c.frameLength) << c.declared;
-        EXPECT_EQ(m_end, 1048576u) << c.declared;  // a pad byte is passed over
+        EXPECT_EQ(m_end, 1048576u) << c.declared; // a pad byte is passed over
         EXPECT_EQ(static_cast<int>(m_log.Logged(10352).size()) - before, c.warning ? 1 : 0) << c.declared;
         // The bytes stay in the file until asked for, and come from the right place.
         EXPECT_FALSE(pixels.GetFrame(0).GetFragment(0).IsInMemory());
@@ -99,7 +102,7 @@ TEST_F(PixelStream, NativeDataCutIntoFrames) {
     EXPECT_TRUE(ReadNative(64, 0, &top, 0));
     EXPECT_EQ(m_log.Logged(12872).size(), 1u);
     EXPECT_TRUE(ReadNative(64, 2, &icon, 0, true));
-    EXPECT_EQ(icon.GetFrameCount(), 1);  // nested sets have one frame
+    EXPECT_EQ(icon.GetFrameCount(), 1); // nested sets have one frame
     EXPECT_EQ(m_log.Logged(12872).size(), 1u);
 }
 
@@ -131,7 +134,8 @@ TEST_F(PixelStream, FragmentsGroupedIntoFrames) {
         EXPECT_EQ(read, !k.fragmentsPerFrame.empty()) << k.name;
         ASSERT_EQ(pixels.GetFrameCount(), static_cast<int>(k.fragmentsPerFrame.size())) << k.name;
         for (int f = 0; f < pixels.GetFrameCount(); ++f)
-            EXPECT_EQ(pixels.GetFrame(f).GetFragmentCount(), k.fragmentsPerFrame[static_cast<std::size_t>(f)]) << k.name;
+            EXPECT_EQ(pixels.GetFrame(f).GetFragmentCount(), k.fragmentsPerFrame[static_cast<std::size_t>(f)])
+                << k.name;
         if (k.logged) {
             EXPECT_EQ(m_log.Logged(k.logged).size(), 1u) << k.name;
         }
@@ -156,7 +160,8 @@ TEST_F(PixelStream, WritesTheOffsetTable) {
     CStrm strm(CStrm::modeWrite, file);
     strm.SetTransferSyntax(uidTSJPEG8BitDefault);
     strm.WritePixelDataX(pixels);
-    const std::string bytes(reinterpret_cast<const char*>(file->GetData()), static_cast<std::size_t>(file->GetLength()));
+    const std::string bytes(reinterpret_cast<const char*>(file->GetData()),
+                            static_cast<std::size_t>(file->GetLength()));
     const std::string head = Tag(0x7FE0, 0x0010) + "OB" + std::string(2, '\0') + U32(0xFFFFFFFF);
     EXPECT_EQ(bytes.substr(0, 12), head);
     EXPECT_EQ(bytes.substr(12, 16), Tag(0xFFFE, 0xE000) + U32(8) + U32(0) + U32(1010));
@@ -178,7 +183,9 @@ TEST_F(PixelStream, WritesTheOffsetTable) {
     }
     one.FillEmptyBasicOffsetTableX(table, starts);
     one.WritePixelDataCompressedTailX();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(later->GetData()), static_cast<std::size_t>(later->GetLength())), bytes);
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(later->GetData()), static_cast<std::size_t>(later->GetLength())),
+        bytes);
 }
 
 TEST_F(PixelStream, FramesAndFragments) {
@@ -204,7 +211,7 @@ TEST_F(PixelStream, FramesAndFragments) {
     CFrame inFile;
     inFile.AddFragment(words);
     CFile handle;
-    two.PrefetchData(&handle);  // several fragments: nothing
+    two.PrefetchData(&handle); // several fragments: nothing
     EXPECT_FALSE(handle.IsOpen());
     inFile.PrefetchData(&handle);
     EXPECT_TRUE(handle.IsOpen());
@@ -216,7 +223,8 @@ TEST_F(PixelStream, FramesAndFragments) {
     EXPECT_EQ(Bytes(inFile.GetLittleEndianFileStore(true)), std::string("\2\1\4\3", 4));
 
     std::vector<std::unique_ptr<CFrame>> frames;
-    for (int i = 0; i < 3; ++i) frames.push_back(std::make_unique<CFrame>(CFileStore::CreateMemory(512 * 512 * 2), true));
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(std::make_unique<CFrame>(CFileStore::CreateMemory(512 * 512 * 2), true));
     CPixelData native;
     native.SetFrames(&frames, uidTSExplicitLittleEndian);
     EXPECT_TRUE(frames.empty());
@@ -233,12 +241,15 @@ TEST_F(PixelStream, ReadAheadFromSeveralThreads) {
     std::vector<std::string> seen(static_cast<std::size_t>(pixels.GetFrameCount()));
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&, t] {
-            for (int i = t; i < pixels.GetFrameCount(); i += 4) seen[static_cast<std::size_t>(i)] = Bytes(pixels.GetFrame(i).GetLittleEndianFileStore(true));
+            for (int i = t; i < pixels.GetFrameCount(); i += 4)
+                seen[static_cast<std::size_t>(i)] = Bytes(pixels.GetFrame(i).GetLittleEndianFileStore(true));
         });
     for (std::thread& r : readers) r.join();
     for (int i = 0; i < pixels.GetFrameCount(); ++i) {
         ASSERT_EQ(seen[static_cast<std::size_t>(i)].size(), 4096u);
-        EXPECT_EQ(static_cast<unsigned char>(seen[static_cast<std::size_t>(i)][0]), static_cast<unsigned char>(i * 4096 * 7)) << i;
+        EXPECT_EQ(static_cast<unsigned char>(seen[static_cast<std::size_t>(i)][0]),
+                  static_cast<unsigned char>(i * 4096 * 7))
+            << i;
     }
 }
 

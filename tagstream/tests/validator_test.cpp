@@ -83,7 +83,13 @@ TEST_F(ElementCheckTest, ElementsAgainstTheDictionary) {
         bool passes;
         std::vector<std::string> findings;
     } cases[] = {
-        {"dictionary VRs", [](CSet* s) { Put(s, tagPatientName, EVR_PN, L"A^B"); Put(s, CTag(0x0010, 0x0020), EVR_LO, L"1"); }, true, {}},
+        {"dictionary VRs",
+         [](CSet* s) {
+             Put(s, tagPatientName, EVR_PN, L"A^B");
+             Put(s, CTag(0x0010, 0x0020), EVR_LO, L"1");
+         },
+         true,
+         {}},
         {"every element is checked, also after a failure",
          [](CSet* s) {
              Put(s, CTag(0x0008, 0x9999), EVR_LO, L"x");
@@ -91,7 +97,8 @@ TEST_F(ElementCheckTest, ElementsAgainstTheDictionary) {
              Put(s, tagPatientName, EVR_PN, L"A^B");
          },
          false,
-         {"10380 (0008, 9999): tag not present in dictionary", "10381 (0010, 0020): VR conflicts with dictionary, found SH, expected LO"}},
+         {"10380 (0008, 9999): tag not present in dictionary",
+          "10381 (0010, 0020): VR conflicts with dictionary, found SH, expected LO"}},
         {"sequence items are not visited",
          [](CSet* s) {
              auto item = std::make_unique<CSet>();
@@ -105,26 +112,63 @@ TEST_F(ElementCheckTest, ElementsAgainstTheDictionary) {
         // "US or SS" in the dictionary follows the set's Pixel Representation.
         {"US or SS, unsigned", [](CSet* s) { PutNumber(s, CTag(0x0028, 0x0106), EVR_US, 1); }, true, {}},
         {"US or SS, signed",
-         [](CSet* s) { PutNumber(s, tagPixelRepresentation, EVR_US, 1); PutNumber(s, CTag(0x0028, 0x0106), EVR_US, 1); },
+         [](CSet* s) {
+             PutNumber(s, tagPixelRepresentation, EVR_US, 1);
+             PutNumber(s, CTag(0x0028, 0x0106), EVR_US, 1);
+         },
          false,
          {"10381 (0028, 0106): VR conflicts with dictionary, found US, expected SS"}},
         // Palette data may hold the pixels' word type, and only that.
-        {"palette US, unsigned", [](CSet* s) { PutNumber(s, CTag(0x0028, 0x1201), EVR_US, 1); PutNumber(s, CTag(0x0028, 0x1203), EVR_US, 1); }, true, {}},
-        {"palette SS, signed",
-         [](CSet* s) { PutNumber(s, tagPixelRepresentation, EVR_US, 1); PutNumber(s, CTag(0x0028, 0x1202), EVR_SS, -1); Put(s, CTag(0x0028, 0x1203), EVR_OW); },
+        {"palette US, unsigned",
+         [](CSet* s) {
+             PutNumber(s, CTag(0x0028, 0x1201), EVR_US, 1);
+             PutNumber(s, CTag(0x0028, 0x1203), EVR_US, 1);
+         },
          true,
          {}},
-        {"palette SS, unsigned", [](CSet* s) { PutNumber(s, CTag(0x0028, 0x1201), EVR_SS, 1); }, false,
+        {"palette SS, signed",
+         [](CSet* s) {
+             PutNumber(s, tagPixelRepresentation, EVR_US, 1);
+             PutNumber(s, CTag(0x0028, 0x1202), EVR_SS, -1);
+             Put(s, CTag(0x0028, 0x1203), EVR_OW);
+         },
+         true,
+         {}},
+        {"palette SS, unsigned",
+         [](CSet* s) { PutNumber(s, CTag(0x0028, 0x1201), EVR_SS, 1); },
+         false,
          {"10381 (0028, 1201): VR conflicts with dictionary, found SS, expected OW"}},
         {"palette US, signed",
-         [](CSet* s) { PutNumber(s, tagPixelRepresentation, EVR_US, 1); PutNumber(s, CTag(0x0028, 0x1203), EVR_US, 1); },
+         [](CSet* s) {
+             PutNumber(s, tagPixelRepresentation, EVR_US, 1);
+             PutNumber(s, CTag(0x0028, 0x1203), EVR_US, 1);
+         },
          false,
          {"10381 (0028, 1203): VR conflicts with dictionary, found US, expected OW"}},
-        {"alpha palette US", [](CSet* s) { PutNumber(s, CTag(0x0028, 0x1204), EVR_US, 1); }, false,
+        {"alpha palette US",
+         [](CSet* s) { PutNumber(s, CTag(0x0028, 0x1204), EVR_US, 1); },
+         false,
          {"10381 (0028, 1204): VR conflicts with dictionary, found US, expected OW"}},
-        {"pixel data OB", [](CSet* s) { CValue v(EVR_OB, true); s->InsertValueImpl(tagPixelData, &v); }, true, {}},
-        {"pixel data OW", [](CSet* s) { CValue v(EVR_OW, true); s->InsertValueImpl(tagPixelData, &v); }, true, {}},
-        {"pixel data US", [](CSet* s) { CValue v(EVR_US, true); s->InsertValueImpl(tagPixelData, &v); }, false,
+        {"pixel data OB",
+         [](CSet* s) {
+             CValue v(EVR_OB, true);
+             s->InsertValueImpl(tagPixelData, &v);
+         },
+         true,
+         {}},
+        {"pixel data OW",
+         [](CSet* s) {
+             CValue v(EVR_OW, true);
+             s->InsertValueImpl(tagPixelData, &v);
+         },
+         true,
+         {}},
+        {"pixel data US",
+         [](CSet* s) {
+             CValue v(EVR_US, true);
+             s->InsertValueImpl(tagPixelData, &v);
+         },
+         false,
          {"10382 (7FE0, 0010): VR for pixeldata must be OW or OB, found US"}},
         // Private elements: checked only where the dictionary knows the creator.
         {"known creator",
@@ -135,7 +179,11 @@ TEST_F(ElementCheckTest, ElementsAgainstTheDictionary) {
          },
          false,
          {"10380 (0009, 1202): tag not present in dictionary"}},
-        {"known creator, wrong VR", [](CSet* s) { Put(s, CTag(0x0009, 0x0010), EVR_LO, L"ACME 1.0"); Put(s, CTag(0x0009, 0x1001), EVR_LO, L"a"); },
+        {"known creator, wrong VR",
+         [](CSet* s) {
+             Put(s, CTag(0x0009, 0x0010), EVR_LO, L"ACME 1.0");
+             Put(s, CTag(0x0009, 0x1001), EVR_LO, L"a");
+         },
          false,
          {"10381 (0009, 1001): VR conflicts with dictionary, found LO, expected SH"}},
         {"creator unknown to the dictionary, or known in another group",
@@ -157,7 +205,10 @@ TEST_F(ElementCheckTest, ElementsAgainstTheDictionary) {
          false,
          {"10379 (0015, 0010): Private Creator ID not found", "10379 (0015, 0020): Private Creator ID not found"}},
         {"creator of the wrong VR: its elements have none",
-         [](CSet* s) { Put(s, CTag(0x0017, 0x0010), EVR_SH, L"ACME 1.0"); Put(s, CTag(0x0017, 0x1001), EVR_LO, L"a"); },
+         [](CSet* s) {
+             Put(s, CTag(0x0017, 0x0010), EVR_SH, L"ACME 1.0");
+             Put(s, CTag(0x0017, 0x1001), EVR_LO, L"a");
+         },
          false,
          {"10379 (0017, 0010): Private Creator ID not found"}},
     };
@@ -236,24 +287,41 @@ TEST_F(IodCheckTest, SetsAgainstTheIodOfTheirClass) {
     } cases[] = {
         {"complete, with an attribute beyond the IOD", [](CSet*) {}, true, {}},
         {"type 2 empty", [](CSet* s) { s->InsertEmptyValue(CTag(0x0010, 0x0020)); }, true, {}},
-        {"type 2 missing", [](CSet* s) { s->RemoveValue(CTag(0x0010, 0x0020)); }, false,
+        {"type 2 missing",
+         [](CSet* s) { s->RemoveValue(CTag(0x0010, 0x0020)); },
+         false,
          {"10398 (0010, 0020): mandatory element missing"}},
-        {"type 1 empty", [](CSet* s) { s->InsertEmptyValue(CTag(0x0020, 0x000D)); }, false,
+        {"type 1 empty",
+         [](CSet* s) { s->InsertEmptyValue(CTag(0x0020, 0x000D)); },
+         false,
          {"10399 (0020, 000D): mandatory type 1 element is empty"}},
         {"two missing, both reported",
-         [](CSet* s) { s->RemoveValue(CTag(0x0020, 0x000D)); s->RemoveValue(tagPatientName); },
+         [](CSet* s) {
+             s->RemoveValue(CTag(0x0020, 0x000D));
+             s->RemoveValue(tagPatientName);
+         },
          false,
          {"10398 (0010, 0010): mandatory element missing", "10398 (0020, 000D): mandatory element missing"}},
-        {"no SOP class", [](CSet* s) { s->RemoveValue(tagSOPClassUID); }, false,
+        {"no SOP class",
+         [](CSet* s) { s->RemoveValue(tagSOPClassUID); },
+         false,
          {"10390 (0008, 0016): element missing or invalid in set"}},
-        {"empty SOP class", [](CSet* s) { s->InsertEmptyValue(tagSOPClassUID); }, false,
+        {"empty SOP class",
+         [](CSet* s) { s->InsertEmptyValue(tagSOPClassUID); },
+         false,
          {"10390 (0008, 0016): element missing or invalid in set"}},
-        {"unknown SOP class", [](CSet* s) { s->InsertValue(tagSOPClassUID, CGUID(L"1.2.3.9")); }, false,
+        {"unknown SOP class",
+         [](CSet* s) { s->InsertValue(tagSOPClassUID, CGUID(L"1.2.3.9")); },
+         false,
          {"10391 1.2.3.9: unrecognized SOP class"}},
         // Group FFFF sorts after the tag that ends the IOD's list.
         {"an element above the end of the list", [](CSet* s) { Put(s, CTag(0xFFFF, 0x0010), EVR_LO, L"X"); }, true, {}},
         {"one above the end, one missing",
-         [](CSet* s) { Put(s, CTag(0xFFFF, 0x0010), EVR_LO, L"X"); s->RemoveValue(CTag(0x0020, 0x000D)); }, false,
+         [](CSet* s) {
+             Put(s, CTag(0xFFFF, 0x0010), EVR_LO, L"X");
+             s->RemoveValue(CTag(0x0020, 0x000D));
+         },
+         false,
          {"10398 (0020, 000D): mandatory element missing"}},
     };
     for (const auto& c : cases) {
@@ -268,10 +336,10 @@ TEST_F(IodCheckTest, SetsAgainstTheIodOfTheirClass) {
 
 TEST_F(IodCheckTest, OnlyTheChecksAskedForRun) {
     WriteModel();
-    CSet wrongVR;  // complete for its IOD, one VR wrong
+    CSet wrongVR; // complete for its IOD, one VR wrong
     Complete(&wrongVR);
     Put(&wrongVR, CTag(0x0010, 0x0020), EVR_SH, L"17");
-    CSet incomplete;  // VRs right, the study missing
+    CSet incomplete; // VRs right, the study missing
     Complete(&incomplete);
     incomplete.RemoveValue(CTag(0x0020, 0x000D));
 
@@ -358,8 +426,9 @@ TEST_F(CharsetCheckTest, ATextNoCharacterSetCanWrite) {
     set.InsertValue(CTag(0x0010, 0x4000), L"smile \U0001F600");
     EXPECT_FALSE(ValidateCharsetInfo(&info, set));
     EXPECT_EQ(m_log.Logged(10392),
-              (std::vector<std::string>{"no international character set was able to store tag (0008, 103E) containing 'smile \U0001F600'",
-                                        "no international character set was able to store tag (0010, 4000) containing '/* withheld */'"}));
+              (std::vector<std::string>{
+                  "no international character set was able to store tag (0008, 103E) containing 'smile \U0001F600'",
+                  "no international character set was able to store tag (0010, 4000) containing '/* withheld */'"}));
     EXPECT_EQ(m_log.Count({"smile"}), 1);
     // Declared as UTF-8, everything can be written.
     CCharsetInfo utf8;
@@ -382,7 +451,8 @@ void ExpectWritable(const CCharsetInfo& info, const CSet& set) {
         RG<char> bytes;
         EXPECT_TRUE(info.ConvertStringToMultiByte(&bytes, text, CCharsetInfo::GetCharsetDelimiters(vr), vr != EVR_PN))
             << element.GetTag().ToString().ToUtf8();
-        EXPECT_EQ(info.MultiByteToWideChar(bytes.GetData(), static_cast<unsigned int>(bytes.GetSize()), vr).ToUtf8(), text.ToUtf8());
+        EXPECT_EQ(info.MultiByteToWideChar(bytes.GetData(), static_cast<unsigned int>(bytes.GetSize()), vr).ToUtf8(),
+                  text.ToUtf8());
     }
 }
 
@@ -395,7 +465,7 @@ TEST_F(CharsetCheckTest, PydicomExamplesNeedWhatTheyDeclare) {
     if (!NTest::Exists(folder + "chrH31.dcm")) GTEST_SKIP() << "pydicom's examples are not installed";
     const struct {
         const char* file;
-        const char* needed;  // as (0008,0005) writes it
+        const char* needed; // as (0008,0005) writes it
     } cases[] = {
         {"chrArab.dcm", "ISO_IR 127"},
         {"chrFren.dcm", "ISO_IR 100"},

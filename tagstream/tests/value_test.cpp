@@ -3,8 +3,8 @@
 #include "tagstream/value.h"
 
 #include "basecraft/tests/registry_fixture.h"
-#include "platform/oledatetime.h"
 #include "platform/file.h"
+#include "platform/oledatetime.h"
 #include "tagstream/charsetinfo.h"
 #include "tagstream/dump.h"
 #include "tagstream/other.h"
@@ -20,12 +20,14 @@ using namespace NDcm;
 
 namespace {
 
-EVR VR(const char* letters) { return static_cast<EVR>(static_cast<unsigned char>(letters[1]) << 8 | static_cast<unsigned char>(letters[0])); }
+EVR VR(const char* letters) {
+    return static_cast<EVR>(static_cast<unsigned char>(letters[1]) << 8 | static_cast<unsigned char>(letters[0]));
+}
 
 struct SCase {
     const char* vr;
     const wchar_t* input;
-    const wchar_t* text;  // the unformatted text after setting input
+    const wchar_t* text; // the unformatted text after setting input
     int vm;
     unsigned long long strmLength;
     CValue::EType type;
@@ -67,12 +69,30 @@ const SCase kCases[] = {
 // The number of entries that the VR's own typed list getter gives.
 int TypedCount(const CValue& v) {
     switch (v.GetType()) {
-    case CValue::typeInt: { RG<long long> l; return v.Get(&l) ? l.GetSize() : -1; }
-    case CValue::typeUInt: { RG<unsigned long long> l; return v.Get(&l) ? l.GetSize() : -1; }
-    case CValue::typeDouble: { RG<double> l; return v.Get(&l) ? l.GetSize() : -1; }
-    case CValue::typeTag: { RG<CTag> l; return v.Get(&l) ? l.GetSize() : -1; }
-    case CValue::typeDateTime: { RG<COleDateTime> l; return v.Get(&l) ? l.GetSize() : -1; }
-    default: { RG<CString> l; return v.Get(&l) ? l.GetSize() : -1; }
+    case CValue::typeInt: {
+        RG<long long> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
+    case CValue::typeUInt: {
+        RG<unsigned long long> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
+    case CValue::typeDouble: {
+        RG<double> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
+    case CValue::typeTag: {
+        RG<CTag> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
+    case CValue::typeDateTime: {
+        RG<COleDateTime> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
+    default: {
+        RG<CString> l;
+        return v.Get(&l) ? l.GetSize() : -1;
+    }
     }
 }
 
@@ -128,7 +148,8 @@ TEST(Value, EveryVRRoundTripsThroughSetGetTextAndStreamLength) {
         EXPECT_EQ(copy.GetOther()->GetLittleEndianFileStore(false).GetData()[2], 3);
     }
     covered.insert(EVR_SQ);
-    for (unsigned code = 0; code < 0x10000; ++code) EXPECT_EQ(CValue::IsValidVR(code), covered.count(code) == 1) << code;
+    for (unsigned code = 0; code < 0x10000; ++code)
+        EXPECT_EQ(CValue::IsValidVR(code), covered.count(code) == 1) << code;
 }
 
 TEST(Value, VRPropertiesMatchPydicom) {
@@ -176,7 +197,7 @@ TEST(Value, WithoutVRSharesOneContent) {
         assigned = none;
         EXPECT_EQ(copy.GetVR(), EVR_NONE);
         EXPECT_EQ(assigned.GetVR(), EVR_NONE);
-    }  // destroying the copies deletes nothing (AddressSanitizer would tell)
+    } // destroying the copies deletes nothing (AddressSanitizer would tell)
     CValue unknown(static_cast<EVR>(0x1234));
     EXPECT_EQ(unknown.GetVR(), EVR_UN);
     EXPECT_EQ(unknown.GetUnformattedString(), L"binary data");
@@ -245,7 +266,7 @@ TEST(Value, NumbersFromAndToText) {
     EXPECT_EQ(words[0], 0xFFFFFFFFu);
     CValue ss(EVR_SS);
     ss.Set(RG<int>{1, 2});
-    EXPECT_FALSE(ss.Get(&one));  // one value required
+    EXPECT_FALSE(ss.Get(&one)); // one value required
     CValue sv(EVR_SV);
     ASSERT_TRUE(sv.Set(-5));
     long long big = 0;
@@ -314,7 +335,7 @@ TEST_F(CValueLogTest, OnlyMissingOperationsLogAMismatch) {
     EXPECT_EQ(us.GetString(), L"");
     EXPECT_EQ(m_log.Count({"VR mismatch: US"}), 1);
     EXPECT_FALSE(us.Set(1.5));
-    EXPECT_EQ(us.GetUnformattedString(), L"3");  // unchanged
+    EXPECT_EQ(us.GetUnformattedString(), L"3"); // unchanged
     EXPECT_EQ(m_log.Count({"VR mismatch: US"}), 2);
 }
 

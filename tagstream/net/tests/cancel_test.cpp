@@ -44,7 +44,8 @@ TEST(Cancel, CancelAcceptEndsAWaitingAccept) {
     std::unique_ptr<IDcmListener> listener;
     for (int tries = 0; !listener && tries < 5; ++tries) listener = IDcmListener__CreateInstance(FreePort());
     ASSERT_TRUE(listener);
-    auto accepted = std::async(std::launch::async, [&] { return listener->Accept(ref_ptr<IDcmFeedback>()) != nullptr; });
+    auto accepted =
+        std::async(std::launch::async, [&] { return listener->Accept(ref_ptr<IDcmFeedback>()) != nullptr; });
     std::this_thread::sleep_for(200ms);
     const auto start = std::chrono::steady_clock::now();
     listener->CancelAccept();

@@ -60,10 +60,22 @@ TEST(Command, BuiltRequestsAndResponses) {
         bool request;
     } cases[] = {
         {"N-SET", new CCommandRQ(msgNSet, CGUID(kPrinter), CGUID(L"1.2.3")), {0x0000, 0x0003, 0x0100, 0x1001}, true},
-        {"C-FIND", new CCommandRQ(msgCFind, CGUID(kCT), CGUID(), CCommandRQ::priorityHigh), {0x0000, 0x0002, 0x0100, 0x0700}, true},
-        {"C-STORE", new CCommandRQ(msgCStore, CGUID(kCT), CGUID(L"1.2.3")), {0x0000, 0x0002, 0x0100, 0x0700, 0x1000}, true},
-        {"N-CREATE", new CCommandRQ(msgNCreate, CGUID(kPrinter), CGUID(L"1.2.3")), {0x0000, 0x0002, 0x0100, 0x1000}, true},
-        {"N-EVENT-REPORT", new CCommandRQ(msgNEventReport, CGUID(kPrinter), CGUID(L"1.2.3")), {0x0000, 0x0002, 0x0100, 0x1000}, true},
+        {"C-FIND",
+         new CCommandRQ(msgCFind, CGUID(kCT), CGUID(), CCommandRQ::priorityHigh),
+         {0x0000, 0x0002, 0x0100, 0x0700},
+         true},
+        {"C-STORE",
+         new CCommandRQ(msgCStore, CGUID(kCT), CGUID(L"1.2.3")),
+         {0x0000, 0x0002, 0x0100, 0x0700, 0x1000},
+         true},
+        {"N-CREATE",
+         new CCommandRQ(msgNCreate, CGUID(kPrinter), CGUID(L"1.2.3")),
+         {0x0000, 0x0002, 0x0100, 0x1000},
+         true},
+        {"N-EVENT-REPORT",
+         new CCommandRQ(msgNEventReport, CGUID(kPrinter), CGUID(L"1.2.3")),
+         {0x0000, 0x0002, 0x0100, 0x1000},
+         true},
         {"C-CANCEL", new CCommandRQ(msgCCancel, CGUID(kCT), CGUID(L"1.2.3")), {0x0000, 0x0100}, true},
         {"C-ECHO-RSP", new CCommandRSP(msgCEcho), {0x0000, 0x0100}, false},
     };
@@ -88,15 +100,24 @@ TEST(Command, BuiltRequestsAndResponses) {
     unsigned field = 0;
     EXPECT_TRUE(echo.GetSet().GetValue(tagCommandField, &field));
     EXPECT_EQ(field, 0x8030u);
-    for (const CString& text : {STR_AVAILABLE_ONLINE, STR_AVAILABLE_NEARLINE, STR_AVAILABLE_OFFLINE}) EXPECT_FALSE(text.IsEmpty());
+    for (const CString& text : {STR_AVAILABLE_ONLINE, STR_AVAILABLE_NEARLINE, STR_AVAILABLE_OFFLINE})
+        EXPECT_FALSE(text.IsEmpty());
 }
 
 TEST(Command, Texts) {
     const std::pair<int, const wchar_t*> names[] = {
-        {0x0001, L"C_STORE"},        {0x0010, L"C_GET"},          {0x0020, L"C_FIND"},
-        {0x0021, L"C_MOVE"},         {0x0030, L"C_ECHO"},         {0x0100, L"N_EVENT_REPORT"},
-        {0x0110, L"N_GET"},          {0x0120, L"N_SET"},          {0x0130, L"N_ACTION"},
-        {0x0140, L"N_CREATE"},       {0x0150, L"N_DELETE"},       {0x0FFF, L"unknown command field: 0FFFH"},
+        {0x0001, L"C_STORE"},
+        {0x0010, L"C_GET"},
+        {0x0020, L"C_FIND"},
+        {0x0021, L"C_MOVE"},
+        {0x0030, L"C_ECHO"},
+        {0x0100, L"N_EVENT_REPORT"},
+        {0x0110, L"N_GET"},
+        {0x0120, L"N_SET"},
+        {0x0130, L"N_ACTION"},
+        {0x0140, L"N_CREATE"},
+        {0x0150, L"N_DELETE"},
+        {0x0FFF, L"unknown command field: 0FFFH"},
         {0x0000, L"unknown command field: 0000H"},
     };
     for (const auto& [value, name] : names) EXPECT_EQ(Str(EMsg(value)), name);
@@ -124,7 +145,12 @@ TEST(Command, ReceivedCommandChecks) {
         unsigned attribute;
         int logId;
     } cases[] = {
-        {"complete C-ECHO", {{0x0100, 0x0030}, {0x0110, 1}, {0x0800, 0x0101}}, L"1.2.840.10008.1.1", 0, CTag::kUndefined, 0},
+        {"complete C-ECHO",
+         {{0x0100, 0x0030}, {0x0110, 1}, {0x0800, 0x0101}},
+         L"1.2.840.10008.1.1",
+         0,
+         CTag::kUndefined,
+         0},
         {"no Message ID", {{0x0100, 0x0030}, {0x0800, 0x0101}}, L"1.2.840.10008.1.1", 0x0120, 0x00000110, 10398},
         {"unknown 0x0FFE", {{0x0100, 0x0FFE}, {0x0110, 1}}, nullptr, 0x0211, CTag::kUndefined, 10449},
         {"no Command Field", {{0x0110, 1}}, nullptr, 0x0120, CTag::kUndefined, 10447},

@@ -31,8 +31,8 @@ namespace {
 const char kCT[] = "1.2.840.10008.5.1.4.1.1.2";
 const char kMR[] = "1.2.840.10008.5.1.4.1.1.4";
 const char kJpeg[] = "1.2.840.10008.1.2.4.50";
-constexpr CTag kEncapsulatedDocument{0x0042, 0x0011};  // OB
-constexpr CTag kRedPaletteData{0x0028, 0x1201};        // OW
+constexpr CTag kEncapsulatedDocument{0x0042, 0x0011}; // OB
+constexpr CTag kRedPaletteData{0x0028, 0x1201}; // OW
 
 Bytes Pattern(std::size_t n) {
     Bytes bytes(n);
@@ -58,7 +58,8 @@ bool SendMessage(CRawPeer& peer, int contextId, bool command, const Bytes& bytes
         const std::size_t n = std::min(pdvLength, bytes.size() - at);
         const bool end = at + n == bytes.size();
         const BYTE control = BYTE((command ? 1 : 0) | (end && last ? 2 : 0));
-        if (!peer.Send(PData(contextId, control, Bytes(bytes.begin() + long(at), bytes.begin() + long(at + n))))) return false;
+        if (!peer.Send(PData(contextId, control, Bytes(bytes.begin() + long(at), bytes.begin() + long(at + n)))))
+            return false;
         at += n;
     } while (at < bytes.size());
     return true;
@@ -230,7 +231,7 @@ TEST(Dimse, MessageIdsAndDataSetTypes) {
         CCommand* command;
         const CSet* data;
         CGUID sopClass;
-        unsigned id;       // 0xFFFFFFFF: none
+        unsigned id; // 0xFFFFFFFF: none
         unsigned dataType;
         int contextId;
     } cases[] = {
@@ -291,7 +292,8 @@ TEST(Dimse, PeersMaximumPduLength) {
         }
         EXPECT_EQ(sent.get(), c.sent);
         if (!c.sent) {
-            EXPECT_EQ(log.Logged(10297).back(), "maximum PDU length is too small, received: 511 should be at least: 512");
+            EXPECT_EQ(log.Logged(10297).back(),
+                      "maximum PDU length is too small, received: 511 should be at least: 512");
             continue;
         }
         EXPECT_LE(largest, c.largestPdu);
@@ -354,9 +356,8 @@ TEST(Dimse, PerformRequest) {
         bool result;
         int logId;
     } cases[] = {
-        {0x0000, false, false, true, 0},     {0xFF00, false, false, false, 10294},
-        {0xB000, false, false, false, 10294}, {0x0000, true, false, true, 10296},
-        {0x0000, false, true, true, 10295},   {0x0000, true, true, true, 0},
+        {0x0000, false, false, true, 0},    {0xFF00, false, false, false, 10294}, {0xB000, false, false, false, 10294},
+        {0x0000, true, false, true, 10296}, {0x0000, false, true, true, 10295},   {0x0000, true, true, true, 0},
     };
     CRawMessages messages(pair.m_peer);
     for (const auto& c : cases) {
@@ -371,7 +372,8 @@ TEST(Dimse, PerformRequest) {
                                                {0x0800, US(c.withData ? 0x0102 : 0x0101)},
                                                {0x0900, US(WORD(c.status))}});
             return SendMessage(pair.m_peer, contextId, true, response) &&
-                   (!c.withData || SendMessage(pair.m_peer, contextId, false, Encode(answer, uidTSImplicitLittleEndian)));
+                   (!c.withData ||
+                    SendMessage(pair.m_peer, contextId, false, Encode(answer, uidTSImplicitLittleEndian)));
         });
         CCommandRQ rq = Echo();
         CCommandRSP rsp;
@@ -388,7 +390,8 @@ TEST(Dimse, PerformRequest) {
             EXPECT_EQ(data.GetString(tagPatientID), CString(c.withData ? L"ANSWER" : L""));
         }
     }
-    EXPECT_EQ(log.Logged(10294).front(), "1.2.840.10008.1.1: C_ECHO-RSP: status: 0xFF00: pending - sub-operations are continuing");
+    EXPECT_EQ(log.Logged(10294).front(),
+              "1.2.840.10008.1.1: C_ECHO-RSP: status: 0xFF00: pending - sub-operations are continuing");
 }
 
 // A received data set keeps the caller's Specific Character Set when it
@@ -472,8 +475,8 @@ TEST(Dimse, DeclaredValueLengthsAllocateNothing) {
          claimed({0x10, 0, 0x20, 0, 'L', 'O', 4, 0, 'I', 'D', '-', '1', 0x42, 0, 0x11, 0, 'O', 'B', 0, 0})},
         // Encapsulated pixel data: an empty offset table, then the fragment.
         {"fragment", false, kJpeg,
-         claimed({0x28, 0, 0, 1, 'U', 'S', 2, 0, 8, 0, 0xE0, 0x7F, 0x10, 0, 'O', 'B', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                  0xFE, 0xFF, 0, 0xE0, 0, 0, 0, 0, 0xFE, 0xFF, 0, 0xE0})},
+         claimed({0x28, 0,    0,    1,    'U',  'S',  2,    0, 8,    0, 0xE0, 0x7F, 0x10, 0,    'O',  'B', 0,
+                  0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0, 0xE0, 0, 0,    0,    0,    0xFE, 0xFF, 0,   0xE0})},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.m_name);

@@ -257,8 +257,8 @@ TEST(DulMachine, AnyOddContextIds) {
 
 TEST(DulMachine, AnswerCarriesThePeersIds) {
     CPair pair = Make(false);
-    ASSERT_TRUE(pair.m_peer.Send(AssociateRQ({{1, "1.2.3", {kImplicitLE}}, {5, kVerification, {kImplicitLE}},
-                                              {7, "1.2.4", {kExplicitLE}}})));
+    ASSERT_TRUE(pair.m_peer.Send(
+        AssociateRQ({{1, "1.2.3", {kImplicitLE}}, {5, kVerification, {kImplicitLE}}, {7, "1.2.4", {kExplicitLE}}})));
     ASSERT_TRUE(pair.m_assoc->ReceiveRequest());
     pair.m_assoc->AcceptPresCtxt(0, RG<CGUID>{CGUID(kImplicitLE)});
     pair.m_assoc->AcceptPresCtxt(1, RG<CGUID>{CGUID(kImplicitLE)});

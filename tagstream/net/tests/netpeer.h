@@ -132,7 +132,8 @@ inline Bytes CommandValue(const Bytes& set, WORD element) {
 }
 
 inline Bytes EchoRQ(WORD messageId) {
-    return CommandSet({{0x0002, Text(kVerification)}, {0x0100, US(0x0030)}, {0x0110, US(messageId)}, {0x0800, US(0x0101)}});
+    return CommandSet(
+        {{0x0002, Text(kVerification)}, {0x0100, US(0x0030)}, {0x0110, US(messageId)}, {0x0800, US(0x0101)}});
 }
 
 // A port nobody listens on now.
@@ -217,7 +218,7 @@ private:
 // One PDV as a raw peer reads it.
 struct CRawPdv {
     int m_contextId;
-    BYTE m_control;  // bit 0 command, bit 1 last fragment
+    BYTE m_control; // bit 0 command, bit 1 last fragment
     Bytes m_data;
 };
 
@@ -229,7 +230,8 @@ inline std::vector<CRawPdv> ReadPdvs(CRawPeer& peer, Bytes* pdu = nullptr, int m
         for (std::size_t at = 6; at + 6 <= read.size();) {
             const DWORD length = GetU32(read.data() + at);
             if (length < 2 || length - 2 > read.size() - at - 6) break;
-            pdvs.push_back({read[at + 4], read[at + 5], Bytes(read.begin() + long(at) + 6, read.begin() + long(at + 4 + length))});
+            pdvs.push_back(
+                {read[at + 4], read[at + 5], Bytes(read.begin() + long(at) + 6, read.begin() + long(at + 4 + length))});
             at += 4 + length;
         }
     }
@@ -276,7 +278,8 @@ struct CPair {
 
 inline CPair Make(bool requester) {
     int fds[2] = {-1, -1};
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return {std::make_unique<CAssocTCP>(requester, -1), CRawPeer(-1)};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+        return {std::make_unique<CAssocTCP>(requester, -1), CRawPeer(-1)};
     CPair pair{std::make_unique<CAssocTCP>(requester, fds[0]), CRawPeer(fds[1])};
     pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>());
     return pair;

@@ -47,7 +47,8 @@ TEST(Network, EchoscuSucceedsAgainstOurScp) {
     EXPECT_EQ(server.Served(), 1);
     const std::string log = NTest::ReadFile(dir / "echoscu.log");
     std::size_t echoes = 0;
-    for (std::size_t at = 0; (at = log.find("Received Echo Response (Success)", at)) != std::string::npos; ++at) ++echoes;
+    for (std::size_t at = 0; (at = log.find("Received Echo Response (Success)", at)) != std::string::npos; ++at)
+        ++echoes;
     EXPECT_EQ(echoes, 3u) << log;
 }
 
@@ -117,7 +118,8 @@ TEST(Network, CreateAssocRQFailures) {
     EXPECT_EQ(IDcmListener::CreateAssocRQ(L"no-such-host.invalid", 104, ref_ptr<IDcmFeedback>()), nullptr);
     EXPECT_EQ(CSyncSocket::GetLastError(), DWORD(EINVAL));
     ASSERT_EQ(log.Logged(10311).size(), 1u);
-    EXPECT_NE(log.Logged(10311)[0].find("failed to create instance with: no-such-host.invalid:104: "), std::string::npos);
+    EXPECT_NE(log.Logged(10311)[0].find("failed to create instance with: no-such-host.invalid:104: "),
+              std::string::npos);
 
     // The caller's socket stays open when the connection fails.
     const int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -143,7 +145,8 @@ TEST(Network, RelayBetweenRequesterAndStorescp) {
     for (int round = 0; round < 2; ++round) {
         const unsigned relayPort = FreePort();
         auto relayed = std::async(std::launch::async, [&] {
-            return IDcmListener::Sniff(relayPort, L"127.0.0.1", scp.m_port, ref_ptr<IDcmFeedback>(), ref_ptr<IDcmFeedback>());
+            return IDcmListener::Sniff(relayPort, L"127.0.0.1", scp.m_port, ref_ptr<IDcmFeedback>(),
+                                       ref_ptr<IDcmFeedback>());
         });
         ASSERT_TRUE(WaitListening(relayPort));
         if (round == 0) {

@@ -98,7 +98,8 @@ TEST(Pdu, HeaderChecks) {
         {1, 68, 16384, true, nullptr},
     };
     for (const Case& c : cases) {
-        const BYTE raw[6] = {c.type, 0, BYTE(c.length >> 24), BYTE(c.length >> 16), BYTE(c.length >> 8), BYTE(c.length)};
+        const BYTE raw[6] = {c.type,        0, BYTE(c.length >> 24), BYTE(c.length >> 16), BYTE(c.length >> 8),
+                             BYTE(c.length)};
         const NDcm::CPduHeader header = NDcm::CPduHeader::Parse(raw);
         EXPECT_EQ(header.m_length, c.length);
         EXPECT_EQ(header.Check(c.ownMax), c.valid) << int(c.type) << " " << c.length;
@@ -141,7 +142,8 @@ TEST(Pdu, RequestRoundTrip) {
     ASSERT_EQ(read.GetPresCtxtCount(), 3);
     EXPECT_EQ(read.GetPresCtxtItem(1)->GetId(), 3);
     EXPECT_EQ(read.GetPresCtxtItem(1)->Context().m_abstractSyntax, ct);
-    EXPECT_EQ(read.GetPresCtxtItem(0)->Context().m_transferSyntaxes, (RG<CGUID>{NDcm::uidTSExplicitLittleEndian, NDcm::uidTSImplicitLittleEndian}));
+    EXPECT_EQ(read.GetPresCtxtItem(0)->Context().m_transferSyntaxes,
+              (RG<CGUID>{NDcm::uidTSExplicitLittleEndian, NDcm::uidTSImplicitLittleEndian}));
     EXPECT_EQ(read.GetPresCtxtItem(0)->Context().m_role, NDcm::roleDefault);
     EXPECT_EQ(read.GetPresCtxtItem(1)->Context().m_role, NDcm::roleSCP);
     EXPECT_EQ(read.GetPresCtxtItem(2)->Context().m_role, NDcm::roleSCPSCU);
@@ -168,8 +170,9 @@ TEST(Pdu, WritingFailures) {
     CMemFile2 file(4096);
     EXPECT_FALSE(rq.Encode(L"ABCDEFGHIJKLMNOPQ", L"CALLER", &file));
     ASSERT_EQ(log.Logged(10476).size(), 1u);
-    EXPECT_NE(log.Logged(10476)[0].find("Failed to send PDU to ABCDEFGHIJKLMNOPQ: AE title too long: ABCDEFGHIJKLMNOPQ"),
-              std::string::npos);
+    EXPECT_NE(
+        log.Logged(10476)[0].find("Failed to send PDU to ABCDEFGHIJKLMNOPQ: AE title too long: ABCDEFGHIJKLMNOPQ"),
+        std::string::npos);
     EXPECT_FALSE(rq.Encode(L"", L"CALLER", &file));
     EXPECT_EQ(log.Logged(10473).size(), 1u);
     EXPECT_FALSE(rq.Encode(L"CALLED", L"", &file));
@@ -315,10 +318,11 @@ TEST(Pdu, ReadableDump) {
         pdu.Dump(&dump);
     }
     const std::string text = NTest::ReadFile(dir / "dump.txt");
-    for (const char* line : {"Application Context: 1.2.840.10008.3.1.1.1", "Presentation Context:\n    context id: 1\n",
-                             "    result: abstract syntax not supported\n", "    abstract syntax: 1.2.840.10008.1.1",
-                             "    transfer syntax: \n        AS.not.supported\n", "    role: SCU\n", "User Information:\n",
-                             "    Maximum Length: ", "    Implementation UID: 1.2.999.31.4107.2.20060808.1",
-                             "    Implementation Version Name: Davrel_DCM06_1\n"})
+    for (const char* line :
+         {"Application Context: 1.2.840.10008.3.1.1.1", "Presentation Context:\n    context id: 1\n",
+          "    result: abstract syntax not supported\n", "    abstract syntax: 1.2.840.10008.1.1",
+          "    transfer syntax: \n        AS.not.supported\n", "    role: SCU\n", "User Information:\n",
+          "    Maximum Length: ", "    Implementation UID: 1.2.999.31.4107.2.20060808.1",
+          "    Implementation Version Name: Davrel_DCM06_1\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }

@@ -55,7 +55,8 @@ bool Facts(const std::string& path, CFileFacts* facts) {
     CSet set;
     strm.ReadSet(&set, 0xFFFFFFFF, CTag(0x0008, 0x0019));
     facts->m_sopClass = set.GetUID(tagSOPClassUID).IsValid() ? set.GetUID(tagSOPClassUID) : info.m_sopClassUID;
-    facts->m_sopInstance = set.GetUID(tagSOPInstanceUID).IsValid() ? set.GetUID(tagSOPInstanceUID) : info.m_sopInstanceUID;
+    facts->m_sopInstance =
+        set.GetUID(tagSOPInstanceUID).IsValid() ? set.GetUID(tagSOPInstanceUID) : info.m_sopInstanceUID;
     return facts->m_sopClass.IsValid() && facts->m_sopInstance.IsValid() && facts->m_transferSyntax.IsValid();
 }
 
@@ -85,11 +86,12 @@ std::string DataSetDump(const std::string& path) {
     while (std::getline(lines, line)) {
         if (line.rfind("# Dicom-Data-Set", 0) == 0) {
             inDataSet = true;
-            std::getline(lines, line);  // the transfer syntax
+            std::getline(lines, line); // the transfer syntax
             continue;
         }
-        if (!inDataSet || line.find(",0000) UL") != std::string::npos || line.find("(fffe,e00d)") != std::string::npos ||
-            line.find("(fffe,e0dd)") != std::string::npos || line.find("(fffc,fffc)") != std::string::npos)
+        if (!inDataSet || line.find(",0000) UL") != std::string::npos ||
+            line.find("(fffe,e00d)") != std::string::npos || line.find("(fffe,e0dd)") != std::string::npos ||
+            line.find("(fffc,fffc)") != std::string::npos)
             continue;
         for (const char* form : {"(Sequence with", "(Item with"}) {
             const std::size_t at = line.find(form);
@@ -117,19 +119,23 @@ std::string StorescuConfig(const std::vector<CFileFacts>& files) {
     std::vector<std::pair<std::string, std::string>> pairs;
     std::vector<std::string> syntaxes;
     for (const CFileFacts& f : files) {
-        const std::pair<std::string, std::string> pair{f.m_sopClass.ToString().ToUtf8(), f.m_transferSyntax.ToString().ToUtf8()};
+        const std::pair<std::string, std::string> pair{f.m_sopClass.ToString().ToUtf8(),
+                                                       f.m_transferSyntax.ToString().ToUtf8()};
         if (std::find(pairs.begin(), pairs.end(), pair) == pairs.end()) pairs.push_back(pair);
         if (std::find(syntaxes.begin(), syntaxes.end(), pair.second) == syntaxes.end()) syntaxes.push_back(pair.second);
     }
     std::string config = "[[TransferSyntaxes]]\n";
     for (std::size_t i = 0; i < syntaxes.size(); ++i) {
         config += "[TS" + std::to_string(i) + "]\nTransferSyntax1 = " + syntaxes[i] + "\n";
-        if (CGUID(CString::FromUtf8(syntaxes[i])) == kDeflated) config += "TransferSyntax2 = " + std::string(kExplicitLE) + "\n";
+        if (CGUID(CString::FromUtf8(syntaxes[i])) == kDeflated)
+            config += "TransferSyntax2 = " + std::string(kExplicitLE) + "\n";
     }
     config += "[[PresentationContexts]]\n[Contexts]\n";
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        const std::size_t ts = std::size_t(std::find(syntaxes.begin(), syntaxes.end(), pairs[i].second) - syntaxes.begin());
-        config += "PresentationContext" + std::to_string(i + 1) + " = " + pairs[i].first + "\\TS" + std::to_string(ts) + "\n";
+        const std::size_t ts =
+            std::size_t(std::find(syntaxes.begin(), syntaxes.end(), pairs[i].second) - syntaxes.begin());
+        config +=
+            "PresentationContext" + std::to_string(i + 1) + " = " + pairs[i].first + "\\TS" + std::to_string(ts) + "\n";
     }
     return config + "[[Profiles]]\n[All]\nPresentationContexts = Contexts\n";
 }
@@ -213,8 +219,8 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     };
     CScpServer server(&folder, 60);
     ASSERT_TRUE(server.IsListening());
-    std::vector<std::string> argv = {"storescu", "-v", "-nh", "-xf", dir / "storescu.cfg", "All", "-aec", kOwnAE,
-                                     "127.0.0.1", std::to_string(server.Port())};
+    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
+                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
     for (const CFileFacts& f : files) argv.push_back(f.m_path);
     CProcess storescu(argv, dir / "storescu.log");
     EXPECT_EQ(storescu.Wait(120000), 0);
@@ -237,7 +243,8 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
         const std::string dump = DataSetDump(copy);
         EXPECT_FALSE(dump.empty());
         EXPECT_EQ(dump, DataSetDump(sent[i]));
-        const auto original = std::find_if(files.begin(), files.end(), [&](const CFileFacts& f) { return f.m_path == sent[i]; });
+        const auto original =
+            std::find_if(files.begin(), files.end(), [&](const CFileFacts& f) { return f.m_path == sent[i]; });
         ASSERT_NE(original, files.end());
         CFileFacts received;
         ASSERT_TRUE(Facts(copy, &received));
@@ -256,8 +263,8 @@ TEST(DcmtkPeers, FindscuIsRefusedByTheDefaultQuery) {
     NTest::CLogCapture ourLog(dir / "log.txt");
     CScpServer server;
     ASSERT_TRUE(server.IsListening());
-    CProcess findscu({"findscu", "-v", "-S", "-aec", kOwnAE, "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientID=*", "127.0.0.1",
-                      std::to_string(server.Port())},
+    CProcess findscu({"findscu", "-v", "-S", "-aec", kOwnAE, "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientID=*",
+                      "127.0.0.1", std::to_string(server.Port())},
                      dir / "findscu.log");
     findscu.Wait(20000);
     const std::string log = NTest::ReadFile(dir / "findscu.log");
@@ -266,7 +273,8 @@ TEST(DcmtkPeers, FindscuIsRefusedByTheDefaultQuery) {
     EXPECT_EQ(log.find("Pending"), std::string::npos) << log;
     EXPECT_NE(log.find("Releasing Association"), std::string::npos) << log;
     EXPECT_TRUE(server.WaitIdle(5000));
-    EXPECT_EQ(ourLog.Logged(10372), std::vector<std::string>{"0x0211: unrecognized operation: SCP does not support queries"});
+    EXPECT_EQ(ourLog.Logged(10372),
+              std::vector<std::string>{"0x0211: unrecognized operation: SCP does not support queries"});
 }
 
 // Our requester stores 50 files, as they are, into storescp, which writes
@@ -277,8 +285,9 @@ TEST(DcmtkPeers, RequesterStoresFiftyFilesIntoStorescp) {
     CStoreScp scp(dir / "store", dir / "storescp.log", {"+xa", "+B", "+uf"});
     ASSERT_TRUE(scp.m_listening);
     std::vector<CFileFacts> files = PydicomFiles();
-    files.erase(std::remove_if(files.begin(), files.end(), [](const CFileFacts& f) { return f.m_transferSyntax == kDeflated; }),
-                files.end());
+    files.erase(
+        std::remove_if(files.begin(), files.end(), [](const CFileFacts& f) { return f.m_transferSyntax == kDeflated; }),
+        files.end());
     RG<CPresCtxt> proposals;
     for (const CFileFacts& f : files) {
         const CPresCtxt context(f.m_sopClass, f.m_transferSyntax);
@@ -290,9 +299,10 @@ TEST(DcmtkPeers, RequesterStoresFiftyFilesIntoStorescp) {
     int sent = 0;
     for (std::size_t i = 0; sent < 50 && i < 4 * files.size(); ++i) {
         const CFileFacts& f = files[i % files.size()];
-        if (!assoc->SelectPresCtxt(f.m_sopClass, RG<CGUID>{f.m_transferSyntax})) continue;  // storescp has no codec for it
+        if (!assoc->SelectPresCtxt(f.m_sopClass, RG<CGUID>{f.m_transferSyntax}))
+            continue; // storescp has no codec for it
         const std::string dump = DataSetDump(f.m_path);
-        if (dump.empty()) continue;  // nothing to compare with
+        if (dump.empty()) continue; // nothing to compare with
         auto file = std::make_shared<CFile>();
         ASSERT_TRUE(file->Open(CString::FromUtf8(f.m_path), CFile::modeRead));
         file->Seek(LONGLONG(f.m_dataSetOffset), CFile::begin);
@@ -308,7 +318,8 @@ TEST(DcmtkPeers, RequesterStoresFiftyFilesIntoStorescp) {
     EXPECT_EQ(sent, 50);
     EXPECT_TRUE(assoc->Release());
     std::multiset<std::string> storedDumps;
-    for (const std::string& name : NTest::ListDir(dir / "store")) storedDumps.insert(DataSetDump(dir / "store/" + name));
+    for (const std::string& name : NTest::ListDir(dir / "store"))
+        storedDumps.insert(DataSetDump(dir / "store/" + name));
     EXPECT_EQ(storedDumps.size(), 50u);
     EXPECT_TRUE(storedDumps == sentDumps);
 }
@@ -326,8 +337,8 @@ TEST(DcmtkPeers, FindAgainstDcmqrscpMatchesFindscu) {
                                          (dir / "db") + " RW (100, 1024mb) ANY\nAETable END\n");
     std::string out;
     ASSERT_EQ(NTest::Run("dcmqridx '" + (dir / "db") + "' " + kPydicom + "CT_small.dcm " + kPydicom + "MR_small.dcm " +
-                             kPydicom + "rtplan.dcm " + kPydicom + "rtdose.dcm " + kPydicom + "rtstruct.dcm " + kPydicom +
-                             "JPEG2000.dcm " + kPydicom + "liver_1frame.dcm 2>&1",
+                             kPydicom + "rtplan.dcm " + kPydicom + "rtdose.dcm " + kPydicom + "rtstruct.dcm " +
+                             kPydicom + "JPEG2000.dcm " + kPydicom + "liver_1frame.dcm 2>&1",
                          &out),
               0)
         << out;
@@ -335,8 +346,9 @@ TEST(DcmtkPeers, FindAgainstDcmqrscpMatchesFindscu) {
     ASSERT_TRUE(WaitListening(port));
     const std::vector<CTag> keys = {tagPatientName, tagPatientID, tagStudyDate, tagStudyInstanceUID};
 
-    CProcess findscu({"findscu", "-S", "-aec", "QRSCP", "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientName", "-k", "PatientID",
-                      "-k", "StudyDate", "-k", "StudyInstanceUID", "-X", "-od", dir / "findscu", "127.0.0.1", std::to_string(port)},
+    CProcess findscu({"findscu", "-S", "-aec", "QRSCP", "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientName", "-k",
+                      "PatientID", "-k", "StudyDate", "-k", "StudyInstanceUID", "-X", "-od", dir / "findscu",
+                      "127.0.0.1", std::to_string(port)},
                      dir / "findscu.log");
     ASSERT_EQ(findscu.Wait(20000), 0) << NTest::ReadFile(dir / "findscu.log");
     std::multiset<std::vector<CString>> theirs;
@@ -390,7 +402,8 @@ protected:
         ::mkdir((m_dir / "store").c_str(), 0755);
         m_scp = std::make_unique<CStoreScp>(m_dir / "store", m_dir / "storescp.log", std::vector<std::string>{"-v"});
         ASSERT_TRUE(m_scp->m_listening);
-        m_assoc = Associate(m_scp->m_port, L"STORESCP", {CPresCtxt(CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(kExplicitLE))});
+        m_assoc =
+            Associate(m_scp->m_port, L"STORESCP", {CPresCtxt(CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(kExplicitLE))});
         ASSERT_TRUE(m_assoc);
     }
     bool StoredNothing() const { return NTest::ListDir(m_dir / "store").empty(); }
@@ -488,7 +501,8 @@ TEST(DcmtkPeers, OurScpKeepsNoPartOfABrokenTransfer) {
         ASSERT_TRUE(peer.Send(PData(1, 0, Bytes(data->GetData() + at, data->GetData() + at + 16000))));
     // The files exist while the object comes in, under the temporary name only.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (DcmFiles(folder.m_dir).empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    while (DcmFiles(folder.m_dir).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     const std::vector<std::string> during = DcmFiles(folder.m_dir);
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0], "obj00001.dcm.part");

@@ -19,7 +19,9 @@ const CGUID kJpeg(L"1.2.840.10008.1.2.4.50");
 const CGUID kExplicit = NDcm::uidTSExplicitLittleEndian;
 const CGUID kImplicit = NDcm::uidTSImplicitLittleEndian;
 
-CItemPresCtxt Proposal(RG<CGUID> ts, int id = 1) { return CItemPresCtxt(CItemPresCtxt::typeRQ, id, CPresCtxt(kCT, ts)); }
+CItemPresCtxt Proposal(RG<CGUID> ts, int id = 1) {
+    return CItemPresCtxt(CItemPresCtxt::typeRQ, id, CPresCtxt(kCT, ts));
+}
 
 CItemPresCtxt Answer(int id, int result, RG<CGUID> ts) {
     CPresCtxt ctx(CGUID(), ts);
@@ -42,7 +44,8 @@ TEST(PresCtxt, DefaultProposalAndEquality) {
 
     std::wostringstream text;
     text << CPresCtxt(CGUID(L"1.2.3"), RG<CGUID>{CGUID(L"4.5"), CGUID(L"6.7")});
-    EXPECT_EQ(text.str(), L"presentation context with abstract syntax 1.2.3\n\t0 Transfer syntax 4.5\n\t1 Transfer syntax 6.7");
+    EXPECT_EQ(text.str(),
+              L"presentation context with abstract syntax 1.2.3\n\t0 Transfer syntax 4.5\n\t1 Transfer syntax 6.7");
 }
 
 TEST(PresCtxt, AcceptorChoosesProposersOrderWithImplicitLast) {

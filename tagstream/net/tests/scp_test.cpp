@@ -82,7 +82,8 @@ std::vector<std::pair<int, CString>> Find(IDcmAssoc& assoc, int cancelId = 0) {
     if (!assoc.SendCommand(&rq, &identifier)) return responses;
     if (cancelId != 0) {
         CCommandRQ cancel(msgCCancel, CGUID(), CGUID());
-        cancel.GetSet().InsertValue(tagMessageIDBeingRespondedTo, unsigned(cancelId == -1 ? rq.GetMessageIndex() : cancelId));
+        cancel.GetSet().InsertValue(tagMessageIDBeingRespondedTo,
+                                    unsigned(cancelId == -1 ? rq.GetMessageIndex() : cancelId));
         assoc.SendCommand(&cancel, nullptr, true, CGUID(kStudyFind));
     }
     for (;;) {
@@ -124,7 +125,7 @@ TEST(Scp, DefaultServices) {
         const char* name;
         CCommandRQ* rq;
         const CSet* data;
-        const char* context;  // the SOP class whose context carries it
+        const char* context; // the SOP class whose context carries it
         int status;
         const wchar_t* comment;
     } cases[] = {
@@ -166,7 +167,8 @@ TEST(Scp, DefaultServices) {
 TEST(Scp, CancelDuringAQuery) {
     NTest::CTempDir dir;
     NTest::CLogCapture log(dir / "log.txt");
-    CScpServer server([](std::unique_ptr<IDcmAssocAC> assoc) { return new CQueryingScp(std::move(assoc), nullptr, 30); });
+    CScpServer server(
+        [](std::unique_ptr<IDcmAssocAC> assoc) { return new CQueryingScp(std::move(assoc), nullptr, 30); });
     ASSERT_TRUE(server.IsListening());
     std::unique_ptr<IDcmAssocRQ> assoc = Associate(server.Port(), {kStudyFind});
     ASSERT_TRUE(assoc && assoc->IsEstablished());
@@ -230,14 +232,33 @@ TEST_F(ScpAccess, CalledAndCallingTitlesAndHosts) {
         const wchar_t* result;
     } cases[] = {
         {"own title set", L"READER1", true, {}, {}, L"READER1", L"ANY", L"accepted"},
-        {"called title of another", L"READER1", true, {}, {}, L"OSTREL_DICOM40", L"ANY",
+        {"called title of another",
+         L"READER1",
+         true,
+         {},
+         {},
+         L"OSTREL_DICOM40",
+         L"ANY",
          L"rejection permanent; called-AE-title-not-recognized"},
         {"called title not checked", L"READER1", false, {}, {}, L"WHATEVER", L"ANY", L"accepted"},
         {"a listed caller", L"READER1", true, {L"MODALITY", L"PACS  "}, {}, L"READER1", L"PACS", L"accepted"},
-        {"an unlisted caller", L"READER1", true, {L"MODALITY", L"PACS"}, {}, L"READER1", L"ANY",
+        {"an unlisted caller",
+         L"READER1",
+         true,
+         {L"MODALITY", L"PACS"},
+         {},
+         L"READER1",
+         L"ANY",
          L"rejection permanent; calling-AE-title-not-recognized"},
         {"a listed host", L"READER1", true, {}, {L"10.9.9.9", L"localhost"}, L"READER1", L"ANY", L"accepted"},
-        {"an unlisted host", L"READER1", true, {}, {L"10.9.9.9"}, L"READER1", L"ANY", L"rejection permanent; no-reason-given"},
+        {"an unlisted host",
+         L"READER1",
+         true,
+         {},
+         {L"10.9.9.9"},
+         L"READER1",
+         L"ANY",
+         L"rejection permanent; no-reason-given"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

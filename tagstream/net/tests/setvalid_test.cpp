@@ -43,15 +43,30 @@ TEST_F(SetValid, StatusHoldsTheFirstProblemAndTheLogHoldsAll) {
         const char* name;
         void (*fill)(CSet*);
         int expected;
-        int missing, empty;  // log lines 10398 and 10399
+        int missing, empty; // log lines 10398 and 10399
     };
     const CTagUsage usage[] = {{kA, 1}, {kB, 2}, {kC, 3}, {CTag(), 1}};
     const Case cases[] = {
         {"empty set", [](CSet*) {}, 0x0120, 2, 0},
-        {"type 2 present but empty passes", [](CSet* s) { s->InsertValue(kA, L"1.2.3"); s->InsertEmptyValue(kB); }, 0, 0, 0},
-        {"type 1 empty", [](CSet* s) { s->InsertEmptyValue(kA); s->InsertValue(kB, 1); }, 0x0121, 0, 1},
+        {"type 2 present but empty passes",
+         [](CSet* s) {
+             s->InsertValue(kA, L"1.2.3");
+             s->InsertEmptyValue(kB);
+         },
+         0, 0, 0},
+        {"type 1 empty",
+         [](CSet* s) {
+             s->InsertEmptyValue(kA);
+             s->InsertValue(kB, 1);
+         },
+         0x0121, 0, 1},
         {"empty type 1 first, then a missing type 2", [](CSet* s) { s->InsertEmptyValue(kA); }, 0x0121, 1, 1},
-        {"type 3 may be missing", [](CSet* s) { s->InsertValue(kA, L"1.2"); s->InsertValue(kB, 7); }, 0, 0, 0},
+        {"type 3 may be missing",
+         [](CSet* s) {
+             s->InsertValue(kA, L"1.2");
+             s->InsertValue(kB, 7);
+         },
+         0, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

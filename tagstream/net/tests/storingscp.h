@@ -118,7 +118,8 @@ public:
     using CFactory = std::function<NDcm::CThrobSCP*(std::unique_ptr<IDcmAssocAC>)>;
 
     explicit CScpServer(CFactory factory) : m_factory(std::move(factory)) {
-        for (int tries = 0; !m_listener && tries < 5; ++tries) m_listener = IDcmListener__CreateInstance(m_port = FreePort());
+        for (int tries = 0; !m_listener && tries < 5; ++tries)
+            m_listener = IDcmListener__CreateInstance(m_port = FreePort());
         if (m_listener) m_thread = std::thread([this] { Serve(); });
     }
     // Storing into the folder (or refusing C-STORE without one); timeout 0
