@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
+#include <filesystem>
 #include <mutex>
 #include <ucontext.h>
 #include <unistd.h>
@@ -123,7 +124,11 @@ public:
             Dwarf_Addr lineAddress = 0;
             int lineNumber = 0;
             if (const char* file = dwfl_lineinfo(line, &lineAddress, &lineNumber, nullptr, nullptr, nullptr)) {
-                symbol->file = file;
+                // A relative name (a build that compiles with relative paths)
+                // names the file from the compilation folder.
+                const char* compDir = file[0] == '/' ? nullptr : dwfl_line_comp_dir(line);
+                symbol->file =
+                    compDir ? (std::filesystem::path(compDir) / file).lexically_normal().string() : std::string(file);
                 symbol->line = lineNumber;
                 symbol->lineOffset = static_cast<std::uintptr_t>(address >= lineAddress ? address - lineAddress : 0);
             }

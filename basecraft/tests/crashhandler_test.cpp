@@ -15,6 +15,7 @@
 #include <atomic>
 #include <csignal>
 #include <dlfcn.h>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -160,7 +161,10 @@ TEST_F(CCrashHandlerTest, ExceptionThreeFramesDeepIsLoggedWithStackTypeAndReason
     ASSERT_TRUE(m[6].matched) << "no line in " << frames[1];
     std::string peerLine = peer.substr(peer.find('\n') + 1);
     peerLine = peerLine.substr(0, peerLine.find_first_of(" \n"));
-    EXPECT_EQ(m[5].str() + ":" + m[6].str(), peerLine);
+    const std::size_t colon = peerLine.rfind(':');
+    ASSERT_NE(colon, std::string::npos) << peerLine;
+    const std::string peerFile = std::filesystem::path(peerLine.substr(0, colon)).lexically_normal().string();
+    EXPECT_EQ(m[5].str() + ":" + m[6].str(), peerFile + peerLine.substr(colon));
 
 #if defined(__x86_64__)
     // The registers are those of the throw site.
