@@ -72,27 +72,19 @@ CStatistics ScanWindow(const ValueAt& valueAt, int available, int columns, int f
 // The first window's rows: its own count, at most maxValues values.
 int WindowRows(int wanted, int columns, int maxValues) { return std::min(wanted, std::max(1, maxValues / columns)); }
 
+// The length of rows up to 128, 256, 512, 640, 1024, 1500 columns and longer.
+int ByRowLength(int columns, const std::array<int, 7>& lengths) {
+    constexpr int kLimits[] = {128, 256, 512, 640, 1024, 1500};
+    int i = 0;
+    while (i < 6 && columns > kLimits[i]) ++i;
+    return lengths[i];
+}
+
 } // namespace
 
-int BlockLength16(int columns) {
-    if (columns <= 128) return 16;
-    if (columns <= 256) return 20;
-    if (columns <= 512) return 24;
-    if (columns <= 640) return 32;
-    if (columns <= 1024) return 44;
-    if (columns <= 1500) return 52;
-    return 64;
-}
+int BlockLength16(int columns) { return ByRowLength(columns, {16, 20, 24, 32, 44, 52, 64}); }
 
-int BlockLength8(int columns) {
-    if (columns <= 128) return 20;
-    if (columns <= 256) return 24;
-    if (columns <= 512) return 32;
-    if (columns <= 640) return 48;
-    if (columns <= 1024) return 64;
-    if (columns <= 1500) return 80;
-    return 96;
-}
+int BlockLength8(int columns) { return ByRowLength(columns, {20, 24, 32, 48, 64, 80, 96}); }
 
 int MedianClass(int median) {
     if (median <= 7) return 0;

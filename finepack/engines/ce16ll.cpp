@@ -4,6 +4,7 @@
 #include "finepack/engines/ceimagedesc.h"
 
 #include <cstdint>
+#include <type_traits>
 
 using namespace NCeCoder;
 
@@ -13,18 +14,23 @@ constexpr int kSamplePayloadBits = 16;
 
 bool IsAligned(const void* p, std::uintptr_t alignment) { return reinterpret_cast<std::uintptr_t>(p) % alignment == 0; }
 
-struct CSample16Source {
-    const std::uint16_t* samples;
+// The samples as values to code: each the difference to the sample before
+// it (on signed or unsigned samples), an escape carrying the sample widened
+// to 16 bits.
+template <class Raw>
+struct CSampleSource {
+    using Signed = std::make_signed_t<Raw>;
+    const Raw* samples;
     bool isSigned;
     std::int32_t predictor;
     std::uint32_t sum;
 
     void Fill(std::int32_t* values, std::uint32_t* payloads, int count) {
         for (int i = 0; i < count; ++i) {
-            const std::uint16_t raw = samples[i];
-            const std::int32_t sample = isSigned ? static_cast<std::int16_t>(raw) : raw;
+            const Raw raw = samples[i];
+            const std::int32_t sample = isSigned ? static_cast<Signed>(raw) : raw;
             values[i] = sample - predictor;
-            payloads[i] = raw;
+            payloads[i] = static_cast<std::uint32_t>(sample) & 0xFFFF;
             predictor = sample;
             sum += static_cast<std::uint32_t>(sample);
         }
@@ -32,16 +38,39 @@ struct CSample16Source {
     }
 };
 
-struct CSample16Sink {
-    std::uint16_t* out;
-    std::uint16_t* end;
-    std::uint16_t predictor;
+// Decoded values as samples. Sums wrap in the sample's width, so signed and
+// unsigned samples decode alike.
+template <class Raw>
+struct CSampleSink {
+    Raw* out;
+    Raw* end;
+    Raw predictor;
 
     bool Full() const { return out == end; }
     void StartStream() { predictor = 0; }
-    void Value(int v) { *out++ = predictor = static_cast<std::uint16_t>(predictor + v); }
-    void Escape(std::uint32_t payload) { *out++ = predictor = static_cast<std::uint16_t>(payload); }
+    void Value(int v) { *out++ = predictor = static_cast<Raw>(predictor + v); }
+    void Escape(std::uint32_t payload) { *out++ = predictor = static_cast<Raw>(payload); }
 };
+
+template <class Raw>
+void CodeWith(const void* source, std::size_t samples, bool isSigned, std::int32_t& predictor, std::uint32_t& sum,
+              CBlockEncoder& encoder, CBitWriter& writer) {
+    CSampleSource<Raw> values{static_cast<const Raw*>(source), isSigned, predictor, sum};
+    encoder.Code(values, samples, writer);
+    predictor = values.predictor;
+    sum = values.sum;
+}
+
+template <class Raw>
+CBlockDecoder::EResult DecodeWith(void* destination, std::size_t size, std::uint32_t& predictor, CBlockDecoder& decoder,
+                                  CBitReader& reader, std::size_t& written) {
+    auto* begin = static_cast<Raw*>(destination);
+    CSampleSink<Raw> sink{begin, begin + size / sizeof(Raw), static_cast<Raw>(predictor)};
+    const CBlockDecoder::EResult result = decoder.Run(reader, sink);
+    predictor = sink.predictor;
+    written = static_cast<std::size_t>(sink.out - begin) * sizeof(Raw);
+    return result;
+}
 
 } // namespace
 
@@ -128,28 +157,27 @@ CBlockParams TCe16Ll::ChooseParams(const void* source, std::size_t samples) cons
 }
 
 void TCe16Ll::CodeSamples(const void* source, std::size_t samples) {
-    CSample16Source values{static_cast<const std::uint16_t*>(source), m_signed, m_predictor, m_sum};
-    m_encoder.Code(values, samples, m_writer);
-    m_predictor = values.predictor;
-    m_sum = values.sum;
+    if (SampleBytes() == 1)
+        CodeWith<std::uint8_t>(source, samples, m_signed, m_predictor, m_sum, m_encoder, m_writer);
+    else
+        CodeWith<std::uint16_t>(source, samples, m_signed, m_predictor, m_sum, m_encoder, m_writer);
 }
 
 CBlockDecoder::EResult TCe16Ll::DecodeSamples(void* destination, std::size_t size, std::size_t& written) {
-    auto* begin = static_cast<std::uint16_t*>(destination);
-    CSample16Sink sink{begin, begin + size / 2, static_cast<std::uint16_t>(m_decodePredictor)};
-    const CBlockDecoder::EResult result = m_decoder.Run(m_reader, sink);
-    m_decodePredictor = sink.predictor;
-    written = static_cast<std::size_t>(sink.out - begin) * 2;
-    return result;
+    if (SampleBytes() == 1)
+        return DecodeWith<std::uint8_t>(destination, size, m_decodePredictor, m_decoder, m_reader, written);
+    return DecodeWith<std::uint16_t>(destination, size, m_decodePredictor, m_decoder, m_reader, written);
+}
+
+bool TCe16Ll::FailSizes(int code, unsigned* sourceSize, unsigned* destinationSize) {
+    if (sourceSize != nullptr) *sourceSize = 0;
+    if (destinationSize != nullptr) *destinationSize = 0;
+    return Fail(code);
 }
 
 bool TCe16Ll::Compress(const void* source, unsigned* sourceSize, void* destination, unsigned* destinationSize) {
     m_error = ceNoError;
-    auto fail = [&](int code) {
-        if (sourceSize != nullptr) *sourceSize = 0;
-        if (destinationSize != nullptr) *destinationSize = 0;
-        return Fail(code);
-    };
+    auto fail = [&](int code) { return FailSizes(code, sourceSize, destinationSize); };
     if (m_desc == nullptr) return fail(ceNullParameter);
     if (sourceSize == nullptr) return fail(ceBadSourceSize);
     if (const int code = CheckSource(source, *sourceSize)) return fail(code);
@@ -233,11 +261,7 @@ bool TCe16Ll::WriteEnd(void* destination, unsigned* destinationSize) {
 
 bool TCe16Ll::Expand(const void* source, unsigned* sourceSize, void* destination, unsigned* destinationSize) {
     m_error = ceNoError;
-    auto fail = [&](int code) {
-        if (sourceSize != nullptr) *sourceSize = 0;
-        if (destinationSize != nullptr) *destinationSize = 0;
-        return Fail(code);
-    };
+    auto fail = [&](int code) { return FailSizes(code, sourceSize, destinationSize); };
     if (source == nullptr) return fail(ceBadSource);
     if (sourceSize == nullptr) return fail(ceBadSourceSize);
     if (destination == nullptr) return fail(ceBadDestination);

@@ -54,7 +54,8 @@ protected:
     virtual int PrepareBuffers() { return ceNoError; }
     // Block length and candidates from the first call's samples.
     virtual NCeCoder::CBlockParams ChooseParams(const void* source, std::size_t samples) const;
-    // Codes samples into m_writer, advancing the predictor and the sum.
+    // Codes samples of SampleBytes() into m_writer, advancing the predictor
+    // and the sum.
     virtual void CodeSamples(const void* source, std::size_t samples);
     // Decodes from m_reader into the destination; `written` in bytes.
     virtual NCeCoder::CBlockDecoder::EResult DecodeSamples(void* destination, std::size_t size, std::size_t& written);
@@ -77,6 +78,8 @@ protected:
 
 private:
     bool WriteEnd(void* destination, unsigned* destinationSize);
+    // A failed call: nothing consumed, nothing written.
+    bool FailSizes(int code, unsigned* sourceSize, unsigned* destinationSize);
 
     std::uint64_t m_compressIn = 0, m_compressOut = 0;
     std::uint64_t m_expandIn = 0, m_expandOut = 0;

@@ -16,6 +16,4 @@ protected:
     int CheckSource(const void* source, unsigned size) const override;
     int CheckExpandDestination(const void* destination, unsigned size) const override;
     NCeCoder::CBlockParams ChooseParams(const void* source, std::size_t samples) const override;
-    void CodeSamples(const void* source, std::size_t samples) override;
-    NCeCoder::CBlockDecoder::EResult DecodeSamples(void* destination, std::size_t size, std::size_t& written) override;
 };
