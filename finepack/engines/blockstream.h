@@ -113,6 +113,10 @@ public:
 
 private:
     enum EState { stHeader, stBlocks, stMarker, stTrailer };
+    enum EStop { stopFull, stopInput, stopEnd, stopError };
+
+    template <class Sink>
+    EStop DecodeValues(CBitReader& in, Sink& sink);
 
     bool ReadHeader(std::uint32_t word);
     // At a value's start: whether the next bits are the end marker (eleven
@@ -125,6 +129,7 @@ private:
     CBlockParams m_params;
     int m_version = 0;
     int m_position = 0;
+    const CLookupEntry* m_lookups = LookupTable(0); // the eleven tables, one after the other
     const CLookupEntry* m_lookup = nullptr;
     int m_trailerWords = 0;
     int m_error = ceNoError;
@@ -142,58 +147,20 @@ CBlockDecoder::EResult CBlockDecoder::Run(CBitReader& in, Sink& sink) {
             sink.StartStream();
             m_state = stBlocks;
             break;
-        case stBlocks: {
-            // The hot loop: one value per pass.
-            const int length = m_params.length;
-            while (!sink.Full()) {
-                if (in.Count() < 32) {
-                    in.Refill();
-                    if (in.Count() == 0) return resInputUsed;
-                }
-                if (m_position == length) {
-                    if (in.Count() < 2) return resInputUsed;
-                    m_lookup = LookupTable(m_params.tables[in.Read(2)]);
-                    m_position = 0;
-                }
-                const CLookupEntry e = m_lookup[in.Peek(kLookupBits)];
-                const int have = in.Count();
-                switch (e.Kind()) {
-                case lkValue:
-                    if (have < e.length) return resInputUsed;
-                    in.Skip(e.length);
-                    sink.Value(e.value);
-                    break;
-                case lkPositive:
-                case lkNegative: {
-                    if (have < e.length + e.Extra()) return resInputUsed;
-                    in.Skip(e.length);
-                    const int offset = static_cast<int>(in.Read(e.Extra()));
-                    sink.Value(e.Kind() == lkPositive ? e.value + offset : e.value - offset);
-                    break;
-                }
-                case lkEscape:
-                    if (have < e.length + m_payloadBits) return resInputUsed;
-                    in.Skip(e.length);
-                    sink.Escape(in.Read(m_payloadBits));
-                    break;
-                case lkEnd:
-                    if (have < kLookupBits) return resInputUsed;
-                    m_state = stMarker;
-                    break;
-                default: m_error = ceBadStream; return resError;
-                }
-                if (m_state != stBlocks) break;
-                ++m_position;
-            }
-            // Full: step over an end that follows at once, so that the
-            // words consumed are the whole stream.
-            if (m_state == stBlocks) {
+        case stBlocks:
+            switch (DecodeValues(in, sink)) {
+            case stopFull:
+                // Step over an end that follows at once, so that the words
+                // consumed are the whole stream.
                 in.Refill();
                 if (!MarkerAhead(in)) return resOutputFull;
                 m_state = stMarker;
+                break;
+            case stopInput: return resInputUsed;
+            case stopEnd: m_state = stMarker; break;
+            default: return resError;
             }
             break;
-        }
         case stMarker:
             // The rest of the marker: its ones, then its zero bit.
             while (in.Count() != 0 && in.Peek(1) != 0) in.Skip(1);
@@ -226,6 +193,75 @@ CBlockDecoder::EResult CBlockDecoder::Run(CBitReader& in, Sink& sink) {
             break;
         }
     }
+}
+
+// The hot loop, one value a pass, on local copies of the reader and the sink
+// that the compiler keeps in registers.
+template <class Sink>
+CBlockDecoder::EStop CBlockDecoder::DecodeValues(CBitReader& reader, Sink& target) {
+    CBitReader in = reader;
+    Sink sink = target;
+    int position = m_position;
+    const CLookupEntry* lookup = m_lookup;
+    const int length = m_params.length;
+    const int payloadBits = m_payloadBits;
+    EStop stop = stopFull;
+    while (!sink.Full()) {
+        if (in.Count() < 32) {
+            in.Refill();
+            if (in.Count() == 0) {
+                stop = stopInput;
+                break;
+            }
+        }
+        if (position == length) {
+            if (in.Count() < 2) {
+                stop = stopInput;
+                break;
+            }
+            lookup = m_lookups + static_cast<std::size_t>(m_params.tables[in.Read(2)]) * kLookupSlots;
+            position = 0;
+        }
+        const CLookupEntry e = lookup[in.Peek(kLookupBits)];
+        const int have = in.Count();
+        const ELookupKind kind = e.Kind();
+        if (kind == lkValue) {
+            if (have < e.length) {
+                stop = stopInput;
+                break;
+            }
+            in.Skip(e.length);
+            sink.Value(e.value);
+        } else if (kind == lkPositive || kind == lkNegative) {
+            if (have < e.length + e.Extra()) {
+                stop = stopInput;
+                break;
+            }
+            in.Skip(e.length);
+            const int offset = static_cast<int>(in.Read(e.Extra()));
+            sink.Value(kind == lkPositive ? e.value + offset : e.value - offset);
+        } else if (kind == lkEscape) {
+            if (have < e.length + payloadBits) {
+                stop = stopInput;
+                break;
+            }
+            in.Skip(e.length);
+            sink.Escape(in.Read(payloadBits));
+        } else if (kind == lkEnd) {
+            stop = stopEnd;
+            break;
+        } else {
+            m_error = ceBadStream;
+            stop = stopError;
+            break;
+        }
+        ++position;
+    }
+    reader = in;
+    target = sink;
+    m_position = position;
+    m_lookup = lookup;
+    return stop;
 }
 
 } // namespace NCeCoder

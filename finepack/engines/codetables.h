@@ -13,6 +13,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace NCeCoder {
@@ -115,7 +116,9 @@ struct CLookupEntry {
 };
 static_assert(sizeof(CLookupEntry) == 4);
 
-// 2048 entries of a table, indexed by the next 11 bits.
+constexpr std::size_t kLookupSlots = std::size_t{1} << kLookupBits;
+// The kLookupSlots entries of a table, indexed by the next 11 bits; the
+// tables follow each other.
 const CLookupEntry* LookupTable(int table);
 
 } // namespace NCeCoder
