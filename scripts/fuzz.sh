@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
-# Targets: part10_fuzz (the Part 10 reader, the default) and pdu_fuzz (what a
-# peer sends an association). The corpus (default build-fuzz/corpus-<target>)
-# stays out of the repository; the reader's is seeded with pydicom's sample
-# files, the association's starts empty.
+# Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
+# peer sends an association) and finepack_expand_fuzz (the FinePack engines'
+# expansion). The corpus (default build-fuzz/corpus-<target>) stays out of
+# the repository; the reader's is seeded with pydicom's sample files, the
+# others start empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }

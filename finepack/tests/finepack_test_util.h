@@ -1,0 +1,62 @@
+// Helpers of the engine tests: codes and streams as strings of '0' and '1',
+// words from bit strings, and engines made on a description.
+#pragma once
+
+#include "finepack/engines/blockstream.h"
+#include "finepack/engines/ceimagedesc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NFinePackTest {
+
+inline std::string Bits(const NCeCoder::CCode& code) {
+    std::string bits;
+    for (int i = code.length - 1; i >= 0; --i) bits += (code.bits >> i & 1) != 0 ? '1' : '0';
+    return bits;
+}
+
+inline std::string Bits(std::uint32_t value, int length) { return Bits(NCeCoder::CCode{value, length}); }
+
+inline std::string Ones(int n) { return std::string(static_cast<std::size_t>(n), '1'); }
+inline std::string Zeros(int n) { return std::string(static_cast<std::size_t>(n), '0'); }
+
+// Big-endian bytes of a bit string, which must fill whole words.
+inline std::vector<std::uint8_t> Pack(const std::string& bits) {
+    std::vector<std::uint8_t> bytes(bits.size() / 8);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1') bytes[i / 8] |= static_cast<std::uint8_t>(0x80 >> (i % 8));
+    return bytes;
+}
+
+// The end as a stream writes it after `stream` bits: marker, zero bits to a
+// whole word, the zero word and the sum.
+inline std::string End(const std::string& stream, std::uint32_t sum) {
+    std::string bits = stream + Ones(16) + "0";
+    bits += Zeros(static_cast<int>((32 - bits.size() % 32) % 32));
+    return bits + Zeros(32) + Bits(sum, 32);
+}
+
+inline CEImageDesc Describe(const char* photometric, int rows, int columns, int allocated, int stored,
+                            bool isSigned = false) {
+    CEImageDesc desc;
+    desc.photometric = photometric;
+    desc.rows = rows;
+    desc.columns = columns;
+    desc.bitsAllocated = allocated;
+    desc.bitsStored = stored;
+    desc.highBit = stored - 1;
+    desc.isSigned = isSigned ? 1 : 0;
+    desc.samplesPerPixel = desc.GetSampleCount();
+    return desc;
+}
+
+// A destination aligned for any engine.
+struct CWords {
+    explicit CWords(std::size_t bytes) : words((bytes + 3) / 4 + 1) {}
+    std::uint8_t* Data() { return reinterpret_cast<std::uint8_t*>(words.data()); }
+    std::vector<std::uint32_t> words;
+};
+
+} // namespace NFinePackTest
