@@ -10,6 +10,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 
@@ -80,6 +81,7 @@ CString ReadNumberText(const char* slot, unsigned long width) {
 }
 
 void WriteNumberText(char* slot, unsigned long width, const CString& text) {
+    std::memset(slot, 0, width);
     NGStrUtil::LocaleIndependentCopy(slot, static_cast<unsigned int>(width), text.Left(static_cast<int>(width)));
 }
 
