@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
-# Targets: part10_fuzz (the Part 10 reader, the default) and pdu_fuzz (what a
-# peer sends an association). The corpus (default build-fuzz/corpus-<target>)
+# Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
+# peer sends an association) and message_fuzz (what a service sends in a
+# message block). The corpus (default build-fuzz/corpus-<target>)
 # stays out of the repository; the reader's is seeded with pydicom's sample
 # files, the association's starts empty.
 set -euo pipefail

@@ -2,15 +2,19 @@
 // laid out by the general rule, the fields with variable data, and the
 // core messages of the sessions. Each block read back into a fresh message
 // of its kind writes the same bytes again.
+#include "basecraft/gkey.h"
 #include "basecraft/memfile_sharedbuf.h"
 #include "fieldkit/blobfield.h"
 #include "fieldkit/tests/blocktesting.h"
+#include "fieldkit/uidlist.h"
 #include "fieldkit/vmfield.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/wireformat.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 
@@ -329,6 +333,95 @@ TEST(WireFormat, HeadOfALogLine) {
     std::wostringstream text;
     text << *block;
     EXPECT_EQ(text.str(), L"Init        20000");
+}
+
+} // namespace
+
+namespace {
+
+// Texts of the session's own fixed layouts, in the ANSI code page of the settings.
+class SessionTexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("LUMIVUE_ROOT");
+        m_oldRoot = root ? root : "";
+        ::setenv("LUMIVUE_ROOT", (m_dir / "root").c_str(), 1);
+    }
+    void TearDown() override { ::setenv("LUMIVUE_ROOT", m_oldRoot.c_str(), 1); }
+
+    static void SetCodePage(DWORD codePage) {
+        CGKey key;
+        ASSERT_TRUE(key.OpenVestral(L"Services", true));
+        ASSERT_TRUE(key.SetTagDWORD(L"AnsiCodePage", codePage));
+    }
+
+    NTest::CTempDir m_dir;
+    NTest::CLogCapture m_log{m_dir / "log.txt"};
+    std::string m_oldRoot;
+};
+
+TEST_F(SessionTexts, FieldsOfFixedWidth) {
+    char block[32] = {};
+    // 16 characters fill the field; the padding after it ends the text.
+    NSvcBridge::PutAnsiText(block, 16, L"VestralProtocolX");
+    EXPECT_EQ(std::string(block, 17), std::string("VestralProtocolX\0", 17));
+    EXPECT_EQ(NSvcBridge::GetAnsiText(block, 32), L"VestralProtocolX");
+    // A longer text is cut to the field.
+    char name[80] = {};
+    NSvcBridge::PutAnsiText(name, 64, CString(L'n', 70));
+    EXPECT_EQ(NSvcBridge::GetAnsiText(name, 64), CString(L'n', 64));
+    EXPECT_EQ(name[64], '\0');
+}
+
+TEST_F(SessionTexts, TheAnsiCodePageOfTheSettings) {
+    const struct {
+        DWORD codePage; // 0: not set
+        const wchar_t* text;
+        const char* bytes;
+    } cases[] = {
+        {0, L"M\u00fcller", "M\xfcller"},
+        {1250, L"Dvo\u0159\u00e1k", "Dvo\xf8\xe1k"},
+        {1251, L"\u041f\u0435\u0442\u0440", "\xcf\xe5\xf2\xf0"},
+        {99999, L"M\u00fcller", "M\xfcller"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        if (c.codePage) SetCodePage(c.codePage);
+        char field[16] = {};
+        NSvcBridge::PutAnsiText(field, 16, c.text);
+        EXPECT_EQ(std::string(field), c.bytes);
+        EXPECT_EQ(NSvcBridge::GetAnsiText(field, 16), c.text);
+    }
+    // A code page that the system cannot convert is reported and not used.
+    EXPECT_FALSE(m_log.Logged(10949).empty());
+    EXPECT_EQ(ToUID("1.2.3").ToString(), L"1.2.3");
+}
+
+TEST(CoreMessages, RecognisedByCodeAndVersion) {
+    const NTest::CTempDir dir;
+    const NTest::CLogCapture log(dir / "log.txt");
+    OSTREL_ID* raw = nullptr;
+    CDMOD_Init_01().Write(&raw);
+    const COstrelBlock block(raw);
+    block->SetVersion(0x20001);
+    CDMOD_Init_01 init;
+    unsigned long length = block->GetLength();
+    EXPECT_EQ(init.Read(block.get(), &length, nullptr), 0);
+    EXPECT_EQ(length, 0u);
+    ASSERT_EQ(log.Logged(10934).size(), 1u);
+    EXPECT_NE(log.Logged(10934)[0].find("Unknown version of module: Init        20001"), std::string::npos);
+
+    // The typed event reads a block with data as far as its id.
+    const COstrelBlock event = NSvcBridge::MakeEventBlock(0x10003, "hello", 5);
+    CDMOD_Event_01 typed;
+    length = 21;
+    ASSERT_EQ(typed.Read(event.get(), &length, nullptr), 1);
+    EXPECT_EQ(length, 21u);
+    EXPECT_EQ(typed.m_eventId.GetValue(), 0x10003u);
+    // Not as any other message.
+    CDMOD_Return_01 other;
+    length = 21;
+    EXPECT_EQ(other.Read(event.get(), &length, nullptr), 0);
 }
 
 } // namespace
