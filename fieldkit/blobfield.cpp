@@ -57,8 +57,10 @@ int CD_OSTREL_OX::Write(void* slot, char* variableBase, unsigned long* offset) c
         // Counted in the field's own unit, which is the one its reader takes.
         const bool bytes = m_kind == EKind::Generic ? m_buffer->IsBytes() : m_kind == EKind::Bytes;
         count = bytes ? m_buffer->GetLength() : m_buffer->GetLength() / 2;
-        std::memcpy(variableBase + *offset, m_buffer->GetData(), m_buffer->GetLength());
-        std::memset(variableBase + *offset + m_buffer->GetLength(), 0, GetBufferSize() - m_buffer->GetLength());
+        if (m_buffer->GetLength()) {
+            std::memcpy(variableBase + *offset, m_buffer->GetData(), m_buffer->GetLength());
+            std::memset(variableBase + *offset + m_buffer->GetLength(), 0, GetBufferSize() - m_buffer->GetLength());
+        }
     }
     PutU32(words + 4, count);
     *offset += GetBufferSize();

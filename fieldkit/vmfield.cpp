@@ -115,7 +115,7 @@ int CD_OSTREL_VM<T>::Write(void* slot, char* variableBase, unsigned long* offset
     const unsigned long slots = static_cast<unsigned long>(ElementSlots(count));
     const unsigned long padded = static_cast<unsigned long>(NFieldKit::Align8(slots));
     // The padding after the element slots is sent as zeros, never as what the buffer held.
-    std::memset(variableBase + first + slots, 0, padded - slots);
+    if (padded > slots) std::memset(variableBase + first + slots, 0, padded - slots);
     unsigned long data = first + padded;
     for (unsigned long i = 0; i < count; ++i)
         if (!this->GetAt(static_cast<int>(i))->Write(variableBase + first + ElementSlots(i), variableBase, &data))
