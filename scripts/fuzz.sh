@@ -2,10 +2,11 @@
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
-# peer sends an association) and finepack_expand_fuzz (the FinePack engines'
-# expansion). The corpus (default build-fuzz/corpus-<target>) stays out of
-# the repository; the reader's is seeded with pydicom's sample files, the
-# others start empty.
+# peer sends an association), finepack_expand_fuzz (the FinePack engines'
+# expansion), message_fuzz (what a service sends in a message block); the
+# README's Tests section lists every target. The corpus (default
+# build-fuzz/corpus-<target>) stays out of the repository; the reader's is
+# seeded with pydicom's sample files, the others start empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }
