@@ -191,7 +191,7 @@ private:
     bool WriteDirRecord(CStrm* strm) const;
 
     CString m_dirRoot;
-    CString m_fileSetId = L"Vaultine";
+    CString m_fileSetId = L"VAULTINE";
     PART10INFO m_part10Info;
     bool m_unknownRecords = false;
     std::unique_ptr<CNode> m_root;

@@ -77,7 +77,7 @@ CString FindInFolder(const CString& folder, const CString& name) {
     return CString::FromUtf8(FindEntry(OsPath(folder), name.ToUtf8()).string());
 }
 
-bool ResolveFileID(const CString& root, const CString& fileId, CString* path) {
+bool ResolveFileID(const CString& root, const CString& fileId, CString* path, CString* realPath) {
     path->Empty();
     if (!IsValidFileID(fileId)) {
         Log(NGEventLog::Warning, 10434,
@@ -105,6 +105,7 @@ bool ResolveFileID(const CString& root, const CString& fileId, CString* path) {
         return false;
     }
     *path = CString::FromUtf8(place.string());
+    if (realPath) *realPath = CString::FromUtf8(real.string());
     return true;
 }
 

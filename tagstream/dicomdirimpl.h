@@ -47,8 +47,9 @@ CString GetFileIDFolder(const CString& fileId);
 // The path below root that a File ID names: "\" becomes "/", and a
 // component missing under its exact name takes the name that matches it
 // without regard to case. False, logged, when the ID is not valid or the
-// path leads out of root through a symbolic link.
-bool ResolveFileID(const CString& root, const CString& fileId, CString* path);
+// path leads out of root through a symbolic link. realPath, when given,
+// receives the path with every link resolved: the one to open.
+bool ResolveFileID(const CString& root, const CString& fileId, CString* path, CString* realPath = nullptr);
 // The path of a file name in a folder, matched as a File ID component is.
 CString FindInFolder(const CString& folder, const CString& name);
 

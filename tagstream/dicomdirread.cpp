@@ -226,11 +226,13 @@ void CDicomDir::CompleteFromFile(CNode* node) const {
         level = NDcmValidator::levelSeries;
     else
         return;
-    CString path;
-    if (!NDicomDir::ResolveFileID(m_dirRoot, fileId, &path)) return;
+    CString path, realPath;
+    if (!NDicomDir::ResolveFileID(m_dirRoot, fileId, &path, &realPath)) return;
     CSet fileSet;
     PART10INFO info;
-    if (!ReadReferencedFile(path, true, &fileSet, &info)) return;
+    // The path checked, its links resolved, is the one opened; its last
+    // component may not have become a link since.
+    if (!ReadReferencedFile(realPath, true, &fileSet, &info)) return;
     RG<CTag> tags;
     NDcmValidator::GetCompositeTagList(&tags, level);
     node->m_set->InsertValues(fileSet, tags, &fileSet);

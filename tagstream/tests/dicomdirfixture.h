@@ -4,6 +4,7 @@
 // record with whatever links a test wants.
 #pragma once
 
+#include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
 #include "tagstream/dicomdir.h"
@@ -130,6 +131,9 @@ inline std::string LayOut(const std::vector<SRecord>& records, int first = 0) {
 // A file-set folder of the test's own, the log captured.
 class CDicomDirTest : public ::testing::Test {
 protected:
+    // Written files get a new media storage SOP instance UID.
+    static void SetUpTestSuite() { CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337"); }
+
     CString Root() const { return CString::FromUtf8(m_dir.Path()); }
     std::string Index() const { return m_dir / "DICOMDIR"; }
 
