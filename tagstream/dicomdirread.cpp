@@ -14,7 +14,9 @@
 #include "tagstream/tags.h"
 #include "tagstream/validator.h"
 
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 namespace NDcm {
 
@@ -42,7 +44,13 @@ bool TakeOffset(CSet* set, CTag tag, ULONGLONG* offset) {
 
 bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info) {
     auto file = std::make_shared<CFile>();
-    if (!file->Open(path, CFile::modeRead | CFile::shareDenyNone | (noFollow ? UINT(CFile::modeNoFollow) : 0u))) {
+    // A file that a record names is read only when it is a plain file: a
+    // pipe or a device on the medium could block the reader or never end.
+    std::error_code error;
+    const bool plain = !noFollow || std::filesystem::symlink_status(path.ToUtf8(), error).type() ==
+                                        std::filesystem::file_type::regular;
+    if (!plain ||
+        !file->Open(path, CFile::modeRead | CFile::shareDenyNone | (noFollow ? UINT(CFile::modeNoFollow) : 0u))) {
         Log(NGEventLog::Error, 10435,
             [&] { return NGEventLog::CMessage(L"%1: could not open file for reading") << path; });
         return false;
@@ -127,8 +135,9 @@ bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
         EVR vr = EVR_NONE;
         unsigned int length = 0;
         if (!strm->ReadElementHead(&tag, &vr, &length, header)) {
-            // Only the end of the data ends the records cleanly.
-            if (!tag.IsUndefined()) return false;
+            // Only the end of the data, or zeros padding it, ends the
+            // records cleanly.
+            if (!tag.IsUndefined() && tag != CTag(0u)) return false;
             break;
         }
         if (tag == tagDirectoryRecordSequence) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 
 using namespace NDcm;
 using NTest::kDicomDirSamples;
@@ -383,7 +384,7 @@ TEST_F(DicomDirQuery, RefusedIdentifiers) {
 // File IDs that are no File IDs or lead out of the file set: reading opens
 // nothing they name, and no path comes back for them. The same IDs inside
 // the file set, through a link that stays in it or in lower case on disk,
-// are followed.
+// are followed; what is no plain file there is not read.
 TEST_F(DicomDirQuery, FileIDsStayInsideTheFileSet) {
     NTest::CTempDir outside;
     // A Part 10 file whose study description tells where it was read.
@@ -406,18 +407,26 @@ TEST_F(DicomDirQuery, FileIDsStayInsideTheFileSet) {
     fs::create_directory_symlink(outside.Path(), m_dir / "LINK");
     fs::create_directory_symlink("INSIDE", m_dir / "ALIAS");
     fs::create_symlink(outside / "OUT", m_dir / "INSIDE/OUTLINK");
+    ASSERT_EQ(::mkfifo((m_dir / "INSIDE/PIPE").c_str(), 0600), 0);
 
     const struct {
         const char* fileId;
         const wchar_t* description; // what the study record gets; null: nothing
         int id; // the message of a refused ID
     } cases[] = {
-        {"INSIDE\\IN", L"INSIDE", 0},        {"ALIAS\\IN", L"INSIDE", 0},
-        {"LOWER\\IN", L"LOWER CASE", 0},     {"LINK\\OUT", nullptr, 10437},
-        {"INSIDE\\OUTLINK", nullptr, 10437}, {"..\\OUT", nullptr, 10434},
-        {"\\ETC\\PASSWD", nullptr, 10434},   {"INSIDE\\..\\..\\OUT", nullptr, 10434},
-        {"ABCDEFGHI\\IN", nullptr, 10434},   {"INSIDE/IN", nullptr, 10434},
+        {"INSIDE\\IN", L"INSIDE", 0},
+        {"ALIAS\\IN", L"INSIDE", 0},
+        {"LOWER\\IN", L"LOWER CASE", 0},
+        {"LINK\\OUT", nullptr, 10437},
+        {"INSIDE\\OUTLINK", nullptr, 10437},
+        {"..\\OUT", nullptr, 10434},
+        {"\\ETC\\PASSWD", nullptr, 10434},
+        {"INSIDE\\..\\..\\OUT", nullptr, 10434},
+        {"ABCDEFGHI\\IN", nullptr, 10434},
+        {"INSIDE/IN", nullptr, 10434},
         {"inside\\in", nullptr, 10434},
+        // A place in the file set, but no file to read.
+        {"INSIDE\\PIPE", nullptr, 0},
     };
     for (const auto& c : cases) {
         NTest::CTempDir logDir;

@@ -4,6 +4,7 @@
 // tree; records of unknown types stay as UNKNOWN; and the tree is searched
 // and changed through the model.
 #include "dicomdirfixture.h"
+#include "tagstream/sequence.h"
 
 #include <filesystem>
 
@@ -63,6 +64,31 @@ TEST_F(DicomDirRead, PydicomSamplesGivePydicomsTree) {
     EXPECT_EQ(patient->GetSet().FindValue(CTag(0x0004, 0x1400)), nullptr);
     EXPECT_EQ(patient->GetSet().FindValue(CTag(0x0004, 0x1420)), nullptr);
     EXPECT_EQ(patient->GetOffset(), 396u);
+}
+
+// The Part 10 reader takes an item that runs past the end of its sequence
+// and of the data for what the data holds, with a warning; an item cut
+// inside an element is still refused.
+TEST_F(DicomDirRead, ItemRunningPastTheEndOfTheData) {
+    const std::string whole = NTest::ReadFile(kDicomDirSamples + "DICOMDIR-nooffset");
+    for (std::size_t cut : {0, 10}) {
+        NTest::WriteFile(Index(), whole.substr(0, whole.size() - cut));
+        CStrm strm(CStrm::modeRead);
+        PART10INFO info;
+        CSet set;
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(Index())) && strm.ReadPart10Header(&info, nullptr));
+        EXPECT_EQ(strm.ReadSet(&set, 0xFFFFFFFF), cut == 0) << cut;
+        if (cut) continue;
+        const CSequence* records = set.GetSequence(CTag(0x0004, 0x1220));
+        ASSERT_NE(records, nullptr);
+        ASSERT_EQ(records->GetSize(), 52);
+        EXPECT_EQ(records->GetAt(51).GetSize(), 8);
+        EXPECT_EQ(m_log.Logged(13310).size(), 1u);
+    }
+    // Trailing zeros after the records end them as the end of the data does.
+    NTest::WriteFile(Index(), NTest::ReadFile(kDicomDirSamples + "DICOMDIR") + std::string(6, '\0'));
+    CDicomDir dir(Root());
+    EXPECT_TRUE(dir.Read());
 }
 
 // Records whose type is not known stay in the tree as UNKNOWN, with their
