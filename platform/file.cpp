@@ -24,6 +24,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
         if (!(openFlags & modeNoTruncate)) flags |= O_TRUNC;
     }
     if (openFlags & modeAppend) flags |= O_APPEND;
+    if (openFlags & modeNoFollow) flags |= O_NOFOLLOW;
+    if ((openFlags & modeCreate) && (openFlags & modeCreateNew)) flags |= O_EXCL;
     const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, 0666);
     if (fd < 0) {
         const int err = errno;

@@ -28,6 +28,10 @@ public:
         // Every write goes to the current end of the file, as for a file that
         // several processes append to.
         modeAppend = 0x10000,
+        // The last component of the name must not be a symbolic link.
+        modeNoFollow = 0x20000,
+        // With modeCreate: fails when the name exists (a link included).
+        modeCreateNew = 0x40000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 

@@ -2,11 +2,10 @@
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
-# peer sends an association), finepack_expand_fuzz (the FinePack engines'
-# expansion), message_fuzz (what a service sends in a message block); the
-# README's Tests section lists every target. The corpus (default
-# build-fuzz/corpus-<target>) stays out of the repository; the reader's is
-# seeded with pydicom's sample files, the others start empty.
+# peer sends an association); the README's Tests section lists every
+# target. The corpus (default build-fuzz/corpus-<target>) stays out of the
+# repository; the readers' are seeded with pydicom's sample files, the
+# others start empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }
@@ -19,6 +18,11 @@ mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
 if [ "$target" = part10_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
+fi
+if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
+    cp "$f" "$corpus/$(echo "$f" | tr / _)"
+  done
 fi
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
 "build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"

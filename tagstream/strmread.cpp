@@ -429,6 +429,17 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
                 [&] { return NGEventLog::CMessage(L"expected item element not found, tag found: %1") << tag; });
             return false;
         }
+        if (!undefined && itemLength != 0xFFFFFFFF && itemLength > end - GetPosition() &&
+            GetRemaining() == end - GetPosition()) {
+            // The sequence ends with the data and its last item claims more
+            // than both hold (an element taken out without mending the
+            // length): the item is what the data holds.
+            Log(NGEventLog::Warning, 13310, [&] {
+                return NGEventLog::CMessage(L"%1: item at offset %2 runs past the end of its sequence and of the data")
+                       << GetName() << itemStart;
+            });
+            itemLength = static_cast<unsigned int>(end - GetPosition());
+        }
         auto itemSet = std::make_unique<CSet>();
         itemSet->SetEncap(sequence);
         if (!sequence) {

@@ -24,7 +24,17 @@ from pydicom._dicom_dict import DicomDictionary, RepeatersDictionary
 # Private creators and their elements that the workstation uses by name:
 # (group, element, VR, creator, description). A creator line is the one
 # with element 00bb; its elements use the block bb.
-PRIVATE = []
+PRIVATE = [
+    # The workstation's own elements: the folders and file of an object in
+    # the results of a DICOMDIR query.
+    (0x3109, 0x0010, "LO", "LUMIVUE", "LUMIVUE"),
+    (0x3109, 0x1001, "LT", "LUMIVUE", "Study Folder"),
+    (0x3109, 0x1044, "LT", "LUMIVUE", "Series Folder"),
+    (0x3109, 0x1045, "LT", "LUMIVUE", "File Location"),
+    # The study store's elements in DICOMDIR records: the keys its objects lack.
+    (0x4103, 0x0010, "LO", "LUMIVUE STORE", "LUMIVUE STORE"),
+    (0x4103, 0x1001, "AT", "LUMIVUE STORE", "Absent Keys"),
+]
 
 
 def pick_vr(vr):

@@ -1,0 +1,270 @@
+// Reading a DICOMDIR: the records of the file by the offsets of their
+// items, linked into a tree by the offsets they hold, then completed from
+// the files that patient, study and series records refer to. Each link is
+// followed once and each record taken once, so that broken and circular
+// links end with a message instead of a loop.
+#include "tagstream/dicomdir.h"
+
+#include "basecraft/fileutils.h"
+#include "platform/file.h"
+#include "tagstream/dicomdirimpl.h"
+#include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/resourcenotfound.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "tagstream/validator.h"
+
+#include <filesystem>
+#include <ostream>
+#include <system_error>
+
+namespace NDcm {
+
+using namespace NDicomDir;
+
+namespace {
+
+// Real file sets nest patient, study, series and object records; a file
+// that nests its records deeper is not followed further, so that no walk
+// of the tree recurses without end.
+constexpr int kMaxRecordDepth = 32;
+
+// An offset element of a record, taken out of its set; false when absent.
+bool TakeOffset(CSet* set, CTag tag, ULONGLONG* offset) {
+    unsigned int value = 0;
+    const CValue* found = set->FindValue(tag);
+    if (!found) return false;
+    found->Get(&value);
+    set->RemoveValue(tag);
+    *offset = value;
+    return true;
+}
+
+} // namespace
+
+bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info) {
+    auto file = std::make_shared<CFile>();
+    // A file that a record names is read only when it is a plain file: a
+    // pipe or a device on the medium could block the reader or never end.
+    std::error_code error;
+    const bool plain = !noFollow || std::filesystem::symlink_status(path.ToUtf8(), error).type() ==
+                                        std::filesystem::file_type::regular;
+    if (!plain ||
+        !file->Open(path, CFile::modeRead | CFile::shareDenyNone | (noFollow ? UINT(CFile::modeNoFollow) : 0u))) {
+        Log(NGEventLog::Error, 10435,
+            [&] { return NGEventLog::CMessage(L"%1: could not open file for reading") << path; });
+        return false;
+    }
+    CStrm strm(CStrm::modeRead, file);
+    strm.SetAllowFileRefs(false);
+    if (!strm.ReadPart10Header(info, nullptr)) {
+        Log(NGEventLog::Error, 10436, [&] { return NGEventLog::CMessage(L"%1: no part 10 header") << path; });
+        return false;
+    }
+    // A record takes no value from the pixel data or what follows it.
+    if (!strm.ReadSet(set, 0xFFFFFFFF, tagPixelData)) {
+        Log(NGEventLog::Error, 10438, [&] { return NGEventLog::CMessage(L"%1: unable to understand") << path; });
+        return false;
+    }
+    return true;
+}
+
+bool CDicomDir::Check() const {
+    if (NGFileUtils::IsDirectory(m_dirRoot)) return true;
+    Log(NGEventLog::Error, 10417, [&] { return NGEventLog::CMessage(L"%1: not a directory") << m_dirRoot; });
+    return false;
+}
+
+bool CDicomDir::Open() {
+    if (!Check()) return false;
+    const CString path = FindPathName();
+    CStrm strm(CStrm::modeRead);
+    if (!strm.Open(path)) {
+        Log(NGEventLog::Error, 10418, [&] { return NGEventLog::CMessage(L"DicomDir could not open %1") << path; });
+        return false;
+    }
+    if (!strm.ReadPart10Header(&m_part10Info, &m_implementationUid)) {
+        Log(NGEventLog::Error, 10419,
+            [&] { return NGEventLog::CMessage(L"DicomDir could not read part10 header of %1") << path; });
+        return false;
+    }
+    return true;
+}
+
+bool CDicomDir::Read(bool allowFileRefs) {
+    if (!Check()) return false;
+    Clear();
+    const CString path = FindPathName();
+    CStrm strm(CStrm::modeRead);
+    strm.SetAllowFileRefs(allowFileRefs);
+    if (!strm.Open(path)) {
+        Log(NGEventLog::Error, 10428,
+            [&] { return NGEventLog::CMessage(L"%1: failed to open file for input") << path; });
+        return false;
+    }
+    if (!strm.ReadPart10Header(&m_part10Info, &m_implementationUid)) {
+        Log(NGEventLog::Error, 10429,
+            [&] { return NGEventLog::CMessage(L"%1: failed to read part 10 header") << path; });
+        return false;
+    }
+    CNodeMap nodes;
+    try {
+        if (!ReadNodeMap(&nodes, &strm)) {
+            Log(NGEventLog::Error, 10424,
+                [&] { return NGEventLog::CMessage(L"%1: failed to read the directory records") << path; });
+            return false;
+        }
+    } catch (const CGResourceNotFoundException& e) {
+        Log(NGEventLog::Error, 12884,
+            [&] { return NGEventLog::CMessage(L"%1: resource not found: %2") << path << e.ToString(); });
+        return false;
+    }
+    m_root = std::move(nodes.at(0));
+    nodes.erase(0);
+    AddChildren(m_root.get(), &nodes, 0);
+    // Records that no link reached go with the map.
+    return CompleteChildren(m_root.get());
+}
+
+bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
+    CSet header;
+    unsigned int firstOffset = 0;
+    std::map<ULONGLONG, std::unique_ptr<CSet>> items;
+    for (;;) {
+        CTag tag;
+        EVR vr = EVR_NONE;
+        unsigned int length = 0;
+        if (!strm->ReadElementHead(&tag, &vr, &length, header)) {
+            // Only the end of the data, or zeros padding it, ends the
+            // records cleanly.
+            if (!tag.IsUndefined() && tag != CTag(0u)) return false;
+            break;
+        }
+        if (tag == tagDirectoryRecordSequence) {
+            if (!strm->ReadSequence(nullptr, length, &items)) return false;
+            continue;
+        }
+        CValue value;
+        if (!strm->ReadValue(&value, tag, vr, length, header)) return false;
+        if (tag == tagFileSetID)
+            m_fileSetId = value.GetUnformattedString();
+        else if (tag == tagFirstRecordOffset)
+            value.Get(&firstOffset);
+        else if (tag.IsPrivateCreator())
+            header.InsertValueImpl(tag, &value, &header);
+    }
+    const CDicomDirRecordType& unknown = CDicomDirRecordType::GetInstanceUnknown();
+    for (auto& [offset, set] : items) {
+        const CString typeText = set->GetString(tagDirectoryRecordType);
+        const CDicomDirRecordType* type =
+            typeText.IsEmpty() ? nullptr : CDicomDirRecordType::FindInstanceFromType(typeText);
+        // ROOT and UNKNOWN are no types a record of a file can have.
+        if (!type || type->IsRoot()) {
+            const ULONGLONG at = offset;
+            Log(NGEventLog::Warning, 10430, [&] {
+                return NGEventLog::CMessage(L"offset %1: missing or unknown record type: %2") << at << typeText;
+            });
+            m_unknownRecords = true;
+            type = &unknown;
+        }
+        auto node = std::make_unique<CNode>(*type, std::move(set), offset);
+        node->UpdateInstanceUID();
+        (*nodes)[offset] = std::move(node);
+    }
+    // The root links like any record, to the first record of the root directory.
+    auto rootSet = std::make_unique<CSet>();
+    rootSet->InsertValue(tagRecordInUseFlag, 0xFFFFu);
+    rootSet->InsertValue(tagLowerLevelOffset, firstOffset);
+    (*nodes)[0] = std::make_unique<CNode>(CDicomDirRecordType::GetInstanceRoot(), std::move(rootSet));
+    return true;
+}
+
+void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
+    unsigned int inUse = 0;
+    if (!node->m_set->GetValue(tagRecordInUseFlag, &inUse) || inUse == 0) return;
+    ULONGLONG offset = 0;
+    if (!TakeOffset(node->m_set.get(), tagLowerLevelOffset, &offset)) {
+        Log(NGEventLog::Error, 12886, [&] {
+            return NGEventLog::CMessage(L"Error while reading dicomdir (First Child) at %1, circular reference?")
+                   << node->m_offset;
+        });
+        offset = 0;
+    }
+    if (offset != 0 && depth >= kMaxRecordDepth) {
+        Log(NGEventLog::Error, 12885, [&] {
+            return NGEventLog::CMessage(L"offset %1: records nested deeper than %2 levels are not linked")
+                   << node->m_offset << kMaxRecordDepth;
+        });
+        return;
+    }
+    ULONGLONG previous = 0;
+    while (offset != 0) {
+        const auto found = nodes->find(offset);
+        if (found == nodes->end() || !found->second) {
+            const bool taken = found != nodes->end();
+            Log(NGEventLog::Error, taken ? 10433 : 10432, [&] {
+                return NGEventLog::CMessage(taken ? L"offset %1: multi-referenced node with offset %2 not supported"
+                                                  : L"offset %1: lower level/next entry with offset %2 not found")
+                       << previous << offset;
+            });
+            return;
+        }
+        CNode* child = found->second.get();
+        node->AddChild(std::move(found->second));
+        AddChildren(child, nodes, depth + 1);
+        previous = offset;
+        if (!TakeOffset(child->m_set.get(), tagNextRecordOffset, &offset)) {
+            Log(NGEventLog::Error, 12887, [&] {
+                return NGEventLog::CMessage(L"Error while reading dicomdir (Next Sibling) at %1, circular reference?")
+                       << child->m_offset;
+            });
+            return;
+        }
+    }
+}
+
+void CDicomDir::CompleteFromFile(CNode* node) const {
+    const CString fileId = node->m_set->GetString(tagReferencedFileID);
+    if (fileId.IsEmpty()) return;
+    CBitMaskT<NDcmValidator::ELevel> level;
+    if (node->m_type == &CDicomDirRecordType::GetInstancePatient())
+        level = NDcmValidator::levelPatient;
+    else if (node->m_type == &CDicomDirRecordType::GetInstanceStudy())
+        level = NDcmValidator::levelStudy;
+    else if (node->m_type == &CDicomDirRecordType::GetInstanceSeries())
+        level = NDcmValidator::levelSeries;
+    else
+        return;
+    CString path, realPath;
+    if (!NDicomDir::ResolveFileID(m_dirRoot, fileId, &path, &realPath)) return;
+    CSet fileSet;
+    PART10INFO info;
+    // The path checked, its links resolved, is the one opened; its last
+    // component may not have become a link since.
+    if (!ReadReferencedFile(realPath, true, &fileSet, &info)) return;
+    RG<CTag> tags;
+    NDcmValidator::GetCompositeTagList(&tags, level);
+    node->m_set->InsertValues(fileSet, tags, &fileSet);
+}
+
+bool CDicomDir::CompleteChildren(CNode* node) {
+    CompleteFromFile(node);
+    for (auto& child : node->m_children) {
+        if (!child->m_children.empty()) {
+            if (!CompleteChildren(child.get())) return false;
+        } else {
+            CSet& set = *child->m_set;
+            const CGUID sopClass = set.GetUID(tagSOPClassUID);
+            const CGUID sopInstance = set.GetUID(tagSOPInstanceUID);
+            if (!set.FindValue(tagReferencedSOPClassUIDInFile) && sopClass.IsValid())
+                set.InsertValue(tagReferencedSOPClassUIDInFile, sopClass);
+            if (!set.FindValue(tagReferencedSOPInstanceUIDInFile) && sopInstance.IsValid())
+                set.InsertValue(tagReferencedSOPInstanceUIDInFile, sopInstance);
+        }
+        child->UpdateInstanceUID();
+        if (!child->Check()) return false;
+    }
+    return true;
+}
+
+} // namespace NDcm
