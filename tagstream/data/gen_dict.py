@@ -23,8 +23,23 @@ from pydicom._dicom_dict import DicomDictionary, RepeatersDictionary
 
 # Private creators and their elements that the workstation uses by name:
 # (group, element, VR, creator, description). A creator line is the one
-# with element 00bb; its elements use the block bb.
-PRIVATE = []
+# with element 00bb; its description is the creator's text, and the
+# elements (gggg,bbxx) after it belong to its block. The workstation's
+# creators are named "LUMIVUE_gggg_bb" after their group and block.
+PRIVATE = [
+    (0x3109, 0x0010, "LO", "LUMIVUE_3109_10", "LUMIVUE_3109_10"),
+    (0x3109, 0x1001, "LT", "LUMIVUE_3109_10", "Study Folder"),
+    (0x3109, 0x1002, "SH", "LUMIVUE_3109_10", "Study Summary Status"),
+    (0x3109, 0x1008, "LO", "LUMIVUE_3109_10", "Study Origin Name"),
+    (0x3109, 0x100A, "DA", "LUMIVUE_3109_10", "Study Receive Date"),
+    (0x3109, 0x100B, "TM", "LUMIVUE_3109_10", "Study Receive Time"),
+    (0x3109, 0x1044, "LT", "LUMIVUE_3109_10", "Series Folder"),
+    (0x3109, 0x1046, "IS", "LUMIVUE_3109_10", "Highest Series Number in Study"),
+    (0x3109, 0x0012, "LO", "LUMIVUE_3109_12", "LUMIVUE_3109_12"),
+    (0x3109, 0x1212, "LO", "LUMIVUE_3109_12", "Study Origin Site"),
+    (0x4113, 0x0010, "LO", "LUMIVUE_4113_10", "LUMIVUE_4113_10"),
+    (0x4113, 0x1010, "IS", "LUMIVUE_4113_10", "Number of Study Related Images"),
+]
 
 
 def pick_vr(vr):
