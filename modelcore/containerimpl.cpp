@@ -75,8 +75,8 @@ bool CDContainerImpl::GetValue(NDcm::CTag dateTag, NDcm::CTag timeTag, COleDateT
     // A part that cannot be read counts as the zero of the date scale.
     COleDateTime date;
     COleDateTime time;
-    if (!dateValue->Get(&date)) date = COleDateTime();
-    if (!timeValue->Get(&time)) time = COleDateTime();
+    if (!dateValue->Get(&date) || date.GetStatus() != COleDateTime::valid) date = COleDateTime();
+    if (!timeValue->Get(&time) || time.GetStatus() != COleDateTime::valid) time = COleDateTime();
     out->SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
                      time.GetSecond());
     return true;

@@ -38,6 +38,7 @@ inline constexpr CTag tagReferencedSOPInstanceUID{0x0008, 0x1155};
 inline constexpr CTag tagSourceImageSequence{0x0008, 0x2112};
 inline constexpr CTag tagPatientName{0x0010, 0x0010};
 inline constexpr CTag tagPatientID{0x0010, 0x0020};
+inline constexpr CTag tagPatientWeight{0x0010, 0x1030};
 inline constexpr CTag tagBodyPartExamined{0x0018, 0x0015};
 inline constexpr CTag tagProtocolName{0x0018, 0x1030};
 inline constexpr CTag tagStudyInstanceUID{0x0020, 0x000D};
