@@ -2,6 +2,7 @@
 // and small trees of patient, study, series and objects.
 #pragma once
 
+#include "basecraft/guidts.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/otheriod.h"
@@ -11,6 +12,7 @@
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
 #include "tagstream/set.h"
+#include "tagstream/strm.h"
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
 
@@ -67,5 +69,26 @@ std::string ChildUIDs(const Container& container) {
 }
 
 inline std::string Join(const RG<CGUID>& uids) { return CGUID::Join(uids, L" ").ToUtf8(); }
+
+// Writes the set as a Part 10 file in Explicit VR Little Endian, by our writer.
+inline bool WritePart10(const NDcm::CSet& set, const std::string& path) {
+    NDcm::PART10INFO info;
+    info.m_sopClassUID = set.GetUID(NDcm::tagSOPClassUID);
+    info.m_sopInstanceUID = set.GetUID(NDcm::tagSOPInstanceUID);
+    info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
+    NDcm::CStrm strm(NDcm::CStrm::modeWrite);
+    return strm.Open(CString::FromUtf8(path)) && strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
+}
+
+// Reads a Part 10 file whole, by our reader.
+inline std::unique_ptr<NDcm::CSet> ReadPart10(const std::string& path) {
+    auto set = std::make_unique<NDcm::CSet>();
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    if (!strm.Open(CString::FromUtf8(path)) || !strm.ReadPart10Header(&info, nullptr) ||
+        !strm.ReadSet(set.get(), 0xFFFFFFFF))
+        return nullptr;
+    return set;
+}
 
 } // namespace NTest
