@@ -70,6 +70,8 @@ void CDSeries::AddImage(std::unique_ptr<CDImage> image, const CGUID& before) {
     SortImages();
 }
 
+std::unique_ptr<CDImage> CDSeries::RemoveImage(const CGUID& uid) { return RemoveChild(uid); }
+
 void CDSeries::RemoveImages(const RG<CGUID>& uids) {
     for (int i = 0; i < GetChildCount();) {
         if (std::find(uids.begin(), uids.end(), GetChild(i)->GetInstanceUID()) != uids.end())

@@ -40,7 +40,7 @@ public:
     void AddImageAtEnd(std::unique_ptr<CDImage> image, const CGUID& before);
     // AddImageAtEnd, then SortImages.
     void AddImage(std::unique_ptr<CDImage> image, const CGUID& before = CGUID());
-    std::unique_ptr<CDImage> RemoveImage(const CGUID& uid) { return RemoveChild(uid); }
+    std::unique_ptr<CDImage> RemoveImage(const CGUID& uid);
     // Removes and destroys every image whose instance UID is listed.
     void RemoveImages(const RG<CGUID>& uids);
     // By instance number, ascending; equal numbers keep their order.
