@@ -82,35 +82,18 @@ bool CDContainerImpl::GetValue(NDcm::CTag dateTag, NDcm::CTag timeTag, COleDateT
     return true;
 }
 
-bool CDContainerImpl::InsertValue(NDcm::CTag tag, const CGUID& value) {
-    if (!m_overrides->InsertValue(tag, value)) return false;
+template <class T>
+bool CDContainerImpl::InsertOverride(NDcm::CTag tag, T&& value) {
+    if (!m_overrides->InsertValue(tag, std::forward<T>(value))) return false;
     OnDcmSetChanged(tag);
     return true;
 }
 
-bool CDContainerImpl::InsertValue(NDcm::CTag tag, const CString& value) {
-    if (!m_overrides->InsertValue(tag, value)) return false;
-    OnDcmSetChanged(tag);
-    return true;
-}
-
-bool CDContainerImpl::InsertValue(NDcm::CTag tag, int value) {
-    if (!m_overrides->InsertValue(tag, value)) return false;
-    OnDcmSetChanged(tag);
-    return true;
-}
-
-bool CDContainerImpl::InsertValue(NDcm::CTag tag, double value) {
-    if (!m_overrides->InsertValue(tag, value)) return false;
-    OnDcmSetChanged(tag);
-    return true;
-}
-
-bool CDContainerImpl::InsertValue(NDcm::CTag tag, const COleDateTime& value) {
-    if (!m_overrides->InsertValue(tag, value)) return false;
-    OnDcmSetChanged(tag);
-    return true;
-}
+bool CDContainerImpl::InsertValue(NDcm::CTag tag, const CGUID& value) { return InsertOverride(tag, value); }
+bool CDContainerImpl::InsertValue(NDcm::CTag tag, const CString& value) { return InsertOverride(tag, value); }
+bool CDContainerImpl::InsertValue(NDcm::CTag tag, int value) { return InsertOverride(tag, value); }
+bool CDContainerImpl::InsertValue(NDcm::CTag tag, double value) { return InsertOverride(tag, value); }
+bool CDContainerImpl::InsertValue(NDcm::CTag tag, const COleDateTime& value) { return InsertOverride(tag, value); }
 
 bool CDContainerImpl::InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value) {
     const bool date = InsertValue(dateTag, value);
@@ -119,9 +102,7 @@ bool CDContainerImpl::InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const 
 }
 
 bool CDContainerImpl::InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value) {
-    if (!m_overrides->InsertValue(tag, std::move(value))) return false;
-    OnDcmSetChanged(tag);
-    return true;
+    return InsertOverride(tag, std::move(value));
 }
 
 void CDContainerImpl::InsertValueFromSet(NDcm::CTag tag, const NDcm::CValue& value, const NDcm::CSet* creators) {

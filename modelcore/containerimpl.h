@@ -99,6 +99,10 @@ protected:
     void MergeImpl(const CDContainerImpl& other);
 
 private:
+    // Into the override set, then the change step; false when the set refuses it.
+    template <class T>
+    bool InsertOverride(NDcm::CTag tag, T&& value);
+
     bool m_update = false;
     CDContainerImpl* m_parent = nullptr;
     NDcm::EDataStatus m_status = NDcm::dataCreated;

@@ -130,35 +130,18 @@ void CDDicomIOD::Changed(NDcm::CTag tag) {
     OnDcmSetChanged(tag);
 }
 
-bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CString& value) {
-    if (!m_set->InsertValue(tag, value)) return false;
+template <class T>
+bool CDDicomIOD::InsertOwn(NDcm::CTag tag, T&& value) {
+    if (!m_set->InsertValue(tag, std::forward<T>(value))) return false;
     Changed(tag);
     return true;
 }
 
-bool CDDicomIOD::InsertValue(NDcm::CTag tag, int value) {
-    if (!m_set->InsertValue(tag, value)) return false;
-    Changed(tag);
-    return true;
-}
-
-bool CDDicomIOD::InsertValue(NDcm::CTag tag, unsigned int value) {
-    if (!m_set->InsertValue(tag, value)) return false;
-    Changed(tag);
-    return true;
-}
-
-bool CDDicomIOD::InsertValue(NDcm::CTag tag, double value) {
-    if (!m_set->InsertValue(tag, value)) return false;
-    Changed(tag);
-    return true;
-}
-
-bool CDDicomIOD::InsertValue(NDcm::CTag tag, const COleDateTime& value) {
-    if (!m_set->InsertValue(tag, value)) return false;
-    Changed(tag);
-    return true;
-}
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CString& value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, int value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, unsigned int value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, double value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const COleDateTime& value) { return InsertOwn(tag, value); }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
     if (tag == NDcm::tagSOPInstanceUID) {
@@ -172,15 +155,11 @@ bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
         return stored;
     }
     if (tag == NDcm::tagSOPClassUID) m_classUID = value;
-    if (!m_set->InsertValue(tag, value)) return false;
-    Changed(tag);
-    return true;
+    return InsertOwn(tag, value);
 }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value) {
-    if (!m_set->InsertValue(tag, std::move(value))) return false;
-    Changed(tag);
-    return true;
+    return InsertOwn(tag, std::move(value));
 }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value) {

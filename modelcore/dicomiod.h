@@ -127,6 +127,9 @@ protected:
 private:
     // Records the tag as changed in memory and tells the object.
     void Changed(NDcm::CTag tag);
+    // Into the own data set, then Changed; false when the set refuses it.
+    template <class T>
+    bool InsertOwn(NDcm::CTag tag, T&& value);
 
     NDDicomIOD::EType m_type;
     mutable CGUID m_classUID;

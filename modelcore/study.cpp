@@ -50,17 +50,9 @@ void CDStudy::RemoveSeries(const RG<CGUID>& uids) {
         else
             ++i;
     }
-    // The objects that belonged to those series go too, and the store must
-    // learn that they went.
-    const auto inSeries = [&uids](const CDNonImageIOD& object) {
-        return Listed(uids, object.GetUID(NDcm::tagSeriesInstanceUID));
-    };
-    RG<CGUID> removed;
-    m_states.RemoveIf(inSeries, &removed);
-    m_reports.RemoveIf(inSeries, &removed);
-    m_notes.RemoveIf(inSeries, &removed);
-    m_others.RemoveIf(inSeries, &removed);
-    AddRemovedItems(removed);
+    // The objects that belonged to those series go too.
+    RemoveNonImages(
+        [&uids](const CDNonImageIOD& object) { return Listed(uids, object.GetUID(NDcm::tagSeriesInstanceUID)); });
 }
 
 void CDStudy::RemoveInstances(const RG<CGUID>& uids) {
@@ -73,17 +65,17 @@ void CDStudy::RemoveInstances(const RG<CGUID>& uids) {
         else
             ++i;
     }
-    const auto listed = [&uids](const CDNonImageIOD& object) { return Listed(uids, object.GetInstanceUID()); };
-    RG<CGUID> removed;
-    m_states.RemoveIf(listed, &removed);
-    m_reports.RemoveIf(listed, &removed);
-    m_notes.RemoveIf(listed, &removed);
-    m_others.RemoveIf(listed, &removed);
-    AddRemovedItems(removed);
+    RemoveNonImages([&uids](const CDNonImageIOD& object) { return Listed(uids, object.GetInstanceUID()); });
 }
 
-void CDStudy::AddRemovedItems(const RG<CGUID>& uids) {
-    for (const CGUID& uid : uids)
+void CDStudy::RemoveNonImages(const std::function<bool(const CDNonImageIOD&)>& drop) {
+    RG<CGUID> removed;
+    m_states.RemoveIf(drop, &removed);
+    m_reports.RemoveIf(drop, &removed);
+    m_notes.RemoveIf(drop, &removed);
+    m_others.RemoveIf(drop, &removed);
+    // The store must learn that they went, as of every other removal.
+    for (const CGUID& uid : removed)
         if (uid.IsValid()) AddRemovedItem(uid);
 }
 

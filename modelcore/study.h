@@ -9,6 +9,8 @@
 #include "modelcore/containert.h"
 #include "modelcore/nonimagelist.h"
 
+#include <functional>
+
 class CDDicomIOD;
 class CDKeyNote;
 class CDNonImageIOD;
@@ -164,8 +166,8 @@ public:
 private:
     // Logs the failed removal of the object at index (12869).
     void LogRemoveFailure(int index) const;
-    // Records the instance UIDs, those that are valid, as removed.
-    void AddRemovedItems(const RG<CGUID>& uids);
+    // Destroys the non-image objects that drop names, recording their UIDs as removed.
+    void RemoveNonImages(const std::function<bool(const CDNonImageIOD&)>& drop);
     template <class T>
     std::unique_ptr<T> RemoveNonImage(CDNonImageList<T>* list, const CGUID& uid);
 
