@@ -4,7 +4,8 @@
 
 CDComputedSlots::CDComputedSlots(std::initializer_list<NDcm::CTag> tags) {
     m_slots.reserve(tags.size());
-    for (NDcm::CTag tag : tags) m_slots.push_back(SSlot{tag, NDcm::CValue(NDcm::GetVR(tag, true, nullptr)), false});
+    // The dictionary is asked when a value is first computed, not when a container is made.
+    for (NDcm::CTag tag : tags) m_slots.push_back(SSlot{tag, NDcm::CValue(), false});
 }
 
 bool CDComputedSlots::Holds(NDcm::CTag tag) const {
