@@ -6,6 +6,7 @@
 #include "platform/cstring.h"
 #include "tagstream/strmimpl.h"
 #include "tagstream/tag.h"
+#include "tagstream/tags.h"
 
 namespace NDcm {
 
@@ -30,12 +31,6 @@ inline constexpr CTag tagReferencedSOPClassUIDInFile{0x0004, 0x1510};
 inline constexpr CTag tagReferencedSOPInstanceUIDInFile{0x0004, 0x1511};
 inline constexpr CTag tagReferencedTransferSyntaxUIDInFile{0x0004, 0x1512};
 inline constexpr CTag tagQueryRetrieveLevel{0x0008, 0x0052};
-inline constexpr CTag tagNumberOfSeriesRelatedInstances{0x0020, 0x1209};
-// Private elements of this system, in dictionary form.
-inline constexpr CTag tagStudyFolder{0x3109, 0x1001};
-inline constexpr CTag tagSeriesFolder{0x3109, 0x1044};
-inline constexpr CTag tagFileLocation{0x3109, 0x1045};
-inline constexpr CTag tagAbsentKeys{0x4103, 0x1001};
 
 inline constexpr const wchar_t* kMediaStorageDirectoryStorage = L"1.2.840.10008.1.3.10";
 

@@ -23,17 +23,26 @@ from pydicom._dicom_dict import DicomDictionary, RepeatersDictionary
 
 # Private creators and their elements that the workstation uses by name:
 # (group, element, VR, creator, description). A creator line is the one
-# with element 00bb; its elements use the block bb.
+# with element 00bb; its description is the creator's text, and the
+# elements (gggg,bbxx) after it belong to its block. The workstation's
+# creators are named "LUMIVUE_gggg_bb" after their group and block.
 PRIVATE = [
-    # The workstation's own elements: the folders and file of an object in
-    # the results of a DICOMDIR query.
-    (0x3109, 0x0010, "LO", "LUMIVUE", "LUMIVUE"),
-    (0x3109, 0x1001, "LT", "LUMIVUE", "Study Folder"),
-    (0x3109, 0x1044, "LT", "LUMIVUE", "Series Folder"),
-    (0x3109, 0x1045, "LT", "LUMIVUE", "File Location"),
-    # The study store's elements in DICOMDIR records: the keys its objects lack.
-    (0x4103, 0x0010, "LO", "LUMIVUE STORE", "LUMIVUE STORE"),
-    (0x4103, 0x1001, "AT", "LUMIVUE STORE", "Absent Keys"),
+    (0x3109, 0x0010, "LO", "LUMIVUE_3109_10", "LUMIVUE_3109_10"),
+    (0x3109, 0x1001, "LT", "LUMIVUE_3109_10", "Study Folder"),
+    (0x3109, 0x1002, "SH", "LUMIVUE_3109_10", "Study Summary Status"),
+    (0x3109, 0x1008, "LO", "LUMIVUE_3109_10", "Study Origin Name"),
+    (0x3109, 0x100A, "DA", "LUMIVUE_3109_10", "Study Receive Date"),
+    (0x3109, 0x100B, "TM", "LUMIVUE_3109_10", "Study Receive Time"),
+    (0x3109, 0x1044, "LT", "LUMIVUE_3109_10", "Series Folder"),
+    (0x3109, 0x1045, "LT", "LUMIVUE_3109_10", "File Location"),
+    (0x3109, 0x1046, "IS", "LUMIVUE_3109_10", "Highest Series Number in Study"),
+    (0x3109, 0x0012, "LO", "LUMIVUE_3109_12", "LUMIVUE_3109_12"),
+    (0x3109, 0x1212, "LO", "LUMIVUE_3109_12", "Study Origin Site"),
+    # The study store's record of the keys an object lacks, in DICOMDIR records.
+    (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),
+    (0x4103, 0x1001, "AT", "LUMIVUE_4103_10", "Absent Keys"),
+    (0x4113, 0x0010, "LO", "LUMIVUE_4113_10", "LUMIVUE_4113_10"),
+    (0x4113, 0x1010, "IS", "LUMIVUE_4113_10", "Number of Study Related Images"),
 ]
 
 

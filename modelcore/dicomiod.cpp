@@ -1,0 +1,207 @@
+#include "modelcore/dicomiod.h"
+
+#include "platform/oledatetime.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
+#include "tagstream/value.h"
+
+CDDicomIOD::CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
+    : m_type(type), m_set(set ? std::move(set) : std::make_unique<NDcm::CSet>()) {
+    m_classUID = m_set->GetUID(NDcm::tagSOPClassUID);
+    m_instanceUID = m_set->GetUID(NDcm::tagSOPInstanceUID);
+}
+
+CDDicomIOD::~CDDicomIOD() = default;
+
+bool CDDicomIOD::Load() { return true; }
+
+void CDDicomIOD::MarkChanged(bool changed) {
+    if (m_status != NDcm::dataCreated || !changed) m_status = changed ? NDcm::dataChanged : NDcm::dataUnchanged;
+}
+
+const NDcm::CValue* CDDicomIOD::FindValue(NDcm::CTag tag) const {
+    bool found = false;
+    if (const NDcm::CValue* imposed = FindParentOverride(tag, &found)) return imposed;
+    if (found) return nullptr;
+    return FindValueDown(tag);
+}
+
+const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const { return m_set->FindValue(tag); }
+
+CString CDDicomIOD::GetString(NDcm::CTag tag) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value ? value->GetUnformattedString() : CString();
+}
+
+CGUID CDDicomIOD::GetUID(NDcm::CTag tag) const {
+    if (tag == NDcm::tagSOPClassUID) return GetClassUID();
+    if (tag == NDcm::tagSOPInstanceUID) return GetInstanceUID();
+    const NDcm::CValue* value = FindValue(tag);
+    return value ? value->GetUID() : CGUID();
+}
+
+CGUID CDDicomIOD::GetClassUID() const {
+    if (!m_classUID.IsValid()) {
+        const NDcm::CValue* value = FindValue(NDcm::tagSOPClassUID);
+        if (value && value->GetUID().IsValid()) m_classUID = value->GetUID();
+    }
+    return m_classUID;
+}
+
+CGUID CDDicomIOD::GetInstanceUID() const {
+    if (!m_instanceUID.IsValid()) {
+        const NDcm::CValue* value = FindValue(NDcm::tagSOPInstanceUID);
+        if (value && value->GetUID().IsValid()) m_instanceUID = value->GetUID();
+    }
+    return m_instanceUID;
+}
+
+CString CDDicomIOD::GetModality() const { return GetString(NDcm::tagModality); }
+
+const NDcm::CSequence* CDDicomIOD::GetSequence(NDcm::CTag tag) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value ? value->GetSequence() : nullptr;
+}
+
+NDcm::CSequence* CDDicomIOD::GetWritableSequence(NDcm::CTag tag) {
+    const NDcm::CValue* value = FindValueDown(tag);
+    const NDcm::CSequence* own = value ? value->GetSequence() : nullptr;
+    if (!own) return nullptr;
+    auto copy = std::make_unique<NDcm::CSequence>();
+    copy->Copy(*own);
+    NDcm::CSequence* writable = copy.get();
+    if (!InsertValue(tag, std::move(copy))) return nullptr;
+    return writable;
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, int* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, unsigned int* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, double* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, RG<CString>* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, RG<int>* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, RG<unsigned int>* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag dateTag, NDcm::CTag timeTag, COleDateTime* out) const {
+    const NDcm::CValue* dateValue = FindValue(dateTag);
+    COleDateTime date;
+    if (!dateValue || !dateValue->Get(&date) || date.GetStatus() != COleDateTime::valid) return false;
+    const NDcm::CValue* timeValue = FindValue(timeTag);
+    COleDateTime time;
+    if (!timeValue || !timeValue->Get(&time) || time.GetStatus() != COleDateTime::valid) time = COleDateTime();
+    out->SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
+                     time.GetSecond());
+    return true;
+}
+
+bool CDDicomIOD::GetDateTime(COleDateTime* out) const {
+    return GetValue(NDcm::tagContentDate, NDcm::tagContentTime, out) ||
+           GetValue(NDcm::tagInstanceCreationDate, NDcm::tagInstanceCreationTime, out);
+}
+
+void CDDicomIOD::GetOverrideTags(RG<NDcm::CTag>* tags) const {
+    for (unsigned int tag : m_overrideTags) tags->Add(NDcm::CTag(tag));
+}
+
+void CDDicomIOD::Changed(NDcm::CTag tag) {
+    m_overrideTags.insert(tag.GetValue());
+    OnDcmSetChanged(tag);
+}
+
+template <class T>
+bool CDDicomIOD::InsertOwn(NDcm::CTag tag, T&& value) {
+    if (!m_set->InsertValue(tag, std::forward<T>(value))) return false;
+    Changed(tag);
+    return true;
+}
+
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CString& value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, int value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, unsigned int value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, double value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const COleDateTime& value) { return InsertOwn(tag, value); }
+
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
+    if (tag == NDcm::tagSOPInstanceUID) {
+        const CGUID old = GetInstanceUID();
+        if (!(old == value)) AddRemovedItemToParent(old);
+        m_instanceUID = value;
+        const bool stored = m_set->InsertValue(tag, value);
+        if (stored) Changed(tag);
+        // Whatever it was, an object under a new or repeated identity is a new object.
+        m_status = NDcm::dataCreated;
+        return stored;
+    }
+    if (tag == NDcm::tagSOPClassUID) m_classUID = value;
+    return InsertOwn(tag, value);
+}
+
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value) {
+    return InsertOwn(tag, std::move(value));
+}
+
+bool CDDicomIOD::InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value) {
+    const bool date = InsertValue(dateTag, value);
+    const bool time = InsertValue(timeTag, value);
+    return date && time;
+}
+
+void CDDicomIOD::SetDateTime(const COleDateTime& value) {
+    InsertValue(NDcm::tagContentDate, NDcm::tagContentTime, value);
+}
+
+void CDDicomIOD::InsertEmptyValue(NDcm::CTag tag) {
+    m_set->InsertEmptyValue(tag);
+    Changed(tag);
+}
+
+void CDDicomIOD::RemoveValue(NDcm::CTag tag) {
+    m_set->RemoveValue(tag);
+    Changed(tag);
+}
+
+void CDDicomIOD::InsertValueFromSet(NDcm::CTag tag, const NDcm::CValue& value, const NDcm::CSet* creators) {
+    if (tag == NDcm::tagSOPClassUID || tag == NDcm::tagSOPInstanceUID) {
+        InsertValue(tag, value.GetUID());
+        return;
+    }
+    m_set->InsertValueFromSet(tag, value, creators);
+    Changed(tag);
+}
+
+void CDDicomIOD::InsertSet(const NDcm::CSet& set) {
+    for (auto it = set.begin(); it != set.end(); ++it) {
+        if (it->GetTag().IsPrivateCreator()) continue;
+        InsertValueFromSet(it->GetTag(), it->GetValue(), &set);
+    }
+}
+
+void CDDicomIOD::CopyValuesTo(NDcm::CSet* target) const {
+    const_cast<CDDicomIOD*>(this)->Load();
+    target->InsertSet(*m_set);
+    ApplyParentOverrides(target);
+}
+
+void CDDicomIOD::Merge(const CDDicomIOD* other) { other->CopyValuesTo(m_set.get()); }

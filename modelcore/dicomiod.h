@@ -1,0 +1,140 @@
+// CDDicomIOD: one composite DICOM object of the object tree (an image, a
+// presentation state, a report, a key-object note or any other object) over
+// its data set. A lookup answers first with what the patient, study or
+// series above it imposes, then with the object's own data; every change
+// made through it marks the tag as changed in memory.
+#pragma once
+
+#include "basecraft/guid.h"
+#include "basecraft/rg.h"
+#include "modelcore/iodtype.h"
+#include "platform/cstring.h"
+#include "tagstream/datastatus.h"
+#include "tagstream/tag.h"
+#include "tagstream/tags.h"
+
+#include <memory>
+#include <set>
+
+class CDStudy;
+class COleDateTime;
+
+namespace NDcm {
+class CSequence;
+class CSet;
+class CValue;
+} // namespace NDcm
+
+class CDDicomIOD {
+public:
+    CDDicomIOD(const CDDicomIOD&) = delete;
+    CDDicomIOD& operator=(const CDDicomIOD&) = delete;
+    virtual ~CDDicomIOD();
+
+    virtual CDStudy* GetStudy() const = 0;
+    // Hands this object, made with new, to the study, which places it where
+    // its kind belongs; the object owns itself from the call on, and one
+    // that the study does not take is destroyed. Whether the study took it.
+    virtual bool AddToStudy(CDStudy* study) = 0;
+    virtual bool HasChanged() const = 0;
+    // Reads whatever of the object is not in memory yet.
+    virtual bool Load();
+    // Runs after every change of the object's data.
+    virtual void OnDcmSetChanged(NDcm::CTag tag) = 0;
+    // The value that the containers above impose; found tells a tag
+    // imposed as absent (null value) from one that nobody imposes.
+    virtual const NDcm::CValue* FindParentOverride(NDcm::CTag tag, bool* found) const = 0;
+    // Writes what the containers above impose into the set.
+    virtual void ApplyParentOverrides(NDcm::CSet* set) const = 0;
+    // Tells the container above that an instance UID left it.
+    virtual void AddRemovedItemToParent(const CGUID& uid) const = 0;
+
+    NDDicomIOD::EType GetType() const { return m_type; }
+    NDcm::CSet* GetSet() const { return m_set.get(); }
+    NDcm::EDataStatus GetDataStatus() const { return m_status; }
+    void MarkCreated() { m_status = NDcm::dataCreated; }
+    // true: a stored object becomes changed, a new one stays new; false:
+    // the object becomes unchanged.
+    void MarkChanged(bool changed);
+    bool IsLoaded() const { return true; }
+    // Where the object's data lies; empty for an object that lives in memory only.
+    CString GetURL() const { return CString(); }
+
+    // What the containers above impose, else the object's own value; null
+    // when the tag is absent or imposed as absent.
+    const NDcm::CValue* FindValue(NDcm::CTag tag) const;
+    // The object's own value, the containers above not asked.
+    const NDcm::CValue* FindValueDown(NDcm::CTag tag) const;
+    CString GetString(NDcm::CTag tag) const;
+    // SOP Class and Instance UID come from the object's cache.
+    CGUID GetUID(NDcm::CTag tag) const;
+    CGUID GetClassUID() const;
+    CGUID GetInstanceUID() const;
+    CString GetModality() const;
+    const NDcm::CSequence* GetSequence(NDcm::CTag tag) const;
+    // The object's own sequence, copied into its data for change; null when
+    // the object has no sequence under the tag.
+    NDcm::CSequence* GetWritableSequence(NDcm::CTag tag);
+    bool GetValue(NDcm::CTag tag, int* value) const;
+    bool GetValue(NDcm::CTag tag, unsigned int* value) const;
+    bool GetValue(NDcm::CTag tag, double* value) const;
+    bool GetValue(NDcm::CTag tag, RG<CString>* values) const;
+    bool GetValue(NDcm::CTag tag, RG<int>* values) const;
+    bool GetValue(NDcm::CTag tag, RG<unsigned int>* values) const;
+    // The date of one tag with the time of the other (midnight without a
+    // time); false without a readable date.
+    bool GetValue(NDcm::CTag dateTag, NDcm::CTag timeTag, COleDateTime* value) const;
+    // Content Date and Time, else Instance Creation Date and Time.
+    bool GetDateTime(COleDateTime* value) const;
+
+    // Tags changed, set or removed in memory, ascending.
+    bool IsValueOverridden(NDcm::CTag tag) const { return m_overrideTags.count(tag.GetValue()) != 0; }
+    void GetOverrideTags(RG<NDcm::CTag>* tags) const;
+
+    // Each change goes into the object's data and runs OnDcmSetChanged.
+    // False when the value does not suit the tag's VR (nothing changes).
+    bool InsertValue(NDcm::CTag tag, const CString& value);
+    bool InsertValue(NDcm::CTag tag, const wchar_t* value) { return InsertValue(tag, CString(value)); }
+    bool InsertValue(NDcm::CTag tag, int value);
+    bool InsertValue(NDcm::CTag tag, unsigned int value);
+    bool InsertValue(NDcm::CTag tag, double value);
+    bool InsertValue(NDcm::CTag tag, const COleDateTime& value);
+    // A new SOP Instance UID reports the old one to the container above
+    // and makes the object new; a SOP Class UID is cached.
+    bool InsertValue(NDcm::CTag tag, const CGUID& value);
+    bool InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value);
+    bool InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value);
+    void SetDateTime(const COleDateTime& value);
+    void SetInstanceUID(const CGUID& uid) { InsertValue(NDcm::tagSOPInstanceUID, uid); }
+    void InsertEmptyValue(NDcm::CTag tag);
+    void RemoveValue(NDcm::CTag tag);
+    // A copy of a value of another set, whose creators resolve a private tag.
+    void InsertValueFromSet(NDcm::CTag tag, const NDcm::CValue& value, const NDcm::CSet* creators);
+    void InsertSet(const NDcm::CSet& set);
+
+    // The whole object into the target, then what the containers above impose.
+    void CopyValuesTo(NDcm::CSet* target) const;
+    // The other object's values, with what its containers impose, into this
+    // object's data; nothing is marked changed.
+    void Merge(const CDDicomIOD* other);
+
+protected:
+    // Takes the set over (an empty set when none is given): a new object.
+    CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set);
+    // Gives the data set up, for views over a set that someone else owns.
+    NDcm::CSet* ReleaseSet() { return m_set.release(); }
+
+private:
+    // Records the tag as changed in memory and tells the object.
+    void Changed(NDcm::CTag tag);
+    // Into the own data set, then Changed; false when the set refuses it.
+    template <class T>
+    bool InsertOwn(NDcm::CTag tag, T&& value);
+
+    NDDicomIOD::EType m_type;
+    mutable CGUID m_classUID;
+    mutable CGUID m_instanceUID;
+    std::unique_ptr<NDcm::CSet> m_set;
+    std::set<unsigned int> m_overrideTags;
+    NDcm::EDataStatus m_status = NDcm::dataCreated;
+};

@@ -1,0 +1,41 @@
+#include "modelcore/nonimageiod.h"
+
+#include "basecraft/eventlog.h"
+#include "modelcore/study.h"
+#include "tagstream/set.h"
+
+CDNonImageIOD::CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
+    : CDDicomIOD(type, std::move(set)) {}
+
+CDNonImageIOD::~CDNonImageIOD() = default;
+
+bool CDNonImageIOD::HasChanged() const {
+    return GetDataStatus() == NDcm::dataChanged || (m_study && m_study->HaveOverridesChanged());
+}
+
+void CDNonImageIOD::OnDcmSetChanged(NDcm::CTag) {
+    if (GetDataStatus() != NDcm::dataCreated) MarkChanged(true);
+}
+
+const NDcm::CValue* CDNonImageIOD::FindParentOverride(NDcm::CTag tag, bool* found) const {
+    if (m_study) return m_study->FindOverrideValue(tag, found);
+    if (found) *found = false;
+    return nullptr;
+}
+
+void CDNonImageIOD::ApplyParentOverrides(NDcm::CSet* set) const {
+    if (m_study) m_study->ApplyOverrides(set);
+}
+
+void CDNonImageIOD::AddRemovedItemToParent(const CGUID& uid) const {
+    if (uid.IsValid() && m_study) m_study->AddRemovedItem(uid);
+}
+
+CGUID CDNonImageIOD::CreateInstanceUIDOfKind(const wchar_t* kind, int messageId, const wchar_t* message) {
+    const CGUID uid = CGUID::GenerateUID(kind);
+    if (uid.IsValid())
+        SetInstanceUID(uid);
+    else if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, messageId, NGEventLog::CMessage(message));
+    return uid;
+}

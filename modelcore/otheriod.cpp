@@ -1,0 +1,13 @@
+#include "modelcore/otheriod.h"
+
+#include "basecraft/guidgen.h"
+#include "modelcore/study.h"
+#include "tagstream/set.h"
+
+CDOtherIOD::CDOtherIOD(std::unique_ptr<NDcm::CSet> set) : CDNonImageIOD(NDDicomIOD::typeOther, std::move(set)) {}
+
+bool CDOtherIOD::AddToStudy(CDStudy* study) { return study->AddOtherIOD(std::unique_ptr<CDOtherIOD>(this)); }
+
+CGUID CDOtherIOD::CreateInstanceUID() {
+    return CreateInstanceUIDOfKind(OSTREL_UID_DATA_GENERIC, 10166, L"failed to create SOP instance UID");
+}
