@@ -22,14 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const CTag tagQueryLevel(0x0008, 0x0052);
-const CTag tagStudyDescription(0x0008, 0x1030);
 const CTag tagProcedureCodeSequence(0x0008, 0x1032);
 const CTag tagCodeValue(0x0008, 0x0100);
 const CTag tagBirthDate(0x0010, 0x0030);
 const CTag tagSeriesCount(0x0020, 0x1209);
-const CTag tagStudyFolder(0x3109, 0x1001);
-const CTag tagSeriesFolder(0x3109, 0x1044);
-const CTag tagFileLocation(0x3109, 0x1045);
 const CTag tagInstanceInFile(0x0004, 0x1511);
 
 using Results = std::vector<std::unique_ptr<CSet>>;
