@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 
 namespace NImagingJpeg::LV_IJG_NAMESPACE {
@@ -19,6 +20,8 @@ constexpr int kMaxScans = 1000;
 // Rows handed to the library per call.
 constexpr JDIMENSION kRows = 16;
 constexpr unsigned kMaxSample = 4095;
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "16-bit output samples are written as the host's words");
 
 struct SError {
     jpeg_error_mgr pub;
@@ -142,8 +145,11 @@ void RunDecode(SDecoder& d, const SDecodeJob& job) {
     const std::size_t samples = static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.components);
     const std::size_t rowBytes = samples * (job.wide ? 2 : 1);
     JSAMPROW rows[kRows];
-    // Bytes without a clip table go straight into the output rows.
-    const bool direct = sizeof(JSAMPLE) == 1 && !job.wide && !job.clip;
+    // Samples of the output's width (bytes, or 12-bit values in 16-bit
+    // words, which on this little-endian machine are the output's words)
+    // go straight into the output rows when no clip table applies.
+    const bool direct = sizeof(JSAMPLE) == (job.wide ? 2 : 1) && !job.clip &&
+                        reinterpret_cast<std::uintptr_t>(job.out) % alignof(JSAMPLE) == 0;
     JSAMPARRAY buffer = direct ? rows
                                : (*d.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
