@@ -11,8 +11,8 @@ const CCodecInfo g_jpeg12(L"JPEG12", L"1.2", false, NDcm::uidTSJPEG12BitDefault,
                           false);
 const CCodecInfo g_ostrel8(L"JPEG8 Ostrel", L"1.2", false, NDcm::uidTSOstrelJpeg8, CCodecInfo::CAPABILITY_STANDARD,
                            false);
-const CCodecInfo g_ostrel12(L"JPEG12 Ostrel", L"1.2", false, NDcm::uidTSOstrelJpeg12,
-                            CCodecInfo::CAPABILITY_STANDARD, false);
+const CCodecInfo g_ostrel12(L"JPEG12 Ostrel", L"1.2", false, NDcm::uidTSOstrelJpeg12, CCodecInfo::CAPABILITY_STANDARD,
+                            false);
 
 } // namespace
 

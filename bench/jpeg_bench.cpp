@@ -55,7 +55,8 @@ void DecodeOurs(benchmark::State& state, const CGUID& syntax, const std::string&
         benchmark::DoNotOptimize(plain.GetData());
     }
     const double pixels = double(meta.m_size.cx) * meta.m_size.cy;
-    state.counters["Mpix/s"] = benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(pixels * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
 void BM_Grey8_Ours(benchmark::State& state) {
@@ -91,14 +92,15 @@ void BM_Ext12_Dcmtk(benchmark::State& state) {
     for (auto _ : state) {
         DJDecompressIJG12Bit decoder(params, OFFalse);
         decoder.init();
-        if (decoder.decode(reinterpret_cast<Uint8*>(jpeg.data()), static_cast<Uint32>(jpeg.size()), out.data(),
-                           static_cast<Uint32>(out.size()), OFFalse)
+        if (decoder
+                .decode(reinterpret_cast<Uint8*>(jpeg.data()), static_cast<Uint32>(jpeg.size()), out.data(),
+                        static_cast<Uint32>(out.size()), OFFalse)
                 .bad())
             state.SkipWithError("DCMTK could not decode the frame");
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["Mpix/s"] = benchmark::Counter(256.0 * 1024 * double(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["Mpix/s"] =
+        benchmark::Counter(256.0 * 1024 * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Ext12_Dcmtk)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

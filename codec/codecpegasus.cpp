@@ -140,9 +140,9 @@ void CCodecPegasus::CallPegasusX(CFileStore* output, const CFileStore& input, co
         if (result == RES_PUT_NEED_SPACE)
             throw CCodecException(codec, L"Compression: Compress failed, output too large");
         if (NGEventLog::IsBeingLogged(NGEventLog::Information))
-            NGEventLog::Log(
-                NGEventLog::Information, 13510,
-                NGEventLog::CMessage(L"Compression: output exceeds uncompressed size (verify compression parameters)."));
+            NGEventLog::Log(NGEventLog::Information, 13510,
+                            NGEventLog::CMessage(
+                                L"Compression: output exceeds uncompressed size (verify compression parameters)."));
     }
     if (result == RES_ERR) {
         CString text;

@@ -80,8 +80,8 @@ void CCodecPegasus::SetJpeg2000LossyCompression(double ratio, const CCodecMetaDa
     // A ratio that is not positive asks for no compression.
     const double target = ratio > 0 ? std::floor(static_cast<double>(meta.GetByteSize()) / ratio + 0.5)
                                     : static_cast<double>(meta.GetByteSize());
-    m_block.j2k.targetSize = static_cast<DWORD>(
-        std::clamp(target, 0.0, static_cast<double>(std::numeric_limits<DWORD>::max())));
+    m_block.j2k.targetSize =
+        static_cast<DWORD>(std::clamp(target, 0.0, static_cast<double>(std::numeric_limits<DWORD>::max())));
     m_block.j2k.mode = 1;
     m_block.j2k.lossy = 2;
 }
@@ -183,9 +183,8 @@ bool CCodecPegasus::CanEncode(const CCodecInfo& info, const CCodecMetaData& meta
             return Refuse(11643, L"%1: encoding: (RGB) planar configuration must be per pixel (is per plane)", info);
         return true;
     }
-    return Refuse(11644,
-                  L"%1: encoding: photometric interpretation must be MONOCHROME1, MONOCHROME2 or RGB (is %2)", info,
-                  PhotoInterpToString(meta.m_ePhotoInterp));
+    return Refuse(11644, L"%1: encoding: photometric interpretation must be MONOCHROME1, MONOCHROME2 or RGB (is %2)",
+                  info, PhotoInterpToString(meta.m_ePhotoInterp));
 }
 
 bool CCodecPegasus::CanEncodeRGBBitConfiguration(const CCodecInfo& info, const CCodecMetaData& meta) {

@@ -175,7 +175,8 @@ std::map<int, std::vector<int>> QuantisationTables(const std::string& jpeg) {
     std::size_t pos = 2;
     while (pos + 4 <= jpeg.size() && static_cast<unsigned char>(jpeg[pos]) == 0xFF) {
         const unsigned char marker = static_cast<unsigned char>(jpeg[pos + 1]);
-        const std::size_t length = static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]);
+        const std::size_t length =
+            static_cast<unsigned char>(jpeg[pos + 2]) << 8 | static_cast<unsigned char>(jpeg[pos + 3]);
         if (marker == 0xDA) break;
         if (marker == 0xDB) {
             for (std::size_t p = pos + 4; p < pos + 2 + length;) {
@@ -213,9 +214,10 @@ TEST(JfifPeer, QuantisationTablesAreThoseOfCjpegAtTheSameQuality) {
         for (int quality : {50, 75, 100}) {
             SCOPED_TRACE(std::string(image.source) + " at " + std::to_string(quality));
             const std::string cjpeg = dir / "cjpeg.jpg";
-            ASSERT_EQ(NTest::Run("cjpeg -quality " + std::to_string(quality) + " -outfile '" + cjpeg + "' '" + pnm + "'"),
-                      0);
-            const CFileStore ours = codec->EncodeX(Store(plain), meta, CPixelPadding(), CString::FromUtf8(std::to_string(quality)));
+            ASSERT_EQ(
+                NTest::Run("cjpeg -quality " + std::to_string(quality) + " -outfile '" + cjpeg + "' '" + pnm + "'"), 0);
+            const CFileStore ours =
+                codec->EncodeX(Store(plain), meta, CPixelPadding(), CString::FromUtf8(std::to_string(quality)));
             const auto expected = QuantisationTables(NTest::ReadFile(cjpeg));
             EXPECT_EQ(expected.size(), static_cast<std::size_t>(image.spp == 1 ? 1 : 2));
             EXPECT_EQ(QuantisationTables(Bytes(ours)), expected);

@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
     meta.m_nHighBit = 7;
     meta.m_nSamplesPerPixel = 1;
     meta.m_size = CSize(64, 64);
-    for (const CGUID& syntax : {NDcm::uidTSJPEG8BitDefault, NDcm::uidTSJPEG12BitDefault, NDcm::uidTSOstrelJpeg8,
-                                NDcm::uidTSOstrelJpeg12}) {
+    for (const CGUID& syntax :
+         {NDcm::uidTSJPEG8BitDefault, NDcm::uidTSJPEG12BitDefault, NDcm::uidTSOstrelJpeg8, NDcm::uidTSOstrelJpeg12}) {
         const std::unique_ptr<CCodec> codec = CCodec::CreateInstance(syntax);
         const CFileStore encoded = CFileStore::CreateMemory(64);
         const std::string decoded = Outcome([&] {

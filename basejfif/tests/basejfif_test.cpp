@@ -262,7 +262,9 @@ TEST(BaseJfif, PrivateSixteenBitDataIsMovedIntoTwelveBits) {
         const CFileStore encoded = codec->EncodeX(Store(plain), meta, CPixelPadding(), L"100");
         EXPECT_EQ(Header(encoded), (std::vector<unsigned>{0, c.shift, c.offset, 0}));
         std::vector<std::string> thrown;
-        if (c.shift) thrown.push_back("JPEG12 Ostrel v1.2 (lossy): compression throwing away " + std::to_string(c.shift) + " bits");
+        if (c.shift)
+            thrown.push_back("JPEG12 Ostrel v1.2 (lossy): compression throwing away " + std::to_string(c.shift) +
+                             " bits");
         EXPECT_EQ(log.Logged(13297), thrown);
         CFileStore decoded;
         codec->DecodeX(&decoded, encoded, meta, nullptr);
@@ -279,9 +281,9 @@ TEST(BaseJfif, PrivatePaddingBecomesTheValueBelowTheSmallest) {
     NTest::CLogCapture log(dir / "log");
     const CFileStore encoded = codec->EncodeX(Store(Words(values)), meta, CPixelPadding{true, 0}, L"100");
     EXPECT_EQ(Header(encoded), (std::vector<unsigned>{0, 0, 999, 0}));
-    EXPECT_EQ(log.Logged(13296),
-              std::vector<std::string>{"JPEG12 Ostrel v1.2 (lossy): padding values (0) replaced by minimum - 1 (999) to "
-                                       "achieve better compression"});
+    EXPECT_EQ(log.Logged(13296), std::vector<std::string>{
+                                     "JPEG12 Ostrel v1.2 (lossy): padding values (0) replaced by minimum - 1 (999) to "
+                                     "achieve better compression"});
     CFileStore decoded;
     codec->DecodeX(&decoded, encoded, meta, nullptr);
     const std::string bytes = Bytes(decoded);
@@ -307,7 +309,8 @@ TEST(BaseJfif, PrivateSignedDataIsCodedUnsignedAndTurnedBack) {
     codec8->DecodeX(&decoded8, encoded8, meta8, nullptr);
     int worst = 0;
     for (std::size_t i = 0; i < plain8.size(); ++i)
-        worst = std::max(worst, std::abs(int(static_cast<signed char>(Bytes(decoded8)[i])) - int(static_cast<signed char>(plain8[i]))));
+        worst = std::max(worst, std::abs(int(static_cast<signed char>(Bytes(decoded8)[i])) -
+                                         int(static_cast<signed char>(plain8[i]))));
     EXPECT_LE(worst, 2);
 
     // Signed 16-bit, 12 stored: -1000 to 1000.

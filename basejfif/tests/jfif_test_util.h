@@ -18,9 +18,7 @@ inline CCodecMetaData Grey(int allocated, int stored, int width, int height, boo
     return meta;
 }
 
-inline CCodecMetaData Rgb(int width, int height) {
-    return NCodecTest::Describe(PI_RGB, 3, 8, 8, 7, width, height);
-}
+inline CCodecMetaData Rgb(int width, int height) { return NCodecTest::Describe(PI_RGB, 3, 8, 8, 7, width, height); }
 
 // Samples of 8 bits, or 16-bit little-endian words; -1 when the lengths differ.
 inline int MaxDifference(const std::string& a, const std::string& b, int bitsAllocated) {

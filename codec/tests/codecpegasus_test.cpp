@@ -21,7 +21,8 @@ using NCodecTest::Store;
 std::string Gradient(int width, int height) {
     std::string pixels(static_cast<std::size_t>(width * height), '\0');
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) pixels[static_cast<std::size_t>(y * width + x)] = static_cast<char>((x + y) & 0xFF);
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<std::size_t>(y * width + x)] = static_cast<char>((x + y) & 0xFF);
     return pixels;
 }
 
@@ -250,7 +251,8 @@ TEST(CodecPegasus, EncodabilityRefusesWithOneLineEach) {
         {Describe(PI_MONOCHROME2, 1, 16, 12, 15, 64, 64), 13509, "Probe: encoding: cannot compress, low bit is not 0"},
         {Describe(PI_MONOCHROME2, 1, 16, 12, 11, 64, 64), 0, ""},
         {Describe(PI_MONOCHROME1, 1, 16, 16, 15, 64, 64), 0, ""},
-        {Describe(PI_MONOCHROME2, 1, 8, 1, 0, 64, 64), 11639, "Probe: encoding: (monochrome) bits stored must be 2-16 (is 1)"},
+        {Describe(PI_MONOCHROME2, 1, 8, 1, 0, 64, 64), 11639,
+         "Probe: encoding: (monochrome) bits stored must be 2-16 (is 1)"},
         {Describe(PI_RGB, 3, 8, 8, 7, 64, 64), 0, ""},
         {perPlane, 11643, "Probe: encoding: (RGB) planar configuration must be per pixel (is per plane)"},
         {Describe(PI_RGB, 3, 16, 16, 15, 64, 64), 11640, "Probe: encoding: (RGB) bits allocated must be 8 (is 16)"},

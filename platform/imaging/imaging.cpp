@@ -109,7 +109,8 @@ long Expand(PIC_PARM_TAG* p) {
     const bool described = p->head.biWidth != 0;
     const long height = p->head.biHeight < 0 ? -long(p->head.biHeight) : long(p->head.biHeight);
     if (frame.width == 0 || frame.height == 0 || frame.components != job.components ||
-        (frame.precision == 12 && !job.wide) || (described && (frame.width != p->head.biWidth || frame.height != height)))
+        (frame.precision == 12 && !job.wide) ||
+        (described && (frame.width != p->head.biWidth || frame.height != height)))
         return Refuse(p, ERR_HEADER_MISMATCH);
     job.width = frame.width;
     job.height = frame.height;

@@ -8,6 +8,7 @@
 namespace NImagingJpeg::NIjg12 {
 extern "C" {
 #include <gdcm-3.0/gdcmjpeg/12/jpeglib.h>
+// jerror.h holds the message codes.
 #include <gdcm-3.0/gdcmjpeg/12/jerror.h>
 }
 } // namespace NImagingJpeg::NIjg12

@@ -150,13 +150,14 @@ void RunDecode(SDecoder& d, const SDecodeJob& job) {
     // go straight into the output rows when no clip table applies.
     const bool direct = sizeof(JSAMPLE) == (job.wide ? 2 : 1) && !job.clip &&
                         reinterpret_cast<std::uintptr_t>(job.out) % alignof(JSAMPLE) == 0;
-    JSAMPARRAY buffer = direct ? rows
-                               : (*d.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
+    JSAMPARRAY buffer =
+        direct ? rows : (*d.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
     while (d.cinfo.output_scanline < d.cinfo.output_height) {
         const JDIMENSION first = d.cinfo.output_scanline;
         const JDIMENSION want = std::min(kRows, d.cinfo.output_height - first);
         if (direct)
-            for (JDIMENSION i = 0; i < want; ++i) rows[i] = reinterpret_cast<JSAMPROW>(job.out + (first + i) * rowBytes);
+            for (JDIMENSION i = 0; i < want; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>(job.out + (first + i) * rowBytes);
         const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, buffer, want);
         if (got == 0) Fail(common, NImaging::ERR_TRUNCATED);
         if (!direct)
@@ -195,8 +196,8 @@ void RunEncode(SEncoder& e, const SEncodeJob& job, std::size_t* written) {
     const std::size_t rowBytes = samples * (job.wide ? 2 : 1);
     JSAMPROW rows[kRows];
     const bool direct = sizeof(JSAMPLE) == 1 && !job.wide;
-    JSAMPARRAY buffer = direct ? rows
-                               : (*e.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
+    JSAMPARRAY buffer =
+        direct ? rows : (*e.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
     while (e.cinfo.next_scanline < e.cinfo.image_height) {
         const JDIMENSION first = e.cinfo.next_scanline;
         const JDIMENSION want = std::min(kRows, e.cinfo.image_height - first);
