@@ -95,7 +95,7 @@ CSize CBaseJfif::QueryImageSize(const CFileStore& encoded) const {
     CCodecPegasus pic(OP_JPEG_EXPAND, 0, 0);
     const BITMAPINFOHEADER head = pic.QueryHeaderX(QUERY_SIZE, encoded, this);
     if (head.biCompression != BI_JPEG_CODE) {
-        std::wcout << L"Pegasus Query returned invalid image type" << std::endl;
+        std::cout << "Pegasus Query returned invalid image type" << std::endl;
         return CSize(0, 0);
     }
     return CSize(head.biWidth, head.biHeight < 0 ? -head.biHeight : head.biHeight);
