@@ -4,8 +4,8 @@
 # Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
 # peer sends an association); the README's Tests section lists every
 # target. The corpus (default build-fuzz/corpus-<target>) stays out of the
-# repository; the readers' are seeded with pydicom's sample files, the
-# others start empty.
+# repository; the readers' are seeded with pydicom's sample files, the JPEG
+# decoders' with the JPEG frames of pydicom's files, the others start empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }
@@ -23,6 +23,26 @@ if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds"
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
     cp "$f" "$corpus/$(echo "$f" | tr / _)"
   done
+fi
+if [ "$target" = jpeg_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  # Each seed: the kind of data (0 grey 8-bit, 1 YBR_FULL_422, 4 grey 12-bit), width and height, the frame.
+  /usr/bin/python3 - "$seeds/test_files" "$corpus" <<'PY'
+import glob, os, struct, sys
+import pydicom
+from pydicom.encaps import generate_pixel_data_frame
+kinds = {"1.2.840.10008.1.2.4.50": {1: 0, 3: 1}, "1.2.840.10008.1.2.4.51": {1: 4}}
+for path in glob.glob(os.path.join(sys.argv[1], "*.dcm")):
+    try:
+        ds = pydicom.dcmread(path)
+        kind = kinds[ds.file_meta.TransferSyntaxUID][ds.SamplesPerPixel]
+        frame = next(generate_pixel_data_frame(ds.PixelData, int(ds.get("NumberOfFrames", 1) or 1)))
+    except Exception:
+        continue
+    if ds.Columns > 1024 or ds.Rows > 1024:
+        continue
+    with open(os.path.join(sys.argv[2], os.path.basename(path) + ".seed"), "wb") as f:
+        f.write(struct.pack(">BHH", kind, ds.Columns - 1, ds.Rows - 1) + frame)
+PY
 fi
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
 "build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"

@@ -210,10 +210,11 @@ TEST(Codec, IdentityCodecsShareTheBytes) {
 }
 
 TEST_F(CodecLog, ASyntaxWithoutCodecFailsClearly) {
-    const CGUID jpeg = NDcm::uidTSJPEG8BitDefault;
+    // JPEG 2000: no codec module serves it.
+    const CGUID jpeg = NDcm::uidTSJPEG2000;
     const std::unique_ptr<CCodec> codec = CCodec::CreateInstanceX(jpeg);
     EXPECT_EQ(m_log.Logged(13522),
-              std::vector<std::string>{"1.2.840.10008.1.2.4.50: codec for transfer syntax not found"});
+              std::vector<std::string>{"1.2.840.10008.1.2.4.91: codec for transfer syntax not found"});
     ASSERT_NE(dynamic_cast<CCodecNil*>(codec.get()), nullptr);
     EXPECT_EQ(U(codec->GetInfo().ToString()), "invalid codec v0.0 (lossy)");
     EXPECT_FALSE(codec->GetTransferSyntax().IsValid());
@@ -224,7 +225,7 @@ TEST_F(CodecLog, ASyntaxWithoutCodecFailsClearly) {
 
     // Neither decoding nor encoding yields bytes that nobody coded.
     const std::string refusal = "class CCodecException: invalid codec v0.0 (lossy): no codec for transfer syntax "
-                                "1.2.840.10008.1.2.4.50";
+                                "1.2.840.10008.1.2.4.91";
     CFileStore plain = Store("keep");
     try {
         codec->Clone()->DecodeX(&plain, Store("abcd"), Mono8(4), nullptr);
