@@ -152,7 +152,7 @@ bool CGMsgBase::Post(CWinThread* thread) {
     } else {
         posted = PostToChannel(this, nullptr);
         if (!posted) {
-            CWinThread* app = AfxGetApp();
+            CWinThread* app = NPlat::GetAppThread();
             posted = app && NPlat::PostThreadMessage(app->m_nThreadID, WM_USER, wParam, 0);
         }
     }
@@ -163,7 +163,7 @@ bool CGMsgBase::Post(CWinThread* thread) {
 namespace NMessageImpl {
 
 void KickIdle() {
-    if (CWinThread* app = AfxGetApp()) NPlat::PostThreadMessage(app->m_nThreadID, WM_KICKIDLE, 0, 0);
+    if (CWinThread* app = NPlat::GetAppThread()) NPlat::PostThreadMessage(app->m_nThreadID, WM_KICKIDLE, 0, 0);
 }
 
 void InitMsg() {

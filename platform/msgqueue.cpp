@@ -35,14 +35,24 @@ CMessageQueue::~CMessageQueue() {
 }
 
 bool CMessageQueue::Post(const MSG& msg) {
-    std::lock_guard lock(m_lock);
-    if (m_closed) {
-        SetLastError(EPIPE);
-        return false;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed) {
+            SetLastError(EPIPE);
+            return false;
+        }
+        m_messages.push_back(msg);
+        SetEvent(m_event);
+        wake = m_wake;
     }
-    m_messages.push_back(msg);
-    SetEvent(m_event);
+    if (wake) wake();
     return true;
+}
+
+void CMessageQueue::SetWakeHandler(std::function<void()> wake) {
+    std::lock_guard lock(m_lock);
+    m_wake = std::move(wake);
 }
 
 bool CMessageQueue::Peek(MSG* msg, bool remove) {
