@@ -225,13 +225,14 @@ void OnPeerGeometry(CWnd* wnd, const CRect& rect) {
     if (CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr) SetRect(*state, rect, false);
 }
 
-void DeliverInput(const MSG& msg) {
+bool DeliverInput(const MSG& msg) {
     t_lastInput = msg;
     t_hasInput = true;
     MSG copy = msg;
     CWinApp* app = AfxGetApp();
-    if (app && app->PreTranslateMessage(&copy)) return;
+    if (app && app->PreTranslateMessage(&copy)) return true;
     Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return false;
 }
 
 bool TakeLastInput(MSG* msg) {

@@ -67,8 +67,9 @@ CRect ClientRectOf(const CWndState& state);
 // top-level window (screen coordinates).
 void OnPeerGeometry(CWnd* wnd, const CRect& rect);
 // Input from a peer: the application's pre-translation, then the window.
-// Remembered for the pump, which decides from it whether idle time starts again.
-void DeliverInput(const MSG& msg);
+// Remembered for the pump, which decides from it whether idle time starts
+// again. True when the pre-translation consumed it.
+bool DeliverInput(const MSG& msg);
 // Takes what DeliverInput remembered last; false when nothing came.
 bool TakeLastInput(MSG* msg);
 // Monotonic milliseconds.
