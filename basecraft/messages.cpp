@@ -95,7 +95,8 @@ void Deliver(const MSG& msg) {
 
 // A message thrown away undelivered: what it carries is freed, a waiting sender is answered with false.
 void FreeUndelivered(const MSG& msg) {
-    if (msg.message != WM_USER) return;
+    // A window's own WM_USER messages carry no message object.
+    if (msg.message != WM_USER || msg.hwnd) return;
     if (!msg.lParam) {
         delete reinterpret_cast<CGMsgBase*>(msg.wParam);
         return;

@@ -109,6 +109,14 @@ void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue) {
 }
 
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return PostToThread(threadId, msg);
+}
+
+bool PostToThread(DWORD threadId, const MSG& msg) {
     std::shared_ptr<CMessageQueue> queue;
     {
         CThreadQueues& t = ThreadQueues();
@@ -120,10 +128,6 @@ bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
         SetLastError(EINVAL);
         return false;
     }
-    MSG msg;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
     return queue->Post(msg);
 }
 

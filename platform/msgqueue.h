@@ -72,5 +72,7 @@ void RegisterThreadQueue(DWORD threadId, std::shared_ptr<CMessageQueue> queue);
 void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue);
 // False when the thread has no open queue; the caller keeps what the message carries.
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a message to a window of that thread (msg.hwnd set).
+bool PostToThread(DWORD threadId, const MSG& msg);
 
 } // namespace NPlat

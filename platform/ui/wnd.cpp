@@ -140,13 +140,14 @@ bool Destroy(HWND hwnd) {
         DestroyMenuHandle(state->menu);
         state->menu = nullptr;
     }
+    CWnd* const layerObject = state->layerOwned ? state->object : nullptr;
     Send(hwnd, WM_NCDESTROY, 0, 0);
     // A handler that did not pass WM_NCDESTROY on still lets the object go.
     if (CWnd* object = state->object) {
         object->m_hWnd = nullptr;
         state->object = nullptr;
-        if (state->layerOwned) delete object;
     }
+    delete layerObject;
     std::unique_ptr<CWndState> gone;
     {
         CRegistry& reg = Registry();
@@ -487,7 +488,12 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     CWndState* state = FindState(m_hWnd);
     if (!state) return FALSE;
-    return NPlat::PostThreadMessage(state->threadId, message, wParam, lParam) ? TRUE : FALSE;
+    MSG msg;
+    msg.hwnd = m_hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return NPlat::PostToThread(state->threadId, msg) ? TRUE : FALSE;
 }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL onlyPermanent) {
