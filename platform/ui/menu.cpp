@@ -162,12 +162,29 @@ HMENU CMenu::Detach() {
 }
 
 BOOL CMenu::AppendMenu(UINT flags, UINT_PTR idNewItem, const wchar_t* text) {
-    if (!m_hMenu) return FALSE;
+    if (!m_hMenu && !CreateMenu()) return FALSE;
     bool ok;
     HMENU__::CItem item = MakeItem(flags, idNewItem, text, &ok);
     if (!ok) return FALSE;
     m_hMenu->items.push_back(std::move(item));
     NUi::TouchMenus();
+    return TRUE;
+}
+
+BOOL CMenu::AppendMenu(UINT flags, std::unique_ptr<CMenu> submenu, const CString& text) {
+    if (!submenu) return FALSE;
+    if (!submenu->m_hMenu) submenu->CreatePopupMenu();
+    HMENU handle = submenu->Detach();
+    if (AppendMenu(flags | MF_POPUP, reinterpret_cast<UINT_PTR>(handle), text.Str().c_str())) return TRUE;
+    DestroyRoot(handle);
+    return FALSE;
+}
+
+BOOL CMenu::GetMenuItemInfo(int position, UINT* type, UINT* id) const {
+    HMENU__::CItem* item = position < 0 ? nullptr : FindItem(m_hMenu, static_cast<UINT>(position), MF_BYPOSITION);
+    if (!item) return FALSE;
+    if (type) *type = item->flags & (MF_SEPARATOR | MF_BITMAP);
+    if (id) *id = item->id;
     return TRUE;
 }
 
@@ -195,7 +212,13 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, const wcha
     bool ok;
     HMENU__::CItem item = MakeItem(flags, idNewItem, text, &ok);
     if (!ok) return FALSE;
-    owner->items[index] = std::move(item);
+    HMENU__::CItem& old = owner->items[index];
+    if (!(flags & MF_POPUP) && old.popup) {
+        item.popup = std::move(old.popup);
+        item.id = old.id;
+        item.flags |= MF_POPUP;
+    }
+    old = std::move(item);
     NUi::TouchMenus();
     return TRUE;
 }
@@ -274,9 +297,10 @@ UINT CMenu::GetMenuItemID(int position) const {
     return (item.flags & MF_SEPARATOR) ? 0 : item.id;
 }
 
-int CMenu::GetMenuString(UINT idItem, CString& text, UINT flags) const {
+int CMenu::GetMenuString(UINT idItem, CString& text, UINT flags, int maxCount) const {
     HMENU__::CItem* item = FindItem(m_hMenu, idItem, flags);
     text = item ? item->text : CString();
+    if (maxCount >= 0 && text.GetLength() > maxCount) text = text.Left(maxCount);
     return text.GetLength();
 }
 

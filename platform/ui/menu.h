@@ -19,6 +19,7 @@ constexpr UINT MF_SEPARATOR = 0x0800;
 constexpr UINT MF_ENABLED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_BITMAP = 0x0004;
 constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
@@ -27,6 +28,10 @@ constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT kMenuError = 0xFFFFFFFF;
+// Item types, as GetMenuItemInfo gives them.
+constexpr UINT MFT_STRING = MF_STRING;
+constexpr UINT MFT_BITMAP = MF_BITMAP;
+constexpr UINT MFT_SEPARATOR = MF_SEPARATOR;
 
 // The items behind a menu handle.
 struct HMENU__ {
@@ -62,9 +67,15 @@ public:
     // Gives the handle up: the caller or the window it goes to owns it.
     HMENU Detach();
 
-    // MF_POPUP items take ownership of the popup handle in idNewItem.
+    // MF_POPUP items take ownership of the popup handle in idNewItem. A
+    // CMenu without a menu makes one at its first item.
     BOOL AppendMenu(UINT flags, UINT_PTR idNewItem = 0, const wchar_t* text = nullptr);
+    // Appends the submenu's menu as a popup item; the submenu object goes.
+    BOOL AppendMenu(UINT flags, std::unique_ptr<CMenu> submenu, const CString& text);
+    // The item's type (MFT_) and id, by position.
+    BOOL GetMenuItemInfo(int position, UINT* type, UINT* id) const;
     BOOL InsertMenu(UINT position, UINT flags, UINT_PTR idNewItem = 0, const wchar_t* text = nullptr);
+    // An item that opens a popup keeps it unless flags give a new one.
     BOOL ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem = 0, const wchar_t* text = nullptr);
     // Removes an item; its popup is destroyed.
     BOOL DeleteMenu(UINT position, UINT flags);
@@ -75,7 +86,8 @@ public:
     UINT GetMenuState(UINT id, UINT flags) const;
     int GetMenuItemCount() const;
     UINT GetMenuItemID(int position) const;
-    int GetMenuString(UINT idItem, CString& text, UINT flags) const;
+    // At most maxCount characters of the item's text; the length copied.
+    int GetMenuString(UINT idItem, CString& text, UINT flags, int maxCount = 1024) const;
     CMenu* GetSubMenu(int position) const;
     // Shows the popup at the screen point: with TPM_RETURNCMD the chosen
     // id, else TRUE after WM_COMMAND went to owner.
