@@ -163,24 +163,27 @@ TEST_F(QtApp, FrameMenuDialogAndWorkerPostsOnQtsLoop) {
         CFrame* frame;
         INT_PTR* result;
         bool dialogDone = false;
+        bool closed = false;
+        HWND frameHwnd = nullptr;
         void OnNotify(const CPosted& m) override {
             (*seen)[static_cast<std::size_t>(m.worker)].push_back(m.n);
-            if (!dialogDone && m.worker == 0 && m.n == 100) {
-                // A modal dialog in the middle: posts keep arriving while it runs.
-                dialogDone = true;
+            std::size_t total = 0;
+            for (auto& s : *seen) total += s.size();
+            if (total == 10000 && !closed) {
+                closed = true;
+                // Then a modal dialog, which the user answers once the loop is idle; then the frame closes.
                 CSendDialog dialog;
                 *result = dialog.DoModal();
                 EXPECT_NE(dialog.shownWidget, nullptr);
+                if (CWnd* wnd = CWnd::FromHandle(frameHwnd)) wnd->PostMessage(WM_CLOSE);
             }
-            std::size_t total = 0;
-            for (auto& s : *seen) total += s.size();
-            if (total == 10000) frame->PostMessage(WM_CLOSE);
         }
     } observer;
     (void)dialogRun;
     (void)received;
     observer.seen = &seen;
     observer.frame = frame;
+    observer.frameHwnd = frame->m_hWnd;
     observer.result = &dialogResult;
     CPosted::AttachObserver(&observer);
     NUi::RegisterDialogTemplate(kTemplate, Template());

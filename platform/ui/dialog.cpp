@@ -185,6 +185,8 @@ INT_PTR CDialog::DoModal() {
     if (!app || !m_pTemplate || m_hWnd) return -1;
     CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
     if (owner && !IsWindow(owner->m_hWnd)) owner = nullptr;
+    // The owner may go while the dialog runs: it is known by its handle afterwards.
+    const HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
     const bool disableOwner = owner && owner->IsWindowEnabled();
     if (disableOwner) owner->EnableWindow(FALSE);
     m_bModal = true;
@@ -210,7 +212,7 @@ INT_PTR CDialog::DoModal() {
             }
         }
     }
-    if (disableOwner && IsWindow(owner->m_hWnd)) owner->EnableWindow(TRUE);
+    if (disableOwner && IsWindow(ownerHwnd)) CWnd::FromHandle(ownerHwnd)->EnableWindow(TRUE);
     if (m_hWnd) DestroyWindow();
     m_bModal = false;
     return m_nModalResult;
