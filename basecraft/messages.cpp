@@ -95,7 +95,8 @@ void Deliver(const MSG& msg) {
 
 // A message thrown away undelivered: what it carries is freed, a waiting sender is answered with false.
 void FreeUndelivered(const MSG& msg) {
-    if (msg.message != WM_USER) return;
+    // A window's own WM_USER messages carry no message object.
+    if (msg.message != WM_USER || msg.hwnd) return;
     if (!msg.lParam) {
         delete reinterpret_cast<CGMsgBase*>(msg.wParam);
         return;
@@ -152,7 +153,7 @@ bool CGMsgBase::Post(CWinThread* thread) {
     } else {
         posted = PostToChannel(this, nullptr);
         if (!posted) {
-            CWinThread* app = AfxGetApp();
+            CWinThread* app = NPlat::GetAppThread();
             posted = app && NPlat::PostThreadMessage(app->m_nThreadID, WM_USER, wParam, 0);
         }
     }
@@ -163,7 +164,7 @@ bool CGMsgBase::Post(CWinThread* thread) {
 namespace NMessageImpl {
 
 void KickIdle() {
-    if (CWinThread* app = AfxGetApp()) NPlat::PostThreadMessage(app->m_nThreadID, WM_KICKIDLE, 0, 0);
+    if (CWinThread* app = NPlat::GetAppThread()) NPlat::PostThreadMessage(app->m_nThreadID, WM_KICKIDLE, 0, 0);
 }
 
 void InitMsg() {

@@ -12,19 +12,13 @@
 #include "basecraft/winappbase_pump.h"
 #include "platform/com.h"
 #include "platform/exception.h"
+#include "platform/sync.h"
 
 #include <cxxabi.h>
 
 namespace {
 
 using NGEventLog::CMessage;
-
-// Window messages the idle rule knows.
-constexpr UINT kWmPaint = 0x000F;
-constexpr UINT kWmNcMouseMove = 0x00A0;
-constexpr UINT kWmTimer = 0x0113;
-constexpr UINT kWmSysTimer = 0x0118;
-constexpr UINT kWmMouseMove = 0x0200;
 
 enum EFaultAction { FAULT_END = 0, FAULT_MESSAGE = 1, FAULT_THROW = 2 };
 
@@ -35,17 +29,9 @@ int ReadFaultAction() {
 
 } // namespace
 
-CGWinAppBase::CGWinAppBase(const wchar_t* appName)
-    : m_strAppName(appName ? appName : L""), m_pPump(std::make_unique<CGThreadMessagePump>()) {
-    m_bAutoDelete = false;
-    AttachToCurrentThread();
-    NPlat::SetAppThread(this);
-}
+CGWinAppBase::CGWinAppBase(const wchar_t* appName) : CWinApp(appName) {}
 
-CGWinAppBase::~CGWinAppBase() {
-    if (AfxGetApp() == this) NPlat::SetAppThread(nullptr);
-    DetachFromCurrentThread();
-}
+CGWinAppBase::~CGWinAppBase() = default;
 
 bool CGWinAppBase::InitInstance() {
     if (m_bUserCtrl && m_pMainWnd) {
@@ -61,7 +47,7 @@ int CGWinAppBase::Run() {
     const int faultAction = ReadFaultAction();
     CExceptionHook hook;
     try {
-        return RunMessageLoop();
+        return CWinApp::Run();
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (const CGExceptionWrapComError& e) {
@@ -89,30 +75,9 @@ void CGWinAppBase::ReactToUncaught(int faultAction) {
         NGEventLog::Log(NGEventLog::Error, 10661, CMessage(L"uncaught exception in main thread"));
     if (faultAction == FAULT_MESSAGE)
         NGMessageBox::Show(L"An internal error occurred in the application. It must terminate immediately.",
-                           m_strAppName, NGMessageBox::MB_OK | NGMessageBox::MB_ICONSTOP);
+                           GetAppName(), NGMessageBox::MB_OK | NGMessageBox::MB_ICONSTOP);
     else if (faultAction == FAULT_THROW)
         throw; // the exception being handled, on to the process's unhandled-exception handling
-}
-
-int CGWinAppBase::RunMessageLoop() {
-    bool idle = true;
-    long idleCount = 0;
-    for (;;) {
-        while (idle && !m_pPump->PeekMessage(*this)) {
-            if (!OnIdle(idleCount++)) idle = false;
-        }
-        do {
-            MSG msg;
-            if (!m_pPump->PumpMessage(*this, &msg)) {
-                m_nQuitCode = static_cast<int>(msg.wParam);
-                return ExitInstance();
-            }
-            if (IsIdleMessage(&msg)) {
-                idle = true;
-                idleCount = 0;
-            }
-        } while (m_pPump->PeekMessage(*this));
-    }
 }
 
 int CGWinAppBase::ExitInstance() {
@@ -138,24 +103,53 @@ BOOL CGWinAppBase::IsIdleMessage(MSG* msg) {
     // The kick that the first idle observer posts must start idle time even
     // without a user interface, where it is the only message that can.
     if (msg->message == WM_KICKIDLE) return 1;
-    if (msg->message == kWmMouseMove && msg->wParam == 0) return 0;
-    if (msg->message == kWmNcMouseMove || msg->message == kWmTimer) return 0;
+    if (msg->message == WM_MOUSEMOVE && msg->wParam == 0) return 0;
+    if (msg->message == WM_NCMOUSEMOVE || msg->message == WM_TIMER) return 0;
     // Messages of the channel; while it does not exist, every message without a window.
     if (msg->hwnd == GetMessageWindowHandle()) return 0;
-    return msg->message != kWmPaint && msg->message != kWmSysTimer;
+    return CWinApp::IsIdleMessage(msg);
 }
 
 void CGWinAppBase::OnPostedThreadMessage(WPARAM message, LPARAM) {
     if (message) reinterpret_cast<CGMsgBase*>(message)->Send();
 }
 
-bool CGWinAppBase::PostQuitMessage(int exitCode) {
-    CWinThread* app = AfxGetApp();
-    return app && app->PostThreadMessage(WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+BOOL CGWinAppBase::OnFrameworkIdle(long count) { return CWinApp::OnIdle(count); }
+
+bool CGWinAppBase::OnThreadMessage(const MSG& msg) {
+    if (msg.message != WM_USER) return false;
+    OnPostedThreadMessage(msg.wParam, msg.lParam);
+    return true;
 }
 
-void CGWinAppBase::SetMessagePump(std::unique_ptr<IGMessagePump> pump) {
-    if (pump) m_pPump = std::move(pump);
+namespace {
+
+bool IsSignalled(HANDLE event) { return event && NPlat::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
+
+} // namespace
+
+bool CGWinAppBase::PeekAppMessage() {
+    return CWinApp::PeekAppMessage() || IsSignalled(NMessageImpl::GetMessageEvent());
 }
 
-BOOL CGWinAppBase::OnFrameworkIdle(long count) { return count < 1; }
+bool CGWinAppBase::DispatchAppMessage(MSG* msg) {
+    if (CWinApp::DispatchAppMessage(msg)) return true;
+    const HANDLE channel = NMessageImpl::GetMessageEvent();
+    if (!IsSignalled(channel)) return false;
+    *msg = MSG();
+    msg->hwnd = static_cast<HWND>(channel);
+    msg->message = WM_USER;
+    NMessageImpl::DispatchMessages();
+    return true;
+}
+
+std::vector<HANDLE> CGWinAppBase::GetWaitHandles() {
+    std::vector<HANDLE> handles = CWinApp::GetWaitHandles();
+    if (const HANDLE channel = NMessageImpl::GetMessageEvent()) handles.push_back(channel);
+    return handles;
+}
+
+void CGWinAppBase::SetWakeHandler(std::function<void()> wake) {
+    CWinApp::SetWakeHandler(wake);
+    NMessageImpl::SetWakeHandler(std::move(wake));
+}

@@ -2,26 +2,22 @@
 // terminate event like every worker thread and the log prefix "Main"; the
 // main loop runs guarded, with a configurable reaction ("FaultAction") to an
 // exception that escapes it; idle time goes to the observers of CGMsgIdle;
-// messages posted to the main thread are delivered there; and the exit
-// tears the process down in a fixed order: pre-exit message, terminate
-// manager, remaining threads, messages still queued.
+// messages posted to the main thread and to the user-interface message
+// channel are delivered there; and the exit tears the process down in a
+// fixed order: pre-exit message, terminate manager, remaining threads,
+// messages still queued.
 //
-// The loop needs no window toolkit: its wait-and-dispatch step is an
-// IGMessagePump (winappbase_pump.h), which a toolkit replaces with its own.
+// The loop is the window layer's (CWinApp): its wait-and-dispatch step is
+// an IGMessagePump, which a window toolkit replaces with its own.
 #pragma once
 
 #include "basecraft/canterminate.h"
 #include "platform/cstring.h"
 #include "platform/msgqueue.h"
 #include "platform/types.h"
-#include "platform/winthread.h"
+#include "platform/ui/winapp.h"
 
-#include <memory>
-
-class CWnd;
-class IGMessagePump;
-
-class CGWinAppBase : public CWinThread, public CCanTerminate {
+class CGWinAppBase : public CWinApp, public CCanTerminate {
 public:
     // Becomes the application object of the calling thread, the main thread.
     explicit CGWinAppBase(const wchar_t* appName);
@@ -41,39 +37,27 @@ public:
     int ExitInstance() override;
     // One idle pass: with CGMsgIdle observers, sends them the count and asks
     // for more (TRUE); otherwise the framework's own idle processing.
-    virtual BOOL OnIdle(long count);
+    BOOL OnIdle(long count) override;
     // Whether the message starts a new idle phase.
-    virtual BOOL IsIdleMessage(MSG* msg);
+    BOOL IsIdleMessage(MSG* msg) override;
     // A message posted to the main thread (WM_USER): delivered here.
     void OnPostedThreadMessage(WPARAM message, LPARAM);
 
-    // Asks the main loop to end with the exit code; from any thread.
-    static bool PostQuitMessage(int exitCode);
-
-    const CString& GetAppName() const { return m_strAppName; }
-    // Replaces the loop's wait-and-dispatch step (not while the loop runs).
-    void SetMessagePump(std::unique_ptr<IGMessagePump> pump);
-    IGMessagePump& GetMessagePump() const { return *m_pPump; }
-
-    // The framework's state: the main window, and whether the user runs the
-    // application (false when it was started for automation).
-    CWnd* m_pMainWnd = nullptr;
-    bool m_bUserCtrl = true;
+    // The pump's sources: the thread's queue and the user-interface message channel.
+    bool PeekAppMessage() override;
+    bool DispatchAppMessage(MSG* msg) override;
+    std::vector<HANDLE> GetWaitHandles() override;
+    void SetWakeHandler(std::function<void()> wake) override;
 
 protected:
     // The framework's idle processing: more to do while it returns TRUE.
     virtual BOOL OnFrameworkIdle(long count);
-    // The framework's message loop: idle passes while no message waits,
-    // then the messages; ends with ExitInstance() at WM_QUIT.
-    virtual int RunMessageLoop();
+    bool OnThreadMessage(const MSG& msg) override;
 
 private:
     // After an uncaught exception: the log line, then the configured
     // reaction; throws the exception on for 2.
     void ReactToUncaught(int faultAction);
 
-    CString m_strAppName;
     long m_lIdleCount = 0;
-    int m_nQuitCode = 0;
-    std::unique_ptr<IGMessagePump> m_pPump;
 };

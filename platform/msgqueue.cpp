@@ -35,14 +35,24 @@ CMessageQueue::~CMessageQueue() {
 }
 
 bool CMessageQueue::Post(const MSG& msg) {
-    std::lock_guard lock(m_lock);
-    if (m_closed) {
-        SetLastError(EPIPE);
-        return false;
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_closed) {
+            SetLastError(EPIPE);
+            return false;
+        }
+        m_messages.push_back(msg);
+        SetEvent(m_event);
+        wake = m_wake;
     }
-    m_messages.push_back(msg);
-    SetEvent(m_event);
+    if (wake) wake();
     return true;
+}
+
+void CMessageQueue::SetWakeHandler(std::function<void()> wake) {
+    std::lock_guard lock(m_lock);
+    m_wake = std::move(wake);
 }
 
 bool CMessageQueue::Peek(MSG* msg, bool remove) {
@@ -99,6 +109,14 @@ void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue) {
 }
 
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return PostToThread(threadId, msg);
+}
+
+bool PostToThread(DWORD threadId, const MSG& msg) {
     std::shared_ptr<CMessageQueue> queue;
     {
         CThreadQueues& t = ThreadQueues();
@@ -110,10 +128,6 @@ bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
         SetLastError(EINVAL);
         return false;
     }
-    MSG msg;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
     return queue->Post(msg);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -49,12 +50,16 @@ public:
     // Signalled while messages are queued, so that a loop can wait for them
     // together with its other handles.
     HANDLE GetEvent() const { return m_event; }
+    // Called on the posting thread after each message was queued, so that
+    // a loop that does not wait on GetEvent() (a window toolkit's) wakes up.
+    void SetWakeHandler(std::function<void()> wake);
 
 private:
     mutable std::mutex m_lock;
     std::deque<MSG> m_messages;
     bool m_closed = false;
     HANDLE m_event;
+    std::function<void()> m_wake;
 };
 
 using UndeliveredHandler = void (*)(const MSG& msg);
@@ -67,5 +72,7 @@ void RegisterThreadQueue(DWORD threadId, std::shared_ptr<CMessageQueue> queue);
 void UnregisterThreadQueue(DWORD threadId, const CMessageQueue* queue);
 // False when the thread has no open queue; the caller keeps what the message carries.
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam);
+// The same for a message to a window of that thread (msg.hwnd set).
+bool PostToThread(DWORD threadId, const MSG& msg);
 
 } // namespace NPlat

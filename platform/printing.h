@@ -20,40 +20,6 @@ class IPrinterDevice;
 // A printer handle: created by NPlat::CreatePrinterDC, owned by its creator.
 using HDC = NPlat::IPrinterDevice*;
 
-// GetDeviceCaps indexes.
-constexpr int HORZSIZE = 4; // printable width in millimetres
-constexpr int VERTSIZE = 6; // printable height in millimetres
-constexpr int HORZRES = 8; // printable width in device pixels
-constexpr int VERTRES = 10; // printable height in device pixels
-constexpr int LOGPIXELSX = 88; // device pixels per inch
-constexpr int LOGPIXELSY = 90;
-constexpr int PHYSICALWIDTH = 110; // paper width in device pixels
-constexpr int PHYSICALHEIGHT = 111;
-
-// Mapping modes.
-constexpr int MM_TEXT = 1;
-constexpr int MM_ANISOTROPIC = 8;
-
-// Text alignment.
-constexpr UINT TA_LEFT = 0;
-constexpr UINT TA_TOP = 0;
-
-// DrawText formats.
-constexpr UINT DT_LEFT = 0x0;
-constexpr UINT DT_RIGHT = 0x2;
-constexpr UINT DT_WORDBREAK = 0x10;
-constexpr UINT DT_SINGLELINE = 0x20;
-constexpr UINT DT_EXPANDTABS = 0x40;
-constexpr UINT DT_NOCLIP = 0x100;
-constexpr UINT DT_CALCRECT = 0x400;
-constexpr UINT DT_NOPREFIX = 0x800;
-constexpr UINT DT_EDITCONTROL = 0x2000;
-
-// StretchDIBits.
-constexpr UINT DIB_RGB_COLORS = 0;
-constexpr DWORD SRCCOPY = 0x00CC0020;
-constexpr int GDI_ERROR = -1;
-
 namespace NPlat {
 
 // A handle for the printer; null with the last error set when the print

@@ -1,72 +1,10 @@
-// GDI value types that drawing and image code pass around: points, sizes,
-// rectangles, colour-table entries and the header of a device-independent
-// bitmap, laid out as the Windows structures of the same names.
+// GDI value types that drawing and image code pass around: colour-table
+// entries and the header of a device-independent bitmap, laid out as the
+// Windows structures of the same names, and the flags of text drawing.
 #pragma once
 
+#include "platform/geometry.h"
 #include "platform/types.h"
-
-struct POINT {
-    LONG x;
-    LONG y;
-};
-
-struct SIZE {
-    LONG cx;
-    LONG cy;
-};
-
-struct RECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-
-class CPoint : public POINT {
-public:
-    CPoint() : POINT{0, 0} {}
-    CPoint(LONG initX, LONG initY) : POINT{initX, initY} {}
-    friend bool operator==(const CPoint& a, const CPoint& b) { return a.x == b.x && a.y == b.y; }
-};
-
-class CSize : public SIZE {
-public:
-    CSize() : SIZE{0, 0} {}
-    CSize(LONG initCX, LONG initCY) : SIZE{initCX, initCY} {}
-    friend bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
-};
-
-class CRect : public RECT {
-public:
-    CRect() : RECT{0, 0, 0, 0} {}
-    CRect(LONG l, LONG t, LONG r, LONG b) : RECT{l, t, r, b} {}
-    CRect(const RECT& r) : RECT(r) {}
-
-    LONG Width() const { return right - left; }
-    LONG Height() const { return bottom - top; }
-    bool IsRectEmpty() const { return right <= left || bottom <= top; }
-    void SetRect(LONG l, LONG t, LONG r, LONG b) {
-        left = l;
-        top = t;
-        right = r;
-        bottom = b;
-    }
-    void SetRectEmpty() { SetRect(0, 0, 0, 0); }
-    void OffsetRect(LONG dx, LONG dy) {
-        left += dx;
-        right += dx;
-        top += dy;
-        bottom += dy;
-    }
-    // Moves the rectangle so that its top edge lies at y, keeping its height.
-    void MoveToY(LONG y) {
-        bottom += y - top;
-        top = y;
-    }
-    friend bool operator==(const CRect& a, const CRect& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    }
-};
 
 // One palette entry: blue, green, red and a reserved byte, as stored in files.
 struct RGBQUAD {
@@ -100,3 +38,37 @@ struct BITMAPINFO {
     BITMAPINFOHEADER bmiHeader;
     RGBQUAD bmiColors[1];
 };
+
+// Mapping modes.
+constexpr int MM_TEXT = 1;
+constexpr int MM_ANISOTROPIC = 8;
+
+// Text alignment.
+constexpr UINT TA_LEFT = 0;
+constexpr UINT TA_TOP = 0;
+
+// DrawText formats.
+constexpr UINT DT_LEFT = 0x0;
+constexpr UINT DT_RIGHT = 0x2;
+constexpr UINT DT_WORDBREAK = 0x10;
+constexpr UINT DT_SINGLELINE = 0x20;
+constexpr UINT DT_EXPANDTABS = 0x40;
+constexpr UINT DT_NOCLIP = 0x100;
+constexpr UINT DT_CALCRECT = 0x400;
+constexpr UINT DT_NOPREFIX = 0x800;
+constexpr UINT DT_EDITCONTROL = 0x2000;
+
+// StretchDIBits.
+constexpr UINT DIB_RGB_COLORS = 0;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+constexpr int GDI_ERROR = -1;
+
+// GetDeviceCaps indexes.
+constexpr int HORZSIZE = 4; // printable width in millimetres
+constexpr int VERTSIZE = 6; // printable height in millimetres
+constexpr int HORZRES = 8; // printable width in device pixels
+constexpr int VERTRES = 10; // printable height in device pixels
+constexpr int LOGPIXELSX = 88; // device pixels per inch
+constexpr int LOGPIXELSY = 90;
+constexpr int PHYSICALWIDTH = 110; // paper width in device pixels
+constexpr int PHYSICALHEIGHT = 111;

@@ -167,6 +167,10 @@ bool CWinThread::PeekMessage(MSG* msg, bool remove) { return m_queue && m_queue-
 
 HANDLE CWinThread::GetMessageEvent() const { return m_queue ? m_queue->GetEvent() : nullptr; }
 
+void CWinThread::SetMessageWakeHandler(std::function<void()> wake) {
+    if (m_queue) m_queue->SetWakeHandler(std::move(wake));
+}
+
 int CWinThread::GetQueuedMessageCount() const { return m_queue ? m_queue->GetCount() : 0; }
 
 bool CWinThread::InitInstance() { return true; }
@@ -208,9 +212,9 @@ void CWinThread::DetachFromCurrentThread() {
 
 CWinThread* AfxGetThread() { return t_current; }
 
-CWinThread* AfxGetApp() { return g_app.load(); }
-
 namespace NPlat {
+
+CWinThread* GetAppThread() { return g_app.load(); }
 
 void SetAppThread(CWinThread* app) { g_app.store(app); }
 

@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 constexpr DWORD CREATE_SUSPENDED = 0x4;
@@ -49,6 +50,8 @@ public:
     bool PeekMessage(MSG* msg, bool remove);
     // Signalled while the thread's queue holds messages.
     HANDLE GetMessageEvent() const;
+    // Called on the posting thread after each message was queued.
+    void SetMessageWakeHandler(std::function<void()> wake);
     int GetQueuedMessageCount() const;
 
     virtual bool InitInstance();
@@ -89,11 +92,11 @@ private:
 };
 
 CWinThread* AfxGetThread();
-// The application object: the main thread's CWinThread, or null while there is none.
-CWinThread* AfxGetApp();
 
 namespace NPlat {
 
+// The application object: the main thread's CWinThread, or null while there is none.
+CWinThread* GetAppThread();
 // The application object registers itself here, and unregisters with null.
 void SetAppThread(CWinThread* app);
 // The kernel's id of the calling thread, as log prefixes show it.

@@ -14,7 +14,8 @@ PACKAGES=(
   libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev
-  libdcmtk-dev libgdcm-tools libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
+  libgdcm-tools libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
+  fonts-dejavu-core xvfb xauth x11-xserver-utils xdotool
 )
 
 missing=()

@@ -249,8 +249,8 @@ class CScriptPump : public IGMessagePump {
 public:
     explicit CScriptPump(std::deque<UINT> script) : m_script(std::move(script)) {}
     static constexpr UINT kGap = 0xFFFF;
-    bool PeekMessage(CGWinAppBase&) override { return !m_script.empty() && m_script.front() != kGap; }
-    bool PumpMessage(CGWinAppBase&, MSG* msg) override {
+    bool PeekMessage(CWinApp&) override { return !m_script.empty() && m_script.front() != kGap; }
+    bool PumpMessage(CWinApp&, MSG* msg) override {
         while (!m_script.empty() && m_script.front() == kGap) m_script.pop_front();
         *msg = MSG();
         if (m_script.empty()) {

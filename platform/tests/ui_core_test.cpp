@@ -1,0 +1,335 @@
+// The window layer without a toolkit: message maps and command routing,
+// the idle update of menu items, dialogs from templates, controls, menus,
+// and window messages posted from other threads.
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr UINT ID_FILE_OPEN = 100;
+constexpr UINT ID_VIEW_GRID = 101;
+constexpr UINT ID_NO_HANDLER = 102;
+constexpr UINT ID_APP_ONLY = 103;
+constexpr UINT kTemplate = 2000;
+constexpr UINT IDC_NAME = 1001;
+constexpr UINT IDC_SKIP = 1002;
+constexpr UINT IDC_KIND = 1003;
+
+class CTestApp : public CWinApp {
+public:
+    CTestApp() : CWinApp(L"Lumivue Test") {}
+    std::vector<std::string> log;
+
+protected:
+    void OnAppOnly() { log.push_back("app"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestApp, CCmdTarget)
+ON_COMMAND(ID_APP_ONLY, OnAppOnly)
+END_MESSAGE_MAP()
+
+class CTestFrame : public CFrameWnd {
+public:
+    std::vector<std::string>* log = nullptr;
+    bool gridOn = false;
+    bool openEnabled = true;
+    std::vector<std::pair<int, int>> sizes;
+
+protected:
+    void OnFileOpen() { log->push_back("open"); }
+    void OnUpdateFileOpen(CCmdUI* ui) { ui->Enable(openEnabled); }
+    void OnViewGrid() { gridOn = !gridOn; }
+    void OnUpdateViewGrid(CCmdUI* ui) { ui->SetCheck(gridOn); }
+    void OnSize(UINT, int cx, int cy) { sizes.emplace_back(cx, cy); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CTestFrame, CFrameWnd)
+ON_COMMAND(ID_FILE_OPEN, OnFileOpen)
+ON_UPDATE_COMMAND_UI(ID_FILE_OPEN, OnUpdateFileOpen)
+ON_COMMAND(ID_VIEW_GRID, OnViewGrid)
+ON_UPDATE_COMMAND_UI(ID_VIEW_GRID, OnUpdateViewGrid)
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+CTestFrame* MakeFrame(CTestApp& app) {
+    auto* frame = new CTestFrame;
+    frame->log = &app.log;
+    EXPECT_TRUE(frame->Create(nullptr, L"Main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(10, 20, 650, 500)));
+    CMenu bar, file, view;
+    bar.CreateMenu();
+    file.CreatePopupMenu();
+    file.AppendMenu(MF_STRING, ID_FILE_OPEN, L"&Open");
+    file.AppendMenu(MF_SEPARATOR);
+    file.AppendMenu(MF_STRING, ID_NO_HANDLER, L"&Nothing");
+    file.AppendMenu(MF_STRING, ID_APP_ONLY, L"&App");
+    view.CreatePopupMenu();
+    view.AppendMenu(MF_STRING, ID_VIEW_GRID, L"&Grid");
+    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(file.Detach()), L"&File");
+    bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(view.Detach()), L"&View");
+    frame->SetMenu(&bar);
+    bar.Detach(); // the window owns it now
+    app.m_pMainWnd = frame;
+    return frame;
+}
+
+UINT StateOf(CWnd* frame, UINT id) { return frame->GetMenu()->GetMenuState(id, MF_BYCOMMAND); }
+
+TEST(UiCore, IdleUpdateSetsMenuItemsAndDisabledCommandsDoNotRun) {
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+    frame->gridOn = true;
+    frame->openEnabled = false;
+    EXPECT_TRUE(app.OnIdle(0));
+    EXPECT_FALSE(app.OnIdle(1));
+    EXPECT_EQ(StateOf(frame, ID_VIEW_GRID) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(StateOf(frame, ID_FILE_OPEN) & MF_GRAYED, MF_GRAYED);
+    EXPECT_EQ(StateOf(frame, ID_NO_HANDLER) & MF_GRAYED, MF_GRAYED) << "no handler anywhere: disabled";
+    EXPECT_EQ(StateOf(frame, ID_APP_ONLY) & MF_GRAYED, 0u) << "the application handles it";
+
+    // A menu command goes frame first, then the application; a disabled one goes nowhere.
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    frame->SendMessage(WM_COMMAND, ID_APP_ONLY);
+    EXPECT_EQ(app.log, (std::vector<std::string>{"app"}));
+    frame->openEnabled = true;
+    frame->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+    EXPECT_EQ(app.log, (std::vector<std::string>{"app", "open"}));
+
+    // The main window's end ends the loop.
+    frame->DestroyWindow();
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
+    MSG msg;
+    ASSERT_TRUE(app.PeekMessage(&msg, true));
+    EXPECT_EQ(msg.message, WM_QUIT);
+}
+
+// Records the numbers each worker posted; ends the loop after the last.
+class CReceiver : public CWnd {
+public:
+    std::vector<std::vector<LPARAM>> seen = std::vector<std::vector<LPARAM>>(4);
+
+protected:
+    LRESULT OnPosted(WPARAM worker, LPARAM n) {
+        seen[worker].push_back(n);
+        if (Total() == 10000) AfxPostQuitMessage(5);
+        return 0;
+    }
+    std::size_t Total() const {
+        std::size_t t = 0;
+        for (auto& s : seen) t += s.size();
+        return t;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CReceiver, CWnd)
+ON_MESSAGE(WM_APP + 7, OnPosted)
+END_MESSAGE_MAP()
+
+TEST(UiCore, MessagesPostedByWorkersArriveInOrderAndToLiveWindowsOnly) {
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+
+    CReceiver receiver;
+    ASSERT_TRUE(receiver.Create(nullptr, L"", WS_CHILD, CRect(0, 0, 10, 10), frame, 7));
+    CWnd* target = &receiver;
+    std::vector<std::thread> workers;
+    for (WPARAM w = 0; w < 4; ++w)
+        workers.emplace_back([target, w] {
+            for (LPARAM n = 0; n < 2500; ++n) ASSERT_TRUE(target->PostMessage(WM_APP + 7, w, n));
+        });
+    EXPECT_EQ(app.Run(), 5);
+    for (auto& t : workers) t.join();
+    for (const auto& seen : receiver.seen) {
+        ASSERT_EQ(seen.size(), 2500u);
+        for (LPARAM n = 0; n < 2500; ++n) ASSERT_EQ(seen[static_cast<std::size_t>(n)], n);
+    }
+    // A message for a window that is gone is dropped, not delivered elsewhere.
+    receiver.PostMessage(WM_APP + 7, 0, 1);
+    receiver.DestroyWindow();
+    MSG msg;
+    EXPECT_TRUE(app.DispatchAppMessage(&msg));
+    EXPECT_EQ(receiver.seen[0].size(), 2500u);
+    frame->DestroyWindow();
+}
+
+CDialogTemplate TestTemplate() {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 100);
+    t.caption = L"Find";
+    t.fontFace = L"DejaVu Sans";
+    t.items = {
+        {WC_STATIC, 0xFFFF, L"Name:", SS_LEFT, 0, CRect(7, 9, 40, 17)},
+        {WC_EDIT, IDC_NAME, L"", WS_TABSTOP | ES_AUTOHSCROLL, 0, CRect(45, 7, 190, 19)},
+        {WC_BUTTON, IDC_SKIP, L"Do not show again", BS_AUTOCHECKBOX | WS_TABSTOP, 0, CRect(7, 30, 120, 40)},
+        {WC_COMBOBOX, IDC_KIND, L"", CBS_DROPDOWNLIST | WS_TABSTOP, 0, CRect(7, 45, 120, 100)},
+        {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(90, 80, 140, 94)},
+        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, CRect(145, 80, 195, 94)},
+    };
+    return t;
+}
+
+class CFindDialog : public CDialog {
+public:
+    CFindDialog() : CDialog(kTemplate) {}
+    CString name = L"Smith";
+    int skip = 1;
+    int kind = 1;
+    CComboBox kinds;
+    std::vector<std::string> events;
+
+protected:
+    BOOL OnInitDialog() override {
+        events.push_back("init");
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Control(dx, IDC_KIND, kinds);
+        if (!dx->m_bSaveAndValidate && kinds.GetCount() == 0)
+            for (const wchar_t* k : {L"CT", L"MR", L"US"}) kinds.AddString(k);
+        DDX_Text(dx, IDC_NAME, name);
+        DDX_Check(dx, IDC_SKIP, skip);
+        DDX_CBIndex(dx, IDC_KIND, kind);
+    }
+    LRESULT OnKickIdle(WPARAM, LPARAM count) {
+        events.push_back("idle" + std::to_string(count));
+        if (count == 2) {
+            // The user types and presses Enter in the edit: the default button answers.
+            GetDlgItem(IDC_NAME)->SetWindowText(L"Jones");
+            static_cast<CButton*>(GetDlgItem(IDC_SKIP))->SendMessage(BM_CLICK);
+            MSG key;
+            key.hwnd = GetDlgItem(IDC_NAME)->m_hWnd;
+            key.message = WM_KEYDOWN;
+            key.wParam = 0x0D;
+            GetDlgItem(IDC_NAME)->PostMessage(key.message, key.wParam, 0);
+        }
+        return count < 2;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CFindDialog, CDialog)
+ON_MESSAGE(WM_KICKIDLE, OnKickIdle)
+END_MESSAGE_MAP()
+
+TEST(UiCore, TemplateDialogRunsModalExchangesDataAndAnswersEnterWithItsDefaultButton) {
+    NUi::RegisterDialogTemplate(kTemplate, TestTemplate());
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+    CFindDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.name, L"Jones");
+    EXPECT_EQ(dialog.skip, 0) << "the click unticked it";
+    EXPECT_EQ(dialog.kind, 1);
+    EXPECT_EQ(dialog.events, (std::vector<std::string>{"init", "idle0", "idle1", "idle2"}));
+    EXPECT_EQ(dialog.m_hWnd, nullptr);
+    EXPECT_EQ(dialog.kinds.m_hWnd, nullptr) << "the member control went with its window";
+    EXPECT_TRUE(frame->IsWindowEnabled()) << "the owner is enabled again";
+    frame->DestroyWindow();
+}
+
+TEST(UiCore, DialogUnitsFollowTheFontsBaseUnits) {
+    CDialogTemplate t = TestTemplate();
+    const CSize base = NUi::GetDialogBaseUnits(t);
+    ASSERT_GT(base.cx, 0);
+    struct Case {
+        CRect units;
+        CRect pixels;
+    } cases[] = {
+        {CRect(0, 0, 4, 8), CRect(0, 0, base.cx, base.cy)},
+        {CRect(2, 4, 6, 12),
+         CRect((2 * base.cx + 2) / 4, (4 * base.cy + 4) / 8, (6 * base.cx + 2) / 4, (12 * base.cy + 4) / 8)},
+        {CRect(-4, -8, 0, 0), CRect(-base.cx, -base.cy, 0, 0)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(NUi::MapDialogRect(c.units, base), c.pixels);
+
+    CTestApp app;
+    CDialog modeless;
+    ASSERT_TRUE(modeless.CreateIndirect(t, nullptr));
+    CRect client;
+    modeless.GetClientRect(&client);
+    EXPECT_EQ(client, NUi::MapDialogRect(CRect(0, 0, 200, 100), base));
+    CRect edit;
+    modeless.GetDlgItem(IDC_NAME)->GetWindowRect(&edit);
+    modeless.ScreenToClient(&edit);
+    EXPECT_EQ(edit, NUi::MapDialogRect(CRect(45, 7, 190, 19), base));
+    EXPECT_EQ(modeless.GetDefID(), static_cast<DWORD>(MAKELONG(IDOK, DC_HASDEFID)));
+    // Escape is the Cancel button; a modeless dialog hides.
+    modeless.ShowWindow(SW_SHOW);
+    MSG key;
+    key.hwnd = modeless.GetDlgItem(IDC_NAME)->m_hWnd;
+    key.message = WM_KEYDOWN;
+    key.wParam = 0x1B;
+    EXPECT_TRUE(app.PreTranslateMessage(&key));
+    EXPECT_FALSE(modeless.IsWindowVisible());
+}
+
+TEST(UiCore, RadioGroupsComboAndListContents) {
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+    CButton a, b, c, other;
+    ASSERT_TRUE(a.Create(L"a", BS_AUTORADIOBUTTON | WS_GROUP, CRect(0, 0, 10, 10), frame, 1));
+    ASSERT_TRUE(b.Create(L"b", BS_AUTORADIOBUTTON, CRect(0, 0, 10, 10), frame, 2));
+    ASSERT_TRUE(c.Create(L"c", BS_AUTORADIOBUTTON, CRect(0, 0, 10, 10), frame, 3));
+    ASSERT_TRUE(other.Create(L"d", BS_AUTORADIOBUTTON | WS_GROUP, CRect(0, 0, 10, 10), frame, 4));
+    other.SetCheck(BST_CHECKED);
+    a.SendMessage(BM_CLICK);
+    c.SendMessage(BM_CLICK);
+    EXPECT_EQ(std::vector<int>({a.GetCheck(), b.GetCheck(), c.GetCheck(), other.GetCheck()}),
+              std::vector<int>({0, 0, 1, 1}))
+        << "one checked per group";
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(CBS_DROPDOWNLIST | CBS_SORT, CRect(0, 0, 100, 200), frame, 5));
+    for (const wchar_t* s : {L"mr", L"CT", L"us"}) combo.AddString(s);
+    CString text;
+    combo.GetLBText(0, text);
+    EXPECT_EQ(text, L"CT");
+    EXPECT_EQ(combo.FindStringExact(-1, L"US"), 2);
+    EXPECT_EQ(combo.SetCurSel(5), CB_ERR);
+    combo.SetCurSel(1);
+    combo.DeleteString(0);
+    EXPECT_EQ(combo.GetCurSel(), 0) << "the selection follows its item";
+    EXPECT_EQ(combo.GetItemHeight(-1), 18);
+    combo.SetItemHeight(-1, 24);
+    CRect dropped, box;
+    combo.GetDroppedControlRect(&dropped);
+    combo.GetWindowRect(&box);
+    EXPECT_EQ(dropped.top, box.top);
+    EXPECT_GT(dropped.Height(), 24);
+    frame->DestroyWindow();
+}
+
+TEST(UiCore, MenusOwnTheirPopupsAndFindItemsByIdOrPosition) {
+    CMenu bar, popup;
+    ASSERT_TRUE(bar.CreateMenu());
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, 10, L"Ten");
+    popup.AppendMenu(MF_STRING, 11, L"Eleven");
+    HMENU sub = popup.Detach();
+    ASSERT_TRUE(bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"Sub"));
+    EXPECT_FALSE(bar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub), L"Twice")) << "a popup has one parent";
+    EXPECT_EQ(bar.EnableMenuItem(11, MF_BYCOMMAND | MF_GRAYED), MF_ENABLED);
+    EXPECT_EQ(bar.GetSubMenu(0)->GetMenuState(1, MF_BYPOSITION), MF_GRAYED);
+    EXPECT_EQ(bar.InsertMenu(11, MF_BYCOMMAND | MF_STRING, 12, L"Twelve"), TRUE);
+    EXPECT_EQ(bar.GetSubMenu(0)->GetMenuItemID(1), 12u);
+    EXPECT_EQ(bar.CheckMenuItem(99, MF_CHECKED), kMenuError);
+    CString text;
+    bar.GetMenuString(0, text, MF_BYPOSITION);
+    EXPECT_EQ(text, L"Sub");
+    EXPECT_TRUE(bar.DeleteMenu(0, MF_BYPOSITION));
+    EXPECT_EQ(bar.GetMenuItemCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// The seam between the window layer and a window toolkit. The layer keeps
+// every window's state (handle, tree, id, style, place, text, font, the
+// controls' contents); a backend gives each window a peer that shows it
+// and reports the user's input back as window messages. Without a backend
+// the layer runs headless: windows, dialogs, routing and layout work, and
+// nothing is shown.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/uitypes.h"
+
+#include <memory>
+#include <vector>
+
+class CWinApp;
+class CWnd;
+class IGMessagePump;
+
+namespace NUi {
+
+// What of a window's state changed, for its peer to show.
+enum class ESync {
+    Text, // window text
+    Font,
+    Check, // a button's check state
+    Items, // a list's or combo box's items
+    Selection, // a list's or combo box's selection
+    Menu, // the frame's menu or its items' states
+    Style, // style bits (read-only edits, default buttons)
+};
+
+class IWndPeer {
+public:
+    // Destroys the toolkit's widget.
+    virtual ~IWndPeer() = default;
+    // The outer rectangle: in the parent's client coordinates for a child
+    // window, in screen coordinates for a top-level one.
+    virtual void SetGeometry(const CRect& rect) = 0;
+    virtual void SetVisible(bool visible) = 0;
+    virtual void SetEnabled(bool enabled) = 0;
+    virtual void Sync(ESync what) = 0;
+    // Repaints the area (client coordinates; null: all) at the next chance.
+    virtual void Invalidate(const CRect* rect) = 0;
+    // Repaints what is invalid now.
+    virtual void Update() = 0;
+    virtual void SetFocus() = 0;
+    virtual void SetCapture(bool on) = 0;
+    // Puts the widget directly behind the other one among its siblings.
+    virtual void StackUnder(IWndPeer* other) = 0;
+    // The area of the outer rectangle that the toolkit keeps (a frame's
+    // menu bar): the client rectangle is the outer one less these margins.
+    virtual CRect GetClientMargins() const { return CRect(); }
+    // The pixels the window paints on; null for the toolkit's own controls.
+    virtual CPixels* GetBackingStore() { return nullptr; }
+};
+
+class IUiBackend {
+public:
+    virtual ~IUiBackend() = default;
+    // A peer for a window that has just got its handle, class, style,
+    // parent and place; null for a window the toolkit does not show.
+    virtual std::unique_ptr<IWndPeer> CreatePeer(CWnd* wnd) = 0;
+    virtual std::unique_ptr<IDCImpl> CreateDCImpl(CPixels* pixels) = 0;
+    virtual CSize TextExtent(const LOGFONTW& font, const CString& text) = 0;
+    virtual TEXTMETRICW Metrics(const LOGFONTW& font) = 0;
+    // The screens' rectangles, the primary first.
+    virtual std::vector<CRect> GetScreens() = 0;
+    virtual COLORREF GetSysColor(int index) = 0;
+    // Shows a popup menu at a screen point and waits for the choice: the
+    // command id, or 0 when the user chose nothing.
+    virtual UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner) = 0;
+    // The pump of the application's loop on the toolkit's event processing.
+    virtual std::unique_ptr<IGMessagePump> CreatePump() = 0;
+    virtual void Beep() {}
+};
+
+// The backend of the process; installed once at start-up, before the first
+// window, and removed with null after the last.
+void SetBackend(IUiBackend* backend);
+IUiBackend* GetBackend();
+
+} // namespace NUi

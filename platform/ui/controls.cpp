@@ -1,0 +1,469 @@
+#include "platform/ui/controls.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/wndstate.h"
+
+#include <algorithm>
+#include <cwchar>
+
+namespace {
+
+using NUi::ESync;
+
+void SyncPeer(CWnd* wnd, ESync what) {
+    if (NUi::IWndPeer* peer = wnd->GetPeer()) peer->Sync(what);
+}
+
+void Notify(CWnd* wnd, int code) {
+    if (!(wnd->GetStyle() & WS_CHILD)) return;
+    if (CWnd* parent = wnd->GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(wnd->GetDlgCtrlID()), static_cast<WORD>(code)),
+                            reinterpret_cast<LPARAM>(wnd->m_hWnd));
+}
+
+// Buttons.
+
+class CButtonData : public NUi::CClassData {
+public:
+    int check = BST_UNCHECKED;
+};
+
+CButtonData& ButtonData(CWnd* wnd) {
+    auto* data = static_cast<CButtonData*>(NUi::GetClassData(wnd));
+    if (!data) {
+        NUi::SetClassData(wnd, std::make_unique<CButtonData>());
+        data = static_cast<CButtonData*>(NUi::GetClassData(wnd));
+    }
+    return *data;
+}
+
+bool IsRadio(DWORD style) {
+    const DWORD kind = style & BS_TYPEMASK;
+    return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON;
+}
+
+// Unchecks the other automatic radio buttons of the button's group.
+void UncheckGroup(CWnd* button) {
+    CWnd* start = button;
+    while (!(start->GetStyle() & WS_GROUP)) {
+        CWnd* prev = start->GetWindow(GW_HWNDPREV);
+        if (!prev || !IsRadio(prev->GetStyle()) || prev->GetClassName() != WC_BUTTON) break;
+        start = prev;
+    }
+    for (CWnd* w = start; w; w = w->GetWindow(GW_HWNDNEXT)) {
+        if (w != start && (w->GetStyle() & WS_GROUP)) break;
+        if (w->GetClassName() != WC_BUTTON || !IsRadio(w->GetStyle())) break;
+        if (w != button && (w->GetStyle() & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
+            w->SendMessage(BM_SETCHECK, BST_UNCHECKED);
+    }
+}
+
+LRESULT ButtonProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const DWORD kind = wnd->GetStyle() & BS_TYPEMASK;
+    switch (message) {
+    case BM_GETCHECK: return ButtonData(wnd).check;
+    case BM_SETCHECK: {
+        int& check = ButtonData(wnd).check;
+        const int now = static_cast<int>(wParam) == BST_INDETERMINATE && kind != BS_3STATE && kind != BS_AUTO3STATE
+                            ? BST_CHECKED
+                            : static_cast<int>(wParam);
+        if (check != now) {
+            check = now;
+            SyncPeer(wnd, ESync::Check);
+        }
+        return 0;
+    }
+    case BM_SETSTYLE:
+        wnd->ModifyStyle(BS_TYPEMASK, static_cast<DWORD>(wParam) & BS_TYPEMASK);
+        if (lParam) wnd->Invalidate();
+        return 0;
+    case BM_CLICK: {
+        if (!wnd->IsWindowEnabled()) return 0;
+        const HWND hwnd = wnd->m_hWnd;
+        if (kind == BS_AUTOCHECKBOX) {
+            wnd->SendMessage(BM_SETCHECK, ButtonData(wnd).check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+        } else if (kind == BS_AUTO3STATE) {
+            wnd->SendMessage(BM_SETCHECK, static_cast<WPARAM>((ButtonData(wnd).check + 1) % 3));
+        } else if (kind == BS_AUTORADIOBUTTON) {
+            wnd->SendMessage(BM_SETCHECK, BST_CHECKED);
+            UncheckGroup(wnd);
+        }
+        if (IsWindow(hwnd)) Notify(wnd, BN_CLICKED);
+        // A non-automatic box keeps its state whatever the toolkit showed.
+        if (IsWindow(hwnd)) SyncPeer(wnd, ESync::Check);
+        return 0;
+    }
+    case WM_GETDLGCODE:
+        if (kind == BS_DEFPUSHBUTTON) return DLGC_BUTTON | DLGC_DEFPUSHBUTTON;
+        if (kind == BS_PUSHBUTTON) return DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON;
+        return DLGC_BUTTON;
+    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    }
+}
+
+// Statics and edits keep their text in the window text.
+
+LRESULT StaticProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+}
+
+class CEditData : public NUi::CClassData {
+public:
+    int selStart = 0;
+    int selEnd = 0;
+    UINT limit = 30000;
+};
+
+CEditData& EditData(CWnd* wnd) {
+    auto* data = static_cast<CEditData*>(NUi::GetClassData(wnd));
+    if (!data) {
+        NUi::SetClassData(wnd, std::make_unique<CEditData>());
+        data = static_cast<CEditData*>(NUi::GetClassData(wnd));
+    }
+    return *data;
+}
+
+LRESULT EditProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETTEXT: {
+        CString text = lParam ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
+        CEditData& data = EditData(wnd);
+        if (static_cast<UINT>(text.GetLength()) > data.limit) text = text.Left(static_cast<int>(data.limit));
+        NUi::DefaultClassProc(wnd, message, wParam, reinterpret_cast<LPARAM>(text.Str().c_str()));
+        data.selStart = data.selEnd = 0;
+        Notify(wnd, EN_CHANGE);
+        return TRUE;
+    }
+    case EM_GETSEL: {
+        const CEditData& data = EditData(wnd);
+        if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(data.selStart);
+        if (lParam) *reinterpret_cast<DWORD*>(lParam) = static_cast<DWORD>(data.selEnd);
+        return MAKELONG(static_cast<WORD>(data.selStart), static_cast<WORD>(data.selEnd));
+    }
+    case EM_SETSEL: {
+        CEditData& data = EditData(wnd);
+        const int length = wnd->GetWindowTextLength();
+        int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        int end = static_cast<int>(lParam);
+        if (start < 0) start = end = 0;
+        if (end < 0 || end > length) end = length;
+        data.selStart = std::min(start, length);
+        data.selEnd = end;
+        SyncPeer(wnd, ESync::Selection);
+        return 0;
+    }
+    case EM_LIMITTEXT: EditData(wnd).limit = wParam ? static_cast<UINT>(wParam) : 0x7FFFFFFE; return 0;
+    case EM_SETREADONLY: wnd->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0); return TRUE;
+    case WM_SETFOCUS: Notify(wnd, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: Notify(wnd, EN_KILLFOCUS); return 0;
+    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    }
+}
+
+// Lists: combo boxes and list boxes share their item store.
+
+class CListData : public NUi::CClassData {
+public:
+    std::vector<CString> items;
+    std::vector<DWORD_PTR> data;
+    int selection = -1;
+    int itemHeight = 16;
+    int fieldHeight = 18;
+};
+
+CListData& ListData(CWnd* wnd) {
+    auto* data = static_cast<CListData*>(NUi::GetClassData(wnd));
+    if (!data) {
+        NUi::SetClassData(wnd, std::make_unique<CListData>());
+        data = static_cast<CListData*>(NUi::GetClassData(wnd));
+    }
+    return *data;
+}
+
+int InsertItem(CWnd* wnd, int index, const wchar_t* text, bool sorted) {
+    CListData& list = ListData(wnd);
+    const CString item = text ? CString(text) : CString();
+    std::size_t at = index < 0 || static_cast<std::size_t>(index) > list.items.size() ? list.items.size()
+                                                                                      : static_cast<std::size_t>(index);
+    if (sorted)
+        at = static_cast<std::size_t>(
+            std::upper_bound(list.items.begin(), list.items.end(), item,
+                             [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; }) -
+            list.items.begin());
+    list.items.insert(list.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+    list.data.insert(list.data.begin() + static_cast<std::ptrdiff_t>(at), 0);
+    if (list.selection >= static_cast<int>(at)) ++list.selection;
+    SyncPeer(wnd, ESync::Items);
+    return static_cast<int>(at);
+}
+
+// The messages both list kinds answer alike; false when the message is not one of them.
+bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool combo, LRESULT* result) {
+    CListData& list = ListData(wnd);
+    const int count = static_cast<int>(list.items.size());
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    const bool valid = index >= 0 && index < count;
+    const LRESULT error = combo ? CB_ERR : LB_ERR;
+    const DWORD sortStyle = combo ? CBS_SORT : LBS_SORT;
+    const bool sorted = (wnd->GetStyle() & sortStyle) != 0;
+    switch (combo ? message : message) {
+    case CB_ADDSTRING:
+    case LB_ADDSTRING:
+        if ((message == CB_ADDSTRING) != combo) return false;
+        *result = InsertItem(wnd, -1, reinterpret_cast<const wchar_t*>(lParam), sorted);
+        return true;
+    case CB_INSERTSTRING:
+    case LB_INSERTSTRING:
+        if ((message == CB_INSERTSTRING) != combo) return false;
+        *result = index > count ? error : InsertItem(wnd, index, reinterpret_cast<const wchar_t*>(lParam), false);
+        return true;
+    case CB_DELETESTRING:
+    case LB_DELETESTRING:
+        if ((message == CB_DELETESTRING) != combo) return false;
+        if (!valid) {
+            *result = error;
+            return true;
+        }
+        list.items.erase(list.items.begin() + index);
+        list.data.erase(list.data.begin() + index);
+        if (list.selection == index)
+            list.selection = -1;
+        else if (list.selection > index)
+            --list.selection;
+        SyncPeer(wnd, ESync::Items);
+        *result = count - 1;
+        return true;
+    case CB_RESETCONTENT:
+    case LB_RESETCONTENT:
+        if ((message == CB_RESETCONTENT) != combo) return false;
+        list.items.clear();
+        list.data.clear();
+        list.selection = -1;
+        SyncPeer(wnd, ESync::Items);
+        *result = 0;
+        return true;
+    case CB_GETCOUNT:
+    case LB_GETCOUNT:
+        if ((message == CB_GETCOUNT) != combo) return false;
+        *result = count;
+        return true;
+    case CB_GETCURSEL:
+    case LB_GETCURSEL:
+        if ((message == CB_GETCURSEL) != combo) return false;
+        *result = list.selection;
+        return true;
+    case CB_SETCURSEL:
+    case LB_SETCURSEL:
+        if ((message == CB_SETCURSEL) != combo) return false;
+        list.selection = valid ? index : -1;
+        if (combo)
+            NUi::DefaultClassProc(wnd, WM_SETTEXT, 0,
+                                  reinterpret_cast<LPARAM>(valid ? list.items[index].Str().c_str() : L""));
+        SyncPeer(wnd, ESync::Selection);
+        *result = valid ? index : error;
+        return true;
+    case CB_GETLBTEXT:
+    case LB_GETTEXT: {
+        if ((message == CB_GETLBTEXT) != combo) return false;
+        if (!valid || !lParam) {
+            *result = error;
+            return true;
+        }
+        const std::wstring& s = list.items[index].Str();
+        std::copy(s.begin(), s.end(), reinterpret_cast<wchar_t*>(lParam));
+        reinterpret_cast<wchar_t*>(lParam)[s.size()] = L'\0';
+        *result = static_cast<LRESULT>(s.size());
+        return true;
+    }
+    case CB_GETLBTEXTLEN:
+    case LB_GETTEXTLEN:
+        if ((message == CB_GETLBTEXTLEN) != combo) return false;
+        *result = valid ? list.items[index].GetLength() : error;
+        return true;
+    case CB_GETITEMDATA:
+    case LB_GETITEMDATA:
+        if ((message == CB_GETITEMDATA) != combo) return false;
+        *result = valid ? static_cast<LRESULT>(list.data[index]) : error;
+        return true;
+    case CB_SETITEMDATA:
+    case LB_SETITEMDATA:
+        if ((message == CB_SETITEMDATA) != combo) return false;
+        if (valid) list.data[index] = static_cast<DWORD_PTR>(lParam);
+        *result = valid ? 0 : error;
+        return true;
+    default: return false;
+    }
+}
+
+LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (ListMessage(wnd, message, wParam, lParam, true, &result)) return result;
+    CListData& list = ListData(wnd);
+    switch (message) {
+    case CB_FINDSTRINGEXACT: {
+        const int count = static_cast<int>(list.items.size());
+        if (!lParam || count == 0) return CB_ERR;
+        const int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        for (int n = 1; n <= count; ++n) {
+            const int i = ((start < 0 ? -1 : start) + n) % count;
+            if (list.items[i].CompareNoCase(reinterpret_cast<const wchar_t*>(lParam)) == 0) return i;
+        }
+        return CB_ERR;
+    }
+    case CB_GETITEMHEIGHT: return static_cast<std::intptr_t>(wParam) == -1 ? list.fieldHeight : list.itemHeight;
+    case CB_SETITEMHEIGHT:
+        if (lParam <= 0 || lParam > 255) return CB_ERR;
+        if (static_cast<std::intptr_t>(wParam) == -1)
+            list.fieldHeight = static_cast<int>(lParam);
+        else
+            list.itemHeight = static_cast<int>(lParam);
+        SyncPeer(wnd, ESync::Style);
+        return 0;
+    case CB_GETDROPPEDCONTROLRECT: {
+        if (!lParam) return CB_ERR;
+        // The box with its list dropped down, in screen coordinates.
+        CRect r;
+        wnd->GetWindowRect(&r);
+        const int shown = std::clamp(static_cast<int>(list.items.size()), 1, 8);
+        if ((wnd->GetStyle() & 0x3) != CBS_SIMPLE) r.bottom = r.top + list.fieldHeight + 2 + shown * list.itemHeight;
+        *reinterpret_cast<RECT*>(lParam) = r;
+        return TRUE;
+    }
+    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    }
+}
+
+LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (ListMessage(wnd, message, wParam, lParam, false, &result)) return result;
+    return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+}
+
+template <class T>
+CWnd* Make() {
+    return new T;
+}
+
+} // namespace
+
+namespace NUi {
+
+void RegisterControlClasses() {
+    RegisterClass(WC_BUTTON, &ButtonProc, &Make<CButton>);
+    RegisterClass(WC_STATIC, &StaticProc, &Make<CStatic>);
+    RegisterClass(WC_EDIT, &EditProc, &Make<CEdit>);
+    RegisterClass(WC_COMBOBOX, &ComboProc, &Make<CComboBox>);
+    RegisterClass(WC_LISTBOX, &ListBoxProc, &Make<CListBox>);
+}
+
+} // namespace NUi
+
+BOOL CButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_BUTTON, caption, style, rect, parent, id);
+}
+int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
+void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
+void CButton::SetButtonStyle(UINT style, BOOL redraw) { SendMessage(BM_SETSTYLE, style, redraw); }
+
+BOOL CStatic::Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_STATIC, text, style, rect, parent, id);
+}
+
+BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_EDIT, L"", style, rect, parent, id);
+}
+void CEdit::SetSel(int start, int end, BOOL) {
+    SendMessage(EM_SETSEL, static_cast<WPARAM>(static_cast<std::intptr_t>(start)), end);
+}
+void CEdit::GetSel(int& start, int& end) const {
+    DWORD s = 0, e = 0;
+    const_cast<CEdit*>(this)->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+    start = static_cast<int>(s);
+    end = static_cast<int>(e);
+}
+void CEdit::SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
+BOOL CEdit::SetReadOnly(BOOL readOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
+
+namespace {
+
+LRESULT Ask(const CWnd* wnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    return const_cast<CWnd*>(wnd)->SendMessage(message, wParam, lParam);
+}
+
+WPARAM Index(int i) { return static_cast<WPARAM>(static_cast<std::intptr_t>(i)); }
+
+} // namespace
+
+BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_COMBOBOX, L"", style, rect, parent, id);
+}
+int CComboBox::AddString(const wchar_t* text) {
+    return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::InsertString(int index, const wchar_t* text) {
+    return static_cast<int>(SendMessage(CB_INSERTSTRING, Index(index), reinterpret_cast<LPARAM>(text)));
+}
+int CComboBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index)); }
+void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
+int CComboBox::GetCount() const { return static_cast<int>(Ask(this, CB_GETCOUNT)); }
+int CComboBox::GetCurSel() const { return static_cast<int>(Ask(this, CB_GETCURSEL)); }
+int CComboBox::SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, Index(index))); }
+void CComboBox::GetLBText(int index, CString& text) const {
+    const LRESULT length = Ask(this, CB_GETLBTEXTLEN, Index(index));
+    if (length < 0) {
+        text = CString();
+        return;
+    }
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    Ask(this, CB_GETLBTEXT, Index(index), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(length));
+    text = CString(std::move(buffer));
+}
+int CComboBox::FindStringExact(int startAfter, const wchar_t* text) const {
+    return static_cast<int>(Ask(this, CB_FINDSTRINGEXACT, Index(startAfter), reinterpret_cast<LPARAM>(text)));
+}
+DWORD_PTR CComboBox::GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(Ask(this, CB_GETITEMDATA, Index(index)));
+}
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+    return static_cast<int>(SendMessage(CB_SETITEMDATA, Index(index), static_cast<LPARAM>(data)));
+}
+int CComboBox::GetItemHeight(int index) const { return static_cast<int>(Ask(this, CB_GETITEMHEIGHT, Index(index))); }
+int CComboBox::SetItemHeight(int index, UINT height) {
+    return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, Index(index), height));
+}
+void CComboBox::GetDroppedControlRect(RECT* rect) const {
+    Ask(this, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
+}
+
+BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_LISTBOX, L"", style, rect, parent, id);
+}
+int CListBox::AddString(const wchar_t* text) {
+    return static_cast<int>(SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::InsertString(int index, const wchar_t* text) {
+    return static_cast<int>(SendMessage(LB_INSERTSTRING, Index(index), reinterpret_cast<LPARAM>(text)));
+}
+int CListBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(LB_DELETESTRING, index)); }
+void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT); }
+int CListBox::GetCount() const { return static_cast<int>(Ask(this, LB_GETCOUNT)); }
+int CListBox::GetCurSel() const { return static_cast<int>(Ask(this, LB_GETCURSEL)); }
+int CListBox::SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, Index(index))); }
+void CListBox::GetText(int index, CString& text) const {
+    const LRESULT length = Ask(this, LB_GETTEXTLEN, Index(index));
+    if (length < 0) {
+        text = CString();
+        return;
+    }
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    Ask(this, LB_GETTEXT, Index(index), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(length));
+    text = CString(std::move(buffer));
+}
+DWORD_PTR CListBox::GetItemData(int index) const {
+    return static_cast<DWORD_PTR>(Ask(this, LB_GETITEMDATA, Index(index)));
+}
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+    return static_cast<int>(SendMessage(LB_SETITEMDATA, Index(index), static_cast<LPARAM>(data)));
+}

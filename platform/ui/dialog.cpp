@@ -1,0 +1,359 @@
+#include "platform/ui/dialog.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
+
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr UINT kVkReturn = 0x0D;
+constexpr UINT kVkEscape = 0x1B;
+
+CWnd* ItemOf(CDataExchange* dx, int id) {
+    HWND hwnd = dx->PrepareCtrl(id);
+    return hwnd ? CWnd::FromHandle(hwnd) : nullptr;
+}
+
+bool IsButtonOfKind(CWnd* wnd, DWORD kind) {
+    return wnd && wnd->GetClassName() == WC_BUTTON && (wnd->GetStyle() & BS_TYPEMASK) == kind;
+}
+
+} // namespace
+
+HWND CDataExchange::PrepareCtrl(int id) {
+    CWnd* item = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
+    if (!item) {
+        m_bFailed = true;
+        return nullptr;
+    }
+    return item->m_hWnd;
+}
+
+void DDX_Text(CDataExchange* dx, int id, CString& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate)
+        item->GetWindowText(value);
+    else
+        item->SetWindowText(value.Str().c_str());
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (!dx->m_bSaveAndValidate) {
+        item->SetWindowText(std::to_wstring(value).c_str());
+        return;
+    }
+    CString text;
+    item->GetWindowText(text);
+    const std::wstring& s = text.Str();
+    wchar_t* end = nullptr;
+    const long parsed = std::wcstol(s.c_str(), &end, 10);
+    while (end && *end == L' ') ++end;
+    if (s.empty() || !end || *end != L'\0' || parsed < INT32_MIN || parsed > INT32_MAX) {
+        dx->Fail();
+        return;
+    }
+    value = static_cast<int>(parsed);
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate)
+        value = static_cast<int>(item->SendMessage(BM_GETCHECK));
+    else
+        item->SendMessage(BM_SETCHECK, static_cast<WPARAM>(value));
+}
+
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+    // The group: the radio buttons from id up to the next control with WS_GROUP.
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate) value = -1;
+    int index = 0;
+    for (CWnd* w = item; w; w = w->GetWindow(GW_HWNDNEXT), ++index) {
+        if (w != item && (w->GetStyle() & WS_GROUP)) break;
+        if (!IsButtonOfKind(w, BS_RADIOBUTTON) && !IsButtonOfKind(w, BS_AUTORADIOBUTTON)) break;
+        if (dx->m_bSaveAndValidate) {
+            if (w->SendMessage(BM_GETCHECK) == BST_CHECKED) value = index;
+        } else {
+            w->SendMessage(BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED);
+        }
+    }
+}
+
+void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate)
+        index = static_cast<int>(item->SendMessage(CB_GETCURSEL));
+    else
+        item->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (dx->m_bSaveAndValidate)
+        index = static_cast<int>(item->SendMessage(LB_GETCURSEL));
+    else
+        item->SendMessage(LB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+    if (control.m_hWnd) return;
+    HWND hwnd = dx->PrepareCtrl(id);
+    if (hwnd) control.SubclassWindow(hwnd);
+}
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDHelp(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+    if (m_hWnd) DestroyWindow();
+}
+
+BOOL CDialog::Create(UINT templateId, CWnd* parent) {
+    m_nIDHelp = templateId;
+    m_pTemplate = NUi::FindDialogTemplate(templateId);
+    if (!m_pTemplate) return FALSE;
+    m_bModal = false;
+    return CreateFromTemplate(parent ? parent : m_pParentWnd);
+}
+
+BOOL CDialog::CreateIndirect(const CDialogTemplate& dialogTemplate, CWnd* parent) {
+    m_pTemplate = std::make_shared<const CDialogTemplate>(dialogTemplate);
+    m_bModal = false;
+    return CreateFromTemplate(parent ? parent : m_pParentWnd);
+}
+
+BOOL CDialog::InitModalIndirect(const CDialogTemplate& dialogTemplate, CWnd* parent) {
+    m_pTemplate = std::make_shared<const CDialogTemplate>(dialogTemplate);
+    if (parent) m_pParentWnd = parent;
+    return TRUE;
+}
+
+BOOL CDialog::CreateFromTemplate(CWnd* parent) {
+    const CDialogTemplate& t = *m_pTemplate;
+    m_font.DeleteObject();
+    LOGFONTW lf = NUi::MakeLogFont(t.fontFace.IsEmpty() ? CString(L"MS Sans Serif") : t.fontFace, t.pointSize, t.weight,
+                                   t.italic);
+    m_font.CreateFontIndirect(&lf);
+    m_baseUnits = NUi::GetDialogBaseUnits(t);
+
+    CRect rect = NUi::MapDialogRect(t.rect, m_baseUnits);
+    const bool child = (t.style & WS_CHILD) != 0;
+    if (!child && parent && !(t.style & DS_CENTER)) {
+        // A dialog's place is counted from its owner's client area.
+        CPoint origin(0, 0);
+        parent->ClientToScreen(&origin);
+        rect.OffsetRect(origin);
+    }
+    if (!CreateEx(t.exStyle, WC_DIALOG, t.caption.Str().c_str(), t.style & ~WS_VISIBLE, rect, parent, 0)) return FALSE;
+    if (!child && (t.style & DS_CENTER)) CenterWindow();
+    SetFont(&m_font, FALSE);
+    for (const CDialogItemTemplate& item : t.items) {
+        const CRect r = NUi::MapDialogRect(item.rect, m_baseUnits);
+        CWnd* control = NUi::CreateLayerWindow(item.className, item.text.Str().c_str(), item.style | WS_CHILD,
+                                               item.exStyle, r, this, item.id);
+        if (!control) {
+            DestroyWindow();
+            return FALSE;
+        }
+        control->SetFont(&m_font, FALSE);
+        if (item.className == WC_BUTTON && (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) m_nDefId = item.id;
+    }
+    CWnd* first = nullptr;
+    for (CWnd* w = GetWindow(GW_CHILD); w && !first; w = w->GetWindow(GW_HWNDNEXT))
+        if ((w->GetStyle() & WS_TABSTOP) && w->IsWindowEnabled()) first = w;
+    if (SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first ? first->m_hWnd : nullptr)) && first && m_hWnd)
+        first->SetFocus();
+    if (m_hWnd && (t.style & WS_VISIBLE) && !m_bModal) ShowWindow(SW_SHOW);
+    return m_hWnd != nullptr;
+}
+
+INT_PTR CDialog::DoModal() {
+    CWinApp* app = AfxGetApp();
+    if (!m_pTemplate && m_nIDHelp) m_pTemplate = NUi::FindDialogTemplate(m_nIDHelp);
+    if (!app || !m_pTemplate || m_hWnd) return -1;
+    CWnd* owner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
+    if (owner && !IsWindow(owner->m_hWnd)) owner = nullptr;
+    // The owner may go while the dialog runs: it is known by its handle afterwards.
+    const HWND ownerHwnd = owner ? owner->m_hWnd : nullptr;
+    const bool disableOwner = owner && owner->IsWindowEnabled();
+    if (disableOwner) owner->EnableWindow(FALSE);
+    m_bModal = true;
+    m_bEndModal = false;
+    m_nModalResult = -1;
+    if (CreateFromTemplate(owner)) {
+        if (!m_bEndModal) ShowWindow(SW_SHOW);
+        long idleCount = 0;
+        bool idle = true;
+        while (!m_bEndModal && m_hWnd) {
+            while (idle && !m_bEndModal && m_hWnd && !app->GetMessagePump().PeekMessage(*app)) {
+                if (!SendMessage(WM_KICKIDLE, 0, idleCount++)) idle = false;
+            }
+            if (m_bEndModal || !m_hWnd) break;
+            MSG msg;
+            if (!app->PumpMessage(&msg)) {
+                m_nModalResult = -1;
+                break;
+            }
+            if (app->IsIdleMessage(&msg)) {
+                idle = true;
+                idleCount = 0;
+            }
+        }
+    }
+    if (disableOwner && IsWindow(ownerHwnd)) CWnd::FromHandle(ownerHwnd)->EnableWindow(TRUE);
+    if (m_hWnd) DestroyWindow();
+    m_bModal = false;
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    m_nModalResult = result;
+    if (m_bModal) {
+        m_bEndModal = true;
+        // The loop may be waiting: a message makes it look again.
+        if (CWinApp* app = AfxGetApp()) app->PostThreadMessage(WM_NULL, 0, 0);
+    } else {
+        ShowWindow(SW_HIDE);
+    }
+}
+
+void CDialog::MapDialogRect(RECT* rect) const {
+    if (rect) *rect = NUi::MapDialogRect(CRect(*rect), m_baseUnits);
+}
+
+DWORD CDialog::GetDefID() const { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(m_nDefId), DC_HASDEFID)); }
+
+void CDialog::SetDefID(UINT id) {
+    if (CWnd* old = GetDlgItem(static_cast<int>(m_nDefId)); old && IsButtonOfKind(old, BS_DEFPUSHBUTTON))
+        old->SendMessage(BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+    m_nDefId = id;
+    if (CWnd* now = GetDlgItem(static_cast<int>(id)); now && IsButtonOfKind(now, BS_PUSHBUTTON))
+        now->SendMessage(BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.m_bFailed ? FALSE : TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::NextDlgCtrl() const {
+    CWnd* focus = GetFocus();
+    CWnd* start = focus && IsChild(focus) ? focus->GetWindow(GW_HWNDNEXT) : GetWindow(GW_CHILD);
+    for (CWnd* w = start; w; w = w->GetWindow(GW_HWNDNEXT))
+        if ((w->GetStyle() & WS_TABSTOP) && w->IsWindowEnabled()) {
+            w->SetFocus();
+            return;
+        }
+}
+
+BOOL CDialog::CheckDlgButton(int id, UINT check) {
+    CWnd* item = GetDlgItem(id);
+    if (!item) return FALSE;
+    item->SendMessage(BM_SETCHECK, check);
+    return TRUE;
+}
+
+UINT CDialog::IsDlgButtonChecked(int id) const {
+    CWnd* item = GetDlgItem(id);
+    return item ? static_cast<UINT>(item->SendMessage(BM_GETCHECK)) : 0;
+}
+
+void CDialog::SetDlgItemText(int id, const wchar_t* text) {
+    if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+int CDialog::GetDlgItemText(int id, CString& text) const {
+    CWnd* item = GetDlgItem(id);
+    text = CString();
+    if (item) item->GetWindowText(text);
+    return text.GetLength();
+}
+
+void CDialog::GotoDlgCtrl(CWnd* control) {
+    if (control) control->SetFocus();
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnOkCommand() { OnOK(); }
+void CDialog::OnCancelCommand() { OnCancel(); }
+
+BOOL CDialog::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI) return FALSE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case DM_GETDEFID: return static_cast<LRESULT>(GetDefID());
+    case DM_SETDEFID: SetDefID(static_cast<UINT>(wParam)); return TRUE;
+    case WM_KICKIDLE: return 0;
+    case WM_CLOSE: {
+        // Closing a dialog is its Cancel.
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
+        return 0;
+    }
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* msg) {
+    if (!msg || msg->message != WM_KEYDOWN || !m_hWnd) return FALSE;
+    if (msg->hwnd != m_hWnd && !NUi::FindState(msg->hwnd)) return FALSE;
+    CWnd* target = FromHandle(msg->hwnd);
+    if (target != this && !IsChild(target)) return FALSE;
+    if (msg->wParam == kVkEscape) {
+        CWnd* cancel = GetDlgItem(IDCANCEL);
+        SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
+        return TRUE;
+    }
+    if (msg->wParam == kVkReturn) {
+        if (target && target->GetClassName() == WC_EDIT && (target->GetStyle() & 0x4 /* multi-line */)) return FALSE;
+        // A focused push button is the one Enter presses; else the default button.
+        CWnd* button = IsButtonOfKind(target, BS_PUSHBUTTON) || IsButtonOfKind(target, BS_DEFPUSHBUTTON)
+                           ? target
+                           : GetDlgItem(LOWORD(static_cast<std::uintptr_t>(SendMessage(DM_GETDEFID))));
+        const UINT id = button ? static_cast<UINT>(button->GetDlgCtrlID()) : IDOK;
+        if (button && !button->IsWindowEnabled()) return TRUE;
+        SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
+                    reinterpret_cast<LPARAM>(button ? button->m_hWnd : nullptr));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+ON_COMMAND(IDOK, OnOkCommand)
+ON_COMMAND(IDCANCEL, OnCancelCommand)
+END_MESSAGE_MAP()

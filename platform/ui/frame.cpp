@@ -1,0 +1,65 @@
+#include "platform/ui/frame.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
+
+CFrameWnd::CFrameWnd() = default;
+
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::Create(const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect,
+                       CWnd* parent) {
+    return CreateEx(0, className && *className ? className : WC_FRAME, windowName, style & ~WS_CHILD, rect, parent, 0);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::UpdateMenu(CMenu* menu) {
+    if (!menu) return;
+    CCmdUI state;
+    state.m_pMenu = menu;
+    state.m_nIndexMax = static_cast<UINT>(menu->GetMenuItemCount());
+    for (UINT i = 0; i < state.m_nIndexMax; ++i) {
+        if (CMenu* popup = menu->GetSubMenu(static_cast<int>(i))) {
+            UpdateMenu(popup);
+            continue;
+        }
+        const UINT id = menu->GetMenuItemID(static_cast<int>(i));
+        if (id == 0 || id == kMenuError) continue; // separators
+        state.m_nIndex = i;
+        state.m_nID = id;
+        state.DoUpdate(this, m_bAutoMenuEnable);
+    }
+}
+
+void CFrameWnd::OnUpdateFrameMenu() {
+    const unsigned long before = NUi::MenuGeneration();
+    UpdateMenu(GetMenu());
+    if (NUi::MenuGeneration() != before)
+        if (NUi::IWndPeer* peer = GetPeer()) peer->Sync(NUi::ESync::Menu);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+    if (!sysMenu) UpdateMenu(popup);
+}
+
+LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
+    OnUpdateFrameMenu();
+    return 0;
+}
+
+void CFrameWnd::OnClose() { DestroyWindow(); }
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+ON_WM_INITMENUPOPUP()
+ON_WM_CLOSE()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()

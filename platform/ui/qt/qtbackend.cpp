@@ -1,0 +1,269 @@
+// The Qt backend: the application, the screens, system colours, popup
+// menus, and the pump that runs the application's loop on Qt's event
+// processing.
+#include "platform/ui/qtbackend.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QPalette>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <mutex>
+
+namespace NUi {
+
+namespace {
+
+std::exception_ptr g_pending;
+
+const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4C56);
+
+// Receives the wake-up a post sends. Inside a loop of Qt's own (a popup
+// menu's, a drag's) it runs the waiting messages itself, since the
+// application's pump does not run there.
+class CWakeReceiver : public QObject {
+public:
+    explicit CWakeReceiver(CWinApp* app) : m_app(app) {}
+    std::atomic<bool> m_posted{false};
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() != kWakeEvent) return QObject::event(e);
+        m_posted.store(false);
+        if (QThread::currentThread()->loopLevel() > 0 && m_app) {
+            MSG peek;
+            while (!HasPending() && m_app->PeekMessage(&peek, false) && peek.message != WM_QUIT) {
+                Guarded([&] {
+                    MSG msg;
+                    m_app->DispatchAppMessage(&msg);
+                });
+            }
+        }
+        return true;
+    }
+
+private:
+    CWinApp* m_app;
+};
+
+// Where posting threads send their wake-ups; emptied before Qt ends.
+struct CWakeTarget {
+    std::mutex lock;
+    CWakeReceiver* receiver = nullptr;
+
+    void Wake() {
+        std::lock_guard guard(lock);
+        if (receiver && !receiver->m_posted.exchange(true))
+            QCoreApplication::postEvent(receiver, new QEvent(kWakeEvent));
+    }
+};
+
+class CQtPump : public IGMessagePump {
+public:
+    bool PeekMessage(CWinApp& app) override {
+        if (m_hasPending) return true;
+        if (app.PeekAppMessage()) return true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        RethrowPending();
+        MSG input;
+        if (TakeLastInput(&input)) {
+            m_pending = input;
+            m_hasPending = true;
+            return true;
+        }
+        return app.PeekAppMessage();
+    }
+
+    bool PumpMessage(CWinApp& app, MSG* msg) override {
+        for (;;) {
+            if (m_hasPending) {
+                m_hasPending = false;
+                *msg = m_pending;
+                return true;
+            }
+            if (app.DispatchAppMessage(msg)) return msg->message != WM_QUIT;
+            const long long due = NextTimerDue();
+            if (due >= 0) m_timer.start(static_cast<int>(std::max(0LL, due - NowMs())));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            m_timer.stop();
+            RethrowPending();
+            if (TakeLastInput(msg)) return true;
+        }
+    }
+
+    CQtPump() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [] {});
+    }
+
+private:
+    MSG m_pending;
+    bool m_hasPending = false;
+    QTimer m_timer;
+};
+
+class CQtBackend : public IUiBackend {
+public:
+    std::unique_ptr<IWndPeer> CreatePeer(CWnd* wnd) override { return CreateQtPeer(wnd); }
+    std::unique_ptr<IDCImpl> CreateDCImpl(CPixels* pixels) override { return CreateQtDC(pixels); }
+    CSize TextExtent(const LOGFONTW& font, const CString& text) override {
+        const QFontMetrics metrics(ToQFont(font));
+        return CSize(metrics.horizontalAdvance(ToQ(text)), metrics.height());
+    }
+    TEXTMETRICW Metrics(const LOGFONTW& font) override {
+        const QFontMetrics m(ToQFont(font));
+        TEXTMETRICW tm;
+        tm.tmAscent = m.ascent();
+        tm.tmDescent = m.descent();
+        tm.tmHeight = m.height();
+        tm.tmExternalLeading = m.leading();
+        tm.tmAveCharWidth = m.averageCharWidth();
+        tm.tmMaxCharWidth = m.maxWidth();
+        return tm;
+    }
+    std::vector<CRect> GetScreens() override {
+        std::vector<CRect> screens;
+        if (QScreen* primary = QGuiApplication::primaryScreen()) screens.push_back(FromQRect(primary->geometry()));
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != QGuiApplication::primaryScreen()) screens.push_back(FromQRect(screen->geometry()));
+        return screens;
+    }
+    COLORREF GetSysColor(int index) override {
+        const QPalette palette = QApplication::palette();
+        switch (index) {
+        case COLOR_WINDOW: return FromQColor(palette.color(QPalette::Base));
+        case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
+        case COLOR_BTNFACE: return FromQColor(palette.color(QPalette::Window));
+        case COLOR_BTNSHADOW: return FromQColor(palette.color(QPalette::Dark));
+        case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
+        case COLOR_BTNTEXT: return FromQColor(palette.color(QPalette::ButtonText));
+        case COLOR_BTNHIGHLIGHT: return FromQColor(palette.color(QPalette::Light));
+        default: return FromQColor(palette.color(QPalette::WindowText));
+        }
+    }
+    UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd*) override {
+        QMenu popup;
+        Fill(&popup, *menu);
+        QAction* chosen = popup.exec(QPoint(x, y));
+        RethrowPending();
+        return chosen ? chosen->data().toUInt() : 0;
+    }
+    std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
+    void Beep() override { QApplication::beep(); }
+
+private:
+    static void Fill(QMenu* into, const HMENU__& menu) {
+        for (const HMENU__::CItem& item : menu.items) {
+            if (item.flags & MF_SEPARATOR) {
+                into->addSeparator();
+            } else if (item.popup) {
+                QMenu* sub = into->addMenu(ToQ(item.text));
+                sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+                Fill(sub, *item.popup);
+            } else {
+                QAction* a = into->addAction(ToQ(item.text));
+                a->setData(item.id);
+                a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+                a->setCheckable((item.flags & MF_CHECKED) != 0);
+                a->setChecked((item.flags & MF_CHECKED) != 0);
+            }
+        }
+    }
+};
+
+struct CInstalled {
+    std::unique_ptr<CQtBackend> backend;
+    std::unique_ptr<CWakeReceiver> receiver;
+    std::shared_ptr<CWakeTarget> target;
+    CWinApp* app = nullptr;
+    QApplication* qapp = nullptr; // ours to end
+};
+
+CInstalled& Installed() {
+    static CInstalled installed;
+    return installed;
+}
+
+} // namespace
+
+void Guarded(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (...) {
+        if (!g_pending) g_pending = std::current_exception();
+    }
+}
+
+bool HasPending() { return g_pending != nullptr; }
+
+void RethrowPending() {
+    if (g_pending) std::rethrow_exception(std::exchange(g_pending, nullptr));
+}
+
+bool InstallQtBackend(CWinApp* app) {
+    CInstalled& installed = Installed();
+    if (installed.backend) return false;
+    // Pixels of the layer are the screen's: no scaling by resolution.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (QCoreApplication* existing = QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(existing)) return false;
+    } else {
+        static int s_argc = 1;
+        static char s_name[] = "lumivue";
+        static char* s_argv[] = {s_name, nullptr};
+        installed.qapp = new QApplication(s_argc, s_argv);
+    }
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
+    QApplication::setFont(ToQFont(MakeLogFont(L"MS Sans Serif", 8)));
+    installed.backend = std::make_unique<CQtBackend>();
+    SetBackend(installed.backend.get());
+    if (app) {
+        installed.app = app;
+        installed.receiver = std::make_unique<CWakeReceiver>(app);
+        installed.target = std::make_shared<CWakeTarget>();
+        installed.target->receiver = installed.receiver.get();
+        std::shared_ptr<CWakeTarget> target = installed.target;
+        app->SetWakeHandler([target] { target->Wake(); });
+        app->SetMessagePump(installed.backend->CreatePump());
+        // Messages that were posted before the pump came wake it too.
+        target->Wake();
+    }
+    return true;
+}
+
+void RemoveQtBackend() {
+    CInstalled& installed = Installed();
+    if (!installed.backend) return;
+    if (installed.app) {
+        installed.app->SetWakeHandler(nullptr);
+        installed.app->SetMessagePump(std::make_unique<CThreadMessagePump>());
+    }
+    if (installed.target) {
+        std::lock_guard guard(installed.target->lock);
+        installed.target->receiver = nullptr;
+    }
+    installed.receiver.reset();
+    installed.target.reset();
+    installed.app = nullptr;
+    SetBackend(nullptr);
+    installed.backend.reset();
+    delete installed.qapp;
+    installed.qapp = nullptr;
+    g_pending = nullptr;
+}
+
+} // namespace NUi

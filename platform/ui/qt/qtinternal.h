@@ -1,0 +1,44 @@
+// What the Qt backend's sources share: conversions between the layer's
+// values and Qt's, and the guard that keeps exceptions out of Qt's frames.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/uitypes.h"
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+class CWnd;
+
+namespace NUi {
+
+class IWndPeer;
+
+inline QString ToQ(const CString& s) { return QString::fromStdWString(s.Str()); }
+inline CString FromQ(const QString& s) { return CString(s.toStdWString()); }
+inline QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+inline COLORREF FromQColor(const QColor& c) { return RGB(c.red(), c.green(), c.blue()); }
+inline QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+inline CRect FromQRect(const QRect& r) { return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
+// The font of a description: its size in pixels, never in points.
+QFont ToQFont(const LOGFONTW& font);
+
+// Runs a call of the layer from inside Qt's event processing. An
+// exception is kept (later ones are dropped) and thrown on by the pump
+// once Qt returns, and while one is kept no further input is delivered.
+void Guarded(const std::function<void()>& call);
+void RethrowPending();
+bool HasPending();
+
+std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
+class IDCImpl;
+std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
+
+} // namespace NUi

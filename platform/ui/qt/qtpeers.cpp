@@ -1,0 +1,639 @@
+// The widgets that show the layer's windows, and the input they report.
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QWidget>
+
+namespace NUi {
+
+namespace {
+
+constexpr WPARAM MK_LBUTTON = 0x1;
+constexpr WPARAM MK_RBUTTON = 0x2;
+constexpr WPARAM MK_SHIFT = 0x4;
+constexpr WPARAM MK_CONTROL = 0x8;
+constexpr WPARAM MK_MBUTTON = 0x10;
+
+CWnd* WndOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
+
+bool Input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HasPending() || !IsWindow(hwnd)) return false;
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    bool consumed = false;
+    Guarded([&] { consumed = DeliverInput(msg); });
+    return consumed;
+}
+
+void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    if (HasPending() || !IsWindow(hwnd)) return;
+    Guarded([&] { WndOf(hwnd)->SendMessage(message, wParam, lParam); });
+}
+
+// The parent's command for a control's notification.
+void NotifyParent(HWND control, int code) {
+    if (HasPending() || !IsWindow(control)) return;
+    Guarded([&] {
+        CWnd* wnd = WndOf(control);
+        if (CWnd* parent = wnd->GetParent())
+            parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(wnd->GetDlgCtrlID()), static_cast<WORD>(code)),
+                                reinterpret_cast<LPARAM>(control));
+    });
+}
+
+WPARAM Buttons(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    WPARAM w = 0;
+    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) w |= MK_CONTROL;
+    return w;
+}
+
+UINT VirtualKey(int key) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Backspace: return 0x08;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Shift: return 0x10;
+    case Qt::Key_Control: return 0x11;
+    case Qt::Key_Alt: return 0x12;
+    default: return 0;
+    }
+}
+
+LPARAM PointParam(const QPointF& p) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<int>(p.x())), static_cast<WORD>(static_cast<int>(p.y())));
+}
+
+// Reports keys and mouse buttons of a widget to its window.
+bool ReportInput(HWND hwnd, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const UINT vk = VirtualKey(key->key());
+        if (!vk) return false;
+        const UINT message = event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+        return Input(hwnd, message, vk, MAKELPARAM(static_cast<WORD>(key->isAutoRepeat() ? 2 : 1), 0));
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        UINT message = WM_MOUSEMOVE;
+        const bool right = mouse->button() == Qt::RightButton;
+        if (event->type() == QEvent::MouseButtonPress) message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+        if (event->type() == QEvent::MouseButtonRelease) message = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+        if (event->type() == QEvent::MouseButtonDblClick) message = right ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK;
+        return Input(hwnd, message, Buttons(mouse->buttons(), mouse->modifiers()), PointParam(mouse->position()));
+    }
+    default: return false;
+    }
+}
+
+// The client area of a layer window: painted from its pixels.
+class CClientWidget : public QWidget {
+public:
+    CClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    CPixels m_store;
+    COLORREF m_background = RGB(255, 255, 255);
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_store.width != width() || m_store.height != height()) m_store.Resize(width(), height(), 0);
+        const QColor back = ToQColor(m_background);
+        std::fill(m_store.bits.begin(), m_store.bits.end(), back.rgb());
+        SendGuarded(m_hwnd, WM_PAINT);
+        QPainter p(this);
+        p.drawImage(0, 0,
+                    QImage(reinterpret_cast<const uchar*>(m_store.bits.data()), m_store.width, m_store.height,
+                           m_store.width * 4, QImage::Format_RGB32));
+    }
+    bool event(QEvent* e) override {
+        if (ReportInput(m_hwnd, e)) return true;
+        return QWidget::event(e);
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+// A top-level window: reports the user's moves, sizes and closes.
+class CTopWidget : public QWidget {
+public:
+    CTopWidget(HWND hwnd, QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags), m_hwnd(hwnd) {}
+    bool m_settingGeometry = false;
+    QWidget* m_client = nullptr;
+    QMenuBar* m_menuBar = nullptr;
+
+    int MenuHeight() const { return m_menuBar && m_menuBar->isVisible() ? m_menuBar->sizeHint().height() : 0; }
+    void Layout() {
+        const int top = MenuHeight();
+        if (m_menuBar) m_menuBar->setGeometry(0, 0, width(), top);
+        if (m_client) m_client->setGeometry(0, top, width(), std::max(0, height() - top));
+    }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        SendGuarded(m_hwnd, WM_CLOSE);
+    }
+    void resizeEvent(QResizeEvent*) override {
+        Layout();
+        Report();
+    }
+    void moveEvent(QMoveEvent*) override { Report(); }
+
+private:
+    void Report() {
+        if (m_settingGeometry || HasPending() || !IsWindow(m_hwnd)) return;
+        const QRect g = geometry();
+        Guarded([&] { OnPeerGeometry(WndOf(m_hwnd), FromQRect(g)); });
+    }
+    HWND m_hwnd;
+};
+
+class CQtPeer : public IWndPeer {
+public:
+    CQtPeer(CWnd* wnd, QWidget* widget, QWidget* content) : m_hwnd(wnd->m_hWnd), m_widget(widget), m_content(content) {}
+    ~CQtPeer() override { delete m_widget.data(); }
+
+    QWidget* Widget() const { return m_widget; }
+    QWidget* Content() const { return m_content ? m_content.data() : m_widget.data(); }
+
+    void SetGeometry(const CRect& rect) override {
+        if (!m_widget) return;
+        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        if (top) top->m_settingGeometry = true;
+        if (top) {
+            if (QScreen* screen = QGuiApplication::screenAt(QPoint(rect.CenterPoint().x, rect.CenterPoint().y)))
+                top->setScreen(screen);
+        }
+        m_widget->setGeometry(ToQRect(rect));
+        if (top) {
+            top->Layout();
+            top->m_settingGeometry = false;
+        }
+    }
+    void SetVisible(bool visible) override {
+        if (m_widget) m_widget->setVisible(visible);
+    }
+    void SetEnabled(bool enabled) override {
+        if (m_widget) m_widget->setEnabled(enabled);
+    }
+    void Sync(ESync what) override {
+        if (!m_widget) return;
+        CWnd* wnd = WndOf(m_hwnd);
+        if (!wnd) return;
+        if (what == ESync::Font) {
+            if (CWndState* s = FindState(m_hwnd); s && s->hasFont) m_widget->setFont(ToQFont(s->logFont));
+        } else if (what == ESync::Text && m_widget->isWindow()) {
+            CString text;
+            wnd->GetWindowText(text);
+            m_widget->setWindowTitle(ToQ(text));
+        }
+        SyncClass(wnd, what);
+    }
+    void Invalidate(const CRect* rect) override {
+        if (QWidget* c = Content()) rect ? c->update(ToQRect(*rect)) : c->update();
+    }
+    void Update() override {
+        if (QWidget* c = Content()) c->repaint();
+    }
+    void SetFocus() override {
+        if (QWidget* c = Content()) c->setFocus(Qt::OtherFocusReason);
+    }
+    void SetCapture(bool on) override {
+        QWidget* c = Content();
+        if (!c || !c->isVisible()) return;
+        if (on)
+            c->grabMouse();
+        else
+            c->releaseMouse();
+    }
+    void StackUnder(IWndPeer* other) override {
+        auto* peer = dynamic_cast<CQtPeer*>(other);
+        if (m_widget && peer && peer->m_widget) m_widget->stackUnder(peer->m_widget);
+    }
+    CRect GetClientMargins() const override {
+        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        return top ? CRect(0, top->MenuHeight(), 0, 0) : CRect();
+    }
+    CPixels* GetBackingStore() override {
+        auto* client = dynamic_cast<CClientWidget*>(Content());
+        if (!client) return nullptr;
+        if (client->m_store.width != client->width() || client->m_store.height != client->height())
+            client->m_store.Resize(client->width(), client->height(), 0xFFFFFFFFu);
+        return &client->m_store;
+    }
+
+protected:
+    virtual void SyncClass(CWnd*, ESync) {}
+
+    HWND m_hwnd;
+    QPointer<QWidget> m_widget;
+    QPointer<QWidget> m_content;
+};
+
+// A frame's menu bar, built from its menu and kept in step with it.
+class CFramePeer : public CQtPeer {
+public:
+    using CQtPeer::CQtPeer;
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        if (what != ESync::Menu) return;
+        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        if (!top) return;
+        CMenu* menu = wnd->GetMenu();
+        if (!menu) {
+            if (top->m_menuBar) top->m_menuBar->hide();
+            top->Layout();
+            return;
+        }
+        if (!top->m_menuBar) {
+            top->m_menuBar = new QMenuBar(top);
+            top->m_menuBar->setNativeMenuBar(false);
+        }
+        QMenuBar* bar = top->m_menuBar;
+        if (Shape(bar, *menu->m_hMenu)) {
+            Refresh(bar->actions(), *menu->m_hMenu);
+        } else {
+            bar->clear();
+            Fill(bar, nullptr, *menu->m_hMenu);
+        }
+        bar->show();
+        top->Layout();
+    }
+
+private:
+    // Whether the actions have the menu's shape (so they can be refreshed in place).
+    static bool Shape(QWidget* holder, const HMENU__& menu) {
+        const QList<QAction*> actions = holder->actions();
+        if (actions.size() != static_cast<qsizetype>(menu.items.size())) return false;
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const HMENU__::CItem& item = menu.items[static_cast<std::size_t>(i)];
+            QAction* a = actions[i];
+            if (a->isSeparator() != ((item.flags & MF_SEPARATOR) != 0)) return false;
+            if ((a->menu() != nullptr) != (item.popup != nullptr)) return false;
+            if (item.popup && !Shape(a->menu(), *item.popup)) return false;
+            if (!item.popup && a->data().toUInt() != item.id) return false;
+        }
+        return true;
+    }
+
+    static void Refresh(const QList<QAction*>& actions, const HMENU__& menu) {
+        for (qsizetype i = 0; i < actions.size(); ++i) {
+            const HMENU__::CItem& item = menu.items[static_cast<std::size_t>(i)];
+            QAction* a = actions[i];
+            if (item.flags & MF_SEPARATOR) continue;
+            a->setText(ToQ(item.text));
+            a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            if (item.popup) {
+                Refresh(a->menu()->actions(), *item.popup);
+            } else {
+                a->setCheckable((item.flags & MF_CHECKED) != 0);
+                a->setChecked((item.flags & MF_CHECKED) != 0);
+            }
+        }
+    }
+
+    void Fill(QMenuBar* bar, QMenu* into, const HMENU__& menu) {
+        for (const HMENU__::CItem& item : menu.items) {
+            QWidget* holder = into ? static_cast<QWidget*>(into) : bar;
+            if (item.flags & MF_SEPARATOR) {
+                QAction* separator = new QAction(holder);
+                separator->setSeparator(true);
+                holder->addAction(separator);
+                continue;
+            }
+            if (item.popup) {
+                QMenu* popup = new QMenu(ToQ(item.text), holder);
+                HMENU handle = item.popup.get();
+                const HWND hwnd = m_hwnd;
+                QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, handle, hwnd] {
+                    SendGuarded(hwnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(handle), 0);
+                    if (IsWindow(hwnd)) Refresh(popup->actions(), *handle);
+                });
+                Fill(bar, popup, *item.popup);
+                QAction* a = popup->menuAction();
+                a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+                holder->addAction(a);
+                continue;
+            }
+            QAction* a = new QAction(ToQ(item.text), holder);
+            a->setData(item.id);
+            a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
+            a->setCheckable((item.flags & MF_CHECKED) != 0);
+            a->setChecked((item.flags & MF_CHECKED) != 0);
+            const HWND hwnd = m_hwnd;
+            const UINT id = item.id;
+            QObject::connect(a, &QAction::triggered, a,
+                             [hwnd, id] { Input(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
+            holder->addAction(a);
+        }
+    }
+};
+
+class CButtonPeer : public CQtPeer {
+public:
+    using CQtPeer::CQtPeer;
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        CString text;
+        wnd->GetWindowText(text);
+        if (auto* check = qobject_cast<QCheckBox*>(m_widget.data())) {
+            QSignalBlocker block(check);
+            if (what == ESync::Text) check->setText(ToQ(text));
+            const int state = static_cast<int>(wnd->SendMessage(BM_GETCHECK));
+            check->setCheckState(state == BST_CHECKED         ? Qt::Checked
+                                 : state == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                              : Qt::Unchecked);
+        } else if (auto* radio = qobject_cast<QRadioButton*>(m_widget.data())) {
+            QSignalBlocker block(radio);
+            if (what == ESync::Text) radio->setText(ToQ(text));
+            radio->setChecked(wnd->SendMessage(BM_GETCHECK) == BST_CHECKED);
+        } else if (auto* push = qobject_cast<QPushButton*>(m_widget.data())) {
+            if (what == ESync::Text) push->setText(ToQ(text));
+            push->setDefault((wnd->GetStyle() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        } else if (auto* group = qobject_cast<QGroupBox*>(m_widget.data())) {
+            if (what == ESync::Text) group->setTitle(ToQ(text));
+        }
+    }
+};
+
+class CStaticPeer : public CQtPeer {
+public:
+    using CQtPeer::CQtPeer;
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        auto* label = qobject_cast<QLabel*>(m_widget.data());
+        if (!label || what != ESync::Text) return;
+        CString text;
+        wnd->GetWindowText(text);
+        label->setText(ToQ(text));
+    }
+};
+
+class CEditPeer : public CQtPeer {
+public:
+    using CQtPeer::CQtPeer;
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        auto* edit = qobject_cast<QLineEdit*>(m_widget.data());
+        if (!edit) return;
+        QSignalBlocker block(edit);
+        if (what == ESync::Text) {
+            CString text;
+            wnd->GetWindowText(text);
+            if (edit->text() != ToQ(text)) edit->setText(ToQ(text));
+        } else if (what == ESync::Style) {
+            edit->setReadOnly((wnd->GetStyle() & ES_READONLY) != 0);
+        } else if (what == ESync::Selection) {
+            int start = 0, end = 0;
+            static_cast<CEdit*>(wnd)->GetSel(start, end);
+            edit->setSelection(start, end - start);
+        }
+    }
+};
+
+class CListPeer : public CQtPeer {
+public:
+    CListPeer(CWnd* wnd, QWidget* widget, bool combo) : CQtPeer(wnd, widget, nullptr), m_combo(combo) {}
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        if (what != ESync::Items && what != ESync::Selection && what != ESync::Text) return;
+        const UINT count = m_combo ? CB_GETCOUNT : LB_GETCOUNT;
+        const UINT cursel = m_combo ? CB_GETCURSEL : LB_GETCURSEL;
+        QStringList items;
+        if (what == ESync::Items) {
+            const int n = static_cast<int>(wnd->SendMessage(count));
+            for (int i = 0; i < n; ++i) {
+                CString text;
+                if (m_combo)
+                    static_cast<CComboBox*>(wnd)->GetLBText(i, text);
+                else
+                    static_cast<CListBox*>(wnd)->GetText(i, text);
+                items << ToQ(text);
+            }
+        }
+        const int selection = static_cast<int>(wnd->SendMessage(cursel));
+        if (auto* box = qobject_cast<QComboBox*>(m_widget.data())) {
+            QSignalBlocker block(box);
+            if (what == ESync::Items) {
+                box->clear();
+                box->addItems(items);
+            }
+            box->setCurrentIndex(selection);
+            if (box->isEditable() && what == ESync::Text) {
+                CString text;
+                wnd->GetWindowText(text);
+                box->setEditText(ToQ(text));
+            }
+        } else if (auto* list = qobject_cast<QListWidget*>(m_widget.data())) {
+            QSignalBlocker block(list);
+            if (what == ESync::Items) {
+                list->clear();
+                list->addItems(items);
+            }
+            list->setCurrentRow(selection);
+        }
+    }
+
+private:
+    bool m_combo;
+};
+
+// Keys of a native control go through the application's pre-translation
+// first, so that a dialog sees Enter and Escape.
+class CKeyFilter : public QObject {
+public:
+    CKeyFilter(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
+        return ReportInput(m_hwnd, e);
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+QWidget* ParentWidget(CWnd* wnd) {
+    CWndState* s = FindState(wnd->m_hWnd);
+    CWndState* parent = s ? FindState((s->style & WS_CHILD) ? s->parent : s->owner) : nullptr;
+    auto* peer = parent ? dynamic_cast<CQtPeer*>(parent->peer.get()) : nullptr;
+    if (!peer) return nullptr;
+    return (s->style & WS_CHILD) ? peer->Content() : peer->Widget();
+}
+
+std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent) {
+    const HWND hwnd = wnd->m_hWnd;
+    CString text;
+    wnd->GetWindowText(text);
+    std::unique_ptr<CQtPeer> peer;
+    QWidget* widget = nullptr;
+    if (cls == WC_BUTTON) {
+        const DWORD kind = style & BS_TYPEMASK;
+        if (kind == BS_GROUPBOX) {
+            widget = new QGroupBox(ToQ(text), parent);
+        } else if (kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_3STATE || kind == BS_AUTO3STATE) {
+            auto* box = new QCheckBox(ToQ(text), parent);
+            box->setTristate(kind == BS_3STATE || kind == BS_AUTO3STATE);
+            QObject::connect(box, &QCheckBox::clicked, box, [hwnd] { SendGuarded(hwnd, BM_CLICK); });
+            widget = box;
+        } else if (kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON) {
+            auto* radio = new QRadioButton(ToQ(text), parent);
+            radio->setAutoExclusive(false);
+            QObject::connect(radio, &QRadioButton::clicked, radio, [hwnd] { SendGuarded(hwnd, BM_CLICK); });
+            widget = radio;
+        } else {
+            auto* push = new QPushButton(ToQ(text), parent);
+            push->setAutoDefault(false);
+            push->setDefault(kind == BS_DEFPUSHBUTTON);
+            QObject::connect(push, &QPushButton::clicked, push, [hwnd] { SendGuarded(hwnd, BM_CLICK); });
+            widget = push;
+        }
+        peer = std::make_unique<CButtonPeer>(wnd, widget, nullptr);
+    } else if (cls == WC_STATIC) {
+        if ((style & SS_TYPEMASK) == SS_ETCHEDHORZ) {
+            auto* line = new QFrame(parent);
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            widget = line;
+        } else {
+            auto* label = new QLabel(ToQ(text), parent);
+            const DWORD align = style & SS_TYPEMASK;
+            label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
+                                 : align == SS_RIGHT ? Qt::AlignRight
+                                                     : Qt::AlignLeft) |
+                                Qt::AlignTop);
+            label->setWordWrap(true);
+            label->setTextFormat(Qt::PlainText);
+            widget = label;
+        }
+        peer = std::make_unique<CStaticPeer>(wnd, widget, nullptr);
+    } else if (cls == WC_EDIT) {
+        auto* edit = new QLineEdit(ToQ(text), parent);
+        edit->setReadOnly((style & ES_READONLY) != 0);
+        if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& now) {
+            if (HasPending() || !IsWindow(hwnd)) return;
+            const std::wstring value = now.toStdWString();
+            Guarded([&] { DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str())); });
+            NotifyParent(hwnd, EN_CHANGE);
+        });
+        widget = edit;
+        peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
+    } else if (cls == WC_COMBOBOX) {
+        auto* box = new QComboBox(parent);
+        box->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
+        QObject::connect(box, &QComboBox::activated, box, [hwnd](int index) {
+            SendGuarded(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
+            NotifyParent(hwnd, CBN_SELCHANGE);
+        });
+        widget = box;
+        peer = std::make_unique<CListPeer>(wnd, widget, true);
+    } else if (cls == WC_LISTBOX) {
+        auto* list = new QListWidget(parent);
+        const bool notify = (style & LBS_NOTIFY) != 0;
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [hwnd, notify](int row) {
+            SendGuarded(hwnd, LB_SETCURSEL, static_cast<WPARAM>(static_cast<std::intptr_t>(row)));
+            if (notify) NotifyParent(hwnd, LBN_SELCHANGE);
+        });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, list, [hwnd, notify] {
+            if (notify) NotifyParent(hwnd, LBN_DBLCLK);
+        });
+        widget = list;
+        peer = std::make_unique<CListPeer>(wnd, widget, false);
+    } else {
+        return nullptr;
+    }
+    widget->installEventFilter(new CKeyFilter(hwnd, widget));
+    widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    return peer;
+}
+
+} // namespace
+
+std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
+    CWndState* s = FindState(wnd->m_hWnd);
+    if (!s) return nullptr;
+    const CString& cls = s->windowClass->name;
+    const bool child = (s->style & WS_CHILD) != 0;
+    QWidget* parent = ParentWidget(wnd);
+    if (child && !parent) return nullptr;
+    if (child) {
+        if (auto control = MakeControl(wnd, cls, s->style, parent)) return control;
+        auto* client = new CClientWidget(s->hwnd, parent);
+        client->m_background = GetSysColor(cls == WC_DIALOG ? COLOR_BTNFACE : COLOR_WINDOW);
+        client->hide();
+        return std::make_unique<CQtPeer>(wnd, client, nullptr);
+    }
+    const bool dialog = cls == WC_DIALOG;
+    auto* top = new CTopWidget(s->hwnd, parent, dialog ? Qt::Dialog : Qt::Window);
+    auto* client = new CClientWidget(s->hwnd, top);
+    client->m_background = GetSysColor(dialog || cls == WC_FRAME ? COLOR_BTNFACE : COLOR_WINDOW);
+    top->m_client = client;
+    top->setWindowTitle(ToQ(s->text));
+    top->hide();
+    // Any top-level window may get a menu bar.
+    return std::make_unique<CFramePeer>(wnd, top, client);
+}
+
+} // namespace NUi

@@ -1,0 +1,19 @@
+// The window layer over Qt 6 Widgets: each window gets a widget, input
+// comes back as window messages, painting goes through CDC onto the
+// window's pixels, and the application's loop runs on Qt's event
+// processing. Sizes are pixels at ratio 1 whatever the screen's
+// resolution: Qt's scaling is switched off and fonts are sized in pixels.
+#pragma once
+
+class CWinApp;
+
+namespace NUi {
+
+// Starts Qt (a QApplication, on the platform QT_QPA_PLATFORM names) and
+// installs the backend; with an application object, its loop is given the
+// Qt pump. False when Qt could not start. Call once, before the first window.
+bool InstallQtBackend(CWinApp* app);
+// Removes the backend once the last window is gone, and ends Qt.
+void RemoveQtBackend();
+
+} // namespace NUi

@@ -1,0 +1,1118 @@
+#include "platform/ui/wnd.h"
+
+#include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
+#include "platform/winthread.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <unordered_map>
+
+namespace NUi {
+
+namespace {
+
+struct CRegistry {
+    std::mutex lock; // guards the map and the counter; the states are the owning thread's
+    std::unordered_map<HWND, std::unique_ptr<CWndState>> windows;
+    std::uintptr_t next = 0x10000;
+    std::vector<HWND> topLevel; // creation order
+    std::map<std::wstring, CWndClass> classes;
+};
+
+CRegistry& Registry() {
+    static auto* registry = new CRegistry; // never destroyed: posting threads may outlive static destruction
+    return *registry;
+}
+
+std::atomic<IUiBackend*> g_backend{nullptr};
+HWND g_focus = nullptr;
+HWND g_capture = nullptr;
+thread_local std::vector<MSG> t_current;
+thread_local bool t_hasInput = false;
+thread_local MSG t_lastInput;
+
+struct CCurrentMessage {
+    explicit CCurrentMessage(const MSG& msg) { t_current.push_back(msg); }
+    ~CCurrentMessage() { t_current.pop_back(); }
+    CCurrentMessage(const CCurrentMessage&) = delete;
+    CCurrentMessage& operator=(const CCurrentMessage&) = delete;
+};
+
+LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWndState* state = FindState(hwnd);
+    if (!state || !state->object) return 0;
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    CCurrentMessage current(msg);
+    return state->object->WindowProc(message, wParam, lParam);
+}
+
+bool IsDescendantOrSelf(HWND wnd, HWND ancestor) {
+    for (CWndState* s = FindState(wnd); s; s = FindState(s->parent))
+        if (s->hwnd == ancestor) return true;
+    return false;
+}
+
+CRect ScreenRectOf(const CWndState& state) {
+    CRect r = state.rect;
+    if (CWndState* parent = (state.style & WS_CHILD) ? FindState(state.parent) : nullptr)
+        r.OffsetRect(ClientOriginOnScreen(*parent));
+    return r;
+}
+
+void SendSizeAndMove(CWndState& state, bool moved, bool sized) {
+    const HWND hwnd = state.hwnd;
+    if (sized) {
+        const CRect client = ClientRectOf(state);
+        const UINT kind = (state.style & WS_MAXIMIZE)   ? SIZE_MAXIMIZED
+                          : (state.style & WS_MINIMIZE) ? SIZE_MINIMIZED
+                                                        : SIZE_RESTORED;
+        Send(hwnd, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(client.Width()), static_cast<WORD>(client.Height())));
+    }
+    if (moved) {
+        if (CWndState* s = FindState(hwnd)) {
+            CPoint origin = ClientOriginOnScreen(*s);
+            if (CWndState* parent = (s->style & WS_CHILD) ? FindState(s->parent) : nullptr) {
+                const CPoint parentOrigin = ClientOriginOnScreen(*parent);
+                origin.Offset(-parentOrigin.x, -parentOrigin.y);
+            }
+            Send(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(origin.x), static_cast<WORD>(origin.y)));
+        }
+    }
+}
+
+// Moves the window's state and peer; WM_SIZE and WM_MOVE follow.
+void SetRect(CWndState& state, const CRect& rect, bool toPeer) {
+    const bool moved = rect.TopLeft() != state.rect.TopLeft();
+    const bool sized = rect.Size() != state.rect.Size();
+    if (!moved && !sized) return;
+    state.rect = rect;
+    if (toPeer && state.peer) state.peer->SetGeometry(rect);
+    SendSizeAndMove(state, moved, sized);
+}
+
+void Unlink(CWndState& state) {
+    CRegistry& reg = Registry();
+    if (CWndState* parent = FindState(state.parent)) {
+        auto& c = parent->children;
+        c.erase(std::remove(c.begin(), c.end(), state.hwnd), c.end());
+    }
+    std::lock_guard lock(reg.lock);
+    reg.topLevel.erase(std::remove(reg.topLevel.begin(), reg.topLevel.end(), state.hwnd), reg.topLevel.end());
+}
+
+bool Destroy(HWND hwnd) {
+    CWndState* state = FindState(hwnd);
+    if (!state || state->destroying) return false;
+    state->destroying = true;
+    // Windows it owns go first.
+    std::vector<HWND> owned;
+    {
+        CRegistry& reg = Registry();
+        std::lock_guard lock(reg.lock);
+        for (HWND top : reg.topLevel)
+            if (top != hwnd) {
+                auto it = reg.windows.find(top);
+                if (it != reg.windows.end() && it->second->owner == hwnd) owned.push_back(top);
+            }
+    }
+    for (HWND w : owned) Destroy(w);
+    if (state->peer) state->peer->SetVisible(false);
+    if (g_capture && IsDescendantOrSelf(g_capture, hwnd)) g_capture = nullptr;
+    if (g_focus && IsDescendantOrSelf(g_focus, hwnd)) g_focus = nullptr;
+    Send(hwnd, WM_DESTROY, 0, 0);
+    const std::vector<HWND> children = state->children;
+    for (HWND child : children) Destroy(child);
+    Unlink(*state);
+    state->peer.reset();
+    if (state->menu) {
+        DestroyMenuHandle(state->menu);
+        state->menu = nullptr;
+    }
+    CWnd* const layerObject = state->layerOwned ? state->object : nullptr;
+    Send(hwnd, WM_NCDESTROY, 0, 0);
+    // A handler that did not pass WM_NCDESTROY on still lets the object go.
+    if (CWnd* object = state->object) {
+        object->m_hWnd = nullptr;
+        state->object = nullptr;
+    }
+    delete layerObject;
+    std::unique_ptr<CWndState> gone;
+    {
+        CRegistry& reg = Registry();
+        std::lock_guard lock(reg.lock);
+        auto it = reg.windows.find(hwnd);
+        if (it != reg.windows.end()) {
+            gone = std::move(it->second);
+            reg.windows.erase(it);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+CWndState* FindState(HWND hwnd) {
+    if (!hwnd) return nullptr;
+    CRegistry& reg = Registry();
+    std::lock_guard lock(reg.lock);
+    auto it = reg.windows.find(hwnd);
+    return it == reg.windows.end() ? nullptr : it->second.get();
+}
+
+void RegisterClass(const CString& name, ClassProc proc, ClassFactory factory) {
+    CRegistry& reg = Registry();
+    std::lock_guard lock(reg.lock);
+    CWndClass& c = reg.classes[name.Str()];
+    c.name = name;
+    c.proc = proc ? proc : &DefaultClassProc;
+    c.factory = factory;
+}
+
+void RegisterClassProc(const CString& className, ClassProc proc) { RegisterClass(className, proc, nullptr); }
+
+const CWndClass* FindClass(const CString& name) {
+    static std::once_flag s_once;
+    std::call_once(s_once, [] {
+        RegisterClass(WC_WND, nullptr, nullptr);
+        RegisterClass(WC_FRAME, nullptr, nullptr);
+        RegisterClass(WC_DIALOG, nullptr, nullptr);
+        RegisterControlClasses();
+    });
+    CRegistry& reg = Registry();
+    std::lock_guard lock(reg.lock);
+    auto it = reg.classes.find(name.Str());
+    return it == reg.classes.end() ? nullptr : &it->second;
+}
+
+CWnd* CreateLayerWindow(const CString& className, const wchar_t* text, DWORD style, DWORD exStyle, const CRect& rect,
+                        CWnd* parent, UINT id) {
+    const CWndClass* windowClass = FindClass(className);
+    if (!windowClass) return nullptr;
+    CWnd* object = windowClass->factory ? windowClass->factory() : new CWnd;
+    if (!object->CreateEx(exStyle, className, text, style, rect, parent, id)) {
+        delete object;
+        return nullptr;
+    }
+    if (CWndState* state = FindState(object->m_hWnd)) state->layerOwned = true;
+    return object;
+}
+
+CRect ClientRectOf(const CWndState& state) {
+    const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
+    const int w = std::max(0, state.rect.Width() - margins.left - margins.right);
+    const int h = std::max(0, state.rect.Height() - margins.top - margins.bottom);
+    return CRect(0, 0, w, h);
+}
+
+CPoint ClientOriginOnScreen(const CWndState& state) {
+    const CRect screen = ScreenRectOf(state);
+    const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
+    return CPoint(screen.left + margins.left, screen.top + margins.top);
+}
+
+void OnPeerGeometry(CWnd* wnd, const CRect& rect) {
+    if (CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr) SetRect(*state, rect, false);
+}
+
+bool DeliverInput(const MSG& msg) {
+    t_lastInput = msg;
+    t_hasInput = true;
+    MSG copy = msg;
+    CWinApp* app = AfxGetApp();
+    if (app && app->PreTranslateMessage(&copy)) return true;
+    Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return false;
+}
+
+bool TakeLastInput(MSG* msg) {
+    if (!t_hasInput) return false;
+    t_hasInput = false;
+    if (msg) *msg = t_lastInput;
+    return true;
+}
+
+long long NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool DispatchWindowMessage(const MSG& msg) {
+    CWndState* state = FindState(msg.hwnd);
+    if (!state || !state->object) return false;
+    Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
+    return true;
+}
+
+std::vector<CWnd*> GetTopLevelWindows() {
+    std::vector<HWND> handles;
+    {
+        CRegistry& reg = Registry();
+        std::lock_guard lock(reg.lock);
+        handles = reg.topLevel;
+    }
+    std::vector<CWnd*> result;
+    const DWORD thread = NPlat::GetCurrentThreadId();
+    for (HWND h : handles)
+        if (CWndState* s = FindState(h); s && s->object && s->threadId == thread) result.push_back(s->object);
+    return result;
+}
+
+long long NextTimerDue() {
+    long long due = -1;
+    const DWORD thread = NPlat::GetCurrentThreadId();
+    CRegistry& reg = Registry();
+    std::lock_guard lock(reg.lock);
+    for (auto& [h, s] : reg.windows) {
+        if (s->threadId != thread) continue;
+        for (const CTimer& t : s->timers)
+            if (due < 0 || t.due < due) due = t.due;
+    }
+    return due;
+}
+
+int FireDueTimers() {
+    const long long now = NowMs();
+    std::vector<std::pair<HWND, UINT_PTR>> due;
+    {
+        const DWORD thread = NPlat::GetCurrentThreadId();
+        CRegistry& reg = Registry();
+        std::lock_guard lock(reg.lock);
+        for (auto& [h, s] : reg.windows) {
+            if (s->threadId != thread) continue;
+            for (CTimer& t : s->timers)
+                if (t.due <= now) {
+                    t.due = now + t.elapse;
+                    due.emplace_back(h, t.id);
+                }
+        }
+    }
+    for (auto& [h, id] : due) Send(h, WM_TIMER, id, 0);
+    return static_cast<int>(due.size());
+}
+
+const MSG* CurrentMessage() { return t_current.empty() ? nullptr : &t_current.back(); }
+
+CClassData* GetClassData(const CWnd* wnd) {
+    CWndState* s = wnd ? FindState(wnd->m_hWnd) : nullptr;
+    return s ? s->classData.get() : nullptr;
+}
+
+void SetClassData(CWnd* wnd, std::unique_ptr<CClassData> data) {
+    if (CWndState* s = wnd ? FindState(wnd->m_hWnd) : nullptr) s->classData = std::move(data);
+}
+
+void SetBackend(IUiBackend* backend) { g_backend.store(backend); }
+IUiBackend* GetBackend() { return g_backend.load(); }
+
+LRESULT DefaultClassProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWndState* state = FindState(wnd->m_hWnd);
+    if (!state) return 0;
+    switch (message) {
+    case WM_CLOSE: wnd->DestroyWindow(); return 0;
+    case WM_SETTEXT:
+        state->text = lParam ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
+        if (state->peer) state->peer->Sync(ESync::Text);
+        return 1;
+    case WM_GETTEXTLENGTH: return state->text.GetLength();
+    case WM_GETTEXT: {
+        if (!lParam || wParam == 0) return 0;
+        auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+        const int n = std::min<int>(static_cast<int>(wParam) - 1, state->text.GetLength());
+        std::copy_n(state->text.Str().c_str(), n, buffer);
+        buffer[n] = L'\0';
+        return n;
+    }
+    case WM_SETFONT: {
+        state->font = reinterpret_cast<HFONT>(wParam);
+        state->hasFont = state->font != nullptr;
+        if (state->font) state->logFont = state->font->logFont;
+        if (state->peer) state->peer->Sync(ESync::Font);
+        if (lParam && state->peer) state->peer->Invalidate(nullptr);
+        return 0;
+    }
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
+    case WM_GETMINMAXINFO: return 0;
+    case WM_INITMENUPOPUP: return 0;
+    default: return 0;
+    }
+}
+
+} // namespace NUi
+
+using NUi::CWndState;
+using NUi::FindState;
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    if (m_hWnd) DestroyWindow();
+    if (m_pState && m_pState->object == this) m_pState->object = nullptr;
+}
+
+void CWnd::Attach(CWndState* state) {
+    m_pState = state;
+    m_hWnd = state ? state->hwnd : nullptr;
+    if (state) state->object = this;
+}
+
+CWnd* CWnd::FromHandle(HWND hwnd) {
+    CWndState* s = FindState(hwnd);
+    return s ? s->object : nullptr;
+}
+
+NUi::IWndPeer* CWnd::GetPeer() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? s->peer.get() : nullptr;
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+BOOL CWnd::Create(const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                  UINT id) {
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id) {
+    if (m_hWnd) return FALSE;
+    CREATESTRUCT cs;
+    cs.lpszClass = className && *className ? className : WC_WND;
+    cs.lpszName = windowName;
+    cs.style = style;
+    cs.dwExStyle = exStyle;
+    cs.x = rect.left;
+    cs.y = rect.top;
+    cs.cx = rect.right - rect.left;
+    cs.cy = rect.bottom - rect.top;
+    cs.hwndParent = parent ? parent->m_hWnd : nullptr;
+    if (!PreCreateWindow(cs)) return FALSE;
+    const NUi::CWndClass* windowClass = NUi::FindClass(cs.lpszClass);
+    if (!windowClass) return FALSE;
+    if ((cs.style & WS_CHILD) && !FindState(cs.hwndParent)) return FALSE;
+
+    auto owned = std::make_unique<CWndState>();
+    CWndState* state = owned.get();
+    state->windowClass = windowClass;
+    state->style = cs.style & ~WS_VISIBLE;
+    state->exStyle = cs.dwExStyle;
+    state->id = (cs.style & WS_CHILD) ? id : 0;
+    state->rect = CRect(cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy);
+    state->text = cs.lpszName ? CString(cs.lpszName) : CString();
+    state->threadId = NPlat::GetCurrentThreadId();
+    if (cs.style & WS_CHILD) {
+        state->parent = cs.hwndParent;
+    } else if (cs.hwndParent) {
+        // A top-level window's "parent" is its owner.
+        CWnd* top = parent->GetTopLevelParent();
+        state->owner = top ? top->m_hWnd : cs.hwndParent;
+    }
+    {
+        NUi::CRegistry& reg = NUi::Registry();
+        std::lock_guard lock(reg.lock);
+        state->hwnd = reinterpret_cast<HWND>(reg.next++);
+        reg.windows.emplace(state->hwnd, std::move(owned));
+        if (!(cs.style & WS_CHILD)) reg.topLevel.push_back(state->hwnd);
+    }
+    if (CWndState* p = FindState(state->parent)) p->children.push_back(state->hwnd);
+    Attach(state);
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) {
+        state->peer = backend->CreatePeer(this);
+        if (state->peer) {
+            state->peer->SetGeometry(state->rect);
+            state->peer->SetEnabled(!(state->style & WS_DISABLED));
+        }
+    }
+    cs.hwndParent = state->parent ? state->parent : state->owner;
+    if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    if (!m_hWnd) return FALSE;
+    NUi::SendSizeAndMove(*state, true, true);
+    if ((cs.style & WS_VISIBLE) && m_hWnd) ShowWindow(SW_SHOW);
+    return m_hWnd != nullptr;
+}
+
+BOOL CWnd::DestroyWindow() { return m_hWnd && NUi::Destroy(m_hWnd) ? TRUE : FALSE; }
+
+void CWnd::PostNcDestroy() {}
+
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    CWndState* state = FindState(hwnd);
+    if (!state || m_hWnd) return FALSE;
+    CWnd* previous = state->object;
+    const bool previousOwned = state->layerOwned;
+    if (previous) {
+        previous->m_hWnd = nullptr;
+        previous->m_pState = nullptr;
+    }
+    state->layerOwned = false;
+    Attach(state);
+    if (previous && previousOwned) delete previous;
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent) {
+    CWnd* item = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+    return item ? SubclassWindow(item->m_hWnd) : FALSE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    CWndState* state = FindState(m_hWnd);
+    if (!state) return nullptr;
+    const HWND hwnd = m_hWnd;
+    CWnd* plain = state->windowClass->factory ? state->windowClass->factory() : new CWnd;
+    m_hWnd = nullptr;
+    m_pState = nullptr;
+    plain->Attach(state);
+    state->layerOwned = true;
+    return hwnd;
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return NUi::Send(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    CWndState* state = FindState(m_hWnd);
+    if (!state) return FALSE;
+    MSG msg;
+    msg.hwnd = m_hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    return NPlat::PostToThread(state->threadId, msg) ? TRUE : FALSE;
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep, BOOL onlyPermanent) {
+    CWndState* state = FindState(m_hWnd);
+    if (!state) return;
+    const std::vector<HWND> children = state->children;
+    for (HWND child : children) {
+        CWnd* wnd = FromHandle(child);
+        if (!wnd) continue;
+        const bool layerOwned = FindState(child)->layerOwned;
+        if (!onlyPermanent || !layerOwned) wnd->SendMessage(message, wParam, lParam);
+        if (deep && IsWindow(child)) wnd->SendMessageToDescendants(message, wParam, lParam, deep, onlyPermanent);
+    }
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+LRESULT CWnd::Default() {
+    const MSG* msg = NUi::CurrentMessage();
+    return msg ? DefWindowProc(msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        if (result) *result = 1;
+        return TRUE;
+    }
+    const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(GetMessageMap(), message);
+    if (!entry) return FALSE;
+    AFX_MSGCALL call;
+    call.message = message;
+    call.wParam = wParam;
+    call.lParam = lParam;
+    const LRESULT r = entry->pfn(this, call);
+    if (result) *result = r;
+    return TRUE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    CWndState* state = FindState(m_hWnd);
+    if (!state) return 0;
+    return state->windowClass->proc(this, message, wParam, lParam);
+}
+
+namespace {
+
+// Tells whether a command is enabled, without changing anything.
+class CTestCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL on) override {
+        m_bEnabled = on;
+        m_bEnableChanged = TRUE;
+    }
+    void SetCheck(int) override {}
+    void SetRadio(BOOL) override {}
+    void SetText(const wchar_t*) override {}
+    BOOL m_bEnabled = TRUE;
+};
+
+} // namespace
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const int code = static_cast<short>(HIWORD(wParam));
+    if (lParam == 0 && (code == CN_COMMAND || code == 1)) {
+        // A command from a menu or a key: not when its update disables it.
+        CTestCmdUI state;
+        state.m_nID = id;
+        OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &state, nullptr);
+        if (!state.m_bEnabled) return TRUE;
+        return OnCmdMsg(id, CN_COMMAND, nullptr, nullptr);
+    }
+    return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+// Tree.
+
+CWnd* CWnd::GetParent() const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return nullptr;
+    return FromHandle(s->parent ? s->parent : s->owner);
+}
+
+CWnd* CWnd::SetParent(CWnd* newParent) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !(s->style & WS_CHILD) || !newParent || !FindState(newParent->m_hWnd)) return nullptr;
+    CWnd* old = GetParent();
+    NUi::Unlink(*s);
+    s->parent = newParent->m_hWnd;
+    FindState(s->parent)->children.push_back(m_hWnd);
+    if (s->peer && NUi::GetBackend()) {
+        // The toolkit's widget follows its new parent.
+        s->peer = NUi::GetBackend()->CreatePeer(this);
+        if (s->peer) {
+            s->peer->SetGeometry(s->rect);
+            s->peer->SetVisible(true);
+        }
+    }
+    return old;
+}
+
+CWnd* CWnd::GetOwner() const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return nullptr;
+    return FromHandle(s->owner ? s->owner : s->parent);
+}
+
+void CWnd::SetOwner(CWnd* owner) {
+    if (CWndState* s = FindState(m_hWnd)) s->owner = owner ? owner->m_hWnd : nullptr;
+}
+
+CWnd* CWnd::GetWindow(UINT relation) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return nullptr;
+    if (relation == GW_CHILD) return s->children.empty() ? nullptr : FromHandle(s->children.front());
+    if (relation == GW_OWNER) return FromHandle(s->owner);
+    std::vector<HWND> siblings;
+    if (CWndState* p = FindState(s->parent)) {
+        siblings = p->children;
+    } else {
+        NUi::CRegistry& reg = NUi::Registry();
+        std::lock_guard lock(reg.lock);
+        siblings = reg.topLevel;
+    }
+    auto it = std::find(siblings.begin(), siblings.end(), m_hWnd);
+    if (it == siblings.end()) return nullptr;
+    switch (relation) {
+    case GW_HWNDFIRST: return FromHandle(siblings.front());
+    case GW_HWNDLAST: return FromHandle(siblings.back());
+    case GW_HWNDNEXT: return ++it == siblings.end() ? nullptr : FromHandle(*it);
+    case GW_HWNDPREV: return it == siblings.begin() ? nullptr : FromHandle(*--it);
+    default: return nullptr;
+    }
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    CWndState* s = FindState(m_hWnd);
+    while (s && (s->style & WS_CHILD) && FindState(s->parent)) s = FindState(s->parent);
+    return s ? s->object : nullptr;
+}
+
+CFrameWnd* CWnd::GetParentFrame() const {
+    for (CWnd* p = GetParent(); p; p = p->GetParent())
+        if (auto* frame = dynamic_cast<CFrameWnd*>(p)) return frame;
+    return nullptr;
+}
+
+CFrameWnd* CWnd::GetTopLevelFrame() const {
+    CFrameWnd* frame = dynamic_cast<CFrameWnd*>(const_cast<CWnd*>(this));
+    if (!frame) frame = GetParentFrame();
+    while (frame) {
+        CFrameWnd* next = frame->GetParentFrame();
+        if (!next) break;
+        frame = next;
+    }
+    return frame;
+}
+
+BOOL CWnd::IsChild(const CWnd* wnd) const {
+    return wnd && wnd->m_hWnd != m_hWnd && NUi::IsDescendantOrSelf(wnd->m_hWnd, m_hWnd);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return nullptr;
+    for (HWND child : s->children)
+        if (CWndState* c = FindState(child); c && static_cast<int>(c->id) == id) return c->object;
+    return nullptr;
+}
+
+int CWnd::GetDlgCtrlID() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? static_cast<int>(s->id) : 0;
+}
+
+int CWnd::SetDlgCtrlID(int id) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !(s->style & WS_CHILD)) return 0;
+    const int old = static_cast<int>(s->id);
+    s->id = static_cast<UINT>(id);
+    return old;
+}
+
+CString CWnd::GetClassName() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? s->windowClass->name : CString();
+}
+
+// State.
+
+DWORD CWnd::GetStyle() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? s->style : 0;
+}
+
+DWORD CWnd::GetExStyle() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? s->exStyle : 0;
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    const DWORD old = s->style;
+    const bool visible = (old & WS_VISIBLE) != 0;
+    s->style = ((old & ~remove) | add) & ~WS_VISIBLE;
+    if (visible) s->style |= WS_VISIBLE;
+    if (s->style != old && s->peer) s->peer->Sync(NUi::ESync::Style);
+    return s->style != old;
+}
+
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    const DWORD old = s->exStyle;
+    s->exStyle = (old & ~remove) | add;
+    return s->exStyle != old;
+}
+
+BOOL CWnd::ShowWindow(int command) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    const bool wasVisible = (s->style & WS_VISIBLE) != 0;
+    const bool show = command != SW_HIDE;
+    if (command == SW_SHOWMAXIMIZED && !(s->style & WS_MAXIMIZE) && !(s->style & WS_CHILD)) {
+        s->restoreRect = s->rect;
+        s->style = (s->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
+        CRect target = s->rect;
+        if (NUi::IUiBackend* backend = NUi::GetBackend()) {
+            for (const CRect& screen : backend->GetScreens())
+                if (screen.PtInRect(s->rect.CenterPoint())) target = screen;
+        }
+        NUi::SetRect(*s, target, true);
+    } else if (command == SW_SHOWMINIMIZED) {
+        if (!(s->style & (WS_MINIMIZE | WS_MAXIMIZE))) s->restoreRect = s->rect;
+        s->style = (s->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
+    } else if ((command == SW_RESTORE || command == SW_SHOWNORMAL) && (s->style & (WS_MAXIMIZE | WS_MINIMIZE))) {
+        s->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+        NUi::SetRect(*s, s->restoreRect, true);
+    }
+    if (show != wasVisible) {
+        if (show)
+            s->style |= WS_VISIBLE;
+        else
+            s->style &= ~WS_VISIBLE;
+        SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
+        if (CWndState* again = FindState(m_hWnd); again && again->peer)
+            again->peer->SetVisible(show && !(again->style & WS_MINIMIZE));
+    } else if (s->peer && show) {
+        s->peer->SetVisible(!(s->style & WS_MINIMIZE));
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    for (CWndState* s = FindState(m_hWnd); s; s = (s->style & WS_CHILD) ? FindState(s->parent) : nullptr)
+        if (!(s->style & WS_VISIBLE)) return FALSE;
+    return m_hWnd && FindState(m_hWnd) ? TRUE : FALSE;
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    const BOOL wasDisabled = (s->style & WS_DISABLED) ? TRUE : FALSE;
+    if (static_cast<bool>(enable) == !wasDisabled) return wasDisabled;
+    if (enable)
+        s->style &= ~WS_DISABLED;
+    else
+        s->style |= WS_DISABLED;
+    if (!enable && NUi::g_focus && NUi::IsDescendantOrSelf(NUi::g_focus, m_hWnd)) NUi::g_focus = nullptr;
+    if (s->peer) s->peer->SetEnabled(enable != FALSE);
+    SendMessage(WM_ENABLE, enable ? 1 : 0, 0);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const {
+    CWndState* s = FindState(m_hWnd);
+    return s && !(s->style & WS_DISABLED) ? TRUE : FALSE;
+}
+
+CWnd* CWnd::SetFocus() {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return nullptr;
+    const HWND old = NUi::g_focus;
+    if (old == m_hWnd) return FromHandle(old);
+    NUi::g_focus = m_hWnd;
+    if (old) NUi::Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    if (s->peer) s->peer->SetFocus();
+    SendMessage(WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return FromHandle(old);
+}
+
+CWnd* CWnd::GetFocus() { return FromHandle(NUi::g_focus); }
+
+CWnd* CWnd::SetCapture() {
+    const HWND old = NUi::g_capture;
+    if (CWndState* previous = FindState(old); previous && previous->peer && old != m_hWnd)
+        previous->peer->SetCapture(false);
+    NUi::g_capture = m_hWnd;
+    if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->SetCapture(true);
+    if (old && old != m_hWnd) NUi::Send(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(m_hWnd));
+    return FromHandle(old);
+}
+
+CWnd* CWnd::GetCapture() { return FromHandle(NUi::g_capture); }
+
+BOOL ReleaseCapture() {
+    const HWND old = NUi::g_capture;
+    if (!old) return TRUE;
+    NUi::g_capture = nullptr;
+    if (CWndState* s = FindState(old); s && s->peer) s->peer->SetCapture(false);
+    NUi::Send(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || id == 0) return 0;
+    const long long due = NUi::NowMs() + elapse;
+    {
+        NUi::CRegistry& reg = NUi::Registry();
+        std::lock_guard lock(reg.lock);
+        auto it = std::find_if(s->timers.begin(), s->timers.end(), [&](const NUi::CTimer& t) { return t.id == id; });
+        if (it != s->timers.end()) {
+            it->elapse = elapse;
+            it->due = due;
+        } else {
+            s->timers.push_back({id, elapse, due});
+        }
+    }
+    return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    NUi::CRegistry& reg = NUi::Registry();
+    std::lock_guard lock(reg.lock);
+    auto it = std::find_if(s->timers.begin(), s->timers.end(), [&](const NUi::CTimer& t) { return t.id == id; });
+    if (it == s->timers.end()) return FALSE;
+    s->timers.erase(it);
+    return TRUE;
+}
+
+void CWnd::SetWindowText(const wchar_t* text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
+
+void CWnd::GetWindowText(CString& text) const {
+    CWndState* s = FindState(m_hWnd);
+    text = s ? s->text : CString();
+}
+
+int CWnd::GetWindowTextLength() const {
+    CWndState* s = FindState(m_hWnd);
+    return s ? s->text.GetLength() : 0;
+}
+
+void CWnd::SetFont(CFont* font, BOOL redraw) {
+    SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font ? font->GetSafeHandle() : nullptr), redraw);
+}
+
+CFont* CWnd::GetFont() const {
+    CWndState* s = FindState(m_hWnd);
+    return s && s->font ? CFont::FromHandle(s->font) : nullptr;
+}
+
+BOOL CWnd::SetProp(const wchar_t* name, void* data) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !name) return FALSE;
+    s->props[name] = data;
+    return TRUE;
+}
+
+void* CWnd::GetProp(const wchar_t* name) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !name) return nullptr;
+    auto it = s->props.find(name);
+    return it == s->props.end() ? nullptr : it->second;
+}
+
+void* CWnd::RemoveProp(const wchar_t* name) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !name) return nullptr;
+    auto it = s->props.find(name);
+    if (it == s->props.end()) return nullptr;
+    void* data = it->second;
+    s->props.erase(it);
+    return data;
+}
+
+CMenu* CWnd::GetMenu() const {
+    CWndState* s = FindState(m_hWnd);
+    return s && s->menu ? CMenu::FromHandle(s->menu) : nullptr;
+}
+
+BOOL CWnd::SetMenu(CMenu* menu) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || (s->style & WS_CHILD)) return FALSE;
+    s->menu = menu ? menu->GetSafeHmenu() : nullptr;
+    NUi::TouchMenus();
+    if (s->peer) {
+        s->peer->Sync(NUi::ESync::Menu);
+        // The client area may have changed with the menu bar.
+        NUi::SendSizeAndMove(*s, false, true);
+    }
+    return TRUE;
+}
+
+void CWnd::DrawMenuBar() {
+    NUi::TouchMenus();
+    if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->Sync(NUi::ESync::Menu);
+}
+
+// Geometry.
+
+void CWnd::GetWindowRect(RECT* rect) const {
+    CWndState* s = FindState(m_hWnd);
+    if (rect) *rect = s ? NUi::ScreenRectOf(*s) : CRect();
+}
+
+void CWnd::GetClientRect(RECT* rect) const {
+    CWndState* s = FindState(m_hWnd);
+    if (rect) *rect = s ? NUi::ClientRectOf(*s) : CRect();
+}
+
+void CWnd::ScreenToClient(POINT* point) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !point) return;
+    const CPoint origin = NUi::ClientOriginOnScreen(*s);
+    point->x -= origin.x;
+    point->y -= origin.y;
+}
+
+void CWnd::ScreenToClient(RECT* rect) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !rect) return;
+    const CPoint origin = NUi::ClientOriginOnScreen(*s);
+    static_cast<CRect*>(rect)->OffsetRect(-origin.x, -origin.y);
+}
+
+void CWnd::ClientToScreen(POINT* point) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !point) return;
+    const CPoint origin = NUi::ClientOriginOnScreen(*s);
+    point->x += origin.x;
+    point->y += origin.y;
+}
+
+void CWnd::ClientToScreen(RECT* rect) const {
+    CWndState* s = FindState(m_hWnd);
+    if (!s || !rect) return;
+    static_cast<CRect*>(rect)->OffsetRect(NUi::ClientOriginOnScreen(*s));
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return;
+    NUi::SetRect(*s, CRect(x, y, x + width, y + height), true);
+    if (repaint) Invalidate();
+}
+
+void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
+    if (rect) MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    if (!(flags & SWP_NOZORDER) && insertAfter && insertAfter != this) {
+        if (CWndState* parent = FindState(s->parent); parent && insertAfter->m_hWnd) {
+            auto& c = parent->children;
+            if (std::find(c.begin(), c.end(), insertAfter->m_hWnd) != c.end()) {
+                c.erase(std::remove(c.begin(), c.end(), m_hWnd), c.end());
+                c.insert(std::find(c.begin(), c.end(), insertAfter->m_hWnd) + 1, m_hWnd);
+                if (s->peer) s->peer->StackUnder(insertAfter->GetPeer());
+            }
+        }
+    }
+    CRect r = s->rect;
+    if (!(flags & SWP_NOMOVE)) r.MoveToXY(x, y);
+    if (!(flags & SWP_NOSIZE)) {
+        r.right = r.left + cx;
+        r.bottom = r.top + cy;
+    }
+    NUi::SetRect(*s, r, true);
+    if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOWNOACTIVATE);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
+    if (!(flags & SWP_NOREDRAW)) Invalidate();
+    return TRUE;
+}
+
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return;
+    CRect area;
+    CWnd* over = alternateOwner ? alternateOwner : GetOwner();
+    if (s->style & WS_CHILD) {
+        GetParent()->GetClientRect(&area);
+    } else if (over && FindState(over->m_hWnd)) {
+        over->GetWindowRect(&area);
+    } else if (NUi::IUiBackend* backend = NUi::GetBackend(); backend && !backend->GetScreens().empty()) {
+        area = backend->GetScreens().front();
+        for (const CRect& screen : backend->GetScreens())
+            if (screen.PtInRect(s->rect.CenterPoint())) area = screen;
+    } else {
+        area = CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    }
+    const int w = s->rect.Width(), h = s->rect.Height();
+    const int x = area.left + (area.Width() - w) / 2;
+    const int y = area.top + (area.Height() - h) / 2;
+    NUi::SetRect(*s, CRect(x, y, x + w, y + h), true);
+}
+
+void CWnd::Invalidate(BOOL) {
+    if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->Invalidate(nullptr);
+}
+
+void CWnd::InvalidateRect(const RECT* rect, BOOL) {
+    if (CWndState* s = FindState(m_hWnd); s && s->peer) {
+        const CRect r = rect ? CRect(*rect) : CRect();
+        s->peer->Invalidate(rect ? &r : nullptr);
+    }
+}
+
+void CWnd::UpdateWindow() {
+    if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->Update();
+}
+
+// Handlers: each passes its message to the window class's procedure.
+int CWnd::OnCreate(CREATESTRUCT*) { return static_cast<int>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnPaint() { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+
+void CWnd::OnNcDestroy() {
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        AfxPostQuitMessage(0);
+    }
+    Default();
+    if (CWndState* s = FindState(m_hWnd)) s->object = nullptr;
+    m_hWnd = nullptr;
+    m_pState = nullptr;
+    PostNcDestroy();
+}
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_NCDESTROY()
+END_MESSAGE_MAP()
+
+BOOL IsWindow(HWND hwnd) { return FindState(hwnd) ? TRUE : FALSE; }
+
+int GetClassName(HWND hwnd, wchar_t* buffer, int size) {
+    CWndState* s = FindState(hwnd);
+    if (!s || !buffer || size <= 0) return 0;
+    const CString& name = s->windowClass->name;
+    const int n = std::min(size - 1, name.GetLength());
+    std::copy_n(name.Str().c_str(), n, buffer);
+    buffer[n] = L'\0';
+    return n;
+}
+
+COLORREF GetSysColor(int index) {
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetSysColor(index);
+    switch (index) {
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(240, 240, 240);
+    case COLOR_BTNSHADOW: return RGB(160, 160, 160);
+    case COLOR_GRAYTEXT: return RGB(109, 109, 109);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    default: return RGB(0, 0, 0);
+    }
+}
+
+int GetSystemMetrics(int index) {
+    CRect primary(0, 0, 1280, 1024);
+    CRect all = primary;
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) {
+        const std::vector<CRect> screens = backend->GetScreens();
+        if (!screens.empty()) {
+            primary = screens.front();
+            all = primary;
+            for (const CRect& s : screens) all.UnionRect(all, s);
+        }
+    }
+    switch (index) {
+    case SM_CXSCREEN: return primary.Width();
+    case SM_CYSCREEN: return primary.Height();
+    case SM_CXMINTRACK: return 136;
+    case SM_CYMINTRACK: return 39;
+    case SM_CXMAXTRACK: return all.Width() + 12;
+    case SM_CYMAXTRACK: return all.Height() + 12;
+    case SM_CXMAXIMIZED: return primary.Width();
+    case SM_CYMAXIMIZED: return primary.Height();
+    default: return 0;
+    }
+}
+
+void MessageBeep(UINT) {
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->Beep();
+}

@@ -1,0 +1,320 @@
+// CWnd: a window. The layer keeps its state (handle, class, parent and
+// children, control id, styles, place, visibility, enabling, text, font,
+// properties, timers); a backend's peer shows it. Messages go through
+// WindowProc: the class's message map first, then the window class's own
+// procedure (DefWindowProc). SendMessage calls at once; PostMessage queues
+// on the window's thread. Windows live on the thread that made them.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/uitypes.h"
+
+#include <functional>
+
+class CDC;
+class CFont;
+class CFrameWnd;
+class CMenu;
+
+namespace NUi {
+class IWndPeer;
+struct CWndState;
+} // namespace NUi
+
+struct CREATESTRUCTW {
+    void* lpCreateParams = nullptr;
+    HMENU hMenu = nullptr;
+    HWND hwndParent = nullptr;
+    int cy = 0;
+    int cx = 0;
+    int y = 0;
+    int x = 0;
+    DWORD style = 0;
+    const wchar_t* lpszName = nullptr;
+    const wchar_t* lpszClass = nullptr;
+    DWORD dwExStyle = 0;
+};
+using CREATESTRUCT = CREATESTRUCTW;
+
+// Window class names of the layer.
+constexpr const wchar_t* WC_BUTTON = L"Button";
+constexpr const wchar_t* WC_STATIC = L"Static";
+constexpr const wchar_t* WC_EDIT = L"Edit";
+constexpr const wchar_t* WC_COMBOBOX = L"ComboBox";
+constexpr const wchar_t* WC_LISTBOX = L"ListBox";
+constexpr const wchar_t* WC_DIALOG = L"#32770";
+constexpr const wchar_t* WC_WND = L"AfxWnd"; // a window that paints itself
+constexpr const wchar_t* WC_FRAME = L"AfxFrameOrView";
+
+class CWnd : public CCmdTarget {
+public:
+    CWnd();
+    // Destroys the window when it still exists.
+    ~CWnd() override;
+
+    HWND m_hWnd = nullptr;
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    operator HWND() const { return m_hWnd; }
+
+    // The object of a window: null for a handle that names no window.
+    static CWnd* FromHandle(HWND hwnd);
+    static CWnd* FromHandlePermanent(HWND hwnd) { return FromHandle(hwnd); }
+
+    virtual BOOL Create(const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect,
+                        CWnd* parent, UINT id);
+    // A top-level window has no parent (a popup or frame); its rectangle is in screen coordinates.
+    BOOL CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* windowName, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id);
+    // WM_DESTROY to the window and then its children, the windows go, WM_NCDESTROY.
+    virtual BOOL DestroyWindow();
+    // This object takes over the window (its messages come here from now
+    // on); the object that had it is released (deleted when the layer made it).
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // Gives the window back to a plain object of the layer.
+    HWND UnsubclassWindow();
+
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // To the children; with deep to all descendants, depth first.
+    void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL deep = TRUE,
+                                  BOOL onlyPermanent = FALSE);
+    virtual BOOL PreTranslateMessage(MSG* msg);
+    // The message that the handler running now was called with, to the window class's procedure.
+    LRESULT Default();
+
+    // Tree.
+    CWnd* GetParent() const;
+    CWnd* SetParent(CWnd* newParent);
+    CWnd* GetOwner() const;
+    void SetOwner(CWnd* owner);
+    CWnd* GetWindow(UINT relation) const;
+    CWnd* GetNextWindow(UINT relation = GW_HWNDNEXT) const { return GetWindow(relation); }
+    CWnd* GetTopLevelParent() const;
+    CFrameWnd* GetParentFrame() const;
+    CFrameWnd* GetTopLevelFrame() const;
+    BOOL IsChild(const CWnd* wnd) const;
+    CWnd* GetDlgItem(int id) const;
+    int GetDlgCtrlID() const;
+    int SetDlgCtrlID(int id);
+    // The window class's name ("Button", "#32770" ...).
+    CString GetClassName() const;
+
+    // State.
+    DWORD GetStyle() const;
+    DWORD GetExStyle() const;
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL ShowWindow(int command);
+    BOOL IsWindowVisible() const;
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    BOOL IsIconic() const { return (GetStyle() & WS_MINIMIZE) != 0; }
+    BOOL IsZoomed() const { return (GetStyle() & WS_MAXIMIZE) != 0; }
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
+    BOOL KillTimer(UINT_PTR id);
+    void SetWindowText(const wchar_t* text);
+    void GetWindowText(CString& text) const;
+    int GetWindowTextLength() const;
+    void SetFont(CFont* font, BOOL redraw = TRUE);
+    CFont* GetFont() const;
+    BOOL SetProp(const wchar_t* name, void* data);
+    void* GetProp(const wchar_t* name) const;
+    void* RemoveProp(const wchar_t* name);
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
+    void DrawMenuBar();
+
+    // Geometry: the window rectangle in screen coordinates, the client
+    // rectangle at (0, 0).
+    void GetWindowRect(RECT* rect) const;
+    void GetClientRect(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    // In the parent's client coordinates (screen ones for a top-level window).
+    void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // Over the owner (the parent for a child), or over the screen without one.
+    void CenterWindow(CWnd* alternateOwner = nullptr);
+    void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
+    void UpdateWindow();
+
+    // For backends and the layer: the peer, and the window's pixels while it paints.
+    NUi::IWndPeer* GetPeer() const;
+
+    DECLARE_MESSAGE_MAP()
+
+public:
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The map's handling; false when no entry took the message.
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The window class's procedure.
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND: routed through OnCmdMsg; false when nobody took it.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+
+protected:
+    // Called last, when the window is gone: objects the layer made delete themselves here.
+    virtual void PostNcDestroy();
+    virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
+
+    // Handlers of the ON_WM_ entries: each passes to the window class's procedure.
+    int OnCreate(CREATESTRUCT* cs);
+    void OnDestroy();
+    void OnNcDestroy();
+    void OnClose();
+    void OnSize(UINT type, int cx, int cy);
+    void OnMove(int x, int y);
+    void OnPaint();
+    void OnTimer(UINT_PTR id);
+    void OnGetMinMaxInfo(MINMAXINFO* info);
+    void OnSetFocus(CWnd* oldWnd);
+    void OnKillFocus(CWnd* newWnd);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnRButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+
+private:
+    friend struct NUi::CWndState;
+    // Binds the object to a window state (null unbinds).
+    void Attach(NUi::CWndState* state);
+    NUi::CWndState* m_pState = nullptr;
+};
+
+BOOL IsWindow(HWND hwnd);
+BOOL ReleaseCapture();
+int GetClassName(HWND hwnd, wchar_t* buffer, int size);
+COLORREF GetSysColor(int index);
+int GetSystemMetrics(int index);
+void MessageBeep(UINT type);
+
+namespace NUi {
+
+// The procedure of a window class: what DefWindowProc does for its windows.
+using ClassProc = LRESULT (*)(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers a class; a class name registered again gets the new procedure.
+void RegisterClassProc(const CString& className, ClassProc proc);
+// The procedure every class falls back to: text, font, close, sizes.
+LRESULT DefaultClassProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The data a window class keeps for one window (a button's check, a list's items).
+class CClassData {
+public:
+    virtual ~CClassData() = default;
+};
+CClassData* GetClassData(const CWnd* wnd);
+void SetClassData(CWnd* wnd, std::unique_ptr<CClassData> data);
+
+// Runs a posted window message on the calling thread: true when the window exists.
+bool DispatchWindowMessage(const MSG& msg);
+// Top-level windows of the calling thread, oldest first.
+std::vector<CWnd*> GetTopLevelWindows();
+// Timers: the earliest time one is due (milliseconds of the monotonic
+// clock), or -1 without timers; FireDueTimers sends WM_TIMER for each due
+// one and says how many it sent.
+long long NextTimerDue();
+int FireDueTimers();
+// The message being handled now on this thread (for Default), or null.
+const MSG* CurrentMessage();
+
+} // namespace NUi
+
+// The ON_WM_ entries of window messages.
+#define ON_WM_CREATE()                                                                                                 \
+    {WM_CREATE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                          \
+         return static_cast<ThisClass*>(t)->OnCreate(reinterpret_cast<CREATESTRUCT*>(c.lParam));                       \
+     }},
+#define ON_WM_DESTROY()                                                                                                \
+    {WM_DESTROY, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                           \
+         static_cast<ThisClass*>(t)->OnDestroy();                                                                      \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_NCDESTROY()                                                                                              \
+    {WM_NCDESTROY, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                         \
+         static_cast<ThisClass*>(t)->OnNcDestroy();                                                                    \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_CLOSE()                                                                                                  \
+    {WM_CLOSE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                             \
+         static_cast<ThisClass*>(t)->OnClose();                                                                        \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_SIZE()                                                                                                   \
+    {WM_SIZE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
+         static_cast<ThisClass*>(t)->OnSize(static_cast<UINT>(c.wParam), GET_X_LPARAM(c.lParam),                       \
+                                            GET_Y_LPARAM(c.lParam));                                                   \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_MOVE()                                                                                                   \
+    {WM_MOVE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
+         static_cast<ThisClass*>(t)->OnMove(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam));                           \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_PAINT()                                                                                                  \
+    {WM_PAINT, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                             \
+         static_cast<ThisClass*>(t)->OnPaint();                                                                        \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_TIMER()                                                                                                  \
+    {WM_TIMER, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                           \
+         static_cast<ThisClass*>(t)->OnTimer(static_cast<UINT_PTR>(c.wParam));                                         \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_GETMINMAXINFO()                                                                                          \
+    {WM_GETMINMAXINFO, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                   \
+         static_cast<ThisClass*>(t)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(c.lParam));                         \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_SETFOCUS()                                                                                               \
+    {WM_SETFOCUS, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                        \
+         static_cast<ThisClass*>(t)->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)));                   \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_KILLFOCUS()                                                                                              \
+    {WM_KILLFOCUS, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                       \
+         static_cast<ThisClass*>(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)));                  \
+         return 0;                                                                                                     \
+     }},
+#define LV_ON_MOUSE_(message, fn)                                                                                      \
+    {message, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
+         static_cast<ThisClass*>(t)->fn(static_cast<UINT>(c.wParam),                                                   \
+                                        CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)));                       \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_LBUTTONDOWN() LV_ON_MOUSE_(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() LV_ON_MOUSE_(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() LV_ON_MOUSE_(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() LV_ON_MOUSE_(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() LV_ON_MOUSE_(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MOUSEMOVE() LV_ON_MOUSE_(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_KEYDOWN()                                                                                                \
+    {WM_KEYDOWN, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                         \
+         static_cast<ThisClass*>(t)->OnKeyDown(static_cast<UINT>(c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));       \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_KEYUP()                                                                                                  \
+    {WM_KEYUP, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                           \
+         static_cast<ThisClass*>(t)->OnKeyUp(static_cast<UINT>(c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));         \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_INITMENUPOPUP()                                                                                          \
+    {WM_INITMENUPOPUP, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                   \
+         static_cast<ThisClass*>(t)->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(c.wParam)),             \
+                                                     LOWORD(c.lParam), HIWORD(c.lParam));                              \
+         return 0;                                                                                                     \
+     }},

@@ -1,0 +1,83 @@
+// The state the layer keeps for each window, behind its handle. Private to
+// the layer's sources.
+#pragma once
+
+#include "platform/ui/backend.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/wnd.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace NUi {
+
+using ClassFactory = CWnd* (*)();
+
+struct CWndClass {
+    CString name;
+    ClassProc proc = nullptr;
+    ClassFactory factory = nullptr;
+};
+
+struct CTimer {
+    UINT_PTR id = 0;
+    UINT elapse = 0;
+    long long due = 0;
+};
+
+struct CWndState {
+    HWND hwnd = nullptr;
+    CWnd* object = nullptr;
+    bool layerOwned = false; // the object was made by the layer and goes with the window
+    const CWndClass* windowClass = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT id = 0;
+    CRect rect; // outer rectangle: parent's client coordinates, or screen for a top-level window
+    CRect restoreRect; // before maximising or minimising
+    HWND parent = nullptr;
+    HWND owner = nullptr;
+    std::vector<HWND> children; // z-order, top first
+    CString text;
+    HFONT font = nullptr;
+    LOGFONTW logFont;
+    bool hasFont = false;
+    std::map<std::wstring, void*> props;
+    std::vector<CTimer> timers;
+    HMENU menu = nullptr;
+    std::unique_ptr<CClassData> classData;
+    std::unique_ptr<IWndPeer> peer;
+    DWORD threadId = 0;
+    bool destroying = false;
+};
+
+CWndState* FindState(HWND hwnd);
+const CWndClass* FindClass(const CString& name);
+// Registers a class with the factory of its objects (null: plain CWnd).
+void RegisterClass(const CString& name, ClassProc proc, ClassFactory factory);
+// Creates the window of a class for an object made by the layer.
+CWnd* CreateLayerWindow(const CString& className, const wchar_t* text, DWORD style, DWORD exStyle, const CRect& rect,
+                        CWnd* parent, UINT id);
+// The client rectangle's top-left corner in screen coordinates.
+CPoint ClientOriginOnScreen(const CWndState& state);
+CRect ClientRectOf(const CWndState& state);
+// A peer tells of a size or place that the user or the toolkit gave a
+// top-level window (screen coordinates).
+void OnPeerGeometry(CWnd* wnd, const CRect& rect);
+// Input from a peer: the application's pre-translation, then the window.
+// Remembered for the pump, which decides from it whether idle time starts
+// again. True when the pre-translation consumed it.
+bool DeliverInput(const MSG& msg);
+// Takes what DeliverInput remembered last; false when nothing came.
+bool TakeLastInput(MSG* msg);
+// Monotonic milliseconds.
+long long NowMs();
+// The menu generation: changes with every change of any menu.
+unsigned long MenuGeneration();
+void TouchMenus();
+// Destroys a menu handle that nothing else holds (a window's at its end).
+void DestroyMenuHandle(HMENU menu);
+
+} // namespace NUi
