@@ -17,9 +17,11 @@
 #include "tagstream/transfersyntax.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -96,13 +98,38 @@ CStrm::~CStrm() { ReleaseFile(); }
 std::shared_ptr<CFile> CStrm::GetFileStore() { return m_file; }
 
 void CStrm::ReleaseFile() {
-    if (!m_buffer) return;
+    if (m_buffer) {
+        try {
+            m_file->Seek(static_cast<LONGLONG>(m_buffer->m_position), CFile::begin);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        m_buffer.reset();
+    }
+    FinishWrittenFile();
+}
+
+void CStrm::FinishWrittenFile() {
+    if (m_writtenTemp.IsEmpty()) return;
+    const CString temp = m_writtenTemp, path = m_writtenPath;
+    m_writtenTemp.Empty();
+    m_writtenPath.Empty();
     try {
-        m_file->Seek(static_cast<LONGLONG>(m_buffer->m_position), CFile::begin);
+        if (!m_writeFailed) {
+            m_file->Flush();
+            CFile::Rename(temp, path);
+            return;
+        }
+    } catch (CFileException* e) {
+        const bool log = NStrm::HasCause(e);
+        const CString text = TakeText(e);
+        if (log) Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1: %2") << path << text; });
+    }
+    try {
+        CFile::Remove(temp);
     } catch (CException* e) {
         e->Delete();
     }
-    m_buffer.reset();
 }
 
 void CStrm::Attach(std::shared_ptr<CFile> file) {
@@ -127,17 +154,40 @@ bool CStrm::StoresValuesOnDisk() {
     return store && store->Handle() >= 0;
 }
 
+namespace {
+
+// A name beside path for the file being written, unique among writers.
+CString TempSibling(const CString& path) {
+    static std::atomic<unsigned> serial{0};
+    static const unsigned long long process = std::random_device{}() * 0x100000000ULL + std::random_device{}();
+    CString temp;
+    temp.Format(L"%s.%llx-%u.part", path.GetString(), process, ++serial);
+    return temp;
+}
+
+} // namespace
+
 bool CStrm::Open(const CString& path) {
     auto file = std::make_shared<CFile>();
+    // A file is written under a name of its own and takes its path only when
+    // the stream lets it go after every write succeeded: a failed write
+    // leaves no part of a file behind, nor destroys the one it would replace.
+    const CString opened = m_mode == modeRead ? path : TempSibling(path);
     const UINT flags = m_mode == modeRead ? CFile::modeRead | CFile::shareDenyNone
                                           : CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
-    if (!file->Open(path, flags)) {
+    if (!file->Open(opened, flags)) {
         const CString error = NGUtil::FormatLastError();
         Log(NGEventLog::Error, 10321,
             [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
         return false;
     }
     Attach(std::move(file));
+    if (m_mode == modeWrite) {
+        m_file->SetFilePath(path);
+        m_writtenTemp = opened;
+        m_writtenPath = path;
+        m_writeFailed = false;
+    }
     return true;
 }
 
