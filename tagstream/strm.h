@@ -214,6 +214,8 @@ private:
     // explicit and implicit VR when it contradicts the transfer syntax.
     void CheckVRForm();
     void WriteElementX(CTag tag, const CValue& value, const CSet* set);
+    // Whether a sequence of this tag is written with the undefined length.
+    bool DelimitsSequence(CTag tag) const;
     // Whether a value of this length and VR is written with VR UN.
     bool TakesUnknownVR(CTag tag, EVR vr, ULONGLONG length) const;
     bool ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, EVR vr, const CSet& set);

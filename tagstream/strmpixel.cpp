@@ -107,7 +107,7 @@ std::vector<std::size_t> MatchTable(const std::vector<ULONGLONG>& table, const s
 // when it is filled, and when neither serves, one frame of all fragments,
 // one frame per fragment, or a frame from each fragment that begins a
 // codestream, whichever gives the declared number of frames.
-bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned int>& basicTable,
+bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vector<unsigned int>& basicTable,
                  ULONGLONG firstFragment, const std::vector<ULONGLONG>& itemPositions, const CSet& set,
                  const CGUID& transferSyntax, FrameList* frames) {
     int n = 1;
@@ -149,6 +149,13 @@ bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned i
             for (std::size_t k = 0; k < frameCount; ++k) starts.push_back(k);
         } else {
             const bool rle = transferSyntax == uidTSRLELossless;
+            // A stream that spools what it reads (an association) puts the
+            // fragments' bytes into their file first.
+            try {
+                strm.Flush();
+            } catch (CException* e) {
+                e->Delete();
+            }
             for (std::size_t f = 0; f < fragments.size() && starts.size() <= frameCount; ++f)
                 if (BeginsFrame(FragmentHead(fragments[f], 8), rle)) starts.push_back(f);
             if (starts.size() != frameCount || starts.front() != 0) {
@@ -305,7 +312,8 @@ bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
     }
     if (fragments.empty()) return true;
     FrameList frames;
-    if (!BuildFrames(fragments, table, firstFragment, itemPositions, set, m_transferSyntax, &frames)) return false;
+    if (!BuildFrames(*this, fragments, table, firstFragment, itemPositions, set, m_transferSyntax, &frames))
+        return false;
     return pixelData->SetFrames(&frames, m_transferSyntax);
 }
 

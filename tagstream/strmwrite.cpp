@@ -300,9 +300,17 @@ bool CStrm::WriteSet(const CSet& set) {
     return false;
 }
 
+bool CStrm::DelimitsSequence(CTag tag) const {
+    // In implicit VR only a tag that the dictionary knows as a sequence
+    // tells a reader that its value is one: any other sequence takes the
+    // undefined length, by which readers know a sequence of a tag they do
+    // not know.
+    return !m_explicitVR && GetVR(tag, false, nullptr) != EVR_SQ;
+}
+
 void CStrm::WriteSequenceX(const CSequence& sequence, CTag tag) {
     const CWriteGuard guard(this);
-    const unsigned int length = HeadLength(CalculateSequenceLength(sequence));
+    const unsigned int length = DelimitsSequence(tag) ? 0xFFFFFFFF : HeadLength(CalculateSequenceLength(sequence));
     WriteElementHeadX(tag, EVR_SQ, length);
     ChangeIndent(1);
     for (int i = 0; i < sequence.GetSize(); ++i) {
@@ -325,7 +333,7 @@ ULONGLONG CStrm::CalculateValueLength(const CElement& element, const CSet* set) 
     const ULONGLONG length = value.GetStrmLength(CharsetOf(set));
     if (length != kUndefinedLength) return length + length % 2;
     if (const CSequence* sequence = value.GetVR() == EVR_SQ ? value.GetSequence() : nullptr)
-        return CalculateSequenceLength(*sequence);
+        return CalculateSequenceLength(*sequence) + (DelimitsSequence(element.GetTag()) ? 8 : 0);
     if (element.GetTag() == tagPixelData) {
         const CPixelData* pixelData = value.GetPixelData();
         if (!pixelData) throw CGArgumentException(L"pixel data value without pixel data");
