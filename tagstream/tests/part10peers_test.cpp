@@ -57,6 +57,16 @@ std::string Elements(const std::string& path, const std::string& tags) {
 
 std::string Pixels(const std::string& path) { return Elements(path, "+P 7fe0,0010"); }
 
+// The bytes of the first frame as the stream gives them to a codec.
+std::string FrameBytes(const std::string& path) {
+    CSet set;
+    PART10INFO info;
+    if (!ReadPart10(path, &set, &info) || !set.GetPixelData() || set.GetPixelData()->GetFrameCount() == 0)
+        return "no frame";
+    const CFileStore bytes = set.GetPixelData()->GetFrame(0).GetLittleEndianFileStore(true);
+    return std::string(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetLength());
+}
+
 std::string Pydicom(const std::string& original, const std::string& copy) {
     std::string out;
     NTest::Run(std::string(LV_PYDICOM_COMPARE) + " '" + original + "' '" + copy + "' 2>&1", &out);
@@ -91,6 +101,8 @@ TEST_F(PeerCases, OBPixelDataKeepsItsBytesInEveryByteOrder) {
         EXPECT_NE(pixels.find("(7fe0,0010) OB"), std::string::npos) << pixels.substr(0, 200);
         EXPECT_EQ(Pixels(oursLE), pixels);
         EXPECT_EQ(Pydicom(kSamples + c.file, ours), "");
+        // The frame handed to a codec holds the bytes as DCMTK has them in little endian.
+        EXPECT_EQ(FrameBytes(kSamples + c.file), FrameBytes(theirs));
     }
 }
 
