@@ -526,12 +526,14 @@ std::string Elements(const std::string& path, const std::string& tags) {
 
 // Files that peers make and our SCP once refused or damaged: JPEG frames in
 // fragments of 1 KiB with an empty basic offset table (and with an extended
-// one), texts with CR LF in UTF-8 and GB18030. storescu sends them; each is
-// stored whole, its frames found, and dcmdjpeg decodes the stored JPEG.
+// one), texts with CR LF in UTF-8 and GB18030, values longer than a 2-byte
+// length. storescu sends them; each is stored whole, its frames found, and
+// dcmdjpeg decodes the stored JPEG.
 TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
     NTest::CTempDir dir;
     std::vector<CFileFacts> files;
-    for (const char* name : {"mr3_jpeg_fragments.dcm", "mr3_jpeg_extended.dcm", "text_utf8.dcm", "text_gb18030.dcm"}) {
+    for (const char* name :
+         {"mr3_jpeg_fragments.dcm", "mr3_jpeg_extended.dcm", "text_utf8.dcm", "text_gb18030.dcm", "long_values.dcm"}) {
         CFileFacts facts;
         ASSERT_TRUE(Facts(kFixtures + name, &facts)) << name;
         files.push_back(facts);
@@ -555,7 +557,7 @@ TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
     ASSERT_TRUE(server.WaitIdle(10000));
     const std::string log = NTest::ReadFile(dir / "storescu.log");
     EXPECT_EQ(SentBy(log).size(), files.size()) << log;
-    EXPECT_EQ(frames, (std::vector<int>{3, 3, 0, 0}));
+    EXPECT_EQ(frames, (std::vector<int>{3, 3, 0, 0, 0}));
     const std::vector<std::string> stored = DcmFiles(folder.m_dir);
     ASSERT_EQ(stored.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -569,16 +571,20 @@ TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
 }
 
 // Our requester sends data sets that it read from big-endian files (8-bit
-// and 1-bit pixels in OB) and from UTF-8 and GB18030 files, written anew in
-// Explicit VR Little Endian: storescp keeps pixels as dcmconv converts them
-// and texts with their CR LF.
+// and 1-bit pixels in OB), from UTF-8 and GB18030 files and from an
+// implicit-VR file with values longer than a 2-byte length, written anew in
+// Explicit VR Little Endian: storescp keeps pixels and long values as
+// dcmconv converts them and texts with their CR LF. A data set of JPEG
+// frames is not sent in that syntax: the association is aborted and
+// storescp keeps nothing of it.
 TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
     NTest::CTempDir dir;
     ::mkdir((dir / "store").c_str(), 0755);
-    CStoreScp scp(dir / "store", dir / "storescp.log", {"+xa"});
+    CStoreScp scp(dir / "store", dir / "storescp.log", {"-v", "+xa"});
     ASSERT_TRUE(scp.m_listening);
     const std::string files[] = {kPydicom + "ExplVR_BigEnd.dcm", kPydicom + "liver_expb_1frame.dcm",
-                                 kFixtures + "text_utf8.dcm", kFixtures + "text_gb18030.dcm"};
+                                 kFixtures + "text_utf8.dcm", kFixtures + "text_gb18030.dcm",
+                                 kFixtures + "long_values.dcm"};
     RG<CPresCtxt> proposals;
     std::vector<CSet> sets(std::size(files));
     for (std::size_t i = 0; i < std::size(files); ++i) {
@@ -605,7 +611,8 @@ TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
         if (Facts(dir / ("store/" + name), &facts)) stored[facts.m_sopInstance.ToString().ToUtf8()] = facts.m_path;
     }
     ASSERT_EQ(stored.size(), std::size(files));
-    const std::string texts = "+P 0008,0081 +P 0010,4000 +P 0040,a160 +P 0010,0010 +P 7fe0,0010";
+    const std::string texts =
+        "+P 0008,0081 +P 0010,4000 +P 0040,a160 +P 0010,0010 +P 0020,4000 +P 0040,9212 +P 7fe0,0010";
     for (std::size_t i = 0; i < std::size(files); ++i) {
         SCOPED_TRACE(files[i]);
         const std::string converted = dir / "converted.dcm";
@@ -614,4 +621,23 @@ TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
         EXPECT_FALSE(theirs.empty());
         EXPECT_EQ(Elements(stored[sets[i].GetUID(tagSOPInstanceUID).ToString().ToUtf8()], texts), theirs);
     }
+
+    CSet jpeg;
+    {
+        CStrm strm(CStrm::modeRead);
+        PART10INFO info;
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(kFixtures + "mr3_jpeg_fragments.dcm")) &&
+                    strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(&jpeg, 0xFFFFFFFF));
+    }
+    NTest::CTempDir logDir;
+    NTest::CLogCapture ourLog(logDir / "log.txt");
+    assoc = Associate(scp.m_port, L"STORESCP",
+                      RG<CPresCtxt>{CPresCtxt(jpeg.GetUID(tagSOPClassUID), uidTSExplicitLittleEndian)});
+    ASSERT_TRUE(assoc);
+    CCommandRQ store(msgCStore, jpeg.GetUID(tagSOPClassUID), jpeg.GetUID(tagSOPInstanceUID));
+    EXPECT_FALSE(assoc->SendCommand(&store, &jpeg));
+    EXPECT_EQ(store.GetStatus().GetValue(), 0x0110);
+    EXPECT_TRUE(scp.WaitForLog("Association Aborted", 10000)) << scp.Log();
+    EXPECT_EQ(NTest::ListDir(dir / "store").size(), std::size(files));
+    EXPECT_EQ(ourLog.Count({"cannot be written in 1.2.840.10008.1.2.1 unless its frames are decoded first"}), 1);
 }
