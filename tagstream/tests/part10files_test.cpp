@@ -14,6 +14,7 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
+#include "tagstream/tests/part10files.h"
 #include "tagstream/transfersyntax.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -32,37 +33,14 @@ using namespace NDcm;
 
 namespace {
 
+using NTest::PydicomDifferences;
+using NTest::ReadPart10;
+using NTest::WritePart10;
+
 const std::string kPydicomData = "/usr/lib/python3/dist-packages/pydicom/data/";
-
-bool ReadPart10(const std::string& path, CSet* set, PART10INFO* info) {
-    CStrm strm(CStrm::modeRead);
-    if (!strm.Open(CString::FromUtf8(path))) return false;
-    if (!strm.ReadPart10Header(info, nullptr)) return false;
-    return strm.ReadSet(set, 0xFFFFFFFF);
-}
-
-bool WritePart10(const CSet& set, PART10INFO info, const CGUID& transferSyntax, const std::string& path) {
-    CStrm strm(CStrm::modeWrite);
-    if (!strm.Open(CString::FromUtf8(path))) return false;
-    info.m_transferSyntaxUID = transferSyntax;
-    return strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
-}
 
 bool WriteExplicitLittleEndian(const CSet& set, const PART10INFO& info, const std::string& path) {
     return WritePart10(set, info, uidTSExplicitLittleEndian, path);
-}
-
-// What pydicom sees differently in copies than in their originals; empty
-// when nothing. Each group is an original followed by its copies.
-std::string PydicomDifferences(const std::vector<std::vector<std::string>>& groups) {
-    std::string command = LV_PYDICOM_COMPARE;
-    for (const auto& group : groups) {
-        if (&group != &groups.front()) command += " --";
-        for (const std::string& path : group) command += " '" + path + "'";
-    }
-    std::string out;
-    const int status = NTest::Run(command + " 2>&1", &out);
-    return status == 0 ? std::string() : out + "(status " + std::to_string(status) + ")";
 }
 
 // DCMTK cannot read the file.

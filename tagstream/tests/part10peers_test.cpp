@@ -12,6 +12,7 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
+#include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -28,17 +29,8 @@ const std::string kSamples = "/usr/lib/python3/dist-packages/pydicom/data/test_f
 const std::string kFixtures = std::string(LV_PEER_FIXTURES) + "/";
 const CGUID kJpegLossless(L"1.2.840.10008.1.2.4.70");
 
-bool ReadPart10(const std::string& path, CSet* set, PART10INFO* info) {
-    CStrm strm(CStrm::modeRead);
-    return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
-}
-
-bool WritePart10(const CSet& set, PART10INFO info, const CGUID& transferSyntax, const std::string& path) {
-    CStrm strm(CStrm::modeWrite);
-    if (!strm.Open(CString::FromUtf8(path))) return false;
-    info.m_transferSyntaxUID = transferSyntax;
-    return strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
-}
+using NTest::ReadPart10;
+using NTest::WritePart10;
 
 // Reads the file and writes it in the transfer syntax.
 bool Rewrite(const std::string& original, const CGUID& transferSyntax, const std::string& copy) {
@@ -68,9 +60,7 @@ std::string FrameBytes(const std::string& path) {
 }
 
 std::string Pydicom(const std::string& original, const std::string& copy) {
-    std::string out;
-    NTest::Run(std::string(LV_PYDICOM_COMPARE) + " '" + original + "' '" + copy + "' 2>&1", &out);
-    return out;
+    return NTest::PydicomDifferences({{original, copy}});
 }
 
 class PeerCases : public ::testing::Test {

@@ -140,6 +140,20 @@ std::string StorescuConfig(const std::vector<CFileFacts>& files) {
     return config + "[[Profiles]]\n[All]\nPresentationContexts = Contexts\n";
 }
 
+// storescu sends the files to the server's SCP on the contexts that
+// StorescuConfig proposes; its verbose log, once the SCP is idle again.
+std::string SendWithStorescu(const std::vector<CFileFacts>& files, CScpServer& server, const NTest::CTempDir& dir,
+                             int timeout) {
+    NTest::WriteFile(dir / "storescu.cfg", StorescuConfig(files));
+    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
+                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
+    for (const CFileFacts& f : files) argv.push_back(f.m_path);
+    CProcess storescu(argv, dir / "storescu.log");
+    EXPECT_EQ(storescu.Wait(timeout), 0);
+    EXPECT_TRUE(server.WaitIdle(10000));
+    return NTest::ReadFile(dir / "storescu.log");
+}
+
 // The files that storescu's verbose log reports sent with success, in order.
 std::vector<std::string> SentBy(const std::string& log) {
     std::vector<std::string> sent;
@@ -208,7 +222,6 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     NTest::CTempDir dir;
     const std::vector<CFileFacts> files = PydicomFiles();
     ASSERT_GT(files.size(), 40u);
-    NTest::WriteFile(dir / "storescu.cfg", StorescuConfig(files));
     ::mkdir((dir / "store").c_str(), 0755);
     CStoreFolder folder(dir / "store");
     std::mutex lock;
@@ -219,13 +232,7 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     };
     CScpServer server(&folder, 60);
     ASSERT_TRUE(server.IsListening());
-    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
-                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
-    for (const CFileFacts& f : files) argv.push_back(f.m_path);
-    CProcess storescu(argv, dir / "storescu.log");
-    EXPECT_EQ(storescu.Wait(120000), 0);
-    ASSERT_TRUE(server.WaitIdle(10000));
-    const std::string log = NTest::ReadFile(dir / "storescu.log");
+    const std::string log = SendWithStorescu(files, server, dir, 120000);
     EXPECT_EQ(log.find("Store Failed"), std::string::npos) << log;
     const std::vector<std::string> sent = SentBy(log);
     // storescu takes a few samples for no objects at all (a JPEG file cut
@@ -538,7 +545,6 @@ TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
         ASSERT_TRUE(Facts(kFixtures + name, &facts)) << name;
         files.push_back(facts);
     }
-    NTest::WriteFile(dir / "storescu.cfg", StorescuConfig(files));
     ::mkdir((dir / "store").c_str(), 0755);
     CStoreFolder folder(dir / "store");
     std::mutex lock;
@@ -549,13 +555,7 @@ TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
     };
     CScpServer server(&folder, 60);
     ASSERT_TRUE(server.IsListening());
-    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
-                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
-    for (const CFileFacts& f : files) argv.push_back(f.m_path);
-    CProcess storescu(argv, dir / "storescu.log");
-    EXPECT_EQ(storescu.Wait(60000), 0);
-    ASSERT_TRUE(server.WaitIdle(10000));
-    const std::string log = NTest::ReadFile(dir / "storescu.log");
+    const std::string log = SendWithStorescu(files, server, dir, 60000);
     EXPECT_EQ(SentBy(log).size(), files.size()) << log;
     EXPECT_EQ(frames, (std::vector<int>{3, 3, 0, 0, 0}));
     const std::vector<std::string> stored = DcmFiles(folder.m_dir);
