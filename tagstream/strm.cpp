@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <random>
 #include <string>
@@ -93,7 +94,12 @@ CStrm::CStrm(EMode mode, std::shared_ptr<CFile> file, CDump* dump) : m_mode(mode
     Attach(std::move(file));
 }
 
-CStrm::~CStrm() { ReleaseFile(); }
+CStrm::~CStrm() {
+    // A stream let go while an exception leaves its owner holds a file
+    // whose writing was cut short.
+    if (std::uncaught_exceptions() > m_exceptionsAtOpen) m_writeFailed = true;
+    ReleaseFile();
+}
 
 std::shared_ptr<CFile> CStrm::GetFileStore() { return m_file; }
 
@@ -187,6 +193,7 @@ bool CStrm::Open(const CString& path) {
         m_writtenTemp = opened;
         m_writtenPath = path;
         m_writeFailed = false;
+        m_exceptionsAtOpen = std::uncaught_exceptions();
     }
     return true;
 }

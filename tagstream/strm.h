@@ -55,8 +55,9 @@ public:
     // Opens a disk file for reading, or creates one for writing; false,
     // logged, the old file kept, when that fails. A file opened for writing
     // takes its path when the stream lets it go (Close, another Open or
-    // Attach, the destructor), and only when no write failed: a failed
-    // write leaves no file, and the file it would have replaced stays.
+    // Attach, the destructor), and only when no write failed and no
+    // exception is leaving the stream's owner: a failed write leaves no
+    // file, and the file it would have replaced stays.
     bool Open(const CString& path);
     // The position is the file's own.
     void Attach(std::shared_ptr<CFile> file);
@@ -258,6 +259,8 @@ private:
     CString m_writtenTemp;
     CString m_writtenPath;
     bool m_writeFailed = false;
+    // Exceptions on their way when the file was opened for writing.
+    int m_exceptionsAtOpen = 0;
 };
 
 } // namespace NDcm

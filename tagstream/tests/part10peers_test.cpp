@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,7 +173,8 @@ TEST_F(PeerCases, ValuesTooLongForAShortLengthGoOutAsUN) {
 
 // Fragments under a native transfer syntax are refused with a clear error;
 // no file is left, and a file the write would have replaced stays as it was,
-// whether the write fails through the logging or the throwing operations.
+// whether the write fails through the logging or the throwing operations or
+// the writer's owner gives up by an exception of its own.
 TEST_F(PeerCases, RefusedWritesLeaveNoFile) {
     CSet set;
     PART10INFO info;
@@ -189,6 +191,12 @@ TEST_F(PeerCases, RefusedWritesLeaveNoFile) {
         strm.WritePart10HeaderX(info, CString());
         EXPECT_THROW(strm.WriteSetX(set), CDicomException);
     }
+    try {
+        CStrm strm(CStrm::modeWrite);
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(existing)));
+        ASSERT_TRUE(strm.WritePart10Header(info, CString()));
+        throw std::runtime_error("the caller's own failure");
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(NTest::ListDir(m_dir.Path()), (std::vector<std::string>{"existing.dcm", "log.txt"}));
     EXPECT_EQ(NTest::ReadFile(existing), "an older file");
 
