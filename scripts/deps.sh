@@ -10,11 +10,11 @@ PACKAGES=(
   coreutils diffutils util-linux
   libdw-dev gdb binutils
   qt6-base-dev libtiff-dev poppler-utils imagemagick libtiff-tools file
-  python3 libicu-dev dicom3tools dcmtk libdcmtk-dev python3-pydicom python3-numpy locales
+  python3 libicu-dev dicom3tools dcmtk libdcmtk-dev libgdcm-tools python3-pydicom python3-numpy locales
   libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev
-  libgdcm-tools libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
+  libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   fonts-dejavu-core xvfb xauth x11-xserver-utils xdotool
 )
 

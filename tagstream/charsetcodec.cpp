@@ -224,8 +224,9 @@ bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, CString text, const w
                                             bool convertNewlines) const {
     out->RemoveAll();
     const CCharset* first = GetFirst();
-    if (m_charsets.GetSize() < 2 && first->EncodeString(out, text)) return true;
+    // Lines end in CR LF in every repertoire, the code pages' included.
     if (convertNewlines) text = WithCrLf(text);
+    if (m_charsets.GetSize() < 2 && first->EncodeString(out, text)) return true;
     out->RemoveAll();
     out->Vector().reserve(static_cast<std::size_t>(text.GetLength()) * 2 + 10);
     const RG<const CCharset*> firstG0{first->GetG0()};

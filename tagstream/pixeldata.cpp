@@ -378,10 +378,9 @@ unsigned int CPixelData::GetLength() const {
 
 ULONGLONG CPixelData::GetStrmLength() const {
     if (!IsCompressed()) return GetLength();
-    // The offset table item with one offset per frame (empty for MPEG2),
+    // The offset table item with one offset per frame (empty for video),
     // an item head per fragment, each fragment padded to even, and the delimiter.
-    const bool mpeg2 = m_transferSyntax == uidTSMPEG2MainProfileMainLevel;
-    ULONGLONG length = 16 + (mpeg2 ? 0 : 4ULL * m_frames.size());
+    ULONGLONG length = 16 + (IsVideoTS(m_transferSyntax) ? 0 : 4ULL * m_frames.size());
     for (const auto& frame : m_frames)
         for (int i = 0; i < frame->GetFragmentCount(); ++i) {
             const ULONGLONG fragment = frame->GetFragment(i).GetLength();

@@ -17,9 +17,12 @@
 #include "tagstream/transfersyntax.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,18 +94,48 @@ CStrm::CStrm(EMode mode, std::shared_ptr<CFile> file, CDump* dump) : m_mode(mode
     Attach(std::move(file));
 }
 
-CStrm::~CStrm() { ReleaseFile(); }
+CStrm::~CStrm() {
+    // A stream let go while an exception leaves its owner holds a file
+    // whose writing was cut short.
+    if (std::uncaught_exceptions() > m_exceptionsAtOpen) m_writeFailed = true;
+    ReleaseFile();
+}
 
 std::shared_ptr<CFile> CStrm::GetFileStore() { return m_file; }
 
 void CStrm::ReleaseFile() {
-    if (!m_buffer) return;
+    if (m_buffer) {
+        try {
+            m_file->Seek(static_cast<LONGLONG>(m_buffer->m_position), CFile::begin);
+        } catch (CException* e) {
+            e->Delete();
+        }
+        m_buffer.reset();
+    }
+    FinishWrittenFile();
+}
+
+void CStrm::FinishWrittenFile() {
+    if (m_writtenTemp.IsEmpty()) return;
+    const CString temp = m_writtenTemp, path = m_writtenPath;
+    m_writtenTemp.Empty();
+    m_writtenPath.Empty();
     try {
-        m_file->Seek(static_cast<LONGLONG>(m_buffer->m_position), CFile::begin);
+        if (!m_writeFailed) {
+            m_file->Flush();
+            CFile::Rename(temp, path);
+            return;
+        }
+    } catch (CFileException* e) {
+        const bool log = NStrm::HasCause(e);
+        const CString text = TakeText(e);
+        if (log) Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1: %2") << path << text; });
+    }
+    try {
+        CFile::Remove(temp);
     } catch (CException* e) {
         e->Delete();
     }
-    m_buffer.reset();
 }
 
 void CStrm::Attach(std::shared_ptr<CFile> file) {
@@ -127,17 +160,41 @@ bool CStrm::StoresValuesOnDisk() {
     return store && store->Handle() >= 0;
 }
 
+namespace {
+
+// A name beside path for the file being written, unique among writers.
+CString TempSibling(const CString& path) {
+    static std::atomic<unsigned> serial{0};
+    static const unsigned long long process = std::random_device{}() * 0x100000000ULL + std::random_device{}();
+    CString temp;
+    temp.Format(L"%s.%llx-%u.part", path.GetString(), process, ++serial);
+    return temp;
+}
+
+} // namespace
+
 bool CStrm::Open(const CString& path) {
     auto file = std::make_shared<CFile>();
+    // A file is written under a name of its own and takes its path only when
+    // the stream lets it go after every write succeeded: a failed write
+    // leaves no part of a file behind, nor destroys the one it would replace.
+    const CString opened = m_mode == modeRead ? path : TempSibling(path);
     const UINT flags = m_mode == modeRead ? CFile::modeRead | CFile::shareDenyNone
                                           : CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
-    if (!file->Open(path, flags)) {
+    if (!file->Open(opened, flags)) {
         const CString error = NGUtil::FormatLastError();
         Log(NGEventLog::Error, 10321,
             [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
         return false;
     }
     Attach(std::move(file));
+    if (m_mode == modeWrite) {
+        m_file->SetFilePath(path);
+        m_writtenTemp = opened;
+        m_writtenPath = path;
+        m_writeFailed = false;
+        m_exceptionsAtOpen = std::uncaught_exceptions();
+    }
     return true;
 }
 

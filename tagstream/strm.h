@@ -52,8 +52,12 @@ public:
     virtual std::shared_ptr<CFile> GetFileStore();
 
     // ---- the file -------------------------------------------------------
-    // Opens a disk file for reading, or creates (truncates) one for writing;
-    // false, logged, the old file kept, when that fails.
+    // Opens a disk file for reading, or creates one for writing; false,
+    // logged, the old file kept, when that fails. A file opened for writing
+    // takes its path when the stream lets it go (Close, another Open or
+    // Attach, the destructor), and only when no write failed and no
+    // exception is leaving the stream's owner: a failed write leaves no
+    // file, and the file it would have replaced stays.
     bool Open(const CString& path);
     // The position is the file's own.
     void Attach(std::shared_ptr<CFile> file);
@@ -172,7 +176,10 @@ public:
     ULONGLONG CalculateSetLength(const CSet& set) const;
 
     // ---- pixel data -----------------------------------------------------
-    void WritePixelDataX(const CPixelData& pixelData);
+    // Encapsulated pixel data is written only in a compressed transfer
+    // syntax (CDicomException otherwise), with its basic offset table empty
+    // when its set holds an extended offset table.
+    void WritePixelDataX(const CPixelData& pixelData, const CSet* set = nullptr);
     void WritePixelDataUncompressedHeadX(unsigned int length);
     void WritePixelDataUncompressedTailX(unsigned int length);
     void WritePixelDataCompressedHeadX();
@@ -190,6 +197,11 @@ protected:
 
 private:
     class CFileBuffer;
+    // Marks the stream's write as failed when an exception leaves the scope
+    // it guards.
+    class CWriteGuard;
+    // Gives a file written since Open its path, or removes it after a failed write.
+    void FinishWrittenFile();
 
     // False when no transfer syntax fits; file errors are thrown.
     bool GuessTransferX();
@@ -203,10 +215,16 @@ private:
     // explicit and implicit VR when it contradicts the transfer syntax.
     void CheckVRForm();
     void WriteElementX(CTag tag, const CValue& value, const CSet* set);
+    // Whether a sequence of this tag is written with the undefined length.
+    bool DelimitsSequence(CTag tag) const;
+    // Whether a value of this length and VR is written with VR UN.
+    bool TakesUnknownVR(CTag tag, EVR vr, ULONGLONG length) const;
     bool ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, EVR vr, const CSet& set);
     bool ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set);
     void WritePixelDataUncompressedX(const CPixelData& pixelData);
-    void WritePixelDataCompressedX(const CPixelData& pixelData);
+    void WritePixelDataCompressedX(const CPixelData& pixelData, bool emptyOffsetTable);
+    // Whether encapsulated pixel data goes out with an empty basic offset table.
+    static bool LeavesOffsetTableEmpty(const CPixelData& pixelData, const CSet* set);
     void WriteBasicOffsetTableX(const CPixelData& pixelData);
     template <class T>
     bool ReadArrayT(RG<T>* values, EVR vr, unsigned int length);
@@ -237,6 +255,12 @@ private:
     std::unique_ptr<CFileBuffer> m_buffer;
     // Sequences being read, one inside the other.
     int m_sequenceDepth = 0;
+    // The file opened for writing: its own name while written, and its path.
+    CString m_writtenTemp;
+    CString m_writtenPath;
+    bool m_writeFailed = false;
+    // Exceptions on their way when the file was opened for writing.
+    int m_exceptionsAtOpen = 0;
 };
 
 } // namespace NDcm

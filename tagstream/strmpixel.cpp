@@ -5,12 +5,18 @@
 
 #include "basecraft/guidts.h"
 #include "platform/file.h"
+#include "tagstream/dicomexception.h"
 #include "tagstream/dump.h"
 #include "tagstream/pixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/strmimpl.h"
+#include "tagstream/strmwriteguard.h"
 #include "tagstream/tags.h"
 #include "tagstream/transfersyntax.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace NDcm {
 
@@ -20,6 +26,7 @@ namespace {
 
 constexpr CTag tagNumberOfFrames{0x0028, 0x0008};
 constexpr CTag tagTrailingPadding{0xFFFC, 0xFFFC};
+constexpr CTag tagExtendedOffsetTable{0x7FE0, 0x0001};
 
 using FrameList = std::vector<std::unique_ptr<CFrame>>;
 
@@ -34,13 +41,77 @@ int DeclaredFrames(const CSet& set, bool* readable) {
     return frames;
 }
 
-// The frames that the fragments make: by the offset table when it matches
-// the fragments' places, else repaired to one frame or one per fragment.
-bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned int>& table, ULONGLONG firstFragment,
-                 const std::vector<ULONGLONG>& itemPositions, const CSet& set, const CGUID& transferSyntax,
-                 FrameList* frames) {
+// The first bytes of a fragment; fewer when it is shorter or cannot be read.
+std::string FragmentHead(CFragment& fragment, UINT count) {
+    CFileStore store = fragment.GetLittleEndianFileStore(false);
+    count = std::min(count, store.GetLength());
+    std::string head(count, '\0');
+    if (store.IsMemory()) {
+        if (count) std::memcpy(head.data(), store.GetData(), count);
+        return head;
+    }
+    store.SetLength(count);
+    try {
+        head.resize(store.Read(reinterpret_cast<BYTE*>(head.data())));
+    } catch (CException* e) {
+        e->Delete();
+        head.clear();
+    }
+    return head;
+}
+
+// Whether a fragment begins a frame of its own: a JPEG or JPEG-LS start of
+// image, a JPEG 2000 codestream or JP2 signature, or, in RLE, the header of
+// 16 numbers whose first offset is 64.
+bool BeginsFrame(const std::string& head, bool rle) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (rle)
+        return head.size() >= 8 && byte(0) >= 1 && byte(0) <= 15 && head.compare(1, 3, std::string(3, '\0')) == 0 &&
+               head.compare(4, 4, std::string("\x40\0\0\0", 4)) == 0;
+    return (head.size() >= 3 && byte(0) == 0xFF && byte(1) == 0xD8 && byte(2) == 0xFF) ||
+           (head.size() >= 4 && byte(0) == 0xFF && byte(1) == 0x4F && byte(2) == 0xFF && byte(3) == 0x51) ||
+           (head.size() >= 8 && head.compare(0, 8, std::string("\0\0\0\x0CjP  ", 8)) == 0);
+}
+
+// The index of each frame's first fragment from a table of offsets (counted
+// from the first fragment item), when every entry names the start of a
+// fragment item in order from the first; empty otherwise, logged.
+std::vector<std::size_t> MatchTable(const std::vector<ULONGLONG>& table, const std::vector<ULONGLONG>& itemOffsets,
+                                    const wchar_t* name) {
+    std::vector<std::size_t> starts;
+    std::size_t i = 0;
+    for (std::size_t f = 0; f < itemOffsets.size() && i < table.size(); ++f) {
+        // The first entry must be the first fragment: no fragment belongs to no frame.
+        if (table[i] < itemOffsets[f] || (i == 0 && table[i] != itemOffsets[f])) {
+            Log(NGEventLog::Warning, 10344, [&] {
+                return NGEventLog::CMessage(L"frame #%1: %2 entry %3 does not match fragment position %4")
+                       << i << name << table[i] << itemOffsets[f];
+            });
+            return {};
+        }
+        if (table[i] == itemOffsets[f]) {
+            starts.push_back(f);
+            ++i;
+        }
+    }
+    if (i < table.size()) {
+        Log(NGEventLog::Warning, 10345,
+            [&] { return NGEventLog::CMessage(L"%1 contains more entries than actual frames") << name; });
+        return {};
+    }
+    return starts;
+}
+
+// The frames that the fragments make: one stream for video; else by the
+// extended offset table when the set has one, by the basic offset table
+// when it is filled, and when neither serves, one frame of all fragments,
+// one frame per fragment, or a frame from each fragment that begins a
+// codestream, whichever gives the declared number of frames.
+bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vector<unsigned int>& basicTable,
+                 ULONGLONG firstFragment, const std::vector<ULONGLONG>& itemPositions, const CSet& set,
+                 const CGUID& transferSyntax, FrameList* frames) {
     int n = 1;
-    if (transferSyntax != uidTSMPEG2MainProfileMainLevel) {
+    if (!IsVideoTS(transferSyntax)) {
         bool readable = true;
         n = DeclaredFrames(set, &readable);
         if (!readable || n < 1) {
@@ -49,42 +120,51 @@ bool BuildFrames(std::vector<CFragment>& fragments, const std::vector<unsigned i
             n = 1;
         }
     }
+    std::vector<ULONGLONG> itemOffsets;
+    for (ULONGLONG position : itemPositions) itemOffsets.push_back(position - firstFragment);
+    const auto frameCount = static_cast<std::size_t>(n);
     std::vector<std::size_t> starts;
-    bool matched = true;
-    std::size_t i = 0;
-    for (std::size_t f = 0; f < fragments.size() && i < table.size(); ++f) {
-        const ULONGLONG offset = itemPositions[f] - firstFragment;
-        if (table[i] < offset) {
-            Log(NGEventLog::Warning, 10344, [&] {
-                return NGEventLog::CMessage(
-                           L"frame #%1: Basic Offset Table entry %2 does not match fragment position %3")
-                       << i << table[i] << offset;
-            });
-            matched = false;
-            break;
-        }
-        if (table[i] == offset) {
-            starts.push_back(f);
-            ++i;
+    RG<unsigned long long> extended;
+    const CValue* extendedTable = set.FindValue(tagExtendedOffsetTable, &set);
+    if (extendedTable && extendedTable->Get(&extended) && !extended.IsEmpty()) {
+        starts =
+            MatchTable(std::vector<ULONGLONG>(extended.begin(), extended.end()), itemOffsets, L"Extended Offset Table");
+        if (starts.size() != frameCount) {
+            Log(NGEventLog::Warning, 10346,
+                [] { return NGEventLog::CMessage(L"Extended Offset Table invalid - repairing"); });
+            starts.clear();
         }
     }
-    if (matched && i < table.size()) {
-        Log(NGEventLog::Warning, 10345,
-            [] { return NGEventLog::CMessage(L"Basic Offset Table contains more entries than actual frames"); });
-        matched = false;
-    }
-    if (matched && (table.empty() || static_cast<int>(starts.size()) != n)) matched = false;
-    if (!matched) {
-        if (n != static_cast<int>(fragments.size()) && n != 1) {
-            Log(NGEventLog::Error, 10347,
-                [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - pixel data cannot be interpreted"); });
-            return false;
-        }
-        if (!table.empty())
+    if (starts.empty() && !basicTable.empty()) {
+        starts = MatchTable(std::vector<ULONGLONG>(basicTable.begin(), basicTable.end()), itemOffsets,
+                            L"Basic Offset Table");
+        if (starts.size() != frameCount) {
             Log(NGEventLog::Warning, 10346,
                 [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - repairing"); });
-        starts.clear();
-        for (int k = 0; k < n; ++k) starts.push_back(static_cast<std::size_t>(k));
+            starts.clear();
+        }
+    }
+    if (starts.empty()) {
+        if (frameCount == 1 || frameCount == fragments.size()) {
+            for (std::size_t k = 0; k < frameCount; ++k) starts.push_back(k);
+        } else {
+            const bool rle = transferSyntax == uidTSRLELossless;
+            // A stream that spools what it reads (an association) puts the
+            // fragments' bytes into their file first.
+            try {
+                strm.Flush();
+            } catch (CException* e) {
+                e->Delete();
+            }
+            for (std::size_t f = 0; f < fragments.size() && starts.size() <= frameCount; ++f)
+                if (BeginsFrame(FragmentHead(fragments[f], 8), rle)) starts.push_back(f);
+            if (starts.size() != frameCount || starts.front() != 0) {
+                Log(NGEventLog::Error, 10347, [] {
+                    return NGEventLog::CMessage(L"Basic Offset Table invalid - pixel data cannot be interpreted");
+                });
+                return false;
+            }
+        }
     }
     for (std::size_t k = 0; k < starts.size(); ++k) {
         auto frame = std::make_unique<CFrame>();
@@ -169,13 +249,14 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
     if (bitsAllocated != 8 && bitsAllocated != 16)
         Log(NGEventLog::Information, 12873,
             [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });
-    if (vr == EVR_OB && bitsAllocated != 8 && !IsCompressedTS(m_transferSyntax)) {
+    // OB stays a stream of bytes whatever Bits Allocated says, as other
+    // readers and writers keep it: 1-bit data packed into bytes is never
+    // swapped when the byte order changes.
+    if (vr == EVR_OB && bitsAllocated != 8 && !IsCompressedTS(m_transferSyntax))
         Log(NGEventLog::Information, 12874, [&] {
             return NGEventLog::CMessage(L"uncompressed pixel data with VR = OB and bits allocated = %1")
                    << bitsAllocated;
         });
-        vr = EVR_OW;
-    }
     return fragment->ReadFrom(this, length, vr, m_allowFileRefs);
 }
 
@@ -231,15 +312,28 @@ bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
     }
     if (fragments.empty()) return true;
     FrameList frames;
-    if (!BuildFrames(fragments, table, firstFragment, itemPositions, set, m_transferSyntax, &frames)) return false;
+    if (!BuildFrames(*this, fragments, table, firstFragment, itemPositions, set, m_transferSyntax, &frames))
+        return false;
     return pixelData->SetFrames(&frames, m_transferSyntax);
 }
 
 // ---- writing ---------------------------------------------------------------------
 
-void CStrm::WritePixelDataX(const CPixelData& pixelData) {
+bool CStrm::LeavesOffsetTableEmpty(const CPixelData& pixelData, const CSet* set) {
+    // An extended offset table beside it takes the basic table's place.
+    return IsVideoTS(pixelData.GetTransferSyntax()) || (set && set->FindValue(tagExtendedOffsetTable, set));
+}
+
+void CStrm::WritePixelDataX(const CPixelData& pixelData, const CSet* set) {
+    const CWriteGuard guard(this);
+    // Fragments under a native transfer syntax make a file that no reader
+    // can take: the frames must be decoded first.
+    if (pixelData.IsCompressed() && !IsCompressedTS(m_transferSyntax))
+        throw CDicomException(GetName() + L": pixel data encoded in " + pixelData.GetTransferSyntax().ToString() +
+                              L" cannot be written in " + m_transferSyntax.ToString() +
+                              L" unless its frames are decoded first");
     if (pixelData.IsCompressed())
-        WritePixelDataCompressedX(pixelData);
+        WritePixelDataCompressedX(pixelData, LeavesOffsetTableEmpty(pixelData, set));
     else
         WritePixelDataUncompressedX(pixelData);
 }
@@ -255,7 +349,9 @@ void CStrm::WritePixelDataUncompressedTailX(unsigned int length) {
 void CStrm::WritePixelDataUncompressedX(const CPixelData& pixelData) {
     const unsigned int length = pixelData.GetLength();
     WritePixelDataUncompressedHeadX(length);
-    for (int i = 0; i < pixelData.GetFrameCount(); ++i) pixelData.GetFrame(i).WriteUncompressedToX(this, false, false);
+    // OB is a stream of bytes in every byte order; only OW is made of words.
+    const bool bytes = m_forcePixelDataAsOB;
+    for (int i = 0; i < pixelData.GetFrameCount(); ++i) pixelData.GetFrame(i).WriteUncompressedToX(this, bytes, false);
     WritePixelDataUncompressedTailX(length);
 }
 
@@ -269,15 +365,18 @@ void CStrm::WritePixelDataCompressedTailX() {
     ChangeIndent(-1);
 }
 
-void CStrm::WritePixelDataCompressedX(const CPixelData& pixelData) {
+void CStrm::WritePixelDataCompressedX(const CPixelData& pixelData, bool emptyOffsetTable) {
     WritePixelDataCompressedHeadX();
-    WriteBasicOffsetTableX(pixelData);
+    if (emptyOffsetTable)
+        WriteElementHeadX(tagItem, EVR_NONE, 0);
+    else
+        WriteBasicOffsetTableX(pixelData);
     for (int i = 0; i < pixelData.GetFrameCount(); ++i) pixelData.GetFrame(i).WriteCompressedToX(this, true, true);
     WritePixelDataCompressedTailX();
 }
 
 void CStrm::WriteBasicOffsetTableX(const CPixelData& pixelData) {
-    if (pixelData.GetTransferSyntax() == uidTSMPEG2MainProfileMainLevel) {
+    if (IsVideoTS(pixelData.GetTransferSyntax())) {
         WriteElementHeadX(tagItem, EVR_NONE, 0);
         return;
     }
@@ -302,6 +401,7 @@ void CStrm::WriteEmptyBasicOffsetTableX(int frameCount) {
 }
 
 void CStrm::FillEmptyBasicOffsetTableX(ULONGLONG tablePosition, const RG<ULONGLONG>& positions) {
+    const CWriteGuard guard(this);
     const ULONGLONG back = GetPosition();
     const auto count = static_cast<unsigned int>(positions.GetSize());
     m_file->Seek(static_cast<LONGLONG>(tablePosition), CFile::begin);

@@ -18,7 +18,9 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/strmimpl.h"
+#include "tagstream/strmwriteguard.h"
 #include "tagstream/tags.h"
+#include "tagstream/transfersyntax.h"
 
 #include <cstring>
 #include <type_traits>
@@ -46,6 +48,7 @@ const CCharsetInfo& CharsetOf(const CSet* set) {
 } // namespace
 
 void CStrm::WriteRaw(const void* data, unsigned int count) {
+    const CWriteGuard guard(this);
     if (count) m_file->Write(data, count);
 }
 
@@ -65,6 +68,7 @@ void CStrm::WriteUInt32(unsigned int value) {
 
 void CStrm::WriteElementHeadX(CTag tag, EVR vr, unsigned int length) {
     if (length != 0xFFFFFFFF && length % 2) ++length;
+    if (TakesUnknownVR(tag, vr, length)) vr = EVR_UN;
     if (m_dump) {
         m_dump->WritePrefix();
         m_dump->WriteElementHead(tag, vr, length);
@@ -89,13 +93,21 @@ void CStrm::WriteElementHeadX(CTag tag, EVR vr, unsigned int length) {
             head[size++] = 0;
             put(length, 4);
         } else {
-            if (length > 0xFFFF) throw new CFileException(CFileException::genericException, -1, GetName());
             put(length, 2);
         }
     } else {
         put(length, 4);
     }
     WriteRaw(head, size);
+}
+
+bool CStrm::TakesUnknownVR(CTag tag, EVR vr, ULONGLONG length) const {
+    // A value too long for a 2-byte length goes out as UN, whose head has 4
+    // bytes for it, as DCMTK writes it; readers that know the tag take its
+    // own VR again.
+    const unsigned short group = tag.GetGroup();
+    return m_explicitVR && group != 0x0000 && group != 0xFFFE && !CValue::IsLongVR(vr) && length != 0xFFFFFFFF &&
+           length + length % 2 > 0xFFFF;
 }
 
 bool CStrm::WriteElementHead(CTag tag, EVR vr, unsigned int length) {
@@ -135,6 +147,7 @@ void CStrm::WriteMemDataX(const void* data, unsigned int length, bool raw, BYTE 
 }
 
 void CStrm::WriteFileX(const std::shared_ptr<CFile>& source) {
+    const CWriteGuard guard(this);
     BYTE block[16384];
     for (;;) {
         const UINT n = source->Read(block, sizeof block);
@@ -146,6 +159,7 @@ void CStrm::WriteFileX(const std::shared_ptr<CFile>& source) {
 // ---- values ----------------------------------------------------------------------
 
 void CStrm::WriteStringX(const CString& text, CTag tag, EVR vr, const CSet* set) {
+    const CWriteGuard guard(this);
     if (text.IsEmpty()) {
         WriteElementHeadX(tag, vr, 0);
         return;
@@ -169,17 +183,21 @@ void CStrm::WriteStringX(const CString& text, CTag tag, EVR vr, const CSet* set)
 
 template <class T>
 void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
+    const CWriteGuard guard(this);
     const unsigned int size = CValue::GetLengthFromVR(vr);
     const ULONGLONG total = static_cast<ULONGLONG>(values.GetSize()) * size;
     if (total > 0xFFFFFFFE) throw new CFileException(CFileException::genericException, -1, GetName());
     // A US list too long for a short head goes out as OW.
     if (vr == EVR_US && total > 0xFFFF && m_explicitVR) vr = EVR_OW;
+    // Other lists go out as UN, whose value is little endian in every
+    // transfer syntax.
+    const bool littleEndian = m_littleEndian || TakesUnknownVR(tag, vr, total);
     WriteElementHead(tag, vr, static_cast<unsigned int>(total));
     std::vector<BYTE> bytes(static_cast<std::size_t>(total));
     BYTE* b = bytes.data();
     auto put = [&](ULONGLONG value, unsigned int count) {
         for (unsigned int i = 0; i < count; ++i)
-            b[m_littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
+            b[littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
         b += count;
     };
     for (const T& value : values) {
@@ -212,6 +230,7 @@ void CStrm::WriteArrayX(const RG<double>& v, CTag tag, EVR vr) { WriteArrayT(v, 
 void CStrm::WriteArrayX(const RG<CTag>& v, CTag tag, EVR vr) { WriteArrayT(v, tag, vr); }
 
 void CStrm::WriteOtherX(const COther& other, CTag tag, EVR vr) {
+    const CWriteGuard guard(this);
     const unsigned int length = other.GetLength();
     WriteElementHeadX(tag, vr, length);
     if (length == 0) return;
@@ -225,6 +244,7 @@ void CStrm::WriteOtherX(const COther& other, CTag tag, EVR vr) {
 // ---- elements, sets and sequences ---------------------------------------------
 
 void CStrm::WriteElementX(CTag tag, const CValue& value, const CSet* set) {
+    const CWriteGuard guard(this);
     value.WriteToX(this, tag, set);
     if (m_dump && value.GetVR() != EVR_SQ && tag.GetGroup() != 0xFFFE)
         *m_dump << value << L"\t// " << GetDescription(tag, set) << L"\n";
@@ -246,6 +266,7 @@ bool CStrm::WriteElement(CTag tag, const CValue& value, const CSet* set) {
 }
 
 CStrm::ElementIterator CStrm::WriteElementsX(ElementIterator from, CTag stopTag, const CSet& set) {
+    const CWriteGuard guard(this);
     const ElementIterator end = set.end();
     ElementIterator it = from;
     for (; it != end && it->GetTag() < stopTag; ++it) {
@@ -279,8 +300,17 @@ bool CStrm::WriteSet(const CSet& set) {
     return false;
 }
 
+bool CStrm::DelimitsSequence(CTag tag) const {
+    // In implicit VR only a tag that the dictionary knows as a sequence
+    // tells a reader that its value is one: any other sequence takes the
+    // undefined length, by which readers know a sequence of a tag they do
+    // not know.
+    return !m_explicitVR && GetVR(tag, false, nullptr) != EVR_SQ;
+}
+
 void CStrm::WriteSequenceX(const CSequence& sequence, CTag tag) {
-    const unsigned int length = HeadLength(CalculateSequenceLength(sequence));
+    const CWriteGuard guard(this);
+    const unsigned int length = DelimitsSequence(tag) ? 0xFFFFFFFF : HeadLength(CalculateSequenceLength(sequence));
     WriteElementHeadX(tag, EVR_SQ, length);
     ChangeIndent(1);
     for (int i = 0; i < sequence.GetSize(); ++i) {
@@ -303,20 +333,27 @@ ULONGLONG CStrm::CalculateValueLength(const CElement& element, const CSet* set) 
     const ULONGLONG length = value.GetStrmLength(CharsetOf(set));
     if (length != kUndefinedLength) return length + length % 2;
     if (const CSequence* sequence = value.GetVR() == EVR_SQ ? value.GetSequence() : nullptr)
-        return CalculateSequenceLength(*sequence);
+        return CalculateSequenceLength(*sequence) + (DelimitsSequence(element.GetTag()) ? 8 : 0);
     if (element.GetTag() == tagPixelData) {
         const CPixelData* pixelData = value.GetPixelData();
         if (!pixelData) throw CGArgumentException(L"pixel data value without pixel data");
-        return pixelData->GetStrmLength();
+        ULONGLONG pixelLength = pixelData->GetStrmLength();
+        // That length counts an offset per frame unless the syntax is video.
+        if (LeavesOffsetTableEmpty(*pixelData, set) && !IsVideoTS(pixelData->GetTransferSyntax()))
+            pixelLength -= 4ULL * static_cast<ULONGLONG>(pixelData->GetFrameCount());
+        return pixelLength;
     }
     return 0;
 }
 
 ULONGLONG CStrm::CalculateElementLength(const CElement& element, const CSet* set) const {
     EVR vr = element.GetVR();
-    // A long US list is written as OW, with the long head.
-    if (vr == EVR_US && m_explicitVR && element.GetValue().GetStrmLength(CharsetOf(set)) > 0xFFFF) vr = EVR_OW;
-    return CalculateValueLength(element, set) + static_cast<ULONGLONG>(GetHeadLength(element.GetTag(), vr));
+    const ULONGLONG length = CalculateValueLength(element, set);
+    // A long US list is written as OW, any other long value of a short VR
+    // as UN: both with the long head.
+    if (vr == EVR_US && m_explicitVR && length > 0xFFFF) vr = EVR_OW;
+    if (TakesUnknownVR(element.GetTag(), vr, length)) vr = EVR_UN;
+    return length + static_cast<ULONGLONG>(GetHeadLength(element.GetTag(), vr));
 }
 
 ULONGLONG CStrm::CalculateGroupLength(ElementIterator groupLength, ElementIterator end, const CSet* set) const {
@@ -354,6 +391,7 @@ ULONGLONG CStrm::CalculateSequenceLength(const CSequence& sequence) const {
 // ---- Part 10 -----------------------------------------------------------------------
 
 void CStrm::WritePart10HeaderX(const PART10INFO& info, const CString& text) {
+    const CWriteGuard guard(this);
     // The data set would follow uncompressed under a syntax that says it is
     // deflated: no reader could read the file.
     if (info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian)

@@ -13,5 +13,8 @@ bool IsCompressedTS(CGUID ts);
 // False only for explicit VR big endian, the private implicit big endian
 // and the private Pressivo syntax.
 bool IsLittleEndianTS(CGUID ts);
+// The video syntaxes (MPEG-2, MPEG-4 AVC, HEVC): all fragments of the pixel
+// data are one stream, and the basic offset table stays empty.
+bool IsVideoTS(CGUID ts);
 
 } // namespace NDcm

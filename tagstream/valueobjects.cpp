@@ -91,11 +91,11 @@ public:
         return strm->ReadPixelData(m_pixelData.get(), length, m_vr, set);
     }
     // Native pixel data read as OB is written as OB again.
-    void WriteToX(CStrm* strm, CTag, const CSet*) const override {
+    void WriteToX(CStrm* strm, CTag, const CSet* set) const override {
         const bool forced = strm->GetForcePixelDataAsVROB();
         if (m_vr == EVR_OB) strm->SetForcePixelDataAsVROB(true);
         try {
-            strm->WritePixelDataX(*m_pixelData);
+            strm->WritePixelDataX(*m_pixelData, set);
         } catch (...) {
             strm->SetForcePixelDataAsVROB(forced);
             throw;

@@ -1,6 +1,8 @@
-// libFuzzer target over the Part 10 reader: any bytes, as a memory file and
-// as a disk file, are read as a Part 10 file or a bare data set, written
-// again, and their pixel frames fetched. Built with -DLV_FUZZ=ON by clang
+// libFuzzer target over the Part 10 reader and writer: any bytes, as a
+// memory file and as a disk file, are read as a Part 10 file or a bare data
+// set, their pixel frames fetched, and written again in the file's own
+// transfer syntax (then read once more), in Explicit VR Little Endian and
+// in Explicit VR Big Endian. Built with -DLV_FUZZ=ON by clang
 // (scripts/fuzz.sh); the corpus lives outside the repository.
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
@@ -28,9 +30,21 @@ void ReadAndWrite(std::shared_ptr<CFile> file) {
     strm.ReadSet(&set, 0xFFFFFFFF);
     if (const CPixelData* pixels = set.GetPixelData())
         for (int i = 0; i < pixels->GetFrameCount(); ++i) pixels->GetFrame(i).GetLittleEndianFileStore(true);
-    CStrm out(CStrm::modeWrite, std::make_shared<CMemFile2>());
-    out.SetTransferSyntax(uidTSExplicitLittleEndian);
-    out.WriteSet(set);
+    // Written in the file's own syntax, in little and in big endian; what
+    // is written in the file's own syntax is read once more.
+    const CGUID own = info.m_transferSyntaxUID.IsValid() ? info.m_transferSyntaxUID : strm.GetTransferSyntax();
+    for (const CGUID* syntax : {&own, &uidTSExplicitLittleEndian, &uidTSExplicitBigEndian}) {
+        auto written = std::make_shared<CMemFile2>();
+        CStrm out(CStrm::modeWrite, written);
+        if (!out.WritePart10Header(PART10INFO{info.m_sopClassUID, info.m_sopInstanceUID, *syntax}, CString()) ||
+            !out.WriteSet(set) || syntax != &own)
+            continue;
+        written->SeekToBegin();
+        CStrm again(CStrm::modeRead, written);
+        PART10INFO againInfo;
+        CSet reread;
+        if (again.ReadPart10Header(&againInfo, nullptr)) again.ReadSet(&reread, 0xFFFFFFFF);
+    }
 }
 
 // A file of the process's own in shared memory, rewritten for each input.

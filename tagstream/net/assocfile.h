@@ -90,6 +90,9 @@ public:
     std::shared_ptr<CFile> GetFileStore() const { return m_store; }
     // A write to the last spool file failed (the file was then closed).
     bool HasSpoolFailed() const { return m_spoolFailed; }
+    // Writes the bytes spooled so far to the spool file, so that values that
+    // refer to it can be read before the message ends.
+    void Flush() override { FlushSpool(); }
 
     // Up to count bytes of the message, across its PDVs; fewer at its end
     // or when the association fails.

@@ -124,7 +124,9 @@ TEST_F(CharsetInfoTest, EncodesWithTheEscapesTheTextNeeds) {
     bool ok = false;
     EXPECT_EQ(Encode(Info({100}), L"Jos\u00E9", EVR_LO, &ok), "Jos\xE9");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(Encode(Info({192}), L"\u738B\n", EVR_LT), "\xE7\x8E\x8B\n");
+    // Lines end in CR LF in a code page as in every other repertoire.
+    EXPECT_EQ(Encode(Info({192}), L"\u738B\n", EVR_LT), "\xE7\x8E\x8B\r\n");
+    EXPECT_EQ(Encode(Info({18030}), L"\u738B\nx", EVR_ST), "\xCD\xF5\r\nx");
     // Latin and Japanese: ESC $ B before the kanji, ESC ( B before the next delimiter and at the end.
     EXPECT_EQ(Encode(Info({6, 87}), L"Yamada^Tarou=\u5C71\u7530^\u592A\u90CE", EVR_PN),
               "Yamada^Tarou=\x1B$B;3ED\x1B(B^\x1B$BB@O:\x1B(B");

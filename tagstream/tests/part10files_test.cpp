@@ -1,9 +1,11 @@
 // Part 10 files of peers through our stream: every sample file of pydicom
-// that pydicom reads is read, rewritten in Explicit VR Little Endian and
-// compared with the original through DCMTK's dcmdump; pixel frames must
-// come back byte for byte, and what we write must satisfy dcmdump -E and
-// dicom3tools' dciodvfy. Files without meta information and truncated
-// files are recognised and refused as they should be.
+// that pydicom reads, and every variant of it that DCMTK's dcmconv and
+// GDCM's gdcmconv write, is read, rewritten in its own transfer syntax and
+// in Explicit VR Little Endian, and compared with the original through
+// DCMTK's dcmdump and through pydicom; pixel frames must come back byte for
+// byte, what we write must satisfy dcmdump -E and dicom3tools' dciodvfy, and
+// a write that cannot be made leaves no file. Files without meta
+// information and truncated files are recognised and refused as they should be.
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
 #include "platform/file.h"
@@ -12,6 +14,8 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
+#include "tagstream/tests/part10files.h"
+#include "tagstream/transfersyntax.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -23,32 +27,22 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace NDcm;
 
 namespace {
 
+using NTest::PydicomDifferences;
+using NTest::ReadPart10;
+using NTest::WritePart10;
+
 const std::string kPydicomData = "/usr/lib/python3/dist-packages/pydicom/data/";
 
-bool ReadPart10(const std::string& path, CSet* set, PART10INFO* info) {
-    CStrm strm(CStrm::modeRead);
-    if (!strm.Open(CString::FromUtf8(path))) return false;
-    if (!strm.ReadPart10Header(info, nullptr)) return false;
-    return strm.ReadSet(set, 0xFFFFFFFF);
+bool WriteExplicitLittleEndian(const CSet& set, const PART10INFO& info, const std::string& path) {
+    return WritePart10(set, info, uidTSExplicitLittleEndian, path);
 }
 
-bool WriteExplicitLittleEndian(const CSet& set, PART10INFO info, const std::string& path) {
-    CStrm strm(CStrm::modeWrite);
-    if (!strm.Open(CString::FromUtf8(path))) return false;
-    info.m_transferSyntaxUID =
-        set.GetPixelData() && set.GetPixelData()->IsCompressed() ? info.m_transferSyntaxUID : uidTSExplicitLittleEndian;
-    return strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
-}
-
-// The data set part of a dcmdump listing, without what the encoding alone
-// decides: the meta information, group lengths, sequence and item lengths
-// (defined or undefined, with their delimiters), the basic offset table
-// (which we always fill), UN values of known tags and the escape sequences
-// of texts (both sides are shown converted, as +uc and +U8 do). Empty when
 // DCMTK cannot read the file.
 std::string DataSetDump(const std::string& path) {
     std::string out;
@@ -62,6 +56,7 @@ std::string DataSetDump(const std::string& path) {
     std::string line, kept;
     bool inDataSet = false, offsetTable = false;
     static const std::regex groupLength(R"(^\s*\([0-9a-f]{4},0000\))");
+    static const std::regex undecided(R"(^(\s*\([0-9a-f]{4},[0-9a-f]{4})\) (US|SS) )");
     static const std::regex sequence(R"(\((Sequence|Item) with (explicit|undefined) length #=(\d+)\)\s+# *(u/l|\d+),)");
     while (std::getline(lines, line)) {
         if (line.rfind("# Dicom-Data-Set", 0) == 0) {
@@ -76,9 +71,11 @@ std::string DataSetDump(const std::string& path) {
             offsetTable = false;
             continue;
         }
-        // A VR that is no VR is read as UN.
+        // A VR that is no VR is read as UN; where an implicit-VR file leaves
+        // US or SS open (dcmdump's "xs"), the copy names one.
         const std::size_t unknown = line.find(") ?? ");
         if (unknown != std::string::npos) line.replace(unknown, 5, ") UN ");
+        line = std::regex_replace(line, undecided, "$1) xs ");
         kept += std::regex_replace(line, sequence, "($1 #=$3) # ,") + "\n";
     }
     return kept;
@@ -132,48 +129,99 @@ std::vector<std::string> Frames(const CSet& set) {
     return frames;
 }
 
-std::vector<std::string> PydicomFiles() {
-    std::vector<std::string> paths = NTest::ReadLines(LV_PART10_CASES);
-    return paths;
+// Each of pydicom's files with the variants of it that DCMTK and GDCM write.
+std::vector<std::vector<std::string>> PydicomFiles() {
+    std::vector<std::vector<std::string>> groups;
+    for (const std::string& line : NTest::ReadLines(LV_PART10_VARIANTS)) {
+        std::vector<std::string> group;
+        std::istringstream paths(line);
+        for (std::string path; std::getline(paths, path, '\t');) group.push_back(path);
+        groups.push_back(group);
+    }
+    return groups;
 }
 
-class PydicomFile : public ::testing::TestWithParam<std::string> {
+class PydicomFile : public ::testing::TestWithParam<std::vector<std::string>> {
 protected:
+    // Reads the file and writes it in its own transfer syntax and in
+    // Explicit VR Little Endian into folder; the copies written. Fragments
+    // in a native syntax, or a data set that would be labelled deflated, are
+    // refused, and nothing of the file stays.
+    std::vector<std::string> Rewrite(const std::string& original, const std::string& folder) {
+        SCOPED_TRACE(original);
+        CSet set;
+        PART10INFO info;
+        EXPECT_TRUE(ReadPart10(original, &set, &info));
+        const CPixelData* pixels = set.GetPixelData();
+        const bool encapsulated = pixels && pixels->IsCompressed();
+        const std::string theirs = DataSetDump(original);
+        // dciodvfy reads no deflated file: DCMTK inflates the original for it.
+        std::string reference = original;
+        if (info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian) {
+            reference = folder + "/inflated.dcm";
+            EXPECT_EQ(NTest::Run("dcmconv +te '" + original + "' " + reference), 0);
+        }
+        const std::vector<std::string> theirWarnings = Warnings(original), theirErrors = Verify(reference);
+
+        std::vector<std::string> copies;
+        const struct {
+            std::string name;
+            CGUID syntax;
+        } targets[] = {{"own.dcm", info.m_transferSyntaxUID}, {"explicit.dcm", uidTSExplicitLittleEndian}};
+        for (const auto& target : targets) {
+            if (&target != targets && target.syntax == targets[0].syntax) continue;
+            SCOPED_TRACE(target.name);
+            const std::string copy = folder + "/" + target.name;
+            const bool written = WritePart10(set, info, target.syntax, copy);
+            if (target.syntax == uidTSDeflatedExplicitLittleEndian ||
+                (encapsulated && !IsCompressedTS(target.syntax))) {
+                EXPECT_FALSE(written);
+                for (const std::string& name : NTest::ListDir(folder)) EXPECT_NE(name.rfind(target.name, 0), 0u);
+                continue;
+            }
+            if (!written) {
+                ADD_FAILURE() << "not written";
+                continue;
+            }
+            copies.push_back(copy);
+            if (!theirs.empty()) {
+                EXPECT_EQ(Differences(DataSetDump(copy), theirs), "");
+            }
+            CSet reread;
+            PART10INFO rereadInfo;
+            EXPECT_TRUE(ReadPart10(copy, &reread, &rereadInfo));
+            EXPECT_EQ(Frames(reread), Frames(set));
+            // What we wrote carries no encoding fault: DCMTK warns of nothing,
+            // and dciodvfy finds no error that the original does not have already.
+            EXPECT_EQ(NewErrors(Warnings(copy), theirWarnings), "");
+            EXPECT_EQ(NewErrors(Verify(copy), theirErrors), "");
+        }
+        return copies;
+    }
+
     NTest::CTempDir m_dir;
     NTest::CLogCapture m_log{m_dir / "log.txt"};
 };
 
-TEST_P(PydicomFile, RewritesAsDcmdumpSeesIt) {
-    const std::string& original = GetParam();
-    CSet set;
-    PART10INFO info;
-    ASSERT_TRUE(ReadPart10(original, &set, &info)) << original;
-    const std::string copy = m_dir / "copy.dcm";
-    ASSERT_TRUE(WriteExplicitLittleEndian(set, info, copy));
-    const std::string theirs = DataSetDump(original);
-    if (!theirs.empty()) {
-        EXPECT_EQ(Differences(DataSetDump(copy), theirs), "");
+// A file and its variants are each rewritten; pydicom compares every copy
+// with the file it was read from.
+TEST_P(PydicomFile, RewritesAsPeersSeeIt) {
+    std::vector<std::vector<std::string>> compared;
+    for (std::size_t i = 0; i < GetParam().size(); ++i) {
+        const std::string folder = m_dir / std::to_string(i);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        std::vector<std::string> group = Rewrite(GetParam()[i], folder);
+        if (group.empty()) continue;
+        group.insert(group.begin(), GetParam()[i]);
+        compared.push_back(group);
     }
-
-    CSet reread;
-    PART10INFO rereadInfo;
-    ASSERT_TRUE(ReadPart10(copy, &reread, &rereadInfo));
-    EXPECT_EQ(Frames(reread), Frames(set));
-
-    // What we wrote carries no encoding fault: DCMTK warns of nothing, and
-    // dciodvfy finds no error that the original does not have already.
-    EXPECT_EQ(NewErrors(Warnings(copy), Warnings(original)), "");
-    // dciodvfy reads no deflated file: DCMTK inflates the original for it.
-    std::string reference = original;
-    if (info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian) {
-        reference = m_dir / "inflated.dcm";
-        ASSERT_EQ(NTest::Run("dcmconv +te " + original + " " + reference), 0);
+    if (!compared.empty()) {
+        EXPECT_EQ(PydicomDifferences(compared), "");
     }
-    EXPECT_EQ(NewErrors(Verify(copy), Verify(reference)), "");
 }
 
-std::string CaseName(const ::testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param.substr(info.param.find_last_of('/') + 1);
+std::string CaseName(const ::testing::TestParamInfo<std::vector<std::string>>& info) {
+    std::string name = info.param.front().substr(info.param.front().find_last_of('/') + 1);
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;

@@ -331,13 +331,41 @@ TEST_F(Stream, WritesWhatShortHeadsCannotCarry) {
     EXPECT_EQ(written.substr(0, 12), Tag(0x0028, 0x3006) + "OW" + std::string(2, '\0') + U32(80000));
     EXPECT_EQ(written.size(), 80012u);
 
-    CSet text;
-    text.InsertValue(CTag(0x0020, 0x4000), CString(std::wstring(70000, L'x')));
-    auto file = std::make_shared<CMemFile2>();
-    CStrm strm(CStrm::modeWrite, file);
-    strm.SetTransferSyntax(uidTSExplicitLittleEndian);
-    EXPECT_FALSE(strm.WriteElement(CTag(0x0020, 0x4000), *text.FindValue(CTag(0x0020, 0x4000)), &text));
-    EXPECT_EQ(m_log.Logged(10337).size(), 1u);
+    // Any other value too long for a 2-byte length goes out as UN with the
+    // long head, its numbers little endian in either byte order, and is read
+    // back with its tag's own VR; the lengths computed in advance agree.
+    const CTag comments(0x0020, 0x4000), lutData(0x0040, 0x9212);
+    CSet lengthy;
+    lengthy.InsertValue(CTag(0x0020, 0x0000), 0u);
+    lengthy.InsertValue(comments, CString(std::wstring(69999, L'x')));
+    RG<double> reals;
+    for (int i = 0; i < 9000; ++i) reals.Add(i + 0.5);
+    CValue realValues(EVR_FD);
+    realValues.Set(reals);
+    lengthy.InsertValueImpl(lutData, &realValues);
+    for (const bool little : {true, false}) {
+        const CGUID& ts = little ? uidTSExplicitLittleEndian : uidTSExplicitBigEndian;
+        bool ok = false;
+        const std::string bytes = Write(lengthy, ts, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(bytes.substr(0, 12), Tag(0x0020, 0x0000, little) + "UL" + U16(4, little) + U32(70012, little));
+        EXPECT_EQ(bytes.substr(12, 12), Tag(0x0020, 0x4000, little) + "UN" + std::string(2, '\0') + U32(70000, little));
+        EXPECT_EQ(bytes.substr(12 + 12 + 70000, 12),
+                  Tag(0x0040, 0x9212, little) + "UN" + std::string(2, '\0') + U32(72000, little));
+        double first = 0;
+        std::memcpy(&first, bytes.data() + 12 + 12 + 70000 + 12, 8);
+        EXPECT_EQ(first, 0.5);
+        CStrm sizer(CStrm::modeWrite);
+        sizer.SetTransferSyntax(ts);
+        EXPECT_EQ(sizer.CalculateSetLength(lengthy), bytes.size());
+        CSet read;
+        ASSERT_TRUE(ReadSet(bytes, ts, &read));
+        EXPECT_EQ(read.FindValue(comments)->GetVR(), EVR_LT);
+        EXPECT_EQ(read.GetString(comments), lengthy.GetString(comments));
+        RG<double> back;
+        ASSERT_TRUE(read.FindValue(lutData)->Get(&back));
+        EXPECT_EQ(std::vector<double>(back.begin(), back.end()), std::vector<double>(reals.begin(), reals.end()));
+    }
 }
 
 TEST_F(Stream, SequencesGetTheirLengthsInAdvance) {

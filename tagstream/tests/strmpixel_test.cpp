@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace NDcm;
 
@@ -56,17 +57,28 @@ protected:
         m_end = strm.GetPosition();
         return read;
     }
-    // Reads encapsulated pixel data (table, fragments) with the frame count.
-    bool ReadEncapsulated(const std::string& items, int frames, CPixelData* pixels, bool delimited = true) {
+    // Reads encapsulated pixel data (table, fragments) with the frame count,
+    // in a set that holds the extended offset table when one is given.
+    bool ReadEncapsulated(const std::string& items, int frames, CPixelData* pixels, bool delimited = true,
+                          const std::vector<unsigned long long>& extended = {},
+                          const CGUID& syntax = uidTSJPEG8BitDefault) {
         const std::string path = m_dir / "encapsulated.raw";
         NTest::WriteFile(path, items + (delimited ? Tag(0xFFFE, 0xE0DD) + U32(0) : std::string()));
         CSet set;
         set.InsertValue(tagBitsAllocated, 8u);
         set.InsertValue(CTag(0x0028, 0x0008), frames);
+        if (!extended.empty()) InsertExtendedOffsetTable(&set, extended);
         CStrm strm(CStrm::modeRead);
         if (!strm.Open(CString::FromUtf8(path))) return false;
-        strm.SetTransferSyntax(uidTSJPEG8BitDefault);
+        strm.SetTransferSyntax(syntax);
         return strm.ReadPixelData(pixels, 0xFFFFFFFF, EVR_OB, set);
+    }
+    static void InsertExtendedOffsetTable(CSet* set, const std::vector<unsigned long long>& offsets) {
+        RG<unsigned long long> entries;
+        for (unsigned long long o : offsets) entries.Add(o);
+        CValue table(EVR_OV);
+        table.Set(entries);
+        set->InsertValueImpl(CTag(0x7FE0, 0x0001), &table);
     }
 
     NTest::CTempDir m_dir;
@@ -114,30 +126,56 @@ TEST_F(PixelStream, FragmentsGroupedIntoFrames) {
         return Item(entries);
     };
     const std::string fragments = Item(a) + Item(b) + Item(c);
+    // JPEG codestreams begin with a start of image, JPEG 2000 ones with SOC and SIZ.
+    const std::string jpeg = Item("\xFF\xD8\xFF\xE0" + a.substr(4)) + Item(b) + Item("\xFF\x4F\xFF\x51" + c.substr(4));
+    const CGUID mpeg4(L"1.2.840.10008.1.2.4.102");
     const struct {
         const char* name;
-        std::string table;
+        std::string items;
         int declared;
         std::vector<int> fragmentsPerFrame;
         int logged;
+        std::vector<unsigned long long> extended;
+        const CGUID& syntax;
     } cases[] = {
-        {"table", table({0, 1000}), 2, {2, 1}, 0},
-        {"empty table, one frame each", table({}), 3, {1, 1, 1}, 0},
-        {"empty table, one frame", table({}), 1, {3}, 0},
-        {"empty table, no fit", table({}), 2, {}, 10347},
-        {"entry inside a fragment", table({0, 700}), 3, {1, 1, 1}, 10344},
-        {"entries beyond the frames", table({0, 600, 1000, 5000}), 3, {1, 1, 1}, 10345},
+        {"table", table({0, 1000}) + fragments, 2, {2, 1}, 0, {}, uidTSJPEG8BitDefault},
+        {"empty table, one frame each", table({}) + fragments, 3, {1, 1, 1}, 0, {}, uidTSJPEG8BitDefault},
+        {"empty table, one frame", table({}) + fragments, 1, {3}, 0, {}, uidTSJPEG8BitDefault},
+        {"empty table, no fit", table({}) + fragments, 2, {}, 10347, {}, uidTSJPEG8BitDefault},
+        {"entry inside a fragment", table({0, 700}) + fragments, 3, {1, 1, 1}, 10344, {}, uidTSJPEG8BitDefault},
+        {"entries beyond the frames",
+         table({0, 600, 1000, 5000}) + fragments,
+         3,
+         {1, 1, 1},
+         10345,
+         {},
+         uidTSJPEG8BitDefault},
+        // A first entry past the first fragment would leave that fragment in no frame.
+        {"first entry past the first fragment", table({600, 1000}) + fragments, 2, {}, 10344, {}, uidTSJPEG8BitDefault},
+        {"extended table", table({}) + fragments, 2, {2, 1}, 0, {0, 1000}, uidTSJPEG8BitDefault},
+        {"extended table beside a wrong basic one",
+         table({0, 700}) + fragments,
+         3,
+         {1, 1, 1},
+         0,
+         {0, 600, 1000},
+         uidTSJPEG8BitDefault},
+        {"extended table that does not fit", table({}) + fragments, 3, {1, 1, 1}, 10346, {0, 10}, uidTSJPEG8BitDefault},
+        {"codestream starts", table({}) + jpeg, 2, {2, 1}, 0, {}, uidTSJPEG8BitDefault},
+        {"codestream starts beside a wrong table", table({0, 700}) + jpeg, 2, {2, 1}, 10344, {}, uidTSJPEG8BitDefault},
+        {"video is one stream", table({}) + fragments, 3, {3}, 0, {}, mpeg4},
     };
     for (const auto& k : cases) {
         CPixelData pixels;
-        const bool read = ReadEncapsulated(k.table + fragments, k.declared, &pixels);
+        const std::size_t before = k.logged ? m_log.Logged(k.logged).size() : 0;
+        const bool read = ReadEncapsulated(k.items, k.declared, &pixels, true, k.extended, k.syntax);
         EXPECT_EQ(read, !k.fragmentsPerFrame.empty()) << k.name;
         ASSERT_EQ(pixels.GetFrameCount(), static_cast<int>(k.fragmentsPerFrame.size())) << k.name;
         for (int f = 0; f < pixels.GetFrameCount(); ++f)
             EXPECT_EQ(pixels.GetFrame(f).GetFragmentCount(), k.fragmentsPerFrame[static_cast<std::size_t>(f)])
                 << k.name;
         if (k.logged) {
-            EXPECT_EQ(m_log.Logged(k.logged).size(), 1u) << k.name;
+            EXPECT_EQ(m_log.Logged(k.logged).size(), before + 1) << k.name;
         }
     }
     CPixelData open;
@@ -168,6 +206,28 @@ TEST_F(PixelStream, WritesTheOffsetTable) {
     EXPECT_EQ(bytes.substr(28, 8), Tag(0xFFFE, 0xE000) + U32(1002));
     EXPECT_EQ(bytes.substr(bytes.size() - 8), Tag(0xFFFE, 0xE0DD) + U32(0));
     EXPECT_EQ(bytes.size(), 12 + pixels.GetStrmLength());
+
+    // Beside an extended offset table, and for video, the basic table stays
+    // empty; the lengths computed in advance say so too.
+    const CGUID mpeg4(L"1.2.840.10008.1.2.4.102");
+    for (const CGUID* syntax : {&uidTSJPEG8BitDefault, &mpeg4}) {
+        CSet set;
+        if (*syntax == uidTSJPEG8BitDefault) InsertExtendedOffsetTable(&set, {0, 1010});
+        auto copy = std::make_unique<CPixelData>();
+        copy->Copy(pixels);
+        copy->SetTransferSyntax(*syntax);
+        set.InsertPixelData(std::move(copy));
+        auto withTable = std::make_shared<CMemFile2>();
+        CStrm writer(CStrm::modeWrite, withTable);
+        writer.SetTransferSyntax(*syntax);
+        ASSERT_TRUE(writer.WriteSet(set));
+        const std::string written(reinterpret_cast<const char*>(withTable->GetData()),
+                                  static_cast<std::size_t>(withTable->GetLength()));
+        const std::size_t at = written.find(head);
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_EQ(written.substr(at + 12, 16), Tag(0xFFFE, 0xE000) + U32(0) + Tag(0xFFFE, 0xE000) + U32(1002));
+        EXPECT_EQ(writer.CalculateSetLength(set), written.size());
+    }
 
     // Frames written one by one get their table filled afterwards.
     auto later = std::make_shared<CMemFile2>();

@@ -140,6 +140,20 @@ std::string StorescuConfig(const std::vector<CFileFacts>& files) {
     return config + "[[Profiles]]\n[All]\nPresentationContexts = Contexts\n";
 }
 
+// storescu sends the files to the server's SCP on the contexts that
+// StorescuConfig proposes; its verbose log, once the SCP is idle again.
+std::string SendWithStorescu(const std::vector<CFileFacts>& files, CScpServer& server, const NTest::CTempDir& dir,
+                             int timeout) {
+    NTest::WriteFile(dir / "storescu.cfg", StorescuConfig(files));
+    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
+                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
+    for (const CFileFacts& f : files) argv.push_back(f.m_path);
+    CProcess storescu(argv, dir / "storescu.log");
+    EXPECT_EQ(storescu.Wait(timeout), 0);
+    EXPECT_TRUE(server.WaitIdle(10000));
+    return NTest::ReadFile(dir / "storescu.log");
+}
+
 // The files that storescu's verbose log reports sent with success, in order.
 std::vector<std::string> SentBy(const std::string& log) {
     std::vector<std::string> sent;
@@ -208,7 +222,6 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     NTest::CTempDir dir;
     const std::vector<CFileFacts> files = PydicomFiles();
     ASSERT_GT(files.size(), 40u);
-    NTest::WriteFile(dir / "storescu.cfg", StorescuConfig(files));
     ::mkdir((dir / "store").c_str(), 0755);
     CStoreFolder folder(dir / "store");
     std::mutex lock;
@@ -219,13 +232,7 @@ TEST(DcmtkPeers, StorescuSendsEveryPydicomFile) {
     };
     CScpServer server(&folder, 60);
     ASSERT_TRUE(server.IsListening());
-    std::vector<std::string> argv = {"storescu", "-v",   "-nh",  "-xf",       dir / "storescu.cfg",
-                                     "All",      "-aec", kOwnAE, "127.0.0.1", std::to_string(server.Port())};
-    for (const CFileFacts& f : files) argv.push_back(f.m_path);
-    CProcess storescu(argv, dir / "storescu.log");
-    EXPECT_EQ(storescu.Wait(120000), 0);
-    ASSERT_TRUE(server.WaitIdle(10000));
-    const std::string log = NTest::ReadFile(dir / "storescu.log");
+    const std::string log = SendWithStorescu(files, server, dir, 120000);
     EXPECT_EQ(log.find("Store Failed"), std::string::npos) << log;
     const std::vector<std::string> sent = SentBy(log);
     // storescu takes a few samples for no objects at all (a JPEG file cut
@@ -509,4 +516,128 @@ TEST(DcmtkPeers, OurScpKeepsNoPartOfABrokenTransfer) {
     peer.Close();
     EXPECT_TRUE(server.WaitIdle(10000));
     EXPECT_TRUE(DcmFiles(folder.m_dir).empty());
+}
+
+namespace {
+
+const std::string kFixtures = std::string(LV_PEER_FIXTURES) + "/";
+
+// dcmdump's listing of the elements named (+P), values whole.
+std::string Elements(const std::string& path, const std::string& tags) {
+    std::string out;
+    if (NTest::Run("dcmdump -q +L +U8 " + tags + " '" + path + "' 2>&1", &out) != 0) return "dcmdump failed: " + out;
+    return out;
+}
+
+} // namespace
+
+// Files that peers make and our SCP once refused or damaged: JPEG frames in
+// fragments of 1 KiB with an empty basic offset table (and with an extended
+// one), texts with CR LF in UTF-8 and GB18030, values longer than a 2-byte
+// length. storescu sends them; each is stored whole, its frames found, and
+// dcmdjpeg decodes the stored JPEG.
+TEST(DcmtkPeers, StorescuSendsWhatPeersMake) {
+    NTest::CTempDir dir;
+    std::vector<CFileFacts> files;
+    for (const char* name :
+         {"mr3_jpeg_fragments.dcm", "mr3_jpeg_extended.dcm", "text_utf8.dcm", "text_gb18030.dcm", "long_values.dcm"}) {
+        CFileFacts facts;
+        ASSERT_TRUE(Facts(kFixtures + name, &facts)) << name;
+        files.push_back(facts);
+    }
+    ::mkdir((dir / "store").c_str(), 0755);
+    CStoreFolder folder(dir / "store");
+    std::mutex lock;
+    std::vector<int> frames;
+    folder.m_onStored = [&](const std::string&, const CSet& set) {
+        std::lock_guard guard(lock);
+        frames.push_back(set.GetPixelData() ? set.GetPixelData()->GetFrameCount() : 0);
+    };
+    CScpServer server(&folder, 60);
+    ASSERT_TRUE(server.IsListening());
+    const std::string log = SendWithStorescu(files, server, dir, 60000);
+    EXPECT_EQ(SentBy(log).size(), files.size()) << log;
+    EXPECT_EQ(frames, (std::vector<int>{3, 3, 0, 0, 0}));
+    const std::vector<std::string> stored = DcmFiles(folder.m_dir);
+    ASSERT_EQ(stored.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].m_path);
+        EXPECT_EQ(DataSetDump(folder.m_dir + "/" + stored[i]), DataSetDump(files[i].m_path));
+    }
+    std::string out;
+    ASSERT_EQ(NTest::Run("dcmdjpeg " + folder.m_dir + "/" + stored[0] + " " + (dir / "decoded.dcm") + " 2>&1", &out), 0)
+        << out;
+    EXPECT_EQ(Elements(dir / "decoded.dcm", "+P 7fe0,0010"), Elements(kFixtures + "mr3.dcm", "+P 7fe0,0010"));
+}
+
+// Our requester sends data sets that it read from big-endian files (8-bit
+// and 1-bit pixels in OB), from UTF-8 and GB18030 files and from an
+// implicit-VR file with values longer than a 2-byte length, written anew in
+// Explicit VR Little Endian: storescp keeps pixels and long values as
+// dcmconv converts them and texts with their CR LF. A data set of JPEG
+// frames is not sent in that syntax: the association is aborted and
+// storescp keeps nothing of it.
+TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
+    NTest::CTempDir dir;
+    ::mkdir((dir / "store").c_str(), 0755);
+    CStoreScp scp(dir / "store", dir / "storescp.log", {"-v", "+xa"});
+    ASSERT_TRUE(scp.m_listening);
+    const std::string files[] = {kPydicom + "ExplVR_BigEnd.dcm", kPydicom + "liver_expb_1frame.dcm",
+                                 kFixtures + "text_utf8.dcm", kFixtures + "text_gb18030.dcm",
+                                 kFixtures + "long_values.dcm"};
+    RG<CPresCtxt> proposals;
+    std::vector<CSet> sets(std::size(files));
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        CStrm strm(CStrm::modeRead);
+        PART10INFO info;
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(files[i])) && strm.ReadPart10Header(&info, nullptr) &&
+                    strm.ReadSet(&sets[i], 0xFFFFFFFF));
+        const CPresCtxt context(sets[i].GetUID(tagSOPClassUID), uidTSExplicitLittleEndian);
+        if (std::find(proposals.begin(), proposals.end(), context) == proposals.end()) proposals.Add(context);
+    }
+    std::unique_ptr<IDcmAssocRQ> assoc = Associate(scp.m_port, L"STORESCP", proposals);
+    ASSERT_TRUE(assoc);
+    for (CSet& set : sets) {
+        CCommandRQ store(msgCStore, set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID));
+        ASSERT_TRUE(assoc->SendCommand(&store, &set));
+        CCommandRSP rsp;
+        ASSERT_TRUE(assoc->ReceiveCommand(&rsp));
+        EXPECT_EQ(rsp.GetStatus().GetValue(), 0);
+    }
+    EXPECT_TRUE(assoc->Release());
+    std::map<std::string, std::string> stored;
+    for (const std::string& name : NTest::ListDir(dir / "store")) {
+        CFileFacts facts;
+        if (Facts(dir / ("store/" + name), &facts)) stored[facts.m_sopInstance.ToString().ToUtf8()] = facts.m_path;
+    }
+    ASSERT_EQ(stored.size(), std::size(files));
+    const std::string texts =
+        "+P 0008,0081 +P 0010,4000 +P 0040,a160 +P 0010,0010 +P 0020,4000 +P 0040,9212 +P 7fe0,0010";
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        SCOPED_TRACE(files[i]);
+        const std::string converted = dir / "converted.dcm";
+        ASSERT_EQ(NTest::Run("dcmconv +te '" + files[i] + "' " + converted), 0);
+        const std::string theirs = Elements(converted, texts);
+        EXPECT_FALSE(theirs.empty());
+        EXPECT_EQ(Elements(stored[sets[i].GetUID(tagSOPInstanceUID).ToString().ToUtf8()], texts), theirs);
+    }
+
+    CSet jpeg;
+    {
+        CStrm strm(CStrm::modeRead);
+        PART10INFO info;
+        ASSERT_TRUE(strm.Open(CString::FromUtf8(kFixtures + "mr3_jpeg_fragments.dcm")) &&
+                    strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(&jpeg, 0xFFFFFFFF));
+    }
+    NTest::CTempDir logDir;
+    NTest::CLogCapture ourLog(logDir / "log.txt");
+    assoc = Associate(scp.m_port, L"STORESCP",
+                      RG<CPresCtxt>{CPresCtxt(jpeg.GetUID(tagSOPClassUID), uidTSExplicitLittleEndian)});
+    ASSERT_TRUE(assoc);
+    CCommandRQ store(msgCStore, jpeg.GetUID(tagSOPClassUID), jpeg.GetUID(tagSOPInstanceUID));
+    EXPECT_FALSE(assoc->SendCommand(&store, &jpeg));
+    EXPECT_EQ(store.GetStatus().GetValue(), 0x0110);
+    EXPECT_TRUE(scp.WaitForLog("Association Aborted", 10000)) << scp.Log();
+    EXPECT_EQ(NTest::ListDir(dir / "store").size(), std::size(files));
+    EXPECT_EQ(ourLog.Count({"cannot be written in 1.2.840.10008.1.2.1 unless its frames are decoded first"}), 1);
 }
