@@ -240,6 +240,12 @@ bool CDDicomIOD::InsertValue(NDcm::CTag tag, int value) { return InsertOwn(tag, 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, unsigned int value) { return InsertOwn(tag, value); }
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, double value) { return InsertOwn(tag, value); }
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, const COleDateTime& value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, NDcm::CTag value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<CString>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<int>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<unsigned int>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<double>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<COleDateTime>& values) { return InsertOwn(tag, values); }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
     if (tag == NDcm::tagSOPInstanceUID) {

@@ -115,6 +115,12 @@ public:
     bool InsertValue(NDcm::CTag tag, unsigned int value);
     bool InsertValue(NDcm::CTag tag, double value);
     bool InsertValue(NDcm::CTag tag, const COleDateTime& value);
+    bool InsertValue(NDcm::CTag tag, NDcm::CTag value);
+    bool InsertValue(NDcm::CTag tag, const RG<CString>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<int>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<unsigned int>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<double>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<COleDateTime>& values);
     // A new SOP Instance UID reports the old one to the container above
     // and makes the object new; a SOP Class UID is cached.
     bool InsertValue(NDcm::CTag tag, const CGUID& value);
