@@ -7,6 +7,8 @@
 #include "modelcore/fileutil.h"
 #include "modelcore/loadiod.h"
 #include "platform/exception.h"
+#include "tagstream/dump.h"
+#include "tagstream/pixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
@@ -18,6 +20,19 @@
 namespace {
 
 std::string Utf8(const CString& text) { return text.ToUtf8(); }
+
+// The toolkit's readable dump of a set, which shows the first bytes of
+// every pixel fragment.
+std::string Dump(const NDcm::CSet& set, const std::string& path) {
+    {
+        auto* file = new CFile;
+        EXPECT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite));
+        NDcm::CDump dump(file, &set);
+        set.Dump(&dump);
+        if (const NDcm::CPixelData* pixels = set.GetPixelData()) pixels->Dump(&dump);
+    }
+    return NTest::ReadFile(path);
+}
 
 TEST(ContainedFile, PathsParseOnlyWithBothNumbersAfterTheLastQuestionMark) {
     const struct {
@@ -187,9 +202,10 @@ TEST_F(ContainedFileRange, CopyExtractsTheObjectOrReplacesWithAPlainFile) {
 
 // pydicom's files joined into one container: each object, read through its
 // contained path, rewrites into a file that dcmdump lists as the original
-// (as our writer writes it: sequences of undefined length, an empty basic
-// offset table) and in which pydicom finds the original's values. The JPEG
-// file's fragments stay in the container until they are written.
+// read from its own file and rewritten (our writer chooses its own sequence
+// lengths and basic offset table), and in which pydicom finds the
+// original's values. The JPEG file's fragments stay in the container until
+// they are written or dumped.
 TEST(ContainedFilePeers, JoinedFilesLoadAndRewriteAsTheirOriginals) {
     NTest::CTempDir dir;
     const char* files[] = {"CT_small.dcm", "JPEG-lossy.dcm", "MR_small_bigendian.dcm"};
@@ -219,6 +235,7 @@ TEST(ContainedFilePeers, JoinedFilesLoadAndRewriteAsTheirOriginals) {
         ASSERT_TRUE(whole);
         ASSERT_TRUE(NDFileUtil::SaveFile(CString::FromUtf8(plain), *whole, info));
         EXPECT_EQ(NTest::DataSetDump(copy), NTest::DataSetDump(plain));
+        EXPECT_EQ(Dump(*set, dir / "contained.txt"), Dump(*whole, dir / "plain.txt"));
         EXPECT_EQ(NTest::PydicomDifferences({{original, copy}}), "");
     }
 }
