@@ -8,6 +8,7 @@
 #include "modelcore/fileutil.h"
 #include "modelcore/loadiod.h"
 #include "platform/oledatetime.h"
+#include "tagstream/charsetinfo.h"
 #include "tagstream/pixeldata.h"
 #include "testsupport/logcapture.h"
 
@@ -356,6 +357,25 @@ TEST(Loaders, EachLoadIsFreshAndASetLoaderIgnoresTheStop) {
     EXPECT_NE(partial->GetPixelData(), nullptr);
     partial->InsertValue(NDcm::tagPatientName, L"Changed^Only^Here");
     EXPECT_EQ(held.Load(nullptr)->GetString(NDcm::tagPatientName).ToUtf8(), "CompressedSamples^CT1");
+}
+
+// A file that declares no character set (dump2dcm copies the name's bytes
+// as they are): the loader's character set decodes it, here Cyrillic,
+// where the toolkit alone would read Latin-1.
+TEST(Loaders, TheLoadersCharacterSetDecodesAFileThatDeclaresNone) {
+    NTest::CTempDir dir;
+    NTest::WriteFile(dir / "latin.dump", "(0008,0016) UI 1.2.840.10008.5.1.4.1.1.7\n(0008,0018) UI 1.2.3.4.5\n"
+                                         "(0010,0010) PN [M\xfcller^J\xfcrgen]\n");
+    ASSERT_EQ(NTest::Run("dump2dcm -q " + dir / "latin.dump" + " " + dir / "latin.dcm"), 0);
+    NDcm::CCharsetInfo cyrillic;
+    ASSERT_TRUE(cyrillic.FromString(L"ISO_IR 144"));
+    const CString path = CString::FromUtf8(dir / "latin.dcm");
+    std::unique_ptr<NDcm::CSet> set = CDLoadIODFromFile(path, &cyrillic).Load(nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->GetString(NDcm::tagPatientName).ToUtf8(), "M\u045cller^J\u045crgen");
+    set = CDLoadIODFromFile(path, nullptr).Load(nullptr);
+    ASSERT_TRUE(set);
+    EXPECT_EQ(set->GetString(NDcm::tagPatientName).ToUtf8(), "M\u00fcller^J\u00fcrgen");
 }
 
 } // namespace
