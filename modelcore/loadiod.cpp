@@ -5,6 +5,8 @@
 
 CDLoadIOD::~CDLoadIOD() = default;
 
+std::unique_ptr<NDcm::CSet> CDLoadIOD::Load(NDcm::PART10INFO* info) { return Load(info, NDcm::CTag()); }
+
 CDLoadIODFromFile::CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets)
     : CDLoadIOD(path), m_charsets(charsets) {}
 

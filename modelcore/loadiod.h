@@ -24,7 +24,7 @@ public:
     // A fresh set of the values up to and including stop ((FFFE,FFFF):
     // all), the header into info when given; null on failure.
     virtual std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info, NDcm::CTag stop) = 0;
-    std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info) { return Load(info, NDcm::CTag()); }
+    std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info);
 
     // Where the data come from: a file path, or a text naming the source.
     const CString& GetURL() const { return m_url; }
