@@ -1,7 +1,7 @@
 // Walking trees with a visitor: the order of the steps, the first false
 // ending the whole walk without the closing steps of the open levels, the
-// default image step that turns image visiting off, and the savers that
-// save a patient's studies one by one.
+// default image step that turns image visiting off, the loaders that a
+// study keeps, and the savers that save a patient's studies one by one.
 #include "modeltest.h"
 
 #include "modelcore/studyloader.h"
@@ -231,6 +231,44 @@ TEST(StudySaver, APatientsStudiesAreAllTriedAndOneFailureFailsTheSave) {
     CSaver none({});
     EXPECT_TRUE(none.SavePatient(CDPatient(), kinds));
     EXPECT_TRUE(none.m_saved.empty());
+}
+
+// Records what it was asked to load and when it goes.
+class CLoader : public CDStudyLoader {
+public:
+    explicit CLoader(std::vector<std::string>* events) : m_events(events) {}
+    ~CLoader() override { m_events->push_back("destroyed"); }
+
+    std::unique_ptr<CDPatient> LoadAll() override { return nullptr; }
+    std::unique_ptr<CDPatient> Load(const RG<CGUID>& series, const RG<CGUID>& objects) override {
+        m_events->push_back("series [" + NTest::Join(series) + "] objects [" + NTest::Join(objects) + "]");
+        return std::make_unique<CDPatient>();
+    }
+    std::unique_ptr<CDImage> RetrieveThumbnail(const CDImage*) override { return nullptr; }
+    bool CanBeSavedLocally() override { return false; }
+    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
+
+private:
+    std::vector<std::string>* m_events;
+};
+
+TEST(StudyLoader, AStudyKeepsItsLoaderUntilAnotherComes) {
+    std::vector<std::string> events;
+    {
+        CDStudy study;
+        EXPECT_EQ(study.GetStudyLoader(), nullptr);
+        study.SetStudyLoader(std::make_unique<CLoader>(&events));
+        CDStudyLoader* loader = study.GetStudyLoader();
+        ASSERT_TRUE(loader);
+        EXPECT_TRUE(loader->IsValid());
+        EXPECT_TRUE(loader->LoadSeries(RG<CGUID>{CGUID(L"2.1"), CGUID(L"2.2")}));
+        EXPECT_TRUE(loader->LoadIODs(RG<CGUID>{CGUID(L"1.1")}));
+        study.SetStudyLoader(std::make_unique<CLoader>(&events));
+        EXPECT_NE(study.GetStudyLoader(), nullptr);
+        events.push_back("replaced");
+    }
+    EXPECT_EQ(events, (std::vector<std::string>{"series [2.1 2.2] objects []", "series [] objects [1.1]", "destroyed",
+                                                "replaced", "destroyed"}));
 }
 
 } // namespace
