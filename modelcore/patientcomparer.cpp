@@ -60,16 +60,18 @@ CString CPatientComparer::NormalizeName(const CString& name) {
 }
 
 bool CPatientComparer::IsSame(const CString& idA, const CString& idB, const CString& nameA, const CString& nameB,
-                              bool logNearMatch) const {
+                              const NDcm::CSet* setA, const NDcm::CSet* setB) const {
     if (m_comparePatientId && idA != idB) {
         // Different patients in a scheme whose IDs tell case apart, and a
-        // likely duplicate in one that does not: worth a look, so logged,
-        // without the IDs, which stay out of the log.
-        if (logNearMatch && idA.CompareNoCase(idB.GetString()) == 0 &&
+        // likely duplicate in one that does not: worth a look, so logged by
+        // the studies, the IDs themselves staying out of the log.
+        if (setA && setB && idA.CompareNoCase(idB.GetString()) == 0 &&
             NGEventLog::IsBeingLogged(NGEventLog::Information))
             NGEventLog::Log(NGEventLog::Information, 10235,
-                            NGEventLog::CMessage(L"patient IDs differ only in letter case: taken as different "
-                                                 L"patients"));
+                            NGEventLog::CMessage(L"patient IDs differ only in letter case, taken as different "
+                                                 L"patients (studies %1 and %2)")
+                                << setA->GetString(NDcm::tagStudyInstanceUID)
+                                << setB->GetString(NDcm::tagStudyInstanceUID));
         return false;
     }
     return !m_comparePatientName || SameName(nameA, nameB);
@@ -77,11 +79,11 @@ bool CPatientComparer::IsSame(const CString& idA, const CString& idB, const CStr
 
 bool CPatientComparer::IsSamePatient(const NDcm::CSet& a, const NDcm::CSet& b) const {
     return IsSame(a.GetString(NDcm::tagPatientID), b.GetString(NDcm::tagPatientID), a.GetString(NDcm::tagPatientName),
-                  b.GetString(NDcm::tagPatientName), true);
+                  b.GetString(NDcm::tagPatientName), &a, &b);
 }
 
 bool CPatientComparer::IsSamePatient(const CDPatient& a, const CDPatient& b) const {
-    return IsSame(a.GetPatientID(), b.GetPatientID(), a.GetPatientName(), b.GetPatientName(), false);
+    return IsSame(a.GetPatientID(), b.GetPatientID(), a.GetPatientName(), b.GetPatientName(), nullptr, nullptr);
 }
 
 CString CPatientComparer::GetPatientInstanceID(const NDcm::CSet& set) const {

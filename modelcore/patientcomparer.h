@@ -25,7 +25,8 @@ public:
 
     // Patient IDs are equal character for character; names equal after
     // normalisation, letter case ignored. IDs that differ only in letter
-    // case are different patients, and the near match is logged (10235).
+    // case are different patients, and the near match is logged with the
+    // Study Instance UIDs of both sets (10235).
     bool IsSamePatient(const NDcm::CSet& a, const NDcm::CSet& b) const;
     // The same rule over the values the patients show, without the log.
     bool IsSamePatient(const CDPatient& a, const CDPatient& b) const;
@@ -39,8 +40,9 @@ public:
     static CString NormalizeName(const CString& name);
 
 private:
+    // A near match of IDs is logged when the data sets are given.
     bool IsSame(const CString& idA, const CString& idB, const CString& nameA, const CString& nameB,
-                bool logNearMatch) const;
+                const NDcm::CSet* setA, const NDcm::CSet* setB) const;
 
     bool m_comparePatientName = true;
     bool m_comparePatientId = true;

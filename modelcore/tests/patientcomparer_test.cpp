@@ -89,9 +89,14 @@ TEST_F(PatientComparer, TheConfiguredRuleDecides) {
         EXPECT_EQ(comparer.IsSamePatient(*Set(c.b), *Set(c.a)), c.same) << what;
         const std::vector<std::string> logged = m_log->Logged(10235);
         EXPECT_EQ(logged.size() - before, c.nearMatch ? 2u : 0u) << what;
-        // The IDs themselves stay out of the log.
-        for (const std::string& line : logged) EXPECT_EQ(line.find("ab12"), std::string::npos) << line;
     }
+    // The near match names the studies, not the IDs.
+    CPatientComparer comparer;
+    const auto a = MakeSet({{NDcm::tagPatientID, L"ab12"}, {NDcm::tagStudyInstanceUID, L"2.25.1"}});
+    const auto b = MakeSet({{NDcm::tagPatientID, L"AB12"}, {NDcm::tagStudyInstanceUID, L"2.25.2"}});
+    EXPECT_FALSE(comparer.IsSamePatient(*a, *b));
+    EXPECT_EQ(m_log->Logged(10235).back(),
+              "patient IDs differ only in letter case, taken as different patients (studies 2.25.1 and 2.25.2)");
 }
 
 TEST_F(PatientComparer, AnEmptyStoreGetsBothValuesStoredAsTrue) {
