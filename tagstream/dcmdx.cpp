@@ -1,0 +1,48 @@
+#include "tagstream/dcmdx.h"
+
+#include "platform/oledatetime.h"
+#include "tagstream/set.h"
+#include "tagstream/value.h"
+
+namespace NDcm {
+
+void CDcmDX::Transfer(CTag tag, COleDateTime* value) {
+    if (!m_load) {
+        m_set->InsertValue(tag, *value);
+        return;
+    }
+    const CValue* found = m_set->FindValue(tag, nullptr);
+    if (!found) {
+        m_valid = false;
+        return;
+    }
+    COleDateTime read;
+    if (found->Get(&read)) *value = read;
+}
+
+void CDcmDX::Transfer(CTag dateTag, CTag timeTag, COleDateTime* value) {
+    if (!m_load) {
+        if (value->GetStatus() != COleDateTime::valid) {
+            // No day to write: the parts would be the -1 of an invalid moment.
+            m_valid = false;
+            return;
+        }
+        const COleDateTime date(value->GetYear(), value->GetMonth(), value->GetDay(), 0, 0, 0);
+        const COleDateTime time(1899, 12, 30, value->GetHour(), value->GetMinute(), value->GetSecond());
+        m_set->InsertValue(dateTag, date);
+        m_set->InsertValue(timeTag, time);
+        return;
+    }
+    // Both parts start as the zero moment, 30 December 1899 at midnight.
+    COleDateTime date;
+    COleDateTime time;
+    Transfer(dateTag, &date);
+    Transfer(timeTag, &time);
+    COleDateTime combined;
+    combined.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
+                         time.GetSecond());
+    *value = combined;
+    if (combined.GetStatus() != COleDateTime::valid) m_valid = false;
+}
+
+} // namespace NDcm
