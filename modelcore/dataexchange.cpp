@@ -149,6 +149,12 @@ void CDDataExchange::Transfer(NDcm::CTag width, NDcm::CTag height, CSize* field)
 
 void CDDataExchange::Transfer(NDcm::CTag date, NDcm::CTag time, COleDateTime* field) {
     if (!m_reading) {
+        // An invalid moment has no day to write: its parts would be -1.
+        if (field->GetStatus() != COleDateTime::valid) {
+            Invalidate(date);
+            Invalidate(time);
+            return;
+        }
         Write(date, NX::DatePart(*field));
         Write(time, NX::TimePart(*field));
         return;
@@ -167,6 +173,11 @@ void CDDataExchange::Transfer(NDcm::CTag date, NDcm::CTag time, RG<COleDateTime>
     if (!m_reading) {
         RG<COleDateTime> dates, times;
         for (int i = 0; i < field->GetSize(); ++i) {
+            if ((*field)[i].GetStatus() != COleDateTime::valid) {
+                Invalidate(date);
+                Invalidate(time);
+                return;
+            }
             dates.Add(NX::DatePart((*field)[i]));
             times.Add(NX::TimePart((*field)[i]));
         }

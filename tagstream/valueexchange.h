@@ -28,7 +28,8 @@ RG<double> VectorsToValues(const CVector* vectors, int count);
 COleDateTime DatePart(const COleDateTime& value);
 COleDateTime TimePart(const COleDateTime& value);
 // The year, month and day of date with the hour, minute and second of
-// time; false, value invalid, when that is no valid date-time.
+// time; false, value invalid, when that is no valid date-time (an invalid
+// part gives -1 for each of its fields).
 bool Combine(const COleDateTime& date, const COleDateTime& time, COleDateTime* value);
 
 // The position of text in the table (compared case-sensitively), -1 when

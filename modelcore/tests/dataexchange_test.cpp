@@ -318,7 +318,9 @@ TEST(DataExchange, FailedReadsLeaveTheirFieldsAndAreLoggedOnce) {
     }
 }
 
-TEST(DataExchange, WritesOfAnIndexOutsideTheTableStoreNothing) {
+// Writes that have nothing sound to store: an index outside the table, a
+// moment that is no valid date-time.
+TEST(DataExchange, WritesOfNothingSoundStoreNothing) {
     NTest::CTempDir dir;
     NTest::CLogCapture log(dir / "log.txt");
     CDOtherIOD object(MakeSet({}));
@@ -330,6 +332,14 @@ TEST(DataExchange, WritesOfAnIndexOutsideTheTableStoreNothing) {
     }
     EXPECT_EQ(log.Count({":10159]", "(0008, 0064): failed to write tag"}), 2);
     EXPECT_FALSE(object.IsValueOverridden(kEnum));
+    COleDateTime invalid(2024, 2, 30, 0, 0, 0);
+    RG<COleDateTime> list{COleDateTime(2024, 1, 1, 0, 0, 0), invalid};
+    CDDataExchange dx(&object, false);
+    dx.Transfer(kDate, kTime, &invalid);
+    dx.Transfer(kDates, kTimes, &list);
+    EXPECT_FALSE(dx.IsValid());
+    for (NDcm::CTag tag : {kDate, kTime, kDates, kTimes}) EXPECT_EQ(object.GetSet()->FindValue(tag), nullptr);
+    EXPECT_EQ(log.Count({":10159]", "failed to write tag"}), 6);
 }
 
 TEST(CodedItem, ReadsOneItemAndWritesTheVersionOnlyWhenGiven) {
