@@ -3,6 +3,7 @@
 #include "platform/oledatetime.h"
 #include "tagstream/set.h"
 #include "tagstream/value.h"
+#include "tagstream/valueexchange.h"
 
 namespace NDcm {
 
@@ -27,10 +28,8 @@ void CDcmDX::Transfer(CTag dateTag, CTag timeTag, COleDateTime* value) {
             m_valid = false;
             return;
         }
-        const COleDateTime date(value->GetYear(), value->GetMonth(), value->GetDay(), 0, 0, 0);
-        const COleDateTime time(1899, 12, 30, value->GetHour(), value->GetMinute(), value->GetSecond());
-        m_set->InsertValue(dateTag, date);
-        m_set->InsertValue(timeTag, time);
+        m_set->InsertValue(dateTag, NValueExchange::DatePart(*value));
+        m_set->InsertValue(timeTag, NValueExchange::TimePart(*value));
         return;
     }
     // Both parts start as the zero moment, 30 December 1899 at midnight.
@@ -38,11 +37,7 @@ void CDcmDX::Transfer(CTag dateTag, CTag timeTag, COleDateTime* value) {
     COleDateTime time;
     Transfer(dateTag, &date);
     Transfer(timeTag, &time);
-    COleDateTime combined;
-    combined.SetDateTime(date.GetYear(), date.GetMonth(), date.GetDay(), time.GetHour(), time.GetMinute(),
-                         time.GetSecond());
-    *value = combined;
-    if (combined.GetStatus() != COleDateTime::valid) m_valid = false;
+    if (!NValueExchange::Combine(date, time, value)) m_valid = false;
 }
 
 } // namespace NDcm
