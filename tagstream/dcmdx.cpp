@@ -1,0 +1,151 @@
+// The exchange of program variables with a data set.
+#include "tagstream/dcmdx.h"
+
+#include "basecraft/vecmath.h"
+#include "platform/oledatetime.h"
+#include "tagstream/dxconvert.h"
+#include "tagstream/set.h"
+
+namespace NDcm {
+
+// Stores the variable, or loads it when the set has the tag and its value
+// converts; true when a load read a value.
+template <class T>
+bool CDcmDX::TransferValue(CTag tag, T* value) {
+    if (!load) {
+        set->InsertValue(tag, *value);
+        return false;
+    }
+    const CValue* found = set->FindValue(tag, nullptr);
+    if (!found) {
+        valid = false;
+        return false;
+    }
+    T read{};
+    if (!found->Get(&read)) return false;
+    *value = std::move(read);
+    return true;
+}
+
+void CDcmDX::Transfer(CTag tag, CString* value) {
+    if (!load) {
+        set->InsertValue(tag, *value);
+    } else if (const CValue* found = set->FindValue(tag, nullptr)) {
+        *value = found->GetString();
+    } else {
+        valid = false;
+    }
+}
+
+void CDcmDX::Transfer(CTag tag, CGUID* value) {
+    if (!load) {
+        set->InsertValue(tag, *value);
+    } else if (const CValue* found = set->FindValue(tag, nullptr)) {
+        *value = found->GetUID();
+    } else {
+        valid = false;
+    }
+}
+
+void CDcmDX::Transfer(CTag tag, RG<CString>* values) { TransferValue(tag, values); }
+void CDcmDX::Transfer(CTag tag, int* value) { TransferValue(tag, value); }
+void CDcmDX::Transfer(CTag tag, RG<int>* values) { TransferValue(tag, values); }
+void CDcmDX::Transfer(CTag tag, unsigned int* value) { TransferValue(tag, value); }
+void CDcmDX::Transfer(CTag tag, RG<unsigned int>* values) { TransferValue(tag, values); }
+void CDcmDX::Transfer(CTag tag, double* value) { TransferValue(tag, value); }
+void CDcmDX::Transfer(CTag tag, RG<double>* values) { TransferValue(tag, values); }
+void CDcmDX::Transfer(CTag tag, COleDateTime* value) { TransferValue(tag, value); }
+void CDcmDX::Transfer(CTag tag, RG<COleDateTime>* values) { TransferValue(tag, values); }
+
+void CDcmDX::Transfer(CTag tag, bool* value) {
+    unsigned int number = *value ? 1u : 0u;
+    if (TransferValue(tag, &number)) *value = number != 0;
+}
+
+void CDcmDX::Transfer(CTag width, CTag height, CSize* size) {
+    unsigned int cx = static_cast<unsigned int>(size->cx), cy = static_cast<unsigned int>(size->cy);
+    if (TransferValue(width, &cx)) size->cx = static_cast<int>(cx);
+    if (TransferValue(height, &cy)) size->cy = static_cast<int>(cy);
+}
+
+void CDcmDX::Transfer(CTag tag, unsigned long* color) {
+    RG<unsigned int> values = load ? RG<unsigned int>() : NDX::ColorToList(*color);
+    if (load) values.SetSize(3);
+    TransferValue(tag, &values);
+    if (load && !NDX::ColorFromList(values, color)) valid = false;
+}
+
+void CDcmDX::Transfer(CTag tag, CVector* vector) {
+    RG<double> values = load ? RG<double>() : NDX::VectorsToList({vector});
+    if (load) values.SetSize(3);
+    TransferValue(tag, &values);
+    if (load && !NDX::VectorsFromList(values, {vector})) valid = false;
+}
+
+void CDcmDX::Transfer(CTag tag, CVector* a, CVector* b) {
+    RG<double> values = load ? RG<double>() : NDX::VectorsToList({a, b});
+    if (load) values.SetSize(6);
+    TransferValue(tag, &values);
+    if (load && !NDX::VectorsFromList(values, {a, b})) valid = false;
+}
+
+void CDcmDX::Transfer(CTag date, CTag time, COleDateTime* value) {
+    COleDateTime datePart = load ? COleDateTime() : NDX::DatePart(*value);
+    COleDateTime timePart = load ? COleDateTime() : NDX::TimePart(*value);
+    Transfer(date, &datePart);
+    Transfer(time, &timePart);
+    if (!load) return;
+    *value = NDX::Combine(datePart, timePart);
+    if (value->GetStatus() != COleDateTime::valid) valid = false;
+}
+
+void CDcmDX::Transfer(CTag date, CTag time, RG<COleDateTime>* values) {
+    RG<COleDateTime> dates, times;
+    if (!load) {
+        for (const COleDateTime& v : *values) {
+            dates.Add(NDX::DatePart(v));
+            times.Add(NDX::TimePart(v));
+        }
+    }
+    Transfer(date, &dates);
+    Transfer(time, &times);
+    if (!load) return;
+    if (dates.GetSize() != times.GetSize()) {
+        valid = false;
+        return;
+    }
+    values->SetSize(dates.GetSize());
+    for (int i = 0; i < dates.GetSize(); ++i) {
+        (*values)[i] = NDX::Combine(dates[i], times[i]);
+        if ((*values)[i].GetStatus() != COleDateTime::valid) {
+            valid = false;
+            break;
+        }
+    }
+}
+
+void CDcmDX::TransferEnumImpl(CTag tag, const wchar_t** first, const wchar_t** last, int* index) {
+    const long count = last - first;
+    if (!load) {
+        if (*index < 0 || *index >= count) {
+            valid = false;
+            return;
+        }
+        CString text(first[*index]);
+        Transfer(tag, &text);
+        return;
+    }
+    CString text;
+    Transfer(tag, &text);
+    for (const wchar_t** entry = first; entry != last; ++entry) {
+        if (text == *entry) {
+            *index = static_cast<int>(entry - first);
+            return;
+        }
+    }
+    valid = false;
+}
+
+void CDcmDX::Invalidate(CTag) { valid = false; }
+
+} // namespace NDcm
