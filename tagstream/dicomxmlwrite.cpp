@@ -70,20 +70,24 @@ public:
         for (const CElement& e : set) {
             const CTag tag = e.GetTag();
             if (tag.IsPrivateCreator()) continue;
-            if (block && (!tag.IsPrivate() || tag.GetGroup() != blockTag.GetGroup() ||
+            // A private element without a creator has no block to go in: it
+            // keeps its tag as it is, which reading stores it at again.
+            const CString blockId = tag.IsPrivate() ? set.GetBlockIDForPrivateTag(tag) : CString();
+            const bool inBlock = !blockId.IsEmpty();
+            if (block && (!inBlock || tag.GetGroup() != blockTag.GetGroup() ||
                           (tag.GetElem() >> 8) != (blockTag.GetElem() >> 8))) {
                 block = nullptr;
                 parent = element;
             }
-            if (!block && tag.IsPrivate()) {
+            if (!block && inBlock) {
                 block = Create(L"pblock");
                 block->setAttribute(L"group", FormatString(L"%04X", tag.GetGroup()));
-                block->setAttribute(L"bid", set.GetBlockIDForPrivateTag(tag));
+                block->setAttribute(L"bid", blockId);
                 element->appendChild(block);
                 parent = block;
                 blockTag = tag;
             }
-            parent->appendChild(WriteElement(set, e, transferSyntax));
+            parent->appendChild(WriteElement(set, e, inBlock, transferSyntax));
         }
         return element;
     }
@@ -108,9 +112,8 @@ private:
         return element;
     }
 
-    IXMLDOMElementPtr WriteElement(const CSet& set, const CElement& e, const CGUID& transferSyntax) {
+    IXMLDOMElementPtr WriteElement(const CSet& set, const CElement& e, bool isPrivate, const CGUID& transferSyntax) {
         const CTag tag = e.GetTag();
-        const bool isPrivate = tag.IsPrivate();
         const bool isSequence = e.GetVR() == EVR_SQ && e.GetSequence();
         IXMLDOMElementPtr element = Create(isSequence ? (isPrivate ? L"pseq" : L"seq") : (isPrivate ? L"pel" : L"el"));
         if (isPrivate)

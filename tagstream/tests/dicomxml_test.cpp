@@ -94,7 +94,7 @@ TEST_F(DicomXml, ElementsAndBlocksInTheirForm) {
     sequence->InsertSet(0, std::move(item));
     sequence->InsertSet(1, std::make_unique<CSet>());
     set.InsertValue(CTag(0x0040, 0xA043), std::move(sequence));
-    PutBytes(&set, CTag(0x0011, 0x1005), EVR_OB, {1}); // no creator: a block without id
+    PutBytes(&set, CTag(0x0011, 0x1005), EVR_OB, {1}); // no creator: no block, its own tag
 
     EXPECT_EQ(ToXml(set, 0),
               "<set" + kNs +
@@ -103,10 +103,10 @@ TEST_F(DicomXml, ElementsAndBlocksInTheirForm) {
                   "vr=\"SH\">a2</pel></pblock>"
                   "<pblock group=\"0009\" bid=\"VENDOR_B\"><pel idx=\"01\" vr=\"SH\">b1</pel></pblock>"
                   "<el tag=\"00100010\" vr=\"PN\">Doe^John</el>"
-                  "<pblock group=\"0011\" bid=\"\"><pel idx=\"05\" vr=\"OB\">binary data, length 1 byte</pel></pblock>"
+                  "<el tag=\"00111005\" vr=\"OB\">binary data, length 1 byte</el>"
                   "<seq tag=\"0040A043\"><set><el tag=\"00080100\" vr=\"SH\">T-1</el></set><set/></seq></set>");
 
-    // The creators come back from the blocks; the block without one is lost.
+    // The creators come back from the blocks, the element without one at its tag.
     const auto back = FromXml(ToXml(set, 0));
     ASSERT_TRUE(back);
     std::vector<std::string> found;
@@ -114,7 +114,7 @@ TEST_F(DicomXml, ElementsAndBlocksInTheirForm) {
         found.push_back(e.GetTag().ToString().ToUtf8() + "=" + (e.GetSequence() ? "sq" : e.GetString().ToUtf8()));
     EXPECT_EQ(found, (std::vector<std::string>{"(0009, 0010)=VENDOR_A", "(0009, 0011)=VENDOR_B", "(0009, 1001)=a1",
                                                "(0009, 1002)=a2", "(0009, 1101)=b1", "(0010, 0010)=Doe^John",
-                                               "(0040, A043)=sq"}));
+                                               "(0011, 1005)=", "(0040, A043)=sq"}));
     const CSequence* items = back->GetSequence(CTag(0x0040, 0xA043));
     ASSERT_TRUE(items);
     ASSERT_EQ(items->GetSize(), 2);
@@ -330,7 +330,9 @@ TEST_F(DicomXml, ForeignXml) {
                                (e.GetVR() == EVR_UN ? "" : text));
         }
         EXPECT_EQ(elements, c.elements);
-        if (c.loggedId) EXPECT_EQ(log.Logged(c.loggedId).size(), 1u);
+        if (c.loggedId) {
+            EXPECT_EQ(log.Logged(c.loggedId).size(), 1u);
+        }
     }
 }
 
