@@ -8,6 +8,15 @@
 
 namespace NDcm {
 
+namespace {
+
+template <class T>
+constexpr bool kIsList = false;
+template <class T>
+constexpr bool kIsList<RG<T>> = true;
+
+} // namespace
+
 // Stores the variable, or loads it when the set has the tag and its value
 // converts; true when a load read a value.
 template <class T>
@@ -21,6 +30,9 @@ bool CDcmDX::TransferValue(CTag tag, T* value) {
         valid = false;
         return false;
     }
+    // One variable takes one value: several are no value of its type.
+    if constexpr (!kIsList<T>)
+        if (found->GetVM() > 1) return false;
     T read{};
     if (!found->Get(&read)) return false;
     *value = std::move(read);
