@@ -7,6 +7,7 @@
 #include "tagstream/pixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/tests/definitionfixture.h"
 #include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
 
@@ -62,6 +63,19 @@ TEST_F(DcmUtils, NormalizePersonName) {
 }
 
 TEST_F(DcmUtils, LoadConfiguration) { EXPECT_TRUE(NDcmUtils::LoadConfiguration()); }
+
+// An application data folder without the definition files.
+class DcmUtilsWithoutDefinitions : public NTest::CDefinitionFileTest {};
+
+TEST_F(DcmUtilsWithoutDefinitions, LoadConfigurationReportsTheMissingFile) {
+    EXPECT_FALSE(NDcmUtils::LoadConfiguration());
+    const auto lines = m_log.Logged(10378);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("internal error while loading class CGResourceNotFoundException: resource not found: "),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("dcmiod.xml"), std::string::npos) << lines[0];
+}
 
 void Write(const std::string& path, const std::vector<unsigned char>& bytes) {
     std::ofstream(path, std::ios::binary)
