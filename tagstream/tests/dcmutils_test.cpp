@@ -168,6 +168,15 @@ TEST_F(DcmUtils, JpegFilesAsPart10FilesMatchImg2dcmAndDjpeg) {
         std::string out;
         ASSERT_EQ(NTest::Run("cjpeg -quality 85 -outfile '" + jpeg + "' '" + pnm + "' 2>&1", &out), 0) << out;
 
+        // The same picture coded progressively has no baseline frame.
+        const std::string progressive = m_dir / "progressive.jpg";
+        ASSERT_EQ(NTest::Run("cjpeg -progressive -outfile '" + progressive + "' '" + pnm + "' 2>&1", &out), 0) << out;
+        {
+            NTest::CLogCapture log(m_dir / ("progressive" + std::to_string(samples) + ".txt"));
+            EXPECT_FALSE(NDcmUtils::ReadPixelDataFromJpegFile(CString::FromUtf8(progressive)));
+            EXPECT_EQ(log.Logged(12878), std::vector<std::string>{"Invalid JFIF header"});
+        }
+
         const auto set = NDcmUtils::ReadPixelDataFromJpegFile(CString::FromUtf8(jpeg));
         ASSERT_TRUE(set);
         unsigned int value = 0;
