@@ -21,13 +21,13 @@ constexpr bool kIsList<RG<T>> = true;
 // converts; true when a load read a value.
 template <class T>
 bool CDcmDX::TransferValue(CTag tag, T* value) {
-    if (!load) {
-        set->InsertValue(tag, *value);
+    if (!m_load) {
+        m_set->InsertValue(tag, *value);
         return false;
     }
-    const CValue* found = set->FindValue(tag, nullptr);
+    const CValue* found = m_set->FindValue(tag, nullptr);
     if (!found) {
-        valid = false;
+        m_valid = false;
         return false;
     }
     // One variable takes one value: several are no value of its type.
@@ -40,22 +40,22 @@ bool CDcmDX::TransferValue(CTag tag, T* value) {
 }
 
 void CDcmDX::Transfer(CTag tag, CString* value) {
-    if (!load) {
-        set->InsertValue(tag, *value);
-    } else if (const CValue* found = set->FindValue(tag, nullptr)) {
+    if (!m_load) {
+        m_set->InsertValue(tag, *value);
+    } else if (const CValue* found = m_set->FindValue(tag, nullptr)) {
         *value = found->GetString();
     } else {
-        valid = false;
+        m_valid = false;
     }
 }
 
 void CDcmDX::Transfer(CTag tag, CGUID* value) {
-    if (!load) {
-        set->InsertValue(tag, *value);
-    } else if (const CValue* found = set->FindValue(tag, nullptr)) {
+    if (!m_load) {
+        m_set->InsertValue(tag, *value);
+    } else if (const CValue* found = m_set->FindValue(tag, nullptr)) {
         *value = found->GetUID();
     } else {
-        valid = false;
+        m_valid = false;
     }
 }
 
@@ -81,56 +81,66 @@ void CDcmDX::Transfer(CTag width, CTag height, CSize* size) {
 }
 
 void CDcmDX::Transfer(CTag tag, unsigned long* color) {
-    RG<unsigned int> values = load ? RG<unsigned int>() : NDX::ColorToList(*color);
-    if (load) values.SetSize(3);
+    RG<unsigned int> values = m_load ? RG<unsigned int>() : NDX::ColorToList(*color);
+    if (m_load) values.SetSize(3);
     TransferValue(tag, &values);
-    if (load && !NDX::ColorFromList(values, color)) valid = false;
+    if (m_load && !NDX::ColorFromList(values, color)) m_valid = false;
 }
 
 void CDcmDX::Transfer(CTag tag, CVector* vector) {
-    RG<double> values = load ? RG<double>() : NDX::VectorsToList({vector});
-    if (load) values.SetSize(3);
+    RG<double> values = m_load ? RG<double>() : NDX::VectorsToList({vector});
+    if (m_load) values.SetSize(3);
     TransferValue(tag, &values);
-    if (load && !NDX::VectorsFromList(values, {vector})) valid = false;
+    if (m_load && !NDX::VectorsFromList(values, {vector})) m_valid = false;
 }
 
 void CDcmDX::Transfer(CTag tag, CVector* a, CVector* b) {
-    RG<double> values = load ? RG<double>() : NDX::VectorsToList({a, b});
-    if (load) values.SetSize(6);
+    RG<double> values = m_load ? RG<double>() : NDX::VectorsToList({a, b});
+    if (m_load) values.SetSize(6);
     TransferValue(tag, &values);
-    if (load && !NDX::VectorsFromList(values, {a, b})) valid = false;
+    if (m_load && !NDX::VectorsFromList(values, {a, b})) m_valid = false;
 }
 
 void CDcmDX::Transfer(CTag date, CTag time, COleDateTime* value) {
-    COleDateTime datePart = load ? COleDateTime() : NDX::DatePart(*value);
-    COleDateTime timePart = load ? COleDateTime() : NDX::TimePart(*value);
+    if (!m_load && value->GetStatus() != COleDateTime::valid) {
+        // No day to write: the parts would be the -1 of an invalid moment.
+        m_valid = false;
+        return;
+    }
+    // Loading, both parts start as the zero moment, 30 December 1899 at midnight.
+    COleDateTime datePart = m_load ? COleDateTime() : NDX::DatePart(*value);
+    COleDateTime timePart = m_load ? COleDateTime() : NDX::TimePart(*value);
     Transfer(date, &datePart);
     Transfer(time, &timePart);
-    if (!load) return;
+    if (!m_load) return;
     *value = NDX::Combine(datePart, timePart);
-    if (value->GetStatus() != COleDateTime::valid) valid = false;
+    if (value->GetStatus() != COleDateTime::valid) m_valid = false;
 }
 
 void CDcmDX::Transfer(CTag date, CTag time, RG<COleDateTime>* values) {
     RG<COleDateTime> dates, times;
-    if (!load) {
+    if (!m_load) {
         for (const COleDateTime& v : *values) {
+            if (v.GetStatus() != COleDateTime::valid) {
+                m_valid = false;
+                return;
+            }
             dates.Add(NDX::DatePart(v));
             times.Add(NDX::TimePart(v));
         }
     }
     Transfer(date, &dates);
     Transfer(time, &times);
-    if (!load) return;
+    if (!m_load) return;
     if (dates.GetSize() != times.GetSize()) {
-        valid = false;
+        m_valid = false;
         return;
     }
     values->SetSize(dates.GetSize());
     for (int i = 0; i < dates.GetSize(); ++i) {
         (*values)[i] = NDX::Combine(dates[i], times[i]);
         if ((*values)[i].GetStatus() != COleDateTime::valid) {
-            valid = false;
+            m_valid = false;
             break;
         }
     }
@@ -138,9 +148,9 @@ void CDcmDX::Transfer(CTag date, CTag time, RG<COleDateTime>* values) {
 
 void CDcmDX::TransferEnumImpl(CTag tag, const wchar_t** first, const wchar_t** last, int* index) {
     const long count = last - first;
-    if (!load) {
+    if (!m_load) {
         if (*index < 0 || *index >= count) {
-            valid = false;
+            m_valid = false;
             return;
         }
         CString text(first[*index]);
@@ -155,9 +165,7 @@ void CDcmDX::TransferEnumImpl(CTag tag, const wchar_t** first, const wchar_t** l
             return;
         }
     }
-    valid = false;
+    m_valid = false;
 }
-
-void CDcmDX::Invalidate(CTag) { valid = false; }
 
 } // namespace NDcm

@@ -83,9 +83,9 @@ protected:
 TEST_F(DcmDX, MembersStoredWrittenAndLoaded) {
     SMembers stored;
     CSet set;
-    CDcmDX store{&set, false, true};
+    CDcmDX store(&set, false);
     stored.Exchange(&store);
-    EXPECT_TRUE(store.valid);
+    EXPECT_TRUE(store.IsValid());
 
     PART10INFO info;
     info.m_sopClassUID = CGUID(L"1.2.840.10008.5.1.4.1.1.7");
@@ -130,9 +130,9 @@ TEST_F(DcmDX, MembersStoredWrittenAndLoaded) {
     loaded.studyTime = COleDateTime();
     loaded.modality = 0;
     loaded.signedPixels = false;
-    CDcmDX load{&read, true, true};
+    CDcmDX load(&read, true);
     loaded.Exchange(&load);
-    EXPECT_TRUE(load.valid);
+    EXPECT_TRUE(load.IsValid());
     EXPECT_EQ(loaded.name, stored.name);
     EXPECT_EQ(loaded.study, stored.study);
     EXPECT_EQ(loaded.imageType.GetSize(), 2);
@@ -317,27 +317,6 @@ TEST_F(DcmDX, EdgeCases) {
              return v.ToUtf8();
          },
          "x", false},
-        {"enumeration, stored index 1", none,
-         [](CDcmDX* dx) {
-             static const wchar_t* t[] = {L"A", L"B", L"C"};
-             int i = 1;
-             dx->load = false;
-             dx->TransferEnum(tagModality, t, &i);
-             dx->load = true;
-             CString v;
-             dx->Transfer(tagModality, &v);
-             return v.ToUtf8();
-         },
-         "B", true},
-        {"enumeration, stored index 3", none,
-         [](CDcmDX* dx) {
-             static const wchar_t* t[] = {L"A", L"B", L"C"};
-             int i = 3;
-             dx->load = false;
-             dx->TransferEnum(tagModality, t, &i);
-             return std::to_string(dx->set->GetSize());
-         },
-         "0", false},
         {"enumeration, loaded in another case", text(tagModality, L"c"),
          [](CDcmDX* dx) {
              static const wchar_t* t[] = {L"A", L"B", L"C"};
@@ -365,24 +344,94 @@ TEST_F(DcmDX, EdgeCases) {
         SCOPED_TRACE(c.name);
         CSet set;
         c.fill(&set);
-        CDcmDX dx{&set, true, true};
+        CDcmDX dx(&set, true);
         EXPECT_EQ(c.exchange(&dx), c.variable);
-        EXPECT_EQ(dx.valid, c.valid);
+        EXPECT_EQ(dx.IsValid(), c.valid);
     }
 }
 
 TEST_F(DcmDX, DateAndTimeStoredApart) {
     CSet set;
     COleDateTime when(2024, 2, 29, 10, 20, 30);
-    CDcmDX store{&set, false, true};
+    CDcmDX store(&set, false);
     store.Transfer(tagStudyDate, tagStudyTime, &when);
     EXPECT_EQ(set.GetString(tagStudyDate), L"20240229");
     EXPECT_EQ(set.GetString(tagStudyTime), L"102030");
     COleDateTime back;
-    CDcmDX load{&set, true, true};
+    CDcmDX load(&set, true);
     load.Transfer(tagStudyDate, tagStudyTime, &back);
-    EXPECT_TRUE(load.valid);
+    EXPECT_TRUE(load.IsValid());
     EXPECT_TRUE(back == when);
+}
+
+COleDateTime Invalid() {
+    COleDateTime invalid;
+    invalid.SetStatus(COleDateTime::invalid);
+    return invalid;
+}
+
+TEST_F(DcmDX, ADateAndATimeMakeOneMoment) {
+    NDcm::CSet set;
+    COleDateTime stored(2024, 2, 29, 10, 20, 30);
+    NDcm::CDcmDX store(&set, false);
+    store.Transfer(NDcm::tagStudyDate, NDcm::tagStudyTime, &stored);
+    EXPECT_TRUE(store.IsValid());
+    EXPECT_EQ(set.GetString(NDcm::tagStudyDate), L"20240229");
+    EXPECT_EQ(set.GetString(NDcm::tagStudyTime), L"102030");
+
+    const struct {
+        const wchar_t* date;
+        const wchar_t* time;
+        bool valid;
+        COleDateTime expected;
+    } cases[] = {
+        {L"20240229", L"102030", true, COleDateTime(2024, 2, 29, 10, 20, 30)},
+        // A missing part counts as the zero of its scale, and the exchange fails.
+        {L"20240229", nullptr, false, COleDateTime(2024, 2, 29, 0, 0, 0)},
+        {nullptr, L"102030", false, COleDateTime(1899, 12, 30, 10, 20, 30)},
+        // A day that does not exist makes no moment at all.
+        {L"20230229", L"102030", false, Invalid()},
+    };
+    for (const auto& c : cases) {
+        NDcm::CSet in;
+        if (c.date) in.InsertValue(NDcm::tagStudyDate, CString(c.date));
+        if (c.time) in.InsertValue(NDcm::tagStudyTime, CString(c.time));
+        COleDateTime loaded;
+        NDcm::CDcmDX load(&in, true);
+        load.Transfer(NDcm::tagStudyDate, NDcm::tagStudyTime, &loaded);
+        EXPECT_EQ(load.IsValid(), c.valid) << CString(c.date ? c.date : L"-").ToUtf8();
+        EXPECT_EQ(loaded, c.expected) << CString(c.date ? c.date : L"-").ToUtf8();
+    }
+
+    // An invalid moment has no day to write: nothing is stored.
+    NDcm::CSet untouched;
+    COleDateTime invalid = Invalid();
+    NDcm::CDcmDX refuse(&untouched, false);
+    refuse.Transfer(NDcm::tagStudyDate, NDcm::tagStudyTime, &invalid);
+    EXPECT_FALSE(refuse.IsValid());
+    EXPECT_TRUE(untouched.IsEmpty());
+}
+
+// An enumeration stores the text at its index, or nothing for an index
+// outside the table.
+TEST_F(DcmDX, EnumerationStored) {
+    static const wchar_t* table[] = {L"A", L"B", L"C"};
+    const struct {
+        int index;
+        const wchar_t* stored; // null: nothing
+    } cases[] = {{0, L"A"}, {1, L"B"}, {2, L"C"}, {3, nullptr}, {-1, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        CSet set;
+        int index = c.index;
+        CDcmDX store(&set, false);
+        store.TransferEnum(tagModality, table, &index);
+        EXPECT_EQ(store.IsValid(), c.stored != nullptr);
+        if (c.stored)
+            EXPECT_EQ(set.GetString(tagModality), c.stored);
+        else
+            EXPECT_TRUE(set.IsEmpty());
+    }
 }
 
 } // namespace
