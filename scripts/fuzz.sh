@@ -2,10 +2,13 @@
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
-# peer sends an association); the README's Tests section lists every
-# target. The corpus (default build-fuzz/corpus-<target>) stays out of the
+# peer sends an association), jfifheader_fuzz (JPEG files taken as data
+# sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
+# lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
-# decoders' with the JPEG frames of pydicom's files, the others start empty.
+# decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
+# with cjpeg's output, the DICOM-XML reader's with our XML of pydicom's
+# files; the others start empty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v clang++ >/dev/null || { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang; }
@@ -43,6 +46,27 @@ for path in glob.glob(os.path.join(sys.argv[1], "*.dcm")):
     with open(os.path.join(sys.argv[2], os.path.basename(path) + ".seed"), "wb") as f:
         f.write(struct.pack(">BHH", kind, ds.Columns - 1, ds.Rows - 1) + frame)
 PY
+fi
+if [ "$target" = jfifheader_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # cjpeg's output of small grey and colour pictures, baseline and progressive.
+  python3 - "$corpus" <<'PY'
+import sys
+for name, magic, samples in (("grey", b"P5", 1), ("colour", b"P6", 3)):
+    with open(f"{sys.argv[1]}/{name}.pnm", "wb") as f:
+        f.write(magic + b"\n24 16\n255\n" + bytes((x * 7 + y * 11 + s * 50) % 256
+                for y in range(16) for x in range(24) for s in range(samples)))
+PY
+  for f in "$corpus"/*.pnm; do
+    cjpeg -outfile "${f%.pnm}.jpg" "$f"
+    cjpeg -progressive -outfile "${f%.pnm}-progressive.jpg" "$f"
+    cjpeg -optimize -restart 1 -outfile "${f%.pnm}-restart.jpg" "$f"
+    rm "$f"
+  done
+fi
+if [ "$target" = dicomxml_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  # Our XML of pydicom's smaller sample files.
+  find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -64k -print0 |
+    xargs -0 build-fuzz/bin/dicomxml_seeds "$corpus"
 fi
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
 "build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"
