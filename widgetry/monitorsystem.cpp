@@ -1,0 +1,411 @@
+#include "widgetry/monitorsystem.h"
+
+#include "basecraft/eventlog.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/wnd.h"
+
+#include <mutex>
+#include <set>
+#include <sstream>
+
+namespace {
+
+using NGEventLog::CMessage;
+
+constexpr int kProbe = 50; // how far beyond a monitor's edge its neighbour is looked for
+const wchar_t* const kInvalid = L"Invalid monitor configuration";
+
+// The window layer's screens; one screen of the layer's default size without a backend.
+class CLayerMonitors : public IMonitorProvider {
+public:
+    std::vector<CRect> GetMonitors() override {
+        if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetScreens();
+        return {CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))};
+    }
+};
+
+struct CSingleton {
+    std::mutex lock;
+    std::unique_ptr<CCtlMonitorSystem> system;
+    std::shared_ptr<IMonitorProvider> provider;
+};
+
+CSingleton& Singleton() {
+    static CSingleton singleton;
+    return singleton;
+}
+
+CString RectText(const CRect& r) {
+    CString text;
+    text.Format(L"(%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+// Rows then columns; a number that cannot be read counts as 0.
+void ReadLayout(const CString& text, int* rows, int* columns) {
+    std::wistringstream in(text.Str());
+    int r = 0, c = 0;
+    if (!(in >> r)) r = 0;
+    if (!(in >> c)) c = 0;
+    *rows = r;
+    *columns = c;
+}
+
+CString Numbered(const wchar_t* tag, int number) {
+    CString name;
+    name.Format(L"%ls%d", tag, number);
+    return name;
+}
+
+} // namespace
+
+// ---- CCtlMonitor -----------------------------------------------------------
+
+CCtlMonitor::CCtlMonitor(CCtlMonitorSystem* system, HMONITOR handle, int adapter, int number)
+    : m_handle(handle), m_adapter(adapter), m_number(number), m_system(system) {}
+
+bool CCtlMonitor::IsColor() const { return m_group->IsColor(); }
+bool CCtlMonitor::IsPortrait() const { return m_group->IsPortrait(); }
+unsigned long CCtlMonitor::GetRescaleFactor() const { return m_group->GetRescaleFactor(); }
+CFont* CCtlMonitor::GetFont(CDC* dc) const { return m_group->GetFont(dc); }
+
+// ---- CCtlMonitorGroup ------------------------------------------------------
+
+CCtlMonitorGroup::CCtlMonitorGroup(CCtlMonitorSystem* system) : m_system(system) {}
+
+void CCtlMonitorGroup::SetLayout(int rows, int columns) {
+    m_rows = rows;
+    m_columns = columns;
+}
+
+CCtlMonitor* CCtlMonitorGroup::GetMonitor(int row, int column) const {
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns) return nullptr;
+    return GetMonitor(row * m_columns + column);
+}
+
+CCtlMonitor* CCtlMonitorGroup::GetMonitor(int index) const {
+    if (index < 0 || index >= GetMonitorCount()) return nullptr;
+    const int at = m_first + index;
+    if (!m_system || at >= m_system->GetMonitorCount()) return nullptr;
+    return &m_system->GetMonitor(at);
+}
+
+CFont* CCtlMonitorGroup::GetFont(CDC*) const {
+    // Font descriptions are not part of the groups yet: windows keep their own.
+    return nullptr;
+}
+
+void CCtlMonitorGroup::RestoreFromRegistry(const CGKey& key) {
+    CGKey& k = const_cast<CGKey&>(key);
+    m_fontText = k.GetTagCString(FONT_CONTROLS_TAG, CString());
+    m_rescale = static_cast<unsigned long>(
+        k.GetTagInt(RESCALE_CONTROLS_TAG, RESCALE_CONTROLS_DEFAULT, RESCALE_CONTROLS_MIN, RESCALE_CONTROLS_MAX));
+    m_isPortrait = k.GetTagBool(IS_PORTRAIT_TAG, IS_PORTRAIT_DEFAULT);
+    m_isColor = k.GetTagBool(IS_COLOR_TAG, IS_COLOR_DEFAULT);
+}
+
+// ---- CCtlMonitorSystem -----------------------------------------------------
+
+CCtlMonitorSystem* CCtlMonitorSystem::Instance() {
+    CSingleton& s = Singleton();
+    std::lock_guard guard(s.lock);
+    if (!s.system) {
+        std::unique_ptr<CCtlMonitorSystem> system(new CCtlMonitorSystem);
+        system->InitializeMonitorGroups();
+        s.system = std::move(system);
+    }
+    return s.system.get();
+}
+
+void CCtlMonitorSystem::SetMonitorProvider(std::shared_ptr<IMonitorProvider> provider) {
+    CSingleton& s = Singleton();
+    std::lock_guard guard(s.lock);
+    s.provider = std::move(provider);
+}
+
+CCtlMonitorSystem::CCtlMonitorSystem() {
+    CGTerminateMgr::Register(this);
+    m_key.OpenVestral(MONITORS_KEY, true);
+}
+
+CCtlMonitorSystem::~CCtlMonitorSystem() { CGTerminateMgr::Unregister(this); }
+
+void CCtlMonitorSystem::Terminate() {
+    CSingleton& s = Singleton();
+    std::unique_ptr<CCtlMonitorSystem> gone;
+    std::lock_guard guard(s.lock);
+    if (s.system.get() == this) gone = std::move(s.system);
+}
+
+bool CCtlMonitorSystem::IsForcedToSingleMonitor(CString* reason) const {
+    if (reason) *reason = m_reason;
+    return m_forcedSingle;
+}
+
+void CCtlMonitorSystem::InitializeMonitorGroups() {
+    m_monitors.clear();
+    m_adapters.clear();
+    m_groups.clear();
+    m_forcedSingle = false;
+    m_reason = CString();
+    std::shared_ptr<IMonitorProvider> provider = Singleton().provider;
+    if (!provider) provider = std::make_shared<CLayerMonitors>();
+    std::size_t n = 0;
+    for (const CRect& rect : provider->GetMonitors()) CreateMonitorsForAdapter(reinterpret_cast<HMONITOR>(++n), rect);
+    if (m_monitors.empty()) throw CCtlMonitorException(L"Failed to detect monitors");
+
+    bool validGroups = true;
+    CreateMonitorGroups();
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        if (m_groups[g]->GetRowCount() >= 1 && m_groups[g]->GetColCount() >= 1) continue;
+        // A group without a row or column would take no monitor and break the ordering.
+        validGroups = false;
+        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+            NGEventLog::Log(NGEventLog::Error, 10600,
+                            CMessage(L"%1: group %2 has no rows or columns") << CString(kInvalid) << g);
+    }
+    if (validGroups && SetMonitorOrder()) {
+        AssignGroups();
+        if (!CheckOutlines()) {
+            m_reason = kInvalid;
+            if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+                NGEventLog::Log(NGEventLog::Error, 12845, CMessage(m_reason));
+            FallBack();
+        }
+    } else {
+        m_reason = kInvalid;
+        if (validGroups && NGEventLog::IsBeingLogged(NGEventLog::Error))
+            NGEventLog::Log(NGEventLog::Error, 10600, CMessage(m_reason + L": Failed to detect order of monitors, "));
+        FallBack();
+    }
+
+    m_defaultMonitor = m_key.GetTagInt(DEFAULT_MONITOR_TAG, DEFAULT_MONITOR_DEFAULT, 1, GetMonitorCount()) - 1;
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        CGKey groupKey;
+        if (groupKey.OpenIfExists(m_key, Numbered(GROUP_ID_TAG, static_cast<int>(g))))
+            m_groups[g]->RestoreFromRegistry(groupKey);
+    }
+}
+
+void CCtlMonitorSystem::CreateMonitorsForAdapter(HMONITOR handle, const CRect& rect) {
+    const int adapter = GetAdapterCount();
+    m_adapters.push_back(handle);
+    CGKey adapterKey;
+    int rows = 1, columns = 1;
+    if (adapterKey.Open(m_key, Numbered(ADAPTER_ID_TAG, adapter), true)) {
+        const CString layout = adapterKey.GetTagCString(MONITOR_LAYOUT_TAG, L"1 1", false, true);
+        std::wistringstream in(layout.Str());
+        int r = 0, c = 0;
+        if (in >> r >> c) {
+            if (r >= 1 && c >= 1) {
+                rows = r;
+                columns = c;
+            } else if (NGEventLog::IsBeingLogged(NGEventLog::Warning)) {
+                // A size divided by such a number means nothing: the monitor stays whole.
+                NGEventLog::Log(NGEventLog::Warning, 10607,
+                                CMessage(L"%1 %2: \"%3\" is no layout of logical monitors; 1 1 is used")
+                                    << CString(ADAPTER_ID_TAG) << adapter << layout);
+            }
+        }
+    }
+    const int width = rect.Width() / columns;
+    const int height = rect.Height() / rows;
+    if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+        NGEventLog::Log(NGEventLog::Information, 11622,
+                        CMessage(L"%1: physical monitor detected at %2: configuration %3x%4")
+                            << static_cast<const void*>(handle) << RectText(rect) << columns << rows);
+    int number = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            auto monitor = std::make_unique<CCtlMonitor>(this, handle, adapter, number++);
+            const CPoint corner(rect.left + c * width, rect.top + r * height);
+            monitor->SetRect(CRect(corner.x, corner.y, corner.x + width, corner.y + height));
+            if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+                NGEventLog::Log(NGEventLog::Information, 11623,
+                                CMessage(L"\tlogical monitor created at %1") << RectText(monitor->GetRect()));
+            m_monitors.push_back(std::move(monitor));
+        }
+}
+
+void CCtlMonitorSystem::CreateMonitorGroups() {
+    for (int g = 0;; ++g) {
+        CGKey groupKey;
+        if (!groupKey.OpenIfExists(m_key, Numbered(GROUP_ID_TAG, g))) break;
+        const CString layout = groupKey.GetTagCString(MONITOR_LAYOUT_TAG, CString());
+        if (layout.IsEmpty()) break;
+        int rows = 0, columns = 0;
+        ReadLayout(layout, &rows, &columns);
+        auto group = std::make_unique<CCtlMonitorGroup>(this);
+        group->SetLayout(rows, columns);
+        m_groups.push_back(std::move(group));
+    }
+    if (m_groups.empty()) {
+        auto group = std::make_unique<CCtlMonitorGroup>(this);
+        group->SetLayout(1, GetMonitorCount());
+        m_groups.push_back(std::move(group));
+        CGKey groupKey;
+        if (groupKey.Open(m_key, Numbered(GROUP_ID_TAG, 0), true)) {
+            groupKey.SetTagCString(MONITOR_LAYOUT_TAG, Numbered(L"1 ", GetMonitorCount()));
+            groupKey.SetTagInt(RESCALE_CONTROLS_TAG, RESCALE_CONTROLS_DEFAULT);
+            groupKey.SetTagBool(IS_PORTRAIT_TAG, IS_PORTRAIT_DEFAULT);
+            groupKey.SetTagBool(IS_COLOR_TAG, IS_COLOR_DEFAULT);
+        }
+    }
+    if (m_groups.size() == 1 && m_groups[0]->GetMonitorCount() == 1 && m_monitors.size() > 1) {
+        if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+            NGEventLog::Log(NGEventLog::Warning, 10602,
+                            CMessage(L"Detected %1 monitors, but %2 is configured as single-monitor")
+                                << GetMonitorCount() << L"this workstation");
+        CRect all = m_monitors.front()->GetRect();
+        for (const auto& m : m_monitors) all.UnionRect(all, m->GetRect());
+        m_monitors.resize(1);
+        m_monitors.front()->SetRect(all);
+    }
+}
+
+int CCtlMonitorSystem::FindMonitorAt(CPoint point) const {
+    for (std::size_t i = 0; i < m_monitors.size(); ++i) {
+        const CRect& r = m_monitors[i]->GetRect();
+        if (point.x >= r.left && point.x < r.right && point.y >= r.top && point.y < r.bottom)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool CCtlMonitorSystem::SetMonitorOrder() {
+    auto rectOf = [this](int i) { return m_monitors[static_cast<std::size_t>(i)]->GetRect(); };
+    auto rightOf = [&](int i) {
+        const CRect m = rectOf(i);
+        const int h = m.bottom - m.top;
+        for (int y : {m.top + h / 2, m.top + h / 4, m.bottom - h / 4})
+            if (const int found = FindMonitorAt(CPoint(m.right + kProbe, y)); found >= 0) return found;
+        return -1;
+    };
+    auto below = [&](int i) {
+        const CRect m = rectOf(i);
+        const int w = m.right - m.left;
+        for (int x : {m.left + w / 2, m.left + w / 4, m.right - w / 4})
+            if (const int found = FindMonitorAt(CPoint(x, m.bottom + kProbe)); found >= 0) return found;
+        return -1;
+    };
+    auto nextColumn = [&](int i) {
+        const int probe = rectOf(i).right + kProbe;
+        int best = -1;
+        for (int j = 0; j < GetMonitorCount(); ++j) {
+            const CRect r = rectOf(j);
+            if (r.left <= probe && probe < r.right && (best < 0 || r.top < rectOf(best).top)) best = j;
+        }
+        return best;
+    };
+    int start = 0;
+    for (int j = 1; j < GetMonitorCount(); ++j) {
+        const CRect r = rectOf(j), s = rectOf(start);
+        if (r.left < s.left || (r.left == s.left && r.top < s.top)) start = j;
+    }
+
+    std::vector<int> collected;
+    for (std::size_t g = 0; g < m_groups.size(); ++g) {
+        const CCtlMonitorGroup& group = *m_groups[g];
+        int rowStart = start;
+        for (int r = 0; r < group.GetRowCount(); ++r) {
+            if (r > 0) {
+                rowStart = below(rowStart);
+                if (rowStart < 0) {
+                    if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+                        NGEventLog::Log(NGEventLog::Warning, 10606,
+                                        CMessage(L"Cannot find monitor below the current monitor"));
+                    return false;
+                }
+            }
+            int current = rowStart;
+            collected.push_back(current);
+            for (int c = 1; c < group.GetColCount(); ++c) {
+                current = rightOf(current);
+                if (current < 0) {
+                    if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+                        NGEventLog::Log(NGEventLog::Warning, 10605,
+                                        CMessage(L"Cannot find monitor at the right of the current monitor"));
+                    return false;
+                }
+                collected.push_back(current);
+            }
+        }
+        if (g + 1 < m_groups.size()) {
+            start = nextColumn(collected.back());
+            if (start < 0) return false;
+        }
+    }
+    if (std::set<int>(collected.begin(), collected.end()).size() != collected.size()) return false;
+    std::vector<std::unique_ptr<CCtlMonitor>> ordered;
+    for (int i : collected) ordered.push_back(std::move(m_monitors[static_cast<std::size_t>(i)]));
+    m_monitors = std::move(ordered);
+    return true;
+}
+
+void CCtlMonitorSystem::AssignGroups() {
+    int position = 0;
+    for (const auto& group : m_groups) {
+        group->SetIndexFirstMonitor(position);
+        for (int i = 0; i < group->GetMonitorCount() && position < GetMonitorCount(); ++i)
+            m_monitors[static_cast<std::size_t>(position++)]->SetMonitorGroup(group.get());
+    }
+}
+
+bool CCtlMonitorSystem::CheckOutlines() {
+    for (const auto& group : m_groups)
+        for (int r = 0; r < group->GetRowCount(); ++r)
+            for (int c = 0; c < group->GetColCount(); ++c) {
+                const CCtlMonitor* m = group->GetMonitor(r, c);
+                const CCtlMonitor* left = c > 0 ? group->GetMonitor(r, c - 1) : nullptr;
+                const CCtlMonitor* above = r > 0 ? group->GetMonitor(r - 1, c) : nullptr;
+                if (m && left &&
+                    (left->GetRect().top != m->GetRect().top || left->GetRect().bottom != m->GetRect().bottom)) {
+                    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+                        NGEventLog::Log(NGEventLog::Error, 12842,
+                                        CMessage(L"Monitor groups are not outlined horizontally. Please outline the "
+                                                 L"monitors and try again"));
+                    return false;
+                }
+                if (m && above &&
+                    (above->GetRect().left != m->GetRect().left || above->GetRect().right != m->GetRect().right)) {
+                    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+                        NGEventLog::Log(NGEventLog::Error, 12843,
+                                        CMessage(L"Monitor groups are not outlined vertically. Please outline the "
+                                                 L"monitors and try again"));
+                    return false;
+                }
+            }
+    return true;
+}
+
+void CCtlMonitorSystem::FallBack() {
+    m_forcedSingle = true;
+    m_monitors.resize(1);
+    m_groups.clear();
+    m_groups.push_back(std::make_unique<CCtlMonitorGroup>(this));
+    AssignGroups();
+}
+
+CCtlMonitor& CCtlMonitorSystem::GetMonitorAt(CPoint point) const {
+    const int found = FindMonitorAt(point);
+    return found >= 0 ? GetMonitor(found) : GetDefaultMonitor();
+}
+
+CCtlMonitor& CCtlMonitorSystem::GetMonitorForWindow(const CWnd* wnd) const {
+    const CWnd* placed = wnd;
+    if (wnd)
+        if (const CWnd* frame = wnd->GetParentFrame()) placed = frame;
+    if (!placed || !placed->m_hWnd) return GetDefaultMonitor();
+    CRect r;
+    placed->GetWindowRect(&r);
+    return GetMonitorAt(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+CCtlMonitorGroup* CCtlMonitorSystem::GetMonitorGroupAt(CPoint point) const {
+    return GetMonitorAt(point).GetMonitorGroup();
+}
+
+CCtlMonitorGroup* CCtlMonitorSystem::GetMonitorGroupForWindow(const CWnd* wnd) const {
+    return GetMonitorForWindow(wnd).GetMonitorGroup();
+}
