@@ -72,7 +72,8 @@ CFont* CCtlMonitor::GetFont(CDC* dc) const { return m_group->GetFont(dc); }
 
 // ---- CCtlMonitorGroup ------------------------------------------------------
 
-CCtlMonitorGroup::CCtlMonitorGroup(CCtlMonitorSystem* system) : m_system(system) {}
+CCtlMonitorGroup::CCtlMonitorGroup(CCtlMonitorSystem* system)
+    : m_font(CCtlFontInfo::GetLanguageFont(), 80, 0, true), m_system(system) {}
 
 void CCtlMonitorGroup::SetLayout(int rows, int columns) {
     m_rows = rows;
@@ -91,14 +92,10 @@ CCtlMonitor* CCtlMonitorGroup::GetMonitor(int index) const {
     return &m_system->GetMonitor(at);
 }
 
-CFont* CCtlMonitorGroup::GetFont(CDC*) const {
-    // Font descriptions are not part of the groups yet: windows keep their own.
-    return nullptr;
-}
-
 void CCtlMonitorGroup::RestoreFromRegistry(const CGKey& key) {
     CGKey& k = const_cast<CGKey&>(key);
-    m_fontText = k.GetTagCString(FONT_CONTROLS_TAG, CString());
+    const CString font = k.GetTagCString(FONT_CONTROLS_TAG, CString());
+    if (!font.IsEmpty()) m_font.FromString(font);
     m_rescale = static_cast<unsigned long>(
         k.GetTagInt(RESCALE_CONTROLS_TAG, RESCALE_CONTROLS_DEFAULT, RESCALE_CONTROLS_MIN, RESCALE_CONTROLS_MAX));
     m_isPortrait = k.GetTagBool(IS_PORTRAIT_TAG, IS_PORTRAIT_DEFAULT);

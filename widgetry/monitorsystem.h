@@ -12,6 +12,7 @@
 #include "basecraft/terminatemgr.h"
 #include "platform/cstring.h"
 #include "platform/ui/uitypes.h"
+#include "widgetry/fontinfo.h"
 
 #include <memory>
 #include <vector>
@@ -90,6 +91,8 @@ public:
     bool IsPortrait() const;
     unsigned long GetRescaleFactor() const;
     CFont* GetFont(CDC* dc) const;
+    // The default user-interface font description.
+    static const CCtlFontInfo& GetDefaultFontInfo() { return CCtlFontInfo::GetDefaultUiFont(); }
 
 private:
     HMONITOR m_handle;
@@ -120,10 +123,9 @@ public:
     bool IsPortrait() const { return m_isPortrait; }
     // Percent; 100 is no rescaling.
     unsigned long GetRescaleFactor() const { return m_rescale; }
-    // The group's user-interface font; null while the group has none.
-    CFont* GetFont(CDC* dc) const;
-    // The text form of the font as configured ("Font"), empty when not set.
-    const CString& GetFontText() const { return m_fontText; }
+    // The group's user-interface font.
+    CFont* GetFont(CDC* dc) { return m_font.GetFont(dc); }
+    CCtlFontInfo& GetFontInfo() { return m_font; }
     // Reads "Font", "RescaleFactor", "IsPortrait" and "IsColor" of a group key.
     void RestoreFromRegistry(const CGKey& key);
 
@@ -131,7 +133,7 @@ private:
     int m_rows = 1;
     int m_columns = 1;
     int m_first = 0;
-    CString m_fontText;
+    CCtlFontInfo m_font;
     bool m_isColor = IS_COLOR_DEFAULT;
     bool m_isPortrait = IS_PORTRAIT_DEFAULT;
     unsigned long m_rescale = RESCALE_CONTROLS_DEFAULT;

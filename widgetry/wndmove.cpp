@@ -99,7 +99,7 @@ void CUIWndMove::AutoPlace() {
 
 void CUIWndMove::Rescale(double factor) {
     m_scale = factor;
-    if (const CCtlMonitorGroup* group = GroupOf(m_pWnd))
+    if (CCtlMonitorGroup* group = GroupOf(m_pWnd))
         if (CFont* font = group->GetFont(nullptr))
             m_pWnd->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font->GetSafeHandle()), TRUE);
 }
