@@ -5,6 +5,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/wnd.h"
 
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -19,9 +20,10 @@ const wchar_t* const kInvalid = L"Invalid monitor configuration";
 // The window layer's screens; one screen of the layer's default size without a backend.
 class CLayerMonitors : public IMonitorProvider {
 public:
-    std::vector<CRect> GetMonitors() override {
-        if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetScreens();
-        return {CRect(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN))};
+    std::vector<NUi::CScreenMode> GetMonitors() override {
+        if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetScreenModes();
+        const CRect screen(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+        return {{screen, screen}};
     }
 };
 
@@ -29,7 +31,16 @@ struct CSingleton {
     std::mutex lock;
     std::unique_ptr<CCtlMonitorSystem> system;
     std::shared_ptr<IMonitorProvider> provider;
+    std::function<COleDateTime()> clock;
 };
+
+COleDateTime LocalNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return COleDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                        local.tm_sec);
+}
 
 CSingleton& Singleton() {
     static CSingleton singleton;
@@ -69,6 +80,90 @@ bool CCtlMonitor::IsColor() const { return m_group->IsColor(); }
 bool CCtlMonitor::IsPortrait() const { return m_group->IsPortrait(); }
 unsigned long CCtlMonitor::GetRescaleFactor() const { return m_group->GetRescaleFactor(); }
 CFont* CCtlMonitor::GetFont(CDC* dc) const { return m_group->GetFont(dc); }
+
+void CCtlMonitor::Init() { m_digo = std::make_unique<CCtlDigo>(); }
+
+HMONITOR CCtlMonitor::GetAdapter() const { return m_system->GetAdapter(m_adapter); }
+
+CRect CCtlMonitor::GetWorkArea() const {
+    CRect area;
+    area.IntersectRect(m_rect, m_system->GetAdapterWorkArea(m_adapter));
+    return area;
+}
+
+int CCtlMonitor::GetPixelDepth() {
+    if (!m_depth) m_depth = m_system->GetAdapterMode(m_adapter).bitsPerPixel;
+    return m_depth;
+}
+
+void CCtlMonitor::RealizePaletteForeground() {
+    if (!m_digo) return;
+    CDC dc;
+    CPalette* old = dc.SelectPalette(m_digo->GetPalette(), FALSE);
+    dc.RealizePalette();
+    dc.SelectPalette(old, TRUE);
+}
+
+void CCtlMonitor::RealizePaletteBackground() {
+    if (!m_digo) return;
+    CDC dc;
+    CPalette* old = m_digo->SelectPalette(&dc);
+    dc.RealizePalette();
+    dc.SelectPalette(old, TRUE);
+}
+
+bool CCtlMonitor::GetMonitorPalette(LOGPALETTE* palette) {
+    palette->palVersion = 0x300;
+    palette->palNumEntries = 256;
+    if (GetPixelDepth() != 8) return false;
+    // No display of ours runs with a hardware palette.
+    if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+        NGEventLog::Log(NGEventLog::Information, 13220, CMessage(L"Detecting monitor palette failed"));
+    return false;
+}
+
+bool CCtlMonitor::GetPixelSpacing(double* x, double* y) {
+    CGKey key;
+    if (!m_system->OpenSettingsKey(&key, m_adapter, false)) return false;
+    const CString text = key.GetTagCString(Numbered(MONITOR_ID_TAG, m_number).Str().c_str(), L"0.0 0.0");
+    std::wistringstream in(text.Str());
+    double sx = 0, sy = 0;
+    if (!(in >> sx >> sy) || !(sx > 0) || !(sy > 0)) return false;
+    *x = sx;
+    *y = sy;
+    if (IsCalibrated()) return true;
+    static std::once_flag logged;
+    std::call_once(logged, [] {
+        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+            NGEventLog::Log(NGEventLog::Error, 12844, CMessage(L"monitor calibration has expired"));
+    });
+    return false;
+}
+
+bool CCtlMonitor::SetPixelSpacing(double x, double y) {
+    CGKey key;
+    if (!m_system->OpenSettingsKey(&key, m_adapter, true)) return false;
+    CString text;
+    text.Format(L"%lg %lg", x, y);
+    return key.SetTagCString(Numbered(MONITOR_ID_TAG, m_number).Str().c_str(), text);
+}
+
+bool CCtlMonitor::SetCalibrationTime(const COleDateTime& time) {
+    CGKey key;
+    if (!m_system->OpenSettingsKey(&key, m_adapter, true)) return false;
+    return key.SetTagDouble(TIME_CALIBRATION_TAG, time.m_dt);
+}
+
+bool CCtlMonitor::IsCalibrated() {
+    CGKey key;
+    if (!m_system->OpenSettingsKey(&key, m_adapter, false)) return false;
+    const COleDateTime time(key.GetTagDouble(TIME_CALIBRATION_TAG, TIME_CALIBRATION_DEFAULT));
+    const int days = const_cast<CGKey&>(m_system->GetMonitorsKey())
+                         .GetTagInt(CALIBRATION_EXPIRATION_DAYS_TAG, CALIBRATION_EXPIRATION_DAYS_DEFAULT);
+    const COleDateTime now = CCtlMonitorSystem::Now();
+    if (now.GetStatus() != COleDateTime::valid || time.GetStatus() != COleDateTime::valid) return false;
+    return now.m_dt < time.m_dt + days;
+}
 
 // ---- CCtlMonitorGroup ------------------------------------------------------
 
@@ -115,6 +210,22 @@ CCtlMonitorSystem* CCtlMonitorSystem::Instance() {
     return s.system.get();
 }
 
+void CCtlMonitorSystem::SetClock(std::function<COleDateTime()> clock) {
+    CSingleton& s = Singleton();
+    std::lock_guard guard(s.lock);
+    s.clock = std::move(clock);
+}
+
+COleDateTime CCtlMonitorSystem::Now() {
+    std::function<COleDateTime()> clock;
+    {
+        CSingleton& s = Singleton();
+        std::lock_guard guard(s.lock);
+        clock = s.clock;
+    }
+    return clock ? clock() : LocalNow();
+}
+
 void CCtlMonitorSystem::SetMonitorProvider(std::shared_ptr<IMonitorProvider> provider) {
     CSingleton& s = Singleton();
     std::lock_guard guard(s.lock);
@@ -143,13 +254,15 @@ bool CCtlMonitorSystem::IsForcedToSingleMonitor(CString* reason) const {
 void CCtlMonitorSystem::InitializeMonitorGroups() {
     m_monitors.clear();
     m_adapters.clear();
+    m_modes.clear();
     m_groups.clear();
     m_forcedSingle = false;
     m_reason = CString();
     std::shared_ptr<IMonitorProvider> provider = Singleton().provider;
     if (!provider) provider = std::make_shared<CLayerMonitors>();
     std::size_t n = 0;
-    for (const CRect& rect : provider->GetMonitors()) CreateMonitorsForAdapter(reinterpret_cast<HMONITOR>(++n), rect);
+    for (const NUi::CScreenMode& mode : provider->GetMonitors())
+        CreateMonitorsForAdapter(reinterpret_cast<HMONITOR>(++n), mode);
     if (m_monitors.empty()) throw CCtlMonitorException(L"Failed to detect monitors");
 
     bool validGroups = true;
@@ -183,11 +296,46 @@ void CCtlMonitorSystem::InitializeMonitorGroups() {
         if (groupKey.OpenIfExists(m_key, Numbered(GROUP_ID_TAG, static_cast<int>(g))))
             m_groups[g]->RestoreFromRegistry(groupKey);
     }
+    CheckMonochromePalette();
+    for (const auto& monitor : m_monitors) monitor->Init();
+}
+
+void CCtlMonitorSystem::CheckMonochromePalette() {
+    m_monochrome = false;
+    for (const auto& group : m_groups)
+        if (!group->IsColor()) m_monochrome = true;
+    if (!m_monochrome) return;
+    // Each offending monitor is logged, not only the first.
+    for (int i = 0; i < GetMonitorCount(); ++i) {
+        CCtlMonitor& monitor = GetMonitor(i);
+        const int depth = monitor.GetPixelDepth();
+        if (monitor.IsColor() && depth == 8) {
+            m_monochrome = false;
+            if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+                NGEventLog::Log(NGEventLog::Warning, 10603,
+                                CMessage(L"Monochrome mode is not supported because monitor %1 (color) has a 256-color "
+                                         L"palette")
+                                    << i + 1);
+        } else if (!monitor.IsColor() && depth != 8) {
+            m_monochrome = false;
+            if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+                NGEventLog::Log(NGEventLog::Warning, 10604,
+                                CMessage(L"Monochrome mode is not supported because monitor %1 (monochrome) does not "
+                                         L"have a 256-color palette")
+                                    << i + 1);
+        }
+    }
 }
 
 void CCtlMonitorSystem::CreateMonitorsForAdapter(HMONITOR handle, const CRect& rect) {
+    CreateMonitorsForAdapter(handle, NUi::CScreenMode{rect, rect});
+}
+
+void CCtlMonitorSystem::CreateMonitorsForAdapter(HMONITOR handle, const NUi::CScreenMode& mode) {
+    const CRect rect = mode.rect;
     const int adapter = GetAdapterCount();
     m_adapters.push_back(handle);
+    m_modes.push_back(mode);
     CGKey adapterKey;
     int rows = 1, columns = 1;
     if (adapterKey.Open(m_key, Numbered(ADAPTER_ID_TAG, adapter), true)) {
@@ -397,6 +545,71 @@ CCtlMonitor& CCtlMonitorSystem::GetMonitorForWindow(const CWnd* wnd) const {
     CRect r;
     placed->GetWindowRect(&r);
     return GetMonitorAt(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+}
+
+const CCtlMonitor& CCtlMonitorSystem::GetMonitorFromHandle(HMONITOR handle) const {
+    for (const auto& monitor : m_monitors)
+        if (monitor->GetAdapter() == handle) return *monitor;
+    return GetDefaultMonitor();
+}
+
+CRect CCtlMonitorSystem::GetMonitorWorkArea(CPoint point) const {
+    int nearest = 0;
+    long best = -1;
+    for (std::size_t i = 0; i < m_modes.size(); ++i) {
+        const CRect& r = m_modes[i].rect;
+        const long dx = point.x < r.left ? r.left - point.x : point.x >= r.right ? point.x - r.right + 1 : 0;
+        const long dy = point.y < r.top ? r.top - point.y : point.y >= r.bottom ? point.y - r.bottom + 1 : 0;
+        const long distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest = static_cast<int>(i);
+        }
+    }
+    return GetAdapterWorkArea(nearest);
+}
+
+CRect CCtlMonitorSystem::GetAdapterWorkArea(int adapter) const {
+    if (adapter >= 0 && adapter < static_cast<int>(m_modes.size()))
+        return m_modes[static_cast<std::size_t>(adapter)].workArea;
+    return m_modes.empty() ? CRect() : m_modes.front().workArea;
+}
+
+bool CCtlMonitorSystem::OpenSettingsKey(CGKey* key, int adapter, bool create) const {
+    if (adapter < 0 || adapter >= GetAdapterCount()) return false;
+    CGKey adapterKey;
+    if (!adapterKey.OpenIfExists(m_key, Numbered(ADAPTER_ID_TAG, adapter))) return false;
+    const NUi::CScreenMode& mode = GetAdapterMode(adapter);
+    CString name;
+    name.Format(L"%dx%d; %d bpp; %d Hz", mode.rect.Width(), mode.rect.Height(), mode.bitsPerPixel, mode.refreshHz);
+    return create ? key->Open(adapterKey, name, true) : key->OpenIfExists(adapterKey, name);
+}
+
+bool CCtlMonitorSystem::IsCalibrated() const {
+    for (const auto& monitor : m_monitors)
+        if (!monitor->IsCalibrated()) return false;
+    return true;
+}
+
+CRect CCtlMonitorSystem::GetStartUpPosition() const {
+    CGKey user;
+    if (!user.OpenUser(CString(), false)) return CRect();
+    std::wistringstream in(user.GetTagCString(L"Position", CString()).Str());
+    CRect r;
+    if (!(in >> r.left >> r.top >> r.right >> r.bottom)) return CRect();
+    return r;
+}
+
+int CCtlMonitorSystem::GetScreenAreaWidth() {
+    static int width = 0;
+    if (!width) width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    return width;
+}
+
+int CCtlMonitorSystem::GetScreenAreaHeight() {
+    static int height = 0;
+    if (!height) height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return height;
 }
 
 CCtlMonitorGroup* CCtlMonitorSystem::GetMonitorGroupAt(CPoint point) const {

@@ -11,9 +11,13 @@
 #include "basecraft/gkey.h"
 #include "basecraft/terminatemgr.h"
 #include "platform/cstring.h"
+#include "platform/oledatetime.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/uitypes.h"
+#include "widgetry/digo.h"
 #include "widgetry/fontinfo.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,8 +74,8 @@ public:
 class IMonitorProvider {
 public:
     virtual ~IMonitorProvider() = default;
-    // The screens' rectangles in virtual-screen coordinates, in enumeration order.
-    virtual std::vector<CRect> GetMonitors() = 0;
+    // The screens with their modes, in enumeration order.
+    virtual std::vector<NUi::CScreenMode> GetMonitors() = 0;
 };
 
 // One logical monitor: a physical monitor or a part of one.
@@ -94,12 +98,37 @@ public:
     // The default user-interface font description.
     static const CCtlFontInfo& GetDefaultFontInfo() { return CCtlFontInfo::GetDefaultUiFont(); }
 
+    // Creates its palette, replacing any earlier one.
+    void Init();
+    CCtlDigo* GetDigo() const { return m_digo.get(); }
+    // The physical monitor's handle in the system's list (the same one).
+    HMONITOR GetAdapter() const;
+    // Its rectangle within its physical monitor's work area.
+    CRect GetWorkArea() const;
+    // Bits per pixel of its physical monitor, read once.
+    int GetPixelDepth();
+    // True-colour screens have no palette to realise: these select and
+    // realise the palette on a context of their own, which maps nothing.
+    void RealizePaletteForeground();
+    void RealizePaletteBackground();
+    // The hardware palette of a 256-colour screen; false on any other.
+    bool GetMonitorPalette(LOGPALETTE* palette);
+    // The stored spacing (mm per pixel) when both are above 0; false too
+    // (with the values set) when the calibration has expired.
+    bool GetPixelSpacing(double* x, double* y);
+    bool SetPixelSpacing(double x, double y);
+    bool SetCalibrationTime(const COleDateTime& time);
+    // A calibration time is stored and younger than the expiry days.
+    bool IsCalibrated();
+
 private:
     HMONITOR m_handle;
     CRect m_rect;
     int m_adapter;
     int m_number;
+    int m_depth = 0;
     CCtlMonitorGroup* m_group = nullptr;
+    std::unique_ptr<CCtlDigo> m_digo;
     CCtlMonitorSystem* m_system;
 };
 
@@ -148,6 +177,9 @@ public:
     // Replaces where monitors come from (null: the window layer's screens);
     // takes effect when the system is next built.
     static void SetMonitorProvider(std::shared_ptr<IMonitorProvider> provider);
+    // Replaces the clock that calibrations are aged by (null: local time).
+    static void SetClock(std::function<COleDateTime()> clock);
+    static COleDateTime Now();
 
     ~CCtlMonitorSystem() override;
     CCtlMonitorSystem(const CCtlMonitorSystem&) = delete;
@@ -157,6 +189,7 @@ public:
 
     void InitializeMonitorGroups();
     void CreateMonitorsForAdapter(HMONITOR handle, const CRect& rect);
+    void CreateMonitorsForAdapter(HMONITOR handle, const NUi::CScreenMode& mode);
 
     int GetMonitorCount() const { return static_cast<int>(m_monitors.size()); }
     CCtlMonitor& GetMonitor(int index) const { return *m_monitors[static_cast<std::size_t>(index)]; }
@@ -175,6 +208,23 @@ public:
     CCtlMonitor& GetMonitorForWindow(const CWnd* wnd) const;
     CCtlMonitorGroup* GetMonitorGroupAt(CPoint point) const;
     CCtlMonitorGroup* GetMonitorGroupForWindow(const CWnd* wnd) const;
+    // The first monitor on that physical monitor, else the default monitor.
+    const CCtlMonitor& GetMonitorFromHandle(HMONITOR handle) const;
+    // The work area of the physical monitor nearest to the point.
+    CRect GetMonitorWorkArea(CPoint point) const;
+    // The work area of a physical monitor; the primary one's for an unknown index.
+    CRect GetAdapterWorkArea(int adapter) const;
+    const NUi::CScreenMode& GetAdapterMode(int adapter) const { return m_modes[static_cast<std::size_t>(adapter)]; }
+    // The display-mode key of a physical monitor ("<w>x<h>; <bpp> bpp; <Hz> Hz" below its adapter key).
+    bool OpenSettingsKey(CGKey* key, int adapter, bool create) const;
+    bool UseMonochromePalette() const { return m_monochrome; }
+    // Every logical monitor is calibrated.
+    bool IsCalibrated() const;
+    // The stored start-up window position ("Position" of the user), or an empty rectangle.
+    CRect GetStartUpPosition() const;
+    // The virtual screen's size.
+    static int GetScreenAreaWidth();
+    static int GetScreenAreaHeight();
 
 private:
     CCtlMonitorSystem();
@@ -183,13 +233,16 @@ private:
     void AssignGroups();
     bool CheckOutlines();
     void FallBack();
+    void CheckMonochromePalette();
     int FindMonitorAt(CPoint point) const;
 
     std::vector<HMONITOR> m_adapters;
+    std::vector<NUi::CScreenMode> m_modes;
     std::vector<std::unique_ptr<CCtlMonitor>> m_monitors;
     std::vector<std::unique_ptr<CCtlMonitorGroup>> m_groups;
     int m_defaultMonitor = 0;
     CGKey m_key;
     bool m_forcedSingle = false;
+    bool m_monochrome = false;
     CString m_reason;
 };

@@ -55,6 +55,14 @@ public:
     virtual CPixels* GetBackingStore() { return nullptr; }
 };
 
+// A screen as its display mode describes it.
+struct CScreenMode {
+    CRect rect; // in virtual-screen coordinates
+    CRect workArea; // without panels and docks
+    int bitsPerPixel = 32;
+    int refreshHz = 60;
+};
+
 class IUiBackend {
 public:
     virtual ~IUiBackend() = default;
@@ -66,6 +74,12 @@ public:
     virtual TEXTMETRICW Metrics(const LOGFONTW& font) = 0;
     // The screens' rectangles, the primary first.
     virtual std::vector<CRect> GetScreens() = 0;
+    // The screens with their modes, in the order of GetScreens.
+    virtual std::vector<CScreenMode> GetScreenModes() {
+        std::vector<CScreenMode> modes;
+        for (const CRect& r : GetScreens()) modes.push_back({r, r});
+        return modes;
+    }
     virtual COLORREF GetSysColor(int index) = 0;
     // Shows a popup menu at a screen point and waits for the choice: the
     // command id, or 0 when the user chose nothing.

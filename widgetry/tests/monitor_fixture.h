@@ -13,11 +13,11 @@ namespace NTest {
 
 class CFixedMonitors : public IMonitorProvider {
 public:
-    explicit CFixedMonitors(std::vector<CRect> screens) : m_screens(std::move(screens)) {}
-    std::vector<CRect> GetMonitors() override { return m_screens; }
+    explicit CFixedMonitors(std::vector<NUi::CScreenMode> screens) : m_screens(std::move(screens)) {}
+    std::vector<NUi::CScreenMode> GetMonitors() override { return m_screens; }
 
 private:
-    std::vector<CRect> m_screens;
+    std::vector<NUi::CScreenMode> m_screens;
 };
 
 class CMonitorTest : public CRegistryTest {
@@ -28,8 +28,13 @@ protected:
         CRegistryTest::TearDown();
     }
     // The screens of the next system; the present one goes.
-    static void UseScreens(std::vector<CRect> screens) {
-        CCtlMonitorSystem::SetMonitorProvider(std::make_shared<CFixedMonitors>(std::move(screens)));
+    static void UseScreens(const std::vector<CRect>& screens, int bitsPerPixel = 32) {
+        std::vector<NUi::CScreenMode> modes;
+        for (const CRect& r : screens) modes.push_back({r, r, bitsPerPixel, 60});
+        UseScreenModes(std::move(modes));
+    }
+    static void UseScreenModes(std::vector<NUi::CScreenMode> modes) {
+        CCtlMonitorSystem::SetMonitorProvider(std::make_shared<CFixedMonitors>(std::move(modes)));
         Reset();
     }
     // (Reaching the system builds it first: with the screens of the test, so

@@ -191,4 +191,89 @@ TEST_F(MonitorSystem, NoScreenIsAnExceptionAndALaterCallTriesAgain) {
     EXPECT_EQ(CCtlMonitorSystem::Instance()->GetMonitorCount(), 1);
 }
 
+TEST_F(MonitorSystem, PixelSpacingBelongsToTheDisplayModeAndExpires) {
+    COleDateTime now(2026, 12, 14, 12, 0, 0);
+    CCtlMonitorSystem::SetClock([&] { return now; });
+    UseScreenModes({{kLeft, kLeft, 24, 75}});
+    CLogCapture log(m_dir / "log.txt");
+    CCtlMonitor& monitor = CCtlMonitorSystem::Instance()->GetMonitor(0);
+    double x = 0, y = 0;
+    EXPECT_FALSE(monitor.GetPixelSpacing(&x, &y)) << "nothing stored";
+    EXPECT_FALSE(monitor.IsCalibrated());
+    ASSERT_TRUE(monitor.SetPixelSpacing(0.25, 0.25));
+    ASSERT_TRUE(monitor.SetCalibrationTime(COleDateTime(now.m_dt - 20)));
+    CGKey mode;
+    ASSERT_TRUE(mode.OpenVestral(L"Monitors\\Adapter 0\\1920x1200; 24 bpp; 75 Hz", false));
+    EXPECT_EQ(mode.GetTagCString(L"Monitor 0", CString()), CString(L"0.25 0.25"));
+    for (int i = 0; i < 2; ++i) {
+        x = y = 0;
+        EXPECT_FALSE(monitor.GetPixelSpacing(&x, &y)) << "expired after 14 days";
+        EXPECT_EQ(x, 0.25);
+        EXPECT_EQ(y, 0.25);
+    }
+    EXPECT_EQ(log.Logged(12844).size(), 1u) << "once per process";
+    EXPECT_FALSE(CCtlMonitorSystem::Instance()->IsCalibrated());
+    MonitorsKey().SetTagInt(L"Calibration Expiration Days", 30);
+    EXPECT_TRUE(monitor.GetPixelSpacing(&x, &y));
+    EXPECT_TRUE(CCtlMonitorSystem::Instance()->IsCalibrated());
+    // Another resolution is another calibration.
+    UseScreenModes({{kLeft, kLeft, 32, 60}});
+    EXPECT_FALSE(CCtlMonitorSystem::Instance()->GetMonitor(0).GetPixelSpacing(&x, &y));
+    CCtlMonitorSystem::SetClock(nullptr);
+}
+
+TEST_F(MonitorSystem, MonochromePaletteNeedsEightBitGreyGroups) {
+    struct Case {
+        const char* name;
+        std::vector<bool> colourGroups;
+        std::vector<int> depths;
+        bool monochrome;
+        std::vector<int> logged;
+    } cases[] = {
+        {"all colour", {true, true}, {32, 32}, false, {}},
+        {"grey groups on 8-bit screens", {false, false}, {8, 8}, true, {}},
+        {"a grey group on a true-colour screen", {true, false}, {32, 32}, false, {10604}},
+        {"a colour group on an 8-bit screen", {true, false}, {8, 8}, false, {10603}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int g = 0; g < 2; ++g) {
+            CGKey group = MonitorsKey(L"Group " + CString(std::to_wstring(g)));
+            group.SetTagCString(L"MonitorLayout", L"1 1");
+            group.SetTagBool(L"IsColor", c.colourGroups[static_cast<std::size_t>(g)]);
+        }
+        UseScreenModes({{kLeft, kLeft, c.depths[0], 60}, {kRight, kRight, c.depths[1], 60}});
+        CLogCapture log(m_dir / ("mono" + std::to_string(n++) + ".txt"));
+        EXPECT_EQ(CCtlMonitorSystem::Instance()->UseMonochromePalette(), c.monochrome);
+        for (int id : {10603, 10604})
+            EXPECT_EQ(log.Logged(id).size(), std::count(c.logged.begin(), c.logged.end(), id)) << id;
+        EXPECT_NE(CCtlMonitorSystem::Instance()->GetMonitor(0).GetDigo(), nullptr) << "every monitor has a palette";
+        LOGPALETTE hardware;
+        EXPECT_FALSE(CCtlMonitorSystem::Instance()->GetMonitor(0).GetMonitorPalette(&hardware));
+    }
+}
+
+TEST_F(MonitorSystem, WorkAreasAndTheStartUpPosition) {
+    UseScreenModes({{kLeft, CRect(0, 0, 1920, 1160), 32, 60}, {kRight, CRect(1920, 30, 3840, 1200), 32, 60}});
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    EXPECT_EQ(system->GetMonitor(1).GetWorkArea(), CRect(1920, 30, 3840, 1200));
+    EXPECT_EQ(system->GetMonitorWorkArea(CPoint(5000, 10)), CRect(1920, 30, 3840, 1200)) << "the nearest screen";
+    EXPECT_EQ(system->GetMonitorWorkArea(CPoint(-50, 10)), CRect(0, 0, 1920, 1160));
+    EXPECT_EQ(system->GetAdapterWorkArea(7), CRect(0, 0, 1920, 1160)) << "the primary one's";
+    EXPECT_EQ(&system->GetMonitorFromHandle(system->GetAdapter(1)), &system->GetMonitor(1));
+
+    struct Case {
+        const wchar_t* stored;
+        CRect position;
+    } cases[] = {{L"10 20 300 400", CRect(10, 20, 300, 400)}, {L"10 20 300", CRect()}, {L"left", CRect()}};
+    MachineKey(); // the user's layer lies over the application key
+    for (const Case& c : cases) {
+        CGKey user;
+        ASSERT_TRUE(user.OpenUser());
+        user.SetTagCString(L"Position", c.stored);
+        EXPECT_EQ(system->GetStartUpPosition(), c.position) << CString(c.stored).ToUtf8();
+    }
+}
+
 } // namespace

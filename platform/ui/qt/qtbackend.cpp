@@ -9,10 +9,14 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
+#include "platform/module.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPalette>
@@ -22,6 +26,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace NUi {
@@ -142,6 +147,18 @@ public:
             if (screen != QGuiApplication::primaryScreen()) screens.push_back(FromQRect(screen->geometry()));
         return screens;
     }
+    std::vector<CScreenMode> GetScreenModes() override {
+        std::vector<CScreenMode> modes;
+        std::vector<QScreen*> screens{QGuiApplication::primaryScreen()};
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != screens.front()) screens.push_back(screen);
+        for (QScreen* screen : screens) {
+            if (!screen) continue;
+            modes.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry()), screen->depth(),
+                             static_cast<int>(std::lround(screen->refreshRate()))});
+        }
+        return modes;
+    }
     COLORREF GetSysColor(int index) override {
         const QPalette palette = QApplication::palette();
         switch (index) {
@@ -214,9 +231,25 @@ void RethrowPending() {
     if (g_pending) std::rethrow_exception(std::exchange(g_pending, nullptr));
 }
 
+CString FontConfigFile() {
+    const CString library = NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&FontConfigFile));
+    const int slash = library.ReverseFind(L'/');
+    return (slash >= 0 ? library.Left(slash + 1) : CString()) + L"lumivue-fonts.conf";
+}
+
+CString ResolvedFontFamily(const LOGFONTW& font) {
+    if (!QCoreApplication::instance()) return CString();
+    return FromQ(QFontInfo(ToQFont(font)).family());
+}
+
 bool InstallQtBackend(CWinApp* app) {
     CInstalled& installed = Installed();
     if (installed.backend) return false;
+    // Fontconfig reads its file once, when Qt first asks it.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) {
+        const QString file = ToQ(FontConfigFile());
+        if (QFileInfo::exists(file)) qputenv("FONTCONFIG_FILE", file.toLocal8Bit());
+    }
     // Pixels of the layer are the screen's: no scaling by resolution.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (QCoreApplication* existing = QCoreApplication::instance()) {
