@@ -11,7 +11,10 @@
 #include "platform/ui/winapp.h"
 #include "widgetry/fontinfo.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QFontDialog>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
@@ -113,6 +116,43 @@ TEST_F(MonitorsOnQt, FacesResolveAsFontconfigResolvesThemWithOurFile) {
     LOGFONTW lf;
     ASSERT_TRUE(japanese.GetLogFont(&lf));
     EXPECT_EQ(NUi::ResolvedFontFamily(lf).ToUtf8(), FcMatch("MS Mincho"));
+}
+
+// Answers the font dialog once it shows: with a font, or with Cancel.
+void AnswerFontDialog(const QFont* font) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, font] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        timer->deleteLater();
+        if (font) {
+            dialog->setCurrentFont(*font);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(MonitorsOnQt, TheFontDialogEditsADescription) {
+    CCtlFontInfo info(L"Arial", 80, 0x0000ff, false);
+    AnswerFontDialog(nullptr);
+    EXPECT_FALSE(CCtlFontInfo::DoModalDialog(&info, nullptr, 0));
+    EXPECT_EQ(info.GetFaceName(), CString(L"Arial")) << "a cancel changes nothing";
+    EXPECT_EQ(info.GetSize(), 80u);
+
+    const QFont mono(QStringLiteral("Liberation Mono"), 12);
+    AnswerFontDialog(&mono);
+    ASSERT_TRUE(CCtlFontInfo::DoModalDialog(&info, nullptr, 0));
+    EXPECT_EQ(info.GetFaceName(), CString(L"Liberation Mono"));
+    EXPECT_EQ(info.GetSize(), 120u);
+    EXPECT_EQ(info.GetColor(), 0x0000ffu) << "the colour stays";
+    EXPECT_FALSE(info.GetAllowAntiAliasing()) << "the dialog does not choose anti-aliasing";
+    LOGFONTW lf;
+    ASSERT_TRUE(info.GetLogFont(&lf));
+    EXPECT_EQ(lf.lfHeight, -16) << "12 points at 96 pixels per inch";
 }
 
 } // namespace
