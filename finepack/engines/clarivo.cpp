@@ -621,8 +621,11 @@ bool Korvex_Clari_Vo::TranslateRegion(int n, int left, int top, int width, int h
     for (int f = m_levelCount - 1; f >= n; --f) {
         const CLevel& level = m_levels[static_cast<std::size_t>(f)];
         if (!m_tiled) {
-            const std::uint32_t size = level.bandSizes[0] + level.bandSizes[1] + level.bandSizes[2];
-            if (!level.decoded && !AddFragment(static_cast<std::int64_t>(offset), size, fragments, count))
+            const std::uint64_t size =
+                static_cast<std::uint64_t>(level.bandSizes[0]) + level.bandSizes[1] + level.bandSizes[2];
+            if (!level.decoded &&
+                !AddFragment(static_cast<std::int64_t>(offset),
+                             static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFF)), fragments, count))
                 return Fail(ceOutOfRange);
             offset += size;
             continue;

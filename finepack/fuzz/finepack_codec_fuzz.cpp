@@ -70,7 +70,10 @@ void Progressive(const CCodec& codec, const CCodecMetaData& meta, const std::uin
         try {
             const CRect region(salt, salt / 2, salt + 1 + salt % 40, salt / 2 + 1 + salt % 70);
             const CBufferFragment fragment = state->TranslateROIToFragment(level, region);
-            if (fragment.m_length != 0 && fragment.m_offset + fragment.m_length > 64 * 1024 * 1024) std::abort();
+            // A damaged size table may point past the stream; never before
+            // the header and the coarse image.
+            if (fragment.m_length != 0 && fragment.m_offset < 16) std::abort();
+            if (fragment.m_length == 0 && fragment.m_offset != 0) std::abort();
         } catch (const CGException&) {}
     }
 }
