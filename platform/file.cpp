@@ -26,7 +26,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
     if (openFlags & modeAppend) flags |= O_APPEND;
     if (openFlags & modeNoFollow) flags |= O_NOFOLLOW;
     if ((openFlags & modeCreate) && (openFlags & modeCreateNew)) flags |= O_EXCL;
-    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, 0666);
+    const mode_t mode = (openFlags & modeNoOthersWrite) ? 0664 : 0666;
+    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, mode);
     if (fd < 0) {
         const int err = errno;
         if (error) {
@@ -37,6 +38,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
         errno = err;
         return false;
     }
+    // Only advice: a system that ignores it reads the file all the same.
+    if (openFlags & osSequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;
     m_path = fileName;
     return true;

@@ -32,6 +32,10 @@ public:
         modeNoFollow = 0x20000,
         // With modeCreate: fails when the name exists (a link included).
         modeCreateNew = 0x40000,
+        // The file will be read from start to end: the OS reads ahead further.
+        osSequentialScan = 0x80000,
+        // With modeCreate: a new file is never writable by others, whatever the umask.
+        modeNoOthersWrite = 0x100000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -40,7 +44,8 @@ public:
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();
 
-    bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
+    // Virtual, so that a file that stands for a part of another opens by its own rules.
+    virtual bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
     bool IsOpen() const { return m_fd >= 0; }
     virtual void Close();
     // Closes without throwing.

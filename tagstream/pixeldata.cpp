@@ -231,7 +231,9 @@ void CFragment::Dump(CDump* dump) const {
             std::memcpy(first, m_store.GetData() + m_store.GetContainerOffset(), shown);
             got = shown;
         } else if (const std::shared_ptr<CFile> file = m_store.GetFile()) {
-            got = file->ReadAt(m_store.GetOffset() + m_store.GetContainerOffset(), first, shown);
+            // The file's own positions are the data set's: the container
+            // offset is for readers of the raw handle only.
+            got = file->ReadAt(m_store.GetOffset(), first, shown);
         }
     } catch (CFileException* e) {
         e->Delete();
