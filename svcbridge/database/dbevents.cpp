@@ -7,6 +7,7 @@
 #include "fieldkit/littleendian.h"
 #include "svcbridge/database/dcmbytes.h"
 #include "svcbridge/wireformat.h"
+#include "tagstream/codepage.h"
 
 #include <cstring>
 
@@ -46,11 +47,12 @@ void TextBlock(const CString& text, RG<unsigned char>* block) {
 CString Part(const RG<CString>& parts, int i) { return i < parts.GetSize() ? parts[i] : CString(); }
 
 // A file name that the "," list of the second new-image block cannot carry
-// as it is: the separators, or a character the ANSI code page lacks.
-bool TravelsWhole(const CString& name) {
+// as it is: the separators, or a character the code page lacks.
+bool TravelsWhole(const CString& name, unsigned codePage) {
     if (name.Find(L',') >= 0 || name.Find(L'\r') >= 0) return false;
-    const std::string bytes = NFieldKit::ToAnsi(name);
-    return NFieldKit::FromAnsi(bytes.data(), bytes.size()) == name;
+    std::string bytes;
+    return NDcm::NCodePage::Encode(codePage, name, &bytes) &&
+           NDcm::NCodePage::Decode(codePage, bytes.data(), bytes.size()) == name;
 }
 
 } // namespace
@@ -205,8 +207,10 @@ CSDB_EventNewImageLockedStudy2::CSDB_EventNewImageLockedStudy2(const void* block
 }
 
 void CSDB_EventNewImageLockedStudy2::GetData(RG<unsigned char>* block) const {
+    // The setting is read once for all names.
+    const unsigned codePage = NFieldKit::GetAnsiCodePage();
     bool whole = true;
-    for (int i = 0; i < m_fileNames.GetSize(); ++i) whole = whole && TravelsWhole(m_fileNames[i]);
+    for (int i = 0; i < m_fileNames.GetSize(); ++i) whole = whole && TravelsWhole(m_fileNames[i], codePage);
     const CString files = whole ? NGStrUtil::Join(m_fileNames, L",") : CString();
     TextBlock(m_aeTitle + L"\r" + m_hostName + L"\r" + m_study.ToString() + L"\r" + m_series.ToString() + L"\r" +
                   CGUID::Join(m_sopUids, L",") + L"\r" + files,
