@@ -82,5 +82,7 @@ seed("event-image1", 2, b"AE\\host\\1.2\\1.2.1\\1.2.2\0")
 seed("event-image2", 3, b"AE\rhost\r1.2\r1.2.3\r1.1,1.2\r/a.dcm,/b.dcm\0")
 PY
 fi
+# Fuzzing never reads or writes the configuration of whoever runs it.
+export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
 "build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"

@@ -218,7 +218,10 @@ TEST(DatabaseMessages, WorkedSizesAndOffsets) {
         SCOPED_TRACE(c.name);
         const std::string block = c.block();
         ASSERT_EQ(block.size(), c.size);
-        if (block.size() >= 8 && c.size != 400) EXPECT_EQ(NFieldKit::GetU32(block.data() + 4), c.size);
+        // A message's head gives its size (the change block keeps it at 396).
+        if (c.size != 400) {
+            EXPECT_EQ(NFieldKit::GetU32(block.data() + 4), c.size);
+        }
         for (const SExpect& e : c.expect)
             EXPECT_EQ(NTest::Difference(block.substr(e.at, e.bytes.size()), e.bytes), "") << "at " << e.at;
     }
