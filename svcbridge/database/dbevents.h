@@ -9,6 +9,7 @@
 #include "basecraft/rg.h"
 #include "platform/cstring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

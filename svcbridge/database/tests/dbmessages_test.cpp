@@ -361,6 +361,25 @@ TEST(DatabaseMessages, ClassesAreFoundByCodeAndVersionTogether) {
     }
     head.SetVersion(0x20002);
     EXPECT_EQ(NSvcBridge::NewMessage(NSvcBridge::kDatabaseMessages, head), nullptr);
+
+    // The fixed-key query is 616 bytes whatever it carries; as revision 1 it
+    // is the never-sent class's, which the first one refuses.
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    CDMOD_Query_01 query;
+    query.m_level = CString(L"STUDY");
+    query.m_patientName = CString(L"Doe*");
+    std::string block = Write(query);
+    ASSERT_EQ(block.size(), 616u);
+    NFieldKit::PutU32(block.data() + 8, 0x20001);
+    unsigned long length = block.size();
+    EXPECT_EQ(CDMOD_Query_01().Read(block.data(), &length, nullptr), 0);
+    ASSERT_EQ(log.Logged(11198).size(), 1u);
+    EXPECT_NE(log.Logged(11198)[0].find("Unknown version of module: DQue        20001"), std::string::npos);
+    CDMOD_Query_02 second;
+    length = block.size();
+    ASSERT_EQ(second.Read(block.data(), &length, nullptr), 1);
+    EXPECT_EQ(second.m_patientName.GetText(), L"Doe*");
 }
 
 TEST(DatabaseMessages, ADatabaseTextOfMoreThan1024BytesFailsTheWrite) {
