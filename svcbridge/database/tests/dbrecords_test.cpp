@@ -4,6 +4,8 @@
 #include "fieldkit/littleendian.h"
 #include "fieldkit/tests/blocktesting.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -115,6 +117,42 @@ TEST(DatabaseRecords, WrittenOverOldBytesLeaveNoneOfThem) {
     EXPECT_EQ(offset, 88u);
     EXPECT_EQ(NTest::Difference(std::string(area.data(), 88), NTest::CBytes().Zero(13).Text("1.2", 64).Zero(11).Str()),
               "");
+}
+
+TEST(DatabaseRecords, ListsMeetDataSetsOnlyAsEmptyItems) {
+    CD_OSTREL_SQ<CDSEQ_ResultHistory_01> history;
+    Append(&history)->m_value10 = CString(L"kept in the record only");
+    Append(&history);
+    std::vector<char> area(2 * 584);
+    unsigned char slot[8];
+    unsigned long offset = 0;
+    ASSERT_EQ(history.Write(slot, area.data(), &offset), 1);
+
+    const NDcm::CTag tag(0x00081250);
+    NDcm::CSet set;
+    CD_OSTREL_SQ<CDSEQ_ResultHistory_01> read;
+    ASSERT_EQ(read.Read(slot, {area.data(), offset}, &set, tag), 1);
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_EQ(read[0]->m_value10.GetText(), L"kept in the record only");
+    const NDcm::CSequence* items = set.GetSequence(tag);
+    ASSERT_NE(items, nullptr);
+    ASSERT_EQ(items->GetSize(), 2);
+    EXPECT_EQ(items->GetAt(0).begin(), items->GetAt(0).end());
+
+    // From a data set: no sequence, an empty one, one of two items (which
+    // the records do not read).
+    int empty = -1;
+    EXPECT_EQ(read.ReadFromDICOM(NDcm::CSet(), tag, &empty), 0);
+    EXPECT_EQ(read.GetSize(), 0);
+    EXPECT_EQ(empty, 1);
+    NDcm::CSet none;
+    none.InsertValue(tag, std::make_unique<NDcm::CSequence>());
+    EXPECT_EQ(read.ReadFromDICOM(none, tag, &empty), 1);
+    EXPECT_EQ(empty, 1);
+    EXPECT_EQ(read.ReadFromDICOM(set, tag, &empty), 1);
+    EXPECT_EQ(empty, 0);
+    ASSERT_EQ(read.GetSize(), 2);
+    EXPECT_TRUE(read[0]->m_value10.GetText().IsEmpty());
 }
 
 struct SHostile {
