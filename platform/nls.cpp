@@ -95,10 +95,10 @@ void MakeLenient(icu::SimpleDateFormat& format) {
     format.setCalendarLenient(false);
 }
 
-// The pattern with a four-digit year where it has a two-digit one.
+// The pattern with a year of at least four digits where it has a two-digit one.
 icu::UnicodeString FullYear(icu::UnicodeString pattern) {
     const int32_t at = pattern.indexOf(u"yy");
-    if (at >= 0 && pattern.indexOf(u"yyy") < 0) pattern.replace(at, 2, u"y");
+    if (at >= 0 && pattern.indexOf(u"yyy") < 0) pattern.replace(at, 2, u"yyyy");
     return pattern;
 }
 

@@ -19,7 +19,8 @@ class CGUserInfo;
 namespace NVevavAzo {
 
 // The component groups of a person name, separated by "=".
-enum EPersonNameRep { pnAlphabetic = 0, pnIdeographic = 1, pnPhonetic = 2 };
+// Any other number is allowed and selects no group.
+enum EPersonNameRep : int { pnAlphabetic = 0, pnIdeographic = 1, pnPhonetic = 2 };
 
 } // namespace NVevavAzo
 
