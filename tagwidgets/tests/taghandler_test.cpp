@@ -6,6 +6,7 @@
 
 #include "basecraft/guidts.h"
 #include "basecraft/guserinfo.h"
+#include "modelcore/tests/modeltest.h"
 #include "platform/file.h"
 #include "platform/ui/resources.h"
 #include "tagstream/set.h"
@@ -225,6 +226,44 @@ TEST_F(TagHandler, PositionerAngles) {
     CTagHandler angles(true);
     angles.AddSet(set);
     EXPECT_EQ(Format(angles, "@00181510@ @00181511@"), "RAO 0° 12.5° cranial");
+}
+
+} // namespace
+
+namespace {
+
+// Values computed from the study and series, recorded once per handler.
+TEST(TagHandlerStudy, DerivedValues) {
+    CDStudy study;
+    study.SetPath(L"/store/study1");
+    study.AddIOD(NTest::MakeImage(L"1.1", L"2.1", L"1"));
+    study.AddIOD(NTest::MakeImage(L"1.2", L"2.1", L"2"));
+    study.AddIOD(NTest::MakeImage(L"1.3", L"2.2", L"1"));
+    ASSERT_EQ(study.GetSeriesCount(), 2);
+    const CDSeries& series = *study.GetSeries(0);
+    CTagHandler handler(false);
+    handler.AddStudy(study);
+    handler.AddSeries(series);
+    const std::string expected = "/store/study1 MR 2 3 3 " + std::to_string(study.GetNewSeriesNumber() - 1) + " 2 " +
+                                 series.GetImage(0)->GetInstanceUID().ToString().ToUtf8();
+    EXPECT_EQ(handler.Format(L"@31091001@ @00080061@ @00201206@ @00201208@ @41131010@ @31091046@ @00201209@ @00080018@")
+                  .ToUtf8(),
+              expected);
+    // Emptied, the handler has no sources; the study's first object comes back with it.
+    handler.RemoveAll();
+    EXPECT_EQ(handler.Format(L"[@00080018@]").ToUtf8(), "[]");
+    handler.AddStudy(study);
+    EXPECT_EQ(handler.Format(L"[@00080018@]").ToUtf8(), "[1.1]");
+}
+
+// A set added is seen as it is when a template is formatted.
+TEST(TagHandlerStudy, SetsAreViewedNotCopied) {
+    NDcm::CSet set;
+    CTagHandler handler(false);
+    handler.AddSet(set);
+    EXPECT_EQ(handler.Format(L"[@00200013@]").ToUtf8(), "[]");
+    set.InsertValue(NDcm::CTag(0x00200013), L"7");
+    EXPECT_EQ(handler.Format(L"[@00200013@]").ToUtf8(), "[7]");
 }
 
 } // namespace
