@@ -229,3 +229,44 @@ TEST(ResourceBundle, BrokenFilesAreRefusedWhole) {
 }
 
 } // namespace
+
+namespace {
+
+// Bitmaps and animations travel in the bundle as their files; the generator
+// refuses a file of another kind.
+TEST(ResourceBundle, BitmapsAndAnimations) {
+    NTest::CTempDir dir;
+    // A 1 x 1 BMP of the mask colour and the smallest GIF header.
+    const std::string bmp("BM\x3a\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0\x01\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0\x04\0\0\0"
+                          "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\x00\x80\x80\0",
+                          58);
+    NTest::WriteFile(dir / "mask.bmp", bmp);
+    NTest::WriteFile(dir / "wait.gif", "GIF89a\x01\0\x01\0\0\0\0;");
+    NTest::WriteFile(dir / "src.json", "{\"LanguageVersion\": \"1\", \"bitmaps\": {\"700\": \"mask.bmp\"}, "
+                                       "\"animations\": {\"701\": \"wait.gif\"}}");
+    ASSERT_EQ(NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "src.json")), 0);
+    CString error;
+    auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(dir / "b.lvlang"), &error);
+    ASSERT_TRUE(bundle) << error.ToUtf8();
+    ASSERT_TRUE(bundle->FindBitmap(700));
+    EXPECT_EQ(std::string(bundle->FindBitmap(700)->begin(), bundle->FindBitmap(700)->end()), bmp);
+    ASSERT_TRUE(bundle->FindAnimation(701));
+    EXPECT_FALSE(bundle->FindBitmap(701));
+    NUi::AddResourceBundle(bundle);
+    const auto bytes = NUi::FindResourceBitmap(700);
+    NUi::RemoveResourceBundle(bundle.get());
+    bundle.reset();
+    ASSERT_TRUE(bytes); // keeps its bundle's bytes alive
+    EXPECT_EQ(bytes->size(), bmp.size());
+    EXPECT_FALSE(NUi::FindResourceBitmap(700));
+
+    NTest::WriteFile(dir / "bad.json", "{\"bitmaps\": {\"1\": \"wait.gif\"}}");
+    std::string out;
+    EXPECT_NE(
+        NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "x.lvlang") + " " + (dir / "bad.json") + " 2>&1", &out),
+        0);
+    EXPECT_NE(out.find("is no BMP"), std::string::npos) << out;
+    EXPECT_FALSE(NTest::Exists(dir / "x.lvlang"));
+}
+
+} // namespace
