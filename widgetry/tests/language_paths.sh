@@ -3,6 +3,8 @@
 # language bundle other than those of en-us and de-de was looked for.
 set -eu
 tests=$1
+# Where tracing is not allowed (a container without ptrace) there is nothing to check.
+strace -f -qq -o /dev/null true 2>/dev/null || { echo "strace cannot trace here"; exit 77; }
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -e trace=open,openat,stat,lstat,newfstatat,statx,access,faccessat,faccessat2 -o "$trace" \
