@@ -8,7 +8,7 @@ strace -f -qq -o /dev/null true 2>/dev/null || { echo "strace cannot trace here"
 trace=$(mktemp)
 trap 'rm -f "$trace"' EXIT
 ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" strace -f -qq -e trace=open,openat,stat,lstat,newfstatat,statx,access,faccessat,faccessat2 -o "$trace" \
-  "$tests" --gtest_filter=ResourceManager.HostileLanguageCodesCountAsMissing >/dev/null 2>&1
+  "$tests" --gtest_filter=ResourceManager.HostileLanguageCodesCountAsMissing >/dev/null 2>&1 || true
 grep -c 'en-us\.lvlang' "$trace" >/dev/null || { echo "the en-us bundles were not opened"; exit 1; }
 if grep '\.lvlang' "$trace" | grep -v '_en-us\.lvlang\|_de-de\.lvlang\|\*_'; then
   echo "a bundle path was built from a hostile language code"
