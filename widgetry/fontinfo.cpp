@@ -4,6 +4,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guserinfo.h"
 #include "basecraft/logperfcounter_word.h"
+#include "platform/ui/fontdlg.h"
 #include "widgetry/monitorsystem.h"
 
 #include <cmath>
@@ -239,6 +240,21 @@ void CCtlFontInfo::RestoreFromRegistry(const CGKey& key, const CString& name, co
     const CString text =
         const_cast<CGKey&>(key).GetTagCString((name + L"Font").Str().c_str(), defaultText, false, true);
     FromString(text);
+}
+
+bool CCtlFontInfo::DoModalDialog(CCtlFontInfo* description, CWnd* parent, unsigned long flags) {
+    LOGFONTW start;
+    if (!description->GetLogFont(&start)) start = LOGFONTW();
+    CFontDialog dialog(&start, flags | CF_SCREENFONTS | CF_FORCEFONTEXIST, nullptr, parent);
+    dialog.m_cf.rgbColors = description->GetColor();
+    if (dialog.DoModal() != IDOK) return false;
+    LOGFONTW chosen;
+    dialog.GetCurrentFont(&chosen);
+    chosen.lfQuality = start.lfQuality; // the dialog does not choose anti-aliasing
+    description->SetColor(dialog.GetColor());
+    description->SetLogFont(chosen, 0);
+    description->SetSize(static_cast<unsigned long>(dialog.GetSize()));
+    return true;
 }
 
 CString CCtlFontInfo::GetLanguageFont() {

@@ -14,6 +14,7 @@
 
 class CDC;
 class CGKey;
+class CWnd;
 
 // A font that shares a font of the pool, which keeps it.
 class CCtlFont : public CFont {
@@ -61,6 +62,9 @@ public:
     void SaveToRegistry(CGKey* key, const CString& name);
     void RestoreFromRegistry(const CGKey& key, const CString& name, const CString& defaultText);
 
+    // Lets the user edit the description in the font dialog (screen fonts
+    // that exist, the description's colour preset); false when cancelled.
+    static bool DoModalDialog(CCtlFontInfo* description, CWnd* parent, unsigned long flags);
     // The default user-interface face of the user-interface language.
     static CString GetLanguageFont();
     // The default user-interface font; its face, when it has none, is the language font.

@@ -28,8 +28,9 @@ public:
 };
 
 struct CSingleton {
-    std::mutex lock;
+    std::mutex lock; // the system's creation
     std::unique_ptr<CCtlMonitorSystem> system;
+    std::mutex settingsLock; // the provider and the clock, also asked while the system is made
     std::shared_ptr<IMonitorProvider> provider;
     std::function<COleDateTime()> clock;
 };
@@ -46,6 +47,10 @@ CSingleton& Singleton() {
     static CSingleton singleton;
     return singleton;
 }
+
+// Physical monitors are known by their place in the enumeration.
+HMONITOR HandleOf(std::size_t index) { return reinterpret_cast<HMONITOR>(index + 1); }
+std::size_t Index(HMONITOR handle) { return reinterpret_cast<std::size_t>(handle) - 1; }
 
 CString RectText(const CRect& r) {
     CString text;
@@ -212,7 +217,7 @@ CCtlMonitorSystem* CCtlMonitorSystem::Instance() {
 
 void CCtlMonitorSystem::SetClock(std::function<COleDateTime()> clock) {
     CSingleton& s = Singleton();
-    std::lock_guard guard(s.lock);
+    std::lock_guard guard(s.settingsLock);
     s.clock = std::move(clock);
 }
 
@@ -220,7 +225,7 @@ COleDateTime CCtlMonitorSystem::Now() {
     std::function<COleDateTime()> clock;
     {
         CSingleton& s = Singleton();
-        std::lock_guard guard(s.lock);
+        std::lock_guard guard(s.settingsLock);
         clock = s.clock;
     }
     return clock ? clock() : LocalNow();
@@ -228,7 +233,7 @@ COleDateTime CCtlMonitorSystem::Now() {
 
 void CCtlMonitorSystem::SetMonitorProvider(std::shared_ptr<IMonitorProvider> provider) {
     CSingleton& s = Singleton();
-    std::lock_guard guard(s.lock);
+    std::lock_guard guard(s.settingsLock);
     s.provider = std::move(provider);
 }
 
@@ -246,6 +251,24 @@ void CCtlMonitorSystem::Terminate() {
     if (s.system.get() == this) gone = std::move(s.system);
 }
 
+bool CCtlMonitorSystem::EnumPhysicalMonitors(CDC* dc, const CRect* clip, IEnumDelegate* delegate) const {
+    std::shared_ptr<IMonitorProvider> provider;
+    {
+        CSingleton& s = Singleton();
+        std::lock_guard guard(s.settingsLock);
+        provider = s.provider;
+    }
+    if (!provider) provider = std::make_shared<CLayerMonitors>();
+    m_enumerated = provider->GetMonitors();
+    if (m_enumerated.empty()) return false;
+    for (std::size_t i = 0; i < m_enumerated.size(); ++i) {
+        CRect meets;
+        if (clip && !meets.IntersectRect(*clip, m_enumerated[i].rect)) continue;
+        if (delegate && !delegate->OnMonitor(HandleOf(i), dc, m_enumerated[i].rect)) break;
+    }
+    return true;
+}
+
 bool CCtlMonitorSystem::IsForcedToSingleMonitor(CString* reason) const {
     if (reason) *reason = m_reason;
     return m_forcedSingle;
@@ -258,11 +281,19 @@ void CCtlMonitorSystem::InitializeMonitorGroups() {
     m_groups.clear();
     m_forcedSingle = false;
     m_reason = CString();
-    std::shared_ptr<IMonitorProvider> provider = Singleton().provider;
-    if (!provider) provider = std::make_shared<CLayerMonitors>();
-    std::size_t n = 0;
-    for (const NUi::CScreenMode& mode : provider->GetMonitors())
-        CreateMonitorsForAdapter(reinterpret_cast<HMONITOR>(++n), mode);
+    // Creates the logical monitors of each physical monitor enumerated.
+    class CCreateMonitorsForAdapter : public IEnumDelegate {
+    public:
+        explicit CCreateMonitorsForAdapter(CCtlMonitorSystem* system) : m_system(system) {}
+        bool OnMonitor(HMONITOR handle, CDC*, const CRect&) override {
+            m_system->CreateMonitorsForAdapter(handle, m_system->m_enumerated[Index(handle)]);
+            return true;
+        }
+
+    private:
+        CCtlMonitorSystem* m_system;
+    } creator(this);
+    EnumPhysicalMonitors(nullptr, nullptr, &creator);
     if (m_monitors.empty()) throw CCtlMonitorException(L"Failed to detect monitors");
 
     bool validGroups = true;

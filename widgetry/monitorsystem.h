@@ -171,6 +171,13 @@ private:
 
 class CCtlMonitorSystem : public CGTerminateable {
 public:
+    // Called once per physical monitor by EnumPhysicalMonitors; false stops the enumeration.
+    class IEnumDelegate {
+    public:
+        virtual ~IEnumDelegate() = default;
+        virtual bool OnMonitor(HMONITOR handle, CDC* dc, const CRect& rect) = 0;
+    };
+
     // The process-wide system, built on first use; throws CCtlMonitorException
     // when no monitor is found (a later call tries again).
     static CCtlMonitorSystem* Instance();
@@ -188,6 +195,9 @@ public:
     void Terminate() override;
 
     void InitializeMonitorGroups();
+    // The physical monitors (those meeting the clip rectangle when one is
+    // given), each to the delegate; false when there are none to enumerate.
+    bool EnumPhysicalMonitors(CDC* dc, const CRect* clip, IEnumDelegate* delegate) const;
     void CreateMonitorsForAdapter(HMONITOR handle, const CRect& rect);
     void CreateMonitorsForAdapter(HMONITOR handle, const NUi::CScreenMode& mode);
 
@@ -238,6 +248,7 @@ private:
 
     std::vector<HMONITOR> m_adapters;
     std::vector<NUi::CScreenMode> m_modes;
+    mutable std::vector<NUi::CScreenMode> m_enumerated; // of the last enumeration
     std::vector<std::unique_ptr<CCtlMonitor>> m_monitors;
     std::vector<std::unique_ptr<CCtlMonitorGroup>> m_groups;
     int m_defaultMonitor = 0;

@@ -17,6 +17,8 @@ class CWinApp;
 class CWnd;
 class IGMessagePump;
 
+struct CHOOSEFONTW;
+
 namespace NUi {
 
 // What of a window's state changed, for its peer to show.
@@ -87,6 +89,13 @@ public:
     // The pump of the application's loop on the toolkit's event processing.
     virtual std::unique_ptr<IGMessagePump> CreatePump() = 0;
     virtual void Beep() {}
+    // The standard font dialog, modal: true when the user chose a font,
+    // which is then in the record, its size and colour.
+    virtual bool ChooseFont(CHOOSEFONTW& choice, CWnd* parent) {
+        (void)choice;
+        (void)parent;
+        return false;
+    }
 };
 
 // The backend of the process; installed once at start-up, before the first

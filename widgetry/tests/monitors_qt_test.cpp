@@ -6,16 +6,26 @@
 
 #include "basecraft/guserinfo.h"
 #include "platform/folders.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 #include "widgetry/fontinfo.h"
+#include "widgetry/wndmove.h"
+#include "widgetry/wndutils.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QPushButton>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -113,6 +123,79 @@ TEST_F(MonitorsOnQt, FacesResolveAsFontconfigResolvesThemWithOurFile) {
     LOGFONTW lf;
     ASSERT_TRUE(japanese.GetLogFont(&lf));
     EXPECT_EQ(NUi::ResolvedFontFamily(lf).ToUtf8(), FcMatch("MS Mincho"));
+}
+
+// Answers the font dialog once it shows: with a font, or with Cancel.
+void AnswerFontDialog(QTimer* timer, const QFont* font) {
+    QObject::disconnect(timer, nullptr, nullptr, nullptr);
+    QObject::connect(timer, &QTimer::timeout, [timer, font] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer->stop();
+        if (font) {
+            dialog->setCurrentFont(*font);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+    });
+    timer->start(10);
+}
+
+TEST_F(MonitorsOnQt, TheFontDialogEditsADescription) {
+    CCtlFontInfo info(L"Arial", 80, 0x0000ff, false);
+    QTimer timer;
+    AnswerFontDialog(&timer, nullptr);
+    EXPECT_FALSE(CCtlFontInfo::DoModalDialog(&info, nullptr, 0));
+    EXPECT_EQ(info.GetFaceName(), CString(L"Arial")) << "a cancel changes nothing";
+    EXPECT_EQ(info.GetSize(), 80u);
+
+    const QFont mono(QStringLiteral("Liberation Mono"), 12);
+    AnswerFontDialog(&timer, &mono);
+    ASSERT_TRUE(CCtlFontInfo::DoModalDialog(&info, nullptr, 0));
+    EXPECT_EQ(info.GetFaceName(), CString(L"Liberation Mono"));
+    EXPECT_EQ(info.GetSize(), 120u);
+    EXPECT_EQ(info.GetColor(), 0x0000ffu) << "the colour stays";
+    EXPECT_FALSE(info.GetAllowAntiAliasing()) << "the dialog does not choose anti-aliasing";
+    LOGFONTW lf;
+    ASSERT_TRUE(info.GetLogFont(&lf));
+    EXPECT_EQ(lf.lfHeight, -16) << "12 points at 96 pixels per inch";
+}
+
+TEST_F(MonitorsOnQt, ADialogOnAGroupOfOneHundredFiftyPercentIsShownLargerInTheGroupsFont) {
+    CGKey group = MonitorsKey(L"Group 0");
+    group.SetTagCString(L"MonitorLayout", L"1 2");
+    group.SetTagInt(L"RescaleFactor", 150);
+    group.SetTagCString(L"Font", CCtlFontInfo(L"Courier", 100).ToString());
+    Reset();
+
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.rect = CRect(20, 20, 120, 70);
+    t.caption = L"Scaled";
+    t.fontFace = L"DejaVu Sans";
+    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(10, 10, 60, 24)}};
+    CUIControl<CDialog> dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t));
+    CRect before, buttonBefore;
+    dialog.GetWindowRect(&before);
+    buttonBefore = NUIWndUtils::GetCoords(dialog.GetDlgItem(IDOK));
+    NUIWndUtils::InitScaleAndFont(&dialog, true);
+    CRect after;
+    dialog.GetWindowRect(&after);
+    auto scaled = [](LONG v) { return static_cast<LONG>(std::floor(v * 1.5 + 0.5)); };
+    EXPECT_EQ(after, CRect(scaled(before.left), scaled(before.top), scaled(before.right), scaled(before.bottom)));
+    EXPECT_EQ(NUIWndUtils::GetCoords(dialog.GetDlgItem(IDOK)),
+              CRect(scaled(buttonBefore.left), scaled(buttonBefore.top), scaled(buttonBefore.right),
+                    scaled(buttonBefore.bottom)));
+    // The button shows in the group's font: Courier at 10 points, drawn in its mapped family.
+    QPushButton* button = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* b = qobject_cast<QPushButton*>(w); b && b->text() == QStringLiteral("OK")) button = b;
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(QFontInfo(button->font()).family().toStdString(), FcMatch("Courier"));
+    EXPECT_EQ(button->font().pixelSize(), 13);
+    dialog.DestroyWindow();
 }
 
 } // namespace

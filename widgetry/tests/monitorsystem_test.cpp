@@ -184,6 +184,28 @@ TEST_F(MonitorSystem, GroupSettingsDefaultMonitorAndWhereThingsAre) {
     wnd.DestroyWindow();
 }
 
+TEST_F(MonitorSystem, EnumeratingPhysicalMonitors) {
+    UseScreens({kLeft, kRight});
+    struct CSeen : CCtlMonitorSystem::IEnumDelegate {
+        std::vector<CRect> rects;
+        std::size_t stopAfter = 99;
+        bool OnMonitor(HMONITOR, CDC*, const CRect& rect) override {
+            rects.push_back(rect);
+            return rects.size() < stopAfter;
+        }
+    };
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    CSeen all, clipped, first;
+    EXPECT_TRUE(system->EnumPhysicalMonitors(nullptr, nullptr, &all));
+    EXPECT_EQ(all.rects, (std::vector<CRect>{kLeft, kRight}));
+    const CRect clip(2000, 10, 2100, 20);
+    EXPECT_TRUE(system->EnumPhysicalMonitors(nullptr, &clip, &clipped));
+    EXPECT_EQ(clipped.rects, std::vector<CRect>{kRight});
+    first.stopAfter = 1;
+    EXPECT_TRUE(system->EnumPhysicalMonitors(nullptr, nullptr, &first));
+    EXPECT_EQ(first.rects, std::vector<CRect>{kLeft}) << "false stops the enumeration";
+}
+
 TEST_F(MonitorSystem, NoScreenIsAnExceptionAndALaterCallTriesAgain) {
     UseScreens({});
     EXPECT_THROW(CCtlMonitorSystem::Instance(), CCtlMonitorException);

@@ -6,6 +6,8 @@
 #include "widgetry/wndmove.h"
 #include "widgetry/wndutils.h"
 
+#include "platform/ui/controls.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -203,6 +205,25 @@ TEST_F(WndMove, ScalingOnceRoundsAndRescalingTruncates) {
     EXPECT_EQ(NUIWndUtils::GetCoords(child), CRect(13, 13, 64, 39));
 }
 
+TEST_F(WndMove, ADropDownComboKeepsAProportionallyHigherField) {
+    SetFactor(125);
+    CAnchored* pane = Pane(400, 300);
+    struct Case {
+        DWORD style;
+        int growth; // of the selection field: the box's height 20 times 0.25
+    } cases[] = {{CBS_DROPDOWNLIST, 5}, {CBS_DROPDOWN, 5}, {CBS_SIMPLE, 0}};
+    UINT id = 10;
+    for (const Case& c : cases) {
+        auto combo = std::make_unique<CComboBox>();
+        ASSERT_TRUE(combo->Create(c.style | WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 30), pane, id++));
+        const LRESULT field = combo->SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1));
+        NUIWndUtils::PerformRescale(combo.get(), false, true, false);
+        EXPECT_EQ(combo->SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(-1)), field + c.growth) << c.style;
+        EXPECT_EQ(NUIWndUtils::GetCoords(combo.get()).left, 12);
+        m_windows.insert(m_windows.begin(), std::move(combo));
+    }
+}
+
 TEST_F(WndMove, ATopLevelWindowRescalesItsSizeAndItsChildrenKeepTheirAnchors) {
     SetFactor(125);
     auto top = std::make_unique<CAnchored>();
@@ -216,6 +237,11 @@ TEST_F(WndMove, ATopLevelWindowRescalesItsSizeAndItsChildrenKeepTheirAnchors) {
     EXPECT_EQ(top->GetScaleFactor(), 1.25);
     // 100% anchors: offsets -100, -40, -20, -20 at 1.25 from the new corner.
     EXPECT_EQ(NUIWndUtils::GetCoords(ok), CRect(375, 325, 475, 350));
+    // Both took the group's font.
+    CFont* font = CCtlMonitorSystem::Instance()->GetMonitorGroup(0).GetFont(nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(top->GetFont()->GetSafeHandle(), font->GetSafeHandle());
+    EXPECT_EQ(ok->GetFont()->GetSafeHandle(), font->GetSafeHandle());
     // The same factor again changes nothing.
     top->PerformRescale();
     top->GetWindowRect(&window);

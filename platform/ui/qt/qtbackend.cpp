@@ -4,6 +4,7 @@
 #include "platform/ui/qtbackend.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/fontdlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/winapp.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFontDialog>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
@@ -181,6 +183,32 @@ public:
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
+    bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {
+        LOGFONTW& lf = *choice.lpLogFont;
+        QFont initial = ToQFont(lf);
+        if (!(choice.Flags & CF_INITTOLOGFONTSTRUCT)) initial = QApplication::font();
+        QFontDialog dialog(initial);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        const bool chosen = dialog.exec() == QDialog::Accepted;
+        RethrowPending();
+        if (!chosen) return false;
+        const QFont font = dialog.selectedFont();
+        // Pixels at 96 per inch, like every size of the layer.
+        const int pixels =
+            font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(std::lround(font.pointSizeF() * 96 / 72));
+        lf.lfHeight = -pixels;
+        lf.lfWidth = 0;
+        lf.lfWeight = font.weight();
+        lf.lfItalic = font.italic() ? 1 : 0;
+        lf.lfUnderline = font.underline() ? 1 : 0;
+        lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+        const std::wstring family = font.family().toStdWString();
+        const std::size_t n = std::min<std::size_t>(family.size(), LF_FACESIZE - 1);
+        family.copy(lf.lfFaceName, n);
+        lf.lfFaceName[n] = L'\0';
+        choice.iPointSize = static_cast<int>(std::lround(pixels * 720.0 / 96));
+        return true;
+    }
 
 private:
     static void Fill(QMenu* into, const HMENU__& menu) {
