@@ -22,6 +22,14 @@ seeds=/usr/lib/python3/dist-packages/pydicom/data
 if [ "$target" = part10_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
+if [ "$target" = template_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The system's own templates.
+  i=0
+  for t in '@00100010@' '@00200011@/@00200013@' '@00200013@, @00080023@, @00080033@: @0040A043[0]00080104@' \
+      '=== Results Level === @A@ of @B@' 'Series @SeriesIndex@' '@00281050[1]%.2f@' '@00181510@ a@@b'; do
+    printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
+  done
+fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
     cp "$f" "$corpus/$(echo "$f" | tr / _)"
