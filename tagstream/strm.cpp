@@ -37,7 +37,16 @@ using NStrm::TakeText;
 // position is not used while the stream holds the file.
 class CStrm::CFileBuffer {
 public:
-    CFileBuffer(CFile* file, ULONGLONG position) : m_position(position), m_file(file), m_length(file->GetLength()) {}
+    CFileBuffer(CFile* file, ULONGLONG position)
+        : m_position(position), m_file(file), m_length(file->GetLength()), m_data(std::move(Spare())) {}
+    // The memory goes on to the thread's next stream: reading a series
+    // takes no new buffer per file.
+    ~CFileBuffer() {
+        std::vector<BYTE>& spare = Spare();
+        if (m_data.capacity() > spare.capacity()) spare = std::move(m_data);
+    }
+    CFileBuffer(const CFileBuffer&) = delete;
+    CFileBuffer& operator=(const CFileBuffer&) = delete;
 
     ULONGLONG m_position;
 
@@ -79,6 +88,11 @@ public:
 
 private:
     static constexpr std::size_t kMaxBuffer = 65536;
+
+    static std::vector<BYTE>& Spare() {
+        thread_local std::vector<BYTE> spare;
+        return spare;
+    }
 
     CFile* m_file;
     ULONGLONG m_length;

@@ -262,8 +262,11 @@ void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
     // transfer syntax.
     const bool littleEndian = m_littleEndian || TakesUnknownVR(tag, vr, total);
     WriteElementHead(tag, vr, static_cast<unsigned int>(total));
-    std::vector<BYTE> bytes(static_cast<std::size_t>(total));
-    BYTE* b = bytes.data();
+    // Most lists are one or a few numbers: they take no memory of their own.
+    BYTE small[64];
+    std::vector<BYTE> large;
+    BYTE* const start = total <= sizeof small ? small : (large.resize(static_cast<std::size_t>(total)), large.data());
+    BYTE* b = start;
     auto put = [&](ULONGLONG value, unsigned int count) {
         for (unsigned int i = 0; i < count; ++i)
             b[littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
@@ -288,7 +291,7 @@ void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
             put(static_cast<ULONGLONG>(value), size);
         }
     }
-    WriteRaw(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    WriteRaw(start, static_cast<unsigned int>(total));
 }
 
 void CStrm::WriteArrayX(const RG<int>& v, CTag tag, EVR vr) { WriteArrayT(v, tag, vr); }

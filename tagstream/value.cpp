@@ -120,6 +120,16 @@ CString CValue::GetStringFromDateTime(const COleDateTime& value, EVR vr) {
     return NDateTime::GetStringFromDateTime(value, vr);
 }
 
+namespace {
+
+// The shared content of empty values, asked for by every value that goes.
+CValue::CContent* None() {
+    static CValue::CContent* const none = CValue::CContent::GetNone();
+    return none;
+}
+
+} // namespace
+
 CValue::CValue(EVR vr, bool pixelData) : m_content(CContent::Create(vr, pixelData)) {}
 
 CValue::CValue(const CValue& other) : m_content(other.m_content->Clone()) {}
@@ -127,13 +137,13 @@ CValue::CValue(const CValue& other) : m_content(other.m_content->Clone()) {}
 CValue& CValue::operator=(const CValue& other) {
     if (this == &other) return *this;
     CContent* copy = other.m_content->Clone();
-    if (m_content != CContent::GetNone()) delete m_content;
+    if (m_content != None()) delete m_content;
     m_content = copy;
     return *this;
 }
 
 CValue::~CValue() {
-    if (m_content != CContent::GetNone()) delete m_content;
+    if (m_content != None()) delete m_content;
 }
 
 void CValue::SwapContent(CValue* other) {
