@@ -137,7 +137,9 @@ static void BM_LoadCTSeries_Gdcm(benchmark::State& state) {
     for (auto _ : state) {
         gdcm::Reader reader;
         reader.SetFileName(series.Paths()[next].c_str());
-        if (!reader.ReadUpToTag(gdcm::Tag(0x7FE0, 0x0010))) state.SkipWithError("a file did not load");
+        // Up to the pixel data, whose value is skipped, not read.
+        const gdcm::Tag pixelData(0x7FE0, 0x0010);
+        if (!reader.ReadUpToTag(pixelData, {pixelData})) state.SkipWithError("a file did not load");
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
