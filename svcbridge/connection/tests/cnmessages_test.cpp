@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <iterator>
@@ -501,6 +502,58 @@ TEST_P(Catalogue, FullSlotsRoundTripAndRefusals) {
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(m_log.Logged(entry.readLogId).size(), 1u);
     EXPECT_TRUE(m_log.Logged(entry.writeLogId).empty());
+}
+
+// A block of the message with another version in its head.
+std::string Versioned(const CDModule& message, std::uint32_t version) {
+    std::string block = Write(message);
+    NFieldKit::PutU32(block.data() + 8, version);
+    return block;
+}
+
+// The versions that peers of older releases send; a block of an older
+// layout that is shorter than H is refused before its version is looked at.
+TEST(ConnectionMessages, OlderVersionsOfACodeAreLoggedUnderTheReadersId) {
+    NTest::CTempDir dir;
+    const NTest::CLogCapture log(dir / "log.txt");
+    const struct {
+        std::function<std::string()> block;
+        std::function<std::unique_ptr<CDMessage>()> reader;
+        int id;
+    } cases[] = {
+        {[] { return Versioned(CDMOD_ModTransmission_03(), 0x20001); },
+         [] { return std::make_unique<CDMOD_ModTransmission_03>(); }, 11103},
+        {[] { return Versioned(CDMOD_ModDestination_03(), 0x20000); },
+         [] { return std::make_unique<CDMOD_ModDestination_03>(); }, 11071},
+        {[] { return Write(CDMOD_ModOrigin_02()); }, [] { return std::make_unique<CDMOD_ModOrigin_03>(); }, 11087},
+        {[] { return Versioned(CDMOD_RetTranSeq_01(), 0x20000); },
+         [] { return std::make_unique<CDMOD_RetTranSeq_01>(); }, 11113},
+        {[] { return Versioned(CDMOD_ImportData_01(), 0x20000); },
+         [] { return std::make_unique<CDMOD_ImportData_01>(); }, 11127},
+        {[] { return Write(CDMOD_GetDestList_01()); }, [] { return std::make_unique<CDMOD_GetDestList_02>(); }, 11079},
+    };
+    for (const auto& c : cases) {
+        const std::string block = c.block();
+        unsigned long length = block.size();
+        EXPECT_EQ(c.reader()->Read(block.data(), &length, nullptr), 0);
+        ASSERT_EQ(log.Logged(c.id).size(), 1u) << c.id;
+        // The block's code, and its version in hexadecimal.
+        const std::string line = log.Logged(c.id)[0];
+        char version[16];
+        std::snprintf(version, sizeof version, "%x", NFieldKit::GetU32(block.data() + 8));
+        EXPECT_NE(line.find("Unknown version of module: " + block.substr(0, 4) + " "), std::string::npos) << line;
+        EXPECT_EQ(line.substr(line.size() - std::strlen(version)), version) << line;
+    }
+    const std::string older = Write(CDMOD_ModDestination_01());
+    unsigned long shortLength = older.size();
+    EXPECT_EQ(CDMOD_ModDestination_03().Read(older.data(), &shortLength, nullptr), 0);
+    EXPECT_EQ(log.Logged(11071).size(), 1u);
+
+    // A block of another code is refused without a word, though long enough.
+    const std::string request = Write(CDMOD_GetDestination_01());
+    unsigned long length = request.size();
+    EXPECT_EQ(CDMOD_GetDestList_01().Read(request.data(), &length, nullptr), 0);
+    EXPECT_TRUE(log.Logged(11073).empty());
 }
 
 std::string EntryName(const ::testing::TestParamInfo<NSvcBridge::SMessageEntry>& info) { return info.param.className; }
