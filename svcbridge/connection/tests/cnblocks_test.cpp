@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -300,6 +301,17 @@ TEST(ConnectionMessageBlocks, SoundBlocksReadWhateverTheirSurroundings) {
     const auto originBack = ReadBack<CDMOD_ModOrigin_03>(block);
     EXPECT_TRUE(originBack->m_longText.GetText().IsEmpty());
     EXPECT_NE(originBack->m_flag1.GetValue(), 0u);
+
+    // A request without fields is read from its 12-byte head on, when the
+    // head says no more than was received.
+    for (const auto& [claimed, given, result] :
+         {std::tuple{12u, 12ul, 1}, {16u, 16ul, 1}, {12u, 11ul, 0}, {16u, 12ul, 0}}) {
+        std::string head = NTest::CBytes().Head("CGOS", claimed, 0x20000).Zero(4).Str();
+        CDMOD_GetOngReceiveSeq_01 request;
+        unsigned long available = given;
+        EXPECT_EQ(request.Read(head.data(), &available, nullptr), result) << claimed << " in " << given;
+        EXPECT_EQ(available, result ? claimed : 0u);
+    }
 
     // An empty list with an offset anywhere is an empty list.
     block = Write(CDMOD_RetRecvList_01());
