@@ -114,6 +114,59 @@ seed("event-image1", 2, b"AE\\host\\1.2\\1.2.1\\1.2.2\0")
 seed("event-image2", 3, b"AE\rhost\r1.2\r1.2.3\r1.1,1.2\r/a.dcm,/b.dcm\0")
 PY
 fi
+if [ "$target" = cnmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # One block of every class of the catalogue (empty lists and texts), and
+  # lists of records and of texts that are not empty.
+  /usr/bin/python3 - svcbridge/data svcbridge/connection/data/messages.txt "$corpus" <<'PY'
+import os, struct, sys
+sys.path.insert(0, sys.argv[1])
+import gen_messages as g
+entries = g.parse(sys.argv[2])
+for e in entries:
+    g.check(e)
+messages = [e for e in entries if e["kind"] == "message"]
+records = {e["name"]: e for e in entries if e["kind"] == "record"}
+def seed(name, pick, data):
+    with open(os.path.join(sys.argv[3], name), "wb") as f:
+        f.write(bytes([pick]) + bytes(data))
+for i, e in enumerate(messages):
+    block = bytearray(e["variable"])
+    block[0:4] = e["code"].encode()
+    struct.pack_into("<II", block, 4, len(block), e["version"])
+    seed("%02d-%s-%x" % (i, e["code"], e["version"]), i, block)
+    # Two items in every list, "1.2" and "3.4" in lists of texts.
+    lists = [f for f in e["fields"] if f["kind"] == "r" and f["type"] != "CD_OSTREL_OB"]
+    if not lists:
+        continue
+    full = bytearray(block)
+    for f in lists:
+        width = records[f["type"][13:-1]]["fixed"] if f["type"].startswith("CD_OSTREL_SQ") else (256 if "256" in f["type"] else 64)
+        at = len(full) - e["variable"]
+        struct.pack_into("<II", full, f["offset"], at, 2)
+        items = bytearray(2 * width + (-2 * width) % 8)
+        items[0:3], items[width:width + 3] = b"1.2", b"3.4"
+        full += items
+    struct.pack_into("<I", full, 4, len(full))
+    seed("%02d-%s-%x-lists" % (i, e["code"], e["version"]), i, full)
+# Import requests with pydicom's Japanese example as their data set.
+try:
+    import pydicom
+    from pydicom.filebase import DicomBytesIO
+    i, e = next((i, e) for i, e in enumerate(messages) if e["code"] == "IMPD")
+    ds = pydicom.dcmread("/usr/lib/python3/dist-packages/pydicom/data/charset_files/chrH31.dcm")
+    fp = DicomBytesIO()
+    fp.is_little_endian, fp.is_implicit_VR = True, False
+    pydicom.filewriter.write_dataset(fp, ds)
+    data = fp.getvalue()
+    block = bytearray(e["variable"]) + data + bytes(len(data) % 2)
+    block[0:4] = e["code"].encode()
+    struct.pack_into("<II", block, 4, len(block), e["version"])
+    struct.pack_into("<II", block, 404, 0, len(data))
+    seed("%02d-IMPD-japanese" % i, i, block)
+except Exception as error:
+    print("no import seed:", error)
+PY
+fi
 # Fuzzing never reads or writes the configuration of whoever runs it.
 export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64

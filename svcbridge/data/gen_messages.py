@@ -32,7 +32,9 @@ SCALARS = {
     "IS": ("CD_OSTREL_NRS<12, int>", 12, 1),
     "U16": ("CD_OSTREL_NR<unsigned short int, unsigned int>", 2, 2),
     "U32": ("CD_OSTREL_NR<unsigned int, unsigned int>", 4, 4),
+    "I32": ("CD_OSTREL_NR<int, int>", 4, 4),
     "ST": ("CD_OSTREL_STRING<_OSTREL_ST, 1024>", 8, 4),
+    "LT": ("CD_OSTREL_STRING<_OSTREL_LT, 10240>", 8, 4),
     "OB": ("CD_OSTREL_OB", 8, 4),
 }
 
@@ -76,12 +78,16 @@ def parse(path):
                 source = next((e for e in entries if e["name"] == words[1]), None)
                 if source is None or current is None:
                     raise Fail("no class " + words[1] + " above")
-                current["fields"] = [dict(f) for f in source["fields"]]
+                # All the fields, or the first count of them.
+                count = int(words[2]) if len(words) > 2 else len(source["fields"])
+                if count > len(source["fields"]):
+                    raise Fail("%s has only %d fields" % (words[1], len(source["fields"])))
+                current["fields"] = [dict(f) for f in source["fields"][:count]]
             else:
                 offset, token, member = int(words[0]), words[1], words[2]
                 optional = len(words) > 3 and words[3] == "opt"
                 cpp, width, align = field_type(token, records)
-                kind = "s" if token == "ST" else "r" if align == 4 and width == 8 else "i" if token == "IS" else "n" if token in ("U16", "U32") else "t"
+                kind = "s" if token in ("ST", "LT") else "r" if align == 4 and width == 8 else "i" if token == "IS" else "n" if token in ("U16", "U32", "I32") else "t"
                 current["fields"].append({"offset": offset, "type": cpp, "width": width, "align": align,
                                           "member": member, "optional": optional, "comment": comment.strip(),
                                           "kind": kind})

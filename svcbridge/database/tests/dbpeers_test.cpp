@@ -7,50 +7,22 @@
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/dcmbytes.h"
 #include "svcbridge/generated/dbmessages.h"
-#include "tagstream/set.h"
-#include "tagstream/strm.h"
+#include "svcbridge/tests/dcmdumppeer.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-const std::string kPydicom = "/usr/lib/python3/dist-packages/pydicom/data/";
+using NTest::DataSetLines;
 
-bool ReadPart10(const std::string& path, NDcm::CSet* set) {
-    NDcm::CStrm strm(NDcm::CStrm::modeRead);
-    NDcm::PART10INFO info;
-    return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
-}
+const std::string kPydicom = NTest::kPydicomData;
 
-// The data set's lines of a dcmdump listing.
-std::string DataSetLines(const std::string& command) {
-    std::string out;
-    if (NTest::Run(command + " 2>/dev/null", &out) != 0) return std::string();
-    std::istringstream lines(out);
-    std::string line, kept;
-    bool inDataSet = false;
-    while (std::getline(lines, line)) {
-        if (line.rfind("# Dicom-Data-Set", 0) == 0) {
-            inDataSet = true;
-            std::getline(lines, line);
-            continue;
-        }
-        if (inDataSet) kept += line + "\n";
-    }
-    return kept;
-}
-
-void Save(const std::string& path, const unsigned char* data, std::size_t size) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
+void Save(const std::string& path, const unsigned char* data, std::size_t size) { NTest::Save(path, data, size); }
 
 class Carriers : public ::testing::TestWithParam<const char*> {
 protected:
@@ -60,7 +32,7 @@ protected:
 TEST_P(Carriers, DataSetsComeOutAsTheyWentIn) {
     const std::string source = kPydicom + GetParam();
     NDcm::CSet set;
-    ASSERT_TRUE(ReadPart10(source, &set));
+    ASSERT_TRUE(NTest::ReadPart10(source, &set));
     const std::string theirs = DataSetLines("dcmdump " + source);
     ASSERT_FALSE(theirs.empty());
 
