@@ -263,8 +263,8 @@ public:
     }
     HRESULT Close() override {
         for (auto& c : m_connections) {
+            c.sink->Detach(); // before Unadvise lets go of it
             c.point->Unadvise(c.cookie);
-            c.sink->Detach();
         }
         m_connections.clear();
         if (m_ctx) duk_destroy_heap(m_ctx);
