@@ -294,8 +294,9 @@ public:
                             VARIANT*, EXCEPINFO*) override {
         if (!m_ctx) return E_UNEXPECTED;
         const std::size_t index = m_sources.size();
-        m_sources.push_back(RewriteHandlers(code ? code : L""));
-        const std::string utf8 = CString(m_sources.back()).ToUtf8();
+        // Error lines show the text as its author wrote it.
+        m_sources.push_back(code ? code : L"");
+        const std::string utf8 = CString(RewriteHandlers(m_sources.back())).ToUtf8();
         duk_push_lstring(m_ctx, utf8.data(), utf8.size());
         duk_push_string(m_ctx, std::to_string(index).c_str());
         if (duk_pcompile(m_ctx, 0) != 0) {
