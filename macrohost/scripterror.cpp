@@ -25,7 +25,7 @@ bool COstrelScriptError::Init(IActiveScriptError* error, bool timedOut) {
         m_description = L"Unknown error";
         LogFailure(10819, L"Couldn't get error info (%1)", hr);
     } else {
-        m_code = static_cast<short>(info.wCode);
+        m_code = info.wCode;
         m_description = CString(info.bstrDescription ? info.bstrDescription : L"");
     }
     SysFreeString(info.bstrSource);
