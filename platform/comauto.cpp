@@ -487,7 +487,9 @@ HRESULT SafeArrayPutElement(SAFEARRAY* a, const LONG* indices, const void* value
     if (!value) return E_INVALIDARG;
     // Copy first, so that a failed copy leaves the element as it was.
     alignas(VARIANT) BYTE fresh[sizeof(VARIANT)];
-    hr = CopyElement(a->vt, fresh, value, a->cbElements);
+    // Texts and interfaces come as themselves, everything else by address.
+    const bool pointer = a->vt == VT_BSTR || a->vt == VT_DISPATCH || a->vt == VT_UNKNOWN;
+    hr = CopyElement(a->vt, fresh, pointer ? static_cast<const void*>(&value) : value, a->cbElements);
     if (FAILED(hr)) return hr;
     ReleaseElement(a->vt, p);
     std::memcpy(p, fresh, a->cbElements);

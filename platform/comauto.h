@@ -170,6 +170,8 @@ HRESULT SafeArrayGetUBound(SAFEARRAY* array, UINT dim, LONG* bound);
 HRESULT SafeArrayGetVartype(SAFEARRAY* array, VARTYPE* vt);
 // indices: one per dimension, first dimension first. Elements are copied
 // in and out as VariantCopy would (texts duplicated, interfaces counted).
+// A BSTR or interface element is put as itself, any other by its address;
+// every element is got into the address given.
 HRESULT SafeArrayPutElement(SAFEARRAY* array, const LONG* indices, const void* value);
 HRESULT SafeArrayGetElement(SAFEARRAY* array, const LONG* indices, void* value);
 
