@@ -5,6 +5,7 @@
 #include "macrohost/dcmsetobjects.h"
 #include "macrohost/eval.h"
 #include "modelcore/fileutil.h"
+#include "modelcore/image.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "testsupport/logcapture.h"
@@ -33,6 +34,8 @@ const char* const kDump = "(0008,0016) UI =SecondaryCaptureImageStorage\n"
                           "(0018,9219) SS -5\n"
                           "(0028,0009) AT (0018,1063)\n"
                           "(0028,0010) US 512\n"
+                          "(0028,0011) US\n"
+                          "(0040,9225) FD\n"
                           "(0028,9001) UL 100000\n"
                           "(0042,0011) OB 01\\02\\03\\04\n";
 
@@ -134,6 +137,25 @@ TEST(ScriptDcmSet, WritesOnlyValuesThatFitTheAttribute) {
                                  "(0018,9087) FD 0.1", "(0010,0020) LO [12]", "(0010,0010) PN [Roe^Richard]",
                                  "(0018,1030) LO [Protocol A]", "(0020,0013) IS [7]", "(0028,0009) AT (0018,1063)"})
         EXPECT_NE(dump.find(expected), std::string::npos) << expected << "\n" << dump;
+}
+
+TEST(ScriptDcmSet, AnImageShowsItsObjectsValues) {
+    CFixture f;
+    auto copy = std::make_unique<NDcm::CSet>();
+    copy->Copy(f.set);
+    CDImage image(std::move(copy));
+    NTest::CLogCapture log(f.dir / "image.txt");
+    auto* host = new COstrelScript;
+    host->AddRef();
+    ASSERT_TRUE(host->Init(COstrelScript::JSCRIPT, 0));
+    CScrDcmSetImage wrapper;
+    wrapper.SetImage(&image);
+    ASSERT_TRUE(wrapper.Register(host, L"image"));
+    ref_ptr<COstrelScriptError> error;
+    EXPECT_TRUE(host->ParseAndRun(L"log.Info(image.GetValue(0x00280010) + image.GetVR(0x00280010));", &error))
+        << Text(error);
+    EXPECT_EQ(log.Logged(10826), std::vector<std::string>{"Script info: 512US"});
+    host->Release();
 }
 
 TEST(ScriptDcmSet, ObjectsWithoutDataFail) {
