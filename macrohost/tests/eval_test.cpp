@@ -23,58 +23,68 @@ struct Held {
 
 std::string Text(const ref_ptr<COstrelScriptError>& e) { return e ? e->GetText().ToUtf8() : "<none>"; }
 
+// One table of what a rule answers and of every error text it can end in:
+// the script's own errors (found when parsed or when run) and the
+// evaluator's (no handler, no value, a value that is no boolean).
 TEST(RuleEvaluator, AnswersAndErrorsByWhatTheHandlerReturns) {
     const char* const nonBoolean = "Script error function Rule::Evaluate() returned non-boolean type";
+    const char* const missing =
+        "Script error Missing 'function Rule::Evaluate()' implementation, or it did not return any value";
     const struct {
-        const wchar_t* body;
+        const wchar_t* item; // empty: the default, "Rule"
+        const wchar_t* body; // of the handler of Rule; null: the script is in text
+        const wchar_t* text;
+        bool parses;
         bool ok;
         bool answer;
         const char* error;
     } cases[] = {
-        {L"return true;", true, true, ""},
-        {L"return false;", true, false, ""},
-        {L"return 0;", true, false, ""},
-        {L"return -7;", true, true, ""},
-        {L"return 2147483647;", true, true, ""},
-        {L"return 0.5;", false, false, nonBoolean},
-        {L"return 4294967296;", false, false, nonBoolean},
-        {L"return 'yes';", false, false, nonBoolean},
-        {L"return null;", false, false, nonBoolean},
-        {L"return {};", false, false, nonBoolean},
-        {L"return [true];", false, false, nonBoolean},
-        {L"return function () {};", false, false, nonBoolean},
-        {L"return log;", false, false, nonBoolean},
-        {L"return undefined;", false, false,
-         "Script error Missing 'function Rule::Evaluate()' implementation, or it did not return any value"},
-        {L"var x = 1;", false, false,
-         "Script error Missing 'function Rule::Evaluate()' implementation, or it did not return any value"},
+        {L"", L"return true;", nullptr, true, true, true, ""},
+        {L"", L"return false;", nullptr, true, true, false, ""},
+        {L"", L"return 0;", nullptr, true, true, false, ""},
+        {L"", L"return -7;", nullptr, true, true, true, ""},
+        {L"", L"return 2147483647;", nullptr, true, true, true, ""},
+        {L"", L"return 0.5;", nullptr, true, false, false, nonBoolean},
+        {L"", L"return 4294967296;", nullptr, true, false, false, nonBoolean},
+        {L"", L"return 'yes';", nullptr, true, false, false, nonBoolean},
+        {L"", L"return null;", nullptr, true, false, false, nonBoolean},
+        {L"", L"return {};", nullptr, true, false, false, nonBoolean},
+        {L"", L"return [true];", nullptr, true, false, false, nonBoolean},
+        {L"", L"return function () {};", nullptr, true, false, false, nonBoolean},
+        {L"", L"return log;", nullptr, true, false, false, nonBoolean},
+        {L"", L"return undefined;", nullptr, true, false, false, missing},
+        {L"", L"var x = 1;", nullptr, true, false, false, missing},
+        // an error without a code: no parentheses
+        {L"", L"throw new Error('refused');", nullptr, true, false, false,
+         "Script error refused in line 3, column 1:\tthrow new Error('refused');"},
+        // a syntax error on the third line
+        {L"", nullptr, L"function Rule::Evaluate()\r\n{\r\n\treturn ;;) true;\r\n}", false, false, false,
+         "Script error empty expression not allowed in line 3, column 1:\treturn ;;) true;"},
+        // an item called Check finds no handler of that name
+        {L"Check", nullptr, L"function Rule::Evaluate() { return true; }", true, false, false,
+         "Script error Missing 'function Check::Evaluate()' implementation, or it did not return any value"},
     };
     for (const auto& c : cases) {
+        const CString script =
+            c.body ? L"function Rule::Evaluate()\n{\n\t" + CString(c.body) + L"\n}\n" : CString(c.text);
+        const std::string what = script.ToUtf8();
         Held<COstrelScriptEval> eval;
-        ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, CString(), 0));
+        ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, c.item, 0));
         ref_ptr<COstrelScriptError> error;
-        ASSERT_TRUE(eval->ParseAndRun(L"function Rule::Evaluate()\n{\n\t" + CString(c.body) + L"\n}\n", &error))
-            << Text(error);
+        ASSERT_EQ(eval->ParseAndRun(script, &error), c.parses) << what << Text(error);
+        if (!c.parses) {
+            EXPECT_EQ(Text(error), c.error) << what;
+            continue;
+        }
         bool answer = !c.answer;
-        EXPECT_EQ(eval->Evaluate(&answer, &error), c.ok) << CString(c.body).ToUtf8();
+        EXPECT_EQ(eval->Evaluate(&answer, &error), c.ok) << what;
         if (c.ok) {
-            EXPECT_EQ(answer, c.answer) << CString(c.body).ToUtf8();
+            EXPECT_EQ(answer, c.answer) << what;
         } else {
             EXPECT_EQ(answer, !c.answer) << "the answer is not written";
-            EXPECT_EQ(Text(error), c.error) << CString(c.body).ToUtf8();
+            EXPECT_EQ(Text(error), c.error) << what;
         }
     }
-}
-
-TEST(RuleEvaluator, AMissingHandlerIsNamedByTheItem) {
-    Held<COstrelScriptEval> eval;
-    ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, L"Check", 0));
-    ref_ptr<COstrelScriptError> error;
-    ASSERT_TRUE(eval->ParseAndRun(L"function Rule::Evaluate() { return true; }", &error)) << Text(error);
-    bool answer = false;
-    EXPECT_FALSE(eval->Evaluate(&answer, &error));
-    EXPECT_EQ(Text(error),
-              "Script error Missing 'function Check::Evaluate()' implementation, or it did not return any value");
 }
 
 // A failing handler hands out the engine's error and leaves a rebuilt engine
