@@ -4,6 +4,7 @@
 #include "macrohost/eventsource.h"
 #include "macrohost/module.h"
 #include "macrohost/typelib.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,36 @@ TEST(MacroHostModule, EventObjectsNameTheirEvents) {
     CComPtr<IConnectionPoint> point;
     EXPECT_EQ(container->FindConnectionPoint(IID__IScrClassEvaluateEvents, &point), CONNECT_E_NOCONNECTION);
     EXPECT_EQ(container->FindConnectionPoint(IID__IScrClassEvalParamEvents, &point), S_OK);
+}
+
+// Items find their class's type information in the registered library, or
+// in the library a module carries; without it they are still items.
+TEST(MacroHostModule, ItemsFindTheirTypeInformation) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    const GUID unknown{0x12345678, 0x9ABC, 0xDEF0, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const struct {
+        COstrelScriptObject item;
+        bool found;
+    } cases[] = {
+        {{nullptr, CLSID_ScrClassLog, LIBID_OSTREL_SCRLib, 1, 0, L"a"}, true},
+        {{nullptr, CLSID_ScrClassLog, unknown, 1, 0, L"b"}, false},
+        {{nullptr, unknown, LIBID_OSTREL_SCRLib, 1, 0, L"c"}, false},
+        {{nullptr, CLSID_ScrClassDcmSet, L"d", NMacroHost::ModulePath()}, true},
+        {{nullptr, CLSID_ScrClassDcmSet, L"e", L"/nowhere/libOther.so"}, false},
+        {{nullptr, unknown, L"f", NMacroHost::ModulePath()}, false},
+    };
+    for (const auto& c : cases) {
+        ITypeInfo* info = nullptr;
+        c.item.GetTypeInfo(&info);
+        EXPECT_EQ(info != nullptr, c.found) << c.item.GetName().ToUtf8();
+        if (info) info->Release();
+    }
+    EXPECT_EQ(log.Logged(13211),
+              std::vector<std::string>{"could not load typelib {12345678-9ABC-DEF0-0102-030405060708}"});
+    EXPECT_EQ(log.Logged(13212), std::vector<std::string>{"could not get typeinfo for object c"});
+    EXPECT_EQ(log.Logged(10817), std::vector<std::string>{"could not load typelib of module /nowhere/libOther.so"});
+    EXPECT_EQ(log.Logged(10818), std::vector<std::string>{"could not get typeinfo for object f"});
 }
 
 // While the library is not registered, the objects cannot dispatch.
