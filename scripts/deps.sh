@@ -15,6 +15,7 @@ PACKAGES=(
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
+  duktape-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool
 )
 

@@ -1,0 +1,754 @@
+// JScript over Duktape. Named items become proxy objects whose members are
+// found by name through IDispatch; items that are event sources get a sink
+// that calls the script's "function Item::Event(" handlers. An interrupt
+// sets a flag that Duktape's executor polls, so a runaway script ends at
+// once, even inside try/catch, since every later poll fails as well.
+#include "platform/scripting.h"
+
+#include "duktape.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+const IID IID_IActiveScript{0xBB1A2AE1, 0xA4F9, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptParse{0xBB1A2AE2, 0xA4F9, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptSite{0xDB01A1E3, 0xA42B, 0x11CF, {0x8F, 0x20, 0x00, 0x80, 0x5F, 0x2C, 0xD0, 0x64}};
+const IID IID_IActiveScriptSiteDebug{0x51973C11, 0xCB0C, 0x11D0, {0xB5, 0xC9, 0x00, 0xA0, 0x24, 0x4A, 0x0E, 0x7A}};
+const CLSID CLSID_VBScript{0xB54F3741, 0x5B07, 0x11CF, {0xA4, 0xB0, 0x00, 0xAA, 0x00, 0x4A, 0x55, 0xE8}};
+const CLSID CLSID_JScript{0xF414C260, 0x6AC0, 0x11CF, {0xB6, 0xD1, 0x00, 0xAA, 0x00, 0xBB, 0xBB, 0x58}};
+
+// Polled by Duktape's executor (see the build's duk_config.h).
+extern "C" duk_bool_t lv_duk_exec_timeout(void* udata) {
+    return udata && static_cast<std::atomic<bool>*>(udata)->load(std::memory_order_relaxed);
+}
+
+namespace {
+
+constexpr HRESULT SCRIPT_E_REPORTED = static_cast<HRESULT>(0x80020101u);
+const char* const kDisp = "\xFF"
+                          "disp";
+const char* const kDispId = "\xFF"
+                            "dispid";
+const char* const kEngine = "\xFF"
+                            "engine";
+const char* const kFailure = "\xFF"
+                             "failure";
+// JScript's "Object doesn't support this property or method" (438).
+constexpr HRESULT kNoSuchMember = static_cast<HRESULT>(0x800A01B6u);
+
+std::string Utf8(const wchar_t* s) { return CString(s ? s : L"").ToUtf8(); }
+CString Wide(duk_context* ctx, duk_idx_t i) {
+    duk_size_t n = 0;
+    const char* s = duk_safe_to_lstring(ctx, i, &n);
+    return CString::FromUtf8(std::string_view(s, n));
+}
+
+// Rewrites "function A::B(" heads to "function A$$B(", a name of the same
+// length, so that error positions stay where the author wrote them.
+std::wstring RewriteHandlers(std::wstring code) {
+    auto ident = [](wchar_t c) { return std::iswalnum(c) || c == L'_' || c == L'$'; };
+    std::size_t at = 0;
+    while ((at = code.find(L"function", at)) != std::wstring::npos) {
+        std::size_t p = at + 8;
+        const bool wordStart = at == 0 || !ident(code[at - 1]);
+        at = p;
+        if (!wordStart || p >= code.size() || !std::iswspace(code[p])) continue;
+        while (p < code.size() && std::iswspace(code[p])) ++p;
+        const std::size_t nameStart = p;
+        while (p < code.size() && ident(code[p])) ++p;
+        if (p == nameStart || code.compare(p, 2, L"::") != 0) continue;
+        const std::size_t colons = p;
+        p += 2;
+        const std::size_t eventStart = p;
+        while (p < code.size() && ident(code[p])) ++p;
+        if (p == eventStart) continue;
+        while (p < code.size() && std::iswspace(code[p])) ++p;
+        if (p < code.size() && code[p] == L'(') code.replace(colons, 2, L"$$");
+    }
+    return code;
+}
+
+class CJsEngine;
+
+// The error the site is told about.
+class CJsError final : public IActiveScriptError {
+public:
+    CJsError(CString description, HRESULT number, LONG line, CString lineText)
+        : m_description(std::move(description)), m_number(number), m_line(line), m_lineText(std::move(lineText)) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT GetExceptionInfo(EXCEPINFO* info) override {
+        if (!info) return E_POINTER;
+        std::memset(info, 0, sizeof *info);
+        info->bstrSource = SysAllocString(L"JScript runtime error");
+        info->bstrDescription = SysAllocString(m_description.GetString());
+        info->scode = m_number;
+        info->wCode = static_cast<WORD>(HRESULT_CODE(m_number));
+        return S_OK;
+    }
+    HRESULT GetSourcePosition(DWORD* context, ULONG* line, LONG* column) override {
+        if (m_line < 0) return E_FAIL;
+        if (context) *context = 0;
+        if (line) *line = static_cast<ULONG>(m_line);
+        if (column) *column = 0; // Duktape knows lines only
+        return S_OK;
+    }
+    HRESULT GetSourceLineText(BSTR* line) override {
+        if (!line) return E_POINTER;
+        if (m_line < 0) return E_FAIL;
+        *line = SysAllocString(m_lineText.GetString());
+        return S_OK;
+    }
+
+private:
+    ~CJsError() = default;
+    CString m_description;
+    HRESULT m_number;
+    LONG m_line;
+    CString m_lineText;
+    ULONG m_refs = 0;
+};
+
+// A script value handed out of the engine that is neither a number, text
+// nor array: an object with no members of its own. It keeps no reference
+// into the engine, which may be gone when it is looked at.
+class CJsObjectDisp final : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<IDispatch*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count) *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, wchar_t**, UINT, LCID, DISPID*) override { return DISP_E_UNKNOWNNAME; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+
+private:
+    ~CJsObjectDisp() = default;
+    ULONG m_refs = 0;
+};
+
+// The sink an event source calls; forwards to the script's handler.
+class CJsEventSink final : public IDispatch {
+public:
+    CJsEventSink(CJsEngine* engine, std::wstring item, ITypeInfo* events)
+        : m_engine(engine), m_item(std::move(item)), m_events(events) {}
+    void Detach() { m_engine = nullptr; }
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        GUID events = IID_NULL;
+        if (m_events) events = m_events->GetType().guid;
+        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == events)) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<IDispatch*>(this);
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count) *count = m_events ? 1 : 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
+        if (!info) return E_POINTER;
+        *info = m_events;
+        if (*info) (*info)->AddRef();
+        return *info ? S_OK : E_NOTIMPL;
+    }
+    HRESULT GetIDsOfNames(REFIID, wchar_t** names, UINT count, LCID, DISPID* ids) override {
+        if (!names || !ids || count < 1 || !m_events) return DISP_E_UNKNOWNNAME;
+        return m_events->GetIDOfName(names[0], ids);
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override;
+
+private:
+    ~CJsEventSink() = default;
+    CJsEngine* m_engine;
+    std::wstring m_item;
+    CComPtr<ITypeInfo> m_events;
+    ULONG m_refs = 0;
+};
+
+class CJsEngine final : public IActiveScript, public IActiveScriptParse {
+public:
+    CJsEngine() = default;
+
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IActiveScript)
+            *object = static_cast<IActiveScript*>(this);
+        else if (iid == IID_IActiveScriptParse)
+            *object = static_cast<IActiveScriptParse*>(this);
+        else
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+
+    HRESULT SetScriptSite(IActiveScriptSite* site) override {
+        if (!site) return E_POINTER;
+        if (m_site) return E_UNEXPECTED;
+        m_ctx = duk_create_heap(nullptr, nullptr, nullptr, &m_interrupt, nullptr);
+        if (!m_ctx) return E_OUTOFMEMORY;
+        // Scripts see the language and their named items, nothing of the engine.
+        duk_push_global_object(m_ctx);
+        duk_del_prop_string(m_ctx, -1, "Duktape");
+        duk_pop(m_ctx);
+        duk_push_global_stash(m_ctx);
+        duk_push_pointer(m_ctx, this);
+        duk_put_prop_string(m_ctx, -2, kEngine);
+        duk_pop(m_ctx);
+        m_site = site;
+        m_state = SCRIPTSTATE_INITIALIZED;
+        return S_OK;
+    }
+    HRESULT SetScriptState(SCRIPTSTATE state) override {
+        if (!m_ctx) return E_UNEXPECTED;
+        if (state == SCRIPTSTATE_CLOSED) return Close();
+        if (state != SCRIPTSTATE_CONNECTED && state != SCRIPTSTATE_STARTED) return E_NOTIMPL;
+        if (m_state == SCRIPTSTATE_CONNECTED) return S_OK;
+        m_state = state;
+        HRESULT hr = BindItems(state == SCRIPTSTATE_CONNECTED);
+        for (std::size_t i = 0; i < m_pending.size() && SUCCEEDED(hr); ++i) hr = RunCompiled(m_pending[i]);
+        m_pending.clear();
+        return hr;
+    }
+    HRESULT GetScriptState(SCRIPTSTATE* state) override {
+        if (!state) return E_POINTER;
+        *state = m_state;
+        return S_OK;
+    }
+    HRESULT Close() override {
+        for (auto& c : m_connections) {
+            c.sink->Detach(); // before Unadvise lets go of it
+            c.point->Unadvise(c.cookie);
+        }
+        m_connections.clear();
+        if (m_ctx) duk_destroy_heap(m_ctx);
+        m_ctx = nullptr;
+        for (IDispatch* d : m_held) d->Release();
+        m_held.clear();
+        m_site.Release();
+        m_state = SCRIPTSTATE_CLOSED;
+        return S_OK;
+    }
+    HRESULT AddNamedItem(const wchar_t* name, DWORD flags) override {
+        if (!name) return E_POINTER;
+        if (!m_ctx) return E_UNEXPECTED;
+        for (const auto& i : m_items)
+            if (i.name == name) return S_OK;
+        m_items.push_back({name, flags, false});
+        if (m_state == SCRIPTSTATE_CONNECTED) return BindItems(true);
+        return S_OK;
+    }
+    HRESULT InterruptScriptThread(DWORD, const EXCEPINFO*, DWORD) override {
+        m_interrupt.store(true, std::memory_order_relaxed);
+        return S_OK;
+    }
+
+    HRESULT InitNew() override { return m_ctx ? S_OK : E_UNEXPECTED; }
+    HRESULT ParseScriptText(const wchar_t* code, const wchar_t*, IUnknown*, const wchar_t*, DWORD, ULONG, DWORD,
+                            VARIANT*, EXCEPINFO*) override {
+        if (!m_ctx) return E_UNEXPECTED;
+        const std::size_t index = m_sources.size();
+        // Error lines show the text as its author wrote it.
+        m_sources.push_back(code ? code : L"");
+        const std::string utf8 = CString(RewriteHandlers(m_sources.back())).ToUtf8();
+        duk_push_lstring(m_ctx, utf8.data(), utf8.size());
+        duk_push_string(m_ctx, std::to_string(index).c_str());
+        if (duk_pcompile(m_ctx, 0) != 0) {
+            Report(-1);
+            duk_pop(m_ctx);
+            return SCRIPT_E_REPORTED;
+        }
+        duk_push_global_stash(m_ctx);
+        duk_dup(m_ctx, -2);
+        const std::string key = "code" + std::to_string(index);
+        duk_put_prop_string(m_ctx, -2, key.c_str());
+        duk_pop_2(m_ctx);
+        if (m_state == SCRIPTSTATE_CONNECTED || m_state == SCRIPTSTATE_STARTED) return RunCompiled(key);
+        m_pending.push_back(key);
+        return S_OK;
+    }
+
+    // Called by sinks: the handler item$$event with the arguments.
+    HRESULT FireEvent(const std::wstring& item, ITypeInfo* events, DISPID id, DISPPARAMS* params, VARIANT* result) {
+        if (!m_ctx || !events) return E_UNEXPECTED;
+        BSTR member = nullptr;
+        if (FAILED(events->GetMemberName(id, &member))) return DISP_E_MEMBERNOTFOUND;
+        const std::string name = Utf8((item + L"$$" + member).c_str());
+        SysFreeString(member);
+        if (!duk_get_global_string(m_ctx, name.c_str()) || !duk_is_function(m_ctx, -1)) {
+            duk_pop(m_ctx);
+            return DISP_E_MEMBERNOTFOUND;
+        }
+        const UINT count = params ? params->cArgs : 0;
+        for (UINT i = 0; i < count; ++i) PushVariant(m_ctx, params->rgvarg[count - 1 - i]);
+        if (duk_pcall(m_ctx, static_cast<duk_idx_t>(count)) != 0) {
+            Report(-1);
+            duk_pop(m_ctx);
+            return DISP_E_EXCEPTION;
+        }
+        HRESULT hr = S_OK;
+        if (result) hr = ToVariant(m_ctx, -1, result);
+        duk_pop(m_ctx);
+        return hr;
+    }
+
+    // ---- values between the engine and automation
+    void PushVariant(duk_context* ctx, const VARIANT& in) {
+        VARIANT v;
+        VariantInit(&v);
+        if (FAILED(VariantCopyInd(&v, &in))) {
+            duk_push_undefined(ctx);
+            return;
+        }
+        if (v.vt & VT_ARRAY) {
+            PushArray(ctx, v.parray);
+        } else {
+            switch (v.vt) {
+            case VT_EMPTY: duk_push_undefined(ctx); break;
+            case VT_NULL: duk_push_null(ctx); break;
+            case VT_BOOL: duk_push_boolean(ctx, v.boolVal != 0); break;
+            case VT_BSTR: {
+                const std::string s =
+                    CString(v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring()).ToUtf8();
+                duk_push_lstring(ctx, s.data(), s.size());
+                break;
+            }
+            case VT_DISPATCH: PushDispatch(ctx, v.pdispVal); break;
+            case VT_UNKNOWN: {
+                IDispatch* d = nullptr;
+                if (v.punkVal && SUCCEEDED(v.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&d)))) {
+                    PushDispatch(ctx, d);
+                    d->Release();
+                } else {
+                    duk_push_null(ctx);
+                }
+                break;
+            }
+            default: {
+                VARIANT r;
+                VariantInit(&r);
+                if (SUCCEEDED(VariantChangeType(&r, &v, 0, VT_R8)))
+                    duk_push_number(ctx, r.dblVal);
+                else
+                    duk_push_undefined(ctx);
+                break;
+            }
+            }
+        }
+        VariantClear(&v);
+    }
+
+    // A multi-dimensional array comes as a flat array in memory order.
+    void PushArray(duk_context* ctx, SAFEARRAY* a) {
+        duk_push_array(ctx);
+        if (!a) return;
+        std::size_t n = 1;
+        for (unsigned d = 0; d < a->cDims; ++d) n *= a->rgsabound[d].cElements;
+        for (std::size_t i = 0; i < n; ++i) {
+            VARIANT e;
+            VariantInit(&e);
+            void* p = static_cast<BYTE*>(a->pvData) + i * a->cbElements;
+            if (a->vt == VT_VARIANT) {
+                VariantCopy(&e, static_cast<VARIANT*>(p));
+            } else {
+                VARIANT ref;
+                VariantInit(&ref);
+                ref.vt = static_cast<VARTYPE>(a->vt | VT_BYREF);
+                ref.byref = p;
+                VariantCopyInd(&e, &ref);
+            }
+            PushVariant(ctx, e);
+            VariantClear(&e);
+            duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(i));
+        }
+    }
+
+    void PushDispatch(duk_context* ctx, IDispatch* d) {
+        if (!d) {
+            duk_push_null(ctx);
+            return;
+        }
+        d->AddRef();
+        m_held.push_back(d);
+        duk_push_object(ctx); // target
+        duk_push_pointer(ctx, d);
+        duk_put_prop_string(ctx, -2, kDisp);
+        duk_push_object(ctx); // handler
+        duk_push_c_function(ctx, &CJsEngine::ProxyGet, 3);
+        duk_put_prop_string(ctx, -2, "get");
+        duk_push_proxy(ctx, 0);
+        // Hidden keys may bypass the proxy's traps: the proxy carries its own.
+        duk_push_pointer(ctx, d);
+        duk_put_prop_string(ctx, -2, kDisp);
+    }
+
+    static IDispatch* DispatchOf(duk_context* ctx, duk_idx_t i) {
+        if (!duk_is_object(ctx, i)) return nullptr;
+        duk_get_prop_string(ctx, i, kDisp);
+        auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
+        duk_pop(ctx);
+        return d;
+    }
+
+    static HRESULT ToVariant(duk_context* ctx, duk_idx_t i, VARIANT* out) {
+        VariantClear(out);
+        i = duk_normalize_index(ctx, i);
+        switch (duk_get_type(ctx, i)) {
+        case DUK_TYPE_UNDEFINED: return S_OK;
+        case DUK_TYPE_NULL: out->vt = VT_NULL; return S_OK;
+        case DUK_TYPE_BOOLEAN:
+            out->vt = VT_BOOL;
+            out->boolVal = duk_get_boolean(ctx, i) ? VARIANT_TRUE : VARIANT_FALSE;
+            return S_OK;
+        case DUK_TYPE_NUMBER: {
+            const double d = duk_get_number(ctx, i);
+            if (std::trunc(d) == d && d >= -2147483648.0 && d <= 2147483647.0 && !(d == 0 && std::signbit(d))) {
+                out->vt = VT_I4;
+                out->lVal = static_cast<LONG>(d);
+            } else {
+                out->vt = VT_R8;
+                out->dblVal = d;
+            }
+            return S_OK;
+        }
+        case DUK_TYPE_STRING: {
+            const CString s = Wide(ctx, i);
+            out->vt = VT_BSTR;
+            out->bstrVal = SysAllocStringLen(s.GetString(), static_cast<UINT>(s.GetLength()));
+            return out->bstrVal ? S_OK : E_OUTOFMEMORY;
+        }
+        case DUK_TYPE_OBJECT: {
+            if (IDispatch* d = DispatchOf(ctx, i)) {
+                d->AddRef();
+                out->vt = VT_DISPATCH;
+                out->pdispVal = d;
+                return S_OK;
+            }
+            if (duk_is_array(ctx, i)) {
+                const auto n = static_cast<ULONG>(duk_get_length(ctx, i));
+                SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, n);
+                if (!a) return E_OUTOFMEMORY;
+                for (ULONG k = 0; k < n; ++k) {
+                    duk_get_prop_index(ctx, i, k);
+                    ToVariant(ctx, -1, static_cast<VARIANT*>(a->pvData) + k);
+                    duk_pop(ctx);
+                }
+                out->vt = VT_ARRAY | VT_VARIANT;
+                out->parray = a;
+                return S_OK;
+            }
+            out->vt = VT_DISPATCH;
+            out->pdispVal = new CJsObjectDisp;
+            out->pdispVal->AddRef();
+            return S_OK;
+        }
+        default: out->vt = VT_NULL; return S_OK;
+        }
+    }
+
+private:
+    struct Item {
+        std::wstring name;
+        DWORD flags;
+        bool bound;
+    };
+    struct Connection {
+        CComPtr<IConnectionPoint> point;
+        DWORD cookie;
+        CJsEventSink* sink;
+    };
+
+    ~CJsEngine() { Close(); }
+
+    static CJsEngine* Of(duk_context* ctx) {
+        duk_push_global_stash(ctx);
+        duk_get_prop_string(ctx, -1, kEngine);
+        auto* e = static_cast<CJsEngine*>(duk_get_pointer(ctx, -1));
+        duk_pop_2(ctx);
+        return e;
+    }
+
+    // Proxy trap: a member of a named item is a function that invokes it.
+    static duk_ret_t ProxyGet(duk_context* ctx) {
+        if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
+            duk_dup(ctx, 1);
+            duk_get_prop(ctx, 0);
+            return 1;
+        }
+        IDispatch* d = DispatchOf(ctx, 0);
+        const CString name = Wide(ctx, 1);
+        DISPID id = 0;
+        auto* names = const_cast<wchar_t*>(name.GetString());
+        HRESULT hr = d ? d->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id) : E_UNEXPECTED;
+        // An unknown member is a function that fails when called, as a
+        // member that the object refuses would.
+        duk_push_c_function(ctx, &CJsEngine::CallMember, DUK_VARARGS);
+        if (FAILED(hr)) {
+            duk_push_number(ctx, static_cast<double>(hr));
+            duk_put_prop_string(ctx, -2, kFailure);
+        }
+        duk_push_pointer(ctx, d);
+        duk_put_prop_string(ctx, -2, kDisp);
+        duk_push_int(ctx, id);
+        duk_put_prop_string(ctx, -2, kDispId);
+        duk_dup(ctx, 0); // keeps the target, and so the dispatch, for the function's life
+        duk_put_prop_string(ctx, -2,
+                            "\xFF"
+                            "target");
+        return 1;
+    }
+
+    // Duktape throws by longjmp: nothing with a destructor may be alive
+    // where it throws, so the work runs in a function of its own.
+    static duk_ret_t CallMember(duk_context* ctx) {
+        if (CallMemberWork(ctx)) return 1;
+        return duk_throw(ctx);
+    }
+
+    // Pushes the result and answers true, or pushes an error and answers false.
+    static bool CallMemberWork(duk_context* ctx) {
+        const duk_idx_t argc = duk_get_top(ctx);
+        duk_push_current_function(ctx);
+        duk_get_prop_string(ctx, -1, kDisp);
+        auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
+        duk_get_prop_string(ctx, -2, kDispId);
+        const DISPID id = duk_get_int(ctx, -1);
+        duk_get_prop_string(ctx, -3, kFailure);
+        const bool unknown = duk_is_number(ctx, -1);
+        const HRESULT failure = unknown ? static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(ctx, -1))) : S_OK;
+        duk_pop_n(ctx, 4);
+        if (unknown) {
+            PushFailure(ctx, failure, CString());
+            return false;
+        }
+        CJsEngine* engine = Of(ctx);
+        std::vector<VARIANT> args(static_cast<std::size_t>(argc));
+        for (duk_idx_t i = 0; i < argc; ++i) {
+            VariantInit(&args[static_cast<std::size_t>(argc - 1 - i)]);
+            ToVariant(ctx, i, &args[static_cast<std::size_t>(argc - 1 - i)]);
+        }
+        DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(argc), 0};
+        VARIANT result;
+        VariantInit(&result);
+        EXCEPINFO ex{};
+        const HRESULT hr = d ? d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+                                         &params, &result, &ex, nullptr)
+                             : E_UNEXPECTED;
+        for (auto& a : args) VariantClear(&a);
+        CString description = ex.bstrDescription ? CString(ex.bstrDescription) : CString();
+        SysFreeString(ex.bstrDescription);
+        SysFreeString(ex.bstrSource);
+        SysFreeString(ex.bstrHelpFile);
+        if (FAILED(hr)) {
+            VariantClear(&result);
+            PushFailure(ctx, hr, description);
+            return false;
+        }
+        engine->PushVariant(ctx, result);
+        VariantClear(&result);
+        return true;
+    }
+
+    // The failure of an automation call as JScript reports it, at the
+    // script's line that made the call.
+    static void PushFailure(duk_context* ctx, HRESULT hr, CString description) {
+        if (hr == DISP_E_UNKNOWNNAME || hr == DISP_E_MEMBERNOTFOUND) hr = kNoSuchMember;
+        if (description.IsEmpty()) description = DescribeFailure(hr);
+        const std::string text = description.ToUtf8();
+        duk_push_error_object_raw(ctx, DUK_ERR_ERROR, nullptr, 0, "%s", text.c_str());
+        duk_push_number(ctx, static_cast<double>(hr));
+        duk_put_prop_string(ctx, -2, "number");
+    }
+
+    static CString DescribeFailure(HRESULT hr) {
+        switch (hr) {
+        case E_FAIL: return L"Unspecified error";
+        case kNoSuchMember: return L"Object doesn't support this property or method";
+        case DISP_E_TYPEMISMATCH: return L"Type mismatch";
+        case DISP_E_BADPARAMCOUNT: return L"Wrong number of arguments or invalid property assignment";
+        case TYPE_E_LIBNOTREGISTERED: return L"Library not registered";
+        case E_OUTOFMEMORY: return L"Out of memory";
+        default: {
+            wchar_t buf[48];
+            std::swprintf(buf, 48, L"Automation error 0x%08x", static_cast<unsigned>(hr));
+            return buf;
+        }
+        }
+    }
+
+    HRESULT BindItems(bool connect) {
+        for (auto& item : m_items) {
+            if (item.bound) continue;
+            item.bound = true;
+            CComPtr<IUnknown> unk;
+            CComPtr<ITypeInfo> info;
+            const HRESULT hr =
+                m_site->GetItemInfo(item.name.c_str(), SCRIPTINFO_IUNKNOWN | SCRIPTINFO_ITYPEINFO, &unk, &info);
+            if (FAILED(hr) || !unk) continue;
+            CComPtr<IDispatch> disp;
+            if (SUCCEEDED(unk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)))) {
+                duk_push_global_object(m_ctx);
+                PushDispatch(m_ctx, disp);
+                duk_put_prop_string(m_ctx, -2, Utf8(item.name.c_str()).c_str());
+                duk_pop(m_ctx);
+            }
+            if (connect && (item.flags & SCRIPTITEM_ISSOURCE) && info) Advise(item.name, unk, info);
+        }
+        return S_OK;
+    }
+
+    void Advise(const std::wstring& name, IUnknown* unk, ITypeInfo* coclass) {
+        CComPtr<ITypeInfo> events;
+        if (FAILED(coclass->GetDefaultSource(&events))) return;
+        CComPtr<IConnectionPointContainer> container;
+        if (FAILED(unk->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) return;
+        CComPtr<IConnectionPoint> point;
+        if (FAILED(container->FindConnectionPoint(events->GetType().guid, &point))) return;
+        auto* sink = new CJsEventSink(this, name, events);
+        CComPtr<IDispatch> hold(sink);
+        DWORD cookie = 0;
+        if (SUCCEEDED(point->Advise(sink, &cookie))) m_connections.push_back({point, cookie, sink});
+    }
+
+    HRESULT RunCompiled(const std::string& key) {
+        duk_push_global_stash(m_ctx);
+        duk_get_prop_string(m_ctx, -1, key.c_str());
+        duk_del_prop_string(m_ctx, -2, key.c_str());
+        const bool failed = duk_pcall(m_ctx, 0) != 0;
+        if (failed) Report(-1);
+        duk_pop_2(m_ctx);
+        return failed ? SCRIPT_E_REPORTED : S_OK;
+    }
+
+    // Tells the site about the error value at i.
+    void Report(duk_idx_t i) {
+        i = duk_normalize_index(m_ctx, i);
+        CString description;
+        HRESULT number = 0;
+        LONG line = -1;
+        std::size_t source = m_sources.size() - 1;
+        if (duk_is_error(m_ctx, i)) {
+            duk_get_prop_string(m_ctx, i, "message");
+            description = Wide(m_ctx, -1);
+            duk_pop(m_ctx);
+            // Compile errors name their line in the text; it is reported apart.
+            const int at = description.Find(L" (line ");
+            if (at > 0 && description.Right(1) == L")") description = description.Left(at);
+            duk_get_prop_string(m_ctx, i, "number");
+            if (duk_is_number(m_ctx, -1))
+                number = static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(m_ctx, -1)));
+            duk_pop(m_ctx);
+            duk_get_prop_string(m_ctx, i, "lineNumber");
+            if (duk_is_number(m_ctx, -1) && duk_get_number(m_ctx, -1) >= 1)
+                line = static_cast<LONG>(duk_get_number(m_ctx, -1)) - 1;
+            duk_pop(m_ctx);
+            duk_get_prop_string(m_ctx, i, "fileName");
+            if (duk_is_string(m_ctx, -1)) {
+                const std::string f = duk_get_string(m_ctx, -1);
+                if (!f.empty() && f.find_first_not_of("0123456789") == std::string::npos) {
+                    const std::size_t s = std::stoul(f);
+                    if (s < m_sources.size())
+                        source = s;
+                    else
+                        line = -1;
+                } else {
+                    line = -1; // a line of no text of ours
+                }
+            }
+            duk_pop(m_ctx);
+        } else {
+            description = Wide(m_ctx, i);
+        }
+        CString lineText;
+        if (line >= 0 && source < m_sources.size()) {
+            const std::wstring& text = m_sources[source];
+            std::size_t start = 0;
+            for (LONG l = 0; l < line && start != std::wstring::npos; ++l) {
+                start = text.find(L'\n', start);
+                if (start != std::wstring::npos) ++start;
+            }
+            if (start != std::wstring::npos) {
+                std::size_t end = text.find(L'\n', start);
+                if (end == std::wstring::npos) end = text.size();
+                if (end > start && text[end - 1] == L'\r') --end;
+                lineText = CString(text.substr(start, end - start));
+            }
+        }
+        if (!m_site) return;
+        CComPtr<IActiveScriptError> error(new CJsError(description, number, line, lineText));
+        m_site->OnScriptError(error);
+    }
+
+    ULONG m_refs = 0;
+    std::atomic<bool> m_interrupt{false};
+    duk_context* m_ctx = nullptr;
+    CComPtr<IActiveScriptSite> m_site;
+    SCRIPTSTATE m_state = SCRIPTSTATE_UNINITIALIZED;
+    std::vector<Item> m_items;
+    std::vector<std::wstring> m_sources;
+    std::vector<std::string> m_pending;
+    std::vector<Connection> m_connections;
+    std::vector<IDispatch*> m_held;
+};
+
+HRESULT CJsEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) {
+    if (!m_engine) return E_UNEXPECTED;
+    return m_engine->FireEvent(m_item, m_events, id, params, result);
+}
+
+} // namespace
+
+HRESULT CreateScriptEngine(const CLSID& clsid, IActiveScript** engine) {
+    if (!engine) return E_POINTER;
+    *engine = nullptr;
+    if (!(clsid == CLSID_JScript)) return REGDB_E_CLASSNOTREG;
+    *engine = new CJsEngine;
+    (*engine)->AddRef();
+    return S_OK;
+}
