@@ -1118,3 +1118,25 @@ int GetSystemMetrics(int index) {
 void MessageBeep(UINT) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->Beep();
 }
+
+namespace {
+NUi::KeyStateQuery& KeyQuery() {
+    static NUi::KeyStateQuery query;
+    return query;
+}
+} // namespace
+
+NUi::KeyStateQuery NUi::SetKeyStateQuery(KeyStateQuery query) {
+    KeyStateQuery old = std::move(KeyQuery());
+    KeyQuery() = std::move(query);
+    return old;
+}
+
+short GetAsyncKeyState(int virtualKey) {
+    bool down = false;
+    if (KeyQuery())
+        down = KeyQuery()(virtualKey);
+    else if (NUi::IUiBackend* backend = NUi::GetBackend())
+        down = backend->IsKeyDown(virtualKey);
+    return down ? static_cast<short>(0x8000) : 0;
+}

@@ -1,0 +1,226 @@
+// Dialog bases and message boxes over Qt (offscreen, two screens side by
+// side): boxes driven with QTest as a user would, remembered answers read
+// back from the store with sqlite3, geometry kept per monitor group.
+#include "monitor_fixture.h"
+
+#include "basecraft/appmessages.h"
+#include "basecraft/guserinfo.h"
+#include "platform/module.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/winapp.h"
+#include "widgetry/messagebox.h"
+#include "widgetry/messageboxes.h"
+#include "widgetry/msgstr.h"
+#include "widgetry/resourcemanager.h"
+#include "widgetry/wndutils.h"
+
+#include <QApplication>
+#include <QByteArray>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+const bool g_environment = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const std::string dir = LV_RUNTIME_DIR;
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
+    }
+    return true;
+}();
+
+// The visible dialog of the base (it carries "ID"), or null.
+CDialog* ShownDialog() {
+    for (CWnd* w : NUi::GetTopLevelWindows())
+        if (w->GetProp(L"ID") && w->IsWindowVisible()) return static_cast<CDialog*>(w);
+    return nullptr;
+}
+
+QWidget* WidgetWithText(const QString& text) {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isVisible() && b->text() == text) return b;
+    return nullptr;
+}
+
+CRect Coords(CDialog* box, int id) { return NUIWndUtils::GetCoords(box->GetDlgItem(id)); }
+int DefaultId(CDialog* box) { return LOWORD(static_cast<DWORD>(box->SendMessage(DM_GETDEFID))); }
+
+class DialogsOnQt : public NTest::CMonitorTest {
+protected:
+    void SetUp() override {
+        NTest::CMonitorTest::SetUp();
+        CCtlMonitorSystem::SetMonitorProvider(nullptr);
+        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
+        Reset();
+        CGUserInfo::Instance()->SetLanguage(L"en-us");
+    }
+    void TearDown() override {
+        m_timer.stop();
+        NUi::SetKeyStateQuery(nullptr);
+        Reset();
+        NUi::RemoveQtBackend();
+        CGUserInfo::Instance()->SetLanguage(m_language);
+        NTest::CMonitorTest::TearDown();
+    }
+    // Runs the action on the first dialog that shows (once).
+    void WhenShown(std::function<void(CDialog*)> action) {
+        m_acted = false;
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
+            CDialog* box = ShownDialog();
+            if (!box) return;
+            m_timer.stop();
+            m_acted = true;
+            action(box);
+        });
+        m_timer.start(10);
+    }
+    std::string Sql(const std::string& query) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() + "' \"" + query + "\"", &out), 0) << out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
+
+    CWinApp m_app{L"Lumivue dialogs"};
+    CString m_language = CGUserInfo::Instance()->GetLanguage();
+    QTimer m_timer;
+    bool m_acted = false;
+};
+
+TEST_F(DialogsOnQt, YesNoBoxPlacesItsButtonsAndAnswersWithTheirCodes) {
+    struct Case {
+        unsigned int type;
+        int expectedDefault;
+        const char* press; // a button's text, or a key
+        int result;
+    } cases[] = {
+        {4, IDYES, "&No", IDNO},           {4, IDYES, "Escape", IDCANCEL},       {4 | 0x100, IDNO, "Return", IDNO},
+        {0 | 0x200, IDOK, "Return", IDOK}, {3 | 0x200, IDCANCEL, "&Yes", IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        int defaultId = 0;
+        CRect yes, no, place1005, place1006;
+        WhenShown([&](CDialog* box) {
+            defaultId = DefaultId(box);
+            if ((c.type & 7) == 4) {
+                yes = Coords(box, IDYES), no = Coords(box, IDNO);
+                place1005 = Coords(box, 1005), place1006 = Coords(box, 1006);
+            }
+            const std::string press = c.press;
+            QWidget* focus = WidgetWithText(QString::fromStdString(defaultId == IDNO    ? "&No"
+                                                                   : defaultId == IDOK  ? "OK"
+                                                                   : defaultId == IDYES ? "&Yes"
+                                                                                        : "Cancel"));
+            if (press == "Escape")
+                QTest::keyClick(focus, Qt::Key_Escape);
+            else if (press == "Return")
+                QTest::keyClick(focus, Qt::Key_Return);
+            else
+                QTest::mouseClick(WidgetWithText(QString::fromStdString(press)), Qt::LeftButton);
+        });
+        EXPECT_EQ(NUIWndUtils::MessageBoxW(CString(L"Delete the series?"), CString(L"Lumivue"), c.type), c.result);
+        EXPECT_TRUE(m_acted);
+        EXPECT_EQ(defaultId, c.expectedDefault);
+        if ((c.type & 7) == 4) {
+            EXPECT_EQ(yes, place1005) << "Yes in the place of the first of two";
+            EXPECT_EQ(no, place1006);
+        }
+    }
+}
+
+TEST_F(DialogsOnQt, BoxesFitTheirText) {
+    // A single word: as narrow as the button row with the icon's margin on both sides.
+    CRect window, icon, yes, no, text;
+    WhenShown([&](CDialog* box) {
+        box->GetWindowRect(&window);
+        icon = Coords(box, 1000), yes = Coords(box, IDYES), no = Coords(box, IDNO), text = Coords(box, 1001);
+        box->SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(NUIWndUtils::MessageBoxW(CString(L"Sure?"), CString(L"Lumivue"), 4 | 0x20), IDCANCEL);
+    EXPECT_EQ(window.Width(), 2 * icon.left + no.right - yes.left);
+    EXPECT_GT(text.left, icon.right) << "the text stands beside the icon";
+
+    // Many lines: taller than the template, the buttons keep their distance from the bottom.
+    CString longText;
+    for (int i = 0; i < 12; ++i) longText += L"The study could not be sent to the archive; it stays in the queue.\n";
+    CRect tall, ok, client;
+    WhenShown([&](CDialog* box) {
+        box->GetWindowRect(&tall);
+        box->GetClientRect(&client);
+        ok = Coords(box, IDOK);
+        text = Coords(box, 1001);
+        icon = Coords(box, 1000);
+        box->SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(NUIWndUtils::MessageBoxW(longText, CString(L"Lumivue"), 0), IDCANCEL)
+        << "closing is Cancel, also without one";
+    EXPECT_GT(tall.Height(), window.Height() * 2);
+    EXPECT_EQ(client.bottom - ok.bottom, window.Height() - yes.bottom) << "buttons follow the bottom";
+    EXPECT_EQ(text.left, icon.left) << "without an icon the text starts where the icon would be";
+}
+
+TEST_F(DialogsOnQt, AnIdNoBundleHoldsIsShownAndLogged) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    CString shown, caption;
+    WhenShown([&](CDialog* box) {
+        box->GetDlgItem(1001)->GetWindowText(shown);
+        box->GetWindowText(caption);
+        box->SendMessage(WM_CLOSE);
+    });
+    NUIWndUtils::MessageBoxW(CUIMsgStr(CUIMsgStr::kNoText, 0), 54321u);
+    EXPECT_EQ(caption.ToUtf8(), "Message box string (ID=54321) was not available");
+    EXPECT_EQ(NTest::LoggedIn(dir / "log.txt", 10025),
+              std::vector<std::string>{"Message box: could not create a localized string for ID 54321"});
+
+    // An empty caption takes the application's name.
+    WhenShown([&](CDialog* box) {
+        box->GetWindowText(caption);
+        box->SendMessage(WM_CLOSE);
+    });
+    NUIWndUtils::MessageBoxI18N(CString(L"Text"), CString());
+    EXPECT_EQ(caption.ToUtf8(), "Lumivue dialogs");
+}
+
+TEST_F(DialogsOnQt, ButtonTextsFollowTheLanguageAndAreBuiltInWithoutOne) {
+    // The German bundle in front of the chain, as the resource manager puts a language's bundle.
+    const std::filesystem::path lib =
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
+    CString error;
+    auto german =
+        NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Widgetry_de-de.lvlang").string()), &error);
+    ASSERT_TRUE(german) << error.ToUtf8();
+    NUi::AddResourceBundle(german);
+    for (const auto& [language, yes, no] : {std::tuple{L"de-de", "&Ja", "&Nein"}, std::tuple{L"", "&Yes", "&No"}}) {
+        CGUserInfo::Instance()->SetLanguage(language);
+        CString yesText, noText;
+        WhenShown([&](CDialog* box) {
+            box->GetDlgItem(IDYES)->GetWindowText(yesText);
+            box->GetDlgItem(IDNO)->GetWindowText(noText);
+            box->SendMessage(WM_CLOSE);
+        });
+        NUIWndUtils::MessageBoxW(CString(L"?"), CString(L"Lumivue"), 4);
+        EXPECT_EQ(yesText.ToUtf8(), yes);
+        EXPECT_EQ(noText.ToUtf8(), no);
+    }
+    NUi::RemoveResourceBundle(german.get());
+}
+
+} // namespace
