@@ -57,6 +57,13 @@ QWidget* WidgetWithText(const QString& text) {
     return nullptr;
 }
 
+// The click of the check box's own button (its label is narrower than the widget).
+void ClickSkipBox() {
+    auto* box = qobject_cast<QAbstractButton*>(WidgetWithText(QStringLiteral("&Do not ask again")));
+    ASSERT_NE(box, nullptr);
+    box->click();
+}
+
 CRect Coords(CDialog* box, int id) { return NUIWndUtils::GetCoords(box->GetDlgItem(id)); }
 int DefaultId(CDialog* box) { return LOWORD(static_cast<DWORD>(box->SendMessage(DM_GETDEFID))); }
 
@@ -92,7 +99,7 @@ protected:
     }
     std::string Sql(const std::string& query) {
         std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() + "' \"" + query + "\"", &out), 0) << out;
+        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + query + "\"", &out), 0) << out;
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
     }
@@ -221,6 +228,75 @@ TEST_F(DialogsOnQt, ButtonTextsFollowTheLanguageAndAreBuiltInWithoutOne) {
         EXPECT_EQ(noText.ToUtf8(), no);
     }
     NUi::RemoveResourceBundle(german.get());
+}
+
+TEST_F(DialogsOnQt, TheShiftBoxRemembersTheAnswerUntilShiftIsHeld) {
+    CGKey base;
+    ASSERT_TRUE(base.OpenVestral(L"Questions", true));
+    auto ask = [&](std::function<void(CDialog*)> action) {
+        if (action)
+            WhenShown(std::move(action));
+        else
+            WhenShown([](CDialog* box) { ADD_FAILURE() << "shown: " << DefaultId(box); });
+        const int code =
+            NUIWndUtils::MessageBoxShift(&base, L"DeleteSeries", CUIMsgStr(CUIMsgStr::kNoText, 0), 19009u, 4 | 0x100);
+        m_timer.stop();
+        return code;
+    };
+    auto tickAndPress = [](const char* button) {
+        return [button](CDialog* box) {
+            ClickSkipBox();
+            EXPECT_EQ(box->IsDlgButtonChecked(IDC_UI_SKIP_DIALOG), static_cast<UINT>(BST_CHECKED));
+            QTest::mouseClick(WidgetWithText(QString::fromLatin1(button)), Qt::LeftButton);
+        };
+    };
+    const std::string values = "SELECT v.name || '=' || v.data FROM vals v JOIN keys k ON v.key = k.id"
+                               " WHERE k.name = 'DeleteSeries' AND v.name IN ('ShowDialog', 'IndexDefaultButton')"
+                               " ORDER BY v.name;";
+
+    // Cancel (Escape) with the box ticked does not stop the question.
+    EXPECT_EQ(ask([](CDialog* box) {
+                  EXPECT_EQ(DefaultId(box), IDNO) << "the type's default the first time";
+                  ClickSkipBox();
+                  QTest::keyClick(WidgetWithText(QStringLiteral("&No")), Qt::Key_Escape);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(Sql(values), "IndexDefaultButton=256\nShowDialog=1");
+
+    // Yes with the box ticked: the next question answers itself with Yes.
+    EXPECT_EQ(ask(tickAndPress("&Yes")), IDYES);
+    EXPECT_EQ(Sql(values), "IndexDefaultButton=0\nShowDialog=0");
+    EXPECT_EQ(ask(nullptr), IDYES);
+
+    // Holding Shift brings it back, with Yes as the default and the box ticked.
+    NUi::SetKeyStateQuery([](int key) { return key == VK_SHIFT; });
+    EXPECT_EQ(ask([](CDialog* box) {
+                  EXPECT_EQ(DefaultId(box), IDYES);
+                  EXPECT_EQ(box->IsDlgButtonChecked(IDC_UI_SKIP_DIALOG), static_cast<UINT>(BST_CHECKED));
+                  ClickSkipBox();
+                  QTest::mouseClick(WidgetWithText(QStringLiteral("&No")), Qt::LeftButton);
+              }),
+              IDNO);
+    NUi::SetKeyStateQuery(nullptr);
+    EXPECT_EQ(Sql(values), "IndexDefaultButton=256\nShowDialog=1");
+}
+
+TEST_F(DialogsOnQt, TheShiftBoxWithoutKeyReadsAndWritesNothing) {
+    const std::string count = "SELECT count(*) FROM vals WHERE name IN ('ShowDialog', 'IndexDefaultButton');";
+    const std::string before = Sql(count);
+    for (int i = 0; i < 2; ++i) {
+        bool shown = false;
+        WhenShown([&](CDialog*) {
+            shown = true;
+            ClickSkipBox();
+            QTest::mouseClick(WidgetWithText(QStringLiteral("&Yes")), Qt::LeftButton);
+        });
+        EXPECT_EQ(
+            NUIWndUtils::MessageBoxShiftI18N(nullptr, L"DeleteSeries", CString(L"Delete?"), CString(L"Lumivue"), 4),
+            IDYES);
+        EXPECT_TRUE(shown) << "always shown";
+    }
+    EXPECT_EQ(Sql(count), before);
 }
 
 } // namespace
