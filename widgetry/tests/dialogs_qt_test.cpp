@@ -7,6 +7,7 @@
 #include "basecraft/guserinfo.h"
 #include "platform/module.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dlgtemplate.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
@@ -297,6 +298,65 @@ TEST_F(DialogsOnQt, TheShiftBoxWithoutKeyReadsAndWritesNothing) {
         EXPECT_TRUE(shown) << "always shown";
     }
     EXPECT_EQ(Sql(count), before);
+}
+
+// A resizable dialog made in code, on the left screen.
+constexpr UINT kGeometryTemplate = 4711;
+void RegisterGeometryTemplate() {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_THICKFRAME;
+    t.rect = CRect(10, 10, 210, 110);
+    t.caption = L"Geometry";
+    t.fontFace = L"DejaVu Sans";
+    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(10, 10, 60, 24)}};
+    NUi::RegisterDialogTemplate(kGeometryTemplate, t);
+}
+
+TEST_F(DialogsOnQt, GeometryIsKeptPerGroupAndIgnoredWhenItsMonitorIsGone) {
+    RegisterGeometryTemplate();
+    CGKey base;
+    ASSERT_TRUE(base.OpenVestral(L"Dialogs", true));
+    // Opens the dialog, gives its rectangle, then moves it (unless empty), minimises it if asked and closes it.
+    auto session = [&](const CRect& moveTo, bool minimise = false) {
+        CUIDialogEx dialog(kGeometryTemplate, nullptr);
+        dialog.InitDialog(base, L"Geometry", true);
+        EXPECT_TRUE(dialog.Create(kGeometryTemplate));
+        CRect opened;
+        dialog.GetWindowRect(&opened);
+        if (!moveTo.IsRectEmpty()) dialog.MoveWindow(&moveTo);
+        if (minimise) dialog.ShowWindow(SW_SHOWMINIMIZED);
+        dialog.DestroyWindow();
+        return opened;
+    };
+    const std::string stored = "SELECT group_concat(v.data, ' ') FROM (SELECT v.data FROM vals v JOIN keys k"
+                               " ON v.key = k.id WHERE k.name = 'Geometry' AND v.name IN ('LEFT', 'TOP', 'RIGHT',"
+                               " 'BOTTOM') ORDER BY v.name) v;";
+
+    const CRect templatePlace = session(CRect(2100, 150, 2600, 450));
+    EXPECT_EQ(Sql(stored), "450 2100 2600 150") << "BOTTOM LEFT RIGHT TOP";
+    EXPECT_EQ(session(CRect()), CRect(2100, 150, 2600, 450)) << "reopened where it was closed";
+    session(CRect(100, 100, 300, 300), true);
+    EXPECT_EQ(Sql(stored), "450 2100 2600 150") << "closed minimised: the earlier rectangle stays";
+
+    // On a group of 150 percent: the size is stored at scale 1 and comes back scaled.
+    CGKey group = MonitorsKey(L"Group 0");
+    group.SetTagCString(L"MonitorLayout", L"1 2");
+    group.SetTagInt(L"RescaleFactor", 150);
+    Reset();
+    session(CRect(2100, 150, 2850, 600));
+    EXPECT_EQ(Sql(stored), "450 2100 2600 150");
+    EXPECT_EQ(session(CRect()), CRect(2100, 150, 2850, 600));
+    group.SetTagInt(L"RescaleFactor", 100);
+
+    // A monitor left of the primary: negative coordinates survive the DWORD values.
+    UseScreens({CRect(-1920, 0, 0, 1200), CRect(0, 0, 1920, 1200)});
+    session(CRect(-1500, -20, -1000, 280));
+    EXPECT_EQ(Sql(stored), "280 4294965796 4294966296 4294967276");
+    EXPECT_EQ(session(CRect()), CRect(-1500, -20, -1000, 280));
+
+    // That monitor goes: the stored place is off every screen, so the template's place is taken.
+    UseScreens({CRect(0, 0, 1920, 1200)});
+    EXPECT_EQ(session(CRect()), templatePlace);
 }
 
 } // namespace
