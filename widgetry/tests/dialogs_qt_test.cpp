@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -86,12 +87,13 @@ protected:
         NTest::CMonitorTest::TearDown();
     }
     // Runs the action on the first dialog that shows (once).
-    void WhenShown(std::function<void(CDialog*)> action) {
+    // (With ready, once that holds too.)
+    void WhenShown(std::function<void(CDialog*)> action, std::function<bool()> ready = nullptr) {
         m_acted = false;
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, action] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, action, ready] {
             CDialog* box = ShownDialog();
-            if (!box) return;
+            if (!box || (ready && !ready())) return;
             m_timer.stop();
             m_acted = true;
             action(box);
@@ -357,6 +359,128 @@ TEST_F(DialogsOnQt, GeometryIsKeptPerGroupAndIgnoredWhenItsMonitorIsGone) {
     // That monitor goes: the stored place is off every screen, so the template's place is taken.
     UseScreens({CRect(0, 0, 1920, 1200)});
     EXPECT_EQ(session(CRect()), templatePlace);
+}
+
+class CIdleCounter : public TIObserver<CGMsgIdle> {
+public:
+    void OnNotify(const CGMsgIdle&) override { ++count; }
+    int count = 0;
+};
+
+TEST_F(DialogsOnQt, AModalDialogLocksTheFramesOfTheOtherScreenAndKeepsIdleGoing) {
+    RegisterGeometryTemplate();
+    auto frame = [](const wchar_t* title, const CRect& r) {
+        auto* f = new CFrameWnd; // deletes itself when its window goes
+        EXPECT_TRUE(f->Create(nullptr, title, WS_OVERLAPPEDWINDOW, r));
+        f->ShowWindow(SW_SHOW);
+        return f;
+    };
+    CFrameWnd* left = frame(L"Left", CRect(100, 100, 900, 700));
+    CFrameWnd* right = frame(L"Right", CRect(2000, 100, 2800, 700));
+    CFrameWnd* locked = frame(L"Locked", CRect(2100, 200, 2600, 500));
+    locked->EnableWindow(FALSE);
+    m_app.m_pMainWnd = left;
+    CIdleCounter idle;
+    TMsgSync<CGMsgIdle>::AttachObserver(&idle);
+
+    bool leftEnabled = true, rightEnabled = true, lockedEnabled = true;
+    int idleSeen = 0;
+    WhenShown(
+        [&](CDialog* box) {
+            leftEnabled = left->IsWindowEnabled();
+            rightEnabled = right->IsWindowEnabled();
+            lockedEnabled = locked->IsWindowEnabled();
+            idleSeen = idle.count;
+            box->EndDialog(IDOK);
+        },
+        [&idle] { return idle.count > 0; });
+    CUIDialogEx dialog(kGeometryTemplate, left);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    TMsgSync<CGMsgIdle>::DetachObserver(&idle);
+    EXPECT_FALSE(leftEnabled) << "the owner, by the modal run";
+    EXPECT_FALSE(rightEnabled) << "the other screen's frame";
+    EXPECT_FALSE(lockedEnabled);
+    EXPECT_GT(idleSeen, 0) << "idle observers are served while the dialog runs";
+    EXPECT_TRUE(left->IsWindowEnabled());
+    EXPECT_TRUE(right->IsWindowEnabled());
+    EXPECT_FALSE(locked->IsWindowEnabled()) << "disabled before, disabled after";
+    m_app.m_pMainWnd = nullptr;
+    for (CFrameWnd* f : {left, right, locked}) f->DestroyWindow();
+}
+
+// A form nested in a dialog, with its own default button.
+class CApplyForm : public CUIChildWndEx {
+public:
+    static constexpr UINT kTemplate = 4712;
+    static constexpr int kApply = 300;
+    CApplyForm() : CUIChildWndEx(kTemplate, nullptr) {}
+    int applied = 0;
+
+protected:
+    void OnApply() { ++applied; }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CApplyForm, CUIChildWndEx)
+ON_COMMAND(kApply, OnApply)
+END_MESSAGE_MAP()
+
+TEST_F(DialogsOnQt, EnterInANestedFormPressesThatFormsDefaultButton) {
+    RegisterGeometryTemplate();
+    CDialogTemplate t;
+    t.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
+    t.rect = CRect(5, 30, 185, 90);
+    t.fontFace = L"DejaVu Sans";
+    t.items = {{WC_EDIT, 301, L"", WS_TABSTOP | WS_VISIBLE, 0, CRect(5, 5, 100, 19)},
+               {WC_BUTTON, CApplyForm::kApply, L"Apply", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0,
+                CRect(110, 5, 160, 19)}};
+    NUi::RegisterDialogTemplate(CApplyForm::kTemplate, t);
+
+    CUIDialogEx outer(kGeometryTemplate, nullptr);
+    ASSERT_TRUE(outer.Create(kGeometryTemplate));
+    outer.ShowWindow(SW_SHOW);
+    CApplyForm form;
+    ASSERT_TRUE(form.Create(CApplyForm::kTemplate, &outer));
+    CString title;
+    form.GetWindowText(title);
+    EXPECT_EQ(title.ToUtf8(), "4712") << "a form without a dialog frame is named by its template";
+    EXPECT_TRUE(form.GetExStyle() & WS_EX_CONTROLPARENT);
+
+    // The key, as the user types it into the form's edit.
+    QWidget* edit = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QLineEdit*>(w) && w->isVisible()) edit = w;
+    ASSERT_NE(edit, nullptr);
+    form.GetDlgItem(301)->SetFocus();
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(form.applied, 1);
+    EXPECT_TRUE(outer.IsWindowVisible()) << "the enclosing dialog did not take Enter as its OK";
+
+    // The dialog's own Enter handling names the form's button: the command goes on to the form.
+    CWnd* apply = form.GetDlgItem(CApplyForm::kApply);
+    outer.SendMessage(WM_COMMAND, MAKEWPARAM(CApplyForm::kApply, BN_CLICKED), reinterpret_cast<LPARAM>(apply->m_hWnd));
+    for (int i = 0; i < 100 && form.applied < 2 && m_app.GetMessagePump().PeekMessage(m_app); ++i) {
+        MSG msg;
+        m_app.PumpMessage(&msg);
+    }
+    EXPECT_EQ(form.applied, 2);
+    form.DestroyWindow();
+    outer.DestroyWindow();
+}
+
+TEST(HelpLevel, NestedScopesRestoreInReverseOrder) {
+    EXPECT_FALSE(NHelpLevel::IsHelpLevelAdmin());
+    {
+        CUIAutoHelpAdmin outer(true);
+        EXPECT_TRUE(NHelpLevel::IsHelpLevelAdmin());
+        {
+            CUIAutoHelpAdmin inner(false);
+            EXPECT_FALSE(NHelpLevel::IsHelpLevelAdmin());
+            inner.SetHelpAdmin(true);
+        }
+        EXPECT_TRUE(NHelpLevel::IsHelpLevelAdmin());
+        outer.SetHelpAdmin(false);
+    }
+    EXPECT_FALSE(NHelpLevel::IsHelpLevelAdmin());
 }
 
 } // namespace
