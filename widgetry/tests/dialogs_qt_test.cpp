@@ -125,10 +125,12 @@ TEST_F(DialogsOnQt, YesNoBoxPlacesItsButtonsAndAnswersWithTheirCodes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        int defaultId = 0;
+        int defaultId = 0, shownButtons = 0;
         CRect yes, no, place1005, place1006;
         WhenShown([&](CDialog* box) {
             defaultId = DefaultId(box);
+            for (QWidget* w : QApplication::allWidgets())
+                if (qobject_cast<QPushButton*>(w) && w->isVisible()) ++shownButtons;
             if ((c.type & 7) == 4) {
                 yes = Coords(box, IDYES), no = Coords(box, IDNO);
                 place1005 = Coords(box, 1005), place1006 = Coords(box, 1006);
@@ -148,6 +150,7 @@ TEST_F(DialogsOnQt, YesNoBoxPlacesItsButtonsAndAnswersWithTheirCodes) {
         EXPECT_EQ(NUIWndUtils::MessageBoxW(CString(L"Delete the series?"), CString(L"Lumivue"), c.type), c.result);
         EXPECT_TRUE(m_acted);
         EXPECT_EQ(defaultId, c.expectedDefault);
+        EXPECT_EQ(shownButtons, (c.type & 7) == 0 ? 1 : (c.type & 7) == 3 ? 3 : 2) << "the places stay hidden";
         if ((c.type & 7) == 4) {
             EXPECT_EQ(yes, place1005) << "Yes in the place of the first of two";
             EXPECT_EQ(no, place1006);
