@@ -6,6 +6,7 @@
 #include "basecraft/appmessages.h"
 #include "basecraft/guserinfo.h"
 #include "platform/module.h"
+#include "platform/ui/accel.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/frame.h"
@@ -427,8 +428,7 @@ BEGIN_MESSAGE_MAP(CApplyForm, CUIChildWndEx)
 ON_COMMAND(kApply, OnApply)
 END_MESSAGE_MAP()
 
-TEST_F(DialogsOnQt, EnterInANestedFormPressesThatFormsDefaultButton) {
-    RegisterGeometryTemplate();
+void RegisterFormTemplate() {
     CDialogTemplate t;
     t.style = WS_CHILD | WS_VISIBLE | DS_CONTROL;
     t.rect = CRect(5, 30, 185, 90);
@@ -437,6 +437,11 @@ TEST_F(DialogsOnQt, EnterInANestedFormPressesThatFormsDefaultButton) {
                {WC_BUTTON, CApplyForm::kApply, L"Apply", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0,
                 CRect(110, 5, 160, 19)}};
     NUi::RegisterDialogTemplate(CApplyForm::kTemplate, t);
+}
+
+TEST_F(DialogsOnQt, EnterInANestedFormPressesThatFormsDefaultButton) {
+    RegisterGeometryTemplate();
+    RegisterFormTemplate();
 
     CUIDialogEx outer(kGeometryTemplate, nullptr);
     ASSERT_TRUE(outer.Create(kGeometryTemplate));
@@ -468,6 +473,83 @@ TEST_F(DialogsOnQt, EnterInANestedFormPressesThatFormsDefaultButton) {
     EXPECT_EQ(form.applied, 2);
     form.DestroyWindow();
     outer.DestroyWindow();
+}
+
+// A frame with shortcuts: Ctrl+S and the left arrow, or Ctrl+S alone without arrow keys.
+class CShortcutFrame : public CFrameWnd, public IAccelBase {
+public:
+    CShortcutFrame() {
+        const ACCEL entries[] = {{FVIRTKEY | FCONTROL, 'S', 500}, {FVIRTKEY, 0x25, 501}};
+        m_full = CreateAcceleratorTable(entries, 2);
+        m_withoutArrows = CreateAcceleratorTable(entries, 1);
+    }
+    ~CShortcutFrame() override {
+        DestroyAcceleratorTable(m_full);
+        DestroyAcceleratorTable(m_withoutArrows);
+    }
+    HACCEL GetAccelTable(bool withoutArrowKeys) const override { return withoutArrowKeys ? m_withoutArrows : m_full; }
+
+private:
+    HACCEL m_full;
+    HACCEL m_withoutArrows;
+};
+
+class CShortcutForm : public CUIChildWndEx {
+public:
+    CShortcutForm() : CUIChildWndEx(CApplyForm::kTemplate, nullptr) {}
+    std::vector<UINT> commands;
+    using CUIChildWndEx::SetAccelTable;
+    void WithoutArrowKeys() { DisableArrowKeys(true); }
+
+protected:
+    void OnShortcut(UINT id) { commands.push_back(id); }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CShortcutForm, CUIChildWndEx)
+ON_COMMAND_RANGE(500, 501, OnShortcut)
+END_MESSAGE_MAP()
+
+TEST_F(DialogsOnQt, FormsInsideAFrameTakeItsShortcuts) {
+    RegisterGeometryTemplate();
+    RegisterFormTemplate();
+    bool control = false;
+    NUi::SetKeyStateQuery([&control](int key) { return key == VK_CONTROL && control; });
+    auto key = [](CWnd* form, UINT vk) {
+        MSG msg{};
+        msg.hwnd = form->GetDlgItem(301)->m_hWnd;
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        return form->PreTranslateMessage(&msg) != FALSE;
+    };
+
+    auto* frame = new CShortcutFrame; // deletes itself when its window goes
+    ASSERT_TRUE(frame->Create(nullptr, L"Viewer", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
+    CShortcutForm inFrame;
+    ASSERT_TRUE(inFrame.Create(CApplyForm::kTemplate, frame));
+    EXPECT_FALSE(key(&inFrame, 'S')) << "S alone is no shortcut";
+    control = true;
+    EXPECT_TRUE(key(&inFrame, 'S'));
+    control = false;
+    EXPECT_TRUE(key(&inFrame, 0x25));
+    EXPECT_EQ(inFrame.commands, (std::vector<UINT>{500, 501}));
+    inFrame.WithoutArrowKeys();
+    inFrame.SetAccelTable(frame);
+    EXPECT_FALSE(key(&inFrame, 0x25)) << "the table without arrow keys";
+    inFrame.SetAccelTable(static_cast<const IAccelBase*>(nullptr));
+    control = true;
+    EXPECT_FALSE(key(&inFrame, 'S')) << "no frame, no shortcuts";
+
+    // A form in a dialog of its own window does not take the main frame's shortcuts.
+    CUIDialogEx dialog(kGeometryTemplate, frame);
+    ASSERT_TRUE(dialog.Create(kGeometryTemplate, frame));
+    CShortcutForm inDialog;
+    ASSERT_TRUE(inDialog.Create(CApplyForm::kTemplate, &dialog));
+    EXPECT_FALSE(key(&inDialog, 'S'));
+    EXPECT_TRUE(inDialog.commands.empty());
+    inDialog.DestroyWindow();
+    dialog.DestroyWindow();
+    inFrame.DestroyWindow();
+    frame->DestroyWindow();
 }
 
 TEST(HelpLevel, NestedScopesRestoreInReverseOrder) {
