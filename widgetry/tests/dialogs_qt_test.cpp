@@ -188,6 +188,18 @@ TEST_F(DialogsOnQt, BoxesFitTheirText) {
     EXPECT_GT(tall.Height(), window.Height() * 2);
     EXPECT_EQ(client.bottom - ok.bottom, window.Height() - yes.bottom) << "buttons follow the bottom";
     EXPECT_EQ(text.left, icon.left) << "without an icon the text starts where the icon would be";
+
+    // No text: the text control is hidden and the box keeps its minimum size.
+    bool textShown = true;
+    CRect empty;
+    WhenShown([&](CDialog* box) {
+        textShown = box->GetDlgItem(1001)->IsWindowVisible() != FALSE;
+        box->GetWindowRect(&empty);
+        box->SendMessage(WM_CLOSE);
+    });
+    EXPECT_EQ(NUIWndUtils::MessageBoxW(CString(), CString(L"Lumivue"), 1), IDCANCEL);
+    EXPECT_FALSE(textShown);
+    EXPECT_EQ(empty.Height(), window.Height()) << "the template's height is the minimum";
 }
 
 TEST_F(DialogsOnQt, AnIdNoBundleHoldsIsShownAndLogged) {
