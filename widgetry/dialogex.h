@@ -32,8 +32,10 @@ public:
     void OnCancel() override { CDialog::OnCancel(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-protected:
+    // Frames offer their shortcuts as for any form.
     using CUIAccelTranslator::SetAccelTable;
+
+protected:
     // A table offered directly is declined.
     virtual bool SetAccelTable(HACCEL) { return false; }
     virtual void ReadFromRegistry();
