@@ -30,6 +30,7 @@ enum class ESync {
     Selection, // a list's or combo box's selection
     Menu, // the frame's menu or its items' states
     Style, // style bits (read-only edits, default buttons)
+    Image, // a static's icon
 };
 
 class IWndPeer {
@@ -89,6 +90,11 @@ public:
     // The pump of the application's loop on the toolkit's event processing.
     virtual std::unique_ptr<IGMessagePump> CreatePump() = 0;
     virtual void Beep() {}
+    // Whether the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down now.
+    virtual bool IsKeyDown(int virtualKey) {
+        (void)virtualKey;
+        return false;
+    }
     // The standard font dialog, modal: true when the user chose a font,
     // which is then in the record, its size and colour.
     virtual bool ChooseFont(CHOOSEFONTW& choice, CWnd* parent) {

@@ -103,8 +103,24 @@ LRESULT ButtonProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 // Statics and edits keep their text in the window text.
 
+class CStaticData : public NUi::CClassData {
+public:
+    HICON icon = nullptr;
+};
+
 LRESULT StaticProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    if (message != STM_SETICON && message != STM_GETICON) return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    auto* data = static_cast<CStaticData*>(NUi::GetClassData(wnd));
+    if (!data) {
+        NUi::SetClassData(wnd, std::make_unique<CStaticData>());
+        data = static_cast<CStaticData*>(NUi::GetClassData(wnd));
+    }
+    const HICON old = data->icon;
+    if (message == STM_SETICON) {
+        data->icon = reinterpret_cast<HICON>(wParam);
+        if (NUi::IWndPeer* peer = wnd->GetPeer()) peer->Sync(NUi::ESync::Image);
+    }
+    return reinterpret_cast<LRESULT>(old);
 }
 
 class CEditData : public NUi::CClassData {
@@ -467,3 +483,16 @@ DWORD_PTR CListBox::GetItemData(int index) const {
 int CListBox::SetItemData(int index, DWORD_PTR data) {
     return static_cast<int>(SendMessage(LB_SETITEMDATA, Index(index), static_cast<LPARAM>(data)));
 }
+
+// A standard icon's handle is its id: no resource stands behind it.
+HICON LoadIcon(HINSTANCE instance, UINT id) {
+    if (instance || id < IDI_HAND || id > IDI_ASTERISK) return nullptr;
+    return reinterpret_cast<HICON>(static_cast<std::uintptr_t>(id));
+}
+
+namespace NUi {
+UINT StandardIconId(HICON icon) {
+    const auto id = reinterpret_cast<std::uintptr_t>(icon);
+    return id >= IDI_HAND && id <= IDI_ASTERISK ? static_cast<UINT>(id) : 0;
+}
+} // namespace NUi

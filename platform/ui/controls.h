@@ -31,6 +31,7 @@ constexpr int BN_CLICKED = 0;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
+constexpr DWORD SS_ICON = 0x3;
 constexpr DWORD SS_ETCHEDHORZ = 0x10;
 constexpr DWORD SS_TYPEMASK = 0x1F;
 
@@ -105,9 +106,29 @@ public:
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
 };
 
+constexpr UINT STM_SETICON = 0x0170;
+constexpr UINT STM_GETICON = 0x0171;
+
+// The system's standard icons, for LoadIcon without an instance.
+constexpr UINT IDI_HAND = 32513;
+constexpr UINT IDI_QUESTION = 32514;
+constexpr UINT IDI_EXCLAMATION = 32515;
+constexpr UINT IDI_ASTERISK = 32516;
+// A standard icon (instance null and one of the ids above); null otherwise.
+HICON LoadIcon(HINSTANCE instance, UINT id);
+namespace NUi {
+// The id of the standard icon a handle stands for; 0 for none.
+UINT StandardIconId(HICON icon);
+} // namespace NUi
+
 class CStatic : public CWnd {
 public:
     BOOL Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
+    // The icon an SS_ICON static shows; the previous one.
+    HICON SetIcon(HICON icon) {
+        return reinterpret_cast<HICON>(SendMessage(STM_SETICON, reinterpret_cast<WPARAM>(icon)));
+    }
+    HICON GetIcon() { return reinterpret_cast<HICON>(SendMessage(STM_GETICON)); }
 };
 
 class CEdit : public CWnd {

@@ -20,6 +20,10 @@ constexpr BOOL TRUE = 1;
 
 struct HMENU__;
 using HMENU = HMENU__*;
+struct HICON__;
+using HICON = HICON__*;
+struct HACCEL__;
+using HACCEL = HACCEL__*;
 struct HFONT__;
 using HFONT = HFONT__*;
 using HGDIOBJ = void*;
@@ -155,6 +159,11 @@ constexpr UINT GW_CHILD = 5;
 // Dialog codes and dialog messages.
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
 constexpr WORD DC_HASDEFID = 0x534B;

@@ -749,8 +749,11 @@ BOOL CWnd::ShowWindow(int command) {
         SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
         if (CWndState* again = FindState(m_hWnd); again && again->peer)
             again->peer->SetVisible(show && !(again->style & WS_MINIMIZE));
-    } else if (s->peer && show) {
-        s->peer->SetVisible(!(s->style & WS_MINIMIZE));
+    } else if (s->peer) {
+        // The toolkit may show a control that the layer holds hidden (one
+        // made without WS_VISIBLE shows with its dialog): an explicit hide
+        // reaches the peer all the same.
+        s->peer->SetVisible(show && !(s->style & WS_MINIMIZE));
     }
     return wasVisible;
 }
@@ -1117,4 +1120,26 @@ int GetSystemMetrics(int index) {
 
 void MessageBeep(UINT) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->Beep();
+}
+
+namespace {
+NUi::KeyStateQuery& KeyQuery() {
+    static NUi::KeyStateQuery query;
+    return query;
+}
+} // namespace
+
+NUi::KeyStateQuery NUi::SetKeyStateQuery(KeyStateQuery query) {
+    KeyStateQuery old = std::move(KeyQuery());
+    KeyQuery() = std::move(query);
+    return old;
+}
+
+short GetAsyncKeyState(int virtualKey) {
+    bool down = false;
+    if (KeyQuery())
+        down = KeyQuery()(virtualKey);
+    else if (NUi::IUiBackend* backend = NUi::GetBackend())
+        down = backend->IsKeyDown(virtualKey);
+    return down ? static_cast<short>(0x8000) : 0;
 }

@@ -202,6 +202,11 @@ int GetClassName(HWND hwnd, wchar_t* buffer, int size);
 COLORREF GetSysColor(int index);
 int GetSystemMetrics(int index);
 void MessageBeep(UINT type);
+constexpr int VK_SHIFT = 0x10;
+constexpr int VK_CONTROL = 0x11;
+constexpr int VK_MENU = 0x12;
+// The high bit is set while the key is down (asked of the key-state query).
+short GetAsyncKeyState(int virtualKey);
 
 namespace NUi {
 
@@ -231,6 +236,10 @@ long long NextTimerDue();
 int FireDueTimers();
 // The message being handled now on this thread (for Default), or null.
 const MSG* CurrentMessage();
+// Where key states come from: the backend's unless a query is set (tests
+// hold keys this way); null restores the backend's. Gives the previous one.
+using KeyStateQuery = std::function<bool(int virtualKey)>;
+KeyStateQuery SetKeyStateQuery(KeyStateQuery query);
 
 } // namespace NUi
 

@@ -183,6 +183,15 @@ public:
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
+    bool IsKeyDown(int virtualKey) override {
+        const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
+        switch (virtualKey) {
+        case VK_SHIFT: return (mods & Qt::ShiftModifier) != 0;
+        case VK_CONTROL: return (mods & Qt::ControlModifier) != 0;
+        case VK_MENU: return (mods & Qt::AltModifier) != 0;
+        default: return false;
+        }
+    }
     bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {
         LOGFONTW& lf = *choice.lpLogFont;
         QFont initial = ToQFont(lf);

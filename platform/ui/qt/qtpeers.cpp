@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QWidget>
 
 namespace NUi {
@@ -415,9 +416,29 @@ class CStaticPeer : public CQtPeer {
 public:
     using CQtPeer::CQtPeer;
 
+private:
+    // The style's picture of a standard icon, at the style's icon size.
+    static QPixmap StandardIcon(HICON icon, QWidget* widget) {
+        QStyle::StandardPixmap which;
+        switch (NUi::StandardIconId(icon)) {
+        case IDI_HAND: which = QStyle::SP_MessageBoxCritical; break;
+        case IDI_QUESTION: which = QStyle::SP_MessageBoxQuestion; break;
+        case IDI_EXCLAMATION: which = QStyle::SP_MessageBoxWarning; break;
+        case IDI_ASTERISK: which = QStyle::SP_MessageBoxInformation; break;
+        default: return QPixmap();
+        }
+        QStyle* style = widget->style();
+        const int size = style->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, widget);
+        return style->standardIcon(which, nullptr, widget).pixmap(size, size);
+    }
+
 protected:
     void SyncClass(CWnd* wnd, ESync what) override {
         auto* label = qobject_cast<QLabel*>(m_widget.data());
+        if (label && what == ESync::Image) {
+            label->setPixmap(StandardIcon(static_cast<CStatic*>(wnd)->GetIcon(), label));
+            return;
+        }
         if (!label || what != ESync::Text) return;
         CString text;
         wnd->GetWindowText(text);
