@@ -38,8 +38,6 @@ std::unique_ptr<Korvex_Clari_Vo> MakeEngine(CEImageDesc& desc) {
     return std::unique_ptr<Korvex_Clari_Vo>(clarivo);
 }
 
-CString EngineText(const MCompressorExpander& engine) { return CString::FromUtf8(engine.GetErrorText()); }
-
 } // namespace
 
 bool CFinePack::Refuse(int id, const wchar_t* text) const {
@@ -87,21 +85,9 @@ CFileStore CFinePack::EncodeImpl(const CFileStore& plain, const CCodecMetaData& 
     if (!engine) throw CCodecException(this, L"Failed to create the Compressor Expander for Clarivo");
     engine->SetRegionSwitch(tiled);
 
-    const CStoreBytes source(plain);
     const DWORD capacity = NFinePack::EncodeCapacityX(this, meta.GetByteSize());
     CFileStore result = AllocX(capacity);
-    unsigned in = source.Size();
-    unsigned written = capacity;
-    if (!engine->Compress(source.Data(), &in, result.GetData(), &written))
-        throw CCodecException(this, L"Compress failed: " + EngineText(*engine));
-    unsigned added = capacity - written;
-    if (!engine->EndCompress(result.GetData() + written, &added))
-        throw CCodecException(this, L"EndCompress failed: " + EngineText(*engine));
-    result.SetLength(written + added);
-    if (result.GetLength() > source.Size())
-        LogInformation(13589, NGEventLog::CMessage(L"Encoding in Clarivo resulted in increased filesize. Source "
-                                                   L"size: %1 bytes, Destination size: %2 bytes")
-                                  << source.Size() << result.GetLength());
+    NFinePack::CompressX(this, *engine, plain, &result, capacity, 13589, L"Clarivo");
     return result;
 }
 

@@ -21,6 +21,24 @@ void LogInformation(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Information)) NGEventLog::Log(NGEventLog::Information, id, message);
 }
 
+void CompressX(const CCodec* codec, MCompressorExpander& engine, const CFileStore& plain, CFileStore* result,
+               DWORD capacity, int grownId, const wchar_t* codecName) {
+    const CStoreBytes source(plain);
+    unsigned in = source.Size();
+    unsigned written = capacity;
+    if (!engine.Compress(source.Data(), &in, result->GetData(), &written))
+        throw CCodecException(codec, L"Compress failed: " + CString::FromUtf8(engine.GetErrorText()));
+    unsigned added = capacity - written;
+    if (!engine.EndCompress(result->GetData() + written, &added))
+        throw CCodecException(codec, L"EndCompress failed: " + CString::FromUtf8(engine.GetErrorText()));
+    result->SetLength(written + added);
+    if (result->GetLength() > source.Size())
+        LogInformation(grownId, NGEventLog::CMessage(CString(L"Encoding in ") + codecName +
+                                                     L" resulted in increased filesize. Source size: %1 bytes, "
+                                                     L"Destination size: %2 bytes")
+                                    << source.Size() << result->GetLength());
+}
+
 } // namespace NFinePack
 
 using NFinePack::LogInformation;
@@ -53,21 +71,9 @@ CFileStore CCodecPressivo::EncodeImpl(const CFileStore& plain, const CCodecMetaD
     if (!engine->InitCompress())
         throw CCodecException(this, L"Compress failed: " + CString::FromUtf8(engine->GetErrorText()));
 
-    const CStoreBytes source(plain);
     const DWORD capacity = NFinePack::EncodeCapacityX(this, meta.GetByteSize());
     CFileStore result = AllocX(capacity);
-    unsigned in = source.Size();
-    unsigned written = capacity;
-    if (!engine->Compress(source.Data(), &in, result.GetData(), &written))
-        throw CCodecException(this, L"Compress failed: " + CString::FromUtf8(engine->GetErrorText()));
-    unsigned added = capacity - written;
-    if (!engine->EndCompress(result.GetData() + written, &added))
-        throw CCodecException(this, L"EndCompress failed: " + CString::FromUtf8(engine->GetErrorText()));
-    result.SetLength(written + added);
-    if (result.GetLength() > source.Size())
-        LogInformation(13588, NGEventLog::CMessage(L"Encoding in Pressivo resulted in increased filesize. Source "
-                                                   L"size: %1 bytes, Destination size: %2 bytes")
-                                  << source.Size() << result.GetLength());
+    NFinePack::CompressX(this, *engine, plain, &result, capacity, 13588, L"Pressivo");
     return result;
 }
 

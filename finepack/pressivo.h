@@ -8,6 +8,8 @@
 #include "codec/codec.h"
 #include "finepack/ceutil.h"
 
+class MCompressorExpander;
+
 class CCodecPressivo : public CCodec {
 public:
     // Whether some engine can compress the data, whatever this codec's id.
@@ -52,5 +54,11 @@ namespace NFinePack {
 DWORD EncodeCapacityX(const CCodec* codec, LONGLONG sourceBytes);
 // Writes a log line of kind information when that kind is logged.
 void LogInformation(int id, const NGEventLog::CMessage& message);
+// Compresses plain into result, a store of capacity bytes, with an engine
+// set up for compression, and cuts result to what was written;
+// CCodecException of codec when the engine fails. Logs grownId, naming the
+// codec, when the result is larger than the source.
+void CompressX(const CCodec* codec, MCompressorExpander& engine, const CFileStore& plain, CFileStore* result,
+               DWORD capacity, int grownId, const wchar_t* codecName);
 
 } // namespace NFinePack

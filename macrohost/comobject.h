@@ -31,14 +31,8 @@ inline VARIANT* Arg(DISPPARAMS* params, UINT index) {
 // Implements IUnknown and IDispatch for a dual interface I (derived from
 // IDispatch); the derived class answers its members in InvokeMember.
 template <class I>
-class CDualObject : public I {
+class CDualObject : public TComRefCount<I> {
 public:
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (!count) return E_POINTER;
         *count = 1;
@@ -67,21 +61,20 @@ public:
 
 protected:
     CDualObject() = default;
-    virtual ~CDualObject() = default;
+    ~CDualObject() override = default;
     virtual const IID& InterfaceId() const = 0;
     virtual HRESULT InvokeMember(DISPID id, DISPPARAMS* params, VARIANT* result) = 0;
     // QueryInterface for IUnknown, IDispatch and I.
     bool AnswersDual(REFIID iid, void** object) {
         if (iid == IID_IUnknown || iid == IID_IDispatch || iid == InterfaceId()) {
             *object = static_cast<I*>(this);
-            AddRef();
+            this->AddRef();
             return true;
         }
         return false;
     }
 
 private:
-    ULONG m_refs = 0;
     CModuleLock m_lock;
 };
 

@@ -11,11 +11,10 @@
 
 using namespace NDcm;
 
-namespace NMacroHost {
+namespace {
 
-CString ScriptText(const CValue* value) {
-    if (!value) return CString();
-    const EVR vr = value->GetVR();
+// The VRs whose values scripts read and write as text.
+bool IsScriptTextVR(EVR vr) {
     switch (vr) {
     case EVR_AE:
     case EVR_AS:
@@ -31,7 +30,20 @@ CString ScriptText(const CValue* value) {
     case EVR_ST:
     case EVR_TM:
     case EVR_UI:
-    case EVR_UT: return value->GetString();
+    case EVR_UT: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+namespace NMacroHost {
+
+CString ScriptText(const CValue* value) {
+    if (!value) return CString();
+    const EVR vr = value->GetVR();
+    if (IsScriptTextVR(vr)) return value->GetString();
+    switch (vr) {
     case EVR_AT: {
         CTag tag;
         return value->Get(&tag) ? tag.ToString() : CString();
@@ -211,29 +223,11 @@ HRESULT CScrClassDcmSetWritable::SetValue(long tagValue, VARIANT value, VARIANT_
         VariantCopyInd(&v, &value);
         const CValue* existing = m_set->FindValue(tag);
         if (existing) {
-            switch (const EVR vr = existing->GetVR()) {
-            case EVR_AE:
-            case EVR_AS:
-            case EVR_CS:
-            case EVR_DA:
-            case EVR_DS:
-            case EVR_DT:
-            case EVR_IS:
-            case EVR_LO:
-            case EVR_LT:
-            case EVR_PN:
-            case EVR_SH:
-            case EVR_ST:
-            case EVR_TM:
-            case EVR_UI:
-            case EVR_UT:
+            const EVR vr = existing->GetVR();
+            if (IsScriptTextVR(vr)) {
                 if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_BSTR)))
                     written = m_set->InsertValue(tag, CString(v.bstrVal ? v.bstrVal : L""));
-                break;
-            case EVR_SL:
-            case EVR_SS:
-            case EVR_UL:
-            case EVR_US:
+            } else if (vr == EVR_SL || vr == EVR_SS || vr == EVR_UL || vr == EVR_US) {
                 if (SUCCEEDED(VariantChangeType(&v, &v, 0, VT_I4))) {
                     const long long n = v.lVal;
                     const bool fits = vr == EVR_SL || (vr == EVR_SS && n >= -32768 && n <= 32767) ||
@@ -243,8 +237,6 @@ HRESULT CScrClassDcmSetWritable::SetValue(long tagValue, VARIANT value, VARIANT_
                         written = true;
                     }
                 }
-                break;
-            default: break;
             }
         } else if (v.vt == VT_I4) {
             written = m_set->InsertValue(tag, static_cast<int>(v.lVal));

@@ -69,6 +69,36 @@ protected:
     virtual ~IUnknown() = default;
 };
 
+// The reference count of an object that implements the interface I: it
+// deletes itself at the last Release. Count is std::atomic<ULONG> where
+// references are taken on several threads.
+template <class I, class Count = ULONG>
+class TComRefCount : public I {
+public:
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG left = --m_refs;
+        if (!left) delete this;
+        return left;
+    }
+
+protected:
+    TComRefCount() = default;
+    ~TComRefCount() override = default;
+    // QueryInterface's answer: this object as I where it has the interface.
+    HRESULT QueryAs(bool has, void** object) {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (!has) return E_NOINTERFACE;
+        AddRef();
+        *object = static_cast<I*>(this);
+        return S_OK;
+    }
+
+private:
+    Count m_refs{0};
+};
+
 // BSTR: a wide text with its length stored in front; null is the empty text.
 BSTR SysAllocString(const wchar_t* text);
 BSTR SysAllocStringLen(const wchar_t* text, UINT length);

@@ -24,24 +24,12 @@ const TYPELIB_TYPE* FindType(const TYPELIB_TABLE& t, const GUID& guid) {
 }
 
 class CTypeLib;
+HRESULT NewTypeInfo(const TYPELIB_TABLE& table, const TYPELIB_TYPE* type, ITypeInfo** info);
 
-class CTypeInfo final : public ITypeInfo {
+class CTypeInfo final : public TComRefCount<ITypeInfo, std::atomic<ULONG>> {
 public:
     CTypeInfo(const TYPELIB_TABLE& table, const TYPELIB_TYPE& type) : m_table(table), m_type(type) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID iid, void** object) override { return QueryAs(iid == IID_IUnknown, object); }
     const TYPELIB_TYPE& GetType() const override { return m_type; }
     HRESULT GetIDOfName(const wchar_t* name, DISPID* id) override {
         if (!name || !id) return E_POINTER;
@@ -70,52 +58,36 @@ public:
 
 private:
     HRESULT Related(const GUID* guid, ITypeInfo** info) {
-        if (!info) return E_POINTER;
-        *info = nullptr;
-        const TYPELIB_TYPE* t = guid ? FindType(m_table, *guid) : nullptr;
-        if (!t) return TYPE_E_ELEMENTNOTFOUND;
-        *info = new CTypeInfo(m_table, *t);
-        (*info)->AddRef();
-        return S_OK;
+        return NewTypeInfo(m_table, guid ? FindType(m_table, *guid) : nullptr, info);
     }
     ~CTypeInfo() override = default;
     const TYPELIB_TABLE& m_table;
     const TYPELIB_TYPE& m_type;
-    std::atomic<ULONG> m_refs{0};
 };
 
-class CTypeLib final : public ITypeLib {
+// A new reference to the type information of type, or an error where the
+// table has no such type.
+HRESULT NewTypeInfo(const TYPELIB_TABLE& table, const TYPELIB_TYPE* type, ITypeInfo** info) {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    if (!type) return TYPE_E_ELEMENTNOTFOUND;
+    *info = new CTypeInfo(table, *type);
+    (*info)->AddRef();
+    return S_OK;
+}
+
+class CTypeLib final : public TComRefCount<ITypeLib, std::atomic<ULONG>> {
 public:
     explicit CTypeLib(const TYPELIB_TABLE& table) : m_table(table) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID iid, void** object) override { return QueryAs(iid == IID_IUnknown, object); }
     const TYPELIB_TABLE& GetTable() const override { return m_table; }
     HRESULT GetTypeInfoOfGuid(REFIID guid, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
-        *info = nullptr;
-        const TYPELIB_TYPE* t = FindType(m_table, guid);
-        if (!t) return TYPE_E_ELEMENTNOTFOUND;
-        *info = new CTypeInfo(m_table, *t);
-        (*info)->AddRef();
-        return S_OK;
+        return NewTypeInfo(m_table, FindType(m_table, guid), info);
     }
 
 private:
     ~CTypeLib() override = default;
     const TYPELIB_TABLE& m_table;
-    std::atomic<ULONG> m_refs{0};
 };
 
 HRESULT CTypeInfo::GetContainingTypeLib(ITypeLib** lib) {

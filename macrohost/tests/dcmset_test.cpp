@@ -4,6 +4,7 @@
 #include "macrohost/dcmset.h"
 #include "macrohost/dcmsetobjects.h"
 #include "macrohost/eval.h"
+#include "macrohost/tests/scripttest.h"
 #include "modelcore/fileutil.h"
 #include "modelcore/image.h"
 #include "tagstream/set.h"
@@ -13,17 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <class T>
-struct Held {
-    T* p;
-    Held() : p(new T) { p->AddRef(); }
-    ~Held() { p->Release(); }
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-};
-
-std::string Text(const ref_ptr<COstrelScriptError>& e) { return e ? e->GetText().ToUtf8() : "<none>"; }
 
 const char* const kDump = "(0008,0016) UI =SecondaryCaptureImageStorage\n"
                           "(0008,0018) UI 1.2.3.4.5.6\n"

@@ -3,6 +3,7 @@
 // access-check rule over a data set.
 #include "macrohost/dcmset.h"
 #include "macrohost/eval.h"
+#include "macrohost/tests/scripttest.h"
 #include "tagstream/set.h"
 #include "testsupport/logcapture.h"
 
@@ -11,17 +12,6 @@
 #include <chrono>
 
 namespace {
-
-template <class T>
-struct Held {
-    T* p;
-    Held() : p(new T) { p->AddRef(); }
-    ~Held() { p->Release(); }
-    T* operator->() const { return p; }
-    T* get() const { return p; }
-};
-
-std::string Text(const ref_ptr<COstrelScriptError>& e) { return e ? e->GetText().ToUtf8() : "<none>"; }
 
 // One table of what a rule answers and of every error text it can end in:
 // the script's own errors (found when parsed or when run) and the

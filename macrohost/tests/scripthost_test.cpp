@@ -2,6 +2,7 @@
 // items and the log object.
 #include "macrohost/eval.h"
 #include "macrohost/scriptsite.h"
+#include "macrohost/tests/scripttest.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -9,14 +10,6 @@
 #include <chrono>
 
 namespace {
-
-template <class T>
-struct Held {
-    T* p;
-    Held() : p(new T) { p->AddRef(); }
-    ~Held() { p->Release(); }
-    T* operator->() const { return p; }
-};
 
 TEST(ScriptHost, MapsItsTimeOut) {
     const struct {

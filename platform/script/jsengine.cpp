@@ -75,24 +75,11 @@ std::wstring RewriteHandlers(std::wstring code) {
 class CJsEngine;
 
 // The error the site is told about.
-class CJsError final : public IActiveScriptError {
+class CJsError final : public TComRefCount<IActiveScriptError> {
 public:
     CJsError(CString description, HRESULT number, LONG line, CString lineText)
         : m_description(std::move(description)), m_number(number), m_line(line), m_lineText(std::move(lineText)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID iid, void** object) override { return QueryAs(iid == IID_IUnknown, object); }
     HRESULT GetExceptionInfo(EXCEPINFO* info) override {
         if (!info) return E_POINTER;
         std::memset(info, 0, sizeof *info);
@@ -117,32 +104,20 @@ public:
     }
 
 private:
-    ~CJsError() = default;
+    ~CJsError() override = default;
     CString m_description;
     HRESULT m_number;
     LONG m_line;
     CString m_lineText;
-    ULONG m_refs = 0;
 };
 
 // A script value handed out of the engine that is neither a number, text
 // nor array: an object with no members of its own. It keeps no reference
 // into the engine, which may be gone when it is looked at.
-class CJsObjectDisp final : public IDispatch {
+class CJsObjectDisp final : public TComRefCount<IDispatch> {
 public:
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
+        return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch, object);
     }
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (count) *count = 0;
@@ -155,31 +130,19 @@ public:
     }
 
 private:
-    ~CJsObjectDisp() = default;
-    ULONG m_refs = 0;
+    ~CJsObjectDisp() override = default;
 };
 
 // The sink an event source calls; forwards to the script's handler.
-class CJsEventSink final : public IDispatch {
+class CJsEventSink final : public TComRefCount<IDispatch> {
 public:
     CJsEventSink(CJsEngine* engine, std::wstring item, ITypeInfo* events)
         : m_engine(engine), m_item(std::move(item)), m_events(events) {}
     void Detach() { m_engine = nullptr; }
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
         GUID events = IID_NULL;
         if (m_events) events = m_events->GetType().guid;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == events)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
+        return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch || iid == events, object);
     }
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (count) *count = m_events ? 1 : 0;
@@ -198,11 +161,10 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override;
 
 private:
-    ~CJsEventSink() = default;
+    ~CJsEventSink() override = default;
     CJsEngine* m_engine;
     std::wstring m_item;
     CComPtr<ITypeInfo> m_events;
-    ULONG m_refs = 0;
 };
 
 class CJsEngine final : public IActiveScript, public IActiveScriptParse {

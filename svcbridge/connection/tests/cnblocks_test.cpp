@@ -6,6 +6,7 @@
 #include "fieldkit/littleendian.h"
 #include "fieldkit/tests/blocktesting.h"
 #include "svcbridge/generated/cnmessages.h"
+#include "svcbridge/tests/messagetesting.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -19,12 +20,8 @@
 
 namespace {
 
-std::string Write(const CDModule& message) {
-    OSTREL_ID* raw = nullptr;
-    EXPECT_EQ(message.Write(&raw), 1);
-    const COstrelBlock block(raw);
-    return NTest::BlockBytes(block.get());
-}
+using NTest::Append;
+using NTest::Write;
 
 template <class M>
 std::unique_ptr<M> ReadBack(const std::string& block) {
@@ -33,11 +30,6 @@ std::unique_ptr<M> ReadBack(const std::string& block) {
     EXPECT_EQ(message->Read(block.data(), &length, nullptr), 1);
     EXPECT_EQ(length, block.size());
     return message;
-}
-
-template <class T>
-T* Append(RGQ<T>* list) {
-    return list->GetAt(list->Add(std::make_unique<T>()));
 }
 
 // Text of exactly width bytes of UTF-8 (two- and three-byte characters).

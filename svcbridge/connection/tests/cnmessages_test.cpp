@@ -6,6 +6,7 @@
 #include "fieldkit/littleendian.h"
 #include "fieldkit/tests/blocktesting.h"
 #include "svcbridge/generated/cnmessages.h"
+#include "svcbridge/tests/messagetesting.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -22,27 +23,19 @@
 
 namespace {
 
+using NTest::Append;
 using NTest::CBytes;
-
-std::string Write(const CDModule& message) {
-    OSTREL_ID* raw = nullptr;
-    EXPECT_EQ(message.Write(&raw), 1);
-    const COstrelBlock block(raw);
-    return NTest::BlockBytes(block.get());
-}
-
-template <class T>
-T* Append(RGQ<T>* list) {
-    return list->GetAt(list->Add(std::make_unique<T>()));
-}
+using NTest::SExpect;
+using NTest::SWorked;
+using NTest::Text;
+using NTest::U32;
+using NTest::Write;
 
 template <class T>
 void AddTexts(CD_OSTREL_VM<T>* list, std::initializer_list<const char*> texts) {
     for (const char* text : texts) list->Add(std::make_unique<T>(CString::FromUtf8(text)));
 }
 
-std::string U32(std::uint32_t value) { return CBytes().U32(value).Str(); }
-std::string Text(const std::string& text, std::size_t width) { return CBytes().Text(text, width).Str(); }
 std::string Zeros(std::size_t count) { return std::string(count, '\0'); }
 
 // UTF-8 of exactly width bytes, of one-, two- and three-byte characters.
@@ -168,18 +161,6 @@ TEST(ConnectionMessages, CatalogueHasEveryClassWithItsConstants) {
 }
 
 // ---- worked blocks ---------------------------------------------------
-
-struct SExpect {
-    std::size_t at;
-    std::string bytes;
-};
-
-struct SWorked {
-    const char* name;
-    std::function<std::string()> block;
-    std::size_t size;
-    std::vector<SExpect> expect;
-};
 
 const std::string kUid = "1.2.840.113619.2.55.3";
 
@@ -420,14 +401,7 @@ TEST(ConnectionMessages, WorkedBlocks) {
           {332, U32(104)},
           {400, U32(2) + U32(0) + U32(0) + Text("1.7", 64) + Zeros(4)}}},
     };
-    for (const SWorked& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string block = c.block();
-        ASSERT_EQ(block.size(), c.size);
-        EXPECT_EQ(NFieldKit::GetU32(block.data() + 4), c.size);
-        for (const SExpect& e : c.expect)
-            EXPECT_EQ(NTest::Difference(block.substr(e.at, e.bytes.size()), e.bytes), "") << "at " << e.at;
-    }
+    for (const SWorked& c : cases) NTest::ExpectWorked(c);
 }
 
 // ---- every class ------------------------------------------------------
@@ -465,11 +439,7 @@ std::string FullBlock(const NSvcBridge::SMessageEntry& entry) {
     return block;
 }
 
-class Catalogue : public ::testing::TestWithParam<NSvcBridge::SMessageEntry> {
-protected:
-    NTest::CTempDir m_dir;
-    NTest::CLogCapture m_log{m_dir / "log.txt"};
-};
+using Catalogue = NTest::CCatalogueTest;
 
 TEST_P(Catalogue, FullSlotsRoundTripAndRefusals) {
     const NSvcBridge::SMessageEntry& entry = GetParam();
@@ -483,14 +453,8 @@ TEST_P(Catalogue, FullSlotsRoundTripAndRefusals) {
     EXPECT_EQ(message->GetSize(), block.size());
 
     // Another version: refused under the class's read id.
-    std::string other = block;
-    NFieldKit::PutU32(other.data() + 8, entry.version ^ 0x3);
-    length = other.size();
-    EXPECT_EQ(entry.make()->Read(other.data(), &length, nullptr), 0);
-    EXPECT_EQ(length, 0u);
-    const auto lines = m_log.Logged(entry.readLogId);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Unknown version of module: " + std::string(entry.code, 4)), std::string::npos) << lines[0];
+    NTest::ExpectOtherVersionRefused(entry, block, entry.version ^ 0x3, m_log);
+    if (HasFatalFailure()) return;
 
     // Another code, or one byte short of H: refused without a word.
     std::string renamed = block;

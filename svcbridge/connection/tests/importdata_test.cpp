@@ -10,6 +10,7 @@
 #include "svcbridge/database/dcmbytes.h"
 #include "svcbridge/generated/cnmessages.h"
 #include "svcbridge/tests/dcmdumppeer.h"
+#include "svcbridge/tests/messagetesting.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -21,12 +22,7 @@
 
 namespace {
 
-std::string Write(const CDModule& message) {
-    OSTREL_ID* raw = nullptr;
-    EXPECT_EQ(message.Write(&raw), 1);
-    const COstrelBlock block(raw);
-    return NTest::BlockBytes(block.get());
-}
+using NTest::Write;
 
 class ImportRequests : public ::testing::TestWithParam<const char*> {
 protected:

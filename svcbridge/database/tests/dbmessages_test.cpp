@@ -6,6 +6,7 @@
 #include "fieldkit/tests/blocktesting.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "svcbridge/tests/messagetesting.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -19,38 +20,18 @@
 
 namespace {
 
-std::string Write(const CDModule& message) {
-    OSTREL_ID* raw = nullptr;
-    EXPECT_EQ(message.Write(&raw), 1);
-    const COstrelBlock block(raw);
-    return NTest::BlockBytes(block.get());
-}
-
-template <class T>
-T* Append(RGQ<T>* list) {
-    return list->GetAt(list->Add(std::make_unique<T>()));
-}
+using NTest::Append;
+using NTest::SExpect;
+using NTest::SWorked;
+using NTest::Text;
+using NTest::U32;
+using NTest::Write;
 
 void AddUids(CD_OSTREL_VM<CD_OSTREL_UI>* list, std::initializer_list<const wchar_t*> uids) {
     for (const wchar_t* uid : uids) list->Add(std::make_unique<CD_OSTREL_UI>(uid));
 }
 
-std::string U32(std::uint32_t value) { return NTest::CBytes().U32(value).Str(); }
-std::string Text(const std::string& text, std::size_t width) { return NTest::CBytes().Text(text, width).Str(); }
-
 const std::string kUid64 = "1.2.826.0.1.3680043.8.498.12345678901234567890123456789012345678";
-
-struct SExpect {
-    std::size_t at;
-    std::string bytes;
-};
-
-struct SWorked {
-    const char* name;
-    std::function<std::string()> block;
-    std::size_t size;
-    std::vector<SExpect> expect;
-};
 
 TEST(DatabaseMessages, WorkedSizesAndOffsets) {
     static_assert(sizeof(kUid64) > 0);
@@ -214,17 +195,8 @@ TEST(DatabaseMessages, WorkedSizesAndOffsets) {
          400,
          {{256, U32(3) + Text("1.2.3", 68) + Text("1.2.3", 68) + U32(400)}}},
     };
-    for (const SWorked& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string block = c.block();
-        ASSERT_EQ(block.size(), c.size);
-        // A message's head gives its size (the change block keeps it at 396).
-        if (c.size != 400) {
-            EXPECT_EQ(NFieldKit::GetU32(block.data() + 4), c.size);
-        }
-        for (const SExpect& e : c.expect)
-            EXPECT_EQ(NTest::Difference(block.substr(e.at, e.bytes.size()), e.bytes), "") << "at " << e.at;
-    }
+    // A message's head gives its size (the change block keeps it at 396).
+    for (const SWorked& c : cases) NTest::ExpectWorked(c, c.size != 400);
 }
 
 // A block of the class in which every slot carries something: texts
@@ -263,11 +235,7 @@ std::string FullBlock(const NSvcBridge::SMessageEntry& entry) {
     return block;
 }
 
-class Catalogue : public ::testing::TestWithParam<NSvcBridge::SMessageEntry> {
-protected:
-    NTest::CTempDir m_dir;
-    NTest::CLogCapture m_log{m_dir / "log.txt"};
-};
+using Catalogue = NTest::CCatalogueTest;
 
 TEST_P(Catalogue, LayoutRoundTripAndRefusals) {
     const NSvcBridge::SMessageEntry& entry = GetParam();
@@ -290,14 +258,8 @@ TEST_P(Catalogue, LayoutRoundTripAndRefusals) {
     EXPECT_EQ(NTest::Difference(Write(*message), block), "");
 
     // Another version: refused under the class's read id.
-    std::string other = block;
-    NFieldKit::PutU32(other.data() + 8, entry.version + 0x100);
-    length = other.size();
-    EXPECT_EQ(entry.make()->Read(other.data(), &length, nullptr), 0);
-    EXPECT_EQ(length, 0u);
-    const auto lines = m_log.Logged(entry.readLogId);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Unknown version of module: " + std::string(entry.code, 4)), std::string::npos) << lines[0];
+    NTest::ExpectOtherVersionRefused(entry, block, entry.version + 0x100, m_log);
+    if (HasFatalFailure()) return;
 
     // One byte short of the fixed part: refused without a word.
     length = entry.fixedSize - 1;

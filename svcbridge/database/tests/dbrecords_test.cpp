@@ -4,6 +4,7 @@
 #include "fieldkit/littleendian.h"
 #include "fieldkit/tests/blocktesting.h"
 #include "svcbridge/generated/dbmessages.h"
+#include "svcbridge/tests/messagetesting.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "testsupport/logcapture.h"
@@ -17,17 +18,8 @@
 
 namespace {
 
-template <class T>
-T* Append(RGQ<T>* list) {
-    return list->GetAt(list->Add(std::make_unique<T>()));
-}
-
-std::string Write(const CDModule& message) {
-    OSTREL_ID* raw = nullptr;
-    EXPECT_EQ(message.Write(&raw), 1);
-    const COstrelBlock block(raw);
-    return NTest::BlockBytes(block.get());
-}
+using NTest::Append;
+using NTest::Write;
 
 // A study of the newer record with every field that travels, one series of
 // all three optional fields and one image with rows and columns.
