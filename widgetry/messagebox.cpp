@@ -91,10 +91,7 @@ BOOL CUIMessageBox::OnInitDialog() {
     m_message.SetWindowText(m_text.Str().c_str());
     m_message.ShowWindow(m_text.IsEmpty() ? SW_HIDE : SW_SHOWNOACTIVATE);
     m_message.InitSizing(0, 0, 100, 100);
-    for (CUIControl<CButton>& place : m_placeholders) {
-        place.InitSizing(50, 100, 50, 100);
-        place.ShowWindow(SW_HIDE); // they only give places
-    }
+    for (CUIControl<CButton>& place : m_placeholders) place.InitSizing(50, 100, 50, 100);
 
     for (const CButtonPlace& b : ButtonsOf(m_nButtonSet))
         CreateButton(b.code, CUIWndMove::RemoveControl(&m_placeholders[b.place - kFirstPlace]));

@@ -106,9 +106,9 @@ CDialogTemplate Template() {
     t.caption = L"Send";
     t.fontFace = L"DejaVu Sans";
     t.items = {
-        {WC_STATIC, 0xFFFF, L"Send the study?", SS_LEFT, 0, CRect(7, 7, 170, 17)},
-        {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(70, 40, 120, 54)},
-        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, CRect(124, 40, 174, 54)},
+        {WC_STATIC, 0xFFFF, L"Send the study?", SS_LEFT | WS_VISIBLE, 0, CRect(7, 7, 170, 17)},
+        {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(70, 40, 120, 54)},
+        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(124, 40, 174, 54)},
     };
     return t;
 }

@@ -170,12 +170,13 @@ CDialogTemplate TestTemplate() {
     t.caption = L"Find";
     t.fontFace = L"DejaVu Sans";
     t.items = {
-        {WC_STATIC, 0xFFFF, L"Name:", SS_LEFT, 0, CRect(7, 9, 40, 17)},
-        {WC_EDIT, IDC_NAME, L"", WS_TABSTOP | ES_AUTOHSCROLL, 0, CRect(45, 7, 190, 19)},
-        {WC_BUTTON, IDC_SKIP, L"Do not show again", BS_AUTOCHECKBOX | WS_TABSTOP, 0, CRect(7, 30, 120, 40)},
-        {WC_COMBOBOX, IDC_KIND, L"", CBS_DROPDOWNLIST | WS_TABSTOP, 0, CRect(7, 45, 120, 100)},
-        {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(90, 80, 140, 94)},
-        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, CRect(145, 80, 195, 94)},
+        {WC_STATIC, 0xFFFF, L"Name:", SS_LEFT | WS_VISIBLE, 0, CRect(7, 9, 40, 17)},
+        {WC_EDIT, IDC_NAME, L"", WS_TABSTOP | ES_AUTOHSCROLL | WS_VISIBLE, 0, CRect(45, 7, 190, 19)},
+        {WC_BUTTON, IDC_SKIP, L"Do not show again", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0,
+         CRect(7, 30, 120, 40)},
+        {WC_COMBOBOX, IDC_KIND, L"", CBS_DROPDOWNLIST | WS_TABSTOP | WS_VISIBLE, 0, CRect(7, 45, 120, 100)},
+        {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(90, 80, 140, 94)},
+        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(145, 80, 195, 94)},
     };
     return t;
 }

@@ -26,15 +26,17 @@ CDialogTemplate Template() {
     t.caption = L"Study transfer";
     t.fontFace = L"DejaVu Sans";
     t.items = {
-        {WC_STATIC, 0xFFFF, L"Patient:", SS_LEFT, 0, CRect(7, 9, 47, 19)},
-        {WC_EDIT, IDC_PATIENT, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 0, CRect(50, 7, 193, 19)},
-        {WC_BUTTON, IDC_ANONYMISE, L"Anonymise", BS_AUTOCHECKBOX | WS_TABSTOP, 0, CRect(7, 25, 90, 35)},
-        {WC_BUTTON, 0xFFFF, L"Compression", BS_GROUPBOX, 0, CRect(7, 40, 100, 80)},
-        {WC_BUTTON, IDC_LOSSLESS, L"Lossless", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, CRect(14, 52, 90, 62)},
-        {WC_BUTTON, IDC_LOSSY, L"Lossy", BS_AUTORADIOBUTTON, 0, CRect(14, 65, 90, 75)},
-        {WC_LISTBOX, IDC_TARGETS, L"", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP, 0, CRect(107, 25, 193, 80)},
-        {WC_BUTTON, IDOK, L"Send", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(89, 99, 139, 113)},
-        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, 0, CRect(143, 99, 193, 113)},
+        {WC_STATIC, 0xFFFF, L"Patient:", SS_LEFT | WS_VISIBLE, 0, CRect(7, 9, 47, 19)},
+        {WC_EDIT, IDC_PATIENT, L"", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_VISIBLE, 0, CRect(50, 7, 193, 19)},
+        {WC_BUTTON, IDC_ANONYMISE, L"Anonymise", BS_AUTOCHECKBOX | WS_TABSTOP | WS_VISIBLE, 0, CRect(7, 25, 90, 35)},
+        {WC_BUTTON, 0xFFFF, L"Compression", BS_GROUPBOX | WS_VISIBLE, 0, CRect(7, 40, 100, 80)},
+        {WC_BUTTON, IDC_LOSSLESS, L"Lossless", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP | WS_VISIBLE, 0,
+         CRect(14, 52, 90, 62)},
+        {WC_BUTTON, IDC_LOSSY, L"Lossy", BS_AUTORADIOBUTTON | WS_VISIBLE, 0, CRect(14, 65, 90, 75)},
+        {WC_LISTBOX, IDC_TARGETS, L"", LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP | WS_VISIBLE, 0,
+         CRect(107, 25, 193, 80)},
+        {WC_BUTTON, IDOK, L"Send", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(89, 99, 139, 113)},
+        {WC_BUTTON, IDCANCEL, L"Cancel", BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(143, 99, 193, 113)},
     };
     return t;
 }

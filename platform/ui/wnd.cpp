@@ -596,7 +596,8 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
         s->peer = NUi::GetBackend()->CreatePeer(this);
         if (s->peer) {
             s->peer->SetGeometry(s->rect);
-            s->peer->SetVisible(true);
+            s->peer->SetEnabled(!(s->style & WS_DISABLED));
+            s->peer->SetVisible((s->style & WS_VISIBLE) && !(s->style & WS_MINIMIZE));
         }
     }
     return old;
@@ -749,11 +750,8 @@ BOOL CWnd::ShowWindow(int command) {
         SendMessage(WM_SHOWWINDOW, show ? 1 : 0, 0);
         if (CWndState* again = FindState(m_hWnd); again && again->peer)
             again->peer->SetVisible(show && !(again->style & WS_MINIMIZE));
-    } else if (s->peer) {
-        // The toolkit may show a control that the layer holds hidden (one
-        // made without WS_VISIBLE shows with its dialog): an explicit hide
-        // reaches the peer all the same.
-        s->peer->SetVisible(show && !(s->style & WS_MINIMIZE));
+    } else if (s->peer && show) {
+        s->peer->SetVisible(!(s->style & WS_MINIMIZE));
     }
     return wasVisible;
 }

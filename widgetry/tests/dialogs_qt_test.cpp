@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -326,7 +327,7 @@ void RegisterGeometryTemplate() {
     t.rect = CRect(10, 10, 210, 110);
     t.caption = L"Geometry";
     t.fontFace = L"DejaVu Sans";
-    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(10, 10, 60, 24)}};
+    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(10, 10, 60, 24)}};
     NUi::RegisterDialogTemplate(kGeometryTemplate, t);
 }
 
@@ -578,6 +579,55 @@ TEST(HelpLevel, NestedScopesRestoreInReverseOrder) {
         outer.SetHelpAdmin(false);
     }
     EXPECT_FALSE(NHelpLevel::IsHelpLevelAdmin());
+}
+
+// The toolkit's button with the text, shown or not; null when there is none.
+QAbstractButton* AnyButtonWithText(const QString& text) {
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->text() == text) return b;
+    return nullptr;
+}
+
+TEST_F(DialogsOnQt, AControlWithoutVisibleStyleStaysHiddenOnScreenUntilShown) {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | WS_VISIBLE;
+    t.rect = CRect(20, 20, 160, 70);
+    t.caption = L"Visibility";
+    t.fontFace = L"DejaVu Sans";
+    t.items = {{WC_BUTTON, 401, L"Shown", BS_PUSHBUTTON | WS_VISIBLE, 0, CRect(5, 5, 60, 19)},
+               {WC_BUTTON, 402, L"Held back", BS_PUSHBUTTON, 0, CRect(70, 5, 130, 19)}};
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t));
+    ASSERT_TRUE(dialog.IsWindowVisible());
+    CButton made;
+    ASSERT_TRUE(made.Create(L"Made later", BS_PUSHBUTTON, CRect(5, 40, 100, 60), &dialog, 403));
+
+    QAbstractButton* shown = AnyButtonWithText(QStringLiteral("Shown"));
+    QAbstractButton* held = AnyButtonWithText(QStringLiteral("Held back"));
+    QAbstractButton* later = AnyButtonWithText(QStringLiteral("Made later"));
+    ASSERT_TRUE(shown && held && later);
+    EXPECT_TRUE(shown->isVisible());
+    for (auto [wnd, widget] : {std::pair<CWnd*, QWidget*>{dialog.GetDlgItem(402), held}, {&made, later}}) {
+        SCOPED_TRACE(qobject_cast<QAbstractButton*>(widget)->text().toStdString());
+        EXPECT_FALSE(wnd->IsWindowVisible());
+        EXPECT_FALSE(widget->isVisible()) << "the screen agrees with the layer";
+        wnd->ShowWindow(SW_SHOW);
+        EXPECT_TRUE(wnd->IsWindowVisible());
+        EXPECT_TRUE(widget->isVisible());
+        wnd->ShowWindow(SW_HIDE);
+        EXPECT_FALSE(widget->isVisible());
+    }
+
+    // A hidden control that moves to another parent gets a new widget, hidden as well.
+    CWnd* held402 = dialog.GetDlgItem(402);
+    ASSERT_NE(held402->SetParent(&dialog), nullptr);
+    QAbstractButton* moved = AnyButtonWithText(QStringLiteral("Held back"));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_FALSE(moved->isVisible());
+    held402->ShowWindow(SW_SHOW);
+    EXPECT_TRUE(moved->isVisible());
+    made.DestroyWindow();
+    dialog.DestroyWindow();
 }
 
 } // namespace

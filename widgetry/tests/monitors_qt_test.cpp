@@ -174,7 +174,7 @@ TEST_F(MonitorsOnQt, ADialogOnAGroupOfOneHundredFiftyPercentIsShownLargerInTheGr
     t.rect = CRect(20, 20, 120, 70);
     t.caption = L"Scaled";
     t.fontFace = L"DejaVu Sans";
-    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, CRect(10, 10, 60, 24)}};
+    t.items = {{WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(10, 10, 60, 24)}};
     CUIControl<CDialog> dialog;
     ASSERT_TRUE(dialog.CreateIndirect(t));
     CRect before, buttonBefore;

@@ -627,6 +627,9 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     }
     widget->installEventFilter(new CKeyFilter(hwnd, widget));
     widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    // Qt shows a child with its parent unless it was hidden on purpose; the
+    // layer's windows stay hidden until they are shown.
+    widget->setVisible((style & WS_VISIBLE) != 0);
     return peer;
 }
 
