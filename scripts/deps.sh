@@ -16,6 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   fonts-dejavu-core xvfb xauth x11-xserver-utils xdotool
+  stress-ng time
 )
 
 missing=()
