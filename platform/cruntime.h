@@ -1,11 +1,18 @@
 // Small facts and conversions of the C runtime that the libraries above the
-// platform layer ask for: the process id, folders made one at a time, and
-// numbers read in the C locale.
+// platform layer ask for: the process, its user and its machine, folders
+// made one at a time, numbers read in the C locale.
 #pragma once
+
+#include <string>
 
 namespace NPlat {
 
 unsigned CurrentProcessId();
+// The name of the account the process acts as (its effective user); empty
+// when the system does not know it.
+std::string EffectiveUserName();
+// The machine's host name as the system has it; empty when it cannot say.
+std::string HostName();
 // Makes one folder (its parent must exist), open to all as the umask
 // allows; false, the error kept, when it cannot (also when it exists).
 bool MakeFolder(const char* osPath);
