@@ -9,11 +9,11 @@
 // This file must not include <cxxabi.h>, which declares __cxa_throw.
 
 #include "basecraft/crashhandler_internal.h"
+#include "platform/module.h"
 #include "platform/signals.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <exception>
 
 namespace NGCrashHandler::NDetail {
@@ -44,16 +44,13 @@ struct SOwnModules {
     const void* interceptor = nullptr;
 };
 
-const void* ModuleBaseOf(const void* address) {
-    Dl_info info{};
-    return dladdr(address, &info) ? info.dli_fbase : nullptr;
-}
+const void* ModuleBaseOf(const void* address) { return NPlat::ModuleBaseOfAddress(address); }
 
 const SOwnModules& OwnModules() {
     static const SOwnModules modules = [] {
         SOwnModules m;
         m.self = ModuleBaseOf(reinterpret_cast<const void*>(&OnThrow));
-        const void* first = dlsym(RTLD_DEFAULT, "__cxa_throw");
+        const void* first = NPlat::FirstDefinition("__cxa_throw");
         const void* firstBase = first ? ModuleBaseOf(first) : nullptr;
         if (firstBase != m.self) m.interceptor = firstBase;
         return m;
@@ -150,8 +147,10 @@ std::atomic<ThrowEntry> s_realThrow{nullptr};
 ThrowEntry RealThrow() {
     ThrowEntry real = s_realThrow.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<ThrowEntry>(dlvsym(RTLD_NEXT, "__cxa_throw", "CXXABI_1.3"));
-        if (!real) real = reinterpret_cast<ThrowEntry>(dlsym(RTLD_NEXT, "__cxa_throw"));
+        // The next definition after this library, as RTLD_NEXT would find it from here.
+        const void* self = reinterpret_cast<const void*>(&RealThrow);
+        real = reinterpret_cast<ThrowEntry>(NPlat::NextDefinition(self, "__cxa_throw", "CXXABI_1.3"));
+        if (!real) real = reinterpret_cast<ThrowEntry>(NPlat::NextDefinition(self, "__cxa_throw", nullptr));
         if (!real) std::abort();
         s_realThrow.store(real, std::memory_order_release);
     }
