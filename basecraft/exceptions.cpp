@@ -56,6 +56,8 @@ CGWin32Exception* CGWin32Exception::CreateCopy() const { return new (std::nothro
 
 CGException* CGArgumentException::CreateCopy() const { return new (std::nothrow) CGArgumentException(*this); }
 
+CGException* CGInvalidDataException::CreateCopy() const { return new (std::nothrow) CGInvalidDataException(*this); }
+
 CGException* CGArgumentOutOfRangeException::CreateCopy() const {
     return new (std::nothrow) CGArgumentOutOfRangeException(*this);
 }

@@ -69,6 +69,14 @@ protected:
     CString ToStringImpl() const override;
 };
 
+// Data that cannot be what it claims to be: an unknown code, a broken value.
+class CGInvalidDataException : public CGException {
+public:
+    explicit CGInvalidDataException(const CString& message) : CGException(message) {}
+    CGInvalidDataException(const CGInvalidDataException&) = default;
+    CGException* CreateCopy() const override;
+};
+
 // Takes over a framework exception thrown by pointer and frees it.
 class CGExceptionWrapMFC : public CGException {
 public:

@@ -2,8 +2,14 @@
 // allocated, 14 stored, signed), made uncompressed by gdcmconv --raw,
 // coded once by the 16-bit lossless engine (type 22) and expanded per
 // iteration; beside it the same pixels as JPEG Lossless (dcmcjpeg +e1)
-// decoded by DCMTK's decoder library, the reference. Both check their
-// pixels against the uncompressed frame before they are timed.
+// decoded by DCMTK's decoder library, the reference. The same frame also
+// goes through the codec interface as the factory hands the codecs out:
+// Pressivo 22, and the multi-resolution stream in full and at level 2 (a
+// quarter of each side, from the part of the stream that level needs). All
+// check their pixels against the uncompressed frame before they are timed.
+#include "basecraft/guidts.h"
+#include "codec/codec.h"
+#include "codec/codecstate.h"
 #include "finepack/engines/ceimagedesc.h"
 #include "finepack/engines/cemanager.h"
 
@@ -136,6 +142,75 @@ void FinePack16(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFrameBytes);
 }
 BENCHMARK(FinePack16)->Unit(benchmark::kMillisecond);
+
+CCodecMetaData FrameMeta() {
+    CCodecMetaData meta;
+    meta.m_ePhotoInterp = PI_MONOCHROME2;
+    meta.m_size = CSize(kColumns, kRows);
+    meta.m_nBitsAllocated = 16;
+    meta.m_nBitsStored = 14;
+    meta.m_nHighBit = 13;
+    meta.m_bSigned = true;
+    meta.m_nSamplesPerPixel = 1;
+    return meta;
+}
+
+CFileStore Store(const void* data, std::size_t size) {
+    CFileStore store = CFileStore::CreateMemory(static_cast<UINT>(size));
+    std::memcpy(store.GetData(), data, size);
+    return store;
+}
+
+std::uint32_t Word(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Level 0 decodes the whole stream through a state made per call; level 2
+// makes a state on the stream's first part (header, size table, the coarse
+// image and the bands of the levels above 1) and decodes the reduced image.
+void CodecDecode(benchmark::State& state, const CGUID& syntax, int level) {
+    const CFrames& frames = CFrames::Instance();
+    const auto codec = CCodec::CreateInstanceX(syntax);
+    const CCodecMetaData meta = FrameMeta();
+    CFileStore stream = codec->EncodeX(Store(frames.pixels.data(), kFrameBytes), meta, CPixelPadding(), L"");
+    if (level != 0) {
+        const std::uint8_t* bytes = stream.GetData();
+        const int levels = bytes[3];
+        std::size_t prefix = 12 + 12 * static_cast<std::size_t>(levels) + Word(bytes + 8);
+        for (int l = levels - 1; l >= level; --l)
+            for (int band = 0; band < 3; ++band) prefix += Word(bytes + 12 + 12 * (levels - 1 - l) + 4 * band);
+        stream = Store(bytes, prefix);
+    }
+    CFileStore plain;
+    auto decode = [&] {
+        ref_ptr<CCodecState> progressive;
+        if (level != 0) {
+            progressive = codec->CreateState(meta, stream);
+            progressive->SetLevel(level);
+        }
+        codec->DecodeX(&plain, stream, meta, progressive.get());
+    };
+    decode();
+    // Full size: the frame itself; reduced: a quarter of each side.
+    if (level == 0 && std::memcmp(plain.GetData(), frames.pixels.data(), kFrameBytes) != 0) {
+        state.SkipWithError("the codec's frame differs");
+        return;
+    }
+    if (level != 0 && plain.GetLength() != kFrameBytes >> (2 * level)) {
+        state.SkipWithError("the reduced frame has the wrong size");
+        return;
+    }
+    for (auto _ : state) {
+        decode();
+        benchmark::DoNotOptimize(plain.GetData());
+    }
+    state.counters["compressed bytes"] = static_cast<double>(stream.GetLength());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * plain.GetLength());
+}
+BENCHMARK_CAPTURE(CodecDecode, Pressivo22, NDcm::uidTSOstrelPressivo22, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CodecDecode, Clarivo, NDcm::uidTSOstrelClarivo, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CodecDecode, ClarivoLevel2, NDcm::uidTSOstrelClarivo, 2)->Unit(benchmark::kMillisecond);
 
 void DcmtkJpegLossless(benchmark::State& state) {
     const CFrames& frames = CFrames::Instance();

@@ -51,7 +51,10 @@ CFileStore CCodec::EncodeX(const CFileStore& plain, const CCodecMetaData& meta, 
 void CCodec::DecodeX(CFileStore* plain, const CFileStore& encoded, const CCodecMetaData& encodedMeta,
                      CCodecState* state) const {
     try {
-        const LONGLONG size = GetDecodedMetaData(encodedMeta).GetByteSize();
+        // A state at a reduced level decodes a reduced image.
+        const LONGLONG size =
+            (state != nullptr ? state->GetDecodedMetaData(this, encodedMeta) : GetDecodedMetaData(encodedMeta))
+                .GetByteSize();
         // A store holds at most 4 GiB - 1 bytes; a larger or negative size
         // comes from a description no image can have.
         if (size < 0 || size > std::numeric_limits<DWORD>::max())

@@ -64,7 +64,8 @@ public:
                        CString params) const;
     // Decodes into *plain, which is reused when it is a memory store of the
     // decoded size that nobody else holds and replaced otherwise; the state,
-    // when given, selects the resolution level. Throws CCodecException when
+    // when given, selects the resolution level and its decoded description
+    // the size. Throws CCodecException when
     // the result is shorter than the decoded description needs, and
     // exceptions as EncodeX.
     void DecodeX(CFileStore* plain, const CFileStore& encoded, const CCodecMetaData& encodedMeta,

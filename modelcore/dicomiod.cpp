@@ -1,9 +1,22 @@
 #include "modelcore/dicomiod.h"
 
+#include "basecraft/logperfcounter.h"
+#include "modelcore/loadiod.h"
+#include "modelcore/modellog.h"
 #include "platform/oledatetime.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
+#include "tagstream/validator.h"
 #include "tagstream/value.h"
+
+namespace {
+
+// A first load reads up to and including this tag, which lies before the
+// pixel data.
+constexpr NDcm::CTag tagPartialLoadLimit{0x7FD1, 0x1010};
+constexpr NDcm::CTag tagNumberOfFrames{0x0028, 0x0008};
+
+} // namespace
 
 CDDicomIOD::CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
     : m_type(type), m_set(set ? std::move(set) : std::make_unique<NDcm::CSet>()) {
@@ -11,9 +24,67 @@ CDDicomIOD::CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
     m_instanceUID = m_set->GetUID(NDcm::tagSOPInstanceUID);
 }
 
+CDDicomIOD::CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<CDLoadIOD> loader)
+    : m_type(type), m_set(std::make_unique<NDcm::CSet>()), m_loader(std::move(loader)) {
+    if (m_loader) {
+        m_loadState = loadNone;
+        m_status = NDcm::dataUnchanged;
+    }
+}
+
 CDDicomIOD::~CDDicomIOD() = default;
 
-bool CDDicomIOD::Load() { return true; }
+bool CDDicomIOD::Load() {
+    if (m_loadState == loadFull || !m_loader) return true;
+    return LoadUpTo(NDcm::CTag());
+}
+
+void CDDicomIOD::SetLoader(std::unique_ptr<CDLoadIOD> loader, bool reset) {
+    m_loader = std::move(loader);
+    if (reset) m_loadState = loadNone;
+}
+
+CString CDDicomIOD::GetURL() const { return m_loader ? m_loader->GetURL() : CString(); }
+
+void CDDicomIOD::RollBack() { m_loader = std::make_unique<CDLoadIODFromFile>(m_previousURL, nullptr); }
+
+bool CDDicomIOD::LoadUpTo(NDcm::CTag stop) {
+    if (!m_loader) return true;
+    static CLogReleaseCumuPerfCounter total(L"LoadIODFromFile");
+    CLogReleasePerfCounter counter(L"LoadIODFromFile", &total);
+    std::unique_ptr<NDcm::CSet> loaded = m_loader->Load(nullptr, stop);
+    if (!loaded) {
+        NModelLog::Log(NGEventLog::Error, 10161, [&] {
+            return NGEventLog::CMessage(L"%1: could not load DICOM IOD from file") << m_loader->GetURL();
+        });
+        return false;
+    }
+    if (stop.IsUndefined())
+        m_loadState = loadFull;
+    else if (m_loadState == loadNone)
+        m_loadState = loadPartial;
+    // What changed in memory wins over the file, removals included.
+    for (unsigned int tag : m_overrideTags) loaded->RemoveValue(NDcm::CTag(tag));
+    loaded->InsertSet(*m_set);
+    m_set = std::move(loaded);
+    return true;
+}
+
+bool CDDicomIOD::HasFramesInIOD() const {
+    CGUID sopClass = m_set->GetUID(NDcm::tagSOPClassUID);
+    // An object not read yet learns its class from the file's header, which
+    // is read without the data set.
+    if (!sopClass.IsValid()) sopClass = m_classUID;
+    if (!sopClass.IsValid() && m_loader) sopClass = m_loader->LoadPart10Info().m_sopClassUID;
+    if (!sopClass.IsValid()) return false;
+    try {
+        return NDcmValidator::HasTag(sopClass, tagNumberOfFrames, NDcmValidator::levelInstance);
+    } catch (CException* e) {
+        // Without the IOD model the object is read whole: slower, never wrong.
+        e->Delete();
+        return false;
+    }
+}
 
 void CDDicomIOD::MarkChanged(bool changed) {
     if (m_status != NDcm::dataCreated || !changed) m_status = changed ? NDcm::dataChanged : NDcm::dataUnchanged;
@@ -26,7 +97,24 @@ const NDcm::CValue* CDDicomIOD::FindValue(NDcm::CTag tag) const {
     return FindValueDown(tag);
 }
 
-const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const { return m_set->FindValue(tag); }
+const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const {
+    if (tag == NDcm::tagFileLocation && m_loader) {
+        m_set->InsertValue(tag, m_loader->GetURL());
+        return m_set->FindValue(tag);
+    }
+    if (const NDcm::CValue* value = m_set->FindValue(tag)) return value;
+    if (IsValueOverridden(tag) || !m_loader || m_loadState == loadFull) return nullptr;
+    const bool beforeLimit = tag.GetValue() <= tagPartialLoadLimit.GetValue();
+    if (m_loadState == loadPartial && beforeLimit) return nullptr;
+    const bool frames = HasFramesInIOD();
+    if (tag == tagNumberOfFrames && !frames) return nullptr;
+    NModelLog::Log(NGEventLog::Information, 13340, [&] {
+        return NGEventLog::CMessage(L"%1: loading IOD for tag: %2") << m_instanceUID.ToString() << tag.ToString();
+    });
+    const NDcm::CTag stop = beforeLimit && frames ? tagPartialLoadLimit : NDcm::CTag();
+    const_cast<CDDicomIOD*>(this)->LoadUpTo(stop);
+    return m_set->FindValue(tag);
+}
 
 CString CDDicomIOD::GetString(NDcm::CTag tag) const {
     const NDcm::CValue* value = FindValue(tag);
@@ -89,6 +177,16 @@ bool CDDicomIOD::GetValue(NDcm::CTag tag, double* out) const {
     return value && value->Get(out);
 }
 
+bool CDDicomIOD::GetValue(NDcm::CTag tag, NDcm::CTag* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
+bool CDDicomIOD::GetValue(NDcm::CTag tag, RG<double>* out) const {
+    const NDcm::CValue* value = FindValue(tag);
+    return value && value->Get(out);
+}
+
 bool CDDicomIOD::GetValue(NDcm::CTag tag, RG<CString>* out) const {
     const NDcm::CValue* value = FindValue(tag);
     return value && value->Get(out);
@@ -142,6 +240,12 @@ bool CDDicomIOD::InsertValue(NDcm::CTag tag, int value) { return InsertOwn(tag, 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, unsigned int value) { return InsertOwn(tag, value); }
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, double value) { return InsertOwn(tag, value); }
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, const COleDateTime& value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, NDcm::CTag value) { return InsertOwn(tag, value); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<CString>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<int>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<unsigned int>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<double>& values) { return InsertOwn(tag, values); }
+bool CDDicomIOD::InsertValue(NDcm::CTag tag, const RG<COleDateTime>& values) { return InsertOwn(tag, values); }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
     if (tag == NDcm::tagSOPInstanceUID) {
@@ -195,6 +299,20 @@ void CDDicomIOD::InsertSet(const NDcm::CSet& set) {
     for (auto it = set.begin(); it != set.end(); ++it) {
         if (it->GetTag().IsPrivateCreator()) continue;
         InsertValueFromSet(it->GetTag(), it->GetValue(), &set);
+    }
+}
+
+void CDDicomIOD::InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& tags) {
+    m_set->Copy(values);
+    for (int i = 0; i < tags.GetSize(); ++i) m_overrideTags.insert(tags[i].GetValue());
+    for (const NDcm::CElement& element : values)
+        if (!element.GetTag().IsPrivateCreator()) m_overrideTags.insert(element.GetTag().GetValue());
+}
+
+void CDDicomIOD::CopyValuesTo(NDcm::CSet* target, const RG<NDcm::CTag>& tags) const {
+    for (int i = 0; i < tags.GetSize(); ++i) {
+        if (tags[i].IsPrivateCreator()) continue;
+        if (const NDcm::CValue* value = FindValue(tags[i])) target->InsertValueFromSet(tags[i], *value, nullptr);
     }
 }
 

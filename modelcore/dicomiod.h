@@ -1,8 +1,11 @@
 // CDDicomIOD: one composite DICOM object of the object tree (an image, a
 // presentation state, a report, a key-object note or any other object) over
 // its data set. A lookup answers first with what the patient, study or
-// series above it imposes, then with the object's own data; every change
-// made through it marks the tag as changed in memory.
+// series above it imposes, then with the object's own data, then with its
+// file, read through its loader when a value is first missing: up to
+// (7FD1,1010) before the pixel data, later whole. Every change made through
+// it marks the tag as changed in memory, and such tags keep their value
+// whatever a later load reads.
 #pragma once
 
 #include "basecraft/guid.h"
@@ -16,6 +19,7 @@
 #include <memory>
 #include <set>
 
+class CDLoadIOD;
 class CDStudy;
 class COleDateTime;
 
@@ -56,9 +60,19 @@ public:
     // true: a stored object becomes changed, a new one stays new; false:
     // the object becomes unchanged.
     void MarkChanged(bool changed);
-    bool IsLoaded() const { return true; }
-    // Where the object's data lies; empty for an object that lives in memory only.
-    CString GetURL() const { return CString(); }
+    // How much of the file is in memory.
+    enum ELoadState { loadNone = 0, loadPartial = 1, loadFull = 2 };
+    ELoadState GetLoadState() const { return m_loadState; }
+    bool IsLoaded() const { return m_loadState == loadFull; }
+    // Replaces the loader; with reset the file counts as not read yet.
+    void SetLoader(std::unique_ptr<CDLoadIOD> loader, bool reset);
+    CDLoadIOD* GetLoader() const { return m_loader.get(); }
+    // Where the object's data lies: the loader's URL; empty for an object
+    // that lives in memory only.
+    CString GetURL() const;
+    // The loader reads the file the object had before its last save again;
+    // data, load state and status stay.
+    void RollBack();
 
     // What the containers above impose, else the object's own value; null
     // when the tag is absent or imposed as absent.
@@ -78,9 +92,11 @@ public:
     bool GetValue(NDcm::CTag tag, int* value) const;
     bool GetValue(NDcm::CTag tag, unsigned int* value) const;
     bool GetValue(NDcm::CTag tag, double* value) const;
+    bool GetValue(NDcm::CTag tag, NDcm::CTag* value) const;
     bool GetValue(NDcm::CTag tag, RG<CString>* values) const;
     bool GetValue(NDcm::CTag tag, RG<int>* values) const;
     bool GetValue(NDcm::CTag tag, RG<unsigned int>* values) const;
+    bool GetValue(NDcm::CTag tag, RG<double>* values) const;
     // The date of one tag with the time of the other (midnight without a
     // time); false without a readable date.
     bool GetValue(NDcm::CTag dateTag, NDcm::CTag timeTag, COleDateTime* value) const;
@@ -99,6 +115,12 @@ public:
     bool InsertValue(NDcm::CTag tag, unsigned int value);
     bool InsertValue(NDcm::CTag tag, double value);
     bool InsertValue(NDcm::CTag tag, const COleDateTime& value);
+    bool InsertValue(NDcm::CTag tag, NDcm::CTag value);
+    bool InsertValue(NDcm::CTag tag, const RG<CString>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<int>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<unsigned int>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<double>& values);
+    bool InsertValue(NDcm::CTag tag, const RG<COleDateTime>& values);
     // A new SOP Instance UID reports the old one to the container above
     // and makes the object new; a SOP Class UID is cached.
     bool InsertValue(NDcm::CTag tag, const CGUID& value);
@@ -111,9 +133,15 @@ public:
     // A copy of a value of another set, whose creators resolve a private tag.
     void InsertValueFromSet(NDcm::CTag tag, const NDcm::CValue& value, const NDcm::CSet* creators);
     void InsertSet(const NDcm::CSet& set);
+    // The data become a copy of values; their tags (private creators aside)
+    // and the listed ones count as changed in memory. Nothing else runs.
+    void InitOverrides(const NDcm::CSet& values, const RG<NDcm::CTag>& tags);
 
     // The whole object into the target, then what the containers above impose.
     void CopyValuesTo(NDcm::CSet* target) const;
+    // The values that FindValue gives for the tags (private creators aside)
+    // into the target.
+    void CopyValuesTo(NDcm::CSet* target, const RG<NDcm::CTag>& tags) const;
     // The other object's values, with what its containers impose, into this
     // object's data; nothing is marked changed.
     void Merge(const CDDicomIOD* other);
@@ -121,6 +149,9 @@ public:
 protected:
     // Takes the set over (an empty set when none is given): a new object.
     CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set);
+    // Takes the loader over: a stored object whose data are read on demand;
+    // without a loader an empty new object.
+    CDDicomIOD(NDDicomIOD::EType type, std::unique_ptr<CDLoadIOD> loader);
     // Gives the data set up, for views over a set that someone else owns.
     NDcm::CSet* ReleaseSet() { return m_set.release(); }
 
@@ -130,11 +161,20 @@ private:
     // Into the own data set, then Changed; false when the set refuses it.
     template <class T>
     bool InsertOwn(NDcm::CTag tag, T&& value);
+    // Reads the file up to and including stop ((FFFE,FFFF): whole) under
+    // what is in memory; false, logged, the object unchanged, on failure.
+    bool LoadUpTo(NDcm::CTag stop);
+    // Whether a first load may stop before the pixel data: the object's
+    // IOD has Number of Frames.
+    bool HasFramesInIOD() const;
 
     NDDicomIOD::EType m_type;
     mutable CGUID m_classUID;
     mutable CGUID m_instanceUID;
     std::unique_ptr<NDcm::CSet> m_set;
+    std::unique_ptr<CDLoadIOD> m_loader;
     std::set<unsigned int> m_overrideTags;
     NDcm::EDataStatus m_status = NDcm::dataCreated;
+    ELoadState m_loadState = loadFull;
+    CString m_previousURL;
 };

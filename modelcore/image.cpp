@@ -1,5 +1,7 @@
 #include "modelcore/image.h"
 
+#include "modelcore/loadiod.h"
+
 #include "basecraft/eventlog.h"
 #include "codec/codec.h"
 #include "modelcore/series.h"
@@ -11,6 +13,8 @@
 #include "tagstream/value.h"
 
 CDImage::CDImage(std::unique_ptr<NDcm::CSet> set) : CDDicomIOD(NDDicomIOD::typeImage, std::move(set)) {}
+
+CDImage::CDImage(std::unique_ptr<CDLoadIOD> loader) : CDDicomIOD(NDDicomIOD::typeImage, std::move(loader)) {}
 
 CDImage::~CDImage() = default;
 

@@ -19,6 +19,8 @@ public:
 
     // Takes the data set over.
     explicit CDImage(std::unique_ptr<NDcm::CSet> set);
+    // A stored image whose data the loader reads on demand.
+    explicit CDImage(std::unique_ptr<CDLoadIOD> loader);
     ~CDImage() override;
 
     // The series that holds the image (a link, not owned); null outside the tree.

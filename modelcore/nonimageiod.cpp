@@ -1,11 +1,15 @@
 #include "modelcore/nonimageiod.h"
 
 #include "basecraft/eventlog.h"
+#include "modelcore/loadiod.h"
 #include "modelcore/study.h"
 #include "tagstream/set.h"
 
 CDNonImageIOD::CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
     : CDDicomIOD(type, std::move(set)) {}
+
+CDNonImageIOD::CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<CDLoadIOD> loader)
+    : CDDicomIOD(type, std::move(loader)) {}
 
 CDNonImageIOD::~CDNonImageIOD() = default;
 

@@ -26,6 +26,7 @@ public:
 
 protected:
     CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set);
+    CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<CDLoadIOD> loader);
     // A new UID of the data kind becomes the SOP Instance UID; when none can
     // be made, message id and text are logged as an error.
     CGUID CreateInstanceUIDOfKind(const wchar_t* kind, int messageId, const wchar_t* message);

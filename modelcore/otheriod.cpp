@@ -1,10 +1,13 @@
 #include "modelcore/otheriod.h"
 
 #include "basecraft/guidgen.h"
+#include "modelcore/loadiod.h"
 #include "modelcore/study.h"
 #include "tagstream/set.h"
 
 CDOtherIOD::CDOtherIOD(std::unique_ptr<NDcm::CSet> set) : CDNonImageIOD(NDDicomIOD::typeOther, std::move(set)) {}
+
+CDOtherIOD::CDOtherIOD(std::unique_ptr<CDLoadIOD> loader) : CDNonImageIOD(NDDicomIOD::typeOther, std::move(loader)) {}
 
 bool CDOtherIOD::AddToStudy(CDStudy* study) { return study->AddOtherIOD(std::unique_ptr<CDOtherIOD>(this)); }
 

@@ -7,6 +7,8 @@
 class CDOtherIOD : public CDNonImageIOD {
 public:
     explicit CDOtherIOD(std::unique_ptr<NDcm::CSet> set);
+    // A stored object whose data the loader reads on demand.
+    explicit CDOtherIOD(std::unique_ptr<CDLoadIOD> loader);
 
     bool AddToStudy(CDStudy* study) override;
     CGUID CreateInstanceUID() override;

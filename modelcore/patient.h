@@ -34,6 +34,10 @@ public:
     // The first study's first object; null without studies.
     CDDicomIOD* GetFirstIOD() const;
     bool HasRemovedItems() const;
+    // Moves the source's studies into this patient, merging a study both
+    // hold; an update source first removes the studies its removed items name.
+    bool Merge(CDPatient* source);
+
     // Only the patient's own absent tags and overrides.
     void ApplyOverrides(NDcm::CSet* set) const { ApplyOverridesImpl(set); }
 

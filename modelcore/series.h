@@ -48,6 +48,12 @@ public:
     // One more than the highest instance number (never less than 1).
     int GetNewImageNumber() const;
     bool HasRemovedItems() const { return !GetRemovedItems().IsEmpty(); }
+    // Moves the source's images to the end of this series, unsorted; an
+    // update source first removes the images its removed items name and
+    // passes its values to the images both hold, a full source keeps its
+    // duplicates (logged, 10227). Always true.
+    bool Merge(CDSeries* source);
+
     // Appends a reference (class and instance UID) to the series' copy of
     // Referenced Performed Procedure Step Sequence (0008,1111).
     void AddReferenceToStudyComponent(const CGUID& classUID, const CGUID& instanceUID);

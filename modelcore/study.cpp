@@ -1,6 +1,7 @@
 #include "modelcore/study.h"
 
 #include "modelcore/image.h"
+#include "modelcore/imagestack.h"
 #include "modelcore/keynote.h"
 #include "modelcore/otheriod.h"
 #include "modelcore/patient.h"
@@ -8,6 +9,7 @@
 #include "modelcore/results.h"
 #include "modelcore/series.h"
 #include "modelcore/structuredreport.h"
+#include "modelcore/studyloader.h"
 #include "platform/oledatetime.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"

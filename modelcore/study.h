@@ -5,19 +5,23 @@
 // computes a few values (counts, modalities, its folder) itself.
 #pragma once
 
+#include "basecraft/rgr.h"
 #include "modelcore/computedslots.h"
 #include "modelcore/containert.h"
 #include "modelcore/nonimagelist.h"
 
 #include <functional>
+#include <mutex>
 
 class CDDicomIOD;
+class CDImageStack;
 class CDKeyNote;
 class CDNonImageIOD;
 class CDOtherIOD;
 class CDPresentationState;
 class CDResults;
 class CDStructuredReport;
+class CDStudyLoader;
 
 class CDStudy : public CDContainerT<StudyTraits> {
 public:
@@ -155,6 +159,21 @@ public:
     void SetUserData(std::unique_ptr<IUserData> data);
     IUserData* GetUserData() const { return m_userData.get(); }
 
+    // The loader that brings more of the study on demand; a new one
+    // destroys the one held before.
+    void SetStudyLoader(std::unique_ptr<CDStudyLoader> loader);
+    CDStudyLoader* GetStudyLoader() const { return m_loader.get(); }
+
+    // The image stacks of the study, computed on the first request and on
+    // the first after a merge, then kept.
+    const RGR<CDImageStack>& GetImageStacks() const;
+
+    // Moves the source's series and objects into this study: an update
+    // source first removes what its removed items name and passes its
+    // values and those of objects both hold; a duplicate of a full source
+    // stays in it (logged, 10227 or 10234). The series end up sorted.
+    bool Merge(CDStudy* source);
+
     CString GetSummaryStatus() const;
     void SetSummaryStatus(const CString& status);
     // The name of the study's origin; its site through site when given.
@@ -170,9 +189,14 @@ private:
     void RemoveNonImages(const std::function<bool(const CDNonImageIOD&)>& drop);
     template <class T>
     std::unique_ptr<T> RemoveNonImage(CDNonImageList<T>* list, const CGUID& uid);
+    // One non-image list of the source into the same list of this study.
+    template <class T>
+    bool MergeList(CDNonImageList<T>* target, CDNonImageList<T>* source, const CDStudy& from);
 
-    // Destroyed in the reverse order: values, user data, results, other
-    // objects, notes, reports, states, then the series with the base.
+    // Destroyed in the reverse order: values, image stacks, user data,
+    // results, other objects, notes, reports, states, the loader, then the
+    // series with the base.
+    std::unique_ptr<CDStudyLoader> m_loader;
     CString m_path;
     CDNonImageList<CDPresentationState> m_states;
     CDNonImageList<CDStructuredReport> m_reports;
@@ -180,5 +204,8 @@ private:
     CDNonImageList<CDOtherIOD> m_others;
     std::vector<std::unique_ptr<CDResults>> m_results;
     std::unique_ptr<IUserData> m_userData;
+    mutable std::mutex m_stacksLock;
+    mutable RGR<CDImageStack> m_stacks;
+    mutable bool m_stacksComputed = false;
     CDComputedSlots m_computed;
 };

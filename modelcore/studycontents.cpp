@@ -1,12 +1,14 @@
 // What a study holds besides its series: non-image objects, results, user
 // data and the summary values, and the one entry by which any object joins.
 #include "basecraft/eventlog.h"
+#include "modelcore/imagestack.h"
 #include "modelcore/keynote.h"
 #include "modelcore/otheriod.h"
 #include "modelcore/presentationstate.h"
 #include "modelcore/results.h"
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
+#include "modelcore/studyloader.h"
 #include "platform/oledatetime.h"
 #include "tagstream/tags.h"
 
@@ -138,4 +140,22 @@ bool CDStudy::GetSummaryReceiveDateTime(COleDateTime* value) const {
 
 void CDStudy::SetSummaryReceiveDateTime(const COleDateTime& value) {
     InsertValue(NDcm::tagStudyReceiveDate, NDcm::tagStudyReceiveTime, value);
+}
+
+void CDStudy::SetStudyLoader(std::unique_ptr<CDStudyLoader> loader) {
+    if (loader.get() != m_loader.get())
+        m_loader = std::move(loader);
+    else
+        (void)loader.release(); // already held: owned once, by the study
+}
+
+const RGR<CDImageStack>& CDStudy::GetImageStacks() const {
+    std::lock_guard<std::mutex> guard(m_stacksLock);
+    if (!m_stacksComputed) {
+        // Stacks of an earlier computation describe the study before a merge.
+        m_stacks.RemoveAll();
+        CDImageStack::ComputeImageStacks(&m_stacks, this);
+        m_stacksComputed = true;
+    }
+    return m_stacks;
 }

@@ -71,3 +71,9 @@ bool CFileException::GetErrorMessage(wchar_t* buffer, UINT maxChars, UINT*) cons
     if (cause != none) text += L" " + (m_strFileName.IsEmpty() ? CString(L"an unnamed file") : m_strFileName) + L".";
     return CopyMessage(text, buffer, maxChars);
 }
+
+bool CInvalidArgException::GetErrorMessage(wchar_t* buffer, UINT maxChars, UINT*) const {
+    return CopyMessage(L"Invalid argument.", buffer, maxChars);
+}
+
+void AfxThrowInvalidArgException() { throw new CInvalidArgException(); }

@@ -1,6 +1,6 @@
-// CException and CFileException: the framework's exceptions, thrown by
-// pointer and freed by the catcher with Delete(), as the system's code
-// expects of them.
+// CException, CFileException and CInvalidArgException: the framework's
+// exceptions, thrown by pointer and freed by the catcher with Delete(), as
+// the system's code expects of them.
 #pragma once
 
 #include "platform/cstring.h"
@@ -51,3 +51,13 @@ public:
     LONG m_lOsError;
     CString m_strFileName;
 };
+
+// An argument outside what the called operation accepts.
+class CInvalidArgException : public CException {
+public:
+    bool GetErrorMessage(wchar_t* buffer, UINT maxChars, UINT* helpContext = nullptr) const override;
+    const char* GetRuntimeClassName() const override { return "CInvalidArgException"; }
+};
+
+// Throws a new CInvalidArgException.
+[[noreturn]] void AfxThrowInvalidArgException();

@@ -3,11 +3,13 @@
 #include "platform/exception.h"
 #include "platform/ospath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 CFile::~CFile() { Abort(); }
 
@@ -26,7 +28,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
     if (openFlags & modeAppend) flags |= O_APPEND;
     if (openFlags & modeNoFollow) flags |= O_NOFOLLOW;
     if ((openFlags & modeCreate) && (openFlags & modeCreateNew)) flags |= O_EXCL;
-    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, 0666);
+    const mode_t mode = (openFlags & modeNoOthersWrite) ? 0664 : 0666;
+    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, mode);
     if (fd < 0) {
         const int err = errno;
         if (error) {
@@ -37,6 +40,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
         errno = err;
         return false;
     }
+    // Only advice: a system that ignores it reads the file all the same.
+    if (openFlags & osSequentialScan) ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     m_fd = fd;
     m_path = fileName;
     return true;
@@ -112,6 +117,36 @@ ULONGLONG CFile::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(st.st_size);
+}
+
+ULONGLONG CFile::CopyRange(CFile& source, ULONGLONG offset, CFile& target, ULONGLONG count) {
+    ULONGLONG done = 0;
+    if (source.Handle() >= 0 && target.Handle() >= 0) {
+        while (done < count) {
+            auto from = static_cast<off64_t>(offset + done);
+            const std::size_t want = static_cast<std::size_t>(std::min<ULONGLONG>(count - done, 1U << 30));
+            const ssize_t n = ::copy_file_range(source.Handle(), &from, target.Handle(), nullptr, want, 0);
+            if (n > 0) {
+                done += static_cast<ULONGLONG>(n);
+                continue;
+            }
+            if (n == 0) return done;
+            if (errno == EINTR) continue;
+            // Not between these files (other file systems, special files):
+            // the bytes go through memory below.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+            CFileException::ThrowOsError(errno, target.m_path);
+        }
+    }
+    std::vector<char> block(static_cast<std::size_t>(std::min<ULONGLONG>(count - done, 1 << 20)));
+    while (done < count) {
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(count - done, block.size()));
+        const UINT n = source.ReadAt(offset + done, block.data(), want);
+        if (n == 0) break;
+        target.Write(block.data(), n);
+        done += n;
+    }
+    return done;
 }
 
 void CFile::Rename(const CString& oldName, const CString& newName) {

@@ -32,6 +32,10 @@ public:
         modeNoFollow = 0x20000,
         // With modeCreate: fails when the name exists (a link included).
         modeCreateNew = 0x40000,
+        // The file will be read from start to end: the OS reads ahead further.
+        osSequentialScan = 0x80000,
+        // With modeCreate: a new file is never writable by others, whatever the umask.
+        modeNoOthersWrite = 0x100000,
     };
     enum SeekPosition { begin = 0, current = 1, end = 2 };
 
@@ -40,7 +44,8 @@ public:
     CFile& operator=(const CFile&) = delete;
     virtual ~CFile();
 
-    bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
+    // Virtual, so that a file that stands for a part of another opens by its own rules.
+    virtual bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
     bool IsOpen() const { return m_fd >= 0; }
     virtual void Close();
     // Closes without throwing.
@@ -57,9 +62,19 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
+    // False for a file whose GetLength throws because the length is not
+    // known in advance (the data of a network message), so that a caller
+    // need not find out by an exception.
+    virtual bool IsLengthKnown() const { return true; }
     const CString& GetFilePath() const { return m_path; }
     void SetFilePath(const CString& path) { m_path = path; }
     int Handle() const { return m_fd; }
+
+    // Copies count bytes of source from offset on (source's position stays)
+    // to target at its position, which moves past them; the number copied,
+    // fewer when source ends first. Between two disk files the system copies
+    // them without passing them through the process where it can.
+    static ULONGLONG CopyRange(CFile& source, ULONGLONG offset, CFile& target, ULONGLONG count);
 
     static void Rename(const CString& oldName, const CString& newName);
     static void Remove(const CString& fileName);

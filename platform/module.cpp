@@ -125,4 +125,14 @@ void* NextDefinition(const void* after, const char* name, const char* version) {
     return search.found;
 }
 
+HINSTANCE GetModuleHandleOfAddress(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
+    // RTLD_NOLOAD finds the module already loaded; its reference is given back
+    // at once, as the caller borrows the handle.
+    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle;
+}
+
 } // namespace NPlat

@@ -23,6 +23,9 @@ bool IsSafeToLoad(const CString& file);
 CString GetModuleFileName(HINSTANCE module);
 // The file of the module that holds the given code or data address.
 CString GetModuleFileNameOfAddress(const void* address);
+// The handle of the loaded module that holds the address, without adding a
+// reference to it; null when no module holds it.
+HINSTANCE GetModuleHandleOfAddress(const void* address);
 
 // Symbols as the dynamic linker binds them, for code that interposes one:
 // the load address of the module that holds an address (null when none

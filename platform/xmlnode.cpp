@@ -63,7 +63,11 @@ void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
             parent->children = child;
         parent->last = child;
     }
-    if (child->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, child, 0);
+    // A declaration that the new parent already has in scope is dropped
+    // (libxml2's XML_DOM_RECONNS_REMOVEREDUND, which its headers do not
+    // name), as MSXML does not write it again.
+    constexpr int kRemoveRedundant = 1;
+    if (child->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, child, kRemoveRedundant);
 }
 
 const wchar_t* TypeName(xmlNodePtr n) {

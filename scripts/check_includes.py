@@ -33,7 +33,7 @@ type_traits typeindex typeinfo unordered_map unordered_set utility valarray vari
 TEST_SYSTEM = re.compile(
     r"^(sys|netinet|arpa|linux|sanitizer)/.*|^(unistd|fcntl|dirent|dlfcn|elf|grp|pwd|poll|pty|sched|signal|"
     r"spawn|netdb|termios|errno|time|locale|langinfo|iconv|fnmatch|ucontext|pthread|syslog)\.h$")
-TEST_PEERS = re.compile(r"^(gtest|gmock|benchmark|dcmtk|unicode)/|^Q[A-Za-z]+$")
+TEST_PEERS = re.compile(r"^(gtest|gmock|benchmark|dcmtk|unicode)/|^Q[A-Za-z]+$|^gdcm[A-Z][A-Za-z0-9]*\.h$")
 
 TEST_DIRS = ("tests", "fuzz")
 TEST_ROOTS = ("testsupport", "bench")
@@ -76,7 +76,8 @@ def sources(root):
 def check(root):
     debt = read_debt(root)
     problems = []
-    for rel in sources(root):
+    ours = list(sources(root))
+    for rel in ours:
         if rel.startswith("platform/"):
             continue
         test = is_test(rel)
@@ -88,10 +89,13 @@ def check(root):
                     continue
                 kind, header = m.groups()
                 if kind == '"':
-                    # A quoted name must be one of ours: beside the file or
-                    # from the source root.
+                    # A quoted name must be one of ours: beside the file, from
+                    # the source root, or a header of the tree that a target's
+                    # include folders reach.
                     here = os.path.join(root, os.path.dirname(rel), header)
                     if os.path.exists(here) or os.path.exists(os.path.join(root, header)):
+                        continue
+                    if any(o.endswith("/" + header) for o in ours):
                         continue
                     if header.endswith((".inc", ".h")) and "/" in header and not header.startswith((".", "/")):
                         # Headers generated into the build tree, named from the source root.

@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  coreutils diffutils util-linux
+  coreutils diffutils util-linux strace
   libdw-dev gdb binutils
   qt6-base-dev libtiff-dev poppler-utils imagemagick libtiff-tools file
   python3 libicu-dev dicom3tools dcmtk libdcmtk-dev libgdcm-tools python3-pydicom python3-numpy locales
@@ -15,7 +15,7 @@ PACKAGES=(
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
-  fonts-dejavu-core xvfb xauth x11-xserver-utils xdotool
+  fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool
   stress-ng time
 )
 

@@ -116,6 +116,8 @@ public:
     bool HasRootNode() const { return m_root != nullptr; }
     // Made empty when there is none.
     CNode* GetRootNode();
+    // Null when there is none.
+    const CNode* GetRootNode() const { return m_root.get(); }
     // The children of node (the root when null), of exactly that type, or
     // all but UNKNOWN records without one.
     void GetChildNodes(RG<const CNode*>* out, const CNode* node, const CDicomDirRecordType* type) const;

@@ -4,6 +4,7 @@
 #include "basecraft/appmessages.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/exceptions.h"
+#include "basecraft/terminatemgr.h"
 #include "basecraft/winappbase.h"
 #include "basecraft/winappbase_msgbox.h"
 #include "platform/ui/backend.h"
@@ -25,6 +26,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +46,16 @@ public:
 class CApp : public CGWinAppBase {
 public:
     CApp() : CGWinAppBase(L"Lumivue Qt Test") {}
+    std::vector<long> frameworkIdle;
+    std::function<void()> afterFrameworkIdle;
+
+protected:
+    BOOL OnFrameworkIdle(long count) override {
+        frameworkIdle.push_back(count);
+        const BOOL more = CGWinAppBase::OnFrameworkIdle(count);
+        if (afterFrameworkIdle) afterFrameworkIdle();
+        return more;
+    }
 };
 
 class CFrame : public CFrameWnd {
@@ -241,6 +254,125 @@ TEST_F(QtApp, IdleUpdateReachesTheMenuBarAndAFailingCommandEndsTheProgramAfterTh
     EXPECT_EQ(boxes, std::vector<std::string>{
                          "An internal error occurred in the application. It must terminate immediately."});
     if (IsWindow(hwnd)) frame->DestroyWindow();
+    NUi::RemoveQtBackend();
+}
+
+TEST_F(QtApp, AFailingMenuCommandEndsTheProgramOrReachesTheProcessAsFaultActionSays) {
+    struct Case {
+        int action; // -1: not configured
+        bool thrownOn;
+    } cases[] = {{-1, false}, {2, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        CGKey key = MachineKey();
+        if (c.action >= 0)
+            key.SetTagInt(L"FaultAction", c.action);
+        else
+            key.DeleteTag(L"FaultAction");
+        NTest::CLogCapture log(m_dir / ("fault" + std::to_string(c.action) + ".txt"));
+        std::vector<std::string> boxes;
+        NGMessageBox::SetHook([&](const CString& text, const CString&, UINT) {
+            boxes.push_back(text.ToUtf8());
+            return NGMessageBox::IDOK;
+        });
+        CApp app;
+        ASSERT_TRUE(NUi::InstallQtBackend(&app));
+        CFrame* frame = MakeFrame(app);
+        HWND hwnd = frame->m_hWnd;
+        struct CIdle : TIObserver<CGMsgIdle> {
+            CFrame* frame;
+            bool picked = false;
+            void OnNotify(const CGMsgIdle&) override {
+                if (picked) return;
+                picked = true;
+                QAction* fail = ActionOf(frame, ID_FAIL);
+                ASSERT_NE(fail, nullptr);
+                fail->trigger();
+            }
+        } idle;
+        idle.frame = frame;
+        CGMsgIdle::AttachObserver(&idle);
+        bool thrown = false;
+        int result = 0;
+        try {
+            result = app.Run();
+        } catch (const CGArgumentException& e) {
+            thrown = true;
+            EXPECT_EQ(e.GetMessage(), L"the menu command failed");
+        }
+        CGMsgIdle::DetachObserver(&idle);
+        EXPECT_EQ(thrown, c.thrownOn);
+        if (!c.thrownOn) {
+            EXPECT_EQ(result, -1);
+        }
+        EXPECT_EQ(log.Count({"<E>", ":10661] uncaught exception in main thread"}), 1) << log.Text();
+        EXPECT_TRUE(boxes.empty());
+        if (IsWindow(hwnd)) frame->DestroyWindow();
+        NUi::RemoveQtBackend();
+    }
+}
+
+TEST_F(QtApp, EarlyPostsIdleCountsAndTheExitOrderHoldOnQtsLoop) {
+    CApp app;
+    // Posted by a worker before the channel exists: a thread message to the main thread.
+    struct CObserver : TIObserver<CPosted> {
+        std::vector<DWORD> threads;
+        void OnNotify(const CPosted&) override { threads.push_back(NPlat::GetCurrentThreadId()); }
+    } posted;
+    CPosted::AttachObserver(&posted);
+    std::thread worker([] { EXPECT_TRUE((new CPosted(0, 0))->Post()); });
+    worker.join();
+
+    ASSERT_TRUE(NUi::InstallQtBackend(&app));
+    CFrame* frame = MakeFrame(app);
+    const HWND hwnd = frame->m_hWnd;
+
+    // Idle observers get increasing counts until the last one goes; then the
+    // framework's own idle processing starts from its count 0, and the frame closes.
+    struct CIdle : TIObserver<CGMsgIdle> {
+        std::vector<long> counts;
+        void OnNotify(const CGMsgIdle& msg) override {
+            counts.push_back(msg.GetCount());
+            if (counts.size() == 5) CGMsgIdle::DetachObserver(this);
+        }
+    } idle;
+    CGMsgIdle::AttachObserver(&idle);
+    bool closing = false;
+    app.afterFrameworkIdle = [&] {
+        if (closing) return;
+        closing = true;
+        if (CWnd* wnd = CWnd::FromHandle(hwnd)) wnd->PostMessage(WM_CLOSE);
+    };
+
+    std::string order;
+    struct CTerm : CGTerminateable {
+        std::string* order;
+        void Terminate() override { *order += 'T'; }
+    } term;
+    term.order = &order;
+    CGTerminateMgr::Register(&term);
+    struct CPreExit : TIObserver<CGMsgPreExit> {
+        std::string* order;
+        void OnNotify(const CGMsgPreExit&) override { *order += 'P'; }
+    } preExit;
+    preExit.order = &order;
+    CGMsgPreExit::AttachObserver(&preExit);
+
+    EXPECT_EQ(app.Run(), 0);
+    CGMsgPreExit::DetachObserver(&preExit);
+    CGTerminateMgr::Unregister(&term);
+    CPosted::DetachObserver(&posted);
+    CGMsgIdle::DetachObserver(&idle);
+
+    EXPECT_EQ(posted.threads, std::vector<DWORD>{NPlat::GetCurrentThreadId()});
+    ASSERT_GE(idle.counts.size(), 5u);
+    // A message between passes starts a new phase at 0; within one the count rises by one.
+    for (std::size_t i = 1; i < idle.counts.size(); ++i)
+        EXPECT_TRUE(idle.counts[i] == 0 || idle.counts[i] == idle.counts[i - 1] + 1) << i;
+    ASSERT_FALSE(app.frameworkIdle.empty());
+    EXPECT_EQ(app.frameworkIdle.front(), 0) << "the framework's own count starts again";
+    EXPECT_EQ(order, "PT") << "pre-exit before any registered object is terminated";
+    EXPECT_FALSE(IsWindow(hwnd));
     NUi::RemoveQtBackend();
 }
 

@@ -4,6 +4,7 @@
 #include "finepack/engines/ce8ll.h"
 #include "finepack/engines/ceimagedesc.h"
 #include "finepack/engines/ceplanarrgb.h"
+#include "finepack/engines/clarivo.h"
 
 #include <new>
 #include <stdexcept>
@@ -31,7 +32,9 @@ std::unique_ptr<MCompressorExpander> CEManager::GetCE(int type, CEImageDesc* des
         case 21:
         case 23: engine = std::make_unique<TCe8Ll>(desc); break;
         case 29: engine = std::make_unique<TCePlanarRgb>(desc); break;
-        default: SetError(cemNoEngine); return nullptr;
+        case 0: SetError(cemNoEngine); return nullptr;
+        // Every other type, 27 among them, is the multi-resolution stream.
+        default: engine = std::make_unique<Korvex_Clari_Vo>(desc); break;
         }
     } catch (const std::bad_alloc&) {
         SetError(cemNoMemory);

@@ -14,8 +14,9 @@ public:
     static CEManager* GetCEManager();
 
     // A new engine for the type, made on the description (owned by the
-    // caller, who keeps the description alive as long as the engine); none
-    // for type 0 and types no engine here serves.
+    // caller, who keeps the description alive as long as the engine): the
+    // sample coders for 20 to 23 and 29, none for 0, the multi-resolution
+    // engine for every other type.
     std::unique_ptr<MCompressorExpander> GetCE(int type, CEImageDesc* desc);
     // The compression type of the description for a purpose (2 and 7: to
     // store it losslessly); 0 when none fits.

@@ -5,6 +5,7 @@
 #include "finepack/engines/ce8ll.h"
 #include "finepack/engines/cemanager.h"
 #include "finepack/engines/ceplanarrgb.h"
+#include "finepack/engines/clarivo.h"
 #include "finepack_test_util.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,9 @@ TEST(CEManager, EnginesByType) {
         {21, "8 bit lossless:  Adaptive, tables 0, 10, 1, 2, 3"},
         {23, "8 bit lossless:  Adaptive, tables 0, 10, 1, 2, 3"},
         {29, "RGB Planar 8 bit lossless:  Adaptive, tables 0, 10, 1, 2"},
+        // Every other type but 0 is the multi-resolution stream.
+        {27, "Multi-Resolution, 16 bit lossless: Adaptive, tables"},
+        {5, "Multi-Resolution, 16 bit lossless: Adaptive, tables"},
     };
     for (const SCase& c : cases) {
         auto engine = manager->GetCE(c.type, &desc);
@@ -74,6 +78,7 @@ TEST(CEManager, EnginesByType) {
     EXPECT_NE(dynamic_cast<TCePlanarRgb*>(manager->GetCE(29, &desc).get()), nullptr);
     EXPECT_EQ(dynamic_cast<TCe8Ll*>(manager->GetCE(20, &desc).get()), nullptr);
     EXPECT_EQ(manager->GetCE(0, &desc), nullptr);
+    EXPECT_NE(dynamic_cast<Korvex_Clari_Vo*>(manager->GetCE(5, &desc).get()), nullptr);
 }
 
 TEST(CEManager, SizeRatios) {

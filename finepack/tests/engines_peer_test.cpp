@@ -18,34 +18,7 @@ using namespace NFinePackTest;
 
 namespace {
 
-const std::string kCases = LV_ENGINE_CASES;
-
-struct SImage {
-    std::string name;
-    int rows = 0, columns = 0, allocated = 0, stored = 0, samples = 0;
-    bool isSigned = false;
-    std::string pixels;
-};
-
-SImage Load(const std::string& name) {
-    for (const std::string& line : NTest::ReadLines(kCases + "/cases.txt")) {
-        std::vector<std::string> f;
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() != 7 || f[0] != name) continue;
-        SImage image{f[0],
-                     std::stoi(f[1]),
-                     std::stoi(f[2]),
-                     std::stoi(f[3]),
-                     std::stoi(f[4]),
-                     std::stoi(f[6]),
-                     f[5] == "1",
-                     NTest::ReadFile(kCases + "/" + name + ".pixels")};
-        return image;
-    }
-    ADD_FAILURE() << "no case " << name;
-    return {};
-}
+SImage Load(const std::string& name) { return LoadCase(LV_ENGINE_CASES, name); }
 
 CEImageDesc DescribeImage(const SImage& image) {
     CEImageDesc desc = Describe(image.samples == 3 ? "RGB" : "MONO", image.rows, image.columns, image.allocated,

@@ -4,8 +4,12 @@
 
 #include "finepack/engines/blockstream.h"
 #include "finepack/engines/ceimagedesc.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,5 +62,33 @@ struct CWords {
     std::uint8_t* Data() { return reinterpret_cast<std::uint8_t*>(words.data()); }
     std::vector<std::uint32_t> words;
 };
+
+// One of pydicom's images as gen_engine_cases.py wrote it into `folder`:
+// its description and its pixels (colour as planes).
+struct SImage {
+    std::string name;
+    int rows = 0, columns = 0, allocated = 0, stored = 0, samples = 0;
+    bool isSigned = false;
+    std::string pixels;
+};
+
+inline SImage LoadCase(const std::string& folder, const std::string& name) {
+    for (const std::string& line : NTest::ReadLines(folder + "/cases.txt")) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+        if (f.size() != 7 || f[0] != name) continue;
+        return SImage{f[0],
+                      std::stoi(f[1]),
+                      std::stoi(f[2]),
+                      std::stoi(f[3]),
+                      std::stoi(f[4]),
+                      std::stoi(f[6]),
+                      f[5] == "1",
+                      NTest::ReadFile(folder + "/" + name + ".pixels")};
+    }
+    ADD_FAILURE() << "no case " << name;
+    return {};
+}
 
 } // namespace NFinePackTest

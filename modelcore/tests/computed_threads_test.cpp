@@ -2,13 +2,18 @@
 // the containers compute included, under ThreadSanitizer.
 #include "modeltest.h"
 
+#include "modelcore/imagestack.h"
+#include "modelcore/patientcomparer.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
 using NTest::MakeImage;
 using NTest::MakeObject;
+using NTest::MakeSet;
 using NTest::Text;
 
 namespace {
@@ -66,6 +71,41 @@ TEST(ComputedThreads, ReadersOfAnUnchangedTreeShareItsComputedValues) {
     b.join();
     EXPECT_EQ(first, std::vector<std::string>());
     EXPECT_EQ(second, std::vector<std::string>());
+}
+
+// One stack per series; counts the computations.
+class CStackFactory : public CDImageStack::CFactory {
+public:
+    void CreateImageStacks(RGR<CDImageStack>* stacks, const CDStudy* study) override {
+        ++m_calls;
+        for (int i = 0; i < study->GetSeriesCount(); ++i) stacks->Add(new CDImageStack);
+    }
+    std::atomic<int> m_calls{0};
+};
+
+TEST(ComputedThreads, ImageStacksAndPatientMatchingOnTwoThreadsAtOnce) {
+    CStackFactory factory;
+    CDStudy study;
+    study.AddIOD(MakeImage(L"2.1.1", L"2.1"));
+    study.AddIOD(MakeImage(L"2.2.1", L"2.2"));
+    const auto a = MakeSet({{NDcm::tagPatientID, L"ab12"}, {NDcm::tagPatientName, L"Doe, John"}});
+    const auto b = MakeSet({{NDcm::tagPatientID, L"ab12"}, {NDcm::tagPatientName, L"DOE^JOHN^"}});
+    // The first use of the stacks and of the process's comparer comes from both threads.
+    auto read = [&](std::vector<std::string>* failures) {
+        for (int round = 0; round < 50; ++round) {
+            if (study.GetImageStacks().GetCount() != 2) failures->push_back("stacks");
+            if (!IsSamePatient(*a, *b)) failures->push_back("patient");
+        }
+    };
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    std::thread one(read, &first);
+    std::thread two(read, &second);
+    one.join();
+    two.join();
+    EXPECT_EQ(first, std::vector<std::string>());
+    EXPECT_EQ(second, std::vector<std::string>());
+    EXPECT_EQ(factory.m_calls, 1);
 }
 
 } // namespace

@@ -9,10 +9,25 @@
 #include "tagstream/dicomdirrecordtype.h"
 #include "testsupport/tempdir.h"
 
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace NTest {
+
+// A top-level value of a file as dcmdump prints it; empty when absent. The
+// tag in dcmdump's form, "gggg,eeee" in lower case.
+inline std::string DumpValue(const std::string& path, const std::string& tag) {
+    std::string out;
+    Run("dcmdump -q +p +P " + tag + " " + path + " 2>&1", &out);
+    // Nested elements come with their sequences prepended: "(0008,1115).(0020,000e)".
+    static const std::regex value(R"(^\(([0-9a-f]{4},[0-9a-f]{4})\) \w\w \[([^\]]*)\])");
+    for (const std::string& line : NonEmptyLines(out)) {
+        std::smatch m;
+        if (std::regex_search(line, m, value) && m[1].str() == tag) return m[2].str();
+    }
+    return std::string();
+}
 
 class CDcmtkStudy {
 public:

@@ -11,23 +11,10 @@
 #include <set>
 
 using NTest::CDcmtkStudy;
+using NTest::DumpValue;
 using NTest::Text;
 
 namespace {
-
-// A top-level value of a file as dcmdump prints it; empty when absent. The
-// tag in dcmdump's form, "gggg,eeee" in lower case.
-std::string DumpValue(const std::string& path, const std::string& tag) {
-    std::string out;
-    NTest::Run("dcmdump -q +p +P " + tag + " " + path + " 2>&1", &out);
-    // Nested elements come with their sequences prepended: "(0008,1115).(0020,000e)".
-    static const std::regex value(R"(^\(([0-9a-f]{4},[0-9a-f]{4})\) \w\w \[([^\]]*)\])");
-    for (const std::string& line : NTest::NonEmptyLines(out)) {
-        std::smatch m;
-        if (std::regex_search(line, m, value) && m[1].str() == tag) return m[2].str();
-    }
-    return std::string();
-}
 
 // The error lines of dciodvfy about a file.
 std::set<std::string> IodErrors(const std::string& path) {

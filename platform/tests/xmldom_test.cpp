@@ -112,6 +112,25 @@ TEST(XmlDom, XPathUsesSelectionNamespaces) {
     EXPECT_EQ(attributes->getNamedItem(L"xmlns:b")->get_text(), L"urn:b");
 }
 
+// Elements made apart in a namespace declare it once they hang below an
+// element that has it in scope; one of another namespace keeps its own.
+TEST(XmlDom, AppendedElementsDeclareTheirNamespaceOnce) {
+    IXMLDOMDocument2Ptr doc = NewDocument();
+    auto make = [&](const wchar_t* name, const wchar_t* uri) {
+        return IXMLDOMElementPtr(doc->createNode(NODE_ELEMENT, name, uri));
+    };
+    IXMLDOMElementPtr root = make(L"set", L"urn:a");
+    IXMLDOMElementPtr child = make(L"seq", L"urn:a");
+    child->appendChild(make(L"set", L"urn:a"));
+    root->appendChild(child);
+    root->appendChild(make(L"el", L"urn:b"));
+    doc->appendChild(root);
+    EXPECT_EQ(doc->get_documentElement()->get_xml(),
+              L"<set xmlns=\"urn:a\"><seq><set/></seq><el xmlns=\"urn:b\"/></set>");
+    doc->setProperty(L"SelectionNamespaces", L"xmlns:a='urn:a'");
+    EXPECT_EQ(doc->selectNodes(L"/a:set/a:seq/a:set")->get_length(), 1);
+}
+
 TEST(XmlDom, EditsKeepHeldNodesAlive) {
     IXMLDOMDocument2Ptr doc = Parse(L"<r><a><b>x</b></a><c/></r>");
     IXMLDOMElementPtr root = doc->get_documentElement();

@@ -17,6 +17,8 @@ class CWinApp;
 class CWnd;
 class IGMessagePump;
 
+struct CHOOSEFONTW;
+
 namespace NUi {
 
 // What of a window's state changed, for its peer to show.
@@ -55,6 +57,14 @@ public:
     virtual CPixels* GetBackingStore() { return nullptr; }
 };
 
+// A screen as its display mode describes it.
+struct CScreenMode {
+    CRect rect; // in virtual-screen coordinates
+    CRect workArea; // without panels and docks
+    int bitsPerPixel = 32;
+    int refreshHz = 60;
+};
+
 class IUiBackend {
 public:
     virtual ~IUiBackend() = default;
@@ -66,6 +76,12 @@ public:
     virtual TEXTMETRICW Metrics(const LOGFONTW& font) = 0;
     // The screens' rectangles, the primary first.
     virtual std::vector<CRect> GetScreens() = 0;
+    // The screens with their modes, in the order of GetScreens.
+    virtual std::vector<CScreenMode> GetScreenModes() {
+        std::vector<CScreenMode> modes;
+        for (const CRect& r : GetScreens()) modes.push_back({r, r});
+        return modes;
+    }
     virtual COLORREF GetSysColor(int index) = 0;
     // Shows a popup menu at a screen point and waits for the choice: the
     // command id, or 0 when the user chose nothing.
@@ -73,6 +89,13 @@ public:
     // The pump of the application's loop on the toolkit's event processing.
     virtual std::unique_ptr<IGMessagePump> CreatePump() = 0;
     virtual void Beep() {}
+    // The standard font dialog, modal: true when the user chose a font,
+    // which is then in the record, its size and colour.
+    virtual bool ChooseFont(CHOOSEFONTW& choice, CWnd* parent) {
+        (void)choice;
+        (void)parent;
+        return false;
+    }
 };
 
 // The backend of the process; installed once at start-up, before the first

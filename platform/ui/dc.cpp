@@ -80,6 +80,10 @@ CBrush* CDC::SelectObject(CBrush* brush) {
     return old;
 }
 
+CPalette* CDC::SelectPalette(CPalette* palette, BOOL) { return std::exchange(m_pPalette, palette); }
+
+UINT CDC::RealizePalette() { return 0; }
+
 CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     CBitmap* old = m_pBitmap;
     if (bitmap && m_bMemory) {

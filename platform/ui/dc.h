@@ -70,6 +70,9 @@ public:
     CPen* SelectObject(CPen* pen);
     CBrush* SelectObject(CBrush* brush);
     CBitmap* SelectObject(CBitmap* bitmap);
+    // The palette of the context; on true-colour pixels realising maps no entries.
+    CPalette* SelectPalette(CPalette* palette, BOOL forceBackground);
+    UINT RealizePalette();
     // NULL_BRUSH: shapes are not filled; else a stock object is not known.
     void SelectNullBrush();
 
@@ -114,6 +117,7 @@ private:
     CPen* m_pPen = nullptr;
     CBrush* m_pBrush = nullptr;
     CBitmap* m_pBitmap = nullptr;
+    CPalette* m_pPalette = nullptr;
     bool m_bMemory = false;
 };
 

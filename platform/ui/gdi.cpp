@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace NUi {
 
@@ -92,6 +93,35 @@ int CFont::GetLogFont(LOGFONTW* logFont) const {
     if (!font || !logFont) return 0;
     *logFont = font->logFont;
     return static_cast<int>(sizeof(LOGFONTW));
+}
+
+bool CFont::Attach(HFONT font) {
+    if (!font || m_font || m_borrowed) return false;
+    m_borrowed = font;
+    return true;
+}
+
+HFONT CFont::Detach() { return std::exchange(m_borrowed, nullptr); }
+
+bool CPalette::CreatePalette(const LOGPALETTE* palette) {
+    if (!palette || m_bCreated || palette->palNumEntries == 0 || palette->palNumEntries > kMaxPaletteEntries)
+        return false;
+    m_entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);
+    m_bCreated = true;
+    return true;
+}
+
+bool CPalette::DeleteObject() {
+    if (!m_bCreated) return false;
+    m_entries.clear();
+    m_bCreated = false;
+    return true;
+}
+
+UINT CPalette::GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const {
+    UINT copied = 0;
+    for (UINT i = start; i < m_entries.size() && copied < count; ++i) entries[copied++] = m_entries[i];
+    return copied;
 }
 
 CFont* CFont::FromHandle(HFONT font) {

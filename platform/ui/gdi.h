@@ -108,14 +108,53 @@ public:
     bool CreatePointFont(int pointSize, const wchar_t* faceName);
     bool DeleteObject();
     int GetLogFont(LOGFONTW* logFont) const;
-    HFONT GetSafeHandle() const { return m_font.get(); }
-    operator HFONT() const { return m_font.get(); }
+    HFONT GetSafeHandle() const { return m_font ? m_font.get() : m_borrowed; }
+    operator HFONT() const { return GetSafeHandle(); }
+    // Uses a font that another object owns (which must outlive this one); false when this one has a font.
+    bool Attach(HFONT font);
+    // Lets go of an attached font; null for a font this object owns, which stays.
+    HFONT Detach();
     // The object for a handle: a view that does not own it.
     static CFont* FromHandle(HFONT font);
 
 private:
     std::unique_ptr<HFONT__> m_font;
     HFONT m_borrowed = nullptr;
+};
+
+// A logical palette: entries that an 8-bit display maps its pixels to.
+// True-colour displays have no palette to realise, so selecting and
+// realising one changes no pixels.
+constexpr BYTE PC_NOCOLLAPSE = 0x04;
+constexpr int kMaxPaletteEntries = 256;
+
+struct PALETTEENTRY {
+    BYTE peRed = 0;
+    BYTE peGreen = 0;
+    BYTE peBlue = 0;
+    BYTE peFlags = 0;
+};
+
+struct LOGPALETTE {
+    WORD palVersion = 0x300;
+    WORD palNumEntries = 0; // at most kMaxPaletteEntries
+    PALETTEENTRY palPalEntry[kMaxPaletteEntries];
+};
+
+class CPalette : public CGdiObject {
+public:
+    CPalette() = default;
+    // False for a palette without entries or with more than kMaxPaletteEntries, or when one exists.
+    bool CreatePalette(const LOGPALETTE* palette);
+    bool DeleteObject();
+    int GetEntryCount() const { return static_cast<int>(m_entries.size()); }
+    // Copies up to count entries from start; the number copied.
+    UINT GetPaletteEntries(UINT start, UINT count, PALETTEENTRY* entries) const;
+    bool IsCreated() const { return m_bCreated; }
+
+private:
+    std::vector<PALETTEENTRY> m_entries;
+    bool m_bCreated = false;
 };
 
 class CBitmap : public CGdiObject {

@@ -5,6 +5,9 @@
 // resolution: Qt's scaling is switched off and fonts are sized in pixels.
 #pragma once
 
+#include "platform/cstring.h"
+#include "platform/ui/gdi.h"
+
 class CWinApp;
 
 namespace NUi {
@@ -15,5 +18,12 @@ namespace NUi {
 bool InstallQtBackend(CWinApp* app);
 // Removes the backend once the last window is gone, and ends Qt.
 void RemoveQtBackend();
+// The family that a font of the record is drawn in. Faces resolve through
+// fontconfig with the program's own file beside this library
+// ("lumivue-fonts.conf", unless FONTCONFIG_FILE names another), which maps
+// the faces of stored settings to installed families.
+CString ResolvedFontFamily(const LOGFONTW& font);
+// The program's fontconfig file.
+CString FontConfigFile();
 
 } // namespace NUi

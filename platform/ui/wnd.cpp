@@ -1109,6 +1109,8 @@ int GetSystemMetrics(int index) {
     case SM_CYMAXTRACK: return all.Height() + 12;
     case SM_CXMAXIMIZED: return primary.Width();
     case SM_CYMAXIMIZED: return primary.Height();
+    case SM_CXVIRTUALSCREEN: return all.Width();
+    case SM_CYVIRTUALSCREEN: return all.Height();
     default: return 0;
     }
 }

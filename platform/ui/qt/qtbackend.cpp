@@ -4,15 +4,21 @@
 #include "platform/ui/qtbackend.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/fontdlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
+#include "platform/module.h"
+
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPalette>
@@ -22,6 +28,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace NUi {
@@ -142,6 +149,18 @@ public:
             if (screen != QGuiApplication::primaryScreen()) screens.push_back(FromQRect(screen->geometry()));
         return screens;
     }
+    std::vector<CScreenMode> GetScreenModes() override {
+        std::vector<CScreenMode> modes;
+        std::vector<QScreen*> screens{QGuiApplication::primaryScreen()};
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen != screens.front()) screens.push_back(screen);
+        for (QScreen* screen : screens) {
+            if (!screen) continue;
+            modes.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry()), screen->depth(),
+                             static_cast<int>(std::lround(screen->refreshRate()))});
+        }
+        return modes;
+    }
     COLORREF GetSysColor(int index) override {
         const QPalette palette = QApplication::palette();
         switch (index) {
@@ -164,6 +183,32 @@ public:
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
+    bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {
+        LOGFONTW& lf = *choice.lpLogFont;
+        QFont initial = ToQFont(lf);
+        if (!(choice.Flags & CF_INITTOLOGFONTSTRUCT)) initial = QApplication::font();
+        QFontDialog dialog(initial);
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        const bool chosen = dialog.exec() == QDialog::Accepted;
+        RethrowPending();
+        if (!chosen) return false;
+        const QFont font = dialog.selectedFont();
+        // Pixels at 96 per inch, like every size of the layer.
+        const int pixels =
+            font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(std::lround(font.pointSizeF() * 96 / 72));
+        lf.lfHeight = -pixels;
+        lf.lfWidth = 0;
+        lf.lfWeight = font.weight();
+        lf.lfItalic = font.italic() ? 1 : 0;
+        lf.lfUnderline = font.underline() ? 1 : 0;
+        lf.lfStrikeOut = font.strikeOut() ? 1 : 0;
+        const std::wstring family = font.family().toStdWString();
+        const std::size_t n = std::min<std::size_t>(family.size(), LF_FACESIZE - 1);
+        family.copy(lf.lfFaceName, n);
+        lf.lfFaceName[n] = L'\0';
+        choice.iPointSize = static_cast<int>(std::lround(pixels * 720.0 / 96));
+        return true;
+    }
 
 private:
     static void Fill(QMenu* into, const HMENU__& menu) {
@@ -214,9 +259,25 @@ void RethrowPending() {
     if (g_pending) std::rethrow_exception(std::exchange(g_pending, nullptr));
 }
 
+CString FontConfigFile() {
+    const CString library = NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&FontConfigFile));
+    const int slash = library.ReverseFind(L'/');
+    return (slash >= 0 ? library.Left(slash + 1) : CString()) + L"lumivue-fonts.conf";
+}
+
+CString ResolvedFontFamily(const LOGFONTW& font) {
+    if (!QCoreApplication::instance()) return CString();
+    return FromQ(QFontInfo(ToQFont(font)).family());
+}
+
 bool InstallQtBackend(CWinApp* app) {
     CInstalled& installed = Installed();
     if (installed.backend) return false;
+    // Fontconfig reads its file once, when Qt first asks it.
+    if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE")) {
+        const QString file = ToQ(FontConfigFile());
+        if (QFileInfo::exists(file)) qputenv("FONTCONFIG_FILE", file.toLocal8Bit());
+    }
     // Pixels of the layer are the screen's: no scaling by resolution.
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (QCoreApplication* existing = QCoreApplication::instance()) {

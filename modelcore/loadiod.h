@@ -1,0 +1,73 @@
+// CDLoadIOD: how a DICOM object of the model gets its data when a value is
+// first asked for: CDLoadIODFromFile reads a Part 10 file (or an object in
+// a container file) afresh on each call, up to a stop tag or whole;
+// CDLoadIODFromSet hands out copies of a data set held in memory.
+#pragma once
+
+#include "platform/cstring.h"
+#include "tagstream/strm.h"
+#include "tagstream/tag.h"
+
+#include <memory>
+
+namespace NDcm {
+class CCharsetInfo;
+class CSet;
+} // namespace NDcm
+
+class CDLoadIOD {
+public:
+    virtual ~CDLoadIOD();
+
+    // The meta information; three empty UIDs when it cannot be read.
+    virtual NDcm::PART10INFO LoadPart10Info() = 0;
+    // A fresh set of the values up to and including stop ((FFFE,FFFF):
+    // all), the header into info when given; null on failure.
+    virtual std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info, NDcm::CTag stop) = 0;
+    std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info);
+
+    // Where the data come from: a file path, or a text naming the source.
+    const CString& GetURL() const { return m_url; }
+
+protected:
+    explicit CDLoadIOD(const CString& url) : m_url(url) {}
+    CDLoadIOD(const CDLoadIOD&) = default;
+    CDLoadIOD& operator=(const CDLoadIOD&) = default;
+
+private:
+    CString m_url;
+};
+
+class CDLoadIODFromFile : public CDLoadIOD {
+public:
+    // Texts are decoded with charsets, when given, in place of what the
+    // file declares; it is not owned and must outlive the loader.
+    CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets);
+    CDLoadIODFromFile(const CDLoadIODFromFile&) = default;
+    CDLoadIODFromFile& operator=(const CDLoadIODFromFile&) = default;
+    ~CDLoadIODFromFile() override;
+
+    NDcm::PART10INFO LoadPart10Info() override;
+    std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info, NDcm::CTag stop) override;
+    using CDLoadIOD::Load;
+
+private:
+    const NDcm::CCharsetInfo* m_charsets;
+};
+
+class CDLoadIODFromSet : public CDLoadIOD {
+public:
+    // Takes the set over (an empty set when none is given).
+    CDLoadIODFromSet(const CString& url, const NDcm::PART10INFO& info, std::unique_ptr<NDcm::CSet> set);
+    ~CDLoadIODFromSet() override;
+
+    NDcm::PART10INFO LoadPart10Info() override { return m_info; }
+    // Always a copy of the whole set: a set in memory has nothing to save
+    // by stopping early. Never fails.
+    std::unique_ptr<NDcm::CSet> Load(NDcm::PART10INFO* info, NDcm::CTag stop) override;
+    using CDLoadIOD::Load;
+
+private:
+    NDcm::PART10INFO m_info;
+    std::unique_ptr<NDcm::CSet> m_set;
+};

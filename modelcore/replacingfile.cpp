@@ -1,0 +1,45 @@
+#include "modelcore/replacingfile.h"
+
+#include "basecraft/fileutils.h"
+#include "modelcore/modellog.h"
+#include "platform/exception.h"
+#include "platform/file.h"
+#include "platform/filesync.h"
+
+#include <cerrno>
+#include <random>
+
+CReplacingFile::CReplacingFile(const CString& target) : m_target(target) {
+    std::random_device random;
+    CFileException error;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        auto file = std::make_shared<CFile>();
+        CString name;
+        name.Format(L"%s.%08x.part", target.GetString(), static_cast<unsigned int>(random()));
+        if (file->Open(name,
+                       CFile::modeCreate | CFile::modeCreateNew | CFile::modeReadWrite | CFile::modeNoFollow |
+                           CFile::modeNoOthersWrite,
+                       &error)) {
+            m_file = std::move(file);
+            m_temporary = name;
+            return;
+        }
+        if (error.m_lOsError != EEXIST) break;
+    }
+    throw new CFileException(error.m_cause, error.m_lOsError, target);
+}
+
+CReplacingFile::~CReplacingFile() {
+    if (m_committed) return;
+    m_file->Abort();
+    NModelLog::RemoveQuietly(m_temporary);
+}
+
+void CReplacingFile::Commit() {
+    if (!NPlat::SyncFile(*m_file)) CFileException::ThrowOsError(errno, m_temporary);
+    m_file->Close();
+    CFile::Rename(m_temporary, m_target);
+    m_committed = true;
+    // The new name is durable once its folder is.
+    NPlat::SyncFolder(NGFileUtils::GetParent(m_target));
+}

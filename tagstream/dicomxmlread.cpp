@@ -1,0 +1,237 @@
+// DICOM-XML elements read back into data sets and DICOMDIR record trees.
+// The XML may come from anywhere: a binary text that does not decode, an
+// unknown VR or a misplaced element costs its value, never the conversion.
+#include "basecraft/base64.h"
+#include "basecraft/comstream.h"
+#include "basecraft/guidts.h"
+#include "basecraft/strutil.h"
+#include "tagstream/dicomdir.h"
+#include "tagstream/dicomxml.h"
+#include "tagstream/dicomxmlimpl.h"
+#include "tagstream/other.h"
+#include "tagstream/pixeldata.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+
+#include <cwchar>
+
+namespace NDcm {
+
+namespace {
+
+using NXml::LogIf;
+
+// A missing attribute reads as a null value, which no text can hold.
+constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
+
+CString Required(IXMLDOMElement* element, const wchar_t* name) {
+    CString value;
+    if (!element->getAttribute(name, &value)) NPlat::ThrowComError(kTypeMismatch, L"Type mismatch.");
+    return value;
+}
+
+CString Optional(IXMLDOMElement* element, const wchar_t* name) {
+    CString value;
+    element->getAttribute(name, &value);
+    return value;
+}
+
+// Hexadecimal as scanf's "%x" reads it; 0 when the text does not scan.
+unsigned int Hex(const CString& text) {
+    const wchar_t* start = text.GetString();
+    wchar_t* end = nullptr;
+    const unsigned long value = std::wcstoul(start, &end, 16);
+    return end == start ? 0 : static_cast<unsigned int>(value);
+}
+
+IXMLDOMElementPtr AsElement(IXMLDOMNode* node) {
+    IXMLDOMElementPtr element(node);
+    if (!element) throw _com_error(E_POINTER);
+    return element;
+}
+
+bool IsElement(IXMLDOMNode* node) { return node && node->get_nodeType() == NODE_ELEMENT; }
+
+class CReader {
+public:
+    std::unique_ptr<CSet> ReadSet(IXMLDOMNode* node, CGUID transferSyntax) {
+        const CString name = node->get_baseName();
+        if (name != L"set") {
+            LogIf(NGEventLog::Error, 10404,
+                  [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"set" << name; });
+            return nullptr;
+        }
+        IXMLDOMElementPtr element = AsElement(node);
+        const CString ts = Optional(element, L"ts");
+        if (!ts.IsEmpty()) transferSyntax = CGUID(ts);
+        auto set = std::make_unique<CSet>();
+        ReadChildren(element, set.get(), 0, CString(), transferSyntax);
+        return set;
+    }
+
+private:
+    void ReadChildren(IXMLDOMElement* element, CSet* set, unsigned short group, const CString& blockId,
+                      const CGUID& transferSyntax) {
+        IXMLDOMNodeListPtr children = element->get_childNodes();
+        for (long i = 0; children && i < children->get_length(); ++i) {
+            IXMLDOMNodePtr child = children->get_item(i);
+            if (IsElement(child)) ReadElement(set, AsElement(child), group, blockId, transferSyntax);
+        }
+    }
+
+    void ReadElement(CSet* set, IXMLDOMElement* element, unsigned short group, CString blockId,
+                     const CGUID& transferSyntax) {
+        const CString name = element->get_baseName();
+        if (name == L"pblock") {
+            blockId = Optional(element, L"bid");
+            group = static_cast<unsigned short>(Hex(Required(element, L"group")));
+            ReadChildren(element, set, group, blockId, transferSyntax);
+            return;
+        }
+        const bool isPrivate = name == L"pel" || name == L"pseq";
+        const bool isSequence = name == L"seq" || name == L"pseq";
+        const unsigned int number = Hex(Required(element, isPrivate ? L"idx" : L"tag"));
+        const CTag tag = isPrivate ? CTag(group, static_cast<unsigned short>(0x1000 | (number & 0xFF))) : CTag(number);
+
+        CValue value(isSequence ? EVR_SQ : ReadVR(element), !isSequence && number == 0x7FE00010);
+        if (isSequence) {
+            value.Set(ReadItems(element, transferSyntax));
+        } else {
+            IXMLDOMNodePtr first = element->get_firstChild();
+            if (first && (first->get_nodeType() == NODE_TEXT || first->get_nodeType() == NODE_CDATA_SECTION))
+                SetFromText(&value, element->get_text(), tag, transferSyntax);
+        }
+        if (isPrivate) {
+            if (!blockId.IsEmpty()) set->InsertPrivateValue(tag, blockId, value);
+        } else {
+            set->InsertValueImpl(tag, &value, set);
+        }
+    }
+
+    static EVR ReadVR(IXMLDOMElement* element) {
+        const EVR vr = EVR__FromString(Optional(element, L"vr"));
+        return vr == EVR_NONE || vr == EVR_SQ ? EVR_UN : vr;
+    }
+
+    std::unique_ptr<CSequence> ReadItems(IXMLDOMElement* element, const CGUID& transferSyntax) {
+        auto sequence = std::make_unique<CSequence>();
+        IXMLDOMNodeListPtr children = element->get_childNodes();
+        for (long i = 0; children && i < children->get_length(); ++i) {
+            IXMLDOMNodePtr child = children->get_item(i);
+            if (!IsElement(child)) continue;
+            // An element that is no "set" is logged and gives no item.
+            if (std::unique_ptr<CSet> item = ReadSet(child, transferSyntax))
+                sequence->InsertSet(sequence->GetSize(), std::move(item));
+        }
+        return sequence;
+    }
+
+    static void SetFromText(CValue* value, CString text, CTag tag, const CGUID& transferSyntax) {
+        const EVR vr = value->GetVR();
+        if (vr == EVR_AT) {
+            RG<CString> parts;
+            NGStrUtil::Split(&parts, text, L"\\");
+            RG<CTag> tags;
+            for (CString part : parts) {
+                for (const wchar_t c : {L'(', L')', L',', L' '}) part.Remove(c);
+                tags.Add(CTag(Hex(part)));
+            }
+            value->Set(tags);
+            return;
+        }
+        if (vr != EVR_OB && vr != EVR_OW && vr != EVR_UN) {
+            // TAB in the XML stands for a form feed of the data.
+            text.Replace(L'\t', L'\x0C');
+            value->Set(text);
+            return;
+        }
+        if (text.IsEmpty()) return;
+        const unsigned int length = NGBase64::GetDecodedLength(text);
+        CFileStore store = CFileStore::CreateMemory(length);
+        if (length == 0 || !NGBase64::Decode(text, store.GetData(), static_cast<int>(length))) {
+            LogIf(NGEventLog::Warning, 12866, [tag] {
+                return NGEventLog::CMessage(L"%1: the binary value in XML is no base64 text: the value is left empty")
+                       << tag.ToString();
+            });
+            return;
+        }
+        if (value->IsPixelData()) {
+            auto pixelData = std::make_unique<CPixelData>();
+            std::vector<std::unique_ptr<CFrame>> frames;
+            frames.push_back(std::make_unique<CFrame>(store, true));
+            pixelData->SetFrames(&frames, transferSyntax);
+            value->Set(std::move(pixelData));
+        } else {
+            auto other = std::make_unique<COther>();
+            other->SetFileStore(store, false);
+            value->Set(std::move(other));
+        }
+    }
+};
+
+// The XPath prefixes of DICOMDIR reading, bound in the element's document
+// unless the caller bound them already.
+void BindPrefixes(IXMLDOMNode* node) {
+    IXMLDOMDocument2Ptr document(node->get_ownerDocument());
+    if (!document) throw _com_error(E_POINTER);
+    CString bindings = document->getProperty(L"SelectionNamespaces");
+    bool changed = false;
+    for (const wchar_t* prefix : {L"dicom", L"dicomdir"}) {
+        if (bindings.Find(CString(L"xmlns:") + prefix + L"=") >= 0) continue;
+        if (!bindings.IsEmpty()) bindings += L' ';
+        bindings += CString(L"xmlns:") + prefix + L"='" + STR_DICOM_XML_NAMESPACE + L"'";
+        changed = true;
+    }
+    if (changed) document->setProperty(L"SelectionNamespaces", bindings);
+}
+
+bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
+    const CString name = node->get_baseName();
+    if (name != L"dirnode") {
+        LogIf(NGEventLog::Error, 10406,
+              [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"dirnode" << name; });
+        return false;
+    }
+    IXMLDOMNodePtr setNode = node->selectSingleNode(L"dicom:set");
+    if (!setNode) return false;
+    std::unique_ptr<CSet> set = CReader().ReadSet(setNode, uidTSExplicitLittleEndian);
+    if (!set) return false;
+    CDicomDir::CNode* record = dir->AddNode(parent, std::move(set));
+    if (!record) {
+        LogIf(NGEventLog::Error, 10407, [] { return NGEventLog::CMessage(L"failed to add node"); });
+        return false;
+    }
+    IXMLDOMNodeListPtr children = node->selectNodes(L"dicomdir:dirnode");
+    for (long i = 0; children && i < children->get_length(); ++i) ReadNode(dir, children->get_item(i), record);
+    return true;
+}
+
+void LogDomError(int id, const _com_error& e) {
+    LogIf(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
+}
+
+} // namespace
+
+std::unique_ptr<CSet> Xml2Dcm(IXMLDOMElement* element) {
+    try {
+        if (!element) throw _com_error(E_POINTER);
+        return CReader().ReadSet(element, uidTSExplicitLittleEndian);
+    } catch (const _com_error& e) {
+        LogDomError(10405, e);
+        return nullptr;
+    }
+}
+
+bool Xml2Dcm(CDicomDir* dir, IXMLDOMElement* element) {
+    try {
+        if (!dir || !element) throw _com_error(E_POINTER);
+        BindPrefixes(element);
+        return ReadNode(dir, element, nullptr);
+    } catch (const _com_error& e) {
+        LogDomError(10408, e);
+        return false;
+    }
+}
+
+} // namespace NDcm
