@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configurations and runs all tests.
+# Installs what is missing, builds the sanitizer configurations and a Release
+# build and runs all tests in them.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -19,3 +20,10 @@ cmake --build build-tsan --target basecraft_tsan_tests basecraft_xml_tsan_tests 
 
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+
+# Release at -O2 without sanitizers: every test once more, as the optimiser
+# compiles shipped code.
+cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+cmake --build build-rel
+ctest --test-dir build-rel --output-on-failure -j"$(nproc)"

@@ -3,13 +3,11 @@
 #include "basecraft/bmpfile_base.h"
 
 #include "basecraft/eventlog.h"
+#include "platform/cruntime.h"
 #include "platform/exception.h"
 #include "platform/file.h"
 #include "platform/lasterror.h"
 #include "platform/ospath.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,7 +66,7 @@ bool CGFileFormat::OpenWriteFileAs(CFile* file, const CString& openPath, const C
         const int slash = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
         if (slash > 0) {
             const CString folder = path.Left(slash);
-            if (::mkdir(NPlat::OsPath(folder).c_str(), 0777) == 0) {
+            if (NPlat::MakeFolder(NPlat::OsPath(folder).c_str())) {
                 if (NGEventLog::IsBeingLogged(NGEventLog::Information))
                     NGEventLog::Log(NGEventLog::Information, 10569,
                                     NGEventLog::CMessage(L"Created directory \"%1\"") << folder);
@@ -87,7 +85,7 @@ bool CGFileFormat::OpenWriteFileAs(CFile* file, const CString& openPath, const C
 int CGFileFormat::WriteFile(const CString& path) {
     static std::atomic<unsigned> s_serial{0};
     CString temp;
-    temp.Format(L"%s.%d-%u.part", path, static_cast<int>(::getpid()), ++s_serial);
+    temp.Format(L"%s.%d-%u.part", path, static_cast<int>(NPlat::CurrentProcessId()), ++s_serial);
     CFile file;
     if (!OpenWriteFileAs(&file, temp, path)) return 0;
     int result = 0;

@@ -9,11 +9,11 @@
 // This file must not include <cxxabi.h>, which declares __cxa_throw.
 
 #include "basecraft/crashhandler_internal.h"
+#include "platform/module.h"
 #include "platform/signals.h"
 
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <exception>
 
 namespace NGCrashHandler::NDetail {
@@ -62,7 +62,7 @@ const SOwnModules& OwnModules() {
     static const SOwnModules modules = [] {
         SOwnModules m;
         m.self = RangeOf(reinterpret_cast<const void*>(&OnThrow));
-        const SRange first = RangeOf(dlsym(RTLD_DEFAULT, "__cxa_throw"));
+        const SRange first = RangeOf(NPlat::FirstDefinition("__cxa_throw"));
         if (first.start != m.self.start) m.interceptor = first;
         return m;
     }();
@@ -158,8 +158,10 @@ std::atomic<ThrowEntry> s_realThrow{nullptr};
 ThrowEntry RealThrow() {
     ThrowEntry real = s_realThrow.load(std::memory_order_acquire);
     if (!real) {
-        real = reinterpret_cast<ThrowEntry>(dlvsym(RTLD_NEXT, "__cxa_throw", "CXXABI_1.3"));
-        if (!real) real = reinterpret_cast<ThrowEntry>(dlsym(RTLD_NEXT, "__cxa_throw"));
+        // The next definition after this library, as RTLD_NEXT would find it from here.
+        const void* self = reinterpret_cast<const void*>(&RealThrow);
+        real = reinterpret_cast<ThrowEntry>(NPlat::NextDefinition(self, "__cxa_throw", "CXXABI_1.3"));
+        if (!real) real = reinterpret_cast<ThrowEntry>(NPlat::NextDefinition(self, "__cxa_throw", nullptr));
         if (!real) std::abort();
         s_realThrow.store(real, std::memory_order_release);
     }

@@ -5,15 +5,15 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/memfile_membuffer.h"
 #include "platform/com.h"
+#include "platform/cruntime.h"
 #include "platform/lasterror.h"
 #include "platform/ospath.h"
+#include "platform/privatefile.h"
 #include "platform/syncobjects.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -70,7 +70,7 @@ CString NextContainerName() {
     static CCriticalSection section;
     static unsigned int counter = 0;
     CCritSecLock lock(section);
-    return FormatString(L"%s%u.%u", kContainerPrefix, static_cast<unsigned>(::getpid()), counter++);
+    return FormatString(L"%s%u.%u", kContainerPrefix, NPlat::CurrentProcessId(), counter++);
 }
 
 // Cleared by the first context that reads its provider's name.
@@ -314,22 +314,7 @@ void CGEncryption::GenerateKeyPairX(CString fileName, bool signature) {
         (L"Public Key: " + encryption.GetB64KeyPublicX() + L"\n" + L"Key Pair: " + encryption.GetB64KeyPairUnsafeX())
             .ToUtf8();
     // The file holds a private key: it is written whole, for its owner only.
-    const std::string target = NPlat::OsPath(fileName);
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    int error = fd < 0 ? errno : 0;
-    if (fd >= 0) {
-        std::size_t done = 0;
-        while (!error && done < text.size()) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0 && errno != EINTR) error = errno;
-            if (n > 0) done += static_cast<std::size_t>(n);
-        }
-        if (::close(fd) != 0 && !error) error = errno;
-        if (!error && ::rename(temp.c_str(), target.c_str()) != 0) error = errno;
-        if (error) ::unlink(temp.c_str());
-    }
-    if (error) {
+    if (const int error = NPlat::WriteOwnerOnlyFile(NPlat::OsPath(fileName), text)) {
         NPlat::SetLastError(static_cast<DWORD>(error));
         ThrowApiError();
     }

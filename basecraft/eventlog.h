@@ -1,5 +1,6 @@
-// NGEventLog: the one logging call of the system. Callers test
-// IsBeingLogged(kind) first and build and log the message only then.
+// NGEventLog: the one logging call of the system. LogIf logs a line only
+// when its kind is being logged; given a callable, it builds the message
+// only then.
 #pragma once
 
 #include "platform/cstring.h"
@@ -53,6 +54,18 @@ private:
 
 bool IsBeingLogged(EKind kind);
 void Log(EKind kind, int id, const CMessage& message);
+
+// Logs the line when lines of its kind are logged. The message is a ready
+// CMessage, or a callable that returns one: that runs only when the line is
+// logged, so that no argument is formatted for a line nobody sees.
+template <class M>
+void LogIf(EKind kind, int id, M&& message) {
+    if (!IsBeingLogged(kind)) return;
+    if constexpr (std::is_invocable_v<M&>)
+        Log(kind, id, message());
+    else
+        Log(kind, id, message);
+}
 CString GetPrefix();
 void SetPrefix(const CString& prefix);
 void LogPermissionInfo(const CString& permission, bool enabled);

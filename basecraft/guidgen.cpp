@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/guidclock.h"
+#include "platform/cruntime.h"
 #include "platform/syncobjects.h"
 #include "platform/winthread.h"
 #include "platform/wintime.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <limits>
 #include <thread>
-#include <unistd.h>
 
 std::unique_ptr<CGUidGenerator> CGUidGenerator::s_qtype;
 CCriticalSection CGUidGenerator::s_sect;
@@ -116,7 +116,7 @@ bool CGUidGenerator::Init(CString applicationId, CString serialNumber) {
     }
     m_applicationId = applicationId;
     m_serialNumber = serialNumber;
-    m_processNumber = static_cast<DWORD>(::getpid()) + 1;
+    m_processNumber = static_cast<DWORD>(NPlat::CurrentProcessId()) + 1;
     m_initialised = true;
     return true;
 }

@@ -1,11 +1,11 @@
 #include "basecraft/guserinfo.h"
 
+#include "platform/cruntime.h"
+
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 
 #include <clocale>
-#include <langinfo.h>
-#include <locale.h>
 
 std::unique_ptr<CGUserInfo> CGUserInfo::s_qtype;
 std::mutex CGUserInfo::s_sect;
@@ -16,11 +16,7 @@ const wchar_t kTag[] = L"MeasurementSystem";
 
 // glibc answers 1 for metric and 2 for US units; anything else is unknown.
 int QueryLocaleMeasure() {
-    locale_t loc = newlocale(LC_MEASUREMENT_MASK, "", static_cast<locale_t>(nullptr));
-    if (!loc) return -1;
-    const char* value = nl_langinfo_l(_NL_MEASUREMENT_MEASUREMENT, loc);
-    const int glibc = value ? static_cast<unsigned char>(value[0]) : 0;
-    freelocale(loc);
+    const int glibc = NPlat::UserMeasurementSystem();
     return glibc == 0 ? -1 : glibc - 1;
 }
 

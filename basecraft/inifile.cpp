@@ -1,12 +1,12 @@
 #include "basecraft/inifile.h"
 
 #include "basecraft/exceptions.h"
+#include "platform/cruntime.h"
 
 #include <clocale>
 #include <cwchar>
 #include <fstream>
 #include <iterator>
-#include <locale.h>
 #include <sstream>
 #include <string>
 
@@ -92,10 +92,9 @@ int CIniFile::GetIniValueInt(const CString& section, const CString& key) const {
 double CIniFile::GetIniValueDouble(const CString& section, const CString& key) const {
     // As the scan "%lf" in the C locale: leading blanks skipped, the
     // leading number taken, a decimal point whatever the program's locale.
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     const CString text = GetIniValueString(section, key);
     wchar_t* end = nullptr;
-    const double value = c ? wcstod_l(text.GetString(), &end, c) : std::wcstod(text.GetString(), &end);
+    const double value = NPlat::WideToDoubleC(text.GetString(), &end);
     if (end == text.GetString()) throw CIniFileParseException();
     return value;
 }

@@ -6,6 +6,7 @@
 #include "basecraft/sysutil.h"
 #include "platform/eventlog.h"
 #include "platform/exception.h"
+#include "platform/folderlist.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/ospath.h"
@@ -13,13 +14,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <ostream>
-#include <pthread.h>
-#include <unistd.h>
 #include <vector>
 
 CGLogStream g_logstrm;
@@ -53,11 +50,10 @@ CString FolderOf(const CString& path) {
 void WriteToDebugger(const CString& line) {
     // The debugger output of Linux is the standard error stream: a debugger
     // or the process supervisor shows it.
-    const std::string text = line.Left(255).ToUtf8();
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
-    if (text.empty() || text.back() != '\n') {
-        [[maybe_unused]] const ssize_t m = ::write(STDERR_FILENO, "\n", 1);
-    }
+    std::string text = line.Left(255).ToUtf8();
+    if (text.empty() || text.back() != '\n') text += '\n';
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
 }
 
 CString ProgramLeaf() { return LeafOf(NPlat::GetModuleFileName(nullptr)); }
@@ -338,16 +334,10 @@ bool CGLogStream::Rotate() {
     // Backups sort oldest first by their time stamp; keep the newest.
     const CString leafPattern = WithWordBeforeExtension(LeafOf(m_fileName), L"*");
     const std::string pattern = leafPattern.ToUtf8();
-    std::vector<std::string> backups;
-    if (DIR* d = ::opendir(NPlat::OsPath(folder).c_str())) {
-        while (dirent* e = ::readdir(d))
-            if (::fnmatch(pattern.c_str(), e->d_name, 0) == 0)
-                backups.push_back(NPlat::OsPath(folder) + "/" + e->d_name);
-        ::closedir(d);
-    }
+    std::vector<std::string> backups = NPlat::ListMatching(NPlat::OsPath(folder), pattern);
     std::sort(backups.begin(), backups.end());
     const int excess = static_cast<int>(backups.size()) - m_maxBackupCount;
-    for (int i = 0; i < excess; ++i) ::unlink(backups[static_cast<std::size_t>(i)].c_str());
+    for (int i = 0; i < excess; ++i) std::remove(backups[static_cast<std::size_t>(i)].c_str());
     return true;
 }
 

@@ -2,11 +2,11 @@
 
 #include "basecraft/registryconfig.h"
 #include "basecraft/strutil.h"
+#include "platform/cruntime.h"
 
 #include <charconv>
 #include <clocale>
 #include <cwchar>
-#include <locale.h>
 
 namespace {
 
@@ -204,6 +204,27 @@ CString CGRegKey::DoubleToText(double value) {
 
 double CGRegKey::TextToDouble(const CString& text) {
     // The C locale: a decimal point whatever locale the program runs in.
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c ? wcstod_l(text.GetString(), nullptr, c) : std::wcstod(text.GetString(), nullptr);
+    return NPlat::WideToDoubleC(text.GetString(), nullptr);
+}
+
+bool CConfiguration::CopyTree(const CGRegKey& source, bool recursive) {
+    RG<CString> names;
+    if (!source.EnumValues(&names)) return false;
+    for (const CString& name : names) {
+        RG<BYTE> data;
+        DWORD type = REG_NONE;
+        if (!source.GetValue(&data, &type, name) || !SetValue(name, data, type)) return false;
+    }
+    if (!recursive) return true;
+    RG<CString> subKeys;
+    if (!source.EnumKeys(&subKeys)) return false;
+    for (const CString& sub : subKeys) {
+        // The sub-key is looked for where the source lives (the registry,
+        // say), not in whatever backend a new key would get now.
+        CGRegKey from(source);
+        if (!from.Open(source, sub, KEY_READ, false)) return false;
+        const std::unique_ptr<CConfiguration> to = CreateSubKey(sub);
+        if (!to || !to->Copy(from, true)) return false;
+    }
+    return true;
 }

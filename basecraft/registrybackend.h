@@ -9,6 +9,8 @@
 #include "platform/registry.h"
 #include "platform/types.h"
 
+#include <memory>
+
 class CGRegKey;
 
 class CConfiguration {
@@ -42,6 +44,15 @@ public:
     virtual bool SetValue(const wchar_t* name, const CString& value) = 0;
     virtual bool SetValue(const wchar_t* name, DWORD value) = 0;
     virtual bool SetValue(const wchar_t* name, const RG<BYTE>& data, DWORD type) = 0;
+
+protected:
+    // The copy of a key tree that every backend's Copy makes: the values of
+    // source into this key and, when recursive, each of its sub-keys into
+    // the key that CreateSubKey makes below this one.
+    bool CopyTree(const CGRegKey& source, bool recursive);
+    // A backend of this kind on the named sub-key of this key, made when
+    // missing; nullptr when it cannot be opened or made.
+    virtual std::unique_ptr<CConfiguration> CreateSubKey(const CString& name) = 0;
 };
 
 // Registered by the XML configuration source; while it holds a loaded

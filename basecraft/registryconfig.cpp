@@ -178,25 +178,12 @@ bool CRegistryConfig::EnumValues(RG<CString>* names) const {
     return true;
 }
 
-bool CRegistryConfig::Copy(const CGRegKey& source, bool recursive) {
-    RG<CString> names;
-    if (!source.EnumValues(&names)) return false;
-    for (const CString& name : names) {
-        RG<BYTE> data;
-        DWORD type = REG_NONE;
-        if (!source.GetValue(&data, &type, name) || !SetValue(name, data, type)) return false;
-    }
-    if (!recursive) return true;
-    RG<CString> subKeys;
-    if (!source.EnumKeys(&subKeys)) return false;
-    for (const CString& sub : subKeys) {
-        CGRegKey from;
-        CRegistryConfig to;
-        if (!from.Open(source, sub, KEY_READ, false) ||
-            !to.OpenBelow(m_hKey, m_strName, m_hKeyRoot, sub, KEY_ALL_ACCESS, true, false) || !to.Copy(from, true))
-            return false;
-    }
-    return true;
+bool CRegistryConfig::Copy(const CGRegKey& source, bool recursive) { return CopyTree(source, recursive); }
+
+std::unique_ptr<CConfiguration> CRegistryConfig::CreateSubKey(const CString& name) {
+    auto sub = std::make_unique<CRegistryConfig>();
+    if (!sub->OpenBelow(m_hKey, m_strName, m_hKeyRoot, name, KEY_ALL_ACCESS, true, false)) return nullptr;
+    return sub;
 }
 
 bool CRegistryConfig::GetType(DWORD* type, const wchar_t* name) const {

@@ -39,6 +39,9 @@ public:
     bool SetValue(const wchar_t* name, DWORD value) override;
     bool SetValue(const wchar_t* name, const RG<BYTE>& data, DWORD type) override;
 
+protected:
+    std::unique_ptr<CConfiguration> CreateSubKey(const CString& name) override;
+
 private:
     // Opens path below a parent given by handle, name and root; the prefix
     // step applies to opens relative to a key, not to opens from a root.

@@ -6,11 +6,8 @@
 namespace {
 
 using NGEventLog::CMessage;
+using NGEventLog::LogIf;
 using NPlat::ServiceManager;
-
-void LogIf(NGEventLog::EKind kind, int id, const CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
 
 const DWORD kWait = 5000;
 

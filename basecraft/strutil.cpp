@@ -1,14 +1,13 @@
 #include "basecraft/strutil.h"
 
 #include "platform/oledatetime.h"
+#include "platform/timelocale.h"
 #include "platform/wintime.h"
 
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <cwctype>
-#include <langinfo.h>
-#include <locale.h>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,28 +159,9 @@ void RGStrFromMultiChar(RG<CString>* out, const char* buffer, int count) {
 namespace {
 
 // The LC_TIME locale that stands in for a Windows locale identifier.
-class CTimeLocale {
+class CTimeLocale : public NPlat::CTimeLocale {
 public:
-    explicit CTimeLocale(unsigned long lcid) {
-        if (lcid != LOCALE_INVARIANT) m_loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        // An unknown locale in the environment falls back to the invariant one.
-        if (!m_loc) m_loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }
-    ~CTimeLocale() {
-        if (m_loc) freelocale(m_loc);
-    }
-    CTimeLocale(const CTimeLocale&) = delete;
-    CTimeLocale& operator=(const CTimeLocale&) = delete;
-
-    locale_t Get() const { return m_loc; }
-    // One of the locale's wide strftime formats.
-    std::wstring Format(nl_item item, const wchar_t* fallback) const {
-        const auto* f = reinterpret_cast<const wchar_t*>(nl_langinfo_l(item, m_loc));
-        return f && *f ? f : fallback;
-    }
-
-private:
-    locale_t m_loc = nullptr;
+    explicit CTimeLocale(unsigned long lcid) : NPlat::CTimeLocale(lcid == LOCALE_INVARIANT) {}
 };
 
 // One piece of a strftime format: literal text, or one conversion with its
@@ -229,9 +209,9 @@ std::vector<SToken> Expand(const std::wstring& format, const CTimeLocale& loc, i
         std::wstring owned;
         if (t.conversion && depth < 4) {
             switch (t.code) {
-            case L'X': owned = loc.Format(_NL_WT_FMT, L"%H:%M:%S"); break;
-            case L'r': owned = loc.Format(_NL_WT_FMT_AMPM, L"%I:%M:%S %p"); break;
-            case L'x': owned = loc.Format(_NL_WD_FMT, L"%m/%d/%y"); break;
+            case L'X': owned = loc.WideFormat(CTimeLocale::TimeFormat, L"%H:%M:%S"); break;
+            case L'r': owned = loc.WideFormat(CTimeLocale::TimeFormatAmPm, L"%I:%M:%S %p"); break;
+            case L'x': owned = loc.WideFormat(CTimeLocale::DateFormat, L"%m/%d/%y"); break;
             case L'T': sub = L"%H:%M:%S"; break;
             case L'R': sub = L"%H:%M"; break;
             case L'D': sub = L"%m/%d/%y"; break;
@@ -307,11 +287,8 @@ std::wstring LongDateFormat(const CTimeLocale& loc) {
 }
 
 CString FormatWith(const CTimeLocale& loc, const std::wstring& format, const std::tm& tm) {
-    // The buffer of the Windows calls: a longer result is no result.
-    wchar_t buffer[64];
-    if (!loc.Get() || format.empty()) return CString();
-    const std::size_t n = wcsftime_l(buffer, sizeof buffer / sizeof buffer[0], format.c_str(), &tm, loc.Get());
-    return CString(buffer, static_cast<int>(n));
+    // The buffer of the Windows calls holds 63 characters: a longer result is no result.
+    return CString(loc.Format(format, tm, 63));
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/versioninfo.h"
+#include "platform/lasterror.h"
 #include "platform/module.h"
 
-#include <sys/statvfs.h>
+#include <filesystem>
+#include <system_error>
 
 namespace NGUtil {
 namespace {
@@ -37,17 +39,17 @@ const CApplicationVersion& ApplicationVersion() {
 bool GetDiskFreeSpaceW(std::int64_t* freeBytes, CString path) {
     path.Replace(L'\\', L'/');
     if (path.Right(1) != L"/") path += L'/';
-    struct statvfs st {};
-    if (::statvfs(path.ToUtf8().c_str(), &st) != 0) {
+    std::error_code error;
+    const std::filesystem::space_info space = std::filesystem::space(path.ToUtf8(), error);
+    if (error) {
+        NPlat::SetLastError(static_cast<DWORD>(error.value()));
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, 10656,
                             NGEventLog::CMessage(L"%1: Could not deliver the free disk space of the drive of path %2")
                                 << path << FormatLastError());
         return false;
     }
-    if (freeBytes)
-        *freeBytes =
-            static_cast<std::int64_t>(static_cast<ULONGLONG>(st.f_bavail) * static_cast<ULONGLONG>(st.f_frsize));
+    if (freeBytes) *freeBytes = static_cast<std::int64_t>(space.available);
     return true;
 }
 

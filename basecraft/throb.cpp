@@ -19,6 +19,7 @@
 namespace {
 
 using NGEventLog::CMessage;
+using NGEventLog::LogIf;
 
 // Every CGThrob that exists, and the list the final clean-up took out of it.
 struct CThreadList {
@@ -47,10 +48,6 @@ CPrefixCounts& PrefixCounts() {
 // and how often, so that unbalanced overrides are still reported.
 thread_local int t_apartment = -1;
 thread_local int t_comCount = 0;
-
-void LogIf(NGEventLog::EKind kind, int id, const CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
 
 void Erase(std::vector<CGThrob*>& list, CGThrob* thread) {
     auto it = std::find(list.begin(), list.end(), thread);

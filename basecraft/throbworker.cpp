@@ -7,10 +7,7 @@
 namespace {
 
 using NGEventLog::CMessage;
-
-void LogIf(NGEventLog::EKind kind, int id, const CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
+using NGEventLog::LogIf;
 
 bool IsSet(CEvent& event) { return NPlat::WaitForSingleObject(event.m_hObject, 0) == WAIT_OBJECT_0; }
 

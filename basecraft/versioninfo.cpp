@@ -4,16 +4,14 @@
 #include "basecraft/fileutils.h"
 #include "basecraft/strutil.h"
 #include "basecraft/sysutil.h"
+#include "platform/elfsection.h"
 #include "platform/lasterror.h"
 
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <elf.h>
-#include <fcntl.h>
 #include <ostream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 // Our files carry their version record in the ELF section ".lvversion",
 // written by lv_version_resource (cmake/Lumivue.cmake), little-endian:
@@ -37,118 +35,20 @@ constexpr std::size_t kStringsOffset = kTranslationOffset + 4;
 constexpr DWORD kFixedSignature = 0xFEEF04BD;
 // A record is a few hundred bytes; anything much larger is a damaged file.
 constexpr std::uint64_t kMaxRecordSize = 64 * 1024;
-// The section name table of a large library is some kilobytes.
-constexpr std::uint64_t kMaxNameTableSize = 16 * 1024 * 1024;
 
 const VS_FIXEDFILEINFO kNoFixedFileInfo{};
 
 // Failures of the reader leave their reason in errno: that of the OS call,
-// or one of these.
-constexpr int kNotElf = ENOEXEC; // no 64-bit ELF file of this machine, or a damaged one
-constexpr int kNoRecord = ENODATA; // a sound file without a version record
+// or one of those NPlat::ReadElfSection names, or this one.
 constexpr int kBadRecord = EBADMSG; // a version record that does not parse
 
-bool Fail(int error) {
-    errno = error;
-    return false;
-}
-
-class CReadOnlyFile {
-public:
-    explicit CReadOnlyFile(const CString& name)
-        // Non-blocking, so that a FIFO given by name cannot hang the open.
-        : m_fd(::open(name.ToUtf8().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
-    CReadOnlyFile(const CReadOnlyFile&) = delete;
-    CReadOnlyFile& operator=(const CReadOnlyFile&) = delete;
-    ~CReadOnlyFile() {
-        if (m_fd >= 0) {
-            const int saved = errno;
-            ::close(m_fd);
-            errno = saved;
-        }
-    }
-
-    // False with errno set unless the file is an open regular file.
-    bool Open() {
-        if (m_fd < 0) return false;
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0) return false;
-        if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-        if (!S_ISREG(st.st_mode)) return Fail(kNotElf);
-        m_size = static_cast<std::uint64_t>(st.st_size);
-        return true;
-    }
-
-    std::uint64_t Size() const { return m_size; }
-
-    // Exactly size bytes at offset, all inside the file.
-    bool ReadAt(std::uint64_t offset, std::uint64_t size, void* out) const {
-        if (offset > m_size || size > m_size - offset) return Fail(kNotElf);
-        auto* p = static_cast<unsigned char*>(out);
-        while (size > 0) {
-            const ssize_t n = ::pread(m_fd, p, size, static_cast<off_t>(offset));
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return false;
-            }
-            if (n == 0) return Fail(kNotElf); // shrunk while we read
-            p += n;
-            offset += static_cast<std::uint64_t>(n);
-            size -= static_cast<std::uint64_t>(n);
-        }
-        return true;
-    }
-
-private:
-    int m_fd;
-    std::uint64_t m_size = 0;
-};
-
-// The contents of the version record section of an ELF file, without
-// loading the file. Every offset and size is checked against the file, so a
-// damaged or truncated file fails here.
+// The contents of the version record section of the file.
 bool ReadVersionSection(const CString& fileName, RG<unsigned char>* section) {
-    CReadOnlyFile file(fileName);
-    if (!file.Open()) return false;
-
-    Elf64_Ehdr eh{};
-    if (!file.ReadAt(0, sizeof eh, &eh)) return false;
-    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
-        eh.e_ident[EI_DATA] != ELFDATA2LSB || eh.e_ident[EI_VERSION] != EV_CURRENT)
-        return Fail(kNotElf);
-    if (eh.e_shoff == 0) return Fail(kNoRecord);
-    if (eh.e_shentsize != sizeof(Elf64_Shdr)) return Fail(kNotElf);
-
-    // Counts that do not fit the header keep their real value in section 0.
-    Elf64_Shdr first{};
-    if (!file.ReadAt(eh.e_shoff, sizeof first, &first)) return false;
-    const std::uint64_t count = eh.e_shnum != 0 ? eh.e_shnum : first.sh_size;
-    const std::uint64_t nameIndex = eh.e_shstrndx != SHN_XINDEX ? eh.e_shstrndx : first.sh_link;
-    if (count == 0 || nameIndex >= count) return Fail(kNotElf);
-    if (eh.e_shoff > file.Size() || count > (file.Size() - eh.e_shoff) / sizeof(Elf64_Shdr)) return Fail(kNotElf);
-
-    std::vector<Elf64_Shdr> headers(static_cast<std::size_t>(count));
-    if (!file.ReadAt(eh.e_shoff, count * sizeof(Elf64_Shdr), headers.data())) return false;
-
-    const Elf64_Shdr& nameSection = headers[static_cast<std::size_t>(nameIndex)];
-    if (nameSection.sh_type != SHT_STRTAB || nameSection.sh_size > kMaxNameTableSize) return Fail(kNotElf);
-    std::vector<char> names(static_cast<std::size_t>(nameSection.sh_size));
-    if (!file.ReadAt(nameSection.sh_offset, names.size(), names.data())) return false;
-
-    for (const Elf64_Shdr& sh : headers) {
-        if (sh.sh_type == SHT_NULL) continue;
-        if (sh.sh_name >= names.size()) return Fail(kNotElf);
-        const char* name = names.data() + sh.sh_name;
-        const std::size_t room = names.size() - sh.sh_name;
-        if (!std::memchr(name, '\0', room)) return Fail(kNotElf);
-        if (std::strcmp(name, kSectionName) != 0) continue;
-
-        if (sh.sh_type != SHT_PROGBITS) return Fail(kBadRecord);
-        if (sh.sh_size == 0 || sh.sh_size > kMaxRecordSize) return Fail(kBadRecord);
-        section->SetSize(static_cast<int>(sh.sh_size));
-        return file.ReadAt(sh.sh_offset, sh.sh_size, section->GetData());
-    }
-    return Fail(kNoRecord);
+    std::vector<unsigned char> bytes;
+    if (!NPlat::ReadElfSection(fileName.ToUtf8(), kSectionName, kMaxRecordSize, &bytes)) return false;
+    section->SetSize(static_cast<int>(bytes.size()));
+    std::memcpy(section->GetData(), bytes.data(), bytes.size());
+    return true;
 }
 
 std::uint32_t U32At(const RG<unsigned char>& data, std::size_t offset) {

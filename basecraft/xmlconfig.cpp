@@ -492,24 +492,11 @@ bool CXmlConfig::SetValue(const wchar_t* name, const RG<BYTE>& data, DWORD type)
 bool CXmlConfig::Copy(const CGRegKey& source, bool recursive) {
     CLock lock(CXmlDocMgr::DocumentLock());
     if (!m_pNode) return false;
-    RG<CString> names;
-    if (!source.EnumValues(&names)) return false;
-    for (const CString& name : names) {
-        RG<BYTE> data;
-        DWORD type = REG_NONE;
-        if (!source.GetValue(&data, &type, name) || !SetValue(name, data, type)) return false;
-    }
-    if (!recursive) return true;
-    RG<CString> subKeys;
-    if (!source.EnumKeys(&subKeys)) return false;
-    for (const CString& sub : subKeys) {
-        // The sub-key is looked for where the source lives (the registry,
-        // say), not in whatever backend a new key would get now.
-        CGRegKey from(source);
-        CXmlConfig to(m_pDocument);
-        if (!from.Open(source, sub, KEY_READ, false) ||
-            !to.OpenPath(m_hRoot, CGRegKey::StrKeyConcat(m_strPath, sub), true) || !to.Copy(from, true))
-            return false;
-    }
-    return true;
+    return CopyTree(source, recursive);
+}
+
+std::unique_ptr<CConfiguration> CXmlConfig::CreateSubKey(const CString& name) {
+    auto sub = std::make_unique<CXmlConfig>(m_pDocument);
+    if (!sub->OpenPath(m_hRoot, CGRegKey::StrKeyConcat(m_strPath, name), true)) return nullptr;
+    return sub;
 }

@@ -83,6 +83,9 @@ public:
     static CString MakeRelativePath(CString keyPath, const wchar_t* valueName);
     static CString MakeKeyPath(HKEY root, const CString& path);
 
+protected:
+    std::unique_ptr<CConfiguration> CreateSubKey(const CString& name) override;
+
 private:
     bool OpenPath(HKEY root, const CString& path, bool create);
     bool CreatePath(const CString& fullPath);

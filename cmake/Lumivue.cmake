@@ -23,6 +23,15 @@ function(lv_add_tests name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
+# lv_runtime_data(<target> <files or $<TARGET_FILE:...>...>)
+# What <target> needs when it runs (data files beside it, modules it loads,
+# peer fixtures of its tests), not when it compiles: it is made before the
+# target is linked, so that the target's objects compile in the meantime.
+# (add_dependencies would hold back every object of the target.)
+function(lv_runtime_data target)
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN})
+endfunction()
+
 # lv_version_resource(<target> [FILE_DESCRIPTION text] [COMMENTS text]
 #                     [FILE_VERSION a.b.c.d] [PRODUCT_VERSION a.b.c.d]
 #                     [FILE_OS number] [LANGUAGE number] [CODE_PAGE number]

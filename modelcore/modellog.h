@@ -9,9 +9,10 @@
 
 namespace NModelLog {
 
+// The object model's name for the one conditional log call.
 template <class F>
 void Log(NGEventLog::EKind kind, int id, F make) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, make());
+    NGEventLog::LogIf(kind, id, make);
 }
 
 // The exception's text; the exception is deleted.

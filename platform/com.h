@@ -1,6 +1,6 @@
 // The least of COM that the foundation's interfaces carry: HRESULT codes,
 // the error-information interface, _bstr_t text and the _com_error
-// exception. The rest of our COM stand-in grows beside it as Parts need it.
+// exception. Further COM types join it when a caller needs them.
 #pragma once
 
 #include "platform/cstring.h"

@@ -1,7 +1,5 @@
 #include "platform/http.h"
 
-#include <algorithm>
-#include <cctype>
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
@@ -22,22 +20,7 @@ void GlobalInit() {
 
 } // namespace
 
-std::string UrlHost(const std::string& url) {
-    std::string rest = url;
-    if (const auto scheme = rest.find("://"); scheme != std::string::npos) rest = rest.substr(scheme + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
-    std::string host;
-    if (!rest.empty() && rest[0] == '[')
-        host = rest.substr(1, rest.find(']') - 1);
-    else
-        host = rest.substr(0, rest.find(':'));
-    std::transform(host.begin(), host.end(), host.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return host;
-}
-
-bool HttpPost(const SHttpPost& request, SHttpReply& reply, long* error, std::string* text) {
+bool CurlPost(const SHttpPost& request, SHttpReply& reply, long* error, std::string* text) {
     GlobalInit();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -101,3 +84,11 @@ bool HttpPost(const SHttpPost& request, SHttpReply& reply, long* error, std::str
 }
 
 } // namespace NPlat
+
+// The entry point of the HTTP module (libLvPlatformHttp.so), which the
+// platform library loads when the first request is posted (httppost.cpp).
+extern "C" __attribute__((visibility("default"))) bool LvHttpPost(const NPlat::SHttpPost& request,
+                                                                  NPlat::SHttpReply& reply, long* error,
+                                                                  std::string* text) {
+    return NPlat::CurlPost(request, reply, error, text);
+}

@@ -73,6 +73,58 @@ CString GetModuleFileNameOfAddress(const void* address) {
     return CString::FromUtf8(realpath(info.dli_fname, resolved) ? resolved : info.dli_fname);
 }
 
+const void* ModuleBaseOfAddress(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) ? info.dli_fbase : nullptr;
+}
+
+void* FirstDefinition(const char* name) { return dlsym(RTLD_DEFAULT, name); }
+
+void* NextDefinition(const void* after, const char* name, const char* version) {
+    struct SSearch {
+        const void* afterBase;
+        const char* name;
+        const char* version;
+        bool passed = false;
+        void* found = nullptr;
+    } search{ModuleBaseOfAddress(after), name, version};
+    if (!search.afterBase) return nullptr;
+    // The modules in load order, which is the order the linker searches;
+    // a definition counts only in the module that holds it, not when a
+    // later module's own dependencies lead back to an earlier one.
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* s = static_cast<SSearch*>(data);
+            const auto* base = reinterpret_cast<const void*>(info->dlpi_addr);
+            if (!s->passed) {
+                Dl_info self{};
+                // The main program's load address may be 0 here: compare by
+                // the module that holds the first segment instead.
+                const void* start = info->dlpi_phnum
+                                        ? reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr)
+                                        : base;
+                s->passed = dladdr(start, &self) && self.dli_fbase == s->afterBase;
+                return 0;
+            }
+            if (!info->dlpi_name || !*info->dlpi_name) return 0;
+            void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
+            if (!handle) return 0;
+            void* symbol = s->version ? dlvsym(handle, s->name, s->version) : dlsym(handle, s->name);
+            dlclose(handle);
+            if (symbol && ModuleBaseOfAddress(symbol) != s->afterBase) {
+                Dl_info at{};
+                // Only a definition inside this very module.
+                if (dladdr(symbol, &at) && at.dli_fname && std::string(at.dli_fname) == info->dlpi_name) {
+                    s->found = symbol;
+                    return 1;
+                }
+            }
+            return 0;
+        },
+        &search);
+    return search.found;
+}
+
 HINSTANCE GetModuleHandleOfAddress(const void* address) {
     Dl_info info{};
     if (!dladdr(address, &info) || !info.dli_fname) return nullptr;

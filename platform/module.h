@@ -27,4 +27,13 @@ CString GetModuleFileNameOfAddress(const void* address);
 // reference to it; null when no module holds it.
 HINSTANCE GetModuleHandleOfAddress(const void* address);
 
+// Symbols as the dynamic linker binds them, for code that interposes one:
+// the load address of the module that holds an address (null when none
+// does); the definition that the process's references bind to; and the next
+// definition after the module that holds an address, in load order (version
+// null: the default one). Null when there is none.
+const void* ModuleBaseOfAddress(const void* address);
+void* FirstDefinition(const char* name);
+void* NextDefinition(const void* after, const char* name, const char* version);
+
 } // namespace NPlat

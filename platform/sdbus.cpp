@@ -211,16 +211,13 @@ private:
     sd_bus* m_bus = nullptr;
 };
 
-std::atomic<IServiceManager*> g_override{nullptr};
-
 } // namespace
 
-IServiceManager& ServiceManager() {
-    if (IServiceManager* manager = g_override.load()) return *manager;
-    static CSystemdManager s_systemd;
-    return s_systemd;
-}
-
-void SetServiceManager(IServiceManager* manager) { g_override.store(manager); }
-
 } // namespace NPlat
+
+// The entry point of the services module (libLvPlatformSdBus.so), which the
+// platform library loads when services are first managed (services.cpp).
+extern "C" __attribute__((visibility("default"))) NPlat::IServiceManager* LvSystemdServiceManager() {
+    static NPlat::CSystemdManager s_systemd;
+    return &s_systemd;
+}

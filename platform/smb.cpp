@@ -135,17 +135,14 @@ CSmbBackend& Smb() {
     return *s_backend;
 }
 
-std::atomic<IShareBackend*> g_override{nullptr};
-
 } // namespace
 
-_SMBCCTX* SmbSession(const CString& remote) { return Smb().Session(remote); }
-
-IShareBackend& ShareBackend() {
-    if (IShareBackend* backend = g_override.load()) return *backend;
-    return Smb();
-}
-
-void SetShareBackend(IShareBackend* backend) { g_override.store(backend); }
-
 } // namespace NPlat
+
+// The entry points of the SMB module (libLvPlatformSmb.so), which the
+// platform library loads when shares are first used (smbshares.cpp).
+extern "C" __attribute__((visibility("default"))) NPlat::IShareBackend* LvSmbShareBackend() { return &NPlat::Smb(); }
+
+extern "C" __attribute__((visibility("default"))) _SMBCCTX* LvSmbSession(const CString& remote) {
+    return NPlat::Smb().Session(remote);
+}

@@ -157,10 +157,6 @@ CString WithCrLf(const CString& text) {
     return converted;
 }
 
-void LogEscape(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
-
 } // namespace
 
 CString CCharsetInfo::MultiByteToWideChar(const char* bytes, unsigned int length, EVR vr) const {
@@ -187,13 +183,15 @@ CString CCharsetInfo::MultiByteToWideChar(const char* bytes, unsigned int length
                 if (!designated) {
                     designated = MatchEscape(GetScanOrder().m_charsets, bytes + i, count - i, &skip);
                     if (designated)
-                        LogEscape(NGEventLog::Warning, 12870,
-                                  NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
-                                      << EVR__ToString(vr) << designated->GetIR());
+                        NGEventLog::LogIf(
+                            NGEventLog::Warning, 12870,
+                            NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
+                                << EVR__ToString(vr) << designated->GetIR());
                 }
                 if (!designated) {
-                    LogEscape(NGEventLog::Error, 10278,
-                              NGEventLog::CMessage(L"unrecognized escape sequence in %1 string") << EVR__ToString(vr));
+                    NGEventLog::LogIf(NGEventLog::Error, 10278,
+                                      NGEventLog::CMessage(L"unrecognized escape sequence in %1 string")
+                                          << EVR__ToString(vr));
                     designated = CCharset::GetInstance(6);
                     skip = 0;
                 }

@@ -1,7 +1,8 @@
 #include "tagstream/codepage.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "platform/textconv.h"
+
+#include <string>
 #include <vector>
 
 namespace NDcm::NCodePage {
@@ -23,25 +24,7 @@ std::string IconvName(unsigned codePage) {
     return "CP" + std::to_string(codePage);
 }
 
-// One conversion descriptor for the length of a call.
-class CIconv {
-public:
-    CIconv(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~CIconv() {
-        if (IsOpen()) iconv_close(m_cd);
-    }
-    CIconv(const CIconv&) = delete;
-    CIconv& operator=(const CIconv&) = delete;
-    bool IsOpen() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    // Converts as much as it can; returns (size_t)-1 with errno as iconv does.
-    std::size_t Convert(char** in, std::size_t* inLeft, char** out, std::size_t* outLeft) const {
-        return iconv(m_cd, in, inLeft, out, outLeft);
-    }
-    void Reset() const { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-private:
-    iconv_t m_cd;
-};
+using CIconv = NPlat::CTextConverter;
 
 constexpr wchar_t kReplacement = 0xFFFD;
 
@@ -63,12 +46,11 @@ CString Decode(unsigned codePage, const char* bytes, std::size_t length) {
     while (inLeft > 0) {
         char* out = reinterpret_cast<char*>(buffer.data());
         std::size_t outLeft = buffer.size() * sizeof(wchar_t);
-        const std::size_t rc = cd.Convert(&in, &inLeft, &out, &outLeft);
-        const int error = errno;
+        const CIconv::EResult rc = cd.Convert(&in, &inLeft, &out, &outLeft);
         text.append(buffer.data(),
                     static_cast<std::size_t>(out - reinterpret_cast<char*>(buffer.data())) / sizeof(wchar_t));
-        if (rc != static_cast<std::size_t>(-1)) break;
-        if (error == E2BIG) continue;
+        if (rc == CIconv::Done) break;
+        if (rc == CIconv::OutputFull) continue;
         // An invalid or cut-off sequence: one replacement per byte skipped.
         text += kReplacement;
         ++in;
@@ -89,11 +71,10 @@ bool Encode(unsigned codePage, const CString& text, std::string* out) {
         for (;;) {
             char* o = buffer.data();
             std::size_t outLeft = buffer.size();
-            const std::size_t rc = cd.Convert(in, inLeft, &o, &outLeft);
-            const int error = errno;
+            const CIconv::EResult rc = cd.Convert(in, inLeft, &o, &outLeft);
             out->append(buffer.data(), static_cast<std::size_t>(o - buffer.data()));
-            if (rc != static_cast<std::size_t>(-1)) return true;
-            if (error != E2BIG) return false;
+            if (rc == CIconv::Done) return true;
+            if (rc != CIconv::OutputFull) return false;
         }
     };
 

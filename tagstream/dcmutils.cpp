@@ -15,7 +15,7 @@ namespace NDcmUtils {
 
 namespace {
 
-using NDcm::NStrm::Log;
+using NGEventLog::LogIf;
 
 constexpr int kMaxGroups = 3;
 constexpr int kMaxComponents = 5;
@@ -27,8 +27,8 @@ CString NormalizeGroup(const CString& group) {
     RG<CString> components;
     NGStrUtil::Split(&components, group, L"^");
     if (components.GetSize() > kMaxComponents) {
-        Log(NGEventLog::Warning, 12875,
-            [] { return NGEventLog::CMessage(L"Too many components in %1, ignoring superfluous") << kWithheld; });
+        LogIf(NGEventLog::Warning, 12875,
+              [] { return NGEventLog::CMessage(L"Too many components in %1, ignoring superfluous") << kWithheld; });
         components.SetSize(kMaxComponents);
     }
     for (CString& component : components) component.TrimRight(L' ');
@@ -41,8 +41,9 @@ CString NormalizeValue(const CString& value) {
     RG<CString> groups;
     NGStrUtil::Split(&groups, value, L"=");
     if (groups.GetSize() > kMaxGroups) {
-        Log(NGEventLog::Warning, 12876,
-            [] { return NGEventLog::CMessage(L"Too many component groups in %1, ignoring superfluous") << kWithheld; });
+        LogIf(NGEventLog::Warning, 12876, [] {
+            return NGEventLog::CMessage(L"Too many component groups in %1, ignoring superfluous") << kWithheld;
+        });
         groups.SetSize(kMaxGroups);
     }
     for (CString& group : groups) group = NormalizeGroup(group);
@@ -61,8 +62,8 @@ bool LoadConfiguration() {
         NDcm::GetDescription(NDcm::CTag(0x0008, 0x0052), CString());
         return true;
     } catch (const CGResourceNotFoundException& e) {
-        Log(NGEventLog::Error, 10378,
-            [&] { return NGEventLog::CMessage(L"internal error while loading %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10378,
+              [&] { return NGEventLog::CMessage(L"internal error while loading %1") << e.ToString(); });
         return false;
     }
 }

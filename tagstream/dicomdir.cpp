@@ -11,7 +11,7 @@
 
 namespace NDcm {
 
-using NDicomDir::Log;
+using NGEventLog::LogIf;
 
 // ---- nodes -------------------------------------------------------------------------
 
@@ -40,8 +40,9 @@ void CDicomDir::CNode::UpdateInstanceUID() { m_instanceUid = m_type->FindInstanc
 bool CDicomDir::CNode::Check() const {
     const EQueryLevel level = m_type->GetLevel();
     if (m_instanceUid.IsValid() || (level != QueryLevelStudy && level != QueryLevelSeries)) return true;
-    Log(NGEventLog::Error, 13355,
-        [&] { return NGEventLog::CMessage(L"failed to find instance UID for record %1") << static_cast<int>(level); });
+    LogIf(NGEventLog::Error, 13355, [&] {
+        return NGEventLog::CMessage(L"failed to find instance UID for record %1") << static_cast<int>(level);
+    });
     return false;
 }
 
@@ -103,7 +104,7 @@ void CDicomDir::GetChildNodes(RG<const CNode*>* out, const CNode* node, const CD
 
 CDicomDir::CNode* CDicomDir::FindStudyNode(const CGUID& study) {
     if (!study.IsValid()) {
-        Log(NGEventLog::Error, 13224, [] { return NGEventLog::CMessage(L"missing study UID"); });
+        LogIf(NGEventLog::Error, 13224, [] { return NGEventLog::CMessage(L"missing study UID"); });
         return nullptr;
     }
     if (!m_root) return nullptr;
@@ -120,7 +121,7 @@ CDicomDir::CNode* CDicomDir::FindSeriesNode(const CGUID& study, const CGUID& ser
     CNode* studyNode = FindStudyNode(study);
     if (!studyNode) return nullptr;
     if (!series.IsValid()) {
-        Log(NGEventLog::Error, 13225, [] { return NGEventLog::CMessage(L"missing series UID"); });
+        LogIf(NGEventLog::Error, 13225, [] { return NGEventLog::CMessage(L"missing series UID"); });
         return nullptr;
     }
     return studyNode->FindChild(series);
@@ -170,7 +171,7 @@ void CDicomDir::GetAllFileIDs(RG<CString>* out) const {
             if (NDicomDir::IsValidFileID(fileId))
                 out->Add(fileId);
             else
-                Log(NGEventLog::Warning, 10434, [&] {
+                LogIf(NGEventLog::Warning, 10434, [&] {
                     return NGEventLog::CMessage(L"%1: not a valid File ID: %2: no file is used") << m_dirRoot << fileId;
                 });
             continue;

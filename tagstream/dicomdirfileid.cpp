@@ -80,15 +80,15 @@ CString FindInFolder(const CString& folder, const CString& name) {
 bool ResolveFileID(const CString& root, const CString& fileId, CString* path, CString* realPath) {
     path->Empty();
     if (!IsValidFileID(fileId)) {
-        Log(NGEventLog::Warning, 10434,
-            [&] { return NGEventLog::CMessage(L"%1: not a valid File ID: %2: no file is used") << root << fileId; });
+        LogIf(NGEventLog::Warning, 10434,
+              [&] { return NGEventLog::CMessage(L"%1: not a valid File ID: %2: no file is used") << root << fileId; });
         return false;
     }
     const fs::path base = OsPath(root);
     std::error_code error;
     const fs::path realBase = fs::canonical(base, error);
     if (error) {
-        Log(NGEventLog::Error, 10417, [&] { return NGEventLog::CMessage(L"%1: not a directory") << root; });
+        LogIf(NGEventLog::Error, 10417, [&] { return NGEventLog::CMessage(L"%1: not a directory") << root; });
         return false;
     }
     RG<CString> components;
@@ -99,7 +99,7 @@ bool ResolveFileID(const CString& root, const CString& fileId, CString* path, CS
     // opened; the place they lead to must stay in the file set.
     const fs::path real = fs::weakly_canonical(place, error);
     if (error || !IsInside(realBase, real)) {
-        Log(NGEventLog::Error, 10437, [&] {
+        LogIf(NGEventLog::Error, 10437, [&] {
             return NGEventLog::CMessage(L"%1: File ID %2 leads out of the file set: no file is used") << root << fileId;
         });
         return false;

@@ -15,7 +15,7 @@ struct PART10INFO;
 
 namespace NDicomDir {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 
 inline constexpr CTag tagFileSetID{0x0004, 0x1130};
 inline constexpr CTag tagFirstRecordOffset{0x0004, 0x1200};

@@ -47,12 +47,12 @@ bool CDicomDir::Query(std::vector<std::unique_ptr<CSet>>* results, const CSet& k
     else if (levelText == L"IMAGE")
         level = QueryLevelImage;
     if (levelText.IsEmpty()) {
-        Log(NGEventLog::Error, 10446, [] { return NGEventLog::CMessage(L"no query level: illegal query"); });
+        LogIf(NGEventLog::Error, 10446, [] { return NGEventLog::CMessage(L"no query level: illegal query"); });
         return false;
     }
     if (level == QueryLevelNone) {
-        Log(NGEventLog::Error, 10445,
-            [&] { return NGEventLog::CMessage(L"%1: query level invalid: illegal query") << levelText; });
+        LogIf(NGEventLog::Error, 10445,
+              [&] { return NGEventLog::CMessage(L"%1: query level invalid: illegal query") << levelText; });
         return false;
     }
 
@@ -64,8 +64,8 @@ bool CDicomDir::Query(std::vector<std::unique_ptr<CSet>>* results, const CSet& k
         uidTag = tagStudyInstanceUID;
     } else if (level == QueryLevelSeries) {
         if (!study.IsValid()) {
-            Log(NGEventLog::Error, 13221,
-                [] { return NGEventLog::CMessage(L"missing Study UID in SERIES-level query"); });
+            LogIf(NGEventLog::Error, 13221,
+                  [] { return NGEventLog::CMessage(L"missing Study UID in SERIES-level query"); });
             return false;
         }
         uidTag = tagSeriesInstanceUID;
@@ -73,7 +73,7 @@ bool CDicomDir::Query(std::vector<std::unique_ptr<CSet>>* results, const CSet& k
     } else if (level == QueryLevelImage) {
         if (!study.IsValid() || !series.IsValid()) {
             const bool noStudy = !study.IsValid();
-            Log(NGEventLog::Error, noStudy ? 13222 : 13223, [&] {
+            LogIf(NGEventLog::Error, noStudy ? 13222 : 13223, [&] {
                 return NGEventLog::CMessage(noStudy ? L"missing Study UID in IMAGE-level query"
                                                     : L"missing Series UID in IMAGE-level query");
             });

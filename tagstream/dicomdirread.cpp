@@ -51,19 +51,19 @@ bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set
                                         std::filesystem::file_type::regular;
     if (!plain ||
         !file->Open(path, CFile::modeRead | CFile::shareDenyNone | (noFollow ? UINT(CFile::modeNoFollow) : 0u))) {
-        Log(NGEventLog::Error, 10435,
-            [&] { return NGEventLog::CMessage(L"%1: could not open file for reading") << path; });
+        LogIf(NGEventLog::Error, 10435,
+              [&] { return NGEventLog::CMessage(L"%1: could not open file for reading") << path; });
         return false;
     }
     CStrm strm(CStrm::modeRead, file);
     strm.SetAllowFileRefs(false);
     if (!strm.ReadPart10Header(info, nullptr)) {
-        Log(NGEventLog::Error, 10436, [&] { return NGEventLog::CMessage(L"%1: no part 10 header") << path; });
+        LogIf(NGEventLog::Error, 10436, [&] { return NGEventLog::CMessage(L"%1: no part 10 header") << path; });
         return false;
     }
     // A record takes no value from the pixel data or what follows it.
     if (!strm.ReadSet(set, 0xFFFFFFFF, tagPixelData)) {
-        Log(NGEventLog::Error, 10438, [&] { return NGEventLog::CMessage(L"%1: unable to understand") << path; });
+        LogIf(NGEventLog::Error, 10438, [&] { return NGEventLog::CMessage(L"%1: unable to understand") << path; });
         return false;
     }
     return true;
@@ -71,7 +71,7 @@ bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set
 
 bool CDicomDir::Check() const {
     if (NGFileUtils::IsDirectory(m_dirRoot)) return true;
-    Log(NGEventLog::Error, 10417, [&] { return NGEventLog::CMessage(L"%1: not a directory") << m_dirRoot; });
+    LogIf(NGEventLog::Error, 10417, [&] { return NGEventLog::CMessage(L"%1: not a directory") << m_dirRoot; });
     return false;
 }
 
@@ -80,12 +80,12 @@ bool CDicomDir::Open() {
     const CString path = FindPathName();
     CStrm strm(CStrm::modeRead);
     if (!strm.Open(path)) {
-        Log(NGEventLog::Error, 10418, [&] { return NGEventLog::CMessage(L"DicomDir could not open %1") << path; });
+        LogIf(NGEventLog::Error, 10418, [&] { return NGEventLog::CMessage(L"DicomDir could not open %1") << path; });
         return false;
     }
     if (!strm.ReadPart10Header(&m_part10Info, &m_implementationUid)) {
-        Log(NGEventLog::Error, 10419,
-            [&] { return NGEventLog::CMessage(L"DicomDir could not read part10 header of %1") << path; });
+        LogIf(NGEventLog::Error, 10419,
+              [&] { return NGEventLog::CMessage(L"DicomDir could not read part10 header of %1") << path; });
         return false;
     }
     return true;
@@ -98,25 +98,25 @@ bool CDicomDir::Read(bool allowFileRefs) {
     CStrm strm(CStrm::modeRead);
     strm.SetAllowFileRefs(allowFileRefs);
     if (!strm.Open(path)) {
-        Log(NGEventLog::Error, 10428,
-            [&] { return NGEventLog::CMessage(L"%1: failed to open file for input") << path; });
+        LogIf(NGEventLog::Error, 10428,
+              [&] { return NGEventLog::CMessage(L"%1: failed to open file for input") << path; });
         return false;
     }
     if (!strm.ReadPart10Header(&m_part10Info, &m_implementationUid)) {
-        Log(NGEventLog::Error, 10429,
-            [&] { return NGEventLog::CMessage(L"%1: failed to read part 10 header") << path; });
+        LogIf(NGEventLog::Error, 10429,
+              [&] { return NGEventLog::CMessage(L"%1: failed to read part 10 header") << path; });
         return false;
     }
     CNodeMap nodes;
     try {
         if (!ReadNodeMap(&nodes, &strm)) {
-            Log(NGEventLog::Error, 10424,
-                [&] { return NGEventLog::CMessage(L"%1: failed to read the directory records") << path; });
+            LogIf(NGEventLog::Error, 10424,
+                  [&] { return NGEventLog::CMessage(L"%1: failed to read the directory records") << path; });
             return false;
         }
     } catch (const CGResourceNotFoundException& e) {
-        Log(NGEventLog::Error, 12884,
-            [&] { return NGEventLog::CMessage(L"%1: resource not found: %2") << path << e.ToString(); });
+        LogIf(NGEventLog::Error, 12884,
+              [&] { return NGEventLog::CMessage(L"%1: resource not found: %2") << path << e.ToString(); });
         return false;
     }
     m_root = std::move(nodes.at(0));
@@ -161,7 +161,7 @@ bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
         // ROOT and UNKNOWN are no types a record of a file can have.
         if (!type || type->IsRoot()) {
             const ULONGLONG at = offset;
-            Log(NGEventLog::Warning, 10430, [&] {
+            LogIf(NGEventLog::Warning, 10430, [&] {
                 return NGEventLog::CMessage(L"offset %1: missing or unknown record type: %2") << at << typeText;
             });
             m_unknownRecords = true;
@@ -184,14 +184,14 @@ void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
     if (!node->m_set->GetValue(tagRecordInUseFlag, &inUse) || inUse == 0) return;
     ULONGLONG offset = 0;
     if (!TakeOffset(node->m_set.get(), tagLowerLevelOffset, &offset)) {
-        Log(NGEventLog::Error, 12886, [&] {
+        LogIf(NGEventLog::Error, 12886, [&] {
             return NGEventLog::CMessage(L"Error while reading dicomdir (First Child) at %1, circular reference?")
                    << node->m_offset;
         });
         offset = 0;
     }
     if (offset != 0 && depth >= kMaxRecordDepth) {
-        Log(NGEventLog::Error, 12885, [&] {
+        LogIf(NGEventLog::Error, 12885, [&] {
             return NGEventLog::CMessage(L"offset %1: records nested deeper than %2 levels are not linked")
                    << node->m_offset << kMaxRecordDepth;
         });
@@ -202,7 +202,7 @@ void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
         const auto found = nodes->find(offset);
         if (found == nodes->end() || !found->second) {
             const bool taken = found != nodes->end();
-            Log(NGEventLog::Error, taken ? 10433 : 10432, [&] {
+            LogIf(NGEventLog::Error, taken ? 10433 : 10432, [&] {
                 return NGEventLog::CMessage(taken ? L"offset %1: multi-referenced node with offset %2 not supported"
                                                   : L"offset %1: lower level/next entry with offset %2 not found")
                        << previous << offset;
@@ -214,7 +214,7 @@ void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
         AddChildren(child, nodes, depth + 1);
         previous = offset;
         if (!TakeOffset(child->m_set.get(), tagNextRecordOffset, &offset)) {
-            Log(NGEventLog::Error, 12887, [&] {
+            LogIf(NGEventLog::Error, 12887, [&] {
                 return NGEventLog::CMessage(L"Error while reading dicomdir (Next Sibling) at %1, circular reference?")
                        << child->m_offset;
             });

@@ -113,8 +113,8 @@ CDicomDir::CNode* CDicomDir::CreateStudyNode(const CSet& set) {
 
 CDicomDir::CNode* CDicomDir::AddNodeFromSet(const CDicomDirRecordType& type, CNode* parent, const CSet& source) {
     if (!parent || type.GetParent() != parent->m_type) {
-        Log(NGEventLog::Error, 10444,
-            [] { return NGEventLog::CMessage(L"bad parent-child relation: cannot add node"); });
+        LogIf(NGEventLog::Error, 10444,
+              [] { return NGEventLog::CMessage(L"bad parent-child relation: cannot add node"); });
         return nullptr;
     }
     std::unique_ptr<CNode> node = MakeNode(type, source);
@@ -128,7 +128,7 @@ CDicomDir::CNode* CDicomDir::AddNodeWithSet(const CDicomDirRecordType& type, CNo
     if (!set) set = std::make_unique<CSet>();
     if (!parent || type.GetParent() != parent->m_type) {
         const CString instance = set->GetString(tagSOPInstanceUID);
-        Log(NGEventLog::Error, parent ? 10444 : 13354, [&] {
+        LogIf(NGEventLog::Error, parent ? 10444 : 13354, [&] {
             return NGEventLog::CMessage(parent ? L"%1: bad parent-child relation: cannot add node"
                                                : L"%1: missing parent node: cannot add node")
                    << instance;
@@ -148,8 +148,8 @@ CDicomDir::CNode* CDicomDir::AddNode(CNode* parent, std::unique_ptr<CSet> set) {
     const CString typeText = set->GetString(tagDirectoryRecordType);
     const CDicomDirRecordType* type = CDicomDirRecordType::FindInstanceFromType(typeText);
     if (!type) {
-        Log(NGEventLog::Error, 10443,
-            [&] { return NGEventLog::CMessage(L"%1: unknown record type: cannot add node") << typeText; });
+        LogIf(NGEventLog::Error, 10443,
+              [&] { return NGEventLog::CMessage(L"%1: unknown record type: cannot add node") << typeText; });
         return nullptr;
     }
     return AddNodeWithSet(*type, parent, std::move(set));
@@ -160,7 +160,7 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
     const CGUID seriesUid = set.GetUID(tagSeriesInstanceUID);
     if (!studyUid.IsValid() || !seriesUid.IsValid()) {
         const bool study = !studyUid.IsValid();
-        Log(NGEventLog::Error, study ? 10439 : 10440, [&] {
+        LogIf(NGEventLog::Error, study ? 10439 : 10440, [&] {
             return NGEventLog::CMessage(study ? L"%1: missing study UID" : L"%1: missing series UID") << fileId;
         });
         return false;
@@ -169,7 +169,7 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
     FindStudyNodes(&studies, studyUid);
     CNode* study = nullptr;
     if (studies.GetSize() > 1)
-        Log(NGEventLog::Warning, 10441, [&] {
+        LogIf(NGEventLog::Warning, 10441, [&] {
             return NGEventLog::CMessage(L"%1: more than one study present - adding to first") << studyUid.ToString();
         });
     study = studies.IsEmpty() ? CreateStudyNode(set) : studies[0];
@@ -183,7 +183,7 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
         ++seriesCount;
     }
     if (seriesCount > 1)
-        Log(NGEventLog::Warning, 10442, [&] {
+        LogIf(NGEventLog::Warning, 10442, [&] {
             return NGEventLog::CMessage(L"%1: more than one series present - adding to first") << seriesUid.ToString();
         });
     if (!series) series = AddNodeFromSet(CDicomDirRecordType::GetInstanceSeries(), study, set);
@@ -192,7 +192,7 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
     // Only SOP classes that the record types list get a record.
     const CDicomDirRecordType* type = CDicomDirRecordType::FindInstanceFromUID(info.m_sopClassUID);
     if (!type) {
-        Log(NGEventLog::Error, 13353, [&] {
+        LogIf(NGEventLog::Error, 13353, [&] {
             return NGEventLog::CMessage(L"%1: SOP Class not defined in dicomdir.xml") << info.m_sopClassUID.ToString();
         });
         return false;
@@ -220,8 +220,8 @@ bool CDicomDir::Create(const RG<CString>& paths, const RG<CString>& fileIds) {
         if (!ScanFile(paths[i], i < fileIds.GetSize() ? fileIds[i] : CString())) scanned = false;
     }
     if (!scanned)
-        Log(NGEventLog::Error, 10427,
-            [&] { return NGEventLog::CMessage(L"%1: not all files were successfully indexed") << GetPathName(); });
+        LogIf(NGEventLog::Error, 10427,
+              [&] { return NGEventLog::CMessage(L"%1: not all files were successfully indexed") << GetPathName(); });
     const bool written = CreateInternal(true);
     return scanned && written;
 }
@@ -233,14 +233,14 @@ bool CDicomDir::Write(bool wholeSets) { return Check() && CreateInternal(wholeSe
 bool CDicomDir::CreateInternal(bool wholeSets) {
     // The file keeps the name it has on disk, whatever its case.
     const CString path = FindPathName();
-    Log(NGEventLog::Information, 10420, [&] { return NGEventLog::CMessage(L"%1: creating DICOMDIR") << path; });
+    LogIf(NGEventLog::Information, 10420, [&] { return NGEventLog::CMessage(L"%1: creating DICOMDIR") << path; });
     if (m_unknownRecords)
-        Log(NGEventLog::Warning, 10423,
-            [] { return NGEventLog::CMessage(L"original DICOMDIR had missing or unknown record type"); });
+        LogIf(NGEventLog::Warning, 10423,
+              [] { return NGEventLog::CMessage(L"original DICOMDIR had missing or unknown record type"); });
     std::shared_ptr<CFile> file = CreateBeside(path);
     if (!file) {
-        Log(NGEventLog::Error, 10422,
-            [&] { return NGEventLog::CMessage(L"%1: failed to open file for output") << path; });
+        LogIf(NGEventLog::Error, 10422,
+              [&] { return NGEventLog::CMessage(L"%1: failed to open file for output") << path; });
         return false;
     }
     const CString temporary = file->GetFilePath();
@@ -253,16 +253,16 @@ bool CDicomDir::CreateInternal(bool wholeSets) {
             if (written) buffer->Flush();
         } catch (CException* e) {
             const CString text = NStrm::TakeText(e);
-            Log(NGEventLog::Error, 10409,
-                [&] { return NGEventLog::CMessage(L"failed to write set (file exception): %1") << text; });
+            LogIf(NGEventLog::Error, 10409,
+                  [&] { return NGEventLog::CMessage(L"failed to write set (file exception): %1") << text; });
             written = false;
         }
     }
     // The new file replaces the old one only once all of it is on the device.
     if (written && !NPlat::SyncFile(*file)) {
         const CString error = NGUtil::FormatLastError();
-        Log(NGEventLog::Error, 10425,
-            [&] { return NGEventLog::CMessage(L"%1: could not write file: %2") << temporary << error; });
+        LogIf(NGEventLog::Error, 10425,
+              [&] { return NGEventLog::CMessage(L"%1: could not write file: %2") << temporary << error; });
         written = false;
     }
     file->Abort();
@@ -273,8 +273,8 @@ bool CDicomDir::CreateInternal(bool wholeSets) {
             return true;
         } catch (CException* e) {
             const CString text = NStrm::TakeText(e);
-            Log(NGEventLog::Error, 10421,
-                [&] { return NGEventLog::CMessage(L"%1: could not replace file: %2") << path << text; });
+            LogIf(NGEventLog::Error, 10421,
+                  [&] { return NGEventLog::CMessage(L"%1: could not replace file: %2") << path << text; });
         }
     }
     try {
@@ -288,7 +288,7 @@ bool CDicomDir::CreateInternal(bool wholeSets) {
 bool CDicomDir::WriteFileset(CStrm* strm) {
     if (!m_part10Info.m_sopInstanceUID.IsValid()) m_part10Info.m_sopInstanceUID = CGUID::GenerateUID(L"23");
     if (!m_part10Info.m_sopInstanceUID.IsValid()) {
-        Log(NGEventLog::Error, 10426, [] { return NGEventLog::CMessage(L"failed to create transaction UID"); });
+        LogIf(NGEventLog::Error, 10426, [] { return NGEventLog::CMessage(L"failed to create transaction UID"); });
         return false;
     }
     m_part10Info.m_sopClassUID = CGUID(kMediaStorageDirectoryStorage);
@@ -343,10 +343,11 @@ bool CDicomDir::WriteTo(CStrm* strm, bool wholeSets) {
         return WriteDirRecord(strm);
     } catch (CFileException* e) {
         const CString text = NStrm::TakeText(e);
-        Log(NGEventLog::Error, 10409,
-            [&] { return NGEventLog::CMessage(L"failed to write set (file exception): %1") << text; });
+        LogIf(NGEventLog::Error, 10409,
+              [&] { return NGEventLog::CMessage(L"failed to write set (file exception): %1") << text; });
     } catch (const CDicomException& e) {
-        Log(NGEventLog::Error, 10410, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10410,
+              [&] { return NGEventLog::CMessage(L"failed to write set: %1") << e.ToString(); });
     }
     strm->Close();
     return false;

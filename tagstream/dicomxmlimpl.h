@@ -6,7 +6,7 @@
 
 namespace NDcm::NXml {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 
 // The text with every character that XML cannot hold replaced (a form feed
 // by TAB, any other by U+FFFD, logged with its code).

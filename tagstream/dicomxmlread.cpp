@@ -20,7 +20,7 @@ namespace NDcm {
 
 namespace {
 
-using NXml::Log;
+using NXml::LogIf;
 
 // A missing attribute reads as a null value, which no text can hold.
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
@@ -58,8 +58,8 @@ public:
     std::unique_ptr<CSet> ReadSet(IXMLDOMNode* node, CGUID transferSyntax) {
         const CString name = node->get_baseName();
         if (name != L"set") {
-            Log(NGEventLog::Error, 10404,
-                [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"set" << name; });
+            LogIf(NGEventLog::Error, 10404,
+                  [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"set" << name; });
             return nullptr;
         }
         IXMLDOMElementPtr element = AsElement(node);
@@ -150,7 +150,7 @@ private:
         const unsigned int length = NGBase64::GetDecodedLength(text);
         CFileStore store = CFileStore::CreateMemory(length);
         if (length == 0 || !NGBase64::Decode(text, store.GetData(), static_cast<int>(length))) {
-            Log(NGEventLog::Warning, 12866, [tag] {
+            LogIf(NGEventLog::Warning, 12866, [tag] {
                 return NGEventLog::CMessage(L"%1: the binary value in XML is no base64 text: the value is left empty")
                        << tag.ToString();
             });
@@ -189,8 +189,8 @@ void BindPrefixes(IXMLDOMNode* node) {
 bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
     const CString name = node->get_baseName();
     if (name != L"dirnode") {
-        Log(NGEventLog::Error, 10406,
-            [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"dirnode" << name; });
+        LogIf(NGEventLog::Error, 10406,
+              [&] { return NGEventLog::CMessage(L"expected <%1>, got %2") << L"dirnode" << name; });
         return false;
     }
     IXMLDOMNodePtr setNode = node->selectSingleNode(L"dicom:set");
@@ -199,7 +199,7 @@ bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
     if (!set) return false;
     CDicomDir::CNode* record = dir->AddNode(parent, std::move(set));
     if (!record) {
-        Log(NGEventLog::Error, 10407, [] { return NGEventLog::CMessage(L"failed to add node"); });
+        LogIf(NGEventLog::Error, 10407, [] { return NGEventLog::CMessage(L"failed to add node"); });
         return false;
     }
     IXMLDOMNodeListPtr children = node->selectNodes(L"dicomdir:dirnode");
@@ -208,7 +208,7 @@ bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
 }
 
 void LogDomError(int id, const _com_error& e) {
-    Log(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
+    LogIf(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
 }
 
 } // namespace

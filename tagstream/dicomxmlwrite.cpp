@@ -28,7 +28,7 @@ CString MakeXmlSafe(const CString& text) {
             safe += L'\t';
         } else {
             safe += static_cast<wchar_t>(0xFFFD);
-            Log(NGEventLog::Warning, 12882, [c] {
+            LogIf(NGEventLog::Warning, 12882, [c] {
                 return NGEventLog::CMessage(L"invalid character in DICOM data replaced by replacement character in "
                                             L"conversion to XML. Character code: %1")
                        << c;
@@ -42,7 +42,7 @@ CString MakeXmlSafe(const CString& text) {
 
 namespace {
 
-using NXml::Log;
+using NXml::LogIf;
 
 CString Base64(const CFileStore& store) {
     if (store.GetLength() == 0 || !store.GetData()) return CString();
@@ -155,7 +155,7 @@ private:
         unsigned int bitsAllocated = 0;
         set.GetValue(tagBitsAllocated, &bitsAllocated);
         if (bitsAllocated > 8) {
-            Log(NGEventLog::Information, 12883, [bitsAllocated] {
+            LogIf(NGEventLog::Information, 12883, [bitsAllocated] {
                 return NGEventLog::CMessage(L"cannot convert non-byte data in conversion to XML (bits allocated = %1)")
                        << bitsAllocated;
             });
@@ -170,7 +170,7 @@ private:
 };
 
 void LogDomError(int id, const _com_error& e) {
-    Log(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
+    LogIf(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(L"xml DOM error (%1)") << e; });
 }
 
 } // namespace

@@ -20,7 +20,7 @@ namespace NDcmUtils {
 namespace {
 
 using NDcm::CTag;
-using NDcm::NStrm::Log;
+using NGEventLog::LogIf;
 
 constexpr unsigned int kStartOfImage = 0xFFD8;
 constexpr unsigned int kEndOfImage = 0xFFD9;
@@ -60,7 +60,7 @@ private:
 };
 
 void LogInvalidHeader(int id) {
-    Log(NGEventLog::Error, id, [] { return NGEventLog::CMessage(L"Invalid JFIF header"); });
+    LogIf(NGEventLog::Error, id, [] { return NGEventLog::CMessage(L"Invalid JFIF header"); });
 }
 
 // The baseline frame header, found by walking the segments after the start
@@ -123,8 +123,8 @@ std::unique_ptr<NDcm::CSet> ReadPixelDataFromJpegFile(const CString& path) {
     try {
         auto file = std::make_shared<CFile>();
         if (!file->Open(path, CFile::modeRead | CFile::shareDenyNone)) {
-            Log(NGEventLog::Error, 12879,
-                [&] { return NGEventLog::CMessage(L"Could not open pixel data file %1") << path; });
+            LogIf(NGEventLog::Error, 12879,
+                  [&] { return NGEventLog::CMessage(L"Could not open pixel data file %1") << path; });
             return nullptr;
         }
         CReader reader(file.get());

@@ -21,7 +21,7 @@
 
 namespace NDcm {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 
 namespace {
 
@@ -99,7 +99,7 @@ bool CFragment::ReadFrom(CStrm* strm, unsigned int length, EVR vr, bool keepRefe
     } catch (CFileException* e) {
         m_store = CFileStore();
         const CString text = NStrm::TakeText(e);
-        Log(NGEventLog::Error, 10484, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        LogIf(NGEventLog::Error, 10484, [&] { return NGEventLog::CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -124,8 +124,8 @@ CFileStore CFragment::TakeReadAhead() {
     int error = 0;
     CFileStore bytes = pending->Wait(&error);
     if (!bytes.HasFile())
-        Log(NGEventLog::Error, 10483,
-            [&] { return NGEventLog::CMessage(L"%1: failed to read pixel data") << m_store.GetFilePath(); });
+        LogIf(NGEventLog::Error, 10483,
+              [&] { return NGEventLog::CMessage(L"%1: failed to read pixel data") << m_store.GetFilePath(); });
     return bytes;
 }
 
@@ -153,7 +153,7 @@ CFileStore CFragment::ReadIntoMemory() {
             read = m_store.Read(bytes.GetData());
         }
         if (read < length) {
-            Log(NGEventLog::Error, 10485, [&] {
+            LogIf(NGEventLog::Error, 10485, [&] {
                 return NGEventLog::CMessage(L"%1: failed to read pixel data from file") << m_store.GetFilePath();
             });
             return CFileStore();
@@ -162,7 +162,8 @@ CFileStore CFragment::ReadIntoMemory() {
         return bytes;
     } catch (CFileException* e) {
         const CString text = NStrm::TakeText(e);
-        Log(NGEventLog::Error, 13357, [&] { return NGEventLog::CMessage(L"Reading of Pixeldata failed: %1") << text; });
+        LogIf(NGEventLog::Error, 13357,
+              [&] { return NGEventLog::CMessage(L"Reading of Pixeldata failed: %1") << text; });
         return CFileStore();
     }
 }
@@ -171,7 +172,7 @@ void CFragment::PrefetchData(CFile* file) {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     if (m_store.IsMemory() || !m_store.HasFile() || m_readAhead || m_store.GetLength() == 0) return;
     if (!file->IsOpen() && !file->Open(m_store.GetFilePath(), CFile::modeRead | CFile::shareDenyNone)) {
-        Log(NGEventLog::Error, 10482, [&] {
+        LogIf(NGEventLog::Error, 10482, [&] {
             return NGEventLog::CMessage(L"%1: failed to open file for overlapped IO") << m_store.GetFilePath();
         });
         return;
@@ -180,7 +181,7 @@ void CFragment::PrefetchData(CFile* file) {
         CReadAhead::Start(file->Handle(), m_store.GetOffset() + m_store.GetContainerOffset(), m_store.GetLength());
     if (!m_readAhead) {
         const CString error = NGUtil::FormatLastError();
-        Log(NGEventLog::Error, 10481, [&] {
+        LogIf(NGEventLog::Error, 10481, [&] {
             return NGEventLog::CMessage(L"%1: failed to read pixel data from file asynchronously: %2")
                    << m_store.GetFilePath() << error;
         });

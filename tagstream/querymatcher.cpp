@@ -79,8 +79,9 @@ bool IsNull(const COleDateTime& t) { return t.GetStatus() == COleDateTime::null;
 bool MatchRange(const CValue& data, const CValue& key) {
     COleDateTime lower, upper;
     if (!key.GetDateTimeRange(&lower, &upper)) {
-        Log(NGEventLog::Warning, 10486,
-            [&] { return NGEventLog::CMessage(L"%1: illegal query value - ignoring") << key.GetUnformattedString(); });
+        LogIf(NGEventLog::Warning, 10486, [&] {
+            return NGEventLog::CMessage(L"%1: illegal query value - ignoring") << key.GetUnformattedString();
+        });
         return false;
     }
     const CString text = key.GetUnformattedString();

@@ -1,12 +1,13 @@
 #include "tagstream/readahead.h"
 
+#include "platform/fileread.h"
+
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <new>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace NDcm {
@@ -32,7 +33,7 @@ struct CReadAhead::SState {
         doneSignal.notify_all();
     }
     ~SState() {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) NPlat::CloseDescriptor(fd);
     }
 };
 
@@ -101,10 +102,10 @@ private:
         const UINT length = job.bytes.GetLength();
         UINT total = 0;
         while (total < length) {
-            const ssize_t n = ::pread(job.fd, target + total, length - total, static_cast<off_t>(job.offset + total));
-            if (n < 0 && errno == EINTR) continue;
+            int error = 0;
+            const long n = NPlat::ReadAt(job.fd, target + total, length - total, job.offset + total, &error);
             if (n < 0) {
-                job.Finish(false, errno);
+                job.Finish(false, error);
                 return;
             }
             if (n == 0) break;
@@ -131,7 +132,7 @@ std::shared_ptr<CReadAhead> CReadAhead::Start(int fd, ULONGLONG offset, unsigned
         errno = ENOMEM;
         return nullptr;
     }
-    state->fd = ::dup(fd);
+    state->fd = NPlat::DuplicateDescriptor(fd);
     if (state->fd < 0) return nullptr;
     CReadAheadPool::Instance().Queue(state);
     return std::shared_ptr<CReadAhead>(new CReadAhead(std::move(state)));

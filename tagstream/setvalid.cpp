@@ -16,7 +16,7 @@ namespace NDcm {
 namespace {
 
 void Report(NGEventLog::EKind kind, int id, const wchar_t* format, CTag tag) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, NGEventLog::CMessage(format) << tag.ToString());
+    NGEventLog::LogIf(kind, id, [&] { return NGEventLog::CMessage(format) << tag.ToString(); });
 }
 
 // Only the first problem is kept; the comment is left empty.

@@ -28,7 +28,7 @@
 
 namespace NDcm {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 using NStrm::TakeText;
 
 // Reads of a disk file go through a buffer filled by positional reads, so
@@ -147,7 +147,7 @@ void CStrm::FinishWrittenFile() {
     } catch (CFileException* e) {
         const bool log = NStrm::HasCause(e);
         const CString text = TakeText(e);
-        if (log) Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1: %2") << path << text; });
+        if (log) LogIf(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1: %2") << path << text; });
     }
     try {
         CFile::Remove(temp);
@@ -202,8 +202,8 @@ bool CStrm::Open(const CString& path) {
                                           : CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyNone;
     if (!file->Open(opened, flags)) {
         const CString error = NGUtil::FormatLastError();
-        Log(NGEventLog::Error, 10321,
-            [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
+        LogIf(NGEventLog::Error, 10321,
+              [&] { return NGEventLog::CMessage(L"%1: failed to open file: %2") << path << error; });
         return false;
     }
     Attach(std::move(file));
@@ -268,7 +268,7 @@ bool CStrm::Seek(LONGLONG offset, UINT from) {
         return true;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10366, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        LogIf(NGEventLog::Error, 10366, [&] { return NGEventLog::CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -284,7 +284,7 @@ bool CStrm::SeekToEnd() {
         return true;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10367, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        LogIf(NGEventLog::Error, 10367, [&] { return NGEventLog::CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -294,8 +294,8 @@ bool CStrm::Read(void* buffer, unsigned int count) {
         return ReadUpTo(buffer, count) == count;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 11656,
-            [&] { return NGEventLog::CMessage(L"%1: failed to read %2 bytes: %3") << GetName() << count << text; });
+        LogIf(NGEventLog::Error, 11656,
+              [&] { return NGEventLog::CMessage(L"%1: failed to read %2 bytes: %3") << GetName() << count << text; });
         return false;
     }
 }
@@ -365,8 +365,8 @@ ULONGLONG CStrm::ToHost64(const BYTE* b) const {
 
 void CStrm::SwapBytePairs(BYTE* target, const BYTE* source, unsigned int length) {
     if (length % 2) {
-        Log(NGEventLog::Error, 13304,
-            [] { return NGEventLog::CMessage(L"odd byte length for swapping bytes, check validity of IOD"); });
+        LogIf(NGEventLog::Error, 13304,
+              [] { return NGEventLog::CMessage(L"odd byte length for swapping bytes, check validity of IOD"); });
         --length;
     }
     for (unsigned int i = 0; i < length; i += 2) {
@@ -405,14 +405,14 @@ namespace {
 // Keeps the first valid value of a meta UID that occurs twice.
 void TakeMetaUID(CGUID* target, const CValue& value, CTag tag) {
     if (target->IsValid()) {
-        Log(NGEventLog::Warning, 13351,
-            [&] { return NGEventLog::CMessage(L"UID - tag = %1 - already found in Part10 header") << tag; });
+        LogIf(NGEventLog::Warning, 13351,
+              [&] { return NGEventLog::CMessage(L"UID - tag = %1 - already found in Part10 header") << tag; });
         return;
     }
     *target = CGUID(value.GetUnformattedString());
     if (!target->IsValid())
-        Log(NGEventLog::Warning, 13352,
-            [&] { return NGEventLog::CMessage(L"Invalid UID - tag = %1 - found in Part10 header") << tag; });
+        LogIf(NGEventLog::Warning, 13352,
+              [&] { return NGEventLog::CMessage(L"Invalid UID - tag = %1 - found in Part10 header") << tag; });
 }
 
 } // namespace
@@ -453,12 +453,12 @@ void CStrm::ReadPart10HeaderX(PART10INFO* info, CGUID* implementationClassUID) {
         }
     }
     if (GetPosition() != end)
-        Log(NGEventLog::Warning, 10327, [] { return NGEventLog::CMessage(L"incorrect length in Part10 prefix"); });
+        LogIf(NGEventLog::Warning, 10327, [] { return NGEventLog::CMessage(L"incorrect length in Part10 prefix"); });
     if (!found.m_transferSyntaxUID.IsValid()) {
         // Read as the data set is written, as other readers do.
         const CGUID guessed = GuessDataSetTransferX();
         if (!guessed.IsValid()) throw CDicomException(L"transfer syntax not found in Part10 prefix");
-        Log(NGEventLog::Warning, 10328, [&] {
+        LogIf(NGEventLog::Warning, 10328, [&] {
             return NGEventLog::CMessage(L"%1: transfer syntax not found in Part10 prefix, data set read as %2")
                    << GetName() << guessed.ToString();
         });
@@ -478,11 +478,11 @@ bool CStrm::ReadPart10Header(PART10INFO* info, CGUID* implementationClassUID) {
         return true;
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10322,
-            [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << text; });
+        LogIf(NGEventLog::Error, 10322,
+              [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << text; });
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 13350,
-            [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 13350,
+              [&] { return NGEventLog::CMessage(L"Failed to read part 10 header: %1") << e.ToString(); });
     }
     return false;
 }
@@ -587,7 +587,7 @@ void CStrm::CheckVRForm() {
     if (!written.IsValid()) return;
     const bool writtenExplicit = written != uidTSImplicitLittleEndian;
     if (writtenExplicit == m_explicitVR) return;
-    Log(NGEventLog::Warning, 10328, [&] {
+    LogIf(NGEventLog::Warning, 10328, [&] {
         return NGEventLog::CMessage(L"%1: data set is written in %2, not in %3 of its Part10 prefix")
                << GetName() << written.ToString() << m_transferSyntax.ToString();
     });
@@ -603,7 +603,7 @@ bool CStrm::GuessTransfer() {
         guessed = GuessTransferX();
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10330, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        LogIf(NGEventLog::Error, 10330, [&] { return NGEventLog::CMessage(L"%1") << text; });
         guessed = false;
     }
     Seek(0, CFile::begin);

@@ -1,17 +1,11 @@
-// Internal helpers of the stream's source files: log lines built only when
-// their kind is logged, and the text of a caught file exception.
+// Internal helpers of the stream's source files: the text of a caught file
+// exception.
 #pragma once
 
 #include "basecraft/eventlog.h"
 #include "platform/exception.h"
 
 namespace NDcm::NStrm {
-
-// Logs the message that make() builds, when lines of that kind are logged.
-template <class F>
-void Log(NGEventLog::EKind kind, int id, F make) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, make());
-}
 
 // The exception's text; the exception is deleted.
 inline CString TakeText(CException* e) {

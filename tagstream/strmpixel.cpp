@@ -20,7 +20,7 @@
 
 namespace NDcm {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 
 namespace {
 
@@ -83,7 +83,7 @@ std::vector<std::size_t> MatchTable(const std::vector<ULONGLONG>& table, const s
     for (std::size_t f = 0; f < itemOffsets.size() && i < table.size(); ++f) {
         // The first entry must be the first fragment: no fragment belongs to no frame.
         if (table[i] < itemOffsets[f] || (i == 0 && table[i] != itemOffsets[f])) {
-            Log(NGEventLog::Warning, 10344, [&] {
+            LogIf(NGEventLog::Warning, 10344, [&] {
                 return NGEventLog::CMessage(L"frame #%1: %2 entry %3 does not match fragment position %4")
                        << i << name << table[i] << itemOffsets[f];
             });
@@ -95,8 +95,8 @@ std::vector<std::size_t> MatchTable(const std::vector<ULONGLONG>& table, const s
         }
     }
     if (i < table.size()) {
-        Log(NGEventLog::Warning, 10345,
-            [&] { return NGEventLog::CMessage(L"%1 contains more entries than actual frames") << name; });
+        LogIf(NGEventLog::Warning, 10345,
+              [&] { return NGEventLog::CMessage(L"%1 contains more entries than actual frames") << name; });
         return {};
     }
     return starts;
@@ -115,8 +115,8 @@ bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vect
         bool readable = true;
         n = DeclaredFrames(set, &readable);
         if (!readable || n < 1) {
-            Log(NGEventLog::Warning, 13649,
-                [] { return NGEventLog::CMessage(L"Found empty or zero frame count, assuming value '1'"); });
+            LogIf(NGEventLog::Warning, 13649,
+                  [] { return NGEventLog::CMessage(L"Found empty or zero frame count, assuming value '1'"); });
             n = 1;
         }
     }
@@ -130,8 +130,8 @@ bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vect
         starts =
             MatchTable(std::vector<ULONGLONG>(extended.begin(), extended.end()), itemOffsets, L"Extended Offset Table");
         if (starts.size() != frameCount) {
-            Log(NGEventLog::Warning, 10346,
-                [] { return NGEventLog::CMessage(L"Extended Offset Table invalid - repairing"); });
+            LogIf(NGEventLog::Warning, 10346,
+                  [] { return NGEventLog::CMessage(L"Extended Offset Table invalid - repairing"); });
             starts.clear();
         }
     }
@@ -139,8 +139,8 @@ bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vect
         starts = MatchTable(std::vector<ULONGLONG>(basicTable.begin(), basicTable.end()), itemOffsets,
                             L"Basic Offset Table");
         if (starts.size() != frameCount) {
-            Log(NGEventLog::Warning, 10346,
-                [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - repairing"); });
+            LogIf(NGEventLog::Warning, 10346,
+                  [] { return NGEventLog::CMessage(L"Basic Offset Table invalid - repairing"); });
             starts.clear();
         }
     }
@@ -159,7 +159,7 @@ bool BuildFrames(CStrm& strm, std::vector<CFragment>& fragments, const std::vect
             for (std::size_t f = 0; f < fragments.size() && starts.size() <= frameCount; ++f)
                 if (BeginsFrame(FragmentHead(fragments[f], 8), rle)) starts.push_back(f);
             if (starts.size() != frameCount || starts.front() != 0) {
-                Log(NGEventLog::Error, 10347, [] {
+                LogIf(NGEventLog::Error, 10347, [] {
                     return NGEventLog::CMessage(L"Basic Offset Table invalid - pixel data cannot be interpreted");
                 });
                 return false;
@@ -188,7 +188,7 @@ bool CStrm::ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, 
     if (IsCompressedTS(transferSyntax)) {
         transferSyntax = uidTSExplicitLittleEndian;
         if (!nested)
-            Log(NGEventLog::Warning, 10350, [&] {
+            LogIf(NGEventLog::Warning, 10350, [&] {
                 return NGEventLog::CMessage(L"%1: DICOM violation: compressed TS and contiguous pixeldata at "
                                             L"top-level, reading as explicit little endian")
                        << m_transferSyntax.ToString();
@@ -199,20 +199,20 @@ bool CStrm::ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, 
         bool readable = true;
         int n = DeclaredFrames(set, &readable);
         if (!readable || n == 0) {
-            Log(NGEventLog::Error, 10351,
-                [] { return NGEventLog::CMessage(L"pixel data frame count incorrect, was reset to single frame"); });
+            LogIf(NGEventLog::Error, 10351,
+                  [] { return NGEventLog::CMessage(L"pixel data frame count incorrect, was reset to single frame"); });
             n = 1;
         }
         // A negative count or one above the bytes cannot be meant.
         if (n < 0 || static_cast<unsigned int>(n) > length) n = 1;
         if (length % static_cast<unsigned int>(n) > 1) {
-            Log(NGEventLog::Warning, 10352, [] {
+            LogIf(NGEventLog::Warning, 10352, [] {
                 return NGEventLog::CMessage(L"#frames does not match %1, treated as single-frame") << tagPixelData;
             });
             n = 1;
         }
         if (nested && n != 1) {
-            Log(NGEventLog::Warning, 13305, [] {
+            LogIf(NGEventLog::Warning, 13305, [] {
                 return NGEventLog::CMessage(L"found multiple frames in sublevel pixeldata, changed frame count to 1");
             });
             n = 1;
@@ -238,7 +238,7 @@ bool CStrm::ReadPixelDataContiguous(CPixelData* pixelData, unsigned int length, 
 bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int bitsAllocated) {
     if (length == 0) return true;
     if (bitsAllocated == 0) {
-        Log(NGEventLog::Error, 12872, [] {
+        LogIf(NGEventLog::Error, 12872, [] {
             return NGEventLog::CMessage(L"failed to read pixel data because bits allocated %1 was not found, or is 0")
                    << tagBitsAllocated;
         });
@@ -247,13 +247,13 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
         bitsAllocated = vr == EVR_OW ? 16 : 8;
     }
     if (bitsAllocated != 8 && bitsAllocated != 16)
-        Log(NGEventLog::Information, 12873,
-            [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });
+        LogIf(NGEventLog::Information, 12873,
+              [&] { return NGEventLog::CMessage(L"bits allocated is %1") << bitsAllocated; });
     // OB stays a stream of bytes whatever Bits Allocated says, as other
     // readers and writers keep it: 1-bit data packed into bytes is never
     // swapped when the byte order changes.
     if (vr == EVR_OB && bitsAllocated != 8 && !IsCompressedTS(m_transferSyntax))
-        Log(NGEventLog::Information, 12874, [&] {
+        LogIf(NGEventLog::Information, 12874, [&] {
             return NGEventLog::CMessage(L"uncompressed pixel data with VR = OB and bits allocated = %1")
                    << bitsAllocated;
         });
@@ -262,7 +262,7 @@ bool CStrm::ReadFragment(CFragment* fragment, unsigned int length, EVR vr, int b
 
 bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
     if (!IsCompressedTS(m_transferSyntax)) {
-        Log(NGEventLog::Error, 10348, [&] {
+        LogIf(NGEventLog::Error, 10348, [&] {
             return NGEventLog::CMessage(L"%1: DICOM violation: uncompressed TS does not support fragmented pixeldata")
                    << m_transferSyntax.ToString();
         });
@@ -285,8 +285,8 @@ bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
         if (!ReadElementHead(&tag, &vr, &length, set)) {
             const ULONGLONG position = GetPosition();
             if (!SeekToEnd() || GetPosition() != position) return false;
-            Log(NGEventLog::Warning, 10349,
-                [] { return NGEventLog::CMessage(L"missing sequence delimiter for encapsulated pixel data"); });
+            LogIf(NGEventLog::Warning, 10349,
+                  [] { return NGEventLog::CMessage(L"missing sequence delimiter for encapsulated pixel data"); });
             break;
         }
         if (tag == tagSequenceDelimitation) break;
@@ -298,7 +298,8 @@ bool CStrm::ReadPixelDataEncapsulated(CPixelData* pixelData, const CSet& set) {
         if (item == 0) {
             RG<unsigned int> offsets;
             if (length > GetRemaining() || !ReadArray(&offsets, EVR_UL, length)) {
-                Log(NGEventLog::Error, 10343, [] { return NGEventLog::CMessage(L"malformatted Basic Offset Table"); });
+                LogIf(NGEventLog::Error, 10343,
+                      [] { return NGEventLog::CMessage(L"malformatted Basic Offset Table"); });
                 return false;
             }
             table.assign(offsets.begin(), offsets.end());

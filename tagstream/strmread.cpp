@@ -22,7 +22,7 @@
 
 namespace NDcm {
 
-using NStrm::Log;
+using NGEventLog::LogIf;
 using NStrm::TakeText;
 
 namespace {
@@ -77,15 +77,15 @@ bool CStrm::ReadElementHeadX(CTag* tagOut, EVR* vrOut, unsigned int* lengthOut, 
                 vr = tag == tagPixelData ? EVR_OW : EVR_LT;
             else
                 vr = EVR_UN;
-            Log(NGEventLog::Warning, 10320, [&] {
+            LogIf(NGEventLog::Warning, 10320, [&] {
                 return NGEventLog::CMessage(L"%1: nonstandard VR: %2: changed to: %3")
                        << tag << EVR__ToString(readVR) << EVR__ToString(vr);
             });
         }
     }
     if (length % 2 && length != 0xFFFFFFFF)
-        Log(NGEventLog::Warning, 10331,
-            [&] { return NGEventLog::CMessage(L"%1: illegal length: %2") << tag << length; });
+        LogIf(NGEventLog::Warning, 10331,
+              [&] { return NGEventLog::CMessage(L"%1: illegal length: %2") << tag << length; });
     *vrOut = vr;
     *lengthOut = length;
     if (m_dump) {
@@ -101,8 +101,8 @@ bool CStrm::ReadElementHead(CTag* tag, EVR* vr, unsigned int* length, const CSet
     try {
         return ReadElementHeadX(tag, vr, length, set);
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10332,
-            [&] { return NGEventLog::CMessage(L"Failed to read element head: %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10332,
+              [&] { return NGEventLog::CMessage(L"Failed to read element head: %1") << e.ToString(); });
         return false;
     }
 }
@@ -126,8 +126,8 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
     if (vr == EVR_UN) {
         const EVR known = GetVR(tag, false, &set);
         if (known != EVR_UN && known != EVR_NONE) {
-            Log(NGEventLog::Information, 10335,
-                [&] { return NGEventLog::CMessage(L"%1: UN changed to: %2") << tag << EVR__ToString(known); });
+            LogIf(NGEventLog::Information, 10335,
+                  [&] { return NGEventLog::CMessage(L"%1: UN changed to: %2") << tag << EVR__ToString(known); });
             vr = known;
         } else if (length == 0xFFFFFFFF) {
             // An unknown element of undefined length is a sequence in
@@ -145,7 +145,7 @@ bool CStrm::ReadValueX(CValue* value, CTag tag, EVR vr, unsigned int length, con
     if (vr == EVR_SQ && tag.IsPrivate() && length != 0xFFFFFFFF && GetNormalizedTag(tag, set) == tagThumbnailSequence)
         vr = EVR_UN;
     if (length == 0xFFFFFFFF && vr != EVR_SQ && tag != tagPixelData) {
-        Log(NGEventLog::Error, 10336, [&] { return NGEventLog::CMessage(L"%1: illegal length: -1") << tag; });
+        LogIf(NGEventLog::Error, 10336, [&] { return NGEventLog::CMessage(L"%1: illegal length: -1") << tag; });
         return false;
     }
     CValue read(vr, tag == tagPixelData);
@@ -161,7 +161,7 @@ bool CStrm::ReadValue(CValue* value, CTag tag, EVR vr, unsigned int length, cons
         return ReadValueX(value, tag, vr, length, set);
     } catch (CFileException* e) {
         const CString text = TakeText(e);
-        Log(NGEventLog::Error, 10334, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        LogIf(NGEventLog::Error, 10334, [&] { return NGEventLog::CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -170,7 +170,7 @@ bool CStrm::ReadString(CString* text, EVR vr, unsigned int length, const CSet& s
     text->Empty();
     if (length == 0) return true;
     if (length >= 0x80000000u) {
-        Log(NGEventLog::Error, 10339, [&] { return NGEventLog::CMessage(L"%1: string value too long") << length; });
+        LogIf(NGEventLog::Error, 10339, [&] { return NGEventLog::CMessage(L"%1: string value too long") << length; });
         return false;
     }
     char small[64];
@@ -235,7 +235,7 @@ bool CStrm::ReadArrayT(RG<T>* values, EVR vr, unsigned int length) {
         }
     }
     if (count * size != length) {
-        Log(NGEventLog::Information, 13308, [&] {
+        LogIf(NGEventLog::Information, 13308, [&] {
             return NGEventLog::CMessage(L"Incorrect DICOM element length (%1) for array at offset %2")
                    << length << start;
         });
@@ -290,16 +290,16 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
             bool allZero = true;
             for (UINT i = 0; i < read; ++i) allZero = allZero && zeros[i] == 0;
             if (allZero && read < sizeof zeros) {
-                Log(NGEventLog::Warning, 10354,
-                    [&] { return NGEventLog::CMessage(L"%1: ignored trailing zeros") << GetName(); });
+                LogIf(NGEventLog::Warning, 10354,
+                      [&] { return NGEventLog::CMessage(L"%1: ignored trailing zeros") << GetName(); });
                 return true;
             }
         } catch (CFileException* e) {
             const CString text = TakeText(e);
-            Log(NGEventLog::Error, 10353, [&] { return NGEventLog::CMessage(L"%1") << text; });
+            LogIf(NGEventLog::Error, 10353, [&] { return NGEventLog::CMessage(L"%1") << text; });
             return false;
         }
-        Log(NGEventLog::Error, 10355, [&] { return NGEventLog::CMessage(L"%1: failed to parse file") << GetName(); });
+        LogIf(NGEventLog::Error, 10355, [&] { return NGEventLog::CMessage(L"%1: failed to parse file") << GetName(); });
         return false;
     };
 
@@ -308,13 +308,13 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
             const ULONGLONG position = GetPosition();
             if (!undefined) {
                 if (position - start > length) {
-                    Log(NGEventLog::Error, 10356, [] { return NGEventLog::CMessage(L"set exceeded length"); });
+                    LogIf(NGEventLog::Error, 10356, [] { return NGEventLog::CMessage(L"set exceeded length"); });
                     return false;
                 }
                 if (position - start == length) {
                     if (measuring && position - groupStart != groupLength)
-                        Log(NGEventLog::Information, 10357,
-                            [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
+                        LogIf(NGEventLog::Information, 10357,
+                              [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
                     return true;
                 }
             }
@@ -327,15 +327,15 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         const bool head = ReadElementHead(&tag, &vr, &elementLength, *set);
         if (measuring && (!head || tag.GetGroup() != measuredGroup.GetGroup())) {
             if (headStart - groupStart != groupLength)
-                Log(NGEventLog::Information, 10358,
-                    [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
+                LogIf(NGEventLog::Information, 10358,
+                      [&] { return NGEventLog::CMessage(L"%1: incorrect group length") << measuredGroup; });
             measuring = false;
         }
         auto failed = [&]() -> bool {
             if (tag.IsUndefined()) return undefined;
             if (tag == CTag(0u) && !item) return trailingZeros();
-            Log(NGEventLog::Error, 10359,
-                [&] { return NGEventLog::CMessage(L"%1: failed to read DICOM element: %2") << GetName() << tag; });
+            LogIf(NGEventLog::Error, 10359,
+                  [&] { return NGEventLog::CMessage(L"%1: failed to read DICOM element: %2") << GetName() << tag; });
             return false;
         };
         if (!head) return failed();
@@ -349,16 +349,17 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
             read = ReadValueX(&value, tag, vr, elementLength, *set);
         } catch (CFileException* e) {
             const CString text = TakeText(e);
-            Log(NGEventLog::Error, 10334, [&] { return NGEventLog::CMessage(L"%1") << text; });
+            LogIf(NGEventLog::Error, 10334, [&] { return NGEventLog::CMessage(L"%1") << text; });
         }
         if (!read) return failed();
         if (tag == tagItemDelimitation) {
             if (undefined) return true;
-            Log(NGEventLog::Error, 10361, [&] { return NGEventLog::CMessage(L"%1: unexpected delimiter tag") << tag; });
+            LogIf(NGEventLog::Error, 10361,
+                  [&] { return NGEventLog::CMessage(L"%1: unexpected delimiter tag") << tag; });
             return false;
         }
         if (!value.IsValid()) {
-            Log(NGEventLog::Error, 10360, [&] { return NGEventLog::CMessage(L"%1: invalid DICOM element") << tag; });
+            LogIf(NGEventLog::Error, 10360, [&] { return NGEventLog::CMessage(L"%1: invalid DICOM element") << tag; });
             return false;
         }
         bool checkOrder = true;
@@ -381,7 +382,7 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         }
         if (checkOrder) {
             if (!lastTag.IsUndefined() && !(tag > lastTag))
-                Log(NGEventLog::Warning, 10362, [&] {
+                LogIf(NGEventLog::Warning, 10362, [&] {
                     return NGEventLog::CMessage(L"%1: tag is out of order following tag: %2") << tag << lastTag;
                 });
             lastTag = tag;
@@ -389,8 +390,8 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         first = false;
         if ((value.GetVR() == EVR_SQ || value.GetVR() == EVR_UN) && tag.IsPrivate() &&
             GetNormalizedTag(tag, *set) == tagThumbnailSequence) {
-            Log(NGEventLog::Information, 13653,
-                [] { return NGEventLog::CMessage(L"Removing PACS thumbnail sequence"); });
+            LogIf(NGEventLog::Information, 13653,
+                  [] { return NGEventLog::CMessage(L"Removing PACS thumbnail sequence"); });
             continue;
         }
         set->InsertValueImpl(tag, &value, set);
@@ -405,8 +406,8 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
     // Real objects, structured reports included, stay far below this depth.
     constexpr int kMaxSequenceDepth = 128;
     if (m_sequenceDepth >= kMaxSequenceDepth) {
-        Log(NGEventLog::Error, 13309,
-            [&] { return NGEventLog::CMessage(L"sequences nested deeper than %1 levels") << kMaxSequenceDepth; });
+        LogIf(NGEventLog::Error, 13309,
+              [&] { return NGEventLog::CMessage(L"sequences nested deeper than %1 levels") << kMaxSequenceDepth; });
         return false;
     }
     const bool undefined = length == 0xFFFFFFFF;
@@ -429,12 +430,12 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
         if (!ReadElementHead(&tag, &vr, &itemLength, empty)) return false;
         if (tag == tagSequenceDelimitation) {
             if (undefined) return true;
-            Log(NGEventLog::Error, 10341, [] { return NGEventLog::CMessage(L"unexpected sequence delimiter tag"); });
+            LogIf(NGEventLog::Error, 10341, [] { return NGEventLog::CMessage(L"unexpected sequence delimiter tag"); });
             return false;
         }
         if (tag != tagItem) {
-            Log(NGEventLog::Error, 10342,
-                [&] { return NGEventLog::CMessage(L"expected item element not found, tag found: %1") << tag; });
+            LogIf(NGEventLog::Error, 10342,
+                  [&] { return NGEventLog::CMessage(L"expected item element not found, tag found: %1") << tag; });
             return false;
         }
         if (!undefined && itemLength != 0xFFFFFFFF && itemLength > end - GetPosition() &&
@@ -442,7 +443,7 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
             // The sequence ends with the data and its last item claims more
             // than both hold (an element taken out without mending the
             // length): the item is what the data holds.
-            Log(NGEventLog::Warning, 13310, [&] {
+            LogIf(NGEventLog::Warning, 13310, [&] {
                 return NGEventLog::CMessage(L"%1: item at offset %2 runs past the end of its sequence and of the data")
                        << GetName() << itemStart;
             });
@@ -468,7 +469,7 @@ bool CStrm::ReadSequence(CSequence* sequence, unsigned int length,
         }
     }
     if (GetPosition() > end) {
-        Log(NGEventLog::Error, 10340, [] { return NGEventLog::CMessage(L"sequence exceeded length"); });
+        LogIf(NGEventLog::Error, 10340, [] { return NGEventLog::CMessage(L"sequence exceeded length"); });
         return false;
     }
     return true;

@@ -29,8 +29,8 @@
 
 namespace NDcm {
 
+using NGEventLog::LogIf;
 using NStrm::HasCause;
-using NStrm::Log;
 using NStrm::TakeText;
 
 namespace {
@@ -153,7 +153,7 @@ bool CStrm::WriteElementHead(CTag tag, EVR vr, unsigned int length) {
     } catch (CFileException* e) {
         const bool log = HasCause(e);
         const CString text = TakeText(e);
-        if (log) Log(NGEventLog::Error, 10333, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        if (log) LogIf(NGEventLog::Error, 10333, [&] { return NGEventLog::CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -329,10 +329,10 @@ bool CStrm::WriteElement(CTag tag, const CValue& value, const CSet* set) {
     } catch (CFileException* e) {
         const bool log = HasCause(e);
         const CString text = TakeText(e);
-        if (log) Log(NGEventLog::Error, 10337, [&] { return NGEventLog::CMessage(L"%1") << text; });
+        if (log) LogIf(NGEventLog::Error, 10337, [&] { return NGEventLog::CMessage(L"%1") << text; });
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10338,
-            [&] { return NGEventLog::CMessage(L"failed to write element: %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10338,
+              [&] { return NGEventLog::CMessage(L"failed to write element: %1") << e.ToString(); });
     }
     return false;
 }
@@ -365,9 +365,10 @@ bool CStrm::WriteSet(const CSet& set) {
         const bool log = HasCause(e);
         const CString text = TakeText(e);
         if (log)
-            Log(NGEventLog::Error, 10363, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << text; });
+            LogIf(NGEventLog::Error, 10363, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << text; });
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10364, [&] { return NGEventLog::CMessage(L"failed to write set: %1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10364,
+              [&] { return NGEventLog::CMessage(L"failed to write set: %1") << e.ToString(); });
     }
     return false;
 }
@@ -499,10 +500,10 @@ bool CStrm::WritePart10Header(const PART10INFO& info, const CString& text) {
     } catch (CFileException* e) {
         const bool log = HasCause(e);
         const CString text2 = TakeText(e);
-        if (log) Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << text2; });
+        if (log) LogIf(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << text2; });
         return false;
     } catch (const CGException& e) {
-        Log(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << e.ToString(); });
+        LogIf(NGEventLog::Error, 10329, [&] { return NGEventLog::CMessage(L"%1") << e.ToString(); });
         return false;
     }
 }

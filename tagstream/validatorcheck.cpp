@@ -16,10 +16,7 @@ namespace {
 using NDcm::CTag;
 using NDcm::EVR;
 
-template <class Build>
-void Report(NGEventLog::EKind kind, int id, Build build) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, build());
-}
+using NGEventLog::LogIf;
 
 bool IsPaletteColorData(CTag tag) {
     return tag == CTag(0x0028, 0x1201) || tag == CTag(0x0028, 0x1202) || tag == CTag(0x0028, 0x1203);
@@ -45,7 +42,7 @@ public:
             m_creatorTag = creatorTag;
             m_creator = m_set.GetBlockIDForPrivateTag(tag);
             if (m_creator.IsEmpty()) {
-                Report(NGEventLog::Error, 10379, [&] {
+                LogIf(NGEventLog::Error, 10379, [&] {
                     return NGEventLog::CMessage(L"%1: Private Creator ID not found") << creatorTag.ToString();
                 });
             }
@@ -72,7 +69,7 @@ bool CheckElement(const NDcm::CSet& set, const NDcm::CElement& element) {
     const EVR found = element.GetVR();
     if (tag == NDcm::tagPixelData) {
         if (found == NDcm::EVR_OW || found == NDcm::EVR_OB) return true;
-        Report(NGEventLog::Warning, 10382, [&] {
+        LogIf(NGEventLog::Warning, 10382, [&] {
             return NGEventLog::CMessage(L"%1: VR for pixeldata must be OW or OB, found %2")
                    << tag.ToString() << NDcm::EVR__ToString(found);
         });
@@ -80,14 +77,14 @@ bool CheckElement(const NDcm::CSet& set, const NDcm::CElement& element) {
     }
     const EVR expected = NDcm::GetVR(tag, false, &set);
     if (expected == NDcm::EVR_UN) {
-        Report(NGEventLog::Warning, 10380,
-               [&] { return NGEventLog::CMessage(L"%1: tag not present in dictionary") << tag.ToString(); });
+        LogIf(NGEventLog::Warning, 10380,
+              [&] { return NGEventLog::CMessage(L"%1: tag not present in dictionary") << tag.ToString(); });
         return false;
     }
     if (found == expected) return true;
     // The palette data may carry the word type of the pixels instead of OW.
     if (IsPaletteColorData(tag) && found == (set.IsSigned() ? NDcm::EVR_SS : NDcm::EVR_US)) return true;
-    Report(NGEventLog::Warning, 10381, [&] {
+    LogIf(NGEventLog::Warning, 10381, [&] {
         return NGEventLog::CMessage(L"%1: VR conflicts with dictionary, found %2, expected %3")
                << tag.ToString() << NDcm::EVR__ToString(found) << NDcm::EVR__ToString(expected);
     });
@@ -110,15 +107,15 @@ bool CheckElements(const NDcm::CSet& set) {
 bool CheckAgainstIod(const NDcm::CSet& set) {
     const CGUID sopClass = set.GetUID(NDcm::tagSOPClassUID);
     if (!sopClass.IsValid()) {
-        Report(NGEventLog::Error, 10390, [] {
+        LogIf(NGEventLog::Error, 10390, [] {
             return NGEventLog::CMessage(L"%1: element missing or invalid in set") << NDcm::tagSOPClassUID.ToString();
         });
         return false;
     }
     const NDcm::CIodDefinition* iod = NDcm::CIodModel::Instance().FindIod(sopClass);
     if (!iod) {
-        Report(NGEventLog::Error, 10391,
-               [&] { return NGEventLog::CMessage(L"%1: unrecognized SOP class") << sopClass.ToString(); });
+        LogIf(NGEventLog::Error, 10391,
+              [&] { return NGEventLog::CMessage(L"%1: unrecognized SOP class") << sopClass.ToString(); });
         return false;
     }
     // Attributes beyond the IOD's are allowed; what is missing is logged.

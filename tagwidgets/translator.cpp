@@ -20,9 +20,7 @@ namespace {
 
 const wchar_t kFallback[] = L"en-us";
 
-void LogIf(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
+using NGEventLog::LogIf;
 
 // One hexadecimal number after optional blanks, as " %X" reads it; false
 // when there is no digit. Values beyond 32 bits keep their low 32 bits.

@@ -19,9 +19,7 @@ const wchar_t kExtension[] = L".lvlang";
 
 CUIResourceManager::ModuleFileQuery g_moduleFile = &NGUserInfo::GetModuleFileNameW;
 
-void LogIf(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
+using NGEventLog::LogIf;
 
 // The name of a deliverable as its file gives it: no folder, no "lib", no
 // extension.

@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +58,10 @@ void StartLog(const char* path) {
 // Faults out of reach of the sanitizers' checks, which would report them
 // first: an address that no mapping holds, above the null page.
 __attribute__((noinline, no_sanitize("address", "undefined"))) void FaultInWorker() {
-    *reinterpret_cast<volatile int*>(std::uintptr_t{16}) = 1;
+    // The address passes through a volatile, so that the optimiser sees no
+    // constant pointer it could reason (and warn) about.
+    volatile std::uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 
 // Runs until the stack is gone; the condition only hides that from the compiler.
@@ -96,7 +100,17 @@ struct CPureBase {
     CPureBase() { CallIt(); }
     virtual ~CPureBase() = default;
     virtual void Pure() = 0;
-    void CallIt() { Pure(); }
+    // The call goes through the table of the object under construction
+    // whatever the optimiser knows: it can neither name the slot (the member
+    // pointer is read from a volatile) nor the object's type (the pointer
+    // passes through an empty asm), so it can neither devirtualise the call
+    // to the derived override nor drop it as unreachable.
+    void CallIt() {
+        void (CPureBase::*volatile slot)() = &CPureBase::Pure;
+        CPureBase* self = this;
+        asm volatile("" : "+r"(self));
+        (self->*slot)();
+    }
 };
 
 struct CPureDerived : CPureBase {

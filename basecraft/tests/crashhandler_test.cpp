@@ -113,7 +113,7 @@ TEST_F(CCrashHandlerTest, ExceptionThreeFramesDeepIsLoggedWithStackTypeAndReason
     const DWORD worker = RunInWorker([] { Level1(0); });
     const auto entries = Log();
 
-    // The Part's lines in their order: header, frames, registers, type, reason, the handler's own line.
+    // The handler's lines in their order: header, frames, registers, type, reason, the handler's own line.
     const std::vector<int> ids = HandlerIds(entries);
     ASSERT_GE(ids.size(), 8u);
     EXPECT_EQ(ids.front(), 13534);

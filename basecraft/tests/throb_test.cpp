@@ -7,6 +7,7 @@
 #include "basecraft/terminatemgr.h"
 #include "basecraft/throb.h"
 #include "basecraft/throbworker.h"
+#include "testsupport/deadline.h"
 
 #include "registry_fixture.h"
 
@@ -207,16 +208,16 @@ TEST(Throb, SleepEndsSoonAfterTheTerminateEvent) {
     std::chrono::steady_clock::time_point woke;
     ref_ptr<CTestThrob> thread = Start(L"Napper", L"NAP", [&](CTestThrob&) {
         sleeping = true;
-        slept = VestralSleep(5000);
+        slept = VestralSleep(static_cast<std::int32_t>(NTest::kLongTimeout.count() * 1000));
         woke = std::chrono::steady_clock::now();
     });
     while (!sleeping) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto signalled = std::chrono::steady_clock::now();
-    thread->TerminateThread(0);
+    thread->TerminateThread(NTest::kDeadlineMs);
     ASSERT_TRUE(thread->IsThreadTerminated(0));
     EXPECT_FALSE(slept.load());
-    EXPECT_LT(woke - signalled, std::chrono::seconds(2));
+    EXPECT_LT(woke - signalled, NTest::kDeadline);
     EXPECT_GE(thread->GetThreadPriority(), THREAD_PRIORITY_ABOVE_NORMAL) << "raised to finish quickly";
 }
 

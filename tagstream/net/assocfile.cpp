@@ -1,8 +1,8 @@
 #include "tagstream/net/assocfile.h"
 
+#include "basecraft/eventlog.h"
 #include "platform/exception.h"
 #include "tagstream/net/association.h"
-#include "tagstream/net/netlog.h"
 #include "tagstream/net/pdu.h"
 
 #include <algorithm>
@@ -114,9 +114,9 @@ bool CAssocFileRead::ReadPdvHeader() {
     const DWORD length = DWORD(head[0]) << 24 | DWORD(head[1]) << 16 | DWORD(head[2]) << 8 | head[3];
     if (length < 2 || length - 2 > m_assoc->GetPDataRemaining()) {
         // A PDV that its PDU cannot hold: nothing after it can be trusted.
-        NNet::LogLine(NGEventLog::Error, 10284,
-                      CMessage(L"%1: invalid presentation data value length: %2")
-                          << m_assoc->GetPeerAETitle() << unsigned(length));
+        NGEventLog::LogIf(NGEventLog::Error, 10284,
+                          CMessage(L"%1: invalid presentation data value length: %2")
+                              << m_assoc->GetPeerAETitle() << unsigned(length));
         m_assoc->Machine().PostEvent(evtInvalidPdu);
         return false;
     }
@@ -188,9 +188,9 @@ UINT CAssocFileRead::Read(void* data, UINT count) {
             if (m_last || !ReadPdvHeader()) break;
             // The PDVs of one message share their context and kind.
             if (m_presCtxtId != context || m_command != command) {
-                NNet::LogLine(NGEventLog::Error, 10285,
-                              CMessage(L"%1: presentation data value does not continue its message")
-                                  << m_assoc->GetPeerAETitle());
+                NGEventLog::LogIf(NGEventLog::Error, 10285,
+                                  CMessage(L"%1: presentation data value does not continue its message")
+                                      << m_assoc->GetPeerAETitle());
                 m_assoc->Machine().PostEvent(evtInvalidPdu);
                 m_pdvLeft = 0;
                 break;
@@ -229,8 +229,8 @@ void CAssocFileRead::WriteSpool(const BYTE* data, UINT count) {
         wchar_t text[512] = {};
         e->GetErrorMessage(text, 512);
         e->Delete();
-        NNet::LogLine(NGEventLog::Error, 10265,
-                      CMessage(L"%1: streaming to disk failed: %2") << m_store->GetFilePath() << text);
+        NGEventLog::LogIf(NGEventLog::Error, 10265,
+                          CMessage(L"%1: streaming to disk failed: %2") << m_store->GetFilePath() << text);
         m_store->Abort();
         m_store.reset();
         m_spool.clear();

@@ -1,11 +1,11 @@
 #include "tagstream/net/association.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/lockswait.h"
 #include "basecraft/memfile.h"
 #include "platform/tick.h"
 #include "tagstream/dump.h"
 #include "tagstream/net/assocfile.h"
-#include "tagstream/net/netlog.h"
 
 #include <algorithm>
 #include <ostream>

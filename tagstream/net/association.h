@@ -119,6 +119,9 @@ public:
     virtual void CloseTransport(WORD lingerSeconds) = 0;
     virtual bool IsBlocking() const = 0;
     virtual void CancelBlockingCall() = 0;
+    // Ends the connection from another thread: the owner's blocking call,
+    // the one it is in or the next one it makes, fails.
+    virtual void ShutdownTransport() { CancelBlockingCall(); }
     // True when length bytes are readable now; with a buffer they are
     // copied into it without being consumed.
     virtual bool IsDataAvailable(void* peek, unsigned int length) = 0;

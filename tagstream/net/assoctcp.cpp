@@ -1,12 +1,7 @@
 #include "tagstream/net/assoctcp.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
-#include "tagstream/net/netlog.h"
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 
 #include <cerrno>
 
@@ -17,8 +12,7 @@ CAssocTCP::CAssocTCP(bool requester, int handle) : NDcm::CAssoc(requester), m_co
     if (m_connected) {
         // Every PDU goes out in one write; without this, Nagle's algorithm
         // and the peer's delayed acknowledgements hold small responses back.
-        const int on = 1;
-        m_socket.SetSockOpt(TCP_NODELAY, &on, sizeof on, IPPROTO_TCP);
+        m_socket.SetNoDelay();
     }
 }
 
@@ -43,19 +37,14 @@ int CAssocTCP::GetPeerAddress() {
 void CAssocTCP::SetTimeout(WORD seconds) {
     NDcm::CAssoc::SetTimeout(seconds);
     // 0 is no limit for the socket as for the association.
-    const timeval limit{seconds, 0};
-    m_socket.SetSockOpt(SO_SNDTIMEO, &limit, sizeof limit, SOL_SOCKET);
-    m_socket.SetSockOpt(SO_RCVTIMEO, &limit, sizeof limit, SOL_SOCKET);
+    m_socket.SetTimeouts(seconds);
 }
 
 void CAssocTCP::CloseTransport(WORD lingerSeconds) {
     if (!m_connected.exchange(false)) return;
     if (GetFeedback()) GetFeedback()->OnClose(this);
     if (!m_socket.IsValid()) return;
-    if (lingerSeconds != 0) {
-        const linger value{1, lingerSeconds};
-        m_socket.SetSockOpt(SO_LINGER, &value, sizeof value, SOL_SOCKET);
-    }
+    if (lingerSeconds != 0) m_socket.SetLinger(lingerSeconds);
     m_socket.Close();
 }
 
@@ -63,15 +52,15 @@ bool CAssocTCP::IsDataAvailable(void* peek, unsigned int length) {
     if (!m_socket.IsValid()) return false;
     const int count = m_socket.GetReadableCount();
     if (count < 0 || unsigned(count) < length) return false;
-    return !peek || m_socket.Receive(peek, int(length), MSG_PEEK) == int(length);
+    return !peek || m_socket.Receive(peek, int(length), CSyncSocket::kPeek) == int(length);
 }
 
 int CAssocTCP::WaitForData(WORD seconds) {
     if (!m_socket.IsValid()) return 2;
     const int ready = m_socket.WaitReadable(int(seconds) * 1000);
     if (ready < 0) {
-        NNet::LogLine(NGEventLog::Error, 10305,
-                      CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError());
+        NGEventLog::LogIf(NGEventLog::Error, 10305,
+                          CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError());
         Close();
         return 2;
     }
@@ -97,12 +86,12 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
             const int error = errno;
             if (error == EINTR) continue;
             if (error == ETIMEDOUT) {
-                NNet::LogLine(NGEventLog::Error, 10301,
-                              CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                NGEventLog::LogIf(NGEventLog::Error, 10301,
+                                  CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
             } else if (error != ECONNABORTED) {
-                NNet::LogLine(NGEventLog::Error, 10302,
-                              CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
-                                  << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+                NGEventLog::LogIf(NGEventLog::Error, 10302,
+                                  CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
+                                      << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
             }
         }
         // n == 0: the peer closed the connection (or it was shut down to end the wait).
@@ -120,11 +109,11 @@ bool CAssocTCP::Write(const CBuffer* pieces, int count) {
     if (m_socket.SendAll(converted, count)) return true;
     const int error = errno;
     if (error == ETIMEDOUT) {
-        NNet::LogLine(NGEventLog::Error, 10303, CMessage(L"%1: association timed out on send") << GetPeerAETitle());
+        NGEventLog::LogIf(NGEventLog::Error, 10303, CMessage(L"%1: association timed out on send") << GetPeerAETitle());
     } else if (error != ECONNABORTED) {
-        NNet::LogLine(NGEventLog::Error, 10304,
-                      CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
-                          << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+        NGEventLog::LogIf(NGEventLog::Error, 10304,
+                          CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
+                              << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
     }
     CloseTransport(0);
     return false;

@@ -24,6 +24,7 @@ public:
     void CloseTransport(WORD lingerSeconds) override;
     bool IsBlocking() const override { return m_socket.IsBlocking(); }
     void CancelBlockingCall() override { m_socket.CancelBlockingCall(); }
+    void ShutdownTransport() override { m_socket.Shutdown(); }
     bool IsDataAvailable(void* peek, unsigned int length) override;
     int WaitForData(WORD seconds) override;
     bool Read(void* buffer, int length) override;

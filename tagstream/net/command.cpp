@@ -2,7 +2,6 @@
 
 #include "basecraft/eventlog.h"
 #include "tagstream/net/assoc.h"
-#include "tagstream/net/netlog.h"
 #include "tagstream/tags.h"
 #include "tagstream/tagusage.h"
 
@@ -111,20 +110,20 @@ bool CCommand::IsValid(CStatus* status, IDcmAssoc* assoc) const {
     if (m_msg != msgNone) {
         if (!m_request) return true;
         if (const CTagUsage* usage = GetCommandUsage(m_msg)) return m_set.IsValid(status, usage, false, nullptr, assoc);
-        NNet::LogLine(NGEventLog::Error, 10449,
-                      CMessage(L"%1: value: %2%3: unrecognized operation")
-                          << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10449,
+                          CMessage(L"%1: value: %2%3: unrecognized operation")
+                              << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
         status->SetValue(0x0211, CString());
         return false;
     }
     if (m_set.FindValue(tagCommandField)) {
-        NNet::LogLine(NGEventLog::Error, 10448,
-                      CMessage(L"%1: value: 0x%2%3: unrecognized operation")
-                          << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10448,
+                          CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                              << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
         status->SetValue(0x0211, CString());
     } else {
-        NNet::LogLine(NGEventLog::Error, 10447,
-                      CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, 10447,
+                          CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString());
         status->SetValue(0x0120, CString());
     }
     return false;
@@ -178,18 +177,18 @@ bool CCommandRSP::IsValid(const CCommandRQ& rq, IDcmAssoc* assoc) const {
     if (!IsValid(&status, assoc)) return false;
     const CTagUsage* usage = GetCommandUsage(m_msg | 0x8000);
     if (!usage) {
-        NNet::LogLine(NGEventLog::Error, 10450,
-                      CMessage(L"%1: value: 0x%2%3: unrecognized operation")
-                          << tagCommandField.ToString() << Hex(unsigned(m_msg | 0x8000), 8) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10450,
+                          CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                              << tagCommandField.ToString() << Hex(unsigned(m_msg | 0x8000), 8) << L"");
         return false;
     }
     if (m_msg != rq.GetMsg()) {
-        NNet::LogLine(NGEventLog::Error, 10451, CMessage(L"response command field does not agree with request"));
+        NGEventLog::LogIf(NGEventLog::Error, 10451, CMessage(L"response command field does not agree with request"));
         return false;
     }
     if (!m_set.IsValid(&status, usage, false, &rq.GetSet(), assoc)) return false;
     if (rq.GetMessageIndex() != GetMessageIndex()) {
-        NNet::LogLine(NGEventLog::Error, 10452, CMessage(L"message index field does not agree with request"));
+        NGEventLog::LogIf(NGEventLog::Error, 10452, CMessage(L"message index field does not agree with request"));
         return false;
     }
     return true;

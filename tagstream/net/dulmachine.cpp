@@ -1,10 +1,10 @@
 #include "tagstream/net/dulmachine.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/lockswait.h"
 #include "platform/tick.h"
 #include "platform/winthread.h"
 #include "tagstream/net/association.h"
-#include "tagstream/net/netlog.h"
 
 using NGEventLog::CMessage;
 
@@ -194,8 +194,8 @@ void CDulMachine::SetPassive() {
 
 void CDulMachine::Ignore(int event) {
     if (!m_passive)
-        NNet::LogLine(NGEventLog::Information, 10453,
-                      CMessage(L"ignoring event %1 in state: %2") << event << GetState());
+        NGEventLog::LogIf(NGEventLog::Information, 10453,
+                          CMessage(L"ignoring event %1 in state: %2") << event << GetState());
 }
 
 // AE-1: the association opens the connection itself.
@@ -227,9 +227,9 @@ void CDulMachine::AE6(int) {
     }
     SetState(staAwaitTransportClose);
     m_assoc->SendShortPdu(pduAssociateRJ, 1, 2, 2);
-    NNet::LogLine(NGEventLog::Error, 10454,
-                  CMessage(L"protocol version not supported, expected 0x1 received: 0x%1")
-                      << FormatString(L"%08X", unsigned(version)));
+    NGEventLog::LogIf(NGEventLog::Error, 10454,
+                      CMessage(L"protocol version not supported, expected 0x1 received: 0x%1")
+                          << FormatString(L"%08X", unsigned(version)));
 }
 
 void CDulMachine::AE7(int) {

@@ -2,18 +2,17 @@
 // at most 32 names, most recently used first, each current for 15 minutes.
 #include "tagstream/net/syncsocket.h"
 
+#include "basecraft/eventlog.h"
 #include "platform/lasterror.h"
+#include "platform/socket.h"
 #include "platform/tick.h"
-#include "tagstream/net/netlog.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
 
 #include <chrono>
 #include <list>
+#include <string>
 
 using NGEventLog::CMessage;
+using NGEventLog::LogIf;
 
 namespace NNet {
 namespace {
@@ -43,20 +42,14 @@ CCache& Cache() {
     return cache;
 }
 
-CString Dotted(unsigned long address) {
-    in_addr a{};
-    a.s_addr = static_cast<in_addr_t>(address);
-    char text[INET_ADDRSTRLEN] = {};
-    ::inet_ntop(AF_INET, &a, text, sizeof text);
-    return CString::FromUtf8(text);
-}
+CString Dotted(unsigned long address) { return CString::FromUtf8(NPlat::NSocket::Dotted(address)); }
 
 // The cached name, moved to the front; empty when none is current.
 CString Lookup(unsigned long address) {
     CCache& cache = Cache();
     std::unique_lock lock(cache.m_lock, WaitEnd());
     if (!lock) {
-        LogLine(NGEventLog::Error, 10487, CMessage(L"failed to claim mutex for hostname resolution"));
+        LogIf(NGEventLog::Error, 10487, CMessage(L"failed to claim mutex for hostname resolution"));
         return Dotted(address);
     }
     const DWORD now = NPlat::GetTickCount();
@@ -76,26 +69,20 @@ CString ResolveHostName(unsigned long address) {
     if (CString name = Lookup(address); !name.IsEmpty()) return name;
 
     const CString dotted = Dotted(address);
-    LogLine(NGEventLog::Information, 10488, CMessage(L"%1: resolving hostname") << dotted);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = static_cast<in_addr_t>(address);
-    char host[NI_MAXHOST] = {};
+    LogIf(NGEventLog::Information, 10488, CMessage(L"%1: resolving hostname") << dotted);
+    std::string host, error;
     CString name;
-    const int error =
-        ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), sizeof peer, host, sizeof host, nullptr, 0, NI_NAMEREQD);
-    if (error == 0) {
+    if (NPlat::NSocket::ReverseLookup(address, &host, &error)) {
         name = CString::FromUtf8(host);
     } else {
-        LogLine(NGEventLog::Information, 10489,
-                CMessage(L"hostname resolution failed: %1") << CString::FromUtf8(::gai_strerror(error)));
+        LogIf(NGEventLog::Information, 10489, CMessage(L"hostname resolution failed: %1") << CString::FromUtf8(error));
         name = dotted;
     }
 
     CCache& cache = Cache();
     std::unique_lock lock(cache.m_lock, WaitEnd());
     if (!lock) {
-        LogLine(NGEventLog::Error, 10490, CMessage(L"failed to claim mutex for hostname insertion"));
+        LogIf(NGEventLog::Error, 10490, CMessage(L"failed to claim mutex for hostname insertion"));
         return name;
     }
     // Another thread may have resolved the same address meanwhile.

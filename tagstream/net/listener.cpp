@@ -1,11 +1,9 @@
 #include "tagstream/net/listener.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
 #include "tagstream/net/assoctcp.h"
-#include "tagstream/net/netlog.h"
-
-#include <sys/socket.h>
 
 using NGEventLog::CMessage;
 
@@ -14,12 +12,12 @@ namespace {
 class CListenerTCP : public IDcmListener {
 public:
     bool Start(unsigned port) {
-        if (!m_socket.Create(port, SOCK_STREAM)) {
-            NNet::LogLine(NGEventLog::Error, 10318, CMessage(L"%1") << NGUtil::FormatLastError());
+        if (!m_socket.Create(port)) {
+            NGEventLog::LogIf(NGEventLog::Error, 10318, CMessage(L"%1") << NGUtil::FormatLastError());
             return false;
         }
         if (!m_socket.Listen()) {
-            NNet::LogLine(NGEventLog::Error, 10319, CMessage(L"%1") << NGUtil::FormatLastError());
+            NGEventLog::LogIf(NGEventLog::Error, 10319, CMessage(L"%1") << NGUtil::FormatLastError());
             return false;
         }
         return true;
@@ -28,7 +26,7 @@ public:
     std::unique_ptr<IDcmAssocAC> Accept(ref_ptr<IDcmFeedback> feedback) override {
         if (!m_socket.IsValid()) return nullptr;
         CSyncSocket connection;
-        if (!m_socket.Accept(connection, nullptr, nullptr)) return nullptr;
+        if (!m_socket.Accept(connection)) return nullptr;
         auto assoc = std::make_unique<CAssocTCP>(false, connection.Detach());
         assoc->SetFeedback(std::move(feedback));
         return assoc;
@@ -53,8 +51,8 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
                                                          int socket) {
     CSyncSocket connection;
     if (socket == -1) {
-        if (!connection.Create(0, SOCK_STREAM)) {
-            NNet::LogLine(NGEventLog::Information, 13307, CMessage(L"could not create socket"));
+        if (!connection.Create(0)) {
+            NGEventLog::LogIf(NGEventLog::Information, 13307, CMessage(L"could not create socket"));
             return nullptr;
         }
     } else {
@@ -64,9 +62,9 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
         const DWORD error = CSyncSocket::GetLastError();
         // The caller's socket stays the caller's.
         if (socket != -1) connection.Detach();
-        NNet::LogLine(NGEventLog::Information, 10311,
-                      CMessage(L"failed to create instance with: %1:%2: %3")
-                          << host << port << NGUtil::StrError(error));
+        NGEventLog::LogIf(NGEventLog::Information, 10311,
+                          CMessage(L"failed to create instance with: %1:%2: %3")
+                              << host << port << NGUtil::StrError(error));
         NPlat::SetLastError(error);
         return nullptr;
     }

@@ -1,6 +1,6 @@
 #include "tagstream/net/pdu.h"
 
-#include "tagstream/net/netlog.h"
+#include "basecraft/eventlog.h"
 
 namespace NDcm {
 
@@ -70,7 +70,7 @@ bool CPduHeader::Check(int ownMaxLength) const {
         reasons.AppendFormat(L"incorrect size: expected 4 found %u", m_length);
     }
     if (reasons.IsEmpty()) return true;
-    NNet::LogLine(NGEventLog::Error, 10469, NGEventLog::CMessage(L"PDU %1: %2") << PduTypeName(m_type) << reasons);
+    NGEventLog::LogIf(NGEventLog::Error, 10469, NGEventLog::CMessage(L"PDU %1: %2") << PduTypeName(m_type) << reasons);
     return false;
 }
 

@@ -1,15 +1,15 @@
 #include "tagstream/net/pduassociate.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/exceptions.h"
 #include "basecraft/memfile.h"
 #include "tagstream/dump.h"
 #include "tagstream/net/dulexception.h"
-#include "tagstream/net/netlog.h"
 #include "tagstream/net/pdubytes.h"
 
 using NGEventLog::CMessage;
+using NGEventLog::LogIf;
 using NNet::CByteReader;
-using NNet::LogLine;
 using NNet::WriteU16;
 using NNet::WriteU32;
 using NNet::WriteU8;
@@ -78,8 +78,8 @@ bool CItemUID::IsValid() const {
 
 void CItemUID::Read(CByteReader& reader) {
     if (reader.Remaining() > kMaxUIDLength) {
-        LogLine(NGEventLog::Error, 10455,
-                CMessage(L"invalid UID item in PDU, length > 64, length = %1") << unsigned(reader.Remaining()));
+        LogIf(NGEventLog::Error, 10455,
+              CMessage(L"invalid UID item in PDU, length > 64, length = %1") << unsigned(reader.Remaining()));
         m_type = 0;
     }
     m_value = CGUID(TrimmedText(reader, reader.Remaining()));
@@ -101,11 +101,11 @@ void CItemUserInfo::Reset() {
 
 bool CPduAssociate::Encode(const CString& calledAE, const CString& callingAE, CMemFile2* file) {
     if (calledAE.IsEmpty()) {
-        LogLine(NGEventLog::Error, 10473, CMessage(L"empty called AE Title"));
+        LogIf(NGEventLog::Error, 10473, CMessage(L"empty called AE Title"));
         return false;
     }
     if (callingAE.IsEmpty()) {
-        LogLine(NGEventLog::Error, 10474, CMessage(L"empty calling AE Title"));
+        LogIf(NGEventLog::Error, 10474, CMessage(L"empty calling AE Title"));
         return false;
     }
     try {
@@ -168,11 +168,11 @@ bool CPduAssociate::Encode(const CString& calledAE, const CString& callingAE, CM
         file->SeekToEnd();
         return true;
     } catch (CFileException* e) {
-        LogLine(NGEventLog::Error, 10475,
-                CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e));
+        LogIf(NGEventLog::Error, 10475,
+              CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e));
         e->Delete();
     } catch (const CGException& e) {
-        LogLine(NGEventLog::Error, 10476, CMessage(L"Failed to send PDU to %1: %2") << calledAE << e.GetMessage());
+        LogIf(NGEventLog::Error, 10476, CMessage(L"Failed to send PDU to %1: %2") << calledAE << e.GetMessage());
     }
     return false;
 }
@@ -199,8 +199,8 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
             reader.Skip(1);
             CByteReader item = reader.Sub(reader.U16());
             if (type < previousType)
-                LogLine(NGEventLog::Information, 13645,
-                        CMessage(L"Receiving items out of order (excepting ascending order)"));
+                LogIf(NGEventLog::Information, 13645,
+                      CMessage(L"Receiving items out of order (excepting ascending order)"));
             previousType = type;
             switch (type) {
             case 0x10:
@@ -211,7 +211,7 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
             case CItemPresCtxt::typeAC: ReadPresCtxt(type, item); break;
             case 0x50: ReadUserInfo(item, &roles); break;
             default:
-                LogLine(NGEventLog::Information, 13646, CMessage(L"Skipped unknown item type %1") << int(type));
+                LogIf(NGEventLog::Information, 13646, CMessage(L"Skipped unknown item type %1") << int(type));
                 break;
             }
         }
@@ -221,7 +221,7 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
         }
         return true;
     } catch (CFileException* e) {
-        LogLine(NGEventLog::Error, 10477, CMessage(L"%1") << GetMFCErrorMessage(*e));
+        LogIf(NGEventLog::Error, 10477, CMessage(L"%1") << GetMFCErrorMessage(*e));
         e->Delete();
         m_valid = false;
         return false;
@@ -244,8 +244,8 @@ void CPduAssociate::ReadPresCtxt(BYTE type, CByteReader& reader) {
         } else if (subType == 0x40) {
             ctx.m_transferSyntaxes.Add(CGUID(TrimmedText(sub, sub.Remaining())));
         } else {
-            LogLine(NGEventLog::Warning, 10465,
-                    CMessage(L"%1: unrecognized item in Presentation Context") << int(subType));
+            LogIf(NGEventLog::Warning, 10465,
+                  CMessage(L"%1: unrecognized item in Presentation Context") << int(subType));
         }
     }
     if (!PlacePresCtxt(std::make_unique<CItemPresCtxt>(type, id, ctx))) m_valid = false;
@@ -254,16 +254,15 @@ void CPduAssociate::ReadPresCtxt(BYTE type, CByteReader& reader) {
 bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
     if (GetType() == pduAssociateRQ) {
         if (item->IsAnswer()) {
-            LogLine(NGEventLog::Error, 10470,
-                    CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
+            LogIf(NGEventLog::Error, 10470,
+                  CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
             return false;
         }
         m_items.push_back(std::move(item));
         return true;
     }
     if (!item->IsAnswer()) {
-        LogLine(NGEventLog::Error, 10471,
-                CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context());
+        LogIf(NGEventLog::Error, 10471, CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context());
         return false;
     }
     // A context id is checked before it is looked up, so that an answer
@@ -271,7 +270,7 @@ bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
     if (!item->Check()) return false;
     CItemPresCtxt* proposed = FindById(item->GetId());
     if (!proposed) {
-        LogLine(NGEventLog::Error, 10472, CMessage(L"%1: unexpected AC presentation context") << item->Context());
+        LogIf(NGEventLog::Error, 10472, CMessage(L"%1: unexpected AC presentation context") << item->Context());
         return false;
     }
     return proposed->MergeAnswer(*item);
@@ -312,9 +311,7 @@ void CPduAssociate::ReadUserInfo(CByteReader& reader, std::map<CGUID, NDcm::ERol
             m_userInfo.m_versionName = CItemUID(0x55);
             m_userInfo.m_versionName.Read(sub);
             break;
-        default:
-            LogLine(NGEventLog::Warning, 10468, CMessage(L"%1: unrecognized item in User Info") << int(type));
-            break;
+        default: LogIf(NGEventLog::Warning, 10468, CMessage(L"%1: unrecognized item in User Info") << int(type)); break;
         }
     }
 }
@@ -323,7 +320,7 @@ bool CPduAssociate::IsValid() const {
     bool valid = m_valid && m_header.Check(0) && m_appContext.IsValid();
     for (const auto& item : m_items) valid = item->Check() && valid;
     if (m_userInfo.m_maxLength == -1) {
-        LogLine(NGEventLog::Error, 10467, CMessage(L"Maximum Length Item missing in User Info item"));
+        LogIf(NGEventLog::Error, 10467, CMessage(L"Maximum Length Item missing in User Info item"));
         valid = false;
     }
     return valid;

@@ -3,7 +3,6 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/guidts.h"
 #include "tagstream/dump.h"
-#include "tagstream/net/netlog.h"
 
 #include <algorithm>
 
@@ -40,20 +39,20 @@ bool CItemPresCtxt::Negotiate(const RG<CGUID>& acceptable) {
 
 bool CItemPresCtxt::MergeAnswer(const CItemPresCtxt& answer) {
     if (IsAnswer()) {
-        NNet::LogLine(Error, 10462, CMessage(L"%1: presentation context already accepted") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10462, CMessage(L"%1: presentation context already accepted") << answer.m_ctx);
         return false;
     }
     m_type = answer.m_type;
     m_ctx.m_result = answer.m_ctx.m_result;
     if (m_ctx.m_result != NDcm::CPresCtxt::acceptance) return true;
     if (answer.m_ctx.m_transferSyntaxes.GetSize() != 1) {
-        NNet::LogLine(Error, 10463, CMessage(L"%1: missing transfer syntax") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10463, CMessage(L"%1: missing transfer syntax") << answer.m_ctx);
         return false;
     }
     const CGUID& ts = answer.m_ctx.m_transferSyntaxes[0];
     const RG<CGUID>& proposed = m_ctx.m_transferSyntaxes;
     if (std::find(proposed.begin(), proposed.end(), ts) == proposed.end()) {
-        NNet::LogLine(Error, 10464, CMessage(L"%1: incorrect transfer syntax") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10464, CMessage(L"%1: incorrect transfer syntax") << answer.m_ctx);
         return false;
     }
     m_ctx.m_transferSyntaxes = RG<CGUID>{ts};
@@ -62,24 +61,26 @@ bool CItemPresCtxt::MergeAnswer(const CItemPresCtxt& answer) {
 
 bool CItemPresCtxt::Check() const {
     if (m_id < 1 || m_id > 255) {
-        NNet::LogLine(Error, 10456, CMessage(L"%1: presentation Context ID out of range") << m_id);
+        NGEventLog::LogIf(Error, 10456, CMessage(L"%1: presentation Context ID out of range") << m_id);
         return false;
     }
-    if (m_id % 2 == 0) NNet::LogLine(Warning, 10457, CMessage(L"%1: even ID in Presentation Context Item") << m_id);
+    if (m_id % 2 == 0) NGEventLog::LogIf(Warning, 10457, CMessage(L"%1: even ID in Presentation Context Item") << m_id);
     if (m_type == typeRQ && !m_ctx.m_abstractSyntax.IsValid()) {
-        NNet::LogLine(Error, 10458, CMessage(L"%1: Abstract Syntax Item missing in Presentation Context (RQ)") << m_id);
+        NGEventLog::LogIf(Error, 10458,
+                          CMessage(L"%1: Abstract Syntax Item missing in Presentation Context (RQ)") << m_id);
         return false;
     }
     if (m_type == typeAC && m_ctx.m_result != NDcm::CPresCtxt::acceptance) return true;
     if (m_ctx.m_transferSyntaxes.IsEmpty()) {
-        NNet::LogLine(Error, 10459, CMessage(L"%1: Transfer Syntax Item missing in Presentation Context Item") << m_id);
+        NGEventLog::LogIf(Error, 10459,
+                          CMessage(L"%1: Transfer Syntax Item missing in Presentation Context Item") << m_id);
         return false;
     }
     if (m_type == typeAC && m_ctx.m_transferSyntaxes.GetSize() > 1) {
-        NNet::LogLine(Warning, 10460,
-                      CMessage(L"%1: too many Transfer Syntax Items in Presentation Context Item (AC)") << m_id);
-        NNet::LogLine(Warning, 10461,
-                      CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0]);
+        NGEventLog::LogIf(Warning, 10460,
+                          CMessage(L"%1: too many Transfer Syntax Items in Presentation Context Item (AC)") << m_id);
+        NGEventLog::LogIf(Warning, 10461,
+                          CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0]);
     }
     return true;
 }

@@ -1,12 +1,12 @@
 #include "tagstream/net/scpaccess.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "platform/socket.h"
 #include "tagstream/net/assoc.h"
-#include "tagstream/net/netlog.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <sys/socket.h>
+#include <algorithm>
+#include <vector>
 
 using NGEventLog::CMessage;
 
@@ -28,19 +28,12 @@ bool ListHas(const RG<CString>& list, const CString& title) {
 // Whether the host (a dotted address or a name resolved now) has the
 // address, in network byte order.
 bool HostHasAddress(const CString& host, unsigned long address) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (::getaddrinfo(Trimmed(host).ToUtf8().c_str(), nullptr, &hints, &found) != 0 || !found) {
-        NNet::LogLine(NGEventLog::Warning, 10412, CMessage(L"%1: accepted host not found") << host);
+    const std::vector<unsigned long> found = NPlat::NSocket::ResolveAll(Trimmed(host).ToUtf8());
+    if (found.empty()) {
+        NGEventLog::LogIf(NGEventLog::Warning, 10412, CMessage(L"%1: accepted host not found") << host);
         return false;
     }
-    bool match = false;
-    for (const addrinfo* a = found; a && !match; a = a->ai_next)
-        match = reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr == address;
-    ::freeaddrinfo(found);
-    return match;
+    return std::find(found.begin(), found.end(), address) != found.end();
 }
 
 } // namespace
@@ -62,13 +55,13 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
     const CString calling = Trimmed(assoc.GetPeerAETitle());
     if (m_checkCalledAETitle && called != m_ownAETitle) {
         refused.m_sourceAndReason = 0x107;
-        NNet::LogLine(NGEventLog::Information, 10393,
-                      CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
+        NGEventLog::LogIf(NGEventLog::Information, 10393,
+                          CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
         return refused;
     }
     if (m_callingAETitles.GetSize() > 0 && !ListHas(m_callingAETitles, calling)) {
         refused.m_sourceAndReason = 0x103;
-        NNet::LogLine(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not accepted") << calling);
+        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not accepted") << calling);
         return refused;
     }
     if (m_hosts.GetSize() > 0) {
@@ -78,8 +71,8 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
             known = HostHasAddress(m_hosts[i], static_cast<unsigned long>(static_cast<unsigned int>(address)));
         if (!known) {
             refused.m_sourceAndReason = 0x101;
-            NNet::LogLine(NGEventLog::Information, 10393,
-                          CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
+            NGEventLog::LogIf(NGEventLog::Information, 10393,
+                              CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
             return refused;
         }
     }

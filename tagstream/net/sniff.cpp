@@ -1,10 +1,8 @@
 #include "tagstream/net/assoctee.h"
 #include "tagstream/net/listener.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/memfile.h"
-#include "tagstream/net/netlog.h"
-
-#include <sys/socket.h>
 
 using NGEventLog::CMessage;
 
@@ -13,7 +11,7 @@ bool CAssocTee::Receive(void* buffer, int size, int flags) {
     while (size > 0) {
         const int n = Socket().Receive(at, size, flags);
         if (n < 1) return false;
-        if (flags & MSG_PEEK) return n == size;
+        if (flags & CSyncSocket::kPeek) return n == size;
         if (m_partner) m_partner->Write(at, n);
         at += n;
         size -= n;
@@ -59,24 +57,24 @@ void RelayPdus(CAssocTee& requester, CAssocTee& acceptor) {
 bool IDcmListener::Sniff(unsigned listenPort, CString host, unsigned port, ref_ptr<IDcmFeedback> requesterSide,
                          ref_ptr<IDcmFeedback> acceptorSide) {
     CSyncSocket listening;
-    if (!listening.Create(listenPort, SOCK_STREAM)) {
-        NNet::LogLine(NGEventLog::Error, 10312, CMessage(L"failed to create listener for port: %1") << listenPort);
+    if (!listening.Create(listenPort)) {
+        NGEventLog::LogIf(NGEventLog::Error, 10312, CMessage(L"failed to create listener for port: %1") << listenPort);
         return false;
     }
     if (!listening.Listen()) {
-        NNet::LogLine(NGEventLog::Error, 10313, CMessage(L"failed to listen on port: %1") << listenPort);
+        NGEventLog::LogIf(NGEventLog::Error, 10313, CMessage(L"failed to listen on port: %1") << listenPort);
         return false;
     }
     CSyncSocket incoming;
-    if (!listening.Accept(incoming, nullptr, nullptr)) {
-        NNet::LogLine(NGEventLog::Error, 10314, CMessage(L"failed to accept connection on port: %1") << listenPort);
+    if (!listening.Accept(incoming)) {
+        NGEventLog::LogIf(NGEventLog::Error, 10314, CMessage(L"failed to accept connection on port: %1") << listenPort);
         return false;
     }
     listening.Close();
     CSyncSocket outgoing;
-    if (!outgoing.Create(0, SOCK_STREAM) || !outgoing.Connect(host, port)) {
-        NNet::LogLine(NGEventLog::Information, 10315,
-                      CMessage(L"failed to create instance with: %1:%2") << host << port);
+    if (!outgoing.Create(0) || !outgoing.Connect(host, port)) {
+        NGEventLog::LogIf(NGEventLog::Information, 10315,
+                          CMessage(L"failed to create instance with: %1:%2") << host << port);
         return false;
     }
 
@@ -95,8 +93,8 @@ bool IDcmListener::Sniff(unsigned listenPort, CString host, unsigned port, ref_p
         const CItemPresCtxt* proposal = a.GetAssociatePdu().GetPresCtxtItem(i);
         const CItemPresCtxt* answer = b.FindPresCtxtById(proposal->GetId());
         if (!answer) {
-            NNet::LogLine(NGEventLog::Error, 10316,
-                          CMessage(L"%1: presentation context not in A-ASSOCIATE-AC") << proposal->GetId());
+            NGEventLog::LogIf(NGEventLog::Error, 10316,
+                              CMessage(L"%1: presentation context not in A-ASSOCIATE-AC") << proposal->GetId());
         } else if (answer->GetResult() == NDcm::CPresCtxt::acceptance) {
             a.AcceptPresCtxt(i, answer->Context().m_transferSyntaxes);
         }

@@ -12,8 +12,6 @@
 #include <cstddef>
 #include <mutex>
 
-struct sockaddr;
-
 class CSyncSocket {
 public:
     // Bytes for one gathering send.
@@ -21,6 +19,8 @@ public:
         const void* m_data;
         std::size_t m_length;
     };
+    // The flag of Receive that leaves the bytes to be read again.
+    static constexpr int kPeek = 0x2;
 
     CSyncSocket() = default;
     CSyncSocket(const CSyncSocket&) = delete;
@@ -32,18 +32,16 @@ public:
     bool Attach(int handle);
     // Gives the handle up; the object then holds -1.
     int Detach();
-    // A new IPv4 socket of the type bound to the port (0: any) on all local
+    // A new IPv4 TCP socket bound to the port (0: any) on all local
     // addresses; the address text is not used. 0 on failure, with the
     // error of the failing call kept.
-    int Create(unsigned port, int type, const wchar_t* address = nullptr);
-    bool Bind(int port);
+    int Create(unsigned port, const wchar_t* address = nullptr);
     bool Listen();
     // Waits for a connection, which connection then holds.
-    bool Accept(CSyncSocket& connection, sockaddr* address, unsigned* length);
-    // 1 on success, 0 with the error kept.
-    int Connect(const sockaddr* address, unsigned length);
+    bool Accept(CSyncSocket& connection);
     // A dotted IPv4 address is used as it is; any other text is resolved
-    // to its first IPv4 address (EINVAL when it cannot be).
+    // to its first IPv4 address (EINVAL when it cannot be). 1 on success,
+    // 0 with the error kept.
     int Connect(const CString& host, unsigned port);
 
     // One system call each; the result as the system gives it (-1 on
@@ -65,11 +63,14 @@ public:
     void Shutdown();
     void Close();
 
-    bool SetSockOpt(int option, const void* value, unsigned length, int level);
-    bool GetSockOpt(int option, void* value, unsigned* length, int level);
+    // Every write goes out at once (no gathering of small ones).
+    bool SetNoDelay();
+    // Each send and receive waits at most the seconds (0: no limit).
+    bool SetTimeouts(unsigned seconds);
+    // Closing waits up to the seconds for unsent bytes.
+    bool SetLinger(unsigned seconds);
     // Bytes waiting to be read (FIONREAD); -1 on failure.
     int GetReadableCount();
-    bool GetPeerName(sockaddr* address, unsigned* length);
     // The peer's IPv4 address in network byte order, 0xFFFFFFFF when unknown.
     unsigned long GetPeerAddr();
     // The peer's host name (from the cache, else a reverse look-up, else

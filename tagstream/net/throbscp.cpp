@@ -1,8 +1,9 @@
 #include "tagstream/net/throbscp.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/lockswait.h"
+#include "tagstream/net/association.h"
 #include "tagstream/net/command.h"
-#include "tagstream/net/netlog.h"
 #include "tagstream/net/query.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
@@ -13,6 +14,10 @@ using NGEventLog::CMessage;
 
 namespace NDcm {
 namespace {
+
+// How long a graceful release from another thread may take before the
+// connection is shut down under the SCP thread.
+constexpr DWORD kReleaseGraceMs = 2000;
 
 template <class T>
 CString Text(const T& value) {
@@ -59,7 +64,15 @@ bool CThrobSCP::Init(const CGKey* key) {
 }
 
 void CThrobSCP::TerminateThread(COstrelTick timeout) {
-    if (m_assoc) m_assoc->Release();
+    if (m_assoc) {
+        m_assoc->Release();
+        // A release posted while the thread was between two calls waits for
+        // it in the queue, and the thread may meanwhile have gone into a read
+        // without time-out that nothing ends: if it does not end soon, the
+        // connection is shut down, which ends that read now or the next one.
+        if (!IsThreadTerminated(kReleaseGraceMs))
+            if (auto* assoc = dynamic_cast<NDcm::CAssoc*>(m_assoc.get())) assoc->ShutdownTransport();
+    }
     CGThrob::TerminateThread(timeout);
 }
 
@@ -71,16 +84,16 @@ int CThrobSCP::Main() {
     IDcmAssocAC& assoc = *m_assoc;
     if (m_timeout != 0) assoc.SetTimeout(m_timeout);
     if (!assoc.ReceiveRequest()) {
-        NNet::LogLine(NGEventLog::Error, 10368,
-                      CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr));
+        NGEventLog::LogIf(NGEventLog::Error, 10368,
+                          CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr));
         return 3;
     }
-    NNet::LogLine(NGEventLog::Information, 10369,
-                  CMessage(L"%1: received association request from: %2@%3")
-                      << assoc.GetOwnAETitle() << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr));
+    NGEventLog::LogIf(NGEventLog::Information, 10369,
+                      CMessage(L"%1: received association request from: %2@%3")
+                          << assoc.GetOwnAETitle() << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr));
     const CAssocResult result = AcceptAssoc();
     if (result.m_sourceAndReason != 0) {
-        NNet::LogLine(NGEventLog::Information, 10370, CMessage(L"rejecting association: %1") << Text(result));
+        NGEventLog::LogIf(NGEventLog::Information, 10370, CMessage(L"rejecting association: %1") << Text(result));
         assoc.Reject(result.m_permanent, result.m_sourceAndReason);
         return 0;
     }
@@ -89,7 +102,8 @@ int CThrobSCP::Main() {
 
     while (!VestralIsTerminateEventSignaled()) {
         if (m_timeout != 0 && !assoc.WaitForIncoming(m_timeout)) {
-            NNet::LogLine(NGEventLog::Error, 10371, CMessage(L"%1: association timed out") << assoc.GetPeerAETitle());
+            NGEventLog::LogIf(NGEventLog::Error, 10371,
+                              CMessage(L"%1: association timed out") << assoc.GetPeerAETitle());
             break;
         }
         CCommandRQ rq;
@@ -97,13 +111,13 @@ int CThrobSCP::Main() {
         // A response, or a C-CANCEL that came after its operation ended
         // (the two may cross), is not answered: neither has a response.
         if (!rq.IsRequest() || rq.GetMsg() == msgCCancel) {
-            NNet::LogLine(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(rq));
+            NGEventLog::LogIf(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(rq));
             continue;
         }
         CSet responseData;
         ProcessCommandRQ(&rq, &responseData);
         if (rq.GetStatus().GetValue() != 0)
-            NNet::LogLine(NGEventLog::Error, 10372, CMessage(L"%1") << Text(rq.GetStatus()));
+            NGEventLog::LogIf(NGEventLog::Error, 10372, CMessage(L"%1") << Text(rq.GetStatus()));
         if (!rq.SendResponse(&assoc, &responseData)) break;
     }
     assoc.Release();
@@ -153,7 +167,7 @@ bool CThrobSCP::ProcessCommandRQ(CCommandRQ* rq, CSet* responseData) {
         default: {
             CString text;
             text.Format(L"unrecognized operation: 0x%04X", unsigned(rq->GetMsg()));
-            NNet::LogLine(NGEventLog::Warning, 10373, CMessage(L"%1") << text);
+            NGEventLog::LogIf(NGEventLog::Warning, 10373, CMessage(L"%1") << text);
             rq->SetStatus(Status(0x0211));
             break;
         }
@@ -236,21 +250,21 @@ bool CThrobSCP::CheckForCancel(const CCommandRQ& rq) {
     if (!assoc.WaitForIncoming(0)) return false;
     CCommandRQ command;
     if (!assoc.ReceiveCommand(&command)) {
-        NNet::LogLine(NGEventLog::Warning, 10374, CMessage(L"failed to receive command"));
+        NGEventLog::LogIf(NGEventLog::Warning, 10374, CMessage(L"failed to receive command"));
         return false;
     }
     CStatus status;
     if (!command.IsValid(&status, &assoc)) {
-        NNet::LogLine(NGEventLog::Warning, 10375, CMessage(L"%1") << Text(status));
+        NGEventLog::LogIf(NGEventLog::Warning, 10375, CMessage(L"%1") << Text(status));
         return false;
     }
     if (command.GetMsg() != msgCCancel) {
-        NNet::LogLine(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(command));
+        NGEventLog::LogIf(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(command));
         return false;
     }
     if (command.GetMessageIndex() == rq.GetMessageIndex()) return true;
-    NNet::LogLine(NGEventLog::Warning, 10377,
-                  CMessage(L"%1: couldn't not find request being canceled") << Text(command));
+    NGEventLog::LogIf(NGEventLog::Warning, 10377,
+                      CMessage(L"%1: couldn't not find request being canceled") << Text(command));
     return false;
 }
 

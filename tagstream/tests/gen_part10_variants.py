@@ -10,6 +10,7 @@ named after the original and the tool; LIST receives a line for each
 original: its path and those of its variants that pydicom reads, separated
 by tabs. A variant that a tool cannot make (no codec, no image) is left out.
 """
+import concurrent.futures
 import os
 import resource
 import subprocess
@@ -81,11 +82,12 @@ def variants(path, folder):
 def main():
     cases, folder, listing = sys.argv[1:4]
     os.makedirs(folder, exist_ok=True)
-    groups = []
     with open(cases) as lines:
-        for path in (line.strip() for line in lines):
-            if path:
-                groups.append([path] + variants(path, folder))
+        paths = [line.strip() for line in lines if line.strip()]
+    # The peers run side by side, one sample each: the variants are what
+    # the longest step of a build waits for. The list keeps the samples' order.
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        groups = list(pool.map(lambda path: [path] + variants(path, folder), paths))
     with open(listing + '.tmp', 'w') as out:
         for group in groups:
             out.write('\t'.join(group) + '\n')

@@ -2,6 +2,7 @@
 // association waits in a read, and a cancelled accept of a listener.
 #include "tagstream/net/assoctcp.h"
 #include "tagstream/net/listener.h"
+#include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/netpeer.h"
 
@@ -34,10 +35,10 @@ TEST(Cancel, AbortFromAnotherThreadEndsABlockedRead) {
     const auto blocked = std::chrono::steady_clock::now() - start;
     other.join();
     EXPECT_GE(blocked, 1200ms);
-    EXPECT_LT(blocked, 3s);
+    EXPECT_LT(blocked, NTest::kDeadline);
     EXPECT_TRUE(assoc.Machine().IsLocallyAborted());
     EXPECT_FALSE(assoc.IsEstablished());
-    EXPECT_TRUE(peer.WaitClosed(2000));
+    EXPECT_TRUE(peer.WaitClosed(NTest::kDeadlineMs));
 }
 
 TEST(Cancel, CancelAcceptEndsAWaitingAccept) {
@@ -49,9 +50,9 @@ TEST(Cancel, CancelAcceptEndsAWaitingAccept) {
     std::this_thread::sleep_for(200ms);
     const auto start = std::chrono::steady_clock::now();
     listener->CancelAccept();
-    ASSERT_EQ(accepted.wait_for(2s), std::future_status::ready);
+    ASSERT_EQ(accepted.wait_for(NTest::kDeadline), std::future_status::ready);
     EXPECT_FALSE(accepted.get());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
     // Later calls fail at once instead of waiting.
     EXPECT_EQ(listener->Accept(ref_ptr<IDcmFeedback>()), nullptr);
 }

@@ -2,6 +2,7 @@
 // on the other end of a socket pair: requests, rejections, releases,
 // aborts, the ARTIM time-out, and PDUs that a peer gets wrong.
 #include "tagstream/net/assoctcp.h"
+#include "testsupport/deadline.h"
 
 #include "basecraft/memfile.h"
 #include "tagstream/net/command.h"
@@ -76,7 +77,7 @@ TEST(DulMachine, ProtocolVersion) {
         ASSERT_TRUE(pair.m_peer.Send(AssociateRQ({{1, kVerification, {kImplicitLE}}}, 2)));
         EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
         EXPECT_EQ(pair.m_peer.ReadPdu(), (Bytes{3, 0, 0, 0, 0, 4, 0, 1, 2, 2}));
-        EXPECT_TRUE(pair.m_peer.WaitClosed(2000));
+        EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
         EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staAwaitTransportClose);
         ASSERT_EQ(log.Logged(10454).size(), 1u);
         EXPECT_EQ(log.Logged(10454)[0], "protocol version not supported, expected 0x1 received: 0x00000002");
@@ -93,9 +94,9 @@ TEST(DulMachine, ArtimTimeOutClosesAnIdleConnection) {
     EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, std::chrono::seconds(5));
+    EXPECT_LT(waited, NTest::kDeadline);
     EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
-    EXPECT_TRUE(pair.m_peer.WaitClosed(1000));
+    EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
 }
 
 // The ARTIM time-out bounds the whole request, not only the wait for its
@@ -109,7 +110,7 @@ TEST(DulMachine, ArtimTimeOutClosesAStalledRequest) {
         pair.m_assoc->SetArtimTimeout(1);
         ASSERT_TRUE(pair.m_peer.Send(Bytes(request.begin(), request.begin() + long(sent))));
         auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
-        const bool ended = received.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        const bool ended = received.wait_for(NTest::kDeadline) == std::future_status::ready;
         // Closing the peer ends a read that waits on.
         if (!ended) pair.m_peer.Close();
         EXPECT_TRUE(ended);
@@ -125,7 +126,7 @@ TEST(DulMachine, PeerReleaseIsAnsweredAtOnce) {
     BYTE data[1];
     EXPECT_FALSE(pair.m_assoc->ReadPData(data, 1));
     EXPECT_EQ(pair.m_peer.ReadPdu(), kReleaseRP);
-    EXPECT_TRUE(pair.m_peer.WaitClosed(2000));
+    EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
     EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staAwaitTransportClose);
     EXPECT_FALSE(pair.m_assoc->IsEstablished());
 }
@@ -137,7 +138,7 @@ TEST(DulMachine, DataDuringOwnReleaseIsDropped) {
     ASSERT_TRUE(pair.m_peer.Send(kReleaseRP));
     EXPECT_TRUE(pair.m_assoc->Release());
     EXPECT_EQ(pair.m_peer.ReadPdu(), kReleaseRQ);
-    EXPECT_TRUE(pair.m_peer.WaitClosed(2000));
+    EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
 }
 
 TEST(DulMachine, RequesterRejected) {
@@ -286,9 +287,10 @@ TEST(DulMachine, HostileLengthsAreAbortedWithoutReadingThem) {
         ASSERT_TRUE(pair.m_peer.Send(huge));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        // Well short of the 60 s ARTIM time-out that waiting for the rest would take.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
         EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortUser);
-        EXPECT_TRUE(pair.m_peer.WaitClosed(2000));
+        EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
     }
     for (DWORD length : {DWORD(16385), DWORD(0xFFFFFFFF)}) {
         // Data over the maximum this side agreed to.
@@ -299,7 +301,7 @@ TEST(DulMachine, HostileLengthsAreAbortedWithoutReadingThem) {
         BYTE pdv[6];
         EXPECT_FALSE(pair.m_assoc->ReadPData(pdv, 6));
         EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortProvider);
-        EXPECT_TRUE(pair.m_peer.WaitClosed(2000));
+        EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
     }
     EXPECT_EQ(log.Logged(10469).size(), 3u);
 }

@@ -6,6 +6,7 @@
 
 #include "tagstream/net/assoctcp.h"
 #include "tagstream/net/listener.h"
+#include "testsupport/deadline.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -348,7 +349,7 @@ private:
 
 // Waits until something listens on the port of the loopback address,
 // without connecting to it.
-inline bool WaitListening(unsigned port, int milliseconds = 5000) {
+inline bool WaitListening(unsigned port, int milliseconds = NTest::kDeadlineMs) {
     char wanted[16];
     std::snprintf(wanted, sizeof wanted, ":%04X ", port);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
@@ -383,7 +384,7 @@ struct CStoreScp {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     // Waits up to the time for the text to show in the log.
-    bool WaitForLog(const std::string& text, int milliseconds = 5000) const {
+    bool WaitForLog(const std::string& text, int milliseconds = NTest::kDeadlineMs) const {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         while (Log().find(text) == std::string::npos) {
             if (std::chrono::steady_clock::now() > end) return false;

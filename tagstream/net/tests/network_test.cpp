@@ -3,6 +3,7 @@
 // that never sends a PDU, and the relay between both.
 #include "tagstream/net/listener.h"
 #include "tagstream/net/syncsocket.h"
+#include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/storingscp.h"
 #include "testsupport/logcapture.h"
@@ -42,8 +43,8 @@ TEST(Network, EchoscuSucceedsAgainstOurScp) {
     ASSERT_TRUE(server.IsListening());
     CProcess echoscu({"echoscu", "-v", "-aec", kOwnAE, "--repeat", "3", "127.0.0.1", std::to_string(server.Port())},
                      dir / "echoscu.log");
-    EXPECT_EQ(echoscu.Wait(20000), 0) << NTest::ReadFile(dir / "echoscu.log");
-    EXPECT_TRUE(server.WaitIdle(10000));
+    EXPECT_EQ(echoscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(dir / "echoscu.log");
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_EQ(server.Served(), 1);
     const std::string log = NTest::ReadFile(dir / "echoscu.log");
     std::size_t echoes = 0;
@@ -106,9 +107,9 @@ TEST(Network, ConnectionWithoutPduIsClosedAfterArtim) {
     CRawPeer peer = CRawPeer::Connect(port);
     ASSERT_TRUE(peer.IsOpen());
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(peer.WaitClosed(5000));
+    EXPECT_TRUE(peer.WaitClosed(NTest::kDeadlineMs));
     EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms);
-    ASSERT_EQ(served.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(served.wait_for(NTest::kDeadline), std::future_status::ready);
     EXPECT_FALSE(served.get());
 }
 
@@ -151,7 +152,7 @@ TEST(Network, RelayBetweenRequesterAndStorescp) {
         ASSERT_TRUE(WaitListening(relayPort));
         if (round == 0) {
             CProcess echoscu({"echoscu", "-v", "127.0.0.1", std::to_string(relayPort)}, dir / "echoscu.log");
-            EXPECT_EQ(echoscu.Wait(20000), 0) << NTest::ReadFile(dir / "echoscu.log");
+            EXPECT_EQ(echoscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(dir / "echoscu.log");
         } else {
             CRawPeer peer = CRawPeer::Connect(relayPort);
             ASSERT_TRUE(peer.Send(AssociateRQ({{1, "1.2.840.10008.5.1.4.1.1.2", {kImplicitLE}},
@@ -167,7 +168,7 @@ TEST(Network, RelayBetweenRequesterAndStorescp) {
             ASSERT_TRUE(peer.Send(Bytes{5, 0, 0, 0, 0, 4, 0, 0, 0, 0}));
             EXPECT_EQ(peer.ReadPdu(), (Bytes{6, 0, 0, 0, 0, 4, 0, 0, 0, 0}));
         }
-        ASSERT_EQ(relayed.wait_for(10s), std::future_status::ready);
+        ASSERT_EQ(relayed.wait_for(NTest::kDeadline), std::future_status::ready);
         EXPECT_TRUE(relayed.get());
     }
     EXPECT_TRUE(log.Logged(10316).empty());

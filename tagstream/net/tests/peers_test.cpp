@@ -10,6 +10,7 @@
 #include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
+#include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/storingscp.h"
 #include "testsupport/logcapture.h"
@@ -150,7 +151,7 @@ std::string SendWithStorescu(const std::vector<CFileFacts>& files, CScpServer& s
     for (const CFileFacts& f : files) argv.push_back(f.m_path);
     CProcess storescu(argv, dir / "storescu.log");
     EXPECT_EQ(storescu.Wait(timeout), 0);
-    EXPECT_TRUE(server.WaitIdle(10000));
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     return NTest::ReadFile(dir / "storescu.log");
 }
 
@@ -273,13 +274,13 @@ TEST(DcmtkPeers, FindscuIsRefusedByTheDefaultQuery) {
     CProcess findscu({"findscu", "-v", "-S", "-aec", kOwnAE, "-k", "QueryRetrieveLevel=STUDY", "-k", "PatientID=*",
                       "127.0.0.1", std::to_string(server.Port())},
                      dir / "findscu.log");
-    findscu.Wait(20000);
+    findscu.Wait(NTest::kDeadlineMs);
     const std::string log = NTest::ReadFile(dir / "findscu.log");
     // DCMTK has no name for this status of a C-FIND.
     EXPECT_NE(log.find("Received Final Find Response (Unknown Status: 0x211)"), std::string::npos) << log;
     EXPECT_EQ(log.find("Pending"), std::string::npos) << log;
     EXPECT_NE(log.find("Releasing Association"), std::string::npos) << log;
-    EXPECT_TRUE(server.WaitIdle(5000));
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_EQ(ourLog.Logged(10372),
               std::vector<std::string>{"0x0211: unrecognized operation: SCP does not support queries"});
 }
@@ -357,7 +358,7 @@ TEST(DcmtkPeers, FindAgainstDcmqrscpMatchesFindscu) {
                       "PatientID", "-k", "StudyDate", "-k", "StudyInstanceUID", "-X", "-od", dir / "findscu",
                       "127.0.0.1", std::to_string(port)},
                      dir / "findscu.log");
-    ASSERT_EQ(findscu.Wait(20000), 0) << NTest::ReadFile(dir / "findscu.log");
+    ASSERT_EQ(findscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(dir / "findscu.log");
     std::multiset<std::vector<CString>> theirs;
     for (const std::string& name : NTest::ListDir(dir / "findscu")) {
         CStrm strm(CStrm::modeRead);
@@ -429,10 +430,10 @@ TEST_F(StorescpStore, KilledInTheMiddleOfADataSet) {
     LargeObject(&set, 256u << 20);
     CCommandRQ store(msgCStore, set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID));
     auto sending = std::async(std::launch::async, [&] { return assoc->SendCommand(&store, &set); });
-    ASSERT_TRUE(scp.WaitForLog("Received Store Request", 10000)) << scp.Log();
+    ASSERT_TRUE(scp.WaitForLog("Received Store Request", NTest::kDeadlineMs)) << scp.Log();
     std::this_thread::sleep_for(50ms);
     scp.m_process->Kill(SIGKILL);
-    ASSERT_EQ(sending.wait_for(30s), std::future_status::ready);
+    ASSERT_EQ(sending.wait_for(NTest::kDeadline), std::future_status::ready);
     EXPECT_FALSE(sending.get());
     EXPECT_EQ(store.GetStatus().GetValue(), 0x0110);
     EXPECT_FALSE(assoc->IsEstablished());
@@ -471,7 +472,7 @@ TEST_F(StorescpStore, SourceFailingMidwayAborts) {
     CCommandRQ store(msgCStore, set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID));
     EXPECT_FALSE(assoc->SendCommandFile(&store, std::make_shared<CCut>(file), uidTSExplicitLittleEndian));
     EXPECT_EQ(store.GetStatus().GetComment(), CString(L"failed to send command data"));
-    EXPECT_TRUE(m_scp->WaitForLog("Association Aborted", 10000)) << m_scp->Log();
+    EXPECT_TRUE(m_scp->WaitForLog("Association Aborted", NTest::kDeadlineMs)) << m_scp->Log();
     EXPECT_TRUE(StoredNothing());
 }
 
@@ -514,7 +515,7 @@ TEST(DcmtkPeers, OurScpKeepsNoPartOfABrokenTransfer) {
     ASSERT_EQ(during.size(), 1u);
     EXPECT_EQ(during[0], "obj00001.dcm.part");
     peer.Close();
-    EXPECT_TRUE(server.WaitIdle(10000));
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_TRUE(DcmFiles(folder.m_dir).empty());
 }
 
@@ -637,7 +638,7 @@ TEST(DcmtkPeers, RequesterWritesWhatStorescpKeeps) {
     CCommandRQ store(msgCStore, jpeg.GetUID(tagSOPClassUID), jpeg.GetUID(tagSOPInstanceUID));
     EXPECT_FALSE(assoc->SendCommand(&store, &jpeg));
     EXPECT_EQ(store.GetStatus().GetValue(), 0x0110);
-    EXPECT_TRUE(scp.WaitForLog("Association Aborted", 10000)) << scp.Log();
+    EXPECT_TRUE(scp.WaitForLog("Association Aborted", NTest::kDeadlineMs)) << scp.Log();
     EXPECT_EQ(NTest::ListDir(dir / "store").size(), std::size(files));
     EXPECT_EQ(ourLog.Count({"cannot be written in 1.2.840.10008.1.2.1 unless its frames are decoded first"}), 1);
 }

@@ -7,6 +7,7 @@
 #include "tagstream/set.h"
 #include "tagstream/status.h"
 #include "tagstream/tags.h"
+#include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/storingscp.h"
 #include "testsupport/logcapture.h"
@@ -157,7 +158,7 @@ TEST(Scp, DefaultServices) {
     CCommandRQ last(msgCEcho, CGUID(kVerification), CGUID());
     EXPECT_TRUE(assoc->PerformRequest(nullptr, nullptr, &last, nullptr));
     EXPECT_TRUE(assoc->Release());
-    EXPECT_TRUE(server.WaitIdle(5000));
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_EQ(log.Logged(10373), std::vector<std::string>{"unrecognized operation: 0x0110"});
     EXPECT_EQ(log.Logged(10449).size(), 1u);
 }
@@ -271,7 +272,7 @@ TEST_F(ScpAccess, CalledAndCallingTitlesAndHosts) {
             EXPECT_TRUE(assoc->Release());
         }
     }
-    EXPECT_TRUE(server.WaitIdle(5000));
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_EQ(log.Logged(10370).size(), 4u);
 }
 
@@ -287,7 +288,7 @@ TEST(Scp, StopsWhileWaitingForARequest) {
     EXPECT_TRUE(assoc->PerformRequest(nullptr, nullptr, &echo, nullptr));
     const auto start = std::chrono::steady_clock::now();
     server.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
     CCommandRQ again(msgCEcho, CGUID(kVerification), CGUID());
     EXPECT_FALSE(assoc->PerformRequest(nullptr, nullptr, &again, nullptr));
 }

@@ -15,6 +15,7 @@
 #include "tagstream/servicetable.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
+#include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/netpeer.h"
 
@@ -135,7 +136,7 @@ public:
         m_listener->CancelAccept();
         m_thread.join();
         std::lock_guard lock(m_lock);
-        for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(5000);
+        for (const ref_ptr<NDcm::CThrobSCP>& scp : m_scps) scp->TerminateThread(NTest::kDeadlineMs);
     }
     CScpServer(const CScpServer&) = delete;
     CScpServer& operator=(const CScpServer&) = delete;

@@ -1,0 +1,103 @@
+// The heavy backends of the platform layer are modules: a process that links
+// the platform library maps none of their libraries until it first uses
+// one, and then only that one's. A module that cannot be found fails its
+// calls with ELIBACC.
+#include "platform/crypto.h"
+#include "platform/http.h"
+#include "platform/lasterror.h"
+#include "platform/platformmodule.h"
+#include "platform/sdbus.h"
+#include "platform/smb.h"
+#include "platform/stackwalk.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool Mapped(const std::string& library) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/" + library) != std::string::npos) return true;
+    return false;
+}
+
+// Runs the check in a child process, whose mappings no other test has
+// touched; the child's exit code is the number of the first failed step.
+int InChild(const std::function<int()>& check) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(check());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+struct SBackend {
+    const char* name;
+    const char* module;
+    const char* library; // what the module brings into the process (the start of its file name)
+    std::function<void()> use;
+};
+
+TEST(PlatformModules, EachBackendIsMappedOnlyOnceUsed) {
+    const SBackend backends[] = {
+        {"SMB", "libLvPlatformSmb.so", "libsmbclient.so", [] { NPlat::ShareBackend(); }},
+        {"HTTP", "libLvPlatformHttp.so", "libcurl.so",
+         [] {
+             NPlat::SHttpPost request;
+             request.url = "http://127.0.0.1:1/";
+             request.timeoutMs = 2000;
+             NPlat::SHttpReply reply;
+             long error = 0;
+             std::string text;
+             NPlat::HttpPost(request, reply, &error, &text);
+         }},
+        {"services", "libLvPlatformSdBus.so", "libsystemd.so", [] { NPlat::ServiceManager(); }},
+        {"symbols", "libLvPlatformSymbols.so", "libdw", [] { NPlat::InitSymbols(nullptr); }},
+        {"crypto", "libLvPlatformCrypto.so", "libcrypto.so",
+         [] {
+             HCRYPTPROV prov = 0;
+             if (NPlat::CryptAcquireContextW(&prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
+                 NPlat::CryptReleaseContext(prov, 0);
+         }},
+    };
+    EXPECT_EQ(InChild([&] {
+                  for (const SBackend& b : backends)
+                      if (Mapped(b.module) || Mapped(b.library)) return 1;
+                  return 0;
+              }),
+              0)
+        << "a backend's library is mapped before any use";
+    for (const SBackend& b : backends) {
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(InChild([&] {
+                      b.use();
+                      if (!Mapped(b.module)) return 1;
+                      if (!Mapped(b.library)) return 2;
+                      // Only its own: the other backends stay unmapped.
+                      for (const SBackend& other : backends)
+                          if (&other != &b && Mapped(other.module)) return 3;
+                      return 0;
+                  }),
+                  0);
+    }
+}
+
+TEST(PlatformModules, AMissingModuleFailsItsCallsWithELIBACC) {
+    NPlat::SetLastError(0);
+    EXPECT_EQ(NPlat::PlatformModuleEntry("libLvPlatformNoSuchModule.so", "Anything"), nullptr);
+    EXPECT_EQ(NPlat::GetLastError(), DWORD(ELIBACC));
+    // A module that exists but lacks the entry point.
+    NPlat::SetLastError(0);
+    EXPECT_EQ(NPlat::PlatformModuleEntry("libLvPlatformSmb.so", "NoSuchEntry"), nullptr);
+    EXPECT_EQ(NPlat::GetLastError(), DWORD(ELIBACC));
+    EXPECT_NE(NPlat::PlatformModuleEntry("libLvPlatformSmb.so", "LvSmbShareBackend"), nullptr);
+}
+
+} // namespace

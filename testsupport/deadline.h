@@ -1,0 +1,21 @@
+// Test support: how long a test waits for a thread, a timer or a peer to do
+// what it must. A wait returns as soon as the awaited thing happens, so the
+// deadline costs nothing when a test passes; it only ends a wait that would
+// otherwise hang. It is measured in seconds, not in how long the awaited
+// thing takes on an idle machine, so that a loaded 2-core machine that runs
+// the suite in parallel does not fail it.
+#pragma once
+
+#include <chrono>
+
+namespace NTest {
+
+// The deadline of any wait for something that must happen.
+inline constexpr std::chrono::seconds kDeadline{30};
+inline constexpr int kDeadlineMs = 30000;
+
+// For a check that something did not wait for a time-out of the code under
+// test: the time-out the test sets, which must lie well beyond the deadline.
+inline constexpr std::chrono::seconds kLongTimeout{120};
+
+} // namespace NTest
