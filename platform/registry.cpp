@@ -353,6 +353,10 @@ void SetUpConnection(CRegHive& hive) {
     // may not write the folder can then still open the file.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    // A kept journal is not emptied by the checkpoint of the last close:
+    // without a limit it only grows, and every opening reads it all again.
+    // With one it is cut back at that checkpoint and whenever it restarts.
+    Exec(db, "PRAGMA journal_size_limit=1048576");
     hive.readOnly = sqlite3_db_readonly(db, "main") == 1;
     hive.hasSchema = QuerySchema(db);
     if (!hive.readOnly) {
