@@ -8,6 +8,7 @@
 #include "tagstream/net/assocfile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 namespace NDcm {
@@ -94,12 +95,23 @@ bool CAssoc::ReceiveRequest() {
     // The ARTIM time-out bounds the whole request: a peer that sends part of
     // one and stops must not hold the connection longer than one that sends
     // nothing. Reads of the request wait no longer than it.
+    // A peer dripping one byte now and then never lets a single read time
+    // out, so the reads also share one deadline.
     const WORD own = m_timeout;
     const bool bounded = m_artimTimeout != 0 && (own == 0 || own > m_artimTimeout);
     if (bounded) SetTimeout(m_artimTimeout);
+    m_requestBounded = m_artimTimeout != 0;
+    m_requestDeadline = NPlat::GetTickCount() + DWORD(m_artimTimeout) * 1000;
     const bool received = m_machine.IndicateTransport();
+    m_requestBounded = false;
     if (bounded) SetTimeout(own);
     return received;
+}
+
+int CAssoc::RequestTimeLeftMs() const {
+    if (!m_requestBounded) return -1;
+    const auto left = std::int32_t(m_requestDeadline - NPlat::GetTickCount());
+    return left > 0 ? int(left) : 0;
 }
 
 bool CAssoc::Accept() { return m_machine.AcceptAssociation(); }

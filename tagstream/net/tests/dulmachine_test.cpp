@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -118,6 +119,31 @@ TEST(DulMachine, ArtimTimeOutClosesAStalledRequest) {
         EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
         EXPECT_EQ(pair.m_assoc->GetTimeout(), 0);
     }
+}
+
+// A peer that sends its request a byte at a time, each well within the
+// time-out of one read, still loses the connection when the whole request
+// has not come within the ARTIM time-out.
+TEST(DulMachine, ArtimTimeOutClosesADrippingRequest) {
+    const Bytes request = AssociateRQ({{1, kVerification, {kImplicitLE}}});
+    CPair pair = Make(false);
+    pair.m_assoc->SetArtimTimeout(1);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // The whole request would take far longer than the test's deadline.
+        for (std::size_t i = 0; i < request.size() && !stop; ++i) {
+            if (!pair.m_peer.Send(Bytes{request[i]})) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
+    const bool ended = received.wait_for(NTest::kDeadline) == std::future_status::ready;
+    stop = true;
+    drip.join();
+    if (!ended) pair.m_peer.Close();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(received.get());
+    EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
 }
 
 TEST(DulMachine, PeerReleaseIsAnsweredAtOnce) {
