@@ -135,7 +135,11 @@ int CAssoc::ReadPdu() {
     BYTE head[CPduHeader::kSize];
     if (!Read(head, sizeof head)) return evtTransportClosed;
     const CPduHeader header = CPduHeader::Parse(head);
-    if (!header.Check(m_ownMaxPdu)) return evtInvalidPdu;
+    if (!header.Check(m_ownMaxPdu)) {
+        const bool known = header.m_type >= pduAssociateRQ && header.m_type <= pduAbort;
+        m_machine.SetInvalidPduReason(known ? abortInvalidParameter : abortUnrecognizedPdu);
+        return evtInvalidPdu;
+    }
     int event;
     switch (header.m_type) {
     case pduAssociateRQ:
@@ -178,8 +182,21 @@ int CAssoc::ReadAssociatePdu(EPDUType type, DWORD length) {
     pdu.SetType(type);
     CString called;
     CString calling;
-    if (!pdu.Decode(&called, &calling, &body) || !pdu.IsValid()) return evtInvalidPdu;
+    if (!pdu.Decode(&called, &calling, &body) || !pdu.IsValid()) {
+        m_machine.SetInvalidPduReason(abortInvalidParameter);
+        return evtInvalidPdu;
+    }
     if (!expected) return PduTypeToEvent(type);
+    // No command or response fits in PDUs smaller than this: such a peer
+    // could not be answered at all.
+    const long peerMax = pdu.UserInfo().m_maxLength;
+    if (peerMax != 0 && peerMax < kMinPeerMaxPdu) {
+        NGEventLog::LogIf(NGEventLog::Error, 10297,
+                          NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                              << int(peerMax) << kMinPeerMaxPdu);
+        m_machine.SetInvalidPduReason(abortInvalidParameter);
+        return evtInvalidPdu;
+    }
     if (type == pduAssociateRQ) {
         m_ownAE = called;
         m_peerAE = calling;

@@ -21,6 +21,8 @@ class CAssoc : public IDcmAssocRQ, public IDcmAssocAC {
 public:
     static constexpr int kDefaultMaxPduLength = 16384;
     static constexpr WORD kDefaultArtimTimeout = 60;
+    // The least maximum PDU length of a peer that messages can be sent to.
+    static constexpr int kMinPeerMaxPdu = 512;
 
     // Bytes to send in one transport write.
     struct CBuffer {
