@@ -21,6 +21,22 @@ WORD NegotiateWindow(WORD own, WORD requested) {
     return std::min(own, requested);
 }
 
+// An AE title as the peer sent it may hold any byte: the ones that are no
+// AE title characters are written as \xNN, so that the title can reach a
+// log line or a file name as it is, and a title with them, which then holds
+// a backslash, is never a valid one.
+CString EscapeAETitle(const CString& title) {
+    CString out;
+    for (int i = 0; i < title.GetLength(); ++i) {
+        const wchar_t c = title[i];
+        if (c >= 0x20 && c < 0x7F)
+            out += c;
+        else
+            out.AppendFormat(L"\\x%02X", unsigned(c));
+    }
+    return out;
+}
+
 } // namespace
 
 CAssoc::CAssoc(bool requester) : m_requester(requester), m_reader(std::make_shared<CAssocFileRead>(this)) {}
@@ -198,8 +214,8 @@ int CAssoc::ReadAssociatePdu(EPDUType type, DWORD length) {
         return evtInvalidPdu;
     }
     if (type == pduAssociateRQ) {
-        m_ownAE = called;
-        m_peerAE = calling;
+        m_ownAE = EscapeAETitle(called);
+        m_peerAE = EscapeAETitle(calling);
     }
     m_peerMaxPdu = int(pdu.UserInfo().m_maxLength);
     m_appInfoPeer = pdu.GetAppInfo();

@@ -292,3 +292,38 @@ TEST(Scp, StopsWhileWaitingForARequest) {
     CCommandRQ again(msgCEcho, CGUID(kVerification), CGUID());
     EXPECT_FALSE(assoc->PerformRequest(nullptr, nullptr, &again, nullptr));
 }
+
+// A calling or called AE title may only hold printable ASCII without the
+// backslash: any other is refused as not recognised, and the title reaches
+// the log with its other bytes escaped, never as a line of its own.
+TEST_F(ScpAccess, TitlesWithControlOrHighBytesAreRefused) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    CScpServer server;
+    ASSERT_TRUE(server.IsListening());
+    const struct {
+        const char* called;
+        const char* calling;
+        Bytes answer;
+    } cases[] = {
+        {kOwnAE, "EVIL\nFORGED", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "EVIL\x1b[2J", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "CAF\xc3\xa9", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "BACK\\SLASH", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {"OSTREL\rDICOM40", "RAWPEER", {3, 0, 0, 0, 0, 4, 0, 1, 1, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calling);
+        CRawPeer peer = CRawPeer::Connect(server.Port());
+        ASSERT_TRUE(peer.IsOpen());
+        ASSERT_TRUE(peer.Send(AssociateRQ({{1, kVerification, {kImplicitLE}}}, 1, 16384, c.called, c.calling)));
+        EXPECT_EQ(peer.ReadPdu(), c.answer);
+    }
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+    for (const std::string& line : NTest::ReadLines(m_dir / "log.txt"))
+        EXPECT_EQ(line.rfind("FORGED", 0), std::string::npos) << line;
+    const std::vector<std::string> received = log.Logged(10369);
+    ASSERT_FALSE(received.empty());
+    EXPECT_NE(received[0].find("EVIL\\x0AFORGED@"), std::string::npos) << received[0];
+    // A sound title is still served.
+    EXPECT_TRUE(Associate(server.Port(), {kVerification})->IsEstablished());
+}
