@@ -6,6 +6,7 @@
 #include "tagstream/net/assoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 using NGEventLog::CMessage;
@@ -48,7 +49,14 @@ bool IsValidAETitle(const CString& title) {
 void CScpAccess::Read() {
     CGKey library;
     CGKey key;
-    if (!library.OpenVestral() || !key.OpenIfExists(library, L"DICOM")) return;
+    // Without the library's key anyone is accepted, as documented: that is
+    // said once, not again for every association.
+    static std::atomic<bool> s_missingReported{false};
+    if (!library.OpenVestral(CString(), false, !s_missingReported.load())) {
+        s_missingReported = true;
+        return;
+    }
+    if (!key.OpenIfExists(library, L"DICOM")) return;
     CString title;
     if (key.GetTagCString(&title, L"AETitle", true) && !Trimmed(title).IsEmpty()) m_ownAETitle = Trimmed(title);
     key.GetTagBool(&m_checkCalledAETitle, L"CheckCalledAETitle");

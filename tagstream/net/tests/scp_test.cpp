@@ -327,3 +327,18 @@ TEST_F(ScpAccess, TitlesWithControlOrHighBytesAreRefused) {
     // A sound title is still served.
     EXPECT_TRUE(Associate(server.Port(), {kVerification})->IsEstablished());
 }
+
+// Without the library's key anyone is accepted; that the key is missing is
+// logged once, not for every association.
+TEST_F(ScpAccess, MissingSettingsAreLoggedOnce) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    CScpServer server;
+    ASSERT_TRUE(server.IsListening());
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<IDcmAssocRQ> assoc = Associate(server.Port(), {kVerification});
+        ASSERT_TRUE(assoc->IsEstablished());
+        EXPECT_TRUE(assoc->Release());
+    }
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+    EXPECT_LE(log.Logged(10591).size(), 1u);
+}
