@@ -342,3 +342,48 @@ TEST_F(ScpAccess, MissingSettingsAreLoggedOnce) {
     EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
     EXPECT_LE(log.Logged(10591).size(), 1u);
 }
+
+// The UIDs of a C-STORE come from the peer: one that is not a UID, or a data
+// set that is another instance than the command names, is refused with a
+// failure status and nothing of it is kept.
+TEST(Scp, StoreOfAnotherOrMalformedInstanceKeepsNothing) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    const std::string folder = dir / "store";
+    ::mkdir(folder.c_str(), 0755);
+    CStoreFolder store(folder);
+    CScpServer server(&store, 30);
+    ASSERT_TRUE(server.IsListening());
+    std::unique_ptr<IDcmAssocRQ> assoc = Associate(server.Port(), {kCT});
+    ASSERT_TRUE(assoc && assoc->IsEstablished());
+    const wchar_t kCTWide[] = L"1.2.840.10008.5.1.4.1.1.2";
+    const struct {
+        const wchar_t* commandInstance;
+        const wchar_t* dataInstance;
+        const wchar_t* dataClass;
+        int status;
+    } cases[] = {
+        {L"../escaped", L"../escaped", kCTWide, 0x0106},
+        {L"/tmp/absolute", L"/tmp/absolute", kCTWide, 0x0106},
+        {L"1.2..3", L"1.2..3", kCTWide, 0x0106},
+        {L"1.2.3.4", L"1.2.3.5", kCTWide, 0xA900},
+        {L"1.2.3.4", L"1.2.3.4", L"1.2.840.10008.5.1.4.1.1.4", 0xA900},
+        {L"1.2.3.4", L"1.2.3.4", kCTWide, 0x0000},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.commandInstance).ToUtf8() + " / " + CString(c.dataInstance).ToUtf8());
+        CSet data;
+        data.InsertValue(tagSOPClassUID, c.dataClass);
+        data.InsertValue(tagSOPInstanceUID, c.dataInstance);
+        data.InsertValue(tagPatientID, L"ID-1");
+        CCommandRQ rq(msgCStore, CGUID(kCT), CGUID(c.commandInstance));
+        CCommandRSP rsp;
+        assoc->PerformRequest(&rsp, nullptr, &rq, &data);
+        EXPECT_EQ(rsp.GetStatus().GetValue(), c.status);
+        if (c.status == 0) ++stored;
+        EXPECT_EQ(int(NTest::ListDir(folder).size()), stored);
+    }
+    EXPECT_TRUE(assoc->Release());
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+}

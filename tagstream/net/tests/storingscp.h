@@ -85,7 +85,8 @@ protected:
             stored = head.WritePart10Header(info, CString());
         }
         NDcm::CSet set;
-        stored = stored && GetAssoc()->ReceiveDataSet(&set, file);
+        const bool headerWritten = stored;
+        stored = stored && ReceiveStoreDataSet(rq, &set, file);
         try {
             if (stored) {
                 file->Flush();
@@ -102,7 +103,8 @@ protected:
             } catch (CException* e) {
                 e->Delete();
             }
-            rq->SetProcessingFailure(L"failed to receive data set");
+            if (!headerWritten || rq->GetStatus().GetValue() == 0)
+                rq->SetProcessingFailure(L"failed to receive data set");
             return;
         }
         if (m_folder->m_onStored) m_folder->m_onStored(path.ToUtf8(), set);
