@@ -58,7 +58,7 @@ done
 echo "ok: $processes storescu x $objects objects: $stored stored intact in $((SECONDS - start)) s"
 
 # 2. A storescu killed in the middle of a large object leaves nothing behind.
-python3 - "$work/large.dcm" <<'PY'
+/usr/bin/python3 - "$work/large.dcm" <<'PY'
 import sys
 import pydicom
 from pydicom.uid import generate_uid
@@ -95,7 +95,7 @@ echo "ok: $associations associations in $((SECONDS - start)) s; descriptors $fds
 
 # 4. Raw PDUs that a peer gets wrong, each with its answer; a request that
 # drips in is closed within the ARTIM time-out (60 s by default).
-python3 - "$port" <<'PY' || fail "raw PDU answers"
+/usr/bin/python3 - "$port" <<'PY' || fail "raw PDU answers"
 import socket, struct, sys, time
 port = int(sys.argv[1])
 def item(t, body): return struct.pack(">BBH", t, 0, len(body)) + body

@@ -285,8 +285,8 @@ TEST_F(RegKey, TwoProcessesWritingAtOnceLoseNothing) {
 }
 
 TEST_F(RegKey, OpeningAndClosingPerWriteKeepsTheJournalSmall) {
-    // A key opened and closed around each write: the last connection of the
-    // file closes every time, which must not leave an ever longer journal.
+    // A key opened and closed around each write, as many callers do: the
+    // journal must stay small, and the store sound.
     constexpr int kWrites = 400;
     for (int i = 0; i < kWrites; ++i) {
         CGRegKey key;
