@@ -71,7 +71,9 @@ PY
 before=$(find "$work/store" -name 'obj*.dcm' | wc -l)
 storescu -aec OSTREL_DICOM40 127.0.0.1 "$port" "$work/large.dcm" >/dev/null 2>&1 &
 victim=$!
-sleep 1
+# Killed as soon as the SCP has begun to write the object.
+for _ in $(seq 600); do [ -n "$(find "$work/store" -name '*.part')" ] && break; sleep 0.05; done
+[ -n "$(find "$work/store" -name '*.part')" ] || fail "the large object never began to arrive"
 kill -9 "$victim" 2>/dev/null || true
 wait "$victim" 2>/dev/null || true
 for _ in $(seq 100); do [ -z "$(find "$work/store" -name '*.part')" ] && break; sleep 0.1; done

@@ -256,9 +256,10 @@ bool CThrobSCP::ReceiveStoreDataSet(CCommandRQ* rq, CSet* set, std::shared_ptr<C
     const CGUID instance = set->GetUID(tagSOPInstanceUID);
     const CGUID sopClass = set->GetUID(tagSOPClassUID);
     if (instance != rq->GetUIDSopInstance() || sopClass != rq->GetUIDSopClass()) {
+        // Only the command's UID, which was checked, reaches the log.
         NGEventLog::LogIf(NGEventLog::Error, 10378,
-                          CMessage(L"%1: data set is not the instance of the command: %2")
-                              << rq->GetUIDSopInstance().ToString() << instance.ToString());
+                          CMessage(L"%1: data set is not the instance or SOP class of the command")
+                              << rq->GetUIDSopInstance().ToString());
         rq->SetStatus(Status(0xA900, L"data set does not match the command's SOP class or instance"));
         return false;
     }
