@@ -154,7 +154,7 @@ public:
     }
     int Served() {
         std::lock_guard lock(m_lock);
-        return int(m_scps.size());
+        return m_served;
     }
 
 private:
@@ -163,7 +163,11 @@ private:
             ref_ptr<NDcm::CThrobSCP> scp(m_factory(std::move(assoc)));
             if (!scp->CreateThreadEx(nullptr, false)) continue;
             std::lock_guard lock(m_lock);
+            // Associations that ended are let go: a server that runs long
+            // (the load run's) keeps only those it serves now.
+            std::erase_if(m_scps, [](const ref_ptr<NDcm::CThrobSCP>& done) { return done->IsThreadTerminated(0); });
             m_scps.push_back(scp);
+            ++m_served;
         }
     }
 
@@ -173,6 +177,7 @@ private:
     std::thread m_thread;
     std::mutex m_lock;
     std::vector<ref_ptr<NDcm::CThrobSCP>> m_scps;
+    int m_served = 0;
 };
 
 } // namespace NNetTest
