@@ -59,8 +59,8 @@ bool CGKey::OpenApp(const CString& path, bool create, bool report) {
     return OpenInternal(CGKey(HKEY_LOCAL_MACHINE), StrKeyConcat(S().strKeyPrefix, path), create, report);
 }
 
-bool CGKey::OpenVestral(const CString& path, bool create) {
-    return OpenInternal(CGKey(HKEY_LOCAL_MACHINE), StrKeyConcat(S().strKeyVestralPrefix, path), create, true);
+bool CGKey::OpenVestral(const CString& path, bool create, bool report) {
+    return OpenInternal(CGKey(HKEY_LOCAL_MACHINE), StrKeyConcat(S().strKeyVestralPrefix, path), create, report);
 }
 
 bool CGKey::OpenOstrelTBR(const CString& application, bool create) {

@@ -38,7 +38,8 @@ public:
     // Machine keys.
     bool OpenTBR(const CString& path);
     bool OpenApp(const CString& path = CString(), bool create = false, bool report = true);
-    bool OpenVestral(const CString& path = CString(), bool create = false);
+    // report false: a missing key is not logged.
+    bool OpenVestral(const CString& path = CString(), bool create = false, bool report = true);
     bool OpenOstrelTBR(const CString& application, bool create = false);
     bool OpenModuleKey(const CString& application, const CString& version, const CString& subPath, bool create = false,
                        bool report = true);

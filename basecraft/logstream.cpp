@@ -10,6 +10,7 @@
 #include "platform/lasterror.h"
 #include "platform/module.h"
 #include "platform/ospath.h"
+#include "platform/sharedfile.h"
 #include "platform/tick.h"
 
 #include <algorithm>
@@ -119,6 +120,7 @@ void CGLogStream::WriteString(const CString& line) {
             if (!CGConsole::Instance()->Write(utf8.data(), utf8.size())) CFileException::ThrowOsError(errno, L"stderr");
         }
         if (m_outputs.IsSet(FILE)) {
+            FollowMovedFile();
             WriteToFile(utf8);
             CleanupFile();
         }
@@ -307,29 +309,60 @@ void CGLogStream::CleanupFile() {
     if (retryLater) m_recycleTick = CurrentTick();
 }
 
+void CGLogStream::FollowMovedFile() {
+    // Only a rotation moves the file, and only with a size limit; another
+    // process writing the same log may have done it. Lines written until
+    // now went into what is a backup now, which loses none of them; the
+    // recycle file, if ours was open, has become the new log.
+    if (m_sizeLimit == 0 || !m_file.IsOpen()) return;
+    if (NPlat::PathNamesFile(m_fileName, m_file) != NPlat::EPathState::other) return;
+    m_recycle.Abort();
+    m_file.Abort();
+    OpenFile();
+}
+
 bool CGLogStream::Rotate() {
+    // Processes that write one log rotate it one at a time, and a process
+    // whose file another one rotated meanwhile only follows it.
+    const NPlat::CInterProcessLock lock(FolderOf(m_fileName));
+    if (NPlat::PathNamesFile(m_fileName, m_file) != NPlat::EPathState::same) {
+        m_recycle.Abort();
+        m_file.Abort();
+        OpenFile();
+        return true;
+    }
     SYSTEMTIME now;
     CurrentTime().ToSystemTime(&now);
     const CString stamp = FormatString(L"%04d%02d%02d_%02d%02d%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
                                        now.wMinute, now.wSecond);
     const CString folder = m_backupDir.IsEmpty() ? FolderOf(m_fileName) : m_backupDir;
-    const CString backup = folder + L"/" + WithWordBeforeExtension(LeafOf(m_fileName), stamp);
-
     m_file.Abort();
-    if (::rename(NPlat::OsPath(m_fileName).c_str(), NPlat::OsPath(backup).c_str()) != 0) {
-        const int err = errno;
+    // A backup is never replaced: a second one within the same second gets
+    // a number, which sorts after the first.
+    bool moved = false;
+    int err = 0;
+    for (int n = 0; n < 1000 && !moved; ++n) {
+        const CString word = n == 0 ? stamp : FormatString(L"%s_%03d", stamp, n);
+        moved = NPlat::MoveFileNoReplace(m_fileName, folder + L"/" + WithWordBeforeExtension(LeafOf(m_fileName), word));
+        err = errno;
+        if (!moved && err != EEXIST) break;
+    }
+    if (!moved) {
         OpenFile();
         HandleFileException(new CFileException(CFileException::OsErrorToCause(err), err, m_fileName));
         return false;
     }
     const CString recycleName = m_recycle.GetFilePath();
     m_recycle.Abort();
-    if (::rename(NPlat::OsPath(recycleName).c_str(), NPlat::OsPath(m_fileName).c_str()) != 0) {
-        const int err = errno;
+    // Its lines are in the backup as well: when the log has been made
+    // again meanwhile, that one stays and the recycle file goes.
+    if (!NPlat::MoveFileNoReplace(recycleName, m_fileName)) {
+        err = errno;
+        std::remove(NPlat::OsPath(recycleName).c_str());
         OpenFile();
-        CFileException::ThrowOsError(err, recycleName);
+        if (err != EEXIST) CFileException::ThrowOsError(err, recycleName);
     }
-    if (!OpenFile()) return true;
+    if (!m_file.IsOpen() && !OpenFile()) return true;
 
     // Backups sort oldest first by their time stamp; keep the newest.
     const CString leafPattern = WithWordBeforeExtension(LeafOf(m_fileName), L"*");

@@ -72,6 +72,8 @@ private:
     void CleanupFile();
     // False when the log file could not be moved away (try again at the next line).
     bool Rotate();
+    // Reopens the log when another process rotated it away.
+    void FollowMovedFile();
     void InitConsole();
     void HandleFileException(CFileException* e);
     void WriteToFile(const std::string& utf8);

@@ -1,14 +1,17 @@
 // Costs that every log call pays: the level gate, composing a message and
-// writing a line to a file; the cost of a throw under an exception hook.
+// writing a line to a file; the cost of a throw under an exception hook;
+// writes to the configuration store.
 #include "basecraft/crashhandler.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/logstream.h"
+#include "basecraft/registry.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static void BM_DisabledLevelGate(benchmark::State& state) {
@@ -76,3 +79,40 @@ static void BM_ThrowCaughtUnderHook(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CatchOne(int(state.range(0))));
 }
 BENCHMARK(BM_ThrowCaughtUnderHook)->Arg(4)->Arg(20);
+
+// One value written to the configuration store, with the key held open and
+// with the key opened and closed around each write (the last connection to
+// the file closing every time). The second may cost at most twice the first
+// and must leave the journal small, whatever the number of writes.
+static void RegistryWrites(benchmark::State& state, bool perWrite) {
+    char dir[] = "/tmp/lvbench.XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    setenv("LUMIVUE_ROOT", dir, 1);
+    {
+        CGRegKey held;
+        held.Open(HKEY_LOCAL_MACHINE, L"Bench", KEY_ALL_ACCESS, true);
+        // A key held open keeps the file's connection open too.
+        if (perWrite) held.Close();
+        DWORD i = 0;
+        for (auto _ : state) {
+            if (perWrite) {
+                CGRegKey key;
+                key.Open(HKEY_LOCAL_MACHINE, L"Bench", KEY_ALL_ACCESS);
+                key.SetValue(L"counter", ++i);
+            } else {
+                held.SetValue(L"counter", ++i);
+            }
+        }
+    }
+    struct stat st {};
+    const std::string wal = std::string(dir) + "/registry/machine.db-wal";
+    state.counters["journal_kB"] = ::stat(wal.c_str(), &st) == 0 ? double(st.st_size) / 1024 : 0;
+    std::system(("rm -rf '" + std::string(dir) + "'").c_str());
+}
+static void BM_RegistryWriteKeyHeldOpen(benchmark::State& state) { RegistryWrites(state, false); }
+static void BM_RegistryWriteKeyOpenedPerWrite(benchmark::State& state) { RegistryWrites(state, true); }
+BENCHMARK(BM_RegistryWriteKeyHeldOpen)->Iterations(9000);
+BENCHMARK(BM_RegistryWriteKeyOpenedPerWrite)->Iterations(9000);

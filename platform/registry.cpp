@@ -18,6 +18,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // One layer file, opened once per process while keys in it are open.
 // Every operation runs under the file's lock on one connection, inside one
@@ -353,6 +354,13 @@ void SetUpConnection(CRegHive& hive) {
     // may not write the folder can then still open the file.
     int persist = 1;
     sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    // A kept journal is not emptied by the checkpoint of the last close:
+    // without a limit it only grows, and every opening reads it all again.
+    // With one it is cut back at that checkpoint and whenever it restarts.
+    Exec(db, "PRAGMA journal_size_limit=1048576");
+    // Connections stay open (see KeptOpen): the journal is checkpointed by
+    // the writes, every 128 pages, which keeps it well below that limit.
+    Exec(db, "PRAGMA wal_autocheckpoint=128");
     hive.readOnly = sqlite3_db_readonly(db, "main") == 1;
     hive.hasSchema = QuerySchema(db);
     if (!hive.readOnly) {
@@ -393,6 +401,37 @@ std::map<std::string, std::weak_ptr<CRegHive>>& Cache() {
     return cache;
 }
 
+// The connections of this process, kept open once made: keys are often
+// opened and closed around a single write, and opening the file again for
+// each would cost a checkpoint and its syncs at every close. A forked child
+// leaves its parent's connections alone (never closes them) and makes its own.
+class CKeptOpen {
+public:
+    ~CKeptOpen() {
+        if (m_pid != ::getpid()) Leak();
+    }
+    void Keep(std::shared_ptr<CRegHive> hive) {
+        if (m_pid != ::getpid()) {
+            Leak();
+            m_pid = ::getpid();
+        }
+        m_hives.push_back(std::move(hive));
+    }
+
+private:
+    void Leak() {
+        new std::vector<std::shared_ptr<CRegHive>>(std::move(m_hives));
+        m_hives.clear();
+    }
+    pid_t m_pid = ::getpid();
+    std::vector<std::shared_ptr<CRegHive>> m_hives;
+};
+
+CKeptOpen& KeptOpen() {
+    static CKeptOpen kept;
+    return kept;
+}
+
 // The layer file at path; without create a missing file gives ENOENT.
 LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_ptr<CRegHive>* out) {
     std::lock_guard guard(CacheLock());
@@ -425,6 +464,7 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
         return e.code;
     }
     Cache()[path] = hive;
+    KeptOpen().Keep(hive);
     *out = std::move(hive);
     return 0;
 }

@@ -167,6 +167,28 @@ except Exception as error:
     print("no import seed:", error)
 PY
 fi
+if [ "$target" = pdu_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # Requests an acceptor must refuse (form byte 0, then the PDU): even and
+  # repeated context ids, more contexts than ids, a maximum PDU length no
+  # command fits, control bytes in a title, an unknown PDU type.
+  /usr/bin/python3 - "$corpus" <<'PY'
+import os, struct, sys
+def item(t, body): return struct.pack(">BBH", t, 0, len(body)) + body
+def rq(ids, maxlen=16384, calling=b"FUZZER"):
+    body = struct.pack(">HH", 1, 0) + b"LUMIVUE".ljust(16) + calling.ljust(16)[:16] + bytes(32)
+    body += item(0x10, b"1.2.840.10008.3.1.1.1")
+    for i in ids:
+        body += item(0x20, bytes([i & 0xFF, 0, 0, 0]) + item(0x30, b"1.2.840.10008.1.1") + item(0x40, b"1.2.840.10008.1.2"))
+    body += item(0x50, item(0x51, struct.pack(">I", maxlen)) + item(0x52, b"1.2.3.4"))
+    return struct.pack(">BBI", 1, 0, len(body)) + body
+seeds = {"even_id": rq([1, 4]), "same_id": rq([3, 3]), "many": rq(range(1, 401, 2)), "max_pdu_1": rq([1], 1),
+         "title_lf": rq([1], calling=b"EVIL\nFORGED"), "unknown_pdu": bytes([0x0B, 0, 0, 0, 0, 4, 0, 0, 0, 0]),
+         "valid": rq([1, 3])}
+for name, pdu in seeds.items():
+    with open(os.path.join(sys.argv[1], name + ".seed"), "wb") as f:
+        f.write(b"\0" + pdu)
+PY
+fi
 # Fuzzing never reads or writes the configuration of whoever runs it.
 export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64

@@ -30,6 +30,23 @@ void Record(CStatus* status, int code, CTag tag) {
     status->SetValue(code, CString());
 }
 
+// A UID as a peer may send it: components of digits between single dots,
+// at most 64 characters. Leading zeros, which some systems write, are let
+// through; anything that could name another file or folder is not.
+bool IsWellFormedUID(const CString& uid) {
+    const int length = uid.GetLength();
+    if (length == 0 || length > 64) return false;
+    for (int i = 0; i < length; ++i) {
+        const wchar_t c = uid[i];
+        if (c == L'.') {
+            if (i == 0 || i + 1 == length || uid[i + 1] == L'.') return false;
+        } else if (c < L'0' || c > L'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool CSet::IsValid(CStatus* status, const CTagUsage* usage, bool allowOthers, const CSet* request,
@@ -68,6 +85,9 @@ bool CSet::IsValid(CStatus* status, const CTagUsage* usage, bool allowOthers, co
         if (entry->usage == CTagUsage::Required && element->IsEmpty()) {
             Report(NGEventLog::Error, 10399, L"%1: mandatory type 1 element is empty", entryTag);
             Record(status, 0x0121, entryTag);
+        } else if (element->GetVR() == EVR_UI && !element->IsEmpty() && !IsWellFormedUID(element->GetString())) {
+            Report(NGEventLog::Error, 10401, L"%1: value is not a valid UID", entryTag);
+            Record(status, 0x0106, entryTag);
         } else if (entry->usage == CTagUsage::EqualToRequest) {
             const CValue* asked = request ? request->FindValue(entry->requestTag) : nullptr;
             if (!asked) {

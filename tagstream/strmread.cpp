@@ -334,6 +334,9 @@ bool CStrm::ReadSet(CSet* set, unsigned int length, CTag stopTag) {
         auto failed = [&]() -> bool {
             if (tag.IsUndefined()) return undefined;
             if (tag == CTag(0u) && !item) return trailingZeros();
+            // Inside a sequence the failure is reported once, with the
+            // top-level element that holds it, not again at every level.
+            if (m_sequenceDepth > 0) return false;
             LogIf(NGEventLog::Error, 10359,
                   [&] { return NGEventLog::CMessage(L"%1: failed to read DICOM element: %2") << GetName() << tag; });
             return false;

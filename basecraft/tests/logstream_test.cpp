@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
+#include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -315,9 +317,10 @@ TEST(LogStream, FailedRotationIsRetriedAndReported) {
     CClockedStream s;
     OpenFile(s, dir / "r.log");
     s.SetSizeMac(1);
-    // A folder in the way of the backup name makes the move fail.
-    ASSERT_EQ(mkdir((dir / "r_20260102_030506.log").c_str(), 0755), 0);
-    NTest::WriteFile(dir / "r_20260102_030506.log/keep", "x");
+    // A file in the place of the backup folder makes the move fail.
+    s.SetBackupDir(CString::FromUtf8(dir / "old"));
+    ASSERT_EQ(rmdir((dir / "old").c_str()), 0);
+    NTest::WriteFile(dir / "old", "x");
     while (!NTest::Exists(dir / "r_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'q', 100));
     s.Advance(61);
     s.Log(NGEventLog::Information, 2, L"move fails");
@@ -327,11 +330,12 @@ TEST(LogStream, FailedRotationIsRetriedAndReported) {
     const std::string content = NTest::ReadFile(dir / "r.log");
     EXPECT_NE(content.find("still logging"), std::string::npos);
     // Once the obstacle is gone the next line rotates.
-    ASSERT_EQ(NTest::Run("rm -rf '" + dir / "r_20260102_030506.log" + "'"), 0);
+    ASSERT_EQ(unlink((dir / "old").c_str()), 0);
+    ASSERT_EQ(mkdir((dir / "old").c_str(), 0755), 0);
     s.Advance(1);
     s.Log(NGEventLog::Information, 4, L"rotates now");
     EXPECT_FALSE(NTest::Exists(dir / "r_Recycle.log"));
-    EXPECT_TRUE(NTest::Exists(dir / "r_20260102_030507.log"));
+    EXPECT_TRUE(NTest::Exists(dir / "old/r_20260102_030507.log"));
 }
 
 TEST(EventLog, PermissionInfoAndGlobalGate) {
@@ -404,4 +408,57 @@ TEST(LogStream, PipeReaderReceivesOneLinePerMessage) {
     EXPECT_NE(lines[1].find(":00003] second \xe9"), std::string::npos);
     EXPECT_NE(lines[2].find("<E>"), std::string::npos);
     EXPECT_EQ(text.find("before any reader"), std::string::npos);
+}
+
+// Two processes writing one log, each rotating it on its own clock (moved
+// on fast, and the same in both, so their backups fall in the same
+// seconds): no line is lost. A line is in one file, or in a backup and
+// again among the recycled lines at the start of its successor.
+TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
+    CTempDir dir;
+    constexpr int kLines = 5000;
+    // Both start writing together: each waits until the parent closes the pipe.
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    auto writer = [&](char name) {
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        ::close(start[1]);
+        char byte;
+        while (::read(start[0], &byte, 1) > 0) {}
+        CClockedStream s;
+        s.SetFileName(CString::FromUtf8(dir / "shared.log"));
+        s.SetType(CGLogStream::FILE);
+        s.SetLevel(CGLogStream::ALL);
+        s.EnableSharing(true);
+        s.SetSizeMac(8);
+        s.SetMaxBackupCount(100);
+        for (int i = 0; i < kLines; ++i) {
+            s.Log(NGEventLog::Information, 1, FormatString(L"line %c%05d", name, i));
+            if (i % 7 == 0) s.Advance(13);
+        }
+        _exit(0);
+    };
+    const pid_t first = writer('a');
+    const pid_t second = writer('b');
+    ::close(start[0]);
+    ::close(start[1]);
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    for (pid_t pid : {first, second}) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    std::map<std::string, std::set<std::string>> filesOfLine;
+    const std::vector<std::string> names = NTest::ListDir(dir.Path());
+    EXPECT_GT(names.size(), 10u) << "the test rotates often";
+    EXPECT_LE(names.size(), 101u) << "backups beyond the count would have been deleted";
+    for (const std::string& name : names)
+        for (const std::string& line : NTest::ReadLines(dir / name)) {
+            const auto at = line.find("] line ");
+            if (at != std::string::npos) filesOfLine[line.substr(at + 7)].insert(name);
+        }
+    EXPECT_EQ(filesOfLine.size(), std::size_t(2 * kLines));
+    for (const auto& [line, files] : filesOfLine) EXPECT_LE(files.size(), 2u) << line;
 }

@@ -283,3 +283,20 @@ TEST_F(RegKey, TwoProcessesWritingAtOnceLoseNothing) {
     ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA journal_mode'", &out), 0);
     EXPECT_EQ(out, "wal\n");
 }
+
+TEST_F(RegKey, OpeningAndClosingPerWriteKeepsTheJournalSmall) {
+    // A key opened and closed around each write, as many callers do: the
+    // journal must stay small, and the store sound.
+    constexpr int kWrites = 400;
+    for (int i = 0; i < kWrites; ++i) {
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, L"PerWrite", KEY_ALL_ACCESS, true));
+        ASSERT_TRUE(key.SetValue(FormatString(L"v%d", i % 20), CString(std::wstring(200, L'x').c_str())));
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((MachineFile() + "-wal").c_str(), &st), 0) << "the journal stays for readers who may not write";
+    EXPECT_LT(st.st_size, 1 << 20);
+    std::string out;
+    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA integrity_check'", &out), 0);
+    EXPECT_EQ(out, "ok\n");
+}

@@ -8,6 +8,7 @@
 #include "tagstream/net/assocfile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <ostream>
 
 namespace NDcm {
@@ -18,6 +19,22 @@ WORD NegotiateWindow(WORD own, WORD requested) {
     if (own == 0) return requested;
     if (requested == 0) return own;
     return std::min(own, requested);
+}
+
+// An AE title as the peer sent it may hold any byte: the ones that are no
+// AE title characters are written as \xNN, so that the title can reach a
+// log line or a file name as it is, and a title with them, which then holds
+// a backslash, is never a valid one.
+CString EscapeAETitle(const CString& title) {
+    CString out;
+    for (int i = 0; i < title.GetLength(); ++i) {
+        const wchar_t c = title[i];
+        if (c >= 0x20 && c < 0x7F)
+            out += c;
+        else
+            out.AppendFormat(L"\\x%02X", unsigned(c));
+    }
+    return out;
 }
 
 } // namespace
@@ -94,12 +111,23 @@ bool CAssoc::ReceiveRequest() {
     // The ARTIM time-out bounds the whole request: a peer that sends part of
     // one and stops must not hold the connection longer than one that sends
     // nothing. Reads of the request wait no longer than it.
+    // A peer dripping one byte now and then never lets a single read time
+    // out, so the reads also share one deadline.
     const WORD own = m_timeout;
     const bool bounded = m_artimTimeout != 0 && (own == 0 || own > m_artimTimeout);
     if (bounded) SetTimeout(m_artimTimeout);
+    m_requestBounded = m_artimTimeout != 0;
+    m_requestDeadline = NPlat::GetTickCount() + DWORD(m_artimTimeout) * 1000;
     const bool received = m_machine.IndicateTransport();
+    m_requestBounded = false;
     if (bounded) SetTimeout(own);
     return received;
+}
+
+int CAssoc::RequestTimeLeftMs() const {
+    if (!m_requestBounded) return -1;
+    const auto left = std::int32_t(m_requestDeadline - NPlat::GetTickCount());
+    return left > 0 ? int(left) : 0;
 }
 
 bool CAssoc::Accept() { return m_machine.AcceptAssociation(); }
@@ -123,7 +151,11 @@ int CAssoc::ReadPdu() {
     BYTE head[CPduHeader::kSize];
     if (!Read(head, sizeof head)) return evtTransportClosed;
     const CPduHeader header = CPduHeader::Parse(head);
-    if (!header.Check(m_ownMaxPdu)) return evtInvalidPdu;
+    if (!header.Check(m_ownMaxPdu)) {
+        const bool known = header.m_type >= pduAssociateRQ && header.m_type <= pduAbort;
+        m_machine.SetInvalidPduReason(known ? abortInvalidParameter : abortUnrecognizedPdu);
+        return evtInvalidPdu;
+    }
     int event;
     switch (header.m_type) {
     case pduAssociateRQ:
@@ -166,11 +198,24 @@ int CAssoc::ReadAssociatePdu(EPDUType type, DWORD length) {
     pdu.SetType(type);
     CString called;
     CString calling;
-    if (!pdu.Decode(&called, &calling, &body) || !pdu.IsValid()) return evtInvalidPdu;
+    if (!pdu.Decode(&called, &calling, &body) || !pdu.IsValid()) {
+        m_machine.SetInvalidPduReason(abortInvalidParameter);
+        return evtInvalidPdu;
+    }
     if (!expected) return PduTypeToEvent(type);
+    // No command or response fits in PDUs smaller than this: such a peer
+    // could not be answered at all.
+    const long peerMax = pdu.UserInfo().m_maxLength;
+    if (peerMax != 0 && peerMax < kMinPeerMaxPdu) {
+        NGEventLog::LogIf(NGEventLog::Error, 10297,
+                          NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                              << int(peerMax) << kMinPeerMaxPdu);
+        m_machine.SetInvalidPduReason(abortInvalidParameter);
+        return evtInvalidPdu;
+    }
     if (type == pduAssociateRQ) {
-        m_ownAE = called;
-        m_peerAE = calling;
+        m_ownAE = EscapeAETitle(called);
+        m_peerAE = EscapeAETitle(calling);
     }
     m_peerMaxPdu = int(pdu.UserInfo().m_maxLength);
     m_appInfoPeer = pdu.GetAppInfo();

@@ -21,6 +21,8 @@ class CAssoc : public IDcmAssocRQ, public IDcmAssocAC {
 public:
     static constexpr int kDefaultMaxPduLength = 16384;
     static constexpr WORD kDefaultArtimTimeout = 60;
+    // The least maximum PDU length of a peer that messages can be sent to.
+    static constexpr int kMinPeerMaxPdu = 512;
 
     // Bytes to send in one transport write.
     struct CBuffer {
@@ -148,6 +150,9 @@ public:
 
 protected:
     ref_ptr<IDcmFeedback> GetFeedback() const { return m_feedback; }
+    // While a request is being read under the ARTIM time-out: the
+    // milliseconds left of it (0 once passed); otherwise -1.
+    int RequestTimeLeftMs() const;
     // The PDU of the requester seen by the relay, read back into the
     // association that forwards it.
     CPduAssociate& AssociatePdu() { return m_pdu; }
@@ -179,6 +184,10 @@ private:
     bool m_requester;
     WORD m_artimTimeout = kDefaultArtimTimeout;
     WORD m_timeout = 0;
+    // Tick at which the request being read runs out of time; only while
+    // m_requestBounded.
+    DWORD m_requestDeadline = 0;
+    bool m_requestBounded = false;
     CAssocResult m_result;
     int m_peerMaxPdu = -1;
     int m_ownMaxPdu = kDefaultMaxPduLength;

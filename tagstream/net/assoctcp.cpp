@@ -76,6 +76,12 @@ bool CAssocTCP::Read(void* buffer, int length) { return m_socket.IsValid() && Re
 bool CAssocTCP::Receive(void* buffer, int size, int flags) {
     BYTE* at = static_cast<BYTE*>(buffer);
     while (size > 0) {
+        if (const int left = RequestTimeLeftMs(); left >= 0 && (left == 0 || m_socket.WaitReadable(left) == 0)) {
+            NGEventLog::LogIf(NGEventLog::Error, 10301,
+                              CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+            CloseTransport(0);
+            return false;
+        }
         const int n = m_socket.Receive(at, size, flags);
         if (n > 0) {
             at += n;

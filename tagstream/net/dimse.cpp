@@ -127,10 +127,10 @@ bool CAssoc::SelectPresCtxt(const CGUID& sopClass, const RG<CGUID>& transferSynt
 bool CAssoc::EnsureWriter() {
     if (m_writer) return true;
     int length = m_peerMaxPdu == 0 ? 16378 : m_peerMaxPdu;
-    if (length < 512) {
+    if (length < kMinPeerMaxPdu) {
         NGEventLog::LogIf(NGEventLog::Error, 10297,
                           CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
-                              << length << 512);
+                              << length << kMinPeerMaxPdu);
         return false;
     }
     m_writer = std::make_shared<CAssocFileWrite>(this, std::min(length, kMaxWritePdu));
@@ -253,7 +253,12 @@ bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileS
         return false;
     }
     if (!m_reader->SkipToPdv(isCommand) || m_reader->IsMessageEnd()) return false;
-    if (!SelectPresCtxt(m_reader->GetPresCtxtId())) return false;
+    if (!SelectPresCtxt(m_reader->GetPresCtxtId())) {
+        // Data on a context that was never agreed cannot be read: nothing
+        // else the peer sends can be trusted to line up either.
+        m_machine.ProtocolError(abortUnexpectedPdu);
+        return false;
+    }
     const bool spooling = fileStore != nullptr;
     m_reader->SetFileStore(std::move(fileStore));
     bool read = false;
@@ -281,6 +286,10 @@ bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileS
             e->Delete();
         }
     }
+    // A command set that does not decode leaves nothing to answer: the
+    // association ends at once instead of in a release the peer may not
+    // expect.
+    if (!read && isCommand && m_machine.GetState() == staEstablished) m_machine.ProtocolError(abortUnrecognizedPdu);
     if (read && m_feedback && (!set || !set->IsEmpty())) {
         const CSet none;
         m_feedback->OnDataSetReceived(this, AcceptedSyntax(*m_selected), set ? *set : none);

@@ -278,18 +278,41 @@ void CDulMachine::AR9(int) {
 
 void CDulMachine::AR10(int) { SetState(staCollisionAcceptorLocal); }
 
-void CDulMachine::AA1(int) {
+BYTE CDulMachine::AbortReasonFor(int event) {
+    switch (event) {
+    case evtInvalidPdu: return m_invalidReason.exchange(abortNotSpecified);
+    case evtAssociateACReceived:
+    case evtAssociateRJReceived:
+    case evtAssociateRQReceived:
+    case evtDataReceived:
+    case evtReleaseRQReceived:
+    case evtReleaseRPReceived: return abortUnexpectedPdu;
+    default: return abortNotSpecified;
+    }
+}
+
+void CDulMachine::ProtocolError(EAbortReason reason) {
+    if (GetState() == staIdle || GetState() == staAwaitTransportClose) return;
+    m_invalidReason = reason;
+    PostEvent(evtInvalidPdu);
+}
+
+// AA-1: the own user's abort, or, for what the peer sent while its
+// request was awaited, the provider's with the reason found.
+void CDulMachine::AA1(int event) {
     SetState(staAwaitTransportClose);
-    m_assoc->SendShortPdu(pduAbort, 0, 0, 0);
+    if (event == evtAbortRequest)
+        m_assoc->SendShortPdu(pduAbort, 0, 0, 0);
+    else
+        m_assoc->SendShortPdu(pduAbort, 0, 2, AbortReasonFor(event));
 }
 
 void CDulMachine::AA6(int) { SetState(staAwaitTransportClose); }
 
-// AA-7, AA-8: the abort comes from the service provider (source 2), the
-// reason is not specified.
-void CDulMachine::AA8(int) {
+// AA-7, AA-8: the abort comes from the service provider (source 2).
+void CDulMachine::AA8(int event) {
     SetState(staAwaitTransportClose);
-    m_assoc->SendShortPdu(pduAbort, 0, 2, 0);
+    m_assoc->SendShortPdu(pduAbort, 0, 2, AbortReasonFor(event));
 }
 
 } // namespace NDcm

@@ -57,6 +57,14 @@ enum EDulEvent : int {
     evtInvalidPdu = 18,
 };
 
+// Reasons of an A-ABORT that the service provider sends.
+enum EAbortReason : BYTE {
+    abortNotSpecified = 0,
+    abortUnrecognizedPdu = 1,
+    abortUnexpectedPdu = 2,
+    abortInvalidParameter = 6,
+};
+
 class CDulMachine {
 public:
     static constexpr int kMaxQueuedEvents = 10;
@@ -86,6 +94,11 @@ public:
     bool ReadNextPdu();
     bool ReleaseAssociation();
     bool AbortAssociation();
+    // A protocol error of the peer: the association is aborted at once,
+    // with the provider as source and the reason given.
+    void ProtocolError(EAbortReason reason);
+    // The reason that the next invalid-PDU event aborts with.
+    void SetInvalidPduReason(EAbortReason reason) { m_invalidReason = reason; }
     // Closes the transport without linger.
     void CloseTransport();
     bool ReleaseOrAbort();
@@ -112,6 +125,8 @@ private:
     // leave a blocking transport call, then cancels it.
     void WaitForTransport(DWORD milliseconds);
     void SetState(int state) { m_state.store(state); }
+    // The reason of a provider abort caused by the event.
+    BYTE AbortReasonFor(int event);
 
     void Ignore(int event);
     void AE1(int event);
@@ -140,6 +155,7 @@ private:
     BYTE m_rjResult = 0;
     BYTE m_rjSource = 0;
     BYTE m_rjReason = 0;
+    std::atomic<BYTE> m_invalidReason{abortNotSpecified};
     std::atomic<bool> m_passive{false};
     std::atomic<bool> m_localAbort{false};
     // Guarded by m_lock, as is the queue.

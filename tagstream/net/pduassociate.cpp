@@ -258,6 +258,16 @@ bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
                   CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
             return false;
         }
+        // Answers go back by id: an even id is no proposal's, and a second
+        // proposal under one id could not be told from the first.
+        if (item->GetId() % 2 == 0) {
+            LogIf(NGEventLog::Error, 10457, CMessage(L"%1: even ID in Presentation Context Item") << item->GetId());
+            return false;
+        }
+        if (FindById(item->GetId())) {
+            LogIf(NGEventLog::Error, 10478, CMessage(L"%1: presentation context ID proposed twice") << item->GetId());
+            return false;
+        }
         m_items.push_back(std::move(item));
         return true;
     }

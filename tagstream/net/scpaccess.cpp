@@ -6,6 +6,7 @@
 #include "tagstream/net/assoc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 using NGEventLog::CMessage;
@@ -36,12 +37,26 @@ bool HostHasAddress(const CString& host, unsigned long address) {
     return std::find(found.begin(), found.end(), address) != found.end();
 }
 
+// The characters of an AE title: printable ASCII without the backslash.
+bool IsValidAETitle(const CString& title) {
+    for (int i = 0; i < title.GetLength(); ++i)
+        if (title[i] < 0x20 || title[i] > 0x7E || title[i] == L'\\') return false;
+    return true;
+}
+
 } // namespace
 
 void CScpAccess::Read() {
     CGKey library;
     CGKey key;
-    if (!library.OpenVestral() || !key.OpenIfExists(library, L"DICOM")) return;
+    // Without the library's key anyone is accepted, as documented: that is
+    // said once, not again for every association.
+    static std::atomic<bool> s_missingReported{false};
+    if (!library.OpenVestral(CString(), false, !s_missingReported.load())) {
+        s_missingReported = true;
+        return;
+    }
+    if (!key.OpenIfExists(library, L"DICOM")) return;
     CString title;
     if (key.GetTagCString(&title, L"AETitle", true) && !Trimmed(title).IsEmpty()) m_ownAETitle = Trimmed(title);
     key.GetTagBool(&m_checkCalledAETitle, L"CheckCalledAETitle");
@@ -53,6 +68,16 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
     CAssocResult refused{true, 0};
     const CString called = Trimmed(assoc.GetOwnAETitle());
     const CString calling = Trimmed(assoc.GetPeerAETitle());
+    if (!IsValidAETitle(calling)) {
+        refused.m_sourceAndReason = 0x103;
+        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not valid") << calling);
+        return refused;
+    }
+    if (!IsValidAETitle(called)) {
+        refused.m_sourceAndReason = 0x107;
+        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: called AE title is not valid") << called);
+        return refused;
+    }
     if (m_checkCalledAETitle && called != m_ownAETitle) {
         refused.m_sourceAndReason = 0x107;
         NGEventLog::LogIf(NGEventLog::Information, 10393,

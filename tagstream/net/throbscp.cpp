@@ -7,6 +7,7 @@
 #include "tagstream/net/query.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
+#include "tagstream/tags.h"
 
 #include <sstream>
 
@@ -243,6 +244,26 @@ void CThrobSCP::OnCFindMoveGet(CCommandRQ* rq, CSet* responseData) {
             break;
         }
     }
+}
+
+bool CThrobSCP::ReceiveStoreDataSet(CCommandRQ* rq, CSet* set, std::shared_ptr<CFile> file) {
+    if (!m_assoc->ReceiveDataSet(set, std::move(file))) {
+        rq->SetProcessingFailure(L"failed to receive data set");
+        return false;
+    }
+    // An object stored under the command's UID must be that object: one
+    // whose data set names another would be found under two identities.
+    const CGUID instance = set->GetUID(tagSOPInstanceUID);
+    const CGUID sopClass = set->GetUID(tagSOPClassUID);
+    if (instance != rq->GetUIDSopInstance() || sopClass != rq->GetUIDSopClass()) {
+        // Only the command's UID, which was checked, reaches the log.
+        NGEventLog::LogIf(NGEventLog::Error, 10378,
+                          CMessage(L"%1: data set is not the instance or SOP class of the command")
+                              << rq->GetUIDSopInstance().ToString());
+        rq->SetStatus(Status(0xA900, L"data set does not match the command's SOP class or instance"));
+        return false;
+    }
+    return true;
 }
 
 bool CThrobSCP::CheckForCancel(const CCommandRQ& rq) {

@@ -62,6 +62,11 @@ protected:
 
     // True when a C-CANCEL of the request has arrived.
     bool CheckForCancel(const CCommandRQ& rq);
+    // Receives the data set of a C-STORE (spooled to the file when one is
+    // given) and checks that it is the instance the command names: false,
+    // with the request's status set when it is not, when it could not be
+    // received (the caller then keeps nothing of it).
+    bool ReceiveStoreDataSet(CCommandRQ* rq, CSet* set, std::shared_ptr<CFile> file);
     // Checks one request and hands it to its handler; the outcome is the
     // request's status. Always true.
     bool ProcessCommandRQ(CCommandRQ* rq, CSet* responseData);

@@ -225,6 +225,8 @@ TEST_F(Stream, SequencesNestedWithoutEndAreRefused) {
     CSet hostile;
     EXPECT_FALSE(ReadSet(nested(200000), uidTSImplicitLittleEndian, &hostile));
     EXPECT_EQ(m_log.Logged(13309), std::vector<std::string>{"sequences nested deeper than 128 levels"});
+    // One refusal is one line, not one for each level it unwinds.
+    EXPECT_EQ(m_log.Logged(10359).size(), 1u);
 }
 
 TEST_F(Stream, LengthsBeyondTheDataAreRefused) {

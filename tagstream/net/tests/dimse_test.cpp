@@ -275,6 +275,13 @@ TEST(Dimse, PeersMaximumPduLength) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.peerMax);
         CPair pair = Established({{1, kCT, {kExplicitLE}}}, c.peerMax);
+        if (!c.sent) {
+            // Such a peer could not be answered: it is refused at once.
+            EXPECT_FALSE(pair.m_assoc);
+            EXPECT_EQ(log.Logged(10297).back(),
+                      "maximum PDU length is too small, received: 511 should be at least: 512");
+            continue;
+        }
         ASSERT_TRUE(pair.m_assoc);
         CCommandRQ store(msgCStore, CGUID(kCT), CGUID(L"1.2.3.4"));
         auto sent = std::async(std::launch::async, [&] { return pair.m_assoc->SendCommand(&store, &data); });

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -21,7 +22,10 @@ using NDcm::CPresCtxt;
 namespace {
 
 const Bytes kAbortUser = {7, 0, 0, 0, 0, 4, 0, 0, 0, 0};
-const Bytes kAbortProvider = {7, 0, 0, 0, 0, 4, 0, 0, 2, 0};
+// The provider's aborts, by reason.
+const Bytes kAbortUnrecognized = {7, 0, 0, 0, 0, 4, 0, 0, 2, 1};
+const Bytes kAbortUnexpected = {7, 0, 0, 0, 0, 4, 0, 0, 2, 2};
+const Bytes kAbortInvalidParameter = {7, 0, 0, 0, 0, 4, 0, 0, 2, 6};
 const Bytes kReleaseRQ = {5, 0, 0, 0, 0, 4, 0, 0, 0, 0};
 const Bytes kReleaseRP = {6, 0, 0, 0, 0, 4, 0, 0, 0, 0};
 
@@ -118,6 +122,31 @@ TEST(DulMachine, ArtimTimeOutClosesAStalledRequest) {
         EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
         EXPECT_EQ(pair.m_assoc->GetTimeout(), 0);
     }
+}
+
+// A peer that sends its request a byte at a time, each well within the
+// time-out of one read, still loses the connection when the whole request
+// has not come within the ARTIM time-out.
+TEST(DulMachine, ArtimTimeOutClosesADrippingRequest) {
+    const Bytes request = AssociateRQ({{1, kVerification, {kImplicitLE}}});
+    CPair pair = Make(false);
+    pair.m_assoc->SetArtimTimeout(1);
+    std::atomic<bool> stop{false};
+    std::thread drip([&] {
+        // The whole request would take far longer than the test's deadline.
+        for (std::size_t i = 0; i < request.size() && !stop; ++i) {
+            if (!pair.m_peer.Send(Bytes{request[i]})) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    });
+    auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
+    const bool ended = received.wait_for(NTest::kDeadline) == std::future_status::ready;
+    stop = true;
+    drip.join();
+    if (!ended) pair.m_peer.Close();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(received.get());
+    EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
 }
 
 TEST(DulMachine, PeerReleaseIsAnsweredAtOnce) {
@@ -289,7 +318,7 @@ TEST(DulMachine, HostileLengthsAreAbortedWithoutReadingThem) {
         EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
         // Well short of the 60 s ARTIM time-out that waiting for the rest would take.
         EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
-        EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortUser);
+        EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortInvalidParameter);
         EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
     }
     for (DWORD length : {DWORD(16385), DWORD(0xFFFFFFFF)}) {
@@ -300,7 +329,7 @@ TEST(DulMachine, HostileLengthsAreAbortedWithoutReadingThem) {
         ASSERT_TRUE(pair.m_peer.Send(data));
         BYTE pdv[6];
         EXPECT_FALSE(pair.m_assoc->ReadPData(pdv, 6));
-        EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortProvider);
+        EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortInvalidParameter);
         EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
     }
     EXPECT_EQ(log.Logged(10469).size(), 3u);
@@ -312,5 +341,70 @@ TEST(DulMachine, UnexpectedRequestLeavesTheNegotiationAlone) {
     BYTE pdv[6];
     EXPECT_FALSE(pair.m_assoc->ReadPData(pdv, 6));
     EXPECT_EQ(pair.m_assoc->GetPresCtxtCount(), 1);
-    EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortProvider);
+    EXPECT_EQ(pair.m_peer.ReadPdu(), kAbortUnexpected);
+}
+
+// Requests that cannot be answered as they stand end in an abort at once,
+// with the reason the provider found, and no A-ASSOCIATE-AC.
+TEST(DulMachine, RequestsThatCannotBeAnsweredAreAborted) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    std::vector<CRawContext> many;
+    for (int i = 0; i < 200; ++i) many.push_back({(2 * i + 1) & 0xFF, kVerification, {kImplicitLE}});
+    Bytes unknownType = {0x0B, 0, 0, 0, 0, 4, 0, 0, 0, 0};
+    const struct {
+        const char* what;
+        Bytes request;
+        Bytes answer;
+        int loggedId;
+    } cases[] = {
+        {"even id", AssociateRQ({{1, kVerification, {kImplicitLE}}, {4, kVerification, {kExplicitLE}}}),
+         kAbortInvalidParameter, 10457},
+        {"id twice", AssociateRQ({{3, kVerification, {kImplicitLE}}, {3, kVerification, {kExplicitLE}}}),
+         kAbortInvalidParameter, 10478},
+        {"200 contexts", AssociateRQ(many), kAbortInvalidParameter, 10478},
+        {"maximum PDU length 1", AssociateRQ({{1, kVerification, {kImplicitLE}}}, 1, 1), kAbortInvalidParameter, 10297},
+        {"unknown PDU type", unknownType, kAbortUnrecognized, 10469},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPair pair = Make(false);
+        ASSERT_TRUE(pair.m_peer.Send(c.request));
+        EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
+        EXPECT_EQ(pair.m_peer.ReadPdu(), c.answer);
+        EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
+        EXPECT_FALSE(log.Logged(c.loggedId).empty());
+    }
+    // The largest proposal there can be: 128 odd ids, each answered.
+    std::vector<CRawContext> all(many.begin(), many.begin() + 128);
+    CPair pair = Established(all);
+    ASSERT_TRUE(pair.m_assoc);
+    EXPECT_EQ(pair.m_assoc->GetPresCtxtCount(), 128);
+}
+
+// Protocol errors of an established peer end the association at once with
+// an abort, not with a release that waits for the peer.
+TEST(DulMachine, ProtocolErrorsOfAnEstablishedPeerAbort) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    const struct {
+        const char* what;
+        Bytes pdu;
+        Bytes answer;
+    } cases[] = {
+        {"command set that does not decode", PData(1, 0x03, Bytes{0, 0, 0, 0, 0x55, 0x55, 0x55, 0x55, 1, 2}),
+         kAbortUnrecognized},
+        {"data on a context never proposed", PData(9, 0x03, EchoRQ(1)), kAbortUnexpected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPair pair = Established();
+        ASSERT_TRUE(pair.m_assoc);
+        ASSERT_TRUE(pair.m_peer.Send(c.pdu));
+        NDcm::CCommandRQ rq;
+        EXPECT_FALSE(pair.m_assoc->ReceiveCommand(&rq));
+        EXPECT_EQ(pair.m_peer.ReadPdu(), c.answer);
+        EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
+        EXPECT_FALSE(pair.m_assoc->IsEstablished());
+    }
 }

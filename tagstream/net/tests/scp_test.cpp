@@ -292,3 +292,98 @@ TEST(Scp, StopsWhileWaitingForARequest) {
     CCommandRQ again(msgCEcho, CGUID(kVerification), CGUID());
     EXPECT_FALSE(assoc->PerformRequest(nullptr, nullptr, &again, nullptr));
 }
+
+// A calling or called AE title may only hold printable ASCII without the
+// backslash: any other is refused as not recognised, and the title reaches
+// the log with its other bytes escaped, never as a line of its own.
+TEST_F(ScpAccess, TitlesWithControlOrHighBytesAreRefused) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    CScpServer server;
+    ASSERT_TRUE(server.IsListening());
+    const struct {
+        const char* called;
+        const char* calling;
+        Bytes answer;
+    } cases[] = {
+        {kOwnAE, "EVIL\nFORGED", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "EVIL\x1b[2J", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "CAF\xc3\xa9", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {kOwnAE, "BACK\\SLASH", {3, 0, 0, 0, 0, 4, 0, 1, 1, 3}},
+        {"OSTREL\rDICOM40", "RAWPEER", {3, 0, 0, 0, 0, 4, 0, 1, 1, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calling);
+        CRawPeer peer = CRawPeer::Connect(server.Port());
+        ASSERT_TRUE(peer.IsOpen());
+        ASSERT_TRUE(peer.Send(AssociateRQ({{1, kVerification, {kImplicitLE}}}, 1, 16384, c.called, c.calling)));
+        EXPECT_EQ(peer.ReadPdu(), c.answer);
+    }
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+    for (const std::string& line : NTest::ReadLines(m_dir / "log.txt"))
+        EXPECT_EQ(line.rfind("FORGED", 0), std::string::npos) << line;
+    const std::vector<std::string> received = log.Logged(10369);
+    ASSERT_FALSE(received.empty());
+    EXPECT_NE(received[0].find("EVIL\\x0AFORGED@"), std::string::npos) << received[0];
+    // A sound title is still served.
+    EXPECT_TRUE(Associate(server.Port(), {kVerification})->IsEstablished());
+}
+
+// Without the library's key anyone is accepted; that the key is missing is
+// logged once, not for every association.
+TEST_F(ScpAccess, MissingSettingsAreLoggedOnce) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    CScpServer server;
+    ASSERT_TRUE(server.IsListening());
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<IDcmAssocRQ> assoc = Associate(server.Port(), {kVerification});
+        ASSERT_TRUE(assoc->IsEstablished());
+        EXPECT_TRUE(assoc->Release());
+    }
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+    EXPECT_LE(log.Logged(10591).size(), 1u);
+}
+
+// The UIDs of a C-STORE come from the peer: one that is not a UID, or a data
+// set that is another instance than the command names, is refused with a
+// failure status and nothing of it is kept.
+TEST(Scp, StoreOfAnotherOrMalformedInstanceKeepsNothing) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    const std::string folder = dir / "store";
+    ::mkdir(folder.c_str(), 0755);
+    CStoreFolder store(folder);
+    CScpServer server(&store, 30);
+    ASSERT_TRUE(server.IsListening());
+    std::unique_ptr<IDcmAssocRQ> assoc = Associate(server.Port(), {kCT});
+    ASSERT_TRUE(assoc && assoc->IsEstablished());
+    const wchar_t kCTWide[] = L"1.2.840.10008.5.1.4.1.1.2";
+    const struct {
+        const wchar_t* commandInstance;
+        const wchar_t* dataInstance;
+        const wchar_t* dataClass;
+        int status;
+    } cases[] = {
+        {L"../escaped", L"../escaped", kCTWide, 0x0106},
+        {L"/tmp/absolute", L"/tmp/absolute", kCTWide, 0x0106},
+        {L"1.2..3", L"1.2..3", kCTWide, 0x0106},
+        {L"1.2.3.4", L"1.2.3.5", kCTWide, 0xA900},
+        {L"1.2.3.4", L"1.2.3.4", L"1.2.840.10008.5.1.4.1.1.4", 0xA900},
+        {L"1.2.3.4", L"1.2.3.4", kCTWide, 0x0000},
+    };
+    int stored = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.commandInstance).ToUtf8() + " / " + CString(c.dataInstance).ToUtf8());
+        CSet data;
+        data.InsertValue(tagSOPClassUID, c.dataClass);
+        data.InsertValue(tagSOPInstanceUID, c.dataInstance);
+        data.InsertValue(tagPatientID, L"ID-1");
+        CCommandRQ rq(msgCStore, CGUID(kCT), CGUID(c.commandInstance));
+        CCommandRSP rsp;
+        assoc->PerformRequest(&rsp, nullptr, &rq, &data);
+        EXPECT_EQ(rsp.GetStatus().GetValue(), c.status);
+        if (c.status == 0) ++stored;
+        EXPECT_EQ(int(NTest::ListDir(folder).size()), stored);
+    }
+    EXPECT_TRUE(assoc->Release());
+    EXPECT_TRUE(server.WaitIdle(NTest::kDeadlineMs));
+}

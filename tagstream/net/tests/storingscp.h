@@ -85,7 +85,8 @@ protected:
             stored = head.WritePart10Header(info, CString());
         }
         NDcm::CSet set;
-        stored = stored && GetAssoc()->ReceiveDataSet(&set, file);
+        const bool headerWritten = stored;
+        stored = stored && ReceiveStoreDataSet(rq, &set, file);
         try {
             if (stored) {
                 file->Flush();
@@ -102,7 +103,8 @@ protected:
             } catch (CException* e) {
                 e->Delete();
             }
-            rq->SetProcessingFailure(L"failed to receive data set");
+            if (!headerWritten || rq->GetStatus().GetValue() == 0)
+                rq->SetProcessingFailure(L"failed to receive data set");
             return;
         }
         if (m_folder->m_onStored) m_folder->m_onStored(path.ToUtf8(), set);
@@ -152,7 +154,7 @@ public:
     }
     int Served() {
         std::lock_guard lock(m_lock);
-        return int(m_scps.size());
+        return m_served;
     }
 
 private:
@@ -161,7 +163,11 @@ private:
             ref_ptr<NDcm::CThrobSCP> scp(m_factory(std::move(assoc)));
             if (!scp->CreateThreadEx(nullptr, false)) continue;
             std::lock_guard lock(m_lock);
+            // Associations that ended are let go: a server that runs long
+            // (the load run's) keeps only those it serves now.
+            std::erase_if(m_scps, [](const ref_ptr<NDcm::CThrobSCP>& done) { return done->IsThreadTerminated(0); });
             m_scps.push_back(scp);
+            ++m_served;
         }
     }
 
@@ -171,6 +177,7 @@ private:
     std::thread m_thread;
     std::mutex m_lock;
     std::vector<ref_ptr<NDcm::CThrobSCP>> m_scps;
+    int m_served = 0;
 };
 
 } // namespace NNetTest

@@ -1,0 +1,56 @@
+#include "platform/sharedfile.h"
+
+#include "platform/cstring.h"
+#include "platform/file.h"
+#include "platform/ospath.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NPlat {
+
+CInterProcessLock::CInterProcessLock(const CString& path) {
+    m_fd = ::open(OsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_fd < 0) return;
+    while (::flock(m_fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+}
+
+CInterProcessLock::~CInterProcessLock() {
+    if (m_fd >= 0) ::close(m_fd); // closing releases the lock
+}
+
+bool MoveFileNoReplace(const CString& from, const CString& to) {
+    const std::string source = OsPath(from);
+    const std::string target = OsPath(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a second name cannot replace one
+    // either, and the first is then dropped.
+    if (::link(source.c_str(), target.c_str()) == 0) return ::unlink(source.c_str()) == 0;
+    if (errno != EPERM && errno != EXDEV) return false;
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(source.c_str(), target.c_str()) == 0;
+}
+
+EPathState PathNamesFile(const CString& path, const CFile& file) {
+    struct stat named {};
+    if (::stat(OsPath(path).c_str(), &named) != 0) return EPathState::missing;
+    struct stat open {};
+    if (file.Handle() < 0 || ::fstat(file.Handle(), &open) != 0) return EPathState::other;
+    return named.st_dev == open.st_dev && named.st_ino == open.st_ino ? EPathState::same : EPathState::other;
+}
+
+} // namespace NPlat
