@@ -47,7 +47,12 @@ def values(ds, keyword):
 
 def geometry(paths):
     for path in paths:
-        ds = pydicom.dcmread(path)
+        try:
+            ds = pydicom.dcmread(path)
+        except pydicom.errors.InvalidDicomError:
+            continue
+        if 'Rows' not in ds:
+            continue
         fields = [path, str(ds.Rows), str(ds.Columns)]
         fields += [values(ds, k) for k in ('PixelSpacing', 'PixelAspectRatio', 'ImagePositionPatient',
                                            'ImageOrientationPatient')]
