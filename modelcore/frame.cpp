@@ -5,6 +5,7 @@
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/modellog.h"
+#include "modelcore/overlay.h"
 #include "modelcore/pixeldata.h"
 #include "tagstream/pixeldata.h"
 
@@ -72,3 +73,34 @@ CDMetaPixelData CDFrame::NormalizeMetaPixelData(const CCodec* codec, const CDMet
     CDPixelData::NormalizeMetaData(&meta);
     return CDMetaPixelData(meta);
 }
+
+void CDFrame::CollectOverlays() const {
+    if (m_overlaysRead) return;
+    m_image->ReadOverlaysForFrame(&m_overlays, m_index);
+    m_overlaysRead = true;
+}
+
+int CDFrame::GetOverlayCount() const {
+    CollectOverlays();
+    return static_cast<int>(m_overlays.size());
+}
+
+ref_ptr<const CDOverlay> CDFrame::GetOverlay(int index) const {
+    CollectOverlays();
+    return m_overlays.at(static_cast<std::size_t>(index));
+}
+
+CFileStore CDFrame::GetOverlayData() const {
+    CollectOverlays();
+    if (m_overlays.empty()) return CFileStore();
+    if (m_overlayPlane.HasFile()) return m_overlayPlane;
+    const CSize size = m_image->GetSize();
+    if (size.cx <= 0 || size.cy <= 0) return CFileStore();
+    CFileStore plane = CFileStore::CreateMemory(static_cast<UINT>(size.cx) * static_cast<UINT>(size.cy));
+    const CRect area(0, 0, size.cx, size.cy);
+    for (const auto& overlay : m_overlays) overlay->CopyDataTo(plane.GetData(), area, m_index);
+    m_overlayPlane = plane;
+    return m_overlayPlane;
+}
+
+void CDFrame::RemoveOverlays() { m_overlays.clear(); }

@@ -8,10 +8,13 @@
 #include "basecraft/refobject.h"
 #include "platform/printing_gdi.h"
 
+#include <vector>
+
 class CCodec;
 class CCodecState;
 class CDImage;
 class CDMetaPixelData;
+class CDOverlay;
 class CFile;
 
 namespace NDcm {
@@ -44,10 +47,23 @@ public:
     CFileStore GetNormalizedPixelData(int level) const;
     static CDMetaPixelData NormalizeMetaPixelData(const CCodec* codec, const CDMetaPixelData& encoded);
 
+    // The image's overlay planes that cover this frame, collected once.
+    int GetOverlayCount() const;
+    ref_ptr<const CDOverlay> GetOverlay(int index) const;
+    // One byte per pixel of the image, 1 where any plane is set; empty
+    // without planes. Made once.
+    CFileStore GetOverlayData() const;
+    // The frame then has no planes; one that never collected them still will.
+    void RemoveOverlays();
+
 private:
     const NDcm::CFrame* GetDcmFrame() const;
+    void CollectOverlays() const;
 
     int m_index;
     CDImage* m_image;
+    mutable bool m_overlaysRead = false;
+    mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
+    mutable CFileStore m_overlayPlane;
     mutable ref_ptr<CCodecState> m_codecState;
 };

@@ -7,6 +7,7 @@
 #include "basecraft/guidgen.h"
 #include "codec/codec.h"
 #include "modelcore/modellog.h"
+#include "modelcore/overlay.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "tagstream/dicomdirrecordtype.h"

@@ -8,6 +8,8 @@
 #include "modelcore/dicomiod.h"
 #include "platform/printing_gdi.h"
 
+#include <vector>
+
 class CCodec;
 class CDCine;
 class CDFrame;
@@ -155,8 +157,13 @@ public:
     const NDcm::CSet* GetIconImageSet() const;
     void SetIconImageSet(std::unique_ptr<NDcm::CSet> icon);
 
-    // Overlay planes: groups 6000 to 601E.
+    // Overlay planes: groups 6000 to 601E, read once; an embedded plane
+    // becomes one plane per frame.
     bool HasOverlays() const;
+    int GetOverlayCount() const;
+    ref_ptr<const CDOverlay> GetOverlay(int index) const;
+    // The planes that cover the frame, in list order.
+    void ReadOverlaysForFrame(std::vector<ref_ptr<const CDOverlay>>* out, int frame) const;
     // Every element of the groups 6000 to 60FF goes.
     void RemoveAllOverlays();
 
@@ -169,11 +176,14 @@ private:
     bool GetSpacing(double* x, double* y, NDcm::CTag tag) const;
     // Makes the frame list when it is empty; false, logged, when it cannot.
     bool MakeFrames() const;
+    void ReadOverlays() const;
     // The pixel data and description take the place of the old ones.
     void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
 
     std::unique_ptr<CImpl> m_impl;
     mutable CGUID m_transferSyntax;
+    mutable bool m_overlaysRead = false;
+    mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
     CDSeries* m_series = nullptr;
     // Declared last: let go first when the image is destroyed.
     ref_ptr<CUserData> m_userData;

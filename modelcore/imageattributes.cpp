@@ -2,6 +2,7 @@
 // the icon image and the removal of overlay groups.
 #include "modelcore/image.h"
 #include "modelcore/imageimpl.h"
+#include "modelcore/overlay.h"
 #include "platform/oledatetime.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
@@ -99,7 +100,45 @@ bool CDImage::HasOverlays() const {
     return false;
 }
 
+void CDImage::ReadOverlays() const {
+    if (m_overlaysRead) return;
+    m_overlaysRead = true;
+    if (!HasOverlays()) return;
+    for (int i = 0; i < 16; ++i) {
+        ref_ptr<CDOverlay> plane(new CDOverlay(this));
+        if (!plane->ReadFromRepeatingGroup(i)) continue;
+        if (!plane->IsEmbedded()) {
+            m_overlays.push_back(ref_ptr<const CDOverlay>(plane.get()));
+            continue;
+        }
+        const int frames = GetFrameCount();
+        for (int f = 0; f < frames; ++f) {
+            ref_ptr<CDOverlay> framePlane(new CDOverlay(this));
+            framePlane->CopyMetaData(*plane);
+            if (framePlane->ReadEmbeddedData(f)) m_overlays.push_back(ref_ptr<const CDOverlay>(framePlane.get()));
+        }
+    }
+}
+
+int CDImage::GetOverlayCount() const {
+    ReadOverlays();
+    return static_cast<int>(m_overlays.size());
+}
+
+ref_ptr<const CDOverlay> CDImage::GetOverlay(int index) const {
+    ReadOverlays();
+    return m_overlays.at(static_cast<std::size_t>(index));
+}
+
+void CDImage::ReadOverlaysForFrame(std::vector<ref_ptr<const CDOverlay>>* out, int frame) const {
+    out->clear();
+    ReadOverlays();
+    for (const auto& plane : m_overlays)
+        if (plane->RefersFrame(frame)) out->push_back(plane);
+}
+
 void CDImage::RemoveAllOverlays() {
+    for (const auto& frame : m_impl->m_frames) frame->RemoveOverlays();
     // Every group must be in memory before it can be taken out of it.
     Load();
     std::vector<NDcm::CTag> tags;
@@ -108,4 +147,6 @@ void CDImage::RemoveAllOverlays() {
         if (tag.GetValue() >= 0x60000000u && tag.GetValue() < 0x61000000u) tags.push_back(tag);
     }
     for (const NDcm::CTag tag : tags) RemoveValue(tag);
+    m_overlays.clear();
+    m_overlaysRead = true;
 }
