@@ -1,7 +1,7 @@
 // libFuzzer target over images: any bytes, as a Part 10 file, become an
-// image whose frames are decoded and normalised one by one, whose pixel
-// descriptions, geometry and timing are read and whose overlay groups are
-// removed. Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh image_fuzz);
+// image whose frames are decoded and normalised one by one with their
+// merged overlay planes, whose pixel descriptions, geometry and timing are
+// read and whose overlay groups are removed. Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh image_fuzz);
 // the corpus lives outside the repository.
 #include "basecraft/vecmath.h"
 #include "modelcore/frame.h"
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CFileStore decoded;
         CDMetaPixelData meta;
         frame.DecodeToLevel(&decoded, &meta, 1);
+        frame.GetOverlayData();
     }
     image.GetRepresentativeFrame();
     double x = 0, y = 0;
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CVector row, column;
     image.GetImageOrientation(&row, &column);
     image.GetRecommendedFrameRate(&x);
+    image.GetOverlayCount();
     if (image.HasOverlays()) image.RemoveAllOverlays();
     return 0;
 }
