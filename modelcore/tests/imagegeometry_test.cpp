@@ -5,6 +5,8 @@
 #include "basecraft/vecmath.h"
 #include "filetest.h"
 #include "modelcore/image.h"
+#include "modelcore/palettecolorlut.h"
+#include "modelcore/setasimage.h"
 #include "modeltest.h"
 #include "platform/oledatetime.h"
 #include "tagstream/sequence.h"
@@ -271,6 +273,30 @@ TEST(ImageAttributes, CreatedImagesAndValidity) {
     NTest::CLogCapture log(dir / "log.txt");
     EXPECT_FALSE(ImageWith({{NDcm::tagSOPInstanceUID, nullptr}})->IsValid() &&
                  !NTest::LoggedIn(dir / "log.txt", 10189).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ImageAttributes, ViewsOverASetLeaveItToItsOwner) {
+    auto set = NTest::MakeSet({{NDcm::tagSOPInstanceUID, L"1.2.3.9"}, {NDcm::tagRows, L"4"}, {NDcm::tagColumns, L"2"}});
+    {
+        CDSetAsImage view(set.get());
+        EXPECT_EQ(view.GetSize(), CSize(2, 4));
+        view.SetImageNumber(3);
+    }
+    EXPECT_EQ(NTest::Text(set->FindValue(NDcm::tagInstanceNumber)), "3");
+}
+
+TEST(ImageAttributes, APaletteWithoutANameIsTheImagesOwn) {
+    ref_ptr<CDPaletteColorLUT> palette(new CDPaletteColorLUT());
+    EXPECT_EQ(palette->GetName().ToUtf8(), "image specific");
+    palette->SetName(L"Hot Iron");
+    EXPECT_EQ(palette->GetName().ToUtf8(), "Hot Iron");
+    palette->SetName(CString());
+    EXPECT_EQ(palette->GetName().ToUtf8(), "image specific");
+    EXPECT_EQ(palette->GetSize(), 0);
 }
 
 } // namespace
