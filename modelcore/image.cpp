@@ -76,6 +76,8 @@ const CDCine& CDImage::GetCine() const {
 
 void CDImage::DropDerived() { m_impl->DropDerived(); }
 
+bool CDImage::DecompressEmbeddedPixelData(const CCodec*) { return Load(); }
+
 void CDImage::InvalidateCache() {
     m_impl->DropDerived();
     // Made again, against the pixel data as they are then, when next needed.

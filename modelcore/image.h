@@ -94,6 +94,9 @@ public:
     const CDCine& GetCine() const;
     // Drops what was derived from the data set, the frames included.
     void InvalidateCache();
+    // Pixel data inside sequence items stay as they are: the image is read
+    // whole, and the answer is whether that worked.
+    bool DecompressEmbeddedPixelData(const CCodec* codec);
 
     // Pixel data and frames.
     // Number of Frames, 1 when absent; the frame list's size once it is made.

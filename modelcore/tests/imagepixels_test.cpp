@@ -335,3 +335,28 @@ TEST(ImagePixels, DescriptionsAreReadAndRepaired) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImagePixels, PaddingRepairIsForCTOfTheTwoMakersOnly) {
+    struct SCase {
+        const wchar_t *sopClass, *maker, *padding;
+        bool repair;
+    };
+    const wchar_t* ct = L"1.2.840.10008.5.1.4.1.1.2";
+    const SCase cases[] = {
+        {ct, L"TREVANE MEDICAL SYSTEMS", L"-2000", true},
+        {ct, L"Morvalle Medical Systems ", L"-2000", true},
+        {ct, L"TREVANE MEDICAL SYSTEMS", nullptr, false},
+        {L"1.2.840.10008.5.1.4.1.1.4", L"TREVANE MEDICAL SYSTEMS", L"0", false},
+        {ct, L"OTHER MEDICAL SYSTEMS", L"-2000", false},
+    };
+    for (const SCase& c : cases) {
+        CDImage image(NTest::MakeSet({{NDcm::tagSOPClassUID, c.sopClass},
+                                      {NDcm::CTag(0x0008, 0x0070), c.maker},
+                                      {NDcm::CTag(0x0028, 0x0120), c.padding}}));
+        EXPECT_EQ(CDPixelData::NeedToRepairPixelPadding(&image), c.repair) << CString(c.maker).ToUtf8();
+    }
+}
+
+} // namespace
