@@ -60,7 +60,13 @@ void Build(CThreadData& d) {
     d.built = true;
     const SRawRecord& r = d.raw;
     d.code = r.code;
-    d.context = CString::FromUtf8(r.registers);
+    if (!r.registers[0] && r.snapshot.valid) {
+        char registers[sizeof r.registers];
+        NPlat::FormatRegisterSnapshot(r.snapshot, r.address, r.snapshotSp, registers, sizeof registers);
+        d.context = CString::FromUtf8(registers);
+    } else {
+        d.context = CString::FromUtf8(r.registers);
+    }
     d.typeInfo = r.code == kCodeCppException ? TypeText(r.type) : CString();
     d.stack.RemoveAll();
     if (r.code != kCodeStackOverflow) {

@@ -28,6 +28,10 @@ struct SRawRecord {
     int frameCount = 0;
     NPlat::SStackFrame frames[kMaxRawFrames];
     char registers[512] = {};
+    // A throw takes the registers raw; their line is made when the record
+    // is read, the stack pointer replaced by the throw site's.
+    NPlat::SRegisterSnapshot snapshot;
+    std::uintptr_t snapshotSp = 0;
     // The thrown object and its type (C++ exceptions only).
     const std::type_info* type = nullptr;
     const void* object = nullptr;

@@ -38,24 +38,32 @@ thread_local bool t_probing = false;
 thread_local bool t_probeSeen = false;
 
 // The modules whose frames come before the throw site: this library (the
-// interposer) and a sanitizer runtime that interposes in front of it.
-struct SOwnModules {
-    const void* self = nullptr;
-    const void* interceptor = nullptr;
+// interposer) and a sanitizer runtime that interposes in front of it. Their
+// address ranges are found once, so that a throw asks the dynamic linker
+// nothing.
+struct SRange {
+    std::uintptr_t start = 0, end = 0;
+    bool Holds(std::uintptr_t pc) const { return pc >= start && pc < end; }
 };
 
-const void* ModuleBaseOf(const void* address) {
-    Dl_info info{};
-    return dladdr(address, &info) ? info.dli_fbase : nullptr;
+struct SOwnModules {
+    SRange self;
+    SRange interceptor;
+    bool Hold(std::uintptr_t pc) const { return self.Holds(pc) || interceptor.Holds(pc); }
+};
+
+SRange RangeOf(const void* address) {
+    SRange range;
+    if (address && !NPlat::ModuleRangeOf(address, &range.start, &range.end)) range = SRange();
+    return range;
 }
 
 const SOwnModules& OwnModules() {
     static const SOwnModules modules = [] {
         SOwnModules m;
-        m.self = ModuleBaseOf(reinterpret_cast<const void*>(&OnThrow));
-        const void* first = dlsym(RTLD_DEFAULT, "__cxa_throw");
-        const void* firstBase = first ? ModuleBaseOf(first) : nullptr;
-        if (firstBase != m.self) m.interceptor = firstBase;
+        m.self = RangeOf(reinterpret_cast<const void*>(&OnThrow));
+        const SRange first = RangeOf(dlsym(RTLD_DEFAULT, "__cxa_throw"));
+        if (first.start != m.self.start) m.interceptor = first;
         return m;
     }();
     return modules;
@@ -85,22 +93,22 @@ __attribute__((noinline)) void OnThrow(void* object, const std::type_info* type)
     r.parameters[0] = reinterpret_cast<std::uintptr_t>(object);
     r.parameters[1] = reinterpret_cast<std::uintptr_t>(type);
 
+    // Only raw addresses and registers are taken here, as cheaply as the
+    // walk allows: names and texts are made when the record is read, which
+    // most throws, caught and handled, never are.
+    NPlat::CaptureRegisters(&r.snapshot);
+    r.registers[0] = 0;
     // The walk starts at the interposer; the throw site is the first frame
     // outside it and outside a sanitizer runtime in front of it.
     const int n = NPlat::CaptureStack(r.frames, kMaxRawFrames, 1);
     const SOwnModules& own = OwnModules();
     int first = 0;
-    while (first < n && first < 4) {
-        const void* base = ModuleBaseOf(reinterpret_cast<const void*>(r.frames[first].pc));
-        if (base != own.self && (!own.interceptor || base != own.interceptor)) break;
-        ++first;
-    }
+    while (first < n && first < 4 && own.Hold(r.frames[first].pc)) ++first;
     if (first >= n) first = 0;
-    const std::uintptr_t callerSp = first > 0 ? r.frames[first - 1].cfa : 0;
+    r.snapshotSp = first > 0 ? r.frames[first - 1].cfa : 0;
     for (int i = first; i < n; ++i) r.frames[i - first] = r.frames[i];
     r.frameCount = n - first;
     r.address = r.frameCount > 0 ? r.frames[0].pc : 0;
-    NPlat::FormatCurrentRegisters(r.address, callerSp, r.registers, sizeof r.registers);
 #if defined(__x86_64__)
     asm volatile("movl %%cs, %0" : "=r"(r.codeSegment));
 #endif

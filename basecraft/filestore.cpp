@@ -15,14 +15,22 @@ std::shared_ptr<CFile> CFileStore::GetFile() const {
     return m_file;
 }
 
-CFileStore CFileStore::CreateMemory(UINT length) {
-    CFileStore store;
-    store.m_memory = std::make_shared<CMemFile2>(1024);
-    store.m_memory->SetLength(std::max<UINT>(length, 4));
-    std::fill_n(store.m_memory->GetData(), std::max<UINT>(length, 4), BYTE(0));
-    store.m_length = length;
-    return store;
+namespace {
+
+CFileStore NewMemory(UINT length, bool zeroed) {
+    auto memory = std::make_shared<CMemFile2>(1024);
+    // Fresh memory from the system comes zeroed already: asking the
+    // allocator for zeroed bytes costs nothing then, and writing zeros over
+    // them would touch every page before the caller does.
+    memory->Allocate(std::max<UINT>(length, 4), zeroed);
+    return CFileStore(std::move(memory), 0, length);
 }
+
+} // namespace
+
+CFileStore CFileStore::CreateMemory(UINT length) { return NewMemory(length, true); }
+
+CFileStore CFileStore::CreateMemoryForOverwrite(UINT length) { return NewMemory(length, false); }
 
 void CFileStore::SetLength(UINT length) {
     if (m_memory && m_offset + length > m_memory->GetLength()) {

@@ -23,6 +23,9 @@ public:
     // A new, zeroed memory file of length bytes (a buffer of at least 4
     // bytes, so that an empty store has one too), from offset 0.
     static CFileStore CreateMemory(UINT length);
+    // The same, its bytes not zeroed: for a caller that overwrites them all
+    // before anyone reads them.
+    static CFileStore CreateMemoryForOverwrite(UINT length);
 
     bool HasFile() const { return m_memory || m_file; }
     bool IsMemory() const { return m_memory != nullptr; }

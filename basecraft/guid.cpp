@@ -31,7 +31,7 @@ bool CGUID::IsValidDicomUID(const CGUID& uid) {
     return previousDigit; // no trailing dot
 }
 
-bool operator==(CGUID a, CGUID b) {
+bool operator==(const CGUID& a, const CGUID& b) {
     const std::wstring& x = a.m_text.Str();
     const std::wstring& y = b.m_text.Str();
     if (x.size() != y.size()) return false;
@@ -40,7 +40,7 @@ bool operator==(CGUID a, CGUID b) {
     return true;
 }
 
-bool operator<(CGUID a, CGUID b) {
+bool operator<(const CGUID& a, const CGUID& b) {
     const std::wstring& x = a.m_text.Str();
     const std::wstring& y = b.m_text.Str();
     if (x.size() != y.size()) return x.size() < y.size();

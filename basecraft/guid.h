@@ -24,8 +24,8 @@ public:
     // Equality and order look at the length first and then run from the end
     // of the text: UIDs from one source share long prefixes. The order is
     // not lexicographic (9 < 10; 2.11 < 1.21).
-    friend bool operator==(CGUID a, CGUID b);
-    friend bool operator<(CGUID a, CGUID b);
+    friend bool operator==(const CGUID& a, const CGUID& b);
+    friend bool operator<(const CGUID& a, const CGUID& b);
 
     // Initialises the process's generator once; see CGUidGenerator::Init.
     static bool InitGenerator(CString applicationId, CString serialNumber);

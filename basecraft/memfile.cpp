@@ -136,6 +136,14 @@ BYTE* CMemFile2::Realloc(BYTE* block, std::size_t bytes) {
 
 void CMemFile2::Free(BYTE* block) { NGMemFile::HeapRelease(block); }
 
+void CMemFile2::Allocate(std::size_t length, bool zeroed) {
+    auto* block = static_cast<BYTE*>(NGMemFile::HeapAllocate(length, zeroed));
+    if (!block) throw std::bad_alloc();
+    Close();
+    m_lpBuffer = block;
+    m_nBufferSize = m_nFileSize = length;
+}
+
 namespace NGMemFile {
 
 // One C library serves every deliverable of the process, so its heap is

@@ -71,6 +71,10 @@ public:
     ~CMemFile2() override;
 
     BYTE* GetData() const { return m_lpBuffer; }
+    // Replaces what the file holds by length bytes of new memory, zeroed or,
+    // for a caller that overwrites them all, as the allocator hands them
+    // out; the position goes to the start. Throws std::bad_alloc.
+    void Allocate(std::size_t length, bool zeroed);
 
 protected:
     BYTE* Alloc(std::size_t bytes) override;

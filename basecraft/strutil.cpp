@@ -99,8 +99,12 @@ void Split(RG<CString>* out, CString text, const wchar_t* separator) {
 
 CString LocaleIndependentCopy(const char* bytes, int length) {
     if (!bytes || length <= 0) return CString();
-    std::wstring out;
-    for (int i = 0; i < length && bytes[i]; ++i) out += static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
+    // The text ends at its first NUL; it is sized once, not grown per character.
+    const void* nul = std::memchr(bytes, 0, static_cast<std::size_t>(length));
+    const std::size_t count =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : static_cast<std::size_t>(length);
+    std::wstring out(count, L'\0');
+    for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]));
     return CString(std::move(out));
 }
 

@@ -1,6 +1,6 @@
 // A CT image as a scanner writes it, for the benchmarks: about 80
-// elements, 512x512 16-bit pixels (one memory store shared by all images),
-// the instance UID, number and position made from the index.
+// elements, 512x512 16-bit pixels (or size x size; one memory store per size
+// shared by all images), the instance UID, number and position made from the index.
 #pragma once
 
 #include "basecraft/guidts.h"
@@ -10,6 +10,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,7 @@ using namespace NDcm;
 inline constexpr unsigned kRows = 512, kColumns = 512;
 
 // The elements of a CT image as a scanner writes them, the UIDs made per file.
-inline void FillCTImage(CSet* set, int index) {
+inline void FillCTImage(CSet* set, int index, unsigned size = kRows) {
     const std::pair<CTag, const wchar_t*> texts[] = {
         {CTag(0x0008, 0x0005), L"ISO_IR 100"},
         {CTag(0x0008, 0x0008), L"ORIGINAL\\PRIMARY\\AXIAL"},
@@ -98,8 +99,8 @@ inline void FillCTImage(CSet* set, int index) {
     set->InsertValue(CTag(0x0020, 0x0032), FormatString(L"-125\\-125\\%d", index * 5));
     set->InsertValue(CTag(0x0020, 0x1041), FormatString(L"%d", index * 5));
     for (const auto& [tag, value] : std::initializer_list<std::pair<CTag, unsigned>>{{CTag(0x0028, 0x0002), 1},
-                                                                                     {CTag(0x0028, 0x0010), kRows},
-                                                                                     {CTag(0x0028, 0x0011), kColumns},
+                                                                                     {CTag(0x0028, 0x0010), size},
+                                                                                     {CTag(0x0028, 0x0011), size},
                                                                                      {CTag(0x0028, 0x0100), 16},
                                                                                      {CTag(0x0028, 0x0101), 12},
                                                                                      {CTag(0x0028, 0x0102), 11},
@@ -114,8 +115,11 @@ inline void FillCTImage(CSet* set, int index) {
     reference->InsertSet(0, std::move(item));
     set->InsertValue(tagReferencedImageSequence, std::move(reference));
     static const CFileStore pixels = CFileStore::CreateMemory(kRows * kColumns * 2);
+    static const CFileStore large = CFileStore::CreateMemory(2048 * 2048 * 2);
     std::vector<std::unique_ptr<CFrame>> frames;
-    frames.push_back(std::make_unique<CFrame>(pixels, true));
+    const CFileStore& store = size == kRows ? pixels : large;
+    if (size != kRows && size != 2048) std::abort();
+    frames.push_back(std::make_unique<CFrame>(store, true));
     auto pixelData = std::make_unique<CPixelData>();
     pixelData->SetFrames(&frames, uidTSExplicitLittleEndian);
     set->InsertPixelData(std::move(pixelData));

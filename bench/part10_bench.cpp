@@ -1,7 +1,13 @@
-// Loading a CT series: 300 Part 10 files of 512x512 16-bit images with
-// about 80 elements each, written by our own writer into a temporary
-// folder, are read into data sets one after another in one process, pixel
-// data left in the files. The time per iteration is the time per file.
+// Loading and writing a CT series beside DCMTK and GDCM in the same run:
+// 300 Part 10 files of 512x512 16-bit images with about 80 elements each
+// (and 20 of 2048x2048), written by our own writer into a temporary folder.
+// The time per iteration is the time per file.
+//  - Load: the header, pixel data left in the file (DCMTK's loadFile keeps
+//    it on disk too; GDCM reads up to the pixel data).
+//  - LoadPixels: the whole file, pixel data read into memory.
+//  - Write: data sets held in memory, pixel data included, saved as files.
+//  - Copy: each file loaded with its pixel data left in it, then saved.
+// Compare the peers' rows with ours of the same name and size.
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
 #include "tagstream/dictionary.h"
@@ -14,6 +20,8 @@
 #include "ctimage.h"
 
 #include <benchmark/benchmark.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <gdcmReader.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,29 +34,38 @@ using NBench::FillCTImage;
 
 namespace {
 
-constexpr int kFiles = 300;
+// A temporary folder that goes with the object.
+class CTempFolder {
+public:
+    CTempFolder() {
+        char folder[] = "/tmp/lvbench.XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        m_path = folder;
+    }
+    ~CTempFolder() { std::filesystem::remove_all(m_path); }
+    std::string File(std::size_t index) const { return m_path + "/CT" + std::to_string(index) + ".dcm"; }
 
-// The series, written once per process into a temporary folder that goes with it.
+private:
+    std::string m_path;
+};
+
+// The series, written once per process.
 class CSeries {
 public:
-    static const CSeries& Instance() {
-        static const CSeries series;
-        return series;
+    static const CSeries& Get(unsigned size) {
+        static const CSeries small(300, NBench::kRows), large(20, 2048);
+        return size == NBench::kRows ? small : large;
     }
     const std::vector<std::string>& Paths() const { return m_paths; }
     int Elements() const { return m_elements; }
-    ~CSeries() { std::filesystem::remove_all(m_folder); }
 
 private:
-    CSeries() {
-        char folder[] = "/tmp/lvbench.XXXXXX";
-        if (!mkdtemp(folder)) std::abort();
-        m_folder = folder;
-        for (int i = 0; i < kFiles; ++i) {
+    CSeries(int files, unsigned size) {
+        for (int i = 0; i < files; ++i) {
             CSet set;
-            FillCTImage(&set, i);
+            FillCTImage(&set, i, size);
             m_elements = set.GetSize();
-            const std::string path = m_folder + "/CT" + std::to_string(i) + ".dcm";
+            const std::string path = m_folder.File(std::size_t(i));
             CStrm strm(CStrm::modeWrite);
             PART10INFO info;
             info.m_sopClassUID = set.GetUID(tagSOPClassUID);
@@ -60,15 +77,31 @@ private:
         }
     }
 
-    std::string m_folder;
+    CTempFolder m_folder;
     std::vector<std::string> m_paths;
     int m_elements = 0;
 };
 
-bool Load(const std::string& path, CSet* set) {
+bool Load(const std::string& path, CSet* set, bool pixels = false) {
     CStrm strm(CStrm::modeRead);
+    strm.SetAllowFileRefs(!pixels);
     PART10INFO info;
     return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
+}
+
+bool Save(const std::string& path, const CSet& set) {
+    CStrm strm(CStrm::modeWrite);
+    const PART10INFO info{set.GetUID(tagSOPClassUID), set.GetUID(tagSOPInstanceUID), uidTSExplicitLittleEndian};
+    return strm.Open(CString::FromUtf8(path)) && strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
+}
+
+bool PixelsInMemory(const CSet& set) { return set.GetPixelData()->GetFrame(0).GetFragment(0).IsInMemory(); }
+
+const DcmTagKey kDcmPixelData(0x7FE0, 0x0010);
+
+void Report(benchmark::State& state, const CSeries& series) {
+    state.counters["elements"] = series.Elements();
+    state.counters["files"] = static_cast<double>(series.Paths().size());
 }
 
 } // namespace
@@ -83,17 +116,152 @@ static void BM_DictionaryFirstUse(benchmark::State& state) {
 }
 BENCHMARK(BM_DictionaryFirstUse)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- loading the header, pixel data left in the file -------------------------
+
 static void BM_LoadCTSeries(benchmark::State& state) {
-    const CSeries& series = CSeries::Instance();
+    const CSeries& series = CSeries::Get(NBench::kRows);
     std::size_t next = 0;
     for (auto _ : state) {
         CSet set;
         if (!Load(series.Paths()[next], &set)) state.SkipWithError("a file did not load");
-        // The pixel data stays in its file.
-        if (set.GetPixelData()->GetFrame(0).GetFragment(0).IsInMemory()) state.SkipWithError("pixel data was read");
+        if (PixelsInMemory(set)) state.SkipWithError("pixel data was read");
         next = (next + 1) % series.Paths().size();
     }
-    state.counters["elements"] = series.Elements();
-    state.counters["files"] = static_cast<double>(series.Paths().size());
+    Report(state, series);
 }
 BENCHMARK(BM_LoadCTSeries)->Unit(benchmark::kMicrosecond);
+
+static void BM_LoadCTSeries_Gdcm(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        gdcm::Reader reader;
+        reader.SetFileName(series.Paths()[next].c_str());
+        // Up to the pixel data, whose value is skipped, not read.
+        const gdcm::Tag pixelData(0x7FE0, 0x0010);
+        if (!reader.ReadUpToTag(pixelData, {pixelData})) state.SkipWithError("a file did not load");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_LoadCTSeries_Gdcm)->Unit(benchmark::kMicrosecond);
+
+static void BM_LoadCTSeries_Dcmtk(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        DcmFileFormat file;
+        if (file.loadFile(series.Paths()[next].c_str()).bad()) state.SkipWithError("a file did not load");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_LoadCTSeries_Dcmtk)->Unit(benchmark::kMicrosecond);
+
+// ---- loading the whole file, pixel data read ------------------------------------
+
+static void BM_LoadCTPixels(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(unsigned(state.range(0)));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        CSet set;
+        if (!Load(series.Paths()[next], &set, true) || !PixelsInMemory(set)) state.SkipWithError("pixels not read");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_LoadCTPixels)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+static void BM_LoadCTPixels_Gdcm(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(unsigned(state.range(0)));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        gdcm::Reader reader;
+        reader.SetFileName(series.Paths()[next].c_str());
+        if (!reader.Read()) state.SkipWithError("a file did not load");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_LoadCTPixels_Gdcm)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+static void BM_LoadCTPixels_Dcmtk(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(unsigned(state.range(0)));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        DcmFileFormat file;
+        if (file.loadFile(series.Paths()[next].c_str(), EXS_Unknown, EGL_noChange, 0xFFFFFFFF).bad())
+            state.SkipWithError("a file did not load");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_LoadCTPixels_Dcmtk)->Arg(512)->Arg(2048)->Unit(benchmark::kMicrosecond);
+
+// ---- writing data sets held in memory ------------------------------------------
+
+static void BM_WriteCTSeries(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    std::vector<std::unique_ptr<CSet>> sets;
+    for (const std::string& path : series.Paths()) {
+        sets.push_back(std::make_unique<CSet>());
+        if (!Load(path, sets.back().get(), true)) std::abort();
+    }
+    const CTempFolder out;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!Save(out.File(next), *sets[next])) state.SkipWithError("a file was not written");
+        next = (next + 1) % sets.size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_WriteCTSeries)->Unit(benchmark::kMicrosecond);
+
+static void BM_WriteCTSeries_Dcmtk(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    std::vector<std::unique_ptr<DcmFileFormat>> sets;
+    for (const std::string& path : series.Paths()) {
+        sets.push_back(std::make_unique<DcmFileFormat>());
+        if (sets.back()->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 0xFFFFFFFF).bad()) std::abort();
+    }
+    const CTempFolder out;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (sets[next]->saveFile(out.File(next).c_str(), EXS_LittleEndianExplicit).bad())
+            state.SkipWithError("a file was not written");
+        next = (next + 1) % sets.size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_WriteCTSeries_Dcmtk)->Unit(benchmark::kMicrosecond);
+
+// ---- copying: loaded with pixel data left in the source, then saved -------------
+
+static void BM_CopyCTSeries(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    const CTempFolder out;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        CSet set;
+        if (!Load(series.Paths()[next], &set) || PixelsInMemory(set) || !Save(out.File(next), set))
+            state.SkipWithError("a file was not copied");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_CopyCTSeries)->Unit(benchmark::kMicrosecond);
+
+static void BM_CopyCTSeries_Dcmtk(benchmark::State& state) {
+    const CSeries& series = CSeries::Get(NBench::kRows);
+    const CTempFolder out;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        DcmFileFormat file;
+        if (file.loadFile(series.Paths()[next].c_str()).bad() ||
+            file.saveFile(out.File(next).c_str(), EXS_LittleEndianExplicit).bad())
+            state.SkipWithError("a file was not copied");
+        next = (next + 1) % series.Paths().size();
+    }
+    Report(state, series);
+}
+BENCHMARK(BM_CopyCTSeries_Dcmtk)->Unit(benchmark::kMicrosecond);

@@ -27,14 +27,16 @@ endfunction()
 #                     [FILE_VERSION a.b.c.d] [PRODUCT_VERSION a.b.c.d]
 #                     [FILE_OS number] [LANGUAGE number] [CODE_PAGE number]
 #                     [PRIVATE_BUILD text] [SPECIAL_BUILD text]
-#                     [PRE_RELEASE text] [PATCH text] [BUILD text])
+#                     [PRE_RELEASE text] [PATCH text] [BUILD text]
+#                     [LANGUAGE_VERSION text])
 # Gives a program or shared library its version record: the ELF section
 # ".lvversion" that CGVersionInfo reads from the file (the layout is
 # described in basecraft/versioninfo.cpp). Versions default to the project
-# version; each of the build texts also sets its file flag.
+# version; each of the build texts also sets its file flag. LANGUAGE_VERSION
+# is the "LanguageVersion" that the deliverable's language bundles must carry.
 function(lv_version_resource target)
   cmake_parse_arguments(V ""
-    "FILE_DESCRIPTION;COMMENTS;FILE_VERSION;PRODUCT_VERSION;FILE_OS;LANGUAGE;CODE_PAGE;PRIVATE_BUILD;SPECIAL_BUILD;PRE_RELEASE;PATCH;BUILD"
+    "FILE_DESCRIPTION;COMMENTS;FILE_VERSION;PRODUCT_VERSION;FILE_OS;LANGUAGE;CODE_PAGE;PRIVATE_BUILD;SPECIAL_BUILD;PRE_RELEASE;PATCH;BUILD;LANGUAGE_VERSION"
     "" ${ARGN})
   if(V_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "lv_version_resource(${target}): unknown arguments ${V_UNPARSED_ARGUMENTS}")
@@ -75,7 +77,8 @@ function(lv_version_resource target)
       "Comments;COMMENTS" "CompanyName;=Lumivue" "FileDescription;FILE_DESCRIPTION"
       "FileVersion;FILE_VERSION_TEXT" "InternalName;=${target}" "LegalCopyright;=Copyright (C) Lumivue"
       "OriginalFilename;=$<TARGET_FILE_NAME:${target}>" "ProductName;=Lumivue" "ProductVersion;PRODUCT_VERSION_TEXT"
-      "PrivateBuild;PRIVATE_BUILD" "SpecialBuild;SPECIAL_BUILD" "PreRelease;PRE_RELEASE" "Patch;PATCH" "Build;BUILD")
+      "PrivateBuild;PRIVATE_BUILD" "SpecialBuild;SPECIAL_BUILD" "PreRelease;PRE_RELEASE" "Patch;PATCH" "Build;BUILD"
+      "LanguageVersion;LANGUAGE_VERSION")
     list(GET pair 0 name)
     list(GET pair 1 source)
     if(source MATCHES "^=(.*)$")
@@ -168,4 +171,40 @@ function(_lv_version_words version prefix)
   set(${prefix}_MS ${ms} PARENT_SCOPE)
   set(${prefix}_LS ${ls} PARENT_SCOPE)
   set(${prefix}_TEXT "${a}.${b}.${c}.${d}" PARENT_SCOPE)
+endfunction()
+
+# lv_language_bundle(<target> <language> SOURCES <json files...>)
+# Writes the language bundle "<target>_<language>.lvlang" beside the
+# target's file with scripts/gen_langbundle.py.
+function(lv_language_bundle target language)
+  cmake_parse_arguments(B "" "" "SOURCES" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(out "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${target}_${language}.lvlang")
+  set(gen "${PROJECT_SOURCE_DIR}/scripts/gen_langbundle.py")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND Python3::Interpreter "${gen}" "${out}" ${B_SOURCES}
+    DEPENDS "${gen}" ${B_SOURCES}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    COMMENT "Language bundle ${target}_${language}"
+    VERBATIM)
+  add_custom_target(${target}_bundle_${language} ALL DEPENDS "${out}")
+  add_dependencies(${target} ${target}_bundle_${language})
+endfunction()
+
+# lv_builtin_bundle(<target> <symbol> SOURCES <json files...>)
+# Compiles a bundle into the target as the byte array <symbol> (with
+# <symbol>Size): the resources a deliverable has before any language.
+function(lv_builtin_bundle target symbol)
+  cmake_parse_arguments(B "" "" "SOURCES" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/lvbundle/${symbol}.cpp")
+  set(gen "${PROJECT_SOURCE_DIR}/scripts/gen_langbundle.py")
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/lvbundle"
+    COMMAND Python3::Interpreter "${gen}" --cpp ${symbol} "${out}" ${B_SOURCES}
+    DEPENDS "${gen}" ${B_SOURCES}
+    WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
+    COMMENT "Built-in bundle of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
 endfunction()

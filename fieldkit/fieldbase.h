@@ -54,4 +54,10 @@ public:
     // Whether everything the slot refers to lies inside the area: a message
     // checks all its fields before it changes any.
     virtual bool CanRead(const void* /*slot*/, const CDVariableArea& /*area*/) const { return true; }
+    // CanRead for a field inside a record of a list: the bytes that nested
+    // items claim are charged against budget, so that lists whose items
+    // overlap cannot make a small block read as a huge tree.
+    virtual bool CanReadNested(const void* slot, const CDVariableArea& area, std::uint64_t* /*budget*/) const {
+        return CanRead(slot, area);
+    }
 };

@@ -26,16 +26,23 @@ CDMessage::SLayout CDMessage::Layout(const std::vector<SField>& fields) const {
     SLayout layout;
     layout.presenceByte = std::any_of(fields.begin(), fields.end(), [](const SField& f) { return f.bit >= 0; });
     unsigned long at = sizeof(OSTREL_ID) + (layout.presenceByte ? 1 : 0);
+    // The head's numbers align the block to 4, as a record's members would.
+    unsigned long widest = 4;
     for (const SField& f : fields) {
         const unsigned long alignment = f.field->GetAlignment();
+        widest = std::max(widest, alignment);
         at = (at + alignment - 1) / alignment * alignment;
         layout.slots.push_back(at);
         at += f.field->GetFixedSize();
     }
-    layout.fixedEnd = at;
+    // A record ends at a multiple of its widest member: a trailing 16-bit
+    // slot leaves two bytes of padding inside the fixed area.
+    layout.fixedEnd = (at + widest - 1) / widest * widest;
     layout.variableStart = static_cast<unsigned long>(Align8(at));
     return layout;
 }
+
+std::vector<unsigned long> CDMessage::GetSlotOffsets() const { return Layout(GetFields()).slots; }
 
 unsigned long CDMessage::GetFixedAreaSize() const { return Layout(GetFields()).fixedEnd; }
 unsigned long CDMessage::GetVariableAreaOffset() const { return Layout(GetFields()).variableStart; }
@@ -114,10 +121,14 @@ int CDMessage::Read(const void* block, unsigned long* length, NDcm::CSet*) {
     }
     m_read = 1;
     m_presence = presence;
+    bool read = true;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (inBlock(fields[i]))
             // The fields are this message's own members.
-            const_cast<CD_OSTREL_BASE*>(fields[i].field)->Read(bytes + layout.slots[i], area, nullptr, kMessageTag);
+            read = const_cast<CD_OSTREL_BASE*>(fields[i].field)
+                           ->Read(bytes + layout.slots[i], area, nullptr, kMessageTag) != 0 &&
+                   read;
+    if (!read) return 0;
     *length = claimed;
     return 1;
 }

@@ -24,13 +24,16 @@ public:
     // Refuses, with *length 0 and every field as it was: a block shorter
     // than E or than its head says, another code, another version (log line
     // readLogId), a head shorter than E, or slots that refer past the end
-    // of the block (log line readLogId).
+    // of the block (log line readLogId). 0 too when a field refuses its slot.
     int Read(const void* block, unsigned long* length, NDcm::CSet* set) override;
 
     // Presence bits of the optional fields (bit 0 for the first one).
     bool IsPresent(int bit) const { return (m_presence >> bit & 1) != 0; }
     void SetPresent(int bit, bool present);
-    // E, the end of the fixed slots, and V, the start of the variable area.
+    // The slot offsets of the fields in declaration order.
+    std::vector<unsigned long> GetSlotOffsets() const;
+    // E, the end of the fixed slots (rounded up to the widest slot's
+    // alignment, at least 4), and V, the start of the variable area.
     unsigned long GetFixedAreaSize() const;
     unsigned long GetVariableAreaOffset() const;
 

@@ -22,9 +22,11 @@ int WriteLongText(void* slot, char* variableBase, unsigned long* offset, const C
     PutU32(words, static_cast<std::uint32_t>(*offset));
     char* target = variableBase + *offset;
     std::memcpy(target, bytes.data(), bytes.size());
-    target[bytes.size()] = '\0';
+    // The terminator and the padding: nothing the buffer held before goes out.
+    const auto reserved = static_cast<unsigned long>(Align8(bytes.size() + 1));
+    std::memset(target + bytes.size(), 0, reserved - bytes.size());
     PutU32(words + 4, static_cast<std::uint32_t>(bytes.size() + 1));
-    *offset += static_cast<unsigned long>(Align8(bytes.size() + 1));
+    *offset += reserved;
     return 1;
 }
 

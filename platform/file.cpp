@@ -3,11 +3,13 @@
 #include "platform/exception.h"
 #include "platform/ospath.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 CFile::~CFile() { Abort(); }
 
@@ -115,6 +117,36 @@ ULONGLONG CFile::GetLength() const {
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(st.st_size);
+}
+
+ULONGLONG CFile::CopyRange(CFile& source, ULONGLONG offset, CFile& target, ULONGLONG count) {
+    ULONGLONG done = 0;
+    if (source.Handle() >= 0 && target.Handle() >= 0) {
+        while (done < count) {
+            auto from = static_cast<off64_t>(offset + done);
+            const std::size_t want = static_cast<std::size_t>(std::min<ULONGLONG>(count - done, 1U << 30));
+            const ssize_t n = ::copy_file_range(source.Handle(), &from, target.Handle(), nullptr, want, 0);
+            if (n > 0) {
+                done += static_cast<ULONGLONG>(n);
+                continue;
+            }
+            if (n == 0) return done;
+            if (errno == EINTR) continue;
+            // Not between these files (other file systems, special files):
+            // the bytes go through memory below.
+            if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP || errno == EBADF) break;
+            CFileException::ThrowOsError(errno, target.m_path);
+        }
+    }
+    std::vector<char> block(static_cast<std::size_t>(std::min<ULONGLONG>(count - done, 1 << 20)));
+    while (done < count) {
+        const UINT want = static_cast<UINT>(std::min<ULONGLONG>(count - done, block.size()));
+        const UINT n = source.ReadAt(offset + done, block.data(), want);
+        if (n == 0) break;
+        target.Write(block.data(), n);
+        done += n;
+    }
+    return done;
 }
 
 void CFile::Rename(const CString& oldName, const CString& newName) {

@@ -62,9 +62,19 @@ public:
     void SeekToBegin() { Seek(0, begin); }
     virtual ULONGLONG GetPosition() const;
     virtual ULONGLONG GetLength() const;
+    // False for a file whose GetLength throws because the length is not
+    // known in advance (the data of a network message), so that a caller
+    // need not find out by an exception.
+    virtual bool IsLengthKnown() const { return true; }
     const CString& GetFilePath() const { return m_path; }
     void SetFilePath(const CString& path) { m_path = path; }
     int Handle() const { return m_fd; }
+
+    // Copies count bytes of source from offset on (source's position stays)
+    // to target at its position, which moves past them; the number copied,
+    // fewer when source ends first. Between two disk files the system copies
+    // them without passing them through the process where it can.
+    static ULONGLONG CopyRange(CFile& source, ULONGLONG offset, CFile& target, ULONGLONG count);
 
     static void Rename(const CString& oldName, const CString& newName);
     static void Remove(const CString& fileName);

@@ -73,4 +73,14 @@ CString GetModuleFileNameOfAddress(const void* address) {
     return CString::FromUtf8(realpath(info.dli_fname, resolved) ? resolved : info.dli_fname);
 }
 
+HINSTANCE GetModuleHandleOfAddress(const void* address) {
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname) return nullptr;
+    // RTLD_NOLOAD finds the module already loaded; its reference is given back
+    // at once, as the caller borrows the handle.
+    void* handle = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle;
+}
+
 } // namespace NPlat

@@ -23,5 +23,8 @@ bool IsSafeToLoad(const CString& file);
 CString GetModuleFileName(HINSTANCE module);
 // The file of the module that holds the given code or data address.
 CString GetModuleFileNameOfAddress(const void* address);
+// The handle of the loaded module that holds the address, without adding a
+// reference to it; null when no module holds it.
+HINSTANCE GetModuleHandleOfAddress(const void* address);
 
 } // namespace NPlat

@@ -2,11 +2,14 @@
 
 #include "platform/signals.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>
 #include <filesystem>
+#include <iterator>
+#include <link.h>
 #include <mutex>
 #include <ucontext.h>
 #include <unistd.h>
@@ -52,6 +55,46 @@ __attribute__((noinline)) int CaptureStack(SStackFrame* frames, int maxFrames, i
     SWalk walk{frames, maxFrames, skip + 1, 0};
     _Unwind_Backtrace(WalkStep, &walk);
     return walk.count;
+}
+
+namespace {
+
+struct SModuleSearch {
+    std::uintptr_t address;
+    std::uintptr_t start;
+    std::uintptr_t end;
+    bool found;
+};
+
+int FindModule(dl_phdr_info* info, std::size_t, void* arg) {
+    auto* search = static_cast<SModuleSearch*>(arg);
+    std::uintptr_t low = ~std::uintptr_t{0}, high = 0;
+    bool holds = false;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const std::uintptr_t begin = info->dlpi_addr + segment.p_vaddr;
+        const std::uintptr_t finish = begin + segment.p_memsz;
+        low = std::min(low, begin);
+        high = std::max(high, finish);
+        if (search->address >= begin && search->address < finish) holds = true;
+    }
+    if (!holds) return 0;
+    search->start = low;
+    search->end = high;
+    search->found = true;
+    return 1;
+}
+
+} // namespace
+
+bool ModuleRangeOf(const void* address, std::uintptr_t* start, std::uintptr_t* end) {
+    SModuleSearch search{reinterpret_cast<std::uintptr_t>(address), 0, 0, false};
+    ::dl_iterate_phdr(FindModule, &search);
+    if (!search.found) return false;
+    *start = search.start;
+    *end = search.end;
+    return true;
 }
 
 void WarmUpStackWalk() {
@@ -213,6 +256,66 @@ void FormatRegisters(const void* ucontext, char* buffer, std::size_t size) {
     text.Str(" GS=").Hex((segments >> 16) & 0xFFFF, 4);
 #else
     (void)ucontext;
+#endif
+}
+
+__attribute__((noinline)) void CaptureRegisters(SRegisterSnapshot* snapshot) {
+#if defined(__x86_64__)
+    std::uint64_t* v = snapshot->values;
+    asm volatile("movq %%rax, 0(%0)\n\t"
+                 "movq %%rbx, 8(%0)\n\t"
+                 "movq %%rcx, 16(%0)\n\t"
+                 "movq %%rdx, 24(%0)\n\t"
+                 "movq %%rsi, 32(%0)\n\t"
+                 "movq %%rdi, 40(%0)\n\t"
+                 "movq %%rbp, 48(%0)\n\t"
+                 "movq %%rsp, 56(%0)\n\t"
+                 "movq %%r8, 64(%0)\n\t"
+                 "movq %%r9, 72(%0)\n\t"
+                 "movq %%r10, 80(%0)\n\t"
+                 "movq %%r11, 88(%0)\n\t"
+                 "movq %%r12, 96(%0)\n\t"
+                 "movq %%r13, 104(%0)\n\t"
+                 "movq %%r14, 112(%0)\n\t"
+                 "movq %%r15, 120(%0)\n\t"
+                 :
+                 : "r"(v)
+                 : "memory");
+    v[16] = __builtin_ia32_readeflags_u64();
+    std::uint64_t cs = 0, fs = 0, gs = 0;
+    asm volatile("movq %%cs, %0" : "=r"(cs));
+    asm volatile("movq %%fs, %0" : "=r"(fs));
+    asm volatile("movq %%gs, %0" : "=r"(gs));
+    v[17] = cs & 0xFFFF;
+    v[18] = fs & 0xFFFF;
+    v[19] = gs & 0xFFFF;
+    snapshot->valid = true;
+#else
+    snapshot->valid = false;
+#endif
+}
+
+void FormatRegisterSnapshot(const SRegisterSnapshot& snapshot, std::uintptr_t pc, std::uintptr_t sp, char* buffer,
+                            std::size_t size) {
+    if (size) buffer[0] = 0;
+#if defined(__x86_64__)
+    if (!snapshot.valid) return;
+    ucontext_t uc;
+    std::memset(&uc, 0, sizeof uc);
+    const std::uint64_t* v = snapshot.values;
+    greg_t* r = uc.uc_mcontext.gregs;
+    const int order[] = {REG_RAX, REG_RBX, REG_RCX, REG_RDX, REG_RSI, REG_RDI, REG_RBP, REG_RSP,
+                         REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
+    for (std::size_t i = 0; i < std::size(order); ++i) r[order[i]] = static_cast<greg_t>(v[i]);
+    r[REG_EFL] = static_cast<greg_t>(v[16]);
+    r[REG_CSGSFS] = static_cast<greg_t>(v[17] | v[19] << 16 | v[18] << 32);
+    r[REG_RIP] = static_cast<greg_t>(pc);
+    if (sp) r[REG_RSP] = static_cast<greg_t>(sp);
+    FormatRegisters(&uc, buffer, size);
+#else
+    (void)snapshot;
+    (void)pc;
+    (void)sp;
 #endif
 }
 

@@ -36,6 +36,10 @@ struct SSymbol {
     std::uintptr_t lineOffset = 0;
 };
 
+// The addresses that the loaded module holding address spans, from its
+// first to the end of its last loaded segment; false when no module holds it.
+bool ModuleRangeOf(const void* address, std::uintptr_t* start, std::uintptr_t* end);
+
 // The process's symbol reader, created on first use. Opening fails only when
 // the module list of the process cannot be read; the reason is returned then.
 bool InitSymbols(std::string* error);
@@ -56,6 +60,17 @@ void FormatRegisters(const void* ucontext, char* buffer, std::size_t size);
 // The same line for the calling thread as it is now, with the instruction and
 // stack pointers replaced by the given ones (a throw site's); not for signal handlers.
 void FormatCurrentRegisters(std::uintptr_t pc, std::uintptr_t sp, char* buffer, std::size_t size);
+// The general registers of the calling thread as they are now, taken with a
+// few instructions and no system call, so that every throw can afford it;
+// FormatRegisterSnapshot makes FormatCurrentRegisters's line of them later.
+struct SRegisterSnapshot {
+    bool valid = false;
+    // RAX RBX RCX RDX RSI RDI RBP RSP R8-R15, the flags, CS, FS, GS.
+    std::uint64_t values[20] = {};
+};
+void CaptureRegisters(SRegisterSnapshot* snapshot);
+void FormatRegisterSnapshot(const SRegisterSnapshot& snapshot, std::uintptr_t pc, std::uintptr_t sp, char* buffer,
+                            std::size_t size);
 // The instruction pointer, stack pointer and code segment of the context (0 when unknown).
 std::uintptr_t ContextPc(const void* ucontext);
 std::uintptr_t ContextSp(const void* ucontext);

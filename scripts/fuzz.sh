@@ -23,6 +23,14 @@ seeds=/usr/lib/python3/dist-packages/pydicom/data
 if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
+if [ "$target" = template_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The system's own templates.
+  i=0
+  for t in '@00100010@' '@00200011@/@00200013@' '@00200013@, @00080023@, @00080033@: @0040A043[0]00080104@' \
+      '=== Results Level === @A@ of @B@' 'Series @SeriesIndex@' '@00281050[1]%.2f@' '@00181510@ a@@b'; do
+    printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
+  done
+fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
     cp "$f" "$corpus/$(echo "$f" | tr / _)"
@@ -69,5 +77,45 @@ if [ "$target" = dicomxml_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds"
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -64k -print0 |
     xargs -0 build-fuzz/bin/dicomxml_seeds "$corpus"
 fi
+if [ "$target" = dbmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # One block of every class of the catalogue (empty lists), query results
+  # with nested lists, and one block of each event.
+  /usr/bin/python3 - svcbridge/data svcbridge/database/data/messages.txt "$corpus" <<'PY'
+import os, struct, sys
+sys.path.insert(0, sys.argv[1])
+import gen_messages as g
+entries = g.parse(sys.argv[2])
+for e in entries:
+    g.check(e)
+messages = [e for e in entries if e["kind"] == "message"]
+def seed(name, pick, data):
+    with open(os.path.join(sys.argv[3], name), "wb") as f:
+        f.write(bytes([pick]) + bytes(data))
+def head(e, size):
+    block = bytearray(size)
+    block[0:4] = e["code"].encode()
+    struct.pack_into("<II", block, 4, size, e["version"])
+    return block
+for i, e in enumerate(messages):
+    seed("%02d-%s-%x" % (i, e["code"], e["version"]), 4 + i, head(e, e["variable"]))
+    if e["name"] == "CDMOD_RetQuery_01":
+        block = head(e, 1144)
+        struct.pack_into("<II", block, 12, 0, 1)
+        struct.pack_into("<II", block, 24 + 812, 840, 1)
+        struct.pack_into("<II", block, 24 + 840 + 100, 952, 2)
+        seed("%02d-RDQu-nested" % i, 4 + i, block)
+change = bytearray(400)
+change[0:5] = b"LOCAL"
+struct.pack_into("<I", change, 256, 3)
+change[260:265] = change[328:333] = b"1.2.3"
+struct.pack_into("<I", change, 396, 400)
+seed("event-change", 0, change)
+seed("event-folder", 1, bytearray(204))
+seed("event-image1", 2, b"AE\\host\\1.2\\1.2.1\\1.2.2\0")
+seed("event-image2", 3, b"AE\rhost\r1.2\r1.2.3\r1.1,1.2\r/a.dcm,/b.dcm\0")
+PY
+fi
+# Fuzzing never reads or writes the configuration of whoever runs it.
+export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64
 "build-fuzz/bin/$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "$corpus"

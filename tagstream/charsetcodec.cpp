@@ -220,12 +220,15 @@ CString CCharsetInfo::MultiByteToWideChar(const char* bytes, unsigned int length
     return text;
 }
 
-bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, CString text, const wchar_t* delimiters,
+bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, const CString& original, const wchar_t* delimiters,
                                             bool convertNewlines) const {
     out->RemoveAll();
     const CCharset* first = GetFirst();
-    // Lines end in CR LF in every repertoire, the code pages' included.
-    if (convertNewlines) text = WithCrLf(text);
+    // Lines end in CR LF in every repertoire, the code pages' included; a
+    // text without line ends is not copied for it.
+    const bool crLf = convertNewlines && original.Str().find(L'\n') != std::wstring::npos;
+    const CString converted = crLf ? WithCrLf(original) : CString();
+    const CString& text = crLf ? converted : original;
     if (m_charsets.GetSize() < 2 && first->EncodeString(out, text)) return true;
     out->RemoveAll();
     out->Vector().reserve(static_cast<std::size_t>(text.GetLength()) * 2 + 10);
@@ -249,7 +252,7 @@ bool CCharsetInfo::AddUsedCharsets(CString text, const wchar_t* delimiters, cons
     AddCharset(start);
     // A code page writes every character.
     if (CCharset::IsCodePageRepertoire(start->GetIR())) return true;
-    if (convertNewlines) text = WithCrLf(text);
+    if (convertNewlines && text.Str().find(L'\n') != std::wstring::npos) text = WithCrLf(text);
     const RG<const CCharset*> startG0{start->GetG0()};
     CCollector collector(this);
     return Walk(

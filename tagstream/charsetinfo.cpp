@@ -151,7 +151,8 @@ void CCharsetInfo::Merge(const CCharsetInfo& other) {
 }
 
 bool CCharsetInfo::FromString(CString value) {
-    const CString name = tagSpecificCharacterSet.ToString();
+    // The tag's text only for a warning: most values are read without one.
+    const auto name = [] { return tagSpecificCharacterSet.ToString(); };
     m_charsets.RemoveAll();
     RG<CString> pieces;
     NGStrUtil::Split(&pieces, value, L"\\");
@@ -164,11 +165,11 @@ bool CCharsetInfo::FromString(CString value) {
         int ir = 6;
         if (ReadIsoIr(pieces[0], &ir)) {
         } else if (ReadIso2022(pieces[0], &ir)) {
-            Warn(10275, NGEventLog::CMessage(L"%1: invalid, repaired, assumed charset %2") << name << ir);
+            Warn(10275, NGEventLog::CMessage(L"%1: invalid, repaired, assumed charset %2") << name() << ir);
         } else if (ReadGb18030(pieces[0])) {
             ir = 18030;
         } else {
-            Warn(10276, NGEventLog::CMessage(L"%1: invalid value: %2") << name << pieces[0]);
+            Warn(10276, NGEventLog::CMessage(L"%1: invalid value: %2") << name() << pieces[0]);
             ir = 6;
         }
         return AddCharsetAlways(ir);
@@ -181,7 +182,7 @@ bool CCharsetInfo::FromString(CString value) {
         } else if (ReadIso2022(pieces[i], &ir)) {
             ok = AddCharsetAlways(ir) && ok;
         } else {
-            Warn(10277, NGEventLog::CMessage(L"%1: invalid value: %2") << name << pieces[i]);
+            Warn(10277, NGEventLog::CMessage(L"%1: invalid value: %2") << name() << pieces[i]);
             ok = false;
         }
     }

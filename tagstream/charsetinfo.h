@@ -44,7 +44,8 @@ public:
     // initial designations at each delimiter and at the end. With
     // convertNewlines each LF is written as CR LF. False when a character
     // had to be written as "?".
-    bool ConvertStringToMultiByte(RG<char>* out, CString text, const wchar_t* delimiters, bool convertNewlines) const;
+    bool ConvertStringToMultiByte(RG<char>* out, const CString& text, const wchar_t* delimiters,
+                                  bool convertNewlines) const;
     // Adds the repertoires that the text needs, taken from this list, then
     // preferred, then the scan order; false when a character cannot be written.
     bool AddUsedCharsets(CString text, const wchar_t* delimiters, const CCharsetInfo& preferred, bool convertNewlines);

@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace NDcm {
 namespace {
@@ -64,9 +67,39 @@ CCharsetDefault::CCharsetDefault() : CCharsetSB(6, true, "(B") {
         AddMapping(static_cast<unsigned char>(code), static_cast<wchar_t>(code), code < 128);
 }
 
+namespace {
+
+// Whether the code page reads the bytes below 0x80 as ASCII, as nearly all
+// do: a text of such bytes alone then needs no converter. The converter is
+// asked once per code page.
+bool ReadsAsciiAsAscii(unsigned int codePage) {
+    static std::mutex lock;
+    static std::map<unsigned int, bool> known;
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto found = known.find(codePage);
+    if (found != known.end()) return found->second;
+    char ascii[127];
+    for (int i = 0; i < 127; ++i) ascii[i] = static_cast<char>(i + 1);
+    const CString decoded = NCodePage::Decode(codePage, ascii, sizeof ascii);
+    const std::wstring& text = decoded.Str();
+    bool same = text.size() == sizeof ascii;
+    for (std::size_t i = 0; same && i < text.size(); ++i) same = text[i] == static_cast<wchar_t>(i + 1);
+    known.emplace(codePage, same);
+    return same;
+}
+
+} // namespace
+
 CString CCharsetDefault::Decode(const char* bytes, int length, char) const {
-    const unsigned int codePage = g_defaultCodePage.load();
-    return NCodePage::Decode(codePage ? codePage : NCodePage::kSystemAnsiCodePage, bytes, ByteCount(bytes, length));
+    const unsigned int setting = g_defaultCodePage.load();
+    const unsigned int codePage = setting ? setting : NCodePage::kSystemAnsiCodePage;
+    const std::size_t count = ByteCount(bytes, length);
+    bool ascii = true;
+    for (std::size_t i = 0; ascii && i < count; ++i) ascii = static_cast<unsigned char>(bytes[i]) - 1u < 0x7Fu;
+    if (!ascii || !ReadsAsciiAsAscii(codePage)) return NCodePage::Decode(codePage, bytes, count);
+    std::wstring text(count, L'\0');
+    for (std::size_t i = 0; i < count; ++i) text[i] = static_cast<wchar_t>(bytes[i]);
+    return CString(std::move(text));
 }
 
 bool CCharsetDefault::SetDefaultCodePage(unsigned int codePage) {

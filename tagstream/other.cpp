@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace NDcm {
@@ -23,7 +24,8 @@ void LogError(int id, const NGEventLog::CMessage& message) {
 
 } // namespace
 
-COther::COther(unsigned int length, const BYTE* bytes) : m_store(CFileStore::CreateMemory(length)) {
+COther::COther(unsigned int length, const BYTE* bytes)
+    : m_store(bytes ? CFileStore::CreateMemoryForOverwrite(length) : CFileStore::CreateMemory(length)) {
     if (bytes && length) std::memcpy(m_store.GetData(), bytes, length);
 }
 
@@ -34,10 +36,20 @@ void COther::Empty() {
 
 bool COther::Read(CStrm* strm, int length, bool swap) {
     if (length < 0) return false;
-    std::vector<char> bytes;
-    if (!strm->ReadBytes(&bytes, static_cast<unsigned int>(length))) return false;
-    CFileStore store = CFileStore::CreateMemory(static_cast<UINT>(length));
-    if (length) std::memcpy(store.GetData(), bytes.data(), bytes.size());
+    const auto count = static_cast<unsigned int>(length);
+    CFileStore store;
+    const ULONGLONG remaining = strm->GetRemaining();
+    if (remaining != std::numeric_limits<ULONGLONG>::max()) {
+        // The stream holds the bytes: they are read where they stay.
+        if (count > remaining) return false;
+        store = CFileStore::CreateMemoryForOverwrite(count);
+        if (count && !strm->Read(store.GetData(), count)) return false;
+    } else {
+        std::vector<char> bytes;
+        if (!strm->ReadBytes(&bytes, count)) return false;
+        store = CFileStore::CreateMemoryForOverwrite(count);
+        if (count) std::memcpy(store.GetData(), bytes.data(), bytes.size());
+    }
     m_store = store;
     m_swap = swap;
     return true;
@@ -54,7 +66,7 @@ CFileStore COther::GetLittleEndianFileStore(bool keep) const {
         if (m_swap) {
             // Copies of a value share its bytes: each swaps its own.
             if (m_store.IsShared()) {
-                CFileStore own = CFileStore::CreateMemory(m_store.GetLength());
+                CFileStore own = CFileStore::CreateMemoryForOverwrite(m_store.GetLength());
                 std::memcpy(own.GetData(), m_store.GetData(), m_store.GetLength());
                 m_store = own;
             }
@@ -70,7 +82,7 @@ CFileStore COther::GetLittleEndianFileStore(bool keep) const {
         unsigned int read = available;
         CFileStore copy;
         if (available == length) {
-            copy = CFileStore::CreateMemory(length);
+            copy = CFileStore::CreateMemoryForOverwrite(length);
             read = m_store.Read(copy.GetData());
         }
         if (read < length) {

@@ -54,7 +54,7 @@ CFragment::CFragment(const CFileStore& store, bool littleEndian) : m_store(store
 CFragment::CFragment(std::shared_ptr<CMemFile2> file) : m_store(WholeMemoryFile(std::move(file))) {}
 
 CFragment::CFragment(const std::vector<BYTE>& bytes, bool littleEndian)
-    : m_store(CFileStore::CreateMemory(static_cast<UINT>(bytes.size()))), m_littleEndian(littleEndian) {
+    : m_store(CFileStore::CreateMemoryForOverwrite(static_cast<UINT>(bytes.size()))), m_littleEndian(littleEndian) {
     if (!bytes.empty()) std::memcpy(m_store.GetData(), bytes.data(), bytes.size());
 }
 
@@ -84,10 +84,10 @@ bool CFragment::ReadFrom(CStrm* strm, unsigned int length, EVR vr, bool keepRefe
                 m_store = CFileStore();
                 return false;
             }
-            memory = CFileStore::CreateMemory(length);
+            memory = CFileStore::CreateMemoryForOverwrite(length);
             if (length) std::memcpy(memory.GetData(), bytes.data(), length);
         } else {
-            memory = CFileStore::CreateMemory(length);
+            memory = CFileStore::CreateMemoryForOverwrite(length);
             if (!strm->Read(memory.GetData(), length)) {
                 m_store = CFileStore();
                 return false;
@@ -133,7 +133,7 @@ CFileStore CFragment::ReadIntoMemory() {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     if (m_store.IsMemory()) {
         if (m_littleEndian) return m_store;
-        CFileStore copy = CFileStore::CreateMemory(m_store.GetLength());
+        CFileStore copy = CFileStore::CreateMemoryForOverwrite(m_store.GetLength());
         std::memcpy(copy.GetData(), m_store.GetData(), m_store.GetLength());
         SwapPairs(copy.GetData(), copy.GetLength());
         return copy;
@@ -149,7 +149,7 @@ CFileStore CFragment::ReadIntoMemory() {
         // A length that the file cannot hold takes no memory.
         UINT read = m_store.GetAvailableLength();
         if (read == length) {
-            bytes = CFileStore::CreateMemory(length);
+            bytes = CFileStore::CreateMemoryForOverwrite(length);
             read = m_store.Read(bytes.GetData());
         }
         if (read < length) {
@@ -205,18 +205,7 @@ void CFragment::WriteToX(CStrm* strm, bool byteData, bool pad) const {
         return;
     }
     if (!file) throw new CFileException(CFileException::genericException, -1, CString());
-    BYTE block[8192];
-    for (UINT done = 0; done < length;) {
-        const UINT n = std::min<UINT>(sizeof block, length - done);
-        UINT got = 0;
-        while (got < n) {
-            const UINT r = file->ReadAt(m_store.GetOffset() + done + got, block + got, n - got);
-            if (r == 0) throw new CFileException(CFileException::genericException, -1, file->GetFilePath());
-            got += r;
-        }
-        strm->WriteMemDataX(block, n, byteData, m_littleEndian);
-        done += n;
-    }
+    strm->WriteFileRangeX(*file, m_store.GetOffset(), length, byteData, m_littleEndian);
     if (pad && length % 2) strm->WriteMemDataX("\0", 1, true, true);
 }
 

@@ -126,7 +126,7 @@ std::shared_ptr<CReadAhead> CReadAhead::Start(int fd, ULONGLONG offset, unsigned
     auto state = std::make_shared<SState>();
     state->offset = offset;
     try {
-        state->bytes = CFileStore::CreateMemory(length);
+        state->bytes = CFileStore::CreateMemoryForOverwrite(length);
     } catch (const std::bad_alloc&) {
         errno = ENOMEM;
         return nullptr;

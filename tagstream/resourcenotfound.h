@@ -1,20 +1,4 @@
-// CGResourceNotFoundException: a data file of the toolkit could not be
-// loaded; the text names the missing resource.
+// The toolkit throws the foundation's missing-resource exception.
 #pragma once
 
-#include "basecraft/exceptions.h"
-
-class CGResourceNotFoundException : public CGException {
-public:
-    explicit CGResourceNotFoundException(const CString& resource)
-        : CGException(L"resource not found"), m_resource(resource) {}
-
-    CGException* CreateCopy() const override { return new CGResourceNotFoundException(*this); }
-    const CString& GetResource() const { return m_resource; }
-
-protected:
-    CString ToStringImpl() const override { return GetMessage() + L": " + m_resource; }
-
-private:
-    CString m_resource;
-};
+#include "basecraft/resourcenotfound.h"

@@ -32,6 +32,9 @@ void CSet::Insert(CTag tag, CValue* value, iterator hint) {
     if (element.GetVR() == EVR_SQ)
         if (CSequence* sequence = element.GetValue().GetSequence()) sequence->SetParent(this);
     if (m_elements.empty() || m_elements.back().GetTag() < tag) {
+        // A set read from a stream grows element by element: it starts with
+        // room for a few dozen, not with one.
+        if (m_elements.capacity() == 0) m_elements.reserve(16);
         m_elements.push_back(element);
         return;
     }

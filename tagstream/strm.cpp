@@ -37,7 +37,16 @@ using NStrm::TakeText;
 // position is not used while the stream holds the file.
 class CStrm::CFileBuffer {
 public:
-    CFileBuffer(CFile* file, ULONGLONG position) : m_position(position), m_file(file), m_length(file->GetLength()) {}
+    CFileBuffer(CFile* file, ULONGLONG position)
+        : m_position(position), m_file(file), m_length(file->GetLength()), m_data(std::move(Spare())) {}
+    // The memory goes on to the thread's next stream: reading a series
+    // takes no new buffer per file.
+    ~CFileBuffer() {
+        std::vector<BYTE>& spare = Spare();
+        if (m_data.capacity() > spare.capacity()) spare = std::move(m_data);
+    }
+    CFileBuffer(const CFileBuffer&) = delete;
+    CFileBuffer& operator=(const CFileBuffer&) = delete;
 
     ULONGLONG m_position;
 
@@ -80,6 +89,11 @@ public:
 private:
     static constexpr std::size_t kMaxBuffer = 65536;
 
+    static std::vector<BYTE>& Spare() {
+        thread_local std::vector<BYTE> spare;
+        return spare;
+    }
+
     CFile* m_file;
     ULONGLONG m_length;
     std::vector<BYTE> m_data;
@@ -104,6 +118,10 @@ CStrm::~CStrm() {
 std::shared_ptr<CFile> CStrm::GetFileStore() { return m_file; }
 
 void CStrm::ReleaseFile() {
+    // Gathered bytes are handed on when each write call returns: any left
+    // belong to a call that failed.
+    m_pending.clear();
+    m_gathersWrites = false;
     if (m_buffer) {
         try {
             m_file->Seek(static_cast<LONGLONG>(m_buffer->m_position), CFile::begin);
@@ -144,6 +162,7 @@ void CStrm::Attach(std::shared_ptr<CFile> file) {
     if (!m_file) m_file = std::make_shared<CMemFile2>(0);
     // Only a plain disk file in read mode is read through the buffer: a
     // file written meanwhile, or one that is no disk file, is used as it is.
+    m_gathersWrites = m_mode == modeWrite && HoldsDiskFile();
     if (m_mode == modeRead && HoldsDiskFile()) {
         try {
             m_buffer = std::make_unique<CFileBuffer>(m_file.get(), m_file->GetPosition());
@@ -200,15 +219,27 @@ bool CStrm::Open(const CString& path) {
 
 void CStrm::Close() { Attach(std::make_shared<CMemFile2>(0)); }
 
-void CStrm::Flush() { m_file->Flush(); }
+void CStrm::Flush() {
+    FlushPendingX();
+    m_file->Flush();
+}
 
-ULONGLONG CStrm::GetPosition() const { return m_buffer ? m_buffer->m_position : m_file->GetPosition(); }
+ULONGLONG CStrm::GetPosition() const {
+    return m_buffer ? m_buffer->m_position : m_file->GetPosition() + m_pending.size();
+}
 
-ULONGLONG CStrm::GetLength() const { return m_buffer ? m_buffer->GetLength() : m_file->GetLength(); }
+ULONGLONG CStrm::GetLength() const {
+    if (m_buffer) return m_buffer->GetLength();
+    const ULONGLONG length = m_file->GetLength();
+    return m_pending.empty() ? length : std::max<ULONGLONG>(length, GetPosition());
+}
 
 CString CStrm::GetName() const { return m_file->GetFilePath(); }
 
 ULONGLONG CStrm::GetRemaining() const {
+    // A file that cannot tell its length (a network reader): reads are then
+    // bounded by what arrives.
+    if (!m_buffer && !m_file->IsLengthKnown()) return std::numeric_limits<ULONGLONG>::max();
     try {
         const ULONGLONG length = GetLength();
         const ULONGLONG position = GetPosition();
@@ -224,6 +255,7 @@ ULONGLONG CStrm::GetRemaining() const {
 bool CStrm::Seek(LONGLONG offset, UINT from) {
     try {
         if (!m_buffer) {
+            FlushPendingX();
             m_file->Seek(offset, from);
             return true;
         }
@@ -243,10 +275,12 @@ bool CStrm::Seek(LONGLONG offset, UINT from) {
 
 bool CStrm::SeekToEnd() {
     try {
-        if (m_buffer)
+        if (m_buffer) {
             m_buffer->m_position = m_buffer->GetLength();
-        else
+        } else {
+            FlushPendingX();
             m_file->SeekToEnd();
+        }
         return true;
     } catch (CFileException* e) {
         const CString text = TakeText(e);

@@ -168,6 +168,9 @@ public:
     void WriteMemDataX(const void* data, unsigned int length, bool raw, BYTE pad, bool dataLittleEndian);
     // Copies the rest of source from its position.
     void WriteFileX(const std::shared_ptr<CFile>& source);
+    // Copies length bytes of source from offset on (its position stays), as
+    // WriteMemDataX would write them; CFileException* when source ends first.
+    void WriteFileRangeX(CFile& source, ULONGLONG offset, unsigned int length, bool raw, bool dataLittleEndian);
     // Preamble with text, "DICM" and the meta information; the stream then
     // writes in the info's transfer syntax.
     void WritePart10HeaderX(const PART10INFO& info, const CString& text);
@@ -233,6 +236,9 @@ private:
     // Up to count bytes, fewer at the end of the data; file errors are thrown.
     UINT ReadUpTo(void* buffer, UINT count);
     void WriteRaw(const void* data, unsigned int count);
+    // Hands the gathered bytes to the file; on failure they are dropped and
+    // the write counts as failed.
+    void FlushPendingX();
     void WriteUInt16(unsigned int value);
     void WriteUInt32(unsigned int value);
     unsigned int ToHost16(const BYTE* bytes) const;
@@ -253,6 +259,14 @@ private:
     ULONGLONG m_containedFileOffset = 0;
     // Reading a disk file goes through a buffer of positional reads.
     std::unique_ptr<CFileBuffer> m_buffer;
+    // Writing a disk file gathers the bytes of one outermost write call and
+    // hands them on when it returns, so that a file takes a few system
+    // calls, not one per element, and the file holds every byte written
+    // whenever the stream's caller gets control back.
+    bool m_gathersWrites = false;
+    std::vector<BYTE> m_pending;
+    // Write calls under way, one inside the other.
+    int m_writeDepth = 0;
     // Sequences being read, one inside the other.
     int m_sequenceDepth = 0;
     // The file opened for writing: its own name while written, and its path.

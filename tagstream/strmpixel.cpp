@@ -404,10 +404,12 @@ void CStrm::FillEmptyBasicOffsetTableX(ULONGLONG tablePosition, const RG<ULONGLO
     const CWriteGuard guard(this);
     const ULONGLONG back = GetPosition();
     const auto count = static_cast<unsigned int>(positions.GetSize());
+    FlushPendingX();
     m_file->Seek(static_cast<LONGLONG>(tablePosition), CFile::begin);
     WriteElementHeadX(tagItem, EVR_NONE, 4 * count);
     for (ULONGLONG position : positions)
         WriteUInt32(static_cast<unsigned int>(position - tablePosition - 4ULL * count - 8));
+    FlushPendingX();
     m_file->Seek(static_cast<LONGLONG>(back), CFile::begin);
 }
 

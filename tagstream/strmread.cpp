@@ -198,10 +198,18 @@ bool CStrm::ReadArrayT(RG<T>* values, EVR vr, unsigned int length) {
     if (size == 0) return false;
     const ULONGLONG start = GetPosition();
     const unsigned int count = length / size;
-    std::vector<char> bytes;
-    if (!ReadBytes(&bytes, count * size)) return false;
+    // Most lists are one or a few numbers: they take no memory of their own.
+    char small[64];
+    std::vector<char> large;
+    const char* bytes = small;
+    if (count * size <= sizeof small) {
+        if (!Read(small, count * size)) return false;
+    } else {
+        if (!ReadBytes(&large, count * size)) return false;
+        bytes = large.data();
+    }
     values->SetSize(static_cast<int>(count));
-    const auto* b = reinterpret_cast<const BYTE*>(bytes.data());
+    const auto* b = reinterpret_cast<const BYTE*>(bytes);
     for (unsigned int i = 0; i < count; ++i, b += size) {
         T& out = (*values)[static_cast<int>(i)];
         if constexpr (std::is_same_v<T, CTag>) {

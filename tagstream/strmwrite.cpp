@@ -22,8 +22,10 @@
 #include "tagstream/tags.h"
 #include "tagstream/transfersyntax.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace NDcm {
 
@@ -47,9 +49,43 @@ const CCharsetInfo& CharsetOf(const CSet* set) {
 
 } // namespace
 
+namespace {
+
+// What one outermost write call gathers before handing it on; larger
+// writes go to the file as they are.
+constexpr std::size_t kGatherBytes = 128 * 1024;
+
+} // namespace
+
 void CStrm::WriteRaw(const void* data, unsigned int count) {
     const CWriteGuard guard(this);
-    if (count) m_file->Write(data, count);
+    if (!count) return;
+    if (!m_gathersWrites) {
+        m_file->Write(data, count);
+        return;
+    }
+    if (m_pending.size() + count > kGatherBytes) {
+        FlushPendingX();
+        if (count >= kGatherBytes / 2) {
+            m_file->Write(data, count);
+            return;
+        }
+    }
+    if (m_pending.capacity() < kGatherBytes) m_pending.reserve(kGatherBytes);
+    const auto* bytes = static_cast<const BYTE*>(data);
+    m_pending.insert(m_pending.end(), bytes, bytes + count);
+}
+
+void CStrm::FlushPendingX() {
+    if (m_pending.empty()) return;
+    try {
+        m_file->Write(m_pending.data(), static_cast<UINT>(m_pending.size()));
+    } catch (...) {
+        m_pending.clear();
+        m_writeFailed = true;
+        throw;
+    }
+    m_pending.clear();
 }
 
 void CStrm::WriteUInt16(unsigned int value) {
@@ -148,11 +184,36 @@ void CStrm::WriteMemDataX(const void* data, unsigned int length, bool raw, BYTE 
 
 void CStrm::WriteFileX(const std::shared_ptr<CFile>& source) {
     const CWriteGuard guard(this);
-    BYTE block[16384];
+    std::vector<BYTE> block(kGatherBytes);
     for (;;) {
-        const UINT n = source->Read(block, sizeof block);
+        const UINT n = source->Read(block.data(), static_cast<UINT>(block.size()));
         if (n == 0) break;
-        WriteRaw(block, n);
+        WriteRaw(block.data(), n);
+    }
+}
+
+void CStrm::WriteFileRangeX(CFile& source, ULONGLONG offset, unsigned int length, bool raw, bool dataLittleEndian) {
+    const CWriteGuard guard(this);
+    if (length == 0) return;
+    if (m_gathersWrites && (raw || dataLittleEndian == m_littleEndian)) {
+        // Disk to disk as it is: the system copies without the bytes
+        // passing through the process where it can.
+        FlushPendingX();
+        if (CFile::CopyRange(source, offset, *m_file, length) != length)
+            throw new CFileException(CFileException::endOfFile, -1, source.GetFilePath());
+        return;
+    }
+    std::vector<BYTE> block(std::min<std::size_t>(length, kGatherBytes));
+    for (unsigned int done = 0; done < length;) {
+        const UINT n = std::min<UINT>(static_cast<UINT>(block.size()), length - done);
+        UINT got = 0;
+        while (got < n) {
+            const UINT r = source.ReadAt(offset + done + got, block.data() + got, n - got);
+            if (r == 0) throw new CFileException(CFileException::endOfFile, -1, source.GetFilePath());
+            got += r;
+        }
+        WriteMemDataX(block.data(), n, raw, dataLittleEndian);
+        done += n;
     }
 }
 
@@ -175,10 +236,18 @@ void CStrm::WriteStringX(const CString& text, CTag tag, EVR vr, const CSet* set)
         return;
     }
     const auto count = static_cast<unsigned int>(text.GetLength());
-    std::string bytes(count, '\0');
-    for (unsigned int i = 0; i < count; ++i) bytes[i] = static_cast<char>(text[static_cast<int>(i)] & 0xFF);
+    // Texts of these VRs are short: most take no memory of their own.
+    char small[64];
+    std::string large;
+    char* bytes = small;
+    if (count > sizeof small) {
+        large.resize(count);
+        bytes = large.data();
+    }
+    const std::wstring& chars = text.Str();
+    for (unsigned int i = 0; i < count; ++i) bytes[i] = static_cast<char>(chars[i] & 0xFF);
     WriteElementHeadX(tag, vr, count);
-    WriteMemDataX(bytes.data(), count, true, vr == EVR_UI ? '\0' : ' ', true);
+    WriteMemDataX(bytes, count, true, vr == EVR_UI ? '\0' : ' ', true);
 }
 
 template <class T>
@@ -193,8 +262,11 @@ void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
     // transfer syntax.
     const bool littleEndian = m_littleEndian || TakesUnknownVR(tag, vr, total);
     WriteElementHead(tag, vr, static_cast<unsigned int>(total));
-    std::vector<BYTE> bytes(static_cast<std::size_t>(total));
-    BYTE* b = bytes.data();
+    // Most lists are one or a few numbers: they take no memory of their own.
+    BYTE small[64];
+    std::vector<BYTE> large;
+    BYTE* const start = total <= sizeof small ? small : (large.resize(static_cast<std::size_t>(total)), large.data());
+    BYTE* b = start;
     auto put = [&](ULONGLONG value, unsigned int count) {
         for (unsigned int i = 0; i < count; ++i)
             b[littleEndian ? i : count - 1 - i] = static_cast<BYTE>(value >> (8 * i));
@@ -219,7 +291,7 @@ void CStrm::WriteArrayT(const RG<T>& values, CTag tag, EVR vr) {
             put(static_cast<ULONGLONG>(value), size);
         }
     }
-    WriteRaw(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    WriteRaw(start, static_cast<unsigned int>(total));
 }
 
 void CStrm::WriteArrayX(const RG<int>& v, CTag tag, EVR vr) { WriteArrayT(v, tag, vr); }

@@ -4,16 +4,16 @@
 
 namespace NDcm {
 
-bool IsCompressedTS(CGUID ts) {
+bool IsCompressedTS(const CGUID& ts) {
     return !(ts == uidTSImplicitLittleEndian || ts == uidTSExplicitLittleEndian || ts == uidTSExplicitBigEndian ||
              ts == uidTSOstrelImplicitBigEndian);
 }
 
-bool IsLittleEndianTS(CGUID ts) {
+bool IsLittleEndianTS(const CGUID& ts) {
     return !(ts == uidTSExplicitBigEndian || ts == uidTSOstrelImplicitBigEndian || ts == uidTSPressivo);
 }
 
-bool IsVideoTS(CGUID ts) {
+bool IsVideoTS(const CGUID& ts) {
     // 1.2.840.10008.1.2.4.100 to .108, and their fragmentable forms ending in ".1".
     static const CString prefix = L"1.2.840.10008.1.2.4.10";
     const CString text = ts.ToString();

@@ -9,6 +9,8 @@
 #include "tagstream/strm.h"
 #include "tagstream/valuecontent.h"
 
+#include <array>
+#include <iterator>
 #include <utility>
 
 namespace NDcm {
@@ -47,10 +49,26 @@ constexpr SVRInfo kVRs[] = {
     {EVR_UT, 0, 0, true, true, true, true},      {EVR_UV, 8, 8, true, false, false, false},
 };
 
+// A VR is two capital letters: its entry is found by them, not by a search
+// of the table, since every element read or written asks.
+constexpr unsigned int kLetterPairs = 26 * 26;
+
+constexpr unsigned int LetterPair(unsigned int vr) {
+    const unsigned int first = (vr & 0xFF) - 'A', second = (vr >> 8 & 0xFF) - 'A';
+    return vr > 0xFFFF || first >= 26 || second >= 26 ? kLetterPairs : first * 26 + second;
+}
+
+constexpr auto kVRIndex = [] {
+    std::array<signed char, kLetterPairs> index{};
+    for (signed char& i : index) i = -1;
+    for (std::size_t i = 0; i < std::size(kVRs); ++i) index[LetterPair(kVRs[i].vr)] = static_cast<signed char>(i);
+    return index;
+}();
+
 const SVRInfo* Find(unsigned int vr) {
-    for (const SVRInfo& info : kVRs)
-        if (info.vr == vr) return &info;
-    return nullptr;
+    const unsigned int pair = LetterPair(vr);
+    if (pair >= kLetterPairs || kVRIndex[pair] < 0) return nullptr;
+    return &kVRs[static_cast<std::size_t>(kVRIndex[pair])];
 }
 
 } // namespace
@@ -102,6 +120,16 @@ CString CValue::GetStringFromDateTime(const COleDateTime& value, EVR vr) {
     return NDateTime::GetStringFromDateTime(value, vr);
 }
 
+namespace {
+
+// The shared content of empty values, asked for by every value that goes.
+CValue::CContent* None() {
+    static CValue::CContent* const none = CValue::CContent::GetNone();
+    return none;
+}
+
+} // namespace
+
 CValue::CValue(EVR vr, bool pixelData) : m_content(CContent::Create(vr, pixelData)) {}
 
 CValue::CValue(const CValue& other) : m_content(other.m_content->Clone()) {}
@@ -109,13 +137,13 @@ CValue::CValue(const CValue& other) : m_content(other.m_content->Clone()) {}
 CValue& CValue::operator=(const CValue& other) {
     if (this == &other) return *this;
     CContent* copy = other.m_content->Clone();
-    if (m_content != CContent::GetNone()) delete m_content;
+    if (m_content != None()) delete m_content;
     m_content = copy;
     return *this;
 }
 
 CValue::~CValue() {
-    if (m_content != CContent::GetNone()) delete m_content;
+    if (m_content != None()) delete m_content;
 }
 
 void CValue::SwapContent(CValue* other) {

@@ -166,9 +166,9 @@ public:
         // its bytes.
         CString text;
         if (!strm->ReadString(&text, m_vr, length, set)) return false;
-        if (length % 2 == 0 && !text.IsEmpty() && text[text.GetLength() - 1] == L' ')
-            text = text.Left(text.GetLength() - 1);
-        m_text = text;
+        std::wstring& chars = text.Str();
+        if (length % 2 == 0 && !chars.empty() && chars.back() == L' ') chars.pop_back();
+        m_text = std::move(text);
         return true;
     }
     void WriteToX(CStrm* strm, CTag tag, const CSet* set) const override { strm->WriteStringX(m_text, tag, m_vr, set); }

@@ -74,6 +74,10 @@ void CGCmdProcessor::OnNotify(const CMsgCmdUpdateImpl& update) {
             if (!fresh || fresh->GetState() != CMD_PROGRESSING) return;
             snapshot = std::move(fresh);
         }
+    } else if (snapshot->GetState() == CMD_PROGRESSING) {
+        // The command has left the queue: its end has been told or is on its
+        // way, and this older progress would take the observers backwards.
+        return;
     }
     NotifyObservers(CGMsgCmdUpdate(update.GetId(), std::move(snapshot)));
 }

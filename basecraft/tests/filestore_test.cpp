@@ -92,4 +92,55 @@ TEST(FileStore, DiskFileRange) {
     EXPECT_EQ(tail.GetAvailableLength(), 2u);
 }
 
+TEST(FileStore, NewMemoryIsZeroedEvenWhereFreedMemoryComesBack) {
+    for (UINT length : {16u, 4096u, 600000u}) {
+        SCOPED_TRACE(length);
+        for (int round = 0; round < 3; ++round) {
+            CFileStore dirty = CFileStore::CreateMemoryForOverwrite(length);
+            ASSERT_EQ(dirty.GetLength(), length);
+            std::memset(dirty.GetData(), 0xAB, length);
+        }
+        const CFileStore store = CFileStore::CreateMemory(length);
+        EXPECT_EQ(Bytes(store), std::string(length, '\0'));
+    }
+}
+
+// Copies between disk and memory files, in each direction: the system's
+// copy between disk files, the bytes through memory otherwise.
+TEST(FileStore, RangesCopiedBetweenFiles) {
+    NTest::CTempDir dir;
+    std::string content(200000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 13 + i / 256);
+    NTest::WriteFile(dir / "source.raw", content);
+    auto openDisk = [&](const std::string& name, UINT flags) {
+        auto file = std::make_shared<CFile>();
+        EXPECT_TRUE(file->Open(CString::FromUtf8(dir / name), flags));
+        return std::shared_ptr<CFile>(file);
+    };
+    auto memorySource = std::make_shared<CMemFile2>();
+    memorySource->Write(content.data(), static_cast<UINT>(content.size()));
+    memorySource->Seek(5, CFile::begin);
+
+    for (bool fromDisk : {true, false}) {
+        for (bool toDisk : {true, false}) {
+            SCOPED_TRACE(std::string(fromDisk ? "disk" : "memory") + " to " + (toDisk ? "disk" : "memory"));
+            const std::shared_ptr<CFile> source =
+                fromDisk ? openDisk("source.raw", CFile::modeRead) : std::shared_ptr<CFile>(memorySource);
+            const std::shared_ptr<CFile> target = toDisk
+                                                      ? openDisk("target.raw", CFile::modeCreate | CFile::modeReadWrite)
+                                                      : std::shared_ptr<CFile>(std::make_shared<CMemFile2>());
+            target->Write("head", 4);
+            const ULONGLONG sourceAt = source->GetPosition();
+            EXPECT_EQ(CFile::CopyRange(*source, 1000, *target, 150000), 150000u);
+            EXPECT_EQ(target->GetPosition(), 150004u);
+            EXPECT_EQ(source->GetPosition(), sourceAt);
+            // A source that ends first gives what it has.
+            EXPECT_EQ(CFile::CopyRange(*source, content.size() - 10, *target, 100), 10u);
+            std::string copied(static_cast<std::size_t>(target->GetLength()), '\0');
+            ASSERT_EQ(target->ReadAt(0, copied.data(), static_cast<UINT>(copied.size())), copied.size());
+            EXPECT_TRUE(copied == "head" + content.substr(1000, 150000) + content.substr(content.size() - 10));
+        }
+    }
+}
+
 } // namespace

@@ -48,7 +48,11 @@ std::shared_ptr<const CDialogTemplate> FindDialogTemplate(UINT id) {
             return it == BuiltIn().end() ? nullptr : it->second;
         }
     }
-    return finder(id);
+    if (auto found = finder(id)) return found;
+    // Templates made in code stay reachable beside those of the finder.
+    std::lock_guard lock(g_lock);
+    auto it = BuiltIn().find(id);
+    return it == BuiltIn().end() ? nullptr : it->second;
 }
 
 void RegisterDialogTemplate(UINT id, CDialogTemplate dialogTemplate) {

@@ -43,7 +43,8 @@ namespace NUi {
 
 // Where templates come from by id: null when none is known.
 using TemplateFinder = std::function<std::shared_ptr<const CDialogTemplate>(UINT id)>;
-// Replaces the finder; null restores the built-in table of RegisterDialogTemplate.
+// Replaces the finder, asked before the built-in table of
+// RegisterDialogTemplate; null leaves the table alone.
 void SetTemplateFinder(TemplateFinder finder);
 std::shared_ptr<const CDialogTemplate> FindDialogTemplate(UINT id);
 // The built-in table, for programs and tests that make their templates in code.

@@ -105,6 +105,7 @@ public:
     // that a stream reads a value of a declared length piece by piece, as
     // its bytes arrive, instead of setting the length aside first.
     ULONGLONG GetLength() const override;
+    bool IsLengthKnown() const override { return false; }
 
 private:
     static constexpr std::size_t kBufferSize = 16384;

@@ -78,6 +78,12 @@ TEST_F(CharsetTest, DefaultCodePage) {
     EXPECT_EQ(U(ir6->Decode("x\xFFy", -1, 0)), "x\uFFFDy"); // not UTF-8
     EXPECT_TRUE(CCharset::SetDefaultCodePage(1251));
     EXPECT_EQ(U(ir6->Decode("\xC4\xE0", -1, 0)), "\u0414\u0430");
+    EXPECT_EQ(U(ir6->Decode("Plain text", -1, 0)), "Plain text");
+    // A code page that reads the bytes below 0x80 otherwise than ASCII
+    // (EBCDIC) decodes plain letters as well through its converter.
+    EXPECT_TRUE(CCharset::SetDefaultCodePage(500));
+    EXPECT_EQ(U(ir6->Decode("AB\xC1\xC2", -1, 0)), "\u00A0\u00E2AB");
+    EXPECT_EQ(U(ir6->Decode("AB", -1, 0)), "\u00A0\u00E2");
     EXPECT_TRUE(CCharset::SetDefaultCodePage(0));
     EXPECT_EQ(U(ir6->Decode("\xE9", -1, 0)), "\u00E9");
 }

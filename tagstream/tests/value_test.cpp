@@ -150,6 +150,8 @@ TEST(Value, EveryVRRoundTripsThroughSetGetTextAndStreamLength) {
     covered.insert(EVR_SQ);
     for (unsigned code = 0; code < 0x10000; ++code)
         EXPECT_EQ(CValue::IsValidVR(code), covered.count(code) == 1) << code;
+    // Two valid letters above the 16 bits of a VR are none.
+    for (unsigned code : {0x10000u | EVR_AE, 0x41410000u | EVR_UN, ~0u}) EXPECT_FALSE(CValue::IsValidVR(code)) << code;
 }
 
 TEST(Value, VRPropertiesMatchPydicom) {
