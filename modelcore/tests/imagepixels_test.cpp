@@ -360,3 +360,35 @@ TEST(ImagePixels, PaddingRepairIsForCTOfTheTwoMakersOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A multi-resolution frame: the frame's decoding state picks the level for
+// a display scale, and each level decodes to its own size.
+TEST(ImagePixels, FramesDecodeToReducedLevels) {
+    CDImage source{CString::FromUtf8(NTest::kPydicomFiles + "CT_small.dcm")};
+    CFileStore plain;
+    ASSERT_TRUE(source.GetDecodedPixelData(&plain, 0));
+    const CDMetaPixelData meta = source.GetEncodedMetaPixelData();
+    const std::unique_ptr<CCodec> clarivo = CCodec::CreateInstance(NDcm::uidTSOstrelClarivo);
+    ASSERT_FALSE(clarivo->IsIdentity());
+    const CFileStore encoded = clarivo->EncodeX(plain, meta, CPixelPadding(), CString());
+
+    auto image = NTest::MakeImage(L"1.2.3.4.7", L"1.2.3.4");
+    image->SetEncodedPixelData(CDMetaPixelData(clarivo->GetEncodedMetaData(meta)), encoded, NDcm::uidTSOstrelClarivo);
+    const CDFrame& frame = image->GetFrame(0);
+    CSize size;
+    // 128 x 128 pixels make one reduced level.
+    EXPECT_EQ(frame.GetSuggestedLevel(0.25, &size), 1);
+    EXPECT_EQ(size, CSize(64, 64));
+    CFileStore out;
+    CDMetaPixelData description;
+    ASSERT_TRUE(frame.DecodeToLevel(&out, &description, 1));
+    EXPECT_EQ(description.m_size, CSize(64, 64));
+    EXPECT_EQ(out.GetLength(), 64u * 64u * 2u);
+    ASSERT_TRUE(frame.DecodeToLevel(&out, &description, 0));
+    EXPECT_TRUE(Bytes(out) == Bytes(plain));
+    EXPECT_TRUE(description == meta);
+}
+
+} // namespace
