@@ -111,7 +111,8 @@ void CDImage::ReadOverlays() const {
             m_overlays.push_back(ref_ptr<const CDOverlay>(plane.get()));
             continue;
         }
-        const int frames = GetFrameCount();
+        // One plane per frame of the pixel data, whatever Number of Frames claims.
+        const int frames = MakeFrames() ? GetFrameCount() : 0;
         for (int f = 0; f < frames; ++f) {
             ref_ptr<CDOverlay> framePlane(new CDOverlay(this));
             framePlane->CopyMetaData(*plane);

@@ -33,7 +33,8 @@ int CDImage::GetFrameCount() const {
     const NDcm::CValue* value = FindValueDown(tagNumberOfFrames);
     int count = 0;
     if (!value || !value->Get(&count)) return 1;
-    if (count == 0) {
+    // Below 1 no image can be: taken as one frame, like 0.
+    if (count < 1) {
         NModelLog::Log(NGEventLog::Error, 13344, [] {
             return NGEventLog::CMessage(L"Invalid value for tag %1: a framecount of 0 is not allowed, resetting to 1")
                    << tagNumberOfFrames.ToString();
@@ -125,6 +126,8 @@ bool CDImage::GetDecodedPixelData(CFileStore* out, int frame) const {
 
 void CDImage::GetNormalizedPixelData(RG<CFileStore>* out) const {
     out->RemoveAll();
+    // Without a frame list (logged) no frame would give pixels.
+    if (!MakeFrames()) return;
     const int count = GetFrameCount();
     for (int i = 0; i < count; ++i) out->Add(GetFrame(i).GetNormalizedPixelData(0));
 }

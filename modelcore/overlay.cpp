@@ -4,6 +4,7 @@
 #include "modelcore/metapixeldata.h"
 #include "modelcore/modellog.h"
 #include "tagstream/other.h"
+#include "tagstream/pixeldata.h"
 #include "tagstream/value.h"
 
 #include <algorithm>
@@ -100,7 +101,9 @@ bool CDOverlay::ReadFromRepeatingGroup(int index) {
         int origin = 0;
         if (m_image->GetValue(InGroup(index, 0x0051), &origin)) m_firstFrame = origin - 1;
     }
-    frames = std::max(frames, 1);
+    // No plane covers more frames than the pixel data hold.
+    const NDcm::CPixelData* pixels = m_image->GetPixelData();
+    frames = std::clamp(frames, 1, std::max(pixels ? pixels->GetFrameCount() : 1, 1));
     m_frames.assign(static_cast<std::size_t>(frames), CFileStore());
 
     if (const NDcm::CValue* data = m_image->FindValue(InGroup(index, 0x3000))) {

@@ -179,6 +179,10 @@ TEST(ImagePixels, FrameCountAndFrameAccess) {
     EXPECT_EQ(zero->GetFrameCount(), 1);
     EXPECT_EQ(zero->GetFrameCount(), 1);
     EXPECT_EQ(NTest::LoggedIn(dir / "log.txt", 13344).size(), 2u);
+    auto negative = MakePixelImage(1, L"-3");
+    EXPECT_EQ(negative->GetFrameCount(), 1);
+    EXPECT_EQ(negative->GetRepresentativeFrame(), 0);
+    EXPECT_EQ(NTest::LoggedIn(dir / "log.txt", 13344).size(), 4u);
 
     auto three = MakePixelImage(3, L"3");
     EXPECT_TRUE(three->IsMultiFrame());
@@ -194,6 +198,11 @@ TEST(ImagePixels, FrameCountAndFrameAccess) {
     EXPECT_EQ(NTest::LoggedIn(dir / "log.txt", 10193).size(), 1u);
     CFileStore out;
     EXPECT_FALSE(mismatch->GetDecodedPixelData(&out, 0));
+    // A count that no pixel data hold asks for no frame at all.
+    auto huge = MakePixelImage(3, L"2147483647", 2);
+    RG<CFileStore> frames{CFileStore()};
+    huge->GetNormalizedPixelData(&frames);
+    EXPECT_TRUE(frames.IsEmpty());
 }
 
 TEST(ImagePixels, RepresentativeFrame) {
