@@ -9,6 +9,8 @@
 #include "modelcore/pixeldata.h"
 #include "tagstream/pixeldata.h"
 
+#include <new>
+
 CDFrame::CDFrame(CDImage* image, int index) : m_index(index), m_image(image) {}
 
 CDFrame::~CDFrame() = default;
@@ -96,7 +98,13 @@ CFileStore CDFrame::GetOverlayData() const {
     if (m_overlayPlane.HasFile()) return m_overlayPlane;
     const CSize size = m_image->GetSize();
     if (size.cx <= 0 || size.cy <= 0) return CFileStore();
-    CFileStore plane = CFileStore::CreateMemory(static_cast<UINT>(size.cx) * static_cast<UINT>(size.cy));
+    CFileStore plane;
+    try {
+        plane = CFileStore::CreateMemory(static_cast<UINT>(size.cx) * static_cast<UINT>(size.cy));
+    } catch (const std::bad_alloc&) {
+        // An image too large to hold a plane for shows no overlay.
+        return CFileStore();
+    }
     const CRect area(0, 0, size.cx, size.cy);
     for (const auto& overlay : m_overlays) overlay->CopyDataTo(plane.GetData(), area, m_index);
     m_overlayPlane = plane;
