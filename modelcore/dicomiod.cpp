@@ -4,6 +4,7 @@
 #include "modelcore/loadiod.h"
 #include "modelcore/modellog.h"
 #include "platform/oledatetime.h"
+#include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/validator.h"
@@ -264,6 +265,12 @@ bool CDDicomIOD::InsertValue(NDcm::CTag tag, const CGUID& value) {
 
 bool CDDicomIOD::InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value) {
     return InsertOwn(tag, std::move(value));
+}
+
+bool CDDicomIOD::InsertPixelData(std::unique_ptr<NDcm::CPixelData> value) {
+    if (!m_set->InsertPixelData(std::move(value))) return false;
+    Changed(NDcm::tagPixelData);
+    return true;
 }
 
 bool CDDicomIOD::InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value) {

@@ -24,6 +24,7 @@ class CDStudy;
 class COleDateTime;
 
 namespace NDcm {
+class CPixelData;
 class CSequence;
 class CSet;
 class CValue;
@@ -125,6 +126,8 @@ public:
     // and makes the object new; a SOP Class UID is cached.
     bool InsertValue(NDcm::CTag tag, const CGUID& value);
     bool InsertValue(NDcm::CTag tag, std::unique_ptr<NDcm::CSequence> value);
+    // Pixel Data (7FE0,0010) becomes the given value.
+    bool InsertPixelData(std::unique_ptr<NDcm::CPixelData> value);
     bool InsertValue(NDcm::CTag dateTag, NDcm::CTag timeTag, const COleDateTime& value);
     void SetDateTime(const COleDateTime& value);
     void SetInstanceUID(const CGUID& uid) { InsertValue(NDcm::tagSOPInstanceUID, uid); }

@@ -2,11 +2,27 @@
 // owned by the series that holds it.
 #pragma once
 
+#include "basecraft/filestore.h"
+#include "basecraft/pixelpadding.h"
 #include "basecraft/refobject.h"
 #include "modelcore/dicomiod.h"
+#include "platform/printing_gdi.h"
 
+#include <vector>
+
+class CCodec;
+class CDCine;
+class CDFrame;
+class CDMetaPixelData;
+class CDOverlay;
 class CDPatient;
+class CDPixelData;
 class CDSeries;
+class CVector;
+
+namespace NDcm {
+class CPixelData;
+}
 
 class CDImage : public CDDicomIOD {
 public:
@@ -21,7 +37,15 @@ public:
     explicit CDImage(std::unique_ptr<NDcm::CSet> set);
     // A stored image whose data the loader reads on demand.
     explicit CDImage(std::unique_ptr<CDLoadIOD> loader);
+    // Read on demand from the Part 10 file at the path.
+    explicit CDImage(const CString& path);
     ~CDImage() override;
+
+    // A new image holding only its SOP Class UID and a new SOP Instance
+    // UID; null when no UID can be made.
+    static std::unique_ptr<CDImage> CreateInstance(const CGUID& classUID);
+    // Invalid (logged) when no UID can be made.
+    static CGUID GenerateInstanceUID();
 
     // The series that holds the image (a link, not owned); null outside the tree.
     void SetParent(CDSeries* series) { m_series = series; }
@@ -35,15 +59,21 @@ public:
     // (message 13343) and the answer is false.
     bool AddToStudy(CDStudy* study) override;
     bool HasChanged() const override;
+    // Marks the image changed and drops what was derived from its data;
+    // the frames stay.
     void OnDcmSetChanged(NDcm::CTag tag) override;
     const NDcm::CValue* FindParentOverride(NDcm::CTag tag, bool* found) const override;
     void ApplyParentOverrides(NDcm::CSet* set) const override;
     void AddRemovedItemToParent(const CGUID& uid) const override;
 
-    // Instance Number; false when it has none.
-    bool GetImageNumber(int* number) const;
-    // The transfer syntax set for the image, else that of its pixel data;
-    // empty without pixel data.
+    // A SOP Instance UID and an image SOP class.
+    bool IsValid() const;
+    // By Instance Number, then Acquisition Number; -1 when either image
+    // has no Instance Number.
+    int Compare(const CDImage& other) const;
+
+    // The transfer syntax set for the image, else that of its pixel data,
+    // then kept; empty (not kept) without pixel data.
     CGUID GetTransferSyntax() const;
     void SetTransferSyntax(const CGUID& transferSyntax) { m_transferSyntax = transferSyntax; }
     // Lossy Image Compression says so, or the pixel data's transfer syntax
@@ -58,8 +88,105 @@ public:
     // Without a new reference; null when none is attached.
     CUserData* GetUserData() const { return m_userData.get(); }
 
+    // The codec of the transfer syntax, made once; a syntax that no codec
+    // serves gets one that refuses to decode.
+    const CCodec* GetCodec() const;
+    const CDCine& GetCine() const;
+    // Drops what was derived from the data set, the frames included.
+    void InvalidateCache();
+    // Pixel data inside sequence items stay as they are: the image is read
+    // whole, and the answer is whether that worked.
+    bool DecompressEmbeddedPixelData(const CCodec* codec);
+
+    // Pixel data and frames.
+    // Number of Frames, 1 when absent; the frame list's size once it is made.
+    int GetFrameCount() const;
+    bool IsMultiFrame() const { return GetFrameCount() > 1; }
+    bool IsColor() const;
+    int GetRepresentativeFrame() const;
+    // A frame without data (shared by all images) for an index outside
+    // the frames or pixel data that do not match Number of Frames.
+    const CDFrame& GetFrame(int index) const;
+    CDFrame& GetFrame(int index);
+    void PrefetchFrame(int index) const;
+    const CDMetaPixelData& GetEncodedMetaPixelData() const;
+    CDMetaPixelData GetDecodedMetaPixelData() const;
+    const CDMetaPixelData& GetNormalizedMetaPixelData() const;
+    const NDcm::CPixelData* GetPixelData() const;
+    std::unique_ptr<CDPixelData> GetPixelData(int frame) const;
+    // Null removes the pixel data.
+    void SetPixelData(std::unique_ptr<NDcm::CPixelData> pixelData);
+    CFileStore GetEncodedPixelData(int frame) const;
+    bool GetDecodedPixelData(CFileStore* out, int frame) const;
+    void GetNormalizedPixelData(RG<CFileStore>* out) const;
+    // All pixel data become the frames, encoded in the syntax; the
+    // description goes into the image pixel module.
+    void SetEncodedPixelData(const CDMetaPixelData& meta, const RG<CFileStore>& frames, const CGUID& ts);
+    void SetEncodedPixelData(const CDMetaPixelData& meta, const CFileStore& frame, const CGUID& ts);
+    // One frame's encoded data; false without pixel data or that frame.
+    bool SetEncodedPixelData(const CFileStore& frame, int index);
+    bool AppendPixelData(int index, const CFileStore& more);
+
+    // Geometry and timing.
+    CSize GetSize() const;
+    bool GetPixelSpacing(double* x, double* y) const;
+    void SetPixelSpacing(double x, double y);
+    bool GetPixelAspectRatio(CSize* ratio) const;
+    void SetPixelAspectRatio(const CSize& ratio);
+    bool GetPosition(CVector* position) const;
+    bool GetImageOrientation(CVector* row, CVector* column) const;
+    bool GetRecommendedFrameRate(double* rate) const;
+    // A Referenced Image Sequence of one item to this image (and the
+    // frame of a multi-frame image; -1 for none) replaces the target's.
+    void WriteImageFrameReferenceTo(NDcm::CSet* target, int frame) const;
+
+    // Attributes.
+    bool GetImageType(RG<CString>* values) const;
+    void SetImageType(const RG<CString>& values);
+    // Instance Number; false when it has none.
+    bool GetImageNumber(int* number) const;
+    void SetImageNumber(int number);
+    bool GetAcquisitionNumber(int* number) const;
+    bool GetAcquisitionDateTime(COleDateTime* value) const;
+    void SetCaptureDateTime(const COleDateTime& value);
+    CString GetDerivationDescription() const;
+    bool GetSliceThickness(double* value) const;
+    bool GetSliceLocation(double* value) const;
+    // Either pointer may be null; false when a value asked for is missing.
+    bool GetPixelValueRange(int* smallest, int* largest) const;
+    CPixelPadding GetPixelPadding() const;
+    bool IsSecondaryCapture() const;
+    // The one item of the Icon Image Sequence; null for none or several.
+    const NDcm::CSet* GetIconImageSet() const;
+    void SetIconImageSet(std::unique_ptr<NDcm::CSet> icon);
+
+    // Overlay planes: groups 6000 to 601E, read once; an embedded plane
+    // becomes one plane per frame.
+    bool HasOverlays() const;
+    int GetOverlayCount() const;
+    ref_ptr<const CDOverlay> GetOverlay(int index) const;
+    // The planes that cover the frame, in list order.
+    void ReadOverlaysForFrame(std::vector<ref_ptr<const CDOverlay>>* out, int frame) const;
+    // Every element of the groups 6000 to 60FF goes.
+    void RemoveAllOverlays();
+
+protected:
+    // The derived values that a change of the data may alter.
+    void DropDerived();
+
 private:
-    CGUID m_transferSyntax;
+    class CImpl;
+    bool GetSpacing(double* x, double* y, NDcm::CTag tag) const;
+    // Makes the frame list when it is empty; false, logged, when it cannot.
+    bool MakeFrames() const;
+    void ReadOverlays() const;
+    // The pixel data and description take the place of the old ones.
+    void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
+
+    std::unique_ptr<CImpl> m_impl;
+    mutable CGUID m_transferSyntax;
+    mutable bool m_overlaysRead = false;
+    mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
     CDSeries* m_series = nullptr;
     // Declared last: let go first when the image is destroyed.
     ref_ptr<CUserData> m_userData;

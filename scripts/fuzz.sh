@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
-# Targets: part10_fuzz (the Part 10 reader, the default), pdu_fuzz (what a
+# Targets: part10_fuzz (the Part 10 reader, the default), image_fuzz (images
+# decoded and normalised frame by frame), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
@@ -19,7 +20,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz --target "$target"
 mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
-if [ "$target" = part10_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
 if [ "$target" = template_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then

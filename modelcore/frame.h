@@ -1,0 +1,69 @@
+// CDFrame: one frame of an image, the unit in which pixels are fetched:
+// its encoded bytes as stored, decoded through the image's codec at a
+// resolution level with a decoding state that the frame keeps, and
+// normalised to the form the display reads.
+#pragma once
+
+#include "basecraft/filestore.h"
+#include "basecraft/refobject.h"
+#include "platform/printing_gdi.h"
+
+#include <vector>
+
+class CCodec;
+class CCodecState;
+class CDImage;
+class CDMetaPixelData;
+class CDOverlay;
+class CFile;
+
+namespace NDcm {
+class CFrame;
+}
+
+class CDFrame {
+public:
+    CDFrame(CDImage* image, int index);
+    CDFrame(const CDFrame&) = delete;
+    CDFrame& operator=(const CDFrame&) = delete;
+    ~CDFrame();
+
+    int GetIndex() const { return m_index; }
+    void PrefetchData(CFile* file) const;
+    // The frame's bytes in little-endian order; empty, logged, without a frame.
+    CFileStore ReadEncodedData() const;
+    static CFileStore ReadEncodedData(const NDcm::CFrame* frame);
+    // Made on first request from the image's codec over the encoded data;
+    // later requests ignore their argument.
+    ref_ptr<CCodecState> GetCodecState(const CFileStore& encoded) const;
+    ref_ptr<const CCodecState> GetCodecState() const;
+    // The decoding state's level for a display scale; size becomes the
+    // image's normalised size at that level.
+    int GetSuggestedLevel(double scale, CSize* size) const;
+    // False, out unchanged, when the frame cannot be decoded.
+    bool DecodeToLevel(CFileStore* out, CDMetaPixelData* description, int level) const;
+    // Decoded and normalised (pixels that cannot be normalised as decoded);
+    // empty, logged, when decoding fails.
+    CFileStore GetNormalizedPixelData(int level) const;
+    static CDMetaPixelData NormalizeMetaPixelData(const CCodec* codec, const CDMetaPixelData& encoded);
+
+    // The image's overlay planes that cover this frame, collected once.
+    int GetOverlayCount() const;
+    ref_ptr<const CDOverlay> GetOverlay(int index) const;
+    // One byte per pixel of the image, 1 where any plane is set; empty
+    // without planes. Made once.
+    CFileStore GetOverlayData() const;
+    // The frame then has no planes; one that never collected them still will.
+    void RemoveOverlays();
+
+private:
+    const NDcm::CFrame* GetDcmFrame() const;
+    void CollectOverlays() const;
+
+    int m_index;
+    CDImage* m_image;
+    mutable bool m_overlaysRead = false;
+    mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
+    mutable CFileStore m_overlayPlane;
+    mutable ref_ptr<CCodecState> m_codecState;
+};

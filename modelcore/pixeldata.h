@@ -1,0 +1,68 @@
+// CDPixelData: the pixel data of one frame of an image on its way through
+// a codec: the encoded bytes with their codec, decoded to a resolution
+// level, then normalised to the form the display reads (grey samples with
+// the stored bits at the bottom of 8- or 16-bit words, sign-extended).
+#pragma once
+
+#include "basecraft/filestore.h"
+#include "basecraft/pixelpadding.h"
+#include "basecraft/refobject.h"
+#include "codec/codecmetadata.h"
+
+#include <memory>
+
+class CCodec;
+class CCodecState;
+class CDImage;
+
+class CDPixelData {
+public:
+    // The frame's encoded bytes with the image's description, padding,
+    // codec and the frame's decoding state; with an invalid description
+    // no codec, and decoding fails.
+    CDPixelData(const CDImage* image, int frame);
+    // The codec is taken over.
+    CDPixelData(const CCodecMetaData& meta, const CFileStore& data, CPixelPadding padding,
+                std::unique_ptr<CCodec> codec);
+    CDPixelData(const CDPixelData& other);
+    CDPixelData& operator=(const CDPixelData&) = delete;
+    ~CDPixelData();
+
+    // The codec of Explicit VR Little Endian: data that are decoded.
+    static std::unique_ptr<CCodec> CreateIdentityCodec();
+    // CT images of the two makers whose scanners write a wrong padding value.
+    static bool NeedToRepairPixelPadding(const CDImage* image);
+
+    // Decodes to the level; false (logged) on an invalid description, short
+    // data or a codec failure, the data then as they were.
+    bool Decode(int level);
+    // Decoded data into the normalised form; false while still encoded or
+    // when the form cannot be reached (the data then as they were).
+    bool Normalize();
+    bool IsNormalized() const;
+    // The description that normalising yields; invalid where there is none.
+    static void NormalizeMetaData(CCodecMetaData* meta);
+    // Stored bits moved to the bottom of their words, sign-extended for
+    // signed data; in place.
+    static void ShiftAndMaskData(CFileStore* data, const CCodecMetaData& meta);
+
+    CFileStore GetFileStore() const { return m_data; }
+    const CCodecMetaData& GetCodecMetaData() const { return m_meta; }
+    CPixelPadding GetPixelPadding() const { return m_padding; }
+    void SetCalculatePixelpadding(bool calculate) { m_calculatePadding = calculate; }
+    int GetLevel() const { return m_level; }
+    // The bytes are never swapped: still encoded, or 8 bits allocated.
+    bool IsByteTBR() const;
+    bool IsDecoded() const;
+
+private:
+    bool DecodeX(int level);
+
+    CFileStore m_data;
+    std::unique_ptr<CCodec> m_codec;
+    ref_ptr<CCodecState> m_state;
+    CCodecMetaData m_meta;
+    int m_level = 0;
+    bool m_calculatePadding = false;
+    CPixelPadding m_padding;
+};
