@@ -532,7 +532,7 @@ Value Interp::EvalCall(const Expr& e) {
     Value* var = FindVar(callee.name);
     const Frame& f = *m_frames.back();
     const bool isResult = f.proc && f.proc->isFunction && f.proc->name == callee.name;
-    if (var && !(isResult && m_procs.count(callee.name) && !e.args.empty())) {
+    if (var && !(isResult && m_procs.count(callee.name))) { // F(...) inside F calls it again
         if (var->t == T::Array) {
             if (e.args.empty()) return *var;
             std::vector<long> at;
