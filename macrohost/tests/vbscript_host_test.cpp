@@ -213,4 +213,106 @@ TEST(VbRuleEvaluator, RunawayScriptsEndInAnError) {
     }
 }
 
+// A handler that fails leaves a rebuilt engine whose global code ran again;
+// the parameterised evaluator writes back only what the handler assigned.
+TEST(VbRuleEvaluator, RebuildsAfterAFailureAndWritesBackByRefResults) {
+    Held<COstrelScriptEval> eval;
+    ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), 0));
+    ref_ptr<COstrelScriptError> error;
+    ASSERT_TRUE(eval->ParseAndRun(L"calls = 0\nFunction Rule_Evaluate\n\tcalls = calls + 1\n"
+                                  L"\tIf calls = 2 Then x = 1 / 0\n\tRule_Evaluate = (calls = 1)\nEnd Function",
+                                  &error))
+        << Text(error);
+    bool answer = false;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+        EXPECT_TRUE(answer);
+        EXPECT_FALSE(eval->Evaluate(&answer, &error));
+        EXPECT_EQ(Text(error), "Script error Division by zero(11) in line 4, column 20:\tIf calls = 2 Then x = 1 / 0");
+    }
+
+    for (bool assigns : {true, false}) {
+        Held<COstrelScriptEvalParam> param;
+        ASSERT_TRUE(param->Init(COstrelScript::VBSCRIPT, CString(), 0));
+        ASSERT_TRUE(param->ParseAndRun(assigns
+                                           ? L"Sub Rule_Evaluate(data, names)\n\tnames = Array(\"a\", data)\nEnd Sub"
+                                           : L"Sub Rule_Evaluate(data, names)\n\tx = data\nEnd Sub",
+                                       &error))
+            << Text(error);
+        VARIANT data;
+        VariantInit(&data);
+        data.vt = VT_BSTR;
+        data.bstrVal = SysAllocString(L"b");
+        VARIANT result;
+        VariantInit(&result);
+        result.vt = VT_UI1;
+        result.bVal = 7;
+        ASSERT_TRUE(param->Evaluate(data, &result, &error)) << Text(error);
+        if (assigns) {
+            ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+            EXPECT_EQ(Names(result), (std::vector<std::string>{"a", "b"}));
+        } else {
+            EXPECT_EQ(result.vt, VT_UI1);
+            EXPECT_EQ(result.bVal, 7);
+        }
+        VariantClear(&data);
+        VariantClear(&result);
+    }
+}
+
+// The fine-tuning dialog's test: a body wrapped into Rule_Evaluate, run over
+// two studies of two series of two tags whose fields are fixed dummies.
+TEST(VbRuleEvaluator, RunsASelectionBodyOverTheTestSelection) {
+    const CString loop = L"For study = LBound(data_selection, 1) To UBound(data_selection, 1)\r\n"
+                         L"\tFor series = LBound(data_selection, 2) To UBound(data_selection, 2)\r\n"
+                         L"\t\tFor tag = LBound(data_selection, 3) To UBound(data_selection, 3)\r\n"
+                         L"\t\t\ttag_descr = data_selection(study, series, tag, 0)\r\n"
+                         L"\t\t\ttag_value = data_selection(study, series, tag, 1)\r\n"
+                         L"\t\t\ttag_count = data_selection(study, series, tag, 2)\r\n"
+                         L"\t\t\tIf tag_descr = \"\" Then\r\n\t\t\t\tExit For\r\n\t\t\tEnd If\r\n"
+                         L"\t\t\tIf tag_count <> 99 Or tag_value <> \"DummyValue\" Then\r\n"
+                         L"\t\t\t\tErr.Raise 5\r\n\t\t\tEnd If\r\n"
+                         L"\t\t\tseen = seen + 1\r\n\t\tNext\r\n\tNext\r\nNext\r\n"
+                         L"If seen <> 8 Then Err.Raise 6\r\n";
+    const CString bodies[] = {L"CheckSelectionCriteria_X = true\r\n\r\n\tExit Function\r\n", loop};
+    for (const CString& body : bodies) {
+        const CString script =
+            L"Function Rule_Evaluate(data_selection, hanging_protocols)\r\n\t" + body + L"\r\nEnd Function\r\n";
+        SAFEARRAYBOUND b[4] = {{2, 0}, {2, 0}, {2, 0}, {3, 0}};
+        SAFEARRAY* sa = SafeArrayCreate(VT_VARIANT, 4, b);
+        for (LONG st = 0; st < 2; ++st)
+            for (LONG se = 0; se < 2; ++se)
+                for (LONG t = 0; t < 2; ++t)
+                    for (LONG f = 0; f < 3; ++f) {
+                        LONG at[4] = {st, se, t, f};
+                        VARIANT v;
+                        VariantInit(&v);
+                        if (f == 2) {
+                            v.vt = VT_I2;
+                            v.iVal = 99;
+                        } else {
+                            v.vt = VT_BSTR;
+                            v.bstrVal = SysAllocString(f == 0 ? L"DummyDescr" : L"DummyValue");
+                        }
+                        SafeArrayPutElement(sa, at, &v);
+                        VariantClear(&v);
+                    }
+        VARIANT data;
+        VariantInit(&data);
+        data.vt = VT_ARRAY | VT_VARIANT;
+        data.parray = sa;
+        VARIANT result;
+        VariantInit(&result);
+        result.vt = VT_ARRAY | VT_VARIANT;
+        result.parray = SafeArrayCreateVector(VT_VARIANT, 0, 5);
+        Held<COstrelScriptEvalParam> eval;
+        ASSERT_TRUE(eval->Init(COstrelScript::VBSCRIPT, CString(), 0));
+        ref_ptr<COstrelScriptError> error;
+        ASSERT_TRUE(eval->ParseAndRun(script, &error)) << Text(error);
+        EXPECT_TRUE(eval->Evaluate(data, &result, &error)) << Text(error);
+        VariantClear(&data);
+        VariantClear(&result);
+    }
+}
+
 } // namespace

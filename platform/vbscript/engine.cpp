@@ -15,6 +15,18 @@ namespace {
 
 constexpr HRESULT SCRIPT_E_REPORTED = static_cast<HRESULT>(0x80020101u);
 
+// Whether a handler left a value as it came, so that the caller's VARIANT
+// keeps its own type when nothing was assigned to it.
+bool Same(const vbs::Value& a, const vbs::Value& b) {
+    if (a.t != b.t || a.i != b.i || a.s != b.s || a.o.get() != b.o.get()) return false;
+    if (!(a.d == b.d || (a.d != a.d && b.d != b.d))) return false;
+    if (a.t != vbs::T::Array) return true;
+    if (a.a->lower != b.a->lower || a.a->upper != b.a->upper) return false;
+    for (std::size_t k = 0; k < a.a->data.size(); ++k)
+        if (!Same(a.a->data[k], b.a->data[k])) return false;
+    return true;
+}
+
 std::wstring Lower(std::wstring s) {
     for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
     return s;
@@ -221,6 +233,9 @@ public:
         const UINT count = params ? params->cArgs : 0;
         std::vector<vbs::Value> args;
         for (UINT i = 0; i < count; ++i) args.push_back(vbs::FromVariant(params->rgvarg[count - 1 - i]));
+        std::vector<vbs::Value> given = args;
+        for (auto& g : given)
+            if (g.t == vbs::T::Array) g.a = vbs::CloneArray(g.a);
         vbs::Value answer;
         try {
             answer = m_interp->Call(name, args);
@@ -230,7 +245,7 @@ public:
         }
         for (UINT i = 0; i < count; ++i) {
             VARIANT& arg = params->rgvarg[count - 1 - i];
-            if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal) {
+            if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal && !Same(args[i], given[i])) {
                 VariantClear(arg.pvarVal);
                 vbs::ToVariant(args[i], arg.pvarVal);
             }
