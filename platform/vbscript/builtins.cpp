@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <cwctype>
+#include <iterator>
 
 namespace vbs {
 
@@ -189,7 +190,7 @@ Value MakeArray(std::vector<Value> items) {
     v.a = std::make_shared<Array>();
     v.a->lower = {0};
     v.a->upper = {static_cast<long>(items.size()) - 1};
-    v.a->data = std::move(items);
+    v.a->data.assign(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
     return v;
 }
 Value Split(Interp&, Args& a) {

@@ -1,5 +1,6 @@
 #include "platform/vbscript/value.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -80,6 +81,21 @@ std::wstring ErrorText(long n) {
     default: return L"Unknown runtime error";
     }
 }
+
+namespace {
+constexpr std::size_t kMaxLiveElements = 1u << 22;
+std::atomic<std::size_t> g_liveElements{0};
+} // namespace
+
+void ReserveElements(std::size_t n) {
+    const std::size_t before = g_liveElements.fetch_add(n);
+    if (before + n > kMaxLiveElements || n > kMaxLiveElements) {
+        g_liveElements.fetch_sub(n);
+        Raise(7);
+    }
+}
+
+void ReleaseElements(std::size_t n) noexcept { g_liveElements.fetch_sub(n); }
 
 void Raise(long number) { throw Error{number, ErrorText(number)}; }
 void RaiseText(long number, std::wstring text) { throw Error{number, std::move(text)}; }

@@ -13,6 +13,37 @@ namespace vbs {
 enum class T { Empty, Null, Bool, Int, Long, Double, Date, String, Object, Array };
 
 struct Array;
+struct Value;
+
+// Counts the array elements alive in the process, so that scripts together
+// cannot hold more than a bounded number; beyond it allocation raises
+// "Out of memory".
+void ReserveElements(std::size_t n);
+void ReleaseElements(std::size_t n) noexcept;
+template <class V>
+struct CountedAllocator {
+    using value_type = V;
+    CountedAllocator() = default;
+    template <class U>
+    CountedAllocator(const CountedAllocator<U>&) {}
+    V* allocate(std::size_t n) {
+        ReserveElements(n);
+        try {
+            return std::allocator<V>().allocate(n);
+        } catch (...) {
+            ReleaseElements(n);
+            throw;
+        }
+    }
+    void deallocate(V* p, std::size_t n) noexcept {
+        std::allocator<V>().deallocate(p, n);
+        ReleaseElements(n);
+    }
+    template <class U>
+    bool operator==(const CountedAllocator<U>&) const {
+        return true;
+    }
+};
 
 struct Value {
     T t = T::Empty;
@@ -57,7 +88,7 @@ struct Value {
 
 struct Array {
     std::vector<long> lower, upper; // per dimension, first dimension first
-    std::vector<Value> data; // first dimension varies fastest
+    std::vector<Value, CountedAllocator<Value>> data; // first dimension varies fastest
     std::size_t Index(const std::vector<long>& at) const; // throws 9
 };
 

@@ -171,6 +171,9 @@ TEST(VbLanguage, DeepNestingEndsInAnError) {
     for (int i = 0; i < 5000; ++i) deep += L"(";
     EXPECT_EQ(U8(RunScript(deep).value), "syntax 28");
     EXPECT_EQ(U8(RunScript(L"Dim a(100000000)").value), "error 7");
+    // arrays together are bounded too, and their elements are given back
+    EXPECT_EQ(U8(RunScript(L"Dim a(1000000), b(1000000), c(1000000), d(1000000), e(1000000)").value), "error 7");
+    EXPECT_EQ(U8(RunScript(L"Dim a(1000000), b(1000000) : r = UBound(b)").value), "Long:1000000");
     EXPECT_EQ(U8(RunScript(L"s = \"x\" : Do : s = s & s : Loop").value), "error 7");
 }
 
