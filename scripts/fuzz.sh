@@ -23,6 +23,10 @@ seeds=/usr/lib/python3/dist-packages/pydicom/data
 if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
+if [ "$target" = vbscript_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  printf 'Function F(a, b)\r\n\tDim x(2) : ReDim Preserve x(3) : x(1) = a & b\r\n\tF = Mid("abc", 2) & InStr(1, "ab", "b") & (7 \\ 2) & (7 Mod 3)\r\nEnd Function\r\n' > "$corpus/seed0"
+  printf 'On Error Resume Next\nSub Rule_Evaluate(d, n)\n\tFor i = 1 To 3 Step 2 : n = n & i : Next\n\tSelect Case n\n\tCase 1, 2\n\t\tn = DateAdd("m", 1, DateSerial(2024, 1, 31))\n\tCase Else\n\t\tDo While i < 9 : i = i + 1 : Loop\n\tEnd Select\nEnd Sub\n' > "$corpus/seed1"
+fi
 if [ "$target" = template_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # The system's own templates.
   i=0

@@ -10,49 +10,65 @@
 
 namespace {
 
+// Each language: a handler that counts for a while, one that never ends.
+const struct {
+    COstrelScript::EScriptLang lang;
+    const wchar_t* counting;
+    const wchar_t* endless;
+} kLanguages[] = {
+    {COstrelScript::JSCRIPT,
+     L"var n = 0; function Rule::Evaluate() { for (var i = 0; i < 2000; i++) n++; return true; }",
+     L"function Rule::Evaluate() { for (;;) {} }"},
+    {COstrelScript::VBSCRIPT,
+     L"n = 0\nFunction Rule_Evaluate\nFor i = 1 To 2000 : n = n + 1 : Next\nRule_Evaluate = True\nEnd Function",
+     L"Function Rule_Evaluate\nOn Error Resume Next\nDo : Loop\nEnd Function"},
+};
+
 TEST(ScriptInterrupts, RaceTheEnginesRelease) {
-    auto* eval = new COstrelScriptEval;
-    eval->AddRef();
-    ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, CString(), 0));
-    ref_ptr<COstrelScriptError> error;
-    ASSERT_TRUE(eval->ParseAndRun(L"var n = 0; function Rule::Evaluate() { for (var i = 0; i < 2000; i++) n++; "
-                                  L"return true; }",
-                                  &error));
-    std::atomic<bool> stop{false};
-    ref_ptr<IInterruptable> target(eval);
-    std::thread interrupter([&] {
-        while (!stop.load()) {
-            target->Interrupt();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    for (const auto& language : kLanguages) {
+        auto* eval = new COstrelScriptEval;
+        eval->AddRef();
+        ASSERT_TRUE(eval->Init(language.lang, CString(), 0));
+        ref_ptr<COstrelScriptError> error;
+        ASSERT_TRUE(eval->ParseAndRun(language.counting, &error));
+        std::atomic<bool> stop{false};
+        ref_ptr<IInterruptable> target(eval);
+        std::thread interrupter([&] {
+            while (!stop.load()) {
+                target->Interrupt();
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        int failures = 0;
+        for (int i = 0; i < 200; ++i) {
+            bool answer = false;
+            if (!eval->Evaluate(&answer, &error)) ++failures; // rebuilds the engine
         }
-    });
-    int failures = 0;
-    for (int i = 0; i < 200; ++i) {
-        bool answer = false;
-        if (!eval->Evaluate(&answer, &error)) ++failures; // rebuilds the engine
+        stop = true;
+        interrupter.join();
+        target = ref_ptr<IInterruptable>();
+        eval->Release();
     }
-    stop = true;
-    interrupter.join();
-    target = ref_ptr<IInterruptable>();
-    eval->Release();
 }
 
 // The time-out processor's own thread interrupting short time-outs.
 TEST(ScriptInterrupts, ShortTimeOutsOnTheProcessorsThread) {
-    for (int i = 0; i < 20; ++i) {
-        auto* eval = new COstrelScriptEval;
-        eval->AddRef();
-        ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, CString(), 5));
-        ref_ptr<COstrelScriptError> error;
-        // On a loaded machine even the parse may outlast 5 ms: then it is the
-        // parse that is stopped.
-        bool answer = false;
-        if (eval->ParseAndRun(L"function Rule::Evaluate() { for (;;) {} }", &error)) {
-            EXPECT_FALSE(eval->Evaluate(&answer, &error));
+    for (const auto& language : kLanguages) {
+        for (int i = 0; i < 20; ++i) {
+            auto* eval = new COstrelScriptEval;
+            eval->AddRef();
+            ASSERT_TRUE(eval->Init(language.lang, CString(), 5));
+            ref_ptr<COstrelScriptError> error;
+            // On a loaded machine even the parse may outlast 5 ms: then it is the
+            // parse that is stopped.
+            bool answer = false;
+            if (eval->ParseAndRun(language.endless, &error)) {
+                EXPECT_FALSE(eval->Evaluate(&answer, &error));
+            }
+            ASSERT_TRUE(error);
+            EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
+            eval->Release();
         }
-        ASSERT_TRUE(error);
-        EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
-        eval->Release();
     }
 }
 

@@ -4,6 +4,7 @@
 // sets a flag that Duktape's executor polls, so a runaway script ends at
 // once, even inside try/catch, since every later poll fails as well.
 #include "platform/scripting.h"
+#include "platform/vbscript/engine.h"
 
 #include "duktape.h"
 
@@ -709,6 +710,10 @@ HRESULT CJsEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, 
 HRESULT CreateScriptEngine(const CLSID& clsid, IActiveScript** engine) {
     if (!engine) return E_POINTER;
     *engine = nullptr;
+    if (clsid == CLSID_VBScript) {
+        *engine = CreateVbScriptEngine();
+        return S_OK;
+    }
     if (!(clsid == CLSID_JScript)) return REGDB_E_CLASSNOTREG;
     *engine = new CJsEngine;
     (*engine)->AddRef();
