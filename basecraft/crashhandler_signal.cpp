@@ -20,12 +20,12 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/logstream.h"
 #include "basecraft/sysutil.h"
+#include "platform/cxxruntime.h"
 #include "platform/signals.h"
 
 #include <atomic>
 #include <csetjmp>
 #include <csignal>
-#include <cxxabi.h>
 #include <errno.h>
 #include <exception>
 #include <memory>
@@ -315,7 +315,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
 void OnTerminate() {
     if (!s_ending.exchange(true)) {
         try {
-            const std::type_info* current = abi::__cxa_current_exception_type();
+            const std::type_info* current = NPlat::CurrentExceptionType();
             const SRawRecord* raw = current ? FindPendingThrow(nullptr, current) : nullptr;
             SRawRecord unseen;
             if (current && !raw) {

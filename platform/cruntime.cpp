@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <langinfo.h>
 #include <locale.h>
@@ -36,9 +38,31 @@ std::string HostName() {
 
 bool MakeFolder(const char* osPath) { return ::mkdir(osPath, 0777) == 0; }
 
-double WideToDoubleC(const wchar_t* text, wchar_t** end) {
+namespace {
+
+locale_t CLocale() {
     static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c ? wcstod_l(text, end, c) : std::wcstod(text, end);
+    return c;
+}
+
+} // namespace
+
+double WideToDoubleC(const wchar_t* text, wchar_t** end) {
+    return CLocale() ? wcstod_l(text, end, CLocale()) : std::wcstod(text, end);
+}
+
+double NarrowToDoubleC(const char* text, char** end) {
+    return CLocale() ? strtod_l(text, end, CLocale()) : std::strtod(text, end);
+}
+
+int FormatDoubleC(char* buffer, std::size_t size, const char* format, double value) {
+    const locale_t old = CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(nullptr);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int n = std::snprintf(buffer, size, format, value);
+#pragma GCC diagnostic pop
+    if (old) uselocale(old);
+    return n;
 }
 
 int UserMeasurementSystem() {
