@@ -16,6 +16,8 @@ namespace NPlat {
 
 unsigned CurrentProcessId() { return static_cast<unsigned>(::getpid()); }
 
+bool IsSuperUser() { return ::geteuid() == 0; }
+
 std::string EffectiveUserName() {
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 1024);

@@ -12,6 +12,8 @@ unsigned CurrentProcessId();
 // The name of the account the process acts as (its effective user); empty
 // when the system does not know it.
 std::string EffectiveUserName();
+// True when the process acts as the super-user (its effective user is root).
+bool IsSuperUser();
 // The machine's host name as the system has it; empty when it cannot say.
 std::string HostName();
 // Makes one folder (its parent must exist), open to all as the umask
