@@ -18,18 +18,35 @@ unsigned CurrentProcessId() { return static_cast<unsigned>(::getpid()); }
 
 bool IsSuperUser() { return ::geteuid() == 0; }
 
-std::string EffectiveUserName() {
+namespace {
+
+// The account entry of the effective user, or null; entry's strings live in buffer.
+const passwd* EffectiveUserEntry(passwd* entry, std::vector<char>* buffer) {
     const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 1024);
-    passwd entry{};
+    buffer->resize(size > 0 ? static_cast<std::size_t>(size) : 1024);
     passwd* found = nullptr;
     int rc;
     // Entries from network directories may outgrow the suggested size.
-    while ((rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (rc != 0 || !found || !found->pw_name) return std::string();
-    return found->pw_name;
+    while ((rc = ::getpwuid_r(::geteuid(), entry, buffer->data(), buffer->size(), &found)) == ERANGE &&
+           buffer->size() < (1u << 20))
+        buffer->resize(buffer->size() * 2);
+    return rc == 0 ? found : nullptr;
+}
+
+} // namespace
+
+std::string EffectiveUserName() {
+    passwd entry{};
+    std::vector<char> buffer;
+    const passwd* found = EffectiveUserEntry(&entry, &buffer);
+    return found && found->pw_name ? found->pw_name : std::string();
+}
+
+std::string EffectiveUserHome() {
+    passwd entry{};
+    std::vector<char> buffer;
+    const passwd* found = EffectiveUserEntry(&entry, &buffer);
+    return found && found->pw_dir ? found->pw_dir : std::string();
 }
 
 std::string HostName() {

@@ -12,6 +12,9 @@ unsigned CurrentProcessId();
 // The name of the account the process acts as (its effective user); empty
 // when the system does not know it.
 std::string EffectiveUserName();
+// The home folder the account database gives the effective user; empty when
+// it does not know it.
+std::string EffectiveUserHome();
 // True when the process acts as the super-user (its effective user is root).
 bool IsSuperUser();
 // The machine's host name as the system has it; empty when it cannot say.
