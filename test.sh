@@ -6,7 +6,11 @@ cd "$(dirname "$0")"
 bash scripts/deps.sh
 # Leak detection is on by default; a test program that starts a JVM turns it
 # off for itself, so it must not be forced on here.
-export ASAN_OPTIONS=abort_on_error=1
+# GCC 12's sanitizer runtime can record a bogus dynamic-TLS block for a library
+# that the imaging layer loads at run time, and LeakSanitizer's tracer then
+# faults at exit after the test has passed; without that tracking, leaks are
+# still checked.
+export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 
