@@ -20,18 +20,20 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/logstream.h"
 #include "basecraft/sysutil.h"
-#include "platform/cxxruntime.h"
 #include "platform/signals.h"
-#include "platform/stackwalk.h"
-#include "platform/stdstreams.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csetjmp>
 #include <csignal>
+#include <cxxabi.h>
+#include <errno.h>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <sys/prctl.h>
+#include <time.h>
+#include <ucontext.h>
+#include <unistd.h>
 
 namespace NGCrashHandler::NDetail {
 namespace {
@@ -62,6 +64,8 @@ char s_rawLine[1024];
 
 sigjmp_buf s_escape;
 volatile sig_atomic_t s_escapeArmed = 0;
+timer_t s_watchdog{};
+bool s_watchdogSet = false;
 
 int IndexOfSignal(int sig) {
     for (int i = 0; i < kFaultSignalCount; ++i)
@@ -102,6 +106,16 @@ DWORD CodeOfSignal(int sig, int code, bool stackOverflow) {
     }
 }
 
+bool FaultWasWrite(const void* ucontext) {
+#if defined(__x86_64__)
+    // Bit 1 of the page-fault error code: the access was a write.
+    return (static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+#else
+    (void)ucontext;
+    return false;
+#endif
+}
+
 [[noreturn]] void EndProcess(int sig) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -112,7 +126,7 @@ DWORD CodeOfSignal(int sig, int code, bool stackOverflow) {
     sigaddset(&set, sig);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
-    NPlat::ExitAtOnce(128 + sig);
+    ::_exit(128 + sig);
 }
 
 // Gives the signal the action it had before our handler; a fault then
@@ -140,10 +154,21 @@ void ArmWatchdog() {
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    NPlat::ArmThreadAlarm(kWatchdogSeconds);
+    sigevent sev{};
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = SIGALRM;
+    sev._sigev_un._tid = static_cast<pid_t>(NPlat::CurrentThreadId());
+    if (::timer_create(CLOCK_MONOTONIC, &sev, &s_watchdog) != 0) return;
+    s_watchdogSet = true;
+    itimerspec its{};
+    its.it_value.tv_sec = kWatchdogSeconds;
+    ::timer_settime(s_watchdog, 0, &its, nullptr);
 }
 
-void DisarmWatchdog() { NPlat::DisarmThreadAlarm(); }
+void DisarmWatchdog() {
+    if (s_watchdogSet) ::timer_delete(s_watchdog);
+    s_watchdogSet = false;
+}
 
 // Runs a step that may hang or fault; false when it was broken off.
 template <class F>
@@ -163,7 +188,7 @@ bool Guarded(F&& step) {
 void WriteRaw(const char* text) {
     NPlat::CRawText line(s_rawLine, sizeof s_rawLine);
     line.Str(text).Char('\n');
-    line.WriteTo(NPlat::kStdError);
+    line.WriteTo(STDERR_FILENO);
 }
 
 // The short report that needs nothing but write(2).
@@ -179,12 +204,12 @@ void WriteRawReport(int sig, const siginfo_t* info, const SRawRecord& r) {
         .Str(", address 0x")
         .Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 1, true);
     line.Str(", thread-id 0x").Hex(r.threadId, 8, true).Char('\n');
-    line.WriteTo(NPlat::kStdError);
+    line.WriteTo(STDERR_FILENO);
     if (r.registers[0]) WriteRaw(r.registers);
     for (int i = 0; i < r.frameCount; ++i) {
         line.Clear();
         line.Str("  #").Dec(i).Str(" 0x").Hex(r.frames[i].pc, 1, true).Char('\n');
-        line.WriteTo(NPlat::kStdError);
+        line.WriteTo(STDERR_FILENO);
     }
 }
 
@@ -204,7 +229,7 @@ void TakeRecord(int sig, const siginfo_t* info, void* ucontext) {
     r.parameterCount = 0;
     if (sig == SIGSEGV || sig == SIGBUS) {
         r.parameterCount = 2;
-        r.parameters[0] = NPlat::ContextFaultWasWrite(ucontext) ? 1 : 0;
+        r.parameters[0] = FaultWasWrite(ucontext) ? 1 : 0;
         r.parameters[1] = faultAddress;
     }
     NPlat::FormatRegisters(ucontext, r.registers, sizeof r.registers);
@@ -237,7 +262,7 @@ void LogDumpLine(bool logged, int id, const char* utf8, int result, bool withRes
     line.Str(utf8);
     if (withResult) line.Str(" returned ").Dec(result);
     line.Char('\n');
-    line.WriteTo(NPlat::kStdError);
+    line.WriteTo(STDERR_FILENO);
 }
 
 void RunFaultDump(bool logged) {
@@ -245,7 +270,7 @@ void RunFaultDump(bool logged) {
     LogDumpLine(logged, 10563, "generating dump file", 0, false);
     // The dump tool is our child; where ptrace is limited to ancestors it
     // must be let in explicitly.
-    NPlat::LetChildrenTrace(true);
+    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(::getpid()), 0, 0, 0);
     const int result = s_faultDump.Run();
     LogDumpLine(logged, 10564, s_faultDump.DisplayText(), result, true);
 }
@@ -270,7 +295,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
     DWORD none = 0;
     if (!s_reporter.compare_exchange_strong(none, self)) {
         // Another thread is reporting; the process ends with its report.
-        NPlat::WaitForever();
+        for (;;) ::pause();
     }
     s_ending = true;
 
@@ -290,7 +315,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
 void OnTerminate() {
     if (!s_ending.exchange(true)) {
         try {
-            const std::type_info* current = NPlat::CurrentExceptionType();
+            const std::type_info* current = abi::__cxa_current_exception_type();
             const SRawRecord* raw = current ? FindPendingThrow(nullptr, current) : nullptr;
             SRawRecord unseen;
             if (current && !raw) {
@@ -407,9 +432,9 @@ void RunCrashDumpCommand() {
     std::string error;
     command->Prepare(text.ToUtf8(), &error);
     // The dump tool, our child, may attach to this process while it runs.
-    NPlat::LetChildrenTrace(true);
+    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(::getpid()), 0, 0, 0);
     const int result = command->Run();
-    NPlat::LetChildrenTrace(false);
+    ::prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) {
         CString resultText = FormatString(L"%d", result);
         if (!error.empty()) resultText += L" (" + CString::FromUtf8(error) + L")";

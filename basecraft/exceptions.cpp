@@ -4,15 +4,21 @@
 #include "platform/com.h"
 #include "platform/exception.h"
 #include "platform/lasterror.h"
-#include "platform/stackwalk.h"
 
-#include <new>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <ostream>
 #include <typeinfo>
 
 namespace {
 
-CString ClassNameOf(const std::type_info& type) { return CString::FromUtf8(NPlat::Demangle(type.name())); }
+CString ClassNameOf(const std::type_info& type) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    CString result = CString::FromUtf8(status == 0 && name ? name : type.name());
+    std::free(name);
+    return result;
+}
 
 CString WithLastError(const CString& text) {
     // FormatLastError reads the error first: nothing may run before it.

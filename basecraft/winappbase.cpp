@@ -11,9 +11,10 @@
 #include "basecraft/winappbase_msgbox.h"
 #include "basecraft/winappbase_pump.h"
 #include "platform/com.h"
-#include "platform/cxxruntime.h"
 #include "platform/exception.h"
 #include "platform/sync.h"
+
+#include <cxxabi.h>
 
 namespace {
 
@@ -47,7 +48,7 @@ int CGWinAppBase::Run() {
     CExceptionHook hook;
     try {
         return CWinApp::Run();
-    } catch (NPlat::ForcedUnwind&) {
+    } catch (abi::__forced_unwind&) {
         throw;
     } catch (const CGExceptionWrapComError& e) {
         NGCrashHandler::HandleCGExceptionWrapComError(e);
