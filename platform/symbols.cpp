@@ -106,8 +106,10 @@ private:
     char* m_debugPathC = nullptr;
 };
 
-std::mutex s_symbolLock;
-CSymbolReader s_reader;
+// Never destroyed: a worker thread may still set the crash handler up, or
+// look a frame up, while the process exits and runs static destructors.
+std::mutex& s_symbolLock = *new std::mutex;
+CSymbolReader& s_reader = *new CSymbolReader;
 
 } // namespace
 
