@@ -1,15 +1,15 @@
 #include "basecraft/console.h"
 
 #include "basecraft/eventlog.h"
+#include "platform/fileread.h"
 #include "platform/lasterror.h"
 #include "platform/signals.h"
+#include "platform/stdstreams.h"
 
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 
 static_assert(CGConsole::CTRL_C_EVENT == NPlat::CTRL_C_EVENT &&
               CGConsole::CTRL_BREAK_EVENT == NPlat::CTRL_BREAK_EVENT &&
@@ -26,8 +26,6 @@ std::atomic<CGConsole*> s_instance{nullptr};
 // Set when s_qtype is gone (the library unloads): a console asked for after
 // that is kept only here, until the process ends.
 bool s_unloaded = false;
-
-bool IsOpen(int fd) { return ::fcntl(fd, F_GETFD) >= 0; }
 
 unsigned Bit(int fd) { return 1u << fd; }
 
@@ -59,32 +57,22 @@ bool CGConsole::AllocConsole() {
     if (m_bAllocated) return true;
     // A process whose standard error stream is open already has its
     // console (from its parent): nothing is changed then.
-    if (m_released == 0 && IsOpen(STDERR_FILENO)) {
+    if (m_released == 0 && NPlat::IsDescriptorOpen(NPlat::kStdError)) {
         m_bAllocated = true;
         return true;
     }
-    int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int tty = NPlat::OpenTerminalAboveStd();
     if (tty < 0) {
         m_bEnabled = false;
         return false;
     }
-    // Keep the terminal above the standard descriptors while connecting them.
-    if (tty <= STDERR_FILENO) {
-        const int high = ::fcntl(tty, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-        ::close(tty);
-        if (high < 0) {
-            m_bEnabled = false;
-            return false;
-        }
-        tty = high;
-    }
     std::fflush(stdout);
     std::fflush(stderr);
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (IsOpen(fd) && !(m_released & Bit(fd))) continue;
-        if (::dup2(tty, fd) == fd) m_connected |= Bit(fd);
+    for (int fd = NPlat::kStdInput; fd <= NPlat::kStdError; ++fd) {
+        if (NPlat::IsDescriptorOpen(fd) && !(m_released & Bit(fd))) continue;
+        if (NPlat::ReplaceDescriptor(tty, fd)) m_connected |= Bit(fd);
     }
-    ::close(tty);
+    NPlat::CloseDescriptor(tty);
     m_released = 0;
     std::clearerr(stdin);
     std::clearerr(stdout);
@@ -98,13 +86,13 @@ bool CGConsole::FreeConsole() {
     if (m_connected) {
         // The descriptors stay taken (by the null device), so that no file
         // opened later becomes the standard output by chance.
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        const int null = NPlat::OpenNullDevice();
         if (null < 0) return false;
         std::fflush(stdout);
         std::fflush(stderr);
-        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-            if (m_connected & Bit(fd)) ::dup2(null, fd);
-        ::close(null);
+        for (int fd = NPlat::kStdInput; fd <= NPlat::kStdError; ++fd)
+            if (m_connected & Bit(fd)) NPlat::ReplaceDescriptor(null, fd);
+        NPlat::CloseDescriptor(null);
         m_released = m_connected;
         m_connected = 0;
     }
@@ -115,7 +103,7 @@ bool CGConsole::FreeConsole() {
 }
 
 bool CGConsole::SetConsoleTitleW(const CString& title) {
-    if (!::isatty(STDERR_FILENO)) {
+    if (!NPlat::IsStdErrorTerminal()) {
         NPlat::SetLastError(ENOTTY);
         return false;
     }
@@ -127,16 +115,7 @@ bool CGConsole::SetConsoleTitleW(const CString& title) {
     return Write(text.data(), text.size());
 }
 
-bool CGConsole::Write(const char* utf8, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::write(STDERR_FILENO, utf8 + done, length - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
+bool CGConsole::Write(const char* utf8, std::size_t length) { return NPlat::WriteStdError(utf8, length); }
 
 void CGConsole::SetCtrlHandler(ICtrlHandler* handler) {
     if (handler == m_pCtrlHandler.load()) return;

@@ -5,6 +5,7 @@
 #include "basecraft/exceptions.h"
 #include "basecraft/sysutil.h"
 #include "platform/com.h"
+#include "platform/cxxruntime.h"
 #include "platform/exception.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
@@ -12,7 +13,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <cxxabi.h>
 #include <exception>
 #include <mutex>
 
@@ -46,7 +46,7 @@ CThreadData& ThreadData() {
 CString TypeText(const std::type_info* type) {
     if (!type) return CString();
     const CString name = CString::FromUtf8(NPlat::Demangle(type->name()));
-    if (dynamic_cast<const abi::__class_type_info*>(type)) return L"class " + name;
+    if (NPlat::IsClassType(*type)) return L"class " + name;
     return name;
 }
 
@@ -143,7 +143,7 @@ void Commit(const SRawRecord& raw) {
 }
 
 void CommitCurrent(const void* object) {
-    const std::type_info* current = abi::__cxa_current_exception_type();
+    const std::type_info* current = NPlat::CurrentExceptionType();
     if (const SRawRecord* pending = FindPendingThrow(object, current)) {
         Commit(*pending);
         return;

@@ -6,9 +6,9 @@
 #include "basecraft/crashhandler.h"
 #include "basecraft/exceptions.h"
 #include "platform/com.h"
+#include "platform/cxxruntime.h"
 #include "platform/exception.h"
 
-#include <cxxabi.h>
 #include <utility>
 
 namespace NGCrashHandler {
@@ -20,7 +20,7 @@ bool RunGuarded(F&& work) {
     try {
         std::forward<F>(work)();
         return true;
-    } catch (abi::__forced_unwind&) {
+    } catch (NPlat::ForcedUnwind&) {
         // Thread cancellation unwinds through here and must go on.
         throw;
     } catch (const CGExceptionWrapComError& e) {

@@ -20,20 +20,18 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/logstream.h"
 #include "basecraft/sysutil.h"
+#include "platform/cxxruntime.h"
 #include "platform/signals.h"
+#include "platform/stackwalk.h"
+#include "platform/stdstreams.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
-#include <cxxabi.h>
-#include <errno.h>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <sys/prctl.h>
-#include <time.h>
-#include <ucontext.h>
-#include <unistd.h>
 
 namespace NGCrashHandler::NDetail {
 namespace {
@@ -64,8 +62,6 @@ char s_rawLine[1024];
 
 sigjmp_buf s_escape;
 volatile sig_atomic_t s_escapeArmed = 0;
-timer_t s_watchdog{};
-bool s_watchdogSet = false;
 
 int IndexOfSignal(int sig) {
     for (int i = 0; i < kFaultSignalCount; ++i)
@@ -106,16 +102,6 @@ DWORD CodeOfSignal(int sig, int code, bool stackOverflow) {
     }
 }
 
-bool FaultWasWrite(const void* ucontext) {
-#if defined(__x86_64__)
-    // Bit 1 of the page-fault error code: the access was a write.
-    return (static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
-#else
-    (void)ucontext;
-    return false;
-#endif
-}
-
 [[noreturn]] void EndProcess(int sig) {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
@@ -126,7 +112,7 @@ bool FaultWasWrite(const void* ucontext) {
     sigaddset(&set, sig);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     ::raise(sig);
-    ::_exit(128 + sig);
+    NPlat::ExitAtOnce(128 + sig);
 }
 
 // Gives the signal the action it had before our handler; a fault then
@@ -154,21 +140,10 @@ void ArmWatchdog() {
     sigemptyset(&set);
     sigaddset(&set, SIGALRM);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    sigevent sev{};
-    sev.sigev_notify = SIGEV_THREAD_ID;
-    sev.sigev_signo = SIGALRM;
-    sev._sigev_un._tid = static_cast<pid_t>(NPlat::CurrentThreadId());
-    if (::timer_create(CLOCK_MONOTONIC, &sev, &s_watchdog) != 0) return;
-    s_watchdogSet = true;
-    itimerspec its{};
-    its.it_value.tv_sec = kWatchdogSeconds;
-    ::timer_settime(s_watchdog, 0, &its, nullptr);
+    NPlat::ArmThreadAlarm(kWatchdogSeconds);
 }
 
-void DisarmWatchdog() {
-    if (s_watchdogSet) ::timer_delete(s_watchdog);
-    s_watchdogSet = false;
-}
+void DisarmWatchdog() { NPlat::DisarmThreadAlarm(); }
 
 // Runs a step that may hang or fault; false when it was broken off.
 template <class F>
@@ -188,7 +163,7 @@ bool Guarded(F&& step) {
 void WriteRaw(const char* text) {
     NPlat::CRawText line(s_rawLine, sizeof s_rawLine);
     line.Str(text).Char('\n');
-    line.WriteTo(STDERR_FILENO);
+    line.WriteTo(NPlat::kStdError);
 }
 
 // The short report that needs nothing but write(2).
@@ -204,12 +179,12 @@ void WriteRawReport(int sig, const siginfo_t* info, const SRawRecord& r) {
         .Str(", address 0x")
         .Hex(reinterpret_cast<std::uintptr_t>(info->si_addr), 1, true);
     line.Str(", thread-id 0x").Hex(r.threadId, 8, true).Char('\n');
-    line.WriteTo(STDERR_FILENO);
+    line.WriteTo(NPlat::kStdError);
     if (r.registers[0]) WriteRaw(r.registers);
     for (int i = 0; i < r.frameCount; ++i) {
         line.Clear();
         line.Str("  #").Dec(i).Str(" 0x").Hex(r.frames[i].pc, 1, true).Char('\n');
-        line.WriteTo(STDERR_FILENO);
+        line.WriteTo(NPlat::kStdError);
     }
 }
 
@@ -229,7 +204,7 @@ void TakeRecord(int sig, const siginfo_t* info, void* ucontext) {
     r.parameterCount = 0;
     if (sig == SIGSEGV || sig == SIGBUS) {
         r.parameterCount = 2;
-        r.parameters[0] = FaultWasWrite(ucontext) ? 1 : 0;
+        r.parameters[0] = NPlat::ContextFaultWasWrite(ucontext) ? 1 : 0;
         r.parameters[1] = faultAddress;
     }
     NPlat::FormatRegisters(ucontext, r.registers, sizeof r.registers);
@@ -262,7 +237,7 @@ void LogDumpLine(bool logged, int id, const char* utf8, int result, bool withRes
     line.Str(utf8);
     if (withResult) line.Str(" returned ").Dec(result);
     line.Char('\n');
-    line.WriteTo(STDERR_FILENO);
+    line.WriteTo(NPlat::kStdError);
 }
 
 void RunFaultDump(bool logged) {
@@ -270,7 +245,7 @@ void RunFaultDump(bool logged) {
     LogDumpLine(logged, 10563, "generating dump file", 0, false);
     // The dump tool is our child; where ptrace is limited to ancestors it
     // must be let in explicitly.
-    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(::getpid()), 0, 0, 0);
+    NPlat::LetChildrenTrace(true);
     const int result = s_faultDump.Run();
     LogDumpLine(logged, 10564, s_faultDump.DisplayText(), result, true);
 }
@@ -295,7 +270,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
     DWORD none = 0;
     if (!s_reporter.compare_exchange_strong(none, self)) {
         // Another thread is reporting; the process ends with its report.
-        for (;;) ::pause();
+        NPlat::WaitForever();
     }
     s_ending = true;
 
@@ -315,7 +290,7 @@ void OnFault(int sig, siginfo_t* info, void* ucontext) {
 void OnTerminate() {
     if (!s_ending.exchange(true)) {
         try {
-            const std::type_info* current = abi::__cxa_current_exception_type();
+            const std::type_info* current = NPlat::CurrentExceptionType();
             const SRawRecord* raw = current ? FindPendingThrow(nullptr, current) : nullptr;
             SRawRecord unseen;
             if (current && !raw) {
@@ -432,9 +407,9 @@ void RunCrashDumpCommand() {
     std::string error;
     command->Prepare(text.ToUtf8(), &error);
     // The dump tool, our child, may attach to this process while it runs.
-    ::prctl(PR_SET_PTRACER, static_cast<unsigned long>(::getpid()), 0, 0, 0);
+    NPlat::LetChildrenTrace(true);
     const int result = command->Run();
-    ::prctl(PR_SET_PTRACER, 0UL, 0, 0, 0);
+    NPlat::LetChildrenTrace(false);
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) {
         CString resultText = FormatString(L"%d", result);
         if (!error.empty()) resultText += L" (" + CString::FromUtf8(error) + L")";

@@ -4,21 +4,15 @@
 #include "platform/com.h"
 #include "platform/exception.h"
 #include "platform/lasterror.h"
+#include "platform/stackwalk.h"
 
-#include <cstdlib>
-#include <cxxabi.h>
+#include <new>
 #include <ostream>
 #include <typeinfo>
 
 namespace {
 
-CString ClassNameOf(const std::type_info& type) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    CString result = CString::FromUtf8(status == 0 && name ? name : type.name());
-    std::free(name);
-    return result;
-}
+CString ClassNameOf(const std::type_info& type) { return CString::FromUtf8(NPlat::Demangle(type.name())); }
 
 CString WithLastError(const CString& text) {
     // FormatLastError reads the error first: nothing may run before it.

@@ -4,6 +4,8 @@
 #include "basecraft/security.h"
 #include "basecraft/sysutil.h"
 #include "basecraft/userinfo.h"
+#include "platform/cruntime.h"
+#include "platform/folderlist.h"
 #include "platform/lasterror.h"
 
 #include <algorithm>
@@ -13,8 +15,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
-#include <fnmatch.h>
-#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,7 +128,7 @@ std::string ToFnmatch(const std::string& wildcard) {
 }
 
 bool Matches(const std::string& pattern, const std::string& name) {
-    return pattern == "*.*" || ::fnmatch(pattern.c_str(), name.c_str(), FNM_NOESCAPE | FNM_CASEFOLD) == 0;
+    return pattern == "*.*" || NPlat::MatchesWildcard(pattern, name, true, true);
 }
 
 // Appends the directories (or all other entries) of the pattern's folder
@@ -364,13 +364,7 @@ const wchar_t kHoldsHome[] = L"%1: judged not to be a safe directory, because it
 std::vector<std::string> HomeDirectories() {
     std::vector<std::string> homes;
     if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(static_cast<std::size_t>(size > 0 ? size : 16384));
-    struct passwd pw {};
-    struct passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
-        *found->pw_dir)
-        homes.emplace_back(found->pw_dir);
+    if (std::string home = NPlat::EffectiveUserHome(); !home.empty()) homes.push_back(std::move(home));
     return homes;
 }
 

@@ -3,6 +3,8 @@
 #include "basecraft/crashhandler_guard.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
+#include "platform/acl.h"
+#include "platform/cruntime.h"
 #include "platform/lasterror.h"
 #include "platform/protect.h"
 
@@ -12,9 +14,6 @@
 #include <vector>
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,15 +71,8 @@ int CGSecurity::SetRightsTo(int object) {
 }
 
 int CGSecurity::SetRightsToFile(CString path) {
-    // O_PATH opens what read access would refuse (a file this list shut
-    // before), and with O_NOFOLLOW a link stays the link.
-    const int fd = ::open(path.ToUtf8().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return 0;
-    struct stat st {};
-    int result = 0;
-    if (::fstat(fd, &st) == 0) result = S_ISLNK(st.st_mode) ? 1 : SetRightsTo(fd);
-    ::close(fd);
-    return result;
+    // Opened by name only, so that a file this list shut before opens too.
+    return NPlat::ApplyToFileAt(path.ToUtf8().c_str(), [this](int fd) { return SetRightsTo(fd); });
 }
 
 void CGSecurity::GiveRights(const NPlat::SID& sid, DWORD mask, bool allow, BYTE flags, bool alsoInherited) {
@@ -223,7 +215,7 @@ CString CGSecurity::ToString() {
 }
 
 int CGSecurity::IsAdministrator() {
-    if (::geteuid() == 0) return 1;
+    if (NPlat::IsSuperUser()) return 1;
     for (const wchar_t* group : {L"sudo", L"wheel", L"admin"})
         if (IsMemberOfGroup(group)) return 1;
     return 0;
@@ -271,7 +263,7 @@ bool CGSecurity::SetPrivilege(CString name, bool enable, void* token) {
     }
     // Switching off is always possible; switching on needs what root holds
     // (changing notifications is everybody's, as on Windows).
-    if (!enable || ::geteuid() == 0 || name.CompareNoCase(L"SeChangeNotifyPrivilege") == 0) return true;
+    if (!enable || NPlat::IsSuperUser() || name.CompareNoCase(L"SeChangeNotifyPrivilege") == 0) return true;
     NPlat::SetLastError(EPERM);
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, 10619,

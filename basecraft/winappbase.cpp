@@ -11,10 +11,9 @@
 #include "basecraft/winappbase_msgbox.h"
 #include "basecraft/winappbase_pump.h"
 #include "platform/com.h"
+#include "platform/cxxruntime.h"
 #include "platform/exception.h"
 #include "platform/sync.h"
-
-#include <cxxabi.h>
 
 namespace {
 
@@ -48,7 +47,7 @@ int CGWinAppBase::Run() {
     CExceptionHook hook;
     try {
         return CWinApp::Run();
-    } catch (abi::__forced_unwind&) {
+    } catch (NPlat::ForcedUnwind&) {
         throw;
     } catch (const CGExceptionWrapComError& e) {
         NGCrashHandler::HandleCGExceptionWrapComError(e);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <grp.h>
 #include <initializer_list>
 #include <pwd.h>
@@ -341,6 +342,16 @@ bool SetFileDacl(int fd, const std::vector<ACE>& entries) {
     mode_t mode = 0;
     if (::acl_equiv_mode(acl.Get(), &mode) != 0) return false;
     return ::chmod(path.c_str(), (st.st_mode & 07000) | (mode & 0777)) == 0;
+}
+
+int ApplyToFileAt(const char* path, const std::function<int(int fd)>& apply) {
+    const int fd = ::open(path, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return 0;
+    struct stat st {};
+    int result = 0;
+    if (::fstat(fd, &st) == 0) result = S_ISLNK(st.st_mode) ? 1 : apply(fd);
+    ::close(fd);
+    return result;
 }
 
 } // namespace NPlat

@@ -8,6 +8,7 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 
@@ -110,5 +111,10 @@ bool GetFileDacl(int fd, std::vector<ACE>* entries);
 // Replaces the access ACL of the open file by the list's translation; on a
 // file system without ACLs the permission bits alone, when they suffice.
 bool SetFileDacl(int fd, const std::vector<ACE>& entries);
+// Runs apply on a descriptor that only names the file at path (so a file
+// that refuses reading opens too; a final symbolic link stays the link) and
+// closes it after. 0 when nothing can be opened there or its kind cannot be
+// read, 1 for a link (whose rights are not its own), else apply's result.
+int ApplyToFileAt(const char* path, const std::function<int(int fd)>& apply);
 
 } // namespace NPlat

@@ -11,9 +11,11 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -409,6 +411,41 @@ void SetControlRoutine(ControlRoutine routine) {
 bool IsControlRoutineSet() {
     std::lock_guard lock(s_controlLock);
     return s_registered;
+}
+
+namespace {
+
+timer_t s_alarm{};
+bool s_alarmSet = false;
+
+} // namespace
+
+bool ArmThreadAlarm(unsigned seconds) {
+    sigevent sev{};
+    sev.sigev_notify = SIGEV_THREAD_ID;
+    sev.sigev_signo = SIGALRM;
+    sev._sigev_un._tid = ::gettid();
+    if (::timer_create(CLOCK_MONOTONIC, &sev, &s_alarm) != 0) return false;
+    s_alarmSet = true;
+    itimerspec its{};
+    its.it_value.tv_sec = static_cast<time_t>(seconds);
+    ::timer_settime(s_alarm, 0, &its, nullptr);
+    return true;
+}
+
+void DisarmThreadAlarm() {
+    if (s_alarmSet) ::timer_delete(s_alarm);
+    s_alarmSet = false;
+}
+
+void LetChildrenTrace(bool allow) {
+    ::prctl(PR_SET_PTRACER, allow ? static_cast<unsigned long>(::getpid()) : 0UL, 0, 0, 0);
+}
+
+void ExitAtOnce(int code) { ::_exit(code); }
+
+void WaitForever() {
+    for (;;) ::pause();
 }
 
 } // namespace NPlat

@@ -92,6 +92,19 @@ private:
     int m_argc = 0;
 };
 
+// A one-shot SIGALRM to the calling thread after the seconds, for breaking
+// off a step of a fault report that hangs; one at a time in the process.
+// False when no timer could be made.
+bool ArmThreadAlarm(unsigned seconds);
+void DisarmThreadAlarm();
+// Lets the process's own children attach to it with ptrace (where ptrace is
+// limited to ancestors), or takes that back.
+void LetChildrenTrace(bool allow);
+// Ends the process at once with the code: no exit handlers, no flushing.
+[[noreturn]] void ExitAtOnce(int code);
+// Sleeps until the process ends (signal handlers still run).
+[[noreturn]] void WaitForever();
+
 // Console control events, numbered as the console's clients expect them.
 constexpr DWORD CTRL_C_EVENT = 0; // SIGINT
 constexpr DWORD CTRL_BREAK_EVENT = 1; // SIGQUIT

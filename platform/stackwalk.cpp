@@ -313,4 +313,14 @@ unsigned ContextCodeSegment(const void* ucontext) {
     return 0;
 }
 
+bool ContextFaultWasWrite(const void* ucontext) {
+#if defined(__x86_64__)
+    // Bit 1 of the page-fault error code: the access was a write.
+    return ucontext && (static_cast<const ucontext_t*>(ucontext)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+#else
+    (void)ucontext;
+    return false;
+#endif
+}
+
 } // namespace NPlat

@@ -75,5 +75,7 @@ void FormatRegisterSnapshot(const SRegisterSnapshot& snapshot, std::uintptr_t pc
 std::uintptr_t ContextPc(const void* ucontext);
 std::uintptr_t ContextSp(const void* ucontext);
 unsigned ContextCodeSegment(const void* ucontext);
+// True when the page fault the context stopped at was a write (false when unknown).
+bool ContextFaultWasWrite(const void* ucontext);
 
 } // namespace NPlat

@@ -1,14 +1,14 @@
 #include "tagwidgets/numberformat.h"
 
+#include "platform/cruntime.h"
+
 #include <cerrno>
 #include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <cwctype>
-#include <locale.h>
 #include <string>
 
 namespace NVevavAzo {
@@ -52,15 +52,10 @@ int LeadingInt(const CString& text) {
     return static_cast<int>(v);
 }
 
-locale_t CLocale() {
-    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 // The leading real number, read in the C locale whatever the process's.
 double LeadingReal(const CString& text) {
     const std::string utf8 = text.ToUtf8();
-    return CLocale() ? strtod_l(utf8.c_str(), nullptr, CLocale()) : std::strtod(utf8.c_str(), nullptr);
+    return NPlat::NarrowToDoubleC(utf8.c_str(), nullptr);
 }
 
 } // namespace
@@ -108,9 +103,7 @@ CString CNumberFormat::Apply(const CString& text) const {
             n = std::snprintf(out, sizeof out, spec.c_str(), static_cast<unsigned int>(value));
     } else {
         // "." as the decimal point, whatever the process's locale.
-        const locale_t old = CLocale() ? uselocale(CLocale()) : static_cast<locale_t>(nullptr);
-        n = std::snprintf(out, sizeof out, spec.c_str(), LeadingReal(text));
-        if (old) uselocale(old);
+        n = NPlat::FormatDoubleC(out, sizeof out, spec.c_str(), LeadingReal(text));
     }
 #pragma GCC diagnostic pop
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof out) return text;
