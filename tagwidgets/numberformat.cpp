@@ -85,11 +85,11 @@ bool CNumberFormat::Parse(const CString& format) {
 
 CString CNumberFormat::Apply(const CString& text) const {
     // Rebuilt from the parsed parts only.
-    std::string spec = "%";
-    spec += m_flags;
-    if (m_width >= 0) spec += std::to_string(m_width);
-    if (m_precision >= 0) spec += "." + std::to_string(m_precision);
-    spec += m_conversion;
+    std::string directive = "%";
+    directive += m_flags;
+    if (m_width >= 0) directive += std::to_string(m_width);
+    if (m_precision >= 0) directive += "." + std::to_string(m_precision);
+    directive += m_conversion;
     // Width and precision below 1000 and a double below 1e309 fit.
     char out[2400];
     int n = -1;
@@ -98,12 +98,12 @@ CString CNumberFormat::Apply(const CString& text) const {
     if (IsIntegerConversion(m_conversion)) {
         const int value = LeadingInt(text);
         if (m_conversion == 'd' || m_conversion == 'i')
-            n = std::snprintf(out, sizeof out, spec.c_str(), value);
+            n = std::snprintf(out, sizeof out, directive.c_str(), value);
         else
-            n = std::snprintf(out, sizeof out, spec.c_str(), static_cast<unsigned int>(value));
+            n = std::snprintf(out, sizeof out, directive.c_str(), static_cast<unsigned int>(value));
     } else {
         // "." as the decimal point, whatever the process's locale.
-        n = NPlat::FormatDoubleC(out, sizeof out, spec.c_str(), LeadingReal(text));
+        n = NPlat::FormatDoubleC(out, sizeof out, directive.c_str(), LeadingReal(text));
     }
 #pragma GCC diagnostic pop
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof out) return text;
