@@ -32,25 +32,12 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
-class CVbError final : public IActiveScriptError {
+class CVbError final : public TComRefCount<IActiveScriptError> {
 public:
     CVbError(std::wstring source, std::wstring description, long number, LONG line, LONG column, std::wstring text)
         : m_source(std::move(source)), m_description(std::move(description)), m_number(number), m_line(line),
           m_column(column), m_text(std::move(text)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (!(iid == IID_IUnknown)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
+    HRESULT QueryInterface(REFIID iid, void** object) override { return QueryAs(iid == IID_IUnknown, object); }
     HRESULT GetExceptionInfo(EXCEPINFO* info) override {
         if (!info) return E_POINTER;
         std::memset(info, 0, sizeof *info);
@@ -77,36 +64,24 @@ public:
     }
 
 private:
-    ~CVbError() = default;
+    ~CVbError() override = default;
     std::wstring m_source, m_description;
     long m_number;
     LONG m_line, m_column;
     std::wstring m_text;
-    ULONG m_refs = 0;
 };
 
 class CVbEngine;
 
-class CVbEventSink final : public IDispatch {
+class CVbEventSink final : public TComRefCount<IDispatch> {
 public:
     CVbEventSink(CVbEngine* engine, std::wstring item, ITypeInfo* events)
         : m_engine(engine), m_item(std::move(item)), m_events(events) {}
     void Detach() { m_engine = nullptr; }
     HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
         GUID events = IID_NULL;
         if (m_events) events = m_events->GetType().guid;
-        if (!(iid == IID_IUnknown || iid == IID_IDispatch || iid == events)) return E_NOINTERFACE;
-        AddRef();
-        *object = static_cast<IDispatch*>(this);
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
+        return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch || iid == events, object);
     }
     HRESULT GetTypeInfoCount(UINT* count) override {
         if (count) *count = m_events ? 1 : 0;
@@ -125,11 +100,10 @@ public:
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override;
 
 private:
-    ~CVbEventSink() = default;
+    ~CVbEventSink() override = default;
     CVbEngine* m_engine;
     std::wstring m_item;
     CComPtr<ITypeInfo> m_events;
-    ULONG m_refs = 0;
 };
 
 class CVbEngine final : public IActiveScript, public IActiveScriptParse {
