@@ -61,7 +61,8 @@ bool CSError::Read(const CSharedBuf* buffer) {
         const std::uint64_t length = NFieldKit::GetU32(data + at);
         at += 4;
         if (length < 2 || length % 2 != 0 || length > size - at) return false;
-        CString text = CString::FromUtf16LE(data + at, static_cast<std::size_t>(length));
+        // The last unit is the terminator's place, whatever it holds.
+        CString text = CString::FromUtf16LE(data + at, static_cast<std::size_t>(length - 2));
         const int end = text.Find(L'\0');
         if (end >= 0) text = text.Left(end);
         m_texts.Add(std::move(text));

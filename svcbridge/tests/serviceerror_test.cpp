@@ -56,6 +56,16 @@ TEST(ServiceErrors, TextsComeBackWhateverTheirCharacters) {
     EXPECT_EQ(back.GetTexts().GetSize(), 8);
 }
 
+// The last unit of a text is its terminator's place, and a zero inside ends it.
+TEST(ServiceErrors, TextsEndAtTheirTerminatorsPlace) {
+    CSError error;
+    ASSERT_TRUE(error.Read(
+        Buffer(U32(1) + U32(2) + U32(4) + std::string("abcd", 4) + U32(6) + std::string("x\0\0\0y\0", 6)).get()));
+    ASSERT_EQ(error.GetTexts().GetSize(), 2);
+    EXPECT_EQ(error.GetTexts()[0], CString(L"\x6261"));
+    EXPECT_EQ(error.GetTexts()[1], CString(L"x"));
+}
+
 TEST(ServiceErrors, NoBufferIsAnErrorWithoutCode) {
     CSError error(5, {L"x"});
     ASSERT_TRUE(error.Read(nullptr));
