@@ -19,10 +19,11 @@ protected:
         ::setenv("LUMIVUE_ROOT", (m_dir / "root").c_str(), 1);
     }
     void TearDown() override {
-        if (m_hadRoot)
+        if (m_hadRoot) {
             ::setenv("LUMIVUE_ROOT", m_oldRoot.c_str(), 1);
-        else
+        } else {
             ::unsetenv("LUMIVUE_ROOT");
+        }
     }
 
     NTest::CTempDir m_dir;
