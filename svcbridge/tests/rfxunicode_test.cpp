@@ -133,6 +133,55 @@ TEST_F(WideTextSqlite, TextsWrittenInTheShellReadHere) {
     EXPECT_EQ(read, (std::vector<std::string>{kNames[0], kNames[2]}));
 }
 
+// The operations of editing a fetched row: the cache, null marks and
+// dirty marks.
+TEST_F(WideTextSqlite, CacheNullAndDirtyMarks) {
+    Shell("insert into t(a, b) values('Müller', 'x');");
+    CTextSet set(&m_db, 2, 0);
+    set.Open(L"select a, b from t");
+    ASSERT_FALSE(set.IsEOF());
+    auto exchange = [&](int operation, void* field = nullptr, bool toNull = true) {
+        CFieldExchange fx(operation, &set, field);
+        fx.m_bField = toNull;
+        set.DoFieldExchange(&fx);
+    };
+    exchange(CFieldExchange::AllocCache);
+    EXPECT_EQ(set.GetCache(1).dataType, 10);
+    exchange(CFieldExchange::StoreField);
+
+    set.m_columns[0] = L"Meier";
+    exchange(CFieldExchange::MarkForUpdate);
+    EXPECT_TRUE(set.IsFieldStatusDirty(0));
+    EXPECT_FALSE(set.IsFieldStatusDirty(1));
+
+    // Only the field addressed becomes null.
+    exchange(CFieldExchange::SetFieldNull, &set.m_columns[1]);
+    EXPECT_TRUE(set.IsFieldStatusNull(1));
+    EXPECT_FALSE(set.IsFieldStatusNull(0));
+    EXPECT_EQ(set.m_columns[1], CString());
+    EXPECT_EQ(set.Indicator(2), SQL_NULL_DATA);
+    exchange(CFieldExchange::SetFieldNull, &set.m_columns[1], false);
+    EXPECT_FALSE(set.IsFieldStatusNull(1));
+    EXPECT_EQ(set.Indicator(2), SQL_NTS);
+
+    exchange(CFieldExchange::LoadField);
+    EXPECT_EQ(set.m_columns[0], CString(L"Müller"));
+    EXPECT_EQ(set.m_columns[1], CString(L"x"));
+    EXPECT_EQ(set.Indicator(1), 12);
+
+    set.ClearDirtyFieldStatus(0);
+    set.m_columns[1].Empty();
+    exchange(CFieldExchange::MarkForAddNew);
+    EXPECT_TRUE(set.IsFieldStatusDirty(0));
+    EXPECT_FALSE(set.IsFieldStatusDirty(1));
+
+    CString names;
+    CFieldExchange fx(CFieldExchange::NameValue, &set);
+    fx.m_pstr = &names;
+    set.DoFieldExchange(&fx);
+    EXPECT_EQ(names, CString(L"c=?,c=?,"));
+}
+
 TEST_F(WideTextSqlite, FailuresRaiseTheDatabaseException) {
     CTextSet set(&m_db, 1, 0);
     try {
