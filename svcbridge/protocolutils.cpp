@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,17 @@ std::u16string Units(const CString& text) {
     return units;
 }
 
+// The title and the icon size may be asked for from several threads at once.
+std::mutex& CacheLock() {
+    static std::mutex s_lock;
+    return s_lock;
+}
+
 } // namespace
 
 CString GetOwnAETitle() {
     static CString s_title;
+    const std::lock_guard hold(CacheLock());
     if (s_title.IsEmpty()) {
         CGKey key;
         if (!OpenDicomKey(&key) || !key.GetTagCString(&s_title, L"AETitle", true))
@@ -64,6 +72,7 @@ DWORD GetMaxQueryReplies() {
 CSize GetIconImageSize() {
     static CSize s_size;
     static bool s_read = false;
+    const std::lock_guard hold(CacheLock());
     if (s_read) return s_size;
     s_read = true;
     CGKey key;

@@ -3,6 +3,7 @@
 // a process of its own), the installed patches and the start of the
 // availability monitoring.
 #include "basecraft/gkey.h"
+#include "basecraft/mdlogger.h"
 #include "basecraft/registry.h"
 #include "platform/registry.h"
 #include "registryroot.h"
@@ -113,8 +114,18 @@ TEST_F(Settings, InstalledPatchesInDescendingOrder) {
 
 TEST_F(Settings, AvailabilityMonitoringNeedsTheDataFolder) {
     NSProtocolUtils::InitMdLogger(L"Viewer");
-    EXPECT_EQ(m_log.Logged(12922).size(), 1u);
+    ASSERT_EQ(m_log.Logged(12922).size(), 1u);
     EXPECT_EQ(m_log.Logged(12922).front().rfind("Failed to enable availability monitoring", 0), 0u);
+
+    CGKey library;
+    ASSERT_TRUE(library.OpenVestral(CString(), true));
+    CGKey::AddExpand(L"DATADIR", CString::FromUtf8(m_dir / "data"));
+    NSProtocolUtils::InitMdLogger(L"Viewer");
+    EXPECT_EQ(m_log.Logged(12922).size(), 1u);
+    EXPECT_EQ(CGMDLogger::Instance()->GetFileBaseName(), CString(L"amdViewer.xml"));
+    EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(CString::FromUtf8(m_dir / "data")), -1)
+        << CGMDLogger::Instance()->GetFolder().ToUtf8();
+    EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(L"Solvane Velquor"), -1);
 }
 
 } // namespace

@@ -139,9 +139,12 @@ TEST(ServiceControlSystem, SystemdOrACleanRefusal) {
     EXPECT_TRUE(listed);
     CSService service;
     ASSERT_TRUE(scm.OpenServiceW(&service, CString::FromUtf8(unit)));
+    SERVICE_STATUS status{};
+    service.WaitWhileState(SERVICE_START_PENDING, 10);
+    ASSERT_TRUE(service.QueryServiceStatus(&status));
+    EXPECT_EQ(status.dwCurrentState, SERVICE_RUNNING);
     EXPECT_TRUE(service.StopService());
     service.WaitWhileState(SERVICE_STOP_PENDING, 10);
-    SERVICE_STATUS status{};
     ASSERT_TRUE(service.QueryServiceStatus(&status));
     EXPECT_EQ(status.dwCurrentState, SERVICE_STOPPED);
     NTest::Run("systemctl stop " + unit + " 2>/dev/null; systemctl reset-failed " + unit + " 2>/dev/null");
