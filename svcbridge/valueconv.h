@@ -23,6 +23,9 @@ class CSError;
 namespace NSProtocolUtils {
 
 void SetValue(CComVariant* variant, CString value);
+// A literal would otherwise become a boolean: texts go as CString.
+void SetValue(CComVariant* variant, const wchar_t* value) = delete;
+void SetValue(CComVariant* variant, const char* value) = delete;
 void SetValue(CComVariant* variant, CGUID value);
 void SetValue(CComVariant* variant, int value);
 void SetValue(CComVariant* variant, unsigned int value);
