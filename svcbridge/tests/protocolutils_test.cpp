@@ -112,20 +112,23 @@ TEST_F(Settings, InstalledPatchesInDescendingOrder) {
     EXPECT_EQ(NSProtocolUtils::GetInstalledPatches(), CString(L"P2, P10, P1"));
 }
 
+// The data folder's macro is the process's for good: the test has a process of its own.
 TEST_F(Settings, AvailabilityMonitoringNeedsTheDataFolder) {
-    NSProtocolUtils::InitMdLogger(L"Viewer");
-    ASSERT_EQ(m_log.Logged(12922).size(), 1u);
-    EXPECT_EQ(m_log.Logged(12922).front().rfind("Failed to enable availability monitoring", 0), 0u);
-
-    CGKey library;
-    ASSERT_TRUE(library.OpenVestral(CString(), true));
-    CGKey::AddExpand(L"DATADIR", CString::FromUtf8(m_dir / "data"));
-    NSProtocolUtils::InitMdLogger(L"Viewer");
-    EXPECT_EQ(m_log.Logged(12922).size(), 1u);
-    EXPECT_EQ(CGMDLogger::Instance()->GetFileBaseName(), CString(L"amdViewer.xml"));
-    EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(CString::FromUtf8(m_dir / "data")), -1)
-        << CGMDLogger::Instance()->GetFolder().ToUtf8();
-    EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(L"Solvane Velquor"), -1);
+    LV_IN_OWN_PROCESS({
+        NSProtocolUtils::InitMdLogger(L"Viewer");
+        EXPECT_EQ(m_log.Logged(12922).size(), 1u);
+        if (!m_log.Logged(12922).empty()) {
+            EXPECT_EQ(m_log.Logged(12922).front().rfind("Failed to enable availability monitoring", 0), 0u);
+        }
+        CGKey library;
+        EXPECT_TRUE(library.OpenVestral(CString(), true));
+        CGKey::AddExpand(L"DATADIR", CString::FromUtf8(m_dir / "data"));
+        NSProtocolUtils::InitMdLogger(L"Viewer");
+        EXPECT_EQ(m_log.Logged(12922).size(), 1u);
+        EXPECT_EQ(CGMDLogger::Instance()->GetFileBaseName(), CString(L"amdViewer.xml"));
+        EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(CString::FromUtf8(m_dir / "data")), -1);
+        EXPECT_NE(CGMDLogger::Instance()->GetFolder().Find(L"Solvane Velquor"), -1);
+    });
 }
 
 } // namespace
