@@ -29,7 +29,7 @@ class CSCommunicationDevice;
 
 class CSProtocol : public CRefObject, public CGTerminateable, public TSubject<CSProtocol> {
 public:
-    enum EType { typeNone = 0, typeNamedPipe = 1 };
+    enum EType : int { typeNone = 0, typeNamedPipe = 1 };
     enum EStatus { statusIdle = 0, statusOpening = 1, statusOpen = 2, statusClosed = 3 };
 
     // The session layer's own error: no device, or the wrong side.
@@ -136,6 +136,8 @@ private:
     void SetDevice(std::shared_ptr<CSCommunicationDevice> device);
     int ClientMain();
     int ServerMain();
+    // 1 when a reply came, 0 when the exchange failed, -1 when another
+    // request held the session (which then stays as it was).
     int SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout);
     // closing: also while the session closes (the answer to its "Clos").
     int WaitEvent(CEvent& event, COstrelTick timeout, bool closing = false);

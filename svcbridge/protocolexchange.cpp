@@ -72,7 +72,10 @@ bool CSProtocol::SendMsg(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick time
     if (GetStatus() != statusOpen) return false;
     // A wait without a limit of its own ends with the session's time-out.
     if (timeout.IsInfinite()) timeout = m_sessionTimeout;
-    if (SendMsgInternal(request, reply, timeout)) return true;
+    const int sent = SendMsgInternal(request, reply, timeout);
+    if (sent == 1) return true;
+    // A busy session is no broken one.
+    if (sent < 0) return false;
     // The client thread leaves its read and closes the session.
     if (const ref_ptr<CGThrob> thread = GetThread()) thread->SetTerminateEvent();
     return false;
@@ -84,7 +87,7 @@ int CSProtocol::SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTi
     if (!send) {
         LogIf(NGEventLog::Error, 10912,
               [&] { return CMessage(L"Connection is busy, can not send command: %1") << *request; });
-        return 0;
+        return -1;
     }
     const std::shared_ptr<CSCommunicationDevice> device = Device();
     if (!device) return 0;

@@ -202,7 +202,7 @@ int CSProtocol::SendMsgClose() {
     unsigned char block[kShortSize] = {};
     PutHead(block, "Clos", kShortSize);
     OSTREL_ID* raw = nullptr;
-    if (!SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500))) return 1;
+    if (SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500)) != 1) return 1;
     const COstrelBlock answer(raw);
     if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
         const std::uint32_t value = U32(answer.get(), 12);
@@ -243,7 +243,7 @@ int CSProtocol::GetClientsOfServer(RG<CString>* userNames, RG<CString>* computer
     unsigned char block[kShortSize] = {};
     PutHead(block, "GETC", kShortSize);
     OSTREL_ID* raw = nullptr;
-    if (!SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500))) return 1;
+    if (SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500)) != 1) return 1;
     const COstrelBlock answer(raw);
     if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
         const std::uint32_t value = U32(answer.get(), 12);
