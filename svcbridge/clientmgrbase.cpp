@@ -27,7 +27,7 @@ CString LocalPortName(const CString& name) {
     return local;
 }
 
-bool TakeListLock(std::timed_mutex& lock) {
+bool TakeListLock(NSvcBridge::CTimedMutex& lock) {
     return lock.try_lock_for(std::chrono::milliseconds(kListenerLockTimeout.GetValue()));
 }
 

@@ -12,6 +12,7 @@
 #include "basecraft/throb.h"
 #include "platform/cstring.h"
 #include "svcbridge/protocol.h"
+#include "svcbridge/timedmutex.h"
 
 #include <functional>
 #include <mutex>
@@ -59,7 +60,7 @@ private:
 
     std::vector<std::pair<CString, Factory>> m_factories;
     CString m_portName;
-    mutable std::timed_mutex m_listLock;
+    mutable NSvcBridge::CTimedMutex m_listLock;
     std::vector<ref_ptr<CSProtocol>> m_sessions;
     bool m_holdingName = false;
 };

@@ -31,7 +31,7 @@ int CancelDescriptor() {
 
 int Milliseconds(COstrelTick timeout) { return timeout.IsInfinite() ? -1 : std::max(0, timeout.GetValue()); }
 
-bool TakeLock(std::timed_mutex& lock, COstrelTick timeout) {
+bool TakeLock(NSvcBridge::CTimedMutex& lock, COstrelTick timeout) {
     if (timeout.IsInfinite()) {
         lock.lock();
         return true;

@@ -11,6 +11,7 @@
 #include "basecraft/ostreltick.h"
 #include "fieldkit/ostrelid.h"
 #include "platform/cstring.h"
+#include "svcbridge/timedmutex.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -62,8 +63,8 @@ protected:
 private:
     mutable std::mutex m_connectionLock;
     Connection m_connection;
-    std::timed_mutex m_readLock;
-    std::timed_mutex m_writeLock;
+    NSvcBridge::CTimedMutex m_readLock;
+    NSvcBridge::CTimedMutex m_writeLock;
     std::uint32_t m_maxMessage = 256u << 20;
 };
 

@@ -62,8 +62,8 @@ namespace {
 constexpr COstrelTick kSessionLockTimeout{2000};
 constexpr COstrelTick kStatusLockTimeout{15000};
 
-using CSessionLock = CRankedLock<std::recursive_timed_mutex>;
-using CStatusLock = CRankedLock<std::timed_mutex>;
+using CSessionLock = CRankedLock<NSvcBridge::CTimedMutex>;
+using CStatusLock = CRankedLock<NSvcBridge::CTimedMutex>;
 
 void LogLockFailure(const wchar_t* place) {
     LogIf(NGEventLog::Error, 10756,

@@ -18,6 +18,7 @@
 #include "fieldkit/vmfield.h"
 #include "platform/cstring.h"
 #include "platform/syncobjects.h"
+#include "svcbridge/timedmutex.h"
 
 #include <atomic>
 #include <memory>
@@ -149,11 +150,11 @@ private:
     void Notify();
 
     // The session mutex: opening, closing, hand-over and the read slot.
-    mutable std::recursive_timed_mutex m_sessionLock;
+    mutable NSvcBridge::CTimedMutex m_sessionLock{true};
     // Status, last error and local flag.
-    mutable std::timed_mutex m_statusLock;
+    mutable NSvcBridge::CTimedMutex m_statusLock;
     // One request and its reply at a time.
-    std::timed_mutex m_sendLock;
+    NSvcBridge::CTimedMutex m_sendLock;
 
     // Held while observers are notified; taken after the session lock.
     std::recursive_mutex m_observerLock;

@@ -83,7 +83,7 @@ bool CSProtocol::SendMsg(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick time
 
 int CSProtocol::SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout) {
     *reply = nullptr;
-    CRankedLock<std::timed_mutex> send(m_sendLock, rankSend, kSendLockTimeout);
+    CRankedLock<NSvcBridge::CTimedMutex> send(m_sendLock, rankSend, kSendLockTimeout);
     if (!send) {
         LogIf(NGEventLog::Error, 10912,
               [&] { return CMessage(L"Connection is busy, can not send command: %1") << *request; });
@@ -122,7 +122,7 @@ int CSProtocol::WaitEvent(CEvent& event, COstrelTick timeout, bool closing) {
 }
 
 bool CSProtocol::SetReadMsg(OSTREL_ID* block) {
-    CRankedLock<std::recursive_timed_mutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
+    CRankedLock<NSvcBridge::CTimedMutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
     if (!lock) {
         if (block)
             LogIf(NGEventLog::Error, 10893,
@@ -137,7 +137,7 @@ bool CSProtocol::SetReadMsg(OSTREL_ID* block) {
 }
 
 OSTREL_ID* CSProtocol::ReleaseReadMsg() {
-    CRankedLock<std::recursive_timed_mutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
+    CRankedLock<NSvcBridge::CTimedMutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
     if (!lock) {
         LogIf(NGEventLog::Error, 10756,
               [&] { return CMessage(L"failed to obtain lock in %1(%2)") << L"protocol" << L"ReleaseReadMsg"; });

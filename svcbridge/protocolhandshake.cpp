@@ -205,9 +205,11 @@ int CSProtocol::SendMsgClose() {
     if (SendMsgInternal(reinterpret_cast<OSTREL_ID*>(block), &raw, COstrelTick(500)) != 1) return 1;
     const COstrelBlock answer(raw);
     if (IsCore(answer.get(), "Retu") && Holds(answer.get(), kShortSize)) {
+        // A close that went well keeps the error that led to it.
         const std::uint32_t value = U32(answer.get(), 12);
+        if (value == 0) return 1;
         SetError(value);
-        return value == 0 ? 1 : 0;
+        return 0;
     }
     return 1;
 }

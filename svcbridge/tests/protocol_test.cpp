@@ -266,6 +266,44 @@ TEST_F(ProtocolTest, TheListenerClosesItsSessionsWhenItStops) {
     EXPECT_TRUE(m_listener->GetSessions().empty());
 }
 
+// Under ThreadSanitizer and the lock-order check of a debug build: clients
+// that send, close, drop their connection or just go away while the
+// listener broadcasts.
+TEST_F(ProtocolTest, ClientsSendCloseAndDieAmidBroadcasts) {
+    std::atomic<bool> stop{false};
+    const auto data = EventData(2000);
+    std::thread broadcaster([&] {
+        while (!stop) {
+            m_listener->SendEventToAllClients(0x10007, const_cast<unsigned char*>(data.data()), 2000, nullptr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t) {
+        clients.emplace_back([&, t] {
+            for (int round = 0; round < 5; ++round) {
+                ref_ptr<CTestClient> client(new CTestClient(t % 2 ? L"Small" : nullptr));
+                if (client->Open(CSProtocol::typeNamedPipe, kPipe, 20000) != 1) {
+                    ADD_FAILURE() << "client " << t << " round " << round;
+                    continue;
+                }
+                for (std::size_t i = 0; i < 5; ++i) EXPECT_TRUE(client->Request("Echo", 100 + i * 30000));
+                switch ((t + round) % 3) {
+                case 0: EXPECT_EQ(client->Close(), 1); break;
+                case 1:
+                    client->DropConnection(); // gone without a word
+                    break;
+                default: break; // the last reference closes it
+                }
+            }
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    stop = true;
+    broadcaster.join();
+    EXPECT_TRUE(WaitUntil([&] { return m_listener->GetSessions().empty(); }));
+}
+
 TEST(ProtocolNames, PipeNamesOfThisComputerBecomeLocal) {
     CString computer = NGUserInfo::GetComputerNameW();
     ASSERT_FALSE(computer.IsEmpty());

@@ -160,10 +160,15 @@ public:
         COstrelBlock block = MakeBlock(code, length);
         OSTREL_ID* reply = nullptr;
         const bool ok = SendMsg(block.get(), &reply, INFINITE_TICK);
+        std::lock_guard guard(m_lock);
         m_lastReply.reset(reply);
         return ok;
     }
-    const OSTREL_ID* LastReply() const { return m_lastReply.get(); }
+    // The reply to the last request (of a test that sends from one thread).
+    const OSTREL_ID* LastReply() {
+        std::lock_guard guard(m_lock);
+        return m_lastReply.get();
+    }
 
     std::vector<SEvent> Events() {
         std::lock_guard guard(m_lock);
