@@ -144,6 +144,7 @@ private:
     int WaitEvent(CEvent& event, COstrelTick timeout, bool closing = false);
     bool SetReadMsg(OSTREL_ID* block);
     OSTREL_ID* ReleaseReadMsg();
+    bool ReadSlotFull() const;
     void OnGetClientsOfServer(OSTREL_ID** reply);
     void DispatchEvent(const OSTREL_ID* block);
     ref_ptr<CGThrob> GetThread() const;

@@ -136,6 +136,11 @@ bool CSProtocol::SetReadMsg(OSTREL_ID* block) {
     return true;
 }
 
+bool CSProtocol::ReadSlotFull() const {
+    CRankedLock<NSvcBridge::CTimedMutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
+    return lock && m_readSlot != nullptr;
+}
+
 OSTREL_ID* CSProtocol::ReleaseReadMsg() {
     CRankedLock<NSvcBridge::CTimedMutex> lock(m_sessionLock, rankSession, kSessionLockTimeout);
     if (!lock) {
@@ -180,17 +185,23 @@ int CSProtocol::ClientMain() {
             break;
         }
         if (!IsCore(block.get(), "Even")) {
+            // The slot holds one reply: the next one waits until the first
+            // has been taken, and a requester that never takes its reply
+            // closes the session. Reading goes on meanwhile, so that the
+            // requester's next reply finds the thread at its read.
+            bool taken = true;
+            while (taken && ReadSlotFull())
+                taken = WaitEvent(m_replyTaken, m_sessionTimeout, true) || GetStatus() != statusOpen;
+            if (!taken) {
+                if ((held = TryAddRef())) InternClose(false);
+                break;
+            }
             if (!SetReadMsg(block.release())) {
                 LogIf(NGEventLog::Error, 10898, CMessage(L"error in communication: closing immediately"));
                 if ((held = TryAddRef())) InternClose(false);
                 break;
             }
             m_replyAvailable.SetEvent();
-            // A requester that never takes its reply closes the session.
-            if (!WaitEvent(m_replyTaken, m_sessionTimeout, true) && GetStatus() == statusOpen) {
-                if ((held = TryAddRef())) InternClose(false);
-                break;
-            }
             continue;
         }
         if (NFieldKit::GetU32(reinterpret_cast<const unsigned char*>(block.get()) + 12) == kEventClose) {
