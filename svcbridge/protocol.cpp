@@ -291,6 +291,9 @@ bool CSProtocol::InternClose(bool sendClose) {
         return false;
     }
     const bool wasOpen = GetStatus() == statusOpen;
+    // The client thread reads on for the answer to "Clos": it sees the flag
+    // before it can see the closed status.
+    if (m_client && wasOpen && sendClose && Device()) m_awaitingCloseAnswer = true;
     SetStatus(statusClosed);
     NServerSessions::Remove(this);
     const std::shared_ptr<CSCommunicationDevice> device = Device();
@@ -303,6 +306,7 @@ bool CSProtocol::InternClose(bool sendClose) {
             // The answer comes through the read slot, which needs the session lock.
             lock.Unlock();
             if (!SendMsgClose()) LogIf(NGEventLog::Warning, 10908, CMessage(L"Could not send close message"));
+            m_awaitingCloseAnswer = false;
             lock.Lock(INFINITE_TICK);
         } else {
             SendEvent(kEventClose, nullptr, 0);

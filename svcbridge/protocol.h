@@ -179,6 +179,8 @@ private:
     CEvent m_replyAvailable{false, false};
     ref_ptr<CGThrob> m_thread;
     bool m_opened = false;
+    // A client's "Clos" is out and its answer still to come.
+    std::atomic<bool> m_awaitingCloseAnswer{false};
     EStatus m_status = statusIdle;
     unsigned long m_error = 0;
     bool m_local = false;

@@ -167,7 +167,7 @@ void CSProtocol::DispatchEvent(const OSTREL_ID* block) {
 
 int CSProtocol::ClientMain() {
     bool held = false; // a reference taken to close the session from here
-    while (GetStatus() == statusOpen && !VestralIsTerminateEventSignaled()) {
+    while ((GetStatus() == statusOpen || m_awaitingCloseAnswer) && !VestralIsTerminateEventSignaled()) {
         const std::shared_ptr<CSCommunicationDevice> device = Device();
         OSTREL_ID* raw = nullptr;
         const bool read = device && device->ReadMsg(&raw, INFINITE_TICK);

@@ -304,6 +304,52 @@ TEST_F(ProtocolTest, ClientsSendCloseAndDieAmidBroadcasts) {
     EXPECT_TRUE(WaitUntil([&] { return m_listener->GetSessions().empty(); }));
 }
 
+// A server of the test's own making on the raw device: it answers "Init"
+// with "RIni" (version 4) or with "Retu" 0, and "Clos" with "Retu" 5.
+class RawServerTest : public CServiceRegistryTest {};
+
+TEST_F(RawServerTest, HandshakeAndCloseAnswersOfAServer) {
+    const wchar_t* const pipe = L"\\\\.\\pipe\\LvTest\\Raw";
+    for (const bool retuForInit : {false, true}) {
+        SCOPED_TRACE(retuForInit ? "Retu answers Init" : "RIni answers Init");
+        ASSERT_TRUE(CSPipe::HoldServerName(pipe, 0xFFFFFFFFu)); // the socket is there before the client comes
+        std::thread server([&] {
+            CSPipe device;
+            ASSERT_TRUE(device.Open(pipe, INFINITE_TICK, false));
+            OSTREL_ID* raw = nullptr;
+            ASSERT_TRUE(device.ReadMsg(&raw, COstrelTick(10000)));
+            EXPECT_EQ(std::string(raw->code, 4), "Init");
+            OstrelFreeBlock(raw);
+            COstrelBlock answer(retuForInit ? ReturnBlock(0) : OstrelAllocBlock(160));
+            if (!retuForInit) {
+                std::memcpy(answer->code, "RIni", 4);
+                answer->SetLength(160);
+                answer->SetVersion(NSvcBridge::kCoreMessageVersion);
+                NFieldKit::PutU32(reinterpret_cast<unsigned char*>(answer.get()) + 28, 4);
+                std::memcpy(reinterpret_cast<char*>(answer.get()) + 96, "Raw service", 11);
+            }
+            ASSERT_TRUE(device.WriteMsg(answer.get(), COstrelTick(10000), false));
+            ASSERT_TRUE(device.ReadMsg(&raw, COstrelTick(10000)));
+            EXPECT_EQ(std::string(raw->code, 4), "Clos");
+            EXPECT_EQ(raw->GetLength(), 16u);
+            OstrelFreeBlock(raw);
+            const COstrelBlock five(ReturnBlock(5));
+            ASSERT_TRUE(device.WriteMsg(five.get(), COstrelTick(10000), false));
+        });
+        ref_ptr<CTestClient> client(new CTestClient());
+        EXPECT_EQ(client->Open(CSProtocol::typeNamedPipe, pipe, 10000), 1);
+        EXPECT_EQ(client->GetProtocolVersionCommon(), retuForInit ? 0u : 4u);
+        EXPECT_EQ(client->GetProtocolDescription(), CString(retuForInit ? L"Vestral Base protocol" : L"Raw service"));
+        // The answer to "Clos" is read while the session closes.
+        EXPECT_EQ(client->Close(), 1);
+        EXPECT_EQ(client->GetStatus(), CSProtocol::statusClosed);
+        EXPECT_EQ(client->GetError(), 5u);
+        server.join();
+        CSPipe::ReleaseServerName(pipe);
+    }
+    EXPECT_EQ(m_log.Logged(10908).size(), 2u);
+}
+
 TEST(ProtocolNames, PipeNamesOfThisComputerBecomeLocal) {
     CString computer = NGUserInfo::GetComputerNameW();
     ASSERT_FALSE(computer.IsEmpty());
