@@ -3,6 +3,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/userinfo.h"
 #include "platform/localpipe.h"
+#include "svcbridge/sessionlocks.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 
@@ -349,6 +350,30 @@ TEST_F(RawServerTest, HandshakeAndCloseAnswersOfAServer) {
     }
     EXPECT_EQ(m_log.Logged(10908).size(), 2u);
 }
+
+#ifndef NDEBUG
+// The check that keeps the locks of sessions in one order.
+TEST(SessionLockOrder, AnInversionStopsTheProgram) {
+    using NSvcBridge::CRankedLock;
+    using NSvcBridge::CTimedMutex;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    CTimedMutex send, session(true), other(true), status;
+    {
+        // In order, with the session lock of two sessions (a hand-over) and taken again by its holder.
+        CRankedLock<CTimedMutex> a(send, NSvcBridge::rankSend, INFINITE_TICK);
+        CRankedLock<CTimedMutex> b(session, NSvcBridge::rankSession, INFINITE_TICK);
+        CRankedLock<CTimedMutex> c(other, NSvcBridge::rankSession, INFINITE_TICK);
+        CRankedLock<CTimedMutex> d(session, NSvcBridge::rankSession, INFINITE_TICK);
+        CRankedLock<CTimedMutex> e(status, NSvcBridge::rankStatus, INFINITE_TICK);
+    }
+    EXPECT_DEATH(
+        {
+            CRankedLock<CTimedMutex> a(session, NSvcBridge::rankSession, INFINITE_TICK);
+            CRankedLock<CTimedMutex> b(send, NSvcBridge::rankSend, INFINITE_TICK);
+        },
+        "");
+}
+#endif
 
 TEST(ProtocolNames, PipeNamesOfThisComputerBecomeLocal) {
     CString computer = NGUserInfo::GetComputerNameW();
