@@ -63,12 +63,14 @@ bool CSClientMgrBase::Init(const CGKey* key) {
 }
 
 int CSClientMgrBase::Main() {
-    // The socket stays in place between accepts, so that no client finds it missing.
-    if (!m_holdingName) m_holdingName = CSPipe::HoldServerName(m_portName, ReadSessionSettings().serviceGroup);
     while (!IsTerminateEventSignaled()) {
+        // The socket stays in place between accepts, so that no client finds
+        // it missing; a name that cannot be served (another live service
+        // holds it) is tried again after the pause.
+        if (!m_holdingName) m_holdingName = CSPipe::HoldServerName(m_portName, ReadSessionSettings().serviceGroup);
         bool accepted = false;
         try {
-            accepted = ConnectProtocol();
+            accepted = m_holdingName && ConnectProtocol();
         } catch (...) {
             NGException::DumpCatchAll(L"ConnectProtocol", L".\\clientmgrbase", 274);
         }

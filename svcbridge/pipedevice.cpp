@@ -290,8 +290,9 @@ CString CSPipe::GetClientAccount() const {
 
 bool CSPipe::HoldServerName(const CString& pipeName, std::uint32_t group) {
     std::string path;
-    if (!NPipe::SocketPath(pipeName, &path)) return false;
-    return NPipe::AcquireListener(path, group) >= 0;
+    if (NPipe::SocketPath(pipeName, &path) && NPipe::AcquireListener(path, group) >= 0) return true;
+    NPlat::SetLastError(static_cast<DWORD>(errno));
+    return false;
 }
 
 void CSPipe::ReleaseServerName(const CString& pipeName) {

@@ -188,8 +188,9 @@ int CSProtocol::Open(EType type, const wchar_t* pipeName, int timeoutMs, const w
         if (handshake) {
             m_opened = true;
             if (!m_client) NServerSessions::Add(this);
-            Notify();
+            // A client's observers and OnOpen may send requests at once.
             if (m_client) lock.Unlock();
+            Notify();
             result = OnOpen();
         }
     }

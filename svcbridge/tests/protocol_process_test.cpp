@@ -128,6 +128,19 @@ TEST_F(ProtocolProcessTest, AKilledServerClosesTheClientAtOnce) {
     client->DetachObserver(&watch);
 }
 
+TEST_F(ProtocolProcessTest, ASecondServiceOfTheSameNameIsKeptOut) {
+    StartServer();
+    ref_ptr<CTestClient> first = Connect(); // the first service serves
+    ref_ptr<CTestListener> second(new CTestListener(kPipe));
+    ASSERT_TRUE(second->CreateThreadEx(nullptr, false));
+    EXPECT_TRUE(WaitUntil([&] { return !m_log.Logged(10834).empty(); }));
+    second->TerminateThread(COstrelTick(0));
+    EXPECT_TRUE(first->Request("Echo"));
+    // The socket is still the first service's.
+    ref_ptr<CTestClient> later = Connect();
+    EXPECT_TRUE(later->Request("Echo"));
+}
+
 // Only root can run a client as another user.
 TEST_F(ProtocolProcessTest, ClientsOfOtherUsersNeedTheServiceGroup) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
