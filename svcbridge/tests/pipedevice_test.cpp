@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace NSessionTest;
@@ -25,9 +26,11 @@ public:
     bool ImpersonateClient() override { return false; }
 
     std::vector<std::size_t> reads, writes;
+    std::atomic<int> readCalls{0};
 
 protected:
     bool ReadBlock(void* buffer, std::size_t count, COstrelTick timeout) override {
+        ++readCalls;
         reads.push_back(count);
         return CSCommunicationDevice::ReadBlock(buffer, count, timeout);
     }
@@ -137,6 +140,24 @@ TEST_F(PipeDeviceTest, AReadThatTimesOutEndsWithItsCall) {
     EXPECT_EQ(::read(fds[0], &byte, 1), 0);
     EXPECT_FALSE(reader.ReadMsg(&raw, COstrelTick(50)));
     ::close(fds[0]);
+}
+
+TEST_F(PipeDeviceTest, ASecondReaderGivesUpAfterHalfASecondWhateverItsTimeOut) {
+    std::atomic<bool> firstRead{false};
+    std::thread first([&] {
+        OSTREL_ID* raw = nullptr;
+        firstRead = m_b->ReadMsg(&raw, COstrelTick(20000));
+        OstrelFreeBlock(raw);
+    });
+    // The first reader waits in its read, holding the device's read lock.
+    ASSERT_TRUE(WaitUntil([&] { return m_b->readCalls > 0; }));
+    OSTREL_ID* raw = nullptr;
+    EXPECT_FALSE(m_b->ReadMsg(&raw, INFINITE_TICK));
+    EXPECT_EQ(m_log.Logged(10846).size(), 1u);
+    const COstrelBlock block = MakeBlock("Test", 16);
+    ASSERT_TRUE(m_a->WriteMsg(block.get(), COstrelTick(1000), true));
+    first.join();
+    EXPECT_TRUE(firstRead);
 }
 
 TEST_F(PipeDeviceTest, AWriteThatTimesOutEndsWithItsCall) {
