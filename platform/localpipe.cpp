@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <cwctype>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <poll.h>
 #include <pwd.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -270,6 +272,33 @@ bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int can
     char* bytes = static_cast<char*>(buffer);
     return MoveAll(fd, length, POLLIN, timeoutMs, cancelFd, done,
                    [&](std::size_t at) { return ::recv(fd, bytes + at, length - at, 0); });
+}
+
+CPollSignal::CPollSignal() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+CPollSignal::~CPollSignal() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void CPollSignal::Set() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto n = ::write(m_fd, &one, sizeof one);
+}
+
+void CPollSignal::Reset() {
+    std::uint64_t value = 0;
+    [[maybe_unused]] const auto n = ::read(m_fd, &value, sizeof value);
+}
+
+bool CPollSignal::Wait(int timeoutMs, int cancelFd) {
+    const bool limited = timeoutMs >= 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    for (;;) {
+        std::uint64_t value = 0;
+        if (::read(m_fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) return true;
+        if (errno != EAGAIN && errno != EINTR) return false;
+        if (WaitFor(m_fd, POLLIN, cancelFd, limited, deadline) != 1) return false;
+    }
 }
 
 CString PeerAccount(int fd) {

@@ -43,6 +43,25 @@ int Connect(const std::string& path);
 bool SendAll(int fd, const void* data, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done);
 bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done);
 
+// An auto-reset signal that takes part in the waits on sockets: a thread
+// hands another one a result with it at the cost of one wake-up.
+class CPollSignal {
+public:
+    CPollSignal();
+    CPollSignal(const CPollSignal&) = delete;
+    CPollSignal& operator=(const CPollSignal&) = delete;
+    ~CPollSignal();
+
+    void Set();
+    void Reset();
+    // Waits up to timeoutMs (-1: without limit) for the signal and takes it;
+    // false with ETIMEDOUT, or ECANCELED when cancelFd became readable first.
+    bool Wait(int timeoutMs, int cancelFd);
+
+private:
+    int m_fd;
+};
+
 // The account of the peer's user id (its number when it has no name).
 CString PeerAccount(int fd);
 // Wakes every call that waits on the socket; the descriptor stays valid.

@@ -23,11 +23,21 @@ namespace {
 constexpr std::size_t kPiece = 0xFFFF;
 constexpr std::size_t kHead = sizeof(OSTREL_ID);
 
-// The descriptor that ends the calling thread's waits: its terminate event's.
-int CancelDescriptor() {
+} // namespace
+
+// Kept for the thread: handles are never reused.
+int NSvcBridge::TerminateDescriptor() {
+    thread_local HANDLE t_event = nullptr;
+    thread_local int t_descriptor = -1;
     const HANDLE event = GetCurrentTerminateEvent();
-    return event ? NPlat::GetEventDescriptor(event) : -1;
+    if (event != t_event) {
+        t_event = event;
+        t_descriptor = event ? NPlat::GetEventDescriptor(event) : -1;
+    }
+    return t_descriptor;
 }
+
+namespace {
 
 int Milliseconds(COstrelTick timeout) { return timeout.IsInfinite() ? -1 : std::max(0, timeout.GetValue()); }
 
@@ -97,7 +107,8 @@ bool CSCommunicationDevice::WriteBlock(const void* bytes, std::size_t count, COs
         return false;
     }
     std::size_t done = 0;
-    if (NPipe::SendAll(connection->fd, bytes, count, Milliseconds(timeout), CancelDescriptor(), &done)) return true;
+    if (NPipe::SendAll(connection->fd, bytes, count, Milliseconds(timeout), NSvcBridge::TerminateDescriptor(), &done))
+        return true;
     const int error = errno;
     if (done > 0) connection->End();
     if (error == ETIMEDOUT || error == ECANCELED)
@@ -115,7 +126,9 @@ bool CSCommunicationDevice::ReadBlock(void* buffer, std::size_t count, COstrelTi
         return false;
     }
     std::size_t done = 0;
-    if (NPipe::ReceiveAll(connection->fd, buffer, count, Milliseconds(timeout), CancelDescriptor(), &done)) return true;
+    if (NPipe::ReceiveAll(connection->fd, buffer, count, Milliseconds(timeout), NSvcBridge::TerminateDescriptor(),
+                          &done))
+        return true;
     const int error = errno;
     if (done > 0) connection->End();
     if (error == ETIMEDOUT || error == ECANCELED) {
@@ -243,7 +256,7 @@ bool CSPipe::OpenServer(const CString& pipeName) {
         LogIf(NGEventLog::Information, 10857, CMessage(L"(Test:) Waiting before ConnectNamedPipe"));
         VestralSleep(COstrelTick(60000));
     }
-    const int fd = NPipe::Accept(listener, CancelDescriptor(), -1, m_group);
+    const int fd = NPipe::Accept(listener, NSvcBridge::TerminateDescriptor(), -1, m_group);
     const DWORD error = static_cast<DWORD>(errno);
     NPipe::ReleaseListener(path);
     if (fd < 0) {

@@ -18,6 +18,12 @@
 #include <memory>
 #include <mutex>
 
+namespace NSvcBridge {
+// The descriptor that ends the calling thread's waits on sockets (its
+// terminate event's), or -1 for a thread without one.
+int TerminateDescriptor();
+} // namespace NSvcBridge
+
 class CSCommunicationDevice {
 public:
     CSCommunicationDevice() = default;

@@ -165,8 +165,8 @@ int CSProtocol::Open(EType type, const wchar_t* pipeName, int timeoutMs, const w
         return 0;
     }
     SetStatus(statusOpening);
-    m_replyAvailable.ResetEvent();
-    m_replyTaken.ResetEvent();
+    m_replyAvailable.Reset();
+    m_replyTaken.Reset();
     bool result = false;
     const COstrelTick timeout = timeoutMs < 0 ? INFINITE_TICK : COstrelTick(timeoutMs);
     if (device->Open(pipe, timeout, m_client)) {
@@ -322,8 +322,8 @@ bool CSProtocol::InternClose(bool sendClose) {
     device->Close();
     // A requester waiting for a reply and the client thread waiting for its
     // reply to be taken both wake up; the next Open resets the two events.
-    m_replyAvailable.SetEvent();
-    m_replyTaken.SetEvent();
+    m_replyAvailable.Set();
+    m_replyTaken.Set();
     return true;
 }
 

@@ -17,7 +17,7 @@
 #include "fieldkit/ostrelid.h"
 #include "fieldkit/vmfield.h"
 #include "platform/cstring.h"
-#include "platform/syncobjects.h"
+#include "platform/localpipe.h"
 #include "svcbridge/timedmutex.h"
 
 #include <atomic>
@@ -141,7 +141,7 @@ private:
     // request held the session (which then stays as it was).
     int SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout);
     // closing: also while the session closes (the answer to its "Clos").
-    int WaitEvent(CEvent& event, COstrelTick timeout, bool closing = false);
+    int WaitEvent(NPlat::NLocalPipe::CPollSignal& event, COstrelTick timeout, bool closing = false);
     bool SetReadMsg(OSTREL_ID* block);
     OSTREL_ID* ReleaseReadMsg();
     bool ReadSlotFull() const;
@@ -175,10 +175,14 @@ private:
     // Under the thread lock: calls hold their own reference while they run.
     std::shared_ptr<CSCommunicationDevice> m_device;
     COstrelBlock m_readSlot;
-    CEvent m_replyTaken{false, false};
-    CEvent m_replyAvailable{false, false};
+    // Signals between the client thread and the requester, which also end
+    // the requester's wait when its thread is told to stop.
+    NPlat::NLocalPipe::CPollSignal m_replyTaken;
+    NPlat::NLocalPipe::CPollSignal m_replyAvailable;
     ref_ptr<CGThrob> m_thread;
     bool m_opened = false;
+    // The client thread waits for the read slot to be emptied.
+    std::atomic<bool> m_takenAwaited{false};
     // A client's "Clos" is out and its answer still to come.
     std::atomic<bool> m_awaitingCloseAnswer{false};
     EStatus m_status = statusIdle;

@@ -15,6 +15,7 @@
 #include "svcbridge/sessionlocks.h"
 #include "svcbridge/wireformat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -99,7 +100,8 @@ int CSProtocol::SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTi
         // A close in progress (status 3) still takes the answer to its "Clos".
         if (!WaitEvent(m_replyAvailable, timeout, IsCore(request, "Clos"))) return 0;
         *reply = ReleaseReadMsg();
-        m_replyTaken.SetEvent();
+        // Only a client thread that waits with a second reply needs the sign.
+        if (m_takenAwaited) m_replyTaken.Set();
         return *reply ? 1 : 0;
     }
     if (!device->WriteAndReadMsg(request, reply, timeout, false)) {
@@ -109,9 +111,11 @@ int CSProtocol::SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTi
     return 1;
 }
 
-int CSProtocol::WaitEvent(CEvent& event, COstrelTick timeout, bool closing) {
+int CSProtocol::WaitEvent(NPlat::NLocalPipe::CPollSignal& event, COstrelTick timeout, bool closing) {
     if (m_client && !closing && GetStatus() == statusClosed) return 0;
-    if (VestralWaitForSingleObject(event, timeout, false) == WAIT_OBJECT_0) return 1;
+    const int milliseconds = timeout.IsInfinite() ? -1 : std::max(0, static_cast<int>(timeout.GetValue()));
+    if (event.Wait(milliseconds, TerminateDescriptor())) return 1;
+    NPlat::SetLastError(static_cast<DWORD>(errno));
     LogIf(NGEventLog::Information, 12920, [&] {
         const DWORD error = NPlat::GetLastError();
         return CMessage(L"Waiting for event timed out after %1 ms. : %2")
@@ -190,8 +194,10 @@ int CSProtocol::ClientMain() {
             // closes the session. Reading goes on meanwhile, so that the
             // requester's next reply finds the thread at its read.
             bool taken = true;
+            m_takenAwaited = true;
             while (taken && ReadSlotFull())
                 taken = WaitEvent(m_replyTaken, m_sessionTimeout, true) || GetStatus() != statusOpen;
+            m_takenAwaited = false;
             if (!taken) {
                 if ((held = TryAddRef())) InternClose(false);
                 break;
@@ -201,7 +207,7 @@ int CSProtocol::ClientMain() {
                 if ((held = TryAddRef())) InternClose(false);
                 break;
             }
-            m_replyAvailable.SetEvent();
+            m_replyAvailable.Set();
             continue;
         }
         if (NFieldKit::GetU32(reinterpret_cast<const unsigned char*>(block.get()) + 12) == kEventClose) {
