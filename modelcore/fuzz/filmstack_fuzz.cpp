@@ -49,7 +49,7 @@ void Stack(const CString& text) {
         stack->ComputeIntersectionsWith(&lines, &Target());
         stack->IntersectsWith(&Target());
         stack->CheckFrameOfReference(&Target());
-        if (stack->GetImageCount() > 0) stack->GetFirstImageIndex() + stack->GetLastImageIndex();
+        if (stack->GetImageCount() > 0) (void)(stack->GetFirstImageIndex() + stack->GetLastImageIndex());
     } catch (const CExceptionNumberRead&) {
     } catch (const _com_error&) {}
 }
