@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <string>
 
@@ -53,9 +54,23 @@ bool ReadLines(const CString& path, std::vector<CString>* lines) {
 
 ref_ptr<const CDPaletteColorLUT> FromHeaderLayout(const std::vector<CString>& lines) {
     if (lines.size() < 11) return nullptr;
-    wchar_t uid[257] = {}, name[257] = {};
-    if (std::swscanf(lines[0], L" ID: %256[0-9.]", uid) != 1) return nullptr;
-    if (std::swscanf(lines[3], L" Name: '%256[^']'", name) != 1) return nullptr;
+    // " ID: <digits and dots>" and " Name: '<name>'", each up to 256 characters.
+    const auto after = [](const CString& line, const wchar_t* key) {
+        CString rest = line;
+        rest.TrimLeft();
+        const int length = static_cast<int>(std::wcslen(key));
+        if (rest.Left(length) != key) return CString();
+        rest = rest.Mid(length);
+        return rest.TrimLeft();
+    };
+    CString uid = after(lines[0], L"ID:");
+    int digits = 0;
+    while (digits < uid.GetLength() && digits < 256 && (std::iswdigit(uid[digits]) || uid[digits] == L'.')) ++digits;
+    uid = uid.Left(digits);
+    const CString quoted = after(lines[3], L"Name:");
+    const int close = quoted.Find(L'\'', 1);
+    if (uid.IsEmpty() || quoted.Left(1) != L"'" || close < 2 || close > 257) return nullptr;
+    const CString name = quoted.Mid(1, close - 1);
     if (lines[10].Find(L"ColorList:") < 0) return nullptr;
     RG<RGB_VAL> colours;
     for (std::size_t i = 11; i < lines.size(); ++i) {
@@ -64,7 +79,7 @@ ref_ptr<const CDPaletteColorLUT> FromHeaderLayout(const std::vector<CString>& li
         if (std::swscanf(lines[i], L" '#%x' @ %lg", &hex, &position) == 2) colours.Add(FromHex(hex));
     }
     if (colours.GetSize() < 2) return nullptr;
-    return ref_ptr<const CDPaletteColorLUT>(new CDPaletteColorLUT(CGUID(CString(uid)), CString(name), false, colours));
+    return ref_ptr<const CDPaletteColorLUT>(new CDPaletteColorLUT(CGUID(uid), name, false, colours));
 }
 
 ref_ptr<const CDPaletteColorLUT> FromDecimalLayout(const std::vector<CString>& lines) {
