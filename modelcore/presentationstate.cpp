@@ -57,6 +57,9 @@ std::unique_ptr<CDPresentationState> CDPresentationState::CreateInstance(int ser
     }
     auto set = std::make_unique<NDcm::CSet>();
     NData::SetSeriesInfo(set.get(), L"PR", series, seriesNumber);
+    // A presentation state performs no procedure step, and the sequence may
+    // not stand empty.
+    set->RemoveValue(NDcm::tagReferencedPerformedProcedureStepSequence);
     NData::SetInstanceInfo(set.get(), kGrayscaleSoftcopyPresentationState, instance, instanceNumber);
     set->InsertValue(tagContentLabel, label);
     set->InsertEmptyValue(tagContentDescription);
