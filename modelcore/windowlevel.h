@@ -106,12 +106,11 @@ public:
     // neither is there. lutSigned: the table's first mapped value is signed.
     static CDWindowLevel ReadFrom(const NDcm::CSet& set, bool lutSigned);
     void WriteTo(NDcm::CSet* set) const;
-    // Center, width and explanation of a linear or sigmoid setting; the
-    // function goes to VOI LUT Function (0028,1056) when the standard
-    // names it, else the loss is logged.
-    void WriteCenterWidth(NDcm::CSet* set) const;
 
 private:
+    // Center, width and explanation; the function goes to VOI LUT Function
+    // (0028,1056) when the standard names it, else the loss is logged.
+    void WriteCenterWidth(NDcm::CSet* set) const;
     void Init(EDWindowType type, const CString& name, const CDMinMaxPrime& range, EDWindowFunction function,
               double slope, double param0);
 
