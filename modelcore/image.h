@@ -15,6 +15,8 @@ class CGKey;
 class CDCine;
 class CDFrame;
 class CDMetaPixelData;
+class CDModalityLUT;
+class CDWindowLevel;
 class CDOverlay;
 class CDPatient;
 class CDPixelData;
@@ -176,6 +178,21 @@ public:
     // the first listed on a tie; an empty key when none does.
     CGKey SelectKeyFromDICOMElements(const CGKey& parent) const;
 
+    // Presentation values. The modality transform is read on first use and
+    // read again in place whenever a value it depends on changes.
+    const CDModalityLUT& GetModalityLUT() const;
+    // Through Rescale Slope (0 or none: 1) and Intercept, read on every call.
+    double MapPixelValue(double x) const;
+    double UnmapPixelValue(double y) const;
+    // The stored window settings: the VOI LUTs, then the center/width pairs.
+    int GetWindowLevelCount() const;
+    // The index must be below the count.
+    const CDWindowLevel& GetWindowLevel(int index) const;
+    // The list, changed, is written back into the data set, from which it
+    // is read again.
+    void InsertWindowLevel(int index, std::unique_ptr<CDWindowLevel> setting);
+    void RemoveWindowLevel(int index);
+
     // Overlay planes: groups 6000 to 601E, read once; an embedded plane
     // becomes one plane per frame.
     bool HasOverlays() const;
@@ -197,6 +214,10 @@ private:
     bool MakeFrames() const;
     void ReadOverlays() const;
     void RemovePresentValues(const NDcm::CTag* tags, std::size_t count);
+    const std::vector<CDWindowLevel>& WindowLevels() const;
+    void WriteWindowLevels(const std::vector<CDWindowLevel>& settings);
+    // Reads the modality transform again after a change of a value it uses.
+    void RefreshModalityLUT(NDcm::CTag tag);
     // The pixel data and description take the place of the old ones.
     void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
 

@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), image_fuzz (images
 # decoded and normalised frame by frame), filmstack_fuzz (film texts and
-# image stacks from DICOM-XML), pdu_fuzz (what a
+# image stacks from DICOM-XML), voi_fuzz (modality transforms, window
+# settings, palettes and presentation states), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
@@ -23,6 +24,15 @@ mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
 if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
+fi
+if [ "$target" = voi_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  # Images with windows, palettes and modality transforms, the colour
+  # palettes, LUTs and presentation states of DCMTK's tools, palette texts.
+  find "$seeds/test_files" -name '*.dcm' -size -300k -exec cp {} "$corpus" \;
+  cp "$seeds"/palettes/*.dcm "$corpus"
+  dcmmklut -q -b 8 -e 255 -r 9 "$corpus/lut8.dcm" && dcmmklut -q -b 16 -e 300 -f -50 +Tm "$corpus/lutm.dcm" || true
+  dcmpsmk -q "$seeds/test_files/MR_small.dcm" "$corpus/ps.dcm" || true
+  printf 'Greys\n0, 0, 0\n255 255 255\n' > "$corpus/decimal.txt"; printf '#FF0000\n#00FF00\n' > "$corpus/hex.txt"
 fi
 if [ "$target" = vbscript_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   printf 'Function F(a, b)\r\n\tDim x(2) : ReDim Preserve x(3) : x(1) = a & b\r\n\tF = Mid("abc", 2) & InStr(1, "ab", "b") & (7 \\ 2) & (7 Mod 3)\r\nEnd Function\r\n' > "$corpus/seed0"
