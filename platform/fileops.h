@@ -30,7 +30,6 @@ struct SFileFacts {
 // Permission bits the file utilities set themselves.
 constexpr unsigned kOwnerWrite = 0200;
 constexpr unsigned kOwnerAll = 0700;
-constexpr unsigned kAllModeBits = 07777;
 
 // The facts of the path; with follow false a symbolic link is described
 // itself, not what it points to.
