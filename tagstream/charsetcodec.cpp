@@ -183,15 +183,15 @@ CString CCharsetInfo::MultiByteToWideChar(const char* bytes, unsigned int length
                 if (!designated) {
                     designated = MatchEscape(GetScanOrder().m_charsets, bytes + i, count - i, &skip);
                     if (designated)
-                        NGEventLog::LogIf(
-                            NGEventLog::Warning, 12870,
-                            NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
-                                << EVR__ToString(vr) << designated->GetIR());
+                        NGEventLog::LogIf(NGEventLog::Warning, 12870, [&] {
+                            return NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
+                                   << EVR__ToString(vr) << designated->GetIR();
+                        });
                 }
                 if (!designated) {
-                    NGEventLog::LogIf(NGEventLog::Error, 10278,
-                                      NGEventLog::CMessage(L"unrecognized escape sequence in %1 string")
-                                          << EVR__ToString(vr));
+                    NGEventLog::LogIf(NGEventLog::Error, 10278, [&] {
+                        return NGEventLog::CMessage(L"unrecognized escape sequence in %1 string") << EVR__ToString(vr);
+                    });
                     designated = CCharset::GetInstance(6);
                     skip = 0;
                 }

@@ -207,9 +207,10 @@ int CAssoc::ReadAssociatePdu(EPDUType type, DWORD length) {
     // could not be answered at all.
     const long peerMax = pdu.UserInfo().m_maxLength;
     if (peerMax != 0 && peerMax < kMinPeerMaxPdu) {
-        NGEventLog::LogIf(NGEventLog::Error, 10297,
-                          NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
-                              << int(peerMax) << kMinPeerMaxPdu);
+        NGEventLog::LogIf(NGEventLog::Error, 10297, [&] {
+            return NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                   << int(peerMax) << kMinPeerMaxPdu;
+        });
         m_machine.SetInvalidPduReason(abortInvalidParameter);
         return evtInvalidPdu;
     }

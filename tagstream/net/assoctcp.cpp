@@ -59,8 +59,9 @@ int CAssocTCP::WaitForData(WORD seconds) {
     if (!m_socket.IsValid()) return 2;
     const int ready = m_socket.WaitReadable(int(seconds) * 1000);
     if (ready < 0) {
-        NGEventLog::LogIf(NGEventLog::Error, 10305,
-                          CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError());
+        NGEventLog::LogIf(NGEventLog::Error, 10305, [&] {
+            return CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError();
+        });
         Close();
         return 2;
     }
@@ -78,7 +79,7 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
     while (size > 0) {
         if (const int left = RequestTimeLeftMs(); left >= 0 && (left == 0 || m_socket.WaitReadable(left) == 0)) {
             NGEventLog::LogIf(NGEventLog::Error, 10301,
-                              CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                              [&] { return CMessage(L"%1: association timed out on receive") << GetPeerAETitle(); });
             CloseTransport(0);
             return false;
         }
@@ -92,12 +93,14 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
             const int error = errno;
             if (error == EINTR) continue;
             if (error == ETIMEDOUT) {
-                NGEventLog::LogIf(NGEventLog::Error, 10301,
-                                  CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                NGEventLog::LogIf(NGEventLog::Error, 10301, [&] {
+                    return CMessage(L"%1: association timed out on receive") << GetPeerAETitle();
+                });
             } else if (error != ECONNABORTED) {
-                NGEventLog::LogIf(NGEventLog::Error, 10302,
-                                  CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
-                                      << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+                NGEventLog::LogIf(NGEventLog::Error, 10302, [&] {
+                    return CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
+                           << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error));
+                });
             }
         }
         // n == 0: the peer closed the connection (or it was shut down to end the wait).
@@ -115,11 +118,13 @@ bool CAssocTCP::Write(const CBuffer* pieces, int count) {
     if (m_socket.SendAll(converted, count)) return true;
     const int error = errno;
     if (error == ETIMEDOUT) {
-        NGEventLog::LogIf(NGEventLog::Error, 10303, CMessage(L"%1: association timed out on send") << GetPeerAETitle());
+        NGEventLog::LogIf(NGEventLog::Error, 10303,
+                          [&] { return CMessage(L"%1: association timed out on send") << GetPeerAETitle(); });
     } else if (error != ECONNABORTED) {
-        NGEventLog::LogIf(NGEventLog::Error, 10304,
-                          CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
-                              << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+        NGEventLog::LogIf(NGEventLog::Error, 10304, [&] {
+            return CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
+                   << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error));
+        });
     }
     CloseTransport(0);
     return false;
