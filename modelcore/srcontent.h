@@ -32,6 +32,7 @@ inline constexpr NDcm::CTag tagVerifyingObserverSequence{0x0040, 0xA073};
 inline constexpr NDcm::CTag tagVerifyingObserverName{0x0040, 0xA075};
 inline constexpr NDcm::CTag tagVerifyingObserverIdentificationCodeSequence{0x0040, 0xA088};
 inline constexpr NDcm::CTag tagPersonName{0x0040, 0xA123};
+inline constexpr NDcm::CTag tagPerformedProcedureCodeSequence{0x0040, 0xA372};
 inline constexpr NDcm::CTag tagTextValue{0x0040, 0xA160};
 inline constexpr NDcm::CTag tagPredecessorDocumentsSequence{0x0040, 0xA360};
 inline constexpr NDcm::CTag tagCurrentRequestedProcedureEvidenceSequence{0x0040, 0xA375};

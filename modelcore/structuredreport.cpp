@@ -3,6 +3,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/strutil.h"
+#include "modelcore/equipment.h"
 #include "modelcore/image.h"
 #include "modelcore/instanceinfo.h"
 #include "modelcore/loadiod.h"
@@ -135,7 +136,11 @@ std::unique_ptr<CDStructuredReport> CDStructuredReport::CreateInstance(int serie
     set->InsertValue(NDcm::tagReferencedPerformedProcedureStepSequence, std::make_unique<NDcm::CSequence>());
     set->InsertValue(tagCompletionFlag, L"PARTIAL");
     set->InsertValue(tagVerificationFlag, L"UNVERIFIED");
-    return std::make_unique<CDStructuredReport>(std::move(set));
+    // Required, if empty, by the SR document module.
+    set->InsertValue(tagPerformedProcedureCodeSequence, std::make_unique<NDcm::CSequence>());
+    auto report = std::make_unique<CDStructuredReport>(std::move(set));
+    CDEquipment().WriteTo(report.get());
+    return report;
 }
 
 bool CDStructuredReport::AddToStudy(CDStudy* study) {
