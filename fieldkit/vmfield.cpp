@@ -1,68 +1,12 @@
 #include "fieldkit/vmfield.h"
 
+#include "fieldkit/fieldvalues.h"
 #include "tagstream/set.h"
 
 #include <cstring>
 
-namespace {
-
-// How the values of an element type meet a data set: as texts unless said otherwise.
-template <class T>
-struct CValueOf {
-    using Type = CString;
-};
-template <>
-struct CValueOf<CD_OSTREL_AT> {
-    using Type = NDcm::CTag;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<double, double>> {
-    using Type = double;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<float, double>> {
-    using Type = double;
-};
-template <>
-struct CValueOf<CD_OSTREL_NRS<16, double>> {
-    using Type = double;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<int, int>> {
-    using Type = int;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<short int, int>> {
-    using Type = int;
-};
-template <>
-struct CValueOf<CD_OSTREL_NRS<12, int>> {
-    using Type = int;
-};
-template <class X, class S, class U>
-struct CValueOf<CD_OSTREL_SUNR<X, S, U>> {
-    using Type = int;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<unsigned int, unsigned int>> {
-    using Type = unsigned int;
-};
-template <>
-struct CValueOf<CD_OSTREL_NR<unsigned short int, unsigned int>> {
-    using Type = unsigned int;
-};
-
-// A value that the scratch set does not hold (an empty text slot) is the
-// empty text or 0, so that the list keeps one entry per value.
-CString Fetch(const NDcm::CSet& set, NDcm::CTag tag, CString*) { return set.GetString(tag); }
-template <class V>
-V Fetch(const NDcm::CSet& set, NDcm::CTag tag, V*) {
-    V value{};
-    set.GetValue(tag, &value);
-    return value;
-}
-
-} // namespace
+using NFieldKit::CValueOf;
+using NFieldKit::FetchValue;
 
 template <class T>
 bool CD_OSTREL_VM<T>::CanRead(const void* slot, const CDVariableArea& area) const {
@@ -92,7 +36,7 @@ int CD_OSTREL_VM<T>::Read(const void* slot, const CDVariableArea& area, NDcm::CS
             T scratch;
             NDcm::CSet scratchSet;
             scratch.Read(area.base + first + ElementSlots(i), area, &scratchSet, tag);
-            values.Add(Fetch(scratchSet, tag, static_cast<Value*>(nullptr)));
+            values.Add(FetchValue(scratchSet, tag, static_cast<Value*>(nullptr)));
         }
         set->InsertValue(tag, values);
         return 1;

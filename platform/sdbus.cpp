@@ -145,6 +145,42 @@ public:
     // A unit file belongs to its package: the bus cannot delete it.
     bool DeleteService(const CString&) override { return Fail(-EOPNOTSUPP); }
 
+    // The service units that systemd has loaded, in every state it has them in.
+    bool EnumServices(DWORD states, std::vector<CServiceEntry>* entries) override {
+        std::lock_guard lock(m_lock);
+        if (!m_bus) return Fail(-ENOTCONN);
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        int r = sd_bus_call_method(m_bus, kDest, kPath, kManager, "ListUnits", &error, &reply, "");
+        sd_bus_error_free(&error);
+        if (r >= 0) r = sd_bus_message_enter_container(reply, 'a', "(ssssssouso)");
+        while (r > 0) {
+            const char *unit = nullptr, *description = nullptr, *load = nullptr, *active = nullptr, *sub = nullptr,
+                       *following = nullptr, *path = nullptr, *jobType = nullptr, *jobPath = nullptr;
+            std::uint32_t jobId = 0;
+            r = sd_bus_message_read(reply, "(ssssssouso)", &unit, &description, &load, &active, &sub, &following, &path,
+                                    &jobId, &jobType, &jobPath);
+            if (r <= 0) break;
+            std::string name = unit;
+            const std::string suffix = ".service";
+            if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            // "x" stands for "x.service" where the name has no dot of its own.
+            const std::string stem = name.substr(0, name.size() - suffix.size());
+            if (stem.find('.') == std::string::npos) name = stem;
+            const DWORD state = StateOf(active);
+            const bool running = state != SERVICE_STOPPED;
+            if (!((running && (states & SERVICE_ACTIVE)) || (!running && (states & SERVICE_INACTIVE)))) continue;
+            CServiceEntry entry;
+            entry.name = CString::FromUtf8(name);
+            entry.displayName = CString::FromUtf8(description ? description : "");
+            entry.status = SERVICE_STATUS{SERVICE_WIN32_OWN_PROCESS, state, 1, 0, 0, 0, 0};
+            entries->push_back(entry);
+        }
+        sd_bus_message_unref(reply);
+        return r < 0 ? Fail(r) : true;
+    }
+
     int WaitForProcess(DWORD processId, DWORD milliseconds) override {
         const int fd = static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(processId), 0));
         if (fd < 0) return -1;

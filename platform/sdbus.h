@@ -53,6 +53,10 @@ public:
     // The services that depend on this one, in the given states (SERVICE_ACTIVE ...).
     virtual bool EnumDependents(const CString& name, DWORD states, std::vector<CServiceEntry>* entries) = 0;
     virtual bool DeleteService(const CString& name) = 0;
+    // Appends the services of the system in the given states (SERVICE_ACTIVE
+    // ...): their names as OpenService takes them, their display names and
+    // status. The base lists none and fails with ENOTSUP.
+    virtual bool EnumServices(DWORD states, std::vector<CServiceEntry>* entries);
     // 1 when the process ended within the time, 0 on time-out, -1 when it
     // cannot be watched (gone already, or not ours to see).
     virtual int WaitForProcess(DWORD processId, DWORD milliseconds) = 0;

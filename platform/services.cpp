@@ -26,6 +26,7 @@ public:
     }
     bool EnumDependents(const CString&, DWORD, std::vector<CServiceEntry>*) override { return Fail(); }
     bool DeleteService(const CString&) override { return Fail(); }
+    bool EnumServices(DWORD, std::vector<CServiceEntry>*) override { return Fail(); }
     int WaitForProcess(DWORD, DWORD) override { return -1; }
     void Sleep(DWORD) override {}
 
@@ -40,11 +41,17 @@ std::atomic<IServiceManager*> g_override{nullptr};
 
 } // namespace
 
+bool IServiceManager::EnumServices(DWORD, std::vector<CServiceEntry>*) {
+    SetLastError(ENOTSUP);
+    return false;
+}
+
 IServiceManager& ServiceManager() {
     if (IServiceManager* manager = g_override.load()) return *manager;
     static IServiceManager* s_manager = [] {
         using Fn = IServiceManager* (*)();
-        const auto entry = reinterpret_cast<Fn>(PlatformModuleEntry("libLvPlatformSdBus.so", "LvSystemdServiceManager"));
+        const auto entry =
+            reinterpret_cast<Fn>(PlatformModuleEntry("libLvPlatformSdBus.so", "LvSystemdServiceManager"));
         static CNoServices s_none;
         return entry ? entry() : &s_none;
     }();

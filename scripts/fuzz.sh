@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), image_fuzz (images
 # decoded and normalised frame by frame), keynote_fuzz (key-image note
-# references and report texts read and edited), pdu_fuzz (what a
+# references and report texts read and edited), filmstack_fuzz (film texts
+# and image stacks from DICOM-XML), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
@@ -210,6 +211,20 @@ for name, pdu in seeds.items():
     with open(os.path.join(sys.argv[1], name + ".seed"), "wb") as f:
         f.write(b"\0" + pdu)
 PY
+fi
+if [ "$target" = filmstack_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # A display format, a film size, and a stack of two axial slices with
+  # shared pixel spacing.
+  printf '\000ROW\\2,1,3' > "$corpus/format"
+  printf '\0018_5INX11IN\nLANDSCAPE' > "$corpus/size"
+  el() { printf '<d:el tag="%s" vr="%s">%s</d:el>' "$1" "$2" "$3"; }
+  slice() {
+    printf '<slice><d:set>%s%s%s%s%s%s</d:set></slice>' "$(el 00080018 UI "$1")" "$(el 00200032 DS "-8\\-4\\$2")" \
+      "$(el 00200037 DS '1\0\0\0\1\0')" "$(el 00280010 US 32)" "$(el 00280011 US 64)" "$(el 00201041 DS "$2")"
+  }
+  printf '\002<stack xmlns:d="x-schema:DicomSchema.xml"><d:set>%s%s%s</d:set>%s%s</stack>' \
+    "$(el 0020000E UI 2.25.2)" "$(el 00200052 UI 2.25.3)" "$(el 00280030 DS '0.5\0.25')" \
+    "$(slice 2.25.10 -2)" "$(slice 2.25.11 2)" > "$corpus/stack"
 fi
 # Fuzzing never reads or writes the configuration of whoever runs it.
 export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}

@@ -1,0 +1,37 @@
+// The ODBC calls of our record sets as the module over unixODBC
+// (libLvPlatformOdbc.so) serves them: handles are opaque, numbers have
+// unixODBC's widths (SQLLEN is long), wide texts are UTF-16 (SQLWCHAR).
+// Kept apart from odbc.h so that the module can include unixODBC's headers.
+#pragma once
+
+#include "platform/cstring.h"
+
+#include <string>
+
+namespace NPlat {
+
+class IOdbcApi {
+public:
+    virtual ~IOdbcApi() = default;
+    // An environment of ODBC 3 and a connection through SQLDriverConnectW.
+    virtual short Connect(const std::u16string& connection, void** env, void** dbc) = 0;
+    virtual void Disconnect(void* env, void* dbc) = 0;
+    virtual short AllocStatement(void* dbc, void** stmt) = 0;
+    virtual void FreeStatement(void* stmt) = 0;
+    virtual short Prepare(void* stmt, const std::u16string& sql) = 0;
+    virtual short Execute(void* stmt) = 0;
+    virtual short NumResultCols(void* stmt, short* count) = 0;
+    virtual short DescribeCol(void* stmt, unsigned short column, short* sqlType, unsigned long* size, short* digits,
+                              short* nullable) = 0;
+    virtual short BindCol(void* stmt, unsigned short column, short cType, void* buffer, long length,
+                          long* indicator) = 0;
+    virtual short BindParameter(void* stmt, unsigned short parameter, short ioType, short cType, short sqlType,
+                                unsigned long size, short digits, void* buffer, long length, long* indicator) = 0;
+    virtual short Fetch(void* stmt) = 0;
+    virtual short CloseCursor(void* stmt) = 0;
+    // The diagnostic records of the handle (kind 1 environment, 2
+    // connection, 3 statement), "state: text" joined by "; ".
+    virtual CString Diagnostics(short kind, void* handle) = 0;
+};
+
+} // namespace NPlat
