@@ -315,6 +315,23 @@ TEST_F(KeyNote, QueriesTellWholeImagesFromFrames) {
     EXPECT_EQ(KeySeries(*m_note), "");
 }
 
+// Edits one after another, with no query between them to rebuild the cache.
+TEST_F(KeyNote, BackToBackRemovalsKeepAnImageThatIsStillReferenced) {
+    const CDImage* five = I(L"2.25.1001");
+    for (int frame : {1, 2, 3}) ASSERT_TRUE(m_note->InsertFrameRef(five, frame));
+    ASSERT_TRUE(m_note->RemoveFrameRef(five, 1));
+    ASSERT_TRUE(m_note->RemoveFrameRef(five, 2));
+    EXPECT_EQ(Content(*m_note), "IMAGE:2.25.1001[4]");
+    EXPECT_EQ(Evidence(*m_note), "2.25.100/2.25.110/2.25.1001");
+    EXPECT_EQ(KeySeries(*m_note), "2.25.1001");
+
+    // The one frame of a one-frame image is the whole image: no frame number,
+    // which the standard forbids for an image that is not multi-frame.
+    ASSERT_TRUE(m_note->InsertFrameRef(I(L"2.25.1002"), 0));
+    EXPECT_EQ(Content(*m_note), "IMAGE:2.25.1001[4] IMAGE:2.25.1002");
+    EXPECT_TRUE(m_note->IsImageReferenced(I(L"2.25.1002")));
+}
+
 // Content made by other programs: shared references, unknown images, frames
 // out of range, images that arrive later.
 TEST_F(KeyNote, ForeignContentIsReadAsFarAsItMakesSense) {
