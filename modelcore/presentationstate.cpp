@@ -1,6 +1,7 @@
 #include "modelcore/presentationstate.h"
 
 #include "basecraft/guidgen.h"
+#include "modelcore/displayshutter.h"
 #include "modelcore/image.h"
 #include "modelcore/instanceinfo.h"
 #include "modelcore/loadiod.h"
@@ -36,6 +37,14 @@ CDPresentationState::CDPresentationState(const CString& path)
     : CDNonImageIOD(NDDicomIOD::typePresentationState, std::make_unique<CDLoadIODFromFile>(path, nullptr)) {}
 
 CDPresentationState::~CDPresentationState() = default;
+
+const CDDisplayShutter& CDPresentationState::GetDisplayShutter() const {
+    if (!m_shutter) {
+        m_shutter = std::make_unique<CDDisplayShutter>();
+        m_shutter->ReadFrom(this);
+    }
+    return *m_shutter;
+}
 
 bool CDPresentationState::AddToStudy(CDStudy* study) {
     return study->AddPresentationState(std::unique_ptr<CDPresentationState>(this));
@@ -91,6 +100,14 @@ std::unique_ptr<CDPresentationState> CDPresentationState::CreateCopy() const {
     if (GetDataStatus() != NDcm::dataCreated) copy->MarkChanged(GetDataStatus() == NDcm::dataChanged);
     copy->m_presentationTable = m_presentationTable;
     if (m_modalityLUT) copy->m_modalityLUT = std::make_unique<CDModalityLUT>(*m_modalityLUT);
+    // A shutter read earlier must still be what the data say: a copy that
+    // would show a different one is no copy.
+    if (m_shutter) {
+        auto shutter = std::make_unique<CDDisplayShutter>();
+        shutter->ReadFrom(copy.get());
+        if (!(*shutter == *m_shutter)) return nullptr;
+        copy->m_shutter = std::move(shutter);
+    }
     return copy;
 }
 

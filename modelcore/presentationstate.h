@@ -9,6 +9,7 @@
 #include "modelcore/nonimageiod.h"
 #include "platform/xmldom.h"
 
+class CDDisplayShutter;
 class CDImage;
 class CDLookupTable;
 class CDModalityLUT;
@@ -77,6 +78,9 @@ public:
     // A SOP Instance UID and the modality PR (logged when not).
     bool IsValid() const;
 
+    // The state's display shutter, read when first asked for.
+    const CDDisplayShutter& GetDisplayShutter() const;
+
 private:
     const NDcm::CSet* FindSeriesItem(const CGUID& series) const;
     static bool IsImageFrameReferredBySet(const NDcm::CSet& item, const CGUID& image, int frame);
@@ -86,4 +90,5 @@ private:
     // Read from the data on first use and remembered.
     mutable std::unique_ptr<CDModalityLUT> m_modalityLUT;
     mutable ref_ptr<const CDLookupTable> m_presentationTable;
+    mutable std::unique_ptr<CDDisplayShutter> m_shutter;
 };

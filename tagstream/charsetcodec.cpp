@@ -4,6 +4,7 @@
 #include "tagstream/charsetinfo.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/strutil.h"
 #include "tagstream/charset.h"
 #include "tagstream/charsetkinds.h"
 #include "tagstream/value.h"
@@ -151,9 +152,11 @@ private:
     CCharsetInfo* m_info;
 };
 
+// A line end that is CR LF already stays as it is: texts that callers
+// prepared for older readers must not gain a second CR.
 CString WithCrLf(const CString& text) {
     CString converted = text;
-    converted.Replace(L"\n", L"\r\n");
+    NGStrUtil::InsertCRs(&converted);
     return converted;
 }
 

@@ -4,6 +4,7 @@
 // dcmodify read as dcmdump shows it.
 #include "basecraft/guidgen.h"
 #include "basecraft/xmlutil.h"
+#include "modelcore/displayshutter.h"
 #include "modelcore/lookuptable.h"
 #include "modelcore/modalitylut.h"
 #include "modelcore/presentationstate.h"
@@ -280,6 +281,20 @@ TEST_F(PresentationState, ModalityLUTAndCopies) {
     EXPECT_EQ(storedCopy->GetURL(), stored.GetURL());
     EXPECT_EQ(storedCopy->GetDataStatus(), NDcm::dataUnchanged);
     EXPECT_EQ(storedCopy->GetPresentationLabel(), L"COPY");
+
+    // A shutter once read travels with the copy only while the data still
+    // say the same; a copy that would show another one is refused.
+    state->InsertValue(NDcm::CTag(0x0018, 0x1600), L"CIRCULAR");
+    state->InsertValue(NDcm::CTag(0x0018, 0x1610), L"256\\128");
+    state->InsertValue(NDcm::CTag(0x0018, 0x1612), 100);
+    CPoint centre;
+    int radius = 0;
+    ASSERT_TRUE(state->GetDisplayShutter().GetCircular(&centre, &radius));
+    const auto shutterCopy = state->CreateCopy();
+    ASSERT_TRUE(shutterCopy);
+    EXPECT_TRUE(shutterCopy->GetDisplayShutter() == state->GetDisplayShutter());
+    state->InsertValue(NDcm::CTag(0x0018, 0x1612), 50);
+    EXPECT_FALSE(state->CreateCopy());
 }
 
 // dcmdump's value of the first line holding the text, without its brackets.

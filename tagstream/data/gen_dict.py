@@ -64,8 +64,10 @@ PRIVATE = [
     # The study store's record of the keys an object lacks, in DICOMDIR records.
     (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),
     (0x4103, 0x1001, "AT", "LUMIVUE_4103_10", "Absent Keys"),
-    # The pseudo-colour palette of a window setting in a presentation state.
+    # A presentation state's rectangular shutter drawn as an ellipse, and the
+    # pseudo-colour palette of a window setting in a presentation state.
     (0x4105, 0x0010, "LO", "LUMIVUE_4105_10", "LUMIVUE_4105_10"),
+    (0x4105, 0x1001, "CS", "LUMIVUE_4105_10", "Shutter Form"),
     (0x4105, 0x100F, "LO", "LUMIVUE_4105_10", "Palette Name"),
     (0x4107, 0x0010, "LO", "LUMIVUE_4107_10", "LUMIVUE_4107_10"),
     (0x4107, 0x1001, "SQ", "LUMIVUE_4107_10", "Palette Color Lookup Table Sequence"),
