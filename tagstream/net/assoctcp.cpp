@@ -125,7 +125,7 @@ bool CAssocTCP::Write(const CBuffer* pieces, int count) {
         std::size_t sent = 0;
         if (m_socket.SendAll(rest, int(converted + count - rest), &sent, watch)) return true;
         if (errno != EINPROGRESS) break;
-        for (; sent >= rest->m_length; ++rest) sent -= rest->m_length;
+        for (; rest + 1 < converted + count && sent >= rest->m_length; ++rest) sent -= rest->m_length;
         rest->m_data = static_cast<const BYTE*>(rest->m_data) + sent;
         rest->m_length -= sent;
         // Data of the peer waits for the message layer: sending goes on. A
