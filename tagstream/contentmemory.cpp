@@ -72,7 +72,7 @@ struct SRelease {
     return true;
 }
 
-// The class of a size, kClasses when it has none.
+// The class of a size; kClasses or more when it has none.
 std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kStep; }
 
 } // namespace
