@@ -9,6 +9,7 @@
 #include "tagstream/charsetkinds.h"
 #include "tagstream/value.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -232,6 +233,16 @@ bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, const CString& origin
     const CString& text = crLf ? converted : original;
     if (m_charsets.GetSize() < 2 && first->EncodeString(out, text)) return true;
     out->RemoveAll();
+    // Most texts are ASCII, and most repertoires keep ISO-IR 6 as their G0
+    // set: such a text is its code units, with no designation to find.
+    static const CCharset* const ascii = CCharset::GetInstance(6);
+    if (first->GetG0() == ascii) {
+        const std::wstring& units = text.Str();
+        if (std::all_of(units.begin(), units.end(), [](wchar_t unit) { return unsigned(unit) < 0x80; })) {
+            out->Vector().assign(units.begin(), units.end());
+            return true;
+        }
+    }
     out->Vector().reserve(static_cast<std::size_t>(text.GetLength()) * 2 + 10);
     const RG<const CCharset*> firstG0{first->GetG0()};
     CEncoder encoder(out);
