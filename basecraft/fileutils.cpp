@@ -5,6 +5,8 @@
 #include "basecraft/sysutil.h"
 #include "basecraft/userinfo.h"
 #include "platform/cruntime.h"
+#include "platform/fileops.h"
+#include "platform/fileread.h"
 #include "platform/folderlist.h"
 #include "platform/lasterror.h"
 
@@ -12,12 +14,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <dirent.h>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace NGFileUtils {
@@ -59,61 +57,12 @@ CString Join(const CString& dir, const CString& name) {
     return dir[dir.GetLength() - 1] == L'/' ? dir + name : dir + L'/' + name;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-struct Entry {
-    std::string name;
-    struct stat st;
-};
+using NPlat::SFileFacts;
+using Entry = NPlat::SFolderEntry;
 
 // A symbolic link is never taken for the directory it points to, so no walk
 // leaves its tree or runs in a circle.
-bool IsDir(const Entry& e) { return S_ISDIR(e.st.st_mode); }
-
-// The entries of an open directory other than "." and "..", sorted by name
-// (the order readdir gives is arbitrary). An entry that vanishes while it
-// is read is left out. False when the directory cannot be read.
-bool ReadEntries(int dirFd, std::vector<Entry>* out) {
-    const int fd = ::dup(dirFd);
-    if (fd < 0) return false;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
-    }
-    ::rewinddir(d);
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        Entry entry{name, {}};
-        if (::fstatat(dirFd, name.c_str(), &entry.st, AT_SYMLINK_NOFOLLOW) == 0) out->push_back(std::move(entry));
-    }
-    ::closedir(d);
-    std::sort(out->begin(), out->end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return true;
-}
-
-// An empty directory name stands for the current directory. With follow
-// false a directory that is a symbolic link is not read.
-bool ReadEntries(const std::string& dir, std::vector<Entry>* out, bool follow = true) {
-    const int fd =
-        ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
-    if (fd < 0) return false;
-    const bool ok = ReadEntries(fd, out);
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
-}
-
-// True for the root of a mount, bind mounts on the same file system included.
-bool IsMountRoot(int dirFd, const char* name) {
-    struct statx sx {};
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return false;
-    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
+bool IsDir(const Entry& e) { return e.facts.IsFolder(); }
 
 // The Windows wildcards are "*" and "?" only: "[" stands for itself.
 std::string ToFnmatch(const std::string& wildcard) {
@@ -138,7 +87,7 @@ void ListPattern(RG<CString>* list, const CString& pattern, bool directories, bo
     const CString dir = GetParent(normal);
     const std::string wildcard = ToFnmatch(GetLeaf(normal).ToUtf8());
     std::vector<Entry> entries;
-    if (!ReadEntries(Os(dir), &entries)) return;
+    if (!NPlat::ReadFolder(Os(dir), &entries)) return;
     for (const Entry& e : entries) {
         if (IsDir(e) != directories || !Matches(wildcard, e.name)) continue;
         const CString name = Text(e.name);
@@ -148,10 +97,10 @@ void ListPattern(RG<CString>* list, const CString& pattern, bool directories, bo
 
 std::int64_t GetDirectorySize(const std::string& path) {
     std::vector<Entry> entries;
-    if (!ReadEntries(path, &entries)) return 0;
+    if (!NPlat::ReadFolder(path, &entries)) return 0;
     std::int64_t total = 0;
     for (const Entry& e : entries)
-        total += IsDir(e) ? GetDirectorySize(Join(path, e.name)) : static_cast<std::int64_t>(e.st.st_size);
+        total += IsDir(e) ? GetDirectorySize(Join(path, e.name)) : static_cast<std::int64_t>(e.facts.size);
     return total;
 }
 
@@ -159,9 +108,9 @@ std::int64_t GetDirectorySize(const std::string& path) {
 // template's mode, with full access for the owner so that it can be filled
 // (a copy sets the exact mode when it is done).
 bool CreateDirectoryTree(const std::string& path, const std::string& templ) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return true;
+    SFileFacts st;
+    if (NPlat::GetFileFacts(path, &st)) {
+        if (st.IsFolder()) return true;
         Report(NGEventLog::Error, 12892, L"%1: failed to create directory, file with this name already exists",
                Text(path));
         return false;
@@ -170,24 +119,24 @@ bool CreateDirectoryTree(const std::string& path, const std::string& templ) {
     const std::string parent = cut == std::string::npos ? std::string() : path.substr(0, cut);
     if (!parent.empty() && !CreateDirectoryTree(parent, std::string())) return false;
 
-    mode_t mode = 0777;
+    unsigned mode = 0777;
     if (!templ.empty()) {
-        struct stat ts {};
-        if (::stat(templ.c_str(), &ts) != 0) {
+        SFileFacts ts;
+        if (!NPlat::GetFileFacts(templ, &ts)) {
             Report(NGEventLog::Error, 10576, L"%1: failed to create directory: %2", Text(path), ErrorText(errno));
             return false;
         }
-        mode = (ts.st_mode & 07777) | S_IRWXU;
+        mode = ts.mode | NPlat::kOwnerAll;
     }
-    if (::mkdir(path.c_str(), mode) != 0) {
+    if (!NPlat::MakeFolderWithMode(path, mode)) {
         const int err = errno;
         // Made by someone else in the meantime: what was wanted exists.
-        if (err == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+        if (err == EEXIST && NPlat::GetFileFacts(path, &st) && st.IsFolder()) return true;
         Report(NGEventLog::Error, 10576, L"%1: failed to create directory: %2", Text(path), ErrorText(err));
         return false;
     }
     // mkdir's mode passes through the umask; a template's mode is meant as it is.
-    if (!templ.empty() && ::chmod(path.c_str(), mode) != 0) {
+    if (!templ.empty() && !NPlat::SetFileMode(path, mode)) {
         Report(NGEventLog::Error, 10576, L"%1: failed to create directory: %2", Text(path), ErrorText(errno));
         return false;
     }
@@ -198,7 +147,7 @@ bool DeleteEmptyDirectoryTree(const std::string& path);
 
 bool DeleteEmptySubDirectoryTrees(const std::string& path) {
     std::vector<Entry> entries;
-    ReadEntries(path, &entries, false);
+    NPlat::ReadFolder(path, &entries, false);
     for (const Entry& e : entries)
         if (IsDir(e) && !DeleteEmptyDirectoryTree(Join(path, e.name))) return false;
     return true;
@@ -207,7 +156,7 @@ bool DeleteEmptySubDirectoryTrees(const std::string& path) {
 bool DeleteEmptyDirectoryTree(const std::string& path) {
     if (!DeleteEmptySubDirectoryTrees(path)) return false;
     errno = 0;
-    if (::rmdir(path.c_str()) == 0) return true;
+    if (NPlat::RemoveFolder(path)) return true;
     const int err = errno;
     // A directory that still holds something is kept, and that is no failure.
     if (err == ENOTEMPTY || err == EEXIST) return true;
@@ -215,117 +164,18 @@ bool DeleteEmptyDirectoryTree(const std::string& path) {
     return false;
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool CopyData(int in, int out) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
-    }
-}
-
-// A link is copied as the link it is, never as what it points to.
-bool CopyLink(const std::string& src, const std::string& dst, const struct stat& st, bool failIfExists) {
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(src.c_str(), target.data(), target.size());
-        if (n < 0) return false;
-        if (static_cast<std::size_t>(n) < target.size()) {
-            target.resize(static_cast<std::size_t>(n));
-            break;
-        }
-        target.resize(target.size() * 2);
-    }
-    if (::symlink(target.c_str(), dst.c_str()) == 0) return true;
-    if (errno != EEXIST || failIfExists) return false;
-    struct stat existing {};
-    if (::lstat(dst.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    if (::unlink(dst.c_str()) != 0 && errno != ENOENT) return false;
-    return ::symlink(target.c_str(), dst.c_str()) == 0;
-}
-
-// A regular file with its mode and times. Written in place only when it is
-// new (O_EXCL); a file that may replace another is written beside it and
-// renamed over it, so a failed copy never leaves a half-written file and a
-// link in the destination is replaced, not written through.
-bool CopyRegular(const std::string& src, const std::string& dst, bool failIfExists) {
-    const int in = ::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return false;
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        const int err = errno;
-        ::close(in);
-        errno = S_ISREG(st.st_mode) ? err : EINVAL;
-        return false;
-    }
-    std::string written = dst;
-    int out;
-    if (failIfExists) {
-        out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    } else {
-        const std::string::size_type cut = dst.rfind('/');
-        written = cut == std::string::npos ? "." + dst + ".XXXXXX"
-                                           : dst.substr(0, cut + 1) + "." + dst.substr(cut + 1) + ".XXXXXX";
-        out = ::mkostemp(written.data(), O_CLOEXEC);
-    }
-    if (out < 0) {
-        const int err = errno;
-        ::close(in);
-        errno = err;
-        return false;
-    }
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    // Set-id bits are not handed on: a copy must not carry its source's powers.
-    bool ok = CopyData(in, out) && ::fchmod(out, st.st_mode & 01777) == 0 && ::futimens(out, times) == 0;
-    int err = errno;
-    if (::close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    ::close(in);
-    if (ok && written != dst && ::rename(written.c_str(), dst.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        ::unlink(written.c_str());
-        errno = err;
-    }
-    return ok;
-}
-
-bool CopyEntry(const std::string& src, const std::string& dst, const struct stat& st, bool failIfExists) {
-    if (S_ISLNK(st.st_mode)) return CopyLink(src, dst, st, failIfExists);
-    if (S_ISREG(st.st_mode)) return CopyRegular(src, dst, failIfExists);
+bool CopyEntry(const std::string& src, const std::string& dst, const SFileFacts& st, bool failIfExists) {
+    if (st.IsLink()) return NPlat::CopyLink(src, dst, failIfExists);
+    if (st.IsRegular()) return NPlat::CopyRegularFile(src, dst, failIfExists);
     // Pipes, sockets and devices have no copy that means anything.
     errno = EINVAL;
     return false;
 }
 
 bool CopyDirectoryTree(const std::string& destination, const std::string& source, CGSecurity* security, bool recursive,
-                       bool failIfExists, const struct stat& destinationRoot) {
+                       bool failIfExists, const SFileFacts& destinationRoot) {
     std::vector<Entry> entries;
-    if (!ReadEntries(source, &entries)) {
+    if (!NPlat::ReadFolder(source, &entries)) {
         // Nothing read is nothing copied: say so rather than report success.
         Report(NGEventLog::Error, 10577, L"%1: Copy dir failed, could not copy file to %2", Text(source),
                Text(destination));
@@ -334,19 +184,19 @@ bool CopyDirectoryTree(const std::string& destination, const std::string& source
     if (recursive) {
         for (const Entry& e : entries) {
             // A destination inside the source is not copied into itself.
-            if (!IsDir(e) || SameFile(e.st, destinationRoot)) continue;
+            if (!IsDir(e) || e.facts.SameAs(destinationRoot)) continue;
             const std::string src = Join(source, e.name);
             const std::string dst = Join(destination, e.name);
             if (!CreateDirectoryTree(dst, src)) return false;
             if (!CopyDirectoryTree(dst, src, security, true, failIfExists, destinationRoot)) return false;
-            if ((e.st.st_mode & S_IRWXU) != S_IRWXU) ::chmod(dst.c_str(), e.st.st_mode & 07777);
+            if ((e.facts.mode & NPlat::kOwnerAll) != NPlat::kOwnerAll) NPlat::SetFileMode(dst, e.facts.mode);
         }
     }
     for (const Entry& e : entries) {
         if (IsDir(e)) continue;
         const std::string src = Join(source, e.name);
         const std::string dst = Join(destination, e.name);
-        if (!CopyEntry(src, dst, e.st, failIfExists)) {
+        if (!CopyEntry(src, dst, e.facts, failIfExists)) {
             Report(NGEventLog::Error, 10577, L"%1: Copy dir failed, could not copy file to %2", Text(src), Text(dst));
             return false;
         }
@@ -369,17 +219,15 @@ std::vector<std::string> HomeDirectories() {
 }
 
 // The directory itself or one that holds it: the text of the reason, or null.
-const wchar_t* HomeReason(const struct stat& st) {
+const wchar_t* HomeReason(const SFileFacts& st) {
     for (const std::string& home : HomeDirectories()) {
-        struct stat hs {};
-        if (::stat(home.c_str(), &hs) == 0 && SameFile(st, hs)) return kHomeDirectory;
-        char* real = ::realpath(home.c_str(), nullptr);
-        if (!real) continue;
-        std::string ancestor = real;
-        std::free(real);
+        SFileFacts hs;
+        if (NPlat::GetFileFacts(home, &hs) && st.SameAs(hs)) return kHomeDirectory;
+        std::string ancestor = NPlat::ResolvedPath(home);
+        if (ancestor.empty()) continue;
         for (std::string::size_type cut; ancestor != "/" && (cut = ancestor.rfind('/')) != std::string::npos;) {
             ancestor = cut == 0 ? "/" : ancestor.substr(0, cut);
-            if (::stat(ancestor.c_str(), &hs) == 0 && SameFile(st, hs)) return kHoldsHome;
+            if (NPlat::GetFileFacts(ancestor, &hs) && st.SameAs(hs)) return kHoldsHome;
         }
     }
     return nullptr;
@@ -387,13 +235,12 @@ const wchar_t* HomeReason(const struct stat& st) {
 
 // Deleting the root, a whole mounted file system or the user's home (or a
 // directory that holds it) is never what a caller meant.
-bool IsSafeDirectory(const std::string& path, const struct stat& st) {
+bool IsSafeDirectory(const std::string& path, const SFileFacts& st) {
     const wchar_t* reason = nullptr;
-    struct stat other {};
-    if (::stat("/", &other) == 0 && SameFile(st, other)) {
+    SFileFacts other;
+    if (NPlat::GetFileFacts("/", &other) && st.SameAs(other)) {
         reason = kRootDirectory;
-    } else if (IsMountRoot(AT_FDCWD, path.c_str()) ||
-               (::stat((path + "/..").c_str(), &other) == 0 && other.st_dev != st.st_dev)) {
+    } else if (NPlat::IsMountRoot(path) || (NPlat::GetFileFacts(path + "/..", &other) && other.device != st.device)) {
         reason = kMountPoint;
     } else {
         reason = HomeReason(st);
@@ -407,15 +254,15 @@ bool IsSafeDirectory(const std::string& path, const struct stat& st) {
 // following a link or leaving the file system `dev`: every step goes
 // through the descriptor of the directory it is in, so a directory swapped
 // for a link meanwhile cannot redirect the delete outside the tree.
-bool EmptyDirectory(int fd, const std::string& path, dev_t dev) {
+bool EmptyDirectory(int fd, const std::string& path, unsigned long long dev) {
     std::vector<Entry> entries;
-    if (!ReadEntries(fd, &entries)) {
+    if (!NPlat::ReadFolder(fd, &entries)) {
         Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path), ErrorText(errno));
         return false;
     }
     for (const Entry& e : entries) {
         if (IsDir(e)) continue;
-        if (::unlinkat(fd, e.name.c_str(), 0) != 0 && errno != ENOENT) {
+        if (!NPlat::RemoveAt(fd, e.name, false) && errno != ENOENT) {
             Report(NGEventLog::Warning, 10583, L"%1: cannot delete file, %2", Text(Join(path, e.name)),
                    ErrorText(errno));
             return false;
@@ -424,26 +271,26 @@ bool EmptyDirectory(int fd, const std::string& path, dev_t dev) {
     for (const Entry& e : entries) {
         if (!IsDir(e)) continue;
         const std::string child = Join(path, e.name);
-        if (e.st.st_dev != dev || IsMountRoot(fd, e.name.c_str())) {
+        if (e.facts.device != dev || NPlat::IsMountRoot(fd, e.name)) {
             Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child), L"it is a mount point");
             return false;
         }
-        const int childFd = ::openat(fd, e.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int childFd = NPlat::OpenFolderAt(fd, e.name);
         if (childFd < 0) {
             Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child), ErrorText(errno));
             return false;
         }
-        struct stat st {};
-        if (::fstat(childFd, &st) != 0 || !SameFile(st, e.st)) {
-            ::close(childFd);
+        SFileFacts st;
+        if (!NPlat::GetOpenFileFacts(childFd, &st) || !st.SameAs(e.facts)) {
+            NPlat::CloseDescriptor(childFd);
             Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child),
                    L"it was replaced while being deleted");
             return false;
         }
         const bool emptied = EmptyDirectory(childFd, child, dev);
-        ::close(childFd);
+        NPlat::CloseDescriptor(childFd);
         if (!emptied) return false;
-        if (::unlinkat(fd, e.name.c_str(), AT_REMOVEDIR) != 0) {
+        if (!NPlat::RemoveAt(fd, e.name, true)) {
             Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(child), ErrorText(errno));
             return false;
         }
@@ -451,23 +298,23 @@ bool EmptyDirectory(int fd, const std::string& path, dev_t dev) {
     return true;
 }
 
-bool DeleteDirectoryTree(const std::string& path, const struct stat& checked) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+bool DeleteDirectoryTree(const std::string& path, const SFileFacts& checked) {
+    const int fd = NPlat::OpenFolder(path, false);
     if (fd < 0) {
         Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path), ErrorText(errno));
         return false;
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !SameFile(st, checked)) {
-        ::close(fd);
+    SFileFacts st;
+    if (!NPlat::GetOpenFileFacts(fd, &st) || !st.SameAs(checked)) {
+        NPlat::CloseDescriptor(fd);
         Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path),
                L"it was replaced while being deleted");
         return false;
     }
-    const bool emptied = EmptyDirectory(fd, path, st.st_dev);
-    ::close(fd);
+    const bool emptied = EmptyDirectory(fd, path, st.device);
+    NPlat::CloseDescriptor(fd);
     if (!emptied) return false;
-    if (::rmdir(path.c_str()) != 0) {
+    if (!NPlat::RemoveFolder(path)) {
         Report(NGEventLog::Warning, 10584, L"%1: cannot remove directory, %2", Text(path), ErrorText(errno));
         return false;
     }
@@ -530,10 +377,9 @@ CString GetLongPath(CString path) {
     if (path.IsEmpty() || path.Left(3) == L"\\\\?") return path;
     std::string full = Os(path);
     if (full[0] != '/') {
-        char* cwd = ::getcwd(nullptr, 0);
-        if (!cwd) return path;
-        full = Join(std::string(cwd), full);
-        std::free(cwd);
+        const std::string cwd = NPlat::CurrentFolder();
+        if (cwd.empty()) return path;
+        full = Join(cwd, full);
     }
     // A separator at the end stays only where the caller wrote one, not where "." or ".." stood.
     const bool trailing = full.back() == '/';
@@ -543,16 +389,16 @@ CString GetLongPath(CString path) {
 }
 
 bool IsDirectory(CString path) {
-    struct stat st {};
-    return ::stat(Os(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    SFileFacts st;
+    return NPlat::GetFileFacts(Os(path), &st) && st.IsFolder();
 }
 
 bool IsFile(CString path) {
     const std::string p = Os(path);
-    struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+    SFileFacts st;
+    if (NPlat::GetFileFacts(p, &st)) return !st.IsFolder();
     // A link whose target is gone still exists.
-    return ::lstat(p.c_str(), &st) == 0;
+    return NPlat::GetFileFacts(p, &st, false);
 }
 
 void GetDirectoryList(RG<CString>* list, CString pattern, bool fullPath) {
@@ -585,9 +431,9 @@ int GetDirectorySizeInMB(CString directory) {
 
 bool MakeFileWritable(CString file) {
     const std::string p = Os(file);
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0 || (st.st_mode & S_IWUSR)) return true;
-    if (::chmod(p.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0) return true;
+    SFileFacts st;
+    if (!NPlat::GetFileFacts(p, &st) || (st.mode & NPlat::kOwnerWrite)) return true;
+    if (NPlat::SetFileMode(p, st.mode | NPlat::kOwnerWrite)) return true;
     Report(NGEventLog::Error, 10575, L"%1: failed to clear read-only flag: %2", file, ErrorText(errno));
     return false;
 }
@@ -612,16 +458,16 @@ bool CopyDirectory(CString destination, CString source, CGSecurity* security, bo
         return false;
     }
     const std::string dst = Os(GetNormalizedPath(destination));
-    struct stat root {};
-    ::stat(dst.c_str(), &root);
+    SFileFacts root;
+    NPlat::GetFileFacts(dst, &root);
     return CopyDirectoryTree(dst, Os(GetNormalizedPath(source)), security, recursive, failIfExists, root);
 }
 
 bool DeleteDirectory(CString directory) {
     const std::string path = Os(GetNormalizedPath(directory));
     // The directory itself is not followed either: a link to one is no directory here.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    SFileFacts st;
+    if (!NPlat::GetFileFacts(path, &st, false) || !st.IsFolder()) {
         Report(NGEventLog::Warning, 10585, L"%1: not a directory", directory);
         return false;
     }
@@ -637,20 +483,18 @@ bool CGTempFileName::Create(CString directory, CString prefix, CString extension
     // ever exists on the way.
     std::string name = NGFileUtils::Join(NGFileUtils::Os(NGFileUtils::GetNormalizedPath(directory)),
                                          prefix.ToUtf8() + "XXXXXX" + suffix);
-    const int fd = ::mkostemps(name.data(), static_cast<int>(suffix.size()), O_CLOEXEC);
-    if (fd < 0) {
+    if (!NPlat::CreateUniqueFile(&name, suffix.size())) {
         NGFileUtils::Report(NGEventLog::Error, 10587, L"%1",
                             L"could not create temporary file in directory: " + directory);
         return false;
     }
-    ::close(fd);
     m_name = CString::FromUtf8(name);
     return !m_name.IsEmpty();
 }
 
 void CGTempFileName::DeleteFileW() {
     if (m_name.IsEmpty()) return;
-    if (::unlink(NGFileUtils::Os(m_name).c_str()) != 0)
+    if (!NPlat::RemoveFile(NGFileUtils::Os(m_name)))
         NGFileUtils::Report(NGEventLog::Error, 10588, L"%1: failed to delete file: %2", m_name,
                             NGFileUtils::ErrorText(errno));
 }

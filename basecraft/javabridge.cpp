@@ -4,81 +4,46 @@
 #include "basecraft/gkey.h"
 #include "basecraft/locks.h"
 #include "basecraft/userinfo.h"
+#include "platform/fileops.h"
+#include "platform/javavm.h"
 #include "platform/module.h"
 #include "platform/ospath.h"
 #include "platform/registry.h"
 
-#include <jni.h>
-
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
-
-using CreateJavaVMFn = jint (*)(JavaVM**, void**, void*);
-
-const jint kJniVersion = 0x10002; // JNI 1.2
 
 // Java's own class-path separator on this system.
 const wchar_t kClassPathSeparator[] = L":";
 
 [[noreturn]] void Raise(const CString& text) { throw CGJavaException(text); }
 
-// The JNI environment of the calling thread for one operation: attached on
-// entry, detached on every way out.
-class CAttach {
+// The calling thread attached to the VM for one operation, detached on
+// every way out.
+class CAttach : public NPlat::CJavaThread {
 public:
-    explicit CAttach(JavaVM* jvm) : m_jvm(jvm) {
-        if (!m_jvm) Raise(L"Cannot use Java object: no Java VM");
-        JavaVMAttachArgs args{kJniVersion, nullptr, nullptr};
-        if (m_jvm->AttachCurrentThread(reinterpret_cast<void**>(&m_env), &args) != JNI_OK || !m_env)
-            Raise(L"Cannot use Java object: could not attach the thread to the Java VM");
+    explicit CAttach(JavaVM* jvm) : CJavaThread(Checked(jvm)) {
+        if (!IsAttached()) Raise(L"Cannot use Java object: could not attach the thread to the Java VM");
     }
-    ~CAttach() { m_jvm->DetachCurrentThread(); }
-    CAttach(const CAttach&) = delete;
-    CAttach& operator=(const CAttach&) = delete;
-    JNIEnv* operator->() const { return m_env; }
-    JNIEnv* Get() const { return m_env; }
 
 private:
-    JavaVM* m_jvm;
-    JNIEnv* m_env = nullptr;
+    static JavaVM* Checked(JavaVM* jvm) {
+        if (!jvm) Raise(L"Cannot use Java object: no Java VM");
+        return jvm;
+    }
 };
 
-CString JavaString(JNIEnv* env, jstring text) {
-    if (!text) return CString();
-    const jsize length = env->GetStringLength(text);
-    const jchar* chars = env->GetStringChars(text, nullptr);
-    if (!chars) return CString();
-    const CString result = CString::FromUtf16LE(chars, static_cast<std::size_t>(length) * 2);
-    env->ReleaseStringChars(text, chars);
-    return result;
-}
-
-// Describes and clears the pending Java exception and gives its toString text.
-CString TakeException(JNIEnv* env) {
-    jthrowable thrown = env->ExceptionOccurred();
-    if (!thrown) return CString();
-    env->ExceptionDescribe();
-    env->ExceptionClear();
-    CString text;
-    jclass cls = env->GetObjectClass(thrown);
-    jmethodID toString = cls ? env->GetMethodID(cls, "toString", "()Ljava/lang/String;") : nullptr;
-    if (toString) {
-        jstring s = static_cast<jstring>(env->CallObjectMethod(thrown, toString));
-        if (env->ExceptionCheck()) env->ExceptionClear();
-        text = JavaString(env, s);
-    } else if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-    }
-    return text;
+void LogJavaError(int id, const wchar_t* format, const CString& text) {
+    if (NGEventLog::IsBeingLogged(NGEventLog::Error))
+        NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(format) << text);
 }
 
 bool PathExists(const CString& path) {
-    struct stat st {};
-    return ::stat(NPlat::OsPath(path).c_str(), &st) == 0;
+    NPlat::SFileFacts facts;
+    return NPlat::GetFileFacts(NPlat::OsPath(path), &facts);
 }
 
 } // namespace
@@ -99,7 +64,7 @@ CGJvm::~CGJvm() = default;
 
 void CGJvm::UnloadJvm() {
     if (m_pJvm) {
-        m_pJvm->DestroyJavaVM();
+        NPlat::DestroyJavaVm(m_pJvm);
         m_pJvm = nullptr;
     }
     if (m_hModule) {
@@ -161,18 +126,8 @@ void CGJvm::InitX(CString, CString jvmVersion, CString jarFile, RG<CString>* cla
         options.push_back("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" +
                           std::to_string(app.GetTagInt(L"DebuggerPort", 1044)));
     }
-    std::vector<JavaVMOption> vmOptions(options.size());
-    for (std::size_t i = 0; i < options.size(); ++i) vmOptions[i].optionString = options[i].data();
-    JavaVMInitArgs args{};
-    args.version = kJniVersion;
-    args.nOptions = static_cast<jint>(vmOptions.size());
-    args.options = vmOptions.data();
-    args.ignoreUnrecognized = JNI_FALSE;
-
-    auto create = reinterpret_cast<CreateJavaVMFn>(NPlat::GetProcAddress(m_hModule, "JNI_CreateJavaVM"));
-    JNIEnv* env = nullptr;
-    JavaVM* jvm = nullptr;
-    if (!create || create(&jvm, reinterpret_cast<void**>(&env), &args) != JNI_OK || !jvm) {
+    JavaVM* jvm = NPlat::CreateJavaVm(NPlat::GetProcAddress(m_hModule, "JNI_CreateJavaVM"), options);
+    if (!jvm) {
         UnloadJvm();
         Raise(L"Cannot initialize JVM: failed to create Java VM (check Java installation and " + jarFile + L")");
     }
@@ -190,7 +145,7 @@ CGJavaObject::~CGJavaObject() {
     if (!m_instance) return;
     try {
         CAttach env(CGJvm::Instance()->GetJavaVM());
-        env->DeleteGlobalRef(static_cast<jobject>(m_instance));
+        env.DeleteInstance(m_instance);
     } catch (const CGJavaException&) {
         // No VM to give the reference back to.
     }
@@ -198,66 +153,37 @@ CGJavaObject::~CGJavaObject() {
 
 void CGJavaObject::CreateInstanceX(CString className) {
     CAttach env(CGJvm::Instance()->GetJavaVM());
-    const std::string name = className.ToUtf8();
-    jclass cls = env->FindClass(name.c_str());
-    if (!cls) {
-        const CString text = TakeException(env.Get());
-        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 13358,
-                            NGEventLog::CMessage(L"Could not find class. Error message: %1") << text);
+    CString text;
+    switch (env.NewInstance(className.ToUtf8(), &m_instance, &text)) {
+    case NPlat::CJavaThread::Done: return;
+    case NPlat::CJavaThread::NoClass:
+        LogJavaError(13358, L"Could not find class. Error message: %1", text);
         Raise(L"Cannot initialise Java object: could not locate bean (verify if jar is correct)");
+    default: Raise(L"Cannot initialize Java object: could not create Java object (" + className + L")");
     }
-    jmethodID ctor = env->GetMethodID(cls, "<init>", "()V");
-    jobject object = ctor ? env->NewObject(cls, ctor) : nullptr;
-    if (!object) {
-        TakeException(env.Get());
-        Raise(L"Cannot initialize Java object: could not create Java object (" + className + L")");
-    }
-    m_instance = env->NewGlobalRef(object);
-    env->DeleteLocalRef(object);
 }
 
 CString CGJavaObject::CallMethodX(CString method, CString argument) {
     CAttach env(CGJvm::Instance()->GetJavaVM());
-    jclass cls = env->FindClass(m_strClassName.ToUtf8().c_str());
-    jmethodID id =
-        cls ? env->GetMethodID(cls, method.ToUtf8().c_str(), "(Ljava/lang/String;)Ljava/lang/String;") : nullptr;
-    if (!id) {
-        TakeException(env.Get());
-        Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" not found");
-    }
-    const std::string utf16 = argument.ToUtf16LE();
-    std::vector<jchar> chars(utf16.size() / 2);
-    for (std::size_t i = 0; i < chars.size(); ++i)
-        chars[i] = static_cast<jchar>(static_cast<unsigned char>(utf16[2 * i]) |
-                                      (static_cast<unsigned char>(utf16[2 * i + 1]) << 8));
-    jstring arg = env->NewString(chars.data(), static_cast<jsize>(chars.size()));
-    jstring result = static_cast<jstring>(env->CallObjectMethod(static_cast<jobject>(m_instance), id, arg));
-    if (env->ExceptionCheck()) {
-        const CString text = TakeException(env.Get());
-        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 13359,
-                            NGEventLog::CMessage(L"JNI exception occurred when calling Java class: %1") << text);
+    CString result, text;
+    switch (env.CallString(m_instance, m_strClassName.ToUtf8(), method.ToUtf8(), argument, &result, &text)) {
+    case NPlat::CJavaThread::Done: return result;
+    case NPlat::CJavaThread::Threw:
+        LogJavaError(13359, L"JNI exception occurred when calling Java class: %1", text);
         return CString();
+    default: Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" not found");
     }
-    return JavaString(env.Get(), result);
 }
 
 bool CGJavaObject::CallBooleanMethodX(CString method) {
     CAttach env(CGJvm::Instance()->GetJavaVM());
-    jclass cls = env->FindClass(m_strClassName.ToUtf8().c_str());
-    jmethodID id = cls ? env->GetMethodID(cls, method.ToUtf8().c_str(), "()Z") : nullptr;
-    if (!id) {
-        TakeException(env.Get());
-        Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" not found");
-    }
-    const jboolean result = env->CallBooleanMethod(static_cast<jobject>(m_instance), id);
-    if (env->ExceptionCheck()) {
-        const CString text = TakeException(env.Get());
-        if (NGEventLog::IsBeingLogged(NGEventLog::Error))
-            NGEventLog::Log(NGEventLog::Error, 13359,
-                            NGEventLog::CMessage(L"JNI exception occurred when calling Java class: %1") << text);
+    bool result = false;
+    CString text;
+    switch (env.CallBoolean(m_instance, m_strClassName.ToUtf8(), method.ToUtf8(), &result, &text)) {
+    case NPlat::CJavaThread::Done: return result;
+    case NPlat::CJavaThread::Threw:
+        LogJavaError(13359, L"JNI exception occurred when calling Java class: %1", text);
         Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" raised " + text);
+    default: Raise(L"Cannot call Java method: " + m_strClassName + L"." + method + L" not found");
     }
-    return result == JNI_TRUE;
 }

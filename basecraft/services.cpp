@@ -23,8 +23,9 @@ bool CSCM::OpenSCM() {
     if (m_bOpen) return true;
     m_bOpen = ServiceManager().Connect();
     if (!m_bOpen)
-        LogIf(NGEventLog::Error, 866,
-              CMessage(L"Error: Could not open the Service Control Manager. %1") << NGUtil::FormatLastError());
+        LogIf(NGEventLog::Error, 866, [&] {
+            return CMessage(L"Error: Could not open the Service Control Manager. %1") << NGUtil::FormatLastError();
+        });
     return m_bOpen;
 }
 
@@ -37,7 +38,7 @@ std::unique_ptr<CService> CSCM::Open(CString name) {
     std::unique_ptr<CService> service = Find(name);
     if (!service)
         LogIf(NGEventLog::Information, 4578,
-              CMessage(L"%1: could not find service [%2]") << name << NGUtil::FormatLastError());
+              [&] { return CMessage(L"%1: could not find service [%2]") << name << NGUtil::FormatLastError(); });
     return service;
 }
 
@@ -69,23 +70,26 @@ bool CService::Refresh() {
                    {862, L"%1 (%2): pause pending"}, {863, L"%1 (%2): paused"}};
     const DWORD state = m_status.dwCurrentState;
     const auto& line = kStates[state >= 1 && state <= 7 ? state : 0];
-    LogIf(NGEventLog::Information, line.id, CMessage(line.text) << m_strName << m_strDisplayName);
+    LogIf(NGEventLog::Information, line.id, [&] { return CMessage(line.text) << m_strName << m_strDisplayName; });
     return true;
 }
 
 bool CService::Start() {
     if (!Refresh()) {
-        LogIf(NGEventLog::Error, 879, CMessage(L"%1: failed to start service because it doesn't exist") << m_strName);
+        LogIf(NGEventLog::Error, 879,
+              [&] { return CMessage(L"%1: failed to start service because it doesn't exist") << m_strName; });
         return false;
     }
     if (IsRunning()) {
-        LogIf(NGEventLog::Information, 880, CMessage(L"%1 (%2): already running") << m_strDisplayName << m_strName);
+        LogIf(NGEventLog::Information, 880,
+              [&] { return CMessage(L"%1 (%2): already running") << m_strDisplayName << m_strName; });
         return true;
     }
     if (!ServiceManager().StartService(m_strName)) {
-        LogIf(NGEventLog::Error, 881,
-              CMessage(L"%1 (%2): service could not be started %3")
-                  << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+        LogIf(NGEventLog::Error, 881, [&] {
+            return CMessage(L"%1 (%2): service could not be started %3")
+                   << m_strName << m_strDisplayName << NGUtil::FormatLastError();
+        });
         Refresh();
         return false;
     }
@@ -93,18 +97,22 @@ bool CService::Start() {
     int attempt = 1;
     while (!IsRunning() && attempt <= 5) {
         ServiceManager().Sleep(kWait);
-        LogIf(NGEventLog::Information, 886, CMessage(L"Service still starting, Attempt: %1") << attempt);
+        LogIf(NGEventLog::Information, 886,
+              [&] { return CMessage(L"Service still starting, Attempt: %1") << attempt; });
         if (!Refresh()) return false;
         ++attempt;
     }
     if (!IsRunning()) {
-        LogIf(NGEventLog::Error, 893,
-              CMessage(L"%1 (%2): failed to start service in %3 attempts") << m_strName << m_strDisplayName << attempt);
+        LogIf(NGEventLog::Error, 893, [&] {
+            return CMessage(L"%1 (%2): failed to start service in %3 attempts")
+                   << m_strName << m_strDisplayName << attempt;
+        });
         Refresh();
         return false;
     }
-    LogIf(NGEventLog::Information, 896,
-          CMessage(L"%1 (%2): started successfully in %3 attempt(s)") << m_strName << m_strDisplayName << attempt);
+    LogIf(NGEventLog::Information, 896, [&] {
+        return CMessage(L"%1 (%2): started successfully in %3 attempt(s)") << m_strName << m_strDisplayName << attempt;
+    });
     return true;
 }
 
@@ -112,10 +120,11 @@ bool CService::Stop(bool stopDependants) {
     Refresh();
     if (IsStopped()) {
         LogIf(NGEventLog::Information, 904,
-              CMessage(L"%1 (%2): service already stopped") << m_strName << m_strDisplayName);
+              [&] { return CMessage(L"%1 (%2): service already stopped") << m_strName << m_strDisplayName; });
         return true;
     }
-    LogIf(NGEventLog::Information, 901, CMessage(L"%1 (%2): stopping service") << m_strName << m_strDisplayName);
+    LogIf(NGEventLog::Information, 901,
+          [&] { return CMessage(L"%1 (%2): stopping service") << m_strName << m_strDisplayName; });
     if (stopDependants) {
         RG<CGServiceStatus> dependants;
         EnumDependentServicesW(&dependants, NPlat::SERVICE_ACTIVE);
@@ -123,40 +132,46 @@ bool CService::Stop(bool stopDependants) {
             CSCM scm;
             std::unique_ptr<CService> dependant = scm.Find(dependants[i].strServiceName);
             if (dependant && !dependant->IsStopped()) {
-                LogIf(NGEventLog::Information, 13535,
-                      CMessage(L"Stopping dependent service %1 (%2)")
-                          << dependant->m_strName << dependant->m_strDisplayName);
+                LogIf(NGEventLog::Information, 13535, [&] {
+                    return CMessage(L"Stopping dependent service %1 (%2)")
+                           << dependant->m_strName << dependant->m_strDisplayName;
+                });
                 dependant->Stop(false);
             }
         }
     }
     for (int request = 0; request < 3; ++request) {
-        LogIf(NGEventLog::Information, 902,
-              CMessage(L"%1 (%2): sending stop request #%3") << m_strName << m_strDisplayName << request);
+        LogIf(NGEventLog::Information, 902, [&] {
+            return CMessage(L"%1 (%2): sending stop request #%3") << m_strName << m_strDisplayName << request;
+        });
         bool notActive = false;
         if (!ServiceManager().StopService(m_strName, &notActive) && !notActive) {
-            LogIf(NGEventLog::Error, 903,
-                  CMessage(L"%1 (%2): could not stop service. %3")
-                      << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+            LogIf(NGEventLog::Error, 903, [&] {
+                return CMessage(L"%1 (%2): could not stop service. %3")
+                       << m_strName << m_strDisplayName << NGUtil::FormatLastError();
+            });
             Refresh();
             return false;
         }
         for (int poll = 0; poll < 5; ++poll) {
             if (!Refresh()) {
-                LogIf(NGEventLog::Error, 905,
-                      CMessage(L"%1 (%2): failed to obtain service status. %3")
-                          << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+                LogIf(NGEventLog::Error, 905, [&] {
+                    return CMessage(L"%1 (%2): failed to obtain service status. %3")
+                           << m_strName << m_strDisplayName << NGUtil::FormatLastError();
+                });
                 return false;
             }
             if (IsStopped()) {
-                LogIf(NGEventLog::Information, 906,
-                      CMessage(L"%1 (%2): service stopped successfully") << m_strName << m_strDisplayName);
+                LogIf(NGEventLog::Information, 906, [&] {
+                    return CMessage(L"%1 (%2): service stopped successfully") << m_strName << m_strDisplayName;
+                });
                 return true;
             }
             ServiceManager().Sleep(kWait);
         }
     }
-    LogIf(NGEventLog::Error, 907, CMessage(L"%1 (%2): service could not be stopped") << m_strName << m_strDisplayName);
+    LogIf(NGEventLog::Error, 907,
+          [&] { return CMessage(L"%1 (%2): service could not be stopped") << m_strName << m_strDisplayName; });
     Refresh();
     return false;
 }
@@ -165,23 +180,26 @@ bool CService::StopProcess() {
     if (!Stop(false)) return false;
     if (!m_bOpen) return true;
     if (!(m_status.dwServiceType & NPlat::SERVICE_WIN32_OWN_PROCESS)) {
-        LogIf(NGEventLog::Error, 13536,
-              CMessage(L"%1 (%2): service may not be stopped; it does not run in a separate process")
-                  << m_strName << m_strDisplayName);
+        LogIf(NGEventLog::Error, 13536, [&] {
+            return CMessage(L"%1 (%2): service may not be stopped; it does not run in a separate process")
+                   << m_strName << m_strDisplayName;
+        });
         return false;
     }
     if (m_status.dwProcessId != 0) {
         const int ended = ServiceManager().WaitForProcess(m_status.dwProcessId, kWait);
         if (ended < 0) return true;
         if (ended == 0) {
-            LogIf(NGEventLog::Error, 13537,
-                  CMessage(L"%1 (%2): process (%3) related to the service failed to stop")
-                      << m_strName << m_strDisplayName << m_status.dwProcessId);
+            LogIf(NGEventLog::Error, 13537, [&] {
+                return CMessage(L"%1 (%2): process (%3) related to the service failed to stop")
+                       << m_strName << m_strDisplayName << m_status.dwProcessId;
+            });
             return false;
         }
     }
-    LogIf(NGEventLog::Information, 13538,
-          CMessage(L"%1 (%2): process related to the service has stopped") << m_strName << m_strDisplayName);
+    LogIf(NGEventLog::Information, 13538, [&] {
+        return CMessage(L"%1 (%2): process related to the service has stopped") << m_strName << m_strDisplayName;
+    });
     return true;
 }
 
@@ -189,13 +207,14 @@ bool CService::Remove() {
     if (!Refresh() || !Stop(false)) return false;
     if (ServiceManager().DeleteService(m_strName)) {
         LogIf(NGEventLog::Information, 914,
-              CMessage(L"%1 (%2): service deleted successfully") << m_strName << m_strDisplayName);
+              [&] { return CMessage(L"%1 (%2): service deleted successfully") << m_strName << m_strDisplayName; });
         m_bOpen = false;
         return true;
     }
-    LogIf(NGEventLog::Error, 913,
-          CMessage(L"%1 (%2): could not delete service [%3]")
-              << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+    LogIf(NGEventLog::Error, 913, [&] {
+        return CMessage(L"%1 (%2): could not delete service [%3]")
+               << m_strName << m_strDisplayName << NGUtil::FormatLastError();
+    });
     Refresh();
     return false;
 }
@@ -205,9 +224,10 @@ int CService::EnumDependentServicesW(RG<CGServiceStatus>* list, DWORD states) {
     if (!m_bOpen) return -1;
     std::vector<NPlat::CServiceEntry> entries;
     if (!ServiceManager().EnumDependents(m_strName, states, &entries)) {
-        LogIf(NGEventLog::Error, 13539,
-              CMessage(L"%1 (%2): could not enumerate dependent services: [%3]")
-                  << m_strName << m_strDisplayName << NGUtil::FormatLastError());
+        LogIf(NGEventLog::Error, 13539, [&] {
+            return CMessage(L"%1 (%2): could not enumerate dependent services: [%3]")
+                   << m_strName << m_strDisplayName << NGUtil::FormatLastError();
+        });
         return -1;
     }
     for (const NPlat::CServiceEntry& entry : entries) {

@@ -79,7 +79,7 @@ CGThrob::CGThrob(const CString& name, const CString& prefix, tagCOINIT apartment
         if (made > 0) m_strPrefix.Format(L"%s-%d", prefix, made);
         ++made;
     }
-    LogIf(NGEventLog::Information, 10633, CMessage(L": invokes thread: %1") << m_strPrefix);
+    LogIf(NGEventLog::Information, 10633, [&] { return CMessage(L": invokes thread: %1") << m_strPrefix; });
     CThreadList& list = Threads();
     std::lock_guard lock(list.lock);
     list.threads.push_back(this);
@@ -113,13 +113,13 @@ bool CGThrob::CreateThreadEx(const CGKey* key, bool suspended) {
                     SetThreadPriority(priority);
                 else
                     LogIf(NGEventLog::Error, 10635,
-                          CMessage(L"%1: illegal thread priority for %2") << text << GetDescription());
+                          [&] { return CMessage(L"%1: illegal thread priority for %2") << text << GetDescription(); });
             }
         }
         if (suspended) return true;
         return ResumeThread() != 0xFFFFFFFF;
     }
-    LogIf(NGEventLog::Error, 10634, CMessage(L"failed to create thread: %1") << GetDescription());
+    LogIf(NGEventLog::Error, 10634, [&] { return CMessage(L"failed to create thread: %1") << GetDescription(); });
     Delete();
     return false;
 }
@@ -145,10 +145,10 @@ void CGThrob::TerminateThread(COstrelTick timeout) {
 
     // Linux has no safe way to end a thread from outside: it runs on, keeping
     // its reference, and frees the object itself when it ends.
-    LogIf(NGEventLog::Warning, 10639, CMessage(L"forcefully terminating thread: %1") << description);
+    LogIf(NGEventLog::Warning, 10639, [&] { return CMessage(L"forcefully terminating thread: %1") << description; });
     NPlat::SetLastError(ENOTSUP);
     LogIf(NGEventLog::Error, 10640,
-          CMessage(L"could not terminate thread: %1 %2") << description << NGUtil::FormatLastError());
+          [&] { return CMessage(L"could not terminate thread: %1 %2") << description << NGUtil::FormatLastError(); });
 }
 
 bool CGThrob::IsThreadTerminated(COstrelTick timeout) const {
@@ -256,7 +256,7 @@ bool CGThrob::InitInstance() {
     m_threadIdSeen = m_nThreadID;
     m_handleSeen = m_hThread;
     SetPrefix(GetPrefix());
-    LogIf(NGEventLog::Information, 10636, CMessage(L"starting thread: %1") << GetDescription());
+    LogIf(NGEventLog::Information, 10636, [&] { return CMessage(L"starting thread: %1") << GetDescription(); });
     if (t_comCount == 0) {
         t_apartment = m_apartment;
         t_comCount = 1;
@@ -294,13 +294,13 @@ int CGThrob::ExitInstance() {
     while (PeekMessage(&msg, true)) {
         if (msg.message != 0)
             LogIf(NGEventLog::Information, 10637,
-                  CMessage(L"thread queue non-empty: removing message 0x%1") << Hexify(msg.message, 8));
+                  [&] { return CMessage(L"thread queue non-empty: removing message 0x%1") << Hexify(msg.message, 8); });
         NPlat::DisposeUndelivered(msg);
     }
     if (!VerifyComInitialization()) LogIf(NGEventLog::Error, 13514, CMessage(L"COM was already uninitialized"));
     if (t_comCount > 0 && --t_comCount == 0) t_apartment = -1;
     if (t_comCount > 0) LogIf(NGEventLog::Error, 13515, CMessage(L"COM initialization/uninitialization is unbalanced"));
-    LogIf(NGEventLog::Information, 10638, CMessage(L"stopping thread: %1") << GetDescription());
+    LogIf(NGEventLog::Information, 10638, [&] { return CMessage(L"stopping thread: %1") << GetDescription(); });
     m_bComInitialized = false;
     return 0;
 }

@@ -58,6 +58,10 @@ public:
     static void FinalThreadCleanup();
 
 protected:
+    // Deletes through this class: GCC 12 at -O2 takes a deletion through the
+    // reference base, which sits inside the object, for a free of an interior
+    // pointer (-Wfree-nonheap-object).
+    void Destroy() override { delete this; }
     // Takes the running thread's reference to the object (auto-delete
     // threads); derived threads read their settings here (key may be null).
     virtual bool Init(const CGKey* key);

@@ -35,14 +35,14 @@ int CGThrobWorker::Main() {
 
 void CGThrobWorker::StartCalculation() {
     if (VestralWaitForSingleObject(m_idle.m_hObject, 1000, true) != WAIT_OBJECT_0) {
-        LogIf(NGEventLog::Error, 10643, CMessage(L"Thread %1 not idling") << GetPrefix());
+        LogIf(NGEventLog::Error, 10643, [&] { return CMessage(L"Thread %1 not idling") << GetPrefix(); });
         return;
     }
     m_start.SetEvent();
     if (VestralWaitForSingleObject(m_started.m_hObject, 1000, true) == WAIT_OBJECT_0)
-        LogIf(NGEventLog::Information, 10644, CMessage(L"Start ok for %1") << GetPrefix());
+        LogIf(NGEventLog::Information, 10644, [&] { return CMessage(L"Start ok for %1") << GetPrefix(); });
     else
-        LogIf(NGEventLog::Error, 10645, CMessage(L"Start failed %1") << GetPrefix());
+        LogIf(NGEventLog::Error, 10645, [&] { return CMessage(L"Start failed %1") << GetPrefix(); });
     m_started.ResetEvent();
 }
 
@@ -51,9 +51,9 @@ bool CGThrobWorker::CancelCalculation() {
     m_cancel.SetEvent();
     const bool idle = VestralWaitForSingleObject(m_idle.m_hObject, 100, true) == WAIT_OBJECT_0;
     if (idle)
-        LogIf(NGEventLog::Information, 10646, CMessage(L"Cancel ok for %1") << GetPrefix());
+        LogIf(NGEventLog::Information, 10646, [&] { return CMessage(L"Cancel ok for %1") << GetPrefix(); });
     else
-        LogIf(NGEventLog::Error, 10647, CMessage(L"Failed to cancel%1") << GetPrefix());
+        LogIf(NGEventLog::Error, 10647, [&] { return CMessage(L"Failed to cancel%1") << GetPrefix(); });
     m_cancel.ResetEvent();
     return idle;
 }

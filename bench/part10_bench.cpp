@@ -7,6 +7,13 @@
 //  - LoadPixels: the whole file, pixel data read into memory.
 //  - Write: data sets held in memory, pixel data included, saved as files.
 //  - Copy: each file loaded with its pixel data left in it, then saved.
+// Writing and copying run in two target situations, the same for every
+// writer (the argument): 0, each file goes to a name not used before (the
+// folder is emptied every lap, untimed); 1, each file replaces one of the
+// same size that is already there. The file system treats them differently
+// (replacing a file starts the writeback of the new one at once on ext4),
+// and our writer renames its finished file over the name where DCMTK
+// truncates it in place: only the same situation on both sides compares.
 // Compare the peers' rows with ours of the same name and size.
 #include "basecraft/guidts.h"
 #include "basecraft/memfile.h"
@@ -44,6 +51,7 @@ public:
     }
     ~CTempFolder() { std::filesystem::remove_all(m_path); }
     std::string File(std::size_t index) const { return m_path + "/CT" + std::to_string(index) + ".dcm"; }
+    const std::string& Path() const { return m_path; }
 
 private:
     std::string m_path;
@@ -98,6 +106,34 @@ bool Save(const std::string& path, const CSet& set) {
 bool PixelsInMemory(const CSet& set) { return set.GetPixelData()->GetFrame(0).GetFragment(0).IsInMemory(); }
 
 const DcmTagKey kDcmPixelData(0x7FE0, 0x0010);
+
+// Where the written files go, in the situation the benchmark's argument names.
+class COutput {
+public:
+    COutput(benchmark::State& state, const CSeries& series) : m_state(state), m_replace(state.range(0) == 1) {
+        if (!m_replace) return;
+        for (std::size_t i = 0; i < series.Paths().size(); ++i)
+            std::filesystem::copy_file(series.Paths()[i], m_folder.File(i));
+    }
+    // The name of the next file; a fresh one begins a new lap in an empty folder.
+    std::string Next() {
+        const std::size_t laps = 300;
+        if (m_replace) return m_folder.File(m_next++ % laps);
+        if (m_next > 0 && m_next % laps == 0) {
+            m_state.PauseTiming();
+            for (const auto& entry : std::filesystem::directory_iterator(m_folder.Path()))
+                std::filesystem::remove(entry.path());
+            m_state.ResumeTiming();
+        }
+        return m_folder.File(m_next++);
+    }
+
+private:
+    benchmark::State& m_state;
+    const bool m_replace;
+    const CTempFolder m_folder;
+    std::size_t m_next = 0;
+};
 
 void Report(benchmark::State& state, const CSeries& series) {
     state.counters["elements"] = series.Elements();
@@ -207,15 +243,15 @@ static void BM_WriteCTSeries(benchmark::State& state) {
         sets.push_back(std::make_unique<CSet>());
         if (!Load(path, sets.back().get(), true)) std::abort();
     }
-    const CTempFolder out;
+    COutput out(state, series);
     std::size_t next = 0;
     for (auto _ : state) {
-        if (!Save(out.File(next), *sets[next])) state.SkipWithError("a file was not written");
+        if (!Save(out.Next(), *sets[next])) state.SkipWithError("a file was not written");
         next = (next + 1) % sets.size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_WriteCTSeries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteCTSeries)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_WriteCTSeries_Dcmtk(benchmark::State& state) {
     const CSeries& series = CSeries::Get(NBench::kRows);
@@ -224,44 +260,44 @@ static void BM_WriteCTSeries_Dcmtk(benchmark::State& state) {
         sets.push_back(std::make_unique<DcmFileFormat>());
         if (sets.back()->loadFile(path.c_str(), EXS_Unknown, EGL_noChange, 0xFFFFFFFF).bad()) std::abort();
     }
-    const CTempFolder out;
+    COutput out(state, series);
     std::size_t next = 0;
     for (auto _ : state) {
-        if (sets[next]->saveFile(out.File(next).c_str(), EXS_LittleEndianExplicit).bad())
+        if (sets[next]->saveFile(out.Next().c_str(), EXS_LittleEndianExplicit).bad())
             state.SkipWithError("a file was not written");
         next = (next + 1) % sets.size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_WriteCTSeries_Dcmtk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WriteCTSeries_Dcmtk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // ---- copying: loaded with pixel data left in the source, then saved -------------
 
 static void BM_CopyCTSeries(benchmark::State& state) {
     const CSeries& series = CSeries::Get(NBench::kRows);
-    const CTempFolder out;
+    COutput out(state, series);
     std::size_t next = 0;
     for (auto _ : state) {
         CSet set;
-        if (!Load(series.Paths()[next], &set) || PixelsInMemory(set) || !Save(out.File(next), set))
+        if (!Load(series.Paths()[next], &set) || PixelsInMemory(set) || !Save(out.Next(), set))
             state.SkipWithError("a file was not copied");
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_CopyCTSeries)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyCTSeries)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 static void BM_CopyCTSeries_Dcmtk(benchmark::State& state) {
     const CSeries& series = CSeries::Get(NBench::kRows);
-    const CTempFolder out;
+    COutput out(state, series);
     std::size_t next = 0;
     for (auto _ : state) {
         DcmFileFormat file;
         if (file.loadFile(series.Paths()[next].c_str()).bad() ||
-            file.saveFile(out.File(next).c_str(), EXS_LittleEndianExplicit).bad())
+            file.saveFile(out.Next().c_str(), EXS_LittleEndianExplicit).bad())
             state.SkipWithError("a file was not copied");
         next = (next + 1) % series.Paths().size();
     }
     Report(state, series);
 }
-BENCHMARK(BM_CopyCTSeries_Dcmtk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyCTSeries_Dcmtk)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

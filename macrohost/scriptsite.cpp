@@ -4,25 +4,6 @@
 
 COstrelScriptSite::~COstrelScriptSite() = default;
 
-HRESULT COstrelScriptSite::QueryInterface(REFIID iid, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IActiveScriptSite)
-        *object = static_cast<IActiveScriptSite*>(this);
-    else if (iid == IID_IActiveScriptSiteDebug)
-        *object = static_cast<IActiveScriptSiteDebug*>(this);
-    else
-        return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-}
-
-ULONG COstrelScriptSite::Release() {
-    const ULONG left = --m_refs;
-    if (!left) delete this;
-    return left;
-}
-
 HRESULT COstrelScriptSite::GetLCID(LCID* lcid) {
     if (!lcid) return E_POINTER;
     *lcid = 0;

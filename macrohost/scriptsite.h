@@ -12,15 +12,12 @@
 #include <memory>
 #include <vector>
 
-class COstrelScriptSite final : public IActiveScriptSite, public IActiveScriptSiteDebug {
+class COstrelScriptSite final : public TComTwoInterfaces<IActiveScriptSite, IID_IActiveScriptSite,
+                                                         IActiveScriptSiteDebug, IID_IActiveScriptSiteDebug> {
 public:
     COstrelScriptSite() = default;
     COstrelScriptSite(const COstrelScriptSite&) = delete;
     COstrelScriptSite& operator=(const COstrelScriptSite&) = delete;
-
-    HRESULT QueryInterface(REFIID iid, void** object) override;
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override;
 
     HRESULT GetLCID(LCID* lcid) override;
     HRESULT GetItemInfo(const wchar_t* name, DWORD mask, IUnknown** item, ITypeInfo** info) override;
@@ -47,8 +44,7 @@ public:
     bool IsTimedOut() const { return m_timedOut.load(std::memory_order_relaxed); }
 
 private:
-    ~COstrelScriptSite();
-    ULONG m_refs = 0;
+    ~COstrelScriptSite() override;
     std::vector<std::unique_ptr<COstrelScriptObject>> m_items;
     ref_ptr<COstrelScriptError> m_error;
     std::atomic<bool> m_timedOut{false};

@@ -117,9 +117,10 @@ bool CDImage::HasChanged() const {
     return GetDataStatus() == NDcm::dataChanged || (m_series && m_series->HaveOverridesChanged());
 }
 
-void CDImage::OnDcmSetChanged(NDcm::CTag) {
+void CDImage::OnDcmSetChanged(NDcm::CTag tag) {
     MarkChanged(true);
     DropDerived();
+    RefreshModalityLUT(tag);
 }
 
 const NDcm::CValue* CDImage::FindParentOverride(NDcm::CTag tag, bool* found) const {

@@ -11,9 +11,12 @@
 #include <vector>
 
 class CCodec;
+class CGKey;
 class CDCine;
 class CDFrame;
 class CDMetaPixelData;
+class CDModalityLUT;
+class CDWindowLevel;
 class CDOverlay;
 class CDPatient;
 class CDPixelData;
@@ -22,7 +25,8 @@ class CVector;
 
 namespace NDcm {
 class CPixelData;
-}
+class CSequence;
+} // namespace NDcm
 
 class CDImage : public CDDicomIOD {
 public:
@@ -160,6 +164,35 @@ public:
     const NDcm::CSet* GetIconImageSet() const;
     void SetIconImageSet(std::unique_ptr<NDcm::CSet> icon);
 
+    // The system's own state in its private blocks: the annotation
+    // sequence (null when absent), the image transform and the image
+    // context, removed element by element.
+    const NDcm::CSequence* GetAnnotSequence() const;
+    void ResetImageTransform();
+    void ResetImageContext();
+    // The marker of version 5.1 with at least one of its state elements;
+    // tested once, the answer kept for the image's life.
+    bool HasOstrel51PrivateTags() const;
+    // The sub-key of parent whose values (named by tags, "00080060") all
+    // equal the image's values, the one with most such values winning and
+    // the first listed on a tie; an empty key when none does.
+    CGKey SelectKeyFromDICOMElements(const CGKey& parent) const;
+
+    // Presentation values. The modality transform is read on first use and
+    // read again in place whenever a value it depends on changes.
+    const CDModalityLUT& GetModalityLUT() const;
+    // Through Rescale Slope (0 or none: 1) and Intercept, read on every call.
+    double MapPixelValue(double x) const;
+    double UnmapPixelValue(double y) const;
+    // The stored window settings: the VOI LUTs, then the center/width pairs.
+    int GetWindowLevelCount() const;
+    // The index must be below the count.
+    const CDWindowLevel& GetWindowLevel(int index) const;
+    // The list, changed, is written back into the data set, from which it
+    // is read again.
+    void InsertWindowLevel(int index, std::unique_ptr<CDWindowLevel> setting);
+    void RemoveWindowLevel(int index);
+
     // Overlay planes: groups 6000 to 601E, read once; an embedded plane
     // becomes one plane per frame.
     bool HasOverlays() const;
@@ -180,6 +213,11 @@ private:
     // Makes the frame list when it is empty; false, logged, when it cannot.
     bool MakeFrames() const;
     void ReadOverlays() const;
+    void RemovePresentValues(const NDcm::CTag* tags, std::size_t count);
+    const std::vector<CDWindowLevel>& WindowLevels() const;
+    void WriteWindowLevels(const std::vector<CDWindowLevel>& settings);
+    // Reads the modality transform again after a change of a value it uses.
+    void RefreshModalityLUT(NDcm::CTag tag);
     // The pixel data and description take the place of the old ones.
     void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
 
@@ -188,6 +226,8 @@ private:
     mutable bool m_overlaysRead = false;
     mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
     CDSeries* m_series = nullptr;
+    mutable bool m_version51Tested = false;
+    mutable bool m_version51 = false;
     // Declared last: let go first when the image is destroyed.
     ref_ptr<CUserData> m_userData;
 };

@@ -7,6 +7,8 @@
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "modelcore/modalitylut.h"
+#include "modelcore/windowlevel.h"
 
 #include <memory>
 #include <vector>
@@ -21,6 +23,7 @@ public:
         m_normalized = CDMetaPixelData();
         m_codec.reset();
         m_cine.reset();
+        m_windows.reset();
     }
 
     CDImage* m_owner;
@@ -29,4 +32,7 @@ public:
     std::unique_ptr<CCodec> m_codec;
     std::vector<std::unique_ptr<CDFrame>> m_frames;
     std::unique_ptr<CDCine> m_cine;
+    // Kept for the image's life: callers hold references to it.
+    std::unique_ptr<CDModalityLUT> m_modalityLUT;
+    std::unique_ptr<std::vector<CDWindowLevel>> m_windows;
 };

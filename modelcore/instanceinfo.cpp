@@ -52,6 +52,11 @@ void SetInstanceInfo(NDcm::CSet* set, const CGUID& classUID, const CGUID& instan
     set->InsertValue(NDcm::tagContentTime, now);
 }
 
+CString ChooseCharacterSet(const NDcm::CSet& set) {
+    if (Fits(set, set.GetCharsetInfo())) return set.GetCharsetInfo().ToString();
+    return L"ISO_IR 192";
+}
+
 void SetSeriesInfo(NDcm::CSet* set, const CString& modality, const CGUID& seriesUID, int number) {
     set->InsertValue(NDcm::tagModality, modality);
     set->InsertValue(NDcm::tagSeriesInstanceUID, seriesUID);

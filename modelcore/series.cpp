@@ -16,7 +16,8 @@ CDSeries::CDSeries() : m_computed{NDcm::tagNumberOfSeriesRelatedInstances, NDcm:
 // The images go with the list of the base.
 CDSeries::~CDSeries() = default;
 
-CDDicomIOD* CDSeries::GetFirstIOD() const { return IsEmpty() ? nullptr : GetChild(0); }
+// Through GetImage, so that a series that lists images it does not own answers too.
+CDDicomIOD* CDSeries::GetFirstIOD() const { return IsEmpty() ? nullptr : const_cast<CDImage*>(GetImage(0)); }
 
 CDPatient* CDSeries::GetPatient() const {
     CDStudy* study = GetStudy();
@@ -115,7 +116,7 @@ void CDSeries::AddReferenceToStudyComponent(const CGUID& classUID, const CGUID& 
 }
 
 const NDcm::CValue* CDSeries::FindValue(NDcm::CTag tag) const {
-    if (!IsEmpty()) return GetChild(0)->FindValue(tag);
+    if (!IsEmpty()) return GetImage(0)->FindValue(tag);
     return FindOverrideValue(tag, nullptr);
 }
 
@@ -123,7 +124,7 @@ const NDcm::CValue* CDSeries::FindOverrideValue(NDcm::CTag tag, bool* absent) co
     if (m_computed.Holds(tag)) {
         if (absent) *absent = false;
         if (tag == NDcm::tagNumberOfSeriesRelatedInstances) return m_computed.Store(tag, GetImageCount());
-        return m_computed.Store(tag, IsEmpty() ? CString() : NGFileUtils::GetParent(GetChild(0)->GetURL()));
+        return m_computed.Store(tag, IsEmpty() ? CString() : NGFileUtils::GetParent(GetImage(0)->GetURL()));
     }
     return CDContainerT<SeriesTraits>::FindOverrideValue(tag, absent);
 }

@@ -147,6 +147,20 @@ public:
     // object its place refuses. Whether the study kept it.
     bool AddIOD(std::unique_ptr<CDDicomIOD> object);
 
+    // ---- report text and older key-image marks ---------------------------------
+    // The approved diagnosis of the first interpretation of the first
+    // results when its type is "LOCAL"; else empty.
+    CString GetLocalReport() const;
+    // Copies the text of the newest structured report into the report-text
+    // overrides (4008,0115) and (4008,010B), cut to their lengths.
+    void PackReportText();
+    // Makes a structured report, stored and unchanged, from the report text
+    // the study keeps, when it keeps one.
+    void RestoreReportText();
+    // Turns the key-image marks of the images (Image Type KEY_IMAGE, frames
+    // marked KEY_FRAME) into one key-image note, once.
+    void InstantiateLegacyKeyNotes();
+
     // ---- results, user data and summary values ------------------------------
     void AddResults(std::unique_ptr<CDResults> results);
     // The index is not checked.

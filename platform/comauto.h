@@ -99,6 +99,37 @@ private:
     Count m_refs{0};
 };
 
+// An object of two interfaces, so that TComRefCount counts for both.
+template <class First, class Second>
+class TComBoth : public First, public Second {
+protected:
+    ~TComBoth() override = default;
+};
+
+// The reference count and QueryInterface of an object that implements two
+// interfaces: First (which also answers for IUnknown) of id firstId and
+// Second of id secondId.
+template <class First, const IID& firstId, class Second, const IID& secondId>
+class TComTwoInterfaces : public TComRefCount<TComBoth<First, Second>> {
+public:
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = nullptr;
+        if (iid == IID_IUnknown || iid == firstId)
+            *object = static_cast<First*>(this);
+        else if (iid == secondId)
+            *object = static_cast<Second*>(this);
+        else
+            return E_NOINTERFACE;
+        this->AddRef();
+        return S_OK;
+    }
+
+protected:
+    TComTwoInterfaces() = default;
+    ~TComTwoInterfaces() override = default;
+};
+
 // BSTR: a wide text with its length stored in front; null is the empty text.
 BSTR SysAllocString(const wchar_t* text);
 BSTR SysAllocStringLen(const wchar_t* text, UINT length);

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace NPlat {
 namespace {
@@ -81,48 +82,64 @@ const void* ModuleBaseOfAddress(const void* address) {
 void* FirstDefinition(const char* name) { return dlsym(RTLD_DEFAULT, name); }
 
 void* NextDefinition(const void* after, const char* name, const char* version) {
-    struct SSearch {
-        const void* afterBase;
-        const char* name;
-        const char* version;
-        bool passed = false;
-        void* found = nullptr;
-    } search{ModuleBaseOfAddress(after), name, version};
-    if (!search.afterBase) return nullptr;
-    // The modules in load order, which is the order the linker searches;
-    // a definition counts only in the module that holds it, not when a
-    // later module's own dependencies lead back to an earlier one.
+    const void* afterBase = ModuleBaseOfAddress(after);
+    if (!afterBase) return nullptr;
+    // The modules in load order, which is the order the linker searches.
+    // The walk only notes where each begins: it holds a lock of the loader
+    // that dladdr and dlopen take after their own, so calling them inside it
+    // deadlocks with a thread that loads a library meanwhile. The list's
+    // memory is taken before the walk (a module loaded in between is left
+    // out, as it comes last).
+    struct SModule {
+        const void* start;
+        bool named;
+    };
+    struct SList {
+        SModule* at;
+        std::size_t size, capacity;
+    };
+    std::size_t count = 0;
     dl_iterate_phdr(
-        [](dl_phdr_info* info, std::size_t, void* data) {
-            auto* s = static_cast<SSearch*>(data);
-            const auto* base = reinterpret_cast<const void*>(info->dlpi_addr);
-            if (!s->passed) {
-                Dl_info self{};
-                // The main program's load address may be 0 here: compare by
-                // the module that holds the first segment instead.
-                const void* start = info->dlpi_phnum
-                                        ? reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr)
-                                        : base;
-                s->passed = dladdr(start, &self) && self.dli_fbase == s->afterBase;
-                return 0;
-            }
-            if (!info->dlpi_name || !*info->dlpi_name) return 0;
-            void* handle = dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD);
-            if (!handle) return 0;
-            void* symbol = s->version ? dlvsym(handle, s->name, s->version) : dlsym(handle, s->name);
-            dlclose(handle);
-            if (symbol && ModuleBaseOfAddress(symbol) != s->afterBase) {
-                Dl_info at{};
-                // Only a definition inside this very module.
-                if (dladdr(symbol, &at) && at.dli_fname && std::string(at.dli_fname) == info->dlpi_name) {
-                    s->found = symbol;
-                    return 1;
-                }
-            }
+        [](dl_phdr_info*, std::size_t, void* data) {
+            ++*static_cast<std::size_t*>(data);
             return 0;
         },
-        &search);
-    return search.found;
+        &count);
+    std::vector<SModule> modules(count + 16);
+    SList list{modules.data(), 0, modules.size()};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto* l = static_cast<SList*>(data);
+            if (l->size == l->capacity) return 1;
+            // The main program's load address may be 0 here: its first
+            // segment tells the module instead.
+            const void* start = info->dlpi_phnum
+                                    ? reinterpret_cast<const void*>(info->dlpi_addr + info->dlpi_phdr[0].p_vaddr)
+                                    : reinterpret_cast<const void*>(info->dlpi_addr);
+            l->at[l->size++] = {start, info->dlpi_name && *info->dlpi_name};
+            return 0;
+        },
+        &list);
+    bool passed = false;
+    for (std::size_t i = 0; i < list.size; ++i) {
+        Dl_info module{};
+        if (!dladdr(modules[i].start, &module)) continue;
+        if (!passed) {
+            passed = module.dli_fbase == afterBase;
+            continue;
+        }
+        // A definition counts only in the module that holds it, not when a
+        // later module's own dependencies lead back to an earlier one.
+        if (!modules[i].named || !module.dli_fname) continue;
+        void* handle = dlopen(module.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+        if (!handle) continue;
+        void* symbol = version ? dlvsym(handle, name, version) : dlsym(handle, name);
+        dlclose(handle);
+        if (!symbol || ModuleBaseOfAddress(symbol) == afterBase) continue;
+        Dl_info at{};
+        if (dladdr(symbol, &at) && at.dli_fbase == module.dli_fbase) return symbol;
+    }
+    return nullptr;
 }
 
 HINSTANCE GetModuleHandleOfAddress(const void* address) {

@@ -77,15 +77,31 @@ long Receive(int fd, void* buffer, std::size_t length, bool peek) {
     return long(n);
 }
 
-long SendPieces(int fd, const SPiece* pieces, std::size_t count) {
-    std::vector<iovec> vec(count);
-    for (std::size_t i = 0; i < count; ++i) vec[i] = iovec{const_cast<void*>(pieces[i].data), pieces[i].length};
+long SendPieces(int fd, const SPiece* pieces, std::size_t count, bool dontWait) {
+    // Pieces beyond the first few go with the next call, as after any partial send.
+    constexpr std::size_t kMost = 16;
+    iovec vec[kMost];
+    const std::size_t used = count < kMost ? count : kMost;
+    for (std::size_t i = 0; i < used; ++i) vec[i] = iovec{const_cast<void*>(pieces[i].data), pieces[i].length};
     msghdr message{};
-    message.msg_iov = vec.data();
-    message.msg_iovlen = vec.size();
-    const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-    if (n < 0 && errno != EINTR) TimeoutAsETIMEDOUT();
+    message.msg_iov = vec;
+    message.msg_iovlen = used;
+    const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | (dontWait ? MSG_DONTWAIT : 0));
+    if (n < 0 && errno != EINTR && !dontWait) TimeoutAsETIMEDOUT();
     return long(n);
+}
+
+int WaitWritable(int fd, int milliseconds, bool orReadable) {
+    pollfd p{fd, short(POLLOUT | (orReadable ? POLLIN : 0)), 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, milliseconds);
+    } while (n == -1 && errno == EINTR);
+    if (n < 0 || (n > 0 && (p.revents & POLLNVAL))) return -1;
+    if (n == 0) return 0;
+    // A connection with an error or hung up counts as writable: the send
+    // that follows reports what went wrong.
+    return (p.revents & POLLIN) && !(p.revents & POLLOUT) ? 2 : 1;
 }
 
 int WaitReadable(int fd, int milliseconds) {

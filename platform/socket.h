@@ -29,8 +29,13 @@ struct SPiece {
     std::size_t length;
 };
 // Sends what it can of the pieces in one call: the bytes taken, or -1
-// (after a signal too, which the caller then repeats).
-long SendPieces(int fd, const SPiece* pieces, std::size_t count);
+// (after a signal too, which the caller then repeats). With dontWait, a
+// socket that takes nothing now gives -1 with EAGAIN instead of waiting.
+long SendPieces(int fd, const SPiece* pieces, std::size_t count, bool dontWait = false);
+// Waits up to the milliseconds (-1: without limit) for the socket to take
+// bytes, or, with orReadable, for bytes of the peer to arrive first: 1
+// writable (or broken), 2 readable, 0 time-out, -1 failure.
+int WaitWritable(int fd, int milliseconds, bool orReadable);
 // Waits up to the milliseconds (-1: without limit) for the socket to be
 // readable or closed: 1 readable, 0 time-out, -1 failure.
 int WaitReadable(int fd, int milliseconds);

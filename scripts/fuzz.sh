@@ -2,7 +2,10 @@
 # Builds a libFuzzer target with clang and runs it.
 #   scripts/fuzz.sh [target] [seconds] [corpus folder]
 # Targets: part10_fuzz (the Part 10 reader, the default), image_fuzz (images
-# decoded and normalised frame by frame), pdu_fuzz (what a
+# decoded and normalised frame by frame), keynote_fuzz (key-image note
+# references and report texts read and edited), filmstack_fuzz (film texts
+# and image stacks from DICOM-XML), voi_fuzz (modality transforms, window
+# settings, palettes and presentation states), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
@@ -22,6 +25,31 @@ mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
 if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
+fi
+if [ "$target" = voi_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  # Images with windows, palettes and modality transforms, the colour
+  # palettes, LUTs and presentation states of DCMTK's tools, palette texts.
+  find "$seeds/test_files" -name '*.dcm' -size -300k -exec cp {} "$corpus" \;
+  cp "$seeds"/palettes/*.dcm "$corpus"
+  dcmmklut -q -b 8 -e 255 -r 9 "$corpus/lut8.dcm" && dcmmklut -q -b 16 -e 300 -f -50 +Tm "$corpus/lutm.dcm" || true
+  dcmpsmk -q "$seeds/test_files/MR_small.dcm" "$corpus/ps.dcm" || true
+  printf 'Greys\n0, 0, 0\n255 255 255\n' > "$corpus/decimal.txt"; printf '#FF0000\n#00FF00\n' > "$corpus/hex.txt"
+fi
+if [ "$target" = keynote_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # pydicom's report and a note of ours: a frame list, a shared reference, a description.
+  [ -f "$seeds/test_files/test-SR.dcm" ] && cp "$seeds/test_files/test-SR.dcm" "$corpus/seed-sr.dcm"
+  code() { printf '(0040,a043) SQ (Sequence with explicit length #=1)\n(fffe,e000) na (Item with explicit length #=3)\n(0008,0100) SH [%s]\n(0008,0102) SH [DCM]\n(0008,0104) LO [%s]\n(fffe,e00d) na\n(fffe,e0dd) na\n' "$1" "$2"; }
+  ref() { printf '(fffe,e000) na (Item with explicit length #=3)\n(0008,1150) UI [1.2.840.10008.5.1.4.1.1.7.2]\n(0008,1155) UI [%s]\n%b(fffe,e00d) na\n' "$1" "$2"; }
+  {
+    printf '(0008,0016) UI [1.2.840.10008.5.1.4.1.1.88.59]\n(0008,0018) UI [2.25.7]\n(0008,0060) CS [KO]\n(0020,000d) UI [2.25.8]\n(0020,000e) UI [2.25.9]\n(0040,a040) CS [CONTAINER]\n'
+    code 113000 'Of Interest'
+    printf '(0040,a730) SQ (Sequence with explicit length #=3)\n(fffe,e000) na (Item with explicit length #=3)\n(0040,a010) CS [CONTAINS]\n(0040,a040) CS [IMAGE]\n(0008,1199) SQ (Sequence with explicit length #=2)\n'
+    ref 2.25.11 '(0008,1160) IS [2\\4]\n'; ref 2.25.12 ''
+    printf '(fffe,e0dd) na\n(fffe,e00d) na\n(fffe,e000) na (Item with explicit length #=4)\n(0040,a010) CS [CONTAINS]\n(0040,a040) CS [TEXT]\n'
+    code 113012 'Key Object Description'
+    printf '(0040,a160) UT [seed]\n(fffe,e00d) na\n(fffe,e0dd) na\n'
+  } > "$corpus/seed-ko.txt"
+  dump2dcm +te "$corpus/seed-ko.txt" "$corpus/seed-ko.dcm"; rm -f "$corpus/seed-ko.txt"
 fi
 if [ "$target" = vbscript_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   printf 'Function F(a, b)\r\n\tDim x(2) : ReDim Preserve x(3) : x(1) = a & b\r\n\tF = Mid("abc", 2) & InStr(1, "ab", "b") & (7 \\ 2) & (7 Mod 3)\r\nEnd Function\r\n' > "$corpus/seed0"
@@ -193,6 +221,20 @@ for name, pdu in seeds.items():
     with open(os.path.join(sys.argv[1], name + ".seed"), "wb") as f:
         f.write(b"\0" + pdu)
 PY
+fi
+if [ "$target" = filmstack_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # A display format, a film size, and a stack of two axial slices with
+  # shared pixel spacing.
+  printf '\000ROW\\2,1,3' > "$corpus/format"
+  printf '\0018_5INX11IN\nLANDSCAPE' > "$corpus/size"
+  el() { printf '<d:el tag="%s" vr="%s">%s</d:el>' "$1" "$2" "$3"; }
+  slice() {
+    printf '<slice><d:set>%s%s%s%s%s%s</d:set></slice>' "$(el 00080018 UI "$1")" "$(el 00200032 DS "-8\\-4\\$2")" \
+      "$(el 00200037 DS '1\0\0\0\1\0')" "$(el 00280010 US 32)" "$(el 00280011 US 64)" "$(el 00201041 DS "$2")"
+  }
+  printf '\002<stack xmlns:d="x-schema:DicomSchema.xml"><d:set>%s%s%s</d:set>%s%s</stack>' \
+    "$(el 0020000E UI 2.25.2)" "$(el 00200052 UI 2.25.3)" "$(el 00280030 DS '0.5\0.25')" \
+    "$(slice 2.25.10 -2)" "$(slice 2.25.11 2)" > "$corpus/stack"
 fi
 # Fuzzing never reads or writes the configuration of whoever runs it.
 export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}

@@ -76,17 +76,19 @@ std::unique_ptr<CCharset> LoadSingleByte(int ir, const std::string& escape, std:
     int count = 0;
     ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
         if (code > 0xFF || unit > 0xFFFF) {
-            NGEventLog::LogIf(NGEventLog::Error, 10270,
-                              NGEventLog::CMessage(L"%1: illegal single-byte mapping skipped: %2") << path << line);
+            NGEventLog::LogIf(NGEventLog::Error, 10270, [&] {
+                return NGEventLog::CMessage(L"%1: illegal single-byte mapping skipped: %2") << path << line;
+            });
             return;
         }
         // A G0 set writes only its lower half, a G1 set only its upper half.
         charset->AddMapping(static_cast<unsigned char>(code), static_cast<wchar_t>(unit), ownG0 != (code >= 0x80));
         ++count;
     });
-    NGEventLog::LogIf(NGEventLog::Information, 10271,
-                      NGEventLog::CMessage(L"%1: %2 characters are mapped (%3 additional)")
-                          << path << count << charset->GetAdditionalCount());
+    NGEventLog::LogIf(NGEventLog::Information, 10271, [&] {
+        return NGEventLog::CMessage(L"%1: %2 characters are mapped (%3 additional)")
+               << path << count << charset->GetAdditionalCount();
+    });
     return charset;
 }
 
@@ -99,24 +101,27 @@ std::unique_ptr<CCharset> LoadDoubleByte(int ir, const std::string& escape, std:
     int count = 0;
     ForEachMappingLine(in, [&](const std::string& line, unsigned long code, unsigned long unit) {
         if (code > 0xFFFF || unit > 0xFFFF) {
-            NGEventLog::LogIf(NGEventLog::Error, 10272,
-                              NGEventLog::CMessage(L"%1: illegal double-byte mapping skipped: %2") << path << line);
+            NGEventLog::LogIf(NGEventLog::Error, 10272, [&] {
+                return NGEventLog::CMessage(L"%1: illegal double-byte mapping skipped: %2") << path << line;
+            });
             return;
         }
         charset->AddMapping(static_cast<unsigned int>(code), static_cast<wchar_t>(unit));
         ++count;
     });
     NGEventLog::LogIf(NGEventLog::Information, 10273,
-                      NGEventLog::CMessage(L"%1: %2 characters are mapped") << path << count);
+                      [&] { return NGEventLog::CMessage(L"%1: %2 characters are mapped") << path << count; });
     return charset;
 }
 
 std::unique_ptr<CCharset> LoadMappingFile(int ir) {
     const CString path = MappingFilePath(ir);
-    NGEventLog::LogIf(NGEventLog::Information, 10266, NGEventLog::CMessage(L"%1: loading charset") << path);
+    NGEventLog::LogIf(NGEventLog::Information, 10266,
+                      [&] { return NGEventLog::CMessage(L"%1: loading charset") << path; });
     std::ifstream in(path.ToUtf8(), std::ios::binary);
     if (!in) {
-        NGEventLog::LogIf(NGEventLog::Error, 10267, NGEventLog::CMessage(L"%1: failed to open file") << path);
+        NGEventLog::LogIf(NGEventLog::Error, 10267,
+                          [&] { return NGEventLog::CMessage(L"%1: failed to open file") << path; });
         return nullptr;
     }
     std::string first;
@@ -124,7 +129,7 @@ std::unique_ptr<CCharset> LoadMappingFile(int ir) {
     if (!first.empty() && first.back() == '\r') first.pop_back();
     if (first.compare(0, 3, "ESC") != 0) {
         NGEventLog::LogIf(NGEventLog::Error, 10268,
-                          NGEventLog::CMessage(L"%1: illegal first identifier line in file") << path);
+                          [&] { return NGEventLog::CMessage(L"%1: illegal first identifier line in file") << path; });
         return nullptr;
     }
     const std::string escape = Trimmed(first.substr(3));
@@ -135,10 +140,11 @@ std::unique_ptr<CCharset> LoadMappingFile(int ir) {
 std::unique_ptr<CCharset> CreateCodePageRepertoire(int ir) {
     const unsigned codePage = ir == 192 ? NCodePage::kUtf8 : NCodePage::kGb18030;
     if (!NCodePage::IsValid(codePage)) {
-        NGEventLog::LogIf(
-            NGEventLog::Error, 11651,
-            NGEventLog::CMessage(L"codepage for charset %1, which has value %2, is not a valid codepage on this system")
-                << ir << codePage);
+        NGEventLog::LogIf(NGEventLog::Error, 11651, [&] {
+            return NGEventLog::CMessage(
+                       L"codepage for charset %1, which has value %2, is not a valid codepage on this system")
+                   << ir << codePage;
+        });
         return nullptr;
     }
     return std::make_unique<CCharsetWithCP>(ir, codePage);
@@ -200,7 +206,8 @@ const CCharset* CCharset::GetInstance(int ir) {
     else
         created = LoadMappingFile(ir);
     if (!created) {
-        NGEventLog::LogIf(NGEventLog::Error, 10269, NGEventLog::CMessage(L"failed to read character set IR %1") << ir);
+        NGEventLog::LogIf(NGEventLog::Error, 10269,
+                          [&] { return NGEventLog::CMessage(L"failed to read character set IR %1") << ir; });
         return nullptr;
     }
     const CCharset* result = created.get();

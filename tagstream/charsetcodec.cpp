@@ -4,10 +4,12 @@
 #include "tagstream/charsetinfo.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/strutil.h"
 #include "tagstream/charset.h"
 #include "tagstream/charsetkinds.h"
 #include "tagstream/value.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -151,9 +153,11 @@ private:
     CCharsetInfo* m_info;
 };
 
+// A line end that is CR LF already stays as it is: texts that callers
+// prepared for older readers must not gain a second CR.
 CString WithCrLf(const CString& text) {
     CString converted = text;
-    converted.Replace(L"\n", L"\r\n");
+    NGStrUtil::InsertCRs(&converted);
     return converted;
 }
 
@@ -183,15 +187,15 @@ CString CCharsetInfo::MultiByteToWideChar(const char* bytes, unsigned int length
                 if (!designated) {
                     designated = MatchEscape(GetScanOrder().m_charsets, bytes + i, count - i, &skip);
                     if (designated)
-                        NGEventLog::LogIf(
-                            NGEventLog::Warning, 12870,
-                            NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
-                                << EVR__ToString(vr) << designated->GetIR());
+                        NGEventLog::LogIf(NGEventLog::Warning, 12870, [&] {
+                            return NGEventLog::CMessage(L"unallowed escape sequence in %1 string (selected ISO-IR %2)")
+                                   << EVR__ToString(vr) << designated->GetIR();
+                        });
                 }
                 if (!designated) {
-                    NGEventLog::LogIf(NGEventLog::Error, 10278,
-                                      NGEventLog::CMessage(L"unrecognized escape sequence in %1 string")
-                                          << EVR__ToString(vr));
+                    NGEventLog::LogIf(NGEventLog::Error, 10278, [&] {
+                        return NGEventLog::CMessage(L"unrecognized escape sequence in %1 string") << EVR__ToString(vr);
+                    });
                     designated = CCharset::GetInstance(6);
                     skip = 0;
                 }
@@ -229,6 +233,16 @@ bool CCharsetInfo::ConvertStringToMultiByte(RG<char>* out, const CString& origin
     const CString& text = crLf ? converted : original;
     if (m_charsets.GetSize() < 2 && first->EncodeString(out, text)) return true;
     out->RemoveAll();
+    // Most texts are ASCII, and most repertoires keep ISO-IR 6 as their G0
+    // set: such a text is its code units, with no designation to find.
+    static const CCharset* const ascii = CCharset::GetInstance(6);
+    if (first->GetG0() == ascii) {
+        const std::wstring& units = text.Str();
+        if (std::all_of(units.begin(), units.end(), [](wchar_t unit) { return unsigned(unit) < 0x80; })) {
+            out->Vector().assign(units.begin(), units.end());
+            return true;
+        }
+    }
     out->Vector().reserve(static_cast<std::size_t>(text.GetLength()) * 2 + 10);
     const RG<const CCharset*> firstG0{first->GetG0()};
     CEncoder encoder(out);

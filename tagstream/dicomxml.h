@@ -24,6 +24,11 @@ enum EDcm2XmlOption : unsigned long {
     dcm2xmlPixelData = 2,
 };
 
+// Binds the XPath prefixes "dicom" and "dicomdir" to the DICOM-XML
+// namespace in the node's document, unless the document binds them
+// already. Throws _com_error(E_POINTER) for a node outside any document.
+void BindDicomXmlPrefixes(IXMLDOMNode* node);
+
 // The "set" element, not yet inserted anywhere; null (logged) on a DOM error.
 IXMLDOMElementPtr Dcm2Xml(const CSet& set, IXMLDOMDocument* document, CBitMaskT<unsigned long> options);
 // The root "dirnode" element, each record's set written without options;

@@ -170,22 +170,6 @@ private:
     }
 };
 
-// The XPath prefixes of DICOMDIR reading, bound in the element's document
-// unless the caller bound them already.
-void BindPrefixes(IXMLDOMNode* node) {
-    IXMLDOMDocument2Ptr document(node->get_ownerDocument());
-    if (!document) throw _com_error(E_POINTER);
-    CString bindings = document->getProperty(L"SelectionNamespaces");
-    bool changed = false;
-    for (const wchar_t* prefix : {L"dicom", L"dicomdir"}) {
-        if (bindings.Find(CString(L"xmlns:") + prefix + L"=") >= 0) continue;
-        if (!bindings.IsEmpty()) bindings += L' ';
-        bindings += CString(L"xmlns:") + prefix + L"='" + STR_DICOM_XML_NAMESPACE + L"'";
-        changed = true;
-    }
-    if (changed) document->setProperty(L"SelectionNamespaces", bindings);
-}
-
 bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {
     const CString name = node->get_baseName();
     if (name != L"dirnode") {
@@ -213,6 +197,20 @@ void LogDomError(int id, const _com_error& e) {
 
 } // namespace
 
+void BindDicomXmlPrefixes(IXMLDOMNode* node) {
+    IXMLDOMDocument2Ptr document(node->get_ownerDocument());
+    if (!document) throw _com_error(E_POINTER);
+    CString bindings = document->getProperty(L"SelectionNamespaces");
+    bool changed = false;
+    for (const wchar_t* prefix : {L"dicom", L"dicomdir"}) {
+        if (bindings.Find(CString(L"xmlns:") + prefix + L"=") >= 0) continue;
+        if (!bindings.IsEmpty()) bindings += L' ';
+        bindings += CString(L"xmlns:") + prefix + L"='" + STR_DICOM_XML_NAMESPACE + L"'";
+        changed = true;
+    }
+    if (changed) document->setProperty(L"SelectionNamespaces", bindings);
+}
+
 std::unique_ptr<CSet> Xml2Dcm(IXMLDOMElement* element) {
     try {
         if (!element) throw _com_error(E_POINTER);
@@ -226,7 +224,7 @@ std::unique_ptr<CSet> Xml2Dcm(IXMLDOMElement* element) {
 bool Xml2Dcm(CDicomDir* dir, IXMLDOMElement* element) {
     try {
         if (!dir || !element) throw _com_error(E_POINTER);
-        BindPrefixes(element);
+        BindDicomXmlPrefixes(element);
         return ReadNode(dir, element, nullptr);
     } catch (const _com_error& e) {
         LogDomError(10408, e);

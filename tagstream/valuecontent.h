@@ -5,6 +5,8 @@
 
 #include "tagstream/value.h"
 
+#include <cstddef>
+
 class COleDateTime;
 
 namespace NDcm {
@@ -76,6 +78,12 @@ public:
     virtual void Dump(CDump* dump) const = 0;
 
     EVR GetVR() const { return m_vr; }
+
+    // A data set read or let go makes or frees a content per element: each
+    // thread keeps the memory of the small ones it freed for the next ones
+    // it makes, beside the allocator.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* memory, std::size_t size);
 
     // The content for a VR (see CValue::CValue); the shared no-VR object for 0.
     static CContent* Create(EVR vr, bool pixelData);

@@ -68,16 +68,18 @@ void CTranslatorTable::Add(const CString& dicom, const CString& display, bool re
         return;
     }
     if (m_entries.count(dicom)) {
-        LogIf(NGEventLog::Error, 10512,
-              NGEventLog::CMessage(L"Dicom translation : Dicom value defined more than once : %1") << dicom);
+        LogIf(NGEventLog::Error, 10512, [&] {
+            return NGEventLog::CMessage(L"Dicom translation : Dicom value defined more than once : %1") << dicom;
+        });
         return;
     }
     if (!display.IsEmpty()) {
         for (const auto& [key, text] : m_entries) {
             if (text != display) continue;
-            LogIf(NGEventLog::Error, 10513,
-                  NGEventLog::CMessage(L"Dicom translation : Translation value defined more than once : %1")
-                      << display);
+            LogIf(NGEventLog::Error, 10513, [&] {
+                return NGEventLog::CMessage(L"Dicom translation : Translation value defined more than once : %1")
+                       << display;
+            });
             return;
         }
     }
@@ -144,18 +146,20 @@ bool CTranslator::Load(const CString& language) {
     CString file = FileOf(language);
     if (file.IsEmpty() || !NGFileUtils::IsFile(file)) {
         file = FileOf(kFallback);
-        LogIf(NGEventLog::Error, 10503,
-              NGEventLog::CMessage(L"requested language '%1' not found: falling back to '%2'")
-                  << language << kFallback);
+        LogIf(NGEventLog::Error, 10503, [&] {
+            return NGEventLog::CMessage(L"requested language '%1' not found: falling back to '%2'")
+                   << language << kFallback;
+        });
     }
-    LogIf(NGEventLog::Information, 10504, NGEventLog::CMessage(L"%1: loading DICOM translation dictionary") << file);
+    LogIf(NGEventLog::Information, 10504,
+          [&] { return NGEventLog::CMessage(L"%1: loading DICOM translation dictionary") << file; });
     m_tags.clear();
     m_vrs.clear();
     try {
         IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(file, false, true, true);
         if (!document) {
             LogIf(NGEventLog::Information, 10505,
-                  NGEventLog::CMessage(L"DICOM translation file not loaded: %1") << file);
+                  [&] { return NGEventLog::CMessage(L"DICOM translation file not loaded: %1") << file; });
             return false;
         }
         IXMLDOMNodeListPtr elems = document->selectNodes(L"dcmtranslate:dict/dcmtranslate:elem");
@@ -164,8 +168,9 @@ bool CTranslator::Load(const CString& language) {
             const CString tagText = NGXml::GetAttribute(elem, L"tag");
             NDcm::CTag tag;
             if (!ParseTagAttribute(tagText, &tag) || tag.GetValue() == 0xFFFEFFFF) {
-                LogIf(NGEventLog::Error, 10506,
-                      NGEventLog::CMessage(L"unspecified tag found %1; tag will be ignored") << tagText);
+                LogIf(NGEventLog::Error, 10506, [&] {
+                    return NGEventLog::CMessage(L"unspecified tag found %1; tag will be ignored") << tagText;
+                });
                 continue;
             }
             const CString description = NGXml::GetAttribute(elem, L"descr");
@@ -186,7 +191,7 @@ bool CTranslator::Load(const CString& language) {
             const NDcm::EVR vr = NDcm::EVR__FromString(vrText);
             if (vr == 0) {
                 LogIf(NGEventLog::Error, 10507,
-                      NGEventLog::CMessage(L"unspecified vr found %1: VR will be ignored") << vrText);
+                      [&] { return NGEventLog::CMessage(L"unspecified vr found %1: VR will be ignored") << vrText; });
                 continue;
             }
             IXMLDOMNodeListPtr values = elem->selectNodes(L"dcmtranslate:value");
@@ -197,7 +202,8 @@ bool CTranslator::Load(const CString& language) {
             }
         }
     } catch (const _com_error& e) {
-        LogIf(NGEventLog::Error, 10508, NGEventLog::CMessage(L"%1: error loading file: %2") << file << e);
+        LogIf(NGEventLog::Error, 10508,
+              [&] { return NGEventLog::CMessage(L"%1: error loading file: %2") << file << e; });
     }
     return true;
 }

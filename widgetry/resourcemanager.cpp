@@ -128,35 +128,41 @@ void CUIResourceManager::LoadBundle(CRecord& record, const CString& language) {
     CString moduleVersion;
     CGVersionInfo moduleInfo(moduleFile);
     if (!moduleInfo.Load()) {
-        LogIf(NGEventLog::Error, 11630, NGEventLog::CMessage(L"%1: could not load version information") << moduleFile);
+        LogIf(NGEventLog::Error, 11630,
+              [&] { return NGEventLog::CMessage(L"%1: could not load version information") << moduleFile; });
     } else {
         moduleVersion = moduleInfo.QueryValue(L"LanguageVersion");
         if (moduleVersion.IsEmpty())
-            LogIf(NGEventLog::Error, 11631, NGEventLog::CMessage(L"%1: no language version found") << moduleFile);
+            LogIf(NGEventLog::Error, 11631,
+                  [&] { return NGEventLog::CMessage(L"%1: no language version found") << moduleFile; });
     }
 
     CString error;
     const bool exists = NGFileUtils::IsFile(path);
     std::shared_ptr<const NUi::CResourceBundle> bundle = exists ? NUi::CResourceBundle::Load(path, &error) : nullptr;
     if (exists && !bundle) {
-        LogIf(NGEventLog::Error, 10016, NGEventLog::CMessage(L"%1: cannot load resource DLL: %2") << path << error);
+        LogIf(NGEventLog::Error, 10016,
+              [&] { return NGEventLog::CMessage(L"%1: cannot load resource DLL: %2") << path << error; });
         throw CUIBundleNotFoundException(path);
     }
     CString bundleVersion;
     if (!bundle) {
-        LogIf(NGEventLog::Error, 11630, NGEventLog::CMessage(L"%1: could not load version information") << path);
+        LogIf(NGEventLog::Error, 11630,
+              [&] { return NGEventLog::CMessage(L"%1: could not load version information") << path; });
     } else {
         bundleVersion = bundle->GetLanguageVersion();
         if (bundleVersion.IsEmpty())
-            LogIf(NGEventLog::Error, 11631, NGEventLog::CMessage(L"%1: no language version found") << path);
+            LogIf(NGEventLog::Error, 11631,
+                  [&] { return NGEventLog::CMessage(L"%1: no language version found") << path; });
     }
     if (moduleVersion.IsEmpty() || bundleVersion != moduleVersion) {
-        LogIf(NGEventLog::Error, 11632,
-              NGEventLog::CMessage(L"%1: wrong version of resource DLL (version: %2) but should be version: %3")
-                  << path << bundleVersion << moduleVersion);
+        LogIf(NGEventLog::Error, 11632, [&] {
+            return NGEventLog::CMessage(L"%1: wrong version of resource DLL (version: %2) but should be version: %3")
+                   << path << bundleVersion << moduleVersion;
+        });
         throw CUIBundleNotFoundException(path);
     }
-    LogIf(NGEventLog::Information, 10017, NGEventLog::CMessage(L"%1: resource DLL loaded") << path);
+    LogIf(NGEventLog::Information, 10017, [&] { return NGEventLog::CMessage(L"%1: resource DLL loaded") << path; });
     NUi::AddResourceBundle(bundle);
     record.bundle = std::move(bundle);
 }
@@ -172,17 +178,20 @@ void CUIResourceManager::OnNotify(const CGUserInfo& info) {
         complete = true;
         for (const CString& name : fallback) {
             if (present.count(name)) continue;
-            LogIf(NGEventLog::Error, 11633,
-                  NGEventLog::CMessage(L"Language DLL for language %1 not found: %2") << language << name);
+            LogIf(NGEventLog::Error, 11633, [&] {
+                return NGEventLog::CMessage(L"Language DLL for language %1 not found: %2") << language << name;
+            });
             complete = false;
         }
     }
     if (!complete) {
         language = kFallback;
-        LogIf(NGEventLog::Error, 11634,
-              NGEventLog::CMessage(L"Requested language '%1' not found. Falling back to '%2'.")
-                  << requested << language);
+        LogIf(NGEventLog::Error, 11634, [&] {
+            return NGEventLog::CMessage(L"Requested language '%1' not found. Falling back to '%2'.")
+                   << requested << language;
+        });
     }
-    LogIf(NGEventLog::Information, 11635, NGEventLog::CMessage(L"%1%2") << L"Using language: " << language);
+    LogIf(NGEventLog::Information, 11635,
+          [&] { return NGEventLog::CMessage(L"%1%2") << L"Using language: " << language; });
     for (auto& record : m_registrations) LoadBundle(*record, language);
 }

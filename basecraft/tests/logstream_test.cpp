@@ -4,6 +4,7 @@
 #include "platform/eventlog.h"
 #include "platform/lasterror.h"
 #include "platform/pipe.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,23 @@ TEST(EventLogMessage, PlaceholdersAreReplacedHighestFirst) {
     for (int i = 1; i <= 35; ++i) many << i;
     EXPECT_EQ(many.GetArgumentCount(), 29);
     EXPECT_EQ(many.ComposeMessage(), CString(L"29"));
+}
+
+// A line's arguments are formatted only when its kind is logged: a
+// callable message runs once for a logged kind and never for another.
+TEST(EventLogMessage, LogIfBuildsTheMessageOnlyForKindsBeingLogged) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    g_logstrm.SetLevel(CGLogStream::LOW);
+    int built = 0;
+    const auto message = [&] { return NGEventLog::CMessage(L"built %1") << ++built; };
+    NGEventLog::LogIf(NGEventLog::Information, 47110, message);
+    NGEventLog::LogIf(NGEventLog::Warning, 47110, message);
+    EXPECT_EQ(built, 0);
+    NGEventLog::LogIf(NGEventLog::Error, 47120, message);
+    EXPECT_EQ(built, 1);
+    EXPECT_TRUE(log.Logged(47110).empty());
+    EXPECT_EQ(log.Logged(47120), std::vector<std::string>{"built 1"});
 }
 
 TEST(LogStream, RotationKeepsFileAndNewestBackups) {

@@ -3,14 +3,13 @@
 // that calls the script's "function Item::Event(" handlers. An interrupt
 // sets a flag that Duktape's executor polls, so a runaway script ends at
 // once, even inside try/catch, since every later poll fails as well.
-#include "platform/scripting.h"
+#include "platform/scriptengine.h"
 #include "platform/vbscript/engine.h"
 
 #include "duktape.h"
 
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ extern "C" duk_bool_t lv_duk_exec_timeout(void* udata) {
 
 namespace {
 
-constexpr HRESULT SCRIPT_E_REPORTED = static_cast<HRESULT>(0x80020101u);
+using NScriptEngine::SCRIPT_E_REPORTED;
 const char* const kDisp = "\xFF"
                           "disp";
 const char* const kDispId = "\xFF"
@@ -73,45 +72,6 @@ std::wstring RewriteHandlers(std::wstring code) {
     return code;
 }
 
-class CJsEngine;
-
-// The error the site is told about.
-class CJsError final : public TComRefCount<IActiveScriptError> {
-public:
-    CJsError(CString description, HRESULT number, LONG line, CString lineText)
-        : m_description(std::move(description)), m_number(number), m_line(line), m_lineText(std::move(lineText)) {}
-    HRESULT QueryInterface(REFIID iid, void** object) override { return QueryAs(iid == IID_IUnknown, object); }
-    HRESULT GetExceptionInfo(EXCEPINFO* info) override {
-        if (!info) return E_POINTER;
-        std::memset(info, 0, sizeof *info);
-        info->bstrSource = SysAllocString(L"JScript runtime error");
-        info->bstrDescription = SysAllocString(m_description.GetString());
-        info->scode = m_number;
-        info->wCode = static_cast<WORD>(HRESULT_CODE(m_number));
-        return S_OK;
-    }
-    HRESULT GetSourcePosition(DWORD* context, ULONG* line, LONG* column) override {
-        if (m_line < 0) return E_FAIL;
-        if (context) *context = 0;
-        if (line) *line = static_cast<ULONG>(m_line);
-        if (column) *column = 0; // Duktape knows lines only
-        return S_OK;
-    }
-    HRESULT GetSourceLineText(BSTR* line) override {
-        if (!line) return E_POINTER;
-        if (m_line < 0) return E_FAIL;
-        *line = SysAllocString(m_lineText.GetString());
-        return S_OK;
-    }
-
-private:
-    ~CJsError() override = default;
-    CString m_description;
-    HRESULT m_number;
-    LONG m_line;
-    CString m_lineText;
-};
-
 // A script value handed out of the engine that is neither a number, text
 // nor array: an object with no members of its own. It keeps no reference
 // into the engine, which may be gone when it is looked at.
@@ -134,132 +94,16 @@ private:
     ~CJsObjectDisp() override = default;
 };
 
-// The sink an event source calls; forwards to the script's handler.
-class CJsEventSink final : public TComRefCount<IDispatch> {
-public:
-    CJsEventSink(CJsEngine* engine, std::wstring item, ITypeInfo* events)
-        : m_engine(engine), m_item(std::move(item)), m_events(events) {}
-    void Detach() { m_engine = nullptr; }
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        GUID events = IID_NULL;
-        if (m_events) events = m_events->GetType().guid;
-        return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch || iid == events, object);
-    }
-    HRESULT GetTypeInfoCount(UINT* count) override {
-        if (count) *count = m_events ? 1 : 0;
-        return S_OK;
-    }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo** info) override {
-        if (!info) return E_POINTER;
-        *info = m_events;
-        if (*info) (*info)->AddRef();
-        return *info ? S_OK : E_NOTIMPL;
-    }
-    HRESULT GetIDsOfNames(REFIID, wchar_t** names, UINT count, LCID, DISPID* ids) override {
-        if (!names || !ids || count < 1 || !m_events) return DISP_E_UNKNOWNNAME;
-        return m_events->GetIDOfName(names[0], ids);
-    }
-    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override;
-
-private:
-    ~CJsEventSink() override = default;
-    CJsEngine* m_engine;
-    std::wstring m_item;
-    CComPtr<ITypeInfo> m_events;
-};
-
-class CJsEngine final : public IActiveScript, public IActiveScriptParse {
+class CJsEngine final : public NScriptEngine::CEngineBase {
 public:
     CJsEngine() = default;
 
-    HRESULT QueryInterface(REFIID iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IActiveScript)
-            *object = static_cast<IActiveScript*>(this);
-        else if (iid == IID_IActiveScriptParse)
-            *object = static_cast<IActiveScriptParse*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG left = --m_refs;
-        if (!left) delete this;
-        return left;
-    }
-
-    HRESULT SetScriptSite(IActiveScriptSite* site) override {
-        if (!site) return E_POINTER;
-        if (m_site) return E_UNEXPECTED;
-        m_ctx = duk_create_heap(nullptr, nullptr, nullptr, &m_interrupt, nullptr);
-        if (!m_ctx) return E_OUTOFMEMORY;
-        // Scripts see the language and their named items, nothing of the engine.
-        duk_push_global_object(m_ctx);
-        duk_del_prop_string(m_ctx, -1, "Duktape");
-        duk_pop(m_ctx);
-        duk_push_global_stash(m_ctx);
-        duk_push_pointer(m_ctx, this);
-        duk_put_prop_string(m_ctx, -2, kEngine);
-        duk_pop(m_ctx);
-        m_site = site;
-        m_state = SCRIPTSTATE_INITIALIZED;
-        return S_OK;
-    }
-    HRESULT SetScriptState(SCRIPTSTATE state) override {
-        if (!m_ctx) return E_UNEXPECTED;
-        if (state == SCRIPTSTATE_CLOSED) return Close();
-        if (state != SCRIPTSTATE_CONNECTED && state != SCRIPTSTATE_STARTED) return E_NOTIMPL;
-        if (m_state == SCRIPTSTATE_CONNECTED) return S_OK;
-        m_state = state;
-        HRESULT hr = BindItems(state == SCRIPTSTATE_CONNECTED);
-        for (std::size_t i = 0; i < m_pending.size() && SUCCEEDED(hr); ++i) hr = RunCompiled(m_pending[i]);
-        m_pending.clear();
-        return hr;
-    }
-    HRESULT GetScriptState(SCRIPTSTATE* state) override {
-        if (!state) return E_POINTER;
-        *state = m_state;
-        return S_OK;
-    }
-    HRESULT Close() override {
-        for (auto& c : m_connections) {
-            c.sink->Detach(); // before Unadvise lets go of it
-            c.point->Unadvise(c.cookie);
-        }
-        m_connections.clear();
-        if (m_ctx) duk_destroy_heap(m_ctx);
-        m_ctx = nullptr;
-        for (IDispatch* d : m_held) d->Release();
-        m_held.clear();
-        m_site.Release();
-        m_state = SCRIPTSTATE_CLOSED;
-        return S_OK;
-    }
-    HRESULT AddNamedItem(const wchar_t* name, DWORD flags) override {
-        if (!name) return E_POINTER;
-        if (!m_ctx) return E_UNEXPECTED;
-        for (const auto& i : m_items)
-            if (i.name == name) return S_OK;
-        m_items.push_back({name, flags, false});
-        if (m_state == SCRIPTSTATE_CONNECTED) return BindItems(true);
-        return S_OK;
-    }
-    HRESULT InterruptScriptThread(DWORD, const EXCEPINFO*, DWORD) override {
-        m_interrupt.store(true, std::memory_order_relaxed);
-        return S_OK;
-    }
-
-    HRESULT InitNew() override { return m_ctx ? S_OK : E_UNEXPECTED; }
     HRESULT ParseScriptText(const wchar_t* code, const wchar_t*, IUnknown*, const wchar_t*, DWORD, ULONG, DWORD,
                             VARIANT*, EXCEPINFO*) override {
         if (!m_ctx) return E_UNEXPECTED;
-        const std::size_t index = m_sources.size();
         // Error lines show the text as its author wrote it.
-        m_sources.push_back(code ? code : L"");
-        const std::string utf8 = CString(RewriteHandlers(m_sources.back())).ToUtf8();
+        const std::size_t index = AddSource(code);
+        const std::string utf8 = CString(RewriteHandlers(Sources().back())).ToUtf8();
         duk_push_lstring(m_ctx, utf8.data(), utf8.size());
         duk_push_string(m_ctx, std::to_string(index).c_str());
         if (duk_pcompile(m_ctx, 0) != 0) {
@@ -272,13 +116,14 @@ public:
         const std::string key = "code" + std::to_string(index);
         duk_put_prop_string(m_ctx, -2, key.c_str());
         duk_pop_2(m_ctx);
-        if (m_state == SCRIPTSTATE_CONNECTED || m_state == SCRIPTSTATE_STARTED) return RunCompiled(key);
+        if (IsRunning()) return RunCompiled(key);
         m_pending.push_back(key);
         return S_OK;
     }
 
-    // Called by sinks: the handler item$$event with the arguments.
-    HRESULT FireEvent(const std::wstring& item, ITypeInfo* events, DISPID id, DISPPARAMS* params, VARIANT* result) {
+    // The handler item$$event with the arguments.
+    HRESULT FireEvent(const std::wstring& item, ITypeInfo* events, DISPID id, DISPPARAMS* params,
+                      VARIANT* result) override {
         if (!m_ctx || !events) return E_UNEXPECTED;
         BSTR member = nullptr;
         if (FAILED(events->GetMemberName(id, &member))) return DISP_E_MEMBERNOTFOUND;
@@ -456,18 +301,40 @@ public:
     }
 
 private:
-    struct Item {
-        std::wstring name;
-        DWORD flags;
-        bool bound;
-    };
-    struct Connection {
-        CComPtr<IConnectionPoint> point;
-        DWORD cookie;
-        CJsEventSink* sink;
-    };
+    ~CJsEngine() override { Close(); }
 
-    ~CJsEngine() { Close(); }
+    bool Open() override {
+        m_ctx = duk_create_heap(nullptr, nullptr, nullptr, InterruptFlag(), nullptr);
+        if (!m_ctx) return false;
+        // Scripts see the language and their named items, nothing of the engine.
+        duk_push_global_object(m_ctx);
+        duk_del_prop_string(m_ctx, -1, "Duktape");
+        duk_pop(m_ctx);
+        duk_push_global_stash(m_ctx);
+        duk_push_pointer(m_ctx, this);
+        duk_put_prop_string(m_ctx, -2, kEngine);
+        duk_pop(m_ctx);
+        return true;
+    }
+    bool IsOpen() const override { return m_ctx != nullptr; }
+    void CloseEngine() override {
+        if (m_ctx) duk_destroy_heap(m_ctx);
+        m_ctx = nullptr;
+        for (IDispatch* d : m_held) d->Release();
+        m_held.clear();
+    }
+    void ExposeItem(const std::wstring& name, IDispatch* object) override {
+        duk_push_global_object(m_ctx);
+        PushDispatch(m_ctx, object);
+        duk_put_prop_string(m_ctx, -2, Utf8(name.c_str()).c_str());
+        duk_pop(m_ctx);
+    }
+    HRESULT RunPending() override {
+        HRESULT hr = S_OK;
+        for (std::size_t i = 0; i < m_pending.size() && SUCCEEDED(hr); ++i) hr = RunCompiled(m_pending[i]);
+        m_pending.clear();
+        return hr;
+    }
 
     static CJsEngine* Of(duk_context* ctx) {
         duk_push_global_stash(ctx);
@@ -585,40 +452,6 @@ private:
         }
     }
 
-    HRESULT BindItems(bool connect) {
-        for (auto& item : m_items) {
-            if (item.bound) continue;
-            item.bound = true;
-            CComPtr<IUnknown> unk;
-            CComPtr<ITypeInfo> info;
-            const HRESULT hr =
-                m_site->GetItemInfo(item.name.c_str(), SCRIPTINFO_IUNKNOWN | SCRIPTINFO_ITYPEINFO, &unk, &info);
-            if (FAILED(hr) || !unk) continue;
-            CComPtr<IDispatch> disp;
-            if (SUCCEEDED(unk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)))) {
-                duk_push_global_object(m_ctx);
-                PushDispatch(m_ctx, disp);
-                duk_put_prop_string(m_ctx, -2, Utf8(item.name.c_str()).c_str());
-                duk_pop(m_ctx);
-            }
-            if (connect && (item.flags & SCRIPTITEM_ISSOURCE) && info) Advise(item.name, unk, info);
-        }
-        return S_OK;
-    }
-
-    void Advise(const std::wstring& name, IUnknown* unk, ITypeInfo* coclass) {
-        CComPtr<ITypeInfo> events;
-        if (FAILED(coclass->GetDefaultSource(&events))) return;
-        CComPtr<IConnectionPointContainer> container;
-        if (FAILED(unk->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) return;
-        CComPtr<IConnectionPoint> point;
-        if (FAILED(container->FindConnectionPoint(events->GetType().guid, &point))) return;
-        auto* sink = new CJsEventSink(this, name, events);
-        CComPtr<IDispatch> hold(sink);
-        DWORD cookie = 0;
-        if (SUCCEEDED(point->Advise(sink, &cookie))) m_connections.push_back({point, cookie, sink});
-    }
-
     HRESULT RunCompiled(const std::string& key) {
         duk_push_global_stash(m_ctx);
         duk_get_prop_string(m_ctx, -1, key.c_str());
@@ -635,7 +468,7 @@ private:
         CString description;
         HRESULT number = 0;
         LONG line = -1;
-        std::size_t source = m_sources.size() - 1;
+        std::size_t source = Sources().size() - 1;
         if (duk_is_error(m_ctx, i)) {
             duk_get_prop_string(m_ctx, i, "message");
             description = Wide(m_ctx, -1);
@@ -656,7 +489,7 @@ private:
                 const std::string f = duk_get_string(m_ctx, -1);
                 if (!f.empty() && f.find_first_not_of("0123456789") == std::string::npos) {
                     const std::size_t s = std::stoul(f);
-                    if (s < m_sources.size())
+                    if (s < Sources().size())
                         source = s;
                     else
                         line = -1;
@@ -668,42 +501,16 @@ private:
         } else {
             description = Wide(m_ctx, i);
         }
-        CString lineText;
-        if (line >= 0 && source < m_sources.size()) {
-            const std::wstring& text = m_sources[source];
-            std::size_t start = 0;
-            for (LONG l = 0; l < line && start != std::wstring::npos; ++l) {
-                start = text.find(L'\n', start);
-                if (start != std::wstring::npos) ++start;
-            }
-            if (start != std::wstring::npos) {
-                std::size_t end = text.find(L'\n', start);
-                if (end == std::wstring::npos) end = text.size();
-                if (end > start && text[end - 1] == L'\r') --end;
-                lineText = CString(text.substr(start, end - start));
-            }
-        }
-        if (!m_site) return;
-        CComPtr<IActiveScriptError> error(new CJsError(description, number, line, lineText));
-        m_site->OnScriptError(error);
+        ReportToSite(new NScriptEngine::CError(L"JScript runtime error", description.GetString(), number,
+                                               static_cast<WORD>(HRESULT_CODE(number)), line,
+                                               0, // Duktape knows lines only
+                                               SourceLine(source, line)));
     }
 
-    ULONG m_refs = 0;
-    std::atomic<bool> m_interrupt{false};
     duk_context* m_ctx = nullptr;
-    CComPtr<IActiveScriptSite> m_site;
-    SCRIPTSTATE m_state = SCRIPTSTATE_UNINITIALIZED;
-    std::vector<Item> m_items;
-    std::vector<std::wstring> m_sources;
     std::vector<std::string> m_pending;
-    std::vector<Connection> m_connections;
     std::vector<IDispatch*> m_held;
 };
-
-HRESULT CJsEventSink::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) {
-    if (!m_engine) return E_UNEXPECTED;
-    return m_engine->FireEvent(m_item, m_events, id, params, result);
-}
 
 } // namespace
 

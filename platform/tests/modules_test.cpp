@@ -3,8 +3,10 @@
 // one, and then only that one's. A module that cannot be found fails its
 // calls with ELIBACC.
 #include "platform/crypto.h"
+#include "platform/cstring.h"
 #include "platform/http.h"
 #include "platform/lasterror.h"
+#include "platform/module.h"
 #include "platform/platformmodule.h"
 #include "platform/sdbus.h"
 #include "platform/smb.h"
@@ -12,11 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -101,3 +106,36 @@ TEST(PlatformModules, AMissingModuleFailsItsCallsWithELIBACC) {
 }
 
 } // namespace
+
+// The next definition of an interposed symbol is looked up while another
+// thread loads and unloads a library, as the first throw of a process does
+// while a module is being loaded: neither waits for the other for ever.
+TEST(PlatformModules, NextDefinitionBesideALoadingThread) {
+    EXPECT_EQ(InChild([] {
+                  // A lookup and a load that wait for each other end the child here.
+                  ::alarm(20);
+                  const CString folder =
+                      NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&NPlat::NextDefinition));
+                  const CString module = folder.Left(folder.ReverseFind(L'/') + 1) + L"libLvPlatformSymbols.so";
+                  std::atomic<bool> done{false};
+                  std::atomic<int> loads{0};
+                  std::thread loader([&] {
+                      while (!done.load()) {
+                          if (HINSTANCE handle = NPlat::LoadLibrary(module)) {
+                              NPlat::FreeLibrary(handle);
+                              ++loads;
+                          }
+                      }
+                  });
+                  int result = 0;
+                  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+                  while (result == 0 && std::chrono::steady_clock::now() < end)
+                      if (!NPlat::NextDefinition(reinterpret_cast<const void*>(&NPlat::NextDefinition), "__cxa_throw",
+                                                 "CXXABI_1.3"))
+                          result = 1;
+                  done = true;
+                  loader.join();
+                  return result != 0 ? result : loads.load() > 0 ? 0 : 2;
+              }),
+              0);
+}

@@ -16,12 +16,16 @@ python3 "$check" "$root" >/dev/null || fail "the source tree does not pass"
 (cd "$root" && git ls-files -z --cached --others --exclude-standard 2>/dev/null || find . -type f -print0) |
   (cd "$root" && xargs -0 cp --parents -t "$work" 2>/dev/null) || true
 python3 "$check" "$work" >/dev/null || fail "the copy does not pass before planting"
+# The copy lists one file as still calling the system, allowed one header.
+printf 'basecraft/console.cpp: unistd.h\n' >>"$work/scripts/include_debt.txt"
 
 # name | file | line to plant | whether the check must fail
 cases=(
   "socket header in a clean library file|tagstream/net/listener.cpp|#include <sys/socket.h>|fail"
   "socket header with spaces after the hash|modelcore/study.cpp|#  include <sys/socket.h>|fail"
   "header a listed file is not allowed|basecraft/console.cpp|#include <sys/socket.h>|fail"
+  "header a listed file is allowed|basecraft/console.cpp|#include <unistd.h>|pass"
+  "allowed header in a file not listed|basecraft/fileutils.cpp|#include <unistd.h>|fail"
   "third-party library header|codec/codec.cpp|#include <sqlite3.h>|fail"
   "quoted system header|tagstream/set.cpp|#include \"sys/socket.h\"|fail"
   "socket header inside platform|platform/pipe.cpp|#include <sys/socket.h>|pass"

@@ -114,9 +114,10 @@ bool CAssocFileRead::ReadPdvHeader() {
     const DWORD length = DWORD(head[0]) << 24 | DWORD(head[1]) << 16 | DWORD(head[2]) << 8 | head[3];
     if (length < 2 || length - 2 > m_assoc->GetPDataRemaining()) {
         // A PDV that its PDU cannot hold: nothing after it can be trusted.
-        NGEventLog::LogIf(NGEventLog::Error, 10284,
-                          CMessage(L"%1: invalid presentation data value length: %2")
-                              << m_assoc->GetPeerAETitle() << unsigned(length));
+        NGEventLog::LogIf(NGEventLog::Error, 10284, [&] {
+            return CMessage(L"%1: invalid presentation data value length: %2")
+                   << m_assoc->GetPeerAETitle() << unsigned(length);
+        });
         m_assoc->Machine().PostEvent(evtInvalidPdu);
         return false;
     }
@@ -188,9 +189,10 @@ UINT CAssocFileRead::Read(void* data, UINT count) {
             if (m_last || !ReadPdvHeader()) break;
             // The PDVs of one message share their context and kind.
             if (m_presCtxtId != context || m_command != command) {
-                NGEventLog::LogIf(NGEventLog::Error, 10285,
-                                  CMessage(L"%1: presentation data value does not continue its message")
-                                      << m_assoc->GetPeerAETitle());
+                NGEventLog::LogIf(NGEventLog::Error, 10285, [&] {
+                    return CMessage(L"%1: presentation data value does not continue its message")
+                           << m_assoc->GetPeerAETitle();
+                });
                 m_assoc->Machine().PostEvent(evtInvalidPdu);
                 m_pdvLeft = 0;
                 break;
@@ -229,8 +231,9 @@ void CAssocFileRead::WriteSpool(const BYTE* data, UINT count) {
         wchar_t text[512] = {};
         e->GetErrorMessage(text, 512);
         e->Delete();
-        NGEventLog::LogIf(NGEventLog::Error, 10265,
-                          CMessage(L"%1: streaming to disk failed: %2") << m_store->GetFilePath() << text);
+        NGEventLog::LogIf(NGEventLog::Error, 10265, [&] {
+            return CMessage(L"%1: streaming to disk failed: %2") << m_store->GetFilePath() << text;
+        });
         m_store->Abort();
         m_store.reset();
         m_spool.clear();

@@ -207,9 +207,10 @@ int CAssoc::ReadAssociatePdu(EPDUType type, DWORD length) {
     // could not be answered at all.
     const long peerMax = pdu.UserInfo().m_maxLength;
     if (peerMax != 0 && peerMax < kMinPeerMaxPdu) {
-        NGEventLog::LogIf(NGEventLog::Error, 10297,
-                          NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
-                              << int(peerMax) << kMinPeerMaxPdu);
+        NGEventLog::LogIf(NGEventLog::Error, 10297, [&] {
+            return NGEventLog::CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                   << int(peerMax) << kMinPeerMaxPdu;
+        });
         m_machine.SetInvalidPduReason(abortInvalidParameter);
         return evtInvalidPdu;
     }
@@ -281,15 +282,35 @@ bool CAssoc::SendPdu(const CBuffer* pieces, int count) {
             return false;
         }
     }
-    if (Write(pieces, count)) return true;
+    if (Write(pieces, count)) {
+        m_sentSinceCheck += length;
+        return true;
+    }
+    // A peer that aborted may have stopped reading or closed the connection
+    // already: its A-ABORT, which still waits to be read, ends the association.
+    if (ReadWaitingPdu()) return false;
+    CloseTransport(0);
     m_machine.PostEvent(evtTransportClosed);
     return false;
 }
 
+bool CAssoc::ReadWaitingPdu() {
+    // The type byte tells: the rest of the PDU is read as it comes.
+    BYTE type = 0;
+    if (m_pdataRemaining > 0 || !IsDataAvailable(&type, 1) || type == pduDataTF) return false;
+    m_machine.PostEvent(ReadPdu());
+    return true;
+}
+
 void CAssoc::CheckIncoming() {
-    BYTE head[CPduHeader::kSize];
-    if (m_pdataRemaining == 0 && IsDataAvailable(head, sizeof head) && head[0] != pduDataTF)
-        m_machine.PostEvent(ReadPdu());
+    // Looking costs system calls: while the data of a message goes out, the
+    // peer sends nothing unless it aborts (or releases, out of turn). Such a
+    // PDU is found when a send has to wait (the transport then stops it), when
+    // a send fails, and by a look after every megabyte sent for a
+    // peer that goes on reading after its A-ABORT.
+    if (m_sentSinceCheck < kCheckInterval) return;
+    m_sentSinceCheck = 0;
+    ReadWaitingPdu();
 }
 
 bool CAssoc::ReadPDataBytes(void* buffer, int length) {

@@ -131,6 +131,9 @@ public:
     virtual int WaitForData(WORD seconds) = 0;
     virtual bool Read(void* buffer, int length) = 0;
     // All pieces in one write; false, with the transport closed, on failure.
+    // A transport may also stop a write that has to wait while the peer has
+    // sent a PDU other than data: false with the transport open, the PDU
+    // left to be read.
     virtual bool Write(const CBuffer* pieces, int count) = 0;
     bool Write(const void* data, int length) {
         const CBuffer piece{data, std::size_t(length)};
@@ -143,6 +146,8 @@ public:
     void SendAssociateAC();
     void SendShortPdu(BYTE type, BYTE b1, BYTE b2, BYTE b3);
     bool SendPdu(const CBuffer* pieces, int count);
+    // Reads a PDU of the peer that waits while data goes out (an A-ABORT, a
+    // release request), now and then: see CheckIncoming in the source.
     void CheckIncoming();
     bool ReadPDataBytes(void* buffer, int length);
     // Reads and drops the rest of the current P-DATA-TF PDU.
@@ -195,6 +200,12 @@ private:
     WORD m_windowPerformed = 1;
     CAppInfo m_appInfoPeer;
     DWORD m_pdataRemaining = 0;
+    // Reads and hands the state machine a PDU of the peer other than data
+    // that waits on the transport; false when there is none.
+    bool ReadWaitingPdu();
+    // Bytes sent since the transport was last looked at for a PDU of the peer.
+    std::size_t m_sentSinceCheck = 0;
+    static constexpr std::size_t kCheckInterval = 1024 * 1024;
     CPduAssociate m_pdu;
     ref_ptr<IDcmFeedback> m_feedback;
     std::set<CTag> m_reportedTags;

@@ -55,12 +55,18 @@ bool CAssocTCP::IsDataAvailable(void* peek, unsigned int length) {
     return !peek || m_socket.Receive(peek, int(length), CSyncSocket::kPeek) == int(length);
 }
 
+bool CAssocTCP::IsPduOtherThanDataWaiting() {
+    BYTE type = 0;
+    return m_socket.GetReadableCount() > 0 && m_socket.Receive(&type, 1, CSyncSocket::kPeek) == 1 && type != pduDataTF;
+}
+
 int CAssocTCP::WaitForData(WORD seconds) {
     if (!m_socket.IsValid()) return 2;
     const int ready = m_socket.WaitReadable(int(seconds) * 1000);
     if (ready < 0) {
-        NGEventLog::LogIf(NGEventLog::Error, 10305,
-                          CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError());
+        NGEventLog::LogIf(NGEventLog::Error, 10305, [&] {
+            return CMessage(L"%1: WaitForData failed: %2") << GetPeerAETitle() << NGUtil::FormatLastError();
+        });
         Close();
         return 2;
     }
@@ -78,7 +84,7 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
     while (size > 0) {
         if (const int left = RequestTimeLeftMs(); left >= 0 && (left == 0 || m_socket.WaitReadable(left) == 0)) {
             NGEventLog::LogIf(NGEventLog::Error, 10301,
-                              CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                              [&] { return CMessage(L"%1: association timed out on receive") << GetPeerAETitle(); });
             CloseTransport(0);
             return false;
         }
@@ -92,12 +98,14 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
             const int error = errno;
             if (error == EINTR) continue;
             if (error == ETIMEDOUT) {
-                NGEventLog::LogIf(NGEventLog::Error, 10301,
-                                  CMessage(L"%1: association timed out on receive") << GetPeerAETitle());
+                NGEventLog::LogIf(NGEventLog::Error, 10301, [&] {
+                    return CMessage(L"%1: association timed out on receive") << GetPeerAETitle();
+                });
             } else if (error != ECONNABORTED) {
-                NGEventLog::LogIf(NGEventLog::Error, 10302,
-                                  CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
-                                      << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+                NGEventLog::LogIf(NGEventLog::Error, 10302, [&] {
+                    return CMessage(L"%1: association terminated unexpectedly on receive. Last error = %2: %3")
+                           << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error));
+                });
             }
         }
         // n == 0: the peer closed the connection (or it was shut down to end the wait).
@@ -112,14 +120,34 @@ bool CAssocTCP::Write(const CBuffer* pieces, int count) {
     CSyncSocket::CPiece converted[4];
     if (count < 1 || count > 4) return false;
     for (int i = 0; i < count; ++i) converted[i] = {pieces[i].m_data, pieces[i].m_length};
-    if (m_socket.SendAll(converted, count)) return true;
+    // While data goes out, a full connection may mean a peer that aborted
+    // and reads no more: its PDU is looked at before waiting for room.
+    bool watch = pieces[0].m_length > 0 && *static_cast<const BYTE*>(pieces[0].m_data) == pduDataTF;
+    CSyncSocket::CPiece* rest = converted;
+    for (;;) {
+        std::size_t sent = 0;
+        if (m_socket.SendAll(rest, int(converted + count - rest), &sent, watch)) return true;
+        if (errno != EINPROGRESS) break;
+        for (; rest + 1 < converted + count && sent >= rest->m_length; ++rest) sent -= rest->m_length;
+        rest->m_data = static_cast<const BYTE*>(rest->m_data) + sent;
+        rest->m_length -= sent;
+        // Data of the peer waits for the message layer: sending goes on. A
+        // closed connection fails the next send.
+        if (IsPduOtherThanDataWaiting()) return false;
+        watch = false;
+    }
     const int error = errno;
+    // A peer that aborted and closed the connection at once left its A-ABORT
+    // behind: it is read, not taken for a broken connection.
+    if (error != ETIMEDOUT && IsPduOtherThanDataWaiting()) return false;
     if (error == ETIMEDOUT) {
-        NGEventLog::LogIf(NGEventLog::Error, 10303, CMessage(L"%1: association timed out on send") << GetPeerAETitle());
+        NGEventLog::LogIf(NGEventLog::Error, 10303,
+                          [&] { return CMessage(L"%1: association timed out on send") << GetPeerAETitle(); });
     } else if (error != ECONNABORTED) {
-        NGEventLog::LogIf(NGEventLog::Error, 10304,
-                          CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
-                              << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error)));
+        NGEventLog::LogIf(NGEventLog::Error, 10304, [&] {
+            return CMessage(L"%1: association terminated unexpectedly on send. Last error = %2: %3")
+                   << GetPeerAETitle() << error << NGUtil::StrError(DWORD(error));
+        });
     }
     CloseTransport(0);
     return false;

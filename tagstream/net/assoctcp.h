@@ -38,6 +38,9 @@ protected:
     CSyncSocket& Socket() { return m_socket; }
 
 private:
+    // The first byte waiting to be read starts a PDU other than P-DATA-TF.
+    bool IsPduOtherThanDataWaiting();
+
     CSyncSocket m_socket;
     std::atomic<bool> m_connected;
 };

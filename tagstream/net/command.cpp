@@ -110,20 +110,23 @@ bool CCommand::IsValid(CStatus* status, IDcmAssoc* assoc) const {
     if (m_msg != msgNone) {
         if (!m_request) return true;
         if (const CTagUsage* usage = GetCommandUsage(m_msg)) return m_set.IsValid(status, usage, false, nullptr, assoc);
-        NGEventLog::LogIf(NGEventLog::Error, 10449,
-                          CMessage(L"%1: value: %2%3: unrecognized operation")
-                              << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10449, [&] {
+            return CMessage(L"%1: value: %2%3: unrecognized operation")
+                   << tagCommandField.ToString() << Hex(m_msg, 4) << L"";
+        });
         status->SetValue(0x0211, CString());
         return false;
     }
     if (m_set.FindValue(tagCommandField)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10448,
-                          CMessage(L"%1: value: 0x%2%3: unrecognized operation")
-                              << tagCommandField.ToString() << Hex(m_msg, 4) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10448, [&] {
+            return CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                   << tagCommandField.ToString() << Hex(m_msg, 4) << L"";
+        });
         status->SetValue(0x0211, CString());
     } else {
-        NGEventLog::LogIf(NGEventLog::Error, 10447,
-                          CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, 10447, [&] {
+            return CMessage(L"%1: missing attribute (command field)") << tagCommandField.ToString();
+        });
         status->SetValue(0x0120, CString());
     }
     return false;
@@ -177,9 +180,10 @@ bool CCommandRSP::IsValid(const CCommandRQ& rq, IDcmAssoc* assoc) const {
     if (!IsValid(&status, assoc)) return false;
     const CTagUsage* usage = GetCommandUsage(m_msg | 0x8000);
     if (!usage) {
-        NGEventLog::LogIf(NGEventLog::Error, 10450,
-                          CMessage(L"%1: value: 0x%2%3: unrecognized operation")
-                              << tagCommandField.ToString() << Hex(unsigned(m_msg | 0x8000), 8) << L"");
+        NGEventLog::LogIf(NGEventLog::Error, 10450, [&] {
+            return CMessage(L"%1: value: 0x%2%3: unrecognized operation")
+                   << tagCommandField.ToString() << Hex(unsigned(m_msg | 0x8000), 8) << L"";
+        });
         return false;
     }
     if (m_msg != rq.GetMsg()) {

@@ -69,12 +69,14 @@ bool CAssoc::SelectPresCtxt(int presCtxtId) {
     if (m_selected && m_selected->GetId() == presCtxtId) return true;
     CItemPresCtxt* item = m_pdu.FindById(presCtxtId);
     if (!item) {
-        NGEventLog::LogIf(NGEventLog::Error, 10280, CMessage(L"%1: presentation context was not found") << presCtxtId);
+        NGEventLog::LogIf(NGEventLog::Error, 10280,
+                          [&] { return CMessage(L"%1: presentation context was not found") << presCtxtId; });
         return false;
     }
     if (!IsAccepted(*item)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10281,
-                          CMessage(L"%1: presentation context was not accepted") << Text(item->Context()));
+        NGEventLog::LogIf(NGEventLog::Error, 10281, [&] {
+            return CMessage(L"%1: presentation context was not accepted") << Text(item->Context());
+        });
         return false;
     }
     m_selected = item;
@@ -96,11 +98,13 @@ bool CAssoc::SelectPresCtxt(const CGUID& sopClass) {
         if (!refused) refused = item;
     }
     if (refused)
-        NGEventLog::LogIf(NGEventLog::Error, 10283,
-                          CMessage(L"%1: presentation context was not accepted") << Text(refused->Context()));
+        NGEventLog::LogIf(NGEventLog::Error, 10283, [&] {
+            return CMessage(L"%1: presentation context was not accepted") << Text(refused->Context());
+        });
     else
-        NGEventLog::LogIf(NGEventLog::Error, 10282,
-                          CMessage(L"%1: presentation context for SOP class not found") << sopClass.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, 10282, [&] {
+            return CMessage(L"%1: presentation context for SOP class not found") << sopClass.ToString();
+        });
     return false;
 }
 
@@ -128,9 +132,10 @@ bool CAssoc::EnsureWriter() {
     if (m_writer) return true;
     int length = m_peerMaxPdu == 0 ? 16378 : m_peerMaxPdu;
     if (length < kMinPeerMaxPdu) {
-        NGEventLog::LogIf(NGEventLog::Error, 10297,
-                          CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
-                              << length << kMinPeerMaxPdu);
+        NGEventLog::LogIf(NGEventLog::Error, 10297, [&] {
+            return CMessage(L"maximum PDU length is too small, received: %1 should be at least: %2")
+                   << length << kMinPeerMaxPdu;
+        });
         return false;
     }
     m_writer = std::make_shared<CAssocFileWrite>(this, std::min(length, kMaxWritePdu));
@@ -151,7 +156,8 @@ bool CAssoc::Flush(std::unique_ptr<CStrm> strm, bool flush) {
         if (flush) m_writer->SendBuffer(false);
     } catch (CException* e) {
         const CString text = TakeText(e);
-        NGEventLog::LogIf(NGEventLog::Error, 13209, CMessage(L"error flushing association data: %1") << text);
+        NGEventLog::LogIf(NGEventLog::Error, 13209,
+                          [&] { return CMessage(L"error flushing association data: %1") << text; });
         return false;
     }
     if (m_feedback) m_feedback->OnMessageSent(this, m_selected ? AcceptedSyntax(*m_selected) : CGUID(), false);
@@ -174,7 +180,7 @@ bool CAssoc::SendMessagePart(const CSet* set, const std::shared_ptr<CFile>& file
         return Flush(std::move(strm), flush);
     } catch (CException* e) {
         const CString text = TakeText(e);
-        NGEventLog::LogIf(NGEventLog::Error, 10299, CMessage(L"%1") << text);
+        NGEventLog::LogIf(NGEventLog::Error, 10299, [&] { return CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -191,13 +197,13 @@ bool CAssoc::SendCommandSet(CCommand* command, bool hasData, bool flush, CGUID s
     // know) the message stays on the context of the request.
     if (sopClass.IsValid() ? !SelectPresCtxt(sopClass) : !m_selected) {
         NGEventLog::LogIf(NGEventLog::Error, 10288,
-                          CMessage(L"%1: could not select abstract syntax") << sopClass.ToString());
+                          [&] { return CMessage(L"%1: could not select abstract syntax") << sopClass.ToString(); });
         command->SetProcessingFailure(L"could not select abstract syntax");
         return false;
     }
     if (!SendMessagePart(&set, nullptr, true, flush && !hasData)) {
         command->SetProcessingFailure(L"failed to send command");
-        NGEventLog::LogIf(NGEventLog::Error, 10289, CMessage(L"failed to send %1") << Text(*command));
+        NGEventLog::LogIf(NGEventLog::Error, 10289, [&] { return CMessage(L"failed to send %1") << Text(*command); });
         return false;
     }
     return true;
@@ -208,7 +214,7 @@ void CAssoc::AbortIncompleteMessage(CCommand* command) {
     // it would read as the data set's end is not the end, so the association
     // goes, and the part with it.
     command->SetProcessingFailure(L"failed to send command data");
-    NGEventLog::LogIf(NGEventLog::Error, 10290, CMessage(L"failed to send %1") << Text(*command));
+    NGEventLog::LogIf(NGEventLog::Error, 10290, [&] { return CMessage(L"failed to send %1") << Text(*command); });
     Abort();
 }
 
@@ -227,9 +233,10 @@ bool CAssoc::SendCommandFile(CCommand* command, std::shared_ptr<CFile> encodedDa
     // Bytes go out as they are: only a context that accepted their
     // transfer syntax can carry them.
     if (hasData && !SelectPresCtxt(abstractSyntax, RG<CGUID>{transferSyntax})) {
-        NGEventLog::LogIf(NGEventLog::Error, 10365,
-                          CMessage(L"%1: no presentation context accepted the transfer syntax %2")
-                              << abstractSyntax.ToString() << transferSyntax.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, 10365, [&] {
+            return CMessage(L"%1: no presentation context accepted the transfer syntax %2")
+                   << abstractSyntax.ToString() << transferSyntax.ToString();
+        });
         command->SetProcessingFailure(L"transfer syntax of the data set not accepted");
         return false;
     }
@@ -249,7 +256,7 @@ std::unique_ptr<CStrm> CAssoc::BeginDataSet(CCommand* command) {
 bool CAssoc::ReceiveData(CSet* set, bool isCommand, std::shared_ptr<CFile> fileStore) {
     if (!IsEstablished()) {
         NGEventLog::LogIf(NGEventLog::Error, 10286,
-                          CMessage(L"%1: association not ready for data transfer") << GetAddressText());
+                          [&] { return CMessage(L"%1: association not ready for data transfer") << GetAddressText(); });
         return false;
     }
     if (!m_reader->SkipToPdv(isCommand) || m_reader->IsMessageEnd()) return false;
@@ -309,7 +316,7 @@ bool CAssoc::ReceiveDataSet(CSet* set, std::shared_ptr<CFile> fileStore) {
         return ReceiveData(set, false, std::move(fileStore));
     } catch (CException* e) {
         const CString text = TakeText(e);
-        NGEventLog::LogIf(NGEventLog::Error, 10287, CMessage(L"%1") << text);
+        NGEventLog::LogIf(NGEventLog::Error, 10287, [&] { return CMessage(L"%1") << text; });
         return false;
     }
 }
@@ -323,11 +330,13 @@ bool CAssoc::PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, con
     const CString uid = (sopClass.IsValid() ? sopClass : rq->GetUIDSopClass()).ToString();
     const CString msg = Text(rq->GetMsg());
     if (!SendCommand(rq, rqData, true, sopClass)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10291, CMessage(L"%1: failed to send %2-RQ") << uid << msg);
+        NGEventLog::LogIf(NGEventLog::Error, 10291,
+                          [&] { return CMessage(L"%1: failed to send %2-RQ") << uid << msg; });
         return false;
     }
     if (!ReceiveCommand(rsp)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10292, CMessage(L"%1: failed to receive %2-RSP") << uid << msg);
+        NGEventLog::LogIf(NGEventLog::Error, 10292,
+                          [&] { return CMessage(L"%1: failed to receive %2-RSP") << uid << msg; });
         return false;
     }
     const bool hasData = rsp->HasData();
@@ -335,20 +344,22 @@ bool CAssoc::PerformRequest(CCommandRSP* rsp, CSet* rspData, CCommandRQ* rq, con
         CSet localData;
         if (!ReceiveDataSet(rspData ? rspData : &localData, nullptr)) {
             NGEventLog::LogIf(NGEventLog::Error, 10293,
-                              CMessage(L"%1: %2-RSP: failed to receive data set") << uid << msg);
+                              [&] { return CMessage(L"%1: %2-RSP: failed to receive data set") << uid << msg; });
             return false;
         }
     }
     if (rsp->GetStatus().GetValue() != 0) {
         NGEventLog::LogIf(NGEventLog::Error, 10294,
-                          CMessage(L"%1: %2-RSP: status: %3") << uid << msg << Text(rsp->GetStatus()));
+                          [&] { return CMessage(L"%1: %2-RSP: status: %3") << uid << msg << Text(rsp->GetStatus()); });
         return false;
     }
     if (!rspData && hasData) {
-        NGEventLog::LogIf(NGEventLog::Error, 10296, CMessage(L"%1: %2-RSP: unexpected data set") << uid << msg);
+        NGEventLog::LogIf(NGEventLog::Error, 10296,
+                          [&] { return CMessage(L"%1: %2-RSP: unexpected data set") << uid << msg; });
     } else if (rspData && !hasData) {
         rspData->RemoveAll();
-        NGEventLog::LogIf(NGEventLog::Error, 10295, CMessage(L"%1: %2-RSP: missing data set") << uid << msg);
+        NGEventLog::LogIf(NGEventLog::Error, 10295,
+                          [&] { return CMessage(L"%1: %2-RSP: missing data set") << uid << msg; });
     }
     return true;
 }

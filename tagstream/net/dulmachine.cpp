@@ -195,7 +195,7 @@ void CDulMachine::SetPassive() {
 void CDulMachine::Ignore(int event) {
     if (!m_passive)
         NGEventLog::LogIf(NGEventLog::Information, 10453,
-                          CMessage(L"ignoring event %1 in state: %2") << event << GetState());
+                          [&] { return CMessage(L"ignoring event %1 in state: %2") << event << GetState(); });
 }
 
 // AE-1: the association opens the connection itself.
@@ -227,9 +227,10 @@ void CDulMachine::AE6(int) {
     }
     SetState(staAwaitTransportClose);
     m_assoc->SendShortPdu(pduAssociateRJ, 1, 2, 2);
-    NGEventLog::LogIf(NGEventLog::Error, 10454,
-                      CMessage(L"protocol version not supported, expected 0x1 received: 0x%1")
-                          << FormatString(L"%08X", unsigned(version)));
+    NGEventLog::LogIf(NGEventLog::Error, 10454, [&] {
+        return CMessage(L"protocol version not supported, expected 0x1 received: 0x%1")
+               << FormatString(L"%08X", unsigned(version));
+    });
 }
 
 void CDulMachine::AE7(int) {

@@ -69,13 +69,14 @@ CString ResolveHostName(unsigned long address) {
     if (CString name = Lookup(address); !name.IsEmpty()) return name;
 
     const CString dotted = Dotted(address);
-    LogIf(NGEventLog::Information, 10488, CMessage(L"%1: resolving hostname") << dotted);
+    LogIf(NGEventLog::Information, 10488, [&] { return CMessage(L"%1: resolving hostname") << dotted; });
     std::string host, error;
     CString name;
     if (NPlat::NSocket::ReverseLookup(address, &host, &error)) {
         name = CString::FromUtf8(host);
     } else {
-        LogIf(NGEventLog::Information, 10489, CMessage(L"hostname resolution failed: %1") << CString::FromUtf8(error));
+        LogIf(NGEventLog::Information, 10489,
+              [&] { return CMessage(L"hostname resolution failed: %1") << CString::FromUtf8(error); });
         name = dotted;
     }
 

@@ -13,11 +13,11 @@ class CListenerTCP : public IDcmListener {
 public:
     bool Start(unsigned port) {
         if (!m_socket.Create(port)) {
-            NGEventLog::LogIf(NGEventLog::Error, 10318, CMessage(L"%1") << NGUtil::FormatLastError());
+            NGEventLog::LogIf(NGEventLog::Error, 10318, [&] { return CMessage(L"%1") << NGUtil::FormatLastError(); });
             return false;
         }
         if (!m_socket.Listen()) {
-            NGEventLog::LogIf(NGEventLog::Error, 10319, CMessage(L"%1") << NGUtil::FormatLastError());
+            NGEventLog::LogIf(NGEventLog::Error, 10319, [&] { return CMessage(L"%1") << NGUtil::FormatLastError(); });
             return false;
         }
         return true;
@@ -62,9 +62,9 @@ std::unique_ptr<IDcmAssocRQ> IDcmListener::CreateAssocRQ(CString host, unsigned 
         const DWORD error = CSyncSocket::GetLastError();
         // The caller's socket stays the caller's.
         if (socket != -1) connection.Detach();
-        NGEventLog::LogIf(NGEventLog::Information, 10311,
-                          CMessage(L"failed to create instance with: %1:%2: %3")
-                              << host << port << NGUtil::StrError(error));
+        NGEventLog::LogIf(NGEventLog::Information, 10311, [&] {
+            return CMessage(L"failed to create instance with: %1:%2: %3") << host << port << NGUtil::StrError(error);
+        });
         NPlat::SetLastError(error);
         return nullptr;
     }

@@ -70,7 +70,8 @@ bool CPduHeader::Check(int ownMaxLength) const {
         reasons.AppendFormat(L"incorrect size: expected 4 found %u", m_length);
     }
     if (reasons.IsEmpty()) return true;
-    NGEventLog::LogIf(NGEventLog::Error, 10469, NGEventLog::CMessage(L"PDU %1: %2") << PduTypeName(m_type) << reasons);
+    NGEventLog::LogIf(NGEventLog::Error, 10469,
+                      [&] { return NGEventLog::CMessage(L"PDU %1: %2") << PduTypeName(m_type) << reasons; });
     return false;
 }
 

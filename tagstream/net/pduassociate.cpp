@@ -78,8 +78,9 @@ bool CItemUID::IsValid() const {
 
 void CItemUID::Read(CByteReader& reader) {
     if (reader.Remaining() > kMaxUIDLength) {
-        LogIf(NGEventLog::Error, 10455,
-              CMessage(L"invalid UID item in PDU, length > 64, length = %1") << unsigned(reader.Remaining()));
+        LogIf(NGEventLog::Error, 10455, [&] {
+            return CMessage(L"invalid UID item in PDU, length > 64, length = %1") << unsigned(reader.Remaining());
+        });
         m_type = 0;
     }
     m_value = CGUID(TrimmedText(reader, reader.Remaining()));
@@ -169,10 +170,11 @@ bool CPduAssociate::Encode(const CString& calledAE, const CString& callingAE, CM
         return true;
     } catch (CFileException* e) {
         LogIf(NGEventLog::Error, 10475,
-              CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e));
+              [&] { return CMessage(L"Failed to send PDU to %1: %2") << calledAE << GetMFCErrorMessage(*e); });
         e->Delete();
     } catch (const CGException& e) {
-        LogIf(NGEventLog::Error, 10476, CMessage(L"Failed to send PDU to %1: %2") << calledAE << e.GetMessage());
+        LogIf(NGEventLog::Error, 10476,
+              [&] { return CMessage(L"Failed to send PDU to %1: %2") << calledAE << e.GetMessage(); });
     }
     return false;
 }
@@ -211,7 +213,8 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
             case CItemPresCtxt::typeAC: ReadPresCtxt(type, item); break;
             case 0x50: ReadUserInfo(item, &roles); break;
             default:
-                LogIf(NGEventLog::Information, 13646, CMessage(L"Skipped unknown item type %1") << int(type));
+                LogIf(NGEventLog::Information, 13646,
+                      [&] { return CMessage(L"Skipped unknown item type %1") << int(type); });
                 break;
             }
         }
@@ -221,7 +224,7 @@ bool CPduAssociate::Decode(CString* calledAE, CString* callingAE, CMemFile2* fil
         }
         return true;
     } catch (CFileException* e) {
-        LogIf(NGEventLog::Error, 10477, CMessage(L"%1") << GetMFCErrorMessage(*e));
+        LogIf(NGEventLog::Error, 10477, [&] { return CMessage(L"%1") << GetMFCErrorMessage(*e); });
         e->Delete();
         m_valid = false;
         return false;
@@ -245,7 +248,7 @@ void CPduAssociate::ReadPresCtxt(BYTE type, CByteReader& reader) {
             ctx.m_transferSyntaxes.Add(CGUID(TrimmedText(sub, sub.Remaining())));
         } else {
             LogIf(NGEventLog::Warning, 10465,
-                  CMessage(L"%1: unrecognized item in Presentation Context") << int(subType));
+                  [&] { return CMessage(L"%1: unrecognized item in Presentation Context") << int(subType); });
         }
     }
     if (!PlacePresCtxt(std::make_unique<CItemPresCtxt>(type, id, ctx))) m_valid = false;
@@ -255,24 +258,27 @@ bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
     if (GetType() == pduAssociateRQ) {
         if (item->IsAnswer()) {
             LogIf(NGEventLog::Error, 10470,
-                  CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context());
+                  [&] { return CMessage(L"%1: AC presentation context in A-ASSOCIATE-RQ") << item->Context(); });
             return false;
         }
         // Answers go back by id: an even id is no proposal's, and a second
         // proposal under one id could not be told from the first.
         if (item->GetId() % 2 == 0) {
-            LogIf(NGEventLog::Error, 10457, CMessage(L"%1: even ID in Presentation Context Item") << item->GetId());
+            LogIf(NGEventLog::Error, 10457,
+                  [&] { return CMessage(L"%1: even ID in Presentation Context Item") << item->GetId(); });
             return false;
         }
         if (FindById(item->GetId())) {
-            LogIf(NGEventLog::Error, 10478, CMessage(L"%1: presentation context ID proposed twice") << item->GetId());
+            LogIf(NGEventLog::Error, 10478,
+                  [&] { return CMessage(L"%1: presentation context ID proposed twice") << item->GetId(); });
             return false;
         }
         m_items.push_back(std::move(item));
         return true;
     }
     if (!item->IsAnswer()) {
-        LogIf(NGEventLog::Error, 10471, CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context());
+        LogIf(NGEventLog::Error, 10471,
+              [&] { return CMessage(L"%1: RQ presentation context in A-ASSOCIATE-AC") << item->Context(); });
         return false;
     }
     // A context id is checked before it is looked up, so that an answer
@@ -280,7 +286,8 @@ bool CPduAssociate::PlacePresCtxt(std::unique_ptr<CItemPresCtxt> item) {
     if (!item->Check()) return false;
     CItemPresCtxt* proposed = FindById(item->GetId());
     if (!proposed) {
-        LogIf(NGEventLog::Error, 10472, CMessage(L"%1: unexpected AC presentation context") << item->Context());
+        LogIf(NGEventLog::Error, 10472,
+              [&] { return CMessage(L"%1: unexpected AC presentation context") << item->Context(); });
         return false;
     }
     return proposed->MergeAnswer(*item);
@@ -321,7 +328,10 @@ void CPduAssociate::ReadUserInfo(CByteReader& reader, std::map<CGUID, NDcm::ERol
             m_userInfo.m_versionName = CItemUID(0x55);
             m_userInfo.m_versionName.Read(sub);
             break;
-        default: LogIf(NGEventLog::Warning, 10468, CMessage(L"%1: unrecognized item in User Info") << int(type)); break;
+        default:
+            LogIf(NGEventLog::Warning, 10468,
+                  [&] { return CMessage(L"%1: unrecognized item in User Info") << int(type); });
+            break;
         }
     }
 }

@@ -39,20 +39,21 @@ bool CItemPresCtxt::Negotiate(const RG<CGUID>& acceptable) {
 
 bool CItemPresCtxt::MergeAnswer(const CItemPresCtxt& answer) {
     if (IsAnswer()) {
-        NGEventLog::LogIf(Error, 10462, CMessage(L"%1: presentation context already accepted") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10462,
+                          [&] { return CMessage(L"%1: presentation context already accepted") << answer.m_ctx; });
         return false;
     }
     m_type = answer.m_type;
     m_ctx.m_result = answer.m_ctx.m_result;
     if (m_ctx.m_result != NDcm::CPresCtxt::acceptance) return true;
     if (answer.m_ctx.m_transferSyntaxes.GetSize() != 1) {
-        NGEventLog::LogIf(Error, 10463, CMessage(L"%1: missing transfer syntax") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10463, [&] { return CMessage(L"%1: missing transfer syntax") << answer.m_ctx; });
         return false;
     }
     const CGUID& ts = answer.m_ctx.m_transferSyntaxes[0];
     const RG<CGUID>& proposed = m_ctx.m_transferSyntaxes;
     if (std::find(proposed.begin(), proposed.end(), ts) == proposed.end()) {
-        NGEventLog::LogIf(Error, 10464, CMessage(L"%1: incorrect transfer syntax") << answer.m_ctx);
+        NGEventLog::LogIf(Error, 10464, [&] { return CMessage(L"%1: incorrect transfer syntax") << answer.m_ctx; });
         return false;
     }
     m_ctx.m_transferSyntaxes = RG<CGUID>{ts};
@@ -61,26 +62,32 @@ bool CItemPresCtxt::MergeAnswer(const CItemPresCtxt& answer) {
 
 bool CItemPresCtxt::Check() const {
     if (m_id < 1 || m_id > 255) {
-        NGEventLog::LogIf(Error, 10456, CMessage(L"%1: presentation Context ID out of range") << m_id);
+        NGEventLog::LogIf(Error, 10456, [&] { return CMessage(L"%1: presentation Context ID out of range") << m_id; });
         return false;
     }
-    if (m_id % 2 == 0) NGEventLog::LogIf(Warning, 10457, CMessage(L"%1: even ID in Presentation Context Item") << m_id);
+    if (m_id % 2 == 0)
+        NGEventLog::LogIf(Warning, 10457,
+                          [&] { return CMessage(L"%1: even ID in Presentation Context Item") << m_id; });
     if (m_type == typeRQ && !m_ctx.m_abstractSyntax.IsValid()) {
-        NGEventLog::LogIf(Error, 10458,
-                          CMessage(L"%1: Abstract Syntax Item missing in Presentation Context (RQ)") << m_id);
+        NGEventLog::LogIf(Error, 10458, [&] {
+            return CMessage(L"%1: Abstract Syntax Item missing in Presentation Context (RQ)") << m_id;
+        });
         return false;
     }
     if (m_type == typeAC && m_ctx.m_result != NDcm::CPresCtxt::acceptance) return true;
     if (m_ctx.m_transferSyntaxes.IsEmpty()) {
-        NGEventLog::LogIf(Error, 10459,
-                          CMessage(L"%1: Transfer Syntax Item missing in Presentation Context Item") << m_id);
+        NGEventLog::LogIf(Error, 10459, [&] {
+            return CMessage(L"%1: Transfer Syntax Item missing in Presentation Context Item") << m_id;
+        });
         return false;
     }
     if (m_type == typeAC && m_ctx.m_transferSyntaxes.GetSize() > 1) {
-        NGEventLog::LogIf(Warning, 10460,
-                          CMessage(L"%1: too many Transfer Syntax Items in Presentation Context Item (AC)") << m_id);
-        NGEventLog::LogIf(Warning, 10461,
-                          CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0]);
+        NGEventLog::LogIf(Warning, 10460, [&] {
+            return CMessage(L"%1: too many Transfer Syntax Items in Presentation Context Item (AC)") << m_id;
+        });
+        NGEventLog::LogIf(Warning, 10461, [&] {
+            return CMessage(L"Defaulting to first Transfer Syntax: %1") << m_ctx.m_transferSyntaxes[0];
+        });
     }
     return true;
 }

@@ -31,7 +31,7 @@ bool ListHas(const RG<CString>& list, const CString& title) {
 bool HostHasAddress(const CString& host, unsigned long address) {
     const std::vector<unsigned long> found = NPlat::NSocket::ResolveAll(Trimmed(host).ToUtf8());
     if (found.empty()) {
-        NGEventLog::LogIf(NGEventLog::Warning, 10412, CMessage(L"%1: accepted host not found") << host);
+        NGEventLog::LogIf(NGEventLog::Warning, 10412, [&] { return CMessage(L"%1: accepted host not found") << host; });
         return false;
     }
     return std::find(found.begin(), found.end(), address) != found.end();
@@ -70,23 +70,27 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
     const CString calling = Trimmed(assoc.GetPeerAETitle());
     if (!IsValidAETitle(calling)) {
         refused.m_sourceAndReason = 0x103;
-        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not valid") << calling);
+        NGEventLog::LogIf(NGEventLog::Information, 10393,
+                          [&] { return CMessage(L"%1: calling AE title is not valid") << calling; });
         return refused;
     }
     if (!IsValidAETitle(called)) {
         refused.m_sourceAndReason = 0x107;
-        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: called AE title is not valid") << called);
+        NGEventLog::LogIf(NGEventLog::Information, 10393,
+                          [&] { return CMessage(L"%1: called AE title is not valid") << called; });
         return refused;
     }
     if (m_checkCalledAETitle && called != m_ownAETitle) {
         refused.m_sourceAndReason = 0x107;
-        NGEventLog::LogIf(NGEventLog::Information, 10393,
-                          CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle);
+        NGEventLog::LogIf(NGEventLog::Information, 10393, [&] {
+            return CMessage(L"%1: called AE title is not this system's: %2") << called << m_ownAETitle;
+        });
         return refused;
     }
     if (m_callingAETitles.GetSize() > 0 && !ListHas(m_callingAETitles, calling)) {
         refused.m_sourceAndReason = 0x103;
-        NGEventLog::LogIf(NGEventLog::Information, 10393, CMessage(L"%1: calling AE title is not accepted") << calling);
+        NGEventLog::LogIf(NGEventLog::Information, 10393,
+                          [&] { return CMessage(L"%1: calling AE title is not accepted") << calling; });
         return refused;
     }
     if (m_hosts.GetSize() > 0) {
@@ -97,7 +101,7 @@ CAssocResult CScpAccess::Check(IDcmAssoc& assoc) const {
         if (!known) {
             refused.m_sourceAndReason = 0x101;
             NGEventLog::LogIf(NGEventLog::Information, 10393,
-                              CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr));
+                              [&] { return CMessage(L"%1: host is not accepted") << assoc.GetPeerHostName(nullptr); });
             return refused;
         }
     }

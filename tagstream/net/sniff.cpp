@@ -58,23 +58,26 @@ bool IDcmListener::Sniff(unsigned listenPort, CString host, unsigned port, ref_p
                          ref_ptr<IDcmFeedback> acceptorSide) {
     CSyncSocket listening;
     if (!listening.Create(listenPort)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10312, CMessage(L"failed to create listener for port: %1") << listenPort);
+        NGEventLog::LogIf(NGEventLog::Error, 10312,
+                          [&] { return CMessage(L"failed to create listener for port: %1") << listenPort; });
         return false;
     }
     if (!listening.Listen()) {
-        NGEventLog::LogIf(NGEventLog::Error, 10313, CMessage(L"failed to listen on port: %1") << listenPort);
+        NGEventLog::LogIf(NGEventLog::Error, 10313,
+                          [&] { return CMessage(L"failed to listen on port: %1") << listenPort; });
         return false;
     }
     CSyncSocket incoming;
     if (!listening.Accept(incoming)) {
-        NGEventLog::LogIf(NGEventLog::Error, 10314, CMessage(L"failed to accept connection on port: %1") << listenPort);
+        NGEventLog::LogIf(NGEventLog::Error, 10314,
+                          [&] { return CMessage(L"failed to accept connection on port: %1") << listenPort; });
         return false;
     }
     listening.Close();
     CSyncSocket outgoing;
     if (!outgoing.Create(0) || !outgoing.Connect(host, port)) {
         NGEventLog::LogIf(NGEventLog::Information, 10315,
-                          CMessage(L"failed to create instance with: %1:%2") << host << port);
+                          [&] { return CMessage(L"failed to create instance with: %1:%2") << host << port; });
         return false;
     }
 
@@ -93,8 +96,9 @@ bool IDcmListener::Sniff(unsigned listenPort, CString host, unsigned port, ref_p
         const CItemPresCtxt* proposal = a.GetAssociatePdu().GetPresCtxtItem(i);
         const CItemPresCtxt* answer = b.FindPresCtxtById(proposal->GetId());
         if (!answer) {
-            NGEventLog::LogIf(NGEventLog::Error, 10316,
-                              CMessage(L"%1: presentation context not in A-ASSOCIATE-AC") << proposal->GetId());
+            NGEventLog::LogIf(NGEventLog::Error, 10316, [&] {
+                return CMessage(L"%1: presentation context not in A-ASSOCIATE-AC") << proposal->GetId();
+            });
         } else if (answer->GetResult() == NDcm::CPresCtxt::acceptance) {
             a.AcceptPresCtxt(i, answer->Context().m_transferSyntaxes);
         }

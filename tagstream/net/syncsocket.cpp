@@ -4,6 +4,7 @@
 #include "platform/socket.h"
 
 #include <cerrno>
+#include <iterator>
 #include <vector>
 
 namespace NSock = NPlat::NSocket;
@@ -87,21 +88,40 @@ int CSyncSocket::Receive(void* buffer, int length, int flags) {
     return int(n);
 }
 
-bool CSyncSocket::SendAll(const CPiece* pieces, int count) {
-    std::vector<NSock::SPiece> vec;
+bool CSyncSocket::SendAll(const CPiece* pieces, int count, std::size_t* sent, bool stopForInput) {
+    // A PDU comes in a few pieces: no memory of its own for them.
+    NSock::SPiece fixed[8];
+    std::vector<NSock::SPiece> more;
+    NSock::SPiece* vec = fixed;
+    if (count > int(std::size(fixed))) {
+        more.resize(std::size_t(count));
+        vec = more.data();
+    }
+    std::size_t used = 0;
     for (int i = 0; i < count; ++i)
-        if (pieces[i].m_length) vec.push_back(NSock::SPiece{pieces[i].m_data, pieces[i].m_length});
+        if (pieces[i].m_length) vec[used++] = NSock::SPiece{pieces[i].m_data, pieces[i].m_length};
+    if (sent) *sent = 0;
     std::size_t first = 0;
     CBlocking blocking(this);
-    while (first < vec.size()) {
-        const long n = NSock::SendPieces(m_handle.load(), vec.data() + first, vec.size() - first);
+    while (first < used) {
+        const long n = NSock::SendPieces(m_handle.load(), vec + first, used - first, stopForInput);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (!stopForInput || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+            // The socket is full: wait for room, unless the peer has
+            // something to say first (that wait is the only time the peer's
+            // bytes are looked for, not every send).
+            const unsigned seconds = m_timeoutSeconds.load();
+            const int ready = NSock::WaitWritable(m_handle.load(), seconds ? int(seconds * 1000) : -1, true);
+            if (ready == 1) continue;
+            if (ready == 2) errno = EINPROGRESS;
+            if (ready == 0) errno = ETIMEDOUT;
             return false;
         }
         m_sent += ULONGLONG(n);
+        if (sent) *sent += std::size_t(n);
         // A partial send: go on after the bytes the system took.
-        for (std::size_t left = std::size_t(n); left > 0 && first < vec.size();) {
+        for (std::size_t left = std::size_t(n); left > 0 && first < used;) {
             if (left >= vec[first].length) {
                 left -= vec[first].length;
                 ++first;
@@ -143,7 +163,10 @@ void CSyncSocket::Close() {
 
 bool CSyncSocket::SetNoDelay() { return NSock::SetNoDelay(m_handle.load()); }
 
-bool CSyncSocket::SetTimeouts(unsigned seconds) { return NSock::SetTimeouts(m_handle.load(), seconds); }
+bool CSyncSocket::SetTimeouts(unsigned seconds) {
+    m_timeoutSeconds.store(seconds);
+    return NSock::SetTimeouts(m_handle.load(), seconds);
+}
 
 bool CSyncSocket::SetLinger(unsigned seconds) { return NSock::SetLinger(m_handle.load(), seconds); }
 

@@ -51,7 +51,10 @@ public:
     int Receive(void* buffer, int length, int flags);
     // Sends every byte of the pieces in as few calls as the system allows,
     // one when it takes them all. False, with the error kept, on failure.
-    bool SendAll(const CPiece* pieces, int count);
+    // With stopForInput, a send that would have to wait while bytes of the
+    // peer are waiting stops instead: false with EINPROGRESS. *sent, when
+    // given, counts the bytes that went.
+    bool SendAll(const CPiece* pieces, int count, std::size_t* sent = nullptr, bool stopForInput = false);
     // Waits up to the milliseconds (-1: without limit) for the socket to be
     // readable or closed: 1 readable, 0 time-out, -1 failure.
     int WaitReadable(int milliseconds);
@@ -92,6 +95,7 @@ private:
     std::atomic<bool> m_blocking{false};
     std::atomic<ULONGLONG> m_sent{0};
     std::atomic<ULONGLONG> m_read{0};
+    std::atomic<unsigned> m_timeoutSeconds{0};
     // Taken by Close and CancelBlockingCall, so that a cancel never shuts
     // down a descriptor that was closed and perhaps reused meanwhile.
     std::mutex m_handleLock;

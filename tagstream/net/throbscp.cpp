@@ -85,16 +85,19 @@ int CThrobSCP::Main() {
     IDcmAssocAC& assoc = *m_assoc;
     if (m_timeout != 0) assoc.SetTimeout(m_timeout);
     if (!assoc.ReceiveRequest()) {
-        NGEventLog::LogIf(NGEventLog::Error, 10368,
-                          CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr));
+        NGEventLog::LogIf(NGEventLog::Error, 10368, [&] {
+            return CMessage(L"%1: association request was not accepted") << assoc.GetPeerHostName(nullptr);
+        });
         return 3;
     }
-    NGEventLog::LogIf(NGEventLog::Information, 10369,
-                      CMessage(L"%1: received association request from: %2@%3")
-                          << assoc.GetOwnAETitle() << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr));
+    NGEventLog::LogIf(NGEventLog::Information, 10369, [&] {
+        return CMessage(L"%1: received association request from: %2@%3")
+               << assoc.GetOwnAETitle() << assoc.GetPeerAETitle() << assoc.GetPeerHostName(nullptr);
+    });
     const CAssocResult result = AcceptAssoc();
     if (result.m_sourceAndReason != 0) {
-        NGEventLog::LogIf(NGEventLog::Information, 10370, CMessage(L"rejecting association: %1") << Text(result));
+        NGEventLog::LogIf(NGEventLog::Information, 10370,
+                          [&] { return CMessage(L"rejecting association: %1") << Text(result); });
         assoc.Reject(result.m_permanent, result.m_sourceAndReason);
         return 0;
     }
@@ -104,7 +107,7 @@ int CThrobSCP::Main() {
     while (!VestralIsTerminateEventSignaled()) {
         if (m_timeout != 0 && !assoc.WaitForIncoming(m_timeout)) {
             NGEventLog::LogIf(NGEventLog::Error, 10371,
-                              CMessage(L"%1: association timed out") << assoc.GetPeerAETitle());
+                              [&] { return CMessage(L"%1: association timed out") << assoc.GetPeerAETitle(); });
             break;
         }
         CCommandRQ rq;
@@ -112,13 +115,14 @@ int CThrobSCP::Main() {
         // A response, or a C-CANCEL that came after its operation ended
         // (the two may cross), is not answered: neither has a response.
         if (!rq.IsRequest() || rq.GetMsg() == msgCCancel) {
-            NGEventLog::LogIf(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(rq));
+            NGEventLog::LogIf(NGEventLog::Warning, 10376,
+                              [&] { return CMessage(L"%1: received unexpected command") << Text(rq); });
             continue;
         }
         CSet responseData;
         ProcessCommandRQ(&rq, &responseData);
         if (rq.GetStatus().GetValue() != 0)
-            NGEventLog::LogIf(NGEventLog::Error, 10372, CMessage(L"%1") << Text(rq.GetStatus()));
+            NGEventLog::LogIf(NGEventLog::Error, 10372, [&] { return CMessage(L"%1") << Text(rq.GetStatus()); });
         if (!rq.SendResponse(&assoc, &responseData)) break;
     }
     assoc.Release();
@@ -168,7 +172,7 @@ bool CThrobSCP::ProcessCommandRQ(CCommandRQ* rq, CSet* responseData) {
         default: {
             CString text;
             text.Format(L"unrecognized operation: 0x%04X", unsigned(rq->GetMsg()));
-            NGEventLog::LogIf(NGEventLog::Warning, 10373, CMessage(L"%1") << text);
+            NGEventLog::LogIf(NGEventLog::Warning, 10373, [&] { return CMessage(L"%1") << text; });
             rq->SetStatus(Status(0x0211));
             break;
         }
@@ -257,9 +261,10 @@ bool CThrobSCP::ReceiveStoreDataSet(CCommandRQ* rq, CSet* set, std::shared_ptr<C
     const CGUID sopClass = set->GetUID(tagSOPClassUID);
     if (instance != rq->GetUIDSopInstance() || sopClass != rq->GetUIDSopClass()) {
         // Only the command's UID, which was checked, reaches the log.
-        NGEventLog::LogIf(NGEventLog::Error, 10378,
-                          CMessage(L"%1: data set is not the instance or SOP class of the command")
-                              << rq->GetUIDSopInstance().ToString());
+        NGEventLog::LogIf(NGEventLog::Error, 10378, [&] {
+            return CMessage(L"%1: data set is not the instance or SOP class of the command")
+                   << rq->GetUIDSopInstance().ToString();
+        });
         rq->SetStatus(Status(0xA900, L"data set does not match the command's SOP class or instance"));
         return false;
     }
@@ -276,16 +281,17 @@ bool CThrobSCP::CheckForCancel(const CCommandRQ& rq) {
     }
     CStatus status;
     if (!command.IsValid(&status, &assoc)) {
-        NGEventLog::LogIf(NGEventLog::Warning, 10375, CMessage(L"%1") << Text(status));
+        NGEventLog::LogIf(NGEventLog::Warning, 10375, [&] { return CMessage(L"%1") << Text(status); });
         return false;
     }
     if (command.GetMsg() != msgCCancel) {
-        NGEventLog::LogIf(NGEventLog::Warning, 10376, CMessage(L"%1: received unexpected command") << Text(command));
+        NGEventLog::LogIf(NGEventLog::Warning, 10376,
+                          [&] { return CMessage(L"%1: received unexpected command") << Text(command); });
         return false;
     }
     if (command.GetMessageIndex() == rq.GetMessageIndex()) return true;
     NGEventLog::LogIf(NGEventLog::Warning, 10377,
-                      CMessage(L"%1: couldn't not find request being canceled") << Text(command));
+                      [&] { return CMessage(L"%1: couldn't not find request being canceled") << Text(command); });
     return false;
 }
 

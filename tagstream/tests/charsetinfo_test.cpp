@@ -138,6 +138,11 @@ TEST_F(CharsetInfoTest, EncodesWithTheEscapesTheTextNeeds) {
     // Text line ends become CR LF, name delimiters stay.
     EXPECT_EQ(Encode(Info({100}), L"a\nb", EVR_LT), "a\r\nb");
     EXPECT_EQ(Encode(Info({}), L"A^B=C", EVR_PN), "A^B=C");
+    // ASCII is written as it is where ISO-IR 6 is the G0 set; JIS X 0201's
+    // G0 set has no tilde (its 0x7E is the overline).
+    EXPECT_EQ(Encode(Info({13}), L"a\u203E", EVR_LO), "a~");
+    EXPECT_EQ(Encode(Info({13}), L"a~", EVR_LO, &ok), "a?");
+    EXPECT_FALSE(ok);
 
     const std::size_t before = m_log.Logged(10279).size();
     EXPECT_EQ(Encode(Info({100}), L"a\u5C71b", EVR_LO, &ok), "a?b");

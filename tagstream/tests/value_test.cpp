@@ -13,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using namespace NDcm;
 
@@ -203,6 +207,55 @@ TEST(Value, WithoutVRSharesOneContent) {
     CValue unknown(static_cast<EVR>(0x1234));
     EXPECT_EQ(unknown.GetVR(), EVR_UN);
     EXPECT_EQ(unknown.GetUnformattedString(), L"binary data");
+}
+
+// Values are made and let go by the thousand on many threads, often on
+// another thread than the one that made them: no two live values ever share
+// their content's memory, and a thread's end leaves the values it made whole.
+TEST(Value, ContentsMadeAndFreedAcrossThreadsStayApart) {
+    constexpr int kThreads = 4, kValues = 3000;
+    const auto text = [](int thread, int i) { return FormatString(L"T%d-%d", thread, i); };
+    std::mutex lock;
+    std::vector<std::unique_ptr<CValue>> handedOver;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            std::vector<std::unique_ptr<CValue>> values;
+            for (int round = 0; round < 3; ++round) {
+                for (int i = 0; i < kValues; ++i) {
+                    // Contents of several sizes: text, numbers, a sequence.
+                    const EVR vr = i % 3 == 0 ? EVR_LO : i % 3 == 1 ? EVR_US : EVR_SQ;
+                    auto value = std::make_unique<CValue>(vr);
+                    if (vr == EVR_LO) value->Set(text(t, i));
+                    if (vr == EVR_US) value->Set(static_cast<unsigned int>(t * kValues + i));
+                    values.push_back(std::move(value));
+                }
+                for (int i = 0; i < kValues; i += 3) {
+                    ASSERT_EQ(values[std::size_t(i)]->GetString(), text(t, i));
+                    unsigned int number = 0;
+                    ASSERT_TRUE(values[std::size_t(i) + 1]->Get(&number));
+                    ASSERT_EQ(number, static_cast<unsigned int>(t * kValues + i + 1));
+                    ASSERT_NE(values[std::size_t(i) + 2]->GetSequence(), nullptr);
+                }
+                // Half go here, half on the main thread after this one ended.
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    if (i % 2) {
+                        const std::lock_guard guard(lock);
+                        handedOver.push_back(std::move(values[i]));
+                    }
+                values.clear();
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    // Contents freed here are made again here: each stays its own.
+    std::vector<CValue> fresh;
+    fresh.reserve(handedOver.size());
+    for (std::size_t i = 0; i < handedOver.size(); ++i) {
+        handedOver[i].reset();
+        fresh.emplace_back(EVR_SH);
+        fresh.back().Set(FormatString(L"F%zu", i));
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i) ASSERT_EQ(fresh[i].GetString(), FormatString(L"F%zu", i));
 }
 
 TEST(Value, TextIsTrimmedAndSplitByItsVR) {

@@ -602,3 +602,59 @@ TEST(Dimse, EncodedFileGoesOnlyWhereItsSyntaxWasAccepted) {
     EXPECT_TRUE(pair.m_peer.ReadPdu(300).empty());
     EXPECT_TRUE(pair.m_assoc->IsEstablished());
 }
+
+namespace {
+
+// Counts the A-ABORT PDUs that the association read.
+class CAbortsRead : public IDcmFeedback {
+public:
+    bool OnPduReceived(IDcmAssoc*, int type, DWORD) override {
+        if (type == 0x07) ++m_aborts;
+        return true;
+    }
+    std::atomic<int> m_aborts{0};
+};
+
+} // namespace
+
+// A peer that aborts while a large data set goes out stops the sending
+// early, whatever it does after its A-ABORT: goes on reading what still
+// comes, closes the connection, or reads nothing more. The A-ABORT itself is
+// read, not taken for a broken connection.
+TEST(Dimse, AbortArrivingWhileADataSetGoesOutEndsTheSending) {
+    enum EAfter { drains, closes, stalls };
+    constexpr std::size_t kTotal = 16 << 20;
+    for (const EAfter after : {drains, closes, stalls}) {
+        SCOPED_TRACE(after);
+        CPair pair = Established({{1, kCT, {kExplicitLE}}});
+        ASSERT_TRUE(pair.m_assoc);
+        // A sending that waits for room in vain ends in this time, not never.
+        pair.m_assoc->SetTimeout(10);
+        auto* feedback = new CAbortsRead;
+        pair.m_assoc->SetFeedback(ref_ptr<IDcmFeedback>(feedback));
+        auto file = std::make_shared<CMemFile2>();
+        const Bytes data = Pattern(kTotal);
+        file->Write(data.data(), UINT(data.size()));
+        file->SeekToBegin();
+        CCommandRQ store(msgCStore, CGUID(kCT), CGUID(L"1.2.3.4"));
+        std::promise<void> sent;
+        auto peer = std::async(std::launch::async, [&] {
+            std::size_t received = 0;
+            Bytes pdu = pair.m_peer.ReadPdu();
+            received += pdu.size();
+            pair.m_peer.Send(Bytes{7, 0, 0, 0, 0, 4, 0, 0, 0, 0});
+            if (after == closes) pair.m_peer.Close();
+            if (after == stalls) sent.get_future().wait();
+            while (after == drains && !(pdu = pair.m_peer.ReadPdu()).empty()) received += pdu.size();
+            return received;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(pair.m_assoc->SendCommandFile(&store, file, uidTSExplicitLittleEndian));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(NTest::kDeadlineMs));
+        sent.set_value();
+        EXPECT_EQ(feedback->m_aborts.load(), 1);
+        EXPECT_FALSE(pair.m_assoc->IsEstablished());
+        // Little of the data set went out after the peer's A-ABORT.
+        EXPECT_LT(peer.get(), kTotal / 4);
+    }
+}

@@ -1,0 +1,239 @@
+#include "platform/fileops.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace NPlat {
+
+namespace {
+
+void Describe(const struct stat& st, SFileFacts* facts) {
+    facts->type = S_ISREG(st.st_mode)   ? SFileFacts::Regular
+                  : S_ISDIR(st.st_mode) ? SFileFacts::Folder
+                  : S_ISLNK(st.st_mode) ? SFileFacts::Link
+                                        : SFileFacts::Other;
+    facts->mode = st.st_mode & 07777;
+    facts->size = static_cast<long long>(st.st_size);
+    facts->device = st.st_dev;
+    facts->inode = st.st_ino;
+}
+
+// Closes fd and leaves errno as it was.
+void CloseKeepingError(int fd) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CopyData(int in, int out) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(n))) return false;
+    }
+}
+
+} // namespace
+
+bool GetFileFacts(const std::string& path, SFileFacts* facts, bool follow) {
+    struct stat st {};
+    if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return false;
+    Describe(st, facts);
+    return true;
+}
+
+bool GetOpenFileFacts(int fd, SFileFacts* facts) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    Describe(st, facts);
+    return true;
+}
+
+int OpenFolder(const std::string& path, bool follow) {
+    return ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
+}
+
+int OpenFolderAt(int folder, const std::string& name) {
+    return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool ReadFolder(int folder, std::vector<SFolderEntry>* entries) {
+    // The stream gets a descriptor of its own, so that the caller's stays open.
+    const int fd = ::dup(folder);
+    if (fd < 0) return false;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        CloseKeepingError(fd);
+        return false;
+    }
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat st {};
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        SFolderEntry entry{name, {}};
+        Describe(st, &entry.facts);
+        entries->push_back(std::move(entry));
+    }
+    ::closedir(d);
+    // The order readdir gives is arbitrary.
+    std::sort(entries->begin(), entries->end(),
+              [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+    return true;
+}
+
+bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow) {
+    const int fd = OpenFolder(path, follow);
+    if (fd < 0) return false;
+    const bool ok = ReadFolder(fd, entries);
+    CloseKeepingError(fd);
+    return ok;
+}
+
+namespace {
+
+bool IsMountRootAt(int folder, const char* name) {
+    struct statx sx {};
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &sx) != 0) return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+} // namespace
+
+bool IsMountRoot(int folder, const std::string& name) { return IsMountRootAt(folder, name.c_str()); }
+
+bool IsMountRoot(const std::string& path) { return IsMountRootAt(AT_FDCWD, path.c_str()); }
+
+bool RemoveAt(int folder, const std::string& name, bool isFolder) {
+    return ::unlinkat(folder, name.c_str(), isFolder ? AT_REMOVEDIR : 0) == 0;
+}
+
+bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool RemoveFolder(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool MakeFolderWithMode(const std::string& path, unsigned mode) {
+    return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool SetFileMode(const std::string& path, unsigned mode) {
+    return ::chmod(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool CopyLink(const std::string& source, const std::string& destination, bool failIfExists) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return false;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(source.c_str(), target.data(), target.size());
+        if (n < 0) return false;
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    if (::symlink(target.c_str(), destination.c_str()) == 0) return true;
+    if (errno != EEXIST || failIfExists) return false;
+    struct stat existing {};
+    if (::lstat(destination.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (::unlink(destination.c_str()) != 0 && errno != ENOENT) return false;
+    return ::symlink(target.c_str(), destination.c_str()) == 0;
+}
+
+bool CopyRegularFile(const std::string& source, const std::string& destination, bool failIfExists) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int err = errno;
+        ::close(in);
+        errno = S_ISREG(st.st_mode) ? err : EINVAL;
+        return false;
+    }
+    std::string written = destination;
+    int out;
+    if (failIfExists) {
+        out = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    } else {
+        const std::string::size_type cut = destination.rfind('/');
+        written = cut == std::string::npos
+                      ? "." + destination + ".XXXXXX"
+                      : destination.substr(0, cut + 1) + "." + destination.substr(cut + 1) + ".XXXXXX";
+        out = ::mkostemp(written.data(), O_CLOEXEC);
+    }
+    if (out < 0) {
+        CloseKeepingError(in);
+        return false;
+    }
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    // Set-id bits are not handed on: a copy must not carry its source's powers.
+    bool ok = CopyData(in, out) && ::fchmod(out, st.st_mode & 01777) == 0 && ::futimens(out, times) == 0;
+    int err = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    ::close(in);
+    if (ok && written != destination && ::rename(written.c_str(), destination.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(written.c_str());
+        errno = err;
+    }
+    return ok;
+}
+
+bool CreateUniqueFile(std::string* path, std::size_t suffixLength) {
+    const int fd = ::mkostemps(path->data(), static_cast<int>(suffixLength), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+std::string CurrentFolder() {
+    char* cwd = ::getcwd(nullptr, 0);
+    if (!cwd) return std::string();
+    std::string folder = cwd;
+    std::free(cwd);
+    return folder;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+} // namespace NPlat

@@ -1,0 +1,92 @@
+// Files and folders as the file utilities walk, copy and delete them: the
+// facts of an entry, folder descriptors that every step of a walk can go
+// through (so that a folder swapped for a link meanwhile cannot redirect
+// it), and single files copied whole or not at all. Paths are OS paths;
+// a call that fails keeps the system's error in errno.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace NPlat {
+
+struct SFileFacts {
+    enum EType { Other, Regular, Folder, Link };
+
+    EType type = Other;
+    unsigned mode = 0; // the permission bits, set-id and sticky bits included (07777)
+    long long size = 0;
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    bool IsFolder() const { return type == Folder; }
+    bool IsLink() const { return type == Link; }
+    bool IsRegular() const { return type == Regular; }
+    // The same file, whatever the names it was reached by.
+    bool SameAs(const SFileFacts& other) const { return device == other.device && inode == other.inode; }
+};
+
+// Permission bits the file utilities set themselves.
+constexpr unsigned kOwnerWrite = 0200;
+constexpr unsigned kOwnerAll = 0700;
+
+// The facts of the path; with follow false a symbolic link is described
+// itself, not what it points to.
+bool GetFileFacts(const std::string& path, SFileFacts* facts, bool follow = true);
+bool GetOpenFileFacts(int fd, SFileFacts* facts);
+
+// A descriptor of the folder (an empty path is the current folder); with
+// follow false a folder that is a symbolic link is not opened. -1 on
+// failure. Closed with CloseDescriptor (platform/fileread.h).
+int OpenFolder(const std::string& path, bool follow = true);
+// The entry name of the open folder, never followed when it is a link.
+int OpenFolderAt(int folder, const std::string& name);
+
+struct SFolderEntry {
+    std::string name; // raw bytes as the file system has them
+    SFileFacts facts; // of the entry itself, a link not followed
+};
+// The entries of the open folder other than "." and "..", sorted by name;
+// an entry that vanishes while it is read is left out. False when the
+// folder cannot be read.
+bool ReadFolder(int folder, std::vector<SFolderEntry>* entries);
+bool ReadFolder(const std::string& path, std::vector<SFolderEntry>* entries, bool follow = true);
+
+// True for the root of a mount, bind mounts on the same file system
+// included; a link is never followed.
+bool IsMountRoot(int folder, const std::string& name);
+bool IsMountRoot(const std::string& path);
+
+// Removes the entry name of the open folder: a file or link, or (folder
+// true) an empty folder.
+bool RemoveAt(int folder, const std::string& name, bool isFolder);
+bool RemoveFile(const std::string& path);
+bool RemoveFolder(const std::string& path);
+// Makes one folder with the mode as the umask lets it through.
+bool MakeFolderWithMode(const std::string& path, unsigned mode);
+bool SetFileMode(const std::string& path, unsigned mode);
+
+// Copies a symbolic link as the link it is, never what it points to. A
+// link or file in its place is replaced unless failIfExists; a folder
+// there is never replaced (EISDIR).
+bool CopyLink(const std::string& source, const std::string& destination, bool failIfExists);
+// Copies a regular file with its mode (set-id bits left out) and times. A
+// new file is written in place; one that may replace another is written
+// beside it and renamed over it, so that a failed copy never leaves a
+// half-written file and a link in the destination is replaced, not
+// written through. A source that is no regular file fails with EINVAL.
+bool CopyRegularFile(const std::string& source, const std::string& destination, bool failIfExists);
+
+// Creates a new empty file whose name is the path with the six "XXXXXX"
+// before its last suffixLength characters made unique, and puts that
+// name in the path. Name and file come in one step, so no other file of
+// that name ever exists on the way.
+bool CreateUniqueFile(std::string* path, std::size_t suffixLength);
+
+// The process's current folder; empty when it cannot be said.
+std::string CurrentFolder();
+// The path with links, "." and ".." resolved; empty when it does not exist.
+std::string ResolvedPath(const std::string& path);
+
+} // namespace NPlat
