@@ -148,6 +148,12 @@ TEST_F(ProtocolTest, EventsArriveWholeOnTheClientThread) {
     EXPECT_FALSE(events[2].hadPointer); // no data, no pointer
     // The one OnEventEx took stays from OnEvent.
     EXPECT_EQ(client->m_plainEvents, (std::vector<unsigned long>{0x10001, 0x10003}));
+    // A handler that throws is logged, and the blocks after it are read as usual.
+    client->m_throwingId = 0x10001;
+    ASSERT_TRUE(client->Request("Evnt"));
+    ASSERT_TRUE(WaitUntil([&] { return client->Events().size() == 6; }));
+    EXPECT_EQ(m_log.Count({"OnEventEx dispatch"}), 1);
+    EXPECT_TRUE(client->Request("Echo"));
 }
 
 TEST_F(ProtocolTest, ClientCloseEndsTheServerSessionAndTheListenerDropsIt) {
@@ -161,8 +167,12 @@ TEST_F(ProtocolTest, ClientCloseEndsTheServerSessionAndTheListenerDropsIt) {
     ASSERT_TRUE(WaitUntil([&] { return m_listener->GetSessions().empty(); }));
     EXPECT_EQ(server->GetStatus(), CSProtocol::statusClosed);
     EXPECT_TRUE(m_log.Logged(10908).empty());
-    // The session opens again.
+    // The session opens again; opening an open session closes it first.
     EXPECT_EQ(client->Open(CSProtocol::typeNamedPipe, kPipe, 10000), 1);
+    ASSERT_TRUE(WaitUntil([&] { return m_listener->GetSessions().size() == 1; }));
+    const ref_ptr<CSProtocol> second = m_listener->GetSessions()[0];
+    EXPECT_EQ(client->Open(CSProtocol::typeNamedPipe, kPipe, 10000), 1);
+    EXPECT_TRUE(WaitUntil([&] { return second->GetStatus() == CSProtocol::statusClosed; }));
     EXPECT_TRUE(client->Request("Echo"));
 }
 

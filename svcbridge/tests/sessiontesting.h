@@ -12,11 +12,13 @@
 #include "svcbridge/protocol.h"
 #include "svcbridge/wireformat.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -184,6 +186,8 @@ public:
     }
     // Events with this id are taken by OnEventEx and never reach OnEvent.
     unsigned long m_exclusiveId = 0x10002;
+    // OnEventEx throws for this id, after recording the event.
+    std::atomic<unsigned long> m_throwingId{0};
     std::vector<unsigned long> m_plainEvents;
 
 protected:
@@ -191,6 +195,7 @@ protected:
         std::lock_guard guard(m_lock);
         const auto* bytes = static_cast<const unsigned char*>(data);
         m_events.push_back({id, std::vector<unsigned char>(bytes, bytes + size), data != nullptr});
+        if (id == m_throwingId) throw std::runtime_error("event handler fails");
         return id == m_exclusiveId;
     }
     bool OnEvent(unsigned long id) override {
