@@ -28,21 +28,10 @@ std::string RandomBytes(std::size_t count, unsigned seed) {
     return bytes;
 }
 
-// A secondary-capture file by dump2dcm of the image pixel module lines and
-// raw pixel bytes; further lines may add a palette.
 std::string MakeFixture(const NTest::CTempDir& dir, const std::string& name, const std::string& module,
                         const std::string& pixels, const std::string& vr = "OW") {
-    const std::string raw = dir / (name + ".raw");
-    NTest::WriteFile(raw, pixels);
-    const std::string dump = "(0008,0016) UI =SecondaryCaptureImageStorage\n"
-                             "(0008,0018) UI [1.2.826.0.1.3680043.2.1125.35.1]\n"
-                             "(0008,0060) CS [OT]\n"
-                             "(0020,000d) UI [1.2.826.0.1.3680043.2.1125.35.2]\n"
-                             "(0020,000e) UI [1.2.826.0.1.3680043.2.1125.35.3]\n" +
-                             module + "(7fe0,0010) " + vr + " =" + raw + "\n";
-    NTest::WriteFile(dir / (name + ".txt"), dump);
-    const std::string path = dir / (name + ".dcm");
-    EXPECT_EQ(NTest::Run("dump2dcm +te '" + dir / (name + ".txt") + "' '" + path + "' 2>&1"), 0) << dump;
+    const std::string path = NTest::Dump2dcm(dir, name, module, pixels, vr);
+    EXPECT_FALSE(path.empty()) << module;
     return path;
 }
 
