@@ -8,6 +8,7 @@
 #include "tagstream/value.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -198,4 +199,12 @@ bool CDOverlay::ReadEmbeddedData(int frame) {
         }
     m_frames[frame] = plane;
     return true;
+}
+
+std::wostream& operator<<(std::wostream& os, const CDOverlay& overlay) {
+    const CRect rect = overlay.GetRect();
+    return os << (overlay.IsEmbedded() ? L"embedded" : L"standalone") << L" type = " << overlay.GetType().GetString()
+              << L" first frame = " << overlay.GetFirstFrame() << L" #frames = " << overlay.GetFrameCount()
+              << L" origin = (" << rect.left + 1 << L"," << rect.top + 1 << L")" << L" size = (" << rect.Width() << L","
+              << rect.Height() << L")";
 }

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -168,6 +169,9 @@ TEST(Overlays, PlaneAccessorsAndCopies) {
     EXPECT_NE(plane->GetData(3), nullptr);
     copy.SetRect(CRect(10, 20, 110, 70));
     EXPECT_EQ(copy.GetRect(), CRect(10, 20, 110, 70));
+    std::wostringstream text;
+    text << *plane;
+    EXPECT_EQ(text.str(), L"standalone type = G first frame = 2 #frames = 3 origin = (101,101) size = (10,10)");
 }
 
 TEST(Overlays, RemovedFromFramesAndImages) {
