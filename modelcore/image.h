@@ -20,6 +20,7 @@ class CDWindowLevel;
 class CDOverlay;
 class CDPatient;
 class CDPixelData;
+class CDRegionsUS;
 class CDSeries;
 class CVector;
 
@@ -140,6 +141,9 @@ public:
     bool GetPosition(CVector* position) const;
     bool GetImageOrientation(CVector* row, CVector* column) const;
     bool GetRecommendedFrameRate(double* rate) const;
+    // The calibrated regions of an ultrasound image, read on first use and
+    // kept for the image's life; empty for other images.
+    const CDRegionsUS& GetRegionsUS() const;
     // A Referenced Image Sequence of one item to this image (and the
     // frame of a multi-frame image; -1 for none) replaces the target's.
     void WriteImageFrameReferenceTo(NDcm::CSet* target, int frame) const;

@@ -3,6 +3,7 @@
 #include "basecraft/vecmath.h"
 #include "modelcore/dataexchange.h"
 #include "modelcore/image.h"
+#include "modelcore/imageimpl.h"
 #include "modelcore/modellog.h"
 #include "tagstream/dictionary.h"
 #include "tagstream/sequence.h"
@@ -142,4 +143,13 @@ void CDImage::WriteImageFrameReferenceTo(NDcm::CSet* target, int frame) const {
     auto sequence = std::make_unique<NDcm::CSequence>();
     sequence->InsertSet(0, std::move(item));
     target->InsertValue(NDcm::tagReferencedImageSequence, std::move(sequence));
+}
+
+const CDRegionsUS& CDImage::GetRegionsUS() const {
+    if (!m_impl->m_regionsUS) {
+        auto regions = std::make_unique<CDRegionsUS>();
+        regions->ReadFrom(this);
+        m_impl->m_regionsUS = std::move(regions);
+    }
+    return *m_impl->m_regionsUS;
 }

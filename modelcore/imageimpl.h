@@ -8,6 +8,7 @@
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/modalitylut.h"
+#include "modelcore/regionus.h"
 #include "modelcore/windowlevel.h"
 
 #include <memory>
@@ -35,4 +36,6 @@ public:
     // Kept for the image's life: callers hold references to it.
     std::unique_ptr<CDModalityLUT> m_modalityLUT;
     std::unique_ptr<std::vector<CDWindowLevel>> m_windows;
+    // Kept for the image's life: callers hold references to it.
+    std::unique_ptr<CDRegionsUS> m_regionsUS;
 };

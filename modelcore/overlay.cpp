@@ -8,6 +8,7 @@
 #include "tagstream/value.h"
 
 #include <algorithm>
+#include <ostream>
 
 namespace {
 
@@ -101,16 +102,15 @@ bool CDOverlay::ReadFromRepeatingGroup(int index) {
         int origin = 0;
         if (m_image->GetValue(InGroup(index, 0x0051), &origin)) m_firstFrame = origin - 1;
     }
-    // No plane covers more frames than the pixel data hold.
-    const NDcm::CPixelData* pixels = m_image->GetPixelData();
-    frames = std::clamp(frames, 1, std::max(pixels ? pixels->GetFrameCount() : 1, 1));
-    m_frames.assign(static_cast<std::size_t>(frames), CFileStore());
+    frames = std::max(frames, 1);
 
     if (const NDcm::CValue* data = m_image->FindValue(InGroup(index, 0x3000))) {
         const NDcm::COther* other = data->GetOther();
         if (!other) return false;
         const CFileStore bytes = other->GetLittleEndianFileStore(true);
         const ULONGLONG planeBits = static_cast<ULONGLONG>(m_width) * m_height;
+        // A plane of no pixels holds nothing to show.
+        if (planeBits == 0) return false;
         const ULONGLONG needed = (planeBits * frames + 7) / 8;
         const ULONGLONG have = bytes.GetLength();
         if (have < needed || !bytes.IsMemory() || planeBits > 0xFFFFFFFFull) {
@@ -123,6 +123,8 @@ bool CDOverlay::ReadFromRepeatingGroup(int index) {
         // Rows padded to a whole number of bytes, where the data say so.
         const ULONGLONG rowsInAll = static_cast<ULONGLONG>(frames) * m_height;
         const ULONGLONG stride = have > needed && rowsInAll && have % rowsInAll == 0 ? have / rowsInAll : 0;
+        // The data hold every frame, which bounds their number.
+        m_frames.assign(static_cast<std::size_t>(frames), CFileStore());
         const BYTE* source = bytes.GetData();
         ULONGLONG bit = 0;
         for (int f = 0; f < frames; ++f) {
@@ -155,6 +157,10 @@ bool CDOverlay::ReadFromRepeatingGroup(int index) {
                    << firstGroupTag.ToString() << overlayAllocated << allocated;
         });
     }
+    // The bits of frames that the pixel data do not hold can never be read.
+    const NDcm::CPixelData* pixels = m_image->GetPixelData();
+    frames = std::min(frames, std::max(pixels ? pixels->GetFrameCount() : 1, 1));
+    m_frames.assign(static_cast<std::size_t>(frames), CFileStore());
     m_embedded = true;
     return true;
 }
@@ -166,15 +172,20 @@ bool CDOverlay::ReadEmbeddedData(int frame) {
     const int bottom = std::min(m_top + m_height, static_cast<int>(size.cy));
     SetRect(CRect(m_left, m_top, std::max(right, m_left), std::max(bottom, m_top)));
     if (m_width <= 0 || m_height <= 0) return false;
-    // Decoded first: a plane is only as large as pixels that exist; without
-    // them the frame has no bits.
+    // Without decoded pixels the frame has no bits: no plane for it.
     CFileStore decoded;
-    if (!m_image->GetDecodedPixelData(&decoded, frame) || !decoded.IsMemory()) return true;
     const bool bytes = m_image->GetEncodedMetaPixelData().m_nBitsAllocated == 8;
     const std::size_t sampleSize = bytes ? 1 : 2;
-    const std::size_t samples = decoded.GetLength() / sampleSize;
     const std::size_t planeBytes = static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
-    if (planeBytes > samples) return true;
+    if (!m_image->GetDecodedPixelData(&decoded, frame) || !decoded.IsMemory() ||
+        decoded.GetLength() / sampleSize < planeBytes) {
+        NModelLog::Log(NGEventLog::Error, -1, [&] {
+            return NGEventLog::CMessage(L"%1: no decoded pixel data for the embedded overlay of frame %2")
+                   << m_image->GetInstanceUID().ToString() << frame + 1;
+        });
+        return false;
+    }
+    const std::size_t samples = decoded.GetLength() / sampleSize;
     CFileStore plane = CFileStore::CreateMemory(static_cast<UINT>(planeBytes));
     const BYTE* source = decoded.GetData();
     BYTE* to = plane.GetData();
@@ -188,4 +199,12 @@ bool CDOverlay::ReadEmbeddedData(int frame) {
         }
     m_frames[frame] = plane;
     return true;
+}
+
+std::wostream& operator<<(std::wostream& os, const CDOverlay& overlay) {
+    const CRect rect = overlay.GetRect();
+    return os << (overlay.IsEmbedded() ? L"embedded" : L"standalone") << L" type = " << overlay.GetType().GetString()
+              << L" first frame = " << overlay.GetFirstFrame() << L" #frames = " << overlay.GetFrameCount()
+              << L" origin = (" << rect.left + 1 << L"," << rect.top + 1 << L")" << L" size = (" << rect.Width() << L","
+              << rect.Height() << L")";
 }

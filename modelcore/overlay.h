@@ -10,6 +10,7 @@
 #include "platform/printing_gdi.h"
 #include "platform/types.h"
 
+#include <iosfwd>
 #include <vector>
 
 class CDImage;
@@ -38,9 +39,10 @@ public:
     // Sets to 1 each byte of the buffer (rows of the area's width) under a
     // set pixel of the plane's store for the image frame.
     void CopyDataTo(BYTE* buffer, const CRect& area, int frame) const;
+    // The number of frame stores.
+    int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
 
 private:
-    int GetFrameCount() const { return static_cast<int>(m_frames.size()); }
     const CFileStore* FrameStore(int frame) const;
 
     const CDImage* m_image;
@@ -54,3 +56,6 @@ private:
     std::vector<CFileStore> m_frames;
     int m_bitPosition = 0;
 };
+
+// For the log: kind, type, first frame, stores, origin (1-based) and size.
+std::wostream& operator<<(std::wostream& os, const CDOverlay& overlay);

@@ -8,25 +8,16 @@
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/modellog.h"
+#include "modelcore/palettecolorlut.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
-bool IsGrey(EPhotoInterp pi) { return pi == PI_MONOCHROME1 || pi == PI_MONOCHROME2; }
-
 CString Text(const CCodecMetaData& meta) { return CDMetaPixelData(meta).ToString(); }
 
 const wchar_t* const kRepairMakers[] = {L"TREVANE MEDICAL SYSTEMS", L"MORVALLE MEDICAL SYSTEMS"};
-
-template <class T>
-void ShiftAndMask(T* samples, std::size_t count, int up, int down, bool sign) {
-    using S = std::make_signed_t<T>;
-    for (std::size_t i = 0; i < count; ++i) {
-        const T moved = static_cast<T>(samples[i] << up);
-        samples[i] = sign ? static_cast<T>(static_cast<S>(moved) >> down) : static_cast<T>(moved >> down);
-    }
-}
 
 } // namespace
 
@@ -36,6 +27,11 @@ CDPixelData::CDPixelData(const CDImage* image, int frame)
     m_padding = image->GetPixelPadding();
     m_codec = image->GetCodec()->Clone();
     m_calculatePadding = NeedToRepairPixelPadding(image);
+    if (m_meta.m_ePhotoInterp == PI_PALETTE_COLOR) {
+        auto* palette = new CDPaletteColorLUT;
+        m_palette = palette;
+        palette->ReadFrom(image);
+    }
     m_state = image->GetFrame(frame).GetCodecState(m_data);
 }
 
@@ -45,8 +41,8 @@ CDPixelData::CDPixelData(const CCodecMetaData& meta, const CFileStore& data, CPi
 
 CDPixelData::CDPixelData(const CDPixelData& other)
     : m_data(other.m_data), m_codec(other.m_codec ? other.m_codec->Clone() : nullptr), m_state(other.m_state),
-      m_meta(other.m_meta), m_level(other.m_level), m_calculatePadding(other.m_calculatePadding),
-      m_padding(other.m_padding) {}
+      m_palette(other.m_palette), m_meta(other.m_meta), m_level(other.m_level),
+      m_calculatePadding(other.m_calculatePadding), m_padding(other.m_padding) {}
 
 CDPixelData::~CDPixelData() = default;
 
@@ -121,93 +117,87 @@ bool CDPixelData::DecodeX(int level) {
     return true;
 }
 
-void CDPixelData::NormalizeMetaData(CCodecMetaData* meta) {
-    if (!meta->IsValid()) {
-        meta->Invalidate();
-        return;
-    }
-    meta->m_nHighBit = meta->m_nBitsStored - 1;
-    meta->m_nBitsAllocated = meta->m_nBitsStored <= 8 ? 8 : 16;
-    switch (meta->m_ePhotoInterp) {
-    case PI_MONOCHROME1:
-    case PI_MONOCHROME2: return;
-    case PI_PALETTE_COLOR:
-    case PI_RGB:
-    case PI_YBR_FULL:
-    case PI_YBR_FULL_422: {
-        const bool wasRGB = meta->m_ePhotoInterp == PI_RGB;
-        meta->m_ePhotoInterp = PI_RGB;
-        meta->m_nSamplesPerPixel = 3;
-        meta->m_bPerPlane = false;
-        meta->m_bSigned = false;
-        if (!wasRGB) {
-            meta->m_nBitsAllocated = meta->m_nBitsStored = 8;
-            meta->m_nHighBit = 7;
-        }
-        return;
-    }
-    default: meta->Invalidate();
-    }
-}
-
-bool CDPixelData::IsNormalized() const {
+bool CDPixelData::Encode(const CCodec* codec, const CString& params) {
     if (!IsDecoded()) return false;
-    const CCodecMetaData& m = m_meta;
-    if (IsGrey(m.m_ePhotoInterp))
-        return (m.m_nBitsAllocated == 8 || m.m_nBitsStored > 8) && m.m_nHighBit == m.m_nBitsAllocated - 1 &&
-               m.m_nBitsStored == m.m_nBitsAllocated;
-    return m.m_ePhotoInterp == PI_RGB && !m.m_bPerPlane;
+    std::unique_ptr<CCodec> clone = codec->Clone();
+    CFileStore encoded = clone->EncodeX(m_data, m_meta, GetPixelPadding(), params);
+    m_meta = clone->GetEncodedMetaData(m_meta);
+    m_data = encoded;
+    m_codec = std::move(clone);
+    return true;
 }
 
-void CDPixelData::ShiftAndMaskData(CFileStore* data, const CCodecMetaData& meta) {
-    const int shift = meta.m_nBitsAllocated - meta.m_nHighBit - 1;
-    if (shift == 0 && meta.m_nBitsStored == meta.m_nBitsAllocated) return;
-    const int down = meta.m_nBitsAllocated - meta.m_nBitsStored;
-    if (shift < 0 || down < 0 || !data->IsMemory()) return;
-    const std::size_t bytes = meta.m_nBitsAllocated == 8 ? 1 : 2;
-    const std::size_t wanted = static_cast<std::size_t>(meta.m_size.cx) * meta.m_size.cy * meta.m_nSamplesPerPixel;
-    // Never past the data, whatever the description claims.
-    const std::size_t count = std::min<std::size_t>(wanted, data->GetLength() / bytes);
-    if (bytes == 1)
-        ShiftAndMask(data->GetData(), count, shift, down, meta.m_bSigned);
-    else
-        ShiftAndMask(reinterpret_cast<WORD*>(data->GetData()), count, shift, down, meta.m_bSigned);
+namespace {
+
+// The 16-bit sample at i, as the description reads it.
+int Sample(const BYTE* data, std::size_t i, bool sign) {
+    const WORD word = static_cast<WORD>(data[2 * i] | (data[2 * i + 1] << 8));
+    return sign ? static_cast<short>(word) : word;
 }
 
-bool CDPixelData::Normalize() {
-    if (!IsDecoded()) return false;
-    if (IsNormalized()) return true;
-    CCodecMetaData target = m_meta;
-    NormalizeMetaData(&target);
-    if (!target.IsValid() || !IsGrey(m_meta.m_ePhotoInterp)) {
-        // Colour data are turned into RGB elsewhere; here they stay as decoded.
-        NModelLog::Log(NGEventLog::Warning, 10185,
-                       [&] { return NGEventLog::CMessage(L"%1: failed to convert to RGB") << Text(m_meta); });
-        return false;
-    }
-    const LONGLONG sourceBytes = m_meta.GetByteSize();
-    const LONGLONG targetBytes = target.GetByteSize();
-    if (m_data.GetLength() < sourceBytes) return false;
-    CFileStore shifted;
+int PaddingValue(CPixelPadding padding, bool sign) {
+    return sign ? static_cast<short>(padding.m_wValue) : padding.m_wValue;
+}
+
+} // namespace
+
+CPixelPadding CDPixelData::GetPixelPadding() const {
+    if (!m_calculatePadding) return m_padding;
+    m_calculatePadding = false;
+    CDPixelData copy(*this);
+    if (!copy.Decode(0)) return m_padding;
+    copy.Normalize();
+    const CCodecMetaData& meta = copy.m_meta;
+    const CFileStore& data = copy.m_data;
+    if (meta.m_nBitsAllocated == 8 || data.GetLength() < 6 || !data.IsMemory()) return m_padding;
+    const BYTE* bytes = data.GetData();
+    const int v = Sample(bytes, 0, meta.m_bSigned);
+    if (Sample(bytes, 1, meta.m_bSigned) != v || Sample(bytes, 2, meta.m_bSigned) != v) return m_padding;
+    const int old = PaddingValue(m_padding, meta.m_bSigned);
+    if (m_padding.m_bDefined && v == old) return m_padding;
+    NModelLog::Log(NGEventLog::Warning, 13306, [&] {
+        return NGEventLog::CMessage(L"Pixel padding of Trevane CT image repaired. (Original: %1, Repaired: %2)")
+               << old << v;
+    });
+    m_padding.m_bDefined = true;
+    m_padding.m_wValue = static_cast<WORD>(v);
+    return m_padding;
+}
+
+void CDPixelData::ChangePixelPaddingForLossyCompression() {
+    if (!m_padding.m_bDefined || m_meta.m_nBitsAllocated == 8 || !IsDecoded()) return;
+    const std::size_t wanted = static_cast<std::size_t>(m_meta.m_size.cx) * static_cast<std::size_t>(m_meta.m_size.cy);
+    if (wanted == 0 || m_data.GetLength() < 2 * wanted) return;
+    CFileStore copy;
     try {
-        shifted = CFileStore::CreateMemory(static_cast<UINT>(sourceBytes));
+        copy = CFileStore::CreateMemoryForOverwrite(m_data.GetLength());
     } catch (const std::bad_alloc&) {
-        return false;
+        return;
     }
     if (m_data.IsMemory())
-        std::memcpy(shifted.GetData(), m_data.GetData(), static_cast<std::size_t>(sourceBytes));
-    else if (m_data.Read(shifted.GetData()) < sourceBytes)
-        return false;
-    ShiftAndMaskData(&shifted, m_meta);
-    if (targetBytes != sourceBytes) {
-        // 16-bit words whose stored bits fit a byte: the low byte of each.
-        CFileStore narrow = CFileStore::CreateMemory(static_cast<UINT>(targetBytes));
-        const BYTE* from = shifted.GetData();
-        BYTE* to = narrow.GetData();
-        for (LONGLONG i = 0; i < targetBytes; ++i) to[i] = from[2 * i];
-        shifted = narrow;
+        std::memcpy(copy.GetData(), m_data.GetData(), m_data.GetLength());
+    else if (m_data.Read(copy.GetData()) < m_data.GetLength())
+        return;
+    ShiftAndMaskData(&copy, m_meta);
+    const bool sign = m_meta.m_bSigned;
+    const int padding = PaddingValue(m_padding, sign);
+    BYTE* bytes = copy.GetData();
+    int smallest = sign ? 32767 : 65535;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        const int v = Sample(bytes, i, sign);
+        if (v != padding) smallest = std::min(smallest, v);
     }
-    m_data = shifted;
-    m_meta = target;
-    return true;
+    // Below the type's range the smallest itself is taken.
+    const int replacement = smallest == (sign ? -32768 : 0) ? smallest : smallest - 1;
+    for (std::size_t i = 0; i < wanted; ++i) {
+        if (Sample(bytes, i, sign) != padding) continue;
+        bytes[2 * i] = static_cast<BYTE>(replacement & 0xFF);
+        bytes[2 * i + 1] = static_cast<BYTE>((replacement >> 8) & 0xFF);
+    }
+    NModelLog::Log(NGEventLog::Information, 12508, [&] {
+        return NGEventLog::CMessage(L"padding values (%1) replaced by minimum - 1 (%2) to achieve better compression")
+               << padding << replacement;
+    });
+    m_data = copy;
+    m_padding.m_wValue = static_cast<WORD>(replacement);
 }

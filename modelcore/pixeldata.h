@@ -1,7 +1,8 @@
 // CDPixelData: the pixel data of one frame of an image on its way through
 // a codec: the encoded bytes with their codec, decoded to a resolution
 // level, then normalised to the form the display reads (grey samples with
-// the stored bits at the bottom of 8- or 16-bit words, sign-extended).
+// the stored bits at the bottom of 8- or 16-bit words, sign-extended;
+// colour as interleaved 8-bit RGB).
 #pragma once
 
 #include "basecraft/filestore.h"
@@ -14,6 +15,7 @@
 class CCodec;
 class CCodecState;
 class CDImage;
+class CDPaletteColorLUT;
 
 class CDPixelData {
 public:
@@ -46,9 +48,19 @@ public:
     // signed data; in place.
     static void ShiftAndMaskData(CFileStore* data, const CCodecMetaData& meta);
 
+    // Decoded data encoded with a clone of the codec, which then becomes
+    // this object's codec; false, nothing changed, while still encoded. The
+    // codec's exceptions reach the caller.
+    bool Encode(const CCodec* codec, const CString& params);
+
     CFileStore GetFileStore() const { return m_data; }
     const CCodecMetaData& GetCodecMetaData() const { return m_meta; }
-    CPixelPadding GetPixelPadding() const { return m_padding; }
+    // Worked out from the decoded samples first when asked to (a padding
+    // value that the first pixels contradict is repaired, logged).
+    CPixelPadding GetPixelPadding() const;
+    // The padding samples take the value just below the smallest other
+    // sample, which compresses better than a far-off padding value.
+    void ChangePixelPaddingForLossyCompression();
     void SetCalculatePixelpadding(bool calculate) { m_calculatePadding = calculate; }
     int GetLevel() const { return m_level; }
     // The bytes are never swapped: still encoded, or 8 bits allocated.
@@ -61,8 +73,9 @@ private:
     CFileStore m_data;
     std::unique_ptr<CCodec> m_codec;
     ref_ptr<CCodecState> m_state;
+    ref_ptr<const CDPaletteColorLUT> m_palette;
     CCodecMetaData m_meta;
     int m_level = 0;
-    bool m_calculatePadding = false;
-    CPixelPadding m_padding;
+    mutable bool m_calculatePadding = false;
+    mutable CPixelPadding m_padding;
 };

@@ -1,12 +1,15 @@
 // libFuzzer target over images: any bytes, as a Part 10 file, become an
 // image whose frames are decoded and normalised one by one with their
-// merged overlay planes, whose pixel descriptions, geometry and timing are
-// read and whose overlay groups are removed. Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh image_fuzz);
+// merged overlay planes and their pixel padding worked out and changed for
+// lossy compression, whose pixel descriptions, ultrasound regions, geometry
+// and timing are read and whose overlay groups are removed. Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh image_fuzz);
 // the corpus lives outside the repository.
 #include "basecraft/vecmath.h"
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "modelcore/pixeldata.h"
+#include "modelcore/regionus.h"
 #include "platform/file.h"
 #include "tagstream/fuzz/quietlog.h"
 
@@ -44,7 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CDMetaPixelData meta;
         frame.DecodeToLevel(&decoded, &meta, 1);
         frame.GetOverlayData();
+        CDPixelData pixels(&image, i);
+        pixels.SetCalculatePixelpadding(true);
+        pixels.GetPixelPadding();
+        if (pixels.Decode(0)) {
+            pixels.ChangePixelPaddingForLossyCompression();
+            pixels.Normalize();
+        }
     }
+    CQuantity dx, dy;
+    image.GetRegionsUS().GetLength(&dx, &dy, CVector(10, 10, 0), CVector(100, 50, 0));
     image.GetRepresentativeFrame();
     double x = 0, y = 0;
     image.GetPixelSpacing(&x, &y);

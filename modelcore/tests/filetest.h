@@ -26,4 +26,22 @@ inline void WriteCut(const std::string& from, std::size_t count, const std::stri
     WriteFile(to, ReadFile(from).substr(0, count));
 }
 
+// A secondary-capture file that dump2dcm makes of the lines (the image
+// pixel module and whatever else) and the raw pixel bytes; empty when
+// dump2dcm fails.
+inline std::string Dump2dcm(const CTempDir& dir, const std::string& name, const std::string& lines,
+                            const std::string& pixels, const std::string& vr = "OW") {
+    const std::string raw = dir / (name + ".raw");
+    WriteFile(raw, pixels);
+    const std::string dump = "(0008,0016) UI =SecondaryCaptureImageStorage\n"
+                             "(0008,0018) UI [1.2.826.0.1.3680043.2.1125.35.1]\n"
+                             "(0008,0060) CS [OT]\n"
+                             "(0020,000d) UI [1.2.826.0.1.3680043.2.1125.35.2]\n"
+                             "(0020,000e) UI [1.2.826.0.1.3680043.2.1125.35.3]\n" +
+                             lines + "(7fe0,0010) " + vr + " =" + raw + "\n";
+    WriteFile(dir / (name + ".txt"), dump);
+    const std::string path = dir / (name + ".dcm");
+    return Run("dump2dcm +te '" + dir / (name + ".txt") + "' '" + path + "' 2>&1") == 0 ? path : std::string();
+}
+
 } // namespace NTest

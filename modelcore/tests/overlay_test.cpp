@@ -8,11 +8,13 @@
 #include "modelcore/overlay.h"
 #include "modeltest.h"
 #include "tagstream/other.h"
+#include "tagstream/pixeldata.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -167,6 +169,9 @@ TEST(Overlays, PlaneAccessorsAndCopies) {
     EXPECT_NE(plane->GetData(3), nullptr);
     copy.SetRect(CRect(10, 20, 110, 70));
     EXPECT_EQ(copy.GetRect(), CRect(10, 20, 110, 70));
+    std::wostringstream text;
+    text << *plane;
+    EXPECT_EQ(text.str(), L"standalone type = G first frame = 2 #frames = 3 origin = (101,101) size = (10,10)");
 }
 
 TEST(Overlays, RemovedFromFramesAndImages) {
@@ -189,6 +194,137 @@ TEST(Overlays, RemovedFromFramesAndImages) {
         EXPECT_FALSE(element.GetTag().GetGroup() >= 0x6000 && element.GetTag().GetGroup() <= 0x60FF)
             << element.GetTag().ToString().ToUtf8();
     EXPECT_EQ(image->GetFrame(0).GetOverlayCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kOverlayPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_OVERLAY_PEER;
+
+std::string RandomBytes(std::size_t count, unsigned seed) {
+    std::string bytes(count, '\0');
+    unsigned state = seed;
+    for (char& b : bytes) {
+        state = state * 1103515245u + 12345u;
+        b = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+std::string GreyLines(int columns, int rows, int frames) {
+    return "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS [" + std::to_string(frames) +
+           "]\n(0028,0010) US " + std::to_string(rows) + "\n(0028,0011) US " + std::to_string(columns) +
+           "\n(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n";
+}
+
+// dcmodify's arguments that insert group 6000 of rows x columns at 1\1.
+std::string OverlayArguments(int rows, int columns, const std::string& more) {
+    return "dcmodify -nb -i '(6000,0010)=" + std::to_string(rows) + "' -i '(6000,0011)=" + std::to_string(columns) +
+           "' -i '(6000,0040)=G' -i '(6000,0050)=1\\1' -i '(6000,0100)=1' " + more;
+}
+
+// The planes of the files that dcmodify gives overlays: standalone bits
+// read as pydicom's overlay_array reads them, a row stride where the data
+// have one, several frames, and bits embedded in the pixel data.
+TEST(Overlays, DcmodifyPlanesSetThePixelsOfPydicomsOverlayArrays) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    struct SCase {
+        const char* name;
+        int columns, rows, frames; // of the image
+        int overlayFrames; // 0: no Number of Frames in Overlay
+        std::size_t bytes; // of Overlay Data; 0 for an embedded plane
+        int peerWidth; // the columns the peer reads a strided plane with
+        int planes; // the image's planes afterwards
+    };
+    const SCase cases[] = {
+        {"standalone", 512, 512, 1, 0, 32768, 0, 1},
+        {"65-byte rows", 512, 512, 1, 0, 33280, 520, 1},
+        {"three frames", 64, 48, 3, 3, 3 * 64 * 48 / 8, 0, 1},
+        {"embedded", 40, 30, 2, 0, 0, 0, 2},
+        // A value of odd length cannot be stored: two bytes short in a file.
+        {"two bytes short", 512, 512, 1, 0, 32766, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("ov") + std::to_string(&c - cases);
+        const std::string path = NTest::Dump2dcm(dir, name, GreyLines(c.columns, c.rows, c.frames),
+                                                 RandomBytes(std::size_t(2) * c.columns * c.rows * c.frames, 7));
+        ASSERT_FALSE(path.empty());
+        std::string more;
+        if (c.overlayFrames) more += "-i '(6000,0015)=" + std::to_string(c.overlayFrames) + "' -i '(6000,0051)=1' ";
+        if (c.bytes) {
+            NTest::WriteFile(dir / "bits.raw", RandomBytes(c.bytes, 11));
+            more += "-i '(6000,0102)=0' -if '(6000,3000)=" + dir / "bits.raw" + "' ";
+        } else {
+            more += "-i '(6000,0102)=13' ";
+        }
+        // The plane covers the image; a strided plane is as wide as the image.
+        ASSERT_EQ(NTest::Run(OverlayArguments(c.rows, c.columns, more) + "'" + path + "' 2>&1"), 0);
+
+        CDImage image{CString::FromUtf8(path)};
+        ASSERT_EQ(image.GetOverlayCount(), c.planes);
+        if (c.planes == 0) continue;
+        std::string peer = dir / "peer.raw";
+        if (c.bytes && c.peerWidth) {
+            // The same bits read as rows of the stride's width, cut to the plane's.
+            const std::string wide = dir / "wide.dcm";
+            ASSERT_EQ(NTest::Run("cp '" + path + "' " + wide + " && dcmodify -nb -m '(6000,0011)=" +
+                                 std::to_string(c.peerWidth) + "' " + wide + " 2>&1"),
+                      0);
+            ASSERT_EQ(NTest::Run(kOverlayPeer + " plane " + wide + " 6000 " + peer + " " + std::to_string(c.columns) +
+                                 " 2>&1"),
+                      0);
+        } else if (c.bytes) {
+            ASSERT_EQ(NTest::Run(kOverlayPeer + " plane '" + path + "' 6000 " + peer + " 2>&1"), 0);
+        } else {
+            ASSERT_EQ(NTest::Run(kOverlayPeer + " embedded '" + path + "' 13 " + peer + " 2>&1"), 0);
+        }
+        const std::string expected = NTest::ReadFile(peer);
+        const std::size_t frameBytes = std::size_t(c.columns) * c.rows;
+        ASSERT_EQ(expected.size(), frameBytes * c.frames);
+        for (int f = 0; f < c.frames; ++f) {
+            SCOPED_TRACE(f);
+            const ref_ptr<const CDOverlay> plane = image.GetOverlay(c.bytes ? 0 : f);
+            ASSERT_TRUE(plane->RefersFrame(f));
+            const BYTE* bits = plane->GetData(f);
+            ASSERT_NE(bits, nullptr);
+            EXPECT_TRUE(std::string(reinterpret_cast<const char*>(bits), frameBytes) ==
+                        expected.substr(f * frameBytes, frameBytes));
+            EXPECT_TRUE(Bytes(image.GetFrame(f).GetOverlayData()) == expected.substr(f * frameBytes, frameBytes));
+        }
+    }
+    // One byte short, in memory.
+    auto image = MakeImage(1, 0);
+    AddPlane(image.get(), 0x6000, 512, 512, L"1\\1", RandomBytes(32767, 3));
+    EXPECT_EQ(image->GetOverlayCount(), 0);
+    EXPECT_EQ(log.Logged(13529).size(), 2u);
+}
+
+// An embedded plane of an image whose pixels cannot be decoded gives no
+// plane, and says so.
+TEST(Overlays, EmbeddedPlaneWithoutDecodedPixelsFails) {
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir / "log.txt");
+    auto image = MakeImage(1, 0x0123);
+    AddPlane(image.get(), 0x6000, 6, 8, L"1\\1", "");
+    image->InsertValue(In(0x6000, 0x0102), 15);
+    CFileStore encoded = image->GetFrame(0).ReadEncodedData();
+    std::vector<std::unique_ptr<NDcm::CFrame>> frames;
+    frames.push_back(std::make_unique<NDcm::CFrame>(encoded, true));
+    auto pixelData = std::make_unique<NDcm::CPixelData>();
+    pixelData->SetFrames(&frames, CGUID(L"1.2.3.99.1"));
+    image->SetPixelData(std::move(pixelData));
+    image->SetTransferSyntax(CGUID(L"1.2.3.99.1"));
+
+    ref_ptr<CDOverlay> plane(new CDOverlay(image.get()));
+    ASSERT_TRUE(plane->ReadFromRepeatingGroup(0));
+    EXPECT_TRUE(plane->IsEmbedded());
+    EXPECT_FALSE(plane->ReadEmbeddedData(0));
+    EXPECT_FALSE(plane->ReadEmbeddedData(1)) << "beyond the plane's frames";
+    EXPECT_EQ(image->GetOverlayCount(), 0);
+    EXPECT_EQ(log.Count({"no decoded pixel data for the embedded overlay"}), 2);
 }
 
 } // namespace

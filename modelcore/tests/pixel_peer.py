@@ -6,6 +6,8 @@ pixel_peer.py norm RAW ALLOCATED STORED HIGH SIGNED OUT
                                  grey samples of RAW with the stored bits moved to
                                  the bottom of their words, sign-extended when
                                  signed, in bytes when 8 bits or fewer are stored
+pixel_peer.py rgb FILE OUT      pixel_array of the first frame in RGB by
+                                 convert_color_space, 8-bit triples, into OUT
 pixel_peer.py geometry FILE...  one line per file: rows, columns, pixel spacing,
                                  aspect ratio, position, orientation ('-' for none)
 """
@@ -36,6 +38,20 @@ def norm(raw, allocated, stored, high, signed, out):
         f.write(result.astype(result.dtype.newbyteorder('<')).tobytes())
 
 
+def rgb(path, out):
+    from pydicom.pixel_data_handlers.util import convert_color_space
+    ds = pydicom.dcmread(path)
+    arr = ds.pixel_array
+    photo = ds.PhotometricInterpretation
+    # pixel_array hands 4:2:2 data out at full resolution already.
+    if photo == 'YBR_FULL_422':
+        photo = 'YBR_FULL'
+    if photo != 'RGB':
+        arr = convert_color_space(arr, photo, 'RGB')
+    with open(out, 'wb') as f:
+        f.write(arr.astype(numpy.uint8).tobytes())
+
+
 def values(ds, keyword):
     value = ds.get(keyword)
     if value is None:
@@ -63,6 +79,8 @@ if __name__ == '__main__':
     command = sys.argv[1]
     if command == 'frames':
         frames(*sys.argv[2:4])
+    elif command == 'rgb':
+        rgb(*sys.argv[2:4])
     elif command == 'norm':
         norm(*sys.argv[2:8])
     else:
