@@ -99,11 +99,12 @@ int WaitFor(int fd, short events, int cancelFd, bool limited, Clock::time_point 
             if (errno == EINTR) continue;
             return -1;
         }
+        // What is ready is taken even when the cancel came as well.
+        if (fds[0].revents) return 1;
         if (cancelFd >= 0 && (fds[1].revents & POLLIN)) {
             errno = ECANCELED;
             return -1;
         }
-        if (fds[0].revents) return 1;
         if (n == 0 && limited && Clock::now() >= deadline) {
             errno = ETIMEDOUT;
             return 0;
@@ -112,10 +113,12 @@ int WaitFor(int fd, short events, int cancelFd, bool limited, Clock::time_point 
 }
 
 template <class Move>
-bool MoveAll(int fd, std::size_t length, short events, int timeoutMs, int cancelFd, std::size_t* done, Move move) {
+bool MoveAll(int fd, std::size_t length, short events, int timeoutMs, int cancelFd, bool waitFirst, std::size_t* done,
+             Move move) {
     *done = 0;
     const bool limited = timeoutMs >= 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    const auto deadline = limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
+    if (waitFirst && length > 0 && WaitFor(fd, events, cancelFd, limited, deadline) != 1) return false;
     while (*done < length) {
         const ssize_t n = move(*done);
         if (n > 0) {
@@ -224,7 +227,7 @@ void ReleaseListener(const std::string& path) {
 
 int Accept(int listenFd, int cancelFd, int timeoutMs, gid_t group) {
     const bool limited = timeoutMs >= 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    const auto deadline = limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
     for (;;) {
         const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd >= 0) {
@@ -264,13 +267,14 @@ int Connect(const std::string& path) {
 
 bool SendAll(int fd, const void* data, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done) {
     const char* bytes = static_cast<const char*>(data);
-    return MoveAll(fd, length, POLLOUT, timeoutMs, cancelFd, done,
+    return MoveAll(fd, length, POLLOUT, timeoutMs, cancelFd, false, done,
                    [&](std::size_t at) { return ::send(fd, bytes + at, length - at, MSG_NOSIGNAL); });
 }
 
-bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done) {
+bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done,
+                bool waitFirst) {
     char* bytes = static_cast<char*>(buffer);
-    return MoveAll(fd, length, POLLIN, timeoutMs, cancelFd, done,
+    return MoveAll(fd, length, POLLIN, timeoutMs, cancelFd, waitFirst, done,
                    [&](std::size_t at) { return ::recv(fd, bytes + at, length - at, 0); });
 }
 
@@ -292,12 +296,13 @@ void CPollSignal::Reset() {
 
 bool CPollSignal::Wait(int timeoutMs, int cancelFd) {
     const bool limited = timeoutMs >= 0;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    const auto deadline = limited ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point();
+    // A waiter usually comes before the signal: the wait goes first.
     for (;;) {
+        if (WaitFor(m_fd, POLLIN, cancelFd, limited, deadline) != 1) return false;
         std::uint64_t value = 0;
         if (::read(m_fd, &value, sizeof value) == static_cast<ssize_t>(sizeof value)) return true;
         if (errno != EAGAIN && errno != EINTR) return false;
-        if (WaitFor(m_fd, POLLIN, cancelFd, limited, deadline) != 1) return false;
     }
 }
 

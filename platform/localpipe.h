@@ -38,10 +38,12 @@ int Accept(int listenFd, int cancelFd, int timeoutMs, gid_t group);
 int Connect(const std::string& path);
 
 // Moves all the bytes within timeoutMs (-1: without limit) or fails:
-// ETIMEDOUT, ECANCELED (cancelFd readable), EPIPE (the peer went away) or
-// the system's error. *done tells how many moved.
+// ETIMEDOUT, ECANCELED (cancelFd readable first), EPIPE (the peer went
+// away) or the system's error. *done tells how many moved. waitFirst waits
+// before the first attempt, for a read that usually has to.
 bool SendAll(int fd, const void* data, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done);
-bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done);
+bool ReceiveAll(int fd, void* buffer, std::size_t length, int timeoutMs, int cancelFd, std::size_t* done,
+                bool waitFirst = false);
 
 // An auto-reset signal that takes part in the waits on sockets: a thread
 // hands another one a result with it at the cost of one wake-up.

@@ -127,7 +127,7 @@ bool CSCommunicationDevice::ReadBlock(void* buffer, std::size_t count, COstrelTi
     }
     std::size_t done = 0;
     if (NPipe::ReceiveAll(connection->fd, buffer, count, Milliseconds(timeout), NSvcBridge::TerminateDescriptor(),
-                          &done))
+                          &done, m_readingHead))
         return true;
     const int error = errno;
     if (done > 0) connection->End();
@@ -166,7 +166,11 @@ bool CSCommunicationDevice::ReadMsg(OSTREL_ID** block, COstrelTick timeout) {
     std::lock_guard held(m_readLock, std::adopt_lock);
     if (!IsOpen()) return false;
     OSTREL_ID head;
-    if (!ReadBlock(&head, kHead, timeout)) return false;
+    // A reader mostly waits for the head; the rest follows it at once.
+    m_readingHead = true;
+    const bool headRead = ReadBlock(&head, kHead, timeout);
+    m_readingHead = false;
+    if (!headRead) return false;
     const std::uint32_t length = head.GetLength();
     if (length < kHead || length > m_maxMessage) {
         LogIf(NGEventLog::Error, 10850, [&] {

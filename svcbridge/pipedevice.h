@@ -72,6 +72,8 @@ private:
     NSvcBridge::CTimedMutex m_readLock;
     NSvcBridge::CTimedMutex m_writeLock;
     std::uint32_t m_maxMessage = 256u << 20;
+    // Under the read lock: the head of a block is being read.
+    bool m_readingHead = false;
 };
 
 class CSPipe : public CSCommunicationDevice {
