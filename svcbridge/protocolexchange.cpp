@@ -223,7 +223,7 @@ int CSProtocol::ClientMain() {
 
 int CSProtocol::ServerMain() {
     bool done = false;
-    while (GetStatus() == statusOpen && !done) {
+    while (GetStatus() == statusOpen && !done && !VestralIsTerminateEventSignaled()) {
         const std::shared_ptr<CSCommunicationDevice> device = Device();
         OSTREL_ID* raw = nullptr;
         const bool read = device && device->ReadMsg(&raw, INFINITE_TICK);
