@@ -256,11 +256,15 @@ bool CSPipe::OpenServer(const CString& pipeName) {
         NPlat::SetLastError(error);
         return false;
     }
+    int fd = -1;
     if (WaitBeforeConnect()) {
         LogIf(NGEventLog::Information, 10857, CMessage(L"(Test:) Waiting before ConnectNamedPipe"));
         VestralSleep(COstrelTick(60000));
+        fd = NPipe::Accept(listener, NSvcBridge::TerminateDescriptor(), 0, m_group);
+        if (fd >= 0)
+            LogIf(NGEventLog::Information, 10859, CMessage(L"(Test:) Client connected before ::ConnectNamedPipe"));
     }
-    const int fd = NPipe::Accept(listener, NSvcBridge::TerminateDescriptor(), -1, m_group);
+    if (fd < 0) fd = NPipe::Accept(listener, NSvcBridge::TerminateDescriptor(), -1, m_group);
     const DWORD error = static_cast<DWORD>(errno);
     NPipe::ReleaseListener(path);
     if (fd < 0) {
