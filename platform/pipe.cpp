@@ -36,7 +36,10 @@ bool EnsureOwnDir(const std::string& dir, gid_t group) {
         if (st.st_gid != group && ::chown(dir.c_str(), static_cast<uid_t>(-1), group) != 0) return false;
         return ::chmod(dir.c_str(), 0710) == 0;
     }
-    return (st.st_mode & 07777) == 0700 || ::chmod(dir.c_str(), 0700) == 0;
+    // Nobody else lists or writes the folder; a passage that the service
+    // pipes opened for their group (platform/localpipe.h) stays.
+    const mode_t mode = st.st_mode & 07711;
+    return (st.st_mode & 07777) == mode || ::chmod(dir.c_str(), mode) == 0;
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -67,20 +69,46 @@ private:
 class CEventObject : public CObject {
 public:
     CEventObject(bool manualReset, bool signaled) : m_manual(manualReset), m_signaled(signaled) {}
+    ~CEventObject() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     bool IsSignaled(const CThreadState*) const override { return m_signaled; }
     bool Acquire(CThreadState*) override {
         if (!m_manual) m_signaled = false;
         return false;
     }
     void Set() {
+        if (!m_signaled && m_fd >= 0) Post();
         m_signaled = true;
         WakeWaiters();
     }
-    void Reset() { m_signaled = false; }
+    void Reset() {
+        if (m_signaled && m_fd >= 0) Drain();
+        m_signaled = false;
+    }
+    bool IsManual() const { return m_manual; }
+    // Made on first use; readable exactly while the event is signalled.
+    int Descriptor() {
+        if (m_fd < 0) {
+            m_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (m_fd >= 0 && m_signaled) Post();
+        }
+        return m_fd;
+    }
 
 private:
+    void Post() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(m_fd, &one, sizeof one);
+    }
+    void Drain() const {
+        std::uint64_t value = 0;
+        [[maybe_unused]] const auto n = ::read(m_fd, &value, sizeof value);
+    }
+
     bool m_manual;
     bool m_signaled;
+    int m_fd = -1;
 };
 
 class CThreadObject : public CEventObject {
@@ -248,6 +276,18 @@ bool SetEvent(HANDLE event) {
     if (!e || dynamic_cast<CThreadObject*>(e)) return false;
     e->Set();
     return true;
+}
+
+int GetEventDescriptor(HANDLE event) {
+    std::lock_guard lock(TableLock());
+    auto* e = LookupAs<CEventObject>(event);
+    if (!e || dynamic_cast<CThreadObject*>(e) || !e->IsManual()) {
+        SetLastError(EINVAL);
+        return -1;
+    }
+    const int fd = e->Descriptor();
+    if (fd < 0) SetLastError(errno);
+    return fd;
 }
 
 bool ResetEvent(HANDLE event) {

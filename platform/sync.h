@@ -33,6 +33,10 @@ bool CloseHandle(HANDLE handle);
 
 bool SetEvent(HANDLE event);
 bool ResetEvent(HANDLE event);
+// A descriptor of a manual-reset event that polls readable exactly while
+// the event is signalled, so that a wait on sockets can end with it; it
+// belongs to the event and lives as long as the event. -1 for other objects.
+int GetEventDescriptor(HANDLE event);
 // Only the owning thread releases; a mutex taken n times is released n times.
 bool ReleaseMutex(HANDLE mutex);
 // Fails, changing nothing, when count is not positive or would pass the maximum.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -256,6 +258,35 @@ TEST(WinThread, PriorityIsKeptAndAttachedThreadHasAQueue) {
     self.DetachFromCurrentThread();
     EXPECT_EQ(AfxGetThread(), nullptr);
     EXPECT_FALSE(NPlat::PostThreadMessage(GetCurrentThreadId(), WM_USER, 5, 0));
+}
+
+// The descriptor of a manual-reset event polls readable exactly while the
+// event is signalled, so that waits on sockets can end with the event.
+TEST(SyncEventDescriptor, ReadableWhileSignalled) {
+    CHandles h;
+    auto readable = [](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    const HANDLE signalled = h.Add(CreateEvent(true, true));
+    const int early = GetEventDescriptor(signalled);
+    ASSERT_GE(early, 0);
+    EXPECT_TRUE(readable(early)); // made after the event was set
+    const HANDLE event = h.Add(CreateEvent(true, false));
+    const int fd = GetEventDescriptor(event);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(GetEventDescriptor(event), fd);
+    EXPECT_FALSE(readable(fd));
+    for (int round = 0; round < 2; ++round) {
+        SetEvent(event);
+        SetEvent(event);
+        EXPECT_TRUE(readable(fd));
+        ResetEvent(event);
+        EXPECT_FALSE(readable(fd));
+    }
+    // Only manual-reset events: taking an auto-reset one would not read the descriptor.
+    EXPECT_EQ(GetEventDescriptor(h.Add(CreateEvent(false, false))), -1);
+    EXPECT_EQ(GetEventDescriptor(h.Add(CreateMutex(false))), -1);
 }
 
 } // namespace
