@@ -117,6 +117,15 @@ TEST(ObjectFiles, MovesAndCopiesAcrossFileSystemsNeverOpenToOthers) {
         EXPECT_EQ(pixels.GetLength(), 64u * 64u * 2u);
         // Onto its own file: nothing to do.
         EXPECT_TRUE(object->MoveFileW(to));
+        // Another file across onto the one now there: refused, both stay.
+        const std::string other = memory / "other.dcm";
+        CopyFileForTest(kPydicomFiles + "CT_small.dcm", other);
+        std::unique_ptr<CDDicomIOD> second = FromFile(other);
+        ASSERT_NE(second, nullptr);
+        EXPECT_FALSE(move ? second->MoveFileW(to) : second->CopyFileW(to));
+        EXPECT_EQ(ReadFile(target), ReadFile(kPydicomFiles + "MR_small.dcm"));
+        EXPECT_TRUE(Exists(other));
+        EXPECT_EQ(ListDir(dir.Path()).size(), move ? 1u : 2u);
     }
 }
 
