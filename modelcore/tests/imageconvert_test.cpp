@@ -9,6 +9,7 @@
 
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
+#include "basecraft/memfile.h"
 #include "codec/codec.h"
 #include "modelcore/convertpixeldatavisitor.h"
 #include "modelcore/metapixeldata.h"
@@ -193,6 +194,35 @@ TEST(ImageConversion, LossyStepIsRecordedAndSavedFiles) {
     EXPECT_EQ(NTest::Run("dcmdjpeg '" + out + "' '" + (dir / "decoded.dcm") + "' 2>&1", &log), 0) << log;
 }
 
+TEST(ImageConversion, ConvertedThenSavedImagesPassThePeers) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"37"));
+    CTempDir dir;
+    const struct {
+        const char* file;
+        const CGUID* ts;
+    } cases[] = {
+        {"image_dfl.dcm", &NDcm::uidTSJPEG8BitDefault},
+        {"SC_rgb_jpeg_dcmtk.dcm", &NDcm::uidTSJPEG8BitDefault},
+        {"JPGExtended.dcm", &NDcm::uidTSJPEG12BitDefault},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        CDImage image{CString::FromUtf8(Prepared(c.file, dir))};
+        const CGUID original = image.GetInstanceUID();
+        ASSERT_TRUE(image.ConvertPixelData(*c.ts, L"90", true, CString()));
+        const std::string out = dir / "converted.dcm";
+        ASSERT_TRUE(image.Save(CString::FromUtf8(out), *c.ts));
+        std::string log;
+        EXPECT_EQ(NTest::Run("dcmdump -q '" + out + "' >/dev/null 2>&1"), 0);
+        EXPECT_EQ(NTest::Run("dcmdjpeg '" + out + "' '" + (dir / "decoded.dcm") + "' 2>&1", &log), 0) << log;
+        EXPECT_EQ(LossyErrors(out), "");
+        EXPECT_EQ(DumpUID(out, "0002,0003"), DumpUID(out, "0008,0018"));
+        EXPECT_EQ(DumpUID(out, "0008,0018"), image.GetInstanceUID().ToString().ToUtf8());
+        EXPECT_EQ(DumpUID(out, "0008,1155"), original.ToString().ToUtf8());
+        EXPECT_EQ(DumpValue(out, "0028,2110"), "01");
+    }
+}
+
 // An 8-bit grey image of the size given, its pixels in memory.
 std::unique_ptr<CDImage> GreyImage(int frames) {
     auto set = MakeSet({{NDcm::tagSOPClassUID, L"1.2.840.10008.5.1.4.1.1.7"},
@@ -321,6 +351,12 @@ TEST(ConvertPixelDataVisitor, AFrameThatFailsLeavesItsImageUnchangedAndReported)
     CDImage* soundImage = sound.get();
     ASSERT_TRUE(study->AddIOD(std::move(broken)));
     ASSERT_TRUE(study->AddIOD(std::move(sound)));
+
+    // Written transcoded, the broken frame ends the save, named by its index.
+    EXPECT_FALSE(brokenImage->MutableSave(std::make_shared<CMemFile>(), NDcm::uidTSExplicitLittleEndian, CString(),
+                                          false, CGUID()));
+    ASSERT_EQ(log.Logged(12865).size(), 1u);
+    EXPECT_EQ(log.Logged(12865)[0], "Failed to decode/encode frame 1");
 
     CDConvertPixelDataVisitor visitor{CString()};
     EXPECT_TRUE(visitor.VisitStudy(study.get()));
