@@ -77,6 +77,18 @@ TEST(ObjectFactory, ClassChosenBySetAndTransferSyntaxKeptByImagesOnly) {
     }
 }
 
+TEST(ObjectFactory, OtherObjectsFromAPathReadOnDemand) {
+    CDOtherIOD plan{CString::FromUtf8(kPydicomFiles + "rtplan.dcm")};
+    EXPECT_EQ(plan.GetType(), NDDicomIOD::typeOther);
+    EXPECT_EQ(plan.GetLoadState(), CDDicomIOD::loadNone);
+    EXPECT_EQ(plan.GetModality(), L"RTPLAN");
+    // Without a study every value is the object's own.
+    bool found = true;
+    EXPECT_EQ(plan.FindParentOverride(NDcm::tagPatientName, &found), nullptr);
+    EXPECT_FALSE(found);
+    EXPECT_EQ(plan.GetString(NDcm::tagPatientName).ToUtf8(), DumpValue(kPydicomFiles + "rtplan.dcm", "0010,0010"));
+}
+
 TEST(ObjectFactory, RefusesSetsWithoutKnownClass) {
     CTempDir dir;
     CLogCapture log(dir / "log.txt");
