@@ -320,6 +320,10 @@ TEST(ConvertPixelDataVisitor, PrivateCompressionsBecomeExplicitLittleEndian) {
         SCOPED_TRACE(c.file + (c.multiResolution ? " multi-resolution" : ""));
         EXPECT_EQ(c.image->GetTransferSyntax(), NDcm::uidTSExplicitLittleEndian);
         EXPECT_EQ(c.image->GetClassUID(), c.sopClass);
+        // Lossless both ways: no trace of a lossy step.
+        EXPECT_EQ(c.image->FindValue(NDcm::tagLossyImageCompression), nullptr);
+        EXPECT_EQ(c.image->FindValue(NDcm::CTag(0x0028, 0x2112)), nullptr);
+        EXPECT_TRUE(c.image->GetDerivationDescription().IsEmpty());
         const std::string out = dir / "out.dcm";
         ASSERT_TRUE(c.image->Save(CString::FromUtf8(out), NDcm::uidTSExplicitLittleEndian));
         EXPECT_EQ(PeerPixels(out, dir), PeerPixels(kPydicomFiles + c.file, dir));
