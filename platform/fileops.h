@@ -78,6 +78,17 @@ bool CopyLink(const std::string& source, const std::string& destination, bool fa
 // written through. A source that is no regular file fails with EINVAL.
 bool CopyRegularFile(const std::string& source, const std::string& destination, bool failIfExists);
 
+// Moves (move true) or copies a regular file to a name that must not exist
+// yet; an existing target is never replaced (EEXIST) and stays untouched.
+// Across file systems the data go to a temporary name beside the target,
+// are synced and take the target's name; a move then removes the source.
+// A failure leaves no temporary file and the source in place.
+bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, bool move);
+// Read and write access for the owner and the file's group, none for
+// others; with a group name the file passes to that group first. False
+// (errno kept) when the group is unknown or a step fails.
+bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group);
+
 // Creates a new empty file whose name is the path with the six "XXXXXX"
 // before its last suffixLength characters made unique, and puts that
 // name in the path. Name and file come in one step, so no other file of
