@@ -316,3 +316,30 @@ TEST(LoadStrategy, SeriesValuesOfNonImagesAndThumbnails) {
 }
 
 } // namespace
+
+namespace {
+
+// A query reads the DICOMDIR once, with the kind of file set checked.
+TEST(LoadStrategy, QueryReadsTheDirectoryOnce) {
+    CFileSet fs(NCaseShelf::STR_FILESET_STUDY);
+    Standard(fs);
+    ASSERT_TRUE(fs.Write());
+    std::unique_ptr<NDcm::CSet> keys = NTest::MakeSet({{NDcm::CTag(0x0008, 0x0052), L"SERIES"},
+                                                       {NDcm::tagStudyInstanceUID, L"2.25.1"},
+                                                       {NDcm::tagModality, L"PR"},
+                                                       {NDcm::tagSeriesInstanceUID, L""}});
+    CLoadStrategy strategy(CString::FromUtf8(fs.Path()), false, false);
+    std::vector<std::unique_ptr<NDcm::CSet>> results;
+    ASSERT_TRUE(strategy.Query(&results, *keys));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]->GetString(NDcm::tagSeriesInstanceUID), L"2.25.15");
+
+    CFileSet change(NCaseShelf::STR_FILESET_CHANGE);
+    Standard(change);
+    ASSERT_TRUE(change.Write());
+    results.clear();
+    EXPECT_FALSE(CLoadStrategy(CString::FromUtf8(change.Path()), false, false).Query(&results, *keys));
+    EXPECT_TRUE(results.empty());
+}
+
+} // namespace
