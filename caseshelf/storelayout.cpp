@@ -14,6 +14,7 @@
 #include "tagstream/value.h"
 
 #include <algorithm>
+#include <cwctype>
 
 namespace NCaseShelf {
 

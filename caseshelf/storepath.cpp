@@ -4,7 +4,6 @@
 #include "basecraft/strutil.h"
 #include "platform/fileops.h"
 
-#include <cwctype>
 #include <string>
 #include <vector>
 
