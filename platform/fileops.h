@@ -5,6 +5,8 @@
 // a call that fails keeps the system's error in errno.
 #pragma once
 
+#include "platform/wintime.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -88,6 +90,29 @@ bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, b
 // others; with a group name the file passes to that group first. False
 // (errno kept) when the group is unknown or a step fails.
 bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group);
+
+// Renames a file or folder to a name that must not exist yet (EEXIST);
+// never copies, so another file system fails with EXDEV.
+bool RenameNoReplace(const std::string& source, const std::string& destination);
+
+// The times of an entry (a link followed) as UTC FILETIMEs. A file system
+// that keeps no creation time leaves hasCreation false.
+struct SFileTimes {
+    FILETIME access;
+    FILETIME modification;
+    FILETIME creation;
+    bool hasCreation = false;
+};
+bool GetFileTimes(const std::string& path, SFileTimes* times);
+
+// The file system's transparent compression of a file or folder (the
+// inode's compression flag; a folder passes it to new entries). Setting
+// fails with EOPNOTSUPP where the file system ignores the flag.
+bool GetCompressedFlag(const std::string& path, bool* compressed);
+bool SetCompressedFlag(const std::string& path, bool compress);
+// Whether the file system that holds the path keeps that flag; false
+// when the file system cannot be asked.
+bool CanCompressFiles(const std::string& path, bool* can);
 
 // Creates a new empty file whose name is the path with the six "XXXXXX"
 // before its last suffixLength characters made unique, and puts that
