@@ -115,23 +115,30 @@ std::string CString::ToUtf8() const {
     return out;
 }
 
-std::string CString::ToUtf16LE() const {
-    std::string out;
-    out.reserve(m_s.size() * 2);
-    auto put = [&out](char32_t u) {
-        out += static_cast<char>(u & 0xFF);
-        out += static_cast<char>((u >> 8) & 0xFF);
-    };
+std::u16string CString::ToUtf16() const {
+    std::u16string out;
+    out.reserve(m_s.size());
     for (wchar_t c : m_s) {
         auto cp = static_cast<char32_t>(c);
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
         if (cp >= 0x10000) {
             cp -= 0x10000;
-            put(0xD800 + (cp >> 10));
-            put(0xDC00 + (cp & 0x3FF));
+            out += static_cast<char16_t>(0xD800 + (cp >> 10));
+            out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
         } else {
-            put(cp);
+            out += static_cast<char16_t>(cp);
         }
+    }
+    return out;
+}
+
+std::string CString::ToUtf16LE() const {
+    const std::u16string units = ToUtf16();
+    std::string out;
+    out.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        out += static_cast<char>(u & 0xFF);
+        out += static_cast<char>((u >> 8) & 0xFF);
     }
     return out;
 }

@@ -81,6 +81,8 @@ public:
 
     std::string ToUtf8() const;
     std::string ToUtf16LE() const;
+    // The UTF-16 code units, for interfaces that take them in memory.
+    std::u16string ToUtf16() const;
     // Number of UTF-16 code units the text would take.
     int Utf16Length() const;
 

@@ -1,6 +1,7 @@
 #include "platform/localpipe.h"
 
 #include "platform/pipe.h"
+#include "platform/unixlisten.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,15 +30,8 @@ namespace {
 // replace our sockets. Access is widened for the service group (to pass
 // through, not to list) and never narrowed, since the log pipe shares it.
 bool EnsureFolder(const std::string& dir, gid_t group) {
-    for (auto slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
-        ::mkdir(dir.substr(0, slash).c_str(), 0755);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        errno = EACCES;
-        return false;
-    }
+    if (!MakeOwnSocketFolder(dir, &st)) return false;
     if (group == static_cast<gid_t>(-1)) return true;
     if (st.st_gid == group) return (st.st_mode & 0010) || ::chmod(dir.c_str(), (st.st_mode & 07777) | 0010) == 0;
     // The folder belongs to the log pipe's group: others may pass through,
@@ -172,43 +166,18 @@ int AcquireListener(const std::string& path, gid_t group) {
         ++entry.refs;
         return entry.fd;
     }
-    auto fail = [&](int lock, int fd) {
+    auto fail = [&] {
         const int e = errno;
-        if (fd >= 0) ::close(fd);
-        if (lock >= 0) ::close(lock);
         Listeners().erase(path);
         errno = e;
         return -1;
     };
-    if (!EnsureFolder(path.substr(0, path.rfind('/')), group)) return fail(-1, -1);
+    if (!EnsureFolder(path.substr(0, path.rfind('/')), group)) return fail();
     // One serving process per name: the lock is held for the life of the
     // socket, so a stale socket of a dead server can be replaced.
-    const int lock = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return fail(-1, -1);
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        errno = errno == EWOULDBLOCK ? EADDRINUSE : errno;
-        return fail(lock, -1);
-    }
-    ::unlink(path.c_str());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return fail(lock, -1);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    // Made without access for others; widened to the group once it owns the socket.
-    const mode_t old = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::umask(old);
-    bool ok = bound;
-    if (ok && group != static_cast<gid_t>(-1))
-        ok = ::chown(path.c_str(), static_cast<uid_t>(-1), group) == 0 && ::chmod(path.c_str(), 0660) == 0;
-    ok = ok && ::listen(fd, 64) == 0;
-    if (!ok) {
-        const int e = errno;
-        if (bound) ::unlink(path.c_str());
-        errno = e;
-        return fail(lock, fd);
-    }
+    int lock = -1;
+    const int fd = ListenUnixSocket(path, group, 64, &lock);
+    if (fd < 0) return fail();
     entry.fd = fd;
     entry.lock = lock;
     entry.refs = 1;

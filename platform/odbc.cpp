@@ -16,15 +16,6 @@ NPlat::IOdbcApi* Api() {
     return s_api;
 }
 
-std::u16string Utf16(const CString& text) {
-    const std::string bytes = text.ToUtf16LE();
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return units;
-}
-
 const wchar_t kNoModule[] = L"IM001: the ODBC module libLvPlatformOdbc.so cannot be loaded";
 
 } // namespace
@@ -54,7 +45,7 @@ bool CDatabase::OpenEx(const CString& connect) {
         return false;
     }
     void *env = nullptr, *dbc = nullptr;
-    const SQLRETURN r = api->Connect(Utf16(connect), &env, &dbc);
+    const SQLRETURN r = api->Connect(connect.ToUtf16(), &env, &dbc);
     if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO) {
         m_lastError = api->Diagnostics(dbc ? 2 : 1, dbc ? dbc : env);
         api->Disconnect(env, dbc);
@@ -75,7 +66,7 @@ void CDatabase::ExecuteSQL(const CString& sql) {
     if (!api) throw CDBException(SQL_ERROR, kNoModule);
     void* stmt = nullptr;
     SQLRETURN r = api->AllocStatement(m_hdbc, &stmt);
-    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) r = api->Prepare(stmt, Utf16(sql));
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) r = api->Prepare(stmt, sql.ToUtf16());
     if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) r = api->Execute(stmt);
     if (r != SQL_SUCCESS && r != SQL_SUCCESS_WITH_INFO && r != SQL_NO_DATA_FOUND) {
         const CString error = stmt ? api->Diagnostics(3, stmt) : api->Diagnostics(2, m_hdbc);
@@ -214,7 +205,7 @@ void CRecordset::Open(const CString& sql) {
         m_hstmt = nullptr;
         throw CDBException(r, api->Diagnostics(2, m_pDatabase->m_hdbc));
     }
-    if (!Check(r = api->Prepare(m_hstmt, Utf16(sql)))) ThrowDBException(r);
+    if (!Check(r = api->Prepare(m_hstmt, sql.ToUtf16()))) ThrowDBException(r);
     if (m_nParams) Exchange(CFieldExchange::BindParam);
     if (!Check(r = api->Execute(m_hstmt))) ThrowDBException(r);
     short columns = 0;

@@ -1,6 +1,7 @@
 #include "platform/pipe.h"
 
 #include "platform/exception.h"
+#include "platform/unixlisten.h"
 
 #include <atomic>
 #include <cerrno>
@@ -21,16 +22,8 @@ std::atomic<gid_t> g_readerGroup{static_cast<gid_t>(-1)};
 // The runtime folder must be ours and a real folder: a folder planted by
 // somebody else (in /tmp) would let them replace our sockets.
 bool EnsureOwnDir(const std::string& dir, gid_t group) {
-    // Parents (the data root of a fresh installation) as any folder would be made.
-    for (auto slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
-        ::mkdir(dir.substr(0, slash).c_str(), 0755);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
-        errno = EACCES;
-        return false;
-    }
+    if (!NPlat::MakeOwnSocketFolder(dir, &st)) return false;
     if (group != static_cast<gid_t>(-1)) {
         // Group members may pass through to the socket, not list the folder.
         if (st.st_gid != group && ::chown(dir.c_str(), static_cast<uid_t>(-1), group) != 0) return false;
@@ -76,49 +69,11 @@ bool CFilePipe::Open(CString name) {
     const std::string dir = RuntimeDir().ToUtf8();
     if (!EnsureOwnDir(dir, group)) return false;
     const std::string path = SocketPath(name).ToUtf8();
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-
     // One server per name: the lock file is held for the life of the pipe,
     // so a second Open fails while a stale socket of a dead server is replaced.
-    const std::string lockPath = path + ".lock";
-    const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock < 0) return false;
-    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-        const int e = errno == EWOULDBLOCK ? EADDRINUSE : errno;
-        ::close(lock);
-        errno = e;
-        return false;
-    }
-    ::unlink(path.c_str());
-
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        ::close(lock);
-        return false;
-    }
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    // Created without any access for others; the mode is widened to the
-    // reader group only once the group owns the socket.
-    const mode_t old = ::umask(0177);
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::umask(old);
-    bool ok = bound;
-    if (ok && group != static_cast<gid_t>(-1))
-        ok = ::chown(path.c_str(), static_cast<uid_t>(-1), group) == 0 && ::chmod(path.c_str(), 0660) == 0;
-    ok = ok && ::listen(fd, 4) == 0;
-    if (!ok) {
-        const int e = errno;
-        if (bound) ::unlink(path.c_str());
-        ::close(fd);
-        ::close(lock);
-        errno = e;
-        return false;
-    }
+    int lock = -1;
+    const int fd = NPlat::ListenUnixSocket(path, group, 4, &lock);
+    if (fd < 0) return false;
     m_listen = fd;
     m_lock = lock;
     m_group = group;

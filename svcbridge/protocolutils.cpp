@@ -28,15 +28,6 @@ const wchar_t kVersion[] = L"8.0";
 
 bool OpenDicomKey(CGKey* key) { return key->OpenVestral(L"DICOM", false); }
 
-std::u16string Units(const CString& text) {
-    const std::string bytes = text.ToUtf16LE();
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
-    return units;
-}
-
 // The title and the icon size may be asked for from several threads at once.
 std::mutex& CacheLock() {
     static std::mutex s_lock;
@@ -94,7 +85,8 @@ CString GetInstalledPatches() {
         !patches.EnumValues(&names) || names.IsEmpty())
         return CString();
     std::vector<CString> sorted(names.begin(), names.end());
-    std::sort(sorted.begin(), sorted.end(), [](const CString& a, const CString& b) { return Units(a) > Units(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [](const CString& a, const CString& b) { return a.ToUtf16() > b.ToUtf16(); });
     RG<CString> joined;
     for (const CString& name : sorted) joined.Add(name);
     return NGStrUtil::Join(joined, L", ");
