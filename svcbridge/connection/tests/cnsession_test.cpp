@@ -550,6 +550,10 @@ TEST_F(ConnectionSession, RefusedRequestsCallNothing) {
     throwing.m_text1 = L"THROW";
     EXPECT_FALSE(m_client->ModifyReceive(throwing));
     EXPECT_EQ(m_client->GetError(), 31u);
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::string log = NTest::ReadFile(m_peerLog);
+        return log.find("(exception in call to connection service: CMRe)") != std::string::npos;
+    }));
     // The session goes on.
     CSCNTransmitParam param;
     EXPECT_TRUE(m_client->GetTransmissionParam(&param));
