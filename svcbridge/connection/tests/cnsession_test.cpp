@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -507,6 +508,44 @@ TEST_F(ConnectionSession, ImportStatusesReachTheClientUnchanged) {
     EXPECT_EQ(NFieldKit::GetU32(reinterpret_cast<const unsigned char*>(reply.get()) + 12), 1u);
     ASSERT_TRUE(m_client->GetReceiveList(&uids, &studies));
     EXPECT_EQ(studies.GetSize(), 3);
+}
+
+TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
+    // DCMTK's archive holds the CT and moves it to a storescp of the test.
+    const std::string archive = m_dir / "archive", received = m_dir / "moved";
+    std::filesystem::create_directories(archive);
+    std::filesystem::create_directories(received);
+    const unsigned base = 20000 + static_cast<unsigned>(::getpid()) % 20000;
+    const unsigned qrPort = base + 1, storePort = base + 2;
+    ASSERT_EQ(NTest::Run("cp " + kCt + " " + archive + "/ct.dcm && dcmqridx " + archive + " " + archive + "/ct.dcm"),
+              0);
+    const std::string config = m_dir / "dcmqrscp.cfg";
+    std::ofstream(config) << "NetworkTCPPort = " << qrPort << "\nMaxPDUSize = 16384\nMaxAssociations = 4\n"
+                          << "HostTable BEGIN\nstore = (STORE, 127.0.0.1, " << storePort << ")\nHostTable END\n"
+                          << "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\nQRSCP " << archive
+                          << " RW (10, 100mb) ANY\nAETable END\n";
+    const pid_t qr = Spawn({"dcmqrscp", "-c", config});
+    m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(storePort)});
+    ASSERT_GT(qr, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    NDcm::CSet identifier;
+    identifier.InsertValue(NDcm::CTag(0x0020, 0x000D), L"1.3.6.1.4.1.5962.1.2.1.20040119072730.12322");
+    const NDcm::CStatus status = m_client->ImportData(L"QRSCP", L"127.0.0.1", qrPort, L"STORE",
+                                                      NDcm::CCommandRQ::priorityMedium, identifier, CGUID(L"7.9"));
+    Stop(qr);
+    EXPECT_EQ(status.GetValue(), 0);
+    std::vector<std::string> moved;
+    for (const auto& entry : std::filesystem::directory_iterator(received)) moved.push_back(entry.path().string());
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(Content(moved[0]), Content(kCt));
+
+    // An archive that is gone fails the import.
+    EXPECT_NE(m_client
+                  ->ImportData(L"QRSCP", L"127.0.0.1", qrPort, L"STORE", NDcm::CCommandRQ::priorityMedium, identifier,
+                               CGUID(L"7.10"))
+                  .GetValue(),
+              0);
 }
 
 TEST_F(ConnectionSession, RefusedRequestsCallNothing) {
