@@ -1,6 +1,7 @@
 #include "svcbridge/connection/cnclient.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
 #include "fieldkit/blobfield.h"
 #include "fieldkit/uidlist.h"
 #include "svcbridge/connection/cnconvert.h"
@@ -86,6 +87,12 @@ const int CSCN_CIClient::kMaxImagesPerJob = 65536 / 66;
 CSCN_CIClient::CSCN_CIClient() : CSProtocol(true) {}
 
 CSCN_CIClient::~CSCN_CIClient() = default;
+
+CString CSCN_CIClient::ReadPipeName() {
+    CGKey key;
+    if (!key.OpenVestral(L"Services", false, false)) return kDefaultPipe;
+    return key.GetTagCString(kPipeSetting, kDefaultPipe, true, false);
+}
 
 // ---- events and caches -------------------------------------------------
 

@@ -36,6 +36,10 @@ public:
 
     CSCN_CIClient();
 
+    // The service's pipe as configured ("Services", with registered names
+    // expanded), the default when the key or the value is missing.
+    static CString ReadPipeName();
+
     bool GetTransmissionParam(CSCNTransmitParam* param);
     bool GetOngoingTransmList(RG<CGUID>* jobs);
     bool GetOngoingTransmission(CGUID job, CSCNTransmitEventInfo* info);

@@ -163,6 +163,28 @@ TEST_F(ConnectionClientCache, EventsKeepTheCachesByJob) {
     EXPECT_EQ(receives[0]->GetMode(), CSCNReceiveEventInfo::Progress);
 }
 
+TEST_F(ConnectionClientCache, FailedListsWithoutAService) {
+    ref_ptr<CWatchingClient> client(new CWatchingClient());
+    RG<CGUID> uids = {CGUID(L"1.1")};
+    RG<CString> names = {L"kept"}, aeTitles = {L"AE"};
+    // The destination list is emptied, the origin list kept.
+    EXPECT_FALSE(client->GetOriginList(&uids, &names, nullptr, nullptr, &aeTitles));
+    EXPECT_EQ(uids.GetSize(), 1);
+    EXPECT_EQ(aeTitles.GetSize(), 1);
+    EXPECT_FALSE(client->GetDestinationList(&uids, &names));
+    EXPECT_TRUE(uids.IsEmpty());
+    EXPECT_TRUE(names.IsEmpty());
+    EXPECT_FALSE(client->GetDestinationUID(L"PACS").IsValid());
+    EXPECT_EQ(m_log.Logged(11021).size(), 1u);
+    EXPECT_FALSE(client->GetDestinationUID(L"").IsValid());
+    EXPECT_EQ(m_log.Logged(11020).size(), 1u);
+    // An import that cannot be asked for is a failure, not the session's last code.
+    EXPECT_EQ(
+        client->ImportData(L"A", L"h", 1, L"B", NDcm::CCommandRQ::priorityLow, NDcm::CSet(), CGUID(L"1")).GetValue(),
+        CSCN_CIClient::kImportFailed);
+    EXPECT_EQ(CSCN_CIClient::ReadPipeName(), CString(CSCN_CIClient::kDefaultPipe));
+}
+
 TEST_F(ConnectionClientCache, BlocksOfAnotherSizeAreDroppedWithAWarning) {
     ref_ptr<CWatchingClient> client(new CWatchingClient());
     for (std::size_t size : {471u, 473u}) {
