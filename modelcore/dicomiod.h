@@ -24,6 +24,7 @@ class CDStudy;
 class COleDateTime;
 
 namespace NDcm {
+struct PART10INFO;
 class CPixelData;
 class CSequence;
 class CSet;
@@ -53,6 +54,23 @@ public:
     virtual void ApplyParentOverrides(NDcm::CSet* set) const = 0;
     // Tells the container above that an instance UID left it.
     virtual void AddRemovedItemToParent(const CGUID& uid) const = 0;
+
+    // The object of the class that the SOP Class UID's DICOMDIR record type
+    // names (image, presentation state, report, key-object note, any other);
+    // null, logged, when the set has no class UID or the class no record
+    // type. The transfer syntax is kept by images only.
+    static std::unique_ptr<CDDicomIOD> CreateInstance(std::unique_ptr<NDcm::CSet> set, const CGUID& transferSyntax);
+    static std::unique_ptr<CDDicomIOD> CreateInstance(const NDcm::PART10INFO& info);
+    // A stored object that reads everything but its two UIDs from the loader.
+    static std::unique_ptr<CDDicomIOD> CreateInstance(std::unique_ptr<CDLoadIOD> loader);
+
+    // Writes the whole object, with what the containers above impose, as
+    // a Part 10 file in the transfer syntax; the object then reads from it.
+    bool Save(const CString& path, const CGUID& transferSyntax);
+    // The object's file goes to (or is copied to) the target, which must
+    // not exist; the object then reads from the target.
+    bool MoveFileW(const CString& target) { return MoveOrCopyFile(target, true); }
+    bool CopyFileW(const CString& target) { return MoveOrCopyFile(target, false); }
 
     NDDicomIOD::EType GetType() const { return m_type; }
     NDcm::CSet* GetSet() const { return m_set.get(); }
@@ -159,6 +177,11 @@ protected:
     NDcm::CSet* ReleaseSet() { return m_set.release(); }
 
 private:
+    bool MoveOrCopyFile(const CString& target, bool move);
+    // Makes the object independent of its file: the record keys it lacks
+    // become absent in memory, values still in the file are dropped and
+    // will be read again from the object's (new) file.
+    bool RemoveFileRefValues();
     // Records the tag as changed in memory and tells the object.
     void Changed(NDcm::CTag tag);
     // Into the own data set, then Changed; false when the set refuses it.

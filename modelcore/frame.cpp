@@ -1,6 +1,7 @@
 #include "modelcore/frame.h"
 
 #include "codec/codec.h"
+#include "codec/codecexception.h"
 #include "codec/codecstate.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
@@ -56,6 +57,31 @@ bool CDFrame::DecodeToLevel(CFileStore* out, CDMetaPixelData* description, int l
     *out = pixels.GetFileStore();
     if (description) description->AssignCodecMetaData(pixels.GetCodecMetaData());
     return true;
+}
+
+bool CDFrame::EncodeTo(CFileStore* out, bool* byteData, const CFileStore& decoded, const CCodec* codec,
+                       const CString& options, const CCodecMetaData& decodedMeta) const {
+    CDPixelData pixels(decodedMeta, decoded, m_image->GetPixelPadding(), CDPixelData::CreateIdentityCodec());
+    if (CDPixelData::NeedToRepairPixelPadding(m_image)) pixels.SetCalculatePixelpadding(true);
+    try {
+        pixels.EncodeX(codec, options);
+    } catch (const CCodecException& e) {
+        NModelLog::Log(NGEventLog::Error, 11649, [&] {
+            return NGEventLog::CMessage(L"%1: cannot compress image: %2")
+                   << e.ToString() << m_image->GetInstanceUID().ToString();
+        });
+        return false;
+    }
+    *out = pixels.GetFileStore();
+    if (byteData) *byteData = pixels.IsByteTBR();
+    return true;
+}
+
+bool CDFrame::DecodeEncodeTo(CFileStore* out, bool* byteData, const CCodec* codec, const CString& options) const {
+    CFileStore decoded;
+    CDMetaPixelData meta;
+    if (!DecodeToLevel(&decoded, &meta, 0)) return false;
+    return EncodeTo(out, byteData, decoded, codec, options, meta);
 }
 
 CFileStore CDFrame::GetNormalizedPixelData(int level) const {

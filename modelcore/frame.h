@@ -6,11 +6,13 @@
 
 #include "basecraft/filestore.h"
 #include "basecraft/refobject.h"
+#include "platform/cstring.h"
 #include "platform/printing_gdi.h"
 
 #include <vector>
 
 class CCodec;
+class CCodecMetaData;
 class CCodecState;
 class CDImage;
 class CDMetaPixelData;
@@ -42,6 +44,13 @@ public:
     int GetSuggestedLevel(double scale, CSize* size) const;
     // False, out unchanged, when the frame cannot be decoded.
     bool DecodeToLevel(CFileStore* out, CDMetaPixelData* description, int level) const;
+    // Decoded pixels of the description encoded with the codec and its
+    // options into out; byteData tells the frame writer whether the bytes
+    // must never be swapped. False, logged, when the codec refuses.
+    bool EncodeTo(CFileStore* out, bool* byteData, const CFileStore& decoded, const CCodec* codec,
+                  const CString& options, const CCodecMetaData& decodedMeta) const;
+    // The frame decoded at full resolution, then encoded as above.
+    bool DecodeEncodeTo(CFileStore* out, bool* byteData, const CCodec* codec, const CString& options) const;
     // Decoded and normalised (pixels that cannot be normalised as decoded);
     // empty, logged, when decoding fails.
     CFileStore GetNormalizedPixelData(int level) const;

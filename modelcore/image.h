@@ -11,6 +11,7 @@
 #include <vector>
 
 class CCodec;
+class CFile;
 class CGKey;
 class CDCine;
 class CDFrame;
@@ -25,8 +26,10 @@ class CDSeries;
 class CVector;
 
 namespace NDcm {
+class CFrame;
 class CPixelData;
 class CSequence;
+class CStrm;
 } // namespace NDcm
 
 class CDImage : public CDDicomIOD {
@@ -132,6 +135,30 @@ public:
     bool SetEncodedPixelData(const CFileStore& frame, int index);
     bool AppendPixelData(int index, const CFileStore& more);
 
+    // Conversion into another transfer syntax. The frames are encoded into
+    // new pixel data that takes the old one's place only when every frame
+    // succeeded; the attributes then describe the new encoding and a lossy
+    // step (with changeUID, under a new instance UID that refers to the old).
+    // A temporary folder holds the encoded frames instead of memory.
+    bool CanConvertPixelData(const CGUID& ts) const;
+    bool ConvertPixelData(const CGUID& ts, const CString& params, bool changeUID, const CString& tempFolder);
+    // The attributes for a change of codec, the pixel data not touched; out
+    // receives the description the image had before.
+    bool UpdateDcmMetadata(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
+                           CDMetaPixelData* out);
+    // Image Type DERIVED\SECONDARY, the derivation text and, when given, the
+    // source images. Always true.
+    bool MarkDerivedImage(const CString& description, const RG<const CDImage*>* sources);
+    void InsertImageSequence(NDcm::CTag tag, const RG<const CDImage*>& images);
+    // The image as a Part 10 file (or the data set into a stream whose
+    // header is written) with its pixel data transcoded frame by frame to
+    // ts; the image itself is not changed. False, nothing written, when no
+    // codec can encode the image in ts.
+    bool MutableSave(NDcm::CStrm* strm, const CGUID& ts, const CString& params, bool offsetTable,
+                     const CGUID& lossyUID) const;
+    bool MutableSave(const std::shared_ptr<CFile>& file, const CGUID& ts, const CString& params, bool offsetTable,
+                     const CGUID& lossyUID) const;
+
     // Geometry and timing.
     CSize GetSize() const;
     bool GetPixelSpacing(double* x, double* y) const;
@@ -222,6 +249,20 @@ private:
     void WriteWindowLevels(const std::vector<CDWindowLevel>& settings);
     // Reads the modality transform again after a change of a value it uses.
     void RefreshModalityLUT(NDcm::CTag tag);
+    // Encodes every frame with the codec into new frames, in the file when
+    // given; false (logged) at the first frame that fails.
+    bool CompressFrames(const CCodec* codec, const CString& params, const std::shared_ptr<CFile>& file,
+                        std::vector<std::unique_ptr<NDcm::CFrame>>* frames);
+    bool ConvertInMemory(const CCodec* from, const CCodec* to, const CString& params, const CString& tempFolder);
+    // The lossy attributes, derivation and new UID; with a description the
+    // ratio is estimated from it, else measured.
+    bool RecordLossyStep(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
+                         const CDMetaPixelData* description);
+    bool MarkDerivation(const CCodec* codec, const CString& params, const CGUID& lossyUID, double ratio);
+    bool WriteElements(NDcm::CStrm* strm, const CGUID& ts, const CString& params, bool offsetTable,
+                       const CGUID& lossyUID) const;
+    void WriteFrames(NDcm::CStrm* strm, const CCodec* codec, const CString& params, bool compressed,
+                     RG<ULONGLONG>* positions) const;
     // The pixel data and description take the place of the old ones.
     void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
 

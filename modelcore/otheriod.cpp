@@ -9,6 +9,9 @@ CDOtherIOD::CDOtherIOD(std::unique_ptr<NDcm::CSet> set) : CDNonImageIOD(NDDicomI
 
 CDOtherIOD::CDOtherIOD(std::unique_ptr<CDLoadIOD> loader) : CDNonImageIOD(NDDicomIOD::typeOther, std::move(loader)) {}
 
+CDOtherIOD::CDOtherIOD(const CString& path)
+    : CDNonImageIOD(NDDicomIOD::typeOther, std::make_unique<CDLoadIODFromFile>(path, nullptr)) {}
+
 bool CDOtherIOD::AddToStudy(CDStudy* study) { return study->AddOtherIOD(std::unique_ptr<CDOtherIOD>(this)); }
 
 CGUID CDOtherIOD::CreateInstanceUID() {

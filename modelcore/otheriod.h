@@ -9,6 +9,8 @@ public:
     explicit CDOtherIOD(std::unique_ptr<NDcm::CSet> set);
     // A stored object whose data the loader reads on demand.
     explicit CDOtherIOD(std::unique_ptr<CDLoadIOD> loader);
+    // Read on demand from the Part 10 file at the path.
+    explicit CDOtherIOD(const CString& path);
 
     bool AddToStudy(CDStudy* study) override;
     CGUID CreateInstanceUID() override;

@@ -79,6 +79,15 @@ bool CDPixelData::Decode(int level) {
     }
 }
 
+void CDPixelData::EncodeX(const CCodec* codec, const CString& options) {
+    CFileStore encoded = codec->EncodeX(m_data, m_meta, GetPixelPadding(), options);
+    m_meta = codec->GetEncodedMetaData(m_meta);
+    m_data = encoded;
+    m_codec = codec->Clone();
+    m_state = ref_ptr<CCodecState>();
+    m_level = 0;
+}
+
 bool CDPixelData::DecodeX(int level) {
     if (IsDecoded()) {
         const LONGLONG needed = m_meta.GetByteSize();

@@ -38,6 +38,9 @@ public:
     // Decodes to the level; false (logged) on an invalid description, short
     // data or a codec failure, the data then as they were.
     bool Decode(int level);
+    // Decoded data encoded by a copy of the codec with its options; throws
+    // the codec's CCodecException, the data then as they were.
+    void EncodeX(const CCodec* codec, const CString& options);
     // Decoded data into the normalised form; false while still encoded or
     // when the form cannot be reached (the data then as they were).
     bool Normalize();

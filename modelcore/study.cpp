@@ -110,6 +110,12 @@ void CDStudy::SortSeries() {
     for (std::size_t i = 0; i < keyed.size(); ++i) m_children[i] = std::move(keyed[i].series);
 }
 
+void CDStudy::OrderSeries(const std::function<bool(const CDSeries&, const CDSeries&)>& less) {
+    std::stable_sort(
+        m_children.begin(), m_children.end(),
+        [&less](const std::unique_ptr<CDSeries>& a, const std::unique_ptr<CDSeries>& b) { return less(*a, *b); });
+}
+
 bool CDStudy::IsEmpty() const {
     return m_children.empty() && m_states.IsEmpty() && m_reports.IsEmpty() && m_notes.IsEmpty() && m_others.IsEmpty();
 }

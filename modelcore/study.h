@@ -58,6 +58,9 @@ public:
     void RemoveAllImageSeries();
     // By series number (unnumbered last), then by series date and time (undated last).
     void SortSeries();
+    // Puts the series into the order the comparison gives, equal ones as
+    // they were; nothing is recorded as changed.
+    void OrderSeries(const std::function<bool(const CDSeries&, const CDSeries&)>& less);
 
     CDPatient* GetPatient() const { return GetTypedParent(); }
     void SetPatient(CDPatient* patient) { SetParent(patient); }

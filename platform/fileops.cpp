@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +212,116 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
         ::unlink(written.c_str());
         errno = err;
     }
+    return ok;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::string::size_type cut = path.rfind('/');
+    if (cut == std::string::npos) return ".";
+    return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// Gives the name to the file without ever replacing another; file systems
+// without the flag get the same through a hard link.
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+bool SyncFolderOf(const std::string& path) {
+    const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return false;
+    const bool ok = ::fsync(folder) == 0;
+    CloseKeepingError(folder);
+    return ok;
+}
+
+// The source's bytes and mode under a temporary name beside the target,
+// synced, then under the target's name.
+bool CopyBeside(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool regular = S_ISREG(st.st_mode);
+        CloseKeepingError(in);
+        if (!regular) errno = EINVAL;
+        return false;
+    }
+    std::string written = FolderOf(target) + "/.lvmove.XXXXXX";
+    const int out = ::mkostemp(written.data(), O_CLOEXEC);
+    if (out < 0) {
+        CloseKeepingError(in);
+        return false;
+    }
+    bool ok = CopyData(in, out) && ::fchmod(out, st.st_mode & 0770) == 0 && ::fsync(out) == 0;
+    int err = errno;
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    ::close(in);
+    if (ok && !RenameNoReplace(written, target)) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(written.c_str());
+        errno = err;
+        return false;
+    }
+    SyncFolderOf(target);
+    return true;
+}
+
+} // namespace
+
+bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, bool move) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (move) {
+        if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            SyncFolderOf(target);
+            return true;
+        }
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS) return false;
+    }
+    if (!CopyBeside(source, target)) return false;
+    if (move && ::unlink(source.c_str()) != 0) {
+        // The target is complete; a source that cannot go leaves a copy,
+        // which is reported, never a lost file.
+        return false;
+    }
+    if (move) SyncFolderOf(source);
+    return true;
+}
+
+bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = true;
+    if (!group.empty()) {
+        struct group entry {};
+        struct group* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getgrnam_r(group.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+            errno = found ? errno : ENOENT;
+            ok = false;
+        } else {
+            ok = ::fchown(fd, static_cast<uid_t>(-1), found->gr_gid) == 0;
+        }
+    }
+    ok = ok && ::fchmod(fd, 0660) == 0;
+    CloseKeepingError(fd);
     return ok;
 }
 

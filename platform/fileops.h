@@ -5,6 +5,8 @@
 // a call that fails keeps the system's error in errno.
 #pragma once
 
+#include "platform/wintime.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -77,6 +79,40 @@ bool CopyLink(const std::string& source, const std::string& destination, bool fa
 // half-written file and a link in the destination is replaced, not
 // written through. A source that is no regular file fails with EINVAL.
 bool CopyRegularFile(const std::string& source, const std::string& destination, bool failIfExists);
+
+// Moves (move true) or copies a regular file to a name that must not exist
+// yet; an existing target is never replaced (EEXIST) and stays untouched.
+// Across file systems the data go to a temporary name beside the target,
+// are synced and take the target's name; a move then removes the source.
+// A failure leaves no temporary file and the source in place.
+bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, bool move);
+// Read and write access for the owner and the file's group, none for
+// others; with a group name the file passes to that group first. False
+// (errno kept) when the group is unknown or a step fails.
+bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group);
+
+// Renames a file or folder to a name that must not exist yet (EEXIST);
+// never copies, so another file system fails with EXDEV.
+bool RenameNoReplace(const std::string& source, const std::string& destination);
+
+// The times of an entry (a link followed) as UTC FILETIMEs. A file system
+// that keeps no creation time leaves hasCreation false.
+struct SFileTimes {
+    FILETIME access;
+    FILETIME modification;
+    FILETIME creation;
+    bool hasCreation = false;
+};
+bool GetFileTimes(const std::string& path, SFileTimes* times);
+
+// The file system's transparent compression of a file or folder (the
+// inode's compression flag; a folder passes it to new entries). Setting
+// fails with EOPNOTSUPP where the file system ignores the flag.
+bool GetCompressedFlag(const std::string& path, bool* compressed);
+bool SetCompressedFlag(const std::string& path, bool compress);
+// Whether the file system that holds the path keeps that flag; false
+// when the file system cannot be asked.
+bool CanCompressFiles(const std::string& path, bool* can);
 
 // Creates a new empty file whose name is the path with the six "XXXXXX"
 // before its last suffixLength characters made unique, and puts that

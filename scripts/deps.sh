@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
-  coreutils diffutils util-linux strace
+  coreutils diffutils util-linux strace btrfs-progs e2fsprogs
   libdw-dev gdb binutils
   qt6-base-dev libtiff-dev poppler-utils imagemagick libtiff-tools file
   python3 libicu-dev dicom3tools dcmtk libdcmtk-dev libgdcm-tools python3-pydicom python3-numpy locales

@@ -5,7 +5,8 @@
 # decoded and normalised frame by frame), keynote_fuzz (key-image note
 # references and report texts read and edited), filmstack_fuzz (film texts
 # and image stacks from DICOM-XML), voi_fuzz (modality transforms, window
-# settings, palettes and presentation states), pdu_fuzz (what a
+# settings, palettes and presentation states), transcode_fuzz (objects made by
+# the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
@@ -23,7 +24,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWit
 cmake --build build-fuzz --target "$target"
 mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
-if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ] || [ "$target" = transcode_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
 fi
 if [ "$target" = voi_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then

@@ -141,6 +141,9 @@ void SetValue(CComVariant* variant, CNSvc_JobPriority value) { SetName(variant, 
 void SetValue(CComVariant* variant, CNSvc_CommProtocol value) { SetName(variant, kCommProtocol, value); }
 void SetValue(CComVariant* variant, CNSvc_ActiveJobStatus value) { SetName(variant, kActiveJobStatus, value); }
 void SetValue(CComVariant* variant, CNSvc_JobStatus value) { SetName(variant, kJobStatus, value); }
+void SetValue(CComVariant* variant, ECompressionType value) {
+    *variant = NDCompressorFactory::GetDescription(value).GetString();
+}
 
 void SetValue(CComVariant* variant, ref_ptr<CSharedBuf>) { *variant = L""; }
 void SetValue(CComVariant* variant, const CSError& value) {
@@ -214,6 +217,9 @@ void GetValue(const CComVariant& variant, CNSvc_JobPriority* value) { GetName(va
 void GetValue(const CComVariant& variant, CNSvc_CommProtocol* value) { GetName(variant, kCommProtocol, value); }
 void GetValue(const CComVariant& variant, CNSvc_ActiveJobStatus* value) { GetName(variant, kActiveJobStatus, value); }
 void GetValue(const CComVariant& variant, CNSvc_JobStatus* value) { GetName(variant, kJobStatus, value); }
+void GetValue(const CComVariant& variant, ECompressionType* value) {
+    *value = NDCompressorFactory::GetCompressionType(TextOf(variant));
+}
 
 void GetValue(const CComVariant&, ref_ptr<CSharedBuf>*) {}
 void GetValue(const CComVariant&, CNSvc_TransmError*) {}

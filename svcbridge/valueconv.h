@@ -2,14 +2,15 @@
 // OLE variants and back. Nearly every value travels as text; enumerations
 // as the names of their enumerators, dates as "YYYY/MM/DD hh:mm:ss" in
 // local time, lists joined by ";". GetValue never changes the variant, and
-// a text it cannot read leaves an enumeration target as it was.
-// (The object model's compression types join these once its compressor
-// factory, which names them, exists.)
+// a text it cannot read leaves an enumeration target as it was. The
+// object model's compression types go by their display texts, and are
+// always assigned (an unknown text is Unspecified).
 #pragma once
 
 #include "basecraft/guid.h"
 #include "basecraft/refobject.h"
 #include "basecraft/rg.h"
+#include "modelcore/compressorfactory.h"
 #include "platform/comvariant.h"
 #include "platform/cstring.h"
 #include "platform/oledatetime.h"
@@ -44,6 +45,7 @@ void SetValue(CComVariant* variant, CNSvc_JobPriority value);
 void SetValue(CComVariant* variant, CNSvc_CommProtocol value);
 void SetValue(CComVariant* variant, CNSvc_ActiveJobStatus value);
 void SetValue(CComVariant* variant, CNSvc_JobStatus value);
+void SetValue(CComVariant* variant, ECompressionType value);
 // Values without a text form: the empty text.
 void SetValue(CComVariant* variant, ref_ptr<CSharedBuf> value);
 void SetValue(CComVariant* variant, const CSError& value);
@@ -70,6 +72,7 @@ void GetValue(const CComVariant& variant, CNSvc_JobPriority* value);
 void GetValue(const CComVariant& variant, CNSvc_CommProtocol* value);
 void GetValue(const CComVariant& variant, CNSvc_ActiveJobStatus* value);
 void GetValue(const CComVariant& variant, CNSvc_JobStatus* value);
+void GetValue(const CComVariant& variant, ECompressionType* value);
 // Left as they are.
 void GetValue(const CComVariant& variant, ref_ptr<CSharedBuf>* value);
 void GetValue(const CComVariant& variant, CNSvc_TransmError* value);

@@ -6,7 +6,6 @@
 
 #include "modeltest.h"
 
-#include "tagstream/dicomdirrecordtype.h"
 #include "testsupport/tempdir.h"
 
 #include <regex>
@@ -197,13 +196,7 @@ private:
 inline std::unique_ptr<CDDicomIOD> ReadObject(const std::string& path) {
     std::unique_ptr<NDcm::CSet> set = ReadPart10(path);
     if (!set) return nullptr;
-    const NDcm::CDicomDirRecordType* type =
-        NDcm::CDicomDirRecordType::FindInstanceFromUID(set->GetUID(NDcm::tagSOPClassUID));
-    if (type && type->IsImage()) return std::make_unique<CDImage>(std::move(set));
-    if (type && type->IsPresentationState()) return std::make_unique<CDPresentationState>(std::move(set));
-    if (type && type->IsStructuredReport()) return std::make_unique<CDStructuredReport>(std::move(set));
-    if (type && type->IsKeyNote()) return std::make_unique<CDKeyNote>(std::move(set));
-    return std::make_unique<CDOtherIOD>(std::move(set));
+    return CDDicomIOD::CreateInstance(std::move(set), CGUID());
 }
 
 } // namespace NTest

@@ -48,6 +48,9 @@ TEST(ValueConversion, EnumerationsByTheirNames) {
         {Written(static_cast<CNSvc_ActiveJobStatus>(3)), L""},
         {Written(CNSvc_JobSent), L"CNSvc_JobSent"},
         {Written(static_cast<CNSvc_JobStatus>(CNSvc_JobSubmitted | CNSvc_JobInTransmission)), L""},
+        {Written(ctPressivo), L"Pressivo"},
+        {Written(ctJpeg2000Lossy), L"JPEG 2000 Lossy"},
+        {Written(static_cast<ECompressionType>(18)), L""},
     };
     for (const SWrite& w : writes) EXPECT_EQ(w.written, w.expected);
 
@@ -65,6 +68,11 @@ TEST(ValueConversion, EnumerationsByTheirNames) {
         {Read(L"CNSvc_JP_Highest", CNSvc_JP_Low), 4},
         {Read(L"CNSvc_TT_Pending", CNSvc_TT_Completed), 1},
         {Read(L"PS_JP_High", PS_JP_Nil), 3},
+        // Compression types go by their display texts and are always
+        // assigned: an unknown or differently cased text is Unspecified.
+        {Read(L"Run length encoding", ctNone), ctRunLengthEncoding},
+        {Read(L"pressivo", ctPressivo), ctUnspecified},
+        {Read(L"", ctJpegLossy), ctUnspecified},
     };
     for (const SRead& r : reads) EXPECT_EQ(r.read, r.expected);
 }

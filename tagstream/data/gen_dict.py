@@ -61,9 +61,11 @@ PRIVATE = [
     (0x3109, 0x1190, "UN", "LUMIVUE_3109_11", "Image Context 9"),
     (0x3111, 0x0010, "LO", "LUMIVUE_3111_10", "LUMIVUE_3111_10"),
     (0x3111, 0x1001, "UN", "LUMIVUE_3111_10", "Private Tags Version 5.1"),
-    # The study store's record of the keys an object lacks, in DICOMDIR records.
+    # The study store's record of the keys an object lacks and of the UIDs
+    # removed from a container, in DICOMDIR records.
     (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),
     (0x4103, 0x1001, "AT", "LUMIVUE_4103_10", "Absent Keys"),
+    (0x4103, 0x1002, "UI", "LUMIVUE_4103_10", "Removed Items"),
     # A presentation state's rectangular shutter drawn as an ellipse, and the
     # pseudo-colour palette of a window setting in a presentation state.
     (0x4105, 0x0010, "LO", "LUMIVUE_4105_10", "LUMIVUE_4105_10"),

@@ -1,0 +1,96 @@
+#include "caseshelf/storepath.h"
+
+#include "basecraft/fileutils.h"
+#include "basecraft/strutil.h"
+#include "platform/fileops.h"
+
+#include <string>
+#include <vector>
+
+namespace NCaseShelf::NStorePath {
+
+namespace {
+
+bool SameIgnoringCase(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
+
+// The entry of the folder named name, else the first by name that matches
+// it without regard to case, else name itself (nothing there).
+CString FindEntry(const CString& folder, const CString& name) {
+    const CString exact = folder + L"/" + name;
+    NPlat::SFileFacts facts;
+    if (NPlat::GetFileFacts(exact.ToUtf8(), &facts, false)) return exact;
+    std::vector<NPlat::SFolderEntry> entries;
+    if (!NPlat::ReadFolder(folder.ToUtf8(), &entries)) return exact;
+    for (const NPlat::SFolderEntry& entry : entries) {
+        const CString candidate = CString::FromUtf8(entry.name);
+        if (SameIgnoringCase(candidate, name)) return folder + L"/" + candidate;
+    }
+    return exact;
+}
+
+bool IsInside(const std::string& base, const std::string& path) {
+    if (path == base) return true;
+    const std::string prefix = base == "/" ? base : base + "/";
+    return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The deepest part of the path that exists, with links resolved, and what
+// follows it unchanged.
+std::string ResolvedAsFarAsItExists(const std::string& path) {
+    std::string head = path;
+    std::string tail;
+    while (!head.empty()) {
+        const std::string resolved = NPlat::ResolvedPath(head);
+        if (!resolved.empty()) return tail.empty() ? resolved : resolved + "/" + tail;
+        // Something there that does not resolve is a dangling or looping
+        // link: where it would lead cannot be checked.
+        NPlat::SFileFacts facts;
+        if (NPlat::GetFileFacts(head, &facts, false)) return std::string();
+        const auto slash = head.find_last_of('/');
+        if (slash == std::string::npos) return std::string();
+        const std::string leaf = head.substr(slash + 1);
+        if (leaf == ".." || leaf == ".") return std::string();
+        tail = tail.empty() ? leaf : leaf + "/" + tail;
+        head = head.substr(0, slash);
+    }
+    return std::string();
+}
+
+} // namespace
+
+bool IsSafeRelativePath(const CString& relative) {
+    if (relative.IsEmpty()) return false;
+    // "C:" and "\\server" forms are absolute too.
+    if (relative[0] == L'/' || relative[0] == L'\\' || (relative.GetLength() >= 2 && relative[1] == L':')) return false;
+    RG<CString> components;
+    NGStrUtil::Split(&components, relative, L"\\");
+    for (const CString& component : components) {
+        if (component.IsEmpty() || component == L"." || component == L"..") return false;
+        if (component.Find(L'/') >= 0 || component.Find(L'\0') >= 0) return false;
+    }
+    return true;
+}
+
+CString Join(const CString& folder, const CString& relative) {
+    CString tail = relative;
+    tail.Replace(L"\\", L"/");
+    if (folder.IsEmpty() || tail.IsEmpty()) return folder + tail;
+    return NGFileUtils::GetNormalizedPath(folder) + L"/" + tail;
+}
+
+CString Find(const CString& folder, const CString& relative) {
+    if (!IsSafeRelativePath(relative)) return CString();
+    const CString base = NGFileUtils::GetNormalizedPath(folder);
+    RG<CString> components;
+    NGStrUtil::Split(&components, relative, L"\\");
+    CString place = base;
+    for (const CString& component : components) place = FindEntry(place, component);
+    // The file is opened later through whatever links lie on the way: where
+    // they lead must stay in the folder.
+    const std::string realBase = NPlat::ResolvedPath(base.ToUtf8());
+    const std::string real = ResolvedAsFarAsItExists(place.ToUtf8());
+    if (realBase.empty() || real.empty() || !IsInside(realBase, real)) return CString();
+    return place;
+}
+
+} // namespace NCaseShelf::NStorePath
