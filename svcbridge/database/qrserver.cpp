@@ -175,7 +175,7 @@ bool CSDB_QR_Server::ServeQuery(const OSTREL_ID* request, unsigned long length, 
 
 bool CSDB_QR_Server::WriteQueryReply(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, OSTREL_ID** reply) {
     (void)query;
-    const unsigned version = GetProtocolVersionCommon();
+    const unsigned version = GetReplyVersion();
     if (version >= 2) {
         NDcm::CSet set;
         auto sequence = std::make_unique<NDcm::CSequence>();

@@ -73,6 +73,8 @@ protected:
     bool FillDcmSetFromOB(NDcm::CSet* set, const CD_OSTREL_OB& blob);
     // Every reply goes out through here; false leaves the slot empty.
     virtual bool WriteReply(const CDModule& message, OSTREL_ID** reply);
+    // The version that picks the reply generation: the agreed one.
+    virtual unsigned GetReplyVersion() const { return GetProtocolVersionCommon(); }
 
 private:
     bool ServeOpen(const OSTREL_ID* request, unsigned long length);
