@@ -163,6 +163,26 @@ TEST_F(QrSessionTest, ResultsAtEveryAgreedVersion) {
     }
 }
 
+// Results without a level cannot be shaped into the older replies' tree:
+// logged, and the reply carries nothing; the newest carries them as they are.
+TEST_F(QrSessionTest, ResultsWithoutALevelInTheOlderReplies) {
+    m_state->query = [](const CSet&, RGQ<CSet>* results) {
+        results->Add(Result({{CTag(0x0010, 0x0020), L"P1"}}));
+        return true;
+    };
+    for (unsigned version : {0u, 1u, 4u}) {
+        SCOPED_TRACE(version);
+        ref_ptr<CTestQRClient> client = Connect(version);
+        CSet query;
+        NSvcBridge::NQueryKeys::PutText(&query, kLevel, L"STUDY");
+        RGQ<CSet> results;
+        ASSERT_TRUE(client->Query(query, &results, 0));
+        EXPECT_EQ(results.GetSize(), version == 4 ? 1 : 0);
+        client->Close();
+    }
+    EXPECT_EQ(m_log.Count({"11143", "No query result level specified in query result"}), 2);
+}
+
 // A date key through the fixed fields and back into the server's query
 // set; the whole set of the newer request carries it as it is.
 TEST_F(QrSessionTest, DateRangesSurviveClientAndServer) {
@@ -418,6 +438,13 @@ TEST_F(QrSessionTest, OpeningDatabasesEchoAndImport) {
     EXPECT_EQ(client->GetError(), 1u);
     EXPECT_EQ(cursor.m_begun, cursor.m_ended);
     EXPECT_EQ(cursor.m_begun, 4); // the open, two databases, the list
+
+    // A session of the DICOM kind is not the service's to open.
+    CDMOD_Open_01 dicom;
+    dicom.m_kind = CString(L"DICOM");
+    OSTREL_ID* rawOpen = nullptr;
+    ASSERT_TRUE(dicom.Write(&rawOpen));
+    EXPECT_EQ(RawReturn(COstrelBlock(rawOpen)), 1u);
 
     // An import's fields reach the operation in order.
     CDMOD_Import_01 import;
