@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ struct SDoubleState {
     std::atomic<bool> failTypedReplies{false};
     std::atomic<bool> failGenericReplies{false};
     std::vector<CSDBImport> imports;
+    // Served as a derived session serves the database list, when not empty.
+    std::vector<CSDatabase> databases;
     // Each echo takes the next folder change and sends its event first.
     int echoes = 0;
 };
@@ -50,7 +53,17 @@ public:
     explicit CQRDouble(std::shared_ptr<SDoubleState> state) : CSDB_QR_Server(nullptr), m_state(std::move(state)) {
         SetEventFilter(std::make_unique<CRecordingFilter>(m_state));
     }
-    using CSDB_QR_Server::CreateRetDatabaseListMsg;
+    bool OnMsg(OSTREL_ID* request, OSTREL_ID** reply) override {
+        std::unique_lock guard(m_state->lock);
+        if (std::memcmp(request->code, "DGdl", 4) == 0 && !m_state->databases.empty()) {
+            RGQ<CSDatabase> list;
+            for (const CSDatabase& d : m_state->databases) list.Add(std::make_unique<CSDatabase>(d));
+            guard.unlock();
+            return CreateRetDatabaseListMsg(reply, list);
+        }
+        guard.unlock();
+        return CSDB_QR_Server::OnMsg(request, reply);
+    }
 
 protected:
     bool OnOpenLocal() override { return true; }

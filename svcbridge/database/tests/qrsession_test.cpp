@@ -436,8 +436,18 @@ TEST_F(QrSessionTest, OpeningDatabasesEchoAndImport) {
     EXPECT_FALSE(client->GetDatabaseList(&databases));
     EXPECT_EQ(databases.GetSize(), 1);
     EXPECT_EQ(client->GetError(), 1u);
+    {
+        std::lock_guard guard(m_state->lock);
+        m_state->databases = {{L"main", L"LOCAL", L"The reading room's studies"}, {L"archive", L"", L"Ünïcode"}};
+    }
+    ASSERT_TRUE(client->GetDatabaseList(&databases));
+    ASSERT_EQ(databases.GetSize(), 2);
+    EXPECT_EQ(databases[0]->m_kind, L"LOCAL");
+    EXPECT_EQ(databases[0]->m_description, L"The reading room's studies");
+    EXPECT_EQ(databases[1]->m_name, L"archive");
+    EXPECT_EQ(databases[1]->m_description, L"Ünïcode");
     EXPECT_EQ(cursor.m_begun, cursor.m_ended);
-    EXPECT_EQ(cursor.m_begun, 4); // the open, two databases, the list
+    EXPECT_EQ(cursor.m_begun, 5); // the open, two databases, the list twice
 
     // A session of the DICOM kind is not the service's to open.
     CDMOD_Open_01 dicom;
