@@ -109,7 +109,10 @@ bool CSDB_QR_Client::LockCache(std::unique_lock<NSvcBridge::CTimedMutex>* guard,
 }
 
 void CSDB_QR_Client::ForgetCaches() {
-    m_diskSpaceTick = 0;
+    {
+        std::lock_guard guard(m_diskLock);
+        m_diskSpaceTick = 0;
+    }
     std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (LockCache(&guard, 1)) m_folders.RemoveAll();
 }
@@ -188,11 +191,9 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     }
     COstrelBlock block(raw);
     OSTREL_ID* answer = nullptr;
-    if (!SendMsg(block.get(), &answer, GetSessionTimeout())) {
-        // A reply that comes late would be taken for the answer to the next request.
-        if (CSProtocol::GetStatus() == statusOpen) DropConnection();
-        return false;
-    }
+    // The session's time-out bounds the wait; when it passes the session ends
+    // its connection, so that a late reply answers no later request.
+    if (!SendMsg(block.get(), &answer, GetSessionTimeout())) return false;
     COstrelBlock reply(answer);
     bool result = false;
     if (Is(answer, "Retu", NSvcBridge::kCoreMessageVersion)) {
@@ -246,13 +247,18 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
 bool CSDB_QR_Client::GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned long* v3, unsigned long* v4,
                                   const CString& folder) {
     const bool whole = folder.IsEmpty();
-    const DWORD tick = m_diskSpaceTick;
-    bool cached = whole && tick != 0 && DWORD(GetTick() - tick) < kDiskSpaceCacheMs;
+    bool cached = false;
+    if (whole) {
+        std::lock_guard guard(m_diskLock);
+        cached = m_diskSpaceTick != 0 && DWORD(GetTick() - m_diskSpaceTick) < kDiskSpaceCacheMs;
+    }
     if (!cached) {
         CDMOD_GetDiskSpace_01 request;
         request.m_location = folder;
         CDMOD_RetDiskSpace_01 reply;
-        if (SendAndReceiveMsg(request, &reply)) {
+        const bool ok = SendAndReceiveMsg(request, &reply);
+        std::lock_guard guard(m_diskLock);
+        if (ok) {
             *v1 = reply.m_value1.GetValue();
             *v2 = reply.m_value2.GetValue();
             *v3 = reply.m_value3.GetValue();
@@ -274,6 +280,7 @@ bool CSDB_QR_Client::GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned
     }
     if (NGEventLog::IsBeingLogged(NGEventLog::Information))
         NGEventLog::Log(NGEventLog::Information, 11179, NGEventLog::CMessage(L"Using cached diskspace value"));
+    std::lock_guard guard(m_diskLock);
     *v1 = m_diskSpace[0];
     *v2 = m_diskSpace[1];
     *v3 = m_diskSpace[2];

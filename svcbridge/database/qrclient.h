@@ -12,7 +12,6 @@
 #include "svcbridge/protocol.h"
 #include "svcbridge/timedmutex.h"
 
-#include <atomic>
 #include <mutex>
 
 class CD_OSTREL_OB;
@@ -80,7 +79,9 @@ private:
     ISWaitCursor* m_target;
     CString m_name;
     CString m_databaseName;
-    std::atomic<DWORD> m_diskSpaceTick{0};
+    // The whole database's last disk-space answer; not held during an exchange.
+    mutable std::mutex m_diskLock;
+    DWORD m_diskSpaceTick = 0;
     bool m_diskSpaceFetched = false;
     unsigned long m_diskSpace[4] = {};
     // The folder names as last fetched; empty: not fetched.

@@ -343,8 +343,9 @@ TEST_F(QrSessionTest, ASilentServiceFailsTheQueryWithinTheTimeOut) {
     RGQ<CSet> results;
     EXPECT_FALSE(client->Query(query, &results, 0));
     EXPECT_EQ(m_state->queryCalls, 1);
-    EXPECT_NE(client->GetStatus(), CSProtocol::statusOpen);
+    // The late reply answers nothing: the next request fails at once, and the session closes.
     EXPECT_FALSE(client->Echo());
+    EXPECT_TRUE(NSessionTest::WaitUntil([&] { return client->GetStatus() == CSProtocol::statusClosed; }));
     EXPECT_EQ(cursor.m_begun, cursor.m_ended);
     EXPECT_GE(cursor.m_begun, 2);
 }
