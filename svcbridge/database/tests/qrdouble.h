@@ -4,12 +4,14 @@
 // to a DICOM node), and that records what it was asked.
 #pragma once
 
+#include "basecraft/memfile_sharedbuf.h"
 #include "basecraft/rgq.h"
 #include "fieldkit/module.h"
 #include "svcbridge/clientmgrbase.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/qrserver.h"
+#include "svcbridge/generated/dbmessages.h"
 #include "tagstream/net/assoc.h"
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
@@ -41,6 +43,8 @@ struct SDoubleState {
     unsigned long disk[4] = {1, 2, 3, 4};
     std::atomic<bool> failTypedReplies{false};
     std::atomic<bool> failGenericReplies{false};
+    // A newest-generation query reply whose data set is cut short.
+    std::atomic<bool> cutResults{false};
     std::vector<CSDBImport> imports;
     // Served as a derived session serves the database list, when not empty.
     std::vector<CSDatabase> databases;
@@ -137,6 +141,17 @@ protected:
         if (generic ? m_state->failGenericReplies.load() : m_state->failTypedReplies.load()) {
             *reply = nullptr;
             return false;
+        }
+        if (m_state->cutResults && message.HasID("RDQu") && message.GetVersion() == 0x20003) {
+            const auto& whole = static_cast<const CDMOD_RetQuery_03&>(message);
+            const CSharedBuf* bytes = whole.m_results.GetBuf();
+            CDMOD_RetQuery_03 cut;
+            if (bytes && bytes->GetLength() > 8) {
+                auto* buffer = new CSharedBufNew(true, nullptr, bytes->GetLength() - 8);
+                std::memcpy(buffer->GetWritableData(), bytes->GetData(), bytes->GetLength() - 8);
+                cut.m_results.SetBuf(buffer);
+            }
+            return CSDB_QR_Server::WriteReply(cut, reply);
         }
         return CSDB_QR_Server::WriteReply(message, reply);
     }

@@ -321,10 +321,19 @@ TEST_F(QrSessionTest, AReplyThatCannotBeWrittenIsAnError) {
     EXPECT_FALSE(client->GetDiskSpace(&v[0], &v[1], &v[2], &v[3], L"folder"));
     RG<CString> folders;
     EXPECT_FALSE(client->GetFolders(&folders));
-    EXPECT_EQ(m_state->queryCalls, 1);
     EXPECT_EQ(v[0], 9u);
-    // Without any reply at all the session cannot go on.
+    // Results whose data set is cut short are no answer either.
     m_state->failTypedReplies = false;
+    m_state->cutResults = true;
+    m_state->query = [](const CSet&, RGQ<CSet>* results) {
+        results->Add(Result({{kLevel, L"STUDY"}, {CTag(0x0010, 0x0020), L"P1"}}));
+        return true;
+    };
+    EXPECT_FALSE(client->Query(query, &results, 0));
+    EXPECT_EQ(results.GetSize(), 0);
+    EXPECT_EQ(m_log.Count({"11142", "failed to read data set"}), 1);
+    EXPECT_EQ(m_state->queryCalls, 2);
+    // Without any reply at all the session cannot go on.
     m_state->failGenericReplies = true;
     EXPECT_FALSE(client->Echo());
 }
