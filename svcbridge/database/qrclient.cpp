@@ -95,6 +95,12 @@ CSDB_QR_Client::CSDB_QR_Client(const CString& name, ISWaitCursor* target)
     SetProtocolVersionSelf(4);
 }
 
+CSDB_QR_Client::CSDB_QR_Client(const CString& name, ISWaitCursor* target, const wchar_t* description)
+    : CSProtocol(true, description), m_target(target), m_name(name) {
+    SetProtocolName(kQrProtocol);
+    SetProtocolVersionSelf(4);
+}
+
 CSDB_QR_Client::~CSDB_QR_Client() = default;
 
 DWORD CSDB_QR_Client::GetTick() const { return NPlat::GetTickCount(); }
@@ -159,6 +165,19 @@ bool CSDB_QR_Client::GetDBInfo(CString* name) const {
     *name = m_databaseName;
     return true;
 }
+
+bool CSDB_QR_Client::GetWriteLock(CGUID, CString, EDB_LockType, EDB_LockResult*, EDBError*, CString*, CString*,
+                                  COleDateTime*) {
+    return true;
+}
+
+bool CSDB_QR_Client::ReleaseWriteLock(CGUID) { return true; }
+
+bool CSDB_QR_Client::GetOriginLock(CString, CString, CString, EDBError*, CString*, CString*, COleDateTime*) {
+    return true;
+}
+
+bool CSDB_QR_Client::ReleaseOriginLock(CString, CString) { return true; }
 
 bool CSDB_QR_Client::Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int /*maxResults*/) {
     return QueryOstrel(query, results);

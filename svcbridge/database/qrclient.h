@@ -4,10 +4,13 @@
 // over the database pipe; derived clients handle the change events.
 #pragma once
 
+#include "basecraft/guid.h"
 #include "basecraft/rg.h"
 #include "basecraft/rgq.h"
 #include "platform/cstring.h"
+#include "platform/oledatetime.h"
 #include "platform/types.h"
+#include "svcbridge/database/dblocktypes.h"
 #include "svcbridge/database/qrserver.h"
 #include "svcbridge/protocol.h"
 #include "svcbridge/timedmutex.h"
@@ -48,6 +51,15 @@ public:
     bool IsLocalDatabase() const { return IsLocal(); }
     bool GetDBInfo(CString* name) const;
 
+    // A query/retrieve server needs no locks: each of these succeeds and
+    // touches no out-parameter. The local client asks its service.
+    virtual bool GetWriteLock(CGUID study, CString identification, EDB_LockType type, EDB_LockResult* result,
+                              EDBError* error, CString* user, CString* computer, COleDateTime* time);
+    virtual bool ReleaseWriteLock(CGUID study);
+    virtual bool GetOriginLock(CString aeTitle, CString hostName, CString identification, EDBError* error,
+                               CString* user, CString* computer, COleDateTime* time);
+    virtual bool ReleaseOriginLock(CString aeTitle, CString hostName);
+
     // One new set per hit appended to results. maxResults does not limit a
     // service query.
     virtual bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
@@ -60,6 +72,8 @@ public:
     bool Echo();
 
 protected:
+    // For derived clients of another protocol.
+    CSDB_QR_Client(const CString& name, ISWaitCursor* target, const wchar_t* description);
     ~CSDB_QR_Client() override;
 
     bool OnOpen() override;
