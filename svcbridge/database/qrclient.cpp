@@ -21,22 +21,6 @@ constexpr NDcm::CTag kFolder{0x3109, 0x1001};
 const wchar_t* const kQrProtocol = L"OSTREL-DBS-QR";
 constexpr auto kCacheLockTimeout = std::chrono::milliseconds(2000);
 
-// Begins the wait cursor for as long as it lives.
-class CWaitCursorScope {
-public:
-    explicit CWaitCursorScope(ISWaitCursor* target) : m_target(target) {
-        if (m_target) m_target->BeginWaitCursor();
-    }
-    ~CWaitCursorScope() {
-        if (m_target) m_target->EndWaitCursor();
-    }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    ISWaitCursor* m_target;
-};
-
 void LogProtocolMessageFailure(int id) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(L"Could not create Protocol message"));

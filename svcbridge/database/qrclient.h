@@ -32,6 +32,22 @@ public:
     virtual void EndWaitCursor() = 0;
 };
 
+// Begins the wait cursor for as long as it lives.
+class CWaitCursorScope {
+public:
+    explicit CWaitCursorScope(ISWaitCursor* target) : m_target(target) {
+        if (m_target) m_target->BeginWaitCursor();
+    }
+    ~CWaitCursorScope() {
+        if (m_target) m_target->EndWaitCursor();
+    }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    ISWaitCursor* m_target;
+};
+
 class CSDB_QR_Client : public CSProtocol {
 public:
     // How long a whole-database disk-space answer is reused.
@@ -81,6 +97,7 @@ protected:
     bool OnEventEx(unsigned long id, void* data, unsigned long size) override;
 
     bool FillOBFromDcmSet(CD_OSTREL_OB* field, const NDcm::CSet& set);
+    ISWaitCursor* GetWaitCursor() const { return m_target; }
     // The millisecond tick of the disk-space cache.
     virtual DWORD GetTick() const;
 
