@@ -7,12 +7,14 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/tests/dcmtkmedium.h"
 #include "caseshelf/tests/fileset.h"
+#include "caseshelf/tests/inchild.h"
 #include "modelcore/loadiod.h"
 #include "platform/lasterror.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <regex>
 
@@ -24,6 +26,15 @@ using NCaseShelf::CPosition;
 using NCaseShelf::CSaveStrategy;
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
+
+// Dies at the last stage before the index is replaced.
+class KillingLock : public NCaseShelf::ILockBeforeFinishSave {
+public:
+    bool Lock(COstrelTick) override {
+        std::raise(SIGKILL);
+        return false;
+    }
+};
 
 class FailingLock : public NCaseShelf::ILockBeforeFinishSave {
 public:
@@ -293,6 +304,54 @@ TEST_F(SaveStrategy, AFailedResaveLeavesTheStoredStudyAsItWas) {
     ASSERT_EQ(files.size(), 4u) << files[0];
     // The moves stand: the medium lost the files the index now names.
     EXPECT_FALSE(fs::exists(m_medium / "SUB/CT1"));
+}
+
+TEST_F(SaveStrategy, AKilledSaveLeavesNoIndexOfMissingFiles) {
+    const std::string stored = m_store / "stored";
+    const std::string fresh = m_store / "fresh";
+    if (const std::string inner = NTest::Inner(); !inner.empty()) {
+        CSaveStrategy save(W(inner), CSaveStrategy::typeStudy, CString());
+        KillingLock lock;
+        save.SaveStudy(Study(), &lock, COstrelTick());
+        FAIL() << "not killed";
+    }
+    ASSERT_TRUE(Stored(stored));
+    const std::string dicomDir = NTest::ReadFile(stored + "/DICOMDIR");
+    std::string output;
+    // Over a stored study, and into a new folder.
+    for (const std::string& folder : {stored, fresh}) {
+        EXPECT_NE(NTest::RunChild("", folder, &output), 0) << output;
+        EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
+    }
+    EXPECT_EQ(NTest::ReadFile(stored + "/DICOMDIR"), dicomDir);
+    EXPECT_EQ(Loaded(stored), m_expected);
+    EXPECT_EQ(PydicomFiles(stored).size(), 4u);
+    // The new folder's provisional index names no object at all.
+    EXPECT_TRUE(PydicomFiles(fresh).empty()) << PydicomFiles(fresh)[0];
+}
+
+TEST_F(SaveStrategy, ADiskThatFillsUpLeavesTheStoredStudy) {
+    if (const std::string inner = NTest::Inner(); !inner.empty()) {
+        const std::string folder = inner + "/study";
+        ASSERT_TRUE(Stored(folder));
+        const std::string dicomDir = NTest::ReadFile(folder + "/DICOMDIR");
+        // Room for less than one more object.
+        const auto room = fs::space(inner).available;
+        ASSERT_GT(room, 2048u);
+        NTest::WriteFile(inner + "/filler", std::string(room - 2048, 'f'));
+        CSaveStrategy save(W(folder), CSaveStrategy::typeStudy, CString());
+        EXPECT_FALSE(save.SaveStudy(Study(), nullptr, COstrelTick()));
+        EXPECT_EQ(NTest::ReadFile(folder + "/DICOMDIR"), dicomDir);
+        EXPECT_EQ(Loaded(folder), m_expected);
+        EXPECT_EQ(PydicomFiles(folder).size(), 4u);
+        return;
+    }
+    std::string output;
+    if (NTest::Run("unshare -Urm true 2>&1", &output) != 0) GTEST_SKIP() << "no user namespace here: " << output;
+    fs::create_directories(m_store / "small");
+    NTest::RunInChild("unshare -Urm sh -c 'mount -t tmpfs -o size=512k tmpfs " + m_store / "small" +
+                          " && exec \"$@\"' sh",
+                      m_store / "small");
 }
 
 } // namespace
