@@ -447,6 +447,7 @@ bool CSaveStrategy::WriteDicomDir() {
         return false;
     }
     m_marks.Mark(m_dir.GetPathName(), CFileMarks::actionCreated);
+    m_finalWritten = true;
     // The index now names the moved files where they are: moving them back
     // would leave it naming missing files, whatever happens next.
     if (m_moved) m_moved->clear();

@@ -92,6 +92,9 @@ public:
     // caller writes the DICOMDIR once the position is at its end.
     bool SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, COstrelTick timeout);
     bool WriteDicomDir();
+    // Whether a complete DICOMDIR of this strategy is in place: from then
+    // on the folder is a study, even when removing old files failed.
+    bool HasFinalDicomDir() const { return m_finalWritten; }
 
     // ---- quota: foreign sets only -----------------------------------------------
     void SetDiskQuota(unsigned long long quota, int allocationUnit) { m_quota.SetDiskQuota(quota, allocationUnit); }
@@ -148,6 +151,7 @@ private:
     // Destination to source of each file moved in by a save not yet final.
     std::unique_ptr<std::map<CString, CString>> m_moved;
     bool m_dicomDirDisabled = false;
+    bool m_finalWritten = false;
 };
 
 } // namespace NCaseShelf
