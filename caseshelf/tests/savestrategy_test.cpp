@@ -354,4 +354,56 @@ TEST_F(SaveStrategy, ADiskThatFillsUpLeavesTheStoredStudy) {
                       m_store / "small");
 }
 
+TEST_F(SaveStrategy, StepsMovesAndChangeSets) {
+    // Step by step: one image a call, the index written at the end.
+    {
+        CSaveStrategy save(W(m_store / "steps"), CSaveStrategy::typeStudy, CString());
+        CPosition position(&Study(), true);
+        int calls = 0;
+        while (!position.IsAtEnd() && calls < 20) {
+            ASSERT_TRUE(save.SaveIODs(&position, nullptr, COstrelTick()));
+            ++calls;
+        }
+        EXPECT_EQ(calls, 3); // two images, then the non-image objects
+        ASSERT_TRUE(save.WriteDicomDir());
+        EXPECT_EQ(Loaded(m_store / "steps"), m_expected);
+    }
+    // Moves of a save that does not finish go back.
+    {
+        NTest::CTempDir sources;
+        for (const char* f : {"CT1", "MR1", "PR1", "SR1"})
+            fs::copy_file(m_medium / ("SUB/" + std::string(f)), sources / f);
+        NTest::WriteFile(m_medium / "SUB/keep", "");
+        std::unique_ptr<CDPatient> moving =
+            CLoadStrategy(W(m_medium.Path()), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
+        ASSERT_TRUE(moving);
+        {
+            CSaveStrategy save(W(m_store / "moved"), CSaveStrategy::typeStudy, CString());
+            save.EnableMoveSrc();
+            FailingLock lock;
+            EXPECT_FALSE(save.SaveStudy(*moving->GetStudy(0), &lock, COstrelTick()));
+            EXPECT_EQ(save.GetFilesMoved(), 4);
+            EXPECT_FALSE(fs::exists(m_medium / "SUB/CT1"));
+        }
+        for (const char* f : {"CT1", "MR1", "PR1", "SR1"})
+            EXPECT_EQ(NTest::ReadFile(m_medium / ("SUB/" + std::string(f))), NTest::ReadFile(sources / f)) << f;
+    }
+    // A change set holds records of changed objects only, no file of theirs.
+    {
+        std::unique_ptr<CDPatient> stored = Stored(m_store / "stored");
+        ASSERT_TRUE(stored);
+        CDImage* image = stored->GetStudy(0)->GetSeries(0)->GetImage(0);
+        ASSERT_TRUE(image->InsertValue(NDcm::CTag(0x0020, 0x4000), L"changed"));
+        ASSERT_EQ(image->GetDataStatus(), NDcm::dataChanged);
+        CSaveStrategy save(W(m_store / "change"), CSaveStrategy::typeChange, CString());
+        ASSERT_TRUE(save.SaveStudy(*stored->GetStudy(0), nullptr, COstrelTick()));
+        EXPECT_EQ(save.GetFilesCreated(), 1);
+        EXPECT_EQ(save.GetFilesCopied() + save.GetFilesUntouched(), 0);
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(m_store / "change"))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"DICOMDIR"});
+    }
+}
+
 } // namespace
