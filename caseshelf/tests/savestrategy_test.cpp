@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -26,6 +27,12 @@ using NCaseShelf::CPosition;
 using NCaseShelf::CSaveStrategy;
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
+
+std::vector<unsigned int> TagNumbers(const RG<NDcm::CTag>& tags) {
+    std::vector<unsigned int> out;
+    for (NDcm::CTag tag : tags) out.push_back(tag.GetValue());
+    return out;
+}
 
 // Dies at the last stage before the index is replaced.
 class KillingLock : public NCaseShelf::ILockBeforeFinishSave {
@@ -155,6 +162,7 @@ TEST_F(SaveStrategy, OverridesAbsentTagsAndRemovedUIDsComeBack) {
             EXPECT_EQ(NTest::Describe(back.get()), m_expected);
             const CDSeries* series = study->GetSeries(0);
             EXPECT_EQ(series->GetString(NDcm::tagSeriesDescription), CString(L"Changed at the series"));
+            // Keys the peer's files lack stay known as absent through a second save.
             // The image's file is the peer's, unchanged: the value lives in the record.
             EXPECT_EQ(NTest::Text(series->GetImage(0)->FindValueDown(NDcm::tagSeriesDescription)), "<null>");
         } else {
@@ -404,6 +412,34 @@ TEST_F(SaveStrategy, StepsMovesAndChangeSets) {
             left.push_back(entry.path().filename().string());
         EXPECT_EQ(left, std::vector<std::string>{"DICOMDIR"});
     }
+}
+
+TEST_F(SaveStrategy, AbsentKeysStayAbsentThroughSaves) {
+    // An image whose files lack most study and patient keys.
+    NTest::WritePart10(*NTest::MakeSet({{NDcm::tagSOPClassUID, NTest::kMR},
+                                        {NDcm::tagSOPInstanceUID, L"2.25.601"},
+                                        {NDcm::tagStudyInstanceUID, L"2.25.600"},
+                                        {NDcm::tagSeriesInstanceUID, L"2.25.602"},
+                                        {NDcm::tagModality, L"MR"}}),
+                       m_work / "BARE");
+    CDStudy bare;
+    auto object = CDDicomIOD::CreateInstance(std::make_unique<CDLoadIODFromFile>(W(m_work / "BARE"), nullptr));
+    ASSERT_TRUE(object && object->Load());
+    ASSERT_TRUE(bare.AddIOD(std::move(object)));
+    std::vector<unsigned int> absent;
+    const CDStudy* study = &bare;
+    std::unique_ptr<CDPatient> loaded;
+    for (const char* folder : {"first", "second"}) {
+        CSaveStrategy save(W(m_store / folder), CSaveStrategy::typeStudy, CString());
+        ASSERT_TRUE(save.SaveStudy(*study, nullptr, COstrelTick()));
+        loaded = CLoadStrategy(W(m_store / folder), false, false).LoadAll();
+        ASSERT_TRUE(loaded);
+        study = loaded->GetStudy(0);
+        if (absent.empty()) absent = TagNumbers(study->GetAbsentTags());
+        EXPECT_EQ(TagNumbers(study->GetAbsentTags()), absent);
+        EXPECT_FALSE(study->FindValue(NDcm::tagStudyDate));
+    }
+    EXPECT_NE(std::find(absent.begin(), absent.end(), NDcm::tagStudyDate.GetValue()), absent.end());
 }
 
 } // namespace
