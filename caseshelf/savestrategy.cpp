@@ -321,7 +321,13 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     }
     RG<NDcm::CTag> extra;
     if (!forceFull) object->GetOverrideTags(&extra);
-    std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(*type, object, extra, nullptr);
+    bool charsetFound = true;
+    std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(*type, object, extra, nullptr, &charsetFound);
+    if (!charsetFound)
+        LogIf(NGEventLog::Error, 13375, [&] {
+            return CMessage(L"%1: unable to find an applicable character set for IOD")
+                   << object->GetInstanceUID().ToString();
+        });
     CNode* record = m_dir.AddNodeWithSet(*type, parent, std::move(set));
     if (!record) return nullptr;
     NDcm::PART10INFO info;
@@ -337,7 +343,14 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeContainer(const NDcm::CDicomDirRe
     if (!parent) return nullptr;
     RG<NDcm::CTag> extra;
     if (container) extra = container->GetAbsentTags();
-    CNode* record = m_dir.AddNodeWithSet(type, parent, m_layout.MakeRecordSet(type, source, extra, container));
+    bool charsetFound = true;
+    std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(type, source, extra, container, &charsetFound);
+    if (!charsetFound)
+        LogIf(NGEventLog::Error, 13376, [&] {
+            return CMessage(L"%1: unable to find an applicable character set for %2")
+                   << (source ? source->GetInstanceUID().ToString() : CString()) << static_cast<int>(type.GetLevel());
+        });
+    CNode* record = m_dir.AddNodeWithSet(type, parent, std::move(set));
     if (record) m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
     return record;
 }
