@@ -11,6 +11,7 @@
 #include "modelcore/dicomiod.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
+#include "modelcore/loadiod.h"
 #include "modelcore/otheriod.h"
 #include "modelcore/patient.h"
 #include "modelcore/presentationstate.h"
@@ -307,12 +308,20 @@ bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, con
 CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent,
                                                    const CString& path) {
     if (!CheckInstanceUID(object->GetInstanceUID())) return nullptr;
+    CGUID recordSyntax = transferSyntax;
     const NDcm::CDicomDirRecordType* type = NDcm::CDicomDirRecordType::FindInstanceFromUID(object->GetClassUID());
     if (!type) return nullptr;
     const bool forceFull = m_type == typeForeign || object->IsValueOverridden(tagPixelData);
     CString fileId;
     if (IsFullSaveRequired(object) || forceFull) {
-        if (!DoSaveIOD(path, object, transferSyntax, forceFull)) return nullptr;
+        bool written = false;
+        if (!DoSaveIOD(path, object, transferSyntax, forceFull, &written)) return nullptr;
+        // A file taken over keeps its encoding, and its record must name
+        // that one: a reader decodes the file by it.
+        if (!written && object->GetType() != NDDicomIOD::typeImage && object->GetLoader()) {
+            const CGUID own = object->GetLoader()->LoadPart10Info().m_transferSyntaxUID;
+            if (own.IsValid()) recordSyntax = own;
+        }
         unsigned long long size = 0;
         if (!m_quota.GetFileSize(&size, object->GetURL())) return nullptr;
         m_quota.AddBytesInUse(size);
@@ -333,7 +342,7 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     NDcm::PART10INFO info;
     info.m_sopClassUID = object->GetClassUID();
     info.m_sopInstanceUID = object->GetInstanceUID();
-    info.m_transferSyntaxUID = transferSyntax;
+    info.m_transferSyntaxUID = recordSyntax;
     record->SetPart10Info(fileId, info);
     return record;
 }
@@ -404,7 +413,9 @@ CString CSaveStrategy::GetPathSeries(const CDSeries* series, const CString& stud
     return kept.IsEmpty() ? m_layout.CreateSeriesFolder(studyFolder) : kept;
 }
 
-bool CSaveStrategy::DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull) {
+bool CSaveStrategy::DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull,
+                              bool* written) {
+    *written = false;
     NPlat::SetLastError(0);
     const CString full = GetFullPath(path);
     if (full.IsEmpty()) return false;
@@ -425,6 +436,7 @@ bool CSaveStrategy::DoSaveIOD(const CString& path, CDDicomIOD* object, const CGU
         return false;
     }
     m_marks.Mark(full, CFileMarks::actionCreated);
+    *written = true;
     return true;
 }
 

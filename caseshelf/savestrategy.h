@@ -128,7 +128,9 @@ private:
     CString GetFullPath(const CString& path) const;
     CString GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality, int index) const;
     CString GetPathSeries(const CDSeries* series, const CString& studyFolder) const;
-    bool DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull);
+    // written: whether the file was written afresh rather than kept,
+    // copied or moved.
+    bool DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull, bool* written);
     bool CopyOrMoveFile(CDDicomIOD* object, const CString& destination);
     // The provisional index: over the folder's DICOMDIR only where it has
     // none, so that a save that fails leaves a stored study as it was.

@@ -442,4 +442,25 @@ TEST_F(SaveStrategy, AbsentKeysStayAbsentThroughSaves) {
     EXPECT_NE(std::find(absent.begin(), absent.end(), NDcm::tagStudyDate.GetValue()), absent.end());
 }
 
+TEST_F(SaveStrategy, ARecordNamesTheEncodingOfTheFileTakenOver) {
+    // The state re-encoded in Implicit VR Little Endian by DCMTK.
+    const std::string pr = m_medium / "SUB/PR1";
+    ASSERT_EQ(NTest::Run("dcmconv +ti " + pr + " " + pr + ".i && mv " + pr + ".i " + pr), 0);
+    std::unique_ptr<CDPatient> patient =
+        CLoadStrategy(W(m_medium.Path()), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
+    ASSERT_TRUE(patient);
+    const std::string folder = m_store / "study";
+    CSaveStrategy save(W(folder), CSaveStrategy::typeStudy, CString());
+    ASSERT_TRUE(save.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()));
+    std::string out;
+    NTest::Run("dcmdump -q +P 0004,1512 " + folder + "/DICOMDIR", &out);
+    // In record order: the CT and MR images, the state, the report.
+    std::vector<std::string> syntaxes;
+    for (const std::string& line : NTest::NonEmptyLines(out))
+        syntaxes.push_back(line.substr(line.find('=') + 1, line.find(' ', line.find('=')) - line.find('=') - 1));
+    EXPECT_EQ(syntaxes, (std::vector<std::string>{"LittleEndianExplicit", "LittleEndianExplicit",
+                                                  "LittleEndianImplicit", "LittleEndianExplicit"}));
+    EXPECT_EQ(PydicomFiles(folder).size(), 4u);
+}
+
 } // namespace
