@@ -123,8 +123,8 @@ CString CStoreLayout::KeptSeriesFolder(const CString& loadedFrom, const CString&
 }
 
 std::unique_ptr<NDcm::CSet> CStoreLayout::MakeRecordSet(const NDcm::CDicomDirRecordType& type, const CDDicomIOD* source,
-                                                        const RG<NDcm::CTag>& extra,
-                                                        const CDContainerImpl* container) const {
+                                                        const RG<NDcm::CTag>& extra, const CDContainerImpl* container,
+                                                        bool* charsetFound) const {
     auto set = std::make_unique<NDcm::CSet>();
     if (container && source) set->SetCharsetInfo(source->GetSet()->GetCharsetInfo());
     RG<NDcm::CTag> keys;
@@ -145,7 +145,9 @@ std::unique_ptr<NDcm::CSet> CStoreLayout::MakeRecordSet(const NDcm::CDicomDirRec
             set->InsertValue(tagStoreRemovedItems, container->GetRemovedItems());
     }
     NDcm::CCharsetInfo charsets;
-    if (NDcmValidator::ValidateCharsetInfo(&charsets, *set)) set->SetCharsetInfo(charsets);
+    const bool found = NDcmValidator::ValidateCharsetInfo(&charsets, *set);
+    if (found) set->SetCharsetInfo(charsets);
+    if (charsetFound) *charsetFound = found;
     return set;
 }
 

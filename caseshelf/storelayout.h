@@ -88,9 +88,11 @@ public:
     // the keys of the type and the extra tags with the source's values
     // (Specific Character Set and private creators aside), the container's
     // override set over them, the store's private elements as this kind of
-    // set carries them, and a character set that encodes every value.
+    // set carries them, and a character set that encodes every value;
+    // charsetFound, when given, tells whether there was one.
     std::unique_ptr<NDcm::CSet> MakeRecordSet(const NDcm::CDicomDirRecordType& type, const CDDicomIOD* source,
-                                              const RG<NDcm::CTag>& extra, const CDContainerImpl* container) const;
+                                              const RG<NDcm::CTag>& extra, const CDContainerImpl* container,
+                                              bool* charsetFound = nullptr) const;
 
 private:
     EFileSetType m_type;

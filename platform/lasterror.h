@@ -4,12 +4,17 @@
 
 #include "platform/types.h"
 
+#include <cerrno>
+
 class CString;
 
 namespace NPlat {
 
 DWORD GetLastError();
 void SetLastError(DWORD code);
+
+// The code a full disk (or a full quota) leaves.
+inline constexpr DWORD kErrorDiskFull = ENOSPC;
 
 // The OS text of an error code, or empty when the OS has none for it.
 CString SystemErrorText(DWORD code);

@@ -6,6 +6,8 @@
 // child process of this test and is skipped where the machine refuses it.
 #include "caseshelf/datafile.h"
 
+#include "caseshelf/tests/inchild.h"
+
 #include "platform/oledatetime.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -37,26 +39,8 @@ bool IsWholeDataFile(const std::string& folder) {
            fs::file_size(folder + "/SDY00000/SRS00000/IMG00000.DCM") > 0;
 }
 
-// The part of a test that runs in a child process: the value the outer
-// part handed down, else empty.
-std::string Inner() {
-    const char* value = std::getenv("LV_CASESHELF_INNER");
-    return value ? value : "";
-}
-
-// Runs this test again in a child under the shell command prefix (which
-// ends by running "$@"); the child sees LV_CASESHELF_INNER = inner. Passes
-// only when the child ran the test and it passed.
-void RunInChild(const std::string& prefix, const std::string& inner) {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string output;
-    const int status = NTest::Run(prefix + " env LV_CASESHELF_INNER=" + inner + " " + self +
-                                      " --gtest_filter=" + test->test_suite_name() + "." + test->name() + " 2>&1",
-                                  &output);
-    EXPECT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
-}
+using NTest::Inner;
+using NTest::RunInChild;
 
 TEST(DataFile, TestsAndListsDataFiles) {
     NTest::CTempDir dir;

@@ -6,6 +6,7 @@
 #include "caseshelf/loadstrategy.h"
 
 #include "basecraft/fileutils.h"
+#include "caseshelf/tests/dcmtkmedium.h"
 #include "modelcore/tests/modeltest.h"
 #include "testsupport/tempdir.h"
 
@@ -41,16 +42,8 @@ std::vector<std::string> DumpedDataSet(const std::string& path) {
 class PeerMedium : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string data = LV_CASESHELF_DATA;
-        const std::string sub = m_medium / "SUB";
-        fs::create_directories(sub);
-        std::string out;
-        const std::string make =
-            "cd " + m_work.Path() + " && dump2dcm -q -g +te " + data + "/ct.txt CT1 && dump2dcm -q -g +te " + data +
-            "/mr.txt MR1 && dcmpsmk CT1 PR1 && dump2dcm -q -g +te " + data +
-            "/sr.txt SR0 && dsr2xml SR0 > sr.xml && xml2dsr sr.xml SR1 && cp CT1 MR1 PR1 SR1 " + sub + " && cd " +
-            m_medium.Path() + " && dcmmkdir -q +id . SUB/CT1 SUB/MR1 SUB/PR1 SUB/SR1";
-        ASSERT_EQ(NTest::Run(make + " 2>&1", &out), 0) << out;
+        const std::string failed = NTest::MakeDcmtkMedium(m_work.Path(), m_medium.Path());
+        ASSERT_TRUE(failed.empty()) << failed;
     }
 
     // Every object of the study by SOP instance UID, with the file it came from.

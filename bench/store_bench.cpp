@@ -1,0 +1,137 @@
+// The study store with a generated CT study of 1,000 images (512x512, 16
+// bits): saved into a new folder, saved again in place and loaded, beside
+// DCMTK's dcmmkdir indexing the same files in the same run. Each reports
+// images per second.
+#include "basecraft/guidgen.h"
+#include "basecraft/guidts.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "ctimage.h"
+#include "modelcore/patient.h"
+#include "modelcore/study.h"
+#include "tagstream/strm.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kImages = 1000;
+const CGUID kStudy(L"1.2.999.31.4107.1.1");
+
+CString W(const std::string& path) { return CString::FromUtf8(path); }
+
+// The files and a stored copy of them, made once per process in a
+// temporary folder that goes with it.
+class CStudyFiles {
+public:
+    static CStudyFiles& Get() {
+        static CStudyFiles files;
+        return files;
+    }
+    ~CStudyFiles() { fs::remove_all(m_folder); }
+    const std::string& Folder() const { return m_folder; }
+    std::string Source() const { return m_folder + "/SRC"; }
+    std::string Stored() const { return m_folder + "/STORED"; }
+
+private:
+    CStudyFiles() {
+        char folder[] = "/tmp/lvstore.XXXXXX";
+        if (!mkdtemp(folder)) std::abort();
+        m_folder = folder;
+        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+        fs::create_directories(Source() + "/CT");
+        for (int i = 0; i < kImages; ++i) {
+            NDcm::CSet set;
+            NBench::FillCTImage(&set, i);
+            char name[16];
+            std::snprintf(name, sizeof name, "/CT/I%07d", i);
+            NDcm::PART10INFO info;
+            info.m_sopClassUID = set.GetUID(NDcm::tagSOPClassUID);
+            info.m_sopInstanceUID = set.GetUID(NDcm::tagSOPInstanceUID);
+            info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
+            NDcm::CStrm strm(NDcm::CStrm::modeWrite);
+            if (!strm.Open(W(Source() + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
+                std::abort();
+        }
+        // The source as a medium, indexed by DCMTK: what our load starts from.
+        if (std::system(("cd " + Source() + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) std::abort();
+        if (!Save(Source(), Stored())) std::abort();
+    }
+
+public:
+    static std::unique_ptr<CDPatient> LoadMedium(const std::string& source) {
+        return NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(kStudy, {}, {});
+    }
+    static bool Save(const std::string& source, const std::string& folder) {
+        std::unique_ptr<CDPatient> patient = LoadMedium(source);
+        return patient && NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                              .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+    }
+
+private:
+    std::string m_folder;
+};
+
+void BM_SaveIntoNewFolder(benchmark::State& state) {
+    CStudyFiles& files = CStudyFiles::Get();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CDPatient> patient = CStudyFiles::LoadMedium(files.Source());
+        const std::string folder = files.Folder() + "/NEW" + std::to_string(n++);
+        state.ResumeTiming();
+        if (!NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                 .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()))
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+BENCHMARK(BM_SaveIntoNewFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ResaveInPlace(benchmark::State& state) {
+    CStudyFiles& files = CStudyFiles::Get();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(W(files.Stored()), false, false).LoadAll();
+        state.ResumeTiming();
+        if (!patient || !NCaseShelf::CSaveStrategy(W(files.Stored()), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                             .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()))
+            state.SkipWithError("re-save failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+BENCHMARK(BM_ResaveInPlace)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadStored(benchmark::State& state) {
+    CStudyFiles& files = CStudyFiles::Get();
+    for (auto _ : state) {
+        std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(W(files.Stored()), false, false).LoadAll();
+        if (!patient) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(patient.get());
+    }
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+BENCHMARK(BM_LoadStored)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The peer: DCMTK indexing the same 1,000 files into a new DICOMDIR.
+void BM_Dcmmkdir(benchmark::State& state) {
+    CStudyFiles& files = CStudyFiles::Get();
+    const std::string command =
+        "cd " + files.Source() + " && dcmmkdir -q +r +id . +D DCMTKDIR CT >/dev/null 2>&1 && rm DCMTKDIR";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("dcmmkdir failed");
+    state.SetItemsProcessed(state.iterations() * kImages);
+}
+BENCHMARK(BM_Dcmmkdir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

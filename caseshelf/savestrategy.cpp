@@ -1,0 +1,484 @@
+#include "caseshelf/savestrategy.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/fileutils.h"
+#include "basecraft/gkey.h"
+#include "basecraft/guidts.h"
+#include "basecraft/sysutil.h"
+#include "caseshelf/datafile.h"
+#include "caseshelf/storepath.h"
+#include "caseshelf/tempdatafilename.h"
+#include "modelcore/dicomiod.h"
+#include "modelcore/image.h"
+#include "modelcore/keynote.h"
+#include "modelcore/loadiod.h"
+#include "modelcore/otheriod.h"
+#include "modelcore/patient.h"
+#include "modelcore/presentationstate.h"
+#include "modelcore/series.h"
+#include "modelcore/structuredreport.h"
+#include "modelcore/study.h"
+#include "platform/fileops.h"
+#include "platform/lasterror.h"
+#include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+
+namespace NCaseShelf {
+
+namespace {
+
+using NGEventLog::CMessage;
+using NGEventLog::LogIf;
+
+// Set once at start-up; read by every strategy made later.
+CSize g_defaultIconSize(0, 0);
+// Whether the private elements of the store may reach a DICOMDIR; read
+// from the settings at the first construction.
+bool g_privateAllowed = true;
+bool g_registryRead = false;
+
+void ReadSettingsOnce() {
+    if (g_registryRead) return;
+    g_registryRead = true;
+    CGKey key;
+    if (key.OpenVestral(L"DICOM", false, false))
+        g_privateAllowed = key.GetTagBool(L"IHEAllowPrivateTagsInDicomdir", true, true);
+}
+
+const NDcm::CTag tagPixelData{0x7FE0, 0x0010};
+
+} // namespace
+
+// ---- position ---------------------------------------------------------------------------
+
+const CDSeries* CPosition::GetSeries() const {
+    if (!m_study || m_series < 0 || m_series >= m_study->GetSeriesCount()) return nullptr;
+    return m_study->GetSeries(m_series);
+}
+
+int CPosition::GetNonImageIODCount() const {
+    if (!m_study) return 0;
+    return m_study->GetPresentationStateCount() + m_study->GetStructuredReportCount() + m_study->GetKeyNoteCount() +
+           m_study->GetOtherIODCount();
+}
+
+CDNonImageIOD* CPosition::GetNonImageIOD() const {
+    if (!m_study || m_object < 0) return nullptr;
+    int i = m_object;
+    if (i < m_study->GetPresentationStateCount()) return m_study->GetPresentationState(i);
+    i -= m_study->GetPresentationStateCount();
+    if (i < m_study->GetStructuredReportCount()) return m_study->GetStructuredReport(i);
+    i -= m_study->GetStructuredReportCount();
+    if (i < m_study->GetKeyNoteCount()) return m_study->GetKeyNote(i);
+    i -= m_study->GetKeyNoteCount();
+    if (i < m_study->GetOtherIODCount()) return m_study->GetOtherIOD(i);
+    return nullptr;
+}
+
+bool CPosition::IsAtEnd() const {
+    return !m_study || (m_series == m_study->GetSeriesCount() && m_object == GetNonImageIODCount());
+}
+
+bool operator==(const CPosition& a, const CPosition& b) {
+    return a.m_study == b.m_study && a.m_series == b.m_series && a.m_object == b.m_object;
+}
+
+// ---- construction -----------------------------------------------------------------------
+
+CSaveStrategy::CSaveStrategy(CString path, EType type, CString fileSetID)
+    : m_type(type), m_mask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0UL)),
+      m_layout(static_cast<EFileSetType>(type), path), m_dir(m_layout.GetStudyFolder()),
+      m_path(m_layout.GetStudyFolder()), m_iconSize(g_defaultIconSize) {
+    m_dir.SetFileSetID(type == typeForeign && !fileSetID.IsEmpty() ? fileSetID : GetFileSetID(type));
+    ReadSettingsOnce();
+}
+
+CSaveStrategy::~CSaveStrategy() { RollBackMoves(); }
+
+void CSaveStrategy::SetDefaultIconImageSize(CSize size) { g_defaultIconSize = size; }
+
+void CSaveStrategy::EnableMoveSrc() {
+    RollBackMoves();
+    m_moved = std::make_unique<std::map<CString, CString>>();
+}
+
+// Files moved in by a save that did not finish go back where they were.
+void CSaveStrategy::RollBackMoves() {
+    if (!m_moved) return;
+    for (const auto& [destination, source] : *m_moved) {
+        if (NPlat::MoveOrCopyNoReplace(destination.ToUtf8(), source.ToUtf8(), true)) continue;
+        const CString error = NGUtil::FormatLastError();
+        LogIf(NGEventLog::Error, 12957,
+              [&] { return CMessage(L"%1: Could not move file to %2, reason %3") << destination << source << error; });
+    }
+    m_moved->clear();
+}
+
+bool CSaveStrategy::PrivateInFinal() const { return m_layout.WritesPrivateElements(true, g_privateAllowed); }
+
+// ---- the save ---------------------------------------------------------------------------
+
+bool CSaveStrategy::SavePatient(const CDPatient& patient, ILockBeforeFinishSave* lock, COstrelTick timeout) {
+    if (patient.GetStudyCount() == 0) return false;
+    for (int i = 0; i < patient.GetStudyCount(); ++i)
+        if (!SaveStudy(*patient.GetStudy(i), lock, timeout)) return false;
+    return true;
+}
+
+bool CSaveStrategy::SaveStudy(const CDStudy& study, ILockBeforeFinishSave* lock, COstrelTick timeout) {
+    CPosition position(&study, false);
+    return SaveIODs(&position, lock, timeout);
+}
+
+bool CSaveStrategy::SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, COstrelTick timeout) {
+    const bool step = position->IsStep();
+    // Steps of one save share their marks and UIDs: duplicates are found
+    // across steps and the old files listed at the first step still go.
+    if (!step || (position->m_series == 0 && position->m_object == 0)) {
+        m_marks.Clear();
+        m_seriesUIDs.clear();
+        m_instanceUIDs.clear();
+    }
+    const CDStudy* study = position->GetStudy();
+    if (!study) return false;
+    const CDDicomIOD* first = study->GetFirstIOD();
+    if (!first) {
+        LogIf(NGEventLog::Error, 11368,
+              [&] { return CMessage(L"%1: study holds no DICOM object, nothing saved") << m_path; });
+        return false;
+    }
+    CNode* root = m_dir.GetRootNode();
+    CNode* patientRecord = nullptr;
+    const CDContainerImpl* patient = study->GetPatient();
+    if (root->GetChildCount() == 0) {
+        if (m_type != typeStudy) {
+            RG<CString> entries;
+            NGFileUtils::GetFileList(&entries, m_path + L"/*", true, false);
+            NGFileUtils::GetDirectoryList(&entries, m_path + L"/*", true);
+            if (!entries.IsEmpty()) {
+                LogIf(NGEventLog::Error, 11364,
+                      [&] { return CMessage(L"%1: cannot update a change/foreign file") << m_path; });
+                return false;
+            }
+        }
+        if (!NGFileUtils::CreateDirectoryW(m_path)) {
+            LogIf(NGEventLog::Error, 11365,
+                  [&] { return CMessage(L"%1: failed to create root directory for save") << m_path; });
+            return false;
+        }
+        m_marks.MarkOldFiles(m_path);
+        patientRecord = CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstancePatient(), root, patient, first);
+        if (!patientRecord) return false;
+        if (step) WriteProvisionalDicomDir();
+    } else if (m_type == typeForeign) {
+        patientRecord = CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstancePatient(), root, patient, first);
+        if (!patientRecord) return false;
+    } else if (root->GetChildCount() == 1) {
+        patientRecord = root->GetChild(0);
+    } else {
+        LogIf(NGEventLog::Error, 11366, [&] { return CMessage(L"%1: cannot save multiple studies") << m_path; });
+        return false;
+    }
+    if (!step && !WriteProvisionalDicomDir()) return false;
+    if (!SaveStudy(*position, patientRecord, m_layout.GetDataRoot())) return false;
+    if (lock && !lock->Lock(timeout)) return false;
+    if (step || m_type == typeForeign || WriteDicomDir()) {
+        if (m_moved) m_moved->clear();
+        return true;
+    }
+    return false;
+}
+
+bool CSaveStrategy::WriteProvisionalDicomDir() {
+    const bool wholeSets = m_layout.WritesPrivateElements(false, g_privateAllowed);
+    CString written;
+    bool ok = false;
+    if (!IsFileExistent(m_path)) {
+        ok = m_dir.Write(wholeSets);
+        written = m_dir.GetPathName();
+    } else {
+        // The folder's index stays until the complete new one replaces it;
+        // the provisional one is written aside only to measure it.
+        CTempDataFileName aside;
+        if (aside.Create(m_path) && NGFileUtils::CreateDirectoryW(aside)) {
+            m_dir.SetDirRoot(aside);
+            ok = m_dir.Write(wholeSets);
+            written = m_dir.GetPathName();
+            m_dir.SetDirRoot(m_path);
+        }
+        unsigned long long size = 0;
+        CStoreQuota exact;
+        ok = ok && exact.GetFileSize(&size, written);
+        if (ok) m_quota.SetDicomDirBytes(size);
+        if (!aside.IsEmpty()) NCaseShelf::DeleteDirectory(aside);
+        return ok;
+    }
+    unsigned long long size = 0;
+    CStoreQuota exact;
+    if (!ok || !exact.GetFileSize(&size, written)) return false;
+    m_quota.SetDicomDirBytes(size);
+    return true;
+}
+
+bool CSaveStrategy::SaveStudy(CPosition& position, CNode* patientRecord, const CString& dataRoot) {
+    (void)dataRoot; // the layout knows the data root of its kind of set
+    const CDStudy* study = position.GetStudy();
+    CNode* studyRecord = patientRecord->FindChild(study->GetInstanceUID());
+    const CString studyFolder = m_layout.CreateStudyFolder();
+    if (studyFolder.IsEmpty()) return false;
+    if (!studyRecord)
+        studyRecord = CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstanceStudy(), patientRecord, study,
+                                          study->GetFirstIOD());
+    while (position.m_series < study->GetSeriesCount()) {
+        if (!SaveSeries(position, studyRecord, studyFolder)) return false;
+        if (position.m_object == study->GetSeries(position.m_series)->GetImageCount()) {
+            ++position.m_series;
+            position.m_object = 0;
+        }
+        if (position.IsStep()) return true;
+    }
+    while (position.m_object < position.GetNonImageIODCount()) {
+        if (!SaveNonImageIOD(position, studyRecord, studyFolder)) return false;
+        ++position.m_object;
+    }
+    return true;
+}
+
+bool CSaveStrategy::SaveSeries(CPosition& position, CNode* studyRecord, const CString& studyFolder) {
+    const CDSeries* series = position.GetSeries();
+    if (!series) return false;
+    if (series->GetImageCount() == 0) return true;
+    const CGUID uid = series->GetInstanceUID();
+    if (!CheckSeriesUID(uid, series->GetModality(), false) || !studyRecord) return false;
+    CNode* seriesRecord = studyRecord->FindChild(uid);
+    if (!seriesRecord)
+        seriesRecord = CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstanceSeries(), studyRecord, series,
+                                           series->GetFirstIOD());
+    if (!seriesRecord) return false;
+    const CString seriesFolder = GetPathSeries(series, studyFolder);
+    const CString full = GetFullPath(seriesFolder);
+    if (seriesFolder.IsEmpty() || full.IsEmpty()) return false;
+    if (!NGFileUtils::CreateDirectoryW(full)) {
+        LogIf(NGEventLog::Error, 11372, [&] { return CMessage(L"%1: failed to create directory") << full; });
+        return false;
+    }
+    while (position.m_object < series->GetImageCount()) {
+        auto* image = const_cast<CDImage*>(series->GetImage(position.m_object));
+        if (IsSaveRequired(image) && !SaveImageIOD(image, seriesRecord, seriesFolder, position.m_object)) return false;
+        ++position.m_object;
+        if (position.IsStep()) return true;
+    }
+    return true;
+}
+
+bool CSaveStrategy::SaveImageIOD(CDImage* image, CNode* seriesRecord, const CString& seriesFolder, int index) {
+    CGUID transferSyntax = image->GetTransferSyntax();
+    if (!transferSyntax.IsValid()) transferSyntax = NDcm::uidTSExplicitLittleEndian;
+    const CString path = GetPathIOD(image, seriesFolder, CString(), index);
+    if (path.IsEmpty()) return false;
+    CNode* record = CreateNodeIOD(image, transferSyntax, seriesRecord, path);
+    if (!record) return false;
+    // Icons are made by the display engine, which this build lacks: a
+    // record keeps only the icon the image's own keys bring.
+    m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
+    return true;
+}
+
+bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder) {
+    CDNonImageIOD* object = position.GetNonImageIOD();
+    if (!object) return false;
+    if (!IsSaveRequired(object)) return true;
+    const CGUID seriesUid = object->GetUID(NDcm::tagSeriesInstanceUID);
+    const CString modality = object->GetModality();
+    if (!CheckSeriesUID(seriesUid, modality, true) || !studyRecord) return false;
+    CNode* seriesRecord = studyRecord->FindChild(seriesUid);
+    if (!seriesRecord)
+        seriesRecord =
+            CreateNodeContainer(NDcm::CDicomDirRecordType::GetInstanceSeries(), studyRecord, nullptr, object);
+    if (!seriesRecord) return false;
+    const CString path = GetPathIOD(object, studyFolder, modality, position.m_object);
+    if (path.IsEmpty()) return false;
+    CNode* record = CreateNodeIOD(object, NDcm::uidTSExplicitLittleEndian, seriesRecord, path);
+    if (!record) return false;
+    m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
+    return true;
+}
+
+CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent,
+                                                   const CString& path) {
+    if (!CheckInstanceUID(object->GetInstanceUID())) return nullptr;
+    CGUID recordSyntax = transferSyntax;
+    const NDcm::CDicomDirRecordType* type = NDcm::CDicomDirRecordType::FindInstanceFromUID(object->GetClassUID());
+    if (!type) return nullptr;
+    const bool forceFull = m_type == typeForeign || object->IsValueOverridden(tagPixelData);
+    CString fileId;
+    if (IsFullSaveRequired(object) || forceFull) {
+        bool written = false;
+        if (!DoSaveIOD(path, object, transferSyntax, forceFull, &written)) return nullptr;
+        // A file taken over keeps its encoding, and its record must name
+        // that one: a reader decodes the file by it.
+        if (!written && object->GetType() != NDDicomIOD::typeImage && object->GetLoader()) {
+            const CGUID own = object->GetLoader()->LoadPart10Info().m_transferSyntaxUID;
+            if (own.IsValid()) recordSyntax = own;
+        }
+        unsigned long long size = 0;
+        if (!m_quota.GetFileSize(&size, object->GetURL())) return nullptr;
+        m_quota.AddBytesInUse(size);
+        fileId = path;
+        fileId.MakeUpper();
+    }
+    RG<NDcm::CTag> extra;
+    if (!forceFull) object->GetOverrideTags(&extra);
+    bool charsetFound = true;
+    std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(*type, object, extra, nullptr, &charsetFound);
+    if (!charsetFound)
+        LogIf(NGEventLog::Error, 13375, [&] {
+            return CMessage(L"%1: unable to find an applicable character set for IOD")
+                   << object->GetInstanceUID().ToString();
+        });
+    CNode* record = m_dir.AddNodeWithSet(*type, parent, std::move(set));
+    if (!record) return nullptr;
+    NDcm::PART10INFO info;
+    info.m_sopClassUID = object->GetClassUID();
+    info.m_sopInstanceUID = object->GetInstanceUID();
+    info.m_transferSyntaxUID = recordSyntax;
+    record->SetPart10Info(fileId, info);
+    return record;
+}
+
+CSaveStrategy::CNode* CSaveStrategy::CreateNodeContainer(const NDcm::CDicomDirRecordType& type, CNode* parent,
+                                                         const CDContainerImpl* container, const CDDicomIOD* source) {
+    if (!parent) return nullptr;
+    RG<NDcm::CTag> extra;
+    if (container) extra = container->GetAbsentTags();
+    bool charsetFound = true;
+    std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(type, source, extra, container, &charsetFound);
+    if (!charsetFound)
+        LogIf(NGEventLog::Error, 13376, [&] {
+            return CMessage(L"%1: unable to find an applicable character set for %2")
+                   << (source ? source->GetInstanceUID().ToString() : CString()) << static_cast<int>(type.GetLevel());
+        });
+    CNode* record = m_dir.AddNodeWithSet(type, parent, std::move(set));
+    if (record) m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
+    return record;
+}
+
+bool CSaveStrategy::CheckSeriesUID(const CGUID& uid, const CString& modality, bool sameModalityAllowed) {
+    const auto [it, added] = m_seriesUIDs.emplace(uid, modality);
+    if (added || (sameModalityAllowed && it->second == modality)) return true;
+    LogIf(NGEventLog::Error, 11363, [&] {
+        return CMessage(L"%1: failed to save study, found duplicate Series UID %2") << m_path << uid.ToString();
+    });
+    return false;
+}
+
+bool CSaveStrategy::CheckInstanceUID(const CGUID& uid) {
+    if (m_instanceUIDs.insert(uid).second) return true;
+    LogIf(NGEventLog::Error, 11363, [&] {
+        return CMessage(L"%1: failed to save study, found duplicate Instance UID %2") << m_path << uid.ToString();
+    });
+    return false;
+}
+
+bool CSaveStrategy::IsSaveRequired(const CDDicomIOD* object) const {
+    if (m_type != typeChange) return true;
+    const NDcm::EDataStatus status = object->GetDataStatus();
+    return status == NDcm::dataChanged ||
+           (status == NDcm::dataCreated && (m_mask.GetBits() & static_cast<unsigned long>(object->GetType())) != 0);
+}
+
+bool CSaveStrategy::IsFullSaveRequired(const CDDicomIOD* object) const {
+    return m_type != typeChange || object->GetDataStatus() == NDcm::dataCreated;
+}
+
+CString CSaveStrategy::GetFullPath(const CString& path) const {
+    if (!path.IsEmpty() && (path[0] == L'/' || path[0] == L'\\')) return NGFileUtils::GetNormalizedPath(path);
+    return m_layout.GetFullPath(path);
+}
+
+CString CSaveStrategy::GetPathIOD(const CDDicomIOD* object, const CString& folder, const CString& modality,
+                                  int index) const {
+    const CString kept = CStoreLayout::KeptRelativePath(m_path, object->GetURL());
+    if (!kept.IsEmpty()) return kept;
+    if (object->GetType() == NDDicomIOD::typeImage) return m_layout.CreateImageFile(folder, index);
+    return m_layout.CreateNonImageFile(folder, modality, index);
+}
+
+CString CSaveStrategy::GetPathSeries(const CDSeries* series, const CString& studyFolder) const {
+    const CDDicomIOD* first = series->GetFirstIOD();
+    const CDStudy* study = series->GetStudy();
+    const CString kept =
+        first && study ? CStoreLayout::KeptSeriesFolder(study->GetPath(), first->GetURL(), studyFolder) : CString();
+    return kept.IsEmpty() ? m_layout.CreateSeriesFolder(studyFolder) : kept;
+}
+
+bool CSaveStrategy::DoSaveIOD(const CString& path, CDDicomIOD* object, const CGUID& transferSyntax, bool forceFull,
+                              bool* written) {
+    *written = false;
+    NPlat::SetLastError(0);
+    const CString full = GetFullPath(path);
+    if (full.IsEmpty()) return false;
+    if (!forceFull && !object->GetURL().IsEmpty()) {
+        if (UsesQuota() && !m_quota.Check(object->GetURL())) return false;
+        if (CopyOrMoveFile(object, full)) return true;
+        LogIf(NGEventLog::Warning, 11371,
+              [&] { return CMessage(L"%1: failed to copy IOD: reverting to plain save") << full; });
+    }
+    if (!object->Save(full, transferSyntax)) {
+        LogIf(NGEventLog::Error, 11373, [&] { return CMessage(L"%1: failed to save IOD") << full; });
+        return false;
+    }
+    if (UsesQuota() && !m_quota.Check(full)) {
+        NPlat::RemoveFile(full.ToUtf8());
+        object->RollBack();
+        NPlat::SetLastError(NPlat::kErrorDiskFull);
+        return false;
+    }
+    m_marks.Mark(full, CFileMarks::actionCreated);
+    *written = true;
+    return true;
+}
+
+bool CSaveStrategy::CopyOrMoveFile(CDDicomIOD* object, const CString& destination) {
+    const CString source = NGFileUtils::GetNormalizedPath(object->GetURL());
+    if (source == NGFileUtils::GetNormalizedPath(destination)) {
+        m_marks.Mark(destination, CFileMarks::actionKept);
+        return true;
+    }
+    const CString parent = NGFileUtils::GetParent(destination);
+    if (!NGFileUtils::CreateDirectoryW(parent)) {
+        LogIf(NGEventLog::Error, 11374, [&] { return CMessage(L"%1: failed to create directory") << parent; });
+        return false;
+    }
+    const bool move = m_moved != nullptr;
+    if (!(move ? object->MoveFileW(destination) : object->CopyFileW(destination))) return false;
+    if (move) (*m_moved)[NGFileUtils::GetNormalizedPath(destination)] = source;
+    NPlat::SFileFacts facts;
+    const std::string os = NGFileUtils::GetNormalizedPath(destination).ToUtf8();
+    if (!NPlat::GetFileFacts(os, &facts) ||
+        (!(facts.mode & NPlat::kOwnerWrite) && !NPlat::SetFileMode(os, facts.mode | NPlat::kOwnerWrite)))
+        LogIf(NGEventLog::Warning, 11375,
+              [&] { return CMessage(L"%1: failed to clear read-only attribute") << destination; });
+    m_marks.Mark(destination, move ? CFileMarks::actionMoved : CFileMarks::actionCopied, source);
+    return true;
+}
+
+bool CSaveStrategy::WriteDicomDir() {
+    if (m_dicomDirDisabled) return true;
+    NGFileUtils::CreateDirectoryW(m_path);
+    if (!m_dir.Write(PrivateInFinal())) {
+        LogIf(NGEventLog::Error, 11367, [&] { return CMessage(L"%1: failed to write DICOMDIR") << m_path; });
+        return false;
+    }
+    m_marks.Mark(m_dir.GetPathName(), CFileMarks::actionCreated);
+    m_finalWritten = true;
+    // The index now names the moved files where they are: moving them back
+    // would leave it naming missing files, whatever happens next.
+    if (m_moved) m_moved->clear();
+    if (!m_marks.DeleteMarked()) return false;
+    NGFileUtils::DeleteEmptySubDirectories(m_path);
+    return true;
+}
+
+} // namespace NCaseShelf
