@@ -10,6 +10,7 @@
 #include <memory>
 
 class CDPatient;
+class CDStudy;
 
 // One entry of a study's history; the members in the order callers use.
 class CSDBHistoryEntry {
@@ -39,6 +40,14 @@ public:
     bool DeleteData(CGUID study, const RG<CGUID>& uids);
     bool MoveData(CGUID study, CString destination);
     bool UpdateData(CGUID study, CString path);
+    // Writes the objects of the types in mask (a bit per object type) as a
+    // change set in a new folder under folder, then asks the service to
+    // take it. False on a session that is not local; a folder written
+    // before the service refused stays.
+    bool UpdateData(CDStudy* study, CString folder, unsigned long mask);
+    // A new folder, named by a new UID, in folder; empty when the study
+    // has no folder of its own or folder's parent does not exist.
+    static CString GetUpdateFolderPath(const CDStudy* study, const CString& folder);
     // False without asking for a UID that is not set.
     bool GetFilename(CGUID study, CString* path);
     // The study of a folder this service stores; null on a session that is

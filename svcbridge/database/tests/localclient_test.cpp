@@ -4,9 +4,13 @@
 // scoped lock's single release, the lock time of the reply, every other
 // request's fields, the replies, and loading a stored study folder.
 #include "basecraft/userinfo.h"
+#include "caseshelf/loadstrategy.h"
 #include "caseshelf/storelayout.h"
 #include "caseshelf/tests/fileset.h"
+#include "modelcore/iodtype.h"
 #include "modelcore/patient.h"
+#include "modelcore/study.h"
+#include "modelcore/tests/filetest.h"
 #include "platform/localpipe.h"
 #include "svcbridge/connection/importdata.h"
 #include "svcbridge/database/autowritelock.h"
@@ -21,6 +25,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -623,6 +628,69 @@ TEST_F(LocalClientTest, LoadDataReadsAStoredFolderOnALocalSession) {
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(NTest::Describe(one.get()), "[2.25.12: 2.25.121]");
     EXPECT_EQ(cursor.m_begun.load(), cursor.m_ended.load());
+}
+
+// A loaded study's changes go to a new change set in the work folder, which
+// dcmdump reads file by file and our loader reads back; the service is told
+// its path. A session that is not local writes nothing.
+TEST_F(LocalClientTest, UpdateDataWritesAChangeSetAndTellsTheService) {
+    Start(4);
+    NTest::CFileSet fs(NCaseShelf::STR_FILESET_STUDY);
+    CNode* study = fs.Study(fs.Patient(L"P1"), L"2.25.1");
+    fs.Object(fs.Series(study, L"2.25.11", L"1"), L"2.25.111", NTest::kMR, "SDY00000\\SRS00000\\IMG00000.DCM");
+    fs.Object(fs.Series(study, L"2.25.12", L"2"), L"2.25.121", NTest::kMR, "SDY00000\\SRS00001\\IMG00000.DCM");
+    ASSERT_TRUE(fs.Write());
+    NTest::CTempDir work;
+    const CString workFolder = CString::FromUtf8(work.Path());
+    const unsigned long images = NDDicomIOD::typeImage;
+
+    ref_ptr<CSDB_Local_Client> remote(new CSDB_Local_Client(L"work"));
+    ref_ptr<CSDB_Local_Client> client = Connect();
+    std::unique_ptr<CDPatient> patient =
+        client->LoadData(CString::FromUtf8(fs.Path()), RG<CGUID>(), RG<CGUID>(), false);
+    ASSERT_NE(patient, nullptr);
+    CDStudy* loaded = patient->GetStudy(0);
+    // Only what changed goes into the update.
+    ASSERT_TRUE(loaded->GetSeries(1)->GetImage(0)->InsertValue(NDcm::CTag(0x0020, 0x4000), L"changed"));
+
+    EXPECT_FALSE(remote->UpdateData(loaded, workFolder, images));
+    EXPECT_TRUE(std::filesystem::is_empty(work.Path()));
+
+    ASSERT_TRUE(client->UpdateData(loaded, workFolder, images));
+    std::vector<std::filesystem::path> folders(std::filesystem::directory_iterator(work.Path()), {});
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string update = folders[0].string();
+    EXPECT_TRUE(CGUID::IsValidDicomUID(CGUID(CString::FromUtf8(folders[0].filename().string()))));
+    int files = 0, changed = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(update)) {
+        if (!entry.is_regular_file()) continue;
+        ++files;
+        const std::string dump = NTest::DataSetDump(entry.path().string());
+        EXPECT_EQ(dump.find("dcmdump failed"), std::string::npos) << entry.path();
+        if (dump.find("(0020,4000) LT [changed]") != std::string::npos) ++changed;
+    }
+    // The index holds the changed values of a stored object.
+    EXPECT_GE(files, 1);
+    EXPECT_EQ(changed, 1);
+    NCaseShelf::CLoadStrategy reader(CString::FromUtf8(update), true, false);
+    std::unique_ptr<CDPatient> back = reader.LoadAll();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(NTest::Describe(back.get()), "[2.25.12: 2.25.121]");
+    {
+        std::lock_guard guard(m_state->lock);
+        ASSERT_FALSE(m_state->blocks.empty());
+        auto upd = Decode<CDMOD_UpdateData_02>(m_state->blocks.back());
+        EXPECT_EQ(upd->m_studyInstanceUid.GetText(), L"2.25.1");
+        EXPECT_EQ(upd->m_fileName.GetText(), CString::FromUtf8(update));
+    }
+
+    // A work folder whose parent does not exist gives no update at all.
+    EXPECT_FALSE(client->UpdateData(loaded, workFolder + L"/no/such", images));
+    EXPECT_FALSE(client->UpdateData(nullptr, workFolder, images));
+    // A refused update leaves its folder for the service to find later.
+    m_state->failCode = 5;
+    EXPECT_FALSE(client->UpdateData(loaded, workFolder, images));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(work.Path()), {}), 2);
 }
 
 TEST(WriteLockTime, ReplyTextsGiveTheirMoment) {
