@@ -47,8 +47,8 @@ bool CFileMarks::DeleteMarked() {
         if (mark.action != actionDelete) continue;
         NPlat::SetLastError(0);
         if (NPlat::RemoveFile(path.ToUtf8())) continue;
-        NGEventLog::LogIf(NGEventLog::Error, 11357, [&] {
-            return NGEventLog::CMessage(L"%1: %2: failed to delete file") << path << NGUtil::FormatLastError();
+        NGEventLog::LogIf(NGEventLog::Error, 11357, [&, &file = path] {
+            return NGEventLog::CMessage(L"%1: %2: failed to delete file") << file << NGUtil::FormatLastError();
         });
         return false;
     }

@@ -109,8 +109,9 @@ void CSaveStrategy::RollBackMoves() {
     for (const auto& [destination, source] : *m_moved) {
         if (NPlat::MoveOrCopyNoReplace(destination.ToUtf8(), source.ToUtf8(), true)) continue;
         const CString error = NGUtil::FormatLastError();
-        LogIf(NGEventLog::Error, 12957,
-              [&] { return CMessage(L"%1: Could not move file to %2, reason %3") << destination << source << error; });
+        LogIf(NGEventLog::Error, 12957, [&, &to = destination, &from = source] {
+            return CMessage(L"%1: Could not move file to %2, reason %3") << to << from << error;
+        });
     }
     m_moved->clear();
 }

@@ -115,6 +115,10 @@ protected:
         m_protocolId = name;
     }
     void SetProtocolVersionSelf(unsigned int version) { m_versionSelf = version; }
+    void SetProtocolDescription(const CString& description) {
+        std::lock_guard texts(m_textLock);
+        m_description = description;
+    }
 
     int SendMsgInit();
     int ReceiveMsgInit();

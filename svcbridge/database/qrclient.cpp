@@ -21,22 +21,6 @@ constexpr NDcm::CTag kFolder{0x3109, 0x1001};
 const wchar_t* const kQrProtocol = L"OSTREL-DBS-QR";
 constexpr auto kCacheLockTimeout = std::chrono::milliseconds(2000);
 
-// Begins the wait cursor for as long as it lives.
-class CWaitCursorScope {
-public:
-    explicit CWaitCursorScope(ISWaitCursor* target) : m_target(target) {
-        if (m_target) m_target->BeginWaitCursor();
-    }
-    ~CWaitCursorScope() {
-        if (m_target) m_target->EndWaitCursor();
-    }
-    CWaitCursorScope(const CWaitCursorScope&) = delete;
-    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
-
-private:
-    ISWaitCursor* m_target;
-};
-
 void LogProtocolMessageFailure(int id) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(L"Could not create Protocol message"));
@@ -91,6 +75,12 @@ void Flatten(const CD_OSTREL_SQ<CDSEQ_ResultStudy_02>& studies, const CString& s
 
 CSDB_QR_Client::CSDB_QR_Client(const CString& name, ISWaitCursor* target)
     : CSProtocol(true), m_target(target), m_name(name) {
+    SetProtocolName(kQrProtocol);
+    SetProtocolVersionSelf(4);
+}
+
+CSDB_QR_Client::CSDB_QR_Client(const CString& name, ISWaitCursor* target, const wchar_t* description)
+    : CSProtocol(true, description), m_target(target), m_name(name) {
     SetProtocolName(kQrProtocol);
     SetProtocolVersionSelf(4);
 }
@@ -159,6 +149,19 @@ bool CSDB_QR_Client::GetDBInfo(CString* name) const {
     *name = m_databaseName;
     return true;
 }
+
+bool CSDB_QR_Client::GetWriteLock(CGUID, CString, EDB_LockType, EDB_LockResult*, EDBError*, CString*, CString*,
+                                  COleDateTime*) {
+    return true;
+}
+
+bool CSDB_QR_Client::ReleaseWriteLock(CGUID) { return true; }
+
+bool CSDB_QR_Client::GetOriginLock(CString, CString, CString, EDBError*, CString*, CString*, COleDateTime*) {
+    return true;
+}
+
+bool CSDB_QR_Client::ReleaseOriginLock(CString, CString) { return true; }
 
 bool CSDB_QR_Client::Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int /*maxResults*/) {
     return QueryOstrel(query, results);

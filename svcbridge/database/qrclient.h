@@ -4,10 +4,13 @@
 // over the database pipe; derived clients handle the change events.
 #pragma once
 
+#include "basecraft/guid.h"
 #include "basecraft/rg.h"
 #include "basecraft/rgq.h"
 #include "platform/cstring.h"
+#include "platform/oledatetime.h"
 #include "platform/types.h"
+#include "svcbridge/database/dblocktypes.h"
 #include "svcbridge/database/qrserver.h"
 #include "svcbridge/protocol.h"
 #include "svcbridge/timedmutex.h"
@@ -29,6 +32,22 @@ public:
     virtual void EndWaitCursor() = 0;
 };
 
+// Begins the wait cursor for as long as it lives.
+class CWaitCursorScope {
+public:
+    explicit CWaitCursorScope(ISWaitCursor* target) : m_target(target) {
+        if (m_target) m_target->BeginWaitCursor();
+    }
+    ~CWaitCursorScope() {
+        if (m_target) m_target->EndWaitCursor();
+    }
+    CWaitCursorScope(const CWaitCursorScope&) = delete;
+    CWaitCursorScope& operator=(const CWaitCursorScope&) = delete;
+
+private:
+    ISWaitCursor* m_target;
+};
+
 class CSDB_QR_Client : public CSProtocol {
 public:
     // How long a whole-database disk-space answer is reused.
@@ -48,6 +67,15 @@ public:
     bool IsLocalDatabase() const { return IsLocal(); }
     bool GetDBInfo(CString* name) const;
 
+    // A query/retrieve server needs no locks: each of these succeeds and
+    // touches no out-parameter. The local client asks its service.
+    virtual bool GetWriteLock(CGUID study, CString identification, EDB_LockType type, EDB_LockResult* result,
+                              EDBError* error, CString* user, CString* computer, COleDateTime* time);
+    virtual bool ReleaseWriteLock(CGUID study);
+    virtual bool GetOriginLock(CString aeTitle, CString hostName, CString identification, EDBError* error,
+                               CString* user, CString* computer, COleDateTime* time);
+    virtual bool ReleaseOriginLock(CString aeTitle, CString hostName);
+
     // One new set per hit appended to results. maxResults does not limit a
     // service query.
     virtual bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
@@ -60,6 +88,8 @@ public:
     bool Echo();
 
 protected:
+    // For derived clients of another protocol.
+    CSDB_QR_Client(const CString& name, ISWaitCursor* target, const wchar_t* description);
     ~CSDB_QR_Client() override;
 
     bool OnOpen() override;
@@ -67,6 +97,7 @@ protected:
     bool OnEventEx(unsigned long id, void* data, unsigned long size) override;
 
     bool FillOBFromDcmSet(CD_OSTREL_OB* field, const NDcm::CSet& set);
+    ISWaitCursor* GetWaitCursor() const { return m_target; }
     // The millisecond tick of the disk-space cache.
     virtual DWORD GetTick() const;
 
