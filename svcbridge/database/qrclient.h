@@ -1,0 +1,90 @@
+// CSDB_QR_Client: the client of the study database service that worklists
+// and viewers use to query studies, list the service's databases and
+// folders, read its disk space and test the connection. A client session
+// over the database pipe; derived clients handle the change events.
+#pragma once
+
+#include "basecraft/rg.h"
+#include "basecraft/rgq.h"
+#include "platform/cstring.h"
+#include "platform/types.h"
+#include "svcbridge/database/qrserver.h"
+#include "svcbridge/protocol.h"
+#include "svcbridge/timedmutex.h"
+
+#include <mutex>
+
+class CD_OSTREL_OB;
+
+namespace NDcm {
+class CSet;
+}
+
+// What shows the user that a request is outstanding; the window layer
+// implements it.
+class ISWaitCursor {
+public:
+    virtual ~ISWaitCursor() = default;
+    virtual void BeginWaitCursor() = 0;
+    virtual void EndWaitCursor() = 0;
+};
+
+class CSDB_QR_Client : public CSProtocol {
+public:
+    // How long a whole-database disk-space answer is reused.
+    static constexpr DWORD kDiskSpaceCacheMs = 5000;
+
+    // target may be null; it must outlive the client.
+    explicit CSDB_QR_Client(const CString& name = CString(), ISWaitCursor* target = nullptr);
+
+    bool OpenOstrelConnection(const CString& pipe, int timeoutMs);
+    bool OpenDatabase(const CString& name);
+
+    EStatus GetStatus() const override;
+    bool SendAndReceiveMsg(const CDModule& request, CDModule* reply) override;
+
+    // Queries through a DICOM node are not made by this client.
+    bool IsDICOMQuery() const { return false; }
+    bool IsLocalDatabase() const { return IsLocal(); }
+    bool GetDBInfo(CString* name) const;
+
+    // One new set per hit appended to results. maxResults does not limit a
+    // service query.
+    virtual bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
+    // An empty folder asks for the whole database, whose answer is reused
+    // for a while and stands in for a failed request once one was fetched.
+    bool GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned long* v3, unsigned long* v4,
+                      const CString& folder);
+    bool GetFolders(RG<CString>* folders);
+    bool GetDatabaseList(RGQ<CSDatabase>* databases);
+    bool Echo();
+
+protected:
+    ~CSDB_QR_Client() override;
+
+    bool OnOpen() override;
+    // Keeps the folder cache current; true for every other event.
+    bool OnEventEx(unsigned long id, void* data, unsigned long size) override;
+
+    bool FillOBFromDcmSet(CD_OSTREL_OB* field, const NDcm::CSet& set);
+    // The millisecond tick of the disk-space cache.
+    virtual DWORD GetTick() const;
+
+private:
+    bool OpenLocal();
+    bool QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
+    void ForgetCaches();
+    bool LockCache(std::unique_lock<NSvcBridge::CTimedMutex>* guard, int site);
+
+    ISWaitCursor* m_target;
+    CString m_name;
+    CString m_databaseName;
+    // The whole database's last disk-space answer; not held during an exchange.
+    mutable std::mutex m_diskLock;
+    DWORD m_diskSpaceTick = 0;
+    bool m_diskSpaceFetched = false;
+    unsigned long m_diskSpace[4] = {};
+    // The folder names as last fetched; empty: not fetched.
+    NSvcBridge::CTimedMutex m_cacheLock;
+    RG<CString> m_folders;
+};
