@@ -12,6 +12,7 @@
 #include "svcbridge/database/qrserver.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/database/sqlquerybuilder.h"
+#include "svcbridge/database/tests/studyindexdouble.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 #include "tagstream/sequence.h"
@@ -29,99 +30,10 @@
 
 namespace {
 
-using NDcm::CSet;
-using NDcm::CTag;
-using NSvcBridge::NQueryKeys::GetText;
-using NSvcBridge::NQueryKeys::PutText;
+using namespace NQrIndexTest;
 
 const wchar_t* const kPipe = L"\\\\.\\pipe\\LvEventFilterTest\\Database";
-constexpr CTag kLevel{0x0008, 0x0052};
 constexpr CTag kEventMode{0x3109, 0x10EF};
-
-class CIndexStrategy : public ISColumnStrategy {
-public:
-    CString GetColumn(CTag tag) override {
-        if (tag == NDcm::tagStudyInstanceUID) return L"Study.Uid";
-        if (tag == NDcm::tagPatientID) return L"Study.PatientId";
-        if (tag == NDcm::tagStudyDate) return L"Study.Date";
-        return L"Study.Modalities";
-    }
-    bool HasColumn(CTag tag) override {
-        return tag == NDcm::tagStudyInstanceUID || tag == NDcm::tagPatientID || tag == NDcm::tagStudyDate ||
-               tag == NDcm::tagModalitiesInStudy;
-    }
-};
-
-// The study index of the double, shared by its sessions and the test.
-struct SIndex {
-    std::mutex lock;
-    NPlat::CSqliteDb db{CString()};
-    CIndexStrategy strategy;
-    std::atomic<int> queries{0};
-
-    SIndex() { db.Exec("CREATE TABLE Study (Uid TEXT PRIMARY KEY, PatientId TEXT, Date TEXT, Modalities TEXT)"); }
-    void Put(const wchar_t* uid, const wchar_t* patient, const wchar_t* date, const wchar_t* modalities) {
-        std::lock_guard guard(lock);
-        auto s = db.Prepare(L"INSERT OR REPLACE INTO Study VALUES (?, ?, ?, ?)");
-        s.Bind(1, uid).Bind(2, patient).Bind(3, date).Bind(4, modalities);
-        s.Step();
-    }
-    bool Query(const CSet& keys, RGQ<CSet>* results) {
-        ++queries;
-        CSSqlQueryBuilder builder(true, &strategy, false, ESqlDialect::Sqlite);
-        builder.AddFilter(keys);
-        const CString where = builder.GetFilter();
-        std::lock_guard guard(lock);
-        auto s = db.Prepare(L"SELECT Uid, PatientId, Date, Modalities FROM Study" +
-                            (where.IsEmpty() ? CString() : L" WHERE " + where) + L" ORDER BY Uid");
-        for (int i = 0; i < builder.GetParameters().GetSize(); ++i) s.Bind(i + 1, builder.GetParameters()[i]);
-        bool any = false;
-        while (s.Step()) {
-            any = true;
-            if (!results) break;
-            auto set = std::make_unique<CSet>();
-            PutText(set.get(), kLevel, L"STUDY");
-            PutText(set.get(), NDcm::tagStudyInstanceUID, s.Text(0));
-            PutText(set.get(), NDcm::tagPatientID, s.Text(1));
-            PutText(set.get(), NDcm::tagStudyDate, s.Text(2));
-            PutText(set.get(), NDcm::tagModalitiesInStudy, s.Text(3));
-            results->Add(std::move(set));
-        }
-        // With a list, the query succeeded; without, whether anything matched.
-        return results ? true : any;
-    }
-};
-
-class CIndexSession : public CSDB_QR_Server {
-public:
-    explicit CIndexSession(std::shared_ptr<SIndex> index) : CSDB_QR_Server(&index->strategy), m_index(index) {}
-
-protected:
-    bool OnOpenLocal() override { return true; }
-    bool OnQuery(const CSet& query, RGQ<CSet>* results) override { return m_index->Query(query, results); }
-    bool OnImport(const CSDBImport&) override { return false; }
-    bool OnGetDiskSpace(unsigned long*, unsigned long*, unsigned long*, unsigned long*, CString) override {
-        return false;
-    }
-    bool OnGetFolders(RG<CString>*) override { return true; }
-    bool OnEcho() override { return true; }
-
-private:
-    std::shared_ptr<SIndex> m_index;
-};
-
-class CIndexListener : public CSClientMgrBase {
-public:
-    CIndexListener(std::shared_ptr<SIndex> index) : CSClientMgrBase(kPipe), m_index(std::move(index)) {
-        AddProtocol(L"OSTREL-DBS-QR", [i = m_index] { return new CIndexSession(i); });
-    }
-
-protected:
-    CSProtocol* CreateProtocol() override { return new CIndexSession(m_index); }
-
-private:
-    std::shared_ptr<SIndex> m_index;
-};
 
 struct SReceived {
     unsigned long id;
@@ -168,11 +80,11 @@ class EventFilterTest : public CServiceRegistryTest {
 protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
-        m_index = std::make_shared<SIndex>();
+        m_index = std::make_shared<SStudyIndex>();
         m_index->Put(L"1.1", L"P1", L"20240101", L"CT");
         m_index->Put(L"1.2", L"P2", L"20240102", L"MR");
         m_index->Put(L"1.3", L"P1", L"20240103", L"CT\\SR");
-        m_listener = new CIndexListener(m_index);
+        m_listener = new CIndexListener(kPipe, m_index.get());
         ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
         std::string socket;
         ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
@@ -220,7 +132,7 @@ protected:
         return all;
     }
 
-    std::shared_ptr<SIndex> m_index;
+    std::shared_ptr<SStudyIndex> m_index;
     ref_ptr<CIndexListener> m_listener;
     std::vector<ref_ptr<CRecordingClient>> m_clients;
 };
@@ -315,7 +227,7 @@ TEST_F(EventFilterTest, SmartModeSendsWhatKeepsEachListCurrent) {
 }
 
 TEST_F(EventFilterTest, RegistrationRules) {
-    ref_ptr<CIndexSession> session(new CIndexSession(m_index));
+    ref_ptr<CIndexSession> session(new CIndexSession(m_index.get()));
     CSDB_EventFilter filter(session.get());
     auto result = [](const wchar_t* uid) {
         auto set = std::make_unique<CSet>();
