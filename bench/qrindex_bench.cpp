@@ -140,6 +140,10 @@ void Theirs(benchmark::State& state, const std::string& key) {
     std::filesystem::create_directories(out);
     const int matches = side.Find(key, out);
     std::filesystem::remove_all(out);
+    if (matches <= 0) {
+        state.SkipWithError("findscu found nothing: see the store's orthanc.log");
+        return;
+    }
     for (auto _ : state) {
         if (side.Find(key) < 0) {
             state.SkipWithError("findscu failed");

@@ -35,7 +35,8 @@ def config(store, port):
                    "IndexDirectory": os.path.join(store, "db"), "DicomAet": "ORTHANC", "DicomPort": port,
                    "HttpServerEnabled": False, "DicomCheckCalledAet": False, "RemoteAccessAllowed": False,
                    "DicomAlwaysAllowStore": True, "DicomAlwaysAllowEcho": True, "LimitFindResults": 0,
-                   "LimitFindInstances": 0, "StorageCompression": False, "Plugins": []}, f)
+                   "LimitFindInstances": 0, "StorageCompression": False, "Plugins": [],
+                   "DicomModalities": {"findscu": ["FINDSCU", "127.0.0.1", 104]}}, f)
     return path
 
 
