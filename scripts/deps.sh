@@ -17,7 +17,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool
-  stress-ng time
+  stress-ng time orthanc
 )
 
 missing=()

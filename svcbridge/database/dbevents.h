@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+class CSDB_QR_Server;
+
 namespace NDcm {
 class CSet;
 }
@@ -122,7 +124,15 @@ public:
     RG<CString> m_cachedFilters;
     std::vector<bool> m_cachedOutcomes;
 
+    // Whether the study matches the query at the level, asked of the
+    // session's service program once per distinct filter and level of this
+    // event; the first matching answer fills the event's block of the level.
+    bool Query(CSDB_QR_Server* session, const NDcm::CSet& query, CString level, CGUID study);
+
 private:
+    bool FindQuery(CString level, CString filter, bool* outcome) const;
+    void AddQuery(CString level, CString filter, bool outcome);
+
     static const unsigned char* Start(const std::vector<unsigned char>& block) {
         return block.empty() ? nullptr : block.data();
     }

@@ -8,6 +8,7 @@
 #include "svcbridge/coremessages.h"
 #include "svcbridge/database/dbimport.h"
 #include "svcbridge/database/dcmbytes.h"
+#include "svcbridge/database/eventfilter.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/generated/dbmessages.h"
 #include "tagstream/sequence.h"
@@ -55,12 +56,20 @@ NDcm::CTag ResultSequenceTag(unsigned version) {
 } // namespace
 
 CSDB_QR_Server::CSDB_QR_Server(ISColumnStrategy* strategy)
-    : CSProtocol(false, L"Database Service Protocol: QR"), m_strategy(strategy), m_filter(new CNoFilter) {
+    : CSProtocol(false, L"Database Service Protocol: QR"), m_strategy(strategy), m_filter(new CSDB_EventFilter(this)) {
     SetProtocolName(L"OSTREL-DBS-QR");
     SetProtocolVersionSelf(4);
 }
 
 CSDB_QR_Server::~CSDB_QR_Server() = default;
+
+bool ISDB_QueryEventFilter::SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) {
+    return session->SendEventUnfiltered(id, data, size);
+}
+
+bool CSDB_QR_Server::SendEvent(unsigned long id, const void* data, unsigned long size) {
+    return m_filter->SendEvent(this, id, data, size);
+}
 
 void CSDB_QR_Server::SetEventFilter(std::unique_ptr<ISDB_QueryEventFilter> filter) {
     m_filter = filter ? std::move(filter) : std::unique_ptr<ISDB_QueryEventFilter>(new CNoFilter);

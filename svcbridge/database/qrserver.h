@@ -13,6 +13,7 @@
 
 class CD_OSTREL_OB;
 class CSDBImport;
+class CSDB_QR_Server;
 class ISColumnStrategy;
 
 namespace NDcm {
@@ -34,6 +35,9 @@ public:
     virtual ~ISDB_QueryEventFilter() = default;
     virtual void SetEventMode(const CString& mode) = 0;
     virtual void RegisterQuery(const NDcm::CSet& query, const RGQ<NDcm::CSet>& results, const CString& level) = 0;
+    // Passes a service event on to the session's client as the filter
+    // decides; by default unchanged.
+    virtual bool SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size);
 };
 
 class CSDB_QR_Server : public CSProtocol {
@@ -50,6 +54,14 @@ public:
     void SetEventFilter(std::unique_ptr<ISDB_QueryEventFilter> filter);
 
     bool OnMsg(OSTREL_ID* request, OSTREL_ID** reply) override;
+    // Every event of the service program goes through the event filter.
+    bool SendEvent(unsigned long id, const void* data, unsigned long size) override;
+    // The event as it stands, past the filter.
+    bool SendEventUnfiltered(unsigned long id, const void* data, unsigned long size) {
+        return CSProtocol::SendEvent(id, data, size);
+    }
+    // The service program's query, for the event filter's test of one study.
+    bool QueryForEvent(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) { return OnQuery(query, results); }
 
 protected:
     ~CSDB_QR_Server() override;

@@ -1,0 +1,51 @@
+// CSDB_EventFilter: what change events a query/retrieve session passes on
+// to its client: none before its first query or after "EVENTS_NONE", all
+// after "EVENTS_ALL", otherwise only those about studies that match the
+// client's last patient- or study-level query, rewritten to the add or
+// remove the client needs to keep its list current.
+#pragma once
+
+#include "basecraft/guid.h"
+#include "basecraft/rg.h"
+#include "basecraft/rgq.h"
+#include "platform/cstring.h"
+#include "svcbridge/database/qrserver.h"
+#include "tagstream/set.h"
+
+#include <mutex>
+
+class CSDB_EventChange;
+
+class CSDB_EventFilter : public ISDB_QueryEventFilter {
+public:
+    enum EMode { modeNone = 0, modeSmart = 1, modeAll = 2 };
+
+    // session: the owner, whose column strategy and query operation the
+    // smart test uses.
+    explicit CSDB_EventFilter(CSDB_QR_Server* session) : m_session(session) {}
+
+    void SetEventMode(const CString& mode) override;
+    void RegisterQuery(const NDcm::CSet& query, const RGQ<NDcm::CSet>& results, const CString& level) override;
+    bool SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) override;
+
+    // False when the query does not replace the registration (a query for
+    // one study, a lower level, a mode that registers nothing).
+    bool Register(const NDcm::CSet& query, const RGQ<NDcm::CSet>& results, const CString& level);
+    // Takes the study out of the registration; whether it was there.
+    bool ForgetStudy(const CGUID& study);
+    // Whether the study matches the registered query (then it is
+    // registered); level receives the registered level.
+    bool MatchStudy(const CGUID& study, CSDB_EventChange* event, CString* level);
+
+    EMode GetMode() const;
+    RG<CGUID> GetRegisteredStudies() const;
+    CString GetRegisteredLevel() const;
+
+private:
+    mutable std::recursive_mutex m_lock;
+    EMode m_mode = modeNone;
+    RG<CGUID> m_studies;
+    CString m_level = L"STUDY";
+    NDcm::CSet m_query;
+    CSDB_QR_Server* m_session;
+};
