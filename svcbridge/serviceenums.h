@@ -23,11 +23,17 @@ enum PS_ColorType {
     PS_CT_Mac = 4
 };
 
-enum CNSvc_TransmTblType { CNSvc_TT_Pending = 1, CNSvc_TT_Completed = 2 };
-enum CNSvc_JobPriority { CNSvc_JP_Unspecified = 0, CNSvc_JP_Low, CNSvc_JP_Normal, CNSvc_JP_High, CNSvc_JP_Highest };
+enum CNSvc_TransmTblType : int { CNSvc_TT_Pending = 1, CNSvc_TT_Completed = 2 };
+enum CNSvc_JobPriority : int {
+    CNSvc_JP_Unspecified = 0,
+    CNSvc_JP_Low,
+    CNSvc_JP_Normal,
+    CNSvc_JP_High,
+    CNSvc_JP_Highest
+};
 enum CNSvc_CommProtocol { CNSvc_CP_Unspecified = 0, CNSvc_CP_Ostrel_Pipe = 1, CNSvc_CP_DCM_Socket = 2 };
 // One bit each.
-enum CNSvc_ActiveJobStatus {
+enum CNSvc_ActiveJobStatus : int {
     CNSvc_AJ_Nil = 0,
     CNSvc_AJ_Starting = 1,
     CNSvc_AJ_Preparing = 2,
@@ -39,7 +45,7 @@ enum CNSvc_ActiveJobStatus {
     CNSvc_AJ_Closing = 128
 };
 // One bit each; a job's status may combine them.
-enum CNSvc_JobStatus {
+enum CNSvc_JobStatus : int {
     CNSvc_JobSubmitted = 1,
     CNSvc_JobInTransmission = 2,
     CNSvc_JobSent = 4,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <thread>
 
 namespace NTest {
 
@@ -17,5 +18,16 @@ inline constexpr int kDeadlineMs = 30000;
 // For a check that something did not wait for a time-out of the code under
 // test: the time-out the test sets, which must lie well beyond the deadline.
 inline constexpr std::chrono::seconds kLongTimeout{120};
+
+// Polls the condition until it holds; false when the deadline passed first.
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit = kDeadline) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 } // namespace NTest

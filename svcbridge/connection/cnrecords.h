@@ -8,51 +8,15 @@
 #include "basecraft/guid.h"
 #include "basecraft/rg.h"
 #include "platform/cstring.h"
+#include "svcbridge/serviceenums.h"
 
 #include <cstdint>
-
-enum CNSvc_ActiveJobStatus : int {
-    CNSvc_AJ_Nil = 0,
-    CNSvc_AJ_Starting = 1,
-    CNSvc_AJ_Preparing = 2,
-    CNSvc_AJ_Compressing = 4,
-    CNSvc_AJ_Dialing = 8,
-    CNSvc_AJ_Negotiating = 16,
-    CNSvc_AJ_Sending = 32,
-    CNSvc_AJ_Verifying = 64,
-    CNSvc_AJ_Closing = 128,
-};
-
-enum CNSvc_JobStatus : int {
-    CNSvc_JobSubmitted = 1,
-    CNSvc_JobInTransmission = 2,
-    CNSvc_JobSent = 4,
-    CNSvc_JobError = 8,
-    CNSvc_JobCanceled = 16,
-    CNSvc_JobSuspended = 32,
-    CNSvc_JobToCompress = 64,
-    CNSvc_JobInCompression = 128,
-    CNSvc_JobSendSynchronous = 256,
-    CNSvc_JobWaitForStorageCom = 512,
-    CNSvc_JobStorageComSuccess = 1024,
-    CNSvc_JobSentToBackupDest = 2048,
-};
-
-enum CNSvc_TransmTblType : int { CNSvc_TT_Pending = 1, CNSvc_TT_Completed = 2 };
 
 // Values fixed by the service; an import is stopped with 1.
 enum CNSvc_ActivityType : int { CNSvc_AT_Import = 1 };
 
 // Values fixed by the service, carried as a 32-bit number.
 enum CNSvc_ReceiveFormat : int {};
-
-enum CNSvc_JobPriority : int {
-    CNSvc_JP_Unspecified = 0,
-    CNSvc_JP_Low = 1,
-    CNSvc_JP_Normal = 2,
-    CNSvc_JP_High = 3,
-    CNSvc_JP_Highest = 4,
-};
 
 // A DICOM destination. Numbered members keep the service's own meaning.
 struct CSCNDestination {

@@ -3,6 +3,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/userinfo.h"
 #include "platform/localpipe.h"
+#include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 
@@ -10,7 +11,6 @@
 
 #include <grp.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,28 +18,12 @@
 #include <algorithm>
 #include <string>
 
-extern char** environ;
-
 using namespace NSessionTest;
 
 namespace {
 
 const char* const kPipeUtf8 = "\\\\.\\pipe\\LvProc\\ClientInterface";
 const CString kPipe = CString::FromUtf8(kPipeUtf8);
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-int ExitCode(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class ProtocolProcessTest : public CServiceRegistryTest {
 protected:

@@ -11,6 +11,7 @@
 #include "svcbridge/pipedevice.h"
 #include "svcbridge/protocol.h"
 #include "svcbridge/wireformat.h"
+#include "testsupport/deadline.h"
 
 #include <atomic>
 #include <chrono>
@@ -234,15 +235,6 @@ private:
     bool m_closed = false;
 };
 
-// Waits until the condition holds, for at most the limit.
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(10000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
+using NTest::WaitUntil;
 
 } // namespace NSessionTest

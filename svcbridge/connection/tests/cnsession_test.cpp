@@ -7,15 +7,17 @@
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/generated/cnmessages.h"
+#include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/dcmdumppeer.h"
 #include "svcbridge/tests/registryroot.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
+#include "testsupport/dcmqrscp.h"
+#include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,37 +31,14 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+using NSessionTest::Spawn;
+using NSessionTest::Stop;
+using NTest::WaitUntil;
 
 const std::string kCt = NTest::kPydicomData + "test_files/CT_small.dcm";
 const std::string kMr = NTest::kPydicomData + "test_files/MR_small.dcm";
-
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    ::kill(pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-}
-
-template <class Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(30000)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A client that records the modes of the transmit events and what its
 // cache held right after each.
@@ -542,10 +521,8 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     ASSERT_EQ(NTest::Run("cp " + kCt + " " + archive + "/ct.dcm && dcmqridx " + archive + " " + archive + "/ct.dcm"),
               0);
     const std::string config = m_dir / "dcmqrscp.cfg";
-    std::ofstream(config) << "NetworkTCPPort = " << qrPort << "\nMaxPDUSize = 16384\nMaxAssociations = 4\n"
-                          << "HostTable BEGIN\nstore = (STORE, 127.0.0.1, " << storePort << ")\nHostTable END\n"
-                          << "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\nQRSCP " << archive
-                          << " RW (10, 100mb) ANY\nAETable END\n";
+    std::ofstream(config) << NTest::DcmqrscpConfig(qrPort, archive,
+                                                   "store = (STORE, 127.0.0.1, " + std::to_string(storePort) + ")\n");
     const pid_t qr = Spawn({"dcmqrscp", "-c", config});
     m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(storePort)});
     ASSERT_GT(qr, 0);

@@ -20,6 +20,7 @@
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
+#include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
@@ -63,11 +64,7 @@ protected:
         ::mkdir((m_dir / "db").c_str(), 0755);
         ::mkdir((m_dir / "files").c_str(), 0755);
         m_port = NNetTest::FreePort();
-        NTest::WriteFile(m_dir / "qr.cfg", "NetworkTCPPort = " + std::to_string(m_port) +
-                                               "\nMaxPDUSize = 16384\nMaxAssociations = 16\nHostTable BEGIN\n"
-                                               "HostTable END\nVendorTable BEGIN\nVendorTable END\nAETable BEGIN\n"
-                                               "QRSCP " +
-                                               (m_dir / "db") + " RW (100, 1024mb) ANY\nAETable END\n");
+        NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(m_port, m_dir / "db"));
         const SFile files[] = {
             {1, "DOE^JOHN", "P1", "20240101", "083000", "Head CT", "CT"},
             {2, "DOE^JANE", "P2", "20240102", "101500", "Chest", "CT"},

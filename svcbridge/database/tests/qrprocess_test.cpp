@@ -11,6 +11,7 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "tagstream/value.h"
+#include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
@@ -67,11 +68,7 @@ protected:
         CServiceRegistryTest::SetUp();
         ::mkdir((m_dir / "db").c_str(), 0755);
         m_port = NNetTest::FreePort();
-        NTest::WriteFile(m_dir / "qr.cfg", "NetworkTCPPort = " + std::to_string(m_port) +
-                                               "\nMaxPDUSize = 16384\nMaxAssociations = 16\nHostTable BEGIN\n"
-                                               "HostTable END\nVendorTable BEGIN\nVendorTable END\nAETable BEGIN\n"
-                                               "QRSCP " +
-                                               (m_dir / "db") + " RW (100, 1024mb) ANY\nAETable END\n");
+        NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(m_port, m_dir / "db"));
         std::string out;
         std::string files;
         for (const char* name : {"CT_small.dcm", "MR_small.dcm", "rtplan.dcm", "rtdose.dcm", "rtstruct.dcm",

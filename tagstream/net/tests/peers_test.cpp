@@ -10,6 +10,7 @@
 #include "tagstream/pixeldata.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
+#include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
 
 #include "tagstream/net/tests/storingscp.h"
@@ -339,10 +340,7 @@ TEST(DcmtkPeers, FindAgainstDcmqrscpMatchesFindscu) {
     ::mkdir((dir / "db").c_str(), 0755);
     ::mkdir((dir / "findscu").c_str(), 0755);
     const unsigned port = FreePort();
-    NTest::WriteFile(dir / "qr.cfg", "NetworkTCPPort = " + std::to_string(port) +
-                                         "\nMaxPDUSize = 16384\nMaxAssociations = 16\nHostTable BEGIN\nHostTable END\n"
-                                         "VendorTable BEGIN\nVendorTable END\nAETable BEGIN\nQRSCP " +
-                                         (dir / "db") + " RW (100, 1024mb) ANY\nAETable END\n");
+    NTest::WriteFile(dir / "qr.cfg", NTest::DcmqrscpConfig(port, dir / "db"));
     std::string out;
     ASSERT_EQ(NTest::Run("dcmqridx '" + (dir / "db") + "' " + kPydicom + "CT_small.dcm " + kPydicom + "MR_small.dcm " +
                              kPydicom + "rtplan.dcm " + kPydicom + "rtdose.dcm " + kPydicom + "rtstruct.dcm " +
