@@ -10,6 +10,7 @@
 #include "modelcore/pixeldata.h"
 #include "modeltest.h"
 #include "tagstream/pixeldata.h"
+#include "testsupport/filestorebytes.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,10 @@
 
 namespace {
 
+using NTest::Bytes;
+using NTest::Store;
+
 const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_PIXEL_PEER;
-
-std::string Bytes(const CFileStore& store) {
-    if (!store.IsMemory()) return std::string();
-    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-}
-
-CFileStore Store(const std::string& bytes) {
-    CFileStore store = CFileStore::CreateMemory(static_cast<UINT>(bytes.size()));
-    if (!bytes.empty()) std::memcpy(store.GetData(), bytes.data(), bytes.size());
-    return store;
-}
 
 // numpy's normal form of grey samples of the description.
 std::string NumpyNormalised(const NTest::CTempDir& dir, const std::string& raw, const CCodecMetaData& m) {

@@ -9,6 +9,7 @@
 #include "modeltest.h"
 #include "tagstream/other.h"
 #include "tagstream/pixeldata.h"
+#include "testsupport/filestorebytes.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <sstream>
 
 namespace {
+
+using NTest::Bytes;
 
 NDcm::CTag In(unsigned short group, unsigned short element) { return NDcm::CTag(group, element); }
 
@@ -57,11 +60,6 @@ std::unique_ptr<CDImage> MakeImage(int frames, WORD sample) {
     }
     image->SetEncodedPixelData(meta, stores, NDcm::uidTSExplicitLittleEndian);
     return image;
-}
-
-std::string Bytes(const CFileStore& store) {
-    return store.IsMemory() ? std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength())
-                            : std::string();
 }
 
 TEST(Overlays, StandalonePlanesMergeLikePydicomsOverlayArrays) {

@@ -12,6 +12,7 @@
 #include "modelcore/palettecolorlut.h"
 #include "modelcore/pixeldata.h"
 #include "modeltest.h"
+#include "testsupport/filestorebytes.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -20,18 +21,10 @@
 
 namespace {
 
+using NTest::Bytes;
+using NTest::Store;
+
 const wchar_t kShortSyntax[] = L"1.2.826.0.1.3680043.2.1125.35.9";
-
-std::string Bytes(const CFileStore& store) {
-    if (!store.IsMemory()) return std::string();
-    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-}
-
-CFileStore Store(const std::string& bytes) {
-    CFileStore store = CFileStore::CreateMemory(static_cast<UINT>(bytes.size()));
-    if (!bytes.empty()) std::memcpy(store.GetData(), bytes.data(), bytes.size());
-    return store;
-}
 
 std::string Words(std::initializer_list<int> values) {
     std::string bytes;

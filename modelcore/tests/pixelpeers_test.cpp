@@ -5,6 +5,7 @@
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "testsupport/filestorebytes.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,9 @@
 
 namespace {
 
-const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_PIXEL_PEER;
+using NTest::Bytes;
 
-std::string Bytes(const CFileStore& store) {
-    if (!store.IsMemory()) return std::string();
-    return std::string(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-}
+const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_PIXEL_PEER;
 
 std::string RandomBytes(std::size_t count, unsigned seed) {
     std::mt19937 random(seed);
