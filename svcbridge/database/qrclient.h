@@ -50,6 +50,9 @@ private:
 
 class CSDB_QR_Client : public CSProtocol {
 public:
+    // An import from a DICOM node (dataimporter.h).
+    class CDataImporter;
+
     // How long a whole-database disk-space answer is reused.
     static constexpr DWORD kDiskSpaceCacheMs = 5000;
 
