@@ -5,6 +5,7 @@
 #include "svcbridge/connection/importdata.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/database/dbevents.h"
+#include "svcbridge/database/dicomfind.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/generated/dbmessages.h"
 #include "svcbridge/wireformat.h"
@@ -115,11 +116,35 @@ bool CSDB_QR_Client::OpenLocal() {
     CDMOD_Open_01 open;
     open.m_kind = CString(L"LOCAL");
     const bool ok = SendAndReceiveMsg(open, nullptr);
+    m_serviceMode = true;
     ForgetCaches();
     return ok;
 }
 
+bool CSDB_QR_Client::OpenDICOMConnection(const CString& calledAETitle, const CString& host, unsigned long port,
+                                         const CString& callingAETitle) {
+    m_serviceMode = false;
+    m_nodeReachable = false;
+    ForgetCaches();
+    m_node = std::make_unique<CSDicomNode>(calledAETitle, host, static_cast<std::uint32_t>(port), callingAETitle);
+    const bool reachable = NSvcBridge::TestFindConnection(*m_node);
+    m_nodeReachable = reachable;
+    if (!reachable) {
+        NGEventLog::LogIf(NGEventLog::Information, 11173, [&] {
+            return NGEventLog::CMessage(L"Could not establish a connection with: %1") << m_node->GetDescription();
+        });
+    }
+    return reachable;
+}
+
+CString CSDB_QR_Client::GetSystem() const { return m_node ? m_node->GetHost() : CString(); }
+
+CString CSDB_QR_Client::GetAETitle() const { return m_node ? m_node->GetCalledAETitle() : CString(); }
+
+unsigned CSDB_QR_Client::GetPortNumber() const { return m_node ? m_node->GetPort() : 0xFFFFFFFFu; }
+
 bool CSDB_QR_Client::OpenDatabase(const CString& name) {
+    if (!m_serviceMode) return false;
     CDMOD_Open_01 open;
     open.m_databaseName = name;
     open.SetPresent(CDMOD_Open_01::bitDatabaseName, true);
@@ -137,7 +162,11 @@ bool CSDB_QR_Client::OnOpen() {
     return true;
 }
 
-CSProtocol::EStatus CSDB_QR_Client::GetStatus() const { return CSProtocol::GetStatus(); }
+CSProtocol::EStatus CSDB_QR_Client::GetStatus() const {
+    if (m_serviceMode) return CSProtocol::GetStatus();
+    // A node that never passed a connection test is not open.
+    return m_node && m_nodeReachable ? statusOpen : statusClosed;
+}
 
 bool CSDB_QR_Client::SendAndReceiveMsg(const CDModule& request, CDModule* reply) {
     CWaitCursorScope cursor(m_target);
@@ -145,7 +174,7 @@ bool CSDB_QR_Client::SendAndReceiveMsg(const CDModule& request, CDModule* reply)
 }
 
 bool CSDB_QR_Client::GetDBInfo(CString* name) const {
-    if (m_databaseName.IsEmpty()) return false;
+    if (!m_serviceMode || m_databaseName.IsEmpty()) return false;
     *name = m_databaseName;
     return true;
 }
@@ -163,8 +192,18 @@ bool CSDB_QR_Client::GetOriginLock(CString, CString, CString, EDBError*, CString
 
 bool CSDB_QR_Client::ReleaseOriginLock(CString, CString) { return true; }
 
-bool CSDB_QR_Client::Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int /*maxResults*/) {
+bool CSDB_QR_Client::Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults) {
+    if (!m_serviceMode) return QueryDICOM(query, results, maxResults);
     return QueryOstrel(query, results);
+}
+
+bool CSDB_QR_Client::QueryDICOM(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults) {
+    if (!m_node) return false;
+    CWaitCursorScope cursor(m_target);
+    const NSvcBridge::SFindOutcome outcome = NSvcBridge::FindOnNode(*m_node, query, results, maxResults);
+    // The peer's refusal or failure is what callers read as the error.
+    if (!outcome.m_ok && outcome.m_finalStatus >= 0) SetError(static_cast<unsigned long>(outcome.m_finalStatus));
+    return outcome.m_ok;
 }
 
 bool CSDB_QR_Client::FillOBFromDcmSet(CD_OSTREL_OB* field, const NDcm::CSet& set) {
@@ -249,6 +288,7 @@ bool CSDB_QR_Client::QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
 
 bool CSDB_QR_Client::GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned long* v3, unsigned long* v4,
                                   const CString& folder) {
+    if (!m_serviceMode) return false;
     const bool whole = folder.IsEmpty();
     bool cached = false;
     if (whole) {
@@ -292,6 +332,7 @@ bool CSDB_QR_Client::GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned
 }
 
 bool CSDB_QR_Client::GetFolders(RG<CString>* folders) {
+    if (!m_serviceMode) return false;
     RG<CString> copy;
     {
         std::unique_lock<NSvcBridge::CTimedMutex> guard;
@@ -312,6 +353,7 @@ bool CSDB_QR_Client::GetFolders(RG<CString>* folders) {
 }
 
 bool CSDB_QR_Client::GetDatabaseList(RGQ<CSDatabase>* databases) {
+    if (!m_serviceMode) return false;
     CDMOD_GetDatabaseList_01 request;
     CDMOD_RetGetDatabaseList_01 reply;
     if (!SendAndReceiveMsg(request, &reply)) return false;
@@ -328,6 +370,13 @@ bool CSDB_QR_Client::GetDatabaseList(RGQ<CSDatabase>* databases) {
 }
 
 bool CSDB_QR_Client::Echo() {
+    if (!m_serviceMode) {
+        if (!m_node) return false;
+        CWaitCursorScope cursor(m_target);
+        const bool reachable = NSvcBridge::TestFindConnection(*m_node);
+        m_nodeReachable = reachable;
+        return reachable;
+    }
     CDMOD_Echo_01 request;
     return SendAndReceiveMsg(request, nullptr);
 }

@@ -11,10 +11,13 @@
 #include "platform/oledatetime.h"
 #include "platform/types.h"
 #include "svcbridge/database/dblocktypes.h"
+#include "svcbridge/database/dicomnode.h"
 #include "svcbridge/database/qrserver.h"
 #include "svcbridge/protocol.h"
 #include "svcbridge/timedmutex.h"
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 
 class CD_OSTREL_OB;
@@ -65,10 +68,23 @@ public:
     EStatus GetStatus() const override;
     bool SendAndReceiveMsg(const CDModule& request, CDModule* reply) override;
 
-    // Queries through a DICOM node are not made by this client.
-    bool IsDICOMQuery() const { return false; }
-    bool IsLocalDatabase() const { return IsLocal(); }
+    // Points the client at a DICOM query/retrieve node instead of the
+    // service: queries and Echo then run as C-FIND work against it. The
+    // node is kept even when its connection test fails.
+    bool OpenDICOMConnection(const CString& calledAETitle, const CString& host, unsigned long port,
+                             const CString& callingAETitle);
+
+    bool IsDICOMQuery() const { return !m_serviceMode; }
+    bool IsLocalDatabase() const { return IsLocal() && m_serviceMode; }
     bool GetDBInfo(CString* name) const;
+    // The stored DICOM node's host, called AE title and port; empty texts
+    // and 0xFFFFFFFF without a node.
+    CString GetSystem() const;
+    CString GetAETitle() const;
+    unsigned GetPortNumber() const;
+    // The stored DICOM node, or null; it lives until the next
+    // OpenDICOMConnection or the client's end.
+    const CSDicomNode* GetDicomNode() const { return m_node.get(); }
 
     // A query/retrieve server needs no locks: each of these succeeds and
     // touches no out-parameter. The local client asks its service.
@@ -79,8 +95,10 @@ public:
                                CString* user, CString* computer, COleDateTime* time);
     virtual bool ReleaseOriginLock(CString aeTitle, CString hostName);
 
-    // One new set per hit appended to results. maxResults does not limit a
-    // service query.
+    // One new set per hit appended to results. maxResults limits only a
+    // query of a DICOM node (0: no limit; negative: refused). A DICOM query
+    // that the node ends with a failure or an unasked cancel gives false,
+    // its results so far kept and its status as the session's error.
     virtual bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
     // An empty folder asks for the whole database, whose answer is reused
     // for a while and stands in for a failed request once one was fetched.
@@ -88,6 +106,7 @@ public:
                       const CString& folder);
     bool GetFolders(RG<CString>* folders);
     bool GetDatabaseList(RGQ<CSDatabase>* databases);
+    // In DICOM mode the connection test of the stored node, no C-ECHO.
     bool Echo();
 
 protected:
@@ -106,12 +125,15 @@ protected:
 
 private:
     bool OpenLocal();
+    bool QueryDICOM(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
     bool QueryOstrel(const NDcm::CSet& query, RGQ<NDcm::CSet>* results);
     void ForgetCaches();
     bool LockCache(std::unique_lock<NSvcBridge::CTimedMutex>* guard, int site);
 
     ISWaitCursor* m_target;
     CString m_name;
+    // False: DICOM mode, entered only by OpenDICOMConnection.
+    std::atomic<bool> m_serviceMode{true};
     CString m_databaseName;
     // The whole database's last disk-space answer; not held during an exchange.
     mutable std::mutex m_diskLock;
@@ -121,4 +143,9 @@ private:
     // The folder names as last fetched; empty: not fetched.
     NSvcBridge::CTimedMutex m_cacheLock;
     RG<CString> m_folders;
+    // The node of DICOM mode; kept when the client returns to service mode.
+    std::unique_ptr<CSDicomNode> m_node;
+    // Whether a connection test of the stored node has passed: until one
+    // has, the client in DICOM mode is not open.
+    std::atomic<bool> m_nodeReachable{false};
 };
