@@ -111,6 +111,14 @@ void CDataImporterCN::Disconnect() {
 
 // ---- creation --------------------------------------------------------------
 
+std::unique_ptr<CSDB_QR_Client::CDataImporter> CSDB_QR_Client::CreateDataImporter(const CSDBImport& import,
+                                                                                  CGUID jobUid) {
+    const CSDicomNode* node = GetDicomNode();
+    if (!node) return nullptr;
+    return NSvcBridge::CreateDataImporterCN(import, jobUid, node->GetCalledAETitle(), node->GetHost(),
+                                            static_cast<int>(node->GetPort()));
+}
+
 namespace NSvcBridge {
 
 std::unique_ptr<CSDB_QR_Client::CDataImporter> CreateDataImporterCN(const CSDBImport& import, CGUID jobUid,

@@ -91,15 +91,7 @@ std::vector<unsigned char> ReceiveBlock(int mode, const wchar_t* job) {
     return block.Vector();
 }
 
-// The data set of a dcmdump listing without its trailing padding, which
-// storescu leaves out.
-std::string Content(const std::string& file) {
-    std::istringstream lines(NTest::DataSetLines("dcmdump " + file));
-    std::string line, kept;
-    while (std::getline(lines, line))
-        if (line.find("(fffc,fffc)") == std::string::npos) kept += line + "\n";
-    return kept;
-}
+using NTest::DataSetContent;
 
 // ---- the caches, fed directly --------------------------------------------
 
@@ -293,10 +285,10 @@ TEST_F(ConnectionSession, SendsAStudyWithStorescuAndFollowsItsProgress) {
     // What arrived is what was sent, element for element.
     std::set<std::string> arrived;
     for (const auto& entry : std::filesystem::directory_iterator(received))
-        arrived.insert(Content(entry.path().string()));
+        arrived.insert(DataSetContent(entry.path().string()));
     ASSERT_EQ(arrived.size(), 2u);
     for (const std::string& sent : {kCt, kMr}) {
-        const std::string lines = Content(sent);
+        const std::string lines = DataSetContent(sent);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(arrived.count(lines), 1u) << sent;
     }
@@ -537,7 +529,7 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     std::vector<std::string> moved;
     for (const auto& entry : std::filesystem::directory_iterator(received)) moved.push_back(entry.path().string());
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(Content(moved[0]), Content(kCt));
+    EXPECT_EQ(DataSetContent(moved[0]), DataSetContent(kCt));
 
     // An archive that is gone fails the import.
     EXPECT_NE(m_client
