@@ -329,6 +329,8 @@ TEST_F(DataImporterService, StudySeriesAndImageImportsBringTheirObjects) {
         unsigned long transferMode;
         std::set<std::string> arrived;
         unsigned priority;
+        // The patient's: no study UID, the Patient ID as the series entry.
+        bool byPatient = false;
     } cases[] = {
         {{}, {}, 0x1000, {"a1", "a2", "b1"}, NDcm::CCommandRQ::priorityHigh},
         {Uids({L"1.2.826.0.1.3680043.2.1125.77.1"}), {}, 0x2000, {"a1", "a2"}, NDcm::CCommandRQ::priorityLow},
@@ -343,12 +345,13 @@ TEST_F(DataImporterService, StudySeriesAndImageImportsBringTheirObjects) {
          0,
          {"a1", "a2"},
          NDcm::CCommandRQ::priorityMedium},
+        {Uids({L"1CT1"}), {}, 0, {"a1", "a2", "b1"}, NDcm::CCommandRQ::priorityMedium, true},
     };
     int index = 0;
     for (const SCase& c : cases) {
         SCOPED_TRACE(index);
         CSDBImport import;
-        import.m_studyUid = CGUID(kStudy.c_str());
+        import.m_studyUid = c.byPatient ? CGUID() : CGUID(kStudy.c_str());
         import.m_seriesUids = c.series;
         import.m_instanceUids = c.instances;
         import.m_transferMode = c.transferMode;
