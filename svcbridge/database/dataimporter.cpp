@@ -113,7 +113,7 @@ void CDataImporterCN::Disconnect() {
 
 std::unique_ptr<CSDB_QR_Client::CDataImporter> CSDB_QR_Client::CreateDataImporter(const CSDBImport& import,
                                                                                   CGUID jobUid) {
-    const CSDicomNode* node = GetDicomNode();
+    const std::shared_ptr<const CSDicomNode> node = GetDicomNode();
     if (!node) return nullptr;
     return NSvcBridge::CreateDataImporterCN(import, jobUid, node->GetCalledAETitle(), node->GetHost(),
                                             static_cast<int>(node->GetPort()));

@@ -126,22 +126,41 @@ bool CSDB_QR_Client::OpenDICOMConnection(const CString& calledAETitle, const CSt
     m_serviceMode = false;
     m_nodeReachable = false;
     ForgetCaches();
-    m_node = std::make_unique<CSDicomNode>(calledAETitle, host, static_cast<std::uint32_t>(port), callingAETitle);
-    const bool reachable = NSvcBridge::TestFindConnection(*m_node);
+    auto node =
+        std::make_shared<const CSDicomNode>(calledAETitle, host, static_cast<std::uint32_t>(port), callingAETitle);
+    {
+        std::lock_guard guard(m_nodeLock);
+        m_node = node;
+    }
+    const bool reachable = NSvcBridge::TestFindConnection(*node);
     m_nodeReachable = reachable;
     if (!reachable) {
         NGEventLog::LogIf(NGEventLog::Information, 11173, [&] {
-            return NGEventLog::CMessage(L"Could not establish a connection with: %1") << m_node->GetDescription();
+            return NGEventLog::CMessage(L"Could not establish a connection with: %1") << node->GetDescription();
         });
     }
     return reachable;
 }
 
-CString CSDB_QR_Client::GetSystem() const { return m_node ? m_node->GetHost() : CString(); }
+std::shared_ptr<const CSDicomNode> CSDB_QR_Client::GetDicomNode() const {
+    std::lock_guard guard(m_nodeLock);
+    return m_node;
+}
 
-CString CSDB_QR_Client::GetAETitle() const { return m_node ? m_node->GetCalledAETitle() : CString(); }
+CString CSDB_QR_Client::GetSystem() const {
+    const auto node = GetDicomNode();
+    return node ? node->GetHost() : CString();
+}
 
-unsigned CSDB_QR_Client::GetPortNumber() const { return m_node ? m_node->GetPort() : 0xFFFFFFFFu; }
+CString CSDB_QR_Client::GetAETitle() const {
+    const auto node = GetDicomNode();
+    return node ? node->GetCalledAETitle() : CString();
+}
+
+unsigned CSDB_QR_Client::GetPortNumber() const {
+    const auto node = GetDicomNode();
+    return node ? node->GetPort() : 0xFFFFFFFFu;
+}
 
 bool CSDB_QR_Client::OpenDatabase(const CString& name) {
     if (!m_serviceMode) return false;
@@ -165,7 +184,7 @@ bool CSDB_QR_Client::OnOpen() {
 CSProtocol::EStatus CSDB_QR_Client::GetStatus() const {
     if (m_serviceMode) return CSProtocol::GetStatus();
     // A node that never passed a connection test is not open.
-    return m_node && m_nodeReachable ? statusOpen : statusClosed;
+    return GetDicomNode() && m_nodeReachable ? statusOpen : statusClosed;
 }
 
 bool CSDB_QR_Client::SendAndReceiveMsg(const CDModule& request, CDModule* reply) {
@@ -198,9 +217,10 @@ bool CSDB_QR_Client::Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, in
 }
 
 bool CSDB_QR_Client::QueryDICOM(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults) {
-    if (!m_node) return false;
+    const auto node = GetDicomNode();
+    if (!node) return false;
     CWaitCursorScope cursor(m_target);
-    const NSvcBridge::SFindOutcome outcome = NSvcBridge::FindOnNode(*m_node, query, results, maxResults);
+    const NSvcBridge::SFindOutcome outcome = NSvcBridge::FindOnNode(*node, query, results, maxResults);
     // The peer's refusal or failure is what callers read as the error.
     if (!outcome.m_ok && outcome.m_finalStatus >= 0) SetError(static_cast<unsigned long>(outcome.m_finalStatus));
     return outcome.m_ok;
@@ -371,9 +391,10 @@ bool CSDB_QR_Client::GetDatabaseList(RGQ<CSDatabase>* databases) {
 
 bool CSDB_QR_Client::Echo() {
     if (!m_serviceMode) {
-        if (!m_node) return false;
+        const auto node = GetDicomNode();
+        if (!node) return false;
         CWaitCursorScope cursor(m_target);
-        const bool reachable = NSvcBridge::TestFindConnection(*m_node);
+        const bool reachable = NSvcBridge::TestFindConnection(*node);
         m_nodeReachable = reachable;
         return reachable;
     }

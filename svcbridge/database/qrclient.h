@@ -83,9 +83,9 @@ public:
     CString GetSystem() const;
     CString GetAETitle() const;
     unsigned GetPortNumber() const;
-    // The stored DICOM node, or null; it lives until the next
-    // OpenDICOMConnection or the client's end.
-    const CSDicomNode* GetDicomNode() const { return m_node.get(); }
+    // The stored DICOM node, or null; a query in progress keeps the node it
+    // runs against even when OpenDICOMConnection replaces it meanwhile.
+    std::shared_ptr<const CSDicomNode> GetDicomNode() const;
 
     // A query/retrieve server needs no locks: each of these succeeds and
     // touches no out-parameter. The local client asks its service.
@@ -149,7 +149,8 @@ private:
     NSvcBridge::CTimedMutex m_cacheLock;
     RG<CString> m_folders;
     // The node of DICOM mode; kept when the client returns to service mode.
-    std::unique_ptr<CSDicomNode> m_node;
+    mutable std::mutex m_nodeLock;
+    std::shared_ptr<const CSDicomNode> m_node;
     // Whether a connection test of the stored node has passed: until one
     // has, the client in DICOM mode is not open.
     std::atomic<bool> m_nodeReachable{false};
