@@ -282,7 +282,8 @@ public:
         {
             std::lock_guard guard(Count(), std::adopt_lock);
             // The import is kept as a receive: its study, receiving and
-            // called AE, job, number of keys and priority.
+            // called AE, job, number of keys, priority and, once it ended,
+            // its status in number 3 with number 6 set.
             CSCNReceive receive;
             receive.m_uid = NewUid();
             receive.m_text1 = identifier.GetString(NDcm::CTag(0x0020, 0x000D));
@@ -292,6 +293,8 @@ public:
             receive.m_text4 = job.ToString();
             receive.m_number1 = static_cast<std::uint32_t>(identifier.GetSize());
             Tables().receives.push_back(receive);
+            // A stop may come as soon as the import is known.
+            Tables().imports[job.ToString().GetString()];
         }
         NDcm::CStatus status;
         if (calledAeTitle == L"CANCEL") {
@@ -301,6 +304,13 @@ public:
         } else {
             status.SetValue(Move(calledAeTitle, host, port, receivingAeTitle, identifier, job), CString());
         }
+        std::lock_guard guard(Tables().lock);
+        Tables().imports.erase(job.ToString().GetString());
+        for (CSCNReceive& receive : Tables().receives)
+            if (receive.m_text4 == job.ToString()) {
+                receive.m_number3 = static_cast<std::uint32_t>(status.GetValue());
+                receive.m_number6 = 1;
+            }
         return status;
     }
 
@@ -312,7 +322,7 @@ private:
         const std::wstring key = job.ToString().GetString();
         {
             std::lock_guard guard(Tables().lock);
-            if (Tables().imports[key].stopped) return Tables().imports.erase(key), 0xFE00;
+            if (Tables().imports[key].stopped) return 0xFE00;
         }
         // An identifier without a level asks for a study.
         NDcm::CSet keys;
@@ -342,7 +352,7 @@ private:
         {
             std::lock_guard guard(Tables().lock);
             stopped = Tables().imports[key].stopped;
-            Tables().imports.erase(key);
+            Tables().imports[key].pid = -1;
         }
         const int code = exited ? NSessionTest::ExitCode(pid) : -1;
         std::filesystem::remove(query);

@@ -10,6 +10,7 @@
 #include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/dcmdumppeer.h"
 #include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
 #include "testsupport/dcmqrscp.h"
@@ -518,7 +519,9 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     const pid_t qr = Spawn({"dcmqrscp", "-c", config});
     m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(storePort)});
     ASSERT_GT(qr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Both peers listen before the import begins.
+    for (const unsigned port : {qrPort, storePort})
+        ASSERT_TRUE(WaitUntil([&] { return NNetTest::CRawPeer::Connect(port).IsOpen(); }));
 
     NDcm::CSet identifier;
     identifier.InsertValue(NDcm::CTag(0x0020, 0x000D), L"1.3.6.1.4.1.5962.1.2.1.20040119072730.12322");

@@ -11,6 +11,7 @@
 #include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/dcmdumppeer.h"
 #include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
 #include "tagstream/tags.h"
@@ -278,9 +279,8 @@ protected:
                       0);
             m_sources[image.name] = DataSetContent(file);
         }
-        const unsigned base = 20000 + static_cast<unsigned>(::getpid()) % 20000;
-        m_qrPort = base + 3;
-        const unsigned storePort = base + 4;
+        m_qrPort = NNetTest::FreePort();
+        const unsigned storePort = NNetTest::FreePort();
         const std::string config = m_dir / "dcmqrscp.cfg";
         std::ofstream(config) << NTest::DcmqrscpConfig(
             m_qrPort, archive, "store = (STORE, 127.0.0.1, " + std::to_string(storePort) + ")\n");
@@ -288,6 +288,7 @@ protected:
         m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", m_received, std::to_string(storePort)});
         ASSERT_GT(m_qr, 0);
         ASSERT_GT(m_storescp, 0);
+        ASSERT_TRUE(WaitUntil([&] { return NNetTest::CRawPeer::Connect(storePort).IsOpen(); }));
         // A database client that holds the archive as its node.
         m_client = new CSDB_QR_Client();
         ASSERT_TRUE(
@@ -382,12 +383,13 @@ TEST_F(DataImporterService, StudySeriesAndImageImportsBringTheirObjects) {
 TEST_F(DataImporterService, CancelStopsARunningImport) {
     // A node that accepts the connection and never answers: movescu waits
     // for it until the import is cancelled.
-    const unsigned port = 20000 + static_cast<unsigned>(::getpid()) % 20000 + 5;
+    const unsigned port = NNetTest::FreePort();
     m_silent = Spawn({"python3", "-c",
                       "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
                       "s.bind(('127.0.0.1'," +
-                          std::to_string(port) + "))\ns.listen(4)\ntime.sleep(600)"});
+                          std::to_string(port) + "))\ns.listen(16)\ntime.sleep(600)"});
     ASSERT_GT(m_silent, 0);
+    ASSERT_TRUE(WaitUntil([&] { return NNetTest::CRawPeer::Connect(port).IsOpen(); }));
     CSDBImport import;
     import.m_studyUid = CGUID(kStudy.c_str());
     import.m_receivingAETitle = L"STORE";
@@ -401,6 +403,10 @@ TEST_F(DataImporterService, CancelStopsARunningImport) {
     ASSERT_EQ(running.wait_for(NTest::kDeadline), std::future_status::ready);
     EXPECT_EQ(running.get().GetValue(), 0xFE00);
     EXPECT_FALSE(importer->IsConnected());
+    // The service stopped its movescu: the job ended as cancelled, not by
+    // movescu's own time-out.
+    ASSERT_TRUE(WaitUntil([&] { return Receives()[0].m_number6 == 1; }));
+    EXPECT_EQ(Receives()[0].m_number3, 0xFE00u);
 
     // Later imports report the cancel and reach no service.
     EXPECT_EQ(importer->Import().GetValue(), 0xFE00);
