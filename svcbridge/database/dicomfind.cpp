@@ -30,9 +30,6 @@ constexpr CTag kSeriesUid{0x0020, 0x000E};
 constexpr CTag kModality{0x0008, 0x0060};
 // What the association could not be made with.
 constexpr DWORD kErrorNoAssociation = 0x20000012;
-// How long a peer may take to end a query that was cancelled before the
-// association is aborted.
-constexpr WORD kCancelAnswerSeconds = 30;
 
 RG<CGUID> LittleEndianSyntaxes() { return RG<CGUID>{NDcm::uidTSExplicitLittleEndian, NDcm::uidTSImplicitLittleEndian}; }
 
@@ -129,7 +126,8 @@ bool PrepareFindIdentifier(NDcm::CSet* identifier, const NDcm::CSet& query, cons
     return true;
 }
 
-SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults) {
+SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults,
+                        unsigned cancelAnswerSeconds) {
     SFindOutcome outcome;
     if (maxResults < 0) {
         NGEventLog::LogIf(NGEventLog::Error, 11151,
@@ -203,7 +201,7 @@ SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<ND
         if (maxResults != 0 && received == maxResults) {
             if (!find.SendCancel(assoc.get())) return fail(11156, L"C-FIND request failed");
             cancelled = true;
-            assoc->SetTimeout(kCancelAnswerSeconds);
+            assoc->SetTimeout(static_cast<WORD>(cancelAnswerSeconds));
         }
     }
     assoc->Release();

@@ -44,9 +44,14 @@ struct SFindOutcome {
     int m_finalStatus = -1;
 };
 
+// How long a peer may take to end a query that was cancelled before the
+// association is aborted.
+inline constexpr unsigned kCancelAnswerSeconds = 30;
+
 // Runs a C-FIND for the query at the node and appends one set per match
 // to results. maxResults 0 keeps every match; otherwise, once that many
 // have come, the query is cancelled and later matches are dropped.
-SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
+SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults,
+                        unsigned cancelAnswerSeconds = kCancelAnswerSeconds);
 
 } // namespace NSvcBridge

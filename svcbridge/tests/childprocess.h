@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,6 +35,23 @@ inline void Stop(pid_t pid) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+}
+
+// Lets other users pass through every folder above path: the test's own
+// folders (those under own) are opened to them, the others must let them
+// already; *stop is the first that does not (empty when none does). False
+// when a folder cannot be read.
+inline bool LetOthersPass(const std::string& path, const std::string& own, std::string* stop) {
+    stop->clear();
+    for (std::string dir = path.substr(0, path.rfind('/')); dir.size() > 1; dir = dir.substr(0, dir.rfind('/'))) {
+        struct stat st {};
+        if (::stat(dir.c_str(), &st) != 0) return false;
+        if (dir.size() >= own.size() && dir.compare(0, own.size(), own) == 0)
+            ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011);
+        else if (!(st.st_mode & 0001) && stop->empty())
+            *stop = dir;
+    }
+    return true;
 }
 
 } // namespace NSessionTest

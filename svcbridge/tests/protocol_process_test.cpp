@@ -149,14 +149,9 @@ TEST_F(ProtocolProcessTest, ClientsOfOtherUsersNeedTheServiceGroup) {
     // Everyone may reach the socket now; the server itself still checks who comes.
     ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
     // Other users pass through the test's own folders; the folders above must let them already.
-    const std::string own = m_dir.Path();
-    for (std::string dir = socket.substr(0, socket.rfind('/')); dir.size() > 1; dir = dir.substr(0, dir.rfind('/'))) {
-        ASSERT_EQ(::stat(dir.c_str(), &st), 0) << dir;
-        if (dir.size() >= own.size() && dir.compare(0, own.size(), own) == 0)
-            ::chmod(dir.c_str(), (st.st_mode & 07777) | 0011);
-        else if (!(st.st_mode & 0001))
-            GTEST_SKIP() << dir << " does not let other users pass";
-    }
+    std::string stop;
+    ASSERT_TRUE(LetOthersPass(socket, m_dir.Path(), &stop));
+    if (!stop.empty()) GTEST_SKIP() << stop << " does not let other users pass";
 
     struct Case {
         std::vector<std::string> identity;

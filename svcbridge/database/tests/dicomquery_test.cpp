@@ -292,3 +292,27 @@ TEST_F(DicomQueryTest, AClientWithoutANodeAnswersFromNoNode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DicomQueryTest, APeerSilentAfterTheCancelIsAbortedAtTheTimeOut) {
+    SFindScript script;
+    script.m_accepted = {uidStudyRootFind};
+    script.m_matches = Studies(3);
+    script.m_waitForCancelAfter = 1;
+    script.m_silentAfterCancel = true;
+    CFindScpDouble scp(script);
+    ASSERT_TRUE(scp.IsListening());
+    const CSDicomNode node(L"SCRIPTED", L"127.0.0.1", scp.GetPort(), L"LUMIVUE");
+    RGQ<CSet> results;
+    const NSvcBridge::SFindOutcome outcome = NSvcBridge::FindOnNode(node, *StudyQuery(), &results, 1, 1);
+    // The one result asked for is here; the association ended at the time-out.
+    EXPECT_TRUE(outcome.m_ok);
+    EXPECT_EQ(results.GetSize(), 1);
+    EXPECT_EQ(m_log.Logged(11152).size(), 1u);
+    ASSERT_TRUE(scp.WaitForAssociations(1));
+    EXPECT_TRUE(scp.Seen(0).m_cancelled);
+    EXPECT_TRUE(scp.Seen(0).m_endedAfterSilence);
+}
+
+} // namespace

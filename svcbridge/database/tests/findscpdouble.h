@@ -30,6 +30,8 @@ struct SFindScript {
     int m_waitForCancelAfter = 0;
     // Whether the matches left after the cancel are still sent.
     bool m_ignoreCancel = false;
+    // Whether the SCP falls silent after the cancel, sending nothing more.
+    bool m_silentAfterCancel = false;
     int m_finalStatus = 0x0000;
 };
 
@@ -38,6 +40,7 @@ struct SFindSeen {
     std::vector<CGUID> m_proposed;
     std::unique_ptr<NDcm::CSet> m_identifier;
     bool m_cancelled = false;
+    bool m_endedAfterSilence = false;
 };
 
 class CFindScpDouble {
@@ -108,7 +111,16 @@ private:
             pending.SetValue(0xFF00, CString());
             rq.SetStatus(pending);
             if (!rq.SendResponse(assoc, &match)) return;
-            if (++sent == m_script.m_waitForCancelAfter) seen->m_cancelled = WaitForCancel(assoc, rq);
+            if (++sent == m_script.m_waitForCancelAfter) {
+                seen->m_cancelled = WaitForCancel(assoc, rq);
+                if (m_script.m_silentAfterCancel) break;
+            }
+        }
+        if (m_script.m_silentAfterCancel) {
+            // Until the requester gives up on the association.
+            NDcm::CCommandRQ next;
+            seen->m_endedAfterSilence = !assoc->ReceiveCommand(&next) && !assoc->IsEstablished();
+            return;
         }
         NDcm::CStatus final;
         final.SetValue(m_script.m_finalStatus, CString());
