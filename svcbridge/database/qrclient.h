@@ -21,6 +21,7 @@
 #include <mutex>
 
 class CD_OSTREL_OB;
+class CSDBImport;
 
 namespace NDcm {
 class CSet;
@@ -53,6 +54,9 @@ private:
 
 class CSDB_QR_Client : public CSProtocol {
 public:
+    // An import from a DICOM node (dataimporter.h).
+    class CDataImporter;
+
     // How long a whole-database disk-space answer is reused.
     static constexpr DWORD kDiskSpaceCacheMs = 5000;
 
@@ -97,6 +101,10 @@ public:
     // that the node ends with a failure or an unasked cancel gives false,
     // its results so far kept and its status as the session's error.
     virtual bool Query(const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults);
+    // An importer of what the description names from the stored DICOM node,
+    // through the connection service, for the caller's job. Null without a
+    // node, or when a patient's name fits no character set.
+    virtual std::unique_ptr<CDataImporter> CreateDataImporter(const CSDBImport& import, CGUID jobUid);
     // An empty folder asks for the whole database, whose answer is reused
     // for a while and stands in for a failed request once one was fetched.
     bool GetDiskSpace(unsigned long* v1, unsigned long* v2, unsigned long* v3, unsigned long* v4,

@@ -47,6 +47,16 @@ inline std::string DataSetLines(const std::string& command, std::string* message
     return kept;
 }
 
+// The data set of a file as dcmdump lists it, without the trailing padding
+// that storescu leaves out: what a transfer must keep.
+inline std::string DataSetContent(const std::string& file) {
+    std::istringstream lines(DataSetLines("dcmdump " + file));
+    std::string line, kept;
+    while (std::getline(lines, line))
+        if (line.find("(fffc,fffc)") == std::string::npos) kept += line + "\n";
+    return kept;
+}
+
 inline void Save(const std::string& path, const void* data, std::size_t size) {
     std::ofstream(path, std::ios::binary).write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
 }

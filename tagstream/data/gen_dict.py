@@ -33,6 +33,7 @@ PRIVATE = [
     (0x3109, 0x1008, "LO", "LUMIVUE_3109_10", "Study Origin Name"),
     (0x3109, 0x100A, "DA", "LUMIVUE_3109_10", "Study Receive Date"),
     (0x3109, 0x100B, "TM", "LUMIVUE_3109_10", "Study Receive Time"),
+    (0x3109, 0x1034, "LO", "LUMIVUE_3109_10", "Requested Compression"),
     (0x3109, 0x1044, "LT", "LUMIVUE_3109_10", "Series Folder"),
     (0x3109, 0x1045, "LT", "LUMIVUE_3109_10", "File Location"),
     (0x3109, 0x1046, "IS", "LUMIVUE_3109_10", "Highest Series Number in Study"),

@@ -2,8 +2,10 @@
 // sessions serve the connection protocol from in-memory tables shared by
 // all sessions of the process. A transmission to a destination with a port
 // is sent with DCMTK's storescu, file by file, reported to every client by
-// Started, Progress and Ended events; an import is run with movescu, except
-// for the called AE titles "CANCEL" (0xFE00) and "FAIL" (0xA700).
+// Started, Progress and Ended events; an import is run with movescu and the
+// client's identifier as its query file, except for the called AE titles
+// "CANCEL" (0xFE00) and "FAIL" (0xA700); stopping the import's job kills
+// its movescu, and the import then ends 0xFE00.
 // "UATM" pushes progress events of 100 running transmissions.
 // A transmission that arrives without a UID gets one and "new" in its
 // text 17. GetTransmissionStatus answers the number of operations called so far and
@@ -14,11 +16,16 @@
 #include "platform/lasterror.h"
 #include "svcbridge/clientmgrbase.h"
 #include "svcbridge/connection/cnserver.h"
+#include "svcbridge/database/dcmbytes.h"
+#include "svcbridge/tests/childprocess.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -50,6 +57,13 @@ struct STables {
     CSClientMgrBase* listener = nullptr;
     int calls = 0;
     int uidCounter = 0;
+    // The running imports by job UID: movescu's process (-1 before it
+    // starts) and whether the job was stopped.
+    struct SImport {
+        pid_t pid = -1;
+        bool stopped = false;
+    };
+    std::map<std::wstring, SImport> imports;
 };
 
 inline STables& Tables() {
@@ -124,7 +138,13 @@ public:
     }
     bool StopTransmReceive(CNSvc_ActivityType, CGUID job) override {
         std::lock_guard guard(Count(), std::adopt_lock);
-        return job.IsValid() ? true : Fail(87);
+        if (!job.IsValid()) return Fail(87);
+        const auto running = Tables().imports.find(job.ToString().GetString());
+        if (running != Tables().imports.end()) {
+            running->second.stopped = true;
+            if (running->second.pid > 0) ::kill(running->second.pid, SIGKILL);
+        }
+        return true;
     }
     bool ModifyDestination(const CSCNDestination& destination) override {
         std::lock_guard guard(Count(), std::adopt_lock);
@@ -258,17 +278,23 @@ public:
         return true;
     }
     NDcm::CStatus ImportData(CString calledAeTitle, CString host, unsigned int port, CString receivingAeTitle,
-                             NDcm::CCommandRQ::EPriority, const NDcm::CSet& identifier, CGUID job) override {
+                             NDcm::CCommandRQ::EPriority priority, const NDcm::CSet& identifier, CGUID job) override {
         {
             std::lock_guard guard(Count(), std::adopt_lock);
-            // The import is kept as a receive: its study, called AE and job.
+            // The import is kept as a receive: its study, receiving and
+            // called AE, job, number of keys, priority and, once it ended,
+            // its status in number 3 with number 6 set.
             CSCNReceive receive;
             receive.m_uid = NewUid();
             receive.m_text1 = identifier.GetString(NDcm::CTag(0x0020, 0x000D));
+            receive.m_text2 = receivingAeTitle;
+            receive.m_number2 = static_cast<std::uint32_t>(priority);
             receive.m_text3 = calledAeTitle;
             receive.m_text4 = job.ToString();
             receive.m_number1 = static_cast<std::uint32_t>(identifier.GetSize());
             Tables().receives.push_back(receive);
+            // A stop may come as soon as the import is known.
+            Tables().imports[job.ToString().GetString()];
         }
         NDcm::CStatus status;
         if (calledAeTitle == L"CANCEL") {
@@ -276,16 +302,64 @@ public:
         } else if (calledAeTitle == L"FAIL") {
             status.SetValue(0xA700, CString());
         } else {
-            const std::string command =
-                "movescu -S -aet LUMIVUE -aec " + calledAeTitle.ToUtf8() + " -aem " + receivingAeTitle.ToUtf8() +
-                " -k 0008,0052=STUDY -k 0020,000D=" + identifier.GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() + " " +
-                host.ToUtf8() + " " + std::to_string(port) + " >/dev/null 2>&1";
-            status.SetValue(std::system(command.c_str()) == 0 ? 0 : 0xA702, CString());
+            status.SetValue(Move(calledAeTitle, host, port, receivingAeTitle, identifier, job), CString());
         }
+        std::lock_guard guard(Tables().lock);
+        Tables().imports.erase(job.ToString().GetString());
+        for (CSCNReceive& receive : Tables().receives)
+            if (receive.m_text4 == job.ToString()) {
+                receive.m_number3 = static_cast<std::uint32_t>(status.GetValue());
+                receive.m_number6 = 1;
+            }
         return status;
     }
 
 private:
+    // movescu with the identifier as its query file: 0 when it succeeded,
+    // 0xFE00 when its job was stopped, else 0xA702.
+    static int Move(const CString& calledAeTitle, const CString& host, unsigned port, const CString& receivingAeTitle,
+                    const NDcm::CSet& identifier, const CGUID& job) {
+        const std::wstring key = job.ToString().GetString();
+        {
+            std::lock_guard guard(Tables().lock);
+            if (Tables().imports[key].stopped) return 0xFE00;
+        }
+        // An identifier without a level asks for a study.
+        NDcm::CSet keys;
+        keys.InsertSet(identifier);
+        if (!keys.FindValue(NDcm::CTag(0x0008, 0x0052), &keys)) keys.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+        std::vector<unsigned char> bytes;
+        if (!NSvcBridge::AppendSetBytes(keys, &bytes)) return 0xA702;
+        const std::filesystem::path query =
+            std::filesystem::temp_directory_path() /
+            ("lv-import-" + std::to_string(::getpid()) + "-" + NewUid().ToString().ToUtf8() + ".dcm");
+        std::ofstream(query, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        const bool patientRoot = keys.GetString(NDcm::CTag(0x0008, 0x0052)) == L"PATIENT";
+        const pid_t pid = NSessionTest::Spawn({"movescu", "-q", patientRoot ? "-P" : "-S", "-aet", "LUMIVUE", "-aec",
+                                               calledAeTitle.ToUtf8(), "-aem", receivingAeTitle.ToUtf8(), host.ToUtf8(),
+                                               std::to_string(port), query.string()});
+        {
+            std::lock_guard guard(Tables().lock);
+            Tables().imports[key].pid = pid;
+            if (Tables().imports[key].stopped && pid > 0) ::kill(pid, SIGKILL);
+        }
+        // Waited for without reaping, so that a stop never kills another
+        // process under the same id.
+        siginfo_t info{};
+        const bool exited = pid > 0 && ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) == 0;
+        bool stopped = false;
+        {
+            std::lock_guard guard(Tables().lock);
+            stopped = Tables().imports[key].stopped;
+            Tables().imports[key].pid = -1;
+        }
+        const int code = exited ? NSessionTest::ExitCode(pid) : -1;
+        std::filesystem::remove(query);
+        if (stopped) return 0xFE00;
+        return code == 0 ? 0 : 0xA702;
+    }
+
     // Counts the call and holds the tables.
     static std::mutex& Count() {
         Tables().lock.lock();

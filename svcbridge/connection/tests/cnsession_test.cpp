@@ -10,6 +10,7 @@
 #include "svcbridge/tests/childprocess.h"
 #include "svcbridge/tests/dcmdumppeer.h"
 #include "svcbridge/tests/registryroot.h"
+#include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
 #include "testsupport/dcmqrscp.h"
@@ -91,15 +92,7 @@ std::vector<unsigned char> ReceiveBlock(int mode, const wchar_t* job) {
     return block.Vector();
 }
 
-// The data set of a dcmdump listing without its trailing padding, which
-// storescu leaves out.
-std::string Content(const std::string& file) {
-    std::istringstream lines(NTest::DataSetLines("dcmdump " + file));
-    std::string line, kept;
-    while (std::getline(lines, line))
-        if (line.find("(fffc,fffc)") == std::string::npos) kept += line + "\n";
-    return kept;
-}
+using NTest::DataSetContent;
 
 // ---- the caches, fed directly --------------------------------------------
 
@@ -293,10 +286,10 @@ TEST_F(ConnectionSession, SendsAStudyWithStorescuAndFollowsItsProgress) {
     // What arrived is what was sent, element for element.
     std::set<std::string> arrived;
     for (const auto& entry : std::filesystem::directory_iterator(received))
-        arrived.insert(Content(entry.path().string()));
+        arrived.insert(DataSetContent(entry.path().string()));
     ASSERT_EQ(arrived.size(), 2u);
     for (const std::string& sent : {kCt, kMr}) {
-        const std::string lines = Content(sent);
+        const std::string lines = DataSetContent(sent);
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(arrived.count(lines), 1u) << sent;
     }
@@ -526,7 +519,9 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     const pid_t qr = Spawn({"dcmqrscp", "-c", config});
     m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(storePort)});
     ASSERT_GT(qr, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Both peers listen before the import begins.
+    for (const unsigned port : {qrPort, storePort})
+        ASSERT_TRUE(WaitUntil([&] { return NNetTest::CRawPeer::Connect(port).IsOpen(); }));
 
     NDcm::CSet identifier;
     identifier.InsertValue(NDcm::CTag(0x0020, 0x000D), L"1.3.6.1.4.1.5962.1.2.1.20040119072730.12322");
@@ -537,7 +532,7 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     std::vector<std::string> moved;
     for (const auto& entry : std::filesystem::directory_iterator(received)) moved.push_back(entry.path().string());
     ASSERT_EQ(moved.size(), 1u);
-    EXPECT_EQ(Content(moved[0]), Content(kCt));
+    EXPECT_EQ(DataSetContent(moved[0]), DataSetContent(kCt));
 
     // An archive that is gone fails the import.
     EXPECT_NE(m_client
