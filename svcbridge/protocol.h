@@ -61,8 +61,13 @@ public:
     // Writes the request, waits for the reply (up to the session time-out)
     // and reads it into reply, or takes a "Retu" as the result.
     virtual bool SendAndReceiveMsg(const CDModule& request, CDModule* reply);
-    // The reply block, which the caller then owns, in *reply.
+    // The reply block, which the caller then owns, in *reply. An infinite
+    // time-out waits for the session's time-out.
     bool SendMsg(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout);
+    // As SendMsg, but waits for as long as the session stays open: for a
+    // request that the service answers only when its work is done (an
+    // import), which a drop or close of the session ends.
+    bool SendMsgUntilDone(OSTREL_ID* request, OSTREL_ID** reply);
     // The users and their computers of every client of the service.
     int GetClientsOfServer(RG<CString>* userNames, RG<CString>* computerNames);
 
@@ -144,6 +149,7 @@ private:
     // 1 when a reply came, 0 when the exchange failed, -1 when another
     // request held the session (which then stays as it was).
     int SendMsgInternal(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout);
+    bool SendMsgWithin(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout);
     // closing: also while the session closes (the answer to its "Clos").
     int WaitEvent(NPlat::NLocalPipe::CPollSignal& event, COstrelTick timeout, bool closing = false);
     bool SetReadMsg(OSTREL_ID* block);

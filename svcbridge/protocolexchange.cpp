@@ -65,14 +65,21 @@ bool CSProtocol::SendAndReceiveMsg(const CDModule& request, CDModule* reply) {
 }
 
 bool CSProtocol::SendMsg(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout) {
+    // A wait without a limit of its own ends with the session's time-out.
+    return SendMsgWithin(request, reply, timeout.IsInfinite() ? m_sessionTimeout : timeout);
+}
+
+bool CSProtocol::SendMsgUntilDone(OSTREL_ID* request, OSTREL_ID** reply) {
+    return SendMsgWithin(request, reply, INFINITE_TICK);
+}
+
+bool CSProtocol::SendMsgWithin(OSTREL_ID* request, OSTREL_ID** reply, COstrelTick timeout) {
     *reply = nullptr;
     if (!Device() || !m_client) {
         SetError(kErrorNoDevice);
         return false;
     }
     if (GetStatus() != statusOpen) return false;
-    // A wait without a limit of its own ends with the session's time-out.
-    if (timeout.IsInfinite()) timeout = m_sessionTimeout;
     const int sent = SendMsgInternal(request, reply, timeout);
     if (sent == 1) return true;
     // A busy session is no broken one.

@@ -452,7 +452,10 @@ NDcm::CStatus CSCN_CIClient::ImportData(CString calledAeTitle, CString host, uns
     const bool built = request.Write(&written) != 0;
     const COstrelBlock block(written);
     OSTREL_ID* answer = nullptr;
-    if (!built || !SendMsg(block.get(), &answer, INFINITE_TICK)) {
+    // The service answers when the import has ended, which for a large
+    // study takes far longer than any session time-out; a cancel drops the
+    // session and so ends the wait.
+    if (!built || !SendMsgUntilDone(block.get(), &answer)) {
         status.SetValue(kImportFailed, CString());
         return status;
     }

@@ -2,6 +2,7 @@
 // the server is the test double in a process of its own, which sends with
 // DCMTK's storescu to a storescp of the test. Also the client's caches fed
 // with event blocks directly.
+#include "basecraft/gkey.h"
 #include "basecraft/memfile_sharedbuf.h"
 #include "fieldkit/littleendian.h"
 #include "svcbridge/connection/cnclient.h"
@@ -261,7 +262,8 @@ TEST_F(ConnectionSession, SendsAStudyWithStorescuAndFollowsItsProgress) {
     const unsigned port = 20000 + static_cast<unsigned>(::getpid()) % 20000;
     m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(port)});
     ASSERT_GT(m_storescp, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // storescp listens before the job begins.
+    ASSERT_TRUE(WaitUntil([&] { return NNetTest::CRawPeer::Connect(port).IsOpen(); }));
     AddDestination(L"PACS", port);
 
     CSCNSubmitJob job;
@@ -502,6 +504,26 @@ TEST_F(ConnectionSession, ImportStatusesReachTheClientUnchanged) {
     EXPECT_EQ(NFieldKit::GetU32(reinterpret_cast<const unsigned char*>(reply.get()) + 12), 1u);
     ASSERT_TRUE(m_client->GetReceiveList(&uids, &studies));
     EXPECT_EQ(studies.GetSize(), 3);
+}
+
+TEST_F(ConnectionSession, AnImportOutlastsTheSessionTimeOut) {
+    // A client whose session time-out is far shorter than the import still
+    // gets the import's own status; an ordinary request on it does time out.
+    CGKey key;
+    ASSERT_TRUE(key.OpenVestral(L"Services", true));
+    ASSERT_TRUE(key.SetTagDWORD(L"SessionTimeout", 300));
+    ref_ptr<CWatchingClient> client(new CWatchingClient());
+    ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_pipe).GetString(), 20000), 1);
+    ASSERT_EQ(client->GetSessionTimeout(), COstrelTick(300));
+    NDcm::CSet identifier;
+    identifier.InsertValue(NDcm::CTag(0x0020, 0x000D), L"1.2.840.5.7");
+    EXPECT_EQ(client
+                  ->ImportData(L"SLOW", L"127.0.0.1", 104, L"LUMIVUE", NDcm::CCommandRQ::priorityMedium, identifier,
+                               CGUID(L"7.11"))
+                  .GetValue(),
+              0);
+    EXPECT_EQ(client->GetStatus(), CSProtocol::statusOpen);
+    client->Close();
 }
 
 TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
