@@ -4,10 +4,10 @@
 // keys, and a query at its limit ends with a C-CANCEL and a release.
 #include "svcbridge/database/dicomfind.h"
 #include "svcbridge/database/qrclient.h"
+#include "svcbridge/database/tests/findscupeer.h"
 #include "svcbridge/tests/registryroot.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
-#include "tagstream/strm.h"
 #include "tagstream/tags.h"
 #include "testsupport/dcmqrscp.h"
 
@@ -132,28 +132,14 @@ protected:
     std::vector<Flat> Findscu(const std::string& calledAE, unsigned port, const CSet& query) {
         CSet identifier;
         EXPECT_TRUE(NSvcBridge::PrepareFindIdentifier(&identifier, query, query.GetString(kLevel)));
-        const std::string out = m_dir / ("findscu-" + std::to_string(++m_runs));
-        ::mkdir(out.c_str(), 0755);
         std::vector<std::string> argv = {"findscu", query.GetString(kLevel) == L"PATIENT" ? "-P" : "-S", "-aec",
                                          calledAE};
-        for (const auto& element : identifier) {
-            char key[16];
-            std::snprintf(key, sizeof key, "%04x,%04x", element.GetTag().GetGroup(), element.GetTag().GetElem());
-            const std::string value = CString(element.GetString()).ToUtf8();
-            argv.insert(argv.end(), {"-k", value.empty() ? std::string(key) : std::string(key) + "=" + value});
-        }
-        argv.insert(argv.end(), {"-X", "-od", out, "127.0.0.1", std::to_string(port)});
-        NNetTest::CProcess findscu(argv, out + ".log");
-        EXPECT_EQ(findscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(out + ".log");
+        for (const auto& element : identifier)
+            argv.insert(argv.end(),
+                        {"-k", NQrTest::FindscuKey(element.GetTag(), CString(element.GetString()).ToUtf8())});
         std::vector<Flat> matches;
-        for (const std::string& file : NTest::ListDir(out)) {
-            NDcm::CStrm strm(NDcm::CStrm::modeRead);
-            EXPECT_TRUE(strm.Open(CString::FromUtf8(out + "/" + file)));
-            NDcm::PART10INFO info;
-            CSet match;
-            EXPECT_TRUE(strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(&match, 0xFFFFFFFF));
+        for (const CSet& match : NQrTest::FindscuMatches(argv, m_dir / ("findscu-" + std::to_string(++m_runs)), port))
             matches.push_back(Flatten(match));
-        }
         return matches;
     }
 

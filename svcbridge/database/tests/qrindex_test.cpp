@@ -12,6 +12,7 @@
 #include "svcbridge/database/qrserver.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/database/sqlquerybuilder.h"
+#include "svcbridge/database/tests/findscupeer.h"
 #include "svcbridge/database/tests/studyindexdouble.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
@@ -121,27 +122,12 @@ protected:
     using Keys = std::vector<std::pair<CTag, std::string>>;
 
     std::set<std::string> Findscu(const Keys& keys, int n) {
-        const std::string out = m_dir / ("findscu-" + std::to_string(n));
-        ::mkdir(out.c_str(), 0755);
         std::vector<std::string> argv = {"findscu", "-S",       "-aec", "QRSCP", "-k", "QueryRetrieveLevel=STUDY",
                                          "-k",      "0020,000d"};
-        for (const auto& [tag, value] : keys) {
-            char key[16];
-            std::snprintf(key, sizeof key, "%04x,%04x", tag.GetGroup(), tag.GetElem());
-            argv.insert(argv.end(), {"-k", std::string(key) + "=" + value});
-        }
-        argv.insert(argv.end(), {"-X", "-od", out, "127.0.0.1", std::to_string(m_port)});
-        NNetTest::CProcess findscu(argv, out + ".log");
-        EXPECT_EQ(findscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(out + ".log");
+        for (const auto& [tag, value] : keys) argv.insert(argv.end(), {"-k", NQrTest::FindscuKey(tag, value)});
         std::set<std::string> studies;
-        for (const std::string& file : NTest::ListDir(out)) {
-            NDcm::CStrm strm(NDcm::CStrm::modeRead);
-            EXPECT_TRUE(strm.Open(CString::FromUtf8(out + "/" + file)));
-            NDcm::PART10INFO info;
-            CSet match;
-            EXPECT_TRUE(strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(&match, 0xFFFFFFFF));
+        for (const CSet& match : NQrTest::FindscuMatches(argv, m_dir / ("findscu-" + std::to_string(n)), m_port))
             studies.insert(GetText(match, NDcm::tagStudyInstanceUID).Trim().ToUtf8());
-        }
         return studies;
     }
 

@@ -5,11 +5,11 @@
 // and folder events keep the client's folder list the service's.
 #include "svcbridge/database/qrclient.h"
 #include "svcbridge/database/querykeys.h"
+#include "svcbridge/database/tests/findscupeer.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
-#include "tagstream/strm.h"
 #include "tagstream/value.h"
 #include "testsupport/dcmqrscp.h"
 #include "testsupport/deadline.h"
@@ -91,27 +91,12 @@ protected:
 
     // findscu's matches of the query, as tuples of the compared keys.
     std::multiset<Tuple> Findscu(const SLevelQuery& q, const std::string& name) {
-        const std::string out = m_dir / ("findscu-" + name);
-        ::mkdir(out.c_str(), 0755);
         std::vector<std::string> argv = {"findscu", q.root, "-aec",
                                          "QRSCP",   "-k",   std::string("QueryRetrieveLevel=") + q.level};
-        for (const auto& [tag, value] : q.keys) {
-            char key[16];
-            std::snprintf(key, sizeof key, "%04x,%04x", tag.GetGroup(), tag.GetElem());
-            argv.insert(argv.end(), {"-k", std::string(key) + (value.empty() ? "" : "=" + value)});
-        }
-        argv.insert(argv.end(), {"-X", "-od", out, "127.0.0.1", std::to_string(m_port)});
-        NNetTest::CProcess findscu(argv, out + ".log");
-        EXPECT_EQ(findscu.Wait(NTest::kDeadlineMs), 0) << NTest::ReadFile(out + ".log");
+        for (const auto& [tag, value] : q.keys) argv.insert(argv.end(), {"-k", NQrTest::FindscuKey(tag, value)});
         std::multiset<Tuple> matches;
-        for (const std::string& file : NTest::ListDir(out)) {
-            NDcm::CStrm strm(NDcm::CStrm::modeRead);
-            EXPECT_TRUE(strm.Open(CString::FromUtf8(out + "/" + file)));
-            NDcm::PART10INFO info;
-            CSet match;
-            EXPECT_TRUE(strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(&match, 0xFFFFFFFF));
+        for (const CSet& match : NQrTest::FindscuMatches(argv, m_dir / ("findscu-" + name), m_port))
             matches.insert(TupleOf(match, q.compared));
-        }
         return matches;
     }
 
