@@ -114,6 +114,8 @@ protected:
     virtual bool OnEventEx(unsigned long, void*, unsigned long) { return false; }
     // The reply to a request; one must be handed out.
     virtual bool OnMsg(OSTREL_ID* request, OSTREL_ID** reply);
+    // Server: the reply to the last request has gone out, or could not.
+    virtual void OnReplyWritten() {}
 
     void SetError(unsigned long error);
     void SetLocal(bool local);
