@@ -9,6 +9,8 @@
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
 
+#include <chrono>
+
 namespace {
 
 constexpr NDcm::CTag kLevel{0x0008, 0x0052};
@@ -25,6 +27,8 @@ int LevelRank(const CString& level) {
 CGUID StudyOf(const NDcm::CSet& set) {
     return CGUID(NSvcBridge::NQueryKeys::GetText(set, NDcm::tagStudyInstanceUID).Trim());
 }
+
+constexpr std::chrono::seconds kAnswerWait{30};
 
 void LogInformation(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Information)) NGEventLog::Log(NGEventLog::Information, id, message);
@@ -116,7 +120,14 @@ bool CSDB_EventFilter::MatchStudy(const CGUID& study, CSDB_EventChange* event, C
 
 void CSDB_EventFilter::BeginQuery() {
     std::lock_guard guard(m_lock);
-    m_holding = true;
+    m_hold = holdQuery;
+}
+
+void CSDB_EventFilter::AnswerReady() {
+    std::lock_guard guard(m_lock);
+    if (m_hold != holdQuery) return;
+    m_hold = holdAnswer;
+    m_answering = std::this_thread::get_id();
 }
 
 void CSDB_EventFilter::EndQuery(CSDB_QR_Server* session) {
@@ -126,8 +137,13 @@ void CSDB_EventFilter::EndQuery(CSDB_QR_Server* session) {
         {
             std::lock_guard guard(m_lock);
             if (m_held.empty()) {
-                m_holding = false;
+                m_hold = holdNone;
+                m_answered.notify_all();
                 return;
+            }
+            if (m_hold != holdFlush) {
+                m_hold = holdFlush;
+                m_answered.notify_all();
             }
             next = std::move(m_held.front());
             m_held.pop_front();
@@ -143,8 +159,13 @@ void CSDB_EventFilter::EndQuery(CSDB_QR_Server* session) {
 bool CSDB_EventFilter::SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) {
     // The close of the session never waits.
     if (id != NSvcBridge::kEventClose) {
-        std::lock_guard guard(m_lock);
-        if (m_holding) {
+        std::unique_lock guard(m_lock);
+        // Only the writing of a reply is waited for, never a query of the
+        // service program, and no longer than an event's own write waits for
+        // the pipe; after that the event is held.
+        if (m_hold == holdAnswer && m_answering != std::this_thread::get_id())
+            m_answered.wait_for(guard, kAnswerWait, [&] { return m_hold != holdAnswer; });
+        if (m_hold != holdNone) {
             SHeldEvent held;
             held.id = id;
             const auto* change = static_cast<const CSDB_EventChange*>(data);

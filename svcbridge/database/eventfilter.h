@@ -2,8 +2,8 @@
 // to its client: none before its first query or after "EVENTS_NONE", all
 // after "EVENTS_ALL", otherwise only those about studies that match the
 // client's last patient- or study-level query, rewritten to the add or
-// remove the client needs to keep its list current. While a query is
-// answered, events wait, in order, until its reply has gone out.
+// remove the client needs to keep its list current. Events that come
+// while a query runs wait, in order, until its reply has gone out.
 #pragma once
 
 #include "basecraft/guid.h"
@@ -13,9 +13,11 @@
 #include "svcbridge/database/qrserver.h"
 #include "tagstream/set.h"
 
+#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CSDB_EventChange;
@@ -32,6 +34,7 @@ public:
     void RegisterQuery(const NDcm::CSet& query, const RGQ<NDcm::CSet>& results, const CString& level) override;
     bool SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) override;
     void BeginQuery() override;
+    void AnswerReady() override;
     // Passes on what waited, in order, then lets events through again.
     void EndQuery(CSDB_QR_Server* session) override;
 
@@ -59,8 +62,16 @@ private:
 
     bool Pass(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size);
 
+    // Where a query stands: running (events are held), its reply ready or
+    // being written (an event waits for it, so that it is judged then with
+    // what the other sessions found), held events being passed on.
+    enum EHold { holdNone, holdQuery, holdAnswer, holdFlush };
+
     mutable std::recursive_mutex m_lock;
-    bool m_holding = false;
+    std::condition_variable_any m_answered;
+    EHold m_hold = holdNone;
+    // The thread that writes the reply, which never waits for itself.
+    std::thread::id m_answering;
     std::deque<SHeldEvent> m_held;
     EMode m_mode = modeNone;
     RG<CGUID> m_studies;

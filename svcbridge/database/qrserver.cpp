@@ -116,6 +116,7 @@ bool CSDB_QR_Server::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
         if (!m_answeringQuery) m_filter->BeginQuery();
         m_answeringQuery = true;
         result = ServeQuery(request, length, reply);
+        m_filter->AnswerReady();
     } else if (Is(request, CDMOD_GetDiskSpace_01::kCode, CDMOD_GetDiskSpace_01::kVersion)) {
         result = ServeDiskSpace(request, length, reply);
     } else if (Is(request, CDMOD_Import_01::kCode, CDMOD_Import_01::kVersion)) {

@@ -38,9 +38,11 @@ public:
     // Passes a service event on to the session's client as the filter
     // decides; by default unchanged.
     virtual bool SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size);
-    // From the start of a query until its reply has gone out: a filter that
-    // judges events by the query may hold them back until EndQuery.
+    // The start of a query, its reply made (and about to be written), the
+    // reply gone out: a filter that judges events by the query may hold
+    // them back in between.
     virtual void BeginQuery() {}
+    virtual void AnswerReady() {}
     virtual void EndQuery(CSDB_QR_Server* /*session*/) {}
 };
 
