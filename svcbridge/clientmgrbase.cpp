@@ -92,6 +92,10 @@ bool CSClientMgrBase::ConnectProtocol() {
         LogIf(NGEventLog::Error, 10836, CMessage(L"Could not create protocol object"));
         return false;
     }
+    // The client hears that its session is open only once the session is
+    // listed below: an event broadcast after its open reaches it, and so does
+    // one that follows its first request.
+    accepting->HoldOpenAnswer();
     if (!accepting->Open(CSProtocol::typeNamedPipe, m_portName.GetString(), 0)) return true;
     const CString protocol = accepting->GetProtocolName();
     ref_ptr<CSProtocol> serving;
@@ -105,7 +109,6 @@ bool CSClientMgrBase::ConnectProtocol() {
     } else {
         serving = accepting;
     }
-    serving->TakeControl(accepting.get());
     LogIf(NGEventLog::Information, 10839,
           [&] { return CMessage(L"Using protocol: %1") << serving->GetProtocolName(); });
     if (!TakeListLock(m_listLock)) {
@@ -118,6 +121,11 @@ bool CSClientMgrBase::ConnectProtocol() {
     // Observed outside the list lock: a session notifies while it holds its
     // observers, and its removal takes the list lock then.
     serving->AttachObserver(this);
+    // Its requests are answered only from here on, by its worker.
+    if (serving->AnswerOpen())
+        serving->TakeControl(accepting.get());
+    else
+        serving->Close();
     if (serving->GetStatus() == CSProtocol::statusClosed) RemoveProtocol(serving.get());
     return true;
 }

@@ -297,6 +297,8 @@ bool CSProtocol::InternClose(bool sendClose) {
     if (m_client && wasOpen && sendClose && Device()) m_awaitingCloseAnswer = true;
     SetStatus(statusClosed);
     NServerSessions::Remove(this);
+    // A client not yet told that its session opened learns nothing more.
+    DropHeldAnswer();
     const std::shared_ptr<CSCommunicationDevice> device = Device();
     if (!device) {
         SetError(kErrorNoDevice);
@@ -366,6 +368,12 @@ bool CSProtocol::CopyControlParameters(CSProtocol* other) {
         std::shared_ptr<CSCommunicationDevice> taken = other->Device();
         other->SetDevice(nullptr);
         SetDevice(std::move(taken));
+    }
+    {
+        std::scoped_lock answers(m_answerLock, other->m_answerLock);
+        m_heldAnswer = std::move(other->m_heldAnswer);
+        m_answerHeld = m_heldAnswer != nullptr;
+        other->m_answerHeld = false;
     }
     m_opened = other->m_opened;
     if (m_opened) {

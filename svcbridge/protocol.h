@@ -55,7 +55,15 @@ public:
     // Hands the accepted connection of other (the listener's accepting
     // session) to this session, which starts its worker thread on it.
     void TakeControl(CSProtocol* other);
+    // Takes over other's connection, state and held answer.
     bool CopyControlParameters(CSProtocol* other);
+    // Server, before Open: the answer to the client's "Init" is kept back
+    // until AnswerOpen (or the session's first event), so that the listener
+    // can list the session for its broadcasts before the client learns that
+    // it is open.
+    void HoldOpenAnswer() { m_holdAnswer = true; }
+    // Writes the held answer, if any; false when it could not be written.
+    bool AnswerOpen();
 
     virtual bool SendEvent(unsigned long id, const void* data, unsigned long size);
     // Writes the request, waits for the reply (up to the session time-out)
@@ -111,6 +119,8 @@ protected:
     virtual bool OnEventEx(unsigned long, void*, unsigned long) { return false; }
     // The reply to a request; one must be handed out.
     virtual bool OnMsg(OSTREL_ID* request, OSTREL_ID** reply);
+    // Server: the reply to the last request has gone out, or could not.
+    virtual void OnReplyWritten() {}
 
     void SetError(unsigned long error);
     void SetLocal(bool local);
@@ -126,6 +136,7 @@ protected:
     }
 
     int SendMsgInit();
+    // With the answer held, a valid "Init" is enough.
     int ReceiveMsgInit();
     int SendMsgClose();
 
@@ -137,6 +148,7 @@ private:
     friend class CSThrobProtocolServer;
 
     bool InternClose(bool sendClose);
+    void DropHeldAnswer();
     void LooseControl();
     void SetStatus(EStatus status);
     bool StartThread();
@@ -191,6 +203,12 @@ private:
     NPlat::NLocalPipe::CPollSignal m_replyAvailable;
     ref_ptr<CGThrob> m_thread;
     bool m_opened = false;
+    bool m_holdAnswer = false;
+    // The held answer to "Init": written under its lock, so that an event
+    // sent meanwhile waits for it; the flag spares later events the lock.
+    std::mutex m_answerLock;
+    COstrelBlock m_heldAnswer;
+    std::atomic<bool> m_answerHeld{false};
     // The client thread waits for the read slot to be emptied.
     std::atomic<bool> m_takenAwaited{false};
     // A client's "Clos" is out and its answer still to come.

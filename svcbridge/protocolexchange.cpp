@@ -265,6 +265,11 @@ int CSProtocol::ServerMain() {
                 SetError(NPlat::GetLastError());
             else
                 SetError(EPROTO);
+            try {
+                OnReplyWritten();
+            } catch (...) {
+                NGException::DumpCatchAll(L"OnReplyWritten", L".\\protocol", 0);
+            }
         }
         if (read && written) continue;
         if (done) break;

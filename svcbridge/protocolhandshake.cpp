@@ -178,8 +178,17 @@ int CSProtocol::ReceiveMsgInit() {
                 PutAnsiText(Text(reply, kRIniServer), 64, m_serverName);
                 PutAnsiText(Text(reply, kRIniDescription), 64, m_description);
             }
-            ok = device->WriteMsg(reinterpret_cast<OSTREL_ID*>(reply), m_sessionTimeout, false);
-            if (!ok) SetError(NPlat::GetLastError());
+            if (m_holdAnswer) {
+                COstrelBlock held(OstrelAllocBlock(kRIniSize));
+                std::memcpy(held.get(), reply, kRIniSize);
+                std::lock_guard answer(m_answerLock);
+                m_heldAnswer = std::move(held);
+                m_answerHeld = true;
+                ok = true;
+            } else {
+                ok = device->WriteMsg(reinterpret_cast<OSTREL_ID*>(reply), m_sessionTimeout, false);
+                if (!ok) SetError(NPlat::GetLastError());
+            }
         }
     }
     if (ok) {
@@ -196,6 +205,25 @@ int CSProtocol::ReceiveMsgInit() {
         LogIf(NGEventLog::Warning, 10929, CMessage(L"Did not receive initalization message correctly"));
     }
     return ok ? 1 : 0;
+}
+
+bool CSProtocol::AnswerOpen() {
+    if (!m_answerHeld) return true;
+    // Held while the answer is written, so that an event sent meanwhile follows it.
+    std::lock_guard answer(m_answerLock);
+    if (!m_heldAnswer) return true;
+    const COstrelBlock block = std::move(m_heldAnswer);
+    const std::shared_ptr<CSCommunicationDevice> device = Device();
+    const bool written = device && device->WriteMsg(block.get(), m_sessionTimeout, false);
+    if (!written) SetError(device ? NPlat::GetLastError() : kErrorNoDevice);
+    m_answerHeld = false;
+    return written;
+}
+
+void CSProtocol::DropHeldAnswer() {
+    std::lock_guard answer(m_answerLock);
+    m_heldAnswer.reset();
+    m_answerHeld = false;
 }
 
 int CSProtocol::SendMsgClose() {
@@ -219,6 +247,8 @@ bool CSProtocol::SendEvent(unsigned long id, const void* data, unsigned long siz
     const std::shared_ptr<CSCommunicationDevice> device = Device();
     if (!device || m_client) {
         SetError(kErrorNoDevice);
+    } else if (!AnswerOpen()) {
+        // The client never learnt that its session opened: nothing can follow.
     } else if (size <= 0xFFFFFFFFu - kEventHeadSize) {
         const std::size_t length = kEventHeadSize + size;
         unsigned char local[kEventStackSize];

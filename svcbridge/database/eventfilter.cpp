@@ -4,9 +4,12 @@
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/querykeys.h"
 #include "svcbridge/database/sqlquerybuilder.h"
+#include "svcbridge/wireformat.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
 #include "tagstream/value.h"
+
+#include <chrono>
 
 namespace {
 
@@ -24,6 +27,8 @@ int LevelRank(const CString& level) {
 CGUID StudyOf(const NDcm::CSet& set) {
     return CGUID(NSvcBridge::NQueryKeys::GetText(set, NDcm::tagStudyInstanceUID).Trim());
 }
+
+constexpr std::chrono::seconds kAnswerWait{30};
 
 void LogInformation(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Information)) NGEventLog::Log(NGEventLog::Information, id, message);
@@ -113,7 +118,70 @@ bool CSDB_EventFilter::MatchStudy(const CGUID& study, CSDB_EventChange* event, C
     return match;
 }
 
+void CSDB_EventFilter::BeginQuery() {
+    std::lock_guard guard(m_lock);
+    m_hold = holdQuery;
+}
+
+void CSDB_EventFilter::AnswerReady() {
+    std::lock_guard guard(m_lock);
+    if (m_hold != holdQuery) return;
+    m_hold = holdAnswer;
+    m_answering = std::this_thread::get_id();
+}
+
+void CSDB_EventFilter::EndQuery(CSDB_QR_Server* session) {
+    // Events that come meanwhile queue behind these, so the order holds.
+    for (;;) {
+        SHeldEvent next;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_held.empty()) {
+                m_hold = holdNone;
+                m_answered.notify_all();
+                return;
+            }
+            if (m_hold != holdFlush) {
+                m_hold = holdFlush;
+                m_answered.notify_all();
+            }
+            next = std::move(m_held.front());
+            m_held.pop_front();
+        }
+        if (next.change)
+            Pass(session, next.id, next.change.get(), sizeof(CSDB_EventChange));
+        else
+            Pass(session, next.id, next.bytes.empty() ? nullptr : next.bytes.data(),
+                 static_cast<unsigned long>(next.bytes.size()));
+    }
+}
+
 bool CSDB_EventFilter::SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) {
+    // The close of the session never waits.
+    if (id != NSvcBridge::kEventClose) {
+        std::unique_lock guard(m_lock);
+        // Only the writing of a reply is waited for, never a query of the
+        // service program, and no longer than an event's own write waits for
+        // the pipe; after that the event is held.
+        if (m_hold == holdAnswer && m_answering != std::this_thread::get_id())
+            m_answered.wait_for(guard, kAnswerWait, [&] { return m_hold != holdAnswer; });
+        if (m_hold != holdNone) {
+            SHeldEvent held;
+            held.id = id;
+            const auto* change = static_cast<const CSDB_EventChange*>(data);
+            if (id == OSTREL_EVENT_DB_CHANGED && CSDB_EventChange::IsValid(change, size))
+                held.change = std::make_shared<CSDB_EventChange>(*change);
+            else if (data)
+                held.bytes.assign(static_cast<const unsigned char*>(data),
+                                  static_cast<const unsigned char*>(data) + size);
+            m_held.push_back(std::move(held));
+            return true;
+        }
+    }
+    return Pass(session, id, data, size);
+}
+
+bool CSDB_EventFilter::Pass(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size) {
     const auto* received = static_cast<const CSDB_EventChange*>(data);
     if (id != OSTREL_EVENT_DB_CHANGED || !CSDB_EventChange::IsValid(received, size))
         return session->SendEventUnfiltered(id, data, size);

@@ -81,6 +81,12 @@ bool CSDB_QR_Server::OnOpen() {
     return true;
 }
 
+void CSDB_QR_Server::OnReplyWritten() {
+    if (!m_answeringQuery) return;
+    m_answeringQuery = false;
+    m_filter->EndQuery(this);
+}
+
 bool CSDB_QR_Server::WriteReply(const CDModule& message, OSTREL_ID** reply) {
     OSTREL_ID* block = nullptr;
     if (message.Write(&block) == 0) {
@@ -105,7 +111,12 @@ bool CSDB_QR_Server::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
         result = ServeOpen(request, length);
     } else if (Is(request, CDMOD_Query_01::kCode, CDMOD_Query_01::kVersion) ||
                Is(request, CDMOD_Query_03::kCode, CDMOD_Query_03::kVersion)) {
+        // An event that comes while the query runs is judged by the list the
+        // client receives, and must reach the client after it.
+        if (!m_answeringQuery) m_filter->BeginQuery();
+        m_answeringQuery = true;
         result = ServeQuery(request, length, reply);
+        m_filter->AnswerReady();
     } else if (Is(request, CDMOD_GetDiskSpace_01::kCode, CDMOD_GetDiskSpace_01::kVersion)) {
         result = ServeDiskSpace(request, length, reply);
     } else if (Is(request, CDMOD_Import_01::kCode, CDMOD_Import_01::kVersion)) {

@@ -38,6 +38,12 @@ public:
     // Passes a service event on to the session's client as the filter
     // decides; by default unchanged.
     virtual bool SendEvent(CSDB_QR_Server* session, unsigned long id, const void* data, unsigned long size);
+    // The start of a query, its reply made (and about to be written), the
+    // reply gone out: a filter that judges events by the query may hold
+    // them back in between.
+    virtual void BeginQuery() {}
+    virtual void AnswerReady() {}
+    virtual void EndQuery(CSDB_QR_Server* /*session*/) {}
 };
 
 class CSDB_QR_Server : public CSProtocol {
@@ -67,6 +73,7 @@ protected:
     ~CSDB_QR_Server() override;
 
     bool OnOpen() override;
+    void OnReplyWritten() override;
 
     virtual bool OnOpenLocal() { return false; }
     virtual bool OnOpenDatabase(CString /*name*/) { return false; }
@@ -100,4 +107,6 @@ private:
     std::unique_ptr<ISDB_QueryEventFilter> m_filter;
     // Set when a typed reply could not be written: the generic reply then fails.
     bool m_replyFailed = false;
+    // A query is being answered: the filter holds events until its reply is out.
+    bool m_answeringQuery = false;
 };

@@ -12,6 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using namespace NSessionTest;
@@ -212,6 +216,73 @@ TEST_F(ProtocolTest, BroadcastsReachEveryClient) {
         ASSERT_TRUE(WaitUntil([&] { return client->Events().size() == 1; }));
         EXPECT_EQ(client->Events()[0].data, data);
     }
+}
+
+// A client learns that its session is open only once broadcasts reach the
+// session: the listener is held while it makes the serving session, and the
+// client, a raw device, looks for the answer to its "Init" meanwhile.
+TEST_F(ProtocolTest, NoBroadcastMissesAClientThatHasItsAnswer) {
+    const wchar_t* const pipe = L"\\\\.\\pipe\\LvTest\\Gated";
+    struct SGate {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool making = false;
+        bool open = false;
+        void Open() {
+            std::lock_guard guard(lock);
+            open = true;
+            wake.notify_all();
+        }
+    };
+    auto gate = std::make_shared<SGate>();
+    ref_ptr<CTestListener> listener(new CTestListener(pipe));
+    listener->AddProtocol(L"Gated", [gate] {
+        std::unique_lock guard(gate->lock);
+        gate->making = true;
+        gate->wake.notify_all();
+        gate->wake.wait_for(guard, NTest::kDeadline, [&] { return gate->open; });
+        return new CTestServer();
+    });
+    ASSERT_TRUE(listener->CreateThreadEx(nullptr, false));
+    struct SStop {
+        std::shared_ptr<SGate> gate;
+        CTestListener* listener;
+        ~SStop() {
+            gate->Open();
+            listener->TerminateThread(COstrelTick(0));
+        }
+    } stop{gate, listener.get()};
+
+    CSPipe client;
+    ASSERT_TRUE(client.Open(pipe, COstrelTick(NTest::kDeadlineMs), true));
+    COstrelBlock init(OstrelAllocBlock(296));
+    std::memset(init.get(), 0, 296);
+    std::memcpy(init->code, "Init", 4);
+    init->SetLength(296);
+    init->SetVersion(NSvcBridge::kCoreMessageVersion);
+    std::memcpy(reinterpret_cast<char*>(init.get()) + 13, "Gated", 5);
+    NFieldKit::PutU32(reinterpret_cast<unsigned char*>(init.get()) + 32, 0x4000);
+    ASSERT_TRUE(client.WriteMsg(init.get(), COstrelTick(NTest::kDeadlineMs), false));
+    {
+        std::unique_lock guard(gate->lock);
+        ASSERT_TRUE(gate->wake.wait_for(guard, NTest::kDeadline, [&] { return gate->making; }));
+    }
+    OSTREL_ID* raw = nullptr;
+    ASSERT_FALSE(client.ReadMsg(&raw, COstrelTick(0))) << "answered before the session was listed";
+    OstrelFreeBlock(raw);
+    gate->Open();
+
+    ASSERT_TRUE(client.ReadMsg(&raw, COstrelTick(NTest::kDeadlineMs)));
+    const COstrelBlock answer(raw);
+    EXPECT_EQ(std::string(answer->code, 4), "RIni");
+    const auto data = EventData(40);
+    EXPECT_TRUE(listener->SendEventToAllClients(0x10007, const_cast<unsigned char*>(data.data()), 40, nullptr));
+    ASSERT_TRUE(client.ReadMsg(&raw, COstrelTick(NTest::kDeadlineMs)));
+    const COstrelBlock event(raw);
+    EXPECT_EQ(std::string(event->code, 4), "Even");
+    EXPECT_EQ(NFieldKit::GetU32(reinterpret_cast<const unsigned char*>(event.get()) + 12), 0x10007u);
+    EXPECT_EQ(event->GetLength(), NSvcBridge::kEventHeadSize + 40);
+    client.Close();
 }
 
 TEST_F(ProtocolTest, ASecondSenderWaitsHalfASecondThenFailsAndTheSessionStays) {

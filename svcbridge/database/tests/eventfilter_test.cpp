@@ -25,7 +25,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -224,6 +227,61 @@ TEST_F(EventFilterTest, SmartModeSendsWhatKeepsEachListCurrent) {
         EXPECT_TRUE(got[1].empty());
         EXPECT_EQ(m_index->queries, 0);
     }
+}
+
+// A study comes in after a query has read the index but before its reply:
+// the event is judged by the list that query leaves, and reaches the client
+// after that list, with the other events in their order.
+TEST_F(EventFilterTest, AnEventDuringAQueryFollowsItsReply) {
+    auto a = Connect();
+    using E = CSDB_EventData;
+    struct SGate {
+        std::mutex lock;
+        std::condition_variable wake;
+        bool reached = false;
+        bool open = false;
+    };
+    auto gate = std::make_shared<SGate>();
+    {
+        std::lock_guard guard(m_index->lock);
+        m_index->afterRead = [gate] {
+            std::unique_lock guard(gate->lock);
+            if (gate->reached) return; // only the client's query waits
+            gate->reached = true;
+            gate->wake.notify_all();
+            gate->wake.wait_for(guard, NTest::kDeadline, [&] { return gate->open; });
+        };
+    }
+    int found = -1;
+    std::thread asking([&] { found = Query(a.get(), L"P1"); });
+    {
+        std::unique_lock guard(gate->lock);
+        EXPECT_TRUE(gate->wake.wait_for(guard, NTest::kDeadline, [&] { return gate->reached; }));
+    }
+    m_index->Put(L"1.5", L"P1", L"20240105", L"CT");
+    CSDB_EventChange event(L"ev1", E::actionAdd, CGUID(L"1.5"));
+    m_listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &event, sizeof(event), nullptr);
+    const CSDB_EventFolder marker(L"folders", L"Added", CString());
+    m_listener->SendEventToAllClients(OSTREL_EVENT_DB_FOLDER, const_cast<unsigned char*>(marker.GetBytes()),
+                                      CSDB_EventFolder::kSize, nullptr);
+    {
+        std::lock_guard guard(gate->lock);
+        gate->open = true;
+        gate->wake.notify_all();
+    }
+    asking.join();
+    EXPECT_EQ(found, 2); // the new study is not in the reply
+
+    std::vector<SReceived> got;
+    EXPECT_TRUE(NSessionTest::WaitUntil([&] {
+        for (auto& r : a->Take()) got.push_back(r);
+        return !got.empty() && got.back().id == OSTREL_EVENT_DB_FOLDER;
+    }));
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].id, OSTREL_EVENT_DB_CHANGED);
+    EXPECT_EQ(got[0].action, E::actionAdd);
+    EXPECT_EQ(got[0].study, L"1.5");
+    EXPECT_EQ(got[0].patient, L"P1");
 }
 
 TEST_F(EventFilterTest, RegistrationRules) {

@@ -13,6 +13,7 @@
 #include "tagstream/tags.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ struct SStudyIndex {
     NPlat::CSqliteDb db{CString()};
     CStudyColumns strategy;
     std::atomic<int> queries{0};
+    // Called once the index has been read for a query, before its results
+    // are handed back; set under the lock.
+    std::function<void()> afterRead;
 
     SStudyIndex() {
         db.Exec("CREATE TABLE Study (Uid TEXT PRIMARY KEY, PatientName TEXT, PatientId TEXT, Date TEXT, Time TEXT,"
@@ -93,20 +97,25 @@ struct SStudyIndex {
         ++queries;
         CSSqlQueryBuilder builder(true, &strategy, false, ESqlDialect::Sqlite);
         const CString where = builder.AddFilter(keys);
-        std::lock_guard guard(lock);
-        auto s = db.Prepare(L"SELECT Uid, PatientName, PatientId, Date, Time, Description, Modalities FROM Study" +
-                            (where.IsEmpty() ? CString() : L" WHERE " + where));
-        for (int i = 0; i < builder.GetParameters().GetSize(); ++i) s.Bind(i + 1, builder.GetParameters()[i]);
         bool any = false;
-        while (s.Step()) {
-            any = true;
-            if (!results) break;
-            auto set = std::make_unique<CSet>();
-            PutText(set.get(), kLevel, L"STUDY");
-            int i = 0;
-            for (const auto& [tag, name] : Columns()) PutText(set.get(), tag, s.Text(i++));
-            results->Add(std::move(set));
+        std::function<void()> read;
+        {
+            std::lock_guard guard(lock);
+            read = afterRead;
+            auto s = db.Prepare(L"SELECT Uid, PatientName, PatientId, Date, Time, Description, Modalities FROM Study" +
+                                (where.IsEmpty() ? CString() : L" WHERE " + where));
+            for (int i = 0; i < builder.GetParameters().GetSize(); ++i) s.Bind(i + 1, builder.GetParameters()[i]);
+            while (s.Step()) {
+                any = true;
+                if (!results) break;
+                auto set = std::make_unique<CSet>();
+                PutText(set.get(), kLevel, L"STUDY");
+                int i = 0;
+                for (const auto& [tag, name] : Columns()) PutText(set.get(), tag, s.Text(i++));
+                results->Add(std::move(set));
+            }
         }
+        if (read) read();
         return results ? true : any;
     }
 };
