@@ -259,7 +259,7 @@ protected:
 TEST_F(ConnectionSession, SendsAStudyWithStorescuAndFollowsItsProgress) {
     const std::string received = m_dir / "received";
     std::filesystem::create_directories(received);
-    const unsigned port = 20000 + static_cast<unsigned>(::getpid()) % 20000;
+    const unsigned port = NNetTest::FreePort();
     m_storescp = Spawn({"storescp", "-aet", "STORE", "-od", received, std::to_string(port)});
     ASSERT_GT(m_storescp, 0);
     // storescp listens before the job begins.
@@ -531,8 +531,9 @@ TEST_F(ConnectionSession, ImportsAStudyWithMovescu) {
     const std::string archive = m_dir / "archive", received = m_dir / "moved";
     std::filesystem::create_directories(archive);
     std::filesystem::create_directories(received);
-    const unsigned base = 20000 + static_cast<unsigned>(::getpid()) % 20000;
-    const unsigned qrPort = base + 1, storePort = base + 2;
+    const unsigned qrPort = NNetTest::FreePort();
+    unsigned storePort = NNetTest::FreePort();
+    while (storePort == qrPort) storePort = NNetTest::FreePort();
     ASSERT_EQ(NTest::Run("cp " + kCt + " " + archive + "/ct.dcm && dcmqridx " + archive + " " + archive + "/ct.dcm"),
               0);
     const std::string config = m_dir / "dcmqrscp.cfg";
