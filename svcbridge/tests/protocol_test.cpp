@@ -29,11 +29,7 @@ protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
         m_listener = new CTestListener(kPipe);
-        ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-        // Clients that come before the socket wait half a second for their next attempt.
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
-        ASSERT_TRUE(WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), kPipe));
     }
     void TearDown() override {
         m_listener->TerminateThread(COstrelTick(0));

@@ -6,12 +6,15 @@
 
 #include "basecraft/ostreltick.h"
 #include "fieldkit/littleendian.h"
+#include "platform/localpipe.h"
 #include "svcbridge/clientmgrbase.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/pipedevice.h"
 #include "svcbridge/protocol.h"
 #include "svcbridge/wireformat.h"
 #include "testsupport/deadline.h"
+
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -236,5 +239,13 @@ private:
 };
 
 using NTest::WaitUntil;
+
+// Starts a listener and waits until its socket is there: a client that came
+// before it would wait half a second for its next attempt.
+inline bool StartListening(CSClientMgrBase* listener, const CString& pipe) {
+    std::string socket;
+    return listener->CreateThreadEx(nullptr, false) && NPlat::NLocalPipe::SocketPath(pipe, &socket) &&
+           WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; });
+}
 
 } // namespace NSessionTest

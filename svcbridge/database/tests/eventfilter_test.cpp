@@ -88,10 +88,7 @@ protected:
         m_index->Put(L"1.2", L"P2", L"20240102", L"MR");
         m_index->Put(L"1.3", L"P1", L"20240103", L"CT\\SR");
         m_listener = new CIndexListener(kPipe, m_index.get());
-        ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
-        ASSERT_TRUE(NSessionTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), kPipe));
     }
     void TearDown() override {
         for (auto& c : m_clients) c->Close();

@@ -211,10 +211,7 @@ protected:
     void Start(unsigned version) {
         m_state->version = version;
         m_listener = new CLocalListener(kPipe, std::make_shared<SDoubleState>(), m_state);
-        ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
-        ASSERT_TRUE(NSessionTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), kPipe));
     }
     void TearDown() override {
         if (m_listener) {

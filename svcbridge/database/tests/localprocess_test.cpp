@@ -102,11 +102,9 @@ TEST_F(LocalProcessTest, AStudyLockedByOneAccountIsRefusedToAnother) {
     auto table = std::make_shared<SLockTable>();
     const CString pipe = CString::FromUtf8(kPipeUtf8);
     m_listener = new CListener(pipe, [state, table] { return new CLockTableServer(state, table); });
-    ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-    std::string socket;
+    ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), pipe));
+    std::string socket, stop;
     ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(pipe, &socket));
-    ASSERT_TRUE(NSessionTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
-    std::string stop;
     for (const std::string& path : {socket, std::string(LV_LOCAL_PEER)}) {
         ASSERT_TRUE(NSessionTest::LetOthersPass(path, m_dir.Path(), &stop));
         if (!stop.empty()) GTEST_SKIP() << stop << " does not let other users pass";

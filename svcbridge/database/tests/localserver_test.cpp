@@ -40,10 +40,7 @@ protected:
     void SetUp() override {
         CServiceRegistryTest::SetUp();
         m_listener = new CListener(kPipe, m_state);
-        ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
-        ASSERT_TRUE(NSessionTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), kPipe));
     }
     void TearDown() override {
         m_listener->TerminateThread(COstrelTick(0));

@@ -107,10 +107,7 @@ protected:
                                                        m_dir / "dcmqrscp.log");
         ASSERT_TRUE(NNetTest::WaitListening(m_port));
         m_listener = new CIndexListener(kPipe, &m_index);
-        ASSERT_TRUE(m_listener->CreateThreadEx(nullptr, false));
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(kPipe, &socket));
-        ASSERT_TRUE(NSessionTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), kPipe));
     }
     void TearDown() override {
         if (m_listener) m_listener->TerminateThread(COstrelTick(0));
