@@ -6,8 +6,8 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tempdatafilename.h"
-#include "caseshelf/tests/dcmtkmedium.h"
 #include "caseshelf/tests/fileset.h"
+#include "caseshelf/tests/mediumstudytest.h"
 #include "modelcore/loadiod.h"
 #include "testsupport/logcapture.h"
 
@@ -23,17 +23,8 @@ using NCaseShelf::CLoadStrategy;
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
-class DataFileOps : public ::testing::Test {
+class DataFileOps : public NTest::CMediumStudyTest {
 protected:
-    void SetUp() override {
-        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"42");
-        const std::string failed = NTest::MakeDcmtkMedium(m_work.Path(), m_medium.Path());
-        ASSERT_TRUE(failed.empty()) << failed;
-        m_patient = CLoadStrategy(W(m_medium.Path()), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
-        ASSERT_TRUE(m_patient);
-        m_all = NTest::Describe(m_patient.get());
-    }
-
     // A study of some of the medium's files and other files.
     std::unique_ptr<CDStudy> Part(std::initializer_list<const char*> files,
                                   std::initializer_list<std::string> others = {}) {
@@ -58,13 +49,6 @@ protected:
                                             {NDcm::tagPatientName, L"Other^Patient"}}),
                            path);
     }
-
-    NTest::CTempDir m_work;
-    NTest::CTempDir m_medium;
-    NTest::CTempDir m_store;
-    NTest::CLogCapture m_log{m_work / "log.txt"};
-    std::unique_ptr<CDPatient> m_patient;
-    std::string m_all;
 };
 
 TEST_F(DataFileOps, SaveFileChoosesAFreeFolder) {
@@ -84,7 +68,7 @@ TEST_F(DataFileOps, SaveFileChoosesAFreeFolder) {
     EXPECT_EQ(fs::path(none.ToUtf8()).parent_path(), fs::path(m_store.Path()));
     EXPECT_NE(none, path);
     for (const CString& p : {W(m_store / "given"), path, none})
-        EXPECT_EQ(NTest::Describe(NCaseShelf::CDataFile().LoadFile(p, {}, {}, false).get()), m_all);
+        EXPECT_EQ(NTest::Describe(NCaseShelf::CDataFile().LoadFile(p, {}, {}, false).get()), m_loaded);
     EXPECT_FALSE(root.SaveFile(&none, {}, nullptr, nullptr));
 }
 
@@ -112,7 +96,7 @@ TEST_F(DataFileOps, MergeAppendsAnUpdateOfTheSameStudyOnly) {
     ASSERT_TRUE(NCaseShelf::CSaveStrategy(update, NCaseShelf::CSaveStrategy::typeStudy, CString())
                     .SaveStudy(*Part({"PR1", "SR1"}), nullptr, COstrelTick()));
     ASSERT_TRUE(NCaseShelf::MergeFiles(W(stored), &update, false, nullptr));
-    EXPECT_EQ(NTest::Describe(CLoadStrategy(W(stored), false, false).LoadAll().get()), m_all);
+    EXPECT_EQ(NTest::Describe(CLoadStrategy(W(stored), false, false).LoadAll().get()), m_loaded);
     // The update stays for its owner to delete.
     EXPECT_TRUE(fs::exists(update.ToUtf8() + "/DICOMDIR"));
 }
@@ -130,7 +114,7 @@ TEST_F(DataFileOps, ConvertMakesOneDataFilePerStudyInOrder) {
     ASSERT_TRUE(NCaseShelf::ConvertDicomPart10Files(&created, &failed, files, W(m_store.Path()), nullptr));
     ASSERT_EQ(created.GetSize(), 3);
     EXPECT_EQ(created[0], L"kept");
-    EXPECT_EQ(NTest::Describe(CLoadStrategy(created[1], false, false).LoadAll().get()), m_all);
+    EXPECT_EQ(NTest::Describe(CLoadStrategy(created[1], false, false).LoadAll().get()), m_loaded);
     EXPECT_EQ(NTest::Describe(CLoadStrategy(created[2], false, false).LoadAll().get()), "[2.25.602: 2.25.601]");
     ASSERT_EQ(failed.GetSize(), 3);
     EXPECT_EQ(failed[1], W(m_work / "CT1AGAIN"));

@@ -5,9 +5,9 @@
 #include "caseshelf/savestrategy.h"
 
 #include "caseshelf/loadstrategy.h"
-#include "caseshelf/tests/dcmtkmedium.h"
 #include "caseshelf/tests/fileset.h"
 #include "caseshelf/tests/inchild.h"
+#include "caseshelf/tests/mediumstudytest.h"
 #include "modelcore/loadiod.h"
 #include "platform/lasterror.h"
 #include "testsupport/logcapture.h"
@@ -83,17 +83,8 @@ std::string Loaded(const std::string& folder, bool change = false) {
     return NTest::Describe(patient.get());
 }
 
-class SaveStrategy : public ::testing::Test {
+class SaveStrategy : public NTest::CMediumStudyTest {
 protected:
-    void SetUp() override {
-        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"42");
-        const std::string failed = NTest::MakeDcmtkMedium(m_work.Path(), m_medium.Path());
-        ASSERT_TRUE(failed.empty()) << failed;
-        m_patient = CLoadStrategy(W(m_medium.Path()), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
-        ASSERT_TRUE(m_patient);
-        m_expected = NTest::Describe(m_patient.get());
-    }
-
     const CDStudy& Study() const { return *m_patient->GetStudy(0); }
 
     // A stored study folder and its tree as loaded from it.
@@ -102,13 +93,6 @@ protected:
         EXPECT_TRUE(save.SaveStudy(Study(), nullptr, COstrelTick()));
         return CLoadStrategy(W(folder), false, false).LoadAll();
     }
-
-    NTest::CTempDir m_work;
-    NTest::CTempDir m_medium;
-    NTest::CTempDir m_store;
-    NTest::CLogCapture m_log{m_work / "log.txt"};
-    std::unique_ptr<CDPatient> m_patient;
-    std::string m_expected;
 };
 
 TEST_F(SaveStrategy, StudyAndForeignSetsPassThePeers) {
@@ -133,12 +117,12 @@ TEST_F(SaveStrategy, StudyAndForeignSetsPassThePeers) {
         }
         if (type == CSaveStrategy::typeStudy) {
             EXPECT_TRUE(fs::exists(folder + "/SDY00000/SRS00000/IMG00000.DCM"));
-            EXPECT_EQ(Loaded(folder), m_expected);
+            EXPECT_EQ(Loaded(folder), m_loaded);
         } else {
             EXPECT_TRUE(fs::exists(folder + "/DICOMDAT/SDY00000/SRS00000/IMG00000"));
             std::unique_ptr<CDPatient> back =
                 CLoadStrategy(W(folder), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
-            EXPECT_EQ(NTest::Describe(back.get()), m_expected);
+            EXPECT_EQ(NTest::Describe(back.get()), m_loaded);
         }
     }
     // The medium's files stay where they were.
@@ -159,7 +143,7 @@ TEST_F(SaveStrategy, OverridesAbsentTagsAndRemovedUIDsComeBack) {
         const CDStudy* study = back->GetStudy(0);
         EXPECT_EQ(study->GetString(NDcm::tagStudyDescription), CString(L"Changed at the study"));
         if (type == CSaveStrategy::typeStudy) {
-            EXPECT_EQ(NTest::Describe(back.get()), m_expected);
+            EXPECT_EQ(NTest::Describe(back.get()), m_loaded);
             const CDSeries* series = study->GetSeries(0);
             EXPECT_EQ(series->GetString(NDcm::tagSeriesDescription), CString(L"Changed at the series"));
             // Keys the peer's files lack stay known as absent through a second save.
@@ -193,7 +177,7 @@ TEST_F(SaveStrategy, ResaveInPlaceTouchesNothingAndRemovesWhatIsNoLongerUsed) {
     EXPECT_FALSE(fs::exists(folder + "/SDY00000/LEFTOVER.DCM"));
     EXPECT_FALSE(fs::exists(folder + "/SDY00000/SRS00077"));
     EXPECT_EQ(fs::last_write_time(folder + "/SDY00000/SRS00000/IMG00000.DCM"), before);
-    EXPECT_EQ(Loaded(folder), m_expected);
+    EXPECT_EQ(Loaded(folder), m_loaded);
 }
 
 TEST_F(SaveStrategy, RefusalsWriteNothing) {
@@ -289,7 +273,7 @@ TEST_F(SaveStrategy, AFailedResaveLeavesTheStoredStudyAsItWas) {
         EXPECT_FALSE(save.SaveStudy(Study(), &lock, COstrelTick()));
         EXPECT_EQ(NTest::ReadFile(folder + "/DICOMDIR"), dicomDir);
         EXPECT_TRUE(fs::exists(folder + "/OLD.DCM"));
-        EXPECT_EQ(Loaded(folder), m_expected);
+        EXPECT_EQ(Loaded(folder), m_loaded);
     }
     // An old file that cannot go: the new index stays, and every file it
     // names is there, moved ones included.
@@ -307,7 +291,7 @@ TEST_F(SaveStrategy, AFailedResaveLeavesTheStoredStudyAsItWas) {
     }
     NTest::Run("chattr -i '" + folder + "/OLD.DCM'");
     EXPECT_EQ(m_log.Logged(11357).size(), 1u);
-    EXPECT_EQ(Loaded(folder), m_expected);
+    EXPECT_EQ(Loaded(folder), m_loaded);
     const std::vector<std::string> files = PydicomFiles(folder);
     ASSERT_EQ(files.size(), 4u) << files[0];
     // The moves stand: the medium lost the files the index now names.
@@ -332,7 +316,7 @@ TEST_F(SaveStrategy, AKilledSaveLeavesNoIndexOfMissingFiles) {
         EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
     }
     EXPECT_EQ(NTest::ReadFile(stored + "/DICOMDIR"), dicomDir);
-    EXPECT_EQ(Loaded(stored), m_expected);
+    EXPECT_EQ(Loaded(stored), m_loaded);
     EXPECT_EQ(PydicomFiles(stored).size(), 4u);
     // The new folder's provisional index names no object at all.
     EXPECT_TRUE(PydicomFiles(fresh).empty()) << PydicomFiles(fresh)[0];
@@ -350,7 +334,7 @@ TEST_F(SaveStrategy, ADiskThatFillsUpLeavesTheStoredStudy) {
         CSaveStrategy save(W(folder), CSaveStrategy::typeStudy, CString());
         EXPECT_FALSE(save.SaveStudy(Study(), nullptr, COstrelTick()));
         EXPECT_EQ(NTest::ReadFile(folder + "/DICOMDIR"), dicomDir);
-        EXPECT_EQ(Loaded(folder), m_expected);
+        EXPECT_EQ(Loaded(folder), m_loaded);
         EXPECT_EQ(PydicomFiles(folder).size(), 4u);
         return;
     }
@@ -374,7 +358,7 @@ TEST_F(SaveStrategy, StepsMovesAndChangeSets) {
         }
         EXPECT_EQ(calls, 3); // two images, then the non-image objects
         ASSERT_TRUE(save.WriteDicomDir());
-        EXPECT_EQ(Loaded(m_store / "steps"), m_expected);
+        EXPECT_EQ(Loaded(m_store / "steps"), m_loaded);
     }
     // Moves of a save that does not finish go back.
     {
