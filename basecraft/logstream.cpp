@@ -11,7 +11,6 @@
 #include "platform/module.h"
 #include "platform/ospath.h"
 #include "platform/sharedfile.h"
-#include "platform/tick.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,8 +23,6 @@ CGLogStream g_logstrm;
 CGLogStream* g_pperformancestrm = nullptr;
 
 namespace {
-
-constexpr DWORD kRecycleDelayMs = 60000;
 
 thread_local CString t_prefix;
 
@@ -65,11 +62,8 @@ CGLogStream::CGLogStream() = default;
 
 CGLogStream::~CGLogStream() {
     std::lock_guard lock(m_lock);
-    m_recycle.Abort();
     m_file.Abort();
 }
-
-DWORD CGLogStream::CurrentTick() const { return NPlat::GetTickCount(); }
 
 CGDateTime CGLogStream::CurrentTime() const { return CGDateTime(); }
 
@@ -143,7 +137,6 @@ void CGLogStream::WriteToFile(const std::string& utf8) {
     if (m_sharing) m_file.SeekToEnd();
     m_file.Write(utf8.data(), static_cast<UINT>(utf8.size()));
     m_file.Flush();
-    if (m_recycle.IsOpen()) m_recycle.Write(utf8.data(), static_cast<UINT>(utf8.size()));
 }
 
 void CGLogStream::SetLevel(ELevel level) {
@@ -208,8 +201,8 @@ bool CGLogStream::OpenFile() {
 }
 
 void CGLogStream::CloseFile() {
-    m_recycle.Abort();
     m_file.Abort();
+    m_watermarkWritten = false;
 }
 
 bool CGLogStream::SetPipeName(CString name) {
@@ -264,6 +257,7 @@ void CGLogStream::Clear() {
     std::lock_guard lock(m_lock);
     if (!m_outputs.IsSet(FILE)) return;
     m_file.Abort();
+    m_watermarkWritten = false;
     CFileException error;
     if (!m_file.Open(m_fileName, CFile::modeWrite | CFile::modeCreate | CFile::modeAppend | CFile::typeText, &error)) {
         m_outputs.Clear(FILE);
@@ -283,53 +277,45 @@ CString CGLogStream::GetFileName() const {
 }
 
 void CGLogStream::CleanupFile() {
-    if (!m_file.IsOpen()) return;
-    if (!m_recycle.IsOpen()) {
-        if (m_sizeLimit == 0 || static_cast<std::int64_t>(m_file.GetLength()) < m_sizeLimit) return;
-        const std::string mark = BuildLine(3, -1, L"watermark in log file reached: " + m_fileName).ToUtf8();
-        m_file.Write(mark.data(), static_cast<UINT>(mark.size()));
-        m_file.Flush();
-        const CString recycleName = WithWordBeforeExtension(m_fileName, L"Recycle");
-        CFileException error;
-        if (!m_recycle.Open(recycleName,
-                            CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::modeAppend, &error))
-            throw new CFileException(error);
-        m_recycle.SeekToEnd();
-        m_recycleTick = CurrentTick();
-        return;
-    }
-    if (static_cast<DWORD>(CurrentTick() - m_recycleTick) <= kRecycleDelayMs) return;
-    bool retryLater = true;
+    if (!m_file.IsOpen() || m_sizeLimit == 0) return;
+    if (static_cast<std::int64_t>(m_file.GetLength()) < m_sizeLimit) return;
     try {
-        retryLater = Rotate();
+        Rotate();
     } catch (CFileException* e) {
         HandleFileException(e);
     }
-    // A failed move of the log file keeps the tick, so the next line tries again.
-    if (retryLater) m_recycleTick = CurrentTick();
 }
 
 void CGLogStream::FollowMovedFile() {
     // Only a rotation moves the file, and only with a size limit; another
     // process writing the same log may have done it. Lines written until
-    // now went into what is a backup now, which loses none of them; the
-    // recycle file, if ours was open, has become the new log.
+    // now went into what is a backup now, each into that one file only.
     if (m_sizeLimit == 0 || !m_file.IsOpen()) return;
     if (NPlat::PathNamesFile(m_fileName, m_file) != NPlat::EPathState::other) return;
-    m_recycle.Abort();
     m_file.Abort();
+    m_watermarkWritten = false;
     OpenFile();
 }
 
-bool CGLogStream::Rotate() {
+void CGLogStream::Rotate() {
     // Processes that write one log rotate it one at a time, and a process
-    // whose file another one rotated meanwhile only follows it.
+    // whose file another one rotated meanwhile only follows it. Nothing is
+    // copied from the old file into the new one, so that every line lies in
+    // exactly one file.
     const NPlat::CInterProcessLock lock(FolderOf(m_fileName));
     if (NPlat::PathNamesFile(m_fileName, m_file) != NPlat::EPathState::same) {
-        m_recycle.Abort();
         m_file.Abort();
+        m_watermarkWritten = false;
         OpenFile();
-        return true;
+        return;
+    }
+    // Once per file, also when its move fails and is tried again at the next line.
+    if (!m_watermarkWritten) {
+        const std::string mark = BuildLine(3, -1, L"watermark in log file reached: " + m_fileName).ToUtf8();
+        if (m_sharing) m_file.SeekToEnd();
+        m_file.Write(mark.data(), static_cast<UINT>(mark.size()));
+        m_file.Flush();
+        m_watermarkWritten = true;
     }
     SYSTEMTIME now;
     CurrentTime().ToSystemTime(&now);
@@ -350,19 +336,10 @@ bool CGLogStream::Rotate() {
     if (!moved) {
         OpenFile();
         HandleFileException(new CFileException(CFileException::OsErrorToCause(err), err, m_fileName));
-        return false;
+        return;
     }
-    const CString recycleName = m_recycle.GetFilePath();
-    m_recycle.Abort();
-    // Its lines are in the backup as well: when the log has been made
-    // again meanwhile, that one stays and the recycle file goes.
-    if (!NPlat::MoveFileNoReplace(recycleName, m_fileName)) {
-        err = errno;
-        std::remove(NPlat::OsPath(recycleName).c_str());
-        OpenFile();
-        if (err != EEXIST) CFileException::ThrowOsError(err, recycleName);
-    }
-    if (!m_file.IsOpen() && !OpenFile()) return true;
+    m_watermarkWritten = false;
+    if (!OpenFile()) return;
 
     // Backups sort oldest first by their time stamp; keep the newest.
     const CString leafPattern = WithWordBeforeExtension(LeafOf(m_fileName), L"*");
@@ -371,7 +348,7 @@ bool CGLogStream::Rotate() {
     std::sort(backups.begin(), backups.end());
     const int excess = static_cast<int>(backups.size()) - m_maxBackupCount;
     for (int i = 0; i < excess; ++i) std::remove(backups[static_cast<std::size_t>(i)].c_str());
-    return true;
+    return;
 }
 
 void CGLogStream::InitConsole() {

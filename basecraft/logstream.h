@@ -1,7 +1,8 @@
 // CGLogStream: turns (kind, id, text) into one log line and writes it to the
-// outputs switched on: a file rotated by size into time-stamped backups, a
-// message pipe, the console and the debugger output. Its own failures go to
-// the application event log, never back into the stream.
+// outputs switched on: a file rotated by size into time-stamped backups (each
+// line in exactly one file), a message pipe, the console and the debugger
+// output. Its own failures go to the application event log, never back into
+// the stream.
 #pragma once
 
 #include "basecraft/bitmask.h"
@@ -60,8 +61,7 @@ public:
     static wchar_t KindLetter(int kind);
 
 protected:
-    // The clocks of the stream: overridden by tests that need to pass time.
-    virtual DWORD CurrentTick() const;
+    // The clock of the stream: overridden by tests that need to pass time.
     virtual CGDateTime CurrentTime() const;
 
 private:
@@ -70,8 +70,9 @@ private:
     bool OpenFile();
     void CloseFile();
     void CleanupFile();
-    // False when the log file could not be moved away (try again at the next line).
-    bool Rotate();
+    // Moves the log file that reached the size limit to a backup and starts a
+    // new one; a failed move is reported and tried again at the next line.
+    void Rotate();
     // Reopens the log when another process rotated it away.
     void FollowMovedFile();
     void InitConsole();
@@ -91,8 +92,8 @@ private:
     std::int64_t m_sizeLimit = 67108864;
     int m_maxBackupCount = 10;
     CString m_backupDir;
-    CFile m_recycle;
-    DWORD m_recycleTick = 0;
+    // The file's last line is the watermark: a rotation whose move failed does not write it again.
+    bool m_watermarkWritten = false;
 };
 
 namespace NLogKey {

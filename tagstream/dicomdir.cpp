@@ -85,6 +85,7 @@ CString CDicomDir::FindPathName() const { return NDicomDir::FindInFolder(m_dirRo
 void CDicomDir::Clear() {
     m_root.reset();
     m_unknownRecords = false;
+    m_invented = SInvented();
 }
 
 CDicomDir::CNode* CDicomDir::GetRootNode() {

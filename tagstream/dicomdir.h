@@ -179,8 +179,14 @@ private:
     // The DICOMDIR file as found on disk (its name without regard to case).
     CString FindPathName() const;
     CNode* CreateStudyNode(const CSet& set);
-    // A node of the type with the type's keys from source; null when its check fails.
-    std::unique_ptr<CNode> MakeNode(const CDicomDirRecordType& type, const CSet& source) const;
+    // A node of the type with the type's keys from source, completed; null
+    // when its check fails.
+    std::unique_ptr<CNode> MakeNode(const CDicomDirRecordType& type, const CSet& source);
+    // Puts into the record the keys of its type that source lacks (type 2
+    // empty, type 1 derived or invented); dicomdirkeys.cpp has the rules.
+    void CompleteKeys(const CDicomDirRecordType& type, const CSet& source, CSet* record);
+    // The value of a type 1 key that source lacks; empty when no rule makes one.
+    CString DeriveKey(CTag tag, const CSet& source);
     // Completes the records below node from the files they refer to.
     bool CompleteChildren(CNode* node);
     void CompleteFromFile(CNode* node) const;
@@ -198,6 +204,14 @@ private:
     bool m_unknownRecords = false;
     std::unique_ptr<CNode> m_root;
     CGUID m_implementationUid;
+    // Running numbers of the keys invented for records whose objects lack them.
+    struct SInvented {
+        int patientIds = 0;
+        int studyIds = 0;
+        int seriesNumbers = 0;
+        int instanceNumbers = 0;
+    };
+    SInvented m_invented;
 };
 
 } // namespace NDcm

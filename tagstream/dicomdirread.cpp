@@ -29,15 +29,26 @@ namespace {
 // of the tree recurses without end.
 constexpr int kMaxRecordDepth = 32;
 
-// An offset element of a record, taken out of its set; false when absent.
-bool TakeOffset(CSet* set, CTag tag, ULONGLONG* offset) {
+// An offset element of a record, taken out of its set. An absent one is
+// 0, as a writer may leave out a link to nothing.
+ULONGLONG TakeOffset(CSet* set, CTag tag) {
     unsigned int value = 0;
     const CValue* found = set->FindValue(tag);
-    if (!found) return false;
+    if (!found) return 0;
     found->Get(&value);
     set->RemoveValue(tag);
-    *offset = value;
-    return true;
+    return value;
+}
+
+// Whether a link from below node to the record at offset closes a loop:
+// the record is node, one of its ancestors or one of the children linked
+// to it so far.
+bool ClosesLoop(const CDicomDir::CNode* node, ULONGLONG offset) {
+    for (const CDicomDir::CNode* n = node; n; n = n->GetParent())
+        if (n->GetOffset() == offset) return true;
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        if (node->GetChild(i)->GetOffset() == offset) return true;
+    return false;
 }
 
 } // namespace
@@ -182,14 +193,7 @@ bool CDicomDir::ReadNodeMap(CNodeMap* nodes, CStrm* strm) {
 void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
     unsigned int inUse = 0;
     if (!node->m_set->GetValue(tagRecordInUseFlag, &inUse) || inUse == 0) return;
-    ULONGLONG offset = 0;
-    if (!TakeOffset(node->m_set.get(), tagLowerLevelOffset, &offset)) {
-        LogIf(NGEventLog::Error, 12886, [&] {
-            return NGEventLog::CMessage(L"Error while reading dicomdir (First Child) at %1, circular reference?")
-                   << node->m_offset;
-        });
-        offset = 0;
-    }
+    ULONGLONG offset = TakeOffset(node->m_set.get(), tagLowerLevelOffset);
     if (offset != 0 && depth >= kMaxRecordDepth) {
         LogIf(NGEventLog::Error, 12885, [&] {
             return NGEventLog::CMessage(L"offset %1: records nested deeper than %2 levels are not linked")
@@ -200,6 +204,17 @@ void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
     ULONGLONG previous = 0;
     while (offset != 0) {
         const auto found = nodes->find(offset);
+        if (found != nodes->end() && !found->second && ClosesLoop(node, offset)) {
+            // previous is 0 for the first child, linked from node itself.
+            const ULONGLONG at = previous ? previous : node->m_offset;
+            LogIf(NGEventLog::Error, previous ? 12887 : 12886, [&] {
+                return NGEventLog::CMessage(previous
+                                                ? L"Error while reading dicomdir (Next Sibling) at %1, circular reference"
+                                                : L"Error while reading dicomdir (First Child) at %1, circular reference")
+                       << at;
+            });
+            return;
+        }
         if (found == nodes->end() || !found->second) {
             const bool taken = found != nodes->end();
             LogIf(NGEventLog::Error, taken ? 10433 : 10432, [&] {
@@ -213,13 +228,7 @@ void CDicomDir::AddChildren(CNode* node, CNodeMap* nodes, int depth) {
         node->AddChild(std::move(found->second));
         AddChildren(child, nodes, depth + 1);
         previous = offset;
-        if (!TakeOffset(child->m_set.get(), tagNextRecordOffset, &offset)) {
-            LogIf(NGEventLog::Error, 12887, [&] {
-                return NGEventLog::CMessage(L"Error while reading dicomdir (Next Sibling) at %1, circular reference?")
-                       << child->m_offset;
-            });
-            return;
-        }
+        offset = TakeOffset(child->m_set.get(), tagNextRecordOffset);
     }
 }
 

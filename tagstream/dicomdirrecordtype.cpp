@@ -75,8 +75,9 @@ unsigned int ParseTag(const CString& text) {
     return value > 0xFFFFFFFFull ? 0 : static_cast<unsigned int>(value);
 }
 
-// The "dicomdir:el" tags below node; false when one is not a tag.
-bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags) {
+// The "dicomdir:el" tags below node, and those of them whose "type" is 1
+// and 2; false when one is not a tag.
+bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags, RG<CTag>* type1, RG<CTag>* type2) {
     IXMLDOMNodeListPtr elements = node->selectNodes(L"dicomdir:el");
     for (IXMLDOMNodePtr element = elements->nextNode(); element; element = elements->nextNode()) {
         const CString text = NGXml::GetAttribute(element, L"tag", true);
@@ -87,6 +88,9 @@ bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags) {
         }
         if (tag.IsUndefined()) return false;
         tags->Add(tag);
+        const CString type = NGXml::GetAttribute(element, L"type", true);
+        if (type == L"1") type1->Add(tag);
+        if (type == L"2") type2->Add(tag);
     }
     return true;
 }
@@ -113,6 +117,11 @@ CDicomDirRecordType::CDicomDirRecordType(CString type, EQueryLevel level, CStrin
 void CDicomDirRecordType::GetTags(RG<CTag>* out, const RG<CTag>& extra) const { Union(m_recordTags, extra, out); }
 
 void CDicomDirRecordType::SetTags(const RG<CTag>& a, const RG<CTag>& b) { Union(a, b, &m_recordTags); }
+
+void CDicomDirRecordType::SetKeyTypes(const RG<CTag>& type1, const RG<CTag>& type2) {
+    Union(type1, RG<CTag>(), &m_type1Tags);
+    Union(type2, RG<CTag>(), &m_type2Tags);
+}
 
 CGUID CDicomDirRecordType::FindInstanceUID(const CSet& set) const {
     if (m_instanceUidTag.IsUndefined()) return CGUID();
@@ -201,18 +210,20 @@ bool CDicomDirRecordType::LoadDirRecX(IXMLDOMNode* dirrec) {
     const EQueryLevel level = LevelOfType(type);
 
     auto generic = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
-    RG<CTag> tags;
-    if (!ReadTags(dirrec, &tags)) return false;
+    RG<CTag> tags, type1, type2;
+    if (!ReadTags(dirrec, &tags, &type1, &type2)) return false;
     generic->SetTags(tags, RG<CTag>());
+    generic->SetKeyTypes(type1, type2);
     Store(type, std::move(generic));
 
     IXMLDOMNodeListPtr sops = dirrec->selectNodes(L"dicomdir:sop");
     for (IXMLDOMNodePtr sop = sops->nextNode(); sop; sop = sops->nextNode()) {
         const CGUID uid(NGXml::GetAttribute(sop, L"uid", true));
         auto variant = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
-        RG<CTag> own;
-        if (!ReadTags(sop, &own)) return false;
+        RG<CTag> own, own1 = type1, own2 = type2;
+        if (!ReadTags(sop, &own, &own1, &own2)) return false;
         variant->SetTags(tags, own);
+        variant->SetKeyTypes(own1, own2);
         Store(uid.ToString(), std::move(variant));
     }
     return true;

@@ -37,6 +37,10 @@ public:
     bool IsRoot() const { return m_parent == nullptr; }
     // Ascending, without duplicates.
     const RG<CTag>& GetRecordTags() const { return m_recordTags; }
+    // The keys of type 1, which a record must hold with a value, and of
+    // type 2, which it holds empty when the object has no value; ascending.
+    const RG<CTag>& GetType1Tags() const { return m_type1Tags; }
+    const RG<CTag>& GetType2Tags() const { return m_type2Tags; }
     // out becomes the record tags and extra, ascending, without duplicates.
     void GetTags(RG<CTag>* out, const RG<CTag>& extra) const;
     // The UID that identifies a record of this type: the one at the
@@ -65,6 +69,7 @@ public:
 
 private:
     void SetTags(const RG<CTag>& a, const RG<CTag>& b);
+    void SetKeyTypes(const RG<CTag>& type1, const RG<CTag>& type2);
     void SetParent(const CDicomDirRecordType* parent) { m_parent = parent; }
 
     static void Load();
@@ -78,6 +83,8 @@ private:
     CString m_typeParent;
     CTag m_instanceUidTag;
     RG<CTag> m_recordTags;
+    RG<CTag> m_type1Tags;
+    RG<CTag> m_type2Tags;
     const CDicomDirRecordType* m_parent = nullptr;
 };
 

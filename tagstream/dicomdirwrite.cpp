@@ -91,9 +91,10 @@ ULONGLONG CDicomDir::CNode::CalculateLength(bool wholeSets) const {
     return strm.GetLength();
 }
 
-std::unique_ptr<CDicomDir::CNode> CDicomDir::MakeNode(const CDicomDirRecordType& type, const CSet& source) const {
+std::unique_ptr<CDicomDir::CNode> CDicomDir::MakeNode(const CDicomDirRecordType& type, const CSet& source) {
     auto node = std::make_unique<CNode>(type, std::make_unique<CSet>());
     node->m_set->InsertValues(source, type.GetRecordTags(), nullptr);
+    CompleteKeys(type, source, node->m_set.get());
     if (const CValue* absent = source.FindValue(tagAbsentKeys))
         node->m_set->InsertValueFromSet(tagAbsentKeys, *absent, nullptr);
     node->UpdateInstanceUID();

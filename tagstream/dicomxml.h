@@ -19,8 +19,9 @@ inline constexpr const wchar_t* STR_DICOM_XML_NAMESPACE = L"x-schema:DicomSchema
 enum EDcm2XmlOption : unsigned long {
     // OB, OW and UN values as their bytes in base64, not as a description.
     dcm2xmlBinaryData = 1,
-    // The first frame of pixel data of at most 8 bits allocated in base64,
-    // not as a description.
+    // Pixel data in base64, not as a description: native pixel data whole,
+    // its frames one after another in little-endian byte order; of
+    // encapsulated pixel data the first frame.
     dcm2xmlPixelData = 2,
 };
 

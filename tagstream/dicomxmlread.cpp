@@ -14,7 +14,12 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
+#include <deque>
+#include <numeric>
+#include <vector>
 
 namespace NDcm {
 
@@ -66,27 +71,90 @@ public:
         const CString ts = Optional(element, L"ts");
         if (!ts.IsEmpty()) transferSyntax = CGUID(ts);
         auto set = std::make_unique<CSet>();
-        ReadChildren(element, set.get(), 0, CString(), transferSyntax);
+        std::deque<CEntry> entries;
+        ReadChildren(element, &entries, 0, CString(), transferSyntax);
+        SplitFrames(&entries);
+        InsertAll(set.get(), &entries);
         return set;
     }
 
 private:
-    void ReadChildren(IXMLDOMElement* element, CSet* set, unsigned short group, const CString& blockId,
-                      const CGUID& transferSyntax) {
+    // One element read, waiting to go into its set.
+    struct CEntry {
+        CTag tag;
+        CValue value;
+        // Inside a "pblock": the block's creator ID and its position among the blocks.
+        bool inBlock = false;
+        CString blockId;
+        int block = 0;
+    };
+
+    // Native pixel data comes as the bytes of all frames one after another;
+    // the set's Number of Frames cuts them into its frames again when it
+    // divides them evenly.
+    static void SplitFrames(std::deque<CEntry>* entries) {
+        CPixelData* pixelData = nullptr;
+        int count = 1;
+        for (CEntry& e : *entries) {
+            if (e.inBlock) continue;
+            if (e.tag == tagPixelData) pixelData = e.value.GetPixelData();
+            if (e.tag == CTag(0x0028, 0x0008) && !e.value.Get(&count)) count = 1;
+        }
+        if (!pixelData || pixelData->IsCompressed() || pixelData->GetFrameCount() != 1 || count <= 1) return;
+        const CFileStore all = pixelData->GetFrame(0).GetLittleEndianFileStore(true);
+        const unsigned int frameLength = all.GetLength() / static_cast<unsigned int>(count);
+        if (frameLength == 0 || all.GetLength() % static_cast<unsigned int>(count) != 0 || !all.GetData()) return;
+        std::vector<std::unique_ptr<CFrame>> frames;
+        for (int k = 0; k < count; ++k) {
+            CFileStore part = CFileStore::CreateMemoryForOverwrite(frameLength);
+            std::memcpy(part.GetData(), all.GetData() + static_cast<std::size_t>(k) * frameLength, frameLength);
+            frames.push_back(std::make_unique<CFrame>(part, true));
+        }
+        pixelData->SetFrames(&frames, pixelData->GetTransferSyntax());
+    }
+
+    void ReadChildren(IXMLDOMElement* element, std::deque<CEntry>* entries, unsigned short group,
+                      const CString& blockId, const CGUID& transferSyntax) {
         IXMLDOMNodeListPtr children = element->get_childNodes();
         for (long i = 0; children && i < children->get_length(); ++i) {
             IXMLDOMNodePtr child = children->get_item(i);
-            if (IsElement(child)) ReadElement(set, AsElement(child), group, blockId, transferSyntax);
+            if (IsElement(child)) ReadElement(entries, AsElement(child), group, blockId, transferSyntax);
         }
     }
 
-    void ReadElement(CSet* set, IXMLDOMElement* element, unsigned short group, CString blockId,
+    // The set is a sorted array: elements in any other order than ascending
+    // would each move the ones after them. They are gathered first and go
+    // in in tag order; a tag given twice keeps its last value, as it would
+    // in document order. Private blocks go in after the other elements, in
+    // document order, since a block takes the next free block number of
+    // its group when it is first met; within one block the order is free.
+    static void InsertAll(CSet* set, std::deque<CEntry>* entries) {
+        std::vector<std::size_t> order(entries->size());
+        std::iota(order.begin(), order.end(), std::size_t(0));
+        std::stable_sort(order.begin(), order.end(), [entries](std::size_t a, std::size_t b) {
+            const CEntry& x = (*entries)[a];
+            const CEntry& y = (*entries)[b];
+            if (x.inBlock != y.inBlock) return y.inBlock;
+            if (x.inBlock && x.block != y.block) return x.block < y.block;
+            return x.tag < y.tag;
+        });
+        for (const std::size_t i : order) {
+            CEntry& e = (*entries)[i];
+            if (!e.inBlock)
+                set->InsertValueImpl(e.tag, &e.value, set);
+            else if (!e.blockId.IsEmpty())
+                set->InsertPrivateValue(e.tag, e.blockId, e.value);
+        }
+    }
+
+    void ReadElement(std::deque<CEntry>* entries, IXMLDOMElement* element, unsigned short group, CString blockId,
                      const CGUID& transferSyntax) {
         const CString name = element->get_baseName();
         if (name == L"pblock") {
             blockId = Optional(element, L"bid");
             group = static_cast<unsigned short>(Hex(Required(element, L"group")));
-            ReadChildren(element, set, group, blockId, transferSyntax);
+            ++m_blocks;
+            ReadChildren(element, entries, group, blockId, transferSyntax);
             return;
         }
         const bool isPrivate = name == L"pel" || name == L"pseq";
@@ -94,18 +162,26 @@ private:
         const unsigned int number = Hex(Required(element, isPrivate ? L"idx" : L"tag"));
         const CTag tag = isPrivate ? CTag(group, static_cast<unsigned short>(0x1000 | (number & 0xFF))) : CTag(number);
 
-        CValue value(isSequence ? EVR_SQ : ReadVR(element), !isSequence && number == 0x7FE00010);
+        CEntry& entry = entries->emplace_back();
+        entry.tag = tag;
+        entry.inBlock = isPrivate;
+        entry.blockId = blockId;
+        entry.block = m_blocks;
+        const bool isPixelData = !isSequence && number == 0x7FE00010;
+        CValue& value = entry.value;
+        value = CValue(isSequence ? EVR_SQ : ReadVR(element), isPixelData);
         if (isSequence) {
             value.Set(ReadItems(element, transferSyntax));
         } else {
             IXMLDOMNodePtr first = element->get_firstChild();
             if (first && (first->get_nodeType() == NODE_TEXT || first->get_nodeType() == NODE_CDATA_SECTION))
                 SetFromText(&value, element->get_text(), tag, transferSyntax);
-        }
-        if (isPrivate) {
-            if (!blockId.IsEmpty()) set->InsertPrivateValue(tag, blockId, value);
-        } else {
-            set->InsertValueImpl(tag, &value, set);
+            // Pixel data without bytes is a value without frames in the
+            // syntax in force, as a stream reads an empty one: without a
+            // syntax it could not be written again.
+            if (isPixelData && !value.GetPixelData()) value.Set(std::make_unique<CPixelData>());
+            if (CPixelData* pixelData = isPixelData ? value.GetPixelData() : nullptr; pixelData && pixelData->IsEmpty())
+                pixelData->SetTransferSyntax(transferSyntax);
         }
     }
 
@@ -168,6 +244,9 @@ private:
             value->Set(std::move(other));
         }
     }
+
+    // The "pblock" elements met so far.
+    int m_blocks = 0;
 };
 
 bool ReadNode(CDicomDir* dir, IXMLDOMNode* node, CDicomDir::CNode* parent) {

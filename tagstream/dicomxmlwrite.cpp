@@ -11,6 +11,8 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include <vector>
+
 namespace NDcm {
 
 namespace NXml {
@@ -87,7 +89,7 @@ public:
                 parent = block;
                 blockTag = tag;
             }
-            parent->appendChild(WriteElement(set, e, inBlock, transferSyntax));
+            parent->appendChild(WriteElement(e, inBlock, transferSyntax));
         }
         return element;
     }
@@ -112,7 +114,7 @@ private:
         return element;
     }
 
-    IXMLDOMElementPtr WriteElement(const CSet& set, const CElement& e, bool isPrivate, const CGUID& transferSyntax) {
+    IXMLDOMElementPtr WriteElement(const CElement& e, bool isPrivate, const CGUID& transferSyntax) {
         const CTag tag = e.GetTag();
         const bool isSequence = e.GetVR() == EVR_SQ && e.GetSequence();
         IXMLDOMElementPtr element = Create(isSequence ? (isPrivate ? L"pseq" : L"seq") : (isPrivate ? L"pel" : L"el"));
@@ -128,15 +130,15 @@ private:
         const EVR vr = CValue::IsValidVR(e.GetVR()) ? e.GetVR() : EVR_UN;
         element->setAttribute(L"vr", EVR__ToString(vr));
         if (!e.IsEmpty()) {
-            const CString text = ValueText(set, e);
+            const CString text = ValueText(e);
             if (!text.IsEmpty()) element->appendChild(m_document->createTextNode(text));
         }
         return element;
     }
 
-    CString ValueText(const CSet& set, const CElement& e) {
+    CString ValueText(const CElement& e) {
         const CValue& value = e.GetValue();
-        if (e.GetTag() == tagPixelData && value.IsPixelData()) return PixelDataText(set, *value.GetPixelData());
+        if (e.GetTag() == tagPixelData && value.IsPixelData()) return PixelDataText(*value.GetPixelData());
         const EVR vr = e.GetVR();
         if (vr == EVR_OB || vr == EVR_OW || vr == EVR_UN) {
             const COther* other = e.GetOther();
@@ -148,21 +150,26 @@ private:
         return NXml::MakeXmlSafe(value.GetUnformattedString());
     }
 
-    CString PixelDataText(const CSet& set, const CPixelData& pixelData) {
+    CString PixelDataText(const CPixelData& pixelData) {
         if (!m_options.IsSet(dcm2xmlPixelData))
             return FormatString(L"pixel data, %d frame(s), length %llu byte(s)", pixelData.GetFrameCount(),
                                 static_cast<unsigned long long>(pixelData.GetStrmLength()));
-        unsigned int bitsAllocated = 0;
-        set.GetValue(tagBitsAllocated, &bitsAllocated);
-        if (bitsAllocated > 8) {
-            LogIf(NGEventLog::Information, 12883, [bitsAllocated] {
-                return NGEventLog::CMessage(L"cannot convert non-byte data in conversion to XML (bits allocated = %1)")
-                       << bitsAllocated;
-            });
-            return CString();
-        }
         if (pixelData.GetFrameCount() == 0) return CString();
-        return Base64(pixelData.GetFrame(0).GetLittleEndianFileStore(true));
+        // Encapsulated pixel data has no place for frame boundaries in one
+        // text: its first frame stands for it.
+        if (pixelData.IsCompressed() || pixelData.GetFrameCount() == 1)
+            return Base64(pixelData.GetFrame(0).GetLittleEndianFileStore(true));
+        // Native frames follow one another, in little-endian byte order
+        // whatever the width of a sample; reading cuts them apart by the
+        // set's Number of Frames.
+        std::vector<BYTE> bytes;
+        for (int i = 0; i < pixelData.GetFrameCount(); ++i) {
+            const CFileStore frame = pixelData.GetFrame(i).GetLittleEndianFileStore(true);
+            if (frame.GetLength() && frame.GetData())
+                bytes.insert(bytes.end(), frame.GetData(), frame.GetData() + frame.GetLength());
+        }
+        if (bytes.empty()) return CString();
+        return NGBase64::Encode(bytes.data(), static_cast<int>(bytes.size())).Str();
     }
 
     IXMLDOMDocument* m_document;

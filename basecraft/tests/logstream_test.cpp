@@ -23,21 +23,18 @@ namespace {
 
 using NTest::CTempDir;
 
-// A stream whose clocks the test moves by hand.
+// A stream whose clock the test moves by hand.
 class CClockedStream : public CGLogStream {
 public:
-    DWORD tick = 5000;
     SYSTEMTIME now{2026, 1, 5, 2, 3, 4, 5, 0};
 
     void Advance(int seconds) {
-        tick += static_cast<DWORD>(seconds) * 1000;
         CGDateTime t(now);
         t += seconds * 1000;
         t.ToSystemTime(&now);
     }
 
 protected:
-    DWORD CurrentTick() const override { return tick; }
     CGDateTime CurrentTime() const override { return CGDateTime(now); }
 };
 
@@ -69,6 +66,30 @@ void OpenFile(CGLogStream& s, const std::string& path) {
     ASSERT_TRUE(s.SetFileName(CString::FromUtf8(path)));
     s.SetType(CGLogStream::FILE);
     s.SetLevel(CGLogStream::ALL);
+}
+
+off_t SizeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Logs "line <n>" with n counting up from *next until the log at path
+// rotates (it shrinks); false when it has not after 100000 lines.
+bool LogUntilRotated(CGLogStream& s, const std::string& path, int* next, int width = 100) {
+    for (int i = 0; i < 100000; ++i) {
+        const off_t before = SizeOf(path);
+        s.Log(NGEventLog::Information, 1, FormatString(L"line %06d ", (*next)++) + CString(L'x', width));
+        if (SizeOf(path) < before) return true;
+    }
+    return false;
+}
+
+// The numbers of the "line <n>" lines of a file, in order.
+std::vector<int> LineNumbers(const std::string& path) {
+    std::vector<int> numbers;
+    for (const std::string& l : NTest::ReadLines(path))
+        if (const auto at = l.find("] line "); at != std::string::npos) numbers.push_back(std::stoi(l.substr(at + 7)));
+    return numbers;
 }
 
 } // namespace
@@ -168,19 +189,15 @@ TEST(LogStream, RotationKeepsFileAndNewestBackups) {
     OpenFile(s, dir / "workstation.log");
     s.SetSizeMac(64);
     s.SetMaxBackupCount(3);
-    const CString text(L'x', 200);
 
+    int next = 0;
     for (int rotation = 0; rotation < 5; ++rotation) {
-        // Fill up to the watermark: the recycle file opens.
-        while (!NTest::Exists(dir / "workstation_Recycle.log")) s.Log(NGEventLog::Information, 1, text);
-        s.Log(NGEventLog::Information, 2, L"in the recycle file");
-        s.Advance(30);
-        s.Log(NGEventLog::Information, 3, L"still within the minute");
-        EXPECT_TRUE(NTest::Exists(dir / "workstation_Recycle.log"));
-        s.Advance(31);
-        s.Log(NGEventLog::Information, 4, L"first line after the minute");
-        EXPECT_FALSE(NTest::Exists(dir / "workstation_Recycle.log"));
+        s.Advance(61);
+        ASSERT_TRUE(LogUntilRotated(s, dir / "workstation.log", &next, 200));
+        // The line that reached the limit is the last one before the rotation.
+        EXPECT_EQ(SizeOf(dir / "workstation.log"), 0);
     }
+    s.Log(NGEventLog::Information, 1, FormatString(L"line %06d", next));
 
     const auto names = NTest::ListDir(dir.Path());
     ASSERT_EQ(names.size(), 4u) << ::testing::PrintToString(names);
@@ -188,19 +205,26 @@ TEST(LogStream, RotationKeepsFileAndNewestBackups) {
     EXPECT_EQ(names, (std::vector<std::string>{"workstation.log", "workstation_20260102_030708.log",
                                                "workstation_20260102_030809.log", "workstation_20260102_030910.log"}));
 
-    // The new file starts with the lines of the last minute before the rotation.
-    const auto current = NTest::ReadLines(dir / "workstation.log");
-    ASSERT_GE(current.size(), 3u);
-    EXPECT_NE(current[0].find("in the recycle file"), std::string::npos) << current[0];
-    EXPECT_NE(current[1].find("still within the minute"), std::string::npos);
-    const auto backup = NTest::ReadLines(dir / names[3]);
-    bool watermark = false;
-    for (const auto& l : backup) {
-        EXPECT_TRUE(std::regex_match(l, kLine)) << l;
-        watermark |= l.find("<A> [UN,") != std::string::npos &&
-                     l.find(":-0001] watermark in log file reached: " + dir / "workstation.log") != std::string::npos;
+    // Each line is in one file: the backups and the new file continue one
+    // another, and the new file starts with the first line after the rotation.
+    std::vector<int> all;
+    for (const std::string& name : {names[1], names[2], names[3], names[0]}) {
+        const auto numbers = LineNumbers(dir / name);
+        ASSERT_FALSE(numbers.empty()) << name;
+        if (!all.empty()) {
+            EXPECT_EQ(numbers.front(), all.back() + 1) << name;
+        }
+        all.insert(all.end(), numbers.begin(), numbers.end());
     }
-    EXPECT_TRUE(watermark);
+    EXPECT_EQ(all.back(), next);
+    EXPECT_EQ(NTest::ReadLines(dir / "workstation.log").size(), 1u);
+    const auto backup = NTest::ReadLines(dir / names[3]);
+    for (const auto& l : backup) EXPECT_TRUE(std::regex_match(l, kLine)) << l;
+    ASSERT_FALSE(backup.empty());
+    EXPECT_NE(backup.back().find("<A> [UN,"), std::string::npos) << backup.back();
+    EXPECT_NE(backup.back().find(":-0001] watermark in log file reached: " + dir / "workstation.log"),
+              std::string::npos)
+        << backup.back();
 }
 
 TEST(LogStream, NameWithoutExtensionAndBackupLimits) {
@@ -209,11 +233,13 @@ TEST(LogStream, NameWithoutExtensionAndBackupLimits) {
     OpenFile(s, dir / "trace");
     s.SetSizeMac(1);
     s.SetMaxBackupCount(0);
-    while (!NTest::Exists(dir / "trace_Recycle.")) s.Log(NGEventLog::Information, 1, CString(L'y', 100));
-    s.Advance(61);
-    s.Log(NGEventLog::Information, 1, L"rotate");
+    int next = 0;
+    ASSERT_TRUE(LogUntilRotated(s, dir / "trace", &next));
     // Count 0 deletes every backup at once; the name without extension gets a dot.
     EXPECT_EQ(NTest::ListDir(dir.Path()), std::vector<std::string>{"trace"});
+    s.SetMaxBackupCount(1);
+    ASSERT_TRUE(LogUntilRotated(s, dir / "trace", &next));
+    EXPECT_EQ(NTest::ListDir(dir.Path()), (std::vector<std::string>{"trace", "trace_20260102_030405."}));
 
     s.SetMaxBackupCount(250);
     EXPECT_EQ(s.GetMaxBackupCount(), 100);
@@ -227,9 +253,9 @@ TEST(LogStream, BackupDirectoryIsCreatedAndUsed) {
     OpenFile(s, dir / "w.log");
     s.SetBackupDir(CString::FromUtf8(dir / "old/backups"));
     s.SetSizeMac(1);
-    while (!NTest::Exists(dir / "w_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'z', 100));
     s.Advance(61);
-    s.Log(NGEventLog::Information, 1, L"rotate");
+    int next = 0;
+    ASSERT_TRUE(LogUntilRotated(s, dir / "w.log", &next));
     EXPECT_EQ(NTest::ListDir(dir / "old/backups"), std::vector<std::string>{"w_20260102_030506.log"});
 }
 
@@ -284,22 +310,36 @@ TEST(LogStream, PrefixPerThreadAndLastErrorKept) {
     EXPECT_NE(lines[1].find("[UN,StudyLoader:00002]"), std::string::npos);
 }
 
+// Threads of one process writing while the log rotates: every line whole,
+// and in exactly one file.
 TEST(LogStream, ConcurrentLinesNeverInterleave) {
     CTempDir dir;
     CClockedStream s;
     OpenFile(s, dir / "c.log");
     s.SetSizeMac(16);
+    s.SetMaxBackupCount(100);
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
         threads.emplace_back([&s, t] {
-            for (int i = 0; i < 250; ++i) s.Log(NGEventLog::Warning, t, CString(L'a' + t, 40 + t));
+            for (int i = 0; i < 250; ++i)
+                s.Log(NGEventLog::Warning, t, FormatString(L"%03d ", i) + CString(L'a' + t, 40 + t));
         });
     for (auto& t : threads) t.join();
-    std::vector<std::string> lines = NTest::ReadLines(dir / "c.log");
-    const auto recycle = NTest::ReadLines(dir / "c_Recycle.log");
-    EXPECT_GE(lines.size(), 2000u - 1) << "only the watermark line is extra";
-    for (const auto& l : lines) ASSERT_TRUE(std::regex_match(l, kLine)) << l;
-    (void)recycle;
+    const auto names = NTest::ListDir(dir.Path());
+    EXPECT_GT(names.size(), 3u) << "the log rotates";
+    std::map<std::string, int> times;
+    int watermarks = 0;
+    for (const std::string& name : names)
+        for (const auto& l : NTest::ReadLines(dir / name)) {
+            ASSERT_TRUE(std::regex_match(l, kLine)) << l;
+            if (l.find("watermark") != std::string::npos)
+                ++watermarks;
+            else
+                ++times[l.substr(l.find(" [UN,"))];
+        }
+    EXPECT_EQ(watermarks, static_cast<int>(names.size()) - 1) << "one watermark ends each backup";
+    EXPECT_EQ(times.size(), 2000u);
+    for (const auto& [line, n] : times) EXPECT_EQ(n, 1) << line;
 }
 
 TEST(LogStream, UnwritableFolderReportsToApplicationLogOnly) {
@@ -339,21 +379,25 @@ TEST(LogStream, FailedRotationIsRetriedAndReported) {
     s.SetBackupDir(CString::FromUtf8(dir / "old"));
     ASSERT_EQ(rmdir((dir / "old").c_str()), 0);
     NTest::WriteFile(dir / "old", "x");
-    while (!NTest::Exists(dir / "r_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'q', 100));
-    s.Advance(61);
-    s.Log(NGEventLog::Information, 2, L"move fails");
+    for (int i = 0; i < 100 && !events.Has("File Exception during logging: error = "); ++i)
+        s.Log(NGEventLog::Information, 1, CString(L'q', 100));
     EXPECT_TRUE(events.Has("File Exception during logging: error = "));
-    EXPECT_TRUE(NTest::Exists(dir / "r_Recycle.log"));
     s.Log(NGEventLog::Information, 3, L"still logging");
+    s.Log(NGEventLog::Information, 3, L"and again");
     const std::string content = NTest::ReadFile(dir / "r.log");
     EXPECT_NE(content.find("still logging"), std::string::npos);
+    const auto watermark = content.find("watermark in log file reached");
+    ASSERT_NE(watermark, std::string::npos);
+    EXPECT_EQ(content.find("watermark in log file reached", watermark + 1), std::string::npos)
+        << "the attempts after the first failed one write no watermark again";
     // Once the obstacle is gone the next line rotates.
     ASSERT_EQ(unlink((dir / "old").c_str()), 0);
     ASSERT_EQ(mkdir((dir / "old").c_str(), 0755), 0);
-    s.Advance(1);
+    s.Advance(2);
     s.Log(NGEventLog::Information, 4, L"rotates now");
-    EXPECT_FALSE(NTest::Exists(dir / "r_Recycle.log"));
-    EXPECT_TRUE(NTest::Exists(dir / "old/r_20260102_030507.log"));
+    EXPECT_EQ(NTest::ListDir(dir / "old"), std::vector<std::string>{"r_20260102_030407.log"});
+    EXPECT_NE(NTest::ReadFile(dir / "old/r_20260102_030407.log").find("rotates now"), std::string::npos);
+    EXPECT_EQ(SizeOf(dir / "r.log"), 0);
 }
 
 TEST(EventLog, PermissionInfoAndGlobalGate) {
@@ -381,9 +425,9 @@ TEST(LogStream, StoredNamesWithBackslashesReachTheRightFolder) {
     ASSERT_EQ(mkdir((dir / "log").c_str(), 0755), 0);
     OpenFile(s, dir.Path() + "\\log\\workstation.log");
     s.SetSizeMac(1);
-    while (!NTest::Exists(dir / "log/workstation_Recycle.log")) s.Log(NGEventLog::Information, 1, CString(L'b', 100));
     s.Advance(61);
-    s.Log(NGEventLog::Information, 1, L"rotate");
+    int next = 0;
+    ASSERT_TRUE(LogUntilRotated(s, dir / "log/workstation.log", &next));
     EXPECT_EQ(NTest::ListDir(dir / "log"),
               (std::vector<std::string>{"workstation.log", "workstation_20260102_030506.log"}));
 }
@@ -428,14 +472,14 @@ TEST(LogStream, PipeReaderReceivesOneLinePerMessage) {
     EXPECT_EQ(text.find("before any reader"), std::string::npos);
 }
 
-// Two processes writing one log, each rotating it on its own clock (moved
-// on fast, and the same in both, so their backups fall in the same
-// seconds): no line is lost. A line is in one file, or in a backup and
-// again among the recycled lines at the start of its successor.
-TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
+// Processes writing one log, each rotating it when it reaches the limit
+// (with clocks moved on fast, and the same in all, so that their backups
+// fall in the same seconds): every line is in exactly one file.
+TEST(LogStream, ProcessesRotatingOneLogWriteEachLineOnce) {
     CTempDir dir;
-    constexpr int kLines = 5000;
-    // Both start writing together: each waits until the parent closes the pipe.
+    constexpr int kProcesses = 4;
+    constexpr int kLines = 2500;
+    // All start writing together: each waits until the parent closes the pipe.
     int start[2];
     ASSERT_EQ(pipe(start), 0);
     auto writer = [&](char name) {
@@ -449,7 +493,7 @@ TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
         s.SetType(CGLogStream::FILE);
         s.SetLevel(CGLogStream::ALL);
         s.EnableSharing(true);
-        s.SetSizeMac(8);
+        s.SetSizeMac(16);
         s.SetMaxBackupCount(100);
         for (int i = 0; i < kLines; ++i) {
             s.Log(NGEventLog::Information, 1, FormatString(L"line %c%05d", name, i));
@@ -457,26 +501,27 @@ TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
         }
         _exit(0);
     };
-    const pid_t first = writer('a');
-    const pid_t second = writer('b');
+    std::vector<pid_t> writers;
+    for (int p = 0; p < kProcesses; ++p) writers.push_back(writer(static_cast<char>('a' + p)));
     ::close(start[0]);
     ::close(start[1]);
-    ASSERT_GT(first, 0);
-    ASSERT_GT(second, 0);
-    for (pid_t pid : {first, second}) {
+    for (pid_t pid : writers) {
+        ASSERT_GT(pid, 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    std::map<std::string, std::set<std::string>> filesOfLine;
+    std::map<std::string, std::vector<std::string>> filesOfLine;
     const std::vector<std::string> names = NTest::ListDir(dir.Path());
     EXPECT_GT(names.size(), 10u) << "the test rotates often";
-    EXPECT_LE(names.size(), 101u) << "backups beyond the count would have been deleted";
+    EXPECT_LE(names.size(), 101u) << "no backup was deleted, or lines would be missing";
     for (const std::string& name : names)
         for (const std::string& line : NTest::ReadLines(dir / name)) {
+            EXPECT_TRUE(std::regex_match(line, kLine)) << line;
             const auto at = line.find("] line ");
-            if (at != std::string::npos) filesOfLine[line.substr(at + 7)].insert(name);
+            if (at != std::string::npos) filesOfLine[line.substr(at + 7)].push_back(name);
         }
-    EXPECT_EQ(filesOfLine.size(), std::size_t(2 * kLines));
-    for (const auto& [line, files] : filesOfLine) EXPECT_LE(files.size(), 2u) << line;
+    EXPECT_EQ(filesOfLine.size(), std::size_t(kProcesses * kLines));
+    for (const auto& [line, files] : filesOfLine)
+        EXPECT_EQ(files.size(), 1u) << line << " in " << ::testing::PrintToString(files);
 }

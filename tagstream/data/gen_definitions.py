@@ -677,12 +677,15 @@ def keyword_tag(keyword):
 
 
 def record_keys(part3, kind):
+    """(tag, type) of the record's keys, ascending; the type is empty for
+    record types whose key table GDCM's copy lacks."""
     if kind in RECORD_TABLES:
         table = part3.tables[RECORD_TABLES[kind]]
-        tags = ["%s%s" % (g, e) for g, e, _ in strongest(part3.top_level(table))]
+        keys = [("%s%s" % (g, e), t) for g, e, t in strongest(part3.top_level(table))]
     else:
-        tags = [keyword_tag(k) for k in RECORD_KEYWORDS[kind]]
-    return sorted(t for t in dict.fromkeys(tags) if t not in NOT_COPIED and "x" not in t)
+        keys = [(keyword_tag(k), "") for k in RECORD_KEYWORDS[kind]]
+    kept = dict(keys)
+    return sorted((t, kept[t]) for t in kept if t not in NOT_COPIED and "x" not in t)
 
 
 def write_dicomdir(path, part3, storage):
@@ -706,8 +709,11 @@ def write_dicomdir(path, part3, storage):
             # object through Referenced SOP Instance UID in File
             attrs = "type=%s parent=%s tag_uid=\"00080018\"" % (quoteattr(kind), quoteattr(parent))
         lines.append("  <dicomdir:dirrec %s>" % attrs)
-        for tag in record_keys(part3, kind):
-            lines.append("    <dicomdir:el tag=\"%s\"/>" % tag)
+        for tag, kind_of_key in record_keys(part3, kind):
+            if kind_of_key:
+                lines.append("    <dicomdir:el tag=\"%s\" type=\"%s\"/>" % (tag, kind_of_key))
+            else:
+                lines.append("    <dicomdir:el tag=\"%s\"/>" % tag)
         for uid in variants.get(kind, []):
             lines.append("    <dicomdir:sop name=%s uid=%s/>" % (quoteattr(uid_name(uid)), quoteattr(uid)))
         lines.append("  </dicomdir:dirrec>")

@@ -51,8 +51,9 @@ TEST_F(DicomDirRead, PydicomSamplesGivePydicomsTree) {
         EXPECT_TRUE(dir.GetPart10Info().m_sopClassUID == CGUID(L"1.2.840.10008.1.3.10")) << sample;
     }
     EXPECT_EQ(m_log.Logged(13310).size(), 1u) << "the last item of -nooffset runs past the file";
-    // The leaves of -nooffset lack their zero links: each says so.
-    EXPECT_FALSE(m_log.Logged(12886).empty());
+    // The leaves of -nooffset lack their zero links, which is no loop.
+    EXPECT_EQ(m_log.Logged(12886), std::vector<std::string>{});
+    EXPECT_EQ(m_log.Logged(12887), std::vector<std::string>{});
     EXPECT_TRUE(m_log.Logged(10432).empty() && m_log.Logged(10433).empty());
 
     CDicomDir dir;
@@ -134,25 +135,29 @@ TEST_F(DicomDirRead, BrokenLinks) {
          {{"PATIENT", "P1", 2, 1}, {"STUDY", "1.1"}, {"PATIENT", "P2", kNone, 3, 0}, {"STUDY", "1.2"}},
          0,
          Lines({"0 PATIENT P1 ", "1 STUDY 1.1 ", "0 PATIENT P2 "})},
-        {"two siblings point at one record",
+        {"a sibling that links back to an earlier one",
          {{"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNone, 2}, {"SERIES", "1.1.1", 3}, {"SERIES", "1.1.2", 2}},
-         10433,
+         12887,
          Lines({"0 PATIENT P1 ", "1 STUDY 1.1 ", "2 SERIES 1.1.1 ", "2 SERIES 1.1.2 "})},
+        {"two patients point at one study",
+         {{"PATIENT", "P1", 2, 1}, {"STUDY", "1.1"}, {"PATIENT", "P2", kNone, 1}},
+         10433,
+         Lines({"0 PATIENT P1 ", "1 STUDY 1.1 ", "0 PATIENT P2 "})},
         {"a next offset at no item",
          {{"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNowhere}, {"STUDY", "1.2"}},
          10432,
          Lines({"0 PATIENT P1 ", "1 STUDY 1.1 "})},
         {"a child that links back to its parent",
          {{"PATIENT", "P1", kNone, 1}, {"STUDY", "1.1", kNone, 0}},
-         10433,
-         Lines({"0 PATIENT P1 ", "1 STUDY 1.1 "})},
-        {"a record without its lower-level offset",
-         {{"PATIENT", "P1", kNone, kOmitted}, {"STUDY", "1.1"}},
          12886,
+         Lines({"0 PATIENT P1 ", "1 STUDY 1.1 "})},
+        {"a record without its lower-level offset has no children",
+         {{"PATIENT", "P1", kNone, kOmitted}, {"STUDY", "1.1"}},
+         0,
          Lines({"0 PATIENT P1 "})},
-        {"a record without its next offset",
+        {"a record without its next offset is the last",
          {{"PATIENT", "P1", kOmitted}, {"PATIENT", "P2"}},
-         12887,
+         0,
          Lines({"0 PATIENT P1 "})},
         {"a record without its in-use flag links no children",
          {{"PATIENT", "P1", kNone, 1, kOmitted}, {"STUDY", "1.1"}},
@@ -168,6 +173,11 @@ TEST_F(DicomDirRead, BrokenLinks) {
         if (c.id) {
             EXPECT_EQ(log.Logged(c.id).size(), 1u) << c.name;
         }
+        // Only a loop is reported as one.
+        for (const int loop : {12886, 12887})
+            if (loop != c.id) {
+                EXPECT_EQ(log.Logged(loop), std::vector<std::string>{}) << c.name;
+            }
     }
 
     // The offset named is that of the record that held the link.

@@ -10,10 +10,12 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,8 @@ TEST_F(DicomXml, BinaryValues) {
     }
 }
 
+// Native pixel data goes whole, whatever its width, frame after frame;
+// Number of Frames cuts it apart again. What comes back can be written.
 TEST_F(DicomXml, PixelData) {
     const std::vector<BYTE> pixels = {10, 20, 30, 40};
     const struct {
@@ -218,13 +222,15 @@ TEST_F(DicomXml, PixelData) {
         int frames;
         unsigned long options;
         std::string text; // "" for no text node
-        bool informed;
+        int framesBack;
     } cases[] = {
-        {8, 2, 0, "pixel data, 2 frame(s), length 8 byte(s)", false},
-        {8, 2, dcm2xmlPixelData, "ChQeKA==", false}, // the first frame only
-        {0, 1, dcm2xmlPixelData, "ChQeKA==", false},
-        {16, 1, dcm2xmlPixelData, "", true},
-        {8, 0, dcm2xmlPixelData, "", false},
+        {8, 2, 0, "pixel data, 2 frame(s), length 8 byte(s)", 0},
+        {8, 2, dcm2xmlPixelData, "ChQeKAoUHig=", 2},
+        {0, 1, dcm2xmlPixelData, "ChQeKA==", 1},
+        {16, 1, dcm2xmlPixelData, "ChQeKA==", 1},
+        {16, 3, dcm2xmlPixelData, "ChQeKAoUHigKFB4o", 3},
+        {32, 1, dcm2xmlPixelData, "ChQeKA==", 1},
+        {8, 0, dcm2xmlPixelData, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " " + std::to_string(c.bitsAllocated));
@@ -232,16 +238,86 @@ TEST_F(DicomXml, PixelData) {
         NTest::CLogCapture log(dir / "log.txt");
         CSet set;
         if (c.bitsAllocated) set.InsertValue(tagBitsAllocated, c.bitsAllocated);
+        if (c.frames > 1) set.InsertValue(CTag(0x0028, 0x0008), c.frames);
         PutPixels(&set, pixels, c.frames);
         const std::string xml = ToXml(set, c.options);
         const std::string element =
             c.text.empty() ? "<el tag=\"7FE00010\" vr=\"OW\"/>" : "<el tag=\"7FE00010\" vr=\"OW\">" + c.text + "</el>";
         EXPECT_NE(xml.find(element), std::string::npos) << xml;
-        const auto info = log.Logged(12883);
-        EXPECT_EQ(info, c.informed ? std::vector<std::string>{"cannot convert non-byte data in conversion to XML "
-                                                              "(bits allocated = 16)"}
-                                   : std::vector<std::string>{});
+
+        const auto back = FromXml(xml);
+        ASSERT_TRUE(back);
+        const CPixelData* pixelData = back->GetPixelData();
+        ASSERT_TRUE(pixelData) << "pixel data without bytes is still pixel data";
+        EXPECT_EQ(pixelData->GetTransferSyntax(), uidTSExplicitLittleEndian);
+        ASSERT_EQ(pixelData->GetFrameCount(), c.framesBack);
+        for (int f = 0; f < c.framesBack; ++f) {
+            const CFileStore bytes = pixelData->GetFrame(f).GetLittleEndianFileStore(true);
+            EXPECT_EQ(std::vector<BYTE>(bytes.GetData(), bytes.GetData() + bytes.GetLength()), pixels) << f;
+        }
+        PART10INFO info;
+        info.m_sopClassUID = CGUID(L"1.2.840.10008.5.1.4.1.1.7");
+        info.m_sopInstanceUID = CGUID(L"1.2.3.4");
+        EXPECT_TRUE(NTest::WritePart10(*back, info, uidTSExplicitLittleEndian, dir / "back.dcm"));
+        EXPECT_EQ(log.Logged(10364), std::vector<std::string>{});
     }
+}
+
+// Frames that Number of Frames does not divide evenly stay one frame, so
+// that no byte is lost.
+TEST_F(DicomXml, PixelDataFramesThatDoNotDivide) {
+    for (const char* frames : {"3", "0", "-2", "x"}) {
+        SCOPED_TRACE(frames);
+        const auto set = FromXml("<set" + kNs + "><el tag=\"00280008\" vr=\"IS\">" + frames +
+                                 "</el><el tag=\"7FE00010\" vr=\"OW\">ChQeKA==</el></set>");
+        ASSERT_TRUE(set);
+        ASSERT_TRUE(set->GetPixelData());
+        ASSERT_EQ(set->GetPixelData()->GetFrameCount(), 1);
+        EXPECT_EQ(set->GetPixelData()->GetFrame(0).GetLength(), 4u);
+    }
+}
+
+// Elements in any order read as in ascending order: the set comes out
+// sorted, a tag given twice keeps its last value, private blocks take
+// their block numbers in document order, items are read the same way.
+TEST_F(DicomXml, ElementsInAnyOrder) {
+    std::string descending, ascending;
+    for (int k = 0; k < 3000; ++k) {
+        const std::string tag = FormatString(L"0011%04X", 0x2000 + k).ToUtf8();
+        const std::string el = "<el tag='" + tag + "' vr='LO'>v" + std::to_string(k) + "</el>";
+        descending = el + descending;
+        ascending += el;
+    }
+    const std::string blocks = "<pblock group='0009' bid='B'><pel idx='05' vr='SH'>b5</pel><pel idx='01' "
+                               "vr='SH'>b1</pel></pblock><pblock group='0009' bid='A'><pel idx='02' "
+                               "vr='SH'>a2</pel></pblock>";
+    const std::string item = "<seq tag='00082112'><set><el tag='00081155' vr='UI'>1.2</el><el tag='00081150' "
+                             "vr='UI'>1.1</el></set></seq>";
+    const auto mixed = FromXml("<set" + kNs + ">" + "<el tag='7FE00010' vr='OB'>AQI=</el>" + descending +
+                               "<el tag='00100010' vr='PN'>First</el>" + item + blocks +
+                               "<el tag='00100010' vr='PN'>Last^Wins</el><el tag='00080060' vr='CS'>MR</el></set>");
+    ASSERT_TRUE(mixed);
+    std::vector<CTag> tags;
+    for (const CElement& e : *mixed) tags.push_back(e.GetTag());
+    EXPECT_TRUE(std::is_sorted(tags.begin(), tags.end()));
+    EXPECT_EQ(std::adjacent_find(tags.begin(), tags.end()), tags.end());
+    EXPECT_EQ(mixed->GetSize(), 3000 + 9);
+    EXPECT_EQ(mixed->GetString(CTag(0x0010, 0x0010)), L"Last^Wins");
+    EXPECT_EQ(mixed->GetString(CTag(0x0011, 0x2000)), L"v0");
+    EXPECT_EQ(mixed->GetString(CTag(0x0011, 0x2BB7)), L"v2999");
+    EXPECT_EQ(mixed->GetString(CTag(0x0009, 0x0010)), L"B");
+    EXPECT_EQ(mixed->GetString(CTag(0x0009, 0x1005)), L"b5");
+    EXPECT_EQ(mixed->GetString(CTag(0x0009, 0x0011)), L"A");
+    EXPECT_EQ(mixed->GetString(CTag(0x0009, 0x1102)), L"a2");
+    const CSet& first = mixed->GetSequence(CTag(0x0008, 0x2112))->GetAt(0);
+    EXPECT_EQ(first.begin()->GetTag(), CTag(0x0008, 0x1150));
+
+    // The same set as from its elements in ascending order.
+    const auto sorted =
+        FromXml("<set" + kNs + "><el tag='00080060' vr='CS'>MR</el>" + item + blocks +
+                "<el tag='00100010' vr='PN'>Last^Wins</el>" + ascending + "<el tag='7FE00010' vr='OB'>AQI=</el></set>");
+    ASSERT_TRUE(sorted);
+    EXPECT_EQ(ToXml(*mixed, dcm2xmlBinaryData | dcm2xmlPixelData), ToXml(*sorted, dcm2xmlBinaryData | dcm2xmlPixelData));
 }
 
 // The transfer syntax of pixel data holds for its set and the sets below.

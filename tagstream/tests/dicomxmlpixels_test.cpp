@@ -1,0 +1,81 @@
+// Pixel data through DICOM-XML: images of 16 and 32 bits, big and little
+// endian, of one and of many frames go to XML with their pixel data and
+// come back as files that dcmdump shows as it shows the originals, every
+// value and every pixel included.
+#include "basecraft/xmlutil.h"
+#include "tagstream/dicomxml.h"
+#include "tagstream/pixeldata.h"
+#include "tagstream/set.h"
+#include "tagstream/tests/part10files.h"
+#include "testsupport/logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+
+using namespace NDcm;
+
+namespace {
+
+const std::string kSamples = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+
+// dcmdump's data set with every value whole, without group lengths, which
+// a writer may leave out.
+std::string DataSet(const std::string& path) {
+    std::string out;
+    if (NTest::Run("dcmdump -q +L '" + path + "' 2>&1", &out) != 0) return "dcmdump failed: " + out;
+    const std::size_t start = out.find("# Dicom-Data-Set");
+    if (start == std::string::npos) return "no data set: " + out;
+    std::istringstream lines(out.substr(start));
+    static const std::regex groupLength(R"(^\s*\([0-9a-f]{4},0000\))");
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+        if (!std::regex_search(line, groupLength)) kept += line + "\n";
+    return kept;
+}
+
+} // namespace
+
+TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
+    const struct {
+        const char* sample;
+        int frames;
+    } cases[] = {
+        {"CT_small.dcm", 1},         // 16 bits, Explicit VR Little Endian
+        {"MR_small_bigendian.dcm", 1}, // 16 bits, Explicit VR Big Endian
+        {"MR_small_implicit.dcm", 1},
+        {"rtdose_expb.dcm", 15},     // 32 bits in 15 frames, big endian
+        {"rtdose.dcm", 15},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sample);
+        NTest::CTempDir dir;
+        NTest::CLogCapture log(dir / "log.txt");
+        CSet set;
+        PART10INFO info;
+        ASSERT_TRUE(NTest::ReadPart10(kSamples + c.sample, &set, &info));
+        ASSERT_TRUE(set.GetPixelData());
+        ASSERT_EQ(set.GetPixelData()->GetFrameCount(), c.frames);
+
+        IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
+        IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
+        ASSERT_TRUE(element);
+        document->appendChild(element);
+        const std::string xmlPath = dir / "set.xml";
+        document->save(CString::FromUtf8(xmlPath));
+        IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(xmlPath), false, false, false);
+        const std::unique_ptr<CSet> back = Xml2Dcm(loaded->get_documentElement());
+        ASSERT_TRUE(back);
+        ASSERT_TRUE(back->GetPixelData());
+        EXPECT_EQ(back->GetPixelData()->GetFrameCount(), c.frames);
+
+        const std::string written = dir / "back.dcm";
+        ASSERT_TRUE(NTest::WritePart10(*back, info, info.m_transferSyntaxUID, written));
+        const std::string original = DataSet(kSamples + c.sample);
+        EXPECT_NE(original.find("(7fe0,0010)"), std::string::npos);
+        EXPECT_EQ(DataSet(written), original);
+        EXPECT_EQ(log.Logged(10364), std::vector<std::string>{});
+    }
+}
