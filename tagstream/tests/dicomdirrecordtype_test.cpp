@@ -115,6 +115,34 @@ TEST_F(RecordTypeTest, TypesVariantsAndParents) {
     EXPECT_EQ(m_log.Count({"<E>"}), 0) << m_log.Text();
 }
 
+// The type of each key: 1 and 2 listed apart, others (1C, 3, none) not;
+// a SOP-class variant has its type's and its own.
+TEST_F(RecordTypeTest, KeyTypes) {
+    WriteDir(std::string(kLevels) + R"(
+  <dicomdir:dirrec type="SR DOCUMENT" parent="SERIES" tag_uid="00080018">
+    <dicomdir:el tag="00080005" type="1C"/>
+    <dicomdir:el tag="00200013" type="1"/>
+    <dicomdir:el tag="00080023" type="1"/>
+    <dicomdir:el tag="0040A030" type="1C"/>
+    <dicomdir:el tag="00081030" type="2"/>
+    <dicomdir:el tag="00081040" type="3"/>
+    <dicomdir:el tag="00081050"/>
+    <dicomdir:sop uid="1.2.3.9">
+      <dicomdir:el tag="00080021" type="2"/>
+    </dicomdir:sop>
+  </dicomdir:dirrec>)");
+    const CDicomDirRecordType* sr = CDicomDirRecordType::FindInstanceFromType(L"SR DOCUMENT");
+    ASSERT_NE(sr, nullptr);
+    EXPECT_EQ(NTest::TagValues(sr->GetType1Tags()), (std::vector<unsigned int>{0x00080023, 0x00200013}));
+    EXPECT_EQ(NTest::TagValues(sr->GetType2Tags()), (std::vector<unsigned int>{0x00081030}));
+    EXPECT_EQ(sr->GetRecordTags().GetSize(), 7);
+    const CDicomDirRecordType* variant = CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.9"));
+    ASSERT_NE(variant, nullptr);
+    EXPECT_EQ(NTest::TagValues(variant->GetType1Tags()), (std::vector<unsigned int>{0x00080023, 0x00200013}));
+    EXPECT_EQ(NTest::TagValues(variant->GetType2Tags()), (std::vector<unsigned int>{0x00080021, 0x00081030}));
+    EXPECT_TRUE(CDicomDirRecordType::GetInstancePatient().GetType1Tags().IsEmpty());
+}
+
 TEST_F(RecordTypeTest, InstanceUIDOfARecord) {
     WriteDir(std::string(kLevels) + R"(
   <dicomdir:dirrec type="IMAGE" parent="SERIES" tag_uid="00080018"/>
