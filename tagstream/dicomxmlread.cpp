@@ -27,6 +27,8 @@ namespace {
 
 using NXml::LogIf;
 
+constexpr CTag tagNumberOfFrames{0x0028, 0x0008};
+
 // A missing attribute reads as a null value, which no text can hold.
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x80020005u);
 
@@ -98,7 +100,7 @@ private:
         for (CEntry& e : *entries) {
             if (e.inBlock) continue;
             if (e.tag == tagPixelData) pixelData = e.value.GetPixelData();
-            if (e.tag == CTag(0x0028, 0x0008) && !e.value.Get(&count)) count = 1;
+            if (e.tag == tagNumberOfFrames && !e.value.Get(&count)) count = 1;
         }
         if (!pixelData || pixelData->IsCompressed() || pixelData->GetFrameCount() != 1 || count <= 1) return;
         const CFileStore all = pixelData->GetFrame(0).GetLittleEndianFileStore(true);
