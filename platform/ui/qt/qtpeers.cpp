@@ -284,7 +284,13 @@ public:
         c->update(area);
     }
     void Update() override {
-        if (QWidget* c = Content()) c->repaint();
+        QWidget* c = Content();
+        if (auto* client = dynamic_cast<CClientWidget*>(c)) {
+            // Only what is invalid: the rest of the store is up to date.
+            if (!client->m_invalid.isEmpty()) client->repaint(client->m_invalid);
+        } else if (c) {
+            c->repaint();
+        }
     }
     void SetFocus() override {
         if (QWidget* c = Content()) c->setFocus(Qt::OtherFocusReason);
