@@ -204,10 +204,11 @@ void CDC::UpdateClip() {
 
 // Where drawing may land now (device coordinates): the clipping, or the
 // whole surface without one.
-NUi::CRects CDC::ClipArea() const {
-    if (m_state.clip) return *m_state.clip;
-    if (m_pixels) return {CRect(0, 0, m_pixels->width, m_pixels->height)};
-    return {CRect(-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF)};
+NUi::CRects CDC::ClipArea() const { return m_state.clip ? *m_state.clip : NUi::CRects{Surface()}; }
+
+CRect CDC::Surface() const {
+    return m_pixels ? CRect(0, 0, m_pixels->width, m_pixels->height)
+                    : CRect(-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF);
 }
 
 int CDC::ApplyClip(NUi::CRects userClip, bool clipped) {
@@ -223,8 +224,7 @@ int CDC::SelectClipRgn(CRgn* region, int mode) {
     if (!region->IsCreated() || mode < RGN_AND || mode > RGN_COPY) return RGN_ERROR;
     if (mode == RGN_COPY) return ApplyClip(region->GetRects(), true);
     // Without a clipping region the current one is the whole surface.
-    NUi::CRects current = m_userClip ? *m_userClip : ClipArea();
-    if (!m_userClip && m_pixels) current = {CRect(0, 0, m_pixels->width, m_pixels->height)};
+    const NUi::CRects current = m_userClip ? *m_userClip : NUi::CRects{Surface()};
     return ApplyClip(NUi::CombineRects(current, region->GetRects(), mode), true);
 }
 

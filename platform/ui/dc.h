@@ -242,6 +242,8 @@ private:
     void UpdateClip();
     int ApplyClip(NUi::CRects userClip, bool clipped);
     NUi::CRects ClipArea() const;
+    // The surface's rectangle (without pixels: as good as unbounded).
+    CRect Surface() const;
 
     NUi::CDrawState m_state;
     std::shared_ptr<const NUi::CRects> m_userClip; // what the caller selected; null: none
