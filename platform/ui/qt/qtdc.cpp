@@ -31,6 +31,17 @@ QFont ToQFont(const LOGFONTW& lf) {
     return font;
 }
 
+TEXTMETRICW TextMetrics(const QFontMetrics& m) {
+    TEXTMETRICW tm;
+    tm.tmAscent = m.ascent();
+    tm.tmDescent = m.descent();
+    tm.tmHeight = m.height();
+    tm.tmExternalLeading = m.leading();
+    tm.tmAveCharWidth = m.averageCharWidth();
+    tm.tmMaxCharWidth = m.maxWidth();
+    return tm;
+}
+
 namespace {
 
 int Flags(UINT format) {
@@ -56,17 +67,6 @@ int Flags(UINT format) {
     if (format & DT_EXPANDTABS) flags |= Qt::TextExpandTabs;
     if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
     return flags;
-}
-
-TEXTMETRICW TextMetrics(const QFontMetrics& m) {
-    TEXTMETRICW tm;
-    tm.tmAscent = m.ascent();
-    tm.tmDescent = m.descent();
-    tm.tmHeight = m.height();
-    tm.tmExternalLeading = m.leading();
-    tm.tmAveCharWidth = m.averageCharWidth();
-    tm.tmMaxCharWidth = m.maxWidth();
-    return tm;
 }
 
 bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
