@@ -2,6 +2,7 @@
 // stretching, device-independent bitmaps, grey surfaces, clipping, saved
 // states, mixing modes and polygons, read back pixel by pixel.
 #include "platform/ui/dc.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 
@@ -375,6 +376,25 @@ TEST_F(QtDc, PolygonsFillByTheirModeAndPolylinesStayOpen) {
     EXPECT_EQ(s.dc.GetPixel(8, 5), kWhite);
     EXPECT_EQ(s.dc.GetPixel(4, 4), kBlack) << "no closing edge";
     EXPECT_FALSE(s.dc.Polyline(corner, 1));
+}
+
+// A caller may let messages through while it holds a client context (a
+// drag loop); a resize meanwhile makes the window's pixels anew.
+TEST_F(QtDc, ClientContextDrawsOnAfterTheWindowIsResizedMeanwhile) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, L"resized", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 80, 60)));
+    {
+        CClientDC dc(frame);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(1, 2, 3));
+        frame->MoveWindow(0, 0, 400, 300);
+        {
+            CClientDC other(frame); // takes the pixels at the new size
+            other.FillSolidRect(0, 0, 1, 1, RGB(7, 8, 9));
+        }
+        dc.FillSolidRect(300, 200, 10, 10, RGB(4, 5, 6));
+        EXPECT_EQ(dc.GetPixel(305, 205), RGB(4, 5, 6));
+    }
+    frame->DestroyWindow();
 }
 
 } // namespace

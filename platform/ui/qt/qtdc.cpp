@@ -164,9 +164,7 @@ QImage DibView(const void* bits, const BITMAPINFO& info, const CDibLayout& layou
 // only when the context's do.
 class CQtDC : public IDCImpl {
 public:
-    explicit CQtDC(CPixels* pixels)
-        : m_image(reinterpret_cast<uchar*>(pixels->bits.data()), pixels->width, pixels->height, pixels->stride,
-                  FormatOf(pixels->bitsPerPixel)) {}
+    explicit CQtDC(CPixels* pixels) : m_pixels(pixels) { Wrap(); }
     ~CQtDC() override {
         if (m_painter.isActive()) m_painter.end();
     }
@@ -308,6 +306,14 @@ private:
     // The painter, set for the state and mix; null when nothing is drawn.
     QPainter* Paint(const CDrawState& s, const CMix& mix) {
         if (!mix.draws || (s.clip && s.clip->empty())) return nullptr;
+        // A window's pixels are made anew when it changes size (the caller
+        // may let messages through while it holds a context).
+        if (reinterpret_cast<const uchar*>(m_pixels->bits.data()) != m_image.constBits() || m_pixels->width != m_image.width() ||
+            m_pixels->height != m_image.height()) {
+            if (m_painter.isActive()) m_painter.end();
+            Wrap();
+        }
+        if (m_image.isNull()) return nullptr;
         if (!m_painter.isActive()) {
             if (!m_painter.begin(&m_image)) return nullptr;
             m_clip.reset();
@@ -372,6 +378,11 @@ private:
             p->drawImage(QRectF(target), image, QRectF(source));
     }
 
+    void Wrap() {
+        m_image = QImage(reinterpret_cast<uchar*>(m_pixels->bits.data()), m_pixels->width, m_pixels->height,
+                         m_pixels->stride, FormatOf(m_pixels->bitsPerPixel));
+    }
+
     static QPolygon ToPolygon(const POINT* points, int count) {
         QPolygon polygon(count);
         for (int i = 0; i < count; ++i) polygon.setPoint(i, points[i].x, points[i].y);
@@ -412,7 +423,8 @@ private:
         }
     }
 
-    QImage m_image;
+    CPixels* m_pixels;
+    QImage m_image; // over m_pixels' bits
     QPainter m_painter;
     std::shared_ptr<const CRects> m_clip; // what the painter clips to
     CPoint m_origin;
