@@ -53,7 +53,9 @@ constexpr int R2_MERGEPENNOT = 14;
 constexpr int R2_MERGEPEN = 15;
 constexpr int R2_WHITE = 16;
 
-// Stretch modes: how rows and columns drop out when a blit shrinks.
+// Stretch modes: how a stretched blit picks its pixels. HALFTONE mixes
+// neighbouring source pixels; the others take the nearest one (on colour
+// pixels the AND and OR of dropped rows would only darken or lighten).
 constexpr int BLACKONWHITE = 1;
 constexpr int WHITEONBLACK = 2;
 constexpr int COLORONCOLOR = 3;
