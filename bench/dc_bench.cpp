@@ -33,7 +33,8 @@ struct CSurface {
         NUi::CPixels& p = *bitmap.GetPixels();
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
-                p.bits[static_cast<std::size_t>(y) * size + x] = 0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13);
+                p.bits[static_cast<std::size_t>(y) * size + x] =
+                    0xFF000000u | static_cast<std::uint32_t>(x * 7 + y * 13);
         dc.SelectObject(&bitmap);
         image = QImage(reinterpret_cast<uchar*>(p.bits.data()), size, size, p.stride, QImage::Format_RGB32);
     }
@@ -45,8 +46,7 @@ int Offset(int size) { return size / 3; }
 void BM_CdcBitBlt(benchmark::State& state) {
     const int size = static_cast<int>(state.range(0));
     CSurface source(size), target(kTarget);
-    for (auto _ : state)
-        target.dc.BitBlt(0, 0, kRegion, kRegion, &source.dc, Offset(size), Offset(size), SRCCOPY);
+    for (auto _ : state) target.dc.BitBlt(0, 0, kRegion, kRegion, &source.dc, Offset(size), Offset(size), SRCCOPY);
     state.SetItemsProcessed(state.iterations() * kRegion * kRegion);
 }
 

@@ -356,10 +356,8 @@ TEST(UiCore, RegionsCombineAsSetsOfPixels) {
         bool (*inside)(bool, bool);
     };
     const Mode modes[] = {
-        {RGN_AND, [](bool a, bool b) { return a && b; }},
-        {RGN_OR, [](bool a, bool b) { return a || b; }},
-        {RGN_XOR, [](bool a, bool b) { return a != b; }},
-        {RGN_DIFF, [](bool a, bool b) { return a && !b; }},
+        {RGN_AND, [](bool a, bool b) { return a && b; }}, {RGN_OR, [](bool a, bool b) { return a || b; }},
+        {RGN_XOR, [](bool a, bool b) { return a != b; }}, {RGN_DIFF, [](bool a, bool b) { return a && !b; }},
         {RGN_COPY, [](bool a, bool) { return a; }},
     };
     const auto in = [](const NUi::CRects& rects, int x, int y) {

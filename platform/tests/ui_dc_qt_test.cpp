@@ -106,15 +106,16 @@ TEST_F(QtDc, BlitRasterOperationsCombineSourceBrushAndDestinationAsTheirTruthTab
 }
 
 TEST_F(QtDc, BlitCopiesOnlyTheSourceRectangleAskedAndScrollsWithinOneSurface) {
-    const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0), RGB(40, 0, 0), RGB(50, 0, 0),
-                                RGB(60, 0, 0)};
+    const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0),
+                                RGB(40, 0, 0), RGB(50, 0, 0), RGB(60, 0, 0)};
     const COLORREF moved[] = {colours[0], colours[0], colours[1], colours[2], colours[3], colours[4]};
     // Overlapping areas: five pixels move on by one, reading what was there before.
     for (const bool across : {true, false}) {
         SCOPED_TRACE(across ? "across" : "down");
         CSurface s(across ? 6 : 1, across ? 1 : 6);
         for (int i = 0; i < 6; ++i) s.dc.SetPixel(across ? i : 0, across ? 0 : i, colours[i]);
-        ASSERT_TRUE(across ? s.dc.BitBlt(1, 0, 5, 1, &s.dc, 0, 0, SRCCOPY) : s.dc.BitBlt(0, 1, 1, 5, &s.dc, 0, 0, SRCCOPY));
+        ASSERT_TRUE(across ? s.dc.BitBlt(1, 0, 5, 1, &s.dc, 0, 0, SRCCOPY)
+                           : s.dc.BitBlt(0, 1, 1, 5, &s.dc, 0, 0, SRCCOPY));
         for (int i = 0; i < 6; ++i) EXPECT_EQ(s.dc.GetPixel(across ? i : 0, across ? 0 : i), moved[i]) << i;
     }
 

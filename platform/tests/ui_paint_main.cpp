@@ -48,7 +48,8 @@ protected:
         } info{header, {}};
         for (int i = 0; i < 256; ++i) info.colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
         std::vector<BYTE> bits(32);
-        for (int x = 0; x < 16; ++x) bits[x] = static_cast<BYTE>(x * 17), bits[16 + x] = static_cast<BYTE>(255 - x * 17);
+        for (int x = 0; x < 16; ++x)
+            bits[x] = static_cast<BYTE>(x * 17), bits[16 + x] = static_cast<BYTE>(255 - x * 17);
         dc.SetStretchBltMode(COLORONCOLOR);
         dc.StretchDIBits(0, 0, client.Width(), client.Height(), 0, 0, 16, 2, bits.data(),
                          reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);

@@ -28,8 +28,6 @@ bool WithoutSource(DWORD rop) {
 // A rectangle from a corner and extents that may be negative (mirroring), kept as given.
 CRect Extent(int x, int y, int width, int height) { return CRect(x, y, x + width, y + height); }
 
-
-
 } // namespace
 
 namespace NUi {
@@ -254,7 +252,8 @@ BOOL CDC::RectVisible(const RECT* rect) const {
     CRect r = NUi::Covered(*rect);
     r.OffsetRect(m_state.origin.x, m_state.origin.y);
     for (const CRect& c : ClipArea())
-        if (std::max(c.left, r.left) < std::min(c.right, r.right) && std::max(c.top, r.top) < std::min(c.bottom, r.bottom))
+        if (std::max(c.left, r.left) < std::min(c.right, r.right) &&
+            std::max(c.top, r.top) < std::min(c.bottom, r.bottom))
             return TRUE;
     return FALSE;
 }
@@ -372,8 +371,8 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int
     return StretchBlt(x, y, width, height, source, srcX, srcY, width, height, rop);
 }
 
-BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth,
-                     int srcHeight, DWORD rop) {
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth, int srcHeight,
+                     DWORD rop) {
     if (WithoutSource(rop)) return PatBlt(x, y, width, height, rop);
     if (!m_impl || !source || !source->m_pixels) return FALSE;
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;

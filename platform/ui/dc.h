@@ -109,7 +109,7 @@ inline CRect Covered(const CRect& r) {
 struct CDibLayout {
     int width = 0;
     int height = 0;
-    int bitCount = 0; // 8 (with colours entries), 16 (5-5-5), 24 or 32
+    int bitCount = 0; // 8 (with colour entries), 16 (5-5-5), 24 or 32
     int stride = 0; // bytes per row
     int colors = 0; // entries of the colour table
     bool topDown = false;
@@ -135,8 +135,7 @@ public:
     // Copies the source rectangle of the pixels into the destination one
     // (stretched when their sizes differ; a negative width or height
     // mirrors) with a source raster operation; false for another one.
-    virtual bool Blit(const CDrawState& s, const CRect& dest, const CPixels& source, const CRect& from,
-                      DWORD rop) = 0;
+    virtual bool Blit(const CDrawState& s, const CRect& dest, const CPixels& source, const CRect& from, DWORD rop) = 0;
     // The same from a device-independent bitmap; false when the bitmap's
     // format is not one that is drawn.
     virtual bool BlitDib(const CDrawState& s, const CRect& dest, const void* bits, const BITMAPINFO& info,
@@ -193,7 +192,9 @@ public:
     int SelectClipRgn(CRgn* region);
     int SelectClipRgn(CRgn* region, int mode);
     int IntersectClipRect(int l, int t, int r, int b);
-    int IntersectClipRect(const RECT* rect) { return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    int IntersectClipRect(const RECT* rect) {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
     int ExcludeClipRect(int l, int t, int r, int b);
     int ExcludeClipRect(const RECT* rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
     // The bounds of what can be drawn, in logical coordinates.
@@ -218,8 +219,8 @@ public:
     COLORREF SetPixel(int x, int y, COLORREF color);
     COLORREF GetPixel(int x, int y) const;
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, DWORD rop);
-    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth,
-                    int srcHeight, DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth, int srcHeight,
+                    DWORD rop);
     BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
     // Stretches a device-independent bitmap (8 bits with its colour table,
     // 16 bits 5-5-5, 24 or 32 bits; rows padded to 4 bytes, bottom first

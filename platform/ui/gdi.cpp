@@ -103,11 +103,11 @@ CRects CombineRects(const CRects& a, const CRects& b, int mode) {
         }
         // A band whose runs repeat the band just above it extends that one.
         const std::size_t runs = out.size() - bandStart;
-        const bool same = runs > 0 && bandStart - previousBand == runs &&
-                          out[previousBand].bottom == y0 &&
-                          std::equal(out.begin() + static_cast<std::ptrdiff_t>(bandStart), out.end(),
-                                     out.begin() + static_cast<std::ptrdiff_t>(previousBand),
-                                     [](const CRect& p, const CRect& q) { return p.left == q.left && p.right == q.right; });
+        const bool same =
+            runs > 0 && bandStart - previousBand == runs && out[previousBand].bottom == y0 &&
+            std::equal(out.begin() + static_cast<std::ptrdiff_t>(bandStart), out.end(),
+                       out.begin() + static_cast<std::ptrdiff_t>(previousBand),
+                       [](const CRect& p, const CRect& q) { return p.left == q.left && p.right == q.right; });
         if (same) {
             for (std::size_t k = previousBand; k < bandStart; ++k) out[k].bottom = y1;
             out.resize(bandStart);

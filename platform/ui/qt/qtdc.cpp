@@ -70,8 +70,8 @@ int Flags(UINT format) {
 }
 
 bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
-    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfWeight == b.lfWeight &&
-           a.lfItalic == b.lfItalic && a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
            std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
 
@@ -308,8 +308,8 @@ private:
         if (!mix.draws || (s.clip && s.clip->empty())) return nullptr;
         // A window's pixels are made anew when it changes size (the caller
         // may let messages through while it holds a context).
-        if (reinterpret_cast<const uchar*>(m_pixels->bits.data()) != m_image.constBits() || m_pixels->width != m_image.width() ||
-            m_pixels->height != m_image.height()) {
+        if (reinterpret_cast<const uchar*>(m_pixels->bits.data()) != m_image.constBits() ||
+            m_pixels->width != m_image.width() || m_pixels->height != m_image.height()) {
             if (m_painter.isActive()) m_painter.end();
             Wrap();
         }
