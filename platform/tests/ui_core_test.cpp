@@ -1,9 +1,10 @@
 // The window layer without a toolkit: message maps and command routing,
 // the idle update of menu items, dialogs from templates, controls, menus,
-// and window messages posted from other threads.
+// window messages posted from other threads, and regions.
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 
@@ -331,6 +332,65 @@ TEST(UiCore, MenusOwnTheirPopupsAndFindItemsByIdOrPosition) {
     EXPECT_EQ(text, L"Sub");
     EXPECT_TRUE(bar.DeleteMenu(0, MF_BYPOSITION));
     EXPECT_EQ(bar.GetMenuItemCount(), 0);
+}
+
+// Every mode against the pointwise set operation, on overlapping, nested,
+// touching and empty operands; the result's rectangles never overlap.
+TEST(UiCore, RegionsCombineAsSetsOfPixels) {
+    // Operands as disjoint rectangles, made without the code under test.
+    const auto region = [](std::initializer_list<CRect> rects) { return NUi::CRects(rects); };
+    struct Operands {
+        const char* name;
+        NUi::CRects a, b;
+    };
+    const Operands operands[] = {
+        {"overlapping", region({CRect(0, 0, 5, 4)}), region({CRect(3, 2, 8, 7)})},
+        {"nested", region({CRect(0, 0, 8, 8)}), region({CRect(2, 3, 5, 6)})},
+        {"touching", region({CRect(0, 0, 4, 4)}), region({CRect(4, 0, 8, 4)})},
+        {"empty", region({CRect(1, 1, 6, 3)}), region({})},
+        {"bands apart", region({CRect(0, 0, 4, 2), CRect(0, 5, 4, 7)}), region({CRect(6, 0, 8, 1)})},
+        {"an L and a bar", region({CRect(0, 0, 2, 6), CRect(0, 6, 8, 8)}), region({CRect(1, 3, 7, 7)})},
+    };
+    struct Mode {
+        int mode;
+        bool (*inside)(bool, bool);
+    };
+    const Mode modes[] = {
+        {RGN_AND, [](bool a, bool b) { return a && b; }}, {RGN_OR, [](bool a, bool b) { return a || b; }},
+        {RGN_XOR, [](bool a, bool b) { return a != b; }}, {RGN_DIFF, [](bool a, bool b) { return a && !b; }},
+        {RGN_COPY, [](bool a, bool) { return a; }},
+    };
+    const auto in = [](const NUi::CRects& rects, int x, int y) {
+        int hits = 0;
+        for (const CRect& r : rects) hits += r.PtInRect(CPoint(x, y)) ? 1 : 0;
+        return hits;
+    };
+    for (const Operands& o : operands)
+        for (const Mode& m : modes) {
+            SCOPED_TRACE(std::string(o.name) + " mode " + std::to_string(m.mode));
+            const NUi::CRects result = NUi::CombineRects(o.a, o.b, m.mode);
+            for (int y = -1; y < 10; ++y)
+                for (int x = -1; x < 10; ++x) {
+                    const int hits = in(result, x, y);
+                    ASSERT_LE(hits, 1) << "rectangles overlap at " << x << "," << y;
+                    ASSERT_EQ(hits == 1, m.inside(in(o.a, x, y) == 1, in(o.b, x, y) == 1)) << x << "," << y;
+                }
+        }
+    // Equal bands merge: a union of two halves is one rectangle.
+    EXPECT_EQ(NUi::CombineRects(region({CRect(0, 0, 4, 2)}), region({CRect(0, 2, 4, 4)}), RGN_OR).size(), 1u);
+
+    CRgn a, b, c;
+    a.CreateRectRgn(0, 0, 4, 4);
+    EXPECT_EQ(c.CombineRgn(&a, &b, RGN_AND), RGN_ERROR) << "an operand that was never created";
+    b.CreateRectRgn(1, 1, 3, 3);
+    EXPECT_EQ(c.CombineRgn(&a, &b, RGN_DIFF), COMPLEXREGION);
+    EXPECT_EQ(c.OffsetRgn(10, 20), COMPLEXREGION);
+    CRect box;
+    EXPECT_EQ(c.GetRgnBox(&box), COMPLEXREGION);
+    EXPECT_EQ(box, CRect(10, 20, 14, 24));
+    EXPECT_TRUE(c.PtInRegion(10, 20));
+    EXPECT_FALSE(c.PtInRegion(12, 22));
+    EXPECT_EQ(c.CombineRgn(&a, &b, 9), RGN_ERROR);
 }
 
 } // namespace

@@ -9,15 +9,8 @@ set -eu
 program=$1
 reference=$2
 out=$3
-rm -rf "$out"
-mkdir -p "$out/runtime"
-chmod 700 "$out/runtime"
-export XDG_RUNTIME_DIR="$out/runtime"
-export QT_QPA_PLATFORM=xcb
 
-if [ "${LV_SHOT_INNER:-}" != 1 ]; then
-  LV_SHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb_session.sh"
 
 "$program" >"$out/program.txt" 2>&1 &
 pid=$!

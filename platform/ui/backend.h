@@ -56,6 +56,12 @@ public:
     virtual CRect GetClientMargins() const { return CRect(); }
     // The pixels the window paints on; null for the toolkit's own controls.
     virtual CPixels* GetBackingStore() { return nullptr; }
+    // During WM_PAINT, the area being painted (client coordinates, not
+    // empty); empty outside painting.
+    virtual CRects GetPaintArea() const { return {}; }
+    // Shows what was drawn on the backing store inside the rectangle now,
+    // without painting the window again (except what is invalid there).
+    virtual void Present(const CRect& rect) { (void)rect; }
 };
 
 // A screen as its display mode describes it.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -19,7 +20,48 @@ std::uint32_t ToPixel(COLORREF c) {
 
 COLORREF FromPixel(std::uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
+// Raster operations that take no source.
+bool WithoutSource(DWORD rop) {
+    return rop == PATCOPY || rop == PATINVERT || rop == DSTINVERT || rop == BLACKNESS || rop == WHITENESS;
+}
+
+// A rectangle from a corner and extents that may be negative (mirroring), kept as given.
+CRect Extent(int x, int y, int width, int height) { return CRect(x, y, x + width, y + height); }
+
 } // namespace
+
+namespace NUi {
+
+bool GetDibLayout(const BITMAPINFO& info, CDibLayout* layout) {
+    const BITMAPINFOHEADER& h = info.bmiHeader;
+    const int bpp = h.biBitCount;
+    if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biPlanes != 1 ||
+        (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) || h.biWidth <= 0 || h.biWidth > 65535 || h.biHeight == 0 ||
+        h.biHeight < -65535 || h.biHeight > 65535)
+        return false;
+    if (bpp == 8 && h.biClrUsed > 256) return false;
+    layout->width = h.biWidth;
+    layout->height = std::abs(static_cast<int>(h.biHeight));
+    layout->bitCount = bpp;
+    layout->stride = static_cast<int>((static_cast<std::size_t>(h.biWidth) * bpp + 31) / 32 * 4);
+    layout->colors = bpp == 8 ? (h.biClrUsed ? static_cast<int>(h.biClrUsed) : 256) : 0;
+    layout->topDown = h.biHeight < 0;
+    return true;
+}
+
+} // namespace NUi
+
+// What SaveDC keeps.
+struct CDC::CSaved {
+    NUi::CDrawState state;
+    std::shared_ptr<const NUi::CRects> userClip;
+    CPoint current;
+    CFont* font;
+    CPen* pen;
+    CBrush* brush;
+    CBitmap* bitmap;
+    CPalette* palette;
+};
 
 CDC::CDC() { m_state.font = NUi::MakeLogFont(L"MS Sans Serif", 8); }
 
@@ -101,6 +143,121 @@ int CDC::SetBkMode(int mode) { return std::exchange(m_state.bkMode, mode); }
 
 CPoint CDC::SetViewportOrg(int x, int y) { return std::exchange(m_state.origin, CPoint(x, y)); }
 
+int CDC::SetROP2(int mode) {
+    if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+    return std::exchange(m_state.rop2, mode);
+}
+
+int CDC::SetStretchBltMode(int mode) {
+    if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
+    return std::exchange(m_state.stretchMode, mode);
+}
+
+int CDC::SetPolyFillMode(int mode) {
+    if (mode != ALTERNATE && mode != WINDING) return 0;
+    return std::exchange(m_state.polyFillMode, mode);
+}
+
+int CDC::SaveDC() {
+    m_saved.push_back({m_state, m_userClip, m_current, m_pFont, m_pPen, m_pBrush, m_pBitmap, m_pPalette});
+    return static_cast<int>(m_saved.size());
+}
+
+BOOL CDC::RestoreDC(int saved) {
+    const int levels = static_cast<int>(m_saved.size());
+    const int level = saved < 0 ? levels + 1 + saved : saved;
+    if (level < 1 || level > levels) return FALSE;
+    CSaved s = std::move(m_saved[static_cast<std::size_t>(level - 1)]);
+    m_saved.resize(static_cast<std::size_t>(level - 1));
+    m_state = std::move(s.state);
+    m_userClip = std::move(s.userClip);
+    m_current = s.current;
+    m_pFont = s.font;
+    m_pPen = s.pen;
+    m_pBrush = s.brush;
+    m_pPalette = s.palette;
+    if (s.bitmap != m_pBitmap) {
+        m_pBitmap = s.bitmap;
+        if (m_bMemory) AttachPixels(m_pBitmap ? m_pBitmap->GetPixels() : nullptr);
+    }
+    UpdateClip();
+    return TRUE;
+}
+
+void CDC::SetSystemClip(NUi::CRects area) {
+    m_systemClip = std::move(area);
+    UpdateClip();
+}
+
+void CDC::UpdateClip() {
+    if (!m_userClip && m_systemClip.empty())
+        m_state.clip.reset();
+    else if (!m_userClip)
+        m_state.clip = std::make_shared<const NUi::CRects>(m_systemClip);
+    else if (m_systemClip.empty())
+        m_state.clip = m_userClip;
+    else
+        m_state.clip = std::make_shared<const NUi::CRects>(NUi::CombineRects(*m_userClip, m_systemClip, RGN_AND));
+}
+
+// Where drawing may land now (device coordinates): the clipping, or the
+// whole surface without one.
+NUi::CRects CDC::ClipArea() const { return m_state.clip ? *m_state.clip : NUi::CRects{Surface()}; }
+
+CRect CDC::Surface() const {
+    return m_pixels ? CRect(0, 0, m_pixels->width, m_pixels->height)
+                    : CRect(-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF);
+}
+
+int CDC::ApplyClip(NUi::CRects userClip, bool clipped) {
+    m_userClip = clipped ? std::make_shared<const NUi::CRects>(std::move(userClip)) : nullptr;
+    UpdateClip();
+    return NUi::RegionType(ClipArea());
+}
+
+int CDC::SelectClipRgn(CRgn* region) { return SelectClipRgn(region, RGN_COPY); }
+
+int CDC::SelectClipRgn(CRgn* region, int mode) {
+    if (!region) return mode == RGN_COPY ? ApplyClip({}, false) : RGN_ERROR;
+    if (!region->IsCreated() || mode < RGN_AND || mode > RGN_COPY) return RGN_ERROR;
+    if (mode == RGN_COPY) return ApplyClip(region->GetRects(), true);
+    // Without a clipping region the current one is the whole surface.
+    const NUi::CRects current = m_userClip ? *m_userClip : NUi::CRects{Surface()};
+    return ApplyClip(NUi::CombineRects(current, region->GetRects(), mode), true);
+}
+
+int CDC::IntersectClipRect(int l, int t, int r, int b) {
+    CRgn rect;
+    rect.CreateRectRgn(l + m_state.origin.x, t + m_state.origin.y, r + m_state.origin.x, b + m_state.origin.y);
+    return SelectClipRgn(&rect, RGN_AND);
+}
+
+int CDC::ExcludeClipRect(int l, int t, int r, int b) {
+    CRgn rect;
+    rect.CreateRectRgn(l + m_state.origin.x, t + m_state.origin.y, r + m_state.origin.x, b + m_state.origin.y);
+    return SelectClipRgn(&rect, RGN_DIFF);
+}
+
+int CDC::GetClipBox(RECT* rect) const {
+    if (!rect) return RGN_ERROR;
+    const NUi::CRects area = ClipArea();
+    CRect box = NUi::BoundingRect(area);
+    box.OffsetRect(-m_state.origin.x, -m_state.origin.y);
+    *rect = box;
+    return NUi::RegionType(area);
+}
+
+BOOL CDC::RectVisible(const RECT* rect) const {
+    if (!rect) return FALSE;
+    CRect r = NUi::Covered(*rect);
+    r.OffsetRect(m_state.origin.x, m_state.origin.y);
+    for (const CRect& c : ClipArea())
+        if (std::max(c.left, r.left) < std::min(c.right, r.right) &&
+            std::max(c.top, r.top) < std::min(c.bottom, r.bottom))
+            return TRUE;
+    return FALSE;
+}
+
 CPoint CDC::MoveTo(int x, int y) { return std::exchange(m_current, CPoint(x, y)); }
 
 BOOL CDC::LineTo(int x, int y) {
@@ -118,6 +275,18 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
 BOOL CDC::Ellipse(int l, int t, int r, int b) {
     if (!m_impl) return FALSE;
     m_impl->Ellipse(m_state, CRect(l, t, r, b));
+    return TRUE;
+}
+
+BOOL CDC::Polyline(const POINT* points, int count) {
+    if (!m_impl || !points || count < 2) return FALSE;
+    m_impl->Polyline(m_state, points, count);
+    return TRUE;
+}
+
+BOOL CDC::Polygon(const POINT* points, int count) {
+    if (!m_impl || !points || count < 2) return FALSE;
+    m_impl->Polygon(m_state, points, count);
     return TRUE;
 }
 
@@ -181,31 +350,65 @@ BOOL CDC::GetTextMetrics(TEXTMETRICW* metrics) const {
 }
 
 COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
+    const RECT pixel{x, y, x + 1, y + 1};
     x += m_state.origin.x;
     y += m_state.origin.y;
     if (!m_pixels || x < 0 || y < 0 || x >= m_pixels->width || y >= m_pixels->height) return static_cast<COLORREF>(-1);
-    m_pixels->bits[static_cast<std::size_t>(y) * m_pixels->width + x] = ToPixel(color);
-    return color;
+    if (m_state.clip && !RectVisible(&pixel)) return static_cast<COLORREF>(-1);
+    m_pixels->SetRgb(x, y, ToPixel(color));
+    return FromPixel(m_pixels->GetRgb(x, y));
 }
 
 COLORREF CDC::GetPixel(int x, int y) const {
     x += m_state.origin.x;
     y += m_state.origin.y;
     if (!m_pixels || x < 0 || y < 0 || x >= m_pixels->width || y >= m_pixels->height) return static_cast<COLORREF>(-1);
-    return FromPixel(m_pixels->At(x, y));
+    return FromPixel(m_pixels->GetRgb(x, y));
 }
 
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, DWORD rop) {
+    if (WithoutSource(rop)) return PatBlt(x, y, width, height, rop);
+    return StretchBlt(x, y, width, height, source, srcX, srcY, width, height, rop);
+}
+
+BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth, int srcHeight,
+                     DWORD rop) {
+    if (WithoutSource(rop)) return PatBlt(x, y, width, height, rop);
+    if (!m_impl || !source || !source->m_pixels) return FALSE;
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return TRUE;
+    const NUi::CPixels& pixels = *source->m_pixels;
+    CRect from = Extent(srcX + source->m_state.origin.x, srcY + source->m_state.origin.y, srcWidth, srcHeight);
+    const CRect dest = Extent(x, y, width, height);
+    if (&pixels != m_pixels) return m_impl->Blit(m_state, dest, pixels, from, rop) ? TRUE : FALSE;
+    // From this context's own pixels: the source rectangle is copied first,
+    // so that overlapping areas read what was there before.
+    CRect part = NUi::Covered(from);
+    if (!part.IntersectRect(part, CRect(0, 0, pixels.width, pixels.height))) return TRUE;
+    NUi::CPixels copy;
+    copy.Allocate(part.Width(), part.Height(), pixels.bitsPerPixel);
+    const std::size_t rowBytes = static_cast<std::size_t>(part.Width()) * pixels.bitsPerPixel / 8;
+    const std::size_t offset = static_cast<std::size_t>(part.left) * pixels.bitsPerPixel / 8;
+    for (int row = 0; row < part.Height(); ++row)
+        std::memcpy(copy.Row(row), pixels.Row(part.top + row) + offset, rowBytes);
+    // The copy's corner is where the source rectangle's corner lands in it.
+    from.OffsetRect(-part.left, -part.top);
+    return m_impl->Blit(m_state, dest, copy, from, rop) ? TRUE : FALSE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     if (!m_impl) return FALSE;
-    if (rop == PATCOPY || !source) {
-        FillSolidRect(x, y, width, height, m_state.brushColor);
-        return TRUE;
-    }
-    if (!source->m_pixels) return FALSE;
-    NUi::CPixels copy = *source->m_pixels; // the source may be this context's own pixels
-    m_impl->Blit(m_state, CRect(x, y, x + width, y + height), copy,
-                 CPoint(srcX + source->m_state.origin.x, srcY + source->m_state.origin.y));
-    return TRUE;
+    return m_impl->PatBlt(m_state, NUi::Covered(Extent(x, y, width, height)), rop) ? TRUE : FALSE;
+}
+
+int CDC::StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                       const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+    NUi::CDibLayout layout;
+    if (!m_impl || !bits || !info || usage != DIB_RGB_COLORS || !NUi::GetDibLayout(*info, &layout)) return 0;
+    if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return 0;
+    if (!m_impl->BlitDib(m_state, Extent(x, y, width, height), bits, *info, layout,
+                         Extent(srcX, srcY, srcWidth, srcHeight), rop))
+        return 0;
+    return std::abs(srcHeight);
 }
 
 int CDC::GetDeviceCaps(int index) const {
@@ -218,9 +421,31 @@ int CDC::GetDeviceCaps(int index) const {
 
 CPaintDC::CPaintDC(CWnd* wnd) : m_pWnd(wnd) {
     if (!wnd) return;
-    wnd->GetClientRect(&m_ps);
-    if (NUi::IWndPeer* peer = wnd->GetPeer()) AttachPixels(peer->GetBackingStore());
+    wnd->GetClientRect(&m_ps.rcPaint);
+    if (NUi::IWndPeer* peer = wnd->GetPeer()) {
+        NUi::CRects area = peer->GetPaintArea();
+        if (!area.empty()) {
+            m_ps.rcPaint = NUi::BoundingRect(area);
+            m_ps.fErase = TRUE;
+            SetSystemClip(std::move(area));
+        }
+        AttachPixels(peer->GetBackingStore());
+    }
     if (CFont* font = wnd->GetFont()) SelectObject(font);
 }
 
 CPaintDC::~CPaintDC() = default;
+
+CClientDC::CClientDC(CWnd* wnd) : m_pWnd(wnd) {
+    if (!wnd) return;
+    if (NUi::IWndPeer* peer = wnd->GetPeer()) AttachPixels(peer->GetBackingStore());
+    if (CFont* font = wnd->GetFont()) SelectObject(font);
+}
+
+CClientDC::~CClientDC() {
+    if (!GetPixels()) return;
+    DetachPixels(); // ends the drawing before it is shown
+    CRect client;
+    m_pWnd->GetClientRect(&client);
+    if (NUi::IWndPeer* peer = m_pWnd->GetPeer()) peer->Present(client);
+}

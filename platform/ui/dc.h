@@ -1,13 +1,14 @@
 // CDC: a device context that draws on pixels: a bitmap selected into a
-// memory context, or a window's backing store while it paints. The
-// drawing itself is the window backend's; without one the calls draw
-// nothing and measure text with a fixed estimate.
+// memory context, or a window's backing store. The drawing itself is the
+// window backend's; without one the calls draw nothing and measure text
+// with a fixed estimate.
 #pragma once
 
 #include "platform/printing_gdi.h"
 #include "platform/ui/gdi.h"
 
 #include <memory>
+#include <vector>
 
 class CWnd;
 
@@ -18,7 +19,60 @@ constexpr UINT DT_CENTER = 0x1;
 constexpr UINT DT_VCENTER = 0x4;
 constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
-constexpr DWORD PATCOPY = 0x00F00021;
+
+// Raster operations of blits: how source (S), pattern (the brush, P) and
+// destination (D) combine.
+constexpr DWORD SRCPAINT = 0x00EE0086; // S | D
+constexpr DWORD SRCAND = 0x008800C6; // S & D
+constexpr DWORD SRCINVERT = 0x00660046; // S ^ D
+constexpr DWORD SRCERASE = 0x00440328; // S & ~D
+constexpr DWORD NOTSRCCOPY = 0x00330008; // ~S
+constexpr DWORD NOTSRCERASE = 0x001100A6; // ~(S | D)
+constexpr DWORD MERGEPAINT = 0x00BB0226; // ~S | D
+constexpr DWORD PATCOPY = 0x00F00021; // P
+constexpr DWORD PATINVERT = 0x005A0049; // P ^ D
+constexpr DWORD DSTINVERT = 0x00550009; // ~D
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
+// Mixing modes of pens and brushes (SetROP2).
+constexpr int R2_BLACK = 1;
+constexpr int R2_NOTMERGEPEN = 2;
+constexpr int R2_MASKNOTPEN = 3;
+constexpr int R2_NOTCOPYPEN = 4;
+constexpr int R2_MASKPENNOT = 5;
+constexpr int R2_NOT = 6;
+constexpr int R2_XORPEN = 7;
+constexpr int R2_NOTMASKPEN = 8;
+constexpr int R2_MASKPEN = 9;
+constexpr int R2_NOTXORPEN = 10;
+constexpr int R2_NOP = 11;
+constexpr int R2_MERGENOTPEN = 12;
+constexpr int R2_COPYPEN = 13;
+constexpr int R2_MERGEPENNOT = 14;
+constexpr int R2_MERGEPEN = 15;
+constexpr int R2_WHITE = 16;
+
+// Stretch modes: how a stretched blit picks its pixels. HALFTONE mixes
+// neighbouring source pixels; the others take the nearest one (on colour
+// pixels the AND and OR of dropped rows would only darken or lighten).
+constexpr int BLACKONWHITE = 1;
+constexpr int WHITEONBLACK = 2;
+constexpr int COLORONCOLOR = 3;
+constexpr int HALFTONE = 4;
+constexpr int STRETCH_ANDSCANS = BLACKONWHITE;
+constexpr int STRETCH_ORSCANS = WHITEONBLACK;
+constexpr int STRETCH_DELETESCANS = COLORONCOLOR;
+constexpr int STRETCH_HALFTONE = HALFTONE;
+
+// Polygon fill modes.
+constexpr int ALTERNATE = 1;
+constexpr int WINDING = 2;
+
+struct PAINTSTRUCT {
+    BOOL fErase = FALSE; // the area was filled with the window's background
+    RECT rcPaint{}; // the bounds of the area to paint, client coordinates
+};
 
 namespace NUi {
 
@@ -34,13 +88,42 @@ struct CDrawState {
     int bkMode = OPAQUE;
     LOGFONTW font;
     CPoint origin; // viewport origin: added to every coordinate
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int polyFillMode = ALTERNATE;
+    // Device coordinates: drawing only lands inside (null: no clipping).
+    std::shared_ptr<const CRects> clip;
 };
+
+// The pixels a rectangle of a blit covers, as given by a corner and
+// extents: a negative extent mirrors and counts back from the corner's own
+// pixel, so a corner at column 3 with width -4 covers columns 0 to 3.
+inline CRect Covered(const CRect& r) {
+    CRect c = r;
+    if (r.right < r.left) c.left = r.right + 1, c.right = r.left + 1;
+    if (r.bottom < r.top) c.top = r.bottom + 1, c.bottom = r.top + 1;
+    return c;
+}
+
+// The layout of a device-independent bitmap that can be drawn.
+struct CDibLayout {
+    int width = 0;
+    int height = 0;
+    int bitCount = 0; // 8 (with colour entries), 16 (5-5-5), 24 or 32
+    int stride = 0; // bytes per row
+    int colors = 0; // entries of the colour table
+    bool topDown = false;
+};
+// False for a header that is not drawn (compression, depth, sizes).
+bool GetDibLayout(const BITMAPINFO& info, CDibLayout* layout);
 
 // The drawing of a backend onto pixels.
 class IDCImpl {
 public:
     virtual ~IDCImpl() = default;
     virtual void Line(const CDrawState& s, CPoint from, CPoint to) = 0;
+    virtual void Polyline(const CDrawState& s, const POINT* points, int count) = 0;
+    virtual void Polygon(const CDrawState& s, const POINT* points, int count) = 0;
     virtual void Rectangle(const CDrawState& s, const CRect& r) = 0;
     virtual void Ellipse(const CDrawState& s, const CRect& r) = 0;
     virtual void Fill(const CDrawState& s, const CRect& r, COLORREF color) = 0;
@@ -49,8 +132,16 @@ public:
     virtual int DrawText(const CDrawState& s, const CString& text, CRect* rect, UINT format) = 0;
     virtual CSize TextExtent(const LOGFONTW& font, const CString& text) = 0;
     virtual TEXTMETRICW Metrics(const LOGFONTW& font) = 0;
-    // Copies from source pixels; the destination is this context's.
-    virtual void Blit(const CDrawState& s, const CRect& dest, const CPixels& source, CPoint from) = 0;
+    // Copies the source rectangle of the pixels into the destination one
+    // (stretched when their sizes differ; a negative width or height
+    // mirrors) with a source raster operation; false for another one.
+    virtual bool Blit(const CDrawState& s, const CRect& dest, const CPixels& source, const CRect& from, DWORD rop) = 0;
+    // The same from a device-independent bitmap; false when the bitmap's
+    // format is not one that is drawn.
+    virtual bool BlitDib(const CDrawState& s, const CRect& dest, const void* bits, const BITMAPINFO& info,
+                         const CDibLayout& layout, const CRect& from, DWORD rop) = 0;
+    // A blit without source (the brush and the destination); false for a raster operation that needs one.
+    virtual bool PatBlt(const CDrawState& s, const CRect& dest, DWORD rop) = 0;
 };
 
 } // namespace NUi
@@ -82,12 +173,42 @@ public:
     COLORREF GetBkColor() const { return m_state.bkColor; }
     int SetBkMode(int mode);
     CPoint SetViewportOrg(int x, int y);
+    CPoint GetViewportOrg() const { return m_state.origin; }
+    int SetROP2(int mode);
+    int GetROP2() const { return m_state.rop2; }
+    int SetStretchBltMode(int mode);
+    int GetStretchBltMode() const { return m_state.stretchMode; }
+    int SetPolyFillMode(int mode);
+    int GetPolyFillMode() const { return m_state.polyFillMode; }
+
+    // Saves the drawing state (objects, colours, modes, origin, clipping,
+    // position); the level, or 0 on failure.
+    int SaveDC();
+    // Restores a saved level (a negative one counts back from the last).
+    BOOL RestoreDC(int saved);
+
+    // Clipping, as a region type. The region is in device coordinates and
+    // copied (null: no clipping); the rectangles are in logical ones.
+    int SelectClipRgn(CRgn* region);
+    int SelectClipRgn(CRgn* region, int mode);
+    int IntersectClipRect(int l, int t, int r, int b);
+    int IntersectClipRect(const RECT* rect) {
+        return IntersectClipRect(rect->left, rect->top, rect->right, rect->bottom);
+    }
+    int ExcludeClipRect(int l, int t, int r, int b);
+    int ExcludeClipRect(const RECT* rect) { return ExcludeClipRect(rect->left, rect->top, rect->right, rect->bottom); }
+    // The bounds of what can be drawn, in logical coordinates.
+    int GetClipBox(RECT* rect) const;
+    BOOL RectVisible(const RECT* rect) const;
 
     CPoint MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const RECT* rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL Ellipse(int l, int t, int r, int b);
+    BOOL Polyline(const POINT* points, int count);
+    // A closed outline, filled with the brush by the fill mode.
+    BOOL Polygon(const POINT* points, int count);
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FillRect(const RECT* rect, CBrush* brush);
@@ -98,6 +219,14 @@ public:
     COLORREF SetPixel(int x, int y, COLORREF color);
     COLORREF GetPixel(int x, int y) const;
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, DWORD rop);
+    BOOL StretchBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, int srcWidth, int srcHeight,
+                    DWORD rop);
+    BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
+    // Stretches a device-independent bitmap (8 bits with its colour table,
+    // 16 bits 5-5-5, 24 or 32 bits; rows padded to 4 bytes, bottom first
+    // unless the height is negative); the number of source rows, or 0.
+    int StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
+                      const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
     int GetDeviceCaps(int index) const;
 
     // The pixels the context draws on; null when it has none.
@@ -107,9 +236,22 @@ protected:
     // Binds the context to pixels (a window's store while it paints).
     void AttachPixels(NUi::CPixels* pixels);
     void DetachPixels();
+    // The area the system lets this context draw in (device coordinates;
+    // empty: all), beside the clipping the caller selects.
+    void SetSystemClip(NUi::CRects area);
 
 private:
+    struct CSaved;
+    void UpdateClip();
+    int ApplyClip(NUi::CRects userClip, bool clipped);
+    NUi::CRects ClipArea() const;
+    // The surface's rectangle (without pixels: as good as unbounded).
+    CRect Surface() const;
+
     NUi::CDrawState m_state;
+    std::shared_ptr<const NUi::CRects> m_userClip; // what the caller selected; null: none
+    NUi::CRects m_systemClip;
+    std::vector<CSaved> m_saved;
     CPoint m_current;
     NUi::CPixels* m_pixels = nullptr;
     std::unique_ptr<NUi::IDCImpl> m_impl;
@@ -121,20 +263,26 @@ private:
     bool m_bMemory = false;
 };
 
-// The context of one WM_PAINT: draws on the window's backing store.
+// The context of one WM_PAINT: draws on the window's backing store, and
+// only inside the area that is being painted.
 class CPaintDC : public CDC {
 public:
     explicit CPaintDC(CWnd* wnd);
     ~CPaintDC() override;
 
-    RECT m_ps{}; // the area to paint: the window's client rectangle
+    PAINTSTRUCT m_ps; // rcPaint: the bounds of the area being painted
 
 protected:
     CWnd* m_pWnd;
 };
 
-// Drawing on a window outside WM_PAINT: on its backing store, shown at the next repaint.
-class CClientDC : public CPaintDC {
+// Drawing on a window outside WM_PAINT: on its backing store, shown on
+// the screen when the context goes.
+class CClientDC : public CDC {
 public:
-    explicit CClientDC(CWnd* wnd) : CPaintDC(wnd) {}
+    explicit CClientDC(CWnd* wnd);
+    ~CClientDC() override;
+
+protected:
+    CWnd* m_pWnd;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <unordered_map>
@@ -12,7 +13,125 @@ namespace NUi {
 void CPixels::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(0, w);
     height = std::max(0, h);
+    bitsPerPixel = 32;
+    stride = width * 4;
     bits.assign(static_cast<std::size_t>(width) * height, fill);
+}
+
+bool CPixels::Allocate(int w, int h, int depth) {
+    if (depth != 8 && depth != 16 && depth != 32) return false;
+    width = std::max(0, w);
+    height = std::max(0, h);
+    bitsPerPixel = depth;
+    stride = static_cast<int>((static_cast<std::size_t>(width) * depth + 31) / 32 * 4);
+    bits.assign(static_cast<std::size_t>(stride / 4) * height, 0);
+    return true;
+}
+
+namespace {
+// Luminance with the weights the painting backend uses for grey surfaces.
+int Grey(std::uint32_t rgb) { return (((rgb >> 16) & 0xFF) * 11 + ((rgb >> 8) & 0xFF) * 16 + (rgb & 0xFF) * 5) / 32; }
+} // namespace
+
+std::uint32_t CPixels::GetRgb(int x, int y) const {
+    std::uint32_t g = 0;
+    switch (bitsPerPixel) {
+    case 8: g = Row(y)[x]; break;
+    case 16: g = reinterpret_cast<const std::uint16_t*>(Row(y))[x] >> 8; break;
+    default: return 0xFF000000u | At(x, y);
+    }
+    return 0xFF000000u | (g << 16) | (g << 8) | g;
+}
+
+void CPixels::SetRgb(int x, int y, std::uint32_t rgb) {
+    const int g = Grey(rgb);
+    switch (bitsPerPixel) {
+    case 8: Row(y)[x] = static_cast<BYTE>(g); break;
+    case 16: reinterpret_cast<std::uint16_t*>(Row(y))[x] = static_cast<std::uint16_t>(g * 257); break;
+    default: reinterpret_cast<std::uint32_t*>(Row(y))[x] = 0xFF000000u | rgb;
+    }
+}
+
+namespace {
+
+bool Inside(int mode, bool a, bool b) {
+    switch (mode) {
+    case RGN_AND: return a && b;
+    case RGN_OR: return a || b;
+    case RGN_XOR: return a != b;
+    case RGN_DIFF: return a && !b;
+    default: return a;
+    }
+}
+
+// Whether a band [y0, y1) and column [x0, x1) lies in one of the rectangles.
+bool Covers(const CRects& rects, int x0, int y0, int x1, int y1) {
+    for (const CRect& r : rects)
+        if (r.left <= x0 && r.right >= x1 && r.top <= y0 && r.bottom >= y1) return true;
+    return false;
+}
+
+} // namespace
+
+// Cuts the plane at every edge of both operands: each cell of that grid
+// lies wholly inside or outside each operand, so the operation decides
+// per cell. Cells in a band merge into runs, and equal bands merge.
+CRects CombineRects(const CRects& a, const CRects& b, int mode) {
+    std::vector<int> ys, xs;
+    for (const CRects* set : {&a, &b})
+        for (const CRect& r : *set) {
+            if (r.IsRectEmpty()) continue;
+            ys.insert(ys.end(), {static_cast<int>(r.top), static_cast<int>(r.bottom)});
+            xs.insert(xs.end(), {static_cast<int>(r.left), static_cast<int>(r.right)});
+        }
+    for (std::vector<int>* v : {&ys, &xs}) {
+        std::sort(v->begin(), v->end());
+        v->erase(std::unique(v->begin(), v->end()), v->end());
+    }
+    CRects out;
+    std::size_t previousBand = 0; // where the previous band's runs start in out
+    for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+        const int y0 = ys[j], y1 = ys[j + 1];
+        const std::size_t bandStart = out.size();
+        for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
+            const int x0 = xs[i], x1 = xs[i + 1];
+            if (!Inside(mode, Covers(a, x0, y0, x1, y1), Covers(b, x0, y0, x1, y1))) continue;
+            if (out.size() > bandStart && out.back().right == x0)
+                out.back().right = x1;
+            else
+                out.emplace_back(x0, y0, x1, y1);
+        }
+        // A band whose runs repeat the band just above it extends that one.
+        const std::size_t runs = out.size() - bandStart;
+        const bool same =
+            runs > 0 && bandStart - previousBand == runs && out[previousBand].bottom == y0 &&
+            std::equal(out.begin() + static_cast<std::ptrdiff_t>(bandStart), out.end(),
+                       out.begin() + static_cast<std::ptrdiff_t>(previousBand),
+                       [](const CRect& p, const CRect& q) { return p.left == q.left && p.right == q.right; });
+        if (same) {
+            for (std::size_t k = previousBand; k < bandStart; ++k) out[k].bottom = y1;
+            out.resize(bandStart);
+        } else if (runs > 0) {
+            previousBand = bandStart;
+        }
+    }
+    return out;
+}
+
+int RegionType(const CRects& rects) {
+    return rects.empty() ? NULLREGION : rects.size() == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+CRect BoundingRect(const CRects& rects) {
+    if (rects.empty()) return CRect();
+    CRect box = rects.front();
+    for (const CRect& r : rects) {
+        box.left = std::min(box.left, r.left);
+        box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right);
+        box.bottom = std::max(box.bottom, r.bottom);
+    }
+    return box;
 }
 
 LOGFONTW MakeLogFont(const CString& face, int points, LONG weight, bool italic) {
@@ -148,4 +267,65 @@ bool CBitmap::DeleteObject() {
     return true;
 }
 
+bool CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits) {
+    if (width <= 0 || height <= 0 || planes != 1 || m_pixels) return false;
+    auto pixels = std::make_shared<NUi::CPixels>();
+    if (!pixels->Allocate(width, height, static_cast<int>(bitCount))) return false;
+    if (bits) {
+        std::memcpy(pixels->bits.data(), bits, static_cast<std::size_t>(pixels->stride) * height);
+        if (bitCount == 32)
+            for (std::uint32_t& p : pixels->bits) p |= 0xFF000000u;
+    } else if (bitCount == 32) {
+        std::fill(pixels->bits.begin(), pixels->bits.end(), 0xFF000000u);
+    }
+    m_pixels = std::move(pixels);
+    return true;
+}
+
 CSize CBitmap::GetSize() const { return m_pixels ? CSize(m_pixels->width, m_pixels->height) : CSize(); }
+
+BOOL CRgn::CreateRectRgn(int left, int top, int right, int bottom) {
+    if (m_bCreated) return FALSE;
+    const CRect r(std::min(left, right), std::min(top, bottom), std::max(left, right), std::max(top, bottom));
+    m_rects.clear();
+    if (!r.IsRectEmpty()) m_rects.push_back(r);
+    m_bCreated = true;
+    return TRUE;
+}
+
+BOOL CRgn::CreateRectRgnIndirect(const RECT* rect) {
+    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : FALSE;
+}
+
+int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
+    if (!a || !a->m_bCreated || mode < RGN_AND || mode > RGN_COPY) return RGN_ERROR;
+    if (mode != RGN_COPY && (!b || !b->m_bCreated)) return RGN_ERROR;
+    m_rects = mode == RGN_COPY ? a->m_rects : NUi::CombineRects(a->m_rects, b->m_rects, mode);
+    m_bCreated = true;
+    return NUi::RegionType(m_rects);
+}
+
+int CRgn::OffsetRgn(int dx, int dy) {
+    if (!m_bCreated) return RGN_ERROR;
+    for (CRect& r : m_rects) r.OffsetRect(dx, dy);
+    return NUi::RegionType(m_rects);
+}
+
+BOOL CRgn::PtInRegion(int x, int y) const {
+    for (const CRect& r : m_rects)
+        if (r.PtInRect(CPoint(x, y))) return TRUE;
+    return FALSE;
+}
+
+int CRgn::GetRgnBox(RECT* rect) const {
+    if (!m_bCreated || !rect) return RGN_ERROR;
+    *rect = NUi::BoundingRect(m_rects);
+    return NUi::RegionType(m_rects);
+}
+
+BOOL CRgn::DeleteObject() {
+    if (!m_bCreated) return FALSE;
+    m_rects.clear();
+    m_bCreated = false;
+    return TRUE;
+}

@@ -1,7 +1,7 @@
-// GDI objects: pens, brushes, fonts and bitmaps as descriptions the device
-// context draws with. A bitmap holds its pixels here (32 bits, 0xFFRRGGBB,
-// rows top first), so that what owner-drawn code draws can be compared
-// pixel by pixel.
+// GDI objects: pens, brushes, fonts, bitmaps and regions as descriptions
+// the device context draws with. A bitmap holds its pixels here (32 bits
+// 0xFFRRGGBB, or 8- or 16-bit grey levels; rows top first), so that what
+// owner-drawn code draws can be compared pixel by pixel.
 #pragma once
 
 #include "platform/cstring.h"
@@ -55,14 +55,30 @@ constexpr int PS_NULL = 5;
 
 namespace NUi {
 
-// Pixels of a bitmap or of a window's backing store.
+// Pixels of a bitmap or of a window's backing store: 32 bits per pixel
+// (0xFFRRGGBB), or grey levels of 8 or 16 bits. Rows are top first and
+// stride bytes apart, a multiple of 4 as in a device-independent bitmap.
 struct CPixels {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> bits; // 0xFFRRGGBB, width * height, rows top first
+    int bitsPerPixel = 32;
+    int stride = 0;
+    std::vector<std::uint32_t> bits; // stride / 4 words per row
 
+    // 32 bits per pixel, every pixel fill.
     void Resize(int w, int h, std::uint32_t fill);
-    std::uint32_t At(int x, int y) const { return bits[static_cast<std::size_t>(y) * width + x]; }
+    // Any depth (8, 16 or 32), every byte zero; false for another depth.
+    bool Allocate(int w, int h, int depth);
+    // The 32-bit pixel (32 bits per pixel only).
+    std::uint32_t At(int x, int y) const { return bits[static_cast<std::size_t>(y) * (stride / 4) + x]; }
+    BYTE* Row(int y) { return reinterpret_cast<BYTE*>(bits.data()) + static_cast<std::size_t>(y) * stride; }
+    const BYTE* Row(int y) const {
+        return reinterpret_cast<const BYTE*>(bits.data()) + static_cast<std::size_t>(y) * stride;
+    }
+    // The colour of a pixel as 0xFFRRGGBB (a grey level repeated), and
+    // setting one (grey surfaces take the colour's luminance).
+    std::uint32_t GetRgb(int x, int y) const;
+    void SetRgb(int x, int y, std::uint32_t rgb);
 };
 
 // The face, height in pixels and weight of a font in points at 96 pixels
@@ -162,6 +178,9 @@ public:
     CBitmap() = default;
     // A bitmap of the size, filled black.
     bool CreateBitmap(int width, int height);
+    // A bitmap of 8 or 16 bits of grey or 32 bits of colour (one plane);
+    // bits, when given, holds its rows top first, each padded to 4 bytes.
+    bool CreateBitmap(int width, int height, UINT planes, UINT bitCount, const void* bits);
     bool DeleteObject();
     CSize GetSize() const;
     // The pixels; null before CreateBitmap.
@@ -169,4 +188,48 @@ public:
 
 private:
     std::shared_ptr<NUi::CPixels> m_pixels;
+};
+
+// Regions: sets of pixels that clip drawing.
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+constexpr int COMPLEXREGION = 3;
+constexpr int RGN_AND = 1;
+constexpr int RGN_OR = 2;
+constexpr int RGN_XOR = 3;
+constexpr int RGN_DIFF = 4;
+constexpr int RGN_COPY = 5;
+// The failure of region calls (GDI's ERROR).
+constexpr int RGN_ERROR = 0;
+
+namespace NUi {
+
+// A region as disjoint rectangles in bands, top first.
+using CRects = std::vector<CRect>;
+// a op b for the RGN_ modes (RGN_COPY gives a).
+CRects CombineRects(const CRects& a, const CRects& b, int mode);
+// NULLREGION, SIMPLEREGION or COMPLEXREGION.
+int RegionType(const CRects& rects);
+CRect BoundingRect(const CRects& rects);
+
+} // namespace NUi
+
+class CRgn : public CGdiObject {
+public:
+    CRgn() = default;
+    BOOL CreateRectRgn(int left, int top, int right, int bottom);
+    BOOL CreateRectRgnIndirect(const RECT* rect);
+    // This region becomes a op b; a region type, or RGN_ERROR when a
+    // region named is not created (this one may be created or not).
+    int CombineRgn(const CRgn* a, const CRgn* b, int mode);
+    int OffsetRgn(int dx, int dy);
+    BOOL PtInRegion(int x, int y) const;
+    int GetRgnBox(RECT* rect) const;
+    BOOL DeleteObject();
+    bool IsCreated() const { return m_bCreated; }
+    const NUi::CRects& GetRects() const { return m_rects; }
+
+private:
+    NUi::CRects m_rects;
+    bool m_bCreated = false;
 };

@@ -131,17 +131,7 @@ public:
         const QFontMetrics metrics(ToQFont(font));
         return CSize(metrics.horizontalAdvance(ToQ(text)), metrics.height());
     }
-    TEXTMETRICW Metrics(const LOGFONTW& font) override {
-        const QFontMetrics m(ToQFont(font));
-        TEXTMETRICW tm;
-        tm.tmAscent = m.ascent();
-        tm.tmDescent = m.descent();
-        tm.tmHeight = m.height();
-        tm.tmExternalLeading = m.leading();
-        tm.tmAveCharWidth = m.averageCharWidth();
-        tm.tmMaxCharWidth = m.maxWidth();
-        return tm;
-    }
+    TEXTMETRICW Metrics(const LOGFONTW& font) override { return TextMetrics(QFontMetrics(ToQFont(font))); }
     std::vector<CRect> GetScreens() override {
         std::vector<CRect> screens;
         if (QScreen* primary = QGuiApplication::primaryScreen()) screens.push_back(FromQRect(primary->geometry()));

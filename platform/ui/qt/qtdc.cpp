@@ -6,8 +6,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
+#include <QPolygon>
+#include <QRegion>
+#include <QTransform>
 
 #include <cstdlib>
+#include <cwchar>
+#include <optional>
+#include <utility>
 
 namespace NUi {
 
@@ -23,6 +29,17 @@ QFont ToQFont(const LOGFONTW& lf) {
     font.setStrikeOut(lf.lfStrikeOut != 0);
     font.setStyleHint(QFont::SansSerif);
     return font;
+}
+
+TEXTMETRICW TextMetrics(const QFontMetrics& m) {
+    TEXTMETRICW tm;
+    tm.tmAscent = m.ascent();
+    tm.tmDescent = m.descent();
+    tm.tmHeight = m.height();
+    tm.tmExternalLeading = m.leading();
+    tm.tmAveCharWidth = m.averageCharWidth();
+    tm.tmMaxCharWidth = m.maxWidth();
+    return tm;
 }
 
 namespace {
@@ -52,60 +69,170 @@ int Flags(UINT format) {
     return flags;
 }
 
+bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+           std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+QImage::Format FormatOf(int bitsPerPixel) {
+    switch (bitsPerPixel) {
+    case 8: return QImage::Format_Grayscale8;
+    case 16: return QImage::Format_Grayscale16;
+    default: return QImage::Format_RGB32;
+    }
+}
+
+// A view of pixels that copies nothing.
+QImage View(const CPixels& pixels) {
+    return QImage(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+                  FormatOf(pixels.bitsPerPixel));
+}
+
+// How a pen or brush mixes with the destination.
+struct CMix {
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    bool draws = true;
+    int colour = -1; // a colour the mix stands for (0 black, 1 white), else the pen's or brush's
+};
+
+CMix Mix(int rop2) {
+    using M = QPainter::CompositionMode;
+    switch (rop2) {
+    case R2_BLACK: return {M::CompositionMode_SourceOver, true, 0};
+    case R2_WHITE: return {M::CompositionMode_SourceOver, true, 1};
+    case R2_NOP: return {M::CompositionMode_SourceOver, false, -1};
+    case R2_NOT: return {M::RasterOp_NotDestination};
+    case R2_XORPEN: return {M::RasterOp_SourceXorDestination};
+    case R2_NOTXORPEN: return {M::RasterOp_NotSourceXorDestination};
+    case R2_MASKPEN: return {M::RasterOp_SourceAndDestination};
+    case R2_MERGEPEN: return {M::RasterOp_SourceOrDestination};
+    case R2_NOTCOPYPEN: return {M::RasterOp_NotSource};
+    case R2_NOTMASKPEN: return {M::RasterOp_NotSourceOrNotDestination};
+    case R2_NOTMERGEPEN: return {M::RasterOp_NotSourceAndNotDestination};
+    case R2_MASKNOTPEN: return {M::RasterOp_NotSourceAndDestination};
+    case R2_MASKPENNOT: return {M::RasterOp_SourceAndNotDestination};
+    case R2_MERGENOTPEN: return {M::RasterOp_NotSourceOrDestination};
+    case R2_MERGEPENNOT: return {M::RasterOp_SourceOrNotDestination};
+    default: return {};
+    }
+}
+
+// The mode of a raster operation with a source; false for one that is not drawn.
+bool SourceMode(DWORD rop, QPainter::CompositionMode* mode) {
+    using M = QPainter::CompositionMode;
+    switch (rop) {
+    case SRCCOPY: *mode = M::CompositionMode_SourceOver; return true;
+    case SRCPAINT: *mode = M::RasterOp_SourceOrDestination; return true;
+    case SRCAND: *mode = M::RasterOp_SourceAndDestination; return true;
+    case SRCINVERT: *mode = M::RasterOp_SourceXorDestination; return true;
+    case SRCERASE: *mode = M::RasterOp_SourceAndNotDestination; return true;
+    case NOTSRCCOPY: *mode = M::RasterOp_NotSource; return true;
+    case NOTSRCERASE: *mode = M::RasterOp_NotSourceAndNotDestination; return true;
+    case MERGEPAINT: *mode = M::RasterOp_NotSourceOrDestination; return true;
+    default: return false;
+    }
+}
+
+// A view of a device-independent bitmap's rows as they lie in memory (a
+// bottom-up one upside down); null when the colour table is missing.
+QImage DibView(const void* bits, const BITMAPINFO& info, const CDibLayout& layout) {
+    const auto* data = static_cast<const uchar*>(bits);
+    switch (layout.bitCount) {
+    case 32: return QImage(data, layout.width, layout.height, layout.stride, QImage::Format_RGB32);
+    case 24: return QImage(data, layout.width, layout.height, layout.stride, QImage::Format_BGR888);
+    case 16: return QImage(data, layout.width, layout.height, layout.stride, QImage::Format_RGB555);
+    default: break;
+    }
+    // The table runs past the declared one entry, as far as the header says.
+    const RGBQUAD* table = info.bmiColors;
+    bool grey = layout.colors == 256;
+    for (int i = 0; grey && i < 256; ++i)
+        grey = table[i].rgbRed == i && table[i].rgbGreen == i && table[i].rgbBlue == i;
+    if (grey) return QImage(data, layout.width, layout.height, layout.stride, QImage::Format_Grayscale8);
+    // Setting a table on a view of constant data would copy the pixels: the
+    // view is made over non-constant data and never written through.
+    QImage image(const_cast<uchar*>(data), layout.width, layout.height, layout.stride, QImage::Format_Indexed8);
+    QList<QRgb> colours(256, qRgb(0, 0, 0)); // indexes past the table are black
+    for (int i = 0; i < layout.colors; ++i) colours[i] = qRgb(table[i].rgbRed, table[i].rgbGreen, table[i].rgbBlue);
+    image.setColorTable(colours);
+    return image;
+}
+
+// Draws on one QImage over the context's pixels with one painter for the
+// context's life; the painter's clipping, origin, mode and font change
+// only when the context's do.
 class CQtDC : public IDCImpl {
 public:
-    explicit CQtDC(CPixels* pixels)
-        : m_image(reinterpret_cast<uchar*>(pixels->bits.data()), pixels->width, pixels->height, pixels->width * 4,
-                  QImage::Format_RGB32) {}
+    explicit CQtDC(CPixels* pixels) : m_pixels(pixels) { Wrap(); }
+    ~CQtDC() override {
+        if (m_painter.isActive()) m_painter.end();
+    }
 
     void Line(const CDrawState& s, CPoint from, CPoint to) override {
-        QPainter p(&m_image);
-        Prepare(p, s);
-        p.setPen(Pen(s));
-        p.drawLine(from.x, from.y, to.x, to.y);
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p) return;
+        p->setPen(Pen(s, mix));
+        p->drawLine(from.x, from.y, to.x, to.y);
+    }
+
+    void Polyline(const CDrawState& s, const POINT* points, int count) override {
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p || s.penStyle == PS_NULL) return;
+        p->setPen(Pen(s, mix));
+        p->drawPolyline(ToPolygon(points, count));
+    }
+
+    void Polygon(const CDrawState& s, const POINT* points, int count) override {
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p) return;
+        p->setPen(s.penStyle == PS_NULL ? QPen(Qt::NoPen) : Pen(s, mix));
+        p->setBrush(Brush(s, mix));
+        p->drawPolygon(ToPolygon(points, count), s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     }
 
     void Rectangle(const CDrawState& s, const CRect& r) override {
-        QPainter p(&m_image);
-        Prepare(p, s);
-        if (s.hasBrush) p.fillRect(ToQRect(r), ToQColor(s.brushColor));
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p) return;
+        if (s.hasBrush) p->fillRect(ToQRect(r), Colour(s.brushColor, mix));
         if (s.penStyle != PS_NULL) {
-            p.setPen(Pen(s));
-            p.setBrush(Qt::NoBrush);
+            p->setPen(Pen(s, mix));
+            p->setBrush(Qt::NoBrush);
             // The outline lies inside the rectangle, as GDI draws it.
-            p.drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+            p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
         }
     }
 
     void Ellipse(const CDrawState& s, const CRect& r) override {
-        QPainter p(&m_image);
-        Prepare(p, s);
-        p.setPen(s.penStyle == PS_NULL ? QPen(Qt::NoPen) : Pen(s));
-        p.setBrush(s.hasBrush ? QBrush(ToQColor(s.brushColor)) : QBrush(Qt::NoBrush));
-        p.drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p) return;
+        p->setPen(s.penStyle == PS_NULL ? QPen(Qt::NoPen) : Pen(s, mix));
+        p->setBrush(Brush(s, mix));
+        p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
     }
 
     void Fill(const CDrawState& s, const CRect& r, COLORREF color) override {
-        QPainter p(&m_image);
-        Prepare(p, s);
-        p.fillRect(ToQRect(r), ToQColor(color));
+        if (QPainter* p = Paint(s, CMix{})) p->fillRect(ToQRect(r), ToQColor(color));
     }
 
     void TextOut(const CDrawState& s, int x, int y, const CString& text) override {
-        QPainter p(&m_image);
-        Prepare(p, s);
-        const QFont font = ToQFont(s.font);
-        const QFontMetrics metrics(font);
-        p.setFont(font);
+        QPainter* p = Paint(s, CMix{});
+        if (!p) return;
+        UseFont(s.font);
+        const QString shown = ToQ(text);
         if (s.bkMode == OPAQUE)
-            p.fillRect(QRect(x, y, metrics.horizontalAdvance(ToQ(text)), metrics.height()), ToQColor(s.bkColor));
-        p.setPen(ToQColor(s.textColor));
-        p.drawText(x, y + metrics.ascent(), ToQ(text));
+            p->fillRect(QRect(x, y, m_metrics->horizontalAdvance(shown), m_metrics->height()), ToQColor(s.bkColor));
+        p->setPen(ToQColor(s.textColor));
+        p->drawText(x, y + m_metrics->ascent(), shown);
     }
 
     int DrawText(const CDrawState& s, const CString& text, CRect* rect, UINT format) override {
-        const QFont font = ToQFont(s.font);
-        const QFontMetrics metrics(font);
+        const QFontMetrics& metrics = FontMetrics(s.font);
         const int flags = Flags(format);
         const QRect area = ToQRect(*rect);
         QString shown = ToQ(text);
@@ -118,59 +245,197 @@ public:
             rect->bottom = rect->top + bound.height();
             return bound.height();
         }
-        QPainter p(&m_image);
-        Prepare(p, s);
-        p.setFont(font);
-        QRect used;
-        if (!(format & DT_NOCLIP)) p.setClipRect(area);
-        if (s.bkMode == OPAQUE) {
-            const QRect bound = metrics.boundingRect(area, flags, shown);
-            p.fillRect(bound, ToQColor(s.bkColor));
+        QPainter* p = Paint(s, CMix{});
+        if (!p) return 0;
+        UseFont(s.font);
+        const bool clip = !(format & DT_NOCLIP);
+        if (clip) {
+            // Inside the context's clipping, which the painter holds in device coordinates.
+            p->save();
+            p->setClipRect(area, Qt::IntersectClip);
         }
-        p.setPen(ToQColor(s.textColor));
-        p.drawText(area, flags, shown, &used);
+        if (s.bkMode == OPAQUE) p->fillRect(metrics.boundingRect(area, flags, shown), ToQColor(s.bkColor));
+        p->setPen(ToQColor(s.textColor));
+        QRect used;
+        p->drawText(area, flags, shown, &used);
+        if (clip) p->restore();
         return used.height();
     }
 
     CSize TextExtent(const LOGFONTW& font, const CString& text) override {
-        const QFontMetrics metrics(ToQFont(font));
+        const QFontMetrics& metrics = FontMetrics(font);
         return CSize(metrics.horizontalAdvance(ToQ(text)), metrics.height());
     }
 
-    TEXTMETRICW Metrics(const LOGFONTW& font) override;
+    TEXTMETRICW Metrics(const LOGFONTW& font) override { return TextMetrics(FontMetrics(font)); }
 
-    void Blit(const CDrawState& s, const CRect& dest, const CPixels& source, CPoint from) override {
-        const QImage image(reinterpret_cast<const uchar*>(source.bits.data()), source.width, source.height,
-                           source.width * 4, QImage::Format_RGB32);
-        QPainter p(&m_image);
-        Prepare(p, s);
-        p.drawImage(QPoint(dest.left, dest.top), image, QRect(from.x, from.y, dest.Width(), dest.Height()));
+    bool Blit(const CDrawState& s, const CRect& dest, const CPixels& source, const CRect& from, DWORD rop) override {
+        QPainter::CompositionMode mode;
+        if (!SourceMode(rop, &mode)) return false;
+        Draw(s, mode, dest, View(source), from);
+        return true;
+    }
+
+    bool BlitDib(const CDrawState& s, const CRect& dest, const void* bits, const BITMAPINFO& info,
+                 const CDibLayout& layout, const CRect& from, DWORD rop) override {
+        QPainter::CompositionMode mode;
+        if (!SourceMode(rop, &mode)) return false;
+        // A bottom-up bitmap's source rectangle counts rows from its bottom
+        // row, which is the first in memory: the same rows, upside down.
+        Draw(s, mode, dest, DibView(bits, info, layout), from, !layout.topDown);
+        return true;
+    }
+
+    bool PatBlt(const CDrawState& s, const CRect& dest, DWORD rop) override {
+        CMix mix;
+        QColor colour = ToQColor(s.brushColor);
+        switch (rop) {
+        case PATCOPY: break;
+        case PATINVERT: mix.mode = QPainter::RasterOp_SourceXorDestination; break;
+        case DSTINVERT: mix.mode = QPainter::RasterOp_NotDestination; break;
+        case BLACKNESS: colour = Qt::black; break;
+        case WHITENESS: colour = Qt::white; break;
+        default: return false;
+        }
+        if ((rop == PATCOPY || rop == PATINVERT) && !s.hasBrush) return true;
+        if (QPainter* p = Paint(s, mix)) p->fillRect(ToQRect(dest), colour);
+        return true;
     }
 
 private:
-    static QPen Pen(const CDrawState& s) {
-        QPen pen(ToQColor(s.penColor));
+    // The painter, set for the state and mix; null when nothing is drawn.
+    QPainter* Paint(const CDrawState& s, const CMix& mix) {
+        if (!mix.draws || (s.clip && s.clip->empty())) return nullptr;
+        // A window's pixels are made anew when it changes size (the caller
+        // may let messages through while it holds a context).
+        if (reinterpret_cast<const uchar*>(m_pixels->bits.data()) != m_image.constBits() ||
+            m_pixels->width != m_image.width() || m_pixels->height != m_image.height()) {
+            if (m_painter.isActive()) m_painter.end();
+            Wrap();
+        }
+        if (m_image.isNull()) return nullptr;
+        if (!m_painter.isActive()) {
+            if (!m_painter.begin(&m_image)) return nullptr;
+            m_clip.reset();
+            m_transformed = true;
+            m_mode = QPainter::CompositionMode_SourceOver;
+            m_smooth = false;
+            m_fontSet = false;
+        }
+        if (s.clip != m_clip) {
+            m_painter.resetTransform();
+            if (s.clip) {
+                QRegion region;
+                QList<QRect> rects;
+                rects.reserve(static_cast<qsizetype>(s.clip->size()));
+                for (const CRect& r : *s.clip) rects.append(ToQRect(r));
+                region.setRects(rects.constData(), static_cast<int>(rects.size()));
+                m_painter.setClipRegion(region);
+            } else {
+                m_painter.setClipping(false);
+            }
+            m_clip = s.clip;
+            m_transformed = true;
+        }
+        if (m_transformed || !(s.origin == m_origin)) {
+            m_painter.setTransform(QTransform::fromTranslate(s.origin.x, s.origin.y));
+            m_origin = s.origin;
+            m_transformed = false;
+        }
+        if (mix.mode != m_mode) {
+            m_painter.setCompositionMode(mix.mode);
+            m_mode = mix.mode;
+        }
+        const bool smooth = s.stretchMode == HALFTONE;
+        if (smooth != m_smooth) {
+            m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+            m_smooth = smooth;
+        }
+        return &m_painter;
+    }
+
+    // Copies the source rectangle of the image into the destination; a
+    // width or height of opposite signs on the two sides mirrors.
+    void Draw(const CDrawState& s, QPainter::CompositionMode mode, const CRect& dest, const QImage& image,
+              const CRect& from, bool upsideDown = false) {
+        CMix mix;
+        mix.mode = mode;
+        QPainter* p = Paint(s, mix);
+        if (!p || image.isNull()) return;
+        const QRect target = ToQRect(Covered(dest));
+        const QRect source = ToQRect(Covered(from));
+        const bool flipX = (dest.Width() < 0) != (from.Width() < 0);
+        const bool flipY = ((dest.Height() < 0) != (from.Height() < 0)) != upsideDown;
+        if (flipX || flipY) {
+            p->setTransform(QTransform(flipX ? -1 : 1, 0, 0, flipY ? -1 : 1,
+                                       s.origin.x + (flipX ? target.left() + target.right() + 1 : 0),
+                                       s.origin.y + (flipY ? target.top() + target.bottom() + 1 : 0)));
+            m_transformed = true;
+        }
+        if (target.size() == source.size())
+            p->drawImage(target.topLeft(), image, source);
+        else
+            p->drawImage(QRectF(target), image, QRectF(source));
+    }
+
+    void Wrap() {
+        m_image = QImage(reinterpret_cast<uchar*>(m_pixels->bits.data()), m_pixels->width, m_pixels->height,
+                         m_pixels->stride, FormatOf(m_pixels->bitsPerPixel));
+    }
+
+    static QPolygon ToPolygon(const POINT* points, int count) {
+        QPolygon polygon(count);
+        for (int i = 0; i < count; ++i) polygon.setPoint(i, points[i].x, points[i].y);
+        return polygon;
+    }
+
+    static QColor Colour(COLORREF c, const CMix& mix) {
+        return mix.colour == 0 ? QColor(Qt::black) : mix.colour == 1 ? QColor(Qt::white) : ToQColor(c);
+    }
+
+    static QPen Pen(const CDrawState& s, const CMix& mix) {
+        QPen pen(Colour(s.penColor, mix));
         pen.setWidth(s.penWidth);
         pen.setStyle(s.penStyle == PS_DASH ? Qt::DashLine : s.penStyle == PS_DOT ? Qt::DotLine : Qt::SolidLine);
         pen.setCapStyle(Qt::FlatCap);
         return pen;
     }
-    static void Prepare(QPainter& p, const CDrawState& s) { p.translate(s.origin.x, s.origin.y); }
 
-    QImage m_image;
+    static QBrush Brush(const CDrawState& s, const CMix& mix) {
+        return s.hasBrush ? QBrush(Colour(s.brushColor, mix)) : QBrush(Qt::NoBrush);
+    }
+
+    const QFontMetrics& FontMetrics(const LOGFONTW& font) {
+        if (!m_metrics || !SameFont(font, m_fontKey)) {
+            m_font = ToQFont(font);
+            m_metrics.emplace(m_font);
+            m_fontKey = font;
+            m_fontSet = false;
+        }
+        return *m_metrics;
+    }
+
+    void UseFont(const LOGFONTW& font) {
+        FontMetrics(font);
+        if (!m_fontSet) {
+            m_painter.setFont(m_font);
+            m_fontSet = true;
+        }
+    }
+
+    CPixels* m_pixels;
+    QImage m_image; // over m_pixels' bits
+    QPainter m_painter;
+    std::shared_ptr<const CRects> m_clip; // what the painter clips to
+    CPoint m_origin;
+    bool m_transformed = true; // the painter's transform is not the origin's
+    QPainter::CompositionMode m_mode = QPainter::CompositionMode_SourceOver;
+    bool m_smooth = false;
+    LOGFONTW m_fontKey;
+    QFont m_font;
+    std::optional<QFontMetrics> m_metrics;
+    bool m_fontSet = false; // the painter has m_font
 };
-
-TEXTMETRICW CQtDC::Metrics(const LOGFONTW& font) {
-    const QFontMetrics m(ToQFont(font));
-    TEXTMETRICW tm;
-    tm.tmAscent = m.ascent();
-    tm.tmDescent = m.descent();
-    tm.tmHeight = m.height();
-    tm.tmExternalLeading = m.leading();
-    tm.tmAveCharWidth = m.averageCharWidth();
-    tm.tmMaxCharWidth = m.maxWidth();
-    return tm;
-}
 
 } // namespace
 

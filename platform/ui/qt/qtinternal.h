@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QRect>
 #include <QString>
 
@@ -29,6 +30,7 @@ inline QRect ToQRect(const CRect& r) { return QRect(r.left, r.top, r.Width(), r.
 inline CRect FromQRect(const QRect& r) { return CRect(r.x(), r.y(), r.x() + r.width(), r.y() + r.height()); }
 // The font of a description: its size in pixels, never in points.
 QFont ToQFont(const LOGFONTW& font);
+TEXTMETRICW TextMetrics(const QFontMetrics& metrics);
 
 // Runs a call of the layer from inside Qt's event processing. An
 // exception is kept (later ones are dropped) and thrown on by the pump

@@ -136,7 +136,9 @@ bool ReportInput(HWND hwnd, QEvent* event) {
     }
 }
 
-// The client area of a layer window: painted from its pixels.
+// The client area of a layer window: painted from its pixels. The pixels
+// persist between paints: a paint asks the window to draw only the area
+// Qt repaints, and shows only that area.
 class CClientWidget : public QWidget {
 public:
     CClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
@@ -146,17 +148,48 @@ public:
     }
     CPixels m_store;
     COLORREF m_background = RGB(255, 255, 255);
+    QRegion m_invalid; // invalidated by the window and not yet painted
+    QRegion m_painting; // the area of the WM_PAINT under way
+    bool m_presenting = false; // the repaint only shows the store
+
+    // The store at the widget's size; a new one is all invalid.
+    CPixels& Store() {
+        if (m_store.width != width() || m_store.height != height()) {
+            m_store.Resize(width(), height(), ToQColor(m_background).rgb());
+            m_invalid = QRegion(rect());
+        }
+        return m_store;
+    }
+
+    // Shows the store's pixels in the area at once.
+    void Present(const QRect& area) {
+        if (!m_painting.isEmpty() || !isVisible()) return; // a paint under way shows its own area
+        m_presenting = true;
+        repaint(area);
+        m_presenting = false;
+    }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        if (m_store.width != width() || m_store.height != height()) m_store.Resize(width(), height(), 0);
-        const QColor back = ToQColor(m_background);
-        std::fill(m_store.bits.begin(), m_store.bits.end(), back.rgb());
-        SendGuarded(m_hwnd, WM_PAINT);
+    void paintEvent(QPaintEvent* e) override {
+        CPixels& store = Store();
+        // Exposed areas are drawn again; a presentation draws only what is invalid inside it.
+        const QRegion area = (m_presenting ? e->region() & m_invalid : e->region()) & rect();
+        m_invalid -= area;
+        if (!area.isEmpty()) {
+            QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
+                        QImage::Format_RGB32);
+            {
+                QPainter erase(&view);
+                for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
+            }
+            m_painting = area;
+            SendGuarded(m_hwnd, WM_PAINT);
+            m_painting = QRegion();
+        }
         QPainter p(this);
-        p.drawImage(0, 0,
-                    QImage(reinterpret_cast<const uchar*>(m_store.bits.data()), m_store.width, m_store.height,
-                           m_store.width * 4, QImage::Format_RGB32));
+        const QImage image(reinterpret_cast<const uchar*>(store.bits.data()), store.width, store.height, store.stride,
+                           QImage::Format_RGB32);
+        for (const QRect& r : e->region()) p.drawImage(r.topLeft(), image, r);
     }
     bool event(QEvent* e) override {
         if (ReportInput(m_hwnd, e)) return true;
@@ -244,10 +277,20 @@ public:
         SyncClass(wnd, what);
     }
     void Invalidate(const CRect* rect) override {
-        if (QWidget* c = Content()) rect ? c->update(ToQRect(*rect)) : c->update();
+        QWidget* c = Content();
+        if (!c) return;
+        const QRect area = rect ? ToQRect(*rect) & c->rect() : c->rect();
+        if (auto* client = dynamic_cast<CClientWidget*>(c)) client->m_invalid += area;
+        c->update(area);
     }
     void Update() override {
-        if (QWidget* c = Content()) c->repaint();
+        QWidget* c = Content();
+        if (auto* client = dynamic_cast<CClientWidget*>(c)) {
+            // Only what is invalid: the rest of the store is up to date.
+            if (!client->m_invalid.isEmpty()) client->repaint(client->m_invalid);
+        } else if (c) {
+            c->repaint();
+        }
     }
     void SetFocus() override {
         if (QWidget* c = Content()) c->setFocus(Qt::OtherFocusReason);
@@ -270,10 +313,17 @@ public:
     }
     CPixels* GetBackingStore() override {
         auto* client = dynamic_cast<CClientWidget*>(Content());
-        if (!client) return nullptr;
-        if (client->m_store.width != client->width() || client->m_store.height != client->height())
-            client->m_store.Resize(client->width(), client->height(), 0xFFFFFFFFu);
-        return &client->m_store;
+        return client ? &client->Store() : nullptr;
+    }
+    CRects GetPaintArea() const override {
+        auto* client = dynamic_cast<CClientWidget*>(Content());
+        CRects area;
+        if (client)
+            for (const QRect& r : client->m_painting) area.push_back(FromQRect(r));
+        return area;
+    }
+    void Present(const CRect& rect) override {
+        if (auto* client = dynamic_cast<CClientWidget*>(Content())) client->Present(ToQRect(rect));
     }
 
 protected:

@@ -1,0 +1,401 @@
+// Device contexts over Qt's raster painting (offscreen): raster operations,
+// stretching, device-independent bitmaps, grey surfaces, clipping, saved
+// states, mixing modes and polygons, read back pixel by pixel.
+#include "platform/ui/dc.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+class QtDc : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string runtime = std::filesystem::temp_directory_path() / "lv-ui-dc-qt-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+        s_app = new CWinApp(L"ui dc test");
+        ASSERT_TRUE(NUi::InstallQtBackend(s_app));
+    }
+    static void TearDownTestSuite() {
+        NUi::RemoveQtBackend();
+        delete s_app;
+    }
+    static CWinApp* s_app;
+};
+CWinApp* QtDc::s_app = nullptr;
+
+// A memory context with its own bitmap.
+struct CSurface {
+    CDC dc;
+    CBitmap bitmap;
+    CSurface(int width, int height, UINT bits = 32) {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateBitmap(width, height, 1, bits, nullptr);
+        dc.SelectObject(&bitmap);
+    }
+    void Fill(COLORREF c) { dc.FillSolidRect(0, 0, bitmap.GetSize().cx, bitmap.GetSize().cy, c); }
+    // Rows of '#' (the colour) and '.' (anything else), in device pixels.
+    std::string Mask(COLORREF c) {
+        const CPoint origin = dc.SetViewportOrg(0, 0);
+        std::string out;
+        for (int y = 0; y < bitmap.GetSize().cy; ++y) {
+            for (int x = 0; x < bitmap.GetSize().cx; ++x) out += dc.GetPixel(x, y) == c ? '#' : '.';
+            out += '\n';
+        }
+        dc.SetViewportOrg(origin.x, origin.y);
+        return out;
+    }
+};
+
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+COLORREF Op(COLORREF s, COLORREF d, int (*f)(int, int)) {
+    return RGB(f(GetRValue(s), GetRValue(d)) & 0xFF, f(GetGValue(s), GetGValue(d)) & 0xFF,
+               f(GetBValue(s), GetBValue(d)) & 0xFF);
+}
+
+TEST_F(QtDc, BlitRasterOperationsCombineSourceBrushAndDestinationAsTheirTruthTablesSay) {
+    const COLORREF src = RGB(0xF0, 0x3C, 0x5A), dst = RGB(0xAA, 0x0F, 0x66), brush = RGB(0x12, 0x34, 0xC8);
+    struct Case {
+        const char* name;
+        DWORD rop;
+        COLORREF expected;
+    };
+    const Case cases[] = {
+        {"SRCCOPY", SRCCOPY, src},
+        {"SRCPAINT", SRCPAINT, Op(src, dst, [](int s, int d) { return s | d; })},
+        {"SRCAND", SRCAND, Op(src, dst, [](int s, int d) { return s & d; })},
+        {"SRCINVERT", SRCINVERT, Op(src, dst, [](int s, int d) { return s ^ d; })},
+        {"SRCERASE", SRCERASE, Op(src, dst, [](int s, int d) { return s & ~d; })},
+        {"NOTSRCCOPY", NOTSRCCOPY, Op(src, dst, [](int s, int) { return ~s; })},
+        {"NOTSRCERASE", NOTSRCERASE, Op(src, dst, [](int s, int d) { return ~(s | d); })},
+        {"MERGEPAINT", MERGEPAINT, Op(src, dst, [](int s, int d) { return ~s | d; })},
+        {"PATCOPY", PATCOPY, brush},
+        {"PATINVERT", PATINVERT, Op(brush, dst, [](int p, int d) { return p ^ d; })},
+        {"DSTINVERT", DSTINVERT, Op(src, dst, [](int, int d) { return ~d; })},
+        {"BLACKNESS", BLACKNESS, kBlack},
+        {"WHITENESS", WHITENESS, kWhite},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSurface source(4, 4), target(8, 8);
+        source.Fill(src);
+        target.Fill(dst);
+        CBrush b(brush);
+        target.dc.SelectObject(&b);
+        ASSERT_TRUE(target.dc.BitBlt(2, 2, 4, 4, &source.dc, 0, 0, c.rop));
+        EXPECT_EQ(target.dc.GetPixel(3, 3), c.expected);
+        // Only the rectangle asked changes.
+        EXPECT_EQ(target.dc.GetPixel(1, 3), dst);
+        EXPECT_EQ(target.dc.GetPixel(6, 3), dst);
+        EXPECT_EQ(target.dc.GetPixel(3, 6), dst);
+    }
+    CSurface source(2, 2), target(2, 2);
+    EXPECT_FALSE(target.dc.BitBlt(0, 0, 2, 2, &source.dc, 0, 0, 0x00FF00FF)) << "an operation that is not drawn";
+}
+
+TEST_F(QtDc, BlitCopiesOnlyTheSourceRectangleAskedAndScrollsWithinOneSurface) {
+    const COLORREF colours[] = {RGB(10, 0, 0), RGB(20, 0, 0), RGB(30, 0, 0),
+                                RGB(40, 0, 0), RGB(50, 0, 0), RGB(60, 0, 0)};
+    const COLORREF moved[] = {colours[0], colours[0], colours[1], colours[2], colours[3], colours[4]};
+    // Overlapping areas: five pixels move on by one, reading what was there before.
+    for (const bool across : {true, false}) {
+        SCOPED_TRACE(across ? "across" : "down");
+        CSurface s(across ? 6 : 1, across ? 1 : 6);
+        for (int i = 0; i < 6; ++i) s.dc.SetPixel(across ? i : 0, across ? 0 : i, colours[i]);
+        ASSERT_TRUE(across ? s.dc.BitBlt(1, 0, 5, 1, &s.dc, 0, 0, SRCCOPY)
+                           : s.dc.BitBlt(0, 1, 1, 5, &s.dc, 0, 0, SRCCOPY));
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(s.dc.GetPixel(across ? i : 0, across ? 0 : i), moved[i]) << i;
+    }
+
+    CSurface source(3, 3), target(3, 3);
+    source.Fill(kWhite);
+    source.dc.SetPixel(2, 2, RGB(1, 2, 3));
+    target.Fill(kBlack);
+    source.dc.SetViewportOrg(1, 1); // the source's origin moves its rectangle
+    ASSERT_TRUE(target.dc.BitBlt(0, 0, 1, 1, &source.dc, 1, 1, SRCCOPY));
+    EXPECT_EQ(target.Mask(RGB(1, 2, 3)), "#..\n...\n...\n");
+}
+
+TEST_F(QtDc, StretchModesPickOrBlendAndNegativeExtentsMirror) {
+    CSurface source(2, 2);
+    source.dc.SetPixel(0, 0, kWhite);
+    source.dc.SetPixel(1, 0, kBlack);
+    source.dc.SetPixel(0, 1, kBlack);
+    source.dc.SetPixel(1, 1, kBlack);
+
+    CSurface grown(4, 4);
+    grown.dc.SetStretchBltMode(COLORONCOLOR);
+    ASSERT_TRUE(grown.dc.StretchBlt(0, 0, 4, 4, &source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(grown.Mask(kWhite), "##..\n##..\n....\n....\n");
+
+    CSurface mirrored(4, 4);
+    mirrored.dc.SetStretchBltMode(COLORONCOLOR);
+    ASSERT_TRUE(mirrored.dc.StretchBlt(3, 0, -4, 4, &source.dc, 0, 0, 2, 2, SRCCOPY));
+    EXPECT_EQ(mirrored.Mask(kWhite), "..##\n..##\n....\n....\n");
+    CSurface flipped(4, 4);
+    ASSERT_TRUE(flipped.dc.StretchBlt(0, 0, 4, 4, &source.dc, 0, 1, 2, -2, SRCCOPY));
+    EXPECT_EQ(flipped.Mask(kWhite), "....\n....\n##..\n##..\n");
+
+    // Shrinking 2 x 2 to one pixel: a pick keeps one source pixel, halftone mixes them.
+    CSurface picked(1, 1), blended(1, 1);
+    picked.dc.SetStretchBltMode(COLORONCOLOR);
+    blended.dc.SetStretchBltMode(HALFTONE);
+    EXPECT_EQ(blended.dc.GetStretchBltMode(), HALFTONE);
+    picked.dc.StretchBlt(0, 0, 1, 1, &source.dc, 0, 0, 2, 2, SRCCOPY);
+    blended.dc.StretchBlt(0, 0, 1, 1, &source.dc, 0, 0, 2, 2, SRCCOPY);
+    const COLORREF pick = picked.dc.GetPixel(0, 0);
+    EXPECT_TRUE(pick == kWhite || pick == kBlack) << std::hex << pick;
+    const int mixed = GetRValue(blended.dc.GetPixel(0, 0));
+    EXPECT_GT(mixed, 20);
+    EXPECT_LT(mixed, 235);
+}
+
+// A device-independent bitmap of 2 x 2 pixels.
+struct CDib {
+    BITMAPINFOHEADER header{};
+    RGBQUAD colours[256]{};
+    std::vector<BYTE> bits;
+    const BITMAPINFO* Info() const { return reinterpret_cast<const BITMAPINFO*>(&header); }
+    CDib(int bitCount, int height) {
+        header.biSize = sizeof(BITMAPINFOHEADER);
+        header.biWidth = 2;
+        header.biHeight = height;
+        header.biPlanes = 1;
+        header.biBitCount = static_cast<WORD>(bitCount);
+        bits.assign(8, 0);
+    }
+};
+
+TEST_F(QtDc, StretchDIBitsDrawsEachDepthAndRowOrderAndRefusesBadHeaders) {
+    const COLORREF red = RGB(255, 0, 0);
+    struct Case {
+        const char* name;
+        int bitCount;
+        int height; // negative: top row first
+        std::vector<BYTE> row0, row1; // rows as stored, 4 bytes each
+        const char* mask; // where red lands
+    };
+    const Case cases[] = {
+        // 8 bits: index 1 is red in the table.
+        {"8 bits bottom-up", 8, 2, {1, 0, 0, 0}, {0, 0, 0, 0}, ".\n#\n"},
+        {"8 bits top-down", 8, -2, {1, 0, 0, 0}, {0, 0, 0, 0}, "#\n.\n"},
+        // 16 bits 5-5-5: red in bits 10 to 14.
+        {"16 bits", 16, -2, {0x00, 0x7C, 0, 0}, {0, 0, 0, 0}, "#\n.\n"},
+        {"24 bits", 24, -2, {0, 0, 255, 0}, {0, 0, 0, 0}, "#\n.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDib dib(c.bitCount, c.height);
+        dib.header.biClrUsed = c.bitCount == 8 ? 2 : 0;
+        dib.colours[1] = RGBQUAD{0, 0, 255, 0};
+        std::copy(c.row0.begin(), c.row0.end(), dib.bits.begin());
+        std::copy(c.row1.begin(), c.row1.end(), dib.bits.begin() + 4);
+        CSurface target(1, 2);
+        target.Fill(kWhite);
+        EXPECT_EQ(target.dc.StretchDIBits(0, 0, 1, 2, 0, 0, 1, 2, dib.bits.data(), dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+                  2);
+        EXPECT_EQ(target.Mask(red), c.mask);
+    }
+    // A grey table draws its levels.
+    CDib grey(8, -2);
+    for (int i = 0; i < 256; ++i) grey.colours[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    grey.bits[0] = 77;
+    CSurface target(1, 1);
+    target.dc.StretchDIBits(0, 0, 1, 1, 0, 0, 1, 1, grey.bits.data(), grey.Info(), DIB_RGB_COLORS, SRCCOPY);
+    EXPECT_EQ(target.dc.GetPixel(0, 0), RGB(77, 77, 77));
+
+    struct Bad {
+        const char* name;
+        void (*spoil)(BITMAPINFOHEADER&);
+        UINT usage;
+    };
+    const Bad bad[] = {
+        {"compressed", [](BITMAPINFOHEADER& h) { h.biCompression = 1; }, DIB_RGB_COLORS},
+        {"4 bits", [](BITMAPINFOHEADER& h) { h.biBitCount = 4; }, DIB_RGB_COLORS},
+        {"no width", [](BITMAPINFOHEADER& h) { h.biWidth = 0; }, DIB_RGB_COLORS},
+        {"no height", [](BITMAPINFOHEADER& h) { h.biHeight = 0; }, DIB_RGB_COLORS},
+        {"too many colours", [](BITMAPINFOHEADER& h) { h.biClrUsed = 257; }, DIB_RGB_COLORS},
+        {"palette indexes", [](BITMAPINFOHEADER&) {}, 1},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.name);
+        CDib dib(8, -2);
+        b.spoil(dib.header);
+        CSurface s(2, 2);
+        s.Fill(kWhite);
+        EXPECT_EQ(s.dc.StretchDIBits(0, 0, 2, 2, 0, 0, 2, 2, dib.bits.data(), dib.Info(), b.usage, SRCCOPY), 0);
+        EXPECT_EQ(s.Mask(kWhite), "##\n##\n");
+    }
+}
+
+TEST_F(QtDc, GreySurfacesOfEightAndSixteenBitsDrawAndBlitWithTheirLevels) {
+    for (UINT bits : {8u, 16u}) {
+        SCOPED_TRACE(bits);
+        CSurface grey(4, 2, bits);
+        EXPECT_EQ(grey.bitmap.GetPixels()->bitsPerPixel, static_cast<int>(bits));
+        grey.Fill(RGB(100, 100, 100));
+        grey.dc.FillSolidRect(2, 0, 2, 2, RGB(255, 255, 255));
+        EXPECT_EQ(grey.dc.GetPixel(0, 0), RGB(100, 100, 100));
+        EXPECT_EQ(grey.dc.GetPixel(3, 1), kWhite);
+        grey.dc.SetPixel(1, 1, RGB(30, 30, 30));
+        EXPECT_EQ(grey.dc.GetPixel(1, 1), RGB(30, 30, 30));
+        // Onto colour, and back from colour.
+        CSurface colour(4, 2);
+        ASSERT_TRUE(colour.dc.BitBlt(0, 0, 4, 2, &grey.dc, 0, 0, SRCCOPY));
+        EXPECT_EQ(colour.dc.GetPixel(0, 0), RGB(100, 100, 100));
+        EXPECT_EQ(colour.dc.GetPixel(1, 1), RGB(30, 30, 30));
+        EXPECT_EQ(colour.dc.GetPixel(3, 0), kWhite);
+        colour.Fill(RGB(60, 60, 60));
+        ASSERT_TRUE(grey.dc.BitBlt(0, 0, 1, 1, &colour.dc, 0, 0, SRCCOPY));
+        EXPECT_EQ(grey.dc.GetPixel(0, 0), RGB(60, 60, 60));
+    }
+    // Rows of a grey bitmap's bits are padded to four bytes.
+    const BYTE rows[] = {1, 2, 3, 0, 4, 5, 6, 0};
+    CBitmap b;
+    ASSERT_TRUE(b.CreateBitmap(3, 2, 1, 8, rows));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&b);
+    EXPECT_EQ(dc.GetPixel(2, 1), RGB(6, 6, 6));
+    CBitmap wrong;
+    EXPECT_FALSE(wrong.CreateBitmap(3, 2, 1, 4, nullptr));
+}
+
+TEST_F(QtDc, ClippingRegionsLimitDrawingAndSavedStatesComeBack) {
+    CSurface s(6, 4);
+    s.Fill(kBlack);
+    CRgn outer, hole, ring;
+    outer.CreateRectRgn(0, 0, 5, 4);
+    hole.CreateRectRgn(1, 1, 4, 3);
+    ring.CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(ring.CombineRgn(&outer, &hole, RGN_DIFF), COMPLEXREGION);
+    EXPECT_EQ(s.dc.SelectClipRgn(&ring), COMPLEXREGION);
+
+    const int saved = s.dc.SaveDC();
+    EXPECT_EQ(saved, 1);
+    s.dc.SetViewportOrg(1, 0);
+    // Logical coordinates: device column 5 is left out by the clip rectangle.
+    EXPECT_NE(s.dc.IntersectClipRect(-1, 0, 3, 4), RGN_ERROR);
+    s.dc.FillSolidRect(-1, 0, 6, 4, kWhite);
+    EXPECT_EQ(s.Mask(kWhite), "####..\n#.....\n#.....\n####..\n");
+    CRect box;
+    EXPECT_EQ(s.dc.GetClipBox(&box), COMPLEXREGION);
+    EXPECT_EQ(box, CRect(-1, 0, 3, 4));
+
+    ASSERT_TRUE(s.dc.RestoreDC(-1));
+    EXPECT_EQ(s.dc.GetViewportOrg(), CPoint(0, 0));
+    s.Fill(kBlack);
+    s.dc.FillSolidRect(0, 0, 6, 4, kWhite); // the ring again, without the rectangle
+    EXPECT_EQ(s.Mask(kWhite), "#####.\n#...#.\n#...#.\n#####.\n");
+    const RECT inside{2, 1, 3, 2}, onRing{0, 0, 1, 1};
+    EXPECT_FALSE(s.dc.RectVisible(&inside));
+    EXPECT_TRUE(s.dc.RectVisible(&onRing));
+    EXPECT_EQ(s.dc.SetPixel(2, 1, kWhite), static_cast<COLORREF>(-1)) << "pixels obey the clipping too";
+    EXPECT_FALSE(s.dc.RestoreDC(1)) << "the level is gone";
+
+    EXPECT_EQ(s.dc.SelectClipRgn(nullptr), SIMPLEREGION);
+    s.dc.FillSolidRect(0, 0, 6, 4, kWhite);
+    EXPECT_EQ(s.Mask(kWhite), "######\n######\n######\n######\n");
+}
+
+TEST_F(QtDc, XorAndNotMixesUndoThemselvesAndNopDrawsNothing) {
+    CSurface s(12, 10);
+    s.Fill(RGB(30, 90, 150));
+    s.dc.SetPixel(5, 5, RGB(250, 1, 77));
+    std::vector<COLORREF> before;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) before.push_back(s.dc.GetPixel(x, y));
+    const auto same = [&] {
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                if (s.dc.GetPixel(x, y) != before[static_cast<std::size_t>(y * 12 + x)]) return false;
+        return true;
+    };
+    struct Case {
+        int rop2;
+        bool changes;
+    };
+    for (const Case c : {Case{R2_XORPEN, true}, Case{R2_NOT, true}, Case{R2_NOP, false}}) {
+        SCOPED_TRACE(c.rop2);
+        CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+        s.dc.SelectObject(&pen);
+        s.dc.SelectNullBrush();
+        EXPECT_EQ(s.dc.SetROP2(c.rop2), R2_COPYPEN);
+        const POINT band[] = {{1, 1}, {10, 1}, {10, 8}, {1, 8}, {1, 1}};
+        const auto draw = [&] {
+            s.dc.Rectangle(2, 2, 9, 7);
+            s.dc.Polyline(band, 5);
+            s.dc.MoveTo(0, 0);
+            s.dc.LineTo(11, 9);
+        };
+        draw();
+        EXPECT_EQ(!same(), c.changes);
+        if (c.rop2 == R2_NOT) {
+            EXPECT_EQ(s.dc.GetPixel(1, 4), RGB(225, 165, 105));
+        }
+        draw();
+        EXPECT_TRUE(same());
+        s.dc.SetROP2(R2_COPYPEN);
+    }
+}
+
+TEST_F(QtDc, PolygonsFillByTheirModeAndPolylinesStayOpen) {
+    // A five-pointed star: its centre is inside by winding, outside by alternation.
+    const POINT star[] = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    for (int mode : {ALTERNATE, WINDING}) {
+        SCOPED_TRACE(mode);
+        CSurface s(21, 21);
+        s.Fill(kBlack);
+        CBrush brush(kWhite);
+        s.dc.SelectObject(&brush);
+        CPen none(PS_NULL, 1, 0);
+        s.dc.SelectObject(&none);
+        s.dc.SetPolyFillMode(mode);
+        ASSERT_TRUE(s.dc.Polygon(star, 5));
+        EXPECT_EQ(s.dc.GetPixel(10, 11), mode == WINDING ? kWhite : kBlack);
+        EXPECT_EQ(s.dc.GetPixel(10, 3), kWhite) << "a point of the star";
+    }
+    CSurface s(10, 10);
+    s.Fill(kBlack);
+    CPen pen(PS_SOLID, 1, kWhite);
+    s.dc.SelectObject(&pen);
+    const POINT corner[] = {{1, 1}, {8, 1}, {8, 8}};
+    ASSERT_TRUE(s.dc.Polyline(corner, 3));
+    EXPECT_EQ(s.dc.GetPixel(5, 1), kWhite);
+    EXPECT_EQ(s.dc.GetPixel(8, 5), kWhite);
+    EXPECT_EQ(s.dc.GetPixel(4, 4), kBlack) << "no closing edge";
+    EXPECT_FALSE(s.dc.Polyline(corner, 1));
+}
+
+// A caller may let messages through while it holds a client context (a
+// drag loop); a resize meanwhile makes the window's pixels anew.
+TEST_F(QtDc, ClientContextDrawsOnAfterTheWindowIsResizedMeanwhile) {
+    auto* frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, L"resized", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 80, 60)));
+    {
+        CClientDC dc(frame);
+        dc.FillSolidRect(0, 0, 10, 10, RGB(1, 2, 3));
+        frame->MoveWindow(0, 0, 400, 300);
+        {
+            CClientDC other(frame); // takes the pixels at the new size
+            other.FillSolidRect(0, 0, 1, 1, RGB(7, 8, 9));
+        }
+        dc.FillSolidRect(300, 200, 10, 10, RGB(4, 5, 6));
+        EXPECT_EQ(dc.GetPixel(305, 205), RGB(4, 5, 6));
+    }
+    frame->DestroyWindow();
+}
+
+} // namespace

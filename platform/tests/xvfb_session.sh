@@ -1,0 +1,13 @@
+# Sourced by the scripts that show windows on a fresh Xvfb display, with
+# out naming their output folder: makes it anew with a private runtime
+# folder, and runs the calling script again, with its arguments, inside
+# xvfb-run on one screen of 1024 x 768.
+rm -rf "$out"
+mkdir -p "$out/runtime"
+chmod 700 "$out/runtime"
+export XDG_RUNTIME_DIR="$out/runtime"
+export QT_QPA_PLATFORM=xcb
+
+if [ "${LV_SHOT_INNER:-}" != 1 ]; then
+  LV_SHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
+fi
