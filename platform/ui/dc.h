@@ -128,6 +128,7 @@ public:
     ~CPaintDC() override;
 
     RECT m_ps{}; // the area to paint: the window's client rectangle
+    CWnd* GetWindow() const { return m_pWnd; }
 
 protected:
     CWnd* m_pWnd;
