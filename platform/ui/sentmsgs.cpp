@@ -35,6 +35,7 @@ struct CInbox {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<std::shared_ptr<CSentCall>> calls;
+    int waiting = 0; // sends of the thread that wait for their reply
 };
 
 struct CInboxes {
@@ -111,18 +112,32 @@ LRESULT SendAcrossThreads(DWORD thread, const MSG& msg) {
     }
     MSG wake;
     wake.message = WM_LV_RUNSENT;
-    if (!NPlat::PostToThread(thread, wake)) {
+    // A thread without a loop is reached only while it waits for a send of its own.
+    const bool posted = NPlat::PostToThread(thread, wake);
+    {
         std::lock_guard guard(target->lock);
-        std::erase(target->calls, call);
-        Refuse(msg, L"the window's thread runs no message loop");
-        return 0;
+        if (!posted && target->waiting == 0) {
+            std::erase(target->calls, call);
+            Refuse(msg, L"the window's thread runs no message loop");
+            return 0;
+        }
+        target->changed.notify_all();
     }
-    target->changed.notify_all(); // in case that thread waits for a send of its own
     std::unique_lock lock(own.lock);
+    ++own.waiting;
+    struct CLeave {
+        CInbox& inbox;
+        ~CLeave() { --inbox.waiting; } // (under the inbox's lock, held again at every exit)
+    } leave{own};
     while (!call->done) {
         if (!own.calls.empty()) {
             lock.unlock();
-            RunSentMessages();
+            try {
+                RunSentMessages();
+            } catch (...) {
+                lock.lock();
+                throw;
+            }
             lock.lock();
             continue;
         }
