@@ -12,16 +12,15 @@
 #include "platform/ui/winapp.h"
 
 #include "testsupport/tempdir.h"
+#include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -132,18 +131,7 @@ protected:
         NUi::RemoveQtBackend();
     }
 
-    // Runs the loop until the condition holds or the time is up.
-    bool Pump(const std::function<bool()>& done, double seconds = 10) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (m_app.GetMessagePump().PeekMessage(m_app))
-                m_app.PumpMessage();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    bool Pump(const std::function<bool()>& done, double seconds = 10) { return NTest::PumpUntil(m_app, done, seconds); }
 
     // A top-level window at the screen rectangle, shown, mapped and given the keyboard.
     void Show(CWnd& wnd, const wchar_t* title, const CRect& rect) {

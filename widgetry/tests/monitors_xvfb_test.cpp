@@ -11,13 +11,12 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -51,17 +50,7 @@ protected:
         NUi::RemoveQtBackend();
         NTest::CMonitorTest::TearDown();
     }
-    bool Pump(const std::function<bool()>& done, double seconds = 15) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            if (m_app.GetMessagePump().PeekMessage(m_app))
-                m_app.PumpMessage();
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
     static void Xrandr(const std::string& args) {
         std::string out;
         ASSERT_EQ(NTest::Run("xrandr " + args + " 2>&1", &out), 0) << out;
