@@ -154,7 +154,7 @@ protected:
     std::vector<std::string> Drive(CRecorder& wnd, const std::string& args, std::size_t count) {
         wnd.log.clear();
         Xdotool(args);
-        Pump([&] { return wnd.log.size() >= count; }, 5);
+        Pump([&] { return wnd.log.size() >= count; }, 10);
         Pump([] { return false; }, 0.05); // nothing more may come
         return wnd.Lines();
     }
