@@ -1,6 +1,7 @@
 #include "widgetry/dialogex.h"
 
 #include "widgetry/monitorsystem.h"
+#include "widgetry/wndutils.h"
 
 #include "basecraft/appmessages.h"
 #include "platform/msgqueue.h"
@@ -145,6 +146,14 @@ void CUIDialogEx::OnInitDialogDone() {
         MoveWindow(&r, TRUE);
     }
     PerformRescale();
+    // Template controls that no CUIControl took follow no rescale message:
+    // they are scaled from their template place and take the group's font here.
+    const CDialogTemplate* t = GetTemplate();
+    std::shared_ptr<const CDialogTemplate> found;
+    if (!t && GetTemplateId() && (found = NUi::FindDialogTemplate(GetTemplateId()))) t = found.get();
+    for (CWnd* child = GetWindow(GW_CHILD); t && child; child = child->GetWindow(GW_HWNDNEXT))
+        if (!dynamic_cast<CUIWndMove*>(child) && t->HasItem(static_cast<UINT>(child->GetDlgCtrlID())))
+            NUIWndUtils::InitScaleAndFont(child, false);
     if (m_bRememberGeometry && m_bMaximized) ShowWindow(SW_SHOWMAXIMIZED);
     // A dialog the user asked not to see answers with its default button;
     // holding Shift while it opens shows it after all.

@@ -165,6 +165,8 @@ LRESULT CUIMessageBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const int width = std::max<int>(r.Width() + diff.cx, limits.ptMinTrackSize.x);
         const int height = std::max<int>(r.Height() + diff.cy, limits.ptMinTrackSize.y);
         NUIWndUtils::SizeWindow(this, CSize(width, height));
+        // At its final size, over its owner (the screen without one).
+        CenterWindow();
     }
     return result;
 }

@@ -129,11 +129,22 @@ bool CCtlMonitor::GetMonitorPalette(LOGPALETTE* palette) {
 
 bool CCtlMonitor::GetPixelSpacing(double* x, double* y) {
     CGKey key;
-    if (!m_system->OpenSettingsKey(&key, m_adapter, false)) return false;
-    const CString text = key.GetTagCString(Numbered(MONITOR_ID_TAG, m_number).Str().c_str(), L"0.0 0.0");
-    std::wistringstream in(text.Str());
     double sx = 0, sy = 0;
-    if (!(in >> sx >> sy) || !(sx > 0) || !(sy > 0)) return false;
+    bool stored = false;
+    if (m_system->OpenSettingsKey(&key, m_adapter, false)) {
+        const CString text = key.GetTagCString(Numbered(MONITOR_ID_TAG, m_number).Str().c_str(), L"0.0 0.0");
+        std::wistringstream in(text.Str());
+        stored = (in >> sx >> sy) && sx > 0 && sy > 0;
+    }
+    if (!stored) {
+        // Uncalibrated: the screen's own physical size, where it tells one.
+        const NUi::CScreenMode& mode = m_system->GetAdapterMode(m_adapter);
+        if (mode.physicalMm.cx > 0 && mode.physicalMm.cy > 0 && mode.rect.Width() > 0 && mode.rect.Height() > 0) {
+            *x = static_cast<double>(mode.physicalMm.cx) / mode.rect.Width();
+            *y = static_cast<double>(mode.physicalMm.cy) / mode.rect.Height();
+        }
+        return false;
+    }
     *x = sx;
     *y = sy;
     if (IsCalibrated()) return true;
@@ -206,6 +217,16 @@ void CCtlMonitorGroup::RestoreFromRegistry(const CGKey& key) {
 
 CCtlMonitorSystem* CCtlMonitorSystem::Instance() {
     CSingleton& s = Singleton();
+    // Screens that come or go make the next call build the system anew.
+    static std::once_flag s_watching;
+    std::call_once(s_watching, [] {
+        NUi::AddDisplayChangeListener([] {
+            CSingleton& singleton = Singleton();
+            std::unique_ptr<CCtlMonitorSystem> gone;
+            std::lock_guard guard(singleton.lock);
+            gone = std::move(singleton.system);
+        });
+    });
     std::lock_guard guard(s.lock);
     if (!s.system) {
         std::unique_ptr<CCtlMonitorSystem> system(new CCtlMonitorSystem);
@@ -535,16 +556,17 @@ bool CCtlMonitorSystem::CheckOutlines() {
                 const CCtlMonitor* m = group->GetMonitor(r, c);
                 const CCtlMonitor* left = c > 0 ? group->GetMonitor(r, c - 1) : nullptr;
                 const CCtlMonitor* above = r > 0 ? group->GetMonitor(r - 1, c) : nullptr;
-                if (m && left &&
-                    (left->GetRect().top != m->GetRect().top || left->GetRect().bottom != m->GetRect().bottom)) {
+                // Neighbours in a row share their top edge and neighbours in
+                // a column their left edge; sizes may differ (a 1920 x 1200
+                // monitor beside a 1280 x 1024 one).
+                if (m && left && left->GetRect().top != m->GetRect().top) {
                     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                         NGEventLog::Log(NGEventLog::Error, 12842,
                                         CMessage(L"Monitor groups are not outlined horizontally. Please outline the "
                                                  L"monitors and try again"));
                     return false;
                 }
-                if (m && above &&
-                    (above->GetRect().left != m->GetRect().left || above->GetRect().right != m->GetRect().right)) {
+                if (m && above && above->GetRect().left != m->GetRect().left) {
                     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
                         NGEventLog::Log(NGEventLog::Error, 12843,
                                         CMessage(L"Monitor groups are not outlined vertically. Please outline the "

@@ -38,7 +38,11 @@ void ScaleOnce(CWnd* wnd, const CGroupScale& scale, bool recurse) {
     if (scale.factor != 1.0) {
         const CRect r = GetCoords(wnd);
         auto round = [&](LONG v) { return static_cast<LONG>(std::floor(v * scale.factor + 0.5)); };
-        const CRect scaled(round(r.left), round(r.top), round(r.right), round(r.bottom));
+        // A child's place is in its parent, which grows alike; a top-level
+        // window's is on the screen, which does not: it keeps its corner.
+        const CRect scaled = (wnd->GetStyle() & WS_CHILD)
+                                 ? CRect(round(r.left), round(r.top), round(r.right), round(r.bottom))
+                                 : CRect(r.left, r.top, r.left + round(r.Width()), r.top + round(r.Height()));
         wnd->MoveWindow(&scaled);
     }
     SetFontOf(wnd, scale.font);

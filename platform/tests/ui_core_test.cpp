@@ -6,10 +6,14 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/winapp.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -391,6 +395,134 @@ TEST(UiCore, RegionsCombineAsSetsOfPixels) {
     EXPECT_TRUE(c.PtInRegion(10, 20));
     EXPECT_FALSE(c.PtInRegion(12, 22));
     EXPECT_EQ(c.CombineRgn(&a, &b, 9), RGN_ERROR);
+}
+
+// A backend whose peers only note the threads that call them, to see that
+// the toolkit is called on the window's thread alone.
+class CThreadNotingBackend : public NUi::IUiBackend {
+public:
+    struct CPeer : NUi::IWndPeer {
+        explicit CPeer(CThreadNotingBackend& backend) : backend(backend) {}
+        void SetGeometry(const CRect&) override { Note(); }
+        void SetVisible(bool) override { Note(); }
+        void SetEnabled(bool) override { Note(); }
+        void Sync(NUi::ESync) override { Note(); }
+        void Invalidate(const CRect*) override {
+            Note();
+            ++backend.invalidations;
+        }
+        void Update() override { Note(); }
+        void SetFocus() override { Note(); }
+        void SetCapture(bool) override { Note(); }
+        void StackUnder(NUi::IWndPeer*) override { Note(); }
+        void Note() {
+            std::lock_guard guard(backend.lock);
+            backend.threads.push_back(std::this_thread::get_id());
+        }
+        CThreadNotingBackend& backend;
+    };
+    std::unique_ptr<NUi::IWndPeer> CreatePeer(CWnd*) override { return std::make_unique<CPeer>(*this); }
+    std::unique_ptr<NUi::IDCImpl> CreateDCImpl(NUi::CPixels*) override { return nullptr; }
+    CSize TextExtent(const LOGFONTW&, const CString& text) override { return CSize(6 * text.GetLength(), 13); }
+    TEXTMETRICW Metrics(const LOGFONTW&) override { return TEXTMETRICW(); }
+    std::vector<CRect> GetScreens() override { return {CRect(0, 0, 1280, 1024)}; }
+    COLORREF GetSysColor(int) override { return 0; }
+    UINT TrackPopupMenu(HMENU, int, int, CWnd*) override { return 0; }
+    std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CThreadMessagePump>(); }
+
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    int invalidations = 0; // by the window's thread only
+};
+
+// Records the threads its handlers run on; a send to the other window
+// from inside a handler goes back to the thread that is waiting for it.
+class CThreadProbe : public CWnd {
+public:
+    std::vector<std::thread::id> threads;
+    CWnd* forward = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_APP + 1) return CWnd::WindowProc(message, wParam, lParam);
+        threads.push_back(std::this_thread::get_id());
+        if (forward) return forward->SendMessage(WM_APP + 1, wParam + 1, lParam) + 1;
+        return static_cast<LRESULT>(wParam) * 2;
+    }
+};
+
+TEST(UiCore, SendsAndInvalidationsFromWorkersRunOnTheWindowsThread) {
+    CThreadNotingBackend backend;
+    NUi::SetBackend(&backend);
+    {
+        CTestApp app;
+        CThreadProbe probe;
+        ASSERT_TRUE(probe.CreateEx(0, WC_WND, L"Probe", WS_POPUP | WS_VISIBLE, CRect(0, 0, 100, 100), nullptr, 0));
+        constexpr int kWorkers = 8, kEach = 200;
+        std::atomic<int> finished{0}, wrong{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w)
+            workers.emplace_back([&, w] {
+                for (int n = 0; n < kEach; ++n) {
+                    const WPARAM value = static_cast<WPARAM>(w * kEach + n);
+                    if (probe.SendMessage(WM_APP + 1, value) != static_cast<LRESULT>(value * 2)) ++wrong;
+                    if (n % 2)
+                        probe.Invalidate();
+                    else {
+                        const CRect part(n, 1, n + 5, 9);
+                        probe.InvalidateRect(&part);
+                    }
+                }
+                ++finished;
+            });
+        while (finished.load() < kWorkers)
+            if (app.GetMessagePump().PeekMessage(app))
+                app.PumpMessage();
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (auto& t : workers) t.join();
+        while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+
+        EXPECT_EQ(wrong.load(), 0) << "a sender got another reply than its handler's";
+        ASSERT_EQ(probe.threads.size(), std::size_t{kWorkers * kEach});
+        for (const auto& id : probe.threads) ASSERT_EQ(id, std::this_thread::get_id());
+        EXPECT_EQ(backend.invalidations, kWorkers * kEach);
+        for (const auto& id : backend.threads) ASSERT_EQ(id, std::this_thread::get_id());
+        probe.DestroyWindow();
+    }
+    NUi::SetBackend(nullptr);
+}
+
+TEST(UiCore, SendsBetweenTwoThreadsThatWaitForEachOtherDoNotDeadlock) {
+    CTestApp app;
+    CThreadProbe main;
+    ASSERT_TRUE(main.CreateEx(0, WC_WND, L"Main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    std::atomic<bool> done{false};
+    LRESULT reply = 0;
+    std::thread::id workerId;
+    std::vector<std::thread::id> workerThreads;
+    std::thread worker([&] {
+        workerId = std::this_thread::get_id();
+        // The worker's window: the main window's handler sends to it while
+        // the worker waits for that handler.
+        CThreadProbe own;
+        own.CreateEx(0, WC_WND, L"Worker", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0);
+        main.forward = &own;
+        reply = main.SendMessage(WM_APP + 1, 10);
+        workerThreads = own.threads;
+        own.DestroyWindow();
+        done = true;
+    });
+    while (!done.load())
+        if (app.GetMessagePump().PeekMessage(app))
+            app.PumpMessage();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    worker.join();
+    EXPECT_EQ(reply, 11 * 2 + 1);
+    ASSERT_EQ(main.threads.size(), 1u);
+    EXPECT_EQ(main.threads[0], std::this_thread::get_id());
+    ASSERT_EQ(workerThreads.size(), 1u);
+    EXPECT_EQ(workerThreads[0], workerId);
+    main.DestroyWindow();
 }
 
 } // namespace

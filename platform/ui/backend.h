@@ -10,6 +10,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/uitypes.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct CScreenMode {
     CRect workArea; // without panels and docks
     int bitsPerPixel = 32;
     int refreshHz = 60;
+    CSize physicalMm{}; // the visible area in millimetres; 0 when the screen does not tell
 };
 
 class IUiBackend {
@@ -108,11 +110,24 @@ public:
         (void)parent;
         return false;
     }
+    // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.
+    virtual void SetCursor(UINT standardId) { (void)standardId; }
 };
 
 // The backend of the process; installed once at start-up, before the first
 // window, and removed with null after the last.
 void SetBackend(IUiBackend* backend);
 IUiBackend* GetBackend();
+
+// The backend tells that screens came, went or changed. The listeners run
+// first (models of the screens rebuild); then top-level windows left off
+// every screen move onto the primary one (and back to where they were
+// once that place is on a screen again), and all windows of the thread get
+// WM_DISPLAYCHANGE (bits per pixel; the primary screen's size).
+void OnDisplayChange();
+void AddDisplayChangeListener(std::function<void()> listener);
+// GetDeviceCaps of the screen under a window (the primary one without):
+// sizes from the screen's physical size, 96 pixels per inch when it has none.
+int ScreenDeviceCaps(int index, const CWnd* wnd);
 
 } // namespace NUi

@@ -412,11 +412,8 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, 
 }
 
 int CDC::GetDeviceCaps(int index) const {
-    switch (index) {
-    case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
-    default: return 0;
-    }
+    const auto* paint = dynamic_cast<const CPaintDC*>(this);
+    return NUi::ScreenDeviceCaps(index, paint ? paint->GetWindow() : nullptr);
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) : m_pWnd(wnd) {

@@ -271,6 +271,7 @@ public:
     ~CPaintDC() override;
 
     PAINTSTRUCT m_ps; // rcPaint: the bounds of the area being painted
+    CWnd* GetWindow() const { return m_pWnd; }
 
 protected:
     CWnd* m_pWnd;

@@ -118,7 +118,9 @@ bool CWinApp::PeekAppMessage() {
 bool CWinApp::DispatchAppMessage(MSG* msg) {
     if (PeekMessage(msg, true)) {
         if (msg->message == WM_QUIT) return true;
-        if (msg->hwnd) {
+        if (msg->message == NUi::WM_LV_RUNSENT && !msg->hwnd) {
+            NUi::RunSentMessages();
+        } else if (msg->hwnd) {
             if (!IsWindow(msg->hwnd)) {
                 NPlat::DisposeUndelivered(*msg);
             } else if (!PreTranslateMessage(msg)) {

@@ -4,6 +4,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
@@ -48,12 +49,15 @@ struct CCurrentMessage {
 
 LRESULT Send(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CWndState* state = FindState(hwnd);
-    if (!state || !state->object) return 0;
+    if (!state) return 0;
     MSG msg;
     msg.hwnd = hwnd;
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
+    // Handlers run on the window's own thread (its thread id never changes).
+    if (state->threadId != NPlat::GetCurrentThreadId()) return SendAcrossThreads(state->threadId, msg);
+    if (!state->object) return 0;
     CCurrentMessage current(msg);
     return state->object->WindowProc(message, wParam, lParam);
 }
@@ -223,7 +227,28 @@ CPoint ClientOriginOnScreen(const CWndState& state) {
 }
 
 void OnPeerGeometry(CWnd* wnd, const CRect& rect) {
-    if (CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr) SetRect(*state, rect, false);
+    if (CWndState* state = wnd ? FindState(wnd->m_hWnd) : nullptr) {
+        if (rect.TopLeft() != state->rect.TopLeft()) state->displaced = false;
+        SetRect(*state, rect, false);
+    }
+}
+
+void OnPeerClientChanged(HWND hwnd) {
+    if (CWndState* state = FindState(hwnd)) SendSizeAndMove(*state, false, true);
+}
+
+void OnPeerFocusIn(HWND hwnd) {
+    if (!FindState(hwnd) || g_focus == hwnd) return;
+    const HWND old = g_focus;
+    g_focus = hwnd;
+    if (old) Send(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (g_focus == hwnd) Send(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+}
+
+void OnPeerFocusOut(HWND hwnd) {
+    if (g_focus != hwnd) return;
+    g_focus = nullptr;
+    Send(hwnd, WM_KILLFOCUS, 0, 0);
 }
 
 bool DeliverInput(const MSG& msg) {
@@ -251,6 +276,15 @@ long long NowMs() {
 bool DispatchWindowMessage(const MSG& msg) {
     CWndState* state = FindState(msg.hwnd);
     if (!state || !state->object) return false;
+    if (msg.message == WM_LV_INVALIDATE) {
+        if (state->peer) {
+            const CRect r(static_cast<short>(msg.lParam & 0xFFFF), static_cast<short>((msg.lParam >> 16) & 0xFFFF),
+                          static_cast<short>((msg.lParam >> 32) & 0xFFFF),
+                          static_cast<short>((msg.lParam >> 48) & 0xFFFF));
+            state->peer->Invalidate(msg.wParam ? &r : nullptr);
+        }
+        return true;
+    }
     Send(msg.hwnd, msg.message, msg.wParam, msg.lParam);
     return true;
 }
@@ -345,6 +379,13 @@ LRESULT DefaultClassProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETFONT: return reinterpret_cast<LRESULT>(state->font);
     case WM_GETMINMAXINFO: return 0;
     case WM_INITMENUPOPUP: return 0;
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+        return (state->style & WS_CHILD) && state->parent ? Send(state->parent, message, wParam, lParam) : 0;
+    case WM_SETCURSOR:
+        if ((state->style & WS_CHILD) && state->parent && Send(state->parent, message, wParam, lParam)) return TRUE;
+        if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+        return FALSE;
     default: return 0;
     }
 }
@@ -1014,12 +1055,19 @@ void CWnd::CenterWindow(CWnd* alternateOwner) {
     NUi::SetRect(*s, CRect(x, y, x + w, y + h), true);
 }
 
-void CWnd::Invalidate(BOOL) {
-    if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->Invalidate(nullptr);
-}
+void CWnd::Invalidate(BOOL erase) { InvalidateRect(nullptr, erase); }
 
 void CWnd::InvalidateRect(const RECT* rect, BOOL) {
-    if (CWndState* s = FindState(m_hWnd); s && s->peer) {
+    CWndState* s = FindState(m_hWnd);
+    if (s && s->threadId != NPlat::GetCurrentThreadId()) {
+        // The toolkit is the window thread's: the request goes there.
+        const CRect r = rect ? CRect(*rect) : CRect();
+        const auto part = [](LONG v, int shift) { return std::uint64_t{static_cast<std::uint16_t>(v)} << shift; };
+        PostMessage(NUi::WM_LV_INVALIDATE, rect ? 1 : 0,
+                    static_cast<LPARAM>(part(r.left, 0) | part(r.top, 16) | part(r.right, 32) | part(r.bottom, 48)));
+        return;
+    }
+    if (s && s->peer) {
         const CRect r = rect ? CRect(*rect) : CRect();
         s->peer->Invalidate(rect ? &r : nullptr);
     }
@@ -1045,9 +1093,19 @@ void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
 void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
 void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDblClk(UINT, CPoint) { Default(); }
 void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
 void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
 void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
 
 void CWnd::OnNcDestroy() {

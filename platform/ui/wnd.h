@@ -184,9 +184,21 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint point);
     void OnRButtonDown(UINT flags, CPoint point);
     void OnRButtonUp(UINT flags, CPoint point);
+    void OnRButtonDblClk(UINT flags, CPoint point);
+    void OnMButtonDown(UINT flags, CPoint point);
+    void OnMButtonUp(UINT flags, CPoint point);
+    void OnMButtonDblClk(UINT flags, CPoint point);
     void OnMouseMove(UINT flags, CPoint point);
+    // The point is in screen coordinates; unhandled, the wheel goes to the parent.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     void OnKeyUp(UINT key, UINT repeat, UINT flags);
+    void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnSysKeyUp(UINT key, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void OnSysChar(UINT ch, UINT repeat, UINT flags);
+    // TRUE when the window set the cursor; by default the parent may, else the arrow.
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
 
 private:
@@ -311,6 +323,29 @@ KeyStateQuery SetKeyStateQuery(KeyStateQuery query);
 #define ON_WM_RBUTTONDOWN() LV_ON_MOUSE_(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() LV_ON_MOUSE_(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() LV_ON_MOUSE_(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_RBUTTONDBLCLK() LV_ON_MOUSE_(WM_RBUTTONDBLCLK, OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN() LV_ON_MOUSE_(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() LV_ON_MOUSE_(WM_MBUTTONUP, OnMButtonUp)
+#define ON_WM_MBUTTONDBLCLK() LV_ON_MOUSE_(WM_MBUTTONDBLCLK, OnMButtonDblClk)
+#define ON_WM_MOUSEWHEEL()                                                                                             \
+    {WM_MOUSEWHEEL, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                      \
+         return static_cast<ThisClass*>(t)->OnMouseWheel(LOWORD(c.wParam), static_cast<short>(HIWORD(c.wParam)),       \
+                                                         CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)));      \
+     }},
+#define ON_WM_SETCURSOR()                                                                                              \
+    {WM_SETCURSOR, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                       \
+         return static_cast<ThisClass*>(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)),            \
+                                                        LOWORD(c.lParam), HIWORD(c.lParam));                           \
+     }},
+#define LV_ON_KEY_(message, fn)                                                                                        \
+    {message, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
+         static_cast<ThisClass*>(t)->fn(static_cast<UINT>(c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));              \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_SYSKEYDOWN() LV_ON_KEY_(WM_SYSKEYDOWN, OnSysKeyDown)
+#define ON_WM_SYSKEYUP() LV_ON_KEY_(WM_SYSKEYUP, OnSysKeyUp)
+#define ON_WM_CHAR() LV_ON_KEY_(WM_CHAR, OnChar)
+#define ON_WM_SYSCHAR() LV_ON_KEY_(WM_SYSCHAR, OnSysChar)
 #define ON_WM_KEYDOWN()                                                                                                \
     {WM_KEYDOWN, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                         \
          static_cast<ThisClass*>(t)->OnKeyDown(static_cast<UINT>(c.wParam), LOWORD(c.lParam), HIWORD(c.lParam));       \

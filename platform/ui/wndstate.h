@@ -51,6 +51,10 @@ struct CWndState {
     std::unique_ptr<IWndPeer> peer;
     DWORD threadId = 0;
     bool destroying = false;
+    // Where a display change took a top-level window from: it goes back when
+    // that place is on a screen again, unless it was moved in between.
+    bool displaced = false;
+    CRect displacedFrom;
 };
 
 CWndState* FindState(HWND hwnd);
@@ -72,6 +76,23 @@ void OnPeerGeometry(CWnd* wnd, const CRect& rect);
 bool DeliverInput(const MSG& msg);
 // Takes what DeliverInput remembered last; false when nothing came.
 bool TakeLastInput(MSG* msg);
+// Qt's keyboard focus moved into the window: the layer's focus follows,
+// with WM_KILLFOCUS and WM_SETFOCUS. A loss (to another application or
+// nowhere) leaves the layer without a focus window.
+void OnPeerFocusIn(HWND hwnd);
+void OnPeerFocusOut(HWND hwnd);
+// The toolkit's part of a window's outer rectangle changed (a frame's menu
+// bar got its height): WM_SIZE tells the window its client area.
+void OnPeerClientChanged(HWND hwnd);
+// Internal messages: a thread runs the messages other threads sent to its
+// windows; a window repaints the area another thread invalidated.
+constexpr UINT WM_LV_RUNSENT = 0x037E;
+constexpr UINT WM_LV_INVALIDATE = 0x037D;
+// A SendMessage to a window of another thread: waits until that thread
+// ran it, running the messages sent to the caller's own windows meanwhile.
+LRESULT SendAcrossThreads(DWORD thread, const MSG& msg);
+// Runs the messages that other threads sent to the calling thread's windows.
+void RunSentMessages();
 // Monotonic milliseconds.
 long long NowMs();
 // The menu generation: changes with every change of any menu.

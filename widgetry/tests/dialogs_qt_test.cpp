@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -376,6 +377,66 @@ TEST_F(DialogsOnQt, GeometryIsKeptPerGroupAndIgnoredWhenItsMonitorIsGone) {
     // That monitor goes: the stored place is off every screen, so the template's place is taken.
     UseScreens({CRect(0, 0, 1920, 1200)});
     EXPECT_EQ(session(CRect()), templatePlace);
+}
+
+TEST_F(DialogsOnQt, PlainTemplateControlsScaleWithTheDialogAndTakeTheGroupsFont) {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION;
+    t.rect = CRect(10, 10, 210, 110);
+    t.caption = L"Scaled";
+    t.fontFace = L"DejaVu Sans";
+    t.items = {{WC_STATIC, 0xFFFF, L"Name:", SS_LEFT | WS_VISIBLE, 0, CRect(10, 10, 50, 20)},
+               {WC_EDIT, 1001, L"", WS_TABSTOP | WS_VISIBLE, 0, CRect(60, 10, 190, 22)},
+               {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(10, 80, 60, 94)}};
+    constexpr UINT kScaledTemplate = 4712;
+    NUi::RegisterDialogTemplate(kScaledTemplate, t);
+    // The controls' places at scale 1.
+    std::vector<CRect> unscaled;
+    {
+        CUIDialogEx dialog(kScaledTemplate, nullptr);
+        ASSERT_TRUE(dialog.Create(kScaledTemplate));
+        for (int id : {0xFFFF, 1001, IDOK}) unscaled.push_back(NUIWndUtils::GetCoords(dialog.GetDlgItem(id)));
+        dialog.DestroyWindow();
+    }
+    CGKey group = MonitorsKey(L"Group 0");
+    group.SetTagCString(L"MonitorLayout", L"1 2");
+    group.SetTagInt(L"RescaleFactor", 150);
+    Reset();
+    CUIDialogEx dialog(kScaledTemplate, nullptr);
+    ASSERT_TRUE(dialog.Create(kScaledTemplate));
+    CFont* font = CCtlMonitorSystem::Instance()->GetMonitorGroupForWindow(&dialog)->GetFont(nullptr);
+    ASSERT_NE(font, nullptr);
+    std::size_t i = 0;
+    for (int id : {0xFFFF, 1001, IDOK}) {
+        SCOPED_TRACE(id);
+        const CRect r = unscaled[i++];
+        const auto scaled = [](LONG v) { return static_cast<LONG>(std::floor(v * 1.5 + 0.5)); };
+        EXPECT_EQ(NUIWndUtils::GetCoords(dialog.GetDlgItem(id)),
+                  CRect(scaled(r.left), scaled(r.top), scaled(r.right), scaled(r.bottom)));
+        ASSERT_NE(dialog.GetDlgItem(id)->GetFont(), nullptr);
+        EXPECT_EQ(dialog.GetDlgItem(id)->GetFont()->GetSafeHandle(), font->GetSafeHandle());
+    }
+    dialog.DestroyWindow();
+    group.SetTagInt(L"RescaleFactor", 100);
+}
+
+TEST_F(DialogsOnQt, AMessageBoxIsCentredOnItsOwner) {
+    auto* owner = new CFrameWnd; // deletes itself when its window goes
+    ASSERT_TRUE(owner->Create(nullptr, L"Owner", WS_OVERLAPPEDWINDOW, CRect(2000, 100, 3000, 900)));
+    owner->ShowWindow(SW_SHOW);
+    CRect box;
+    WhenShown([&](CDialog* shown) {
+        shown->GetWindowRect(&box);
+        shown->SendMessage(WM_CLOSE);
+    });
+    CUIMessageBox message(owner, L"The series is incomplete.", L"Lumivue", 0x30, false);
+    message.DoModal();
+    ASSERT_TRUE(m_acted);
+    CRect frame;
+    owner->GetWindowRect(&frame);
+    EXPECT_NEAR(box.CenterPoint().x, frame.CenterPoint().x, 1);
+    EXPECT_NEAR(box.CenterPoint().y, frame.CenterPoint().y, 1);
+    owner->DestroyWindow();
 }
 
 class CIdleCounter : public TIObserver<CGMsgIdle> {

@@ -184,7 +184,9 @@ TEST_F(MonitorsOnQt, ADialogOnAGroupOfOneHundredFiftyPercentIsShownLargerInTheGr
     CRect after;
     dialog.GetWindowRect(&after);
     auto scaled = [](LONG v) { return static_cast<LONG>(std::floor(v * 1.5 + 0.5)); };
-    EXPECT_EQ(after, CRect(scaled(before.left), scaled(before.top), scaled(before.right), scaled(before.bottom)));
+    // A top-level window keeps its corner on the screen; its size grows.
+    EXPECT_EQ(after, CRect(before.left, before.top, before.left + scaled(before.Width()),
+                           before.top + scaled(before.Height())));
     EXPECT_EQ(NUIWndUtils::GetCoords(dialog.GetDlgItem(IDOK)),
               CRect(scaled(buttonBefore.left), scaled(buttonBefore.top), scaled(buttonBefore.right),
                     scaled(buttonBefore.bottom)));

@@ -69,14 +69,30 @@ TEST_F(MonitorSystem, LayoutsOrderAndFallBack) {
          {{0, 1, 1}},
          false,
          {10602}},
-        {"unequal heights in a row",
+        {"unequal heights in a row, aligned at the top",
          {kLeft, CRect(1920, 0, 3840, 1080)},
+         nullptr,
+         {},
+         {kLeft, CRect(1920, 0, 3840, 1080)},
+         {{0, 1, 2}},
+         false,
+         {}},
+        {"a row not aligned at the top",
+         {kLeft, CRect(1920, 60, 3840, 1140)},
          nullptr,
          {},
          {kLeft},
          {{0, 1, 1}},
          true,
          {12842, 12845}},
+        {"unequal widths in a column, aligned at the left",
+         {tl, CRect(0, 1024, 1920, 2224)},
+         nullptr,
+         {L"2 1"},
+         {tl, CRect(0, 1024, 1920, 2224)},
+         {{0, 2, 1}},
+         false,
+         {}},
         {"a grid row by row", {br, tl, bl, tr}, nullptr, {L"2 2"}, {tl, tr, bl, br}, {{0, 2, 2}}, false, {}},
         {"two groups side by side",
          {kRight, kLeft},
@@ -211,6 +227,26 @@ TEST_F(MonitorSystem, NoScreenIsAnExceptionAndALaterCallTriesAgain) {
     EXPECT_THROW(CCtlMonitorSystem::Instance(), CCtlMonitorException);
     UseScreens({kLeft});
     EXPECT_EQ(CCtlMonitorSystem::Instance()->GetMonitorCount(), 1);
+}
+
+TEST_F(MonitorSystem, AnUncalibratedMonitorFallsBackToItsPhysicalSize) {
+    NUi::CScreenMode mode{kLeft, kLeft, 32, 60};
+    mode.physicalMm = CSize(325, 203);
+    UseScreenModes({mode, {kRight, kRight, 32, 60}});
+    double x = 0, y = 0;
+    EXPECT_FALSE(CCtlMonitorSystem::Instance()->GetMonitor(0).GetPixelSpacing(&x, &y)) << "not a calibration";
+    EXPECT_DOUBLE_EQ(x, 325.0 / 1920);
+    EXPECT_DOUBLE_EQ(y, 203.0 / 1200);
+    // A screen that tells no size leaves the values alone.
+    x = y = -1;
+    EXPECT_FALSE(CCtlMonitorSystem::Instance()->GetMonitor(1).GetPixelSpacing(&x, &y));
+    EXPECT_EQ(x, -1);
+    // A stored calibration wins.
+    CCtlMonitor& left = CCtlMonitorSystem::Instance()->GetMonitor(0);
+    ASSERT_TRUE(left.SetPixelSpacing(0.25, 0.25));
+    ASSERT_TRUE(left.SetCalibrationTime(CCtlMonitorSystem::Now()));
+    EXPECT_TRUE(left.GetPixelSpacing(&x, &y));
+    EXPECT_EQ(x, 0.25);
 }
 
 TEST_F(MonitorSystem, PixelSpacingBelongsToTheDisplayModeAndExpires) {

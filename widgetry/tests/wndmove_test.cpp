@@ -205,6 +205,17 @@ TEST_F(WndMove, ScalingOnceRoundsAndRescalingTruncates) {
     EXPECT_EQ(NUIWndUtils::GetCoords(child), CRect(13, 13, 64, 39));
 }
 
+TEST_F(WndMove, ScalingATopLevelWindowOnceKeepsItsPlaceOnTheScreen) {
+    SetFactor(125);
+    CWnd top;
+    ASSERT_TRUE(top.CreateEx(0, WC_WND, L"dialog", WS_POPUP | WS_VISIBLE, CRect(1700, 900, 1900, 1100), nullptr, 0));
+    NUIWndUtils::InitScaleAndFont(&top, false);
+    CRect window;
+    top.GetWindowRect(&window);
+    EXPECT_EQ(window, CRect(1700, 900, 1950, 1150)) << "the size grows, the corner stays (not pushed off screen)";
+    top.DestroyWindow();
+}
+
 TEST_F(WndMove, ADropDownComboKeepsAProportionallyHigherField) {
     SetFactor(125);
     CAnchored* pane = Pane(400, 300);

@@ -27,6 +27,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -146,8 +147,10 @@ public:
             if (screen != screens.front()) screens.push_back(screen);
         for (QScreen* screen : screens) {
             if (!screen) continue;
+            const QSizeF mm = screen->physicalSize();
             modes.push_back({FromQRect(screen->geometry()), FromQRect(screen->availableGeometry()), screen->depth(),
-                             static_cast<int>(std::lround(screen->refreshRate()))});
+                             static_cast<int>(std::lround(screen->refreshRate())),
+                             CSize(static_cast<int>(std::lround(mm.width())), static_cast<int>(std::lround(mm.height())))});
         }
         return modes;
     }
@@ -182,6 +185,7 @@ public:
         default: return false;
         }
     }
+    void SetCursor(UINT standardId) override { ShowStandardCursor(standardId); }
     bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {
         LOGFONTW& lf = *choice.lpLogFont;
         QFont initial = ToQFont(lf);
@@ -229,8 +233,50 @@ private:
     }
 };
 
+// What runs beside Qt's loops: display changes reach the layer once Qt has
+// settled its list of screens, and timers of the layer fire inside Qt's own
+// nested loops (a popup menu's, a modal dialog's), where the application's
+// pump does not run.
+class CQtWatcher : public QObject {
+public:
+    CQtWatcher() {
+        m_displayChange.setSingleShot(true);
+        connect(&m_displayChange, &QTimer::timeout, this, [] {
+            if (!HasPending()) Guarded([] { OnDisplayChange(); });
+        });
+        const auto watch = [this](QScreen* screen) {
+            connect(screen, &QScreen::geometryChanged, this, [this] { m_displayChange.start(0); });
+        };
+        for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+        connect(qApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+            watch(screen);
+            m_displayChange.start(0);
+        });
+        connect(qApp, &QGuiApplication::screenRemoved, this, [this] { m_displayChange.start(0); });
+        connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { m_displayChange.start(0); });
+
+        m_nestedTimers.setSingleShot(true);
+        connect(&m_nestedTimers, &QTimer::timeout, this, [] {
+            if (QThread::currentThread()->loopLevel() > 0 && !HasPending()) Guarded([] { FireDueTimers(); });
+        });
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+                if (QThread::currentThread()->loopLevel() == 0) return;
+                const long long due = NextTimerDue();
+                if (due < 0) return;
+                const int wait = static_cast<int>(std::clamp(due - NowMs(), 0LL, 1LL << 30));
+                if (!m_nestedTimers.isActive() || m_nestedTimers.remainingTime() > wait) m_nestedTimers.start(wait);
+            });
+    }
+
+private:
+    QTimer m_displayChange;
+    QTimer m_nestedTimers;
+};
+
 struct CInstalled {
     std::unique_ptr<CQtBackend> backend;
+    std::unique_ptr<CQtWatcher> watcher;
     std::unique_ptr<CWakeReceiver> receiver;
     std::shared_ptr<CWakeTarget> target;
     CWinApp* app = nullptr;
@@ -291,6 +337,7 @@ bool InstallQtBackend(CWinApp* app) {
     QApplication::setFont(ToQFont(MakeLogFont(L"MS Sans Serif", 8)));
     installed.backend = std::make_unique<CQtBackend>();
     SetBackend(installed.backend.get());
+    installed.watcher = std::make_unique<CQtWatcher>();
     if (app) {
         installed.app = app;
         installed.receiver = std::make_unique<CWakeReceiver>(app);
@@ -319,6 +366,7 @@ void RemoveQtBackend() {
     installed.receiver.reset();
     installed.target.reset();
     installed.app = nullptr;
+    installed.watcher.reset();
     SetBackend(nullptr);
     installed.backend.reset();
     delete installed.qapp;

@@ -17,6 +17,8 @@
 #include <memory>
 
 class CWnd;
+class QEvent;
+class QWidget;
 
 namespace NUi {
 
@@ -40,6 +42,12 @@ void RethrowPending();
 bool HasPending();
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
+// Input of a window's widget as the window's messages (through the
+// application's pre-translation); true when the event was consumed.
+bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event);
+bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The standard cursor (IDC_ id, 0: none) over the widget under the pointer.
+void ShowStandardCursor(UINT id);
 class IDCImpl;
 std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
 

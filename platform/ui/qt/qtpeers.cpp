@@ -31,25 +31,7 @@ namespace NUi {
 
 namespace {
 
-constexpr WPARAM MK_LBUTTON = 0x1;
-constexpr WPARAM MK_RBUTTON = 0x2;
-constexpr WPARAM MK_SHIFT = 0x4;
-constexpr WPARAM MK_CONTROL = 0x8;
-constexpr WPARAM MK_MBUTTON = 0x10;
-
 CWnd* WndOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
-
-bool Input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (HasPending() || !IsWindow(hwnd)) return false;
-    MSG msg;
-    msg.hwnd = hwnd;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    bool consumed = false;
-    Guarded([&] { consumed = DeliverInput(msg); });
-    return consumed;
-}
 
 void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     if (HasPending() || !IsWindow(hwnd)) return;
@@ -65,75 +47,6 @@ void NotifyParent(HWND control, int code) {
             parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(wnd->GetDlgCtrlID()), static_cast<WORD>(code)),
                                 reinterpret_cast<LPARAM>(control));
     });
-}
-
-WPARAM Buttons(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-    WPARAM w = 0;
-    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
-    if (mods & Qt::ControlModifier) w |= MK_CONTROL;
-    return w;
-}
-
-UINT VirtualKey(int key) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<UINT>(0x70 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Backspace: return 0x08;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Shift: return 0x10;
-    case Qt::Key_Control: return 0x11;
-    case Qt::Key_Alt: return 0x12;
-    default: return 0;
-    }
-}
-
-LPARAM PointParam(const QPointF& p) {
-    return MAKELPARAM(static_cast<WORD>(static_cast<int>(p.x())), static_cast<WORD>(static_cast<int>(p.y())));
-}
-
-// Reports keys and mouse buttons of a widget to its window.
-bool ReportInput(HWND hwnd, QEvent* event) {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        auto* key = static_cast<QKeyEvent*>(event);
-        const UINT vk = VirtualKey(key->key());
-        if (!vk) return false;
-        const UINT message = event->type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-        return Input(hwnd, message, vk, MAKELPARAM(static_cast<WORD>(key->isAutoRepeat() ? 2 : 1), 0));
-    }
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        UINT message = WM_MOUSEMOVE;
-        const bool right = mouse->button() == Qt::RightButton;
-        if (event->type() == QEvent::MouseButtonPress) message = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
-        if (event->type() == QEvent::MouseButtonRelease) message = right ? WM_RBUTTONUP : WM_LBUTTONUP;
-        if (event->type() == QEvent::MouseButtonDblClick) message = right ? WM_RBUTTONDOWN : WM_LBUTTONDBLCLK;
-        return Input(hwnd, message, Buttons(mouse->buttons(), mouse->modifiers()), PointParam(mouse->position()));
-    }
-    default: return false;
-    }
 }
 
 // The client area of a layer window: painted from its pixels. The pixels
@@ -192,7 +105,7 @@ protected:
         for (const QRect& r : e->region()) p.drawImage(r.topLeft(), image, r);
     }
     bool event(QEvent* e) override {
-        if (ReportInput(m_hwnd, e)) return true;
+        if (ReportInput(m_hwnd, this, e)) return true;
         return QWidget::event(e);
     }
 
@@ -208,14 +121,28 @@ public:
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
 
-    int MenuHeight() const { return m_menuBar && m_menuBar->isVisible() ? m_menuBar->sizeHint().height() : 0; }
+    // (A bar set before the frame is shown is not visible yet, but will be.)
+    int MenuHeight() const { return m_menuBar && !m_menuBar->isHidden() ? m_menuBar->sizeHint().height() : 0; }
     void Layout() {
         const int top = MenuHeight();
         if (m_menuBar) m_menuBar->setGeometry(0, 0, width(), top);
         if (m_client) m_client->setGeometry(0, top, width(), std::max(0, height() - top));
+        if (top == m_laidOutMenu) return;
+        m_laidOutMenu = top;
+        // The client area changed under the layer: it tells the window.
+        if (!HasPending() && IsWindow(m_hwnd)) Guarded([&] { OnPeerClientChanged(m_hwnd); });
     }
+    void WatchMenuBar() { m_menuBar->installEventFilter(this); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        // The bar's height follows its items, font and style.
+        if (watched == m_menuBar && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange ||
+                                     e->type() == QEvent::StyleChange))
+            Layout();
+        return false;
+    }
+    void showEvent(QShowEvent*) override { Layout(); }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
         SendGuarded(m_hwnd, WM_CLOSE);
@@ -227,6 +154,7 @@ protected:
     void moveEvent(QMoveEvent*) override { Report(); }
 
 private:
+    int m_laidOutMenu = 0;
     void Report() {
         if (m_settingGeometry || HasPending() || !IsWindow(m_hwnd)) return;
         const QRect g = geometry();
@@ -353,6 +281,7 @@ protected:
         if (!top->m_menuBar) {
             top->m_menuBar = new QMenuBar(top);
             top->m_menuBar->setNativeMenuBar(false);
+            top->WatchMenuBar();
         }
         QMenuBar* bar = top->m_menuBar;
         if (Shape(bar, *menu->m_hMenu)) {
@@ -428,7 +357,7 @@ private:
             const HWND hwnd = m_hwnd;
             const UINT id = item.id;
             QObject::connect(a, &QAction::triggered, a,
-                             [hwnd, id] { Input(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
+                             [hwnd, id] { DeliverPeerInput(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
             holder->addAction(a);
         }
     }
@@ -574,11 +503,13 @@ public:
     CKeyFilter(HWND hwnd, QObject* parent) : QObject(parent), m_hwnd(hwnd) {}
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override {
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+            return ReportInput(m_hwnd, qobject_cast<QWidget*>(watched), e);
         if (e->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) return false;
-        return ReportInput(m_hwnd, e);
+        return ReportInput(m_hwnd, qobject_cast<QWidget*>(watched), e);
     }
 
 private:

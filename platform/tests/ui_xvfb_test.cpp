@@ -1,0 +1,416 @@
+// The window layer on a real X display (Xvfb with two RandR monitors, see
+// xvfb_monitors.sh), driven by xdotool: mouse buttons, double clicks, the
+// wheel and keys reach a window as their messages; focus follows clicks;
+// the cursor follows SetCursor (read back through XFIXES); a frame whose
+// menu was set before it was shown has the right client area; timers run
+// while a popup menu is open.
+#include "platform/ui/dc.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/input.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+
+#include "testsupport/tempdir.h"
+#include "testsupport/uipump.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string OutDir() {
+    const char* out = std::getenv("LV_XVFB_OUT");
+    return out ? out : ".";
+}
+
+void Xdotool(const std::string& args) {
+    std::string output;
+    ASSERT_EQ(NTest::Run("xdotool " + args + " 2>&1", &output), 0) << "xdotool " << args << ": " << output;
+}
+
+std::string Hex(unsigned long v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lx", v);
+    return text;
+}
+
+std::string Name(UINT message) {
+    switch (message) {
+    case WM_LBUTTONDOWN: return "LBUTTONDOWN";
+    case WM_LBUTTONUP: return "LBUTTONUP";
+    case WM_LBUTTONDBLCLK: return "LBUTTONDBLCLK";
+    case WM_RBUTTONDOWN: return "RBUTTONDOWN";
+    case WM_RBUTTONUP: return "RBUTTONUP";
+    case WM_RBUTTONDBLCLK: return "RBUTTONDBLCLK";
+    case WM_MBUTTONDOWN: return "MBUTTONDOWN";
+    case WM_MBUTTONUP: return "MBUTTONUP";
+    case WM_MBUTTONDBLCLK: return "MBUTTONDBLCLK";
+    case WM_MOUSEMOVE: return "MOUSEMOVE";
+    case WM_MOUSEWHEEL: return "MOUSEWHEEL";
+    case WM_MOUSEHWHEEL: return "MOUSEHWHEEL";
+    case WM_KEYDOWN: return "KEYDOWN";
+    case WM_KEYUP: return "KEYUP";
+    case WM_SYSKEYDOWN: return "SYSKEYDOWN";
+    case WM_SYSKEYUP: return "SYSKEYUP";
+    case WM_CHAR: return "CHAR";
+    case WM_SYSCHAR: return "SYSCHAR";
+    case WM_SETFOCUS: return "SETFOCUS";
+    case WM_KILLFOCUS: return "KILLFOCUS";
+    default: return Hex(message);
+    }
+}
+
+bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
+
+// A message as a line: mouse messages with their key flags and point, the
+// wheel with its delta, keys with the virtual key (or character) and the
+// flags of the key data.
+std::string Describe(const MSG& msg) {
+    std::string line = Name(msg.message);
+    if (msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) {
+        return line + " " + Hex(GET_KEYSTATE_WPARAM(msg.wParam)) + " " +
+               std::to_string(GET_WHEEL_DELTA_WPARAM(msg.wParam)) + " " + std::to_string(GET_X_LPARAM(msg.lParam)) +
+               "," + std::to_string(GET_Y_LPARAM(msg.lParam));
+    }
+    if (IsKeyMessage(msg.message)) {
+        line += " " + Hex(msg.wParam);
+        if (msg.lParam & KF_EXTENDED_BIT) line += " ext";
+        if (msg.lParam & KF_ALTDOWN_BIT) line += " alt";
+        if (msg.lParam & KF_REPEAT_BIT) line += " prev";
+        if (msg.lParam & KF_UP_BIT) line += " up";
+        if (LOWORD(static_cast<std::uintptr_t>(msg.lParam)) != 1) line += " count?";
+        return line;
+    }
+    return line + " " + Hex(msg.wParam) + " " + std::to_string(GET_X_LPARAM(msg.lParam)) + "," +
+           std::to_string(GET_Y_LPARAM(msg.lParam));
+}
+
+// A window that records the messages of interest and may answer
+// WM_SETCURSOR with a cursor of its own.
+class CRecorder : public CWnd {
+public:
+    std::vector<MSG> log;
+    std::function<bool(const MSG&)> keep = [](const MSG&) { return true; };
+    UINT cursor = 0;
+    std::function<void(UINT_PTR)> onTimer;
+
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        for (const MSG& m : log) lines.push_back(Describe(m));
+        return lines;
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        MSG msg;
+        msg.hwnd = m_hWnd;
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.lParam = lParam;
+        if (message == WM_TIMER && onTimer) onTimer(wParam);
+        if (message == WM_SETCURSOR && cursor) {
+            ::SetCursor(LoadCursor(nullptr, cursor));
+            return TRUE;
+        }
+        if (keep(msg)) log.push_back(msg);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class LayerOnX : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(NUi::InstallQtBackend(&m_app)); }
+    void TearDown() override {
+        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
+        Pump([] { return false; }, 0.1);
+        NUi::RemoveQtBackend();
+    }
+
+    bool Pump(const std::function<bool()>& done, double seconds = 10) { return NTest::PumpUntil(m_app, done, seconds); }
+
+    // A top-level window at the screen rectangle, shown, mapped and given the keyboard.
+    void Show(CWnd& wnd, const wchar_t* title, const CRect& rect) {
+        ASSERT_TRUE(wnd.CreateEx(0, WC_WND, title, WS_POPUP, rect, nullptr, 0));
+        wnd.ShowWindow(SW_SHOW);
+        const std::string name = CString(title).ToUtf8();
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            id.clear();
+            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
+                   !id.empty();
+        })) << name << " was never mapped";
+        m_xid = id.substr(0, id.find('\n'));
+    }
+    void Focus() {
+        Xdotool("windowfocus " + m_xid);
+        ASSERT_TRUE(Pump([] { return CWnd::GetFocus() != nullptr; })) << "the window never got the keyboard";
+    }
+    // Runs xdotool and waits until the window has recorded that many messages.
+    std::vector<std::string> Drive(CRecorder& wnd, const std::string& args, std::size_t count) {
+        wnd.log.clear();
+        Xdotool(args);
+        Pump([&] { return wnd.log.size() >= count; }, 10);
+        Pump([] { return false; }, 0.05); // nothing more may come
+        return wnd.Lines();
+    }
+
+    CWinApp m_app{L"Lumivue on X"};
+    std::string m_xid;
+};
+
+TEST_F(LayerOnX, MouseButtonsDoubleClicksAndTheWheelArriveAsTheirMessages) {
+    CRecorder wnd;
+    wnd.keep = [](const MSG& m) {
+        return (m.message >= WM_LBUTTONDOWN && m.message <= WM_MOUSEHWHEEL) ||
+               (m.message == WM_MOUSEMOVE && (m.wParam & (MK_LBUTTON | MK_MBUTTON | MK_RBUTTON)));
+    };
+    Show(wnd, L"Mouse probe", CRect(100, 100, 700, 500));
+    struct Case {
+        const char* actions;
+        std::vector<std::string> expected; // "@" stands for the point of the case
+    };
+    const Case cases[] = {
+        {"click 1", {"LBUTTONDOWN 1 @", "LBUTTONUP 0 @"}},
+        {"click 2", {"MBUTTONDOWN 10 @", "MBUTTONUP 0 @"}},
+        {"click 3", {"RBUTTONDOWN 2 @", "RBUTTONUP 0 @"}},
+        {"click --repeat 2 --delay 60 1", {"LBUTTONDOWN 1 @", "LBUTTONUP 0 @", "LBUTTONDBLCLK 1 @", "LBUTTONUP 0 @"}},
+        {"click --repeat 2 --delay 60 2", {"MBUTTONDOWN 10 @", "MBUTTONUP 0 @", "MBUTTONDBLCLK 10 @", "MBUTTONUP 0 @"}},
+        {"click --repeat 2 --delay 60 3", {"RBUTTONDOWN 2 @", "RBUTTONUP 0 @", "RBUTTONDBLCLK 2 @", "RBUTTONUP 0 @"}},
+        {"keydown shift click 1 keyup shift", {"LBUTTONDOWN 5 @", "LBUTTONUP 4 @"}},
+        {"keydown ctrl click 3 keyup ctrl", {"RBUTTONDOWN a @", "RBUTTONUP 8 @"}},
+        // A middle drag stays a middle drag (a pan, not a measurement).
+        {"mousedown 2 mousemove_relative 30 0 mouseup 2", {"MBUTTONDOWN 10 @", "MOUSEMOVE 10 @+30", "MBUTTONUP 0 @+30"}},
+        {"click 4", {"MOUSEWHEEL 0 120 screen"}},
+        {"click 5", {"MOUSEWHEEL 0 -120 screen"}},
+        {"keydown ctrl click 5 keyup ctrl", {"MOUSEWHEEL 8 -120 screen"}},
+        {"click 6", {"MOUSEHWHEEL 0 -120 screen"}},
+        {"click 7", {"MOUSEHWHEEL 0 120 screen"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        // Each case at a point of its own, so that no two make a double click.
+        const int x = 20 + 40 * (n % 12), y = 30 + 60 * (n / 12) + 10 * (n % 3);
+        ++n;
+        std::vector<std::string> expected;
+        for (std::string line : c.expected) {
+            const auto at = [&](const std::string& token, const std::string& with) {
+                if (const auto p = line.find(token); p != std::string::npos) line.replace(p, token.size(), with);
+            };
+            at("@+30", std::to_string(x + 30) + "," + std::to_string(y));
+            at("@", std::to_string(x) + "," + std::to_string(y));
+            at("screen", std::to_string(100 + x) + "," + std::to_string(100 + y));
+            expected.push_back(line);
+        }
+        const std::string move = "mousemove " + std::to_string(100 + x) + " " + std::to_string(100 + y) + " ";
+        EXPECT_EQ(Drive(wnd, move + c.actions, expected.size()), expected) << c.actions;
+    }
+}
+
+TEST_F(LayerOnX, KeysArriveAsVirtualKeysWithTheirDataAndCharacters) {
+    CRecorder wnd;
+    wnd.keep = [](const MSG& m) { return IsKeyMessage(m.message); };
+    Show(wnd, L"Key probe", CRect(1400, 100, 1800, 400));
+    Xdotool("mousemove 1500 200");
+    Focus();
+    struct Case {
+        const char* keys; // xdotool's commands
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"key a", {"KEYDOWN 41", "CHAR 61", "KEYUP 41 prev up"}},
+        {"keydown shift key a keyup shift", {"KEYDOWN 10", "KEYDOWN 41", "CHAR 41", "KEYUP 41 prev up", "KEYUP 10 prev up"}},
+        {"keydown ctrl key a keyup ctrl", {"KEYDOWN 11", "KEYDOWN 41", "CHAR 1", "KEYUP 41 prev up", "KEYUP 11 prev up"}},
+        {"keydown alt key a keyup alt",
+         {"SYSKEYDOWN 12 alt", "SYSKEYDOWN 41 alt", "SYSCHAR 61 alt", "SYSKEYUP 41 alt prev up", "KEYUP 12 prev up"}},
+        {"key 7", {"KEYDOWN 37", "CHAR 37", "KEYUP 37 prev up"}},
+        {"keydown shift key 5 keyup shift", {"KEYDOWN 10", "KEYDOWN 35", "CHAR 25", "KEYUP 35 prev up", "KEYUP 10 prev up"}},
+        {"keydown shift key equal keyup shift", {"KEYDOWN 10", "KEYDOWN bb", "CHAR 2b", "KEYUP bb prev up", "KEYUP 10 prev up"}},
+        {"key minus", {"KEYDOWN bd", "CHAR 2d", "KEYUP bd prev up"}},
+        {"key comma", {"KEYDOWN bc", "CHAR 2c", "KEYUP bc prev up"}},
+        {"key KP_Add", {"KEYDOWN 6b", "CHAR 2b", "KEYUP 6b prev up"}},
+        {"key KP_Subtract", {"KEYDOWN 6d", "CHAR 2d", "KEYUP 6d prev up"}},
+        {"key KP_Multiply", {"KEYDOWN 6a", "CHAR 2a", "KEYUP 6a prev up"}},
+        {"key KP_Divide", {"KEYDOWN 6f ext", "CHAR 2f ext", "KEYUP 6f ext prev up"}},
+        {"key KP_Enter", {"KEYDOWN d ext", "CHAR d ext", "KEYUP d ext prev up"}},
+        {"key F5", {"KEYDOWN 74", "KEYUP 74 prev up"}},
+        {"key F10", {"SYSKEYDOWN 79", "SYSKEYUP 79 prev up"}},
+        {"keydown ctrl key F12 keyup ctrl", {"KEYDOWN 11", "KEYDOWN 7b", "KEYUP 7b prev up", "KEYUP 11 prev up"}},
+        {"key Left", {"KEYDOWN 25 ext", "KEYUP 25 ext prev up"}},
+        {"keydown shift key Down keyup shift", {"KEYDOWN 10", "KEYDOWN 28 ext", "KEYUP 28 ext prev up", "KEYUP 10 prev up"}},
+        {"keydown alt key Up keyup alt", {"SYSKEYDOWN 12 alt", "SYSKEYDOWN 26 ext alt", "SYSKEYUP 26 ext alt prev up", "KEYUP 12 prev up"}},
+        {"key Delete", {"KEYDOWN 2e ext", "KEYUP 2e ext prev up"}},
+        {"key Escape", {"KEYDOWN 1b", "CHAR 1b", "KEYUP 1b prev up"}},
+        {"key Return", {"KEYDOWN d", "CHAR d", "KEYUP d prev up"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Drive(wnd, c.keys, c.expected.size()), c.expected) << c.keys;
+
+    // The scan codes of the keyboard's keys (main block and enhanced keys).
+    Drive(wnd, "key a Left", 4);
+    ASSERT_GE(wnd.log.size(), 3u);
+    EXPECT_EQ((wnd.log[0].lParam >> 16) & 0xFF, 0x1E);
+    EXPECT_EQ((wnd.log.back().lParam >> 16) & 0xFF, 0x4B);
+}
+
+TEST_F(LayerOnX, ClickMovesTheFocusWithItsMessages) {
+    CRecorder frame;
+    Show(frame, L"Focus probe", CRect(100, 100, 500, 300));
+    CRecorder left, right;
+    const auto focusOnly = [](const MSG& m) { return m.message == WM_SETFOCUS || m.message == WM_KILLFOCUS; };
+    left.keep = right.keep = focusOnly;
+    ASSERT_TRUE(left.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &frame, 1));
+    ASSERT_TRUE(right.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(200, 0, 400, 200), &frame, 2));
+    Xdotool("windowfocus " + m_xid);
+    Xdotool("mousemove 150 150 click 1");
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == &left; })) << "a click does not give the focus";
+    ASSERT_FALSE(left.log.empty());
+    EXPECT_EQ(left.log.back().message, UINT(WM_SETFOCUS));
+    left.log.clear();
+    Xdotool("mousemove 450 150 click 1");
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == &right; }));
+    ASSERT_EQ(left.Lines().size(), 1u);
+    EXPECT_EQ(left.log[0].message, UINT(WM_KILLFOCUS));
+    EXPECT_EQ(reinterpret_cast<HWND>(left.log[0].wParam), right.m_hWnd);
+    ASSERT_EQ(right.log.size(), 1u);
+    EXPECT_EQ(right.log[0].message, UINT(WM_SETFOCUS));
+    EXPECT_EQ(reinterpret_cast<HWND>(right.log[0].wParam), left.m_hWnd);
+}
+
+TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
+    CRecorder wnd;
+    wnd.keep = [](const MSG&) { return false; };
+    Show(wnd, L"Cursor probe", CRect(100, 100, 500, 400));
+    const std::string probe = LV_CURSOR_PROBE;
+    const auto image = [&](UINT id, int step) {
+        wnd.cursor = id;
+        std::string out;
+        Xdotool("mousemove " + std::to_string(200 + step * 7) + " 200");
+        // The cursor changes once the window has seen the move.
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(NTest::Run(probe, &out), 0) << out;
+        return out;
+    };
+    const UINT ids[] = {IDC_ARROW, IDC_CROSS, IDC_IBEAM, IDC_WAIT, IDC_SIZEWE, IDC_HAND};
+    std::vector<std::string> images;
+    int step = 0;
+    for (UINT id : ids) images.push_back(image(id, ++step));
+    for (std::size_t i = 0; i < images.size(); ++i)
+        for (std::size_t j = i + 1; j < images.size(); ++j)
+            EXPECT_NE(images[i], images[j]) << "cursors " << ids[i] << " and " << ids[j] << " look alike";
+    EXPECT_EQ(image(IDC_CROSS, ++step), images[1]) << "the same cursor looks different the second time";
+    // A window that does not answer WM_SETCURSOR shows the arrow.
+    EXPECT_EQ(image(0, ++step), images[0]);
+}
+
+// Paints its client area in one colour with a frame one pixel inside its
+// edges, so that a grab shows where the layer thinks the client area is.
+class CSolidFrame : public CFrameWnd {
+public:
+    std::vector<CPoint> clicks;
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(&client, RGB(40, 90, 160));
+        client.DeflateRect(1, 1);
+        dc.FillSolidRect(client.left, client.top, client.Width(), 2, RGB(250, 220, 0));
+        dc.FillSolidRect(client.left, client.bottom - 2, client.Width(), 2, RGB(250, 220, 0));
+    }
+    void OnLButtonDown(UINT, CPoint point) { clicks.push_back(point); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSolidFrame, CFrameWnd)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST_F(LayerOnX, AMenuSetBeforeShowingLeavesTheRightClientArea) {
+    auto* frame = new CSolidFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"Menu probe", WS_OVERLAPPEDWINDOW, CRect(60, 80, 460, 380)));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreateMenu());
+    auto file = std::make_unique<CMenu>();
+    file->CreatePopupMenu();
+    file->AppendMenu(MF_STRING, 100, L"Open");
+    menu.AppendMenu(MF_POPUP, std::move(file), L"File");
+    menu.AppendMenu(MF_STRING, 101, L"Help");
+    frame->SetMenu(&menu);
+    menu.Detach();
+    frame->ShowWindow(SW_SHOW);
+    std::string id;
+    ASSERT_TRUE(Pump([&] {
+        return NTest::Run("xdotool search --onlyvisible --name '^Menu probe$' 2>/dev/null", &id) == 0 && !id.empty();
+    }));
+    Pump([] { return false; }, 0.5);
+
+    // Where the layer puts the client area is where the pointer finds it.
+    CPoint origin(0, 0);
+    frame->ClientToScreen(&origin);
+    EXPECT_GT(origin.y, 80) << "the menu bar takes no room";
+    Xdotool("mousemove " + std::to_string(origin.x + 10) + " " + std::to_string(origin.y + 5) + " click 1");
+    ASSERT_TRUE(Pump([&] { return !frame->clicks.empty(); }));
+    EXPECT_EQ(frame->clicks[0], CPoint(10, 5));
+
+    // And the picture: the menu bar, then the client area with its frame.
+    const std::string shot = OutDir() + "/menu_frame.png";
+    const std::string reference = std::string(LV_TEST_DATA) + "/menu_before_show.png";
+    std::string out;
+    std::string previous;
+    // Painting settles after mapping: grab until two grabs agree.
+    for (int i = 0; i < 50; ++i) {
+        Pump([] { return false; }, 0.2);
+        ASSERT_EQ(NTest::Run("import -window root -crop 400x300+60+80 +repage '" + shot + "' 2>&1", &out), 0) << out;
+        const std::string now = NTest::ReadFile(shot);
+        if (now == previous) break;
+        previous = now;
+    }
+    if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+        ASSERT_EQ(NTest::Run("cp '" + shot + "' '" + reference + "'"), 0);
+        return;
+    }
+    ASSERT_TRUE(NTest::Exists(reference)) << reference << " is missing (LV_UPDATE_REFERENCE=1 makes it)";
+    NTest::Run("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' '" + OutDir() +
+                   "/menu_diff.png' 2>&1",
+               &out);
+    ASSERT_TRUE(!out.empty() && out.find_first_not_of("0123456789\n") == std::string::npos) << "compare: " << out;
+    EXPECT_LT(std::stoi(out), 300) << "pixels differing by more than 10%: " << out;
+}
+
+TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
+    CRecorder wnd;
+    wnd.keep = [](const MSG&) { return false; };
+    Show(wnd, L"Timer probe", CRect(100, 100, 500, 400));
+    int ticks = 0;
+    bool inMenu = false, closing = false;
+    wnd.onTimer = [&](UINT_PTR) {
+        if (!inMenu) return;
+        // Enough ticks inside the menu's own loop: close it as a user would.
+        if (++ticks >= 40 && !closing) {
+            closing = true;
+            Xdotool("key Escape");
+        }
+    };
+    wnd.SetTimer(7, 20);
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, 200, L"Window level");
+    popup.AppendMenu(MF_STRING, 201, L"Zoom");
+    // Should no tick come, the menu is closed after a while all the same.
+    std::string out;
+    NTest::Run("(sleep 8; xdotool key Escape) >/dev/null 2>&1 &", &out);
+    inMenu = true;
+    popup.TrackPopupMenu(TPM_RETURNCMD, 200, 200, &wnd);
+    inMenu = false;
+    EXPECT_GE(ticks, 40);
+    EXPECT_TRUE(closing);
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Runs a test program on a fresh Xvfb display of two RandR monitors side by
+# side: LEFT, the primary one, 1280 x 1024 at 96 dots per inch, and RIGHT,
+# 1920 x 1200 at 150 dots per inch. The program finds its output folder in
+# LV_XVFB_OUT; the tools it drives the display with must be installed.
+# Usage: xvfb_monitors.sh PROGRAM OUTPUT-FOLDER [ARGUMENTS...]
+set -eu
+program=$1
+out=$2
+shift 2
+if [ "${LV_XVFB_INNER:-}" != 1 ]; then
+  for tool in xvfb-run xrandr xdotool import compare; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/deps.sh installs it"; exit 1; }
+  done
+  rm -rf "$out"
+  mkdir -p "$out/runtime"
+  chmod 700 "$out/runtime"
+  # Without -noreset the monitors vanish with the first client.
+  LV_XVFB_INNER=1 exec xvfb-run -a -s "-screen 0 3200x1200x24 -noreset -nolisten tcp" sh "$0" "$program" "$out" "$@"
+fi
+export XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb LV_XVFB_OUT="$out"
+xrandr --setmonitor "*LEFT" 1280/339x1024/271+0+0 screen
+xrandr --setmonitor RIGHT 1920/325x1200/203+1280+0 none
+exec "$program" "$@"

@@ -1,0 +1,302 @@
+// Qt's input events as the layer's window messages: mouse buttons, double
+// clicks and the wheel with their key flags, keys as virtual keys with the
+// key data and their characters, focus, and the cursor shape.
+#include "platform/ui/input.h"
+#include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/wnd.h"
+#include "platform/ui/wndstate.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWidget>
+
+namespace NUi {
+
+namespace {
+
+// The widget the pointer was last reported over: SetCursor shapes it.
+QPointer<QWidget> g_pointerWidget;
+// Whether a key went down since Alt did (Alt's release is then no system key).
+bool g_keySinceAlt = false;
+
+WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    WPARAM w = 0;
+    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) w |= MK_CONTROL;
+    return w;
+}
+
+UINT KeypadKey(int key) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + static_cast<UINT>(key - Qt::Key_0);
+    switch (key) {
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return VK_DECIMAL;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    default: return 0; // the navigation keys of the keypad are the ordinary ones
+    }
+}
+
+// Keys of a US keyboard by what they give with Shift: the virtual key is the key's.
+UINT ShiftedKey(int key) {
+    static constexpr std::pair<int, UINT> kShifted[] = {
+        {Qt::Key_Exclam, '1'},         {Qt::Key_At, '2'},
+        {Qt::Key_NumberSign, '3'},     {Qt::Key_Dollar, '4'},
+        {Qt::Key_Percent, '5'},        {Qt::Key_AsciiCircum, '6'},
+        {Qt::Key_Ampersand, '7'},      {Qt::Key_Asterisk, '8'},
+        {Qt::Key_ParenLeft, '9'},      {Qt::Key_ParenRight, '0'},
+        {Qt::Key_Plus, VK_OEM_PLUS},   {Qt::Key_Equal, VK_OEM_PLUS},
+        {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Underscore, VK_OEM_MINUS},
+        {Qt::Key_Comma, VK_OEM_COMMA}, {Qt::Key_Less, VK_OEM_COMMA},
+        {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Greater, VK_OEM_PERIOD},
+        {Qt::Key_Semicolon, VK_OEM_1}, {Qt::Key_Colon, VK_OEM_1},
+        {Qt::Key_Slash, VK_OEM_2},     {Qt::Key_Question, VK_OEM_2},
+        {Qt::Key_QuoteLeft, VK_OEM_3}, {Qt::Key_AsciiTilde, VK_OEM_3},
+        {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_BraceLeft, VK_OEM_4},
+        {Qt::Key_Backslash, VK_OEM_5}, {Qt::Key_Bar, VK_OEM_5},
+        {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_BraceRight, VK_OEM_6},
+        {Qt::Key_Apostrophe, VK_OEM_7}, {Qt::Key_QuoteDbl, VK_OEM_7},
+    };
+    for (const auto& [qt, vk] : kShifted)
+        if (qt == key) return vk;
+    return 0;
+}
+
+UINT VirtualKey(const QKeyEvent& e) {
+    const int key = e.key();
+    if (e.modifiers() & Qt::KeypadModifier)
+        if (const UINT vk = KeypadKey(key)) return vk;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<UINT>('A' + (key - Qt::Key_A));
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<UINT>('0' + (key - Qt::Key_0));
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return VK_F1 + static_cast<UINT>(key - Qt::Key_F1);
+    if (const UINT vk = ShiftedKey(key)) return vk;
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Clear: return VK_CLEAR;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Help: return VK_HELP;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr: return VK_MENU;
+    case Qt::Key_Meta: return VK_LWIN;
+    case Qt::Key_Menu: return VK_APPS;
+    default: return 0;
+    }
+}
+
+// The key's scan code and whether it is an extended key. X key codes are
+// the kernel's key numbers plus 8, and those of the main block are the
+// keyboard's scan codes; the keys of the enhanced block are mapped.
+std::pair<UINT, bool> ScanCode(const QKeyEvent& e, UINT vk) {
+    const quint32 native = e.nativeScanCode();
+    const UINT code = native >= 8 ? static_cast<UINT>(native - 8) : 0;
+    static constexpr std::pair<UINT, UINT> kEnhanced[] = {
+        {96, 0x1C},  {97, 0x1D},  {98, 0x35},  {99, 0x37},  {100, 0x38}, {102, 0x47},
+        {103, 0x48}, {104, 0x49}, {105, 0x4B}, {106, 0x4D}, {107, 0x4F}, {108, 0x50},
+        {109, 0x51}, {110, 0x52}, {111, 0x53}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
+    };
+    if (code > 0 && code < 0x59) return {code, false};
+    for (const auto& [kernel, scan] : kEnhanced)
+        if (kernel == code) return {scan, true};
+    // Without native codes (offscreen): the enhanced keys by their virtual key.
+    const bool keypad = (e.modifiers() & Qt::KeypadModifier) != 0;
+    const bool enhanced = (!keypad && ((vk >= VK_PRIOR && vk <= VK_DOWN) || vk == VK_INSERT || vk == VK_DELETE)) ||
+                          (keypad && (vk == VK_DIVIDE || vk == VK_RETURN)) || vk == VK_NUMLOCK || vk == VK_SNAPSHOT;
+    return {0, enhanced};
+}
+
+// The character of a key that went down unconsumed: control characters for
+// Ctrl with a letter or one of a few keys, else the text the keyboard gives.
+std::u32string Characters(const QKeyEvent& e, UINT vk) {
+    const Qt::KeyboardModifiers mods = e.modifiers();
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (vk >= 'A' && vk <= 'Z') return std::u32string(1, static_cast<char32_t>(vk - 'A' + 1));
+        switch (vk) {
+        case VK_OEM_4: return U"\x1B";
+        case VK_OEM_5: return U"\x1C";
+        case VK_OEM_6: return U"\x1D";
+        case VK_RETURN: return U"\n";
+        case VK_BACK: return U"\x7F";
+        default: return {};
+        }
+    }
+    std::u32string out;
+    for (char32_t c : e.text().toStdU32String())
+        if (c != 0x7F) out.push_back(c); // Delete gives no character
+    return out;
+}
+
+bool ReportKey(HWND hwnd, QKeyEvent& e) {
+    const UINT vk = VirtualKey(e);
+    if (!vk) return false;
+    const bool down = e.type() == QEvent::KeyPress;
+    const Qt::KeyboardModifiers mods = e.modifiers();
+    bool alt = (mods & Qt::AltModifier) != 0;
+    if (vk == VK_MENU) {
+        alt = down;
+        if (down && !e.isAutoRepeat()) g_keySinceAlt = false;
+    } else if (down) {
+        g_keySinceAlt = true;
+    }
+    const bool ctrl = (mods & Qt::ControlModifier) != 0;
+    // Alt with a key (without Ctrl), F10, and Alt's own release after nothing else are system keys.
+    const bool system = (alt && !ctrl) || vk == VK_F10 || (vk == VK_MENU && !down && !g_keySinceAlt);
+    const auto [scan, extended] = ScanCode(e, vk);
+    LPARAM data = 1 | static_cast<LPARAM>(scan & 0xFF) << 16;
+    if (extended) data |= KF_EXTENDED_BIT;
+    if (alt) data |= KF_ALTDOWN_BIT;
+    if (!down || e.isAutoRepeat()) data |= KF_REPEAT_BIT;
+    if (!down) data |= KF_UP_BIT;
+    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    if (DeliverPeerInput(hwnd, message, vk, data)) return true;
+    if (!down) return false;
+    // As the message loop's translation would: the characters follow the key.
+    for (char32_t c : Characters(e, vk))
+        if (DeliverPeerInput(hwnd, system ? WM_SYSCHAR : WM_CHAR, c, data)) return true;
+    return false;
+}
+
+UINT ButtonMessage(QEvent::Type type, Qt::MouseButton button) {
+    static constexpr UINT kLeft[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
+    static constexpr UINT kRight[] = {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK};
+    static constexpr UINT kMiddle[] = {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK};
+    const UINT* set = button == Qt::LeftButton    ? kLeft
+                      : button == Qt::RightButton ? kRight
+                      : button == Qt::MiddleButton ? kMiddle
+                                                   : nullptr;
+    if (!set) return 0;
+    return set[type == QEvent::MouseButtonPress ? 0 : type == QEvent::MouseButtonRelease ? 1 : 2];
+}
+
+LPARAM PointParam(QPointF p) {
+    return MAKELPARAM(static_cast<WORD>(static_cast<int>(p.x())), static_cast<WORD>(static_cast<int>(p.y())));
+}
+
+void AskForCursor(HWND hwnd, UINT mouseMessage, QWidget* widget) {
+    g_pointerWidget = widget;
+    if (HasPending() || !IsWindow(hwnd)) return;
+    Guarded([&] {
+        CWnd::FromHandle(hwnd)->SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                                            MAKELPARAM(HTCLIENT, static_cast<WORD>(mouseMessage)));
+    });
+}
+
+Qt::CursorShape Shape(UINT id) {
+    switch (id) {
+    case IDC_IBEAM: return Qt::IBeamCursor;
+    case IDC_WAIT: return Qt::WaitCursor;
+    case IDC_CROSS: return Qt::CrossCursor;
+    case IDC_UPARROW: return Qt::UpArrowCursor;
+    case IDC_SIZENWSE: return Qt::SizeFDiagCursor;
+    case IDC_SIZENESW: return Qt::SizeBDiagCursor;
+    case IDC_SIZEWE: return Qt::SizeHorCursor;
+    case IDC_SIZENS: return Qt::SizeVerCursor;
+    case IDC_SIZEALL: return Qt::SizeAllCursor;
+    case IDC_NO: return Qt::ForbiddenCursor;
+    case IDC_HAND: return Qt::PointingHandCursor;
+    case IDC_APPSTARTING: return Qt::BusyCursor;
+    case IDC_HELP: return Qt::WhatsThisCursor;
+    case 0: return Qt::BlankCursor;
+    default: return Qt::ArrowCursor;
+    }
+}
+
+} // namespace
+
+bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HasPending() || !IsWindow(hwnd)) return false;
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    bool consumed = false;
+    Guarded([&] { consumed = DeliverInput(msg); });
+    return consumed;
+}
+
+bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: return ReportKey(hwnd, *static_cast<QKeyEvent*>(event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const UINT message = ButtonMessage(event->type(), mouse->button());
+        if (!message) return false;
+        if (event->type() != QEvent::MouseButtonRelease) AskForCursor(hwnd, message, widget);
+        return DeliverPeerInput(hwnd, message, KeyFlags(mouse->buttons(), mouse->modifiers()),
+                                PointParam(mouse->position()));
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        AskForCursor(hwnd, WM_MOUSEMOVE, widget);
+        return DeliverPeerInput(hwnd, WM_MOUSEMOVE, KeyFlags(mouse->buttons(), mouse->modifiers()),
+                                PointParam(mouse->position()));
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta(); // eighths of a degree: 120 a notch, as WHEEL_DELTA
+        const WPARAM keys = KeyFlags(wheel->buttons(), wheel->modifiers());
+        const LPARAM where = PointParam(wheel->globalPosition());
+        if (delta.y() != 0)
+            DeliverPeerInput(hwnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(delta.y())),
+                             where);
+        // Qt counts a tilt to the left as positive, the layer to the right.
+        if (delta.x() != 0)
+            DeliverPeerInput(hwnd, WM_MOUSEHWHEEL,
+                             MAKEWPARAM(static_cast<WORD>(keys), static_cast<WORD>(-delta.x())), where);
+        return true;
+    }
+    case QEvent::FocusIn:
+        if (!HasPending()) Guarded([&] { OnPeerFocusIn(hwnd); });
+        return false;
+    case QEvent::FocusOut:
+        // Focus moving to another window arrives there as its FocusIn; a
+        // popup menu takes no focus from the layer's point of view.
+        if (static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason && !HasPending())
+            Guarded([&] { OnPeerFocusOut(hwnd); });
+        return false;
+    default: return false;
+    }
+}
+
+void ShowStandardCursor(UINT id) {
+    QWidget* widget = g_pointerWidget;
+    if (!widget) widget = QApplication::widgetAt(QCursor::pos());
+    if (widget) widget->setCursor(Shape(id));
+}
+
+} // namespace NUi
