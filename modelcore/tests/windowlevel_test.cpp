@@ -212,6 +212,22 @@ TEST(WindowLevel, WrittenSettingsReadBack) {
         EXPECT_EQ(set.FindValue(kFunction), nullptr);
     }
     EXPECT_EQ(log.Logged(13534).size(), 2u);
+
+    // An item whose explanation has several values: the setting of its
+    // first window keeps each value, and writes each back.
+    NDcm::CSet several;
+    several.InsertValue(kCenter, L"40\\400");
+    several.InsertValue(kWidth, L"80\\1500");
+    several.InsertValue(kExplanation, L"BRAIN\\BONE");
+    const CDWindowLevel first = CDWindowLevel::ReadFrom(several, false);
+    EXPECT_EQ(first.GetCenter(), 40);
+    NDcm::CSet again;
+    first.WriteTo(&again);
+    RG<CString> names;
+    ASSERT_TRUE(again.GetValue(kExplanation, &names));
+    ASSERT_EQ(names.GetSize(), 2);
+    EXPECT_EQ(names[0], L"BRAIN");
+    EXPECT_EQ(names[1], L"BONE");
 }
 
 // A standard sigmoid saved into a copy of MR_small: pydicom's apply_voi_lut
