@@ -107,12 +107,15 @@ const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const {
     if (IsValueOverridden(tag) || !m_loader || m_loadState == loadFull) return nullptr;
     const bool beforeLimit = tag.GetValue() <= tagPartialLoadLimit.GetValue();
     if (m_loadState == loadPartial && beforeLimit) return nullptr;
-    const bool frames = HasFramesInIOD();
-    if (tag == tagNumberOfFrames && !frames) return nullptr;
+    // Number of Frames is read with the header whatever the IOD says: classes
+    // without it in their modules (secondary capture, CT, MR, ultrasound)
+    // come with several frames all the same, and a count of one would stand
+    // until the pixel data arrive.
+    const bool header = tag == tagNumberOfFrames || HasFramesInIOD();
     NModelLog::Log(NGEventLog::Information, 13340, [&] {
         return NGEventLog::CMessage(L"%1: loading IOD for tag: %2") << m_instanceUID.ToString() << tag.ToString();
     });
-    const NDcm::CTag stop = beforeLimit && frames ? tagPartialLoadLimit : NDcm::CTag();
+    const NDcm::CTag stop = beforeLimit && header ? tagPartialLoadLimit : NDcm::CTag();
     const_cast<CDDicomIOD*>(this)->LoadUpTo(stop);
     return m_set->FindValue(tag);
 }

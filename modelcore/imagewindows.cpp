@@ -61,8 +61,8 @@ const std::vector<CDWindowLevel>& CDImage::WindowLevels() const {
         GetValue(tagWindowExplanation, &names);
         CString function = GetString(tagVOILUTFunction);
         function.Trim();
-        // LINEAR_EXACT spans center - width/2 to center + width/2: a linear range here.
         const bool sigmoid = function == L"SIGMOID";
+        const EDWindowFunction linear = function == L"LINEAR_EXACT" ? WF_LINEAR_EXACT : WF_LINEAR;
         const int count = std::min(centers.GetSize(), widths.GetSize());
         for (int i = 0; i < count; ++i) {
             const CDMinMaxPrime range = CDMinMaxPrime::FromCW(centers[i], widths[i]);
@@ -70,7 +70,7 @@ const std::vector<CDWindowLevel>& CDImage::WindowLevels() const {
             const CString name = i < names.GetSize() ? names[i] : CString();
             CDWindowLevel setting =
                 sigmoid ? CDWindowLevel(range, WF_SIGMOID1, CDWindowLevel::kStandardSigmoidSlope, 0, WT_DICOM, name)
-                        : CDWindowLevel(range, WT_DICOM, name);
+                        : CDWindowLevel(range, linear, 0, 0, WT_DICOM, name);
             if (setting.IsValid()) {
                 list->push_back(setting);
                 continue;
@@ -105,30 +105,35 @@ void CDImage::RemoveWindowLevel(int index) {
 }
 
 void CDImage::WriteWindowLevels(const std::vector<CDWindowLevel>& settings) {
-    // One VOI LUT Function serves every pair: the standard's sigmoid is kept
-    // only when every pair is one.
-    bool allSigmoid = false;
+    // One VOI LUT Function serves every pair: the standard's sigmoid, or
+    // LINEAR_EXACT, is kept only when every pair is one.
+    bool allSigmoid = false, allExact = false, any = false;
     for (const CDWindowLevel& s : settings) {
-        if (s.GetWindowFunction() == WF_LINEAR) {
-            allSigmoid = false;
-            break;
-        }
-        if (s.GetWindowFunction() == WF_SIGMOID1 && s.IsStandardFunction()) allSigmoid = true;
+        const EDWindowFunction f = s.GetWindowFunction();
+        const bool sigmoid = f == WF_SIGMOID1 && s.IsStandardFunction();
+        if (f != WF_LINEAR && f != WF_LINEAR_EXACT && !sigmoid) continue;
+        allSigmoid = (allSigmoid || !any) && sigmoid;
+        allExact = (allExact || !any) && f == WF_LINEAR_EXACT;
+        any = true;
     }
     RG<double> centers, widths;
     RG<CString> names;
     auto luts = std::make_unique<NDcm::CSequence>();
     for (const CDWindowLevel& s : settings) {
         const bool sigmoid = s.GetWindowFunction() == WF_SIGMOID1 && s.IsStandardFunction();
-        if (s.IsLinear() || sigmoid) {
+        const bool exact = s.GetWindowFunction() == WF_LINEAR_EXACT;
+        if (s.IsLinear() || sigmoid || exact) {
             if (sigmoid && !allSigmoid)
                 NModelLog::Log(NGEventLog::Warning, 13534, [&s] {
                     return NGEventLog::CMessage(L"window function %1 of \"%2\" cannot be stored beside linear "
                                                 L"windows: saved as a linear window")
                            << CDWindowLevel::ToString(s.GetWindowFunction()) << s.GetDicomName();
                 });
-            centers.Add(s.GetCenter());
-            widths.Add(s.GetWidth());
+            // Among LINEAR windows an exact one goes as its twin: LINEAR of
+            // center + 1/2 and width + 1 draws the very same line.
+            const double shift = exact && !allExact ? 0.5 : 0;
+            centers.Add(s.GetCenter() + shift);
+            widths.Add(s.GetWidth() + 2 * shift);
             names.Add(s.GetDicomName());
         } else if (s.GetWindowFunction() == WF_VOILUT && s.GetTable()) {
             auto item = std::make_unique<NDcm::CSet>();
@@ -141,6 +146,8 @@ void CDImage::WriteWindowLevels(const std::vector<CDWindowLevel>& settings) {
     InsertValue(tagWindowExplanation, names);
     if (allSigmoid)
         InsertValue(tagVOILUTFunction, L"SIGMOID");
+    else if (allExact)
+        InsertValue(tagVOILUTFunction, L"LINEAR_EXACT");
     else if (FindValue(tagVOILUTFunction))
         RemoveValue(tagVOILUTFunction);
     if (luts->GetSize() > 0) InsertValue(tagVOILUTSequence, std::move(luts));

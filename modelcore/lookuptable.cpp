@@ -177,9 +177,17 @@ unsigned int CDLookupTable::GetPresentationLUTEntry(int index) const {
 
 unsigned int CDLookupTable::GetVOILUTEntry(double x) const {
     const double index = static_cast<double>(m_data.size()) * x;
-    // Truncated toward zero; far outside the table clamps like any index.
-    const int i = index < -1e9 ? -1 : index > 1e9 ? static_cast<int>(m_data.size()) : static_cast<int>(index);
-    return GetPresentationLUTEntry(i);
+    if (!(index > -1e9)) return GetPresentationLUTEntry(-1); // NaN too
+    if (index > 1e9) return GetPresentationLUTEntry(static_cast<int>(m_data.size()));
+    // The entry of input value v is v minus the first mapped value. A
+    // caller's x of (v - first) / count comes back as that index only up to
+    // rounding: an index a few units of the last place below a whole number
+    // is that number, not the entry before it. Inputs between two values
+    // take the lower one.
+    const double whole = std::nearbyint(index);
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(index));
+    const double taken = std::fabs(index - whole) <= tolerance ? whole : std::floor(index);
+    return GetPresentationLUTEntry(static_cast<int>(taken));
 }
 
 ref_ptr<const CDLookupTable> CDLookupTable::CreateRescaledCopy(const CDMinMaxPrime& range) const {

@@ -43,7 +43,9 @@ public:
     // clamped to the first and the last entry.
     unsigned int GetPresentationLUTEntry(int index) const;
     unsigned int GetModalityLUTEntry(int value) const { return GetPresentationLUTEntry(value - m_firstMapped); }
-    // x is the input as a fraction of the table's length.
+    // x is the input as a fraction of the table's length: the entry at
+    // count * x rounded down, a count * x within rounding of a whole number
+    // taken as that number, so that x = (v - first) / count is entry v - first.
     unsigned int GetVOILUTEntry(double x) const;
 
 protected:

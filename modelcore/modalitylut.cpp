@@ -39,8 +39,10 @@ bool CDModalityLUT::ReadInterceptSlope(const CDDicomIOD* object, const CCodecMet
     m_slope = slope == 0 ? 1 : slope;
     m_type = object->GetString(tagRescaleType);
     m_type.Trim();
-    if (m_type.IsEmpty()) m_type = L"US";
-    if (object->GetModality() == L"CT") {
+    const bool ct = object->GetModality() == L"CT";
+    // A CT image names its rescale type only when it is not Hounsfield units.
+    if (m_type.IsEmpty()) m_type = ct ? L"HU" : L"US";
+    if (ct) {
         m_outputSigned = true;
         return true;
     }

@@ -1,9 +1,11 @@
 #include "modelcore/nonimageiod.h"
 
 #include "basecraft/eventlog.h"
+#include "platform/exception.h"
 #include "modelcore/loadiod.h"
 #include "modelcore/study.h"
 #include "tagstream/set.h"
+#include "tagstream/validator.h"
 
 CDNonImageIOD::CDNonImageIOD(NDDicomIOD::EType type, std::unique_ptr<NDcm::CSet> set)
     : CDDicomIOD(type, std::move(set)) {}
@@ -28,7 +30,25 @@ const NDcm::CValue* CDNonImageIOD::FindParentOverride(NDcm::CTag tag, bool* foun
 }
 
 void CDNonImageIOD::ApplyParentOverrides(NDcm::CSet* set) const {
-    if (m_study) m_study->ApplyOverrides(set);
+    if (!m_study) return;
+    m_study->ApplyOverrides(set);
+    // A state, note or report made here knows nothing of its patient and
+    // study: it takes what the tree holds for the attributes its class keeps
+    // at those levels, wherever it has none of its own. The values go in as
+    // text, to be written in the character set the object's save chooses.
+    RG<NDcm::CTag> tags;
+    try {
+        NDcmValidator::GetTagList(&tags, GetClassUID(),
+                                  CBitMaskT<NDcmValidator::ELevel>(NDcmValidator::levelPatient) | NDcmValidator::levelStudy);
+    } catch (CException* e) {
+        // Without the IOD model nothing is known to be missing.
+        e->Delete();
+        return;
+    }
+    for (const NDcm::CTag tag : tags) {
+        if (tag == NDcm::tagSpecificCharacterSet || tag.IsPrivate() || set->FindValue(tag)) continue;
+        if (const NDcm::CValue* value = m_study->FindValue(tag)) set->InsertValueFromSet(tag, *value, nullptr);
+    }
 }
 
 void CDNonImageIOD::AddRemovedItemToParent(const CGUID& uid) const {

@@ -2,6 +2,7 @@
 
 #include "basecraft/guidgen.h"
 #include "modelcore/displayshutter.h"
+#include "modelcore/equipment.h"
 #include "modelcore/image.h"
 #include "modelcore/instanceinfo.h"
 #include "modelcore/loadiod.h"
@@ -69,6 +70,9 @@ std::unique_ptr<CDPresentationState> CDPresentationState::CreateInstance(int ser
     // A presentation state performs no procedure step, and the sequence may
     // not stand empty.
     set->RemoveValue(NDcm::tagReferencedPerformedProcedureStepSequence);
+    // Unknown until images are referred to, and required, if empty, by the
+    // series module whenever a paired body part could be shown.
+    set->InsertEmptyValue(tagLaterality);
     NData::SetInstanceInfo(set.get(), kGrayscaleSoftcopyPresentationState, instance, instanceNumber);
     set->InsertValue(tagContentLabel, label);
     set->InsertEmptyValue(tagContentDescription);
@@ -79,7 +83,9 @@ std::unique_ptr<CDPresentationState> CDPresentationState::CreateInstance(int ser
     set->InsertValue(tagPresentationCreationTime, now);
     set->InsertEmptyValue(tagContentCreatorName);
     set->InsertValue(tagReferencedSeriesSequence, std::make_unique<NDcm::CSequence>());
-    return std::make_unique<CDPresentationState>(std::move(set));
+    auto state = std::make_unique<CDPresentationState>(std::move(set));
+    CDEquipment().WriteTo(state.get());
+    return state;
 }
 
 std::unique_ptr<CDPresentationState> CDPresentationState::CreateInstance(IXMLDOMElementPtr element) {
@@ -165,6 +171,7 @@ void CDPresentationState::InsertImageReferences(const RG<CDImageFrame>& frames) 
             for (int n : numbers) list.Add(n);
             item->InsertValue(tagReferencedFrameNumber, list);
         }
+        InsertDisplayedArea(*image, *item);
         auto& sequence = bySeries[image->GetUID(NDcm::tagSeriesInstanceUID)];
         if (!sequence) sequence = std::make_unique<NDcm::CSequence>();
         sequence->InsertSet(sequence->GetSize(), std::move(item));
@@ -177,6 +184,63 @@ void CDPresentationState::InsertImageReferences(const RG<CDImageFrame>& frames) 
         series->InsertSet(series->GetSize(), std::move(item));
     }
     InsertValue(tagReferencedSeriesSequence, std::move(series));
+    std::vector<const CDImage*> referenced;
+    for (const auto& entry : images) referenced.push_back(entry.first);
+    InsertImageTransforms(referenced);
+}
+
+void CDPresentationState::InsertDisplayedArea(const CDImage& image, const NDcm::CSet& reference) {
+    RG<const NDcm::CSet*> covering;
+    FindAllImageItems(&covering, tagDisplayedAreaSelectionSequence, &image, -1);
+    if (covering.GetSize() > 0) return;
+    int columns = 0, rows = 0;
+    if (!image.GetValue(NDcm::tagColumns, &columns) || !image.GetValue(NDcm::tagRows, &rows) || columns < 1 ||
+        rows < 1)
+        return;
+    auto area = std::make_unique<NDcm::CSet>();
+    auto references = std::make_unique<NDcm::CSequence>();
+    auto copy = std::make_unique<NDcm::CSet>();
+    copy->Copy(reference);
+    references->InsertSet(0, std::move(copy));
+    area->InsertValue(NDcm::tagReferencedImageSequence, std::move(references));
+    area->InsertValue(tagDisplayedAreaTopLeft, RG<int>{1, 1});
+    area->InsertValue(tagDisplayedAreaBottomRight, RG<int>{columns, rows});
+    area->InsertValue(tagPresentationSizeMode, L"SCALE TO FIT");
+    // The image's own proportions: its spacing when it has one, else its aspect ratio, else square pixels.
+    RG<double> spacing;
+    RG<int> ratio;
+    if (image.GetValue(tagPixelSpacing, &spacing) && spacing.GetSize() == 2 && spacing[0] > 0 && spacing[1] > 0)
+        area->InsertValue(tagPresentationPixelSpacing, spacing);
+    else if (image.GetValue(tagPixelAspectRatio, &ratio) && ratio.GetSize() == 2 && ratio[0] > 0 && ratio[1] > 0)
+        area->InsertValue(tagPresentationPixelAspectRatio, ratio);
+    else
+        area->InsertValue(tagPresentationPixelAspectRatio, RG<int>{1, 1});
+    AddItemToSequence(tagDisplayedAreaSelectionSequence, std::move(area));
+}
+
+void CDPresentationState::InsertImageTransforms(const std::vector<const CDImage*>& images) {
+    if (images.empty()) return;
+    // The images' modality transform goes before the state's window, which
+    // is in its output values. A state that has one keeps it.
+    if (!FindValue(tagRescaleSlope) && !FindValue(tagModalityLUTSequence)) {
+        for (const CDImage* image : images) {
+            const CDModalityLUT& lut = image->GetModalityLUT();
+            if (lut.IsIdentity()) continue;
+            InsertModalityLUT(lut);
+            m_modalityLUT.reset();
+            break;
+        }
+    }
+    // Without a presentation LUT the state shows what the images mean:
+    // MONOCHROME1 images, low values white, through the inverse shape.
+    if (FindValue(tagPresentationLUTShape) || FindValue(tagPresentationLUTSequence)) return;
+    bool allInverse = true;
+    for (const CDImage* image : images) {
+        CString photometric = image->GetString(tagPhotometricInterpretation);
+        photometric.Trim();
+        if (photometric != L"MONOCHROME1") allInverse = false;
+    }
+    InsertValue(tagPresentationLUTShape, allInverse ? L"INVERSE" : L"IDENTITY");
 }
 
 const NDcm::CSet* CDPresentationState::FindSeriesItem(const CGUID& series) const {

@@ -9,6 +9,8 @@
 #include "modelcore/nonimageiod.h"
 #include "platform/xmldom.h"
 
+#include <vector>
+
 class CDDisplayShutter;
 class CDImage;
 class CDLookupTable;
@@ -47,6 +49,10 @@ public:
     int GetGraphicLayerOrderMac() const;
 
     // The Referenced Series Sequence becomes the frames' images and frames.
+    // What a state must hold to show them is added where it is missing: a
+    // displayed area (the whole image, scaled to fit) for each image no area
+    // item applies to, the first image's modality transform, and the shape
+    // of the presentation LUT (INVERSE when every image is MONOCHROME1).
     void InsertImageReferences(const RG<CDImageFrame>& frames);
     bool RefersSeries(const CGUID& series) const;
     // frame -1: any frame.
@@ -82,6 +88,10 @@ public:
     const CDDisplayShutter& GetDisplayShutter() const;
 
 private:
+    // A default Displayed Area Selection item for the image, referred to as in reference.
+    void InsertDisplayedArea(const CDImage& image, const NDcm::CSet& reference);
+    // The modality transform and presentation LUT shape the images call for.
+    void InsertImageTransforms(const std::vector<const CDImage*>& images);
     const NDcm::CSet* FindSeriesItem(const CGUID& series) const;
     static bool IsImageFrameReferredBySet(const NDcm::CSet& item, const CGUID& image, int frame);
     void FindImageItems(RG<const NDcm::CSet*>* items, NDcm::CTag sequence, const CDImage* image, int frame,

@@ -40,7 +40,17 @@ inline constexpr CTag tagContentDescription{0x0070, 0x0081};
 inline constexpr CTag tagPresentationCreationDate{0x0070, 0x0082};
 inline constexpr CTag tagPresentationCreationTime{0x0070, 0x0083};
 inline constexpr CTag tagContentCreatorName{0x0070, 0x0084};
+inline constexpr CTag tagDisplayedAreaTopLeft{0x0070, 0x0052};
+inline constexpr CTag tagDisplayedAreaBottomRight{0x0070, 0x0053};
+inline constexpr CTag tagDisplayedAreaSelectionSequence{0x0070, 0x005A};
+inline constexpr CTag tagPresentationSizeMode{0x0070, 0x0100};
+inline constexpr CTag tagPresentationPixelSpacing{0x0070, 0x0101};
+inline constexpr CTag tagPresentationPixelAspectRatio{0x0070, 0x0102};
+inline constexpr CTag tagPhotometricInterpretation{0x0028, 0x0004};
+inline constexpr CTag tagPixelSpacing{0x0028, 0x0030};
+inline constexpr CTag tagPixelAspectRatio{0x0028, 0x0034};
 inline constexpr CTag tagReferencedSeriesSequence{0x0008, 0x1115};
+inline constexpr CTag tagLaterality{0x0020, 0x0060};
 inline constexpr CTag tagReferencedFrameNumber{0x0008, 0x1160};
 // The workstation's private palette of a window setting and its name.
 inline constexpr CTag tagPrivatePaletteSequence{0x4107, 0x1001};

@@ -15,8 +15,13 @@ using namespace NVoiTags;
 
 namespace {
 
-const wchar_t* const kFunctionNames[] = {L"LINEAR",      L"VOILUT",   L"EXPONENTIAL",
-                                         L"LOGARITHMIC", L"SIGMOID1", L"SIGMOID2"};
+// The text forms; the palette has none.
+const struct {
+    EDWindowFunction function;
+    const wchar_t* name;
+} kFunctionNames[] = {{WF_LINEAR, L"LINEAR"},         {WF_VOILUT, L"VOILUT"},     {WF_EXPONENTIAL, L"EXPONENTIAL"},
+                      {WF_LOGARITHMIC, L"LOGARITHMIC"}, {WF_SIGMOID1, L"SIGMOID1"}, {WF_SIGMOID2, L"SIGMOID2"},
+                      {WF_LINEAR_EXACT, L"LINEAR_EXACT"}};
 
 } // namespace
 
@@ -66,14 +71,14 @@ void CDWindowLevel::Init(EDWindowType type, const CString& name, const CDMinMaxP
 }
 
 CString CDWindowLevel::ToString(EDWindowFunction function) {
-    const int index = static_cast<int>(function);
-    if (index < 0 || index >= static_cast<int>(std::size(kFunctionNames))) return kFunctionNames[0];
-    return kFunctionNames[index];
+    for (const auto& f : kFunctionNames)
+        if (f.function == function) return f.name;
+    return L"LINEAR";
 }
 
 EDWindowFunction CDWindowLevel::FromString(const CString& text) {
-    for (int i = 0; i < static_cast<int>(std::size(kFunctionNames)); ++i)
-        if (text.CompareNoCase(kFunctionNames[i]) == 0) return static_cast<EDWindowFunction>(i);
+    for (const auto& f : kFunctionNames)
+        if (text.CompareNoCase(f.name) == 0) return f.function;
     return WF_LINEAR;
 }
 
@@ -99,7 +104,30 @@ bool CDWindowLevel::IsPersistable() const {
 }
 
 bool CDWindowLevel::IsStandardFunction() const {
-    return m_function == WF_LINEAR || (m_function == WF_SIGMOID1 && m_slope == kStandardSigmoidSlope && m_param0 == 0);
+    return m_function == WF_LINEAR || m_function == WF_LINEAR_EXACT ||
+           (m_function == WF_SIGMOID1 && m_slope == kStandardSigmoidSlope && m_param0 == 0);
+}
+
+double CDWindowLevel::MapValue(double x, double yMin, double yMax) const {
+    const double range = yMax - yMin;
+    const double c = GetCenter(), w = GetWidth();
+    if (m_function == WF_VOILUT && m_table) {
+        const double entry = m_table->GetVOILUTEntry((x - m_min) / w);
+        const double top = std::ldexp(1.0, m_table->GetBitsPerEntry()) - 1;
+        return yMin + entry / top * range;
+    }
+    if (!(w > 0)) return x <= m_min ? yMin : yMax;
+    if (m_function == WF_SIGMOID1 && IsStandardFunction())
+        return yMin + range / (1 + std::exp(-kStandardSigmoidSlope * (x - c) / w));
+    if (m_function == WF_LINEAR_EXACT) {
+        if (x <= m_min) return yMin;
+        if (x > m_maxPrime) return yMax;
+        return ((x - c) / w + 0.5) * range + yMin;
+    }
+    // Bins of one value: min maps to the bottom, max prime - 1 to the top.
+    if (x <= m_min) return yMin;
+    if (x > m_maxPrime - 1) return yMax;
+    return (x - m_min) / (w - 1) * range + yMin;
 }
 
 CDWindowLevel CDWindowLevel::GetUpdatedWindowLevel(const CDMinMaxPrime& range) const {
@@ -137,9 +165,9 @@ CDWindowLevel CDWindowLevel::ReadFrom(const NDcm::CSet& set, bool lutSigned) {
     }
     CString function = set.GetString(tagVOILUTFunction);
     function.Trim();
-    // LINEAR_EXACT runs from center - width/2 to center + width/2: our linear range.
     if (function == L"SIGMOID")
         return CDWindowLevel(range, WF_SIGMOID1, kStandardSigmoidSlope, 0, WT_DICOM, explanation);
+    if (function == L"LINEAR_EXACT") return CDWindowLevel(range, WF_LINEAR_EXACT, 0, 0, WT_DICOM, explanation);
     return CDWindowLevel(range, WT_DICOM, explanation);
 }
 
@@ -149,6 +177,10 @@ void CDWindowLevel::WriteCenterWidth(NDcm::CSet* set) const {
     if (!m_name.IsEmpty()) set->InsertValue(tagWindowExplanation, m_name);
     if (m_function == WF_SIGMOID1 && IsStandardFunction()) {
         set->InsertValue(tagVOILUTFunction, L"SIGMOID");
+        return;
+    }
+    if (m_function == WF_LINEAR_EXACT) {
+        set->InsertValue(tagVOILUTFunction, L"LINEAR_EXACT");
         return;
     }
     set->RemoveValue(tagVOILUTFunction);

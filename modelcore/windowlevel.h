@@ -39,6 +39,9 @@ enum EDWindowFunction {
     WF_SIGMOID1 = 4,
     WF_SIGMOID2 = 5,
     WF_PALETTE = 6,
+    // The standard's LINEAR_EXACT: a straight line from min to max prime
+    // itself, where LINEAR runs in bins of one value up to max prime - 1.
+    WF_LINEAR_EXACT = 7,
 };
 
 enum EDWindowType {
@@ -95,9 +98,15 @@ public:
     CString GetRegistryName() const;
     // Linear, VOI LUT and palette settings can be kept as presets.
     bool IsPersistable() const;
-    // The function the standard's VOI LUT Function can name: linear, and
-    // the first sigmoid at the standard's slope.
+    // The function the standard's VOI LUT Function can name: linear, linear
+    // exact, and the first sigmoid at the standard's slope.
     bool IsStandardFunction() const;
+    // The output of the setting for the input (modality) value x, on the
+    // output range yMin to yMax, as the standard draws it: LINEAR, LINEAR_EXACT
+    // and SIGMOID of center and width, and a VOI LUT's entry for x spread
+    // over the setting's range (the entry's bits scaled to the output range).
+    // The curves the standard does not name are the display's: linear here.
+    double MapValue(double x, double yMin, double yMax) const;
     // A derived setting over the new range, same function and LUTs.
     CDWindowLevel GetUpdatedWindowLevel(const CDMinMaxPrime& range) const;
 

@@ -215,14 +215,68 @@ TEST_F(ObjectLoading, LoadStatesFollowTheLookups) {
     EXPECT_EQ(image->GetString(NDcm::tagPatientID).ToUtf8(), "8NM1");
 }
 
-// Number of Frames is not looked for in a file whose IOD does not have it.
-TEST_F(ObjectLoading, NumberOfFramesOutsideTheIODIsNotReadFor) {
+// Number of Frames is read with the header, up to the limit, also from a
+// file whose IOD does not have it; a single-frame file then reads no more.
+TEST_F(ObjectLoading, NumberOfFramesIsReadWithTheHeaderWhateverTheIOD) {
     std::unique_ptr<CDImage> ct = FileImage(kCT, &m_stops);
     EXPECT_EQ(ct->FindValue(kNumberOfFrames), nullptr);
-    EXPECT_TRUE(m_stops.empty());
+    EXPECT_EQ(ct->GetFrameCount(), 1);
+    EXPECT_EQ(m_stops, std::vector<unsigned int>{kPartialLimit.GetValue()});
+    EXPECT_EQ(ct->GetLoadState(), CDDicomIOD::loadPartial);
+    m_stops.clear();
     std::unique_ptr<CDImage> nm = FileImage(m_nm, &m_stops);
     EXPECT_EQ(Text(nm->FindValue(kNumberOfFrames)), "1");
     EXPECT_EQ(m_stops, std::vector<unsigned int>{kPartialLimit.GetValue()});
+}
+
+// Multi-frame objects of classes whose modules lack Number of Frames
+// (secondary capture, MR, ultrasound image): the count that pydicom reads,
+// known from the header before any pixel byte is read.
+TEST_F(ObjectLoading, FrameCountsOfEveryClassComeWithTheHeader) {
+    const struct {
+        const char* name;
+        const char* sopClass; // null: the secondary capture of Dump2dcm
+        int frames;
+    } cases[] = {
+        {"sc2", nullptr, 2},
+        {"sc3", nullptr, 3},
+        {"mr3", "1.2.840.10008.5.1.4.1.1.4", 3},
+        {"us4", "1.2.840.10008.5.1.4.1.1.6.1", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string lines = "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS [" +
+                                  std::to_string(c.frames) +
+                                  "]\n(0028,0010) US 2\n(0028,0011) US 2\n(0028,0100) US 8\n"
+                                  "(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n";
+        std::string path = NTest::Dump2dcm(m_dir, c.name, lines, std::string(4 * c.frames, '\x40'), "OB");
+        ASSERT_FALSE(path.empty());
+        if (c.sopClass) {
+            const std::string script = "import pydicom; d = pydicom.dcmread('" + path + "'); c = '" + c.sopClass +
+                                       "'; d.SOPClassUID = c; d.file_meta.MediaStorageSOPClassUID = c; d.save_as('" +
+                                       path + "', write_like_original=True)";
+            ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -c \"" + script + "\" 2>&1"), 0);
+        }
+        std::string peer;
+        ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -c \"import pydicom; d = pydicom.dcmread('" + path +
+                                 "'); print(d.SOPClassUID, d.NumberOfFrames)\" 2>&1",
+                             &peer),
+                  0)
+            << peer;
+        EXPECT_EQ(peer, std::string(c.sopClass ? c.sopClass : "1.2.840.10008.5.1.4.1.1.7") + " " +
+                            std::to_string(c.frames) + "\n");
+        m_stops.clear();
+        std::unique_ptr<CDImage> image = FileImage(path, &m_stops);
+        EXPECT_EQ(image->GetFrameCount(), c.frames);
+        EXPECT_EQ(m_stops, std::vector<unsigned int>{kPartialLimit.GetValue()});
+        EXPECT_EQ(image->GetSet()->GetPixelData(), nullptr);
+        // Loaded whole, the pixel data agree.
+        ASSERT_TRUE(image->Load());
+        EXPECT_EQ(image->GetFrameCount(), c.frames);
+        CFileStore last;
+        ASSERT_TRUE(image->GetDecodedPixelData(&last, c.frames - 1));
+        EXPECT_EQ(last.GetLength(), 4u);
+    }
 }
 
 // The outermost container with a value or an absence decides; only tags

@@ -1,7 +1,7 @@
 // Test support for key-image notes and reports: a study of in-memory images
 // (one of five frames, one of one, one of two, and one in a second series)
 // with the patient and study attributes that peers' validators ask for, and
-// an object written with them as a Part 10 file.
+// an object of the study written with what the study gives it.
 #pragma once
 
 #include "modeltest.h"
@@ -55,14 +55,13 @@ inline std::unique_ptr<CDStudy> KeyStudy() {
 
 inline const CDImage* Image(const CDStudy& study, const wchar_t* sop) { return study.FindImage(CGUID(sop), false); }
 
-// The object's data with the patient and study attributes of its study,
-// written as a Part 10 file.
+// The object's data with what its study gives it (the patient and study
+// attributes among them), written as a Part 10 file; false for an object
+// outside a study.
 inline bool WriteWithStudy(const CDDicomIOD& object, const std::string& path) {
+    if (!object.GetStudy()) return false;
     NDcm::CSet set;
     object.CopyValuesTo(&set);
-    for (const auto& [tag, text] : PatientAndStudy())
-        if (!set.FindValue(tag)) set.InsertValue(tag, CString(text));
-    if (!set.FindValue(NDcm::tagStudyInstanceUID)) set.InsertValue(NDcm::tagStudyInstanceUID, CString(L"2.25.100"));
     return WritePart10(set, path);
 }
 

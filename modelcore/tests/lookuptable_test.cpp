@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 
 namespace {
@@ -194,6 +195,45 @@ TEST(LookupTable, CopiesAndEntryLookups) {
     EXPECT_EQ(ct->GetVOILUTEntry(0.999), 4091u * 3);
     EXPECT_EQ(ct->GetVOILUTEntry(1.0), 4095u * 3);
     EXPECT_EQ(ct->GetVOILUTEntry(-0.5), 0u);
+}
+
+// Every stored value of a CT VOI LUT of 3000 entries and of an MR one (and
+// a few beyond either end) maps through the table's entry, through the
+// setting and through a copy spread over the table's own range as pydicom's
+// apply_voi_lut maps it. The entries are random, so that a neighbour differs.
+TEST(LookupTable, VoiLutsMapEveryStoredValueAsPydicomDoes) {
+    NTest::CTempDir dir;
+    const struct {
+        const char* name;
+        std::string source;
+        std::string options;
+    } cases[] = {
+        {"ct", NTest::kPydicomFiles + "CT_small.dcm", "-b 16 -e 3000 -f -1000 -r 3000 -rs 7"},
+        {"mr", NTest::kPydicomFiles + "MR_small.dcm", "-b 12 -e 2200 -f 100 -r 2200 -rs 8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir / (std::string(c.name) + ".dcm");
+        ASSERT_EQ(NTest::Run("dcmmklut -q " + c.options + " +Fi " + c.source + " " + path), 0);
+        CDImage image{CString::FromUtf8(path)};
+        ASSERT_GE(image.GetWindowLevelCount(), 1);
+        const CDWindowLevel& setting = image.GetWindowLevel(0);
+        ASSERT_EQ(setting.GetWindowFunction(), WF_VOILUT);
+        const CDLookupTable* table = setting.GetTable();
+        const int first = table->GetFirstMappedIndex(), count = table->GetMappedEntryCount();
+        const auto expected = NTest::PeerMapping(NTest::kVoiPeer + " voi " + path + " 0 " + std::to_string(first - 10) +
+                                                 " " + std::to_string(first + count + 10));
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(count + 21));
+        const double top = std::ldexp(1.0, table->GetBitsPerEntry()) - 1;
+        const auto copy = table->CreateRescaledCopy(setting.GetRange());
+        ASSERT_EQ(copy->GetMappedEntryCount(), count);
+        for (const auto& [value, output] : expected) {
+            const double x = (value - setting.GetMin()) / setting.GetWidth();
+            ASSERT_EQ(table->GetVOILUTEntry(x), output) << "value " << value;
+            ASSERT_EQ(setting.MapValue(value, 0, top), output) << "value " << value;
+            ASSERT_EQ(copy->GetPresentationLUTEntry(value - first), output) << "value " << value;
+        }
+    }
 }
 
 TEST(ModalityLUT, ValueTypeAndWriting) {

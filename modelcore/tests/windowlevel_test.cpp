@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -125,7 +126,7 @@ TEST(WindowLevel, ReadingOneSetsVoiData) {
              s->InsertValue(kWidth, L"50");
              s->InsertValue(kFunction, L"LINEAR_EXACT");
          },
-         WT_DICOM, WF_LINEAR, 75, 125, 0, 0},
+         WT_DICOM, WF_LINEAR_EXACT, 75, 125, 0, 0},
         {"one palette",
          [](NDcm::CSet* s) {
              s->InsertValue(kCenter, L"100");
@@ -211,6 +212,22 @@ TEST(WindowLevel, WrittenSettingsReadBack) {
         EXPECT_EQ(set.FindValue(kFunction), nullptr);
     }
     EXPECT_EQ(log.Logged(13534).size(), 2u);
+
+    // An item whose explanation has several values: the setting of its
+    // first window keeps each value, and writes each back.
+    NDcm::CSet several;
+    several.InsertValue(kCenter, L"40\\400");
+    several.InsertValue(kWidth, L"80\\1500");
+    several.InsertValue(kExplanation, L"BRAIN\\BONE");
+    const CDWindowLevel first = CDWindowLevel::ReadFrom(several, false);
+    EXPECT_EQ(first.GetCenter(), 40);
+    NDcm::CSet again;
+    first.WriteTo(&again);
+    RG<CString> names;
+    ASSERT_TRUE(again.GetValue(kExplanation, &names));
+    ASSERT_EQ(names.GetSize(), 2);
+    EXPECT_EQ(names[0], L"BRAIN");
+    EXPECT_EQ(names[1], L"BONE");
 }
 
 // A standard sigmoid saved into a copy of MR_small: pydicom's apply_voi_lut
@@ -239,6 +256,52 @@ TEST(WindowLevel, SavedSigmoidIsThePeersCurve) {
             bottom + (top - bottom) / (1 + std::exp(-back.GetSlope() * (x - back.GetCenter()) / back.GetWidth()));
         ASSERT_NEAR(y, ours, 1) << "x " << x;
     }
+}
+
+// Center and width under each VOI LUT Function the standard names, read
+// from a file and drawn over the output range of pydicom's apply_voi_lut,
+// as pydicom draws them; written back, the function keeps its name.
+TEST(WindowLevel, StandardFunctionsDrawAsPydicomDraws) {
+    NTest::CTempDir dir;
+    const struct {
+        const char* function;
+        const char* center;
+        const char* width;
+        EDWindowFunction ours;
+    } cases[] = {
+        {"LINEAR_EXACT", "40", "10", WF_LINEAR_EXACT}, {"LINEAR_EXACT", "40", "3", WF_LINEAR_EXACT},
+        {"LINEAR", "40", "10", WF_LINEAR},             {"LINEAR", "40.5", "1", WF_LINEAR},
+        {"SIGMOID", "40", "10", WF_SIGMOID1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + " " + c.center + "/" + c.width);
+        const std::string path = dir / ("w" + std::to_string(++n) + ".dcm");
+        ASSERT_EQ(NTest::Run("cp " + NTest::kPydicomFiles + "MR_small.dcm " + path + " && dcmodify -nb -i '(0028,1050)=" +
+                             c.center + "' -i '(0028,1051)=" + c.width + "' -i '(0028,1056)=" + c.function + "' " +
+                             path),
+                  0);
+        CDImage image{CString::FromUtf8(path)};
+        ASSERT_EQ(image.GetWindowLevelCount(), 1);
+        const CDWindowLevel& setting = image.GetWindowLevel(0);
+        ASSERT_EQ(setting.GetWindowFunction(), c.ours);
+        const auto peer = NTest::PeerMapping(NTest::kVoiPeer + " voi " + path + " 0 0 100");
+        ASSERT_EQ(peer.size(), 101u);
+        double yMin = peer.begin()->second, yMax = yMin;
+        for (const auto& [x, y] : peer) {
+            yMin = std::min(yMin, y);
+            yMax = std::max(yMax, y);
+        }
+        ASSERT_GT(yMax, yMin);
+        for (const auto& [x, y] : peer)
+            ASSERT_NEAR(setting.MapValue(x, yMin, yMax), y, 0.5 / 255 * (yMax - yMin)) << "x " << x;
+        NDcm::CSet written;
+        setting.WriteTo(&written);
+        EXPECT_EQ(written.GetString(kFunction), std::string(c.function) == "LINEAR" ? L"" : CString(c.function));
+        EXPECT_EQ(CDWindowLevel::ReadFrom(written, false).GetWindowFunction(), c.ours);
+    }
+    EXPECT_EQ(CDWindowLevel::FromString(L"linear_exact"), WF_LINEAR_EXACT);
+    EXPECT_EQ(CDWindowLevel::ToString(WF_LINEAR_EXACT), L"LINEAR_EXACT");
 }
 
 // "lut first count bits name" and "window center width name" lines of our list.
@@ -354,6 +417,30 @@ TEST(ImageWindows, PairsAndInsertsAsStored) {
     ASSERT_EQ(image->GetWindowLevelCount(), 1);
     EXPECT_EQ(image->GetWindowLevel(0).GetWindowFunction(), WF_SIGMOID1);
     EXPECT_EQ(image->GetString(kFunction), L"SIGMOID");
+}
+
+// LINEAR_EXACT windows of an image stay exact while all its windows are;
+// beside a LINEAR one each goes as the linear window that draws its line.
+TEST(ImageWindows, ExactWindowsKeepTheirLineBesideLinearOnes) {
+    auto image = NTest::MakeImage(L"1.2.3.5", L"1.2.3.4");
+    image->InsertValue(kCenter, L"40\\100");
+    image->InsertValue(kWidth, L"10\\3");
+    image->InsertValue(kFunction, L"LINEAR_EXACT");
+    ASSERT_EQ(image->GetWindowLevelCount(), 2);
+    const CDWindowLevel exact = image->GetWindowLevel(0), narrow = image->GetWindowLevel(1);
+    EXPECT_EQ(exact.GetWindowFunction(), WF_LINEAR_EXACT);
+    image->InsertWindowLevel(2, std::make_unique<CDWindowLevel>(narrow));
+    EXPECT_EQ(image->GetString(kFunction), L"LINEAR_EXACT");
+    image->InsertWindowLevel(0, std::make_unique<CDWindowLevel>(CDMinMaxPrime::FromCW(500, 1000), WT_USER, L"L"));
+    EXPECT_EQ(image->FindValue(kFunction), nullptr);
+    ASSERT_EQ(image->GetWindowLevelCount(), 4);
+    for (int i : {1, 2}) {
+        const CDWindowLevel& twin = image->GetWindowLevel(i);
+        const CDWindowLevel& original = i == 1 ? exact : narrow;
+        EXPECT_EQ(twin.GetWindowFunction(), WF_LINEAR);
+        for (double x = 20; x <= 120; x += 0.25)
+            ASSERT_NEAR(twin.MapValue(x, 0, 255), original.MapValue(x, 0, 255), 1e-9) << i << " x " << x;
+    }
 }
 
 } // namespace
