@@ -91,6 +91,8 @@ double CBaseJfif::GetEstimatedCompressionRatio(const CCodecMetaData& meta, CStri
     return std::floor(table[i] + (table[i + 1] - table[i]) * f * 0.1 + 0.5);
 }
 
+CString CBaseJfif::GetLossyMethod() const { return L"ISO_10918_1"; }
+
 CSize CBaseJfif::QueryImageSize(const CFileStore& encoded) const {
     CCodecPegasus pic(OP_JPEG_EXPAND, 0, 0);
     const BITMAPINFOHEADER head = pic.QueryHeaderX(QUERY_SIZE, encoded, this);

@@ -22,6 +22,8 @@ public:
     CString GetQualityString(CString params) const override;
     // From a table per quality, colour or grey; 1 for bad parameters.
     double GetEstimatedCompressionRatio(const CCodecMetaData& meta, CString params) const override;
+    // "ISO_10918_1", the private syntaxes' streams included.
+    CString GetLossyMethod() const override;
     // Width and height of a JPEG stream; 0 x 0 when the layer does not see
     // JPEG in it. Throws CCodecException when the layer cannot read it.
     virtual CSize QueryImageSize(const CFileStore& encoded) const;
