@@ -91,6 +91,8 @@ double CBaseJfif::GetEstimatedCompressionRatio(const CCodecMetaData& meta, CStri
     return std::floor(table[i] + (table[i + 1] - table[i]) * f * 0.1 + 0.5);
 }
 
+CString CBaseJfif::GetLossyMethod() const { return L"ISO_10918_1"; }
+
 CSize CBaseJfif::QueryImageSize(const CFileStore& encoded) const {
     CCodecPegasus pic(OP_JPEG_EXPAND, 0, 0);
     const BITMAPINFOHEADER head = pic.QueryHeaderX(QUERY_SIZE, encoded, this);
@@ -116,7 +118,23 @@ void CBaseJfif::VerifyDecoderX() const {
     if (!m_bDecoder) throw CCodecException(this, L"Decompression: the imaging library cannot decode JPEG");
 }
 
+void CBaseJfif::VerifyCodableX(const CCodecMetaData& meta) const {
+    // The layer takes grey, or RGB by pixel, in bytes (an 8-bit stream) or
+    // in 16-bit words (a 12-bit stream); anything else it would code as one
+    // of these, and the stream would hold other pixels than the image.
+    const bool grey = IsMonochrome(meta) && meta.m_nSamplesPerPixel == 1;
+    const bool rgb = meta.m_ePhotoInterp == PI_RGB && meta.m_nSamplesPerPixel == 3 && !meta.m_bPerPlane;
+    if (!grey && !rgb)
+        throw CCodecException(this, L"Compression: only grey and RGB by pixel can be coded, not " +
+                                        PhotoInterpToString(meta.m_ePhotoInterp));
+    if (meta.m_nBitsAllocated != 8 && meta.m_nBitsAllocated != 16)
+        throw CCodecException(this, L"Compression: only 8 or 16 bits allocated can be coded");
+    if (meta.m_nBitsAllocated == 16 && !TakesTwelveBitStreams())
+        throw CCodecException(this, L"Compression: 16-bit samples need a 12-bit stream, which this syntax cannot hold");
+}
+
 CFileStore CBaseJfif::Compress(const CFileStore& plain, const CCodecMetaData& meta, int quality) const {
+    VerifyCodableX(meta);
     const LONGLONG size = meta.GetByteSize();
     if (size <= 0 || size > std::numeric_limits<DWORD>::max())
         throw CCodecException(this, L"Compression: pixeldata size out of range");
@@ -137,6 +155,9 @@ void CBaseJfif::Expand(CFileStore* plain, const CFileStore& encoded, const CCode
 CFileStore CBaseJfif::EncodeImpl(const CFileStore& plain, const CCodecMetaData& meta, CPixelPadding,
                                  CString params) const {
     const SParams parsed = ParseEncodingParamsX(params);
+    // The coder keeps 12 bits: more would be cut, not coded.
+    if (meta.m_nBitsAllocated == 16 && (meta.m_nBitsStored > 12 || meta.m_nHighBit != meta.m_nBitsStored - 1))
+        throw CCodecException(this, L"Compression: only samples of at most 12 bits from bit 0 can be coded");
     return Compress(plain, meta, parsed.quality);
 }
 
@@ -168,7 +189,9 @@ bool CBaseJfif8::CanEncodePixelData(const CCodecMetaData& meta) const {
 bool CBaseJfif12::CanEncodePixelData(const CCodecMetaData& meta) const {
     if (!CBaseJfif::CanEncodePixelData(meta)) return false;
     if (meta.m_bOverlay) return Refuse(12469, L"%1: no overlay support");
-    if (!IsMonochrome(meta)) return Refuse(12470, L"%1: no color support");
+    // Colour is coded as 12-bit YCbCr, as grey is coded in 12 bits.
+    if (!IsMonochrome(meta) && (meta.m_ePhotoInterp != PI_RGB || meta.m_nSamplesPerPixel != 3 || meta.m_bPerPlane))
+        return Refuse(12470, L"%1: color: only RGB per pixel supported");
     if (meta.m_nBitsStored != 12) return Refuse(12471, L"%1: only 12 bit images (stored) supported");
     if (meta.m_nHighBit != 11) return Refuse(12472, L"%1: only high bit = 11 supported");
     if (meta.m_bSigned) return Refuse(12473, L"%1: only unsigned images supported");

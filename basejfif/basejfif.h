@@ -22,6 +22,8 @@ public:
     CString GetQualityString(CString params) const override;
     // From a table per quality, colour or grey; 1 for bad parameters.
     double GetEstimatedCompressionRatio(const CCodecMetaData& meta, CString params) const override;
+    // "ISO_10918_1", the private syntaxes' streams included.
+    CString GetLossyMethod() const override;
     // Width and height of a JPEG stream; 0 x 0 when the layer does not see
     // JPEG in it. Throws CCodecException when the layer cannot read it.
     virtual CSize QueryImageSize(const CFileStore& encoded) const;
@@ -50,6 +52,11 @@ protected:
     SParams ParseEncodingParamsX(const CString& params) const;
     // Throws CCodecException without the layer's decoder.
     void VerifyDecoderX() const;
+    // Throws CCodecException for a description whose samples the layer
+    // cannot code faithfully in a stream of this syntax.
+    void VerifyCodableX(const CCodecMetaData& meta) const;
+    // Whether the syntax holds 12-bit streams, which 16-bit samples need.
+    virtual bool TakesTwelveBitStreams() const { return false; }
     // The JPEG stream of the pixels (monochrome of 8 or 16 bits, or RGB).
     CFileStore Compress(const CFileStore& plain, const CCodecMetaData& meta, int quality) const;
     // Decodes a JPEG stream of the description into *plain.
@@ -74,6 +81,9 @@ public:
     explicit CBaseJfif12(const CCodecInfo& info) : CBaseJfif(info) {}
     std::unique_ptr<CCodec> Clone() const override { return std::make_unique<CBaseJfif12>(*this); }
     bool CanEncodePixelData(const CCodecMetaData& meta) const override;
+
+protected:
+    bool TakesTwelveBitStreams() const override { return true; }
 };
 
 // The private syntaxes: header (0, shift, offset, 0 as 16-bit words), then
@@ -99,4 +109,7 @@ public:
     explicit CBaseJfifOstrel12(const CCodecInfo& info) : CBaseJfifOstrel(info) {}
     std::unique_ptr<CCodec> Clone() const override { return std::make_unique<CBaseJfifOstrel12>(*this); }
     bool CanEncodePixelData(const CCodecMetaData& meta) const override;
+
+protected:
+    bool TakesTwelveBitStreams() const override { return true; }
 };

@@ -24,6 +24,8 @@ CString CCodec::GetQualityString(CString) const { return CString(); }
 
 double CCodec::GetEstimatedCompressionRatio(const CCodecMetaData&, CString) const { return 1.0; }
 
+CString CCodec::GetLossyMethod() const { return CString(); }
+
 std::unique_ptr<CCodec> CCodec::CreateInstance(CGUID transferSyntax) {
     return CCodecFactory::Instance()->CreateInstance(transferSyntax);
 }

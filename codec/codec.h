@@ -38,6 +38,9 @@ public:
     virtual CString GetQualityString(CString params) const;
     // Plain size over encoded size; the base answers 1.
     virtual double GetEstimatedCompressionRatio(const CCodecMetaData& meta, CString params) const;
+    // The defined term of Lossy Image Compression Method (0028,2114) for
+    // what this codec writes; the base answers none (empty).
+    virtual CString GetLossyMethod() const;
 
     // The codec for the transfer syntax. Never null: a syntax that no codec
     // module serves gets the nil codec, which refuses to code anything.

@@ -80,8 +80,10 @@ void CCodecPegasus::SetJpegLossyCompression(int quality, const CCodecMetaData& m
     m_block.opFlags |= 0x1000200;
     m_block.jpeg.mode = 2;
     if (!IsMonochrome(meta)) {
-        head.biCompression = 0;
-        head.biBitCount = 24;
+        // Colour in 16-bit words is coded with 12-bit precision.
+        const bool wide = meta.m_nBitsAllocated > 8;
+        head.biCompression = wide ? BI_RGB12 : 0;
+        head.biBitCount = wide ? 48 : 24;
         m_block.jpeg.colour = 1;
     } else {
         m_block.jpeg.colour = 0;
@@ -104,7 +106,7 @@ void CCodecPegasus::SetJpegLossyDecompression(const CCodecMetaData& meta) {
     m_block.head.biWidth = meta.m_size.cx;
     m_block.head.biHeight = meta.m_size.cy;
     if (!IsMonochrome(meta)) {
-        m_block.jpeg.outputDepth = 24;
+        m_block.jpeg.outputDepth = meta.m_nBitsAllocated > 8 ? 48 : 24;
         // What decoding yields is RGB for these (CBaseJfif's decoded
         // description); other colour data keeps the stream's components.
         m_block.jpeg.ycc = meta.m_ePhotoInterp == PI_YBR_FULL || meta.m_ePhotoInterp == PI_YBR_FULL_422;

@@ -23,6 +23,7 @@ using NModelLog::Log;
 
 constexpr NDcm::CTag tagDerivationDescription{0x0008, 0x2111};
 constexpr NDcm::CTag tagLossyImageCompressionRatio{0x0028, 0x2112};
+constexpr NDcm::CTag tagLossyImageCompressionMethod{0x0028, 0x2114};
 
 // The codec of the syntax: the nil codec for one that no module serves;
 // null, logged, when not even that can be had.
@@ -160,6 +161,16 @@ bool CDImage::RecordLossyStep(const CCodec* from, const CCodec* to, const CStrin
     if (!MarkDerivation(to, params, lossyUID, ratio)) return false;
     RG<double> ratios;
     GetValue(tagLossyImageCompressionRatio, &ratios);
+    const CString method = to->GetLossyMethod();
+    if (!method.IsEmpty()) {
+        // The methods go with the ratios value by value: a step before that
+        // named none keeps an empty value, as DCMTK's dcmcjpeg writes.
+        RG<CString> methods;
+        GetValue(tagLossyImageCompressionMethod, &methods);
+        while (methods.GetSize() < ratios.GetSize()) methods.Add(CString());
+        methods.Add(method);
+        InsertValue(tagLossyImageCompressionMethod, methods);
+    }
     ratios.Add(std::floor(ratio + 0.5));
     InsertValue(tagLossyImageCompressionRatio, ratios);
     return true;

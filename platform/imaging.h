@@ -68,6 +68,7 @@ constexpr DWORD FourCC(char a, char b, char c, char d) {
 }
 constexpr DWORD BI_JPEG_CODE = FourCC('J', 'P', 'E', 'G'); // what a JPEG input answers to a query
 constexpr DWORD BI_GR12 = FourCC('G', 'R', '1', '2'); // 16-bit grey coded as 12-bit JPEG
+constexpr DWORD BI_RGB12 = FourCC('R', 'G', '1', '2'); // 48-bit RGB (16-bit words) coded as 12-bit JPEG
 constexpr DWORD BI_JPGL = FourCC('J', 'P', 'G', 'L'); // lossless JPEG
 constexpr DWORD BI_WAVE = FourCC('W', 'A', 'V', 'E'); // wavelet
 
@@ -105,7 +106,9 @@ struct PIC_QUEUE {
 
 // Lossy JPEG compression (64010) and decompression (65010).
 struct PIC_JPEG_PARMS {
-    DWORD outputDepth; // decompression: 24 for colour, else bits allocated (8 or 16)
+    // Decompression: 24 for colour in bytes, 48 for colour in 16-bit words,
+    // else bits allocated (8 or 16).
+    DWORD outputDepth;
     DWORD quantisation; // compression: q, 0 (best) to 255
     DWORD quantisation2; // compression: the same q
     DWORD colour; // compression: 1 colour, 0 grey

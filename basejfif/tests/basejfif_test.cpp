@@ -122,6 +122,7 @@ TEST(BaseJfif, EachCodecTakesItsBitLayoutsAndLogsWhyNot) {
         return meta;
     };
     const CCodecMetaData rgb = NJfifTest::Rgb(64, 64);
+    const CCodecMetaData rgb12 = NCodecTest::Describe(PI_RGB, 3, 16, 12, 11, 64, 64);
     const CCodecMetaData grey8 = Grey(8, 8, 64, 64);
     const CCodecMetaData ct = Grey(16, 12, 64, 64);
     const CCodecMetaData full16 = Grey(16, 16, 64, 64);
@@ -144,7 +145,11 @@ TEST(BaseJfif, EachCodecTakesItsBitLayoutsAndLogsWhyNot) {
         {jpeg12, ct, 0, ""},
         {jpeg12, Grey(16, 12, 31, 1000), -1, ""},
         {jpeg12, with(ct, [](auto& m) { m.m_bOverlay = true; }), 12469, "%s: no overlay support"},
-        {jpeg12, rgb, 12470, "%s: no color support"},
+        {jpeg12, rgb12, 0, ""},
+        {jpeg12, rgb, 12471, "%s: only 12 bit images (stored) supported"},
+        {jpeg12, with(rgb12, [](auto& m) { m.m_ePhotoInterp = PI_YBR_FULL; }), 12470,
+         "%s: color: only RGB per pixel supported"},
+        {jpeg12, with(rgb12, [](auto& m) { m.m_bPerPlane = true; }), 12470, "%s: color: only RGB per pixel supported"},
         {jpeg12, full16, 12471, "%s: only 12 bit images (stored) supported"},
         {jpeg12, with(ct, [](auto& m) { m.m_nHighBit = 15; }), 12472, "%s: only high bit = 11 supported"},
         {jpeg12, Grey(16, 12, 64, 64, true), 12473, "%s: only unsigned images supported"},

@@ -71,6 +71,7 @@ TEST(CodecPegasus, LossyCompressionSetUpPerKindOfData) {
         {Describe(PI_MONOCHROME2, 1, 16, 12, 11, 40, 30), 16, BI_GR12, 0, 0x1000205},
         {Describe(PI_MONOCHROME1, 1, 8, 8, 7, 40, 30), 8, 0, 0, 0x1000201},
         {Describe(PI_RGB, 3, 8, 8, 7, 40, 30), 24, 0, 1, 0x1000200},
+        {Describe(PI_RGB, 3, 16, 12, 11, 40, 30), 48, BI_RGB12, 1, 0x1000200},
     };
     for (const SCase& c : cases) {
         CCodecPegasus pic(OP_JPEG_COMPRESS, 0, 0);
@@ -102,6 +103,11 @@ TEST(CodecPegasus, LossyDecompressionClipsOvershootToTheStoredRange) {
     CCodecPegasus rgb(OP_JPEG_EXPAND, 0, 0);
     rgb.SetJpegLossyDecompression(Describe(PI_RGB, 3, 8, 8, 7, 40, 30));
     EXPECT_EQ(rgb.GetBlock().jpeg.ycc, 0u);
+    CCodecPegasus colour12(OP_JPEG_EXPAND, 0, 0);
+    colour12.SetJpegLossyDecompression(Describe(PI_YBR_FULL_422, 3, 16, 12, 11, 40, 30));
+    EXPECT_EQ(colour12.GetBlock().jpeg.outputDepth, 48u);
+    EXPECT_EQ(colour12.GetBlock().jpeg.ycc, 1u);
+    EXPECT_EQ(colour12.GetBlock().clipTable, nullptr);
 
     CCodecPegasus grey6(OP_JPEG_EXPAND, 0, 0);
     grey6.SetJpegLossyDecompression(Describe(PI_MONOCHROME2, 1, 8, 6, 5, 40, 30));

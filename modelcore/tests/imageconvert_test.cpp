@@ -19,6 +19,9 @@
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 namespace {
@@ -221,6 +224,72 @@ TEST(ImageConversion, ConvertedThenSavedImagesPassThePeers) {
         EXPECT_EQ(DumpUID(out, "0008,1155"), original.ToString().ToUtf8());
         EXPECT_EQ(DumpValue(out, "0028,2110"), "01");
     }
+}
+
+// The number of values of a multi-valued text as dcmdump prints it.
+std::size_t ValueCount(const std::string& text) {
+    return text.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\\'));
+}
+
+// The last value of a multi-valued number as dcmdump prints it; 0 for none.
+double LastValue(const std::string& text) {
+    const std::size_t at = text.rfind('\\');
+    return text.empty() ? 0.0 : std::atof(text.substr(at == std::string::npos ? 0 : at + 1).c_str());
+}
+
+// Each lossy step names its method beside its ratio, value by value, as
+// DCMTK's dcmcjpeg does with the same source, whether the image is written
+// transcoded or converted first; without a new UID asked for, the lossy
+// result keeps its instance UID and the log says so.
+TEST(ImageConversion, LossyStepsNameTheirMethodAsDcmcjpegDoes) {
+    CTempDir dir;
+    CLogCapture log(dir / "log.txt");
+    const struct {
+        const char* file;
+        const CGUID* ts;
+        const char* dcmcjpeg;
+    } cases[] = {
+        {"image_dfl.dcm", &NDcm::uidTSJPEG8BitDefault, "+eb"}, // never compressed before
+        {"SC_rgb_jpeg_dcmtk.dcm", &NDcm::uidTSJPEG8BitDefault, "+eb"}, // a step before that named its method
+        {"JPGExtended.dcm", &NDcm::uidTSJPEG12BitDefault, "+ee"}, // a step before that named none
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string source = Prepared(c.file, dir);
+        const std::string theirs = dir / "dcmcjpeg.dcm", saved = dir / "saved.dcm", converted = dir / "converted.dcm";
+        std::string out;
+        ASSERT_EQ(NTest::Run(std::string("dcmcjpeg ") + c.dcmcjpeg + " '" + source + "' '" + theirs + "' 2>&1", &out),
+                  0)
+            << out;
+        const std::string methods = DumpValue(theirs, "0028,2114");
+        ASSERT_NE(methods, "");
+
+        const CDImage image{CString::FromUtf8(source)};
+        ASSERT_TRUE(SaveImage(image, saved, *c.ts, false));
+        CDImage inMemory{CString::FromUtf8(source)};
+        const CGUID original = inMemory.GetInstanceUID();
+        const std::size_t kept = log.Logged(10191).size();
+        ASSERT_TRUE(inMemory.ConvertPixelData(*c.ts, L"90", false, CString()));
+        EXPECT_EQ(inMemory.GetInstanceUID(), original);
+        EXPECT_EQ(log.Logged(10191).size(), kept + 1);
+        ASSERT_TRUE(inMemory.Save(CString::FromUtf8(converted), *c.ts));
+        for (const std::string& path : {saved, converted}) {
+            SCOPED_TRACE(path);
+            EXPECT_EQ(DumpValue(path, "0028,2110"), "01");
+            EXPECT_EQ(DumpValue(path, "0028,2114"), methods);
+            EXPECT_EQ(ValueCount(DumpValue(path, "0028,2112")), ValueCount(methods));
+            EXPECT_EQ(DumpUID(path, "0008,0018"), original.ToString().ToUtf8());
+            EXPECT_EQ(LossyErrors(path), "");
+            // This step's ratio, estimated while writing and measured when
+            // converted first, is of the order of what dcmcjpeg measures
+            // (its stream, with optimised Huffman tables, runs smaller).
+            const double ratio = LastValue(DumpValue(path, "0028,2112"));
+            const double peer = LastValue(DumpValue(theirs, "0028,2112"));
+            EXPECT_GE(ratio, peer / 4);
+            EXPECT_LE(ratio, peer * 4);
+        }
+    }
+    EXPECT_EQ(log.Logged(10191).front(), "Lossy compression, image UID change was NOT requested");
 }
 
 // An 8-bit grey image of the size given, its pixels in memory.

@@ -58,6 +58,8 @@ long Compress(PIC_PARM_TAG* p) {
         job.components = 1, job.wide = true;
     else if (head.biBitCount == 24 && head.biCompression == 0)
         job.components = 3;
+    else if (head.biBitCount == 48 && head.biCompression == BI_RGB12)
+        job.components = 3, job.wide = true;
     else
         return Refuse(p, ERR_BAD_PARAMETERS);
     // JPEG frames are at most 65535 samples wide and high.
@@ -91,6 +93,7 @@ long Expand(PIC_PARM_TAG* p) {
     case 8: job.components = 1; break;
     case 16: job.components = 1, job.wide = true; break;
     case 24: job.components = 3; break;
+    case 48: job.components = 3, job.wide = true; break;
     default: return Refuse(p, ERR_BAD_PARAMETERS);
     }
     job.ycc = p->jpeg.ycc != 0;

@@ -15,7 +15,7 @@ constexpr LONG kOutputFull = 1;
 struct SDecodeJob {
     const BYTE* in;
     std::size_t inLength;
-    BYTE* out; // width x height x components samples
+    BYTE* out; // width x height x components samples, colour by pixel
     int width;
     int height;
     int components; // 1 or 3
@@ -25,7 +25,7 @@ struct SDecodeJob {
 };
 
 struct SEncodeJob {
-    const BYTE* in; // rows of width x components samples: bytes, or 16-bit little-endian words
+    const BYTE* in; // rows of width x components samples, colour by pixel: bytes, or 16-bit little-endian words
     int width;
     int height;
     int components; // 1 grey, 3 RGB (coded as YCbCr 4:2:2)

@@ -130,6 +130,54 @@ TEST_F(DcmUtils, JpegFilesWithoutABaselineFrame) {
     EXPECT_EQ(log.Logged(12879), std::vector<std::string>{"Could not open pixel data file " + m_dir / "missing.jpg"});
 }
 
+// The interpretation of three components follows the markers that tell
+// decoders whether the samples went through a colour transform, and the
+// chrominance sampling.
+TEST_F(DcmUtils, JpegFilesNameTheColoursTheyHold) {
+    using Bytes = std::vector<unsigned char>;
+    const Bytes jfif = {0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    auto adobe = [](unsigned char transform) {
+        return Bytes{0xFF, 0xEE, 0x00, 0x0E, 'A', 'd', 'o', 'b', 'e', 0, 100, 0, 0, 0, 0, transform};
+    };
+    // A three-component frame: the ids and the sampling of each component.
+    auto frame = [](unsigned char a, unsigned char b, unsigned char c, unsigned char luma, unsigned char chroma) {
+        return Bytes{0xFF, 0xC0, 0x00, 0x11, 8, 0, 16, 0, 32, 3, a, luma, 0, b, chroma, 1, c, chroma, 1};
+    };
+    const struct {
+        const char* name;
+        std::vector<Bytes> segments;
+        const char* photometric;
+    } cases[] = {
+        {"JFIF, 4:2:0", {jfif, frame(1, 2, 3, 0x22, 0x11)}, "YBR_FULL_422"},
+        {"JFIF, 4:2:2", {jfif, frame(1, 2, 3, 0x21, 0x11)}, "YBR_FULL_422"},
+        {"JFIF, 4:4:4", {jfif, frame(1, 2, 3, 0x11, 0x11)}, "YBR_FULL"},
+        {"JFIF, 4:4:4 at factors of 2", {jfif, frame(1, 2, 3, 0x22, 0x22)}, "YBR_FULL"},
+        {"Adobe, no transform", {adobe(0), frame(1, 2, 3, 0x11, 0x11)}, "RGB"},
+        {"Adobe, YCbCr", {adobe(1), frame(1, 2, 3, 0x11, 0x11)}, "YBR_FULL"},
+        {"Adobe, an unknown transform", {adobe(7), frame('R', 'G', 'B', 0x11, 0x11)}, "YBR_FULL"},
+        {"JFIF before Adobe's no transform", {jfif, adobe(0), frame(1, 2, 3, 0x11, 0x11)}, "YBR_FULL"},
+        {"no marker, ids R G B", {frame('R', 'G', 'B', 0x11, 0x11)}, "RGB"},
+        {"no marker, ids 1 2 3", {frame(1, 2, 3, 0x21, 0x11)}, "YBR_FULL_422"},
+        {"no marker, other ids", {frame(0, 1, 2, 0x11, 0x11)}, "YBR_FULL"},
+        {"JFIF too short to count",
+         {{0xFF, 0xE0, 0x00, 0x07, 'J', 'F', 'I', 'F', 0}, frame('R', 'G', 'B', 0x11, 0x11)},
+         "RGB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = {0xFF, 0xD8};
+        for (const Bytes& segment : c.segments) file.insert(file.end(), segment.begin(), segment.end());
+        file.insert(file.end(), {0xFF, 0xD9});
+        Write(m_dir / "c.jpg", file);
+        const auto set = NDcmUtils::ReadPixelDataFromJpegFile(CString::FromUtf8(m_dir / "c.jpg"));
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->GetString(CTag(0x0028, 0x0004)).ToUtf8(), c.photometric);
+    }
+    // A frame cut inside its component list is no frame.
+    Write(m_dir / "cut.jpg", {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0, 16, 0, 32, 3, 1, 0x22, 0});
+    EXPECT_FALSE(NDcmUtils::ReadPixelDataFromJpegFile(CString::FromUtf8(m_dir / "cut.jpg")));
+}
+
 // A portable anymap of the given samples per pixel, a smooth picture.
 void WritePnm(const std::string& path, int samples, int width, int height) {
     std::ofstream out(path, std::ios::binary);
@@ -149,21 +197,57 @@ std::string PnmSamples(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::string DumpValue(const std::string& path, const std::string& tag) {
+    std::string out;
+    NTest::Run("dcmdump -q +P " + tag + " '" + path + "' 2>&1", &out);
+    const auto open = out.find('['), close = out.find(']');
+    return open == std::string::npos || close < open ? std::string("nothing") : out.substr(open + 1, close - open - 1);
+}
+
 std::string ImagePixelModule(const std::string& path) {
     std::string out;
     NTest::Run("dcmdump -q +P 0028,0002 +P 0028,0004 +P 0028,0006 +P 0028,0010 +P 0028,0011 +P 0028,0100 "
-               "+P 0028,0101 +P 0028,0102 +P 0028,0103 +P 0028,2110 '" +
+               "+P 0028,0101 +P 0028,0102 +P 0028,0103 +P 0028,2110 +P 0028,2114 '" +
                    path + "' 2>&1",
                &out);
     return out;
+}
+
+// The set of a JPEG file written as a secondary capture Part 10 file.
+bool WriteSecondaryCapture(CSet* set, const std::string& path) {
+    set->InsertValue(tagSOPClassUID, CGUID(L"1.2.840.10008.5.1.4.1.1.7"));
+    set->InsertValue(tagSOPInstanceUID, CGUID(L"1.2.3.4.5"));
+    PART10INFO info;
+    info.m_sopClassUID = CGUID(L"1.2.840.10008.5.1.4.1.1.7");
+    info.m_sopInstanceUID = CGUID(L"1.2.3.4.5");
+    return NTest::WritePart10(*set, info, uidTSJPEG8BitDefault, path);
+}
+
+// The largest difference between the samples dcmdjpeg decodes from a Part
+// 10 file and those djpeg decodes from its JPEG file; 256 when either fails
+// or they differ in size.
+int DcmdjpegAgainstDjpeg(const std::string& part10, const std::string& jpeg, const NTest::CTempDir& dir) {
+    const std::string decoded = dir / "decoded.dcm", reference = dir / "djpeg.pnm";
+    std::string out;
+    EXPECT_EQ(NTest::Run("dcmdjpeg '" + part10 + "' '" + decoded + "' 2>&1", &out), 0) << out;
+    EXPECT_EQ(NTest::Run("djpeg -outfile '" + reference + "' '" + jpeg + "' 2>&1", &out), 0) << out;
+    CSet decodedSet;
+    PART10INFO decodedInfo;
+    if (!NTest::ReadPart10(decoded, &decodedSet, &decodedInfo) || !decodedSet.GetPixelData()) return 256;
+    const CFileStore pixels = decodedSet.GetPixelData()->GetFrame(0).GetLittleEndianFileStore(true);
+    const std::string expected = PnmSamples(reference);
+    if (pixels.GetLength() != expected.size()) return 256;
+    int worst = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        worst = std::max(worst, std::abs(int(pixels.GetData()[i]) - int(static_cast<unsigned char>(expected[i]))));
+    return worst;
 }
 
 TEST_F(DcmUtils, JpegFilesAsPart10FilesMatchImg2dcmAndDjpeg) {
     for (const int samples : {1, 3}) {
         SCOPED_TRACE(samples);
         const std::string pnm = m_dir / "in.pnm", jpeg = m_dir / "in.jpg", ours = m_dir / "ours.dcm",
-                          theirs = m_dir / "img2dcm.dcm", decoded = m_dir / "decoded.dcm",
-                          reference = m_dir / "djpeg.pnm";
+                          theirs = m_dir / "img2dcm.dcm";
         WritePnm(pnm, samples, 640, 480);
         std::string out;
         ASSERT_EQ(NTest::Run("cjpeg -quality 85 -outfile '" + jpeg + "' '" + pnm + "' 2>&1", &out), 0) << out;
@@ -201,28 +285,43 @@ TEST_F(DcmUtils, JpegFilesAsPart10FilesMatchImg2dcmAndDjpeg) {
         EXPECT_FALSE(pixelData->GetFrame(0).GetFragment(0).IsInMemory());
         EXPECT_EQ(pixelData->GetFrame(0).GetLength(), NTest::ReadFile(jpeg).size());
 
-        set->InsertValue(tagSOPClassUID, CGUID(L"1.2.840.10008.5.1.4.1.1.7"));
-        set->InsertValue(tagSOPInstanceUID, CGUID(L"1.2.3.4.5"));
-        PART10INFO info;
-        info.m_sopClassUID = CGUID(L"1.2.840.10008.5.1.4.1.1.7");
-        info.m_sopInstanceUID = CGUID(L"1.2.3.4.5");
-        ASSERT_TRUE(NTest::WritePart10(*set, info, uidTSJPEG8BitDefault, ours));
+        ASSERT_TRUE(WriteSecondaryCapture(set.get(), ours));
         ASSERT_EQ(NTest::Run("img2dcm -q '" + jpeg + "' '" + theirs + "' 2>&1", &out), 0) << out;
         EXPECT_EQ(ImagePixelModule(ours), ImagePixelModule(theirs));
+        // img2dcm stores the stream without its JFIF segment: a ratio a little higher.
+        double ratio = 0;
+        ASSERT_TRUE(set->GetValue(CTag(0x0028, 0x2112), &ratio));
+        EXPECT_NEAR(ratio, std::stod(DumpValue(theirs, "0028,2112")), ratio * 0.03);
+        EXPECT_LE(DcmdjpegAgainstDjpeg(ours, jpeg, m_dir), 1);
+    }
+}
 
-        ASSERT_EQ(NTest::Run("dcmdjpeg '" + ours + "' '" + decoded + "' 2>&1", &out), 0) << out;
-        ASSERT_EQ(NTest::Run("djpeg -outfile '" + reference + "' '" + jpeg + "' 2>&1", &out), 0) << out;
-        CSet decodedSet;
-        PART10INFO decodedInfo;
-        ASSERT_TRUE(NTest::ReadPart10(decoded, &decodedSet, &decodedInfo));
-        ASSERT_TRUE(decodedSet.GetPixelData());
-        const CFileStore pixels = decodedSet.GetPixelData()->GetFrame(0).GetLittleEndianFileStore(true);
-        const std::string expected = PnmSamples(reference);
-        ASSERT_EQ(pixels.GetLength(), expected.size());
-        int worst = 0;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            worst = std::max(worst, std::abs(int(pixels.GetData()[i]) - int(static_cast<unsigned char>(expected[i]))));
-        EXPECT_LE(worst, 1);
+// cjpeg's colour codings: img2dcm calls them all YBR_FULL_422, which makes
+// DCMTK turn RGB samples into other colours; ours decode to djpeg's pixels.
+TEST_F(DcmUtils, CjpegColourCodingsDecodeInDcmdjpegAsInDjpeg) {
+    const struct {
+        const char* options;
+        const char* photometric;
+        int maxDifference;
+    } cases[] = {
+        {"-rgb", "RGB", 0},
+        {"-sample 1x1", "YBR_FULL", 1},
+        {"-sample 2x1", "YBR_FULL_422", 1},
+        {"", "YBR_FULL_422", 1},
+    };
+    const std::string pnm = m_dir / "in.pnm", jpeg = m_dir / "in.jpg", ours = m_dir / "ours.dcm";
+    WritePnm(pnm, 3, 96, 64);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        std::string out;
+        ASSERT_EQ(NTest::Run(std::string("cjpeg ") + c.options + " -outfile '" + jpeg + "' '" + pnm + "' 2>&1", &out),
+                  0)
+            << out;
+        const auto set = NDcmUtils::ReadPixelDataFromJpegFile(CString::FromUtf8(jpeg));
+        ASSERT_TRUE(set);
+        EXPECT_EQ(set->GetString(CTag(0x0028, 0x0004)).ToUtf8(), c.photometric);
+        ASSERT_TRUE(WriteSecondaryCapture(set.get(), ours));
+        EXPECT_LE(DcmdjpegAgainstDjpeg(ours, jpeg, m_dir), c.maxDifference);
     }
 }
 
