@@ -16,6 +16,7 @@
 #include "tagstream/tags.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace NCaseShelf {
 
@@ -176,12 +177,14 @@ std::unique_ptr<CDStudy> CLoadStrategy::LoadStudy(const CNode* studyNode, const 
     study->SetInstanceUID(set->GetUID(NDcm::tagStudyInstanceUID));
     RG<const CNode*> seriesNodes;
     m_dicomDir.GetChildNodes(&seriesNodes, studyNode, &CDicomDirRecordType::GetInstanceSeries());
+    std::optional<CDStudy::CImageBatch> batch(study.get());
     for (int i = 0; i < seriesNodes.GetSize(); ++i) {
         if (!LoadSeriesImpl(study.get(), seriesNodes[i], series, objects))
             LogIf(NGEventLog::Warning, 13260, [&] {
                 return CMessage(L"%1: failed to load series #%2") << study->GetInstanceUID().ToString() << i;
             });
     }
+    batch.reset();
     // A series without a number counts as number 0.
     study->OrderSeries(
         [](const CDSeries& a, const CDSeries& b) { return SeriesNumberOrZero(a) < SeriesNumberOrZero(b); });
