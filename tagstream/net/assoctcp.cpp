@@ -53,7 +53,7 @@ void CAssocTCP::CloseTransport(WORD lingerSeconds) {
 bool CAssocTCP::IsDataAvailable(void* peek, unsigned int length) {
     if (!m_socket.IsValid()) return false;
     const std::size_t ahead = std::min<std::size_t>(Ahead(), length);
-    if (peek) std::memcpy(peek, m_ahead.data() + m_aheadAt, ahead);
+    if (peek && ahead > 0) std::memcpy(peek, m_ahead.data() + m_aheadAt, ahead);
     if (ahead == length) return true;
     const unsigned rest = length - unsigned(ahead);
     const int count = m_socket.GetReadableCount();
@@ -89,6 +89,7 @@ bool CAssocTCP::Read(void* buffer, int length) { return m_socket.IsValid() && Re
 
 int CAssocTCP::TakeAhead(BYTE* out, int size) {
     const int n = int(std::min<std::size_t>(Ahead(), std::size_t(size)));
+    if (n == 0) return 0;
     std::memcpy(out, m_ahead.data() + m_aheadAt, std::size_t(n));
     m_aheadAt += std::size_t(n);
     return n;
