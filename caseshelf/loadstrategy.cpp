@@ -202,13 +202,17 @@ bool CLoadStrategy::LoadSeriesImpl(CDStudy* study, const CNode* seriesNode, cons
         LogIf(NGEventLog::Error, 11386, [] { return CMessage(L"series contains no IODs"); });
         return false;
     }
-    for (int i = 0; i < children.GetSize(); ++i) {
-        if (IsPhilipsMovieFileNode(children[i])) continue;
-        if (!LoadIODImpl(study, seriesNode, children[i], objects)) {
-            LogIf(NGEventLog::Error, 11387, [&] {
-                return CMessage(L"%1: failed to load IOD #%2") << seriesNode->GetInstanceUID().ToString() << i;
-            });
-            return false;
+    {
+        // The series' images sorted once, before anything reads the series.
+        const CDStudy::CImageBatch batch(study);
+        for (int i = 0; i < children.GetSize(); ++i) {
+            if (IsPhilipsMovieFileNode(children[i])) continue;
+            if (!LoadIODImpl(study, seriesNode, children[i], objects)) {
+                LogIf(NGEventLog::Error, 11387, [&] {
+                    return CMessage(L"%1: failed to load IOD #%2") << seriesNode->GetInstanceUID().ToString() << i;
+                });
+                return false;
+            }
         }
     }
     if (CDSeries* series = study->FindSeries(uid)) {

@@ -14,11 +14,16 @@ namespace {
 bool SameIgnoringCase(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
 // The entry of the folder named name, else the first by name that matches
-// it without regard to case, else name itself (nothing there).
-CString FindEntry(const CString& folder, const CString& name) {
+// it without regard to case, else name itself (nothing there); *plain
+// tells that the name itself is there and is no symbolic link.
+CString FindEntry(const CString& folder, const CString& name, bool* plain) {
     const CString exact = folder + L"/" + name;
     NPlat::SFileFacts facts;
-    if (NPlat::GetFileFacts(exact.ToUtf8(), &facts, false)) return exact;
+    *plain = false;
+    if (NPlat::GetFileFacts(exact.ToUtf8(), &facts, false)) {
+        *plain = !facts.IsLink();
+        return exact;
+    }
     std::vector<NPlat::SFolderEntry> entries;
     if (!NPlat::ReadFolder(folder.ToUtf8(), &entries)) return exact;
     for (const NPlat::SFolderEntry& entry : entries) {
@@ -84,7 +89,16 @@ CString Find(const CString& folder, const CString& relative) {
     RG<CString> components;
     NGStrUtil::Split(&components, relative, L"\\");
     CString place = base;
-    for (const CString& component : components) place = FindEntry(place, component);
+    bool plain = true;
+    for (const CString& component : components) {
+        bool here = false;
+        place = FindEntry(place, component, &here);
+        plain = plain && here;
+    }
+    // Names that are there as they are, none of them a link, cannot lead
+    // out of the folder: no path need be resolved (a load asks for one per
+    // object, and resolving costs a system call per component).
+    if (plain && !base.IsEmpty()) return place;
     // The file is opened later through whatever links lie on the way: where
     // they lead must stay in the folder.
     const std::string realBase = NPlat::ResolvedPath(base.ToUtf8());

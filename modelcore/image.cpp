@@ -101,7 +101,10 @@ bool CDImage::AddToStudy(CDStudy* study) {
         return false;
     }
     if (CDSeries* series = study->FindSeries(seriesUID)) {
-        series->AddImage(std::move(self), CGUID());
+        if (study->InImageBatch())
+            series->AddImageSortLater(std::move(self));
+        else
+            series->AddImage(std::move(self), CGUID());
         return true;
     }
     // The new series gets its image before it joins the study, so that the

@@ -82,7 +82,17 @@ void CDSeries::RemoveImages(const RG<CGUID>& uids) {
     }
 }
 
+void CDSeries::AddImageSortLater(std::unique_ptr<CDImage> image) {
+    AddImageAtEnd(std::move(image), CGUID());
+    m_sortPending = true;
+}
+
+void CDSeries::SortPendingImages() {
+    if (m_sortPending) SortImages();
+}
+
 void CDSeries::SortImages() {
+    m_sortPending = false;
     if (IsSorted()) return;
     // Each number read once, not once per comparison.
     std::vector<std::pair<int, std::unique_ptr<CDImage>>> keyed;

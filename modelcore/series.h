@@ -45,6 +45,11 @@ public:
     void RemoveImages(const RG<CGUID>& uids);
     // By instance number, ascending; equal numbers keep their order.
     void SortImages();
+    // Appends the image and leaves the sorting to SortPendingImages, so
+    // that a bulk load sorts each series once instead of after every image.
+    void AddImageSortLater(std::unique_ptr<CDImage> image);
+    // SortImages, when AddImageSortLater added an image since the last sort.
+    void SortPendingImages();
     // One more than the highest instance number (never less than 1).
     int GetNewImageNumber() const;
     bool HasRemovedItems() const { return !GetRemovedItems().IsEmpty(); }
@@ -93,5 +98,6 @@ protected:
 
 private:
     bool m_keySeries = false;
+    bool m_sortPending = false;
     CDComputedSlots m_computed;
 };

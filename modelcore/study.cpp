@@ -32,6 +32,11 @@ void CDStudy::AddSeriesAtEnd(std::unique_ptr<CDSeries> series) {
     m_children.push_back(std::move(series));
 }
 
+CDStudy::CImageBatch::~CImageBatch() {
+    if (--m_study->m_imageBatches == 0)
+        for (const auto& series : m_study->m_children) series->SortPendingImages();
+}
+
 void CDStudy::AddSeries(std::unique_ptr<CDSeries> series) {
     AddSeriesAtEnd(std::move(series));
     SortSeries();

@@ -62,6 +62,22 @@ public:
     // they were; nothing is recorded as changed.
     void OrderSeries(const std::function<bool(const CDSeries&, const CDSeries&)>& less);
 
+    // While one lives, an image that joins a series the study has is
+    // appended, and each such series is sorted once when the last one
+    // ends: the order that adding the images one by one gives, without a
+    // sort after each of them.
+    class CImageBatch {
+    public:
+        explicit CImageBatch(CDStudy* study) : m_study(study) { ++m_study->m_imageBatches; }
+        ~CImageBatch();
+        CImageBatch(const CImageBatch&) = delete;
+        CImageBatch& operator=(const CImageBatch&) = delete;
+
+    private:
+        CDStudy* m_study;
+    };
+    bool InImageBatch() const { return m_imageBatches > 0; }
+
     CDPatient* GetPatient() const { return GetTypedParent(); }
     void SetPatient(CDPatient* patient) { SetParent(patient); }
     // The study's folder in the study store; empty until a store sets it.
@@ -215,6 +231,7 @@ private:
     // series with the base.
     std::unique_ptr<CDStudyLoader> m_loader;
     CString m_path;
+    int m_imageBatches = 0;
     CDNonImageList<CDPresentationState> m_states;
     CDNonImageList<CDStructuredReport> m_reports;
     CDNonImageList<CDKeyNote> m_notes;

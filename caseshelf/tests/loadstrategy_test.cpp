@@ -243,6 +243,7 @@ TEST(LoadStrategy, FileIDsThatLeaveTheFolderLoadNothing) {
                                "\\" + outside.Path().substr(1) + "\\SECRET",
                                outside.Path() + "/SECRET",
                                "SDY00000\\LINK\\SECRET",
+                               "SDY00000\\SECRETLINK",
                                "SDY00000\\.\\X",
                                "SDY00000\\\\X"};
     for (const std::string& id : ids) {
@@ -251,6 +252,7 @@ TEST(LoadStrategy, FileIDsThatLeaveTheFolderLoadNothing) {
         CNode* study = Standard(fs);
         fs.Object(fs.Series(study, L"2.25.16", L"6"), L"2.25.161", kMR, id, false);
         std::filesystem::create_symlink(outside.Path(), fs.Path() + "/SDY00000/LINK");
+        std::filesystem::create_symlink(outside / "SECRET", fs.Path() + "/SDY00000/SECRETLINK");
         ASSERT_TRUE(fs.Write());
         NTest::CTempDir logDir;
         NTest::CLogCapture log(logDir / "log.txt");
@@ -340,6 +342,46 @@ TEST(LoadStrategy, QueryReadsTheDirectoryOnce) {
     results.clear();
     EXPECT_FALSE(CLoadStrategy(CString::FromUtf8(change.Path()), false, false).Query(&results, *keys));
     EXPECT_TRUE(results.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The images of a series whose records come in no order: loaded in the
+// order of their instance numbers (equal ones as the records list them),
+// and no file read until a value the record lacks is asked: a record
+// without a number has its file read for it (the files all say 1), and
+// the first one listed when its new series joins the study by its number.
+TEST(LoadStrategy, ImagesLoadInInstanceNumberOrderWithoutReadingTheirFiles) {
+    CFileSet fs(NCaseShelf::STR_FILESET_STUDY);
+    CNode* series = fs.Series(fs.Study(fs.Patient(L"P1"), L"2.25.1"), L"2.25.2", L"1");
+    const wchar_t* numbers[] = {L"3", L"1", nullptr, L"2", L"1", L"-4", nullptr, L"3"};
+    int n = 0;
+    for (const wchar_t* number : numbers) {
+        const std::wstring sop = L"2.25.2." + std::to_wstring(++n);
+        CNode* node = fs.Object(series, sop.c_str(), kMR, "SDY00000\\IMG0000" + std::to_string(n) + ".DCM");
+        if (number)
+            node->GetSet().InsertValue(NDcm::tagInstanceNumber, CString(number));
+        else
+            node->GetSet().RemoveValue(NDcm::tagInstanceNumber);
+    }
+    ASSERT_TRUE(fs.Write());
+    std::unique_ptr<CDPatient> patient = CLoadStrategy(CString::FromUtf8(fs.Path()), false, false).LoadAll();
+    ASSERT_TRUE(patient);
+    EXPECT_EQ(Describe(patient.get()), "[2.25.2: 2.25.2.6 2.25.2.2 2.25.2.3 2.25.2.5 2.25.2.7 2.25.2.4 2.25.2.1 2.25.2.8]");
+    const CDSeries& loaded = *patient->GetStudy(0)->GetSeries(0);
+    const auto read = [&loaded] {
+        std::string uids;
+        for (int i = 0; i < loaded.GetImageCount(); ++i)
+            if (loaded.GetImage(i)->GetLoadState() != CDDicomIOD::loadNone)
+                uids += " " + loaded.GetImage(i)->GetInstanceUID().ToString().ToUtf8();
+        return uids;
+    };
+    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.7 2.25.2.1");
+    // Rows is in no record: only that image's file is read for it.
+    loaded.GetImage(3)->GetString(NDcm::CTag(0x0028, 0x0010));
+    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.5 2.25.2.7 2.25.2.1");
 }
 
 } // namespace

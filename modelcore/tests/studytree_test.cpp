@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using NTest::ChildUIDs;
 using NTest::Join;
 using NTest::MakeImage;
@@ -217,6 +219,45 @@ TEST(StudyTree, ImagesAreSortedByInstanceNumberKeepingTheOrderOfEqualOnes) {
         series.SortImages();
         EXPECT_EQ(ChildUIDs(series), c.order);
         EXPECT_TRUE(series.IsSorted());
+    }
+}
+
+// A batch sorts each series once at its end: the images must end up as
+// adding them one by one orders them, ties, missing numbers and an
+// unsorted series already there included.
+TEST(StudyTree, ImagesAddedInABatchEndInTheOrderOfAddingThemOneByOne) {
+    struct {
+        std::vector<const wchar_t*> before; // numbers already in the series, appended unsorted
+        std::vector<const wchar_t*> added;
+        std::string order;
+    } cases[] = {
+        {{}, {L"5", L"4", L"3", L"2", L"1"}, "1.5 1.4 1.3 1.2 1.1"},
+        {{}, {L"2", nullptr, L"2", L"-1", L"1", nullptr, L"2"}, "1.4 1.2 1.6 1.5 1.1 1.3 1.7"},
+        {{L"3", L"1"}, {L"1", L"3", L"2"}, "0.2 1.1 1.3 0.1 1.2"},
+        {{L"7"}, {}, "0.1"},
+    };
+    for (const auto& c : cases) {
+        std::string orders[2];
+        for (const bool batched : {false, true}) {
+            CDStudy study;
+            auto series = std::make_unique<CDSeries>();
+            series->SetInstanceUID(CGUID(L"2.1"));
+            int n = 0;
+            for (const wchar_t* number : c.before)
+                series->AddImageAtEnd(MakeImage((L"0." + std::to_wstring(++n)).c_str(), L"2.1", number), CGUID());
+            study.AddSeriesAtEnd(std::move(series));
+            {
+                std::optional<CDStudy::CImageBatch> batch;
+                if (batched) batch.emplace(&study);
+                n = 0;
+                for (const wchar_t* number : c.added)
+                    ASSERT_TRUE(study.AddIOD(MakeImage((L"1." + std::to_wstring(++n)).c_str(), L"2.1", number)));
+            }
+            ASSERT_EQ(study.GetSeriesCount(), 1);
+            orders[batched] = ChildUIDs(*study.GetSeries(0));
+        }
+        EXPECT_EQ(orders[false], c.order);
+        EXPECT_EQ(orders[true], c.order);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 using NGEventLog::CMessage;
 
@@ -50,18 +52,24 @@ void CAssocTCP::CloseTransport(WORD lingerSeconds) {
 
 bool CAssocTCP::IsDataAvailable(void* peek, unsigned int length) {
     if (!m_socket.IsValid()) return false;
+    const std::size_t ahead = std::min<std::size_t>(Ahead(), length);
+    if (peek && ahead > 0) std::memcpy(peek, m_ahead.data() + m_aheadAt, ahead);
+    if (ahead == length) return true;
+    const unsigned rest = length - unsigned(ahead);
     const int count = m_socket.GetReadableCount();
-    if (count < 0 || unsigned(count) < length) return false;
-    return !peek || m_socket.Receive(peek, int(length), CSyncSocket::kPeek) == int(length);
+    if (count < 0 || unsigned(count) < rest) return false;
+    return !peek || m_socket.Receive(static_cast<BYTE*>(peek) + ahead, int(rest), CSyncSocket::kPeek) == int(rest);
 }
 
 bool CAssocTCP::IsPduOtherThanDataWaiting() {
+    if (Ahead() > 0) return m_ahead[m_aheadAt] != pduDataTF;
     BYTE type = 0;
     return m_socket.GetReadableCount() > 0 && m_socket.Receive(&type, 1, CSyncSocket::kPeek) == 1 && type != pduDataTF;
 }
 
 int CAssocTCP::WaitForData(WORD seconds) {
     if (!m_socket.IsValid()) return 2;
+    if (Ahead() > 0) return 0;
     const int ready = m_socket.WaitReadable(int(seconds) * 1000);
     if (ready < 0) {
         NGEventLog::LogIf(NGEventLog::Error, 10305, [&] {
@@ -79,8 +87,19 @@ int CAssocTCP::WaitForData(WORD seconds) {
 
 bool CAssocTCP::Read(void* buffer, int length) { return m_socket.IsValid() && Receive(buffer, length, 0); }
 
+int CAssocTCP::TakeAhead(BYTE* out, int size) {
+    const int n = int(std::min<std::size_t>(Ahead(), std::size_t(size)));
+    if (n == 0) return 0;
+    std::memcpy(out, m_ahead.data() + m_aheadAt, std::size_t(n));
+    m_aheadAt += std::size_t(n);
+    return n;
+}
+
 bool CAssocTCP::Receive(void* buffer, int size, int flags) {
     BYTE* at = static_cast<BYTE*>(buffer);
+    const int taken = TakeAhead(at, size);
+    at += taken;
+    size -= taken;
     while (size > 0) {
         if (const int left = RequestTimeLeftMs(); left >= 0 && (left == 0 || m_socket.WaitReadable(left) == 0)) {
             NGEventLog::LogIf(NGEventLog::Error, 10301,
@@ -88,7 +107,17 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
             CloseTransport(0);
             return false;
         }
-        const int n = m_socket.Receive(at, size, flags);
+        const bool ahead = size < kReadAhead && (flags & CSyncSocket::kPeek) == 0;
+        if (ahead && m_ahead.empty()) m_ahead.resize(kReadAhead);
+        const int n = ahead ? m_socket.Receive(m_ahead.data(), kReadAhead, flags) : m_socket.Receive(at, size, flags);
+        if (n > 0 && ahead) {
+            m_aheadAt = 0;
+            m_aheadEnd = std::size_t(n);
+            const int copied = TakeAhead(at, size);
+            at += copied;
+            size -= copied;
+            continue;
+        }
         if (n > 0) {
             at += n;
             size -= n;

@@ -7,6 +7,8 @@
 #include "tagstream/net/association.h"
 #include "tagstream/net/syncsocket.h"
 
+#include <vector>
+
 class CAssocTCP : public NDcm::CAssoc {
 public:
     // Takes over a connected or accepted socket handle (-1: none, and
@@ -40,7 +42,18 @@ protected:
 private:
     // The first byte waiting to be read starts a PDU other than P-DATA-TF.
     bool IsPduOtherThanDataWaiting();
+    // Copies up to size bytes read ahead; how many.
+    int TakeAhead(BYTE* out, int size);
+    std::size_t Ahead() const { return m_aheadEnd - m_aheadAt; }
+
+    // A read shorter than this takes in whatever else has arrived, up to
+    // this much: a PDU's head, its PDV's head and its data, and often the
+    // PDUs after it, in one system call instead of one each.
+    static constexpr int kReadAhead = 256 * 1024;
 
     CSyncSocket m_socket;
     std::atomic<bool> m_connected;
+    std::vector<BYTE> m_ahead;
+    std::size_t m_aheadAt = 0;
+    std::size_t m_aheadEnd = 0;
 };
