@@ -15,12 +15,11 @@
 namespace {
 
 NDcm::CSet& Series() {
-    static NDcm::CSet set = [] {
-        NDcm::CSet s;
-        s.InsertValue(NDcm::CTag(0x0008, 0x0060), CString(L"CT"));
-        s.InsertValue(NDcm::CTag(0x0008, 0x103E), CString(L"Thorax 1.0 B31f"));
-        return s;
-    }();
+    static NDcm::CSet set;
+    if (set.FindValue(NDcm::CTag(0x0008, 0x0060)) == nullptr) {
+        set.InsertValue(NDcm::CTag(0x0008, 0x0060), CString(L"CT"));
+        set.InsertValue(NDcm::CTag(0x0008, 0x103E), CString(L"Thorax 1.0 B31f"));
+    }
     return set;
 }
 

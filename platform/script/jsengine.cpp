@@ -41,6 +41,7 @@ struct CHeap {
     std::size_t used = 0;
     bool mayRefuse = false;
     bool refusedForBound = false; // since the script code last started
+    void* engine = nullptr;       // whose heap it is
 
     bool Admit(std::size_t more) {
         if (!mayRefuse) return true;
@@ -153,16 +154,12 @@ extern "C" int lv_duk_stack_low(void) { return NScriptEngine::IsStackLow() ? 1 :
 namespace {
 
 using NScriptEngine::SCRIPT_E_REPORTED;
-const char* const kDisp = "\xFF"
-                          "disp";
-const char* const kDispId = "\xFF"
-                            "dispid";
-const char* const kEngine = "\xFF"
-                            "engine";
-const char* const kFailure = "\xFF"
-                             "failure";
-const char* const kMembers = "\xFF"
-                             "members";
+// Hidden keys, as literals: Duktape keeps the strings of literals it was
+// given, so the look-ups of every call need not hash them.
+#define LV_KEY_DISP "\xFF" "disp"
+#define LV_KEY_DISPID "\xFF" "dispid"
+#define LV_KEY_FAILURE "\xFF" "failure"
+#define LV_KEY_MEMBERS "\xFF" "members"
 // JScript's "Object doesn't support this property or method" (438).
 constexpr HRESULT kNoSuchMember = static_cast<HRESULT>(0x800A01B6u);
 // JScript's "Out of memory" (7).
@@ -363,19 +360,19 @@ public:
         m_held.push_back(d);
         duk_push_object(ctx); // target
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
         duk_push_object(ctx); // handler
         duk_push_c_function(ctx, &CJsEngine::ProxyGet, 3);
         duk_put_prop_string(ctx, -2, "get");
         duk_push_proxy(ctx, 0);
         // Hidden keys may bypass the proxy's traps: the proxy carries its own.
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
     }
 
     static IDispatch* DispatchOf(duk_context* ctx, duk_idx_t i) {
         if (!duk_is_object(ctx, i)) return nullptr;
-        duk_get_prop_string(ctx, i, kDisp);
+        duk_get_prop_literal(ctx, i, LV_KEY_DISP);
         auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
         duk_pop(ctx);
         return d;
@@ -446,15 +443,12 @@ private:
 
     bool Open() override {
         m_heap.interrupt = InterruptFlag();
+        m_heap.engine = this;
         m_ctx = duk_create_heap(HeapAlloc, HeapRealloc, HeapFree, &m_heap, nullptr);
         if (!m_ctx) return false;
         // Scripts see the language and their named items, nothing of the engine.
         duk_push_global_object(m_ctx);
         duk_del_prop_string(m_ctx, -1, "Duktape");
-        duk_pop(m_ctx);
-        duk_push_global_stash(m_ctx);
-        duk_push_pointer(m_ctx, this);
-        duk_put_prop_string(m_ctx, -2, kEngine);
         duk_pop(m_ctx);
         return true;
     }
@@ -476,14 +470,6 @@ private:
         for (std::size_t i = 0; i < m_pending.size() && SUCCEEDED(hr); ++i) hr = RunCompiled(m_pending[i]);
         m_pending.clear();
         return hr;
-    }
-
-    static CJsEngine* Of(duk_context* ctx) {
-        duk_push_global_stash(ctx);
-        duk_get_prop_string(ctx, -1, kEngine);
-        auto* e = static_cast<CJsEngine*>(duk_get_pointer(ctx, -1));
-        duk_pop_2(ctx);
-        return e;
     }
 
     // Proxy trap: a member of a named item is a function that invokes it.
@@ -510,11 +496,11 @@ private:
         }
         // A member's function is made once per object: the target keeps a
         // table of them.
-        if (!duk_get_prop_string(ctx, 0, kMembers)) {
+        if (!duk_get_prop_literal(ctx, 0, LV_KEY_MEMBERS)) {
             duk_pop(ctx);
             duk_push_bare_object(ctx);
             duk_dup(ctx, -1);
-            duk_put_prop_string(ctx, 0, kMembers);
+            duk_put_prop_literal(ctx, 0, LV_KEY_MEMBERS);
         }
         duk_dup(ctx, 1);
         if (duk_get_prop(ctx, -2)) return;
@@ -537,12 +523,12 @@ private:
         duk_push_c_function(ctx, &CJsEngine::CallMember, DUK_VARARGS);
         if (FAILED(hr)) {
             duk_push_number(ctx, static_cast<double>(hr));
-            duk_put_prop_string(ctx, -2, kFailure);
+            duk_put_prop_literal(ctx, -2, LV_KEY_FAILURE);
         }
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
         duk_push_int(ctx, id);
-        duk_put_prop_string(ctx, -2, kDispId);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISPID);
         duk_dup(ctx, 0); // keeps the target, and so the dispatch, for the function's life
         duk_put_prop_string(ctx, -2,
                             "\xFF"
@@ -565,11 +551,11 @@ private:
     static bool CallMemberWork(duk_context* ctx) {
         const duk_idx_t argc = duk_get_top(ctx);
         duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1, kDisp);
+        duk_get_prop_literal(ctx, -1, LV_KEY_DISP);
         auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
-        duk_get_prop_string(ctx, -2, kDispId);
+        duk_get_prop_literal(ctx, -2, LV_KEY_DISPID);
         const DISPID id = duk_get_int(ctx, -1);
-        duk_get_prop_string(ctx, -3, kFailure);
+        duk_get_prop_literal(ctx, -3, LV_KEY_FAILURE);
         const bool unknown = duk_is_number(ctx, -1);
         const HRESULT failure = unknown ? static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(ctx, -1))) : S_OK;
         duk_pop_n(ctx, 4);
@@ -577,7 +563,7 @@ private:
             PushFailure(ctx, failure, CString());
             return false;
         }
-        CJsEngine* engine = Of(ctx);
+        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
         std::vector<VARIANT> args(static_cast<std::size_t>(argc));
         for (duk_idx_t i = 0; i < argc; ++i) {
             VariantInit(&args[static_cast<std::size_t>(argc - 1 - i)]);
