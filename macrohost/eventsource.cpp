@@ -40,14 +40,21 @@ public:
         return CONNECT_E_NOCONNECTION;
     }
     void Fire(DISPPARAMS* params, VARIANT* result) {
-        // Over a copy: a handler may disconnect its engine meanwhile.
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        if (!params) params = &none;
+        // Each sink is held for its call: a handler may disconnect its
+        // engine meanwhile. A rule's one sink needs no list of its own.
+        if (m_sinks.size() == 1) {
+            const CComPtr<IDispatch> sink(m_sinks.front().sink);
+            VariantClear(result);
+            sink->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, result, nullptr, nullptr);
+            return;
+        }
         std::vector<CComPtr<IDispatch>> sinks;
         for (const auto& s : m_sinks) sinks.emplace_back(s.sink);
-        DISPPARAMS none{nullptr, nullptr, 0, 0};
         for (const auto& s : sinks) {
             VariantClear(result);
-            s->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params ? params : &none, result, nullptr,
-                      nullptr);
+            s->Invoke(1, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, result, nullptr, nullptr);
         }
     }
     void Clear() {

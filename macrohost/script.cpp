@@ -1,6 +1,7 @@
 #include "macrohost/script.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
 #include "basecraft/sysutil.h"
 #include "macrohost/classlog.h"
 #include "macrohost/module.h"
@@ -10,15 +11,26 @@
 #include "platform/scripting.h"
 
 namespace {
+constexpr DWORD kDefaultHeapLimitMB = 256;
+
+// The bound of each script's heap: the library key's "Scripting\HeapLimitMB".
+std::size_t HeapLimit() {
+    DWORD mb = kDefaultHeapLimitMB;
+    CGKey key;
+    if (key.OpenVestral(L"Scripting", false, false)) mb = key.GetTagDWORD(L"HeapLimitMB", kDefaultHeapLimitMB, 16, 65536);
+    return static_cast<std::size_t>(mb) << 20;
+}
+
 void LogError(int id, const wchar_t* format, HRESULT hr) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error))
         NGEventLog::Log(NGEventLog::Error, id, NGEventLog::CMessage(format) << NGUtil::FormatHresult(hr));
 }
 } // namespace
 
-COstrelScript::COstrelScript() : m_timeout(0) {}
+COstrelScript::COstrelScript() : m_timeout(0), m_watch(new CScrTimeoutWatch(this)) {}
 
 COstrelScript::~COstrelScript() {
+    m_watch->Detach();
     StopEngine(true);
     if (m_site) m_site->Release();
 }
@@ -45,7 +57,9 @@ bool COstrelScript::StartEngine() {
     else
         return false;
     IActiveScript* engine = nullptr;
-    HRESULT hr = CreateScriptEngine(*clsid, &engine);
+    ScriptEngineLimits limits;
+    limits.heapBytes = HeapLimit();
+    HRESULT hr = CreateScriptEngine(*clsid, limits, &engine);
     if (FAILED(hr)) {
         LogError(10808, L"Couldn't create script engine (%1)", hr);
         return false;

@@ -12,6 +12,7 @@
 #include <mutex>
 
 class COstrelScriptSite;
+class CScrTimeoutWatch;
 class IActiveScript;
 
 class COstrelScript : public IInterruptable {
@@ -54,4 +55,5 @@ private:
     EScriptLang m_lang = VBSCRIPT;
     COstrelTick m_timeout;
     CString m_script;
+    ref_ptr<CScrTimeoutWatch> m_watch;
 };

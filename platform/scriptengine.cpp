@@ -103,6 +103,7 @@ HRESULT CEngineBase::Close() {
         c.point->Unadvise(c.cookie);
     }
     m_connections.clear();
+    m_handlerNames.clear();
     CloseEngine();
     m_site.Release();
     m_state = SCRIPTSTATE_CLOSED;
@@ -142,6 +143,19 @@ std::wstring CEngineBase::SourceLine(std::size_t source, LONG line) const {
     if (end == std::wstring::npos) end = text.size();
     if (end > start && text[end - 1] == L'\r') --end;
     return text.substr(start, end - start);
+}
+
+const CEngineBase::HandlerName* CEngineBase::FindHandlerName(const std::wstring& item, ITypeInfo* events,
+                                                            DISPID id) {
+    for (const auto& h : m_handlerNames)
+        if (h.events == events && h.id == id && h.item == item) return &h;
+    BSTR member = nullptr;
+    if (FAILED(events->GetMemberName(id, &member))) return nullptr;
+    std::wstring name = MakeHandlerName(item, member);
+    SysFreeString(member);
+    std::string utf8 = CString(name.c_str()).ToUtf8();
+    m_handlerNames.push_back({events, id, item, std::move(name), std::move(utf8)});
+    return &m_handlerNames.back();
 }
 
 void CEngineBase::ReportToSite(CError* error) {

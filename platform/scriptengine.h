@@ -10,6 +10,7 @@
 #include "platform/scripting.h"
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,20 @@ protected:
     // Tells the site, when there is one.
     void ReportToSite(CError* error);
 
+    // The name the language gives the handler of an event of item, in
+    // UTF-16 and UTF-8; null when the events have no such member. Kept
+    // until the engine closes, since a rule's event fires often.
+    struct HandlerName {
+        ITypeInfo* events; // held by its sink while the engine is open
+        DISPID id;
+        std::wstring item;
+        std::wstring name;
+        std::string utf8;
+    };
+    const HandlerName* FindHandlerName(const std::wstring& item, ITypeInfo* events, DISPID id);
+    // The language's handler name of member of item.
+    virtual std::wstring MakeHandlerName(const std::wstring& item, const wchar_t* member) const = 0;
+
 private:
     struct Item {
         std::wstring name;
@@ -101,6 +116,7 @@ private:
     std::vector<Item> m_items;
     std::vector<std::wstring> m_sources;
     std::vector<Connection> m_connections;
+    std::deque<HandlerName> m_handlerNames;
 };
 
 } // namespace NScriptEngine

@@ -7,6 +7,8 @@
 #include "platform/comauto.h"
 #include "platform/typelib.h"
 
+#include <cstddef>
+
 enum SCRIPTSTATE {
     SCRIPTSTATE_UNINITIALIZED = 0,
     SCRIPTSTATE_INITIALIZED = 5,
@@ -75,6 +77,14 @@ public:
                                     VARIANT* result, EXCEPINFO* exception) = 0;
 };
 
+// What one engine may take of the process.
+struct ScriptEngineLimits {
+    // The bytes its JScript heap may hold while script code runs; 0 is no
+    // bound. VBScript bounds its arrays and texts by itself.
+    std::size_t heapBytes = 0;
+};
+
 // The engine of that class id; REGDB_E_CLASSNOTREG for a language we have
 // no engine for.
 HRESULT CreateScriptEngine(const CLSID& clsid, IActiveScript** engine);
+HRESULT CreateScriptEngine(const CLSID& clsid, const ScriptEngineLimits& limits, IActiveScript** engine);

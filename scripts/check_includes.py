@@ -33,7 +33,7 @@ type_traits typeindex typeinfo unordered_map unordered_set utility valarray vari
 TEST_SYSTEM = re.compile(
     r"^(sys|netinet|arpa|linux|sanitizer)/.*|^(unistd|fcntl|dirent|dlfcn|elf|grp|pwd|poll|pty|sched|signal|"
     r"spawn|netdb|termios|errno|time|locale|langinfo|iconv|fnmatch|ucontext|pthread|syslog)\.h$")
-TEST_PEERS = re.compile(r"^(gtest|gmock|benchmark|dcmtk|unicode)/|^Q[A-Za-z]+$|^gdcm[A-Z][A-Za-z0-9]*\.h$")
+TEST_PEERS = re.compile(r"^(gtest|gmock|benchmark|dcmtk|unicode)/|^Q[A-Za-z]+$|^gdcm[A-Z][A-Za-z0-9]*\.h$|^duktape\.h$")
 
 TEST_DIRS = ("tests", "fuzz")
 TEST_ROOTS = ("testsupport", "bench")

@@ -1,6 +1,7 @@
 // Interrupts from other threads while the host runs, rebuilds and releases
 // its engines: the host must neither race nor touch a released engine.
 #include "macrohost/eval.h"
+#include "macrohost/tests/scripttest.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,46 @@ TEST(ScriptInterrupts, ShortTimeOutsOnTheProcessorsThread) {
             EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
             eval->Release();
         }
+    }
+}
+
+// Quick calls for several time-outs in a row, then one that never ends: it
+// is stopped after its own time-out, neither sooner for the calls before
+// it nor much later.
+TEST(ScriptInterrupts, AnEndlessCallAfterManyQuickOnesEndsAtItsTimeOut) {
+    const struct {
+        COstrelScript::EScriptLang lang;
+        const wchar_t* script;
+        const wchar_t* turn;
+    } cases[] = {
+        {COstrelScript::JSCRIPT,
+         L"var endless = false; function Rule::Evaluate() { if (endless) for (;;) {} return true; }",
+         L"endless = true;"},
+        {COstrelScript::VBSCRIPT,
+         L"endless = False\nFunction Rule_Evaluate\nIf endless Then\nDo : Loop\nEnd If\nRule_Evaluate = True\n"
+         L"End Function",
+         L"endless = True"},
+    };
+    constexpr auto kTimeOut = std::chrono::milliseconds(300);
+    for (const auto& c : cases) {
+        auto* eval = new COstrelScriptEval;
+        eval->AddRef();
+        ASSERT_TRUE(eval->Init(c.lang, CString(), static_cast<unsigned long>(kTimeOut.count())));
+        ref_ptr<COstrelScriptError> error;
+        ASSERT_TRUE(eval->ParseAndRun(c.script, &error));
+        bool answer = false;
+        const auto quick = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - quick < 4 * kTimeOut)
+            ASSERT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+        ASSERT_TRUE(eval->ParseAndRun(c.turn, &error));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(eval->Evaluate(&answer, &error));
+        const auto took = std::chrono::steady_clock::now() - start;
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
+        EXPECT_GE(took, kTimeOut - std::chrono::milliseconds(30));
+        EXPECT_LT(took, 10 * kTimeOut);
+        eval->Release();
     }
 }
 

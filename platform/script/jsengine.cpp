@@ -4,12 +4,17 @@
 // sets a flag that Duktape's executor polls, so a runaway script ends at
 // once, even inside try/catch, since every later poll fails as well.
 #include "platform/scriptengine.h"
+#include "platform/scriptstack.h"
 #include "platform/vbscript/engine.h"
 
 #include "duktape.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -21,24 +26,144 @@ const IID IID_IActiveScriptSiteDebug{0x51973C11, 0xCB0C, 0x11D0, {0xB5, 0xC9, 0x
 const CLSID CLSID_VBScript{0xB54F3741, 0x5B07, 0x11CF, {0xA4, 0xB0, 0x00, 0xAA, 0x00, 0x4A, 0x55, 0xE8}};
 const CLSID CLSID_JScript{0xF414C260, 0x6AC0, 0x11CF, {0xB6, 0xD1, 0x00, 0xAA, 0x00, 0xBB, 0xBB, 0x58}};
 
+namespace {
+
+// The bookkeeping of one engine's heap, shared by Duktape's allocation
+// functions and its executor's time-out check. While script code runs, an
+// allocation is refused once the engine is interrupted or past its bound:
+// the long built-ins (join, concatenation, typed arrays) allocate as they
+// go, so they end with a script error within one allocation of either.
+// Outside script code and inside our own native functions nothing is
+// refused: a failure there would unwind C++ frames by longjmp.
+struct CHeap {
+    const std::atomic<bool>* interrupt = nullptr;
+    std::size_t limit = 0; // 0: unbounded
+    std::size_t used = 0;
+    bool mayRefuse = false;
+    bool refusedForBound = false; // since the script code last started
+    void* engine = nullptr;       // whose heap it is
+
+    bool Admit(std::size_t more) {
+        if (!mayRefuse) return true;
+        if (interrupt->load(std::memory_order_relaxed)) return false;
+        if (limit != 0 && (more > limit || used > limit - more)) {
+            refusedForBound = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+// Each block carries its size in front, aligned for any type.
+constexpr std::size_t kBlockHeader = alignof(std::max_align_t);
+// A block this large has its pages touched here, a step at a time with the
+// time-out checked between steps, rather than by the built-in that fills
+// it: where the system is slow to give a process pages, that is where a
+// big text or buffer spends its time.
+constexpr std::size_t kCommitStep = 1u << 20;
+constexpr std::size_t kPage = 4096;
+
+// False when the engine was interrupted before all pages were touched.
+bool Commit(const CHeap& heap, unsigned char* from, std::size_t size) {
+    if (!heap.mayRefuse || size < kCommitStep) return true;
+    for (std::size_t step = 0; step < size; step += kCommitStep) {
+        if (heap.interrupt->load(std::memory_order_relaxed)) return false;
+        const std::size_t end = std::min(size, step + kCommitStep);
+        for (std::size_t at = step; at < end; at += kPage) from[at] = 0;
+    }
+    return true;
+}
+
+void* HeapAlloc(void* udata, duk_size_t size) {
+    auto* heap = static_cast<CHeap*>(udata);
+    if (!heap->Admit(size)) return nullptr;
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+    if (!block) return nullptr;
+    if (!Commit(*heap, block + kBlockHeader, size)) {
+        std::free(block);
+        return nullptr;
+    }
+    std::memcpy(block, &size, sizeof size);
+    heap->used += size;
+    return block + kBlockHeader;
+}
+
+void HeapFree(void* udata, void* ptr) {
+    if (!ptr) return;
+    unsigned char* block = static_cast<unsigned char*>(ptr) - kBlockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    static_cast<CHeap*>(udata)->used -= size;
+    std::free(block);
+}
+
+void* HeapRealloc(void* udata, void* ptr, duk_size_t size) {
+    if (!ptr) return HeapAlloc(udata, size);
+    auto* heap = static_cast<CHeap*>(udata);
+    unsigned char* block = static_cast<unsigned char*>(ptr) - kBlockHeader;
+    std::size_t old = 0;
+    std::memcpy(&old, block, sizeof old);
+    if (size > old && !heap->Admit(size - old)) return nullptr;
+    if (size > old && size - old >= kCommitStep && heap->mayRefuse) {
+        // Touched before the old block goes, so that an interrupt leaves it as it was.
+        auto* fresh = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
+        if (!fresh) return nullptr;
+        if (!Commit(*heap, fresh + kBlockHeader + old, size - old)) {
+            std::free(fresh);
+            return nullptr;
+        }
+        std::memcpy(fresh, &size, sizeof size);
+        std::memcpy(fresh + kBlockHeader, ptr, old);
+        std::free(block);
+        heap->used = heap->used - old + size;
+        return fresh + kBlockHeader;
+    }
+    auto* grown = static_cast<unsigned char*>(std::realloc(block, size + kBlockHeader));
+    if (!grown) return nullptr;
+    std::memcpy(grown, &size, sizeof size);
+    heap->used = heap->used - old + size;
+    return grown + kBlockHeader;
+}
+
+// While it lives, allocations may (or may not) be refused.
+class CRefusal {
+public:
+    CRefusal(CHeap* heap, bool may) : m_heap(heap), m_was(heap->mayRefuse) {
+        heap->mayRefuse = may;
+        if (may && !m_was) heap->refusedForBound = false;
+    }
+    CRefusal(const CRefusal&) = delete;
+    CRefusal& operator=(const CRefusal&) = delete;
+    ~CRefusal() { m_heap->mayRefuse = m_was; }
+
+private:
+    CHeap* m_heap;
+    bool m_was;
+};
+
+} // namespace
+
 // Polled by Duktape's executor (see the build's duk_config.h).
 extern "C" duk_bool_t lv_duk_exec_timeout(void* udata) {
-    return udata && static_cast<std::atomic<bool>*>(udata)->load(std::memory_order_relaxed);
+    return udata && static_cast<CHeap*>(udata)->interrupt->load(std::memory_order_relaxed);
 }
+
+// Asked by Duktape before it recurses natively (see the build's duk_config.h).
+extern "C" int lv_duk_stack_low(void) { return NScriptEngine::IsStackLow() ? 1 : 0; }
 
 namespace {
 
 using NScriptEngine::SCRIPT_E_REPORTED;
-const char* const kDisp = "\xFF"
-                          "disp";
-const char* const kDispId = "\xFF"
-                            "dispid";
-const char* const kEngine = "\xFF"
-                            "engine";
-const char* const kFailure = "\xFF"
-                             "failure";
+// Hidden keys, as literals: Duktape keeps the strings of literals it was
+// given, so the look-ups of every call need not hash them.
+#define LV_KEY_DISP "\xFF" "disp"
+#define LV_KEY_DISPID "\xFF" "dispid"
+#define LV_KEY_FAILURE "\xFF" "failure"
+#define LV_KEY_MEMBERS "\xFF" "members"
 // JScript's "Object doesn't support this property or method" (438).
 constexpr HRESULT kNoSuchMember = static_cast<HRESULT>(0x800A01B6u);
+// JScript's "Out of memory" (7).
+constexpr HRESULT kOutOfMemory = static_cast<HRESULT>(0x800A0007u);
 
 std::string Utf8(const wchar_t* s) { return CString(s ? s : L"").ToUtf8(); }
 CString Wide(duk_context* ctx, duk_idx_t i) {
@@ -96,7 +221,7 @@ private:
 
 class CJsEngine final : public NScriptEngine::CEngineBase {
 public:
-    CJsEngine() = default;
+    explicit CJsEngine(const ScriptEngineLimits& limits) { m_heap.limit = limits.heapBytes; }
 
     HRESULT ParseScriptText(const wchar_t* code, const wchar_t*, IUnknown*, const wchar_t*, DWORD, ULONG, DWORD,
                             VARIANT*, EXCEPINFO*) override {
@@ -106,7 +231,12 @@ public:
         const std::string utf8 = CString(RewriteHandlers(Sources().back())).ToUtf8();
         duk_push_lstring(m_ctx, utf8.data(), utf8.size());
         duk_push_string(m_ctx, std::to_string(index).c_str());
-        if (duk_pcompile(m_ctx, 0) != 0) {
+        bool failed;
+        {
+            CRefusal refusal(&m_heap, true);
+            failed = duk_pcompile(m_ctx, 0) != 0;
+        }
+        if (failed) {
             Report(-1);
             duk_pop(m_ctx);
             return SCRIPT_E_REPORTED;
@@ -125,17 +255,21 @@ public:
     HRESULT FireEvent(const std::wstring& item, ITypeInfo* events, DISPID id, DISPPARAMS* params,
                       VARIANT* result) override {
         if (!m_ctx || !events) return E_UNEXPECTED;
-        BSTR member = nullptr;
-        if (FAILED(events->GetMemberName(id, &member))) return DISP_E_MEMBERNOTFOUND;
-        const std::string name = Utf8((item + L"$$" + member).c_str());
-        SysFreeString(member);
-        if (!duk_get_global_string(m_ctx, name.c_str()) || !duk_is_function(m_ctx, -1)) {
+        const HandlerName* handler = FindHandlerName(item, events, id);
+        if (!handler) return DISP_E_MEMBERNOTFOUND;
+        if (!duk_get_global_lstring(m_ctx, handler->utf8.data(), handler->utf8.size()) ||
+            !duk_is_function(m_ctx, -1)) {
             duk_pop(m_ctx);
             return DISP_E_MEMBERNOTFOUND;
         }
         const UINT count = params ? params->cArgs : 0;
         for (UINT i = 0; i < count; ++i) PushVariant(m_ctx, params->rgvarg[count - 1 - i]);
-        if (duk_pcall(m_ctx, static_cast<duk_idx_t>(count)) != 0) {
+        bool failed;
+        {
+            CRefusal refusal(&m_heap, true);
+            failed = duk_pcall(m_ctx, static_cast<duk_idx_t>(count)) != 0;
+        }
+        if (failed) {
             Report(-1);
             duk_pop(m_ctx);
             return DISP_E_EXCEPTION;
@@ -226,19 +360,19 @@ public:
         m_held.push_back(d);
         duk_push_object(ctx); // target
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
         duk_push_object(ctx); // handler
         duk_push_c_function(ctx, &CJsEngine::ProxyGet, 3);
         duk_put_prop_string(ctx, -2, "get");
         duk_push_proxy(ctx, 0);
         // Hidden keys may bypass the proxy's traps: the proxy carries its own.
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
     }
 
     static IDispatch* DispatchOf(duk_context* ctx, duk_idx_t i) {
         if (!duk_is_object(ctx, i)) return nullptr;
-        duk_get_prop_string(ctx, i, kDisp);
+        duk_get_prop_literal(ctx, i, LV_KEY_DISP);
         auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
         duk_pop(ctx);
         return d;
@@ -303,16 +437,18 @@ public:
 private:
     ~CJsEngine() override { Close(); }
 
+    std::wstring MakeHandlerName(const std::wstring& item, const wchar_t* member) const override {
+        return item + L"$$" + member;
+    }
+
     bool Open() override {
-        m_ctx = duk_create_heap(nullptr, nullptr, nullptr, InterruptFlag(), nullptr);
+        m_heap.interrupt = InterruptFlag();
+        m_heap.engine = this;
+        m_ctx = duk_create_heap(HeapAlloc, HeapRealloc, HeapFree, &m_heap, nullptr);
         if (!m_ctx) return false;
         // Scripts see the language and their named items, nothing of the engine.
         duk_push_global_object(m_ctx);
         duk_del_prop_string(m_ctx, -1, "Duktape");
-        duk_pop(m_ctx);
-        duk_push_global_stash(m_ctx);
-        duk_push_pointer(m_ctx, this);
-        duk_put_prop_string(m_ctx, -2, kEngine);
         duk_pop(m_ctx);
         return true;
     }
@@ -336,21 +472,47 @@ private:
         return hr;
     }
 
-    static CJsEngine* Of(duk_context* ctx) {
-        duk_push_global_stash(ctx);
-        duk_get_prop_string(ctx, -1, kEngine);
-        auto* e = static_cast<CJsEngine*>(duk_get_pointer(ctx, -1));
-        duk_pop_2(ctx);
-        return e;
-    }
-
     // Proxy trap: a member of a named item is a function that invokes it.
     static duk_ret_t ProxyGet(duk_context* ctx) {
+        CHeap* heap = HeapOf(ctx);
+        const bool mayRefuse = heap->mayRefuse;
+        heap->mayRefuse = false;
+        ProxyGetWork(ctx);
+        heap->mayRefuse = mayRefuse;
+        return 1;
+    }
+
+    static CHeap* HeapOf(duk_context* ctx) {
+        duk_memory_functions functions;
+        duk_get_memory_functions(ctx, &functions);
+        return static_cast<CHeap*>(functions.udata);
+    }
+
+    static void ProxyGetWork(duk_context* ctx) {
         if (!duk_is_string(ctx, 1) || duk_is_symbol(ctx, 1)) {
             duk_dup(ctx, 1);
             duk_get_prop(ctx, 0);
-            return 1;
+            return;
         }
+        // A member's function is made once per object: the target keeps a
+        // table of them.
+        if (!duk_get_prop_literal(ctx, 0, LV_KEY_MEMBERS)) {
+            duk_pop(ctx);
+            duk_push_bare_object(ctx);
+            duk_dup(ctx, -1);
+            duk_put_prop_literal(ctx, 0, LV_KEY_MEMBERS);
+        }
+        duk_dup(ctx, 1);
+        if (duk_get_prop(ctx, -2)) return;
+        duk_pop(ctx);
+        PushMember(ctx);
+        duk_dup(ctx, 1);
+        duk_dup(ctx, -2);
+        duk_put_prop(ctx, -4);
+    }
+
+    // The function that calls the member named at 1 of the target at 0.
+    static void PushMember(duk_context* ctx) {
         IDispatch* d = DispatchOf(ctx, 0);
         const CString name = Wide(ctx, 1);
         DISPID id = 0;
@@ -361,23 +523,27 @@ private:
         duk_push_c_function(ctx, &CJsEngine::CallMember, DUK_VARARGS);
         if (FAILED(hr)) {
             duk_push_number(ctx, static_cast<double>(hr));
-            duk_put_prop_string(ctx, -2, kFailure);
+            duk_put_prop_literal(ctx, -2, LV_KEY_FAILURE);
         }
         duk_push_pointer(ctx, d);
-        duk_put_prop_string(ctx, -2, kDisp);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
         duk_push_int(ctx, id);
-        duk_put_prop_string(ctx, -2, kDispId);
+        duk_put_prop_literal(ctx, -2, LV_KEY_DISPID);
         duk_dup(ctx, 0); // keeps the target, and so the dispatch, for the function's life
         duk_put_prop_string(ctx, -2,
                             "\xFF"
                             "target");
-        return 1;
     }
 
     // Duktape throws by longjmp: nothing with a destructor may be alive
     // where it throws, so the work runs in a function of its own.
     static duk_ret_t CallMember(duk_context* ctx) {
-        if (CallMemberWork(ctx)) return 1;
+        CHeap* heap = HeapOf(ctx);
+        const bool mayRefuse = heap->mayRefuse;
+        heap->mayRefuse = false;
+        const bool done = CallMemberWork(ctx);
+        heap->mayRefuse = mayRefuse;
+        if (done) return 1;
         return duk_throw(ctx);
     }
 
@@ -385,11 +551,11 @@ private:
     static bool CallMemberWork(duk_context* ctx) {
         const duk_idx_t argc = duk_get_top(ctx);
         duk_push_current_function(ctx);
-        duk_get_prop_string(ctx, -1, kDisp);
+        duk_get_prop_literal(ctx, -1, LV_KEY_DISP);
         auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
-        duk_get_prop_string(ctx, -2, kDispId);
+        duk_get_prop_literal(ctx, -2, LV_KEY_DISPID);
         const DISPID id = duk_get_int(ctx, -1);
-        duk_get_prop_string(ctx, -3, kFailure);
+        duk_get_prop_literal(ctx, -3, LV_KEY_FAILURE);
         const bool unknown = duk_is_number(ctx, -1);
         const HRESULT failure = unknown ? static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(ctx, -1))) : S_OK;
         duk_pop_n(ctx, 4);
@@ -397,7 +563,7 @@ private:
             PushFailure(ctx, failure, CString());
             return false;
         }
-        CJsEngine* engine = Of(ctx);
+        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
         std::vector<VARIANT> args(static_cast<std::size_t>(argc));
         for (duk_idx_t i = 0; i < argc; ++i) {
             VariantInit(&args[static_cast<std::size_t>(argc - 1 - i)]);
@@ -456,7 +622,11 @@ private:
         duk_push_global_stash(m_ctx);
         duk_get_prop_string(m_ctx, -1, key.c_str());
         duk_del_prop_string(m_ctx, -2, key.c_str());
-        const bool failed = duk_pcall(m_ctx, 0) != 0;
+        bool failed;
+        {
+            CRefusal refusal(&m_heap, true);
+            failed = duk_pcall(m_ctx, 0) != 0;
+        }
         if (failed) Report(-1);
         duk_pop_2(m_ctx);
         return failed ? SCRIPT_E_REPORTED : S_OK;
@@ -476,8 +646,13 @@ private:
             // Compile errors name their line in the text; it is reported apart.
             const int at = description.Find(L" (line ");
             if (at > 0 && description.Right(1) == L")") description = description.Left(at);
+            if (m_heap.refusedForBound && description == L"alloc failed") {
+                description = CString(L"Out of memory: the script needs more than its heap limit of ") +
+                              CString(std::to_wstring(m_heap.limit >> 20)) + L" MiB";
+                number = kOutOfMemory;
+            }
             duk_get_prop_string(m_ctx, i, "number");
-            if (duk_is_number(m_ctx, -1))
+            if (number == 0 && duk_is_number(m_ctx, -1))
                 number = static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(m_ctx, -1)));
             duk_pop(m_ctx);
             duk_get_prop_string(m_ctx, i, "lineNumber");
@@ -507,6 +682,7 @@ private:
                                                SourceLine(source, line)));
     }
 
+    CHeap m_heap;
     duk_context* m_ctx = nullptr;
     std::vector<std::string> m_pending;
     std::vector<IDispatch*> m_held;
@@ -515,6 +691,10 @@ private:
 } // namespace
 
 HRESULT CreateScriptEngine(const CLSID& clsid, IActiveScript** engine) {
+    return CreateScriptEngine(clsid, ScriptEngineLimits{}, engine);
+}
+
+HRESULT CreateScriptEngine(const CLSID& clsid, const ScriptEngineLimits& limits, IActiveScript** engine) {
     if (!engine) return E_POINTER;
     *engine = nullptr;
     if (clsid == CLSID_VBScript) {
@@ -522,7 +702,7 @@ HRESULT CreateScriptEngine(const CLSID& clsid, IActiveScript** engine) {
         return S_OK;
     }
     if (!(clsid == CLSID_JScript)) return REGDB_E_CLASSNOTREG;
-    *engine = new CJsEngine;
+    *engine = new CJsEngine(limits);
     (*engine)->AddRef();
     return S_OK;
 }

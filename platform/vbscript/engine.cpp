@@ -50,11 +50,8 @@ public:
     HRESULT FireEvent(const std::wstring& item, ITypeInfo* events, DISPID id, DISPPARAMS* params,
                       VARIANT* result) override {
         if (!m_interp || !events) return E_UNEXPECTED;
-        BSTR member = nullptr;
-        if (FAILED(events->GetMemberName(id, &member))) return DISP_E_MEMBERNOTFOUND;
-        const std::wstring name = Lower(item + L"_" + member);
-        SysFreeString(member);
-        if (!m_interp->HasProc(name)) return DISP_E_MEMBERNOTFOUND;
+        const HandlerName* handler = FindHandlerName(item, events, id);
+        if (!handler || !m_interp->HasProc(handler->name)) return DISP_E_MEMBERNOTFOUND;
         const UINT count = params ? params->cArgs : 0;
         std::vector<vbs::Value> args;
         for (UINT i = 0; i < count; ++i) args.push_back(vbs::FromVariant(params->rgvarg[count - 1 - i]));
@@ -63,7 +60,7 @@ public:
             if (g.t == vbs::T::Array) g.a = vbs::CloneArray(g.a);
         vbs::Value answer;
         try {
-            answer = m_interp->Call(name, args);
+            answer = m_interp->Call(handler->name, args);
         } catch (const vbs::RunError& e) {
             Report(L"Microsoft VBScript runtime error", e.text, e.number, e.pos, e.source);
             return DISP_E_EXCEPTION;
@@ -81,6 +78,10 @@ public:
 
 private:
     ~CVbEngine() override { Close(); }
+
+    std::wstring MakeHandlerName(const std::wstring& item, const wchar_t* member) const override {
+        return Lower(item + L"_" + member);
+    }
 
     bool Open() override {
         m_interp = std::make_unique<vbs::Interp>(InterruptFlag());

@@ -1,5 +1,7 @@
 #include "platform/vbscript/interp.h"
 
+#include "platform/scriptstack.h"
+
 #include <cmath>
 #include <cwctype>
 
@@ -78,7 +80,7 @@ void Interp::Check() {
 }
 
 void Interp::Enter() {
-    if (++m_nest > kMaxNesting) {
+    if (++m_nest > kMaxNesting || NScriptEngine::IsStackLow()) {
         --m_nest;
         throw Error{28, ErrorText(28), true};
     }

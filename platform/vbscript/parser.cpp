@@ -1,5 +1,7 @@
 #include "platform/vbscript/ast.h"
 
+#include "platform/scriptstack.h"
+
 #include <cwctype>
 #include <set>
 
@@ -268,7 +270,7 @@ private:
 
     // Statements up to a word that ends the block (End, Else, Next, ...).
     Block ParseBlock() {
-        if (++m_depth > kMaxDepth) Fail(28);
+        if (++m_depth > kMaxDepth || NScriptEngine::IsStackLow()) Fail(28);
         Block b;
         for (;;) {
             SkipNewlines();
@@ -598,7 +600,7 @@ private:
     }
 
     ExprP ParseExpr() {
-        if (++m_depth > kMaxDepth) Fail(28);
+        if (++m_depth > kMaxDepth || NScriptEngine::IsStackLow()) Fail(28);
         auto e = Level(0);
         --m_depth;
         return e;
@@ -609,7 +611,7 @@ private:
         static const std::vector<std::vector<const wchar_t*>> ops = {
             {L"imp"}, {L"eqv"},     {L"xor"}, {L"or"}, {L"and"},    {}, {L"=", L"<>", L"<", L">", L"<=", L">=", L"is"},
             {L"&"},   {L"+", L"-"}, {L"mod"}, {L"\\"}, {L"*", L"/"}};
-        if (++m_depth > kMaxDepth) Fail(28);
+        if (++m_depth > kMaxDepth || NScriptEngine::IsStackLow()) Fail(28);
         ExprP out;
         if (l == 5) {
             if (IsWord(L"not")) {
