@@ -1,5 +1,7 @@
 #include "caseshelf/datafileops.h"
 
+#include "caseshelf/movejournal.h"
+
 #include "basecraft/eventlog.h"
 #include "basecraft/fileutils.h"
 #include "basecraft/guidgen.h"
@@ -112,6 +114,8 @@ bool MergeFiles(CString studyPath, CTempDataFileName* update, bool updateIsChang
 
 bool ConvertDicomPart10Files(RG<CString>* created, RG<CString>* failed, const RG<CString>& files, CString folder,
                              const NDcm::CCharsetInfo* charset) {
+    // Moves into the store that a killed program left half done end first.
+    CMoveJournal::RecoverAll(folder);
     std::vector<std::unique_ptr<CDPatient>> patients;
     for (const CString& file : files) {
         std::unique_ptr<CDPatient> patient = ReadPatient(file, charset);

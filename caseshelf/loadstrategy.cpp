@@ -263,7 +263,9 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
     std::unique_ptr<NDcm::CSet> set = RecordSet(*node, &removed, &absent);
     std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(info);
     if (!object) return false;
-    if (!path.IsEmpty()) object->SetLoader(std::make_unique<CDLoadIODFromFile>(path, nullptr), true);
+    // Opened when first read, and then only inside the folder: a link that
+    // has since taken the file's place cannot lead elsewhere.
+    if (!path.IsEmpty()) object->SetLoader(std::make_unique<CDLoadIODFromFile>(path, nullptr, GetPath()), true);
     if (!dynamic_cast<CDImage*>(object.get())) {
         // Non-image objects carry the values of their series record.
         RG<CGUID> seriesRemoved;

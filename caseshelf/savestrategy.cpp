@@ -6,6 +6,7 @@
 #include "basecraft/guidts.h"
 #include "basecraft/sysutil.h"
 #include "caseshelf/datafile.h"
+#include "caseshelf/movejournal.h"
 #include "caseshelf/storepath.h"
 #include "caseshelf/tempdatafilename.h"
 #include "modelcore/dicomiod.h"
@@ -92,6 +93,8 @@ CSaveStrategy::CSaveStrategy(CString path, EType type, CString fileSetID)
       m_path(m_layout.GetStudyFolder()), m_iconSize(g_defaultIconSize) {
     m_dir.SetFileSetID(type == typeForeign && !fileSetID.IsEmpty() ? fileSetID : GetFileSetID(type));
     ReadSettingsOnce();
+    // A move into the folder that was cut short ends before anything else happens there.
+    CMoveJournal::Recover(m_path);
 }
 
 CSaveStrategy::~CSaveStrategy() { RollBackMoves(); }
@@ -100,20 +103,12 @@ void CSaveStrategy::SetDefaultIconImageSize(CSize size) { g_defaultIconSize = si
 
 void CSaveStrategy::EnableMoveSrc() {
     RollBackMoves();
-    m_moved = std::make_unique<std::map<CString, CString>>();
+    m_moves = std::make_unique<CMoveJournal>(m_path);
 }
 
-// Files moved in by a save that did not finish go back where they were.
+// Files moved in by a save that did not finish are the sources' alone again.
 void CSaveStrategy::RollBackMoves() {
-    if (!m_moved) return;
-    for (const auto& [destination, source] : *m_moved) {
-        if (NPlat::MoveOrCopyNoReplace(destination.ToUtf8(), source.ToUtf8(), true)) continue;
-        const CString error = NGUtil::FormatLastError();
-        LogIf(NGEventLog::Error, 12957, [&, &to = destination, &from = source] {
-            return CMessage(L"%1: Could not move file to %2, reason %3") << to << from << error;
-        });
-    }
-    m_moved->clear();
+    if (m_moves && m_moves->IsOpen()) m_moves->RollBack();
 }
 
 bool CSaveStrategy::PrivateInFinal() const { return m_layout.WritesPrivateElements(true, g_privateAllowed); }
@@ -140,6 +135,9 @@ bool CSaveStrategy::SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, C
         m_marks.Clear();
         m_seriesUIDs.clear();
         m_instanceUIDs.clear();
+        // The journal of the moves starts before the folder or its index
+        // changes, and runs until an index names the files moved in.
+        if (m_moves && !m_moves->IsOpen() && !m_moves->Begin()) return false;
     }
     const CDStudy* study = position->GetStudy();
     if (!study) return false;
@@ -184,11 +182,7 @@ bool CSaveStrategy::SaveIODs(CPosition* position, ILockBeforeFinishSave* lock, C
     if (!step && !WriteProvisionalDicomDir()) return false;
     if (!SaveStudy(*position, patientRecord, m_layout.GetDataRoot())) return false;
     if (lock && !lock->Lock(timeout)) return false;
-    if (step || m_type == typeForeign || WriteDicomDir()) {
-        if (m_moved) m_moved->clear();
-        return true;
-    }
-    return false;
+    return step || m_type == typeForeign || WriteDicomDir();
 }
 
 bool CSaveStrategy::WriteProvisionalDicomDir() {
@@ -452,9 +446,10 @@ bool CSaveStrategy::CopyOrMoveFile(CDDicomIOD* object, const CString& destinatio
         LogIf(NGEventLog::Error, 11374, [&] { return CMessage(L"%1: failed to create directory") << parent; });
         return false;
     }
-    const bool move = m_moved != nullptr;
-    if (!(move ? object->MoveFileW(destination) : object->CopyFileW(destination))) return false;
-    if (move) (*m_moved)[NGFileUtils::GetNormalizedPath(destination)] = source;
+    const bool move = m_moves != nullptr;
+    // The journal names the file's second name before it exists.
+    if (move && !m_moves->Add(NGFileUtils::GetNormalizedPath(destination), source)) return false;
+    if (!(move ? object->LinkFileW(destination) : object->CopyFileW(destination))) return false;
     NPlat::SFileFacts facts;
     const std::string os = NGFileUtils::GetNormalizedPath(destination).ToUtf8();
     if (!NPlat::GetFileFacts(os, &facts) ||
@@ -466,17 +461,25 @@ bool CSaveStrategy::CopyOrMoveFile(CDDicomIOD* object, const CString& destinatio
 }
 
 bool CSaveStrategy::WriteDicomDir() {
-    if (m_dicomDirDisabled) return true;
+    const bool moving = m_moves && m_moves->IsOpen();
+    if (m_dicomDirDisabled) {
+        // Without an index of its own the folder takes the files as they are.
+        if (moving) m_moves->Finish();
+        return true;
+    }
     NGFileUtils::CreateDirectoryW(m_path);
+    if (moving && !m_moves->Commit()) {
+        LogIf(NGEventLog::Error, 11367, [&] { return CMessage(L"%1: failed to write DICOMDIR") << m_path; });
+        return false;
+    }
     if (!m_dir.Write(PrivateInFinal())) {
         LogIf(NGEventLog::Error, 11367, [&] { return CMessage(L"%1: failed to write DICOMDIR") << m_path; });
         return false;
     }
     m_marks.Mark(m_dir.GetPathName(), CFileMarks::actionCreated);
     m_finalWritten = true;
-    // The index now names the moved files where they are: moving them back
-    // would leave it naming missing files, whatever happens next.
-    if (m_moved) m_moved->clear();
+    // The index now names the moved files where they are: their sources go.
+    if (moving) m_moves->Finish();
     if (!m_marks.DeleteMarked()) return false;
     NGFileUtils::DeleteEmptySubDirectories(m_path);
     return true;

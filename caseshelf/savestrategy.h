@@ -30,6 +30,8 @@ class CDStudy;
 
 namespace NCaseShelf {
 
+class CMoveJournal;
+
 // The cursor over a study's series, then its non-image objects, that a
 // save advances.
 class CPosition {
@@ -81,8 +83,12 @@ public:
     void ForceIconCreation(bool force) { m_forceIcons = force; }
     // No final DICOMDIR, no deletion of old files.
     void DisableDicomDir() { m_dicomDirDisabled = true; }
-    // From now on source files are moved rather than copied; a save that
-    // does not finish moves them back when the strategy goes.
+    // From now on source files are moved rather than copied: each gets a
+    // second name in the folder, and its source goes only once the new
+    // DICOMDIR names it. A save that does not finish takes the moves back
+    // when the strategy goes or the next save starts; one cut short (the
+    // program killed) is finished or taken back by the next strategy of
+    // the folder (CMoveJournal).
     void EnableMoveSrc();
     static CString GetFileSetID(EType type) { return CStoreLayout::GetFileSetID(type); }
 
@@ -150,8 +156,8 @@ private:
     CStoreQuota m_quota;
     CSize m_iconSize;
     bool m_forceIcons = false;
-    // Destination to source of each file moved in by a save not yet final.
-    std::unique_ptr<std::map<CString, CString>> m_moved;
+    // The files moved in by a save not yet final; null unless moving.
+    std::unique_ptr<CMoveJournal> m_moves;
     bool m_dicomDirDisabled = false;
     bool m_finalWritten = false;
 };

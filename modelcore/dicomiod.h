@@ -69,8 +69,11 @@ public:
     bool Save(const CString& path, const CGUID& transferSyntax);
     // The object's file goes to (or is copied to) the target, which must
     // not exist; the object then reads from the target.
-    bool MoveFileW(const CString& target) { return MoveOrCopyFile(target, true); }
-    bool CopyFileW(const CString& target) { return MoveOrCopyFile(target, false); }
+    bool MoveFileW(const CString& target) { return MoveOrCopyFile(target, transferMove); }
+    bool CopyFileW(const CString& target) { return MoveOrCopyFile(target, transferCopy); }
+    // The target becomes a second name of the object's file (a copy where
+    // the file system cannot link it there); the object then reads from it.
+    bool LinkFileW(const CString& target) { return MoveOrCopyFile(target, transferLink); }
 
     NDDicomIOD::EType GetType() const { return m_type; }
     NDcm::CSet* GetSet() const { return m_set.get(); }
@@ -177,7 +180,8 @@ protected:
     NDcm::CSet* ReleaseSet() { return m_set.release(); }
 
 private:
-    bool MoveOrCopyFile(const CString& target, bool move);
+    enum ETransfer { transferCopy, transferMove, transferLink };
+    bool MoveOrCopyFile(const CString& target, ETransfer how);
     // Makes the object independent of its file: the record keys it lacks
     // become absent in memory, values still in the file are dropped and
     // will be read again from the object's (new) file.

@@ -49,11 +49,12 @@ NDcm::CTag ReaderStop(NDcm::CTag stop) {
 
 namespace NDFileUtil {
 
-bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop) {
+bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop, const CString& root) {
     const COstrelTick start = COstrelTick::GetCurrent();
     CString opened = path;
     ULONGLONG offset = 0;
     std::shared_ptr<CFile> file = CContainedFile::CreateInstance(&opened, &offset);
+    file->SetRoot(root);
     CFileException error;
     bool isOpen = false;
     try {

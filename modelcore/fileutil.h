@@ -19,8 +19,10 @@ namespace NDFileUtil {
 // up to and including stop ((FFFE,FFFF): all of it). The path may name an
 // object inside a container file. Both outputs may be null; false, logged,
 // when the file cannot be opened or read. The header's class and instance
-// UIDs become the data set's where they differ.
-bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop);
+// UIDs become the data set's where they differ. With a root, only a file
+// inside that folder is opened (CFile::SetRoot).
+bool LoadFile(NDcm::PART10INFO* info, NDcm::CSet* set, const CString& path, NDcm::CTag stop,
+              const CString& root = CString());
 
 // Writes info and set as a Part 10 file beside path, syncs it and renames
 // it over path. A failure is logged and leaves the old file as it was and

@@ -58,13 +58,17 @@ bool CDDicomIOD::Save(const CString& path, const CGUID& transferSyntax) {
     return true;
 }
 
-bool CDDicomIOD::MoveOrCopyFile(const CString& target, bool move) {
+bool CDDicomIOD::MoveOrCopyFile(const CString& target, ETransfer how) {
     const CString current = GetURL();
     if (current == target) return true;
     const std::string from = NGFileUtils::GetLongPath(current).ToUtf8();
     const std::string to = NGFileUtils::GetLongPath(target).ToUtf8();
-    bool done = !current.IsEmpty() && NPlat::MoveOrCopyNoReplace(from, to, move);
-    if (!done && RemoveFileRefValues()) done = NPlat::MoveOrCopyNoReplace(from, to, move);
+    const bool move = how == transferMove;
+    const auto transfer = [&] {
+        return how == transferLink ? NPlat::LinkOrCopyNoReplace(from, to) : NPlat::MoveOrCopyNoReplace(from, to, move);
+    };
+    bool done = !current.IsEmpty() && transfer();
+    if (!done && RemoveFileRefValues()) done = transfer();
     if (!done) {
         const CString reason = NGUtil::FormatLastError();
         Log(NGEventLog::Error, 10163, [&] {

@@ -7,21 +7,21 @@ CDLoadIOD::~CDLoadIOD() = default;
 
 std::unique_ptr<NDcm::CSet> CDLoadIOD::Load(NDcm::PART10INFO* info) { return Load(info, NDcm::CTag()); }
 
-CDLoadIODFromFile::CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets)
-    : CDLoadIOD(path), m_charsets(charsets) {}
+CDLoadIODFromFile::CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets, const CString& root)
+    : CDLoadIOD(path), m_charsets(charsets), m_root(root) {}
 
 CDLoadIODFromFile::~CDLoadIODFromFile() = default;
 
 NDcm::PART10INFO CDLoadIODFromFile::LoadPart10Info() {
     NDcm::PART10INFO info;
-    if (!NDFileUtil::LoadFile(&info, nullptr, GetURL(), NDcm::CTag())) return NDcm::PART10INFO();
+    if (!NDFileUtil::LoadFile(&info, nullptr, GetURL(), NDcm::CTag(), m_root)) return NDcm::PART10INFO();
     return info;
 }
 
 std::unique_ptr<NDcm::CSet> CDLoadIODFromFile::Load(NDcm::PART10INFO* info, NDcm::CTag stop) {
     auto set = std::make_unique<NDcm::CSet>();
     if (m_charsets) set->SetCharsetInfo(*m_charsets);
-    if (!NDFileUtil::LoadFile(info, set.get(), GetURL(), stop)) return nullptr;
+    if (!NDFileUtil::LoadFile(info, set.get(), GetURL(), stop, m_root)) return nullptr;
     return set;
 }
 

@@ -41,8 +41,10 @@ private:
 class CDLoadIODFromFile : public CDLoadIOD {
 public:
     // Texts are decoded with charsets, when given, in place of what the
-    // file declares; it is not owned and must outlive the loader.
-    CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets);
+    // file declares; it is not owned and must outlive the loader. With a
+    // root, the file is opened only inside that folder, whatever links lie
+    // on the way when it is read.
+    CDLoadIODFromFile(const CString& path, const NDcm::CCharsetInfo* charsets, const CString& root = CString());
     CDLoadIODFromFile(const CDLoadIODFromFile&) = default;
     CDLoadIODFromFile& operator=(const CDLoadIODFromFile&) = default;
     ~CDLoadIODFromFile() override;
@@ -53,6 +55,7 @@ public:
 
 private:
     const NDcm::CCharsetInfo* m_charsets;
+    CString m_root;
 };
 
 class CDLoadIODFromSet : public CDLoadIOD {

@@ -5,11 +5,94 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <linux/openat2.h>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
+
+namespace {
+
+// The part of path below root, both without links resolved; empty when path
+// does not lie below root.
+std::string Below(std::string root, const std::string& path) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) return std::string();
+    std::string rest = path.substr(prefix.size());
+    while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+    return rest;
+}
+
+std::string Real(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+int OpenAt2(int folder, const std::string& relative, int flags, mode_t mode) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.mode = (flags & O_CREAT) ? mode : 0;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd;
+    do fd = ::syscall(SYS_openat2, folder, relative.c_str(), &how, sizeof how);
+    while (fd < 0 && (errno == EINTR || errno == EAGAIN));
+    return static_cast<int>(fd);
+}
+
+// Opens path only when it resolves to a place below root. The system
+// checks every step of the way as it opens, so that a link that appears
+// after any check of ours still cannot lead out. An absolute link that
+// leads back inside is opened by where it leads.
+int OpenBelow(const std::string& root, const std::string& path, int flags, mode_t mode) {
+    const int folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    const std::string realRoot = Real(root);
+    std::string relative = Below(root, path);
+    if (relative.empty() && !realRoot.empty()) {
+        // Named through another spelling of the folder: by its parent's real place.
+        const auto slash = path.find_last_of('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+        const std::string realParent = Real(parent);
+        if (!realParent.empty())
+            relative = realParent == realRoot ? path.substr(slash + 1)
+                                               : Below(realRoot, realParent + "/" + path.substr(slash + 1));
+    }
+    int fd = -1;
+    if (relative.empty()) {
+        errno = EXDEV;
+    } else {
+        fd = OpenAt2(folder, relative, flags, mode);
+        if (fd < 0 && errno == ENOSYS) {
+            // A kernel without the call: what was opened must lie inside.
+            fd = ::openat(folder, relative.c_str(), flags, mode);
+            if (fd >= 0 && Below(realRoot, Real("/proc/self/fd/" + std::to_string(fd))).empty()) {
+                ::close(fd);
+                fd = -1;
+                errno = EXDEV;
+            }
+        } else if (fd < 0 && errno == EXDEV && !realRoot.empty()) {
+            // A link on the way is absolute or leads out: by where it leads, if that is inside.
+            const std::string inside = Below(realRoot, Real(path));
+            if (!inside.empty()) fd = OpenAt2(folder, inside, flags, mode);
+            if (fd < 0) errno = EXDEV;
+        }
+    }
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return fd;
+}
+
+} // namespace
 
 CFile::~CFile() { Abort(); }
 
@@ -29,7 +112,8 @@ bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error)
     if (openFlags & modeNoFollow) flags |= O_NOFOLLOW;
     if ((openFlags & modeCreate) && (openFlags & modeCreateNew)) flags |= O_EXCL;
     const mode_t mode = (openFlags & modeNoOthersWrite) ? 0664 : 0666;
-    const int fd = ::open(NPlat::OsPath(fileName).c_str(), flags, mode);
+    const int fd = m_root.IsEmpty() ? ::open(NPlat::OsPath(fileName).c_str(), flags, mode)
+                                    : OpenBelow(NPlat::OsPath(m_root), NPlat::OsPath(fileName), flags, mode);
     if (fd < 0) {
         const int err = errno;
         if (error) {

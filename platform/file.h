@@ -46,6 +46,10 @@ public:
 
     // Virtual, so that a file that stands for a part of another opens by its own rules.
     virtual bool Open(const CString& fileName, UINT openFlags, CFileException* error = nullptr);
+    // Later opens take only a file inside this folder: the name must lie
+    // below it and no link on the way may lead out of it, as the system
+    // finds the way at the moment of the open (EXDEV otherwise). Empty: any file.
+    void SetRoot(const CString& folder) { m_root = folder; }
     bool IsOpen() const { return m_fd >= 0; }
     virtual void Close();
     // Closes without throwing.
@@ -82,4 +86,5 @@ public:
 private:
     int m_fd = -1;
     CString m_path;
+    CString m_root;
 };

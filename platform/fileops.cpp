@@ -305,6 +305,18 @@ bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, b
     return true;
 }
 
+bool LinkOrCopyNoReplace(const std::string& source, const std::string& target) {
+    struct stat st {};
+    if (::lstat(source.c_str(), &st) != 0) return false;
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    if (::link(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV && errno != EPERM && errno != EMLINK && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+    return CopyBeside(source, target);
+}
+
 bool SetOwnerAndGroupAccess(const std::string& path, const std::string& group) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return false;

@@ -86,6 +86,11 @@ bool CopyRegularFile(const std::string& source, const std::string& destination, 
 // are synced and take the target's name; a move then removes the source.
 // A failure leaves no temporary file and the source in place.
 bool MoveOrCopyNoReplace(const std::string& source, const std::string& target, bool move);
+// Gives a regular file a second name that must not exist yet (EEXIST), a
+// copy made as MoveOrCopyNoReplace makes one where the file system cannot
+// link it there (another file system, no links). The caller syncs the
+// target's folder once it has made all the names it makes there.
+bool LinkOrCopyNoReplace(const std::string& source, const std::string& target);
 // Read and write access for the owner and the file's group, none for
 // others; with a group name the file passes to that group first. False
 // (errno kept) when the group is unknown or a step fails.

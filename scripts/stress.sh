@@ -22,6 +22,8 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1}
+# The store's move-mode save, killed at random moments: more kills than a plain run.
+export LV_MOVE_KILL_ROUNDS=${LV_MOVE_KILL_ROUNDS:-200}
 
 stress-ng --cpu "$workers" --timeout 0 --quiet &
 stress=$!

@@ -4,12 +4,15 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/lockswait.h"
 #include "basecraft/sysutil.h"
+#include "platform/lasterror.h"
 #include "svcbridge/constants.h"
 #include "svcbridge/pipedevice.h"
 #include "svcbridge/sessionsettings.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
@@ -30,6 +33,30 @@ CString LocalPortName(const CString& name) {
 bool TakeListLock(NSvcBridge::CTimedMutex& lock) {
     return lock.try_lock_for(std::chrono::milliseconds(kListenerLockTimeout.GetValue()));
 }
+
+// The pause after an accept that failed for another reason than a refused
+// peer, so that a lasting fault (no descriptors left) does not spin.
+constexpr COstrelTick kFailedAcceptPause{100};
+
+// Runs the start of one accepted client's session.
+class CSessionStart : public CGThrob {
+public:
+    explicit CSessionStart(std::function<void()> work)
+        : CGThrob(L"SessionStart", L"SS", COINIT_MULTITHREADED), m_work(std::move(work)) {
+        SetTerminateTimeout(kSessionStopTimeout);
+    }
+
+protected:
+    int Main() override {
+        m_work();
+        // What the work holds (the listener among it) goes with the work.
+        m_work = nullptr;
+        return 0;
+    }
+
+private:
+    std::function<void()> m_work;
+};
 
 } // namespace
 
@@ -74,10 +101,7 @@ int CSClientMgrBase::Main() {
         } catch (...) {
             NGException::DumpCatchAll(L"ConnectProtocol", L".\\clientmgrbase", 274);
         }
-        if (accepted) {
-            VestralSleep(COstrelTick(100));
-            continue;
-        }
+        if (accepted) continue;
         if (IsTerminateEventSignaled()) break;
         LogIf(NGEventLog::Error, 10834,
               [&] { return CMessage(L"Could not connect Client Interface Pipe: %1") << NGUtil::FormatLastError(); });
@@ -93,10 +117,31 @@ bool CSClientMgrBase::ConnectProtocol() {
         return false;
     }
     // The client hears that its session is open only once the session is
-    // listed below: an event broadcast after its open reaches it, and so does
-    // one that follows its first request.
+    // listed: an event broadcast after its open reaches it, and so does one
+    // that follows its first request.
     accepting->HoldOpenAnswer();
-    if (!accepting->Open(CSProtocol::typeNamedPipe, m_portName.GetString(), 0)) return true;
+    if (!accepting->Accept(m_portName.GetString())) {
+        if (!IsTerminateEventSignaled() && NPlat::GetLastError() != EACCES) VestralSleep(kFailedAcceptPause);
+        return true;
+    }
+    // The handshake waits for the client, up to the session time-out: on a
+    // thread of its own, so that the next client is taken at once.
+    const ref_ptr<CSClientMgrBase> self(this);
+    ref_ptr<CGThrob> start(new CSessionStart([self, accepting] { self->StartSession(accepting); }));
+    {
+        std::lock_guard lock(m_startLock);
+        std::erase_if(m_starting, [](const ref_ptr<CGThrob>& thread) { return thread->IsThreadTerminated(0); });
+        m_starting.push_back(start);
+    }
+    if (!start->CreateThreadEx(nullptr, false)) {
+        LogIf(NGEventLog::Error, 10896, CMessage(L"Cannot create protocol thread"));
+        accepting->Close();
+    }
+    return true;
+}
+
+void CSClientMgrBase::StartSession(const ref_ptr<CSProtocol>& accepting) {
+    if (!accepting->FinishOpen()) return;
     const CString protocol = accepting->GetProtocolName();
     ref_ptr<CSProtocol> serving;
     for (const auto& [name, factory] : m_factories) {
@@ -105,7 +150,10 @@ bool CSClientMgrBase::ConnectProtocol() {
         if (serving) break;
     }
     if (serving) {
-        if (!serving->CopyControlParameters(accepting.get())) return true;
+        if (!serving->CopyControlParameters(accepting.get())) {
+            accepting->Close();
+            return;
+        }
     } else {
         serving = accepting;
     }
@@ -114,10 +162,15 @@ bool CSClientMgrBase::ConnectProtocol() {
     if (!TakeListLock(m_listLock)) {
         LogIf(NGEventLog::Error, 10840, CMessage(L"Cannot add protocol to list. Close requested."));
         serving->Close();
-        return false;
+        return;
     }
-    m_sessions.push_back(serving);
+    const bool stopped = m_stopped;
+    if (!stopped) m_sessions.push_back(serving);
     m_listLock.unlock();
+    if (stopped) {
+        serving->Close();
+        return;
+    }
     // Observed outside the list lock: a session notifies while it holds its
     // observers, and its removal takes the list lock then.
     serving->AttachObserver(this);
@@ -127,7 +180,6 @@ bool CSClientMgrBase::ConnectProtocol() {
     else
         serving->Close();
     if (serving->GetStatus() == CSProtocol::statusClosed) RemoveProtocol(serving.get());
-    return true;
 }
 
 void CSClientMgrBase::OnNotify(const CSProtocol& session) {
@@ -200,11 +252,21 @@ bool CSClientMgrBase::SendEventToAllClients(unsigned long id, void* data, unsign
 }
 
 int CSClientMgrBase::ExitInstance() {
+    // Handshakes under way end first (their waits end with their threads),
+    // so that every session they list is closed below.
+    std::vector<ref_ptr<CGThrob>> starting;
+    {
+        std::lock_guard lock(m_startLock);
+        starting.swap(m_starting);
+    }
+    for (const ref_ptr<CGThrob>& thread : starting) thread->SetTerminateEvent();
+    for (const ref_ptr<CGThrob>& thread : starting) thread->TerminateThread(COstrelTick(0));
     const bool locked = TakeListLock(m_listLock);
     if (!locked)
         LogIf(NGEventLog::Error, 10835, CMessage(L"Cannot lock protocol array for destruction. Stumbling on."));
     std::vector<ref_ptr<CSProtocol>> sessions;
     sessions.swap(m_sessions);
+    m_stopped = true;
     if (locked) m_listLock.unlock();
     for (const ref_ptr<CSProtocol>& session : sessions) {
         session->DetachObserver(this);

@@ -1,7 +1,8 @@
 // CSClientMgrBase: the server side of a pipe service, a worker thread
 // ("ClientInterfaceMgr") that keeps one pipe name open for clients, accepts
-// them one at a time, turns each accepted connection into a server session
-// of the protocol the client asked for, keeps the live sessions, drops a
+// them as they come and hands each accepted connection to a thread of its
+// own ("SessionStart") that reads its handshake and turns it into a server
+// session of the protocol the client asked for; it keeps the live sessions, drops a
 // session when it closes, and broadcasts events to the clients. A service
 // derives its manager, supplies the session that accepts the next client
 // (CreateProtocol) and registers one factory per protocol name.
@@ -53,7 +54,10 @@ protected:
     virtual CSProtocol* CreateProtocol() = 0;
 
 private:
+    // Takes the next client and starts its session's handshake elsewhere.
     bool ConnectProtocol();
+    // On the client's own thread: the handshake, the serving session, its listing.
+    void StartSession(const ref_ptr<CSProtocol>& accepting);
     bool RemoveProtocol(const CSProtocol* session);
     bool SendEventToAllClientsImpl(bool local, unsigned long id, const void* data, unsigned long size,
                                    CSProtocol* origin);
@@ -62,5 +66,10 @@ private:
     CString m_portName;
     mutable NSvcBridge::CTimedMutex m_listLock;
     std::vector<ref_ptr<CSProtocol>> m_sessions;
+    // Under the list lock: the listener has stopped and lists nothing more.
+    bool m_stopped = false;
+    // The threads of handshakes under way (and some that have ended).
+    std::mutex m_startLock;
+    std::vector<ref_ptr<CGThrob>> m_starting;
     bool m_holdingName = false;
 };

@@ -181,14 +181,27 @@ bool CSCommunicationDevice::ReadMsg(OSTREL_ID** block, COstrelTick timeout) {
         NPlat::SetLastError(EPROTO);
         return false;
     }
-    COstrelBlock buffer(OstrelAllocBlock(length));
+    // A peer that declares a large block and sends little of it holds
+    // little: the buffer doubles as the data fills it, up to the length.
+    const COstrelTick pieceTimeout = timeout.IsInfinite() ? m_bodyTimeout : timeout;
+    std::size_t capacity = std::min<std::size_t>(length, kPiece);
+    COstrelBlock buffer(OstrelAllocBlock(capacity));
     std::memcpy(buffer.get(), &head, kHead);
-    auto* bytes = reinterpret_cast<unsigned char*>(buffer.get());
     // The first piece ends where the writer's first piece of 65,535 bytes ends.
     std::size_t at = kHead;
     std::size_t piece = std::min<std::size_t>(length - kHead, kPiece - kHead);
     do {
-        if (!ReadBlock(bytes + at, piece, timeout)) return false;
+        if (at + piece > capacity) {
+            capacity = std::min<std::size_t>(length, std::max(2 * capacity, at + piece));
+            COstrelBlock grown(OstrelAllocBlock(capacity));
+            std::memcpy(grown.get(), buffer.get(), at);
+            buffer = std::move(grown);
+        }
+        if (!ReadBlock(reinterpret_cast<unsigned char*>(buffer.get()) + at, piece, pieceTimeout)) {
+            // Nothing that follows could be read in step.
+            if (Connection connection = GetConnection()) connection->End();
+            return false;
+        }
         at += piece;
         piece = std::min<std::size_t>(length - at, kPiece);
     } while (at < length);

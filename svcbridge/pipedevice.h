@@ -41,12 +41,17 @@ public:
     bool WriteMsg(const OSTREL_ID* block, COstrelTick timeout, bool inPieces);
     // One whole block into a new buffer for *block (null on failure). A head
     // whose length is below 12 or above the largest message is refused
-    // before anything is allocated, and the connection ends.
+    // before anything is allocated, and the connection ends. The buffer
+    // grows with what arrives, never ahead of it by more than what came;
+    // after the head each piece must come within the time-out, or within
+    // the body time-out for a read without limit, else the connection ends.
     bool ReadMsg(OSTREL_ID** block, COstrelTick timeout);
     bool WriteAndReadMsg(const OSTREL_ID* block, OSTREL_ID** reply, COstrelTick timeout, bool inPieces);
 
     bool IsOpen() const;
     void SetMaxMessageSize(std::uint32_t bytes) { m_maxMessage = bytes; }
+    // How long a read without limit waits for each piece of a block whose head came.
+    void SetBodyTimeout(COstrelTick timeout) { m_bodyTimeout = timeout; }
     // Wakes a read or write that waits on the connection; the device stays open.
     void Interrupt();
 
@@ -72,6 +77,7 @@ private:
     NSvcBridge::CTimedMutex m_readLock;
     NSvcBridge::CTimedMutex m_writeLock;
     std::uint32_t m_maxMessage = 256u << 20;
+    COstrelTick m_bodyTimeout{120000};
     // Under the read lock: the head of a block is being read.
     bool m_readingHead = false;
 };

@@ -138,6 +138,36 @@ int CSProtocol::Open(EType type, const wchar_t* pipeName, int timeoutMs, const w
         LogLockFailure(L"Open");
         return 0;
     }
+    if (!OpenDevice(type, pipeName, timeoutMs, userName, extraText)) return 0;
+    return Handshake(lock);
+}
+
+int CSProtocol::Accept(const wchar_t* pipeName) {
+    if (m_client) {
+        SetError(kErrorNoDevice);
+        return 0;
+    }
+    Close();
+    CSessionLock lock(m_sessionLock, rankSession, kSessionLockTimeout);
+    if (!lock) {
+        LogLockFailure(L"Accept");
+        return 0;
+    }
+    return OpenDevice(typeNamedPipe, pipeName, 0, nullptr, nullptr) ? 1 : 0;
+}
+
+int CSProtocol::FinishOpen() {
+    CSessionLock lock(m_sessionLock, rankSession, kSessionLockTimeout);
+    if (!lock) {
+        LogLockFailure(L"FinishOpen");
+        return 0;
+    }
+    if (m_client || m_opened || GetStatus() != statusOpen || !Device()) return 0;
+    return Handshake(lock);
+}
+
+std::shared_ptr<CSCommunicationDevice> CSProtocol::OpenDevice(EType type, const wchar_t* pipeName, int timeoutMs,
+                                                              const wchar_t* userName, const wchar_t* extraText) {
     const SSessionSettings settings = ReadSessionSettings();
     m_sessionTimeout = settings.sessionTimeout;
     const CString pipe = NormalizePipeName(pipeName ? pipeName : L"");
@@ -151,52 +181,57 @@ int CSProtocol::Open(EType type, const wchar_t* pipeName, int timeoutMs, const w
     m_type = type;
     if (type != typeNamedPipe) {
         SetError(kErrorNoDevice);
-        return 0;
+        return nullptr;
     }
     SetDevice(CreateDevice());
     const std::shared_ptr<CSCommunicationDevice> device = Device();
     if (!device) {
         LogIf(NGEventLog::Error, 10904, CMessage(L"Device not set"));
-        return 0;
+        return nullptr;
     }
     device->SetMaxMessageSize(settings.maxMessageSize);
+    device->SetBodyTimeout(settings.sessionTimeout);
     if (VestralIsTerminateEventSignaled()) {
         LogIf(NGEventLog::Information, 10905, CMessage(L"not opening connection as the thread is shutting down"));
-        return 0;
+        return nullptr;
     }
     SetStatus(statusOpening);
     m_replyAvailable.Reset();
     m_replyTaken.Reset();
-    bool result = false;
     const COstrelTick timeout = timeoutMs < 0 ? INFINITE_TICK : COstrelTick(timeoutMs);
-    if (device->Open(pipe, timeout, m_client)) {
-        SetStatus(statusOpen);
-        int handshake = 0;
-        if (m_client) {
-            if (!StartThread()) {
-                LogIf(NGEventLog::Error, 10906, CMessage(L"Cannot create protocol thread"));
-                lock.Unlock();
-                Close();
-                return 0;
-            }
-            lock.Unlock();
-            handshake = SendMsgInit();
-            lock.Lock(INFINITE_TICK);
-        } else {
-            handshake = ReceiveMsgInit();
-        }
-        if (handshake) {
-            m_opened = true;
-            if (!m_client) NServerSessions::Add(this);
-            // A client's observers and OnOpen may send requests at once.
-            if (m_client) lock.Unlock();
-            Notify();
-            result = OnOpen();
-        }
-    }
-    if (GetStatus() == statusOpening) {
+    if (!device->Open(pipe, timeout, m_client)) {
         SetStatus(statusClosed);
-    } else if (!result) {
+        return nullptr;
+    }
+    SetStatus(statusOpen);
+    return device;
+}
+
+int CSProtocol::Handshake(CSessionLock& lock) {
+    bool result = false;
+    int handshake = 0;
+    if (m_client) {
+        if (!StartThread()) {
+            LogIf(NGEventLog::Error, 10906, CMessage(L"Cannot create protocol thread"));
+            lock.Unlock();
+            Close();
+            return 0;
+        }
+        lock.Unlock();
+        handshake = SendMsgInit();
+        lock.Lock(INFINITE_TICK);
+    } else {
+        handshake = ReceiveMsgInit();
+    }
+    if (handshake) {
+        m_opened = true;
+        if (!m_client) NServerSessions::Add(this);
+        // A client's observers and OnOpen may send requests at once.
+        if (m_client) lock.Unlock();
+        Notify();
+        result = OnOpen();
+    }
+    if (!result) {
         lock.Unlock();
         Close();
     }

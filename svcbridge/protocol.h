@@ -27,6 +27,10 @@
 class CDModule;
 class CGThrob;
 class CSCommunicationDevice;
+namespace NSvcBridge {
+template <class TMutex>
+class CRankedLock;
+} // namespace NSvcBridge
 
 class CSProtocol : public CRefObject, public CGTerminateable, public TSubject<CSProtocol> {
 public:
@@ -46,6 +50,13 @@ public:
     // is the logged-on user when empty; a server's is the peer's account.
     int Open(EType type, const wchar_t* pipeName, int timeoutMs, const wchar_t* userName = nullptr,
              const wchar_t* extraText = nullptr);
+    // A server's Open in two steps, so that a listener can take the next
+    // client while this one's handshake goes on elsewhere: Accept waits for
+    // a client of the pipe and takes its connection (1 when it did),
+    // FinishOpen then reads the client's "Init" on any thread (1 when the
+    // session is open).
+    int Accept(const wchar_t* pipeName);
+    int FinishOpen();
     // A client sends "Clos" first. 1 unless the close itself failed.
     int Close();
     // A client ends without "Clos"; a server session answers 0 and stays.
@@ -147,6 +158,11 @@ private:
     friend class CSThrobProtocolClient;
     friend class CSThrobProtocolServer;
 
+    // Open up to the connection: null when there is none.
+    std::shared_ptr<CSCommunicationDevice> OpenDevice(EType type, const wchar_t* pipeName, int timeoutMs,
+                                                      const wchar_t* userName, const wchar_t* extraText);
+    // Open from the connection on, with the session lock held.
+    int Handshake(NSvcBridge::CRankedLock<NSvcBridge::CTimedMutex>& lock);
     bool InternClose(bool sendClose);
     void DropHeldAnswer();
     void LooseControl();

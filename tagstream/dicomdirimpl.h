@@ -49,9 +49,10 @@ bool ResolveFileID(const CString& root, const CString& fileId, CString* path, CS
 CString FindInFolder(const CString& folder, const CString& name);
 
 // Reads the Part 10 file at path up to its pixel data, large values in
-// memory; with noFollow a symbolic link at the path is not opened. False
-// with errors 10435, 10436 or 10438.
-bool ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info);
+// memory; with noFollow a symbolic link at the path is not opened, with a
+// root nothing outside that folder. False with errors 10435, 10436 or 10438.
+bool ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info,
+                        const CString& root = CString());
 
 } // namespace NDicomDir
 } // namespace NDcm

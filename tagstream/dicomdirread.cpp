@@ -53,8 +53,10 @@ bool ClosesLoop(const CDicomDir::CNode* node, ULONGLONG offset) {
 
 } // namespace
 
-bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info) {
+bool NDicomDir::ReadReferencedFile(const CString& path, bool noFollow, CSet* set, PART10INFO* info,
+                                   const CString& root) {
     auto file = std::make_shared<CFile>();
+    file->SetRoot(root);
     // A file that a record names is read only when it is a plain file: a
     // pipe or a device on the medium could block the reader or never end.
     std::error_code error;
@@ -90,7 +92,8 @@ bool CDicomDir::Open() {
     if (!Check()) return false;
     const CString path = FindPathName();
     CStrm strm(CStrm::modeRead);
-    if (!strm.Open(path)) {
+    // A DICOMDIR that is a link out of the folder is not the folder's own.
+    if (!strm.Open(path, m_dirRoot)) {
         LogIf(NGEventLog::Error, 10418, [&] { return NGEventLog::CMessage(L"DicomDir could not open %1") << path; });
         return false;
     }
@@ -108,7 +111,7 @@ bool CDicomDir::Read(bool allowFileRefs) {
     const CString path = FindPathName();
     CStrm strm(CStrm::modeRead);
     strm.SetAllowFileRefs(allowFileRefs);
-    if (!strm.Open(path)) {
+    if (!strm.Open(path, m_dirRoot)) {
         LogIf(NGEventLog::Error, 10428,
               [&] { return NGEventLog::CMessage(L"%1: failed to open file for input") << path; });
         return false;
@@ -250,7 +253,7 @@ void CDicomDir::CompleteFromFile(CNode* node) const {
     PART10INFO info;
     // The path checked, its links resolved, is the one opened; its last
     // component may not have become a link since.
-    if (!ReadReferencedFile(realPath, true, &fileSet, &info)) return;
+    if (!ReadReferencedFile(realPath, true, &fileSet, &info, m_dirRoot)) return;
     RG<CTag> tags;
     NDcmValidator::GetCompositeTagList(&tags, level);
     node->m_set->InsertValues(fileSet, tags, &fileSet);

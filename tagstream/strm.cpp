@@ -192,8 +192,9 @@ CString TempSibling(const CString& path) {
 
 } // namespace
 
-bool CStrm::Open(const CString& path) {
+bool CStrm::Open(const CString& path, const CString& root) {
     auto file = std::make_shared<CFile>();
+    if (m_mode == modeRead) file->SetRoot(root);
     // A file is written under a name of its own and takes its path only when
     // the stream lets it go after every write succeeded: a failed write
     // leaves no part of a file behind, nor destroys the one it would replace.

@@ -57,8 +57,9 @@ public:
     // takes its path when the stream lets it go (Close, another Open or
     // Attach, the destructor), and only when no write failed and no
     // exception is leaving the stream's owner: a failed write leaves no
-    // file, and the file it would have replaced stays.
-    bool Open(const CString& path);
+    // file, and the file it would have replaced stays. A root given for a
+    // read lets only a file inside that folder be opened (CFile::SetRoot).
+    bool Open(const CString& path, const CString& root = CString());
     // The position is the file's own.
     void Attach(std::shared_ptr<CFile> file);
     // Replaces the file by a new empty memory file.

@@ -4,6 +4,8 @@
 // frames, icons and File IDs that try to leave the folder.
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/storelayout.h"
+#include "modelcore/loadiod.h"
+#include "tagstream/set.h"
 
 #include "fileset.h"
 #include "testsupport/logcapture.h"
@@ -11,6 +13,9 @@
 #include "tagstream/sequence.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -262,6 +267,130 @@ TEST(LoadStrategy, FileIDsThatLeaveTheFolderLoadNothing) {
         EXPECT_EQ(Describe(patient.get()), kFull);
         ASSERT_EQ(log.Logged(11398).size(), 1u);
         EXPECT_NE(log.Logged(11398)[0].find(id), std::string::npos) << log.Logged(11398)[0];
+    }
+}
+
+// The opens of files in a folder, as the system reports them.
+class COpenWatch {
+public:
+    explicit COpenWatch(const std::string& folder)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), m_watch(::inotify_add_watch(m_fd, folder.c_str(), IN_OPEN)) {}
+    ~COpenWatch() { ::close(m_fd); }
+    bool IsWatching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The names opened since the last call ("." for the folder itself).
+    std::vector<std::string> Opened() {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                names.push_back(event->len ? event->name : ".");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return names;
+    }
+
+private:
+    int m_fd;
+    int m_watch;
+};
+
+// A medium's DICOMDIR or object file that is a link out of its folder,
+// there from the start or put in place of the file after the study loaded,
+// is never opened; links that stay inside the folder still lead to their file.
+TEST(LoadStrategy, LinksOutOfTheFolderAreNeverOpened) {
+    namespace fs = std::filesystem;
+    // Outside: a file set of its own and an object of another patient.
+    CFileSet outside(NCaseShelf::STR_FILESET_FOREIGN);
+    Standard(outside);
+    ASSERT_TRUE(outside.Write());
+    NTest::WritePart10(*NTest::MakeSet({{NDcm::tagSOPClassUID, kMR},
+                                        {NDcm::tagSOPInstanceUID, L"2.25.131"},
+                                        {NDcm::tagPatientName, L"Secret^Outside"}}),
+                       outside.Path() + "/SECRET");
+    COpenWatch watch(outside.Path());
+    ASSERT_TRUE(watch.IsWatching());
+    const std::string image = "SDY00000/SRS00000/IMG00000.DCM";
+    struct SCase {
+        const char* name;
+        // Makes the link in the medium's folder; whether the study must load.
+        std::function<void(const std::string&)> link;
+        bool loads;
+    };
+    const std::string secret = outside.Path() + "/SECRET";
+    const SCase indexCases[] = {
+        {"an absolute link as the DICOMDIR", [&](const std::string& f) {
+             fs::remove(f + "/DICOMDIR");
+             fs::create_symlink(outside.Path() + "/DICOMDIR", f + "/DICOMDIR");
+         }, false},
+        {"a relative link as the DICOMDIR", [&](const std::string& f) {
+             fs::remove(f + "/DICOMDIR");
+             fs::create_symlink(fs::relative(outside.Path() + "/DICOMDIR", f), f + "/DICOMDIR");
+         }, false},
+        {"a link to the index inside the folder", [&](const std::string& f) {
+             fs::rename(f + "/DICOMDIR", f + "/INDEX");
+             fs::create_symlink("INDEX", f + "/DICOMDIR");
+         }, true},
+    };
+    for (const SCase& c : indexCases) {
+        SCOPED_TRACE(c.name);
+        CFileSet fs(NCaseShelf::STR_FILESET_FOREIGN);
+        Standard(fs);
+        ASSERT_TRUE(fs.Write());
+        c.link(fs.Path());
+        watch.Opened();
+        std::unique_ptr<CDPatient> patient =
+            CLoadStrategy(CString::FromUtf8(fs.Path()), false, false).LoadForeign(CGUID(L"2.25.1"), {}, {});
+        EXPECT_EQ(Describe(patient.get()), c.loads ? kFull : "null");
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>());
+    }
+    // The image's file swapped for a link after the study loaded: the link
+    // is followed only as far as the folder when the file is read.
+    const SCase fileCases[] = {
+        {"an absolute link out", [&](const std::string& f) { fs::create_symlink(secret, f + "/" + image); }, false},
+        {"a relative link out",
+         [&](const std::string& f) {
+             fs::create_symlink(fs::relative(secret, f + "/SDY00000/SRS00000"), f + "/" + image);
+         },
+         false},
+        {"a folder on the way that links out",
+         [&](const std::string& f) {
+             fs::copy_file(secret, outside.Path() + "/IMG00000.DCM", fs::copy_options::overwrite_existing);
+             fs::remove_all(f + "/SDY00000/SRS00000");
+             fs::create_symlink(outside.Path(), f + "/SDY00000/SRS00000");
+         },
+         false},
+        {"a relative link inside",
+         [&](const std::string& f) {
+             fs::copy_file(f + "/" + image + ".kept", f + "/SDY00000/KEPT.DCM");
+             fs::create_symlink("../KEPT.DCM", f + "/" + image);
+         },
+         true},
+        {"an absolute link inside",
+         [&](const std::string& f) {
+             fs::copy_file(f + "/" + image + ".kept", f + "/SDY00000/KEPT.DCM");
+             fs::create_symlink(f + "/SDY00000/KEPT.DCM", f + "/" + image);
+         },
+         true},
+    };
+    for (const SCase& c : fileCases) {
+        SCOPED_TRACE(c.name);
+        CFileSet fs(NCaseShelf::STR_FILESET_FOREIGN);
+        Standard(fs);
+        ASSERT_TRUE(fs.Write());
+        // The loader as the store gives it to a loaded object, which opens
+        // its file when first asked for what the records do not hold.
+        const std::string file = fs.Path() + "/" + image;
+        CDLoadIODFromFile loader(CString::FromUtf8(file), nullptr, CString::FromUtf8(fs.Path()));
+        fs::rename(file, file + ".kept");
+        c.link(fs.Path());
+        watch.Opened();
+        const std::unique_ptr<NDcm::CSet> set = loader.Load(nullptr);
+        EXPECT_EQ(set != nullptr, c.loads);
+        if (set) {
+            EXPECT_EQ(set->GetString(NDcm::tagPatientName), CString(L"Store^Test"));
+        }
+        EXPECT_EQ(watch.Opened(), std::vector<std::string>());
     }
 }
 

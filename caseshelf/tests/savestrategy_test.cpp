@@ -375,7 +375,9 @@ TEST_F(SaveStrategy, StepsMovesAndChangeSets) {
             FailingLock lock;
             EXPECT_FALSE(save.SaveStudy(*moving->GetStudy(0), &lock, COstrelTick()));
             EXPECT_EQ(save.GetFilesMoved(), 4);
-            EXPECT_FALSE(fs::exists(m_medium / "SUB/CT1"));
+            // A source goes only once an index names the file in its new place.
+            EXPECT_TRUE(fs::exists(m_medium / "SUB/CT1"));
+            EXPECT_TRUE(fs::exists(m_store / "moved/SDY00000/SRS00000/IMG00000.DCM"));
         }
         for (const char* f : {"CT1", "MR1", "PR1", "SR1"})
             EXPECT_EQ(NTest::ReadFile(m_medium / ("SUB/" + std::string(f))), NTest::ReadFile(sources / f)) << f;

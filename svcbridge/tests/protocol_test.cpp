@@ -4,6 +4,7 @@
 #include "basecraft/userinfo.h"
 #include "platform/localpipe.h"
 #include "svcbridge/sessionlocks.h"
+#include "svcbridge/tests/rawclient.h"
 #include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
 
@@ -306,6 +307,26 @@ TEST_F(ProtocolTest, AnUnansweredRequestClosesTheSessionAfterTheSessionTimeout) 
     EXPECT_FALSE(client->Request("Slow"));
     ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == CSProtocol::statusClosed; }));
     EXPECT_FALSE(client->Request("Echo"));
+}
+
+TEST_F(ProtocolTest, ClientsThatSayNothingHoldUpNoOtherClient) {
+    // A client gives up on its handshake after the session time-out.
+    SetService(L"SessionTimeout", 5000);
+    std::vector<std::unique_ptr<CRawClient>> silent;
+    for (int i = 0; i < 3; ++i) {
+        silent.push_back(std::make_unique<CRawClient>(kPipe));
+        ASSERT_TRUE(silent.back()->IsConnected());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ref_ptr<CTestClient> client = Connect();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_TRUE(client->Request("Echo"));
+    // The silent ones are no sessions, and the listener stops without waiting for them.
+    EXPECT_EQ(m_listener->GetSessions().size(), 1u);
+    const auto stop = std::chrono::steady_clock::now();
+    m_listener->TerminateThread(COstrelTick(0));
+    EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::seconds(5));
+    for (auto& raw : silent) EXPECT_TRUE(raw->EndsWithin(std::chrono::seconds(10)));
 }
 
 TEST_F(ProtocolTest, SessionsRefuseWhatTheirSideCannotDo) {

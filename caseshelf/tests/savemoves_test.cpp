@@ -1,0 +1,189 @@
+// A save that moves a medium's study into the store, killed at random
+// moments by the test: after every kill each file is named by the index of
+// the medium or of the store, where it is; the next start finishes or takes
+// back the move, and the store then loads in our loader and pydicom's.
+#include "basecraft/guidgen.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/movejournal.h"
+#include "caseshelf/savestrategy.h"
+#include "caseshelf/tests/fileset.h"
+#include "caseshelf/tests/inchild.h"
+#include "modelcore/dicomiod.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "testsupport/deadline.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using NCaseShelf::CLoadStrategy;
+using NCaseShelf::CSaveStrategy;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kImages = 200;
+// Kills of a run; LV_MOVE_KILL_ROUNDS asks for more (scripts/stress.sh).
+constexpr int kRounds = 30;
+
+CString W(const std::string& path) { return CString::FromUtf8(path); }
+
+// A medium of kImages CT images of one series, made by dump2dcm and
+// dcmodify and indexed by dcmmkdir; the output of the tools on failure.
+std::string MakeMedium(const std::string& folder) {
+    const std::string data = LV_CASESHELF_DATA;
+    std::string out;
+    const std::string make = "mkdir -p " + folder + "/SUB && cd " + folder + " && dump2dcm -q -g +te " + data +
+                             "/ct.txt F0 && for i in $(seq 1 " + std::to_string(kImages) +
+                             "); do cp F0 SUB/F$i && dcmodify -nb -q -m \"(0008,0018)=2.25.7000$i\" "
+                             "-m \"(0020,0013)=$i\" SUB/F$i || exit 1; done && rm F0 && dcmmkdir -q +id . SUB/*";
+    return NTest::Run(make + " 2>&1", &out) == 0 ? std::string() : out + " ";
+}
+
+// The UIDs of the objects whose files the folder's index names and that
+// are there, as our loader finds them.
+std::set<std::string> Named(const std::string& folder, bool foreign) {
+    std::set<std::string> uids;
+    CLoadStrategy load(W(folder), false, false);
+    std::unique_ptr<CDPatient> patient = foreign ? load.LoadForeign(CGUID(L"2.25.500"), {}, {}) : load.LoadAll();
+    if (!patient) return uids;
+    for (int s = 0; s < patient->GetStudyCount(); ++s)
+        for (int i = 0; i < patient->GetStudy(s)->GetSeriesCount(); ++i) {
+            const CDSeries* series = patient->GetStudy(s)->GetSeries(i);
+            for (int j = 0; j < series->GetImageCount(); ++j) {
+                const CDImage* image = series->GetImage(j);
+                if (fs::exists(image->GetURL().ToUtf8())) uids.insert(image->GetInstanceUID().ToString().ToUtf8());
+            }
+        }
+    return uids;
+}
+
+// The UIDs of the objects pydicom's FileSet finds and loads through the folder's index.
+std::set<std::string> PydicomNamed(const std::string& folder) {
+    std::string out;
+    NTest::Run("/usr/bin/python3 -c \"import sys; from pydicom.fileset import FileSet; fs = FileSet(sys.argv[1]);\n"
+               "for i in fs: print(i.load().SOPInstanceUID)\" " +
+                   folder + "/DICOMDIR 2>&1",
+               &out);
+    const std::vector<std::string> lines = NTest::NonEmptyLines(out);
+    return std::set<std::string>(lines.begin(), lines.end());
+}
+
+pid_t SpawnSelf(const std::string& inner) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    const std::string env = "LV_CASESHELF_INNER=" + inner;
+    std::vector<char*> envp;
+    envp.push_back(const_cast<char*>(env.c_str()));
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        char* argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+        ::execve(self.c_str(), argv, envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+TEST(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
+    if (const std::string round = NTest::Inner(); !round.empty()) {
+        // The child: the medium's study moved into the store.
+        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"42");
+        std::unique_ptr<CDPatient> patient =
+            CLoadStrategy(W(round + "/medium"), false, false).LoadForeign(CGUID(L"2.25.500"), {}, {});
+        ASSERT_TRUE(patient);
+        CSaveStrategy save(W(round + "/store/study"), CSaveStrategy::typeStudy, CString());
+        save.EnableMoveSrc();
+        NTest::WriteFile(round + "/started", "");
+        ASSERT_TRUE(save.SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()));
+        EXPECT_EQ(save.GetFilesMoved(), kImages);
+        return;
+    }
+    NTest::CTempDir work;
+    const std::string pristine = work / "pristine";
+    const std::string failed = MakeMedium(pristine);
+    ASSERT_TRUE(failed.empty()) << failed;
+    // The study of the medium: dump2dcm's CT study UID.
+    ASSERT_EQ(Named(pristine, true).size(), static_cast<std::size_t>(kImages)) << "the medium does not load";
+
+    const char* asked = std::getenv("LV_MOVE_KILL_ROUNDS");
+    const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : kRounds;
+    std::mt19937 random(20261215);
+    std::chrono::microseconds saveTime{0};
+    int finished = 0, rolledBack = 0;
+    for (int r = 0; r <= rounds; ++r) {
+        SCOPED_TRACE("round " + std::to_string(r));
+        const std::string round = work / ("round" + std::to_string(r));
+        fs::create_directories(round);
+        ASSERT_EQ(NTest::Run("cp -a " + pristine + " " + round + "/medium"), 0);
+        fs::create_directories(round + "/store");
+        const pid_t child = SpawnSelf(round);
+        ASSERT_GT(child, 0);
+        // Round 0 runs to its end and measures the save; the others are
+        // killed at a random moment of it.
+        ASSERT_TRUE(NTest::WaitUntil([&] { return fs::exists(round + "/started"); }, std::chrono::seconds(60)));
+        const Clock::time_point start = Clock::now();
+        if (r > 0) {
+            std::uniform_int_distribution<long long> delay(0, saveTime.count());
+            std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (r == 0) {
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save without a kill failed";
+            saveTime = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+        }
+        // Every object is where an index names it.
+        std::set<std::string> named = Named(round + "/medium", true);
+        const std::set<std::string> stored = Named(round + "/store/study", false);
+        named.insert(stored.begin(), stored.end());
+        EXPECT_EQ(named.size(), static_cast<std::size_t>(kImages));
+
+        // The next start.
+        NCaseShelf::CMoveJournal::RecoverAll(W(round + "/store"));
+        EXPECT_FALSE(fs::exists(round + "/store/study.moves"));
+        if (fs::exists(round + "/store/study")) {
+            // Finished: the store holds all, the medium none.
+            ++finished;
+            EXPECT_EQ(Named(round + "/store/study", false).size(), static_cast<std::size_t>(kImages));
+            EXPECT_EQ(PydicomNamed(round + "/store/study").size(), static_cast<std::size_t>(kImages));
+            EXPECT_TRUE(Named(round + "/medium", true).empty());
+        } else {
+            // Taken back: the medium as it was.
+            ++rolledBack;
+            EXPECT_EQ(Named(round + "/medium", true).size(), static_cast<std::size_t>(kImages));
+            EXPECT_EQ(PydicomNamed(round + "/medium").size(), static_cast<std::size_t>(kImages));
+        }
+        fs::remove_all(round);
+    }
+    // Both ends were reached by some kill (reported, not required: the moments are random).
+    std::cout << "kills: " << rounds << ", finished " << finished << ", taken back " << rolledBack
+              << ", save time " << saveTime.count() / 1000 << " ms\n";
+}
+
+} // namespace
