@@ -27,6 +27,7 @@
 class CDModule;
 class CGThrob;
 class CSCommunicationDevice;
+class CSProtocolLockProbe;
 
 class CSProtocol : public CRefObject, public CGTerminateable, public TSubject<CSProtocol> {
 public:
@@ -176,6 +177,8 @@ private:
     mutable NSvcBridge::CTimedMutex m_sessionLock{true};
     // Status, last error and local flag.
     mutable NSvcBridge::CTimedMutex m_statusLock;
+    // Tests hold the status lock to see what a reader that cannot take it answers.
+    friend class CSProtocolLockProbe;
     // One request and its reply at a time.
     NSvcBridge::CTimedMutex m_sendLock;
 

@@ -4,6 +4,7 @@
 #include "platform/eventlog.h"
 #include "platform/lasterror.h"
 #include "platform/pipe.h"
+#include "testsupport/figures.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -434,7 +435,7 @@ TEST(LogStream, PipeReaderReceivesOneLinePerMessage) {
 // again among the recycled lines at the start of its successor.
 TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
     CTempDir dir;
-    constexpr int kLines = 5000;
+    const int kLines = NTest::Figure(5000, 10000);
     // Both start writing together: each waits until the parent closes the pipe.
     int start[2];
     ASSERT_EQ(pipe(start), 0);
@@ -449,7 +450,7 @@ TEST(LogStream, TwoProcessesRotatingOneLogLoseNoLine) {
         s.SetType(CGLogStream::FILE);
         s.SetLevel(CGLogStream::ALL);
         s.EnableSharing(true);
-        s.SetSizeMac(8);
+        s.SetSizeMac(NTest::Figure(8, 64));
         s.SetMaxBackupCount(100);
         for (int i = 0; i < kLines; ++i) {
             s.Log(NGEventLog::Information, 1, FormatString(L"line %c%05d", name, i));

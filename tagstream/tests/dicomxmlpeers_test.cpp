@@ -12,6 +12,7 @@
 #include "tagstream/tags.h"
 #include "tagstream/tests/dicomdirfixture.h"
 #include "tagstream/tests/part10files.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST_F(XmlPeers, DicomDirThroughXml) {
     EXPECT_GT(expected.size(), 20u);
     fs::remove(before);
     EXPECT_EQ(FileSetListing(Index()), expected);
-    EXPECT_EQ(Lines("dciodvfy " + Index() + " 2>&1 | grep -i '^Error'"), std::vector<std::string>{});
+    EXPECT_EQ(NTest::Dciodvfy(Index()).ErrorText(), "");
 }
 
 TEST_F(XmlPeers, DicomDirXmlThatDoesNotFit) {
