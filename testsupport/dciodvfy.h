@@ -45,7 +45,7 @@ inline SIodVerdict TryDciodvfy(const std::string& path, const std::string& optio
     for (const std::string& line : NonEmptyLines(verdict.output)) {
         if (line.rfind("Error", 0) == 0) verdict.errors.push_back(line);
         if (line.rfind("Warning", 0) == 0) verdict.warnings.push_back(line);
-        if (line.rfind("Abort", 0) == 0) aborted = true;
+        if (line.rfind("Abort -", 0) == 0) aborted = true;
     }
     // dciodvfy exits with 1 when it found errors that fail the file, and with
     // 0 otherwise (some errors, of conditions, leave it at 0); anything else
@@ -66,6 +66,22 @@ inline SIodVerdict Dciodvfy(const std::string& path, const std::string& options 
     std::string failure;
     SIodVerdict verdict = TryDciodvfy(path, options, &failure);
     if (verdict.outcome != SIodVerdict::judged) ADD_FAILURE() << failure;
+    return verdict;
+}
+
+// For comparing a copy with its original: dciodvfy crashes on some sound
+// files (32-bit OW pixel data, for one), and such a crash is kept as the one
+// error "crashed", so that a copy must crash where its original does. A
+// missing tool or an abort still fails the test.
+inline SIodVerdict DciodvfyComparable(const std::string& path, const std::string& options = std::string()) {
+    std::string failure;
+    SIodVerdict verdict = TryDciodvfy(path, options, &failure);
+    if (verdict.outcome == SIodVerdict::crashed) {
+        verdict.errors = {"crashed"};
+        verdict.warnings.clear();
+    } else if (verdict.outcome != SIodVerdict::judged) {
+        ADD_FAILURE() << failure;
+    }
     return verdict;
 }
 

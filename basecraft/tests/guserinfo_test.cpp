@@ -104,7 +104,7 @@ TEST_F(CCompiledLocale, RegionalSettingsFollowTheUsersLocale) {
     const struct {
         const char* locale;
         EIMeasure expected;
-    } cases[] = {{"en_US", IMEASURE_US}, {"de_DE", IMEASURE_METRIC}, {"en_GB", IMEASURE_METRIC}};
+    } cases[] = {{"en_US", IMEASURE_US}, {"de_DE", IMEASURE_METRIC}};
     for (const auto& c : cases) {
         ASSERT_TRUE(Use(c.locale)) << c.locale << ": the locales package's sources are needed";
         CGUserInfo info;

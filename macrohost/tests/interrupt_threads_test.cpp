@@ -59,10 +59,13 @@ TEST(ScriptInterrupts, RaceTheEnginesRelease) {
         stop = true;
         interrupter.join();
         EXPECT_GT(failures, 0) << "no evaluation was interrupted";
-        // Left alone, the rebuilt engine answers again.
+        // Left alone, the rebuilt engine answers again: at the second call at
+        // the latest, as an interrupt sent after the last one may still stop
+        // the first.
         bool answer = false;
         ref_ptr<COstrelScriptError> failure;
-        EXPECT_TRUE(eval->Evaluate(&answer, &failure)) << (failure ? failure->GetText().ToUtf8() : "");
+        const bool first = eval->Evaluate(&answer, &failure);
+        EXPECT_TRUE(first || eval->Evaluate(&answer, &failure)) << (failure ? failure->GetText().ToUtf8() : "");
         EXPECT_TRUE(answer);
         target = ref_ptr<IInterruptable>();
         eval->Release();

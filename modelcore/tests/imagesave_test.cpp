@@ -17,7 +17,7 @@ namespace {
 
 // dciodvfy's errors and warnings.
 std::set<std::string> Findings(const std::string& path) {
-    const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
+    const NTest::SIodVerdict verdict = NTest::DciodvfyComparable(path);
     std::set<std::string> findings(verdict.errors.begin(), verdict.errors.end());
     findings.insert(verdict.warnings.begin(), verdict.warnings.end());
     return findings;

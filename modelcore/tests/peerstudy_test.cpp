@@ -19,7 +19,7 @@ namespace {
 
 // The error lines of dciodvfy about a file.
 std::set<std::string> IodErrors(const std::string& path) {
-    const std::vector<std::string> errors = NTest::Dciodvfy(path).errors;
+    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
     return std::set<std::string>(errors.begin(), errors.end());
 }
 

@@ -111,16 +111,8 @@ std::vector<std::string> Lines(const std::string& command) {
 
 // What dcmdump -E warns of, and dciodvfy's error lines.
 std::vector<std::string> Warnings(const std::string& path) { return Lines("dcmdump -E " + path + " 2>&1 >/dev/null"); }
-// dciodvfy's error lines; "crashed" where it crashed (it does on a few of
-// pydicom's samples, on theirs and ours alike). A missing tool or an abort
-// fails the test.
-std::vector<std::string> Verify(const std::string& path) {
-    std::string failure;
-    const NTest::SIodVerdict verdict = NTest::TryDciodvfy(path, std::string(), &failure);
-    if (verdict.outcome == NTest::SIodVerdict::crashed) return {"crashed"};
-    if (verdict.outcome != NTest::SIodVerdict::judged) ADD_FAILURE() << failure;
-    return verdict.errors;
-}
+// dciodvfy's error lines; "crashed" where it crashed.
+std::vector<std::string> Verify(const std::string& path) { return NTest::DciodvfyComparable(path).errors; }
 
 std::string NewErrors(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     std::string added;
