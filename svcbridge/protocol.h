@@ -31,6 +31,7 @@ namespace NSvcBridge {
 template <class TMutex>
 class CRankedLock;
 } // namespace NSvcBridge
+class CSProtocolLockProbe;
 
 class CSProtocol : public CRefObject, public CGTerminateable, public TSubject<CSProtocol> {
 public:
@@ -192,6 +193,8 @@ private:
     mutable NSvcBridge::CTimedMutex m_sessionLock{true};
     // Status, last error and local flag.
     mutable NSvcBridge::CTimedMutex m_statusLock;
+    // Tests hold the status lock to see what a reader that cannot take it answers.
+    friend class CSProtocolLockProbe;
     // One request and its reply at a time.
     NSvcBridge::CTimedMutex m_sendLock;
 

@@ -19,6 +19,19 @@ inline constexpr int kDeadlineMs = 30000;
 // test: the time-out the test sets, which must lie well beyond the deadline.
 inline constexpr std::chrono::seconds kLongTimeout{120};
 
+// The latest a time-out of the code under test may fire and still pass: a
+// few times the time-out, so that a loaded machine does not fail the test,
+// yet well short of kDeadline, so that a time-out that never fires does.
+constexpr std::chrono::milliseconds TimeOutBound(std::chrono::milliseconds timeout) {
+    return timeout * 4 + std::chrono::seconds(3);
+}
+
+// A time-out that a test shortens on purpose: long enough that a loaded
+// machine still does within it what must come first (opening a session, say),
+// and an answer meant to come too late comes at a multiple of it.
+inline constexpr int kShortTimeoutMs = 2000;
+inline constexpr int kLateAnswerMs = 3 * kShortTimeoutMs;
+
 // Polls the condition until it holds; false when the deadline passed first.
 template <class Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds limit = kDeadline) {

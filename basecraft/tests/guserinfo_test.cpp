@@ -1,5 +1,6 @@
 #include "basecraft/guserinfo.h"
 
+#include "compiledlocale.h"
 #include "registry_fixture.h"
 
 #include <gtest/gtest.h>
@@ -95,12 +96,19 @@ TEST_F(UserInfoTest, ChangesAreStoredAndNotifiedOnce) {
     EXPECT_EQ(other.GetMeasurementSystem(false), IMEASURE_US);
 }
 
-TEST(UserInfoLocale, TheRealLocaleAnswersMetricOrUs) {
-    // Whatever the machine's locale, the answer is one of the two systems.
-    const EIMeasure m = [] {
+using NTest::CCompiledLocale;
+
+// The user's regional setting is answered from the locale the environment
+// names, through the C library's own measurement table.
+TEST_F(CCompiledLocale, RegionalSettingsFollowTheUsersLocale) {
+    const struct {
+        const char* locale;
+        EIMeasure expected;
+    } cases[] = {{"en_US", IMEASURE_US}, {"de_DE", IMEASURE_METRIC}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Use(c.locale)) << c.locale << ": the locales package's sources are needed";
         CGUserInfo info;
         info.SetMeasurementSystem(IMEASURE_REGIONAL);
-        return info.GetMeasurementSystem(true);
-    }();
-    EXPECT_TRUE(m == IMEASURE_METRIC || m == IMEASURE_US);
+        EXPECT_EQ(info.GetMeasurementSystem(true), c.expected) << c.locale;
+    }
 }

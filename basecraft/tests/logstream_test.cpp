@@ -4,6 +4,7 @@
 #include "platform/eventlog.h"
 #include "platform/lasterror.h"
 #include "platform/pipe.h"
+#include "testsupport/figures.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -478,7 +479,7 @@ TEST(LogStream, PipeReaderReceivesOneLinePerMessage) {
 TEST(LogStream, ProcessesRotatingOneLogWriteEachLineOnce) {
     CTempDir dir;
     constexpr int kProcesses = 4;
-    constexpr int kLines = 2500;
+    const int kLines = NTest::Figure(2500, 10000);
     // All start writing together: each waits until the parent closes the pipe.
     int start[2];
     ASSERT_EQ(pipe(start), 0);
@@ -493,7 +494,7 @@ TEST(LogStream, ProcessesRotatingOneLogWriteEachLineOnce) {
         s.SetType(CGLogStream::FILE);
         s.SetLevel(CGLogStream::ALL);
         s.EnableSharing(true);
-        s.SetSizeMac(16);
+        s.SetSizeMac(NTest::Figure(16, 64));
         s.SetMaxBackupCount(100);
         for (int i = 0; i < kLines; ++i) {
             s.Log(NGEventLog::Information, 1, FormatString(L"line %c%05d", name, i));

@@ -2,6 +2,7 @@
 #include "basecraft/registry.h"
 #include "basecraft/registrywrapper.h"
 #include "basecraft/tests/registry_fixture.h"
+#include "testsupport/figures.h"
 #include "platform/lasterror.h"
 
 #include <gtest/gtest.h>
@@ -287,7 +288,7 @@ TEST_F(RegKey, TwoProcessesWritingAtOnceLoseNothing) {
 TEST_F(RegKey, OpeningAndClosingPerWriteKeepsTheJournalSmall) {
     // A key opened and closed around each write, as many callers do: the
     // journal must stay small, and the store sound.
-    constexpr int kWrites = 400;
+    const int kWrites = NTest::Figure(400, 9000);
     for (int i = 0; i < kWrites; ++i) {
         CGRegKey key;
         ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, L"PerWrite", KEY_ALL_ACCESS, true));

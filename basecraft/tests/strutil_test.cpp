@@ -1,18 +1,13 @@
 #include "basecraft/strutil.h"
 
+#include "compiledlocale.h"
 #include "platform/oledatetime.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
-#include <cstdlib>
-#include <optional>
 #include <ostream>
 #include <string>
-#include <vector>
 
 // Readable failure messages for CString values.
 [[maybe_unused]] static void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
@@ -234,27 +229,6 @@ TEST(StrUtilDate, InvariantLocale) {
     EXPECT_EQ(NGStrUtil::GetFormattedTime(At(1899, 12, 30, 0, 0, 0), LOCALE_INVARIANT, 0), L"00:00:00");
 }
 
-// Sets environment variables for one test and puts them back after.
-class CScopedEnv {
-public:
-    void Set(const char* name, const std::string& value) {
-        const char* old = std::getenv(name);
-        m_saved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-        setenv(name, value.c_str(), 1);
-    }
-    ~CScopedEnv() {
-        for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second)
-                setenv(it->first, it->second->c_str(), 1);
-            else
-                unsetenv(it->first);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
-};
-
 std::string DateCommand(const std::string& format) {
     std::string out;
     NTest::Run("date -d '2025-03-14 13:05:09' '+" + format + "'", &out);
@@ -269,34 +243,7 @@ TEST(StrUtilDate, UserLocaleAgreesWithDateCommand) {
     EXPECT_EQ(U8(NGStrUtil::GetFormattedDate(t, LOCALE_USER_DEFAULT, DATE_SHORTDATE)), DateCommand("%x"));
 }
 
-// A locale compiled from the system's sources into a private folder and
-// made the user's locale; skipped where the locale sources are missing.
-class CCompiledLocale : public ::testing::Test {
-protected:
-    bool Use(const std::string& name) {
-        const std::string cmd =
-            "localedef -i " + name + " -f UTF-8 '" + (m_dir / (name + ".UTF-8")) + "' >/dev/null 2>&1";
-        if (NTest::Run(cmd) != 0 && !NTest::Exists(m_dir / (name + ".UTF-8"))) return false;
-        m_env.Set("LOCPATH", m_dir.Path());
-        m_env.Set("LC_ALL", name + ".UTF-8");
-#if defined(__SANITIZE_ADDRESS__)
-        // glibc's newlocale loses its copy of LOCPATH on every call; that
-        // leak is the C library's, not ours.
-        __lsan_disable();
-        m_lsanDisabled = true;
-#endif
-        return true;
-    }
-    void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        if (m_lsanDisabled) __lsan_enable();
-#endif
-    }
-
-    NTest::CTempDir m_dir;
-    CScopedEnv m_env;
-    bool m_lsanDisabled = false;
-};
+using NTest::CCompiledLocale;
 
 TEST_F(CCompiledLocale, TwelveHourClockAndMonthFirstDates) {
     if (!Use("en_US")) GTEST_SKIP() << "en_US locale sources not installed";

@@ -9,6 +9,7 @@
 #include "codec/codecexception.h"
 #include "jfif_test_util.h"
 #include "platform/file.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -83,17 +84,17 @@ TEST(JfifPeer, StreamsThatStayInTheirFileDecodeAsFromMemory) {
     CFileStore fromMemory;
     codec->DecodeX(&fromDisk, onDisk, meta, nullptr);
     codec->DecodeX(&fromMemory, Store(jpeg), meta, nullptr);
+    // What dcmdjpeg decodes from the same stream.
+    const std::string ref = NTest::ReadFile(kCases + "/JPGExtended.ref");
+    ASSERT_EQ(fromDisk.GetLength(), ref.size());
+    EXPECT_LE(MaxDifference(Bytes(fromDisk), ref, meta.m_nBitsAllocated), 1);
     EXPECT_EQ(Bytes(fromDisk), Bytes(fromMemory));
 }
 
 // The Error lines of dciodvfy about a file.
 std::set<std::string> IodErrors(const std::string& path) {
-    std::string output;
-    NTest::Run("dciodvfy '" + path + "' 2>&1", &output);
-    std::set<std::string> errors;
-    for (const std::string& line : NTest::NonEmptyLines(output))
-        if (line.rfind("Error", 0) == 0) errors.insert(line);
-    return errors;
+    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
+    return std::set<std::string>(errors.begin(), errors.end());
 }
 
 // The pixels a peer command decodes from a file into its native form.

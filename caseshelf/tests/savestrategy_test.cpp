@@ -10,6 +10,7 @@
 #include "caseshelf/tests/mediumstudytest.h"
 #include "modelcore/loadiod.h"
 #include "platform/lasterror.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -64,12 +65,9 @@ std::vector<std::string> PydicomFiles(const std::string& folder) {
 // dciodvfy's errors about the DICOMDIR, but for those of the names fixed
 // by the store's format: the File-set ID's lower case and "/", the "." of ".DCM".
 std::vector<std::string> DciodvfyErrors(const std::string& folder) {
-    std::string out;
-    NTest::Run("dciodvfy " + folder + "/DICOMDIR 2>&1", &out);
     std::vector<std::string> errors;
-    for (const std::string& line : NTest::NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0 &&
-            line.find("invalid data values for Value Representations") == std::string::npos &&
+    for (const std::string& line : NTest::Dciodvfy(folder + "/DICOMDIR").errors)
+        if (line.find("invalid data values for Value Representations") == std::string::npos &&
             !((line.find("(0x0004,0x1500)") != std::string::npos && line.find("= '.'") != std::string::npos) ||
               (line.find("(0x0004,0x1130)") != std::string::npos &&
                line.find("Character invalid") != std::string::npos)))

@@ -2,6 +2,7 @@
 // its engines: the host must neither race nor touch a released engine.
 #include "macrohost/eval.h"
 #include "macrohost/tests/scripttest.h"
+#include "testsupport/deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -40,13 +41,33 @@ TEST(ScriptInterrupts, RaceTheEnginesRelease) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });
+        // An evaluation either answers the rule or is stopped as a time-out;
+        // a stopped one rebuilds the engine for the next. At least 200 run,
+        // and more until one was stopped.
         int failures = 0;
-        for (int i = 0; i < 200; ++i) {
+        const auto end = std::chrono::steady_clock::now() + NTest::kDeadline;
+        for (int i = 0; i < 200 || (failures == 0 && std::chrono::steady_clock::now() < end); ++i) {
             bool answer = false;
-            if (!eval->Evaluate(&answer, &error)) ++failures; // rebuilds the engine
+            ref_ptr<COstrelScriptError> failure;
+            if (eval->Evaluate(&answer, &failure)) {
+                EXPECT_TRUE(answer);
+                continue;
+            }
+            ++failures;
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->GetText(), L"Script error Timeout occurred");
         }
         stop = true;
         interrupter.join();
+        EXPECT_GT(failures, 0) << "no evaluation was interrupted";
+        // Left alone, the rebuilt engine answers again: at the second call at
+        // the latest, as an interrupt sent after the last one may still stop
+        // the first.
+        bool answer = false;
+        ref_ptr<COstrelScriptError> failure;
+        const bool first = eval->Evaluate(&answer, &failure);
+        EXPECT_TRUE(first || eval->Evaluate(&answer, &failure)) << (failure ? failure->GetText().ToUtf8() : "");
+        EXPECT_TRUE(answer);
         target = ref_ptr<IInterruptable>();
         eval->Release();
     }

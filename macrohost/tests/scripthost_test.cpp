@@ -3,6 +3,7 @@
 #include "macrohost/eval.h"
 #include "macrohost/scriptsite.h"
 #include "macrohost/tests/scripttest.h"
+#include "testsupport/deadline.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,7 @@ TEST(ScriptHost, AnEndlessLoopEndsAtItsTimeOutEvenInsideTryCatch) {
     EXPECT_FALSE(host->ParseAndRun(L"for (;;) { try { for (;;) {} } catch (e) {} }", &error));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, NTest::TimeOutBound(std::chrono::seconds(1)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
     EXPECT_EQ(log.Logged(10811), std::vector<std::string>{"script time-out occurred"});

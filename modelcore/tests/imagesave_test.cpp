@@ -7,6 +7,7 @@
 #include "modelcore/metapixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
+#include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,9 @@ namespace {
 
 // dciodvfy's errors and warnings.
 std::set<std::string> Findings(const std::string& path) {
-    std::string out;
-    NTest::Run("dciodvfy '" + path + "' 2>&1", &out);
-    std::set<std::string> findings;
-    for (const std::string& line : NTest::NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0 || line.rfind("Warning", 0) == 0) findings.insert(line);
+    const NTest::SIodVerdict verdict = NTest::DciodvfyComparable(path);
+    std::set<std::string> findings(verdict.errors.begin(), verdict.errors.end());
+    findings.insert(verdict.warnings.begin(), verdict.warnings.end());
     return findings;
 }
 

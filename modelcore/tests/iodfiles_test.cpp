@@ -4,6 +4,9 @@
 #include "filetest.h"
 #include "modeltest.h"
 
+#include "basecraft/gkey.h"
+#include "basecraft/tests/registry_fixture.h"
+
 #include "modelcore/loadiod.h"
 #include "platform/fileops.h"
 #include "tagstream/pixeldata.h"
@@ -167,6 +170,36 @@ TEST(ObjectFiles, AnOverriddenValueInTheFileKeepsTheObjectBound) {
     image->SetPixelData(std::move(pixels));
     EXPECT_FALSE(object->CopyFileW(CString::FromUtf8(dir / "taken.dcm")));
     EXPECT_EQ(object->GetLoadState(), CDDicomIOD::loadFull);
+}
+
+// The file group named in the configuration does not exist: the move or copy
+// stands and the object reads from its new file; the failed permission step is
+// logged.
+class ObjectFilesInAGroup : public NTest::CRegistryTest {};
+
+TEST_F(ObjectFilesInAGroup, AFailedPermissionStepIsLoggedAndTheFileStays) {
+    CGKey key;
+    ASSERT_TRUE(key.OpenVestral(L"DICOM", true));
+    key.SetString(L"FileGroup", L"lumivue-no-such-group", 0);
+    CTempDir dir;
+    CLogCapture log(dir / "log.txt");
+    for (bool move : {true, false}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        const std::string source = dir / (move ? "m.dcm" : "c.dcm");
+        CopyFileForTest(kPydicomFiles + "CT_small.dcm", source);
+        std::unique_ptr<CDDicomIOD> object = FromFile(source);
+        ASSERT_NE(object, nullptr);
+        const std::string target = dir / (move ? "moved.dcm" : "copied.dcm");
+        ASSERT_TRUE(move ? object->MoveFileW(CString::FromUtf8(target)) : object->CopyFileW(CString::FromUtf8(target)));
+        EXPECT_EQ(object->GetURL().ToUtf8(), target);
+        EXPECT_EQ(Exists(source), !move);
+        EXPECT_EQ(ReadFile(target), ReadFile(kPydicomFiles + "CT_small.dcm"));
+        EXPECT_EQ(object->GetModality(), L"CT");
+    }
+    const std::vector<std::string> logged = log.Logged(10165);
+    ASSERT_EQ(logged.size(), 2u);
+    EXPECT_EQ(logged[0].rfind(dir / "moved.dcm: failed to set file security: ", 0), 0u) << logged[0];
+    EXPECT_EQ(logged[1].rfind(dir / "copied.dcm: failed to set file security: ", 0), 0u) << logged[1];
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "modeltest.h"
+#include "testsupport/dciodvfy.h"
 
 #include <string>
 
@@ -66,13 +67,6 @@ inline bool WriteWithStudy(const CDDicomIOD& object, const std::string& path) {
 }
 
 // dciodvfy's errors of a file, one per line; empty when it finds none.
-inline std::string IodErrors(const std::string& path) {
-    std::string out;
-    Run("dciodvfy -new '" + path + "' 2>&1", &out);
-    std::string errors;
-    for (const std::string& line : NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0) errors += line + "\n";
-    return errors;
-}
+inline std::string IodErrors(const std::string& path) { return Dciodvfy(path, "-new").ErrorText(); }
 
 } // namespace NTest

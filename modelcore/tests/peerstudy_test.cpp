@@ -2,6 +2,7 @@
 // agrees with what dcmdump reads from the files, and patient-level
 // corrections written out by our writer are what dcmdump and dciodvfy see.
 #include "dcmtkstudy.h"
+#include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,8 @@ namespace {
 
 // The error lines of dciodvfy about a file.
 std::set<std::string> IodErrors(const std::string& path) {
-    std::string out;
-    NTest::Run("dciodvfy " + path + " 2>&1", &out);
-    std::set<std::string> errors;
-    for (const std::string& line : NTest::NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0) errors.insert(line);
-    return errors;
+    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
+    return std::set<std::string>(errors.begin(), errors.end());
 }
 
 class PeerStudy : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "modelcore/windowlevel.h"
 #include "platform/oledatetime.h"
 #include "tagstream/dicomxml.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 #include "voitest.h"
 
@@ -396,8 +397,7 @@ TEST_F(PresentationState, OursPassesDcmpschkAndDciodvfy) {
     EXPECT_EQ(NTest::Run("dcmpschk " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out.find("E:"), std::string::npos) << out;
     EXPECT_NE(out.find("Test passed"), std::string::npos) << out;
-    NTest::Run("dciodvfy " + path + " 2>&1", &out);
-    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_EQ(NTest::Dciodvfy(path).ErrorText(), "");
     const std::string dump = NTest::DataSetDump(path);
     EXPECT_EQ(DumpValue(dump, "(0008,1160)"), "1\\3");
     EXPECT_EQ(DumpValue(dump, "(0028,3003)"), "(-) RAMP");

@@ -12,9 +12,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -301,10 +303,10 @@ TEST_F(ProtocolTest, ASecondSenderWaitsHalfASecondThenFailsAndTheSessionStays) {
 }
 
 TEST_F(ProtocolTest, AnUnansweredRequestClosesTheSessionAfterTheSessionTimeout) {
-    SetService(L"SessionTimeout", 300);
+    SetService(L"SessionTimeout", NTest::kShortTimeoutMs);
     ref_ptr<CTestClient> client = Connect();
-    EXPECT_EQ(client->GetSessionTimeout(), COstrelTick(300));
-    EXPECT_FALSE(client->Request("Slow"));
+    EXPECT_EQ(client->GetSessionTimeout(), COstrelTick(NTest::kShortTimeoutMs));
+    EXPECT_FALSE(client->Request("Late"));
     ASSERT_TRUE(WaitUntil([&] { return client->GetStatus() == CSProtocol::statusClosed; }));
     EXPECT_FALSE(client->Request("Echo"));
 }
@@ -498,6 +500,47 @@ TEST(ProtocolNames, ListenerPortNames) {
         EXPECT_EQ(port, CString(c.port)) << CString(c.given).ToUtf8();
         EXPECT_EQ(listener.GetPortName(nullptr), 0);
     }
+}
+
+} // namespace
+
+// Reaches the status lock of a session, to hold it as a stuck thread would.
+class CSProtocolLockProbe {
+public:
+    static NSvcBridge::CTimedMutex& StatusLock(const CSProtocol& session) { return session.m_statusLock; }
+};
+
+namespace {
+
+// A reader that cannot take the status lock in time answers as for a closed
+// session that is not local, error 5, and says so in the log; once the lock
+// is free, the session answers as it is.
+TEST_F(ProtocolTest, StatusReadsThatCannotTakeTheirLockAnswerClosed) {
+    ref_ptr<CTestClient> client(new CTestClient());
+    NSvcBridge::CTimedMutex& lock = CSProtocolLockProbe::StatusLock(*client);
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        lock.lock();
+        held.set_value();
+        release.get_future().wait();
+        lock.unlock();
+    });
+    held.get_future().wait();
+    auto status = std::async(std::launch::async, [&] { return client->GetStatus(); });
+    auto error = std::async(std::launch::async, [&] { return client->GetError(); });
+    auto local = std::async(std::launch::async, [&] { return client->IsLocal(); });
+    EXPECT_EQ(status.get(), CSProtocol::statusClosed);
+    EXPECT_EQ(error.get(), 5u);
+    EXPECT_FALSE(local.get());
+    release.set_value();
+    holder.join();
+    std::vector<std::string> logged = m_log.Logged(10913);
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{"Cannot lock protocol status mutex (read error)",
+                                                "Cannot lock protocol status mutex (read local)",
+                                                "Cannot lock protocol status mutex (read status)"}));
+    EXPECT_EQ(client->GetStatus(), CSProtocol::statusIdle);
+    EXPECT_EQ(client->GetError(), 0u);
 }
 
 } // namespace

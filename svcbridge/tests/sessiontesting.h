@@ -64,7 +64,7 @@ inline std::vector<unsigned char> EventData(std::size_t size) {
 // Answers "Echo" with the request, "Ret7" with "Retu" 7, "Vers" with
 // "Simp" holding its own version (which tells the factory that made it), "Evnt" with two events of 1,008 and
 // 1,009 bytes before "Retu" 0, "Big!" with a block of 70,000 bytes, "Slow"
-// after 800 ms and "Shut" with "Retu" 0, closing the session just after.
+// after 800 ms, "Late" past a short session time-out and "Shut" with "Retu" 0, closing the session just after.
 class CTestServer : public CSProtocol {
 public:
     explicit CTestServer(unsigned version = 0x4000) : CSProtocol(false, L"Test service") {
@@ -95,6 +95,9 @@ protected:
             *reply = MakeBlock("Big!", 70000).release();
         } else if (code == "Slow") {
             std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            *reply = ReturnBlock(0);
+        } else if (code == "Late") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(NTest::kLateAnswerMs));
             *reply = ReturnBlock(0);
         } else if (code == "Shut") {
             ref_ptr<CSProtocol> self(this);

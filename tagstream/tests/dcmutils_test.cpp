@@ -4,15 +4,20 @@
 // to djpeg's pixels; broken and foreign JPEG files give no set.
 #include "basecraft/guidts.h"
 #include "tagstream/dcmutils.h"
+#include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/dictionary.h"
 #include "tagstream/pixeldata.h"
+#include "tagstream/servicetable.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/validator.h"
 #include "tagstream/tests/definitionfixture.h"
 #include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -62,7 +67,22 @@ TEST_F(DcmUtils, NormalizePersonName) {
     }
 }
 
-TEST_F(DcmUtils, LoadConfiguration) { EXPECT_TRUE(NDcmUtils::LoadConfiguration()); }
+// After loading, the record types, the IODs, the storage classes and the
+// dictionary answer from the shipped files.
+TEST_F(DcmUtils, LoadConfiguration) {
+    ASSERT_TRUE(NDcmUtils::LoadConfiguration());
+    EXPECT_TRUE(m_log.Logged(10378).empty());
+    const CDicomDirRecordType* image = CDicomDirRecordType::FindInstanceFromType(L"IMAGE");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetTypeParent(), CString(L"SERIES"));
+    EXPECT_TRUE(CDicomDirRecordType::GetInstanceRoot().IsRoot());
+    const CGUID ct(L"1.2.840.10008.5.1.4.1.1.2");
+    EXPECT_TRUE(NDcmValidator::HasTag(ct, tagPatientID, NDcmValidator::levelPatient));
+    EXPECT_FALSE(NDcmValidator::HasTag(ct, tagPatientID, NDcmValidator::levelStudy));
+    const RG<CGUID>& storage = NDcm::GetStorageSopClassTable();
+    EXPECT_NE(std::find(storage.begin(), storage.end(), ct), storage.end());
+    EXPECT_EQ(NDcm::GetDescription(CTag(0x0008, 0x0052), CString()), CString(L"Query/Retrieve Level"));
+}
 
 // An application data folder without the definition files.
 class DcmUtilsWithoutDefinitions : public NTest::CDefinitionFileTest {};

@@ -7,6 +7,7 @@
 #include "tagstream/iodmodel.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
+#include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
 
@@ -168,7 +169,6 @@ TEST_F(ShippedDefinitionsTest, KindsOfRecords) {
 // both.
 TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
     if (!HavePydicom()) GTEST_SKIP() << "pydicom is not installed";
-    const bool dciodvfy = NTest::Run("command -v dciodvfy >/dev/null") == 0;
     for (const char* file : {"CT_small.dcm", "MR_small.dcm", "test-SR.dcm"}) {
         SCOPED_TRACE(file);
         // Class, then per top-level element its tag and whether it is empty.
@@ -251,9 +251,7 @@ TEST_F(ShippedDefinitionsTest, TestFilesHaveWhatTheirIodsRequire) {
             if (c.status) {
                 EXPECT_EQ(status.GetAttribute(), c.tag);
             }
-            if (!dciodvfy) continue;
-            std::string report;
-            NTest::Run("dciodvfy " + copy + " 2>&1 | grep '^Error'", &report);
+            const std::string report = NTest::Dciodvfy(copy).ErrorText();
             if (c.dciodvfy) {
                 EXPECT_NE(report.find(c.dciodvfy), std::string::npos) << report.substr(0, 2000);
             } else {
@@ -301,8 +299,7 @@ std::set<std::string> DciodvfyConflicts(const std::string& report) {
 // dciodvfy aborts on the file's 32-bit OW pixel data, so both read copies
 // without it; the original, pixel data included, gives what its copy gives.
 TEST_F(ShippedDefinitionsTest, VRConflictsAreThoseDciodvfyFinds) {
-    if (!HavePydicom() || NTest::Run("command -v dciodvfy >/dev/null") != 0)
-        GTEST_SKIP() << "pydicom or dciodvfy is not installed";
+    if (!HavePydicom()) GTEST_SKIP() << "pydicom is not installed";
     const std::string original = kTestFiles + "badVR.dcm";
     const struct {
         const char* change;
@@ -331,8 +328,7 @@ TEST_F(ShippedDefinitionsTest, VRConflictsAreThoseDciodvfyFinds) {
         ASSERT_EQ(NTest::Run(kPython + " -c \"import pydicom\nd = pydicom.dcmread('" + original + "')\n" + c.change +
                              "\ndel d.PixelData\nd.save_as('" + copy + "')\" 2>/dev/null"),
                   0);
-        std::string report;
-        NTest::Run("dciodvfy " + copy + " 2>&1", &report);
+        const std::string report = NTest::Dciodvfy(copy).output;
         const std::set<std::string> ours = check(copy);
         EXPECT_EQ(ours, DciodvfyConflicts(report)) << report.substr(0, 2000);
         EXPECT_EQ(ours.size(), c.conflicts);

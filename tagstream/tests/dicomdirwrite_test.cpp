@@ -5,6 +5,7 @@
 // write that fails leaves the previous file as it was.
 #include "dicomdirfixture.h"
 #include "tagstream/other.h"
+#include "testsupport/dciodvfy.h"
 
 #include <algorithm>
 #include <csignal>
@@ -83,7 +84,7 @@ TEST_F(DicomDirWrite, CreatedFileSetsSatisfyThePeers) {
     std::string out;
     EXPECT_EQ(NTest::Run("dcmdump -q " + Index() + " 2>&1 >/dev/null", &out), 0);
     EXPECT_EQ(out, "") << "DCMTK has something to say";
-    EXPECT_EQ(Lines("dciodvfy " + Index() + " 2>&1 | grep -i '^Error'"), std::vector<std::string>{});
+    EXPECT_EQ(NTest::Dciodvfy(Index()).ErrorText(), "");
 
     // pydicom's FileSet finds every object at its path.
     std::set<std::string> expected;
@@ -126,7 +127,7 @@ TEST_F(DicomDirWrite, ReadAndWrittenAgain) {
     EXPECT_TRUE(again.GetUIDInstance() == dir.GetUIDInstance());
     const CSet& study = again.GetRootNode()->GetChild(0)->GetChild(0)->GetSet();
     EXPECT_EQ(study.GetString(CTag(0x0008, 0x1030)), L"XR C Spine Comp Min 4 Views");
-    EXPECT_EQ(Lines("dciodvfy " + Index() + " 2>&1 | grep -i '^Error'"), std::vector<std::string>{});
+    EXPECT_EQ(NTest::Dciodvfy(Index()).ErrorText(), "");
 }
 
 // Records are found or made per patient, study and series, and objects
@@ -242,7 +243,7 @@ TEST_F(DicomDirWrite, OffsetsAndLengths) {
               series->GetChild(1)->GetOffset() - series->GetChild(0)->GetOffset());
     // The default File-set ID is one that a File-set ID may be.
     EXPECT_EQ(dir.GetFileSetID(), L"VAULTINE");
-    EXPECT_EQ(Lines("dciodvfy " + Index() + " 2>&1 | grep 'File-set ID'"), std::vector<std::string>{});
+    EXPECT_EQ(NTest::Dciodvfy(Index()).output.find("File-set ID"), std::string::npos);
 }
 
 // Without whole sets, records lose their private elements and group lengths.

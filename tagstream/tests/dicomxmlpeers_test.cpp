@@ -12,6 +12,7 @@
 #include "tagstream/tags.h"
 #include "tagstream/tests/dicomdirfixture.h"
 #include "tagstream/tests/part10files.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -37,21 +38,47 @@ std::vector<std::string> Lines(const std::string& command) {
     return NTest::NonEmptyLines(out);
 }
 
-// dcmdump's data set, values whole, without group lengths. Blanks around
-// the backslashes of multi-valued texts are not significant, and the value
-// layer does not keep them in texts it is given: they are left out, with
-// the length of such values.
-std::string DataSet(const std::string& path) {
+// dcmdump's data set, values whole and in UTF-8 (so that the escape
+// sequences a writer picks for the same characters do not count), without
+// group lengths, value lengths and the basic offset table of encapsulated
+// pixel data. Blanks around the backslashes of multi-valued texts are not
+// significant, and the value layer does not keep them in texts it is given;
+// line ends are compared as lines, since texts are written with CR LF; an
+// empty Specific Character Set is dropped by the writer.
+std::string DataSet(const std::string& path, bool utf8 = true) {
     std::string out;
-    if (NTest::Run("dcmdump -q +L '" + path + "' 2>&1", &out) != 0) return "dcmdump failed: " + out;
+    if (NTest::Run(std::string("dcmdump -q +L ") + (utf8 ? "+U8 '" : "'") + path + "' 2>&1", &out) != 0)
+        return "dcmdump failed: " + out;
+    out = std::regex_replace(out, std::regex(R"(\r\n)"), "\n");
     std::istringstream lines(out.substr(std::min(out.size(), out.find("# Dicom-Data-Set"))));
     static const std::regex groupLength(R"(^\s*\([0-9a-f]{4},0000\))");
-    static const std::regex multiValued(R"(^(\s*\([0-9a-f]{4},[0-9a-f]{4}\) [A-Z]{2} )\[(.*\\.*)\] *# *\d+,)");
+    static const std::regex multiValued(R"(^(\s*\([0-9a-f]{4},[0-9a-f]{4}\) [A-Z]{2} )\[(.*\\.*)\] *#)");
     static const std::regex blanks(R"( *\\ *)");
+    static const std::regex valueLength(R"( *# *(\d+|u/l), )");
+    static const std::regex emptyCharset(R"(^\(0008,0005\) CS \(no value available\))");
+    static const std::regex delimiter(R"(^\s*\(fffe,e0[0d]d\))");
+    static const std::regex lengthForm(R"(^(\s*\([0-9a-f]{4},[0-9a-f]{4}\) (?:SQ \(Sequence|na \(Item)) with (?:explicit|undefined) length( #=\d+))");
     std::string kept;
+    bool offsetTable = false;
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_search(line, groupLength)) continue;
         std::smatch m;
+        if (std::regex_search(line, groupLength) || std::regex_search(line, emptyCharset)) continue;
+        line = std::regex_replace(line, valueLength, " # ");
+        // The first item of encapsulated pixel data is the basic offset
+        // table, which the writer fills where a file may leave it empty.
+        if (offsetTable && line.find("(fffe,e000) pi") != std::string::npos) {
+            kept += "(basic offset table)\n";
+            offsetTable = false;
+            continue;
+        }
+        if (line.find("(7fe0,0010) OB (PixelSequence") != std::string::npos) offsetTable = true;
+        // Sequences and items are written with defined lengths where a file
+        // may have undefined ones: their form and delimiters are not compared.
+        if (std::regex_search(line, delimiter)) continue;
+        if (std::regex_search(line, m, lengthForm)) {
+            kept += m[1].str() + m[2].str() + ")\n";
+            continue;
+        }
         if (std::regex_search(line, m, multiValued))
             line = m[1].str() + "[" + std::regex_replace(m[2].str(), blanks, "\\") + "] #" + m.suffix().str();
         kept += line + "\n";
@@ -71,18 +98,21 @@ bool FitsXml(const CSet& set) {
 
 class XmlPeers : public NTest::CDicomDirTest {};
 
+// Each of pydicom's samples that pydicom reads goes through XML and is
+// written again: dcmdump shows the data set of the original. A file our
+// writer refuses counts against the test, but for the refusals the README
+// gives (a deflated set is written in Explicit VR Little Endian instead).
 TEST_F(XmlPeers, PydicomFilesThroughXml) {
     std::ifstream cases(LV_PART10_CASES);
     int compared = 0;
     for (std::string path; std::getline(cases, path);) {
+        SCOPED_TRACE(path);
         CSet set;
         PART10INFO info;
-        if (!NTest::ReadPart10(path, &set, &info) || !FitsXml(set)) continue;
-        SCOPED_TRACE(path);
-        const std::string direct = m_dir / "direct.dcm", viaXml = m_dir / "xml.dcm", xmlPath = m_dir / "set.xml";
-        fs::remove(direct);
+        EXPECT_TRUE(NTest::ReadPart10(path, &set, &info));
+        if (!FitsXml(set)) continue;
+        const std::string viaXml = m_dir / "xml.dcm", xmlPath = m_dir / "set.xml";
         fs::remove(viaXml);
-        if (!NTest::WritePart10(set, info, info.m_transferSyntaxUID, direct)) continue;
 
         IXMLDOMDocument2Ptr document = NewDocument();
         IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
@@ -95,8 +125,27 @@ TEST_F(XmlPeers, PydicomFilesThroughXml) {
         IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(xmlPath), false, false, false);
         const std::unique_ptr<CSet> back = Xml2Dcm(loaded->get_documentElement());
         ASSERT_TRUE(back);
-        ASSERT_TRUE(NTest::WritePart10(*back, info, info.m_transferSyntaxUID, viaXml));
-        EXPECT_EQ(DataSet(viaXml), DataSet(direct));
+        const CGUID syntax = info.m_transferSyntaxUID == uidTSDeflatedExplicitLittleEndian
+                                 ? CGUID(uidTSExplicitLittleEndian)
+                                 : info.m_transferSyntaxUID;
+        ASSERT_TRUE(NTest::WritePart10(*back, info, syntax, viaXml));
+        std::string original = DataSet(path);
+        if (syntax != info.m_transferSyntaxUID)
+            original = std::regex_replace(original, std::regex("Deflated Explicit VR Little Endian"),
+                                          "Little Endian Explicit");
+        bool utf8 = true;
+        if (original.rfind("dcmdump failed", 0) == 0) {
+            // dcmdump stops at what follows the data set of one file
+            // (SC_rgb_jpeg.dcm) and converts no ISO 2022 Japanese text: the
+            // set as it was read, written directly, stands for the original,
+            // both as the writer encodes them.
+            utf8 = original.find("character encoding") == std::string::npos;
+            const std::string direct = m_dir / "direct.dcm";
+            fs::remove(direct);
+            ASSERT_TRUE(NTest::WritePart10(set, info, syntax, direct));
+            original = DataSet(direct, utf8);
+        }
+        EXPECT_EQ(DataSet(viaXml, utf8), original);
         ++compared;
 
         if (fs::path(path).filename() == "priv_SQ.dcm") {
@@ -148,7 +197,7 @@ TEST_F(XmlPeers, DicomDirThroughXml) {
     EXPECT_GT(expected.size(), 20u);
     fs::remove(before);
     EXPECT_EQ(FileSetListing(Index()), expected);
-    EXPECT_EQ(Lines("dciodvfy " + Index() + " 2>&1 | grep -i '^Error'"), std::vector<std::string>{});
+    EXPECT_EQ(NTest::Dciodvfy(Index()).ErrorText(), "");
 }
 
 TEST_F(XmlPeers, DicomDirXmlThatDoesNotFit) {

@@ -16,6 +16,7 @@
 #include "tagstream/tags.h"
 #include "tagstream/tests/part10files.h"
 #include "tagstream/transfersyntax.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
@@ -110,7 +111,8 @@ std::vector<std::string> Lines(const std::string& command) {
 
 // What dcmdump -E warns of, and dciodvfy's error lines.
 std::vector<std::string> Warnings(const std::string& path) { return Lines("dcmdump -E " + path + " 2>&1 >/dev/null"); }
-std::vector<std::string> Verify(const std::string& path) { return Lines("dciodvfy " + path + " 2>&1 | grep '^Error'"); }
+// dciodvfy's error lines; "crashed" where it crashed.
+std::vector<std::string> Verify(const std::string& path) { return NTest::DciodvfyComparable(path).errors; }
 
 std::string NewErrors(const std::vector<std::string>& ours, const std::vector<std::string>& theirs) {
     std::string added;

@@ -4,7 +4,7 @@
 // is sent with DCMTK's storescu, file by file, reported to every client by
 // Started, Progress and Ended events; an import is run with movescu and the
 // client's identifier as its query file, except for the called AE titles
-// "CANCEL" (0xFE00), "FAIL" (0xA700) and "SLOW" (0 after 1.5 s); stopping the import's job kills
+// "CANCEL" (0xFE00), "FAIL" (0xA700) and "SLOW" (0 after a short time-out has passed); stopping the import's job kills
 // its movescu, and the import then ends 0xFE00.
 // "UATM" pushes progress events of 100 running transmissions.
 // A transmission that arrives without a UID gets one and "new" in its
@@ -20,6 +20,7 @@
 #include "svcbridge/tests/childprocess.h"
 #include "tagstream/set.h"
 #include "tagstream/tag.h"
+#include "testsupport/deadline.h"
 
 #include <atomic>
 #include <chrono>
@@ -303,7 +304,7 @@ public:
         } else if (calledAeTitle == L"FAIL") {
             status.SetValue(0xA700, CString());
         } else if (calledAeTitle == L"SLOW") {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(NTest::kLateAnswerMs));
             status.SetValue(0, CString());
         } else {
             status.SetValue(Move(calledAeTitle, host, port, receivingAeTitle, identifier, job), CString());

@@ -506,15 +506,36 @@ TEST_F(ConnectionSession, ImportStatusesReachTheClientUnchanged) {
     EXPECT_EQ(studies.GetSize(), 3);
 }
 
+// An identifier that its character set cannot carry would reach the service
+// as some other query: nothing is sent, and the session serves on.
+TEST_F(ConnectionSession, AnIdentifierThatCannotBeWrittenSendsNoImport) {
+    NDcm::CSet identifier;
+    identifier.InsertValue(NDcm::CTag(0x0008, 0x0005), L"ISO_IR 100");
+    identifier.InsertValue(NDcm::CTag(0x0008, 0x0052), L"PATIENT");
+    identifier.InsertValue(NDcm::CTag(0x0010, 0x0010), L"\u5C71\u7530^\u592A\u90CE");
+    const int before = Calls();
+    EXPECT_EQ(m_client
+                  ->ImportData(L"CANCEL", L"127.0.0.1", 104, L"LUMIVUE", NDcm::CCommandRQ::priorityMedium, identifier,
+                               CGUID(L"7.9"))
+                  .GetValue(),
+              CSCN_CIClient::kImportFailed);
+    EXPECT_EQ(Calls(), before);
+    RG<CGUID> uids;
+    RG<CString> studies;
+    ASSERT_TRUE(m_client->GetReceiveList(&uids, &studies));
+    EXPECT_EQ(studies.GetSize(), 0);
+    EXPECT_EQ(m_client->GetStatus(), CSProtocol::statusOpen);
+}
+
 TEST_F(ConnectionSession, AnImportOutlastsTheSessionTimeOut) {
     // A client whose session time-out is far shorter than the import still
     // gets the import's own status; an ordinary request on it does time out.
     CGKey key;
     ASSERT_TRUE(key.OpenVestral(L"Services", true));
-    ASSERT_TRUE(key.SetTagDWORD(L"SessionTimeout", 300));
+    ASSERT_TRUE(key.SetTagDWORD(L"SessionTimeout", NTest::kShortTimeoutMs));
     ref_ptr<CWatchingClient> client(new CWatchingClient());
     ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_pipe).GetString(), 20000), 1);
-    ASSERT_EQ(client->GetSessionTimeout(), COstrelTick(300));
+    ASSERT_EQ(client->GetSessionTimeout(), COstrelTick(NTest::kShortTimeoutMs));
     NDcm::CSet identifier;
     identifier.InsertValue(NDcm::CTag(0x0020, 0x000D), L"1.2.840.5.7");
     EXPECT_EQ(client

@@ -13,6 +13,7 @@
 #include "svcbridge/database/tests/qrdouble.h"
 #include "svcbridge/generated/dbmessages.h"
 #include "svcbridge/tests/registryroot.h"
+#include "testsupport/deadline.h"
 #include "svcbridge/tests/sessiontesting.h"
 
 #include <gtest/gtest.h>
@@ -340,10 +341,11 @@ TEST_F(QrSessionTest, AReplyThatCannotBeWrittenIsAnError) {
 TEST_F(QrSessionTest, ASilentServiceFailsTheQueryWithinTheTimeOut) {
     CGKey key;
     ASSERT_TRUE(key.OpenVestral(L"Services", true));
-    ASSERT_TRUE(key.SetTagDWORD(L"SessionTimeout", 300));
+    ASSERT_TRUE(key.SetTagDWORD(L"SessionTimeout", NTest::kShortTimeoutMs));
     CCountingCursor cursor;
     ref_ptr<CTestQRClient> client = Connect(4, &cursor);
-    m_state->queryDelayMs = 2000;
+    ASSERT_EQ(client->GetSessionTimeout(), COstrelTick(NTest::kShortTimeoutMs));
+    m_state->queryDelayMs = NTest::kLateAnswerMs;
     CSet query;
     NSvcBridge::NQueryKeys::PutText(&query, kLevel, L"STUDY");
     RGQ<CSet> results;

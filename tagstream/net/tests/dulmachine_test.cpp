@@ -98,7 +98,7 @@ TEST(DulMachine, ArtimTimeOutClosesAnIdleConnection) {
     EXPECT_FALSE(pair.m_assoc->ReceiveRequest());
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(900));
-    EXPECT_LT(waited, NTest::kDeadline);
+    EXPECT_LT(waited, NTest::TimeOutBound(std::chrono::seconds(1)));
     EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
     EXPECT_TRUE(pair.m_peer.WaitClosed(NTest::kDeadlineMs));
 }
@@ -113,11 +113,13 @@ TEST(DulMachine, ArtimTimeOutClosesAStalledRequest) {
         CPair pair = Make(false);
         pair.m_assoc->SetArtimTimeout(1);
         ASSERT_TRUE(pair.m_peer.Send(Bytes(request.begin(), request.begin() + long(sent))));
+        const auto start = std::chrono::steady_clock::now();
         auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
         const bool ended = received.wait_for(NTest::kDeadline) == std::future_status::ready;
         // Closing the peer ends a read that waits on.
         if (!ended) pair.m_peer.Close();
         EXPECT_TRUE(ended);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::TimeOutBound(std::chrono::seconds(1)));
         EXPECT_FALSE(received.get());
         EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
         EXPECT_EQ(pair.m_assoc->GetTimeout(), 0);
@@ -139,12 +141,15 @@ TEST(DulMachine, ArtimTimeOutClosesADrippingRequest) {
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
     });
+    const auto start = std::chrono::steady_clock::now();
     auto received = std::async(std::launch::async, [&] { return pair.m_assoc->ReceiveRequest(); });
     const bool ended = received.wait_for(NTest::kDeadline) == std::future_status::ready;
+    const auto waited = std::chrono::steady_clock::now() - start;
     stop = true;
     drip.join();
     if (!ended) pair.m_peer.Close();
     EXPECT_TRUE(ended);
+    EXPECT_LT(waited, NTest::TimeOutBound(std::chrono::seconds(1)));
     EXPECT_FALSE(received.get());
     EXPECT_EQ(pair.m_assoc->Machine().GetState(), NDcm::staIdle);
 }
