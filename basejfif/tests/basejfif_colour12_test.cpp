@@ -9,6 +9,7 @@
 #include "codec/codec.h"
 #include "codec/codecexception.h"
 #include "jfif_test_util.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,8 @@ std::pair<int, int> FrameOf(const std::string& jpeg) {
 }
 
 std::set<std::string> IodErrors(const std::string& path) {
-    std::string output;
-    NTest::Run("dciodvfy '" + path + "' 2>&1", &output);
-    std::set<std::string> errors;
-    for (const std::string& line : NTest::NonEmptyLines(output))
-        if (line.rfind("Error", 0) == 0) errors.insert(line);
-    return errors;
+    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
+    return std::set<std::string>(errors.begin(), errors.end());
 }
 
 class JfifColour12 : public ::testing::Test {

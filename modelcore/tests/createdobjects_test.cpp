@@ -7,6 +7,7 @@
 
 #include "basecraft/guidgen.h"
 #include "modelcore/windowlevel.h"
+#include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
 
@@ -61,16 +62,8 @@ std::string Ramp(int first, int step) {
 }
 
 // dciodvfy's error lines about a file; a missing dciodvfy or one that gives
-// up on the file is an error too.
-std::string IodErrors(const std::string& path) {
-    std::string out;
-    const int status = NTest::Run("dciodvfy -new '" + path + "' 2>&1", &out);
-    if (status == 127 || out.find("not found") != std::string::npos) return "dciodvfy is missing: " + out;
-    std::string errors;
-    for (const std::string& line : NTest::NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0 || line.find("Abort") != std::string::npos) errors += line + "\n";
-    return errors;
-}
+// up on the file fails the test.
+std::string IodErrors(const std::string& path) { return NTest::Dciodvfy(path, "-new").ErrorText(); }
 
 // The grey values of a PGM file, row by row; empty when it is no PGM.
 std::vector<int> ReadPgm(const std::string& path, int* width, int* height) {

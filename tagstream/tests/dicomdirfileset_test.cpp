@@ -5,6 +5,7 @@
 // object under its record type, and the keys filled in are those that
 // DCMTK's dcmmkdir fills in over the same files.
 #include "dicomdirfixture.h"
+#include "testsupport/dciodvfy.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,16 +26,8 @@ std::vector<std::string> Lines(const std::string& command) {
 }
 
 // What dciodvfy reports as errors of the file; a missing or aborting
-// dciodvfy is an error too, so that a check never passes without it.
-std::vector<std::string> DciodvfyErrors(const std::string& path) {
-    std::string out;
-    const int status = NTest::Run("dciodvfy '" + path + "' 2>&1", &out);
-    if (status == 127 || out.empty()) return {"dciodvfy is missing or printed nothing (scripts/deps.sh installs it)"};
-    std::vector<std::string> errors;
-    for (const std::string& line : NTest::NonEmptyLines(out))
-        if (line.rfind("Error", 0) == 0 || line.find("Abort") != std::string::npos) errors.push_back(line);
-    return errors;
-}
+// dciodvfy fails the test.
+std::vector<std::string> DciodvfyErrors(const std::string& path) { return NTest::Dciodvfy(path).errors; }
 
 class DicomDirFileSet : public NTest::CDicomDirTest {
 protected:
