@@ -105,6 +105,19 @@ LRESULT SendAcrossThreads(DWORD thread, const MSG& msg) {
     call->msg = msg;
     CInbox& own = OwnInbox();
     call->replyTo = t_inbox.inbox;
+    // Waiting before the call can be seen: the target's handler may send
+    // back to this thread's windows at once, and must find it waiting.
+    {
+        std::lock_guard guard(own.lock);
+        ++own.waiting;
+    }
+    struct CLeave {
+        CInbox& inbox;
+        ~CLeave() {
+            std::lock_guard guard(inbox.lock);
+            --inbox.waiting;
+        }
+    } leave{own};
     const std::shared_ptr<CInbox> target = InboxOf(thread);
     {
         std::lock_guard guard(target->lock);
@@ -124,11 +137,6 @@ LRESULT SendAcrossThreads(DWORD thread, const MSG& msg) {
         target->changed.notify_all();
     }
     std::unique_lock lock(own.lock);
-    ++own.waiting;
-    struct CLeave {
-        CInbox& inbox;
-        ~CLeave() { --inbox.waiting; } // (under the inbox's lock, held again at every exit)
-    } leave{own};
     while (!call->done) {
         if (!own.calls.empty()) {
             lock.unlock();
