@@ -412,8 +412,13 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, 
 }
 
 int CDC::GetDeviceCaps(int index) const {
-    const auto* paint = dynamic_cast<const CPaintDC*>(this);
-    return NUi::ScreenDeviceCaps(index, paint ? paint->GetWindow() : nullptr);
+    // A window's context answers for the screen the window is on.
+    const CWnd* wnd = nullptr;
+    if (const auto* paint = dynamic_cast<const CPaintDC*>(this))
+        wnd = paint->GetWindow();
+    else if (const auto* client = dynamic_cast<const CClientDC*>(this))
+        wnd = client->GetWindow();
+    return NUi::ScreenDeviceCaps(index, wnd);
 }
 
 CPaintDC::CPaintDC(CWnd* wnd) : m_pWnd(wnd) {

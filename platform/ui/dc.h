@@ -283,6 +283,7 @@ class CClientDC : public CDC {
 public:
     explicit CClientDC(CWnd* wnd);
     ~CClientDC() override;
+    CWnd* GetWindow() const { return m_pWnd; }
 
 protected:
     CWnd* m_pWnd;
