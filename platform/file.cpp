@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include "platform/exception.h"
+#include "platform/fileops.h"
 #include "platform/ospath.h"
 
 #include <algorithm>
@@ -29,14 +30,6 @@ std::string Below(std::string root, const std::string& path) {
     return rest;
 }
 
-std::string Real(const std::string& path) {
-    char* real = ::realpath(path.c_str(), nullptr);
-    if (!real) return std::string();
-    std::string resolved = real;
-    std::free(real);
-    return resolved;
-}
-
 int OpenAt2(int folder, const std::string& relative, int flags, mode_t mode) {
     open_how how{};
     how.flags = static_cast<std::uint64_t>(flags);
@@ -55,13 +48,13 @@ int OpenAt2(int folder, const std::string& relative, int flags, mode_t mode) {
 int OpenBelow(const std::string& root, const std::string& path, int flags, mode_t mode) {
     const int folder = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) return -1;
-    const std::string realRoot = Real(root);
+    const std::string realRoot = NPlat::ResolvedPath(root);
     std::string relative = Below(root, path);
     if (relative.empty() && !realRoot.empty()) {
         // Named through another spelling of the folder: by its parent's real place.
         const auto slash = path.find_last_of('/');
         const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-        const std::string realParent = Real(parent);
+        const std::string realParent = NPlat::ResolvedPath(parent);
         if (!realParent.empty())
             relative = realParent == realRoot ? path.substr(slash + 1)
                                                : Below(realRoot, realParent + "/" + path.substr(slash + 1));
@@ -74,14 +67,14 @@ int OpenBelow(const std::string& root, const std::string& path, int flags, mode_
         if (fd < 0 && errno == ENOSYS) {
             // A kernel without the call: what was opened must lie inside.
             fd = ::openat(folder, relative.c_str(), flags, mode);
-            if (fd >= 0 && Below(realRoot, Real("/proc/self/fd/" + std::to_string(fd))).empty()) {
+            if (fd >= 0 && Below(realRoot, NPlat::ResolvedPath("/proc/self/fd/" + std::to_string(fd))).empty()) {
                 ::close(fd);
                 fd = -1;
                 errno = EXDEV;
             }
         } else if (fd < 0 && errno == EXDEV && !realRoot.empty()) {
             // A link on the way is absolute or leads out: by where it leads, if that is inside.
-            const std::string inside = Below(realRoot, Real(path));
+            const std::string inside = Below(realRoot, NPlat::ResolvedPath(path));
             if (!inside.empty()) fd = OpenAt2(folder, inside, flags, mode);
             if (fd < 0) errno = EXDEV;
         }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ inline SIodVerdict DciodvfyComparable(const std::string& path, const std::string
         ADD_FAILURE() << failure;
     }
     return verdict;
+}
+
+// The errors of DciodvfyComparable as a set: what a copy adds to its
+// original's is what the copy is not in.
+inline std::set<std::string> DciodvfyErrorSet(const std::string& path) {
+    const std::vector<std::string> errors = DciodvfyComparable(path).errors;
+    return std::set<std::string>(errors.begin(), errors.end());
 }
 
 } // namespace NTest

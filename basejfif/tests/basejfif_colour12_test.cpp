@@ -68,10 +68,7 @@ std::pair<int, int> FrameOf(const std::string& jpeg) {
     return {0, 0};
 }
 
-std::set<std::string> IodErrors(const std::string& path) {
-    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
-    return std::set<std::string>(errors.begin(), errors.end());
-}
+std::set<std::string> IodErrors(const std::string& path) { return NTest::DciodvfyErrorSet(path); }
 
 class JfifColour12 : public ::testing::Test {
 protected:

@@ -91,11 +91,7 @@ TEST(JfifPeer, StreamsThatStayInTheirFileDecodeAsFromMemory) {
     EXPECT_EQ(Bytes(fromDisk), Bytes(fromMemory));
 }
 
-// The Error lines of dciodvfy about a file.
-std::set<std::string> IodErrors(const std::string& path) {
-    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
-    return std::set<std::string>(errors.begin(), errors.end());
-}
+std::set<std::string> IodErrors(const std::string& path) { return NTest::DciodvfyErrorSet(path); }
 
 // The pixels a peer command decodes from a file into its native form.
 std::string PeerPixels(const std::string& command, const std::string& native, std::string* photometric) {

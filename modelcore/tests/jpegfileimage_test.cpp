@@ -6,6 +6,7 @@
 
 #include "basecraft/filestore.h"
 #include "tagstream/dcmutils.h"
+#include "testsupport/pnm.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +29,7 @@ void WritePnm(const std::string& path, int samples, int width, int height) {
             }
 }
 
-// The samples of a binary PNM file, after its header.
-std::string PnmSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using NTest::PnmSamples;
 
 TEST(JpegFileImage, CjpegFilesDecodeToDjpegsPixels) {
     const struct {

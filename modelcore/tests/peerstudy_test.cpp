@@ -17,11 +17,7 @@ using NTest::Text;
 
 namespace {
 
-// The error lines of dciodvfy about a file.
-std::set<std::string> IodErrors(const std::string& path) {
-    const std::vector<std::string> errors = NTest::DciodvfyComparable(path).errors;
-    return std::set<std::string>(errors.begin(), errors.end());
-}
+std::set<std::string> IodErrors(const std::string& path) { return NTest::DciodvfyErrorSet(path); }
 
 class PeerStudy : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 #include "tagstream/tests/definitionfixture.h"
 #include "tagstream/tests/part10files.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/pnm.h"
 
 #include <gtest/gtest.h>
 
@@ -207,15 +208,7 @@ void WritePnm(const std::string& path, int samples, int width, int height) {
             for (int s = 0; s < samples; ++s) out.put(static_cast<char>((x * (s + 1) + y * (3 - s)) / 5 % 256));
 }
 
-// The bytes after the header of a binary PNM file that djpeg writes.
-std::string PnmSamples(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    in >> magic >> width >> height >> maximum;
-    in.get();
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using NTest::PnmSamples;
 
 std::string DumpValue(const std::string& path, const std::string& tag) {
     std::string out;
