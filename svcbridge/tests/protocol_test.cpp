@@ -312,8 +312,11 @@ TEST_F(ProtocolTest, AnUnansweredRequestClosesTheSessionAfterTheSessionTimeout) 
 }
 
 TEST_F(ProtocolTest, ClientsThatSayNothingHoldUpNoOtherClient) {
-    // A client gives up on its handshake after the session time-out.
-    SetService(L"SessionTimeout", 5000);
+    // A client gives up on its handshake after the session time-out. Were the
+    // handshakes taken one after the other, the fourth client would wait at
+    // least one whole time-out; half of one leaves room for a loaded machine.
+    constexpr int kTimeoutMs = 20000;
+    SetService(L"SessionTimeout", kTimeoutMs);
     std::vector<std::unique_ptr<CRawClient>> silent;
     for (int i = 0; i < 3; ++i) {
         silent.push_back(std::make_unique<CRawClient>(kPipe));
@@ -321,7 +324,7 @@ TEST_F(ProtocolTest, ClientsThatSayNothingHoldUpNoOtherClient) {
     }
     const auto start = std::chrono::steady_clock::now();
     ref_ptr<CTestClient> client = Connect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs / 2));
     EXPECT_TRUE(client->Request("Echo"));
     // The silent ones are no sessions, and the listener stops without waiting for them.
     EXPECT_EQ(m_listener->GetSessions().size(), 1u);
