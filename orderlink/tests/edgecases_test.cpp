@@ -2,6 +2,8 @@
 // descriptions, as tables.
 #include "basecraft/guid.h"
 #include "orderlink/internalmetalistitem.h"
+#include "orderlink/risevent.h"
+#include "orderlink/risfunction.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislutils.h"
 #include "orderlink/rispatient.h"
@@ -197,6 +199,53 @@ TEST(RisMetaListItems, ServerSettingsOfEitherKindStayReadable) {
     }
     EXPECT_EQ(item->GetPipename(), L"\\\\.\\pipe\\db");
     EXPECT_EQ(item->GetID(), L"7");
+}
+
+TEST(RisResultCodes, FailuresReadBelowZeroAndInformationDoesNot) {
+    for (RISRESULT code : {RIS_E_NOTIFICATION_FAILED, RIS_E_NOT_IMPLEMENTED, RIS_E_NOT_AVAILABLE, RIS_E_ACCESS_DENIED,
+                           RIS_E_NO_ANSWER, RIS_E_TRANSACTION_FAILED, RIS_E_NOT_CONNECTED})
+        EXPECT_LT(code, 0) << std::hex << code;
+    for (RISRESULT code : {RIS_S_OK, RIS_S_IMPLEMENTED, RIS_S_IMPLEMENTED_ONCE, RIS_S_IMPLEMENTED_MANY, RIS_S_FOUND,
+                           RIS_S_EMPTY, RIS_S_TRANSACTION_DONE, RIS_S_NOTIFIED_ONCE, RIS_S_NOTIFIED_MANY,
+                           RIS_S_TRANSACTION_IMPLEMENTED, RIS_S_TRANSACTION_NOT_IMPLEMENTED,
+                           RIS_S_NOTIFICATION_IMPLEMENTED, RIS_S_NOTIFICATION_NOT_IMPLEMENTED})
+        EXPECT_GE(code, 0) << std::hex << code;
+    EXPECT_EQ(sizeof(RISRESULT), 4u);
+    // An implementation's own code carries its index in bits 10 to 15.
+    EXPECT_EQ(RisImplementationIndex(RisCode(0x80040000u | (1u << 10) | 5u)), 1);
+    EXPECT_EQ(RisImplementationIndex(RIS_E_NO_ANSWER), 0);
+}
+
+TEST(RisFunctions, AFunctionKeepsItsNamesAndACopyOfItsLoaders) {
+    CRRisFunction function(RIS_FUNC_IMAGEEX, L"ImageEx", L"Query Image Ex");
+    EXPECT_EQ(function.GetFunction(), RIS_FUNC_IMAGEEX);
+    EXPECT_EQ(function.GetShortName(), L"ImageEx");
+    EXPECT_EQ(function.GetDescription(), L"Query Image Ex");
+    EXPECT_TRUE(function.GetRisDlls().IsEmpty());
+    RG<CRRisDll*> dlls{reinterpret_cast<CRRisDll*>(&function), nullptr};
+    function.SetRisDlls(dlls);
+    dlls.RemoveAll();
+    EXPECT_EQ(function.GetRisDlls().GetSize(), 2);
+    EXPECT_EQ(function.GetRisDlls()[0], reinterpret_cast<CRRisDll*>(&function));
+}
+
+TEST(RisEvents, AnEventAndItsCopiesReferToTheRaisersSetAndCountTheirList) {
+    NDcm::CSet set;
+    set.InsertValue(kStudyUID, CString(L"1.2.3"));
+    const ref_ptr<IRisList> list(new CTestStudyList(RIS_LIST_STUDIES_LOCAL));
+    {
+        const CRRisEvent event(L"Lumivue Default", RIS_EVENT_LIST_CHANGED, set, list);
+        const CRRisEvent copy(event);
+        EXPECT_EQ(copy.GetShortName(), L"Lumivue Default");
+        EXPECT_EQ(copy.GetEvent(), RIS_EVENT_LIST_CHANGED);
+        EXPECT_EQ(&copy.GetDcmSet(), &set);
+        EXPECT_EQ(copy.GetList().get(), list.get());
+        EXPECT_EQ(list->GetRefCount(), 3);
+    }
+    EXPECT_EQ(list->GetRefCount(), 1);
+    const CRRisEvent empty(L"x", static_cast<ERisEvent>(7), set, ref_ptr<IRisList>());
+    EXPECT_FALSE(empty.GetList());
+    EXPECT_EQ(empty.GetEvent(), 7);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/module.h"
+#include "testlists.h"
 #include "tagstream/set.h"
 
 #include <gtest/gtest.h>
@@ -72,7 +73,8 @@ TEST(RisPlugin, EveryDefaultAnswersNotImplementedAndReleasesItsArgumentsOnce) {
     const RG<unsigned long> tags;
     NDcm::CSet set;
     RGR<IRisMetaListItem> lists;
-    ref_ptr<IRisList> untouched;
+    const ref_ptr<IRisList> sentinel(new CTestStudyList(RIS_LIST_STUDIES_LOCAL));
+    ref_ptr<IRisList> untouched = sentinel;
     ref_ptr<IRisSafeResult> retrieved;
 
     const struct {
@@ -96,7 +98,7 @@ TEST(RisPlugin, EveryDefaultAnswersNotImplementedAndReleasesItsArgumentsOnce) {
     for (const auto& c : cases) EXPECT_EQ(c.answer, RIS_E_NOT_IMPLEMENTED) << c.operation;
     EXPECT_TRUE(RIS_FAILED(RIS_E_NOT_IMPLEMENTED));
     EXPECT_EQ(lists.GetSize(), 0);
-    EXPECT_FALSE(untouched);
+    EXPECT_EQ(untouched.get(), sentinel.get());
     EXPECT_FALSE(retrieved);
     // Each argument was the callee's own count, dropped once on return.
     for (const CRefObject* held : {static_cast<const CRefObject*>(study.get()), static_cast<const CRefObject*>(series.get()),
