@@ -33,6 +33,7 @@ PRIVATE = [
     (0x3109, 0x1008, "LO", "LUMIVUE_3109_10", "Study Origin Name"),
     (0x3109, 0x100A, "DA", "LUMIVUE_3109_10", "Study Receive Date"),
     (0x3109, 0x100B, "TM", "LUMIVUE_3109_10", "Study Receive Time"),
+    (0x3109, 0x1020, "UI", "LUMIVUE_3109_10", "Worklist Identifier"),
     (0x3109, 0x1034, "LO", "LUMIVUE_3109_10", "Requested Compression"),
     (0x3109, 0x1044, "LT", "LUMIVUE_3109_10", "Series Folder"),
     (0x3109, 0x1045, "LT", "LUMIVUE_3109_10", "File Location"),
@@ -62,6 +63,9 @@ PRIVATE = [
     (0x3109, 0x1190, "UN", "LUMIVUE_3109_11", "Image Context 9"),
     (0x3111, 0x0010, "LO", "LUMIVUE_3111_10", "LUMIVUE_3111_10"),
     (0x3111, 0x1001, "UN", "LUMIVUE_3111_10", "Private Tags Version 5.1"),
+    # The key text of a study that a RIS knows without a Study Instance UID.
+    (0x3115, 0x0017, "LO", "LUMIVUE_3115_17", "LUMIVUE_3115_17"),
+    (0x3115, 0x1701, "LT", "LUMIVUE_3115_17", "Study Key Text"),
     # The study store's record of the keys an object lacks and of the UIDs
     # removed from a container, in DICOMDIR records.
     (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),
