@@ -477,7 +477,7 @@ CVAnnot* CVImageContext::GetShutter() const {
 
 void CVImageContext::SetShutter(CVAnnot* shutter) {
     if (m_shutterLoaded && m_shutter.get() == shutter) return;
-    if (m_shutter) {
+    if (m_shutter && m_shutter.get() != shutter) {
         m_shutter->SetImageContext(nullptr);
         SetModifiedFlag();
     }

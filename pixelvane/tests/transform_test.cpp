@@ -13,6 +13,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include "doubles.h"
 #include "monitor_fixture.h"
 
 #include <gtest/gtest.h>
@@ -119,46 +120,6 @@ TEST_F(RenderDefaults, KeywordsAreCaseSensitive) {
     CVRenderContext::InitCommonDefaults(key);
 }
 
-// A cutline set that only counts its invalidations.
-class CCountingCLS : public CVAnnotCLS {
-public:
-    int m_invalidated = 0;
-    void SetImageContext(CVImageContext* c) override { StoreImageContext(c); }
-    ref_ptr<CVAnnot> CreateCopy() override { return new CCountingCLS; }
-    ref_ptr<CVAnnot> CreateCopyTransformed(const CVTransform&) override { return new CCountingCLS; }
-    bool IsVisible() const override { return m_visible; }
-    bool GetVisibleFlag() const override { return m_visible; }
-    void SetVisibleFlag(bool v) override { m_visible = v; }
-    void SetInitialScreenPos(CVImageContext*, CPoint, UINT) override {}
-    UINT GetDistanceSquare(CPoint) const override { return 0; }
-    HICON GetCursor(CPoint) const override { return nullptr; }
-    void Draw() override {}
-    void InvalidateSurface() override { ++m_invalidated; }
-    void Move(CSize, CPoint) override {}
-    void OnMoveCompleted() override {}
-    void FixatePoint() override {}
-    CRect GetRectImgROI() override { return CRect(); }
-    CSizeImg GetSizeImg() override { return {}; }
-    bool ComputeStatistics(CVStatistics*) const override { return false; }
-    void SetText(const CString&) override {}
-    bool IsInTextEditArea(CPoint) const override { return false; }
-    std::unique_ptr<CMenu> CreatePopupMenu() override { return nullptr; }
-    void WriteTo(NDcm::CSet*, const CVOrient&, bool) const override {}
-    bool ReadFrom(const NDcm::CSet&, const CVDisplayedArea&) override { return false; }
-    void CopyStateFrom(const CVAnnot*) override {}
-    void ApplyShutter() override {}
-    bool ReadShutterFrom(const CDDicomIOD*) override { return false; }
-    void WriteShutterTo(CDDicomIOD*) const override {}
-    bool Equals(const CVAnnot* other) const override { return other == this; }
-    CGUID GetIntersectImageUID(CPoint) override { return CGUID(CString()); }
-    CGUID StartDrag(CPoint) override { return CGUID(CString()); }
-    CGUID EndDrag(bool) override { return CGUID(CString()); }
-    void SetDesktop(CVDesktop*) override {}
-
-private:
-    bool m_visible = true;
-};
-
 class CTestDesktop : public CVDesktop {
 public:
     bool IsImageShown(bool*, const CGUID&) const override { return true; }
@@ -168,7 +129,7 @@ TEST(Desktop, RegistersOnceAndFallsBackToTheDefault) {
     CVDesktop* const initial = CVDesktop::Get();
     ASSERT_NE(initial, nullptr);
     EXPECT_FALSE(initial->IsImageShown(nullptr, CGUID(CString(L"1.2"))));
-    ref_ptr<CCountingCLS> a(new CCountingCLS), b(new CCountingCLS);
+    ref_ptr<NTest::CFakeCLS> a(new NTest::CFakeCLS), b(new NTest::CFakeCLS);
     {
         CTestDesktop first;
         {
@@ -177,7 +138,7 @@ TEST(Desktop, RegistersOnceAndFallsBackToTheDefault) {
             second.Register(a.get());
             second.Register(a.get());
             second.Register(b.get());
-            const ref_ptr<CCountingCLS> stranger(new CCountingCLS);
+            const ref_ptr<NTest::CFakeCLS> stranger(new NTest::CFakeCLS);
             second.Unregister(stranger.get());
             EXPECT_EQ(second.GetRegistered().size(), 2u);
             second.InvalidateAnnots();
