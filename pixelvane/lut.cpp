@@ -49,8 +49,7 @@ public:
     CCache(const CCache&) = delete;
     CCache& operator=(const CCache&) = delete;
 
-    ref_ptr<const CVLUT> Claim(const CVImageContext* context, const CVSurface* surface,
-                               ref_ptr<const CVLUT> (*make)(const CVImageContext*, const CVSurface*)) {
+    ref_ptr<const CVLUT> Claim(const CVImageContext* context, const CVSurface* surface) {
         std::lock_guard<std::mutex> hold(m_lock);
         for (auto it = m_luts.begin(); it != m_luts.end(); ++it) {
             if (!(*it)->Matches(context, surface)) continue;
@@ -58,9 +57,19 @@ public:
             return m_luts.front();
         }
         // Levelling makes a new LUT per window: the least recently used go
-        // while the list is full, also after the maximum was lowered.
-        while (!m_luts.empty() && m_luts.size() >= std::max(m_max, 1u)) m_luts.pop_back();
-        m_luts.push_front(make(context, surface));
+        // while the list is full, also after the maximum was lowered. The
+        // entries of one that nobody else holds are used again (nobody can
+        // take a new reference to it but through this locked list).
+        CVLUT::CEntries spare;
+        while (!m_luts.empty() && m_luts.size() >= std::max(m_max, 1u)) {
+            // (A release that reads the count as the cache's alone also
+            // acquires what the last other holder did with the entries.)
+            const CVLUT* last = m_luts.back().get();
+            last->AddRef();
+            if (last->Release() == 1) spare = const_cast<CVLUT*>(last)->TakeEntries();
+            m_luts.pop_back();
+        }
+        m_luts.push_front(CVLUT::Make(context, surface, std::move(spare)));
         return m_luts.front();
     }
     void SetMaximum(unsigned count) {
@@ -108,11 +117,20 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
 } // namespace
 
 ref_ptr<const CVLUT> CVLUT::ClaimLUT(const CVImageContext* context, const CVSurface* surface) {
-    return Cache().Claim(context, surface, [](const CVImageContext* c, const CVSurface* s) {
-        CVLUT* lut = new CVLUT(c, s);
-        lut->Build(s);
-        return ref_ptr<const CVLUT>(lut);
-    });
+    return Cache().Claim(context, surface);
+}
+
+ref_ptr<const CVLUT> CVLUT::Make(const CVImageContext* context, const CVSurface* surface, CEntries spare) {
+    CVLUT* lut = new CVLUT(context, surface);
+    lut->m_entries = std::move(spare);
+    lut->Build(surface);
+    return ref_ptr<const CVLUT>(lut);
+}
+
+CVLUT::CEntries CVLUT::TakeEntries() {
+    CEntries entries = std::move(m_entries);
+    m_count = 0;
+    return entries;
 }
 
 void CVLUT::SetPreferredMaximumOfLUTs(unsigned count) { Cache().SetMaximum(count); }
@@ -171,8 +189,10 @@ double CVLUT::Shape(EDWindowFunction function, double x, double n) const {
 
 void CVLUT::Build(const CVSurface* surface) {
     const int bits = std::clamp(m_meta.m_nBitsStored, 1, 16);
-    m_count = std::size_t{1} << bits;
-    m_entries.reset(new std::int32_t[m_count]);
+    const std::size_t count = std::size_t{1} << bits;
+    // Spare entries of the same size are written over whole.
+    if (!m_entries || m_entries.size() != count) m_entries = CEntries(count);
+    m_count = count;
     m_first = m_meta.m_bSigned ? -(1 << (bits - 1)) : 0;
     const int grey = (1 << std::max(m_usedBits, 1)) - 1;
     const double n = m_presentation ? m_presentation->GetMappedEntryCount() - 1 : grey;
@@ -200,7 +220,7 @@ void CVLUT::Build(const CVSurface* surface) {
     if (function == WF_LINEAR && plainModality && span > 0) {
         // The common case, a rescaled ramp through a straight window, kept
         // to a few operations per entry: a miss while levelling costs little.
-        FillLinear(m_entries.get(), m_count, (m_first * slope + intercept - lower) * n, slope * n, span, n,
+        FillLinear(m_entries.data(), m_count, (m_first * slope + intercept - lower) * n, slope * n, span, n,
                    invert ? static_cast<std::int32_t>(top) : -1);
     } else {
     for (std::size_t i = 0; i < m_count; ++i) {
@@ -227,7 +247,7 @@ void CVLUT::Build(const CVSurface* surface) {
         // The table's outputs, on its own bit depth, spread over the surface's
         // grey range.
         const double top = std::ldexp(1.0, m_presentation->GetBitsPerEntry()) - 1;
-        for (std::int32_t& e : std::span(m_entries.get(), m_count))
+        for (std::int32_t& e : std::span(m_entries.data(), m_count))
             e = std::clamp(static_cast<std::int32_t>(
                                std::floor(m_presentation->GetPresentationLUTEntry(e) * grey / top + 0.5)),
                            0, grey);
@@ -236,14 +256,14 @@ void CVLUT::Build(const CVSurface* surface) {
     switch (m_mode) {
     case eDisplayColor:
         if (!m_color)
-            for (std::int32_t& e : std::span(m_entries.get(), m_count)) {
+            for (std::int32_t& e : std::span(m_entries.data(), m_count)) {
                 const std::int32_t g = e & 0xFF;
                 e = g << 16 | g << 8 | g;
             }
         break;
     case eDisplayPalette: {
         const auto& map = surface->GetLUTToPalette();
-        for (std::int32_t& e : std::span(m_entries.get(), m_count)) e = map[static_cast<std::size_t>(std::clamp(e, 0, 255))];
+        for (std::int32_t& e : std::span(m_entries.data(), m_count)) e = map[static_cast<std::size_t>(std::clamp(e, 0, 255))];
         break;
     }
     default: break;

@@ -29,12 +29,31 @@ public:
     // The stored value of the first entry: -2^(bits stored - 1) for signed data.
     int GetFirstValue() const { return m_first; }
     int GetEntryCount() const { return static_cast<int>(m_count); }
-    const std::int32_t* GetEntries() const { return m_entries.get(); }
+    const std::int32_t* GetEntries() const { return m_entries.data(); }
     // The entry of a stored value inside the range.
     std::int32_t operator[](int stored) const { return m_entries[static_cast<std::size_t>(stored - m_first)]; }
 
     // Whether the LUT was built for this context on this surface.
     bool Matches(const CVImageContext* context, const CVSurface* surface) const;
+
+    // Entries that are not value-initialised: every one is written once by Build.
+    class CEntries {
+    public:
+        CEntries() = default;
+        explicit CEntries(std::size_t count) : m_data(new std::int32_t[count]), m_size(count) {}
+        std::int32_t* data() const { return m_data.get(); }
+        std::size_t size() const { return m_size; }
+        explicit operator bool() const { return m_data != nullptr; }
+        std::int32_t& operator[](std::size_t i) const { return m_data[i]; }
+
+    private:
+        std::unique_ptr<std::int32_t[]> m_data;
+        std::size_t m_size = 0;
+    };
+    // Built into spare entries when they have the size needed.
+    static ref_ptr<const CVLUT> Make(const CVImageContext* context, const CVSurface* surface, CEntries spare);
+    // The entries of a LUT that nobody holds any more but the cache.
+    CEntries TakeEntries();
 
 private:
     CVLUT(const CVImageContext* context, const CVSurface* surface);
@@ -53,8 +72,7 @@ private:
     bool m_inverted;
     const CDLookupTable* m_presentation;
     int m_first = 0;
-    // Not value-initialised: every entry is written once by Build.
-    std::unique_ptr<std::int32_t[]> m_entries;
+    CEntries m_entries;
     std::size_t m_count = 0;
 };
 
