@@ -41,11 +41,6 @@ CCodecMetaData Description(const CVImageContext* context) {
 class CCache : public TIObserver<CVMsgSystemPaletteChanged> {
 public:
     CCache() { CVMsgSystemPaletteChanged::AttachObserver(this); }
-    ~CCache() {
-        CVMsgSystemPaletteChanged::DetachObserver(this);
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_luts.clear();
-    }
     CCache(const CCache&) = delete;
     CCache& operator=(const CCache&) = delete;
 
@@ -91,11 +86,16 @@ private:
     std::mutex m_lock;
 };
 
-// Made on first use, so that it goes before the message's subject at exit.
+// Never destroyed: the message's subject may go first at exit, and the
+// LUTs it holds then are the process's last memory anyway.
 CCache& Cache() {
-    static CCache cache;
-    return cache;
+    static CCache* cache = new CCache;
+    return *cache;
 }
+
+// Attached to the palette message when the library is loaded, on the thread
+// that loads it, rather than by whichever thread claims first.
+const bool g_attached = (Cache(), true);
 
 // The straight window over a rescaled ramp: from + step x i over span, on
 // 0..n, turned over when flip is not negative. Multiplied before divided, so
