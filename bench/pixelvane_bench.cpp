@@ -2,13 +2,10 @@
 // stored, LINEAR, rescaled), a LUT found in the cache, and beside them DCMTK's
 // DicomImage::setWindow with getOutputData(8) on a 16-bit frame of the same
 // data, in the same run.
-#include "basecraft/guidts.h"
-#include "modelcore/image.h"
-#include "modelcore/metapixeldata.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
-#include "tagstream/set.h"
-#include "tagstream/tags.h"
+#include "pixelvane/tests/doubles.h"
+#include "pixelvane/tests/pixeltest.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
@@ -41,43 +38,15 @@ const std::vector<std::uint16_t>& Samples() {
 }
 
 std::unique_ptr<CDImage> OurImage(int bitsStored) {
-    auto set = std::make_unique<NDcm::CSet>();
-    set->InsertValue(NDcm::tagSOPClassUID, CString(L"1.2.840.10008.5.1.4.1.1.2"));
-    set->InsertValue(NDcm::tagSOPInstanceUID, CString(L"1.2.3.4.5"));
-    set->InsertValue(NDcm::tagModality, CString(L"CT"));
-    set->InsertValue(NDcm::CTag(0x0028, 0x1053), CString(L"2"));
-    set->InsertValue(NDcm::CTag(0x0028, 0x1052), CString(L"-1024"));
-    auto image = std::make_unique<CDImage>(std::move(set));
-    CDMetaPixelData meta;
-    meta.m_ePhotoInterp = PI_MONOCHROME2;
-    meta.m_size = CSize(kSize, kSize);
-    meta.m_nSamplesPerPixel = 1;
-    meta.m_nBitsAllocated = 16;
-    meta.m_nBitsStored = bitsStored;
-    meta.m_nHighBit = bitsStored - 1;
-    CFileStore store = CFileStore::CreateMemory(kSize * kSize * 2);
-    auto* out = reinterpret_cast<std::uint16_t*>(store.GetData());
-    for (std::size_t i = 0; i < Samples().size(); ++i)
-        out[i] = static_cast<std::uint16_t>(Samples()[i] >> (16 - bitsStored));
-    image->SetEncodedPixelData(meta, store, NDcm::uidTSExplicitLittleEndian);
+    std::vector<int> samples(Samples().begin(), Samples().end());
+    for (int& v : samples) v >>= 16 - bitsStored;
+    auto image = NTest::GreyImage(samples, bitsStored, false, PI_MONOCHROME2, nullptr, kSize);
+    image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString(L"2"));
+    image->InsertValue(NDcm::CTag(0x0028, 0x1052), CString(L"-1024"));
     return image;
 }
 
-class CBenchSurface : public CVSurface {
-public:
-    CBenchSurface() : CVSurface(nullptr, eDisplayStaticGray) {}
-    void ClearOverlays() override {}
-    void Update(CDC*) override {}
-    void PrepareOffScreenDCX(CSize) override {}
-    void FillSolidRect(const CRect&, COLORREF) override {}
-    void* GetData() override { return nullptr; }
-    void ReleaseData(void*) override {}
-    CDC* GetDC() override { return nullptr; }
-    void ReleaseDC(CDC*) override {}
-    int GetIndexedColorCount() const override { return 0; }
-    int GetBitCount() const override { return 8; }
-    int GetStride() const override { return kSize; }
-};
+using CBenchSurface = NTest::CFakeSurface;
 
 // A new window each time: every claim builds a LUT.
 void Levelling(benchmark::State& state, int bitsStored) {

@@ -14,9 +14,11 @@
 
 namespace NTest {
 
-// One frame of 16-bit (or 8-bit) grey samples, stored little-endian.
+// One frame of 16-bit (or 8-bit) grey samples, stored little-endian, in
+// rows of the given width (0: one row).
 inline std::unique_ptr<CDImage> GreyImage(const std::vector<int>& samples, int bitsStored, bool isSigned = false,
-                                          EPhotoInterp pi = PI_MONOCHROME2, const wchar_t* sopClass = nullptr) {
+                                          EPhotoInterp pi = PI_MONOCHROME2, const wchar_t* sopClass = nullptr,
+                                          int columns = 0) {
     auto set = std::make_unique<NDcm::CSet>();
     set->InsertValue(NDcm::tagSOPClassUID, CString(sopClass ? sopClass : L"1.2.840.10008.5.1.4.1.1.2"));
     set->InsertValue(NDcm::tagSOPInstanceUID, CString(L"1.2.3.4.5"));
@@ -24,7 +26,8 @@ inline std::unique_ptr<CDImage> GreyImage(const std::vector<int>& samples, int b
     auto image = std::make_unique<CDImage>(std::move(set));
     CDMetaPixelData meta;
     meta.m_ePhotoInterp = pi;
-    meta.m_size = CSize(static_cast<int>(samples.size()), 1);
+    const int count = static_cast<int>(samples.size());
+    meta.m_size = columns > 0 ? CSize(columns, count / columns) : CSize(count, 1);
     meta.m_nSamplesPerPixel = 1;
     meta.m_nBitsAllocated = bitsStored > 8 ? 16 : 8;
     meta.m_nBitsStored = bitsStored;
