@@ -1,8 +1,11 @@
 // The display LUT: each stage on small images whose every entry the test can
 // name, the cache's sharing and eviction, and memory that stays flat while a
 // user levels through thousands of windows.
+#include "modelcore/lookuptable.h"
+#include "modelcore/palettecolorlut.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
+#include "tagstream/value.h"
 
 #include "doubles.h"
 #include "pixeltest.h"
@@ -89,6 +92,45 @@ TEST_F(Lut, StagesOnEveryEntry) {
         EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &colour))[2047], 0xFFFFFF);
         EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &palette))[2047], 0);
     }
+}
+
+// A presentation LUT item: 12-bit entries from input 0.
+ref_ptr<const CDLookupTable> PresentationTable(const std::vector<unsigned>& entries) {
+    NDcm::CSet item;
+    NDcm::CValue descriptor(NDcm::EVR_US);
+    descriptor.Set(RG<int>{static_cast<int>(entries.size()), 0, 12});
+    item.InsertValueImpl(NDcm::CTag(0x0028, 0x3002), &descriptor);
+    RG<unsigned int> data;
+    for (unsigned e : entries) data.Add(e);
+    item.InsertValue(NDcm::CTag(0x0028, 0x3006), data);
+    return CDLookupTable::ReadFrom(item, false, false, true);
+}
+
+TEST_F(Lut, PresentationTableAndPaletteStages) {
+    // The window picks one of the table's four entries; the table's 12-bit
+    // outputs are spread over the surface's 8 bits.
+    CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(0, 256), WT_USER, L"W"));
+    c.loader->m_presentation = PresentationTable({0, 4095, 0, 4095});
+    ASSERT_TRUE(c.loader->m_presentation);
+    c.context->SetContextLoader(c.loader.get());
+    CFakeSurface grey, colour(eDisplayColor);
+    const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+    EXPECT_EQ((*lut)[0], 0);
+    EXPECT_EQ((*lut)[100], 255);
+    EXPECT_EQ((*lut)[200], 0);
+    EXPECT_EQ((*lut)[255], 255);
+
+    // A palette window: red rises, blue falls; RGB on a colour surface, the
+    // luminance on a grey one. Without its palette: linear (and logged).
+    RG<RGB_VAL> colours;
+    for (int i = 0; i < 256; ++i) colours.Add(RGB_VAL{static_cast<BYTE>(i), 0, static_cast<BYTE>(255 - i)});
+    ref_ptr<const CDPaletteColorLUT> palette(new CDPaletteColorLUT(CGUID(CString()), L"ramp", true, colours));
+    CLutCase p(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(0, 256), palette.get()));
+    EXPECT_TRUE(p.context->IsColorImage());
+    const ref_ptr<const CVLUT> rgb = CVLUT::ClaimLUT(p.context.get(), &colour);
+    EXPECT_EQ((*rgb)[0], 0x0000FF);
+    EXPECT_EQ((*rgb)[255], 0xFF0000);
+    EXPECT_EQ((*CVLUT::ClaimLUT(p.context.get(), &grey))[0], (117 * 255) >> 10);
 }
 
 TEST_F(Lut, CacheSharesAndEvictsTheLeastRecentlyUsed) {
