@@ -1,7 +1,10 @@
 // The image context over loader, annotation and surface doubles: the order
 // of the initial load, window/level resolution, the caches that belong to a
 // loader, pixel spacing and calipers, annotations, shutter and copies.
+#include "modelcore/imagestack.h"
 #include "modelcore/modalitylut.h"
+#include "modelcore/study.h"
+#include "pixelvane/desktop.h"
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
 #include "tagstream/tags.h"
@@ -202,6 +205,72 @@ TEST(ImageContext, AnnotationsShutterAndCopies) {
     EXPECT_EQ(copy->GetSurface(), &surface);
     surface.ReleaseImageContext();
     EXPECT_EQ(copy->GetSurface(), nullptr);
+}
+
+// A slice 64 x 32 of a series, at height z, in one frame of reference.
+CDImage* AddSlice(CDStudy* study, const wchar_t* uid, const wchar_t* series, const wchar_t* z,
+                  const wchar_t* orientation = L"1\\0\\0\\0\\1\\0") {
+    auto set = std::make_unique<NDcm::CSet>();
+    set->InsertValue(NDcm::tagSOPClassUID, CString(L"1.2.840.10008.5.1.4.1.1.2"));
+    set->InsertValue(NDcm::tagSOPInstanceUID, CString(uid));
+    set->InsertValue(NDcm::tagSeriesInstanceUID, CString(series));
+    set->InsertValue(NDcm::tagModality, CString(L"CT"));
+    set->InsertValue(NDcm::tagImageType, CString(L"ORIGINAL\\PRIMARY\\AXIAL"));
+    set->InsertValue(NDcm::CTag(0x0020, 0x0052), CString(L"2.25.70"));
+    set->InsertValue(NDcm::tagColumns, CString(L"64"));
+    set->InsertValue(NDcm::tagRows, CString(L"32"));
+    set->InsertValue(NDcm::CTag(0x0028, 0x0030), CString(L"0.5\\0.25"));
+    set->InsertValue(NDcm::CTag(0x0020, 0x0037), CString(orientation));
+    set->InsertValue(NDcm::CTag(0x0020, 0x0032), CString(L"-8\\-4\\") + z);
+    auto* image = new CDImage(std::move(set));
+    EXPECT_TRUE(image->AddToStudy(study));
+    return image;
+}
+
+class CShowingDesktop : public CVDesktop {
+public:
+    bool IsImageShown(bool*, const CGUID&) const override { return true; }
+};
+
+// The axial series "2.25.50" is the study's one stack.
+class CAxialStacks : public CDImageStack::CFactory {
+public:
+    void CreateImageStacks(RGR<CDImageStack>* stacks, const CDStudy* study) override {
+        if (const CDSeries* series = study->FindSeries(CGUID(CString(L"2.25.50"))))
+            stacks->Add(new CDImageStack(series, true));
+    }
+};
+
+TEST(ImageContext, CutlineSetsForTheStudysStacks) {
+    CVAnnotCLS::SetFactory([](CDImageStack*) { return ref_ptr<CVAnnotCLS>(new NTest::CFakeCLS); });
+    CAxialStacks factory;
+    CDStudy study;
+    AddSlice(&study, L"2.25.1", L"2.25.50", L"-2");
+    AddSlice(&study, L"2.25.2", L"2.25.50", L"2");
+    CDImage* sagittal = AddSlice(&study, L"2.25.9", L"2.25.60", L"10", L"0\\1\\0\\0\\0\\-1");
+    ASSERT_FALSE(study.GetImageStacks().IsEmpty());
+    ref_ptr<CVImageContext> context = Context(sagittal, new CFakeLoader);
+    const RGR<CVAnnotCLS>& sets = context->GetCutlineSets();
+    ASSERT_EQ(sets.GetSize(), 1) << "the axial stack cuts the sagittal image";
+    auto* set = static_cast<NTest::CFakeCLS*>(sets[0]);
+    EXPECT_EQ(set->GetImageContext(), context.get());
+    context->ToggleShowCutlineSet(0);
+    context->ToggleShowCutlineSet(5);
+    EXPECT_FALSE(set->GetVisibleFlag());
+
+    // The desktop reaches the sets once cutlines are shown.
+    CShowingDesktop desktop;
+    context->SetDesktop(&desktop);
+    EXPECT_EQ(set->m_desktop, nullptr) << "no cutlines shown by default";
+    context->SetCutlinesShow(CUTLINES_ALL);
+    EXPECT_EQ(set->m_desktop, &desktop);
+    EXPECT_TRUE(context->IsModified());
+
+    ref_ptr<CVImageContext> copy = context->CreateCopy(true);
+    ASSERT_EQ(copy->GetCutlineSets().GetSize(), 1);
+    EXPECT_NE(copy->GetCutlineSets()[0], set);
+    EXPECT_FALSE(copy->GetCutlineSets()[0]->GetVisibleFlag()) << "the copy keeps the visible flags";
+    CVAnnotCLS::SetFactory(nullptr);
 }
 
 class CSubtraction : public CVFilter {
