@@ -1,6 +1,6 @@
 #include "basecraft/guserinfo.h"
 
-#include "compiledlocale.h"
+#include "testsupport/compiledlocale.h"
 #include "registry_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "basecraft/strutil.h"
 
-#include "compiledlocale.h"
+#include "testsupport/compiledlocale.h"
 #include "platform/oledatetime.h"
 #include "testsupport/tempdir.h"
 

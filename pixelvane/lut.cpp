@@ -1,0 +1,271 @@
+#include "pixelvane/lut.h"
+
+#include "basecraft/eventlog.h"
+#include "modelcore/image.h"
+#include "modelcore/lookuptable.h"
+#include "modelcore/metapixeldata.h"
+#include "modelcore/palettecolorlut.h"
+#include "pixelvane/imagecontext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <list>
+#include <mutex>
+#include <span>
+
+namespace {
+
+// Equal within a millionth of the smaller magnitude: 0 matches only 0.
+bool Near(double a, double b) { return std::abs(a - b) <= 1e-6 * std::min(std::abs(a), std::abs(b)); }
+
+bool SameWindow(const CDWindowLevel& a, const CDWindowLevel& b) {
+    if (a.GetWindowFunction() != b.GetWindowFunction() || !Near(a.GetMin(), b.GetMin()) ||
+        !Near(a.GetMaxPrime(), b.GetMaxPrime()))
+        return false;
+    switch (a.GetWindowFunction()) {
+    case WF_LINEAR: return true;
+    case WF_VOILUT: return a.GetTable() == b.GetTable();
+    case WF_PALETTE: return a.GetPaletteColorLUT() == b.GetPaletteColorLUT();
+    case WF_SIGMOID2: return Near(a.GetSlope(), b.GetSlope()) && Near(a.GetParam0(), b.GetParam0());
+    default: return Near(a.GetSlope(), b.GetSlope());
+    }
+}
+
+CCodecMetaData Description(const CVImageContext* context) {
+    CCodecMetaData meta = context->GetImage()->GetNormalizedMetaPixelData();
+    meta.m_size = CSize(0, 0);
+    return meta;
+}
+
+// The process-wide cache, most recently used first.
+class CCache : public TIObserver<CVMsgSystemPaletteChanged> {
+public:
+    CCache() { CVMsgSystemPaletteChanged::AttachObserver(this); }
+    CCache(const CCache&) = delete;
+    CCache& operator=(const CCache&) = delete;
+
+    ref_ptr<const CVLUT> Claim(const CVImageContext* context, const CVSurface* surface) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (auto it = m_luts.begin(); it != m_luts.end(); ++it) {
+            if (!(*it)->Matches(context, surface)) continue;
+            m_luts.splice(m_luts.begin(), m_luts, it);
+            return m_luts.front();
+        }
+        // Levelling makes a new LUT per window: the least recently used go
+        // while the list is full, also after the maximum was lowered. The
+        // entries of one that nobody else holds are used again (nobody can
+        // take a new reference to it but through this locked list).
+        CVLUT::CEntries spare;
+        while (!m_luts.empty() && m_luts.size() >= std::max(m_max, 1u)) {
+            // (A release that reads the count as the cache's alone also
+            // acquires what the last other holder did with the entries.)
+            const CVLUT* last = m_luts.back().get();
+            last->AddRef();
+            if (last->Release() == 1) spare = const_cast<CVLUT*>(last)->TakeEntries();
+            m_luts.pop_back();
+        }
+        m_luts.push_front(CVLUT::Make(context, surface, std::move(spare)));
+        return m_luts.front();
+    }
+    void SetMaximum(unsigned count) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_max = count;
+    }
+    unsigned GetCount() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return static_cast<unsigned>(m_luts.size());
+    }
+    void OnNotify(const CVMsgSystemPaletteChanged&) override {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_luts.clear();
+    }
+
+private:
+    std::list<ref_ptr<const CVLUT>> m_luts;
+    unsigned m_max = 4;
+    std::mutex m_lock;
+};
+
+// Never destroyed: the message's subject may go first at exit, and the
+// LUTs it holds then are the process's last memory anyway.
+CCache& Cache() {
+    static CCache* cache = new CCache;
+    return *cache;
+}
+
+// Attached to the palette message when the library is loaded, on the thread
+// that loads it, rather than by whichever thread claims first.
+const bool g_attached = (Cache(), true);
+
+// The straight window over a rescaled ramp: from + step x i over span, on
+// 0..n, turned over when flip is not negative. Multiplied before divided, so
+// that whole steps stay whole. Levelling builds one per window, so the loop is
+// optimised in every build (sanitized debug ones included).
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O2")))
+#endif
+void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
+                std::int32_t flip) {
+    const auto high = static_cast<std::int32_t>(n);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double x = (from + step * static_cast<double>(i)) / span;
+        const std::int32_t y = x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
+        out[i] = flip < 0 ? y : flip - y;
+    }
+}
+
+} // namespace
+
+ref_ptr<const CVLUT> CVLUT::ClaimLUT(const CVImageContext* context, const CVSurface* surface) {
+    return Cache().Claim(context, surface);
+}
+
+ref_ptr<const CVLUT> CVLUT::Make(const CVImageContext* context, const CVSurface* surface, CEntries spare) {
+    CVLUT* lut = new CVLUT(context, surface);
+    lut->m_entries = std::move(spare);
+    lut->Build(surface);
+    return ref_ptr<const CVLUT>(lut);
+}
+
+CVLUT::CEntries CVLUT::TakeEntries() {
+    CEntries entries = std::move(m_entries);
+    m_count = 0;
+    return entries;
+}
+
+void CVLUT::SetPreferredMaximumOfLUTs(unsigned count) { Cache().SetMaximum(count); }
+
+unsigned CVLUT::GetCachedCount() { return Cache().GetCount(); }
+
+CVLUT::CVLUT(const CVImageContext* context, const CVSurface* surface)
+    : m_mode(surface->GetDisplayMode()), m_windowPresent(surface->GetWindow() != nullptr),
+      m_usedBits(surface->GetUsedBitCount()), m_meta(Description(context)), m_color(context->IsColorImage()),
+      m_modality(context->GetModalityLUT()), m_window(context->GetWindowLevel(true)),
+      m_inverted(context->GetInverted()), m_presentation(context->GetPresentationTable()) {
+    if (m_presentation) m_presentation->AddRef();
+}
+
+CVLUT::~CVLUT() {
+    if (m_presentation) m_presentation->Release();
+}
+
+bool CVLUT::Matches(const CVImageContext* context, const CVSurface* surface) const {
+    return SameWindow(m_window, context->GetWindowLevel(true)) && m_mode == surface->GetDisplayMode() &&
+           m_meta == Description(context) && m_color == context->IsColorImage() &&
+           m_modality == context->GetModalityLUT() && m_inverted == context->GetInverted() &&
+           m_presentation == context->GetPresentationTable() && m_windowPresent == (surface->GetWindow() != nullptr);
+}
+
+double CVLUT::Shape(EDWindowFunction function, double x, double n) const {
+    const double p = m_window.GetSlope();
+    switch (function) {
+        case WF_VOILUT: {
+            const CDLookupTable* table = m_window.GetTable();
+            return std::floor(table->GetVOILUTEntry(x) / static_cast<double>(table->GetMappedRange()) * n);
+        }
+        case WF_EXPONENTIAL:
+            if (x < 0) return 0;
+            if (x >= 1) return n;
+            return std::floor((std::pow(p, x) - 1) / (p - 1) * n);
+        case WF_LOGARITHMIC:
+            if (x < 0) return 0;
+            if (x >= 1) return n;
+            return std::floor(std::log(x * p + 1) / std::log(p + 1) * n);
+        case WF_SIGMOID1: return std::floor(n / (1 + std::exp(-(x - 0.5) * p)));
+        case WF_SIGMOID2: {
+            double a = m_window.GetParam0();
+            if (std::abs(a) < 0.01) a = 0.01;
+            a = std::clamp(a, -1.0, 1.0);
+            const double m = std::max(p, 1.0);
+            const double k = std::abs(a) * m, e = 1 / std::abs(a);
+            const double limit = 1 / k - 1 / (std::pow(n, std::abs(a)) * m);
+            if (a > 0) return x <= limit ? std::floor((n + 1) / (std::pow(1 - k * x, e) + 1)) : n;
+            if (x < -limit) return 0;
+            return n - std::floor((n + 1) / (std::pow(1 + k * std::min(x, 1.0), e) + 1));
+        }
+        default: return std::floor(std::clamp(x, 0.0, 1.0) * n);
+    }
+}
+
+void CVLUT::Build(const CVSurface* surface) {
+    const int bits = std::clamp(m_meta.m_nBitsStored, 1, 16);
+    const std::size_t count = std::size_t{1} << bits;
+    // Spare entries of the same size are written over whole.
+    if (!m_entries || m_entries.size() != count) m_entries = CEntries(count);
+    m_count = count;
+    m_first = m_meta.m_bSigned ? -(1 << (bits - 1)) : 0;
+    const int grey = (1 << std::max(m_usedBits, 1)) - 1;
+    const double n = m_presentation ? m_presentation->GetMappedEntryCount() - 1 : grey;
+    const double lower = m_window.GetMin();
+    const double upper = m_window.GetMaxPrime() - m_modality.GetSlope();
+    const double span = upper - lower;
+    const bool invert = (m_meta.m_ePhotoInterp == PI_MONOCHROME1) != m_inverted;
+
+    EDWindowFunction function = m_window.GetWindowFunction();
+    if (function == WF_VOILUT && !m_window.GetTable()) {
+        NGEventLog::LogIf(NGEventLog::Error, 13530, NGEventLog::CMessage(L"table missing: could not apply VOI LUT"));
+        function = WF_LINEAR;
+    }
+    if (function == WF_PALETTE && !m_window.GetPaletteColorLUT()) {
+        NGEventLog::LogIf(NGEventLog::Error, 13531,
+                          NGEventLog::CMessage(L"color table missing: could not apply Color LUT"));
+        function = WF_LINEAR;
+    }
+    // LINEAR_EXACT maps like LINEAR at the display's resolution.
+    const bool palette = function == WF_PALETTE;
+
+    const bool plainModality = !m_modality.GetTable();
+    const double slope = m_modality.GetSlope(), intercept = m_modality.GetIntercept();
+    const double top = std::clamp(Shape(function, 1, n), 0.0, n);
+    if (function == WF_LINEAR && plainModality && span > 0) {
+        // The common case, a rescaled ramp through a straight window, kept
+        // to a few operations per entry: a miss while levelling costs little.
+        FillLinear(m_entries.data(), m_count, (m_first * slope + intercept - lower) * n, slope * n, span, n,
+                   invert ? static_cast<std::int32_t>(top) : -1);
+    } else {
+    for (std::size_t i = 0; i < m_count; ++i) {
+        const int u = m_first + static_cast<int>(i);
+        const double v = plainModality ? u * slope + intercept : m_modality[u];
+        double t;
+        if (span > 0)
+            t = (v - lower) / span;
+        else
+            t = v <= lower ? 0 : 1;
+        if (palette) {
+            const unsigned long c = m_window.GetPaletteColorLUT()->GetVOILUTEntry(invert ? 1 - t : t);
+            const unsigned r = c & 0xFF, g = (c >> 8) & 0xFF, b = (c >> 16) & 0xFF;
+            m_entries[i] = m_mode == eDisplayColor ? static_cast<std::int32_t>(r << 16 | g << 8 | b)
+                                                   : static_cast<std::int32_t>((306 * r + 601 * g + 117 * b) >> 10);
+            continue;
+        }
+        const double y = std::clamp(Shape(function, t, n), 0.0, n);
+        m_entries[i] = static_cast<std::int32_t>(invert ? top - y : y);
+    }
+    }
+
+    if (m_presentation) {
+        // The table's outputs, on its own bit depth, spread over the surface's
+        // grey range.
+        const double top = std::ldexp(1.0, m_presentation->GetBitsPerEntry()) - 1;
+        for (std::int32_t& e : std::span(m_entries.data(), m_count))
+            e = std::clamp(static_cast<std::int32_t>(
+                               std::floor(m_presentation->GetPresentationLUTEntry(e) * grey / top + 0.5)),
+                           0, grey);
+    }
+
+    switch (m_mode) {
+    case eDisplayColor:
+        if (!m_color)
+            for (std::int32_t& e : std::span(m_entries.data(), m_count)) {
+                const std::int32_t g = e & 0xFF;
+                e = g << 16 | g << 8 | g;
+            }
+        break;
+    case eDisplayPalette: {
+        const auto& map = surface->GetLUTToPalette();
+        for (std::int32_t& e : std::span(m_entries.data(), m_count)) e = map[static_cast<std::size_t>(std::clamp(e, 0, 255))];
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,80 @@
+// CVLUT: the display LUT of an image context on a surface, from every
+// stored sample value to the value written into a surface pixel, with the
+// modality LUT, window function, inversion, presentation LUT and display
+// mode folded in. Immutable once built; a process-wide cache shares them.
+#pragma once
+
+#include "basecraft/messages.h"
+#include "basecraft/refobject.h"
+#include "codec/codecmetadata.h"
+#include "modelcore/modalitylut.h"
+#include "modelcore/windowlevel.h"
+#include "pixelvane/surface.h"
+
+#include <cstdint>
+#include <memory>
+
+class CDLookupTable;
+class CVImageContext;
+
+class CVLUT : public CRefObject {
+public:
+    // From the cache, or built and cached.
+    static ref_ptr<const CVLUT> ClaimLUT(const CVImageContext* context, const CVSurface* surface);
+    // The cache keeps at most this many (0 counts as 1); fewer at once when
+    // lowered.
+    static void SetPreferredMaximumOfLUTs(unsigned count);
+    static unsigned GetCachedCount();
+
+    // The stored value of the first entry: -2^(bits stored - 1) for signed data.
+    int GetFirstValue() const { return m_first; }
+    int GetEntryCount() const { return static_cast<int>(m_count); }
+    const std::int32_t* GetEntries() const { return m_entries.data(); }
+    // The entry of a stored value inside the range.
+    std::int32_t operator[](int stored) const { return m_entries[static_cast<std::size_t>(stored - m_first)]; }
+
+    // Whether the LUT was built for this context on this surface.
+    bool Matches(const CVImageContext* context, const CVSurface* surface) const;
+
+    // Entries that are not value-initialised: every one is written once by Build.
+    class CEntries {
+    public:
+        CEntries() = default;
+        explicit CEntries(std::size_t count) : m_data(new std::int32_t[count]), m_size(count) {}
+        std::int32_t* data() const { return m_data.get(); }
+        std::size_t size() const { return m_size; }
+        explicit operator bool() const { return m_data != nullptr; }
+        std::int32_t& operator[](std::size_t i) const { return m_data[i]; }
+
+    private:
+        std::unique_ptr<std::int32_t[]> m_data;
+        std::size_t m_size = 0;
+    };
+    // Built into spare entries when they have the size needed.
+    static ref_ptr<const CVLUT> Make(const CVImageContext* context, const CVSurface* surface, CEntries spare);
+    // The entries of a LUT that nobody holds any more but the cache.
+    CEntries TakeEntries();
+
+private:
+    CVLUT(const CVImageContext* context, const CVSurface* surface);
+    ~CVLUT() override;
+    void Build(const CVSurface* surface);
+    // The window function's value of x on 0..n.
+    double Shape(EDWindowFunction function, double x, double n) const;
+
+    EVDisplayMode m_mode;
+    bool m_windowPresent;
+    int m_usedBits;
+    CCodecMetaData m_meta;
+    bool m_color;
+    CDModalityLUT m_modality;
+    CDWindowLevel m_window;
+    bool m_inverted;
+    const CDLookupTable* m_presentation;
+    int m_first = 0;
+    CEntries m_entries;
+    std::size_t m_count = 0;
+};
+
+// The system palette changed: every cached LUT is let go.
+class CVMsgSystemPaletteChanged : public TMsg<CVMsgSystemPaletteChanged> {};

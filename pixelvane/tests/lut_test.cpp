@@ -1,0 +1,208 @@
+// The display LUT: each stage on small images whose every entry the test can
+// name, the cache's sharing and eviction, and memory that stays flat while a
+// user levels through thousands of windows.
+#include "modelcore/lookuptable.h"
+#include "modelcore/palettecolorlut.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/lut.h"
+#include "tagstream/value.h"
+
+#include "doubles.h"
+#include "pixeltest.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+using NTest::CFakeLoader;
+using NTest::CFakeSurface;
+
+struct CLutCase {
+    ref_ptr<CFakeLoader> loader{new CFakeLoader};
+    std::unique_ptr<CDImage> image;
+    ref_ptr<CVImageContext> context;
+
+    CLutCase(int bits, bool isSigned, EPhotoInterp pi, const CDWindowLevel& window, bool inverted = false) {
+        image = NTest::GreyImage({0}, bits, isSigned, pi);
+        loader->m_window = window;
+        loader->m_inverted = inverted;
+        context = new CVImageContext(image.get(), 0, loader.get());
+    }
+};
+
+// Restores the default maximum whatever a test set.
+class Lut : public ::testing::Test {
+protected:
+    void TearDown() override {
+        CVLUT::SetPreferredMaximumOfLUTs(4);
+        (new CVMsgSystemPaletteChanged)->Send();
+    }
+};
+
+TEST_F(Lut, StagesOnEveryEntry) {
+    CFakeSurface grey;
+    const CDWindowLevel w0to256(CDMinMaxPrime(0, 256), WT_USER, L"W");
+    {
+        CLutCase c(8, false, PI_MONOCHROME2, w0to256);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        ASSERT_EQ(lut->GetEntryCount(), 256);
+        for (int v = 0; v < 256; ++v) ASSERT_EQ((*lut)[v], v) << v;
+    }
+    {
+        // Narrower window: values beyond it saturate.
+        CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(100, 151), WT_USER, L"W"));
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        EXPECT_EQ((*lut)[0], 0);
+        EXPECT_EQ((*lut)[100], 0);
+        EXPECT_EQ((*lut)[150], 255);
+        EXPECT_EQ((*lut)[255], 255);
+    }
+    // MONOCHROME1 inverts; inverting it as well gives the ramp again.
+    for (bool inverted : {false, true}) {
+        CLutCase c(8, false, PI_MONOCHROME1, w0to256, inverted);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        EXPECT_EQ((*lut)[0], inverted ? 0 : 255);
+        EXPECT_EQ((*lut)[255], inverted ? 255 : 0);
+    }
+    {
+        // Max prime - slope = min: a threshold.
+        CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(100, 101), WT_USER, L"W"));
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        EXPECT_EQ((*lut)[100], 0);
+        EXPECT_EQ((*lut)[101], 255);
+    }
+    {
+        // Signed 12 bits: entry 0 is -2048.
+        CLutCase c(12, true, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(-2048, 2048), WT_USER, L"W"));
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        EXPECT_EQ(lut->GetEntryCount(), 4096);
+        EXPECT_EQ(lut->GetFirstValue(), -2048);
+        EXPECT_EQ((*lut)[-2048], 0);
+        EXPECT_EQ((*lut)[2047], 255);
+        // On a 12-bit surface the full grey range.
+        CFakeSurface deep(eDisplayGray12);
+        EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &deep))[2047], 4095);
+        // A true-colour surface repeats the grey in each channel; a palette
+        // surface takes its palette's index.
+        CFakeSurface colour(eDisplayColor), palette(eDisplayPalette);
+        palette.ReversePalette();
+        EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &colour))[2047], 0xFFFFFF);
+        EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &palette))[2047], 0);
+    }
+}
+
+// A presentation LUT item: 12-bit entries from input 0.
+ref_ptr<const CDLookupTable> PresentationTable(const std::vector<unsigned>& entries) {
+    NDcm::CSet item;
+    NDcm::CValue descriptor(NDcm::EVR_US);
+    descriptor.Set(RG<int>{static_cast<int>(entries.size()), 0, 12});
+    item.InsertValueImpl(NDcm::CTag(0x0028, 0x3002), &descriptor);
+    RG<unsigned int> data;
+    for (unsigned e : entries) data.Add(e);
+    item.InsertValue(NDcm::CTag(0x0028, 0x3006), data);
+    return CDLookupTable::ReadFrom(item, false, false, true);
+}
+
+TEST_F(Lut, PresentationTableAndPaletteStages) {
+    // The window picks one of the table's four entries; the table's 12-bit
+    // outputs are spread over the surface's 8 bits.
+    CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(0, 256), WT_USER, L"W"));
+    c.loader->m_presentation = PresentationTable({0, 4095, 0, 4095});
+    ASSERT_TRUE(c.loader->m_presentation);
+    c.context->SetContextLoader(c.loader.get());
+    CFakeSurface grey, colour(eDisplayColor);
+    const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+    EXPECT_EQ((*lut)[0], 0);
+    EXPECT_EQ((*lut)[100], 255);
+    EXPECT_EQ((*lut)[200], 0);
+    EXPECT_EQ((*lut)[255], 255);
+
+    // A palette window: red rises, blue falls; RGB on a colour surface, the
+    // luminance on a grey one. Without its palette: linear (and logged).
+    RG<RGB_VAL> colours;
+    for (int i = 0; i < 256; ++i) colours.Add(RGB_VAL{static_cast<BYTE>(i), 0, static_cast<BYTE>(255 - i)});
+    ref_ptr<const CDPaletteColorLUT> palette(new CDPaletteColorLUT(CGUID(CString()), L"ramp", true, colours));
+    CLutCase p(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(0, 256), palette.get()));
+    EXPECT_TRUE(p.context->IsColorImage());
+    const ref_ptr<const CVLUT> rgb = CVLUT::ClaimLUT(p.context.get(), &colour);
+    EXPECT_EQ((*rgb)[0], 0x0000FF);
+    EXPECT_EQ((*rgb)[255], 0xFF0000);
+    EXPECT_EQ((*CVLUT::ClaimLUT(p.context.get(), &grey))[0], (117 * 255) >> 10);
+}
+
+TEST_F(Lut, CacheSharesAndEvictsTheLeastRecentlyUsed) {
+    CFakeSurface a, b, windowed(eDisplayStaticGray, reinterpret_cast<CWnd*>(&a));
+    const CDWindowLevel w(CDMinMaxPrime(0, 256), WT_USER, L"W");
+    CLutCase one(8, false, PI_MONOCHROME2, w), two(8, false, PI_MONOCHROME2, w);
+    const ref_ptr<const CVLUT> shared = CVLUT::ClaimLUT(one.context.get(), &a);
+    EXPECT_EQ(CVLUT::ClaimLUT(two.context.get(), &b), shared) << "same window, mode and window presence";
+    EXPECT_NE(CVLUT::ClaimLUT(two.context.get(), &windowed), shared);
+    (new CVMsgSystemPaletteChanged)->Send();
+    EXPECT_EQ(CVLUT::GetCachedCount(), 0u);
+    EXPECT_NE(CVLUT::ClaimLUT(one.context.get(), &a), shared) << "built anew after a palette change";
+    EXPECT_EQ((*shared)[255], 255) << "a holder's LUT stays valid";
+
+    // Five LUTs with a maximum of 4: the first leaves the cache.
+    (new CVMsgSystemPaletteChanged)->Send();
+    ref_ptr<const CVLUT> first;
+    for (int i = 0; i < 5; ++i) {
+        one.context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(i, 256), WT_USER, L"W"));
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(one.context.get(), &a);
+        if (i == 0) first = lut;
+        if (i == 1) CVLUT::ClaimLUT(one.context.get(), &a); // a hit keeps it in front
+    }
+    EXPECT_EQ(CVLUT::GetCachedCount(), 4u);
+    EXPECT_EQ(first->GetRefCount(), 1) << "only the test holds the first";
+
+    // A maximum lowered below the count, and a maximum of 0, still bound the cache.
+    const struct {
+        unsigned maximum, kept;
+    } bounds[] = {{2, 2}, {0, 1}, {1, 1}};
+    for (const auto& bound : bounds) {
+        CVLUT::SetPreferredMaximumOfLUTs(bound.maximum);
+        for (int i = 0; i < 3; ++i) {
+            one.context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(10 + i, 300), WT_USER, L"W"));
+            CVLUT::ClaimLUT(one.context.get(), &a);
+        }
+        EXPECT_EQ(CVLUT::GetCachedCount(), bound.kept) << bound.maximum;
+    }
+}
+
+long ResidentKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST_F(Lut, LevellingKeepsTheResidentSizeFlat) {
+    // 10,000 windows over a 16-bit image: half with a maximum of 0, half
+    // with one lowered below the count the cache held.
+    CFakeSurface surface;
+    CLutCase c(16, false, PI_MONOCHROME2, CDWindowLevel(WT_AUTO));
+    CVLUT::SetPreferredMaximumOfLUTs(0);
+    long before = 0;
+    for (int i = 0; i < 10000; ++i) {
+        if (i == 5000) {
+            CVLUT::SetPreferredMaximumOfLUTs(8);
+            for (int k = 0; k < 8; ++k) {
+                c.context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(-k - 1, 4096), WT_USER, L"W"));
+                CVLUT::ClaimLUT(c.context.get(), &surface);
+            }
+            CVLUT::SetPreferredMaximumOfLUTs(3);
+        }
+        // (The first windows fill the sanitizer's quarantine of freed memory.)
+        if (i == 1500) before = ResidentKiB();
+        c.context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(i, 4096 + i), WT_USER, L"W"));
+        CVLUT::ClaimLUT(c.context.get(), &surface);
+        ASSERT_LE(CVLUT::GetCachedCount(), i < 5000 ? 1u : 8u) << i;
+    }
+    EXPECT_EQ(CVLUT::GetCachedCount(), 3u);
+    EXPECT_LT(ResidentKiB() - before, 64 * 1024) << "8,500 LUTs of 256 KiB would be 2 GiB";
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/python3
+"""Ramp images for the display LUT's peer tests, made by pydicom: one frame
+that holds every value the stored bits can hold, in order, 256 columns wide.
+
+ramp_peer.py OUT BITS SIGNED PHOTOMETRIC SLOPE INTERCEPT [OUT BITS ...]
+  SIGNED 0 or 1; SLOPE and INTERCEPT 'none' for no rescale attributes; one
+  image per group of six arguments (pydicom is loaded once).
+"""
+import sys
+
+import numpy
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, SecondaryCaptureImageStorage, generate_uid
+
+
+def main(out, bits, signed, photometric, slope, intercept):
+    bits, signed = int(bits), signed == "1"
+    count = 1 << bits
+    low = -(count >> 1) if signed else 0
+    allocated = 8 if bits <= 8 else 16
+    kind = {(8, False): numpy.uint8, (8, True): numpy.int8, (16, False): numpy.uint16, (16, True): numpy.int16}
+    values = numpy.arange(low, low + count, dtype=numpy.int64).astype(kind[(allocated, signed)])
+
+    meta = FileMetaDataset()
+    meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
+    meta.MediaStorageSOPInstanceUID = generate_uid()
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.SOPClassUID = SecondaryCaptureImageStorage
+    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
+    ds.StudyInstanceUID = generate_uid()
+    ds.SeriesInstanceUID = generate_uid()
+    ds.Modality = "OT"
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = photometric
+    ds.Columns = 256
+    ds.Rows = max(1, count // 256)
+    ds.BitsAllocated = allocated
+    ds.BitsStored = bits
+    ds.HighBit = bits - 1
+    ds.PixelRepresentation = 1 if signed else 0
+    if slope != "none":
+        ds.RescaleSlope = slope
+        ds.RescaleIntercept = intercept
+        ds.RescaleType = "US"
+    if count < 256:
+        values = numpy.resize(values, 256)
+    ds.PixelData = values.tobytes()
+    ds.save_as(out, write_like_original=False)
+
+
+if __name__ == "__main__":
+    args = sys.argv[1:]
+    if not args or len(args) % 6:
+        sys.exit(__doc__)
+    for i in range(0, len(args), 6):
+        main(*args[i:i + 6])
