@@ -197,7 +197,10 @@ void CVLUT::Build(const CVSurface* surface) {
     const int grey = (1 << std::max(m_usedBits, 1)) - 1;
     const double n = m_presentation ? m_presentation->GetMappedEntryCount() - 1 : grey;
     const double lower = m_window.GetMin();
-    const double upper = m_window.GetMaxPrime() - m_modality.GetSlope();
+    // LINEAR maps min to the bottom and max prime - 1 to the top; LINEAR_EXACT
+    // spreads its whole width, (x - c) / w + 1/2.
+    const bool exact = m_window.GetWindowFunction() == WF_LINEAR_EXACT;
+    const double upper = m_window.GetMaxPrime() - (exact ? 0 : m_modality.GetSlope());
     const double span = upper - lower;
     const bool invert = (m_meta.m_ePhotoInterp == PI_MONOCHROME1) != m_inverted;
 
@@ -211,7 +214,6 @@ void CVLUT::Build(const CVSurface* surface) {
                           NGEventLog::CMessage(L"color table missing: could not apply Color LUT"));
         function = WF_LINEAR;
     }
-    // LINEAR_EXACT maps like LINEAR at the display's resolution.
     const bool palette = function == WF_PALETTE;
 
     const bool plainModality = !m_modality.GetTable();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <string>
 
@@ -91,6 +92,17 @@ TEST_F(Lut, StagesOnEveryEntry) {
         palette.ReversePalette();
         EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &colour))[2047], 0xFFFFFF);
         EXPECT_EQ((*CVLUT::ClaimLUT(c.context.get(), &palette))[2047], 0);
+    }
+    {
+        // LINEAR_EXACT spans the whole width, not width - 1 as LINEAR does: a
+        // narrow window shows the difference on every step.
+        const CDWindowLevel exact(CDMinMaxPrime::FromCW(40, 10), WF_LINEAR_EXACT, 0, 0, WT_DICOM, L"");
+        CLutCase c(8, false, PI_MONOCHROME2, exact);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(c.context.get(), &grey);
+        for (int v = 0; v < 256; ++v)
+            ASSERT_EQ((*lut)[v], static_cast<int>(std::floor(exact.MapValue(v, 0, 255)))) << v;
+        EXPECT_EQ((*lut)[36], 25);
+        EXPECT_EQ((*lut)[45], 255);
     }
 }
 
