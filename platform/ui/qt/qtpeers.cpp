@@ -64,14 +64,24 @@ public:
     QRegion m_invalid; // invalidated by the window and not yet painted
     QRegion m_painting; // the area of the WM_PAINT under way
     bool m_presenting = false; // the repaint only shows the store
+    bool m_blank = false; // the store is new, all m_blankColour, and nothing has drawn on it yet
+    COLORREF m_blankColour = 0;
 
     // The store at the widget's size; a new one is all invalid.
     CPixels& Store() {
         if (m_store.width != width() || m_store.height != height()) {
             m_store.Resize(width(), height(), ToQColor(m_background).rgb());
             m_invalid = QRegion(rect());
+            m_blank = true;
+            m_blankColour = m_background;
         }
         return m_store;
+    }
+    // The store for a context to draw on.
+    CPixels& StoreToDraw() {
+        CPixels& store = Store();
+        m_blank = false;
+        return store;
     }
 
     // Shows the store's pixels in the area at once.
@@ -89,12 +99,14 @@ protected:
         const QRegion area = (m_presenting ? e->region() & m_invalid : e->region()) & rect();
         m_invalid -= area;
         if (!area.isEmpty()) {
-            QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
-                        QImage::Format_RGB32);
-            {
+            // (A new store is background already: erasing it again would only cost time.)
+            if (!m_blank || m_blankColour != m_background) {
+                QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
+                            QImage::Format_RGB32);
                 QPainter erase(&view);
                 for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
             }
+            m_blank = false;
             m_painting = area;
             SendGuarded(m_hwnd, WM_PAINT);
             m_painting = QRegion();
@@ -241,7 +253,7 @@ public:
     }
     CPixels* GetBackingStore() override {
         auto* client = dynamic_cast<CClientWidget*>(Content());
-        return client ? &client->Store() : nullptr;
+        return client ? &client->StoreToDraw() : nullptr;
     }
     CRects GetPaintArea() const override {
         auto* client = dynamic_cast<CClientWidget*>(Content());
