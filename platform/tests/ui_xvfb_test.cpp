@@ -314,9 +314,11 @@ TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
 class CSolidFrame : public CFrameWnd {
 public:
     std::vector<CPoint> clicks;
+    int paints = 0;
 
 protected:
     void OnPaint() {
+        ++paints;
         CPaintDC dc(this);
         CRect client;
         GetClientRect(&client);
@@ -415,37 +417,14 @@ TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
     EXPECT_TRUE(closing);
 }
 
-// A view that counts its paints.
-class CPaintCounter : public CWnd {
-public:
-    int paints = 0;
-
-protected:
-    void OnPaint() {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.FillSolidRect(&client, RGB(0, 0, 128));
-        dc.TextOut(4, 4, L"View");
-        ++paints;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CPaintCounter, CWnd)
-ON_WM_PAINT()
-END_MESSAGE_MAP()
-
 // The heavy libraries load on first use: XML, SQLite, the symbol reader and
 // the modules over them (and ICU's, though Qt's core library may map ICU
 // for itself) stay out of a process that shows and paints a frame.
 TEST_F(LayerOnX, AWindowOnlyProgramMapsNoHeavyLibrary) {
-    auto* frame = new CFrameWnd;
+    auto* frame = new CSolidFrame;
     ASSERT_TRUE(frame->Create(nullptr, L"Maps probe", WS_OVERLAPPEDWINDOW, CRect(40, 40, 440, 340)));
-    CPaintCounter view;
-    ASSERT_TRUE(view.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 150), frame, 1));
     frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(Pump([&] { return view.paints > 0; })) << "the view never painted";
+    ASSERT_TRUE(Pump([&] { return frame->paints > 0; })) << "the frame never painted";
     std::ifstream maps("/proc/self/maps");
     std::set<std::string> heavy;
     for (std::string line; std::getline(maps, line);)
