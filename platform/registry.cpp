@@ -2,8 +2,7 @@
 
 #include "platform/folders.h"
 #include "platform/lasterror.h"
-
-#include <sqlite3.h>
+#include "platform/sqliteapi.h"
 
 #include <cerrno>
 #include <clocale>
@@ -35,7 +34,7 @@ struct CRegHive {
 
     ~CRegHive() {
         // A forked child must not close its parent's connection.
-        if (db && pid == ::getpid()) sqlite3_close_v2(db);
+        if (db && pid == ::getpid()) NPlat::Sqlite().close_v2(db);
     }
 };
 
@@ -62,7 +61,7 @@ LONG Fail(LONG code) {
 }
 
 LONG MapSqlite(sqlite3* db, int rc) {
-    const int system = db ? sqlite3_system_errno(db) : 0;
+    const int system = db ? Sqlite().system_errno(db) : 0;
     switch (rc & 0xFF) {
     case SQLITE_READONLY:
     case SQLITE_PERM:
@@ -80,42 +79,42 @@ LONG MapSqlite(sqlite3* db, int rc) {
 [[noreturn]] void Throw(sqlite3* db, int rc) { throw CDbError{MapSqlite(db, rc)}; }
 
 void Exec(sqlite3* db, const char* sql) {
-    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    const int rc = Sqlite().exec(db, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) Throw(db, rc);
 }
 
 class CStmt {
 public:
     CStmt(sqlite3* db, const char* sql) : m_db(db) {
-        const int rc = sqlite3_prepare_v2(db, sql, -1, &m_s, nullptr);
+        const int rc = Sqlite().prepare_v2(db, sql, -1, &m_s, nullptr);
         if (rc != SQLITE_OK) Throw(db, rc);
     }
-    ~CStmt() { sqlite3_finalize(m_s); }
+    ~CStmt() { Sqlite().finalize(m_s); }
     CStmt(const CStmt&) = delete;
     CStmt& operator=(const CStmt&) = delete;
 
-    CStmt& Bind(int i, sqlite3_int64 v) { return Check(sqlite3_bind_int64(m_s, i, v)); }
+    CStmt& Bind(int i, sqlite3_int64 v) { return Check(Sqlite().bind_int64(m_s, i, v)); }
     CStmt& Bind(int i, const std::string& text) {
-        return Check(sqlite3_bind_text(m_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+        return Check(Sqlite().bind_text(m_s, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     }
     CStmt& BindBlob(int i, const std::string& bytes) {
         return Check(bytes.empty()
-                         ? sqlite3_bind_zeroblob(m_s, i, 0)
-                         : sqlite3_bind_blob(m_s, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+                         ? Sqlite().bind_zeroblob(m_s, i, 0)
+                         : Sqlite().bind_blob(m_s, i, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
     }
     // True for a row, false when done.
     bool Step() {
-        const int rc = sqlite3_step(m_s);
+        const int rc = Sqlite().step(m_s);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         Throw(m_db, rc);
     }
     sqlite3_stmt* Get() const { return m_s; }
-    sqlite3_int64 Int(int col) const { return sqlite3_column_int64(m_s, col); }
+    sqlite3_int64 Int(int col) const { return Sqlite().column_int64(m_s, col); }
     std::string Text(int col) const {
-        const auto* p = sqlite3_column_text(m_s, col);
+        const auto* p = Sqlite().column_text(m_s, col);
         return p ? std::string(reinterpret_cast<const char*>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(m_s, col)))
+                               static_cast<std::size_t>(Sqlite().column_bytes(m_s, col)))
                  : std::string();
     }
 
@@ -132,7 +131,7 @@ class CTxn {
 public:
     CTxn(sqlite3* db, bool write) : m_db(db) { Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
     ~CTxn() {
-        if (!m_done) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_done) Sqlite().exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     }
     CTxn(const CTxn&) = delete;
     CTxn& operator=(const CTxn&) = delete;
@@ -287,7 +286,7 @@ void BindValue(CStmt& s, int col, DWORD type, const BYTE* data, DWORD size) {
 }
 
 std::string ReadValue(const CStmt& s, int col, DWORD type) {
-    switch (sqlite3_column_type(s.Get(), col)) {
+    switch (Sqlite().column_type(s.Get(), col)) {
     case SQLITE_INTEGER: {
         auto v = static_cast<std::uint64_t>(s.Int(col));
         const int n = type == REG_DWORD ? 4 : 8;
@@ -303,8 +302,8 @@ std::string ReadValue(const CStmt& s, int col, DWORD type) {
         return out;
     }
     case SQLITE_BLOB: {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(s.Get(), col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(s.Get(), col))) : std::string();
+        const auto* p = static_cast<const char*>(Sqlite().column_blob(s.Get(), col));
+        return p ? std::string(p, static_cast<std::size_t>(Sqlite().column_bytes(s.Get(), col))) : std::string();
     }
     default: return std::string();
     }
@@ -348,12 +347,12 @@ bool QuerySchema(sqlite3* db) {
 
 void SetUpConnection(CRegHive& hive) {
     sqlite3* db = hive.db;
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    Sqlite().extended_result_codes(db, 1);
+    Sqlite().busy_timeout(db, kBusyTimeoutMs);
     // Keep the -wal and -shm files after the last writer closes: readers who
     // may not write the folder can then still open the file.
     int persist = 1;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    Sqlite().file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // A kept journal is not emptied by the checkpoint of the last close:
     // without a limit it only grows, and every opening reads it all again.
     // With one it is cut back at that checkpoint and whenever it restarts.
@@ -361,7 +360,7 @@ void SetUpConnection(CRegHive& hive) {
     // Connections stay open (see KeptOpen): the journal is checkpointed by
     // the writes, every 128 pages, which keeps it well below that limit.
     Exec(db, "PRAGMA wal_autocheckpoint=128");
-    hive.readOnly = sqlite3_db_readonly(db, "main") == 1;
+    hive.readOnly = Sqlite().db_readonly(db, "main") == 1;
     hive.hasSchema = QuerySchema(db);
     if (!hive.readOnly) {
         // A commit survives a crash of the program; only a power loss may
@@ -452,11 +451,12 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
         if (!create) return ENOENT;
         if (LONG rc = MakeDirs(path.substr(0, path.rfind('/')), userLayer ? 0700 : 0755)) return rc;
     }
+    if (!SqliteApi()) return ELIBACC;
     auto hive = std::make_shared<CRegHive>();
     hive->path = path;
     hive->pid = ::getpid();
     const int rc =
-        sqlite3_open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+        Sqlite().open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) return MapSqlite(hive->db, rc);
     try {
         SetUpConnection(*hive);
@@ -523,7 +523,7 @@ sqlite3_int64 AddChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& na
     CStmt s(db, "INSERT INTO keys(parent, name, folded) VALUES(?1, ?2, ?3)");
     s.Bind(1, parent).Bind(2, Utf8(name)).Bind(3, Fold(name));
     s.Step();
-    return sqlite3_last_insert_rowid(db);
+    return Sqlite().last_insert_rowid(db);
 }
 
 bool KeyExists(sqlite3* db, sqlite3_int64 id) {
@@ -749,7 +749,7 @@ LONG RegDeleteValue(HKEY key, const wchar_t* name) {
         CStmt s(t.hive->db, "DELETE FROM vals WHERE key=?1 AND folded=?2");
         s.Bind(1, base).Bind(2, Fold(name ? name : L""));
         s.Step();
-        if (sqlite3_changes(t.hive->db) == 0) return ENOENT;
+        if (Sqlite().changes(t.hive->db) == 0) return ENOENT;
         txn.Commit();
         return 0;
     });

@@ -1,6 +1,5 @@
 // libxml2 and libxslt set up for the DOM stand-in: one-time initialisation,
-// error capture per thread, the guarded entity loader and COM errors with
-// descriptions.
+// error capture per thread and the guarded entity loader.
 #include "platform/xmlimpl.h"
 
 #include <libxml/parser.h>
@@ -77,30 +76,6 @@ xmlParserInputPtr GuardedLoader(const char* url, const char* id, xmlParserCtxtPt
     return g_defaultLoader(url, id, ctxt);
 }
 
-// Error information carrying a fixed description.
-class CDescribedError : public IErrorInfo {
-public:
-    explicit CDescribedError(CString description) : m_description(std::move(description)) {}
-    unsigned long AddRef() override { return ++m_refs; }
-    unsigned long Release() override {
-        const unsigned long left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
-    HRESULT GetDescription(CString* description) override {
-        *description = m_description;
-        return S_OK;
-    }
-    HRESULT GetSource(CString* source) override {
-        *source = L"msxml";
-        return S_OK;
-    }
-
-private:
-    std::atomic<unsigned long> m_refs{1};
-    CString m_description;
-};
-
 } // namespace
 
 void EnsureInit() {
@@ -157,11 +132,3 @@ CAllowExternal::CAllowExternal(bool allow) : m_previous(t_allowExternal) { t_all
 CAllowExternal::~CAllowExternal() { t_allowExternal = m_previous; }
 
 } // namespace NXmlImpl
-
-namespace NPlat {
-
-void ThrowComError(HRESULT hr, const CString& description) {
-    throw _com_error(hr, description.IsEmpty() ? nullptr : new NXmlImpl::CDescribedError(description));
-}
-
-} // namespace NPlat

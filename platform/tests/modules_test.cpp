@@ -2,6 +2,7 @@
 // the platform library maps none of their libraries until it first uses
 // one, and then only that one's. A module that cannot be found fails its
 // calls with ELIBACC.
+#include "platform/collator.h"
 #include "platform/crypto.h"
 #include "platform/cstring.h"
 #include "platform/http.h"
@@ -10,7 +11,9 @@
 #include "platform/platformmodule.h"
 #include "platform/sdbus.h"
 #include "platform/smb.h"
+#include "platform/sqlitedb.h"
 #include "platform/stackwalk.h"
+#include "platform/xmldom.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,20 @@ bool Mapped(const std::string& library) {
 int InChild(const std::function<int()>& check) {
     const pid_t pid = ::fork();
     if (pid == 0) ::_exit(check());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// Runs one test of this program in a process of its own (a new image, not
+// a fork): its exit code.
+int RunAlone(const char* test) {
+    const std::string filter = std::string("--gtest_filter=") + test;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/proc/self/exe", "platform_tests", filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
@@ -71,7 +88,21 @@ TEST(PlatformModules, EachBackendIsMappedOnlyOnceUsed) {
              if (NPlat::CryptAcquireContextW(&prov, nullptr, nullptr, PROV_RSA_FULL, CRYPT_VERIFYCONTEXT))
                  NPlat::CryptReleaseContext(prov, 0);
          }},
+        {"XML", "libLvPlatformXml.so", "libxml2.so",
+         [] {
+             IXMLDOMDocument2Ptr document;
+             NPlat::CreateDOMDocument(false, &document);
+         }},
+        {"ICU", "libLvPlatformIcu.so", "libicui18n.so", [] { NPlat::CollateIgnoringCase(L"a", L"B"); }},
+        {"SQLite", "libLvPlatformSqlite.so", "libsqlite3.so", [] { NPlat::CSqliteDb memory{CString()}; }},
     };
+    // Earlier tests of this program may have used a backend (dates, XML):
+    // the check then runs where nothing has.
+    for (const SBackend& b : backends)
+        if (Mapped(b.module)) {
+            EXPECT_EQ(RunAlone("PlatformModules.EachBackendIsMappedOnlyOnceUsed"), 0);
+            return;
+        }
     EXPECT_EQ(InChild([&] {
                   for (const SBackend& b : backends)
                       if (Mapped(b.module) || Mapped(b.library)) return 1;

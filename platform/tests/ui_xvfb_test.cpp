@@ -3,7 +3,8 @@
 // wheel and keys reach a window as their messages; focus follows clicks;
 // the cursor follows SetCursor (read back through XFIXES); a frame whose
 // menu was set before it was shown has the right client area; timers run
-// while a popup menu is open.
+// while a popup menu is open; a program that only shows windows maps none
+// of the platform's heavy libraries.
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -312,9 +314,11 @@ TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
 class CSolidFrame : public CFrameWnd {
 public:
     std::vector<CPoint> clicks;
+    int paints = 0;
 
 protected:
     void OnPaint() {
+        ++paints;
         CPaintDC dc(this);
         CRect client;
         GetClientRect(&client);
@@ -411,6 +415,24 @@ TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
     inMenu = false;
     EXPECT_GE(ticks, 40);
     EXPECT_TRUE(closing);
+}
+
+// The heavy libraries load on first use: XML, SQLite, the symbol reader and
+// the modules over them (and ICU's, though Qt's core library may map ICU
+// for itself) stay out of a process that shows and paints a frame.
+TEST_F(LayerOnX, AWindowOnlyProgramMapsNoHeavyLibrary) {
+    auto* frame = new CSolidFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"Maps probe", WS_OVERLAPPEDWINDOW, CRect(40, 40, 440, 340)));
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Pump([&] { return frame->paints > 0; })) << "the frame never painted";
+    std::ifstream maps("/proc/self/maps");
+    std::set<std::string> heavy;
+    for (std::string line; std::getline(maps, line);)
+        for (const char* name : {"/libxml2.so", "/libxslt.so", "/libexslt.so", "/libsqlite3.so", "/libdw.so", "/libdw-",
+                                 "/libLvPlatformXml.so", "/libLvPlatformIcu.so", "/libLvPlatformSqlite.so",
+                                 "/libLvPlatformSymbols.so"})
+            if (line.find(name) != std::string::npos) heavy.insert(line.substr(line.find('/')));
+    EXPECT_TRUE(heavy.empty()) << "mapped: " << testing::PrintToString(heavy);
 }
 
 } // namespace

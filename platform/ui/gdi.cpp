@@ -1,14 +1,44 @@
 #include "platform/ui/gdi.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 #include <utility>
 
 namespace NUi {
+
+namespace {
+// Below this, the heap's own blocks (often reused) serve.
+constexpr std::size_t kMappedPixelBytes = 256 * 1024;
+} // namespace
+
+void* AllocatePixelMemory(std::size_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (Sanitizer builds keep the heap, whose blocks they check.)
+    if (bytes >= kMappedPixelBytes) {
+        void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        return block;
+    }
+#endif
+    return ::operator new(bytes);
+}
+
+void FreePixelMemory(void* block, std::size_t bytes) {
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    if (bytes >= kMappedPixelBytes) {
+        ::munmap(block, bytes);
+        return;
+    }
+#endif
+    ::operator delete(block);
+}
 
 void CPixels::Resize(int w, int h, std::uint32_t fill) {
     width = std::max(0, w);

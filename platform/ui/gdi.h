@@ -7,6 +7,8 @@
 #include "platform/cstring.h"
 #include "platform/ui/uitypes.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,6 +57,23 @@ constexpr int PS_NULL = 5;
 
 namespace NUi {
 
+// Memory for pixels: a large block comes with its pages present, as a new
+// bitmap or backing store is written whole at once; faulting its pages in
+// one by one costs more than the writing.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* block, std::size_t bytes);
+
+template <class T>
+struct CPixelAllocator {
+    using value_type = T;
+    CPixelAllocator() = default;
+    template <class U>
+    CPixelAllocator(const CPixelAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) { FreePixelMemory(block, n * sizeof(T)); }
+    friend bool operator==(const CPixelAllocator&, const CPixelAllocator&) { return true; }
+};
+
 // Pixels of a bitmap or of a window's backing store: 32 bits per pixel
 // (0xFFRRGGBB), or grey levels of 8 or 16 bits. Rows are top first and
 // stride bytes apart, a multiple of 4 as in a device-independent bitmap.
@@ -63,7 +82,7 @@ struct CPixels {
     int height = 0;
     int bitsPerPixel = 32;
     int stride = 0;
-    std::vector<std::uint32_t> bits; // stride / 4 words per row
+    std::vector<std::uint32_t, CPixelAllocator<std::uint32_t>> bits; // stride / 4 words per row
 
     // 32 bits per pixel, every pixel fill.
     void Resize(int w, int h, std::uint32_t fill);

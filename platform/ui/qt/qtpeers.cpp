@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBackingStore>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -26,6 +27,10 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QWidget>
+
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace NUi {
 
@@ -49,9 +54,21 @@ void NotifyParent(HWND control, int code) {
     });
 }
 
-// The client area of a layer window: painted from its pixels. The pixels
-// persist between paints: a paint asks the window to draw only the area
-// Qt repaints, and shows only that area.
+// Pixels to paint a window on that keeps none of its own: one set for each
+// depth of paints inside paints, reused by every such window.
+CPixels& PaintScratch(int depth) {
+    static std::vector<std::unique_ptr<CPixels>> scratch;
+    while (static_cast<int>(scratch.size()) <= depth) scratch.push_back(std::make_unique<CPixels>());
+    return *scratch[static_cast<std::size_t>(depth)];
+}
+int g_paintDepth = 0;
+
+// The client area of a layer window. A window that is only ever drawn on
+// while it paints keeps no pixels of its own: it paints on scratch pixels,
+// and Qt's backing store keeps the picture. Once a context is made on it
+// outside a paint, it keeps its own pixels from then on, starting from
+// the picture the backing store holds: a paint then asks the window to
+// draw only the area Qt repaints, a presentation shows the kept pixels.
 class CClientWidget : public QWidget {
 public:
     CClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
@@ -59,19 +76,35 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
     }
-    CPixels m_store;
+    CPixels m_store; // the pixels it keeps (m_keeps)
+    bool m_keeps = false;
+    CPixels* m_paintPixels = nullptr; // what the WM_PAINT under way draws on
+    QSize m_paintedSize; // the size at its last paint; empty when it has not painted at this size
     COLORREF m_background = RGB(255, 255, 255);
     QRegion m_invalid; // invalidated by the window and not yet painted
     QRegion m_painting; // the area of the WM_PAINT under way
     bool m_presenting = false; // the repaint only shows the store
+    bool m_blank = false; // the store is new, all m_blankColour, and nothing has drawn on it yet
+    COLORREF m_blankColour = 0;
 
-    // The store at the widget's size; a new one is all invalid.
+    // The kept pixels at the widget's size; new ones are all invalid.
     CPixels& Store() {
         if (m_store.width != width() || m_store.height != height()) {
             m_store.Resize(width(), height(), ToQColor(m_background).rgb());
             m_invalid = QRegion(rect());
+            m_blank = true;
+            m_blankColour = m_background;
         }
         return m_store;
+    }
+    // The pixels for a context to draw on: those of the paint under way, or
+    // else its own, kept from now on.
+    CPixels& StoreToDraw() {
+        if (m_paintPixels) return *m_paintPixels;
+        if (!m_keeps) Keep();
+        CPixels& store = Store();
+        m_blank = false;
+        return store;
     }
 
     // Shows the store's pixels in the area at once.
@@ -84,25 +117,33 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override {
-        CPixels& store = Store();
+        if (!m_keeps && m_paintedSize != size()) m_invalid = QRegion(rect());
         // Exposed areas are drawn again; a presentation draws only what is invalid inside it.
         const QRegion area = (m_presenting ? e->region() & m_invalid : e->region()) & rect();
         m_invalid -= area;
+        if (!m_keeps) {
+            // What is not painted now is on the backing store already.
+            if (area.isEmpty()) return;
+            CPixels& scratch = PaintScratch(g_paintDepth);
+            scratch.Resize(width(), height(), ToQColor(m_background).rgb());
+            Paint(area, scratch);
+            m_paintedSize = size();
+            Show(area, scratch);
+            return;
+        }
+        CPixels& store = Store();
         if (!area.isEmpty()) {
-            QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
-                        QImage::Format_RGB32);
-            {
+            // (A new store is background already: erasing it again would only cost time.)
+            if (!m_blank || m_blankColour != m_background) {
+                QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
+                            QImage::Format_RGB32);
                 QPainter erase(&view);
                 for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
             }
-            m_painting = area;
-            SendGuarded(m_hwnd, WM_PAINT);
-            m_painting = QRegion();
+            m_blank = false;
+            Paint(area, store);
         }
-        QPainter p(this);
-        const QImage image(reinterpret_cast<const uchar*>(store.bits.data()), store.width, store.height, store.stride,
-                           QImage::Format_RGB32);
-        for (const QRect& r : e->region()) p.drawImage(r.topLeft(), image, r);
+        Show(e->region(), store);
     }
     bool event(QEvent* e) override {
         if (ReportInput(m_hwnd, this, e)) return true;
@@ -110,6 +151,42 @@ protected:
     }
 
 private:
+    // The window's WM_PAINT for the area, drawn on the pixels.
+    void Paint(const QRegion& area, CPixels& pixels) {
+        m_painting = area;
+        m_paintPixels = &pixels;
+        ++g_paintDepth;
+        SendGuarded(m_hwnd, WM_PAINT);
+        --g_paintDepth;
+        m_paintPixels = nullptr;
+        m_painting = QRegion();
+    }
+    void Show(const QRegion& region, const CPixels& pixels) {
+        QPainter p(this);
+        const QImage image(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height,
+                           pixels.stride, QImage::Format_RGB32);
+        for (const QRect& r : region) p.drawImage(r.topLeft(), image, r);
+    }
+    // From now on the window keeps its pixels, starting from its picture on
+    // the backing store when it has painted at its size (else from its
+    // background, all invalid, as a new window).
+    void Keep() {
+        m_keeps = true;
+        if (m_paintedSize != size() || size().isEmpty()) return;
+        QBackingStore* backing = backingStore();
+        QPaintDevice* device = backing ? backing->paintDevice() : nullptr;
+        if (!device || device->devType() != QInternal::Image) return;
+        const auto* whole = static_cast<const QImage*>(device);
+        const QImage picture =
+            whole->copy(QRect(mapTo(window(), QPoint(0, 0)), size())).convertToFormat(QImage::Format_RGB32);
+        const QRegion invalid = m_invalid;
+        CPixels& store = Store();
+        m_invalid = invalid; // (not all, as for new pixels: the picture is the window's)
+        for (int y = 0; y < store.height; ++y)
+            std::memcpy(store.Row(y), picture.constScanLine(y), static_cast<std::size_t>(store.width) * 4);
+        m_blank = false;
+    }
+
     HWND m_hwnd;
 };
 
@@ -241,7 +318,7 @@ public:
     }
     CPixels* GetBackingStore() override {
         auto* client = dynamic_cast<CClientWidget*>(Content());
-        return client ? &client->Store() : nullptr;
+        return client ? &client->StoreToDraw() : nullptr;
     }
     CRects GetPaintArea() const override {
         auto* client = dynamic_cast<CClientWidget*>(Content());

@@ -1,0 +1,50 @@
+// The forwarding side of the calls over ICU, dates and times in the user's
+// locale (nls.h) and the locale's collation (collator.h): they live in the
+// ICU module (libLvPlatformIcu.so), loaded when a process first formats,
+// reads or collates. Without the module, with the last error ELIBACC,
+// dates are neither formatted nor read and texts compare without regard
+// to case.
+#include "platform/collator.h"
+#include "platform/lasterror.h"
+#include "platform/nls.h"
+#include "platform/platformmodule.h"
+
+#include <cerrno>
+
+namespace NPlat {
+namespace {
+
+void* Entry(const char* name) {
+    void* address = PlatformModuleEntry("libLvPlatformIcu.so", name);
+    if (!address) SetLastError(ELIBACC);
+    return address;
+}
+
+} // namespace
+
+CString GetUserTimeLocale() {
+    static const auto fn = reinterpret_cast<CString (*)()>(Entry("LvGetUserTimeLocale"));
+    return fn ? fn() : CString();
+}
+
+CString GetDateFormatW(const SYSTEMTIME& time) {
+    static const auto fn = reinterpret_cast<CString (*)(const SYSTEMTIME&)>(Entry("LvGetDateFormatW"));
+    return fn ? fn(time) : CString();
+}
+
+CString GetTimeFormatW(const SYSTEMTIME& time) {
+    static const auto fn = reinterpret_cast<CString (*)(const SYSTEMTIME&)>(Entry("LvGetTimeFormatW"));
+    return fn ? fn(time) : CString();
+}
+
+bool VarDateFromStr(const CString& text, COleDateTime* value) {
+    static const auto fn = reinterpret_cast<bool (*)(const CString&, COleDateTime*)>(Entry("LvVarDateFromStr"));
+    return fn && fn(text, value);
+}
+
+int CollateIgnoringCase(const CString& a, const CString& b) {
+    static const auto fn = reinterpret_cast<int (*)(const CString&, const CString&)>(Entry("LvCollateIgnoringCase"));
+    return fn ? fn(a, b) : a.CompareNoCase(b.GetString());
+}
+
+} // namespace NPlat

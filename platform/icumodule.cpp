@@ -1,0 +1,17 @@
+// The entry points of the ICU module (libLvPlatformIcu.so): dates and times
+// in the user's locale and the locale's collation, which icuforward.cpp in
+// the platform library forwards to.
+#include "platform/collator.h"
+#include "platform/nls.h"
+
+#define LV_ICU_EXPORT extern "C" __attribute__((visibility("default")))
+
+LV_ICU_EXPORT CString LvGetUserTimeLocale() { return NPlat::GetUserTimeLocale(); }
+LV_ICU_EXPORT CString LvGetDateFormatW(const SYSTEMTIME& time) { return NPlat::GetDateFormatW(time); }
+LV_ICU_EXPORT CString LvGetTimeFormatW(const SYSTEMTIME& time) { return NPlat::GetTimeFormatW(time); }
+LV_ICU_EXPORT bool LvVarDateFromStr(const CString& text, COleDateTime* value) {
+    return NPlat::VarDateFromStr(text, value);
+}
+LV_ICU_EXPORT int LvCollateIgnoringCase(const CString& a, const CString& b) {
+    return NPlat::CollateIgnoringCase(a, b);
+}

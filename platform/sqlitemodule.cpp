@@ -1,0 +1,10 @@
+// The entry point of the SQLite module (libLvPlatformSqlite.so): the table
+// of SQLite's calls that sqliteapi.h describes.
+#include "platform/sqliteapi.h"
+
+extern "C" __attribute__((visibility("default"))) const NPlat::SSqliteApi* LvSqliteApi() {
+#define LV_SQLITE_ADDRESS(name) &::sqlite3_##name,
+    static const NPlat::SSqliteApi api{LV_SQLITE_FUNCTIONS(LV_SQLITE_ADDRESS)};
+#undef LV_SQLITE_ADDRESS
+    return &api;
+}
