@@ -206,22 +206,26 @@ Value Interp::Invoke(IDispatch* d, const std::wstring& name, std::vector<Value>&
     if (!d) Raise(91);
     DISPID id = 0;
     if (!name.empty()) {
-        std::wstring n = name;
-        wchar_t* names = n.data();
+        // The object only reads the name.
+        wchar_t* names = const_cast<wchar_t*>(name.c_str());
         if (FAILED(d->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id)))
             RaiseText(438, ErrorText(438) + L": '" + name + L"'");
     }
-    std::vector<VARIANT> vars(args.size());
+    // The arguments of most calls fit beside the call without an allocation.
+    constexpr std::size_t kFew = 4;
+    VARIANT few[kFew];
+    std::vector<VARIANT> many(args.size() > kFew ? args.size() : 0);
+    VARIANT* const vars = args.size() > kFew ? many.data() : few;
     for (std::size_t k = 0; k < args.size(); ++k) ToVariant(args[k], &vars[args.size() - 1 - k]);
     DISPID named = kDispidPropertyPut;
-    DISPPARAMS params{vars.data(), put ? &named : nullptr, static_cast<UINT>(vars.size()), put ? 1u : 0u};
+    DISPPARAMS params{vars, put ? &named : nullptr, static_cast<UINT>(args.size()), put ? 1u : 0u};
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO ex{};
     const HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
                                  put ? kPropertyPut : static_cast<WORD>(DISPATCH_METHOD | DISPATCH_PROPERTYGET),
                                  &params, &result, &ex, nullptr);
-    for (auto& v : vars) VariantClear(&v);
+    for (std::size_t k = 0; k < args.size(); ++k) VariantClear(&vars[k]);
     std::wstring description = ex.bstrDescription ? std::wstring(ex.bstrDescription) : std::wstring();
     SysFreeString(ex.bstrDescription);
     SysFreeString(ex.bstrSource);

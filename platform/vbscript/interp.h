@@ -9,7 +9,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace vbs {
@@ -45,8 +47,9 @@ public:
 
 private:
     struct Frame {
-        std::unordered_map<std::wstring, Value*> vars;
-        std::deque<Value> own;
+        // The names are the programs' own, which outlive every call.
+        std::unordered_map<std::wstring_view, Value*> vars;
+        std::list<Value> own; // a rule's call has few: none is made before the first
         std::vector<std::shared_ptr<Array>> keep; // arrays whose elements are passed by reference
         const Proc* proc = nullptr;
         bool resumeNext = false;
