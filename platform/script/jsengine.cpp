@@ -43,6 +43,7 @@ struct CHeap {
     bool refusedForBound = false; // since the script code last started
     void* engine = nullptr;       // whose heap it is
     void* itemHandler = nullptr;  // the handler of every named item's proxy, kept in the stash
+    void* membersKey = nullptr;   // LV_KEY_MEMBERS as the heap keeps it, kept in the stash
 
     bool Admit(std::size_t more) {
         if (!mayRefuse) return true;
@@ -168,27 +169,14 @@ CHeap* HeapOf(duk_context* ctx) {
 
 } // namespace
 
-// Asked by Duktape before it calls a proxy's get trap for a plain name that
-// the proxy's target has not got itself (see the build's duktape.c): the
-// member of a named item that its trap made before is the trap's answer, so
-// it is answered here without calling the trap. Pushes it and answers
-// true, or pushes nothing and answers false.
-extern "C" duk_bool_t lv_duk_proxy_get(void* thread, void* target, void* handler, void* key) {
-    auto* ctx = static_cast<duk_context*>(thread);
-    if (handler != HeapOf(ctx)->itemHandler) return 0;
-    duk_push_heapptr(ctx, target);
-    if (!duk_get_prop_literal(ctx, -1, LV_KEY_MEMBERS)) {
-        duk_pop_2(ctx);
-        return 0;
-    }
-    duk_push_heapptr(ctx, key);
-    if (!duk_get_prop(ctx, -2)) {
-        duk_pop_3(ctx);
-        return 0;
-    }
-    duk_replace(ctx, -3);
-    duk_pop(ctx);
-    return 1;
+// Asked by Duktape before it calls a proxy's get trap (see the build's
+// duktape.c): a named item's proxy has the table of the members its trap
+// made, under this hidden key of its target, and the trap answers a name in
+// the table with the table's entry, so Duktape answers it without the
+// trap's call. Null for any other proxy.
+extern "C" void* lv_duk_proxy_members(void* thread, void* handler) {
+    const CHeap* heap = HeapOf(static_cast<duk_context*>(thread));
+    return handler == heap->itemHandler ? heap->membersKey : nullptr;
 }
 
 namespace {
@@ -291,8 +279,11 @@ public:
         if (!m_ctx || !events) return E_UNEXPECTED;
         const HandlerName* handler = FindHandlerName(item, events, id);
         if (!handler) return DISP_E_MEMBERNOTFOUND;
-        if (!duk_get_global_lstring(m_ctx, handler->utf8.data(), handler->utf8.size()) ||
-            !duk_is_function(m_ctx, -1)) {
+        duk_push_global_object(m_ctx);
+        duk_push_heapptr(m_ctx, HandlerKey(handler));
+        const bool found = duk_get_prop(m_ctx, -2);
+        duk_remove(m_ctx, -2);
+        if (!found || !duk_is_function(m_ctx, -1)) {
             duk_pop(m_ctx);
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -312,6 +303,19 @@ public:
         if (result) hr = ToVariant(m_ctx, -1, result);
         duk_pop(m_ctx);
         return hr;
+    }
+
+    void* HandlerKey(const HandlerName* handler) {
+        for (const auto& [name, key] : m_handlerKeys)
+            if (name == handler) return key;
+        duk_push_global_stash(m_ctx);
+        duk_push_lstring(m_ctx, handler->utf8.data(), handler->utf8.size());
+        void* key = duk_get_heapptr(m_ctx, -1);
+        duk_dup(m_ctx, -1);
+        duk_put_prop(m_ctx, -3); // handler names have "$$": no other key of the stash has
+        duk_pop(m_ctx);
+        m_handlerKeys.emplace_back(handler, key);
+        return key;
     }
 
     // ---- values between the engine and automation
@@ -360,7 +364,15 @@ public:
     }
 
     static void PushText(duk_context* ctx, BSTR text) {
-        const std::string s = CString(text ? std::wstring(text, SysStringLen(text)) : std::wstring()).ToUtf8();
+        const UINT length = text ? SysStringLen(text) : 0;
+        // Short ASCII, as most values are, is its own UTF-8.
+        char ascii[64];
+        if (length <= sizeof ascii && std::all_of(text, text + length, [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+            std::transform(text, text + length, ascii, [](wchar_t c) { return static_cast<char>(c); });
+            duk_push_lstring(ctx, ascii, length);
+            return;
+        }
+        const std::string s = CString(std::wstring(text, length)).ToUtf8();
         duk_push_lstring(ctx, s.data(), s.size());
     }
 
@@ -493,6 +505,9 @@ private:
         duk_put_prop_string(m_ctx, -2, "get");
         m_heap.itemHandler = duk_get_heapptr(m_ctx, -1);
         duk_put_prop_literal(m_ctx, -2, "itemHandler");
+        duk_push_literal(m_ctx, LV_KEY_MEMBERS);
+        m_heap.membersKey = duk_get_heapptr(m_ctx, -1);
+        duk_put_prop_literal(m_ctx, -2, "membersKey");
         duk_pop(m_ctx);
         return true;
     }
@@ -501,8 +516,11 @@ private:
         if (m_ctx) duk_destroy_heap(m_ctx);
         m_ctx = nullptr;
         m_heap.itemHandler = nullptr;
+        m_heap.membersKey = nullptr;
         for (IDispatch* d : m_held) d->Release();
         m_held.clear();
+        m_members.clear();
+        m_handlerKeys.clear();
     }
     void ExposeItem(const std::wstring& name, IDispatch* object) override {
         duk_push_global_object(m_ctx);
@@ -555,6 +573,7 @@ private:
         DISPID id;
         HRESULT failure; // of looking the name up: the member is unknown
     };
+    static constexpr std::size_t kMaxMagic = 0x7FFF; // a function's magic is a 16-bit number
 
     // The function that calls the member named at 1 of the target at 0.
     static void PushMember(duk_context* ctx) {
@@ -566,10 +585,17 @@ private:
         // An unknown member is a function that fails when called, as a
         // member that the object refuses would.
         duk_push_c_function(ctx, &CJsEngine::CallMember, DUK_VARARGS);
-        // What a call needs, in one hidden value that a call reads at once.
-        auto* member = static_cast<Member*>(duk_push_fixed_buffer(ctx, sizeof(Member)));
-        *member = Member{d, id, hr};
-        duk_put_prop_literal(ctx, -2, LV_KEY_MEMBER);
+        // What a call needs: in the engine's table, at the function's magic,
+        // while the magic can count it, else in a hidden value of its own.
+        auto& members = static_cast<CJsEngine*>(HeapOf(ctx)->engine)->m_members;
+        if (members.size() < kMaxMagic) {
+            members.push_back(Member{d, id, hr});
+            duk_set_magic(ctx, -1, static_cast<duk_int_t>(members.size()));
+        } else {
+            auto* member = static_cast<Member*>(duk_push_fixed_buffer(ctx, sizeof(Member)));
+            *member = Member{d, id, hr};
+            duk_put_prop_literal(ctx, -2, LV_KEY_MEMBER);
+        }
         duk_dup(ctx, 0); // keeps the target, and so the dispatch, for the function's life
         duk_put_prop_string(ctx, -2,
                             "\xFF"
@@ -591,18 +617,23 @@ private:
     // Pushes the result and answers true, or pushes an error and answers false.
     static bool CallMemberWork(duk_context* ctx) {
         const duk_idx_t argc = duk_get_top(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_literal(ctx, -1, LV_KEY_MEMBER);
-        const auto* member = static_cast<const Member*>(duk_get_buffer(ctx, -1, nullptr));
-        const Member m = member ? *member : Member{nullptr, 0, E_UNEXPECTED};
-        duk_pop_2(ctx);
+        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
+        const duk_int_t magic = duk_get_current_magic(ctx);
+        Member m{nullptr, 0, E_UNEXPECTED};
+        if (magic > 0) {
+            m = engine->m_members[static_cast<std::size_t>(magic - 1)];
+        } else {
+            duk_push_current_function(ctx);
+            duk_get_prop_literal(ctx, -1, LV_KEY_MEMBER);
+            if (const auto* member = static_cast<const Member*>(duk_get_buffer(ctx, -1, nullptr))) m = *member;
+            duk_pop_2(ctx);
+        }
         IDispatch* const d = m.dispatch;
         const DISPID id = m.id;
         if (FAILED(m.failure)) {
             PushFailure(ctx, m.failure, CString());
             return false;
         }
-        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
         // The arguments of most calls fit beside the call without an allocation.
         const auto count = static_cast<std::size_t>(argc);
         constexpr std::size_t kFew = 4;
@@ -730,6 +761,10 @@ private:
     duk_context* m_ctx = nullptr;
     std::vector<std::string> m_pending;
     std::vector<IDispatch*> m_held;
+    std::vector<Member> m_members; // of the functions that call members, until the engine closes
+    // The handlers' names as the heap keeps them (the stash holds them), so
+    // that a call looks its handler up without hashing the name.
+    std::vector<std::pair<const HandlerName*, void*>> m_handlerKeys;
 };
 
 } // namespace

@@ -139,10 +139,38 @@ Interp::Flow Interp::ExecBlock(const Block& b) {
     return Flow::Normal;
 }
 
+Value* Interp::Vars::Find(std::wstring_view name) const {
+    if (!m_index.empty()) {
+        const auto it = m_index.find(name);
+        return it == m_index.end() ? nullptr : m_list[it->second].second;
+    }
+    for (const auto& [n, v] : m_list)
+        if (n == name) return v;
+    return nullptr;
+}
+
+void Interp::Vars::Set(std::wstring_view name, Value* v) {
+    if (!m_index.empty()) {
+        const auto [it, added] = m_index.emplace(name, m_list.size());
+        if (added)
+            m_list.emplace_back(name, v);
+        else
+            m_list[it->second].second = v;
+        return;
+    }
+    for (auto& [n, old] : m_list)
+        if (n == name) {
+            old = v;
+            return;
+        }
+    m_list.emplace_back(name, v);
+    if (m_list.size() >= kIndexFrom)
+        for (std::size_t k = 0; k < m_list.size(); ++k) m_index.emplace(m_list[k].first, k);
+}
+
 Value* Interp::FindVar(const std::wstring& name) {
     Frame& f = *m_frames.back();
-    auto it = f.vars.find(name);
-    if (it != f.vars.end()) return it->second;
+    if (Value* v = f.vars.Find(name)) return v;
     auto g = m_globals.find(name);
     return g == m_globals.end() ? nullptr : g->second.get();
 }
@@ -151,7 +179,8 @@ Value* Interp::CreateVar(const std::wstring& name) {
     Frame& f = *m_frames.back();
     if (&f == &m_global) return CreateGlobal(name);
     f.own.emplace_back();
-    return f.vars[name] = &f.own.back();
+    f.vars.Set(name, &f.own.back());
+    return &f.own.back();
 }
 
 Interp::Ref Interp::Resolve(const Expr& e, bool create) {
@@ -264,9 +293,9 @@ Value Interp::CallProc(const Proc& p, const std::vector<ExprP>* exprs, std::vect
             if (byVal) {
                 f.own.push_back((*values)[k]);
                 if (f.own.back().t == T::Array) f.own.back().a = CloneArray(f.own.back().a);
-                f.vars[name] = &f.own.back();
+                f.vars.Set(name, &f.own.back());
             } else {
-                f.vars[name] = &(*values)[k];
+                f.vars.Set(name, &(*values)[k]);
             }
             continue;
         }
@@ -275,18 +304,19 @@ Value Interp::CallProc(const Proc& p, const std::vector<ExprP>* exprs, std::vect
         if (!byVal) r = Resolve(x, false);
         if (r.p) {
             if (r.keep) f.keep.push_back(r.keep);
-            f.vars[name] = r.p;
+            f.vars.Set(name, r.p);
         } else {
             Value v = Eval(x);
             if (v.t == T::Array) v.a = CloneArray(v.a);
             f.own.push_back(std::move(v));
-            f.vars[name] = &f.own.back();
+            f.vars.Set(name, &f.own.back());
         }
     }
     Value* result = nullptr;
     if (p.isFunction) {
         f.own.emplace_back();
-        result = f.vars[p.name] = &f.own.back();
+        result = &f.own.back();
+        f.vars.Set(p.name, result);
     }
     Enter();
     m_frames.push_back(&f);
@@ -354,8 +384,7 @@ Interp::Flow Interp::Exec(const Stmt& s) {
             if (&f == &m_global) {
                 v = CreateGlobal(d.name);
             } else {
-                auto it = f.vars.find(d.name);
-                v = it != f.vars.end() ? it->second : nullptr;
+                v = f.vars.Find(d.name);
                 if (!v && s.kind == SK::ReDim) v = FindVar(d.name);
                 if (!v) v = CreateVar(d.name);
             }

@@ -46,9 +46,21 @@ public:
     struct Builtin;
 
 private:
+    // The variables of a frame by name. The names are the programs' own,
+    // which outlive every call. A call has few, looked up in order; a long
+    // list gets an index.
+    class Vars {
+    public:
+        Value* Find(std::wstring_view name) const;
+        void Set(std::wstring_view name, Value* v);
+
+    private:
+        static constexpr std::size_t kIndexFrom = 16;
+        std::vector<std::pair<std::wstring_view, Value*>> m_list;
+        std::unordered_map<std::wstring_view, std::size_t> m_index; // of m_list, once it is long
+    };
     struct Frame {
-        // The names are the programs' own, which outlive every call.
-        std::unordered_map<std::wstring_view, Value*> vars;
+        Vars vars;
         std::list<Value> own; // a rule's call has few: none is made before the first
         std::vector<std::shared_ptr<Array>> keep; // arrays whose elements are passed by reference
         const Proc* proc = nullptr;
