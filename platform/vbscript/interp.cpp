@@ -144,12 +144,28 @@ Value* Interp::Vars::Find(std::wstring_view name) const {
         const auto it = m_index.find(name);
         return it == m_index.end() ? nullptr : m_list[it->second].second;
     }
-    for (const auto& [n, v] : m_list)
-        if (n == name) return v;
+    const Entry* const begin = m_list.empty() ? m_few : m_list.data();
+    const Entry* const end = m_list.empty() ? m_few + m_fewCount : m_list.data() + m_list.size();
+    for (const Entry* e = begin; e != end; ++e)
+        if (e->first == name) return e->second;
     return nullptr;
 }
 
 void Interp::Vars::Set(std::wstring_view name, Value* v) {
+    if (m_list.empty()) {
+        for (std::size_t k = 0; k < m_fewCount; ++k)
+            if (m_few[k].first == name) {
+                m_few[k].second = v;
+                return;
+            }
+        if (m_fewCount < kFew) {
+            m_few[m_fewCount++] = Entry(name, v);
+            return;
+        }
+        m_list.assign(m_few, m_few + kFew);
+        m_list.emplace_back(name, v);
+        return;
+    }
     if (!m_index.empty()) {
         const auto [it, added] = m_index.emplace(name, m_list.size());
         if (added)
@@ -314,8 +330,7 @@ Value Interp::CallProc(const Proc& p, const std::vector<ExprP>* exprs, std::vect
     }
     Value* result = nullptr;
     if (p.isFunction) {
-        f.own.emplace_back();
-        result = &f.own.back();
+        result = &f.result;
         f.vars.Set(p.name, result);
     }
     Enter();
