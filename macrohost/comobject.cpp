@@ -10,4 +10,15 @@ HRESULT RegisteredTypeInfo(REFIID iid, ITypeInfo** info) {
     return lib->GetTypeInfoOfGuid(iid, info);
 }
 
+HRESULT CRegisteredTypeInfo::Get(REFIID iid, ITypeInfo** info) {
+    const unsigned long long stamp = TypeLibRegistrationStamp();
+    if (stamp != m_stamp) {
+        m_info.Release();
+        m_result = RegisteredTypeInfo(iid, &m_info);
+        m_stamp = stamp;
+    }
+    *info = m_info.get();
+    return m_result;
+}
+
 } // namespace NMacroHost

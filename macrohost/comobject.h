@@ -21,6 +21,20 @@ public:
 // The type information of a dual interface from the registered library.
 HRESULT RegisteredTypeInfo(REFIID iid, ITypeInfo** info);
 
+// RegisteredTypeInfo of one interface, looked up again only once the
+// registrations changed: an object checks the registration at every call
+// for the cost of one atomic read.
+class CRegisteredTypeInfo {
+public:
+    // The answer of RegisteredTypeInfo; the information is lent until the next call.
+    HRESULT Get(REFIID iid, ITypeInfo** info);
+
+private:
+    unsigned long long m_stamp = 0; // of the registrations looked at; 0: none yet
+    HRESULT m_result = E_FAIL;
+    CComPtr<ITypeInfo> m_info;
+};
+
 // The arguments of a dispatch call, first parameter first; null when the
 // call passes fewer.
 inline VARIANT* Arg(DISPPARAMS* params, UINT index) {
@@ -42,19 +56,21 @@ public:
         if (!info) return E_POINTER;
         *info = nullptr;
         if (index != 0) return DISP_E_BADINDEX;
-        return RegisteredTypeInfo(InterfaceId(), info);
+        const HRESULT hr = m_typeInfo.Get(InterfaceId(), info);
+        if (*info) (*info)->AddRef();
+        return hr;
     }
     HRESULT GetIDsOfNames(REFIID, wchar_t** names, UINT count, LCID, DISPID* ids) override {
         if (!names || !ids || count == 0) return E_POINTER;
-        CComPtr<ITypeInfo> info;
-        const HRESULT hr = RegisteredTypeInfo(InterfaceId(), &info);
+        ITypeInfo* info = nullptr;
+        const HRESULT hr = m_typeInfo.Get(InterfaceId(), &info);
         if (FAILED(hr)) return hr;
         for (UINT i = 1; i < count; ++i) ids[i] = -1;
         return info->GetIDOfName(names[0], &ids[0]);
     }
     HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
-        CComPtr<ITypeInfo> info;
-        const HRESULT hr = RegisteredTypeInfo(InterfaceId(), &info);
+        ITypeInfo* info = nullptr;
+        const HRESULT hr = m_typeInfo.Get(InterfaceId(), &info);
         if (FAILED(hr)) return hr;
         return InvokeMember(id, params, result);
     }
@@ -76,6 +92,7 @@ protected:
 
 private:
     CModuleLock m_lock;
+    CRegisteredTypeInfo m_typeInfo;
 };
 
 } // namespace NMacroHost

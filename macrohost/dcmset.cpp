@@ -104,6 +104,10 @@ HRESULT AnswerVR(const CValue* value, BSTR* out) {
 HRESULT TagArg(DISPPARAMS* params, long* tag) {
     VARIANT* arg = NMacroHost::Arg(params, 0);
     if (!arg) return DISP_E_BADPARAMCOUNT;
+    if (arg->vt == VT_I4) { // as scripts pass a tag
+        *tag = arg->lVal;
+        return S_OK;
+    }
     VARIANT v;
     VariantInit(&v);
     if (SUCCEEDED(VariantChangeType(&v, arg, 0, VT_I4))) {

@@ -11,9 +11,16 @@
 
 namespace {
 
+// Scripts look members up by name at every call: ASCII letters, which
+// names nearly always are, fold here without the locale.
+wchar_t Folded(wchar_t c) {
+    if (c < 0x80) return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + (L'a' - L'A')) : c;
+    return static_cast<wchar_t>(std::towlower(c));
+}
+
 bool SameName(const wchar_t* a, const wchar_t* b) {
     for (; *a && *b; ++a, ++b)
-        if (std::towlower(*a) != std::towlower(*b)) return false;
+        if (*a != *b && Folded(*a) != Folded(*b)) return false;
     return *a == *b;
 }
 
@@ -108,6 +115,9 @@ struct Registry {
     std::mutex lock;
     std::map<std::wstring, const TYPELIB_TABLE*> modules;
     std::map<RegKey, const TYPELIB_TABLE*> registered;
+    // Moved on, under the lock, after each change of the registrations.
+    std::atomic<unsigned long long> stamp{1};
+    void Changed() { stamp.fetch_add(1, std::memory_order_release); }
 };
 Registry& Reg() {
     static Registry r;
@@ -135,6 +145,7 @@ void RemoveModuleTypeLib(const CString& modulePath) {
     // lived in it.
     std::erase_if(Reg().registered, [&](const auto& r) { return r.second == it->second; });
     Reg().modules.erase(it);
+    Reg().Changed();
 }
 
 HRESULT LoadTypeLib(const CString& path, ITypeLib** lib) {
@@ -151,12 +162,15 @@ HRESULT RegisterTypeLib(ITypeLib* lib) {
     const TYPELIB_TABLE& t = lib->GetTable();
     std::lock_guard<std::mutex> g(Reg().lock);
     Reg().registered[KeyOf(t.libid, t.major, t.minor)] = &t;
+    Reg().Changed();
     return S_OK;
 }
 
 HRESULT UnRegisterTypeLib(REFIID libid, WORD major, WORD minor, LCID) {
     std::lock_guard<std::mutex> g(Reg().lock);
-    return Reg().registered.erase(KeyOf(libid, major, minor)) ? S_OK : TYPE_E_LIBNOTREGISTERED;
+    if (!Reg().registered.erase(KeyOf(libid, major, minor))) return TYPE_E_LIBNOTREGISTERED;
+    Reg().Changed();
+    return S_OK;
 }
 
 HRESULT LoadRegTypeLib(REFIID libid, WORD major, WORD minor, LCID, ITypeLib** lib) {
@@ -167,3 +181,5 @@ HRESULT LoadRegTypeLib(REFIID libid, WORD major, WORD minor, LCID, ITypeLib** li
     if (it == Reg().registered.end()) return TYPE_E_LIBNOTREGISTERED;
     return Hand(it->second, lib);
 }
+
+unsigned long long TypeLibRegistrationStamp() { return Reg().stamp.load(std::memory_order_acquire); }

@@ -67,3 +67,6 @@ HRESULT RegisterTypeLib(ITypeLib* lib);
 HRESULT UnRegisterTypeLib(REFIID libid, WORD major, WORD minor, LCID lcid);
 // TYPE_E_LIBNOTREGISTERED when that library and version is not registered.
 HRESULT LoadRegTypeLib(REFIID libid, WORD major, WORD minor, LCID lcid, ITypeLib** lib);
+// Changes (never to 0) whenever the registrations may have changed, so that
+// a caller may keep what it looked up while the stamp stays the same.
+unsigned long long TypeLibRegistrationStamp();

@@ -196,4 +196,43 @@ TEST(ScriptDcmSet, ObjectsWithoutDataFail) {
     }
 }
 
+// A named item's members as JScript reads them, each rule evaluated three
+// times: the first read of a name makes its member, later reads answer it
+// without the proxy's trap, and must answer as the trap does.
+TEST(ScrDcmSet, MembersReadAgainAnswerAsTheFirstRead) {
+    NDcm::CSet data;
+    data.InsertValue(NDcm::CTag(0x0008, 0x0060), CString(L"CT"));
+    const wchar_t* const rules[] = {
+        L"return dcmset.GetValue(0x00080060) == 'CT';",
+        // names are not case-sensitive
+        L"return dcmset.getvalue(0x00080060) == 'CT' && dcmset.GETVR(0x00080060) == 'CS';",
+        // one function per name and object
+        L"return dcmset.GetValue === dcmset.GetValue && dcmset.GetValue !== dcmset.GetVR;",
+        // an unknown name is a function that fails as the object refuses it
+        L"if (typeof dcmset.Nonesuch != 'function') return false;"
+        L"try { dcmset.Nonesuch(1); return false; } catch (e) { return e.number == -2146827850; }",
+        // a name the script gave a value of its own still reads as the member
+        L"dcmset.GetVR = 5; return typeof dcmset.GetVR == 'function' && dcmset.GetVR(0x00080060) == 'CS';",
+        // and so does a name defined on the item itself
+        L"dcmset.GetVR(0x00080060); Object.defineProperty(dcmset, 'GetVR', {value: 5});"
+        L"return typeof dcmset.GetVR == 'function';",
+        // other keys read the item's own properties
+        L"return dcmset[0] === undefined && dcmset[Symbol.iterator] === undefined;",
+    };
+    for (const wchar_t* rule : rules) {
+        Held<COstrelScriptEval> eval;
+        ASSERT_TRUE(eval->Init(COstrelScript::JSCRIPT, CString(), 0));
+        CScrDcmSet wrapper;
+        ASSERT_TRUE(wrapper.Init(&data));
+        ASSERT_TRUE(wrapper.Register(eval.get(), L"dcmset"));
+        ref_ptr<COstrelScriptError> error;
+        ASSERT_TRUE(eval->ParseAndRun(CString(L"function Rule::Evaluate() { ") + rule + L" }", &error)) << Text(error);
+        for (int call = 0; call < 3; ++call) {
+            bool answer = false;
+            EXPECT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+            EXPECT_TRUE(answer) << CString(rule).ToUtf8() << " (call " << call << ")";
+        }
+    }
+}
+
 } // namespace

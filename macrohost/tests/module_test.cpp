@@ -140,4 +140,41 @@ TEST(MacroHostModule, ScriptsFailWhileTheLibraryIsNotRegistered) {
     }
 }
 
+// A host that runs on while the library is unregistered and registered
+// again: its objects fail and work again, though they looked the library
+// up before.
+TEST(MacroHostModule, ObjectsSeeTheLibraryGoAndComeBack) {
+    const struct {
+        COstrelScript::EScriptLang lang;
+        const wchar_t* script;
+        const char* failure;
+    } cases[] = {
+        {COstrelScript::JSCRIPT, L"function Rule::Evaluate() { log.Info('x'); return true; }",
+         "Script error Library not registered(32797) in line 1, column 1:function Rule::Evaluate() { log.Info('x'); "
+         "return true; }"},
+        {COstrelScript::VBSCRIPT, L"Function Rule_Evaluate\nlog.Info \"x\"\nRule_Evaluate = True\nEnd Function",
+         "Script error Object doesn't support this property or method: 'info'(438) in line 2, column 1:log.Info \"x\""},
+    };
+    for (const auto& c : cases) {
+        auto* eval = new COstrelScriptEval;
+        eval->AddRef();
+        ASSERT_TRUE(eval->Init(c.lang, CString(), 0));
+        ref_ptr<COstrelScriptError> error;
+        ASSERT_TRUE(eval->ParseAndRun(c.script, &error)) << (error ? error->GetText().ToUtf8() : "");
+        for (bool registered : {true, false, true}) {
+            if (!registered) {
+                ASSERT_EQ(DllUnregisterServer(), S_OK);
+            }
+            bool answer = false;
+            EXPECT_EQ(eval->Evaluate(&answer, &error), registered);
+            if (!registered) {
+                ASSERT_TRUE(error);
+                EXPECT_EQ(error->GetText().ToUtf8(), c.failure);
+                ASSERT_EQ(DllRegisterServer(), S_OK);
+            }
+        }
+        eval->Release();
+    }
+}
+
 } // namespace

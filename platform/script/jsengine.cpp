@@ -42,6 +42,8 @@ struct CHeap {
     bool mayRefuse = false;
     bool refusedForBound = false; // since the script code last started
     void* engine = nullptr;       // whose heap it is
+    void* itemHandler = nullptr;  // the handler of every named item's proxy, kept in the stash
+    void* membersKey = nullptr;   // LV_KEY_MEMBERS as the heap keeps it, kept in the stash
 
     bool Admit(std::size_t more) {
         if (!mayRefuse) return true;
@@ -153,13 +155,33 @@ extern "C" int lv_duk_stack_low(void) { return NScriptEngine::IsStackLow() ? 1 :
 
 namespace {
 
-using NScriptEngine::SCRIPT_E_REPORTED;
 // Hidden keys, as literals: Duktape keeps the strings of literals it was
 // given, so the look-ups of every call need not hash them.
 #define LV_KEY_DISP "\xFF" "disp"
-#define LV_KEY_DISPID "\xFF" "dispid"
-#define LV_KEY_FAILURE "\xFF" "failure"
+#define LV_KEY_MEMBER "\xFF" "member"
 #define LV_KEY_MEMBERS "\xFF" "members"
+
+CHeap* HeapOf(duk_context* ctx) {
+    duk_memory_functions functions;
+    duk_get_memory_functions(ctx, &functions);
+    return static_cast<CHeap*>(functions.udata);
+}
+
+} // namespace
+
+// Asked by Duktape before it calls a proxy's get trap (see the build's
+// duktape.c): a named item's proxy has the table of the members its trap
+// made, under this hidden key of its target, and the trap answers a name in
+// the table with the table's entry, so Duktape answers it without the
+// trap's call. Null for any other proxy.
+extern "C" void* lv_duk_proxy_members(void* thread, void* handler) {
+    const CHeap* heap = HeapOf(static_cast<duk_context*>(thread));
+    return handler == heap->itemHandler ? heap->membersKey : nullptr;
+}
+
+namespace {
+
+using NScriptEngine::SCRIPT_E_REPORTED;
 // JScript's "Object doesn't support this property or method" (438).
 constexpr HRESULT kNoSuchMember = static_cast<HRESULT>(0x800A01B6u);
 // JScript's "Out of memory" (7).
@@ -257,8 +279,11 @@ public:
         if (!m_ctx || !events) return E_UNEXPECTED;
         const HandlerName* handler = FindHandlerName(item, events, id);
         if (!handler) return DISP_E_MEMBERNOTFOUND;
-        if (!duk_get_global_lstring(m_ctx, handler->utf8.data(), handler->utf8.size()) ||
-            !duk_is_function(m_ctx, -1)) {
+        duk_push_global_object(m_ctx);
+        duk_push_heapptr(m_ctx, HandlerKey(handler));
+        const bool found = duk_get_prop(m_ctx, -2);
+        duk_remove(m_ctx, -2);
+        if (!found || !duk_is_function(m_ctx, -1)) {
             duk_pop(m_ctx);
             return DISP_E_MEMBERNOTFOUND;
         }
@@ -280,8 +305,25 @@ public:
         return hr;
     }
 
+    void* HandlerKey(const HandlerName* handler) {
+        for (const auto& [name, key] : m_handlerKeys)
+            if (name == handler) return key;
+        duk_push_global_stash(m_ctx);
+        duk_push_lstring(m_ctx, handler->utf8.data(), handler->utf8.size());
+        void* key = duk_get_heapptr(m_ctx, -1);
+        duk_dup(m_ctx, -1);
+        duk_put_prop(m_ctx, -3); // handler names have "$$": no other key of the stash has
+        duk_pop(m_ctx);
+        m_handlerKeys.emplace_back(handler, key);
+        return key;
+    }
+
     // ---- values between the engine and automation
     void PushVariant(duk_context* ctx, const VARIANT& in) {
+        if (in.vt == VT_BSTR) { // what automation calls answer most, taken without a copy of the VARIANT
+            PushText(ctx, in.bstrVal);
+            return;
+        }
         VARIANT v;
         VariantInit(&v);
         if (FAILED(VariantCopyInd(&v, &in))) {
@@ -295,12 +337,7 @@ public:
             case VT_EMPTY: duk_push_undefined(ctx); break;
             case VT_NULL: duk_push_null(ctx); break;
             case VT_BOOL: duk_push_boolean(ctx, v.boolVal != 0); break;
-            case VT_BSTR: {
-                const std::string s =
-                    CString(v.bstrVal ? std::wstring(v.bstrVal, SysStringLen(v.bstrVal)) : std::wstring()).ToUtf8();
-                duk_push_lstring(ctx, s.data(), s.size());
-                break;
-            }
+            case VT_BSTR: PushText(ctx, v.bstrVal); break;
             case VT_DISPATCH: PushDispatch(ctx, v.pdispVal); break;
             case VT_UNKNOWN: {
                 IDispatch* d = nullptr;
@@ -324,6 +361,19 @@ public:
             }
         }
         VariantClear(&v);
+    }
+
+    static void PushText(duk_context* ctx, BSTR text) {
+        const UINT length = text ? SysStringLen(text) : 0;
+        // Short ASCII, as most values are, is its own UTF-8.
+        char ascii[64];
+        if (length <= sizeof ascii && std::all_of(text, text + length, [](wchar_t c) { return c >= 0 && c < 0x80; })) {
+            std::transform(text, text + length, ascii, [](wchar_t c) { return static_cast<char>(c); });
+            duk_push_lstring(ctx, ascii, length);
+            return;
+        }
+        const std::string s = CString(std::wstring(text, length)).ToUtf8();
+        duk_push_lstring(ctx, s.data(), s.size());
     }
 
     // A multi-dimensional array comes as a flat array in memory order.
@@ -361,9 +411,7 @@ public:
         duk_push_object(ctx); // target
         duk_push_pointer(ctx, d);
         duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
-        duk_push_object(ctx); // handler
-        duk_push_c_function(ctx, &CJsEngine::ProxyGet, 3);
-        duk_put_prop_string(ctx, -2, "get");
+        duk_push_heapptr(ctx, m_heap.itemHandler);
         duk_push_proxy(ctx, 0);
         // Hidden keys may bypass the proxy's traps: the proxy carries its own.
         duk_push_pointer(ctx, d);
@@ -450,14 +498,29 @@ private:
         duk_push_global_object(m_ctx);
         duk_del_prop_string(m_ctx, -1, "Duktape");
         duk_pop(m_ctx);
+        // One handler serves every named item's proxy; the stash keeps it.
+        duk_push_global_stash(m_ctx);
+        duk_push_bare_object(m_ctx);
+        duk_push_c_function(m_ctx, &CJsEngine::ProxyGet, 3);
+        duk_put_prop_string(m_ctx, -2, "get");
+        m_heap.itemHandler = duk_get_heapptr(m_ctx, -1);
+        duk_put_prop_literal(m_ctx, -2, "itemHandler");
+        duk_push_literal(m_ctx, LV_KEY_MEMBERS);
+        m_heap.membersKey = duk_get_heapptr(m_ctx, -1);
+        duk_put_prop_literal(m_ctx, -2, "membersKey");
+        duk_pop(m_ctx);
         return true;
     }
     bool IsOpen() const override { return m_ctx != nullptr; }
     void CloseEngine() override {
         if (m_ctx) duk_destroy_heap(m_ctx);
         m_ctx = nullptr;
+        m_heap.itemHandler = nullptr;
+        m_heap.membersKey = nullptr;
         for (IDispatch* d : m_held) d->Release();
         m_held.clear();
+        m_members.clear();
+        m_handlerKeys.clear();
     }
     void ExposeItem(const std::wstring& name, IDispatch* object) override {
         duk_push_global_object(m_ctx);
@@ -480,12 +543,6 @@ private:
         ProxyGetWork(ctx);
         heap->mayRefuse = mayRefuse;
         return 1;
-    }
-
-    static CHeap* HeapOf(duk_context* ctx) {
-        duk_memory_functions functions;
-        duk_get_memory_functions(ctx, &functions);
-        return static_cast<CHeap*>(functions.udata);
     }
 
     static void ProxyGetWork(duk_context* ctx) {
@@ -511,6 +568,13 @@ private:
         duk_put_prop(ctx, -4);
     }
 
+    struct Member {
+        IDispatch* dispatch;
+        DISPID id;
+        HRESULT failure; // of looking the name up: the member is unknown
+    };
+    static constexpr std::size_t kMaxMagic = 0x7FFF; // a function's magic is a 16-bit number
+
     // The function that calls the member named at 1 of the target at 0.
     static void PushMember(duk_context* ctx) {
         IDispatch* d = DispatchOf(ctx, 0);
@@ -521,14 +585,17 @@ private:
         // An unknown member is a function that fails when called, as a
         // member that the object refuses would.
         duk_push_c_function(ctx, &CJsEngine::CallMember, DUK_VARARGS);
-        if (FAILED(hr)) {
-            duk_push_number(ctx, static_cast<double>(hr));
-            duk_put_prop_literal(ctx, -2, LV_KEY_FAILURE);
+        // What a call needs: in the engine's table, at the function's magic,
+        // while the magic can count it, else in a hidden value of its own.
+        auto& members = static_cast<CJsEngine*>(HeapOf(ctx)->engine)->m_members;
+        if (members.size() < kMaxMagic) {
+            members.push_back(Member{d, id, hr});
+            duk_set_magic(ctx, -1, static_cast<duk_int_t>(members.size()));
+        } else {
+            auto* member = static_cast<Member*>(duk_push_fixed_buffer(ctx, sizeof(Member)));
+            *member = Member{d, id, hr};
+            duk_put_prop_literal(ctx, -2, LV_KEY_MEMBER);
         }
-        duk_push_pointer(ctx, d);
-        duk_put_prop_literal(ctx, -2, LV_KEY_DISP);
-        duk_push_int(ctx, id);
-        duk_put_prop_literal(ctx, -2, LV_KEY_DISPID);
         duk_dup(ctx, 0); // keeps the target, and so the dispatch, for the function's life
         duk_put_prop_string(ctx, -2,
                             "\xFF"
@@ -550,33 +617,41 @@ private:
     // Pushes the result and answers true, or pushes an error and answers false.
     static bool CallMemberWork(duk_context* ctx) {
         const duk_idx_t argc = duk_get_top(ctx);
-        duk_push_current_function(ctx);
-        duk_get_prop_literal(ctx, -1, LV_KEY_DISP);
-        auto* d = static_cast<IDispatch*>(duk_get_pointer(ctx, -1));
-        duk_get_prop_literal(ctx, -2, LV_KEY_DISPID);
-        const DISPID id = duk_get_int(ctx, -1);
-        duk_get_prop_literal(ctx, -3, LV_KEY_FAILURE);
-        const bool unknown = duk_is_number(ctx, -1);
-        const HRESULT failure = unknown ? static_cast<HRESULT>(static_cast<LONGLONG>(duk_get_number(ctx, -1))) : S_OK;
-        duk_pop_n(ctx, 4);
-        if (unknown) {
-            PushFailure(ctx, failure, CString());
+        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
+        const duk_int_t magic = duk_get_current_magic(ctx);
+        Member m{nullptr, 0, E_UNEXPECTED};
+        if (magic > 0) {
+            m = engine->m_members[static_cast<std::size_t>(magic - 1)];
+        } else {
+            duk_push_current_function(ctx);
+            duk_get_prop_literal(ctx, -1, LV_KEY_MEMBER);
+            if (const auto* member = static_cast<const Member*>(duk_get_buffer(ctx, -1, nullptr))) m = *member;
+            duk_pop_2(ctx);
+        }
+        IDispatch* const d = m.dispatch;
+        const DISPID id = m.id;
+        if (FAILED(m.failure)) {
+            PushFailure(ctx, m.failure, CString());
             return false;
         }
-        auto* engine = static_cast<CJsEngine*>(HeapOf(ctx)->engine);
-        std::vector<VARIANT> args(static_cast<std::size_t>(argc));
-        for (duk_idx_t i = 0; i < argc; ++i) {
-            VariantInit(&args[static_cast<std::size_t>(argc - 1 - i)]);
-            ToVariant(ctx, i, &args[static_cast<std::size_t>(argc - 1 - i)]);
+        // The arguments of most calls fit beside the call without an allocation.
+        const auto count = static_cast<std::size_t>(argc);
+        constexpr std::size_t kFew = 4;
+        VARIANT few[kFew];
+        std::vector<VARIANT> many(count > kFew ? count : 0);
+        VARIANT* const args = count > kFew ? many.data() : few;
+        for (std::size_t i = 0; i < count; ++i) {
+            VariantInit(&args[count - 1 - i]);
+            ToVariant(ctx, static_cast<duk_idx_t>(i), &args[count - 1 - i]);
         }
-        DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(argc), 0};
+        DISPPARAMS params{args, nullptr, static_cast<UINT>(argc), 0};
         VARIANT result;
         VariantInit(&result);
         EXCEPINFO ex{};
         const HRESULT hr = d ? d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET,
                                          &params, &result, &ex, nullptr)
                              : E_UNEXPECTED;
-        for (auto& a : args) VariantClear(&a);
+        for (std::size_t i = 0; i < count; ++i) VariantClear(&args[i]);
         CString description = ex.bstrDescription ? CString(ex.bstrDescription) : CString();
         SysFreeString(ex.bstrDescription);
         SysFreeString(ex.bstrSource);
@@ -686,6 +761,10 @@ private:
     duk_context* m_ctx = nullptr;
     std::vector<std::string> m_pending;
     std::vector<IDispatch*> m_held;
+    std::vector<Member> m_members; // of the functions that call members, until the engine closes
+    // The handlers' names as the heap keeps them (the stash holds them), so
+    // that a call looks its handler up without hashing the name.
+    std::vector<std::pair<const HandlerName*, void*>> m_handlerKeys;
 };
 
 } // namespace

@@ -139,10 +139,54 @@ Interp::Flow Interp::ExecBlock(const Block& b) {
     return Flow::Normal;
 }
 
+Value* Interp::Vars::Find(std::wstring_view name) const {
+    if (!m_index.empty()) {
+        const auto it = m_index.find(name);
+        return it == m_index.end() ? nullptr : m_list[it->second].second;
+    }
+    const Entry* const begin = m_list.empty() ? m_few : m_list.data();
+    const Entry* const end = m_list.empty() ? m_few + m_fewCount : m_list.data() + m_list.size();
+    for (const Entry* e = begin; e != end; ++e)
+        if (e->first == name) return e->second;
+    return nullptr;
+}
+
+void Interp::Vars::Set(std::wstring_view name, Value* v) {
+    if (m_list.empty()) {
+        for (std::size_t k = 0; k < m_fewCount; ++k)
+            if (m_few[k].first == name) {
+                m_few[k].second = v;
+                return;
+            }
+        if (m_fewCount < kFew) {
+            m_few[m_fewCount++] = Entry(name, v);
+            return;
+        }
+        m_list.assign(m_few, m_few + kFew);
+        m_list.emplace_back(name, v);
+        return;
+    }
+    if (!m_index.empty()) {
+        const auto [it, added] = m_index.emplace(name, m_list.size());
+        if (added)
+            m_list.emplace_back(name, v);
+        else
+            m_list[it->second].second = v;
+        return;
+    }
+    for (auto& [n, old] : m_list)
+        if (n == name) {
+            old = v;
+            return;
+        }
+    m_list.emplace_back(name, v);
+    if (m_list.size() >= kIndexFrom)
+        for (std::size_t k = 0; k < m_list.size(); ++k) m_index.emplace(m_list[k].first, k);
+}
+
 Value* Interp::FindVar(const std::wstring& name) {
     Frame& f = *m_frames.back();
-    auto it = f.vars.find(name);
-    if (it != f.vars.end()) return it->second;
+    if (Value* v = f.vars.Find(name)) return v;
     auto g = m_globals.find(name);
     return g == m_globals.end() ? nullptr : g->second.get();
 }
@@ -151,7 +195,8 @@ Value* Interp::CreateVar(const std::wstring& name) {
     Frame& f = *m_frames.back();
     if (&f == &m_global) return CreateGlobal(name);
     f.own.emplace_back();
-    return f.vars[name] = &f.own.back();
+    f.vars.Set(name, &f.own.back());
+    return &f.own.back();
 }
 
 Interp::Ref Interp::Resolve(const Expr& e, bool create) {
@@ -206,22 +251,26 @@ Value Interp::Invoke(IDispatch* d, const std::wstring& name, std::vector<Value>&
     if (!d) Raise(91);
     DISPID id = 0;
     if (!name.empty()) {
-        std::wstring n = name;
-        wchar_t* names = n.data();
+        // The object only reads the name.
+        wchar_t* names = const_cast<wchar_t*>(name.c_str());
         if (FAILED(d->GetIDsOfNames(IID_NULL, &names, 1, LOCALE_USER_DEFAULT, &id)))
             RaiseText(438, ErrorText(438) + L": '" + name + L"'");
     }
-    std::vector<VARIANT> vars(args.size());
+    // The arguments of most calls fit beside the call without an allocation.
+    constexpr std::size_t kFew = 4;
+    VARIANT few[kFew];
+    std::vector<VARIANT> many(args.size() > kFew ? args.size() : 0);
+    VARIANT* const vars = args.size() > kFew ? many.data() : few;
     for (std::size_t k = 0; k < args.size(); ++k) ToVariant(args[k], &vars[args.size() - 1 - k]);
     DISPID named = kDispidPropertyPut;
-    DISPPARAMS params{vars.data(), put ? &named : nullptr, static_cast<UINT>(vars.size()), put ? 1u : 0u};
+    DISPPARAMS params{vars, put ? &named : nullptr, static_cast<UINT>(args.size()), put ? 1u : 0u};
     VARIANT result;
     VariantInit(&result);
     EXCEPINFO ex{};
     const HRESULT hr = d->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT,
                                  put ? kPropertyPut : static_cast<WORD>(DISPATCH_METHOD | DISPATCH_PROPERTYGET),
                                  &params, &result, &ex, nullptr);
-    for (auto& v : vars) VariantClear(&v);
+    for (std::size_t k = 0; k < args.size(); ++k) VariantClear(&vars[k]);
     std::wstring description = ex.bstrDescription ? std::wstring(ex.bstrDescription) : std::wstring();
     SysFreeString(ex.bstrDescription);
     SysFreeString(ex.bstrSource);
@@ -260,9 +309,9 @@ Value Interp::CallProc(const Proc& p, const std::vector<ExprP>* exprs, std::vect
             if (byVal) {
                 f.own.push_back((*values)[k]);
                 if (f.own.back().t == T::Array) f.own.back().a = CloneArray(f.own.back().a);
-                f.vars[name] = &f.own.back();
+                f.vars.Set(name, &f.own.back());
             } else {
-                f.vars[name] = &(*values)[k];
+                f.vars.Set(name, &(*values)[k]);
             }
             continue;
         }
@@ -271,18 +320,18 @@ Value Interp::CallProc(const Proc& p, const std::vector<ExprP>* exprs, std::vect
         if (!byVal) r = Resolve(x, false);
         if (r.p) {
             if (r.keep) f.keep.push_back(r.keep);
-            f.vars[name] = r.p;
+            f.vars.Set(name, r.p);
         } else {
             Value v = Eval(x);
             if (v.t == T::Array) v.a = CloneArray(v.a);
             f.own.push_back(std::move(v));
-            f.vars[name] = &f.own.back();
+            f.vars.Set(name, &f.own.back());
         }
     }
     Value* result = nullptr;
     if (p.isFunction) {
-        f.own.emplace_back();
-        result = f.vars[p.name] = &f.own.back();
+        result = &f.result;
+        f.vars.Set(p.name, result);
     }
     Enter();
     m_frames.push_back(&f);
@@ -350,8 +399,7 @@ Interp::Flow Interp::Exec(const Stmt& s) {
             if (&f == &m_global) {
                 v = CreateGlobal(d.name);
             } else {
-                auto it = f.vars.find(d.name);
-                v = it != f.vars.end() ? it->second : nullptr;
+                v = f.vars.Find(d.name);
                 if (!v && s.kind == SK::ReDim) v = FindVar(d.name);
                 if (!v) v = CreateVar(d.name);
             }

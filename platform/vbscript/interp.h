@@ -9,7 +9,9 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <list>
 #include <map>
+#include <string_view>
 #include <unordered_map>
 
 namespace vbs {
@@ -44,9 +46,27 @@ public:
     struct Builtin;
 
 private:
+    // The variables of a frame by name. The names are the programs' own,
+    // which outlive every call. A call has few, kept beside it and looked
+    // up in order; more go to a list, and a long list gets an index.
+    class Vars {
+    public:
+        Value* Find(std::wstring_view name) const;
+        void Set(std::wstring_view name, Value* v);
+
+    private:
+        using Entry = std::pair<std::wstring_view, Value*>;
+        static constexpr std::size_t kFew = 4;
+        static constexpr std::size_t kIndexFrom = 16;
+        Entry m_few[kFew];
+        std::size_t m_fewCount = 0;
+        std::vector<Entry> m_list; // all of them, once there are more than a few
+        std::unordered_map<std::wstring_view, std::size_t> m_index; // of m_list, once it is long
+    };
     struct Frame {
-        std::unordered_map<std::wstring, Value*> vars;
-        std::deque<Value> own;
+        Vars vars;
+        Value result; // of a function, moved out when it returns
+        std::list<Value> own; // a rule's call has few: none is made before the first
         std::vector<std::shared_ptr<Array>> keep; // arrays whose elements are passed by reference
         const Proc* proc = nullptr;
         bool resumeNext = false;

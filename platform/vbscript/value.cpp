@@ -309,6 +309,8 @@ static Value FromSafeArray(SAFEARRAY* sa) {
 
 Value FromVariant(const VARIANT& in) {
     if (in.vt == (VT_BYREF | VT_VARIANT)) return in.pvarVal ? FromVariant(*in.pvarVal) : Value();
+    // What automation calls answer most, taken without a copy of the VARIANT.
+    if (in.vt == VT_BSTR) return Value::Str(in.bstrVal ? std::wstring(in.bstrVal, SysStringLen(in.bstrVal)) : L"");
     VARIANT v;
     VariantInit(&v);
     if (FAILED(VariantCopyInd(&v, &in))) return Value();
