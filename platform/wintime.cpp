@@ -1,5 +1,6 @@
 #include "platform/wintime.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace NPlat {
@@ -108,6 +109,38 @@ bool LocalFileTimeToFileTime(const FILETIME& local, FILETIME* utc) {
     const ULONGLONG v = ToU64(local);
     const long long approxUnix = UnixSecondsOf(v);
     return ShiftBySeconds(v, -LocalOffsetSeconds(approxUnix - LocalOffsetSeconds(approxUnix)), utc);
+}
+
+bool LocalTimeToUnixSeconds(const SYSTEMTIME& local, long long* seconds) {
+    tm fields{};
+    fields.tm_year = local.wYear - 1900;
+    fields.tm_mon = local.wMonth - 1;
+    fields.tm_mday = local.wDay;
+    fields.tm_hour = local.wHour;
+    fields.tm_min = local.wMinute;
+    fields.tm_sec = local.wSecond;
+    fields.tm_isdst = -1;
+    // -1 is also the second before 1970; the weekday tells the two apart.
+    fields.tm_wday = -1;
+    const time_t t = mktime(&fields);
+    if (t == static_cast<time_t>(-1) && fields.tm_wday == -1) return false;
+    *seconds = static_cast<long long>(t);
+    return true;
+}
+
+bool UnixSecondsToLocalTime(long long seconds, SYSTEMTIME* local) {
+    const time_t t = static_cast<time_t>(seconds);
+    tm fields{};
+    if (!localtime_r(&t, &fields) || fields.tm_year + 1900 < 1 || fields.tm_year + 1900 > 30827) return false;
+    local->wYear = static_cast<WORD>(fields.tm_year + 1900);
+    local->wMonth = static_cast<WORD>(fields.tm_mon + 1);
+    local->wDayOfWeek = static_cast<WORD>(fields.tm_wday);
+    local->wDay = static_cast<WORD>(fields.tm_mday);
+    local->wHour = static_cast<WORD>(fields.tm_hour);
+    local->wMinute = static_cast<WORD>(fields.tm_min);
+    local->wSecond = static_cast<WORD>(std::min(fields.tm_sec, 59));
+    local->wMilliseconds = 0;
+    return true;
 }
 
 ULONGLONG NowUtcFileTime() {
