@@ -112,19 +112,38 @@ bool LocalFileTimeToFileTime(const FILETIME& local, FILETIME* utc) {
 }
 
 bool LocalTimeToUnixSeconds(const SYSTEMTIME& local, long long* seconds) {
-    tm fields{};
-    fields.tm_year = local.wYear - 1900;
-    fields.tm_mon = local.wMonth - 1;
-    fields.tm_mday = local.wDay;
-    fields.tm_hour = local.wHour;
-    fields.tm_min = local.wMinute;
-    fields.tm_sec = local.wSecond;
-    fields.tm_isdst = -1;
-    // -1 is also the second before 1970; the weekday tells the two apart.
-    fields.tm_wday = -1;
-    const time_t t = mktime(&fields);
-    if (t == static_cast<time_t>(-1) && fields.tm_wday == -1) return false;
-    *seconds = static_cast<long long>(t);
+    if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > DaysInMonth(local.wYear, local.wMonth) ||
+        local.wHour > 23 || local.wMinute > 59 || local.wSecond > 59)
+        return false;
+    // The local time as if it were UTC; solved for u in t = u + offset(u).
+    // mktime cannot serve: glibc's answer for a repeated hour depends on
+    // the calls made before.
+    const long long t = DaysFromCivil(local.wYear, local.wMonth, local.wDay) * 86400 + local.wHour * 3600 +
+                        local.wMinute * 60 + local.wSecond;
+    const long long a = LocalOffsetSeconds(t);
+    const long long u1 = t - a;
+    const long long t1 = u1 + LocalOffsetSeconds(u1);
+    long long b;
+    if (t1 == t) {
+        // A repeated hour has a second, earlier solution; the earlier one is taken.
+        const long long u2 = u1 - 86400;
+        b = LocalOffsetSeconds(u2);
+        if (a == b) {
+            *seconds = u1;
+            return true;
+        }
+    } else {
+        b = t1 - u1;
+    }
+    const long long u2 = t - b;
+    if (u2 + LocalOffsetSeconds(u2) == t) {
+        *seconds = u2;
+    } else if (t1 == t) {
+        *seconds = u1;
+    } else {
+        // A skipped time takes the offset from before the change.
+        *seconds = std::max(u1, u2);
+    }
     return true;
 }
 
