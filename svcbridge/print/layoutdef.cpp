@@ -161,7 +161,9 @@ private:
         if (IsChar(Peek(), L'[') && !Bracketed(&pattern, depth)) return false;
         // Every cell gets its own copy of the template; the template itself goes.
         const long long count = static_cast<long long>(rows.integer) * columns.integer;
-        if (!Claim(count * (1 + (pattern ? pattern->CountCells() : 0)))) return false;
+        const long long copied = pattern ? pattern->CountCells() : 0;
+        m_cells -= copied;
+        if (!Claim(count * (1 + copied))) return false;
         for (int r = 0; r < rows.integer; ++r)
             for (int c = 0; c < columns.integer; ++c) {
                 auto cell = std::make_unique<CCell>(double(c) / columns.integer, double(r) / rows.integer,
