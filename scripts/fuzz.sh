@@ -8,7 +8,8 @@
 # settings, palettes and presentation states), transcode_fuzz (objects made by
 # the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
-# sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
+# sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
+# and the print server's OnMsg), layout_fuzz (screen layouts); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -200,6 +201,50 @@ try:
 except Exception as error:
     print("no import seed:", error)
 PY
+fi
+if [ "$target" = psmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # One block of every class for its Read (bit 6), the same blocks as
+  # requests to the server, and lists of two items in each.
+  /usr/bin/python3 - svcbridge/data svcbridge/print/data/messages.txt "$corpus" <<'PY'
+import os, struct, sys
+sys.path.insert(0, sys.argv[1])
+import gen_messages as g
+entries = g.parse(sys.argv[2])
+for e in entries:
+    g.check(e)
+messages = [e for e in entries if e["kind"] == "message"]
+records = {e["name"]: e for e in entries if e["kind"] == "record"}
+def seed(name, pick, data):
+    with open(os.path.join(sys.argv[3], name), "wb") as f:
+        f.write(bytes([pick]) + bytes(data))
+for i, e in enumerate(messages):
+    block = bytearray(e["variable"])
+    block[0:4] = e["code"].encode()
+    struct.pack_into("<II", block, 4, len(block), e["version"])
+    seed("%02d-%s" % (i, e["code"]), 0x40 | i, block)
+    seed("%02d-%s-request" % (i, e["code"]), 0x80, block)
+    lists = [f for f in e["fields"] if f["kind"] == "r"]
+    if not lists:
+        continue
+    f = lists[0]
+    width = records[f["type"][13:-1]]["fixed"] if f["type"].startswith("CD_OSTREL_SQ") else 64
+    full = bytearray(block)
+    struct.pack_into("<II", full, f["offset"], 0, 2)
+    items = bytearray(2 * width + (-2 * width) % 8)
+    items[0:3], items[width:width + 3] = b"1.2", b"3.4"
+    full += items
+    struct.pack_into("<I", full, 4, len(full))
+    seed("%02d-%s-lists" % (i, e["code"]), 0x40 | i, full)
+    seed("%02d-%s-lists-request" % (i, e["code"]), 0x80, full)
+PY
+fi
+if [ "$target" = layout_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  i=0
+  for t in '{ "Quad" } 2,2' '{ "Split" } (0,0)-(0.5,1) [ 2,1 ] (0.5,0)-(1,1)' \
+      '{ "Columns" } 1,3 [ (0,0)-(1,0.5) (0,0.5)-(1,1) ]' '{ "Nest" } [ [ 1,2 ] ]' '{ "E" } (0,0)-(1,1) [ ]' \
+      '{ "a\"b" } 99,99 [ 1. ,2 ]'; do
+    printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
+  done
 fi
 if [ "$target" = pdu_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # Requests an acceptor must refuse (form byte 0, then the PDU): even and
