@@ -4,9 +4,9 @@
 #include "basecraft/eventlog.h"
 #include "fieldkit/uidlist.h"
 #include "platform/lasterror.h"
-#include "svcbridge/coremessages.h"
 #include "svcbridge/generated/psmessages.h"
 #include "svcbridge/print/psconvert.h"
+#include "svcbridge/serverreplies.h"
 
 #include <cstring>
 #include <sstream>
@@ -14,38 +14,13 @@
 
 namespace {
 
+using NSvcBridge::ReadRequest;
+using NSvcBridge::ReturnBlock;
+using NSvcBridge::WriteReply;
+
 template <class M>
 bool Is(const OSTREL_ID* block) {
     return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
-}
-
-// The request through its class's Read, which keeps every slot inside the block.
-bool ReadRequest(CDModule* message, const OSTREL_ID* block) {
-    unsigned long length = block->GetLength();
-    return message->Read(block, &length, nullptr) != 0;
-}
-
-// Writes the message into the slot; the slot stays empty when it cannot.
-bool WriteReply(const CDModule& message, OSTREL_ID** reply) {
-    OSTREL_ID* block = nullptr;
-    if (!message.Write(&block)) {
-        OstrelFreeBlock(block);
-        *reply = nullptr;
-        return false;
-    }
-    *reply = block;
-    return true;
-}
-
-OSTREL_ID* ReturnBlock(unsigned long code) {
-    CDMOD_Return_01 ret;
-    ret.m_value = static_cast<unsigned int>(code);
-    OSTREL_ID* block = nullptr;
-    if (!ret.Write(&block)) {
-        OstrelFreeBlock(block);
-        return nullptr;
-    }
-    return block;
 }
 
 unsigned long FailureCode() {

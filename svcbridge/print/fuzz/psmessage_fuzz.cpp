@@ -9,6 +9,7 @@
 // transport guarantees.
 // Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh psmessage_fuzz).
 #include "fieldkit/littleendian.h"
+#include "svcbridge/fuzz/readback.h"
 #include "svcbridge/generated/psmessages.h"
 #include "svcbridge/print/psserver.h"
 #include "tagstream/fuzz/quietlog.h"
@@ -51,19 +52,6 @@ const NSvcBridge::SMessageEntry& Request(unsigned pick) {
     __builtin_trap();
 }
 
-void ReadAndWrite(const NSvcBridge::SMessageEntry& entry, std::vector<char>* block) {
-    auto message = entry.make();
-    unsigned long length = static_cast<unsigned long>(block->size());
-    if (message->Read(block->data(), &length, nullptr) != 1) return;
-    OSTREL_ID* raw = nullptr;
-    const int written = message->Write(&raw);
-    const COstrelBlock again(raw);
-    if (written != 1) return;
-    auto reread = entry.make();
-    unsigned long reLength = again->GetLength();
-    if (reread->Read(again.get(), &reLength, nullptr) != 1) __builtin_trap();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -85,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NFieldKit::PutU32(block.data() + 8, entry.version);
     }
     if (read) {
-        ReadAndWrite(entry, &block);
+        NSvcFuzz::ReadWriteReadBack(entry, &block);
         return 0;
     }
     OSTREL_ID* request = OstrelAllocBlock(block.size());
