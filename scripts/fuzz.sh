@@ -149,10 +149,14 @@ seed("event-image1", 2, b"AE\\host\\1.2\\1.2.1\\1.2.2\0")
 seed("event-image2", 3, b"AE\rhost\r1.2\r1.2.3\r1.1,1.2\r/a.dcm,/b.dcm\0")
 PY
 fi
-if [ "$target" = cnmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+if { [ "$target" = cnmessage_fuzz ] || [ "$target" = psmessage_fuzz ]; } && [ -z "$(ls -A "$corpus")" ]; then
   # One block of every class of the catalogue (empty lists and texts), and
-  # lists of records and of texts that are not empty.
-  /usr/bin/python3 - svcbridge/data svcbridge/connection/data/messages.txt "$corpus" <<'PY'
+  # lists of records and of texts that are not empty. The print target
+  # picks a class to read with bit 6 of the first byte and takes the same
+  # blocks as requests to its server with bit 7 (the head kept).
+  table=svcbridge/connection/data/messages.txt
+  [ "$target" = psmessage_fuzz ] && table=svcbridge/print/data/messages.txt
+  /usr/bin/python3 - svcbridge/data "$table" "$corpus" "$target" <<'PY'
 import os, struct, sys
 sys.path.insert(0, sys.argv[1])
 import gen_messages as g
@@ -161,9 +165,13 @@ for e in entries:
     g.check(e)
 messages = [e for e in entries if e["kind"] == "message"]
 records = {e["name"]: e for e in entries if e["kind"] == "record"}
+print_target = sys.argv[4] == "psmessage_fuzz"
 def seed(name, pick, data):
     with open(os.path.join(sys.argv[3], name), "wb") as f:
-        f.write(bytes([pick]) + bytes(data))
+        f.write(bytes([0x40 | pick if print_target else pick]) + bytes(data))
+    if print_target:
+        with open(os.path.join(sys.argv[3], name + "-request"), "wb") as f:
+            f.write(bytes([0x80]) + bytes(data))
 for i, e in enumerate(messages):
     block = bytearray(e["variable"])
     block[0:4] = e["code"].encode()
@@ -185,6 +193,8 @@ for i, e in enumerate(messages):
     seed("%02d-%s-%x-lists" % (i, e["code"], e["version"]), i, full)
 # Import requests with pydicom's Japanese example as their data set.
 try:
+    if print_target:
+        sys.exit(0)
     import pydicom
     from pydicom.filebase import DicomBytesIO
     i, e = next((i, e) for i, e in enumerate(messages) if e["code"] == "IMPD")
@@ -200,42 +210,6 @@ try:
     seed("%02d-IMPD-japanese" % i, i, block)
 except Exception as error:
     print("no import seed:", error)
-PY
-fi
-if [ "$target" = psmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
-  # One block of every class for its Read (bit 6), the same blocks as
-  # requests to the server, and lists of two items in each.
-  /usr/bin/python3 - svcbridge/data svcbridge/print/data/messages.txt "$corpus" <<'PY'
-import os, struct, sys
-sys.path.insert(0, sys.argv[1])
-import gen_messages as g
-entries = g.parse(sys.argv[2])
-for e in entries:
-    g.check(e)
-messages = [e for e in entries if e["kind"] == "message"]
-records = {e["name"]: e for e in entries if e["kind"] == "record"}
-def seed(name, pick, data):
-    with open(os.path.join(sys.argv[3], name), "wb") as f:
-        f.write(bytes([pick]) + bytes(data))
-for i, e in enumerate(messages):
-    block = bytearray(e["variable"])
-    block[0:4] = e["code"].encode()
-    struct.pack_into("<II", block, 4, len(block), e["version"])
-    seed("%02d-%s" % (i, e["code"]), 0x40 | i, block)
-    seed("%02d-%s-request" % (i, e["code"]), 0x80, block)
-    lists = [f for f in e["fields"] if f["kind"] == "r"]
-    if not lists:
-        continue
-    f = lists[0]
-    width = records[f["type"][13:-1]]["fixed"] if f["type"].startswith("CD_OSTREL_SQ") else 64
-    full = bytearray(block)
-    struct.pack_into("<II", full, f["offset"], 0, 2)
-    items = bytearray(2 * width + (-2 * width) % 8)
-    items[0:3], items[width:width + 3] = b"1.2", b"3.4"
-    full += items
-    struct.pack_into("<I", full, 4, len(full))
-    seed("%02d-%s-lists" % (i, e["code"]), 0x40 | i, full)
-    seed("%02d-%s-lists-request" % (i, e["code"]), 0x80, full)
 PY
 fi
 if [ "$target" = layout_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
