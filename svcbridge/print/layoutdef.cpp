@@ -13,6 +13,10 @@ struct CSLayoutDef::CData {
     CString name;
     CString definition;
     std::unique_ptr<CTree> tree;
+    // The text never changes, so a failed parse would fail again: it is
+    // remembered instead, since it can cost up to kMaxCells cells each time.
+    // Atomic for the shared empty layout.
+    std::atomic<bool> failed{false};
     std::atomic<int> references{1};
 };
 
@@ -278,6 +282,7 @@ bool CSLayoutDef::operator==(const CSLayoutDef& other) const { return m_data->na
 
 int CSLayoutDef::Parse() const {
     if (m_data->tree) return 1;
+    if (m_data->failed.load(std::memory_order_relaxed)) return 0;
     // Built aside and kept only whole: a failed parse writes nothing but the
     // name it read, so the shared empty layout is never written.
     CParser parser(m_data->definition.Str());
@@ -285,7 +290,10 @@ int CSLayoutDef::Parse() const {
     CString name;
     const bool header = parser.Header(&name);
     if (!name.IsEmpty() || header) m_data->name = name;
-    if (!header || !parser.Body(root.get(), 0)) return 0;
+    if (!header || !parser.Body(root.get(), 0)) {
+        m_data->failed.store(true, std::memory_order_relaxed);
+        return 0;
+    }
     m_data->tree = std::move(root);
     return 1;
 }

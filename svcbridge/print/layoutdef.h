@@ -75,7 +75,7 @@ public:
     // Equal names.
     bool operator==(const CSLayoutDef& other) const;
 
-    // 1 when the text parses (parsed at most once while it succeeds).
+    // 1 when the text parses; it is parsed once per representation.
     int Parse() const;
     // Null when the text does not parse; the representation owns the tree.
     CTree* GetParsedTree() const;
