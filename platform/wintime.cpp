@@ -1,5 +1,6 @@
 #include "platform/wintime.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace NPlat {
@@ -108,6 +109,57 @@ bool LocalFileTimeToFileTime(const FILETIME& local, FILETIME* utc) {
     const ULONGLONG v = ToU64(local);
     const long long approxUnix = UnixSecondsOf(v);
     return ShiftBySeconds(v, -LocalOffsetSeconds(approxUnix - LocalOffsetSeconds(approxUnix)), utc);
+}
+
+bool LocalTimeToUnixSeconds(const SYSTEMTIME& local, long long* seconds) {
+    if (local.wMonth < 1 || local.wMonth > 12 || local.wDay < 1 || local.wDay > DaysInMonth(local.wYear, local.wMonth) ||
+        local.wHour > 23 || local.wMinute > 59 || local.wSecond > 59)
+        return false;
+    // The local time as if it were UTC; solved for u in t = u + offset(u).
+    // mktime cannot serve: glibc's answer for a repeated hour depends on
+    // the calls made before.
+    const long long t = DaysFromCivil(local.wYear, local.wMonth, local.wDay) * 86400 + local.wHour * 3600 +
+                        local.wMinute * 60 + local.wSecond;
+    const long long a = LocalOffsetSeconds(t);
+    const long long u1 = t - a;
+    const long long t1 = u1 + LocalOffsetSeconds(u1);
+    long long b;
+    if (t1 == t) {
+        // A repeated hour has a second, earlier solution; the earlier one is taken.
+        const long long u2 = u1 - 86400;
+        b = LocalOffsetSeconds(u2);
+        if (a == b) {
+            *seconds = u1;
+            return true;
+        }
+    } else {
+        b = t1 - u1;
+    }
+    const long long u2 = t - b;
+    if (u2 + LocalOffsetSeconds(u2) == t) {
+        *seconds = u2;
+    } else if (t1 == t) {
+        *seconds = u1;
+    } else {
+        // A skipped time takes the offset from before the change.
+        *seconds = std::max(u1, u2);
+    }
+    return true;
+}
+
+bool UnixSecondsToLocalTime(long long seconds, SYSTEMTIME* local) {
+    const time_t t = static_cast<time_t>(seconds);
+    tm fields{};
+    if (!localtime_r(&t, &fields) || fields.tm_year + 1900 < 1 || fields.tm_year + 1900 > 30827) return false;
+    local->wYear = static_cast<WORD>(fields.tm_year + 1900);
+    local->wMonth = static_cast<WORD>(fields.tm_mon + 1);
+    local->wDayOfWeek = static_cast<WORD>(fields.tm_wday);
+    local->wDay = static_cast<WORD>(fields.tm_mday);
+    local->wHour = static_cast<WORD>(fields.tm_hour);
+    local->wMinute = static_cast<WORD>(fields.tm_min);
+    local->wSecond = static_cast<WORD>(std::min(fields.tm_sec, 59));
+    local->wMilliseconds = 0;
+    return true;
 }
 
 ULONGLONG NowUtcFileTime() {

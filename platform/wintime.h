@@ -43,6 +43,15 @@ bool FileTimeToSystemTime(const FILETIME& ft, SYSTEMTIME* st);
 bool FileTimeToLocalFileTime(const FILETIME& utc, FILETIME* local);
 bool LocalFileTimeToFileTime(const FILETIME& local, FILETIME* utc);
 
+// Seconds since 1970-01-01 00:00 UTC of a local calendar time (wMilliseconds
+// and wDayOfWeek ignored), daylight saving as the zone has it at that time;
+// a time the clock skips or repeats takes the offset from before the change.
+// False when the C library cannot convert it.
+bool LocalTimeToUnixSeconds(const SYSTEMTIME& local, long long* seconds);
+// The local calendar time of seconds since 1970-01-01 00:00 UTC; false when
+// the C library cannot convert it.
+bool UnixSecondsToLocalTime(long long seconds, SYSTEMTIME* local);
+
 // The wall clock as UTC FILETIME units.
 ULONGLONG NowUtcFileTime();
 void GetLocalTime(SYSTEMTIME* st);

@@ -8,7 +8,8 @@
 # settings, palettes and presentation states), transcode_fuzz (objects made by
 # the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
-# sets), dicomxml_fuzz (DICOM-XML read back); the README's Tests section
+# sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
+# and the print server's OnMsg), layout_fuzz (screen layouts); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -148,10 +149,14 @@ seed("event-image1", 2, b"AE\\host\\1.2\\1.2.1\\1.2.2\0")
 seed("event-image2", 3, b"AE\rhost\r1.2\r1.2.3\r1.1,1.2\r/a.dcm,/b.dcm\0")
 PY
 fi
-if [ "$target" = cnmessage_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+if { [ "$target" = cnmessage_fuzz ] || [ "$target" = psmessage_fuzz ]; } && [ -z "$(ls -A "$corpus")" ]; then
   # One block of every class of the catalogue (empty lists and texts), and
-  # lists of records and of texts that are not empty.
-  /usr/bin/python3 - svcbridge/data svcbridge/connection/data/messages.txt "$corpus" <<'PY'
+  # lists of records and of texts that are not empty. The print target
+  # picks a class to read with bit 6 of the first byte and takes the same
+  # blocks as requests to its server with bit 7 (the head kept).
+  table=svcbridge/connection/data/messages.txt
+  [ "$target" = psmessage_fuzz ] && table=svcbridge/print/data/messages.txt
+  /usr/bin/python3 - svcbridge/data "$table" "$corpus" "$target" <<'PY'
 import os, struct, sys
 sys.path.insert(0, sys.argv[1])
 import gen_messages as g
@@ -160,9 +165,13 @@ for e in entries:
     g.check(e)
 messages = [e for e in entries if e["kind"] == "message"]
 records = {e["name"]: e for e in entries if e["kind"] == "record"}
+print_target = sys.argv[4] == "psmessage_fuzz"
 def seed(name, pick, data):
     with open(os.path.join(sys.argv[3], name), "wb") as f:
-        f.write(bytes([pick]) + bytes(data))
+        f.write(bytes([0x40 | pick if print_target else pick]) + bytes(data))
+    if print_target:
+        with open(os.path.join(sys.argv[3], name + "-request"), "wb") as f:
+            f.write(bytes([0x80]) + bytes(data))
 for i, e in enumerate(messages):
     block = bytearray(e["variable"])
     block[0:4] = e["code"].encode()
@@ -184,6 +193,8 @@ for i, e in enumerate(messages):
     seed("%02d-%s-%x-lists" % (i, e["code"], e["version"]), i, full)
 # Import requests with pydicom's Japanese example as their data set.
 try:
+    if print_target:
+        sys.exit(0)
     import pydicom
     from pydicom.filebase import DicomBytesIO
     i, e = next((i, e) for i, e in enumerate(messages) if e["code"] == "IMPD")
@@ -200,6 +211,14 @@ try:
 except Exception as error:
     print("no import seed:", error)
 PY
+fi
+if [ "$target" = layout_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  i=0
+  for t in '{ "Quad" } 2,2' '{ "Split" } (0,0)-(0.5,1) [ 2,1 ] (0.5,0)-(1,1)' \
+      '{ "Columns" } 1,3 [ (0,0)-(1,0.5) (0,0.5)-(1,1) ]' '{ "Nest" } [ [ 1,2 ] ]' '{ "E" } (0,0)-(1,1) [ ]' \
+      '{ "a\"b" } 99,99 [ 1. ,2 ]'; do
+    printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
+  done
 fi
 if [ "$target" = pdu_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # Requests an acceptor must refuse (form byte 0, then the PDU): even and

@@ -9,6 +9,7 @@
 #include "svcbridge/connection/importdata.h"
 #include "svcbridge/coremessages.h"
 #include "svcbridge/generated/cnmessages.h"
+#include "svcbridge/serverreplies.h"
 #include "tagstream/set.h"
 
 #include <cstring>
@@ -16,6 +17,10 @@
 #include <string>
 
 namespace {
+
+using NSvcBridge::ReadRequest;
+using NSvcBridge::ReturnBlock;
+using NSvcBridge::WriteReply;
 
 using NGEventLog::CMessage;
 
@@ -25,37 +30,9 @@ bool Is(const OSTREL_ID* block, const char* code, std::uint32_t version) {
     return std::memcmp(block->code, code, 4) == 0 && block->GetVersion() == version;
 }
 
-// Writes the message into the slot; the slot stays empty when it cannot.
-bool WriteReply(const CDModule& message, OSTREL_ID** reply) {
-    OSTREL_ID* block = nullptr;
-    if (!message.Write(&block)) {
-        OstrelFreeBlock(block);
-        *reply = nullptr;
-        return false;
-    }
-    *reply = block;
-    return true;
-}
-
-bool ReadRequest(CDModule* message, const OSTREL_ID* block) {
-    unsigned long length = block->GetLength();
-    return message->Read(block, &length, nullptr) != 0;
-}
-
 unsigned long FailureCode() {
     const unsigned long code = NPlat::GetLastError();
     return code != 0 ? code : CSCN_CIServer::kGeneralFailure;
-}
-
-OSTREL_ID* ReturnBlock(unsigned long code) {
-    CDMOD_Return_01 ret;
-    ret.m_value = static_cast<unsigned int>(code);
-    OSTREL_ID* block = nullptr;
-    if (!ret.Write(&block)) {
-        OstrelFreeBlock(block);
-        return nullptr;
-    }
-    return block;
 }
 
 // Entry i of a list, empty past its end.

@@ -9,6 +9,7 @@
 // Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh dbmessage_fuzz).
 #include "fieldkit/littleendian.h"
 #include "svcbridge/database/dbevents.h"
+#include "svcbridge/fuzz/readback.h"
 #include "svcbridge/generated/dbmessages.h"
 #include "tagstream/fuzz/quietlog.h"
 #include "tagstream/set.h"
@@ -25,16 +26,7 @@ void ReadMessage(const NSvcBridge::SMessageEntry& entry, std::vector<char>* bloc
         std::memcpy(block->data(), entry.code, 4);
         NFieldKit::PutU32(block->data() + 8, entry.version);
     }
-    auto message = entry.make();
-    unsigned long length = static_cast<unsigned long>(block->size());
-    if (message->Read(block->data(), &length, nullptr) != 1) return;
-    OSTREL_ID* raw = nullptr;
-    const int written = message->Write(&raw);
-    const COstrelBlock again(raw);
-    if (written != 1) return;
-    auto reread = entry.make();
-    unsigned long size = again->GetLength();
-    if (reread->Read(again.get(), &size, nullptr) != 1) __builtin_trap();
+    NSvcFuzz::ReadWriteReadBack(entry, block);
 }
 
 } // namespace
