@@ -95,10 +95,15 @@ bool CRRisDll::Close() {
 }
 
 bool CRRisDll::Remove(const CGKey& parent) {
+    const bool removed = RemoveKey(parent);
+    Close();
+    return removed;
+}
+
+bool CRRisDll::RemoveKey(const CGKey& parent) {
     const CString parentPath = parent.GetName(false);
     CString ownPath = m_key.GetName(false);
     m_key.Close();
-    Close();
     ownPath = ownPath.Mid(parentPath.GetLength() + 1);
     CGKey copy(parent);
     return copy.DeleteSubKey(ownPath, true);

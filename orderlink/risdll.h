@@ -31,6 +31,9 @@ public:
     virtual bool Install(const CGKey& key, IRisEventSink* sink);
     // Closes and deletes the own key below the parent.
     virtual bool Remove(const CGKey& parent);
+    // Deletes the own key below the parent but keeps the implementation,
+    // for calls that still run in it.
+    bool RemoveKey(const CGKey& parent);
 
     // Empty when there is no implementation or it throws.
     CString GetShortName() const;

@@ -204,9 +204,9 @@ bool CRRisManager::RemoveDll(CRRisDll* dll) {
         function->SetRisDlls(raw);
     }
     Publish(state);
-    // Calls that still run in it hold their own snapshot; the loader goes
-    // with the last of them. Its key goes now.
-    removed->Remove(m_implementationKey);
+    // Calls that still run in it hold their own snapshot; the loader, and
+    // the implementation with it, goes with the last of them. Its key goes now.
+    removed->RemoveKey(m_implementationKey);
     return true;
 }
 

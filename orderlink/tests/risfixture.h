@@ -7,7 +7,9 @@
 #include "basecraft/tests/registry_fixture.h"
 #include "orderlink/risdll.h"
 #include "orderlink/risfacade.h"
+#include "orderlink/rislist.h"
 #include "orderlink/rismanager.h"
+#include "orderlink/rismetalistitem.h"
 
 #include <gtest/gtest.h>
 
