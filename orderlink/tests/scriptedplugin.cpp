@@ -7,6 +7,7 @@
 //   Throws          1: its queries throw
 //   Transactions    the transaction kinds it claims
 //   Access          its answer (3109,1011) to CHECK_ACCESS; "-" leaves none
+//                   (read at each check)
 //   Notify          what Notification answers (default RIS_S_OK)
 //   Factory         "null": its factory returns null; "throw": it throws a
 //                   wide text; "other": it throws an int
@@ -28,7 +29,7 @@ constexpr RISRESULT kLogCode = RisCode(0x7FFF0000u);
 
 class CScripted : public CRRisImplementation {
 public:
-    explicit CScripted(const CString& keyPath) {
+    explicit CScripted(const CString& keyPath) : m_keyPath(keyPath) {
         CGKey key;
         if (!key.OpenTBR(keyPath)) return;
         m_shortName = key.GetTagCString(L"ShortName", L"Scripted");
@@ -41,7 +42,6 @@ public:
         m_answer = static_cast<RISRESULT>(key.GetTagDWORD(L"Answer", static_cast<DWORD>(RIS_S_OK)));
         m_notify = static_cast<RISRESULT>(key.GetTagDWORD(L"Notify", static_cast<DWORD>(RIS_S_OK)));
         m_throws = key.GetTagDWORD(L"Throws", 0) != 0;
-        m_access = key.GetTagCString(L"Access", L"-");
         m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0));
     }
     CString GetShortName() override { return m_shortName; }
@@ -93,8 +93,10 @@ public:
             return RIS_S_OK;
         }
         Log(FormatString(L"Transaction(%d)", static_cast<int>(kind)));
-        if (kind == RIS_T_CHECK_ACCESS && m_access != CString(L"-") && out)
-            out->InsertValue(NDcm::CTag(0x3109, 0x1011), m_access);
+        CGKey key;
+        const CString access = key.OpenTBR(m_keyPath) ? key.GetTagCString(L"Access", L"-") : CString(L"-");
+        if (kind == RIS_T_CHECK_ACCESS && access != CString(L"-") && out)
+            out->InsertValue(NDcm::CTag(0x3109, 0x1011), access);
         return RIS_S_OK;
     }
 
@@ -113,7 +115,7 @@ private:
     RG<int> m_functions, m_transactions;
     RISRESULT m_answer = RIS_S_OK, m_notify = RIS_S_OK;
     bool m_throws = false;
-    CString m_access;
+    CString m_keyPath;
     int m_studies = 0;
     mutable std::mutex m_mutex;
     CString m_log;
