@@ -5,6 +5,7 @@
 #include "orderlink/risfunction.h"
 
 #include <algorithm>
+#include <utility>
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;

@@ -1,6 +1,9 @@
 #include "platform/sqlitedb.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -72,8 +75,17 @@ long long CSqliteStmt::Int(int column) const { return sqlite3_column_int64(m_stm
 
 bool CSqliteStmt::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
 
-CSqliteDb::CSqliteDb(const CString& path, bool create) {
+CSqliteDb::CSqliteDb(const CString& path, bool create, bool ownerOnly) {
     const std::string file = path.IsEmpty() ? std::string(":memory:") : path.ToUtf8();
+    // SQLite gives its journal files the mode of the database file.
+    if (ownerOnly && !path.IsEmpty()) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (fd >= 0) {
+            const int rc = ::fchmod(fd, 0600);
+            ::close(fd);
+            if (rc != 0) throw CSqliteError(SQLITE_PERM, file + ": cannot limit the file to its owner");
+        }
+    }
     const int rc = sqlite3_open_v2(
         file.c_str(), &m_db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
