@@ -12,7 +12,9 @@
 //   Factory         "null": its factory returns null; "throw": it throws a
 //                   wide text; "other": it throws an int
 //   Studies         the number of studies QueryStudy gives a patient
-// It writes what it was asked to a log that GetErrorText(kLogCode) reads.
+// It writes what it was asked to a log that GetErrorText(kLogCode) reads;
+// GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
+// the comment (3109,1028) of the last notification, "-" for an absent one.
 #include "basecraft/gkey.h"
 #include "orderlink/risplugin.h"
 #include "orderlink/risstudy.h"
@@ -26,6 +28,7 @@
 namespace {
 
 constexpr RISRESULT kLogCode = RisCode(0x7FFF0000u);
+constexpr RISRESULT kSentCode = RisCode(0x7FFF0001u);
 
 class CScripted : public CRRisImplementation {
 public:
@@ -53,6 +56,7 @@ public:
     }
     CString GetErrorText(RISRESULT code) override {
         const std::lock_guard<std::mutex> lock(m_mutex);
+        if (code == kSentCode) return m_sent;
         return code == kLogCode ? m_log : m_shortName + L" error";
     }
     RISRESULT QueryList(ref_ptr<IRisMetaListItem>, ref_ptr<IRisList>*) override { return Query(L"QueryList"); }
@@ -80,6 +84,14 @@ public:
             entry += L"|" + data.GetString(NDcm::CTag(0x3109, 0x1002)) + L"|" +
                      data.GetString(NDcm::CTag(0x3109, 0x1028)) + L"|" + data.GetString(NDcm::CTag(0x3109, 0x1012));
         Log(entry + L")");
+        CString sent;
+        for (const NDcm::CTag tag : {NDcm::CTag(0x0008, 0x0020), NDcm::CTag(0x0010, 0x0010), NDcm::CTag(0x0010, 0x0020),
+                                     NDcm::CTag(0x3109, 0x1028)})
+            sent += (sent.IsEmpty() ? L"" : L"|") + (data.FindTag(tag) == data.end() ? CString(L"-") : data.GetString(tag));
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_sent = sent;
+        }
         return m_notify;
     }
     RISRESULT IsTransactionImplemented(ERisTransaction kind) const override {
@@ -119,6 +131,7 @@ private:
     int m_studies = 0;
     mutable std::mutex m_mutex;
     CString m_log;
+    CString m_sent;
 };
 
 } // namespace
