@@ -2,6 +2,7 @@
 
 #include "authority/auditstore.h"
 #include "authority/authority.h"
+#include "authority/onceinstance.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/locks.h"
 #include "platform/permgate/permgate.h"
@@ -33,16 +34,7 @@ CAuditTrail::CAuditTrail() { CGTerminateMgr::Register(this); }
 CAuditTrail::~CAuditTrail() { CGTerminateMgr::Unregister(this); }
 
 CAuditTrail* CAuditTrail::Instance() {
-    static std::mutex sect;
-    static std::unique_ptr<CAuditTrail> instance;
-    static std::atomic<CAuditTrail*> published{nullptr};
-    if (CAuditTrail* a = published.load(std::memory_order_acquire)) return a;
-    const std::lock_guard<std::mutex> lock(sect);
-    if (!instance) {
-        instance.reset(new CAuditTrail);
-        published.store(instance.get(), std::memory_order_release);
-    }
-    return instance.get();
+    return OnceInstance<CAuditTrail>([] { return new CAuditTrail; });
 }
 
 void CAuditTrail::SetListener(IAuditTrailListener* listener) {

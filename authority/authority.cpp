@@ -1,6 +1,7 @@
 #include "authority/authority.h"
 
 #include "authority/authorityimpl.h"
+#include "authority/onceinstance.h"
 #include "basecraft/gkey.h"
 #include "basecraft/locks.h"
 
@@ -15,16 +16,7 @@ CAuthority::CAuthority() { CGTerminateMgr::Register(this); }
 CAuthority::~CAuthority() { CGTerminateMgr::Unregister(this); }
 
 CAuthority* CAuthority::Instance() {
-    static std::mutex sect;
-    static std::unique_ptr<CAuthority> instance;
-    static std::atomic<CAuthority*> published{nullptr};
-    if (CAuthority* a = published.load(std::memory_order_acquire)) return a;
-    const std::lock_guard<std::mutex> lock(sect);
-    if (!instance) {
-        instance.reset(new CAuthority);
-        published.store(instance.get(), std::memory_order_release);
-    }
-    return instance.get();
+    return OnceInstance<CAuthority>([] { return new CAuthority; });
 }
 
 void CAuthority::SetAuthorityImpl(IAuthorityImpl* impl) {

@@ -3,10 +3,12 @@
 // and refused result operations that run nothing.
 #include "risfixture.h"
 
+#include "basecraft/guid.h"
 #include "basecraft/userinfo.h"
 #include "orderlink/risresults.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/risutils.h"
+#include "svcbridge/protocol.h"
 #include "tagstream/set.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,15 @@ TEST_F(RisAccess, EventRecordsKeepTheCallersSetAndARefusedRecordIsLogged) {
     const auto refused = m_log->Logged(10787);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0], "Audit record not taken by the RIS: result 0x80040001");
+}
+
+TEST_F(RisAccess, ASessionWhoseClientIsUnknownIsDeniedWithoutAsking) {
+    Checker(L"TRUE");
+    ASSERT_TRUE(Init());
+    // A server session that has no connection: its peer's account cannot be read.
+    const ref_ptr<CSProtocol> session(new CSProtocol(false));
+    EXPECT_FALSE(NRUtils::IsAccessAllowed(*session, ACCESS_VIEW, CGUID(L"1.2.3")));
+    EXPECT_EQ(Calls(0), "");
 }
 
 } // namespace

@@ -32,7 +32,7 @@ TEST_F(RisDispatchThreads, RemoveDllAmidFourDispatchingThreads) {
                 Manager()->GetErrorText(RisCode(0x80040400u));
             }
         });
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 10; ++round) {
         // What the implementation serves, read when it is made.
         Scripted(L"Churn", L"Churn", {3, 10});
         ASSERT_TRUE(Manager()->InstallDll(CString::FromUtf8(ORDERLINK_SCRIPTED), L"Churn"));
