@@ -156,16 +156,17 @@ bool CRRisManager::Init(const CGKey& key) {
                 raw.Add(dll.get());
             }
         }
-        if (static_cast<int>(collected.size()) != wanted.GetSize()) {
+        // A listed name that no loaded implementation answers to leaves the
+        // function short of what the configuration asked for, even when two
+        // implementations of another name make the counts agree.
+        const bool missing = std::any_of(wanted.begin(), wanted.end(), [&](const CString& w) {
+            return std::none_of(state->dlls.begin(), state->dlls.end(),
+                                [&](const DllPtr& d) { return d->GetShortName() == w; });
+        });
+        if (missing) state->lacking.insert(function->GetFunction());
+        if (missing || static_cast<int>(collected.size()) != wanted.GetSize())
             LogIf(NGEventLog::Warning, 10799,
                   [&] { return CMessage(L"Not all Implementations could be found for function %1") << shortName; });
-            // Only a name that no loaded implementation answers to leaves
-            // the function short of what the configuration asked for.
-            for (const CString& w : wanted)
-                if (std::none_of(state->dlls.begin(), state->dlls.end(),
-                                 [&](const DllPtr& d) { return d->GetShortName() == w; }))
-                    state->lacking.insert(function->GetFunction());
-        }
         function->SetRisDlls(raw);
         state->functions[function->GetFunction()] = std::move(collected);
     }

@@ -5,6 +5,7 @@
 
 #include "basecraft/guid.h"
 #include "basecraft/userinfo.h"
+#include "modelcore/dicomiod.h"
 #include "orderlink/risresults.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/risutils.h"
@@ -119,6 +120,20 @@ TEST_F(RisAccess, EventRecordsKeepTheCallersSetAndARefusedRecordIsLogged) {
     const auto refused = m_log->Logged(10787);
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0], "Audit record not taken by the RIS: result 0x80040001");
+}
+
+TEST_F(RisAccess, AnObjectsValuesGoWithTheRequest) {
+    Checker(L"TRUE");
+    ASSERT_TRUE(Init());
+    auto set = std::make_unique<NDcm::CSet>();
+    set->InsertValue(NDcm::CTag(0x0008, 0x0016), CGUID(L"1.2.840.10008.5.1.4.1.1.7"));
+    set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID(L"1.2.3.4.5"));
+    set->InsertValue(NDcm::CTag(0x0010, 0x0020), L"PID9");
+    const std::unique_ptr<CDDicomIOD> image = CDDicomIOD::CreateInstance(std::move(set), CGUID(L"1.2.840.10008.1.2.1"));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(NRUtils::IsAccessAllowed(ACCESS_PRINT, image.get()));
+    // The audit record of the decision carries the object's patient.
+    EXPECT_EQ(Manager()->GetDll(0)->Implementation()->Access()->GetErrorText(RisCode(0x7FFF0001u)), L"-|-|PID9|Access check : ACCESS_PRINT");
 }
 
 TEST_F(RisAccess, ASessionWhoseClientIsUnknownIsDeniedWithoutAsking) {

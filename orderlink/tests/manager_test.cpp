@@ -84,26 +84,32 @@ TEST_F(RisManager, OlderNamesAreUpgradedInTheRegistryAndNamesMatchExactly) {
     Scripted(L"A1", L"Lumivue Default", {3});
     Scripted(L"B2", L"Other", {3});
     Scripted(L"C3", L"other", {3});
-    Implementation(L"D4", L"/nonexistent/gone.so");
+    Scripted(L"C4", L"Other", {3});
     Assign(L"List", {L"Internal", L"Other"});
     Assign(L"Patient", {L"Local Worklist", L"Lumivue Default"});
     Assign(L"Study", {L"Other", L"Gone"});
+    Implementation(L"D5", L"/nonexistent/gone.so");
+    Assign(L"Series", {L"Other"});
     ASSERT_TRUE(Init());
-    EXPECT_EQ(Manager()->GetDllCount(), 3);
-    EXPECT_EQ(m_log->Logged(10792), std::vector<std::string>{"D4: could not open HIS/RIS implementation DLL"});
-    EXPECT_EQ(m_log->Logged(10793).size(), 3u);
+    EXPECT_EQ(Manager()->GetDllCount(), 4);
+    EXPECT_EQ(m_log->Logged(10792), std::vector<std::string>{"D5: could not open HIS/RIS implementation DLL"});
+    EXPECT_EQ(m_log->Logged(10793).size(), 4u);
 
     EXPECT_EQ(StoredList("List"), StoredForm({"Other", "Lumivue Default"}));
     EXPECT_EQ(StoredList("Patient"), StoredForm({"Lumivue Default", "Lumivue Default"}));
     const auto upgraded = m_log->Logged(10798);
     EXPECT_EQ(upgraded, (std::vector<std::string>{"Upgrade implementations for feature: List",
                                                   "Upgrade implementations for feature: Patient"}));
-    // Load order, whatever the order of the names; "other" is not "Other".
-    EXPECT_EQ(Serving(RIS_FUNC_LIST), (std::vector<CString>{L"Lumivue Default", L"Other"}));
+    // Load order, whatever the order of the names; "other" is not "Other";
+    // two implementations named alike both serve a name listed once.
+    EXPECT_EQ(Serving(RIS_FUNC_LIST), (std::vector<CString>{L"Lumivue Default", L"Other", L"Other"}));
     EXPECT_EQ(Serving(RIS_FUNC_PATIENT), std::vector<CString>{L"Lumivue Default"});
-    EXPECT_EQ(Serving(RIS_FUNC_STUDY), std::vector<CString>{L"Other"});
-    EXPECT_EQ(m_log->Logged(10799), (std::vector<std::string>{"Not all Implementations could be found for function Patient",
-                                                              "Not all Implementations could be found for function Study"}));
+    EXPECT_EQ(Serving(RIS_FUNC_STUDY), (std::vector<CString>{L"Other", L"Other"}));
+    EXPECT_EQ(Serving(RIS_FUNC_SERIES), (std::vector<CString>{L"Other", L"Other"}));
+    EXPECT_EQ(m_log->Logged(10799), (std::vector<std::string>{"Not all Implementations could be found for function List",
+                                                              "Not all Implementations could be found for function Patient",
+                                                              "Not all Implementations could be found for function Study",
+                                                              "Not all Implementations could be found for function Series"}));
     EXPECT_TRUE(Manager()->LacksImplementation(RIS_FUNC_STUDY));
     EXPECT_FALSE(Manager()->LacksImplementation(RIS_FUNC_PATIENT));
 }
@@ -214,6 +220,9 @@ TEST_F(RisManager, DispatchRulesWithTwoImplementations) {
         EXPECT_EQ(c.call(Manager()), c.expected);
         EXPECT_EQ(Calls(0), c.callsA);
         EXPECT_EQ(Calls(1), c.callsB);
+        if (std::string(c.name) == "a throwing query passes on") {
+            EXPECT_EQ(m_log->Count({"HIS/RIS::QueryList()"}), 1) << m_log->Text();
+        }
         Manager()->Terminate();
         m_base.DeleteSubKey(L"Implementation", true);
     }
