@@ -2,6 +2,7 @@
 
 #include "platform/cstring.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -32,6 +33,20 @@ std::string FolderOf(const std::string& path) {
 } // namespace
 
 HINSTANCE LoadLibrary(const CString& file) { return dlopen(file.ToUtf8().c_str(), RTLD_NOW | RTLD_LOCAL); }
+
+HINSTANCE LoadLibrary(const CString& file, DWORD* error) {
+    const std::string path = file.ToUtf8();
+    if (path.find('/') != std::string::npos) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            if (error) *error = static_cast<DWORD>(errno);
+            return nullptr;
+        }
+    }
+    HINSTANCE module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module && error) *error = ENOEXEC;
+    return module;
+}
 
 void* GetProcAddress(HINSTANCE module, const char* name) { return module ? dlsym(module, name) : nullptr; }
 

@@ -12,6 +12,10 @@ HINSTANCE LoadLibrary(const CString& file);
 void* GetProcAddress(HINSTANCE module, const char* name);
 void FreeLibrary(HINSTANCE module);
 CString LastLoadError();
+// As LoadLibrary, telling why a load failed as an errno value: the file's
+// own error when it cannot be reached (ENOENT for a missing one), else
+// ENOEXEC for a file the loader refuses.
+HINSTANCE LoadLibrary(const CString& file, DWORD* error);
 
 // Whether code may be loaded from the file: the file (links resolved) and
 // the folders that hold the name and the resolved file belong to root or to

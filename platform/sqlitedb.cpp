@@ -2,6 +2,10 @@
 
 #include "platform/sqliteapi.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace NPlat {
@@ -72,9 +76,18 @@ long long CSqliteStmt::Int(int column) const { return Sqlite().column_int64(m_st
 
 bool CSqliteStmt::IsNull(int column) const { return Sqlite().column_type(m_stmt, column) == SQLITE_NULL; }
 
-CSqliteDb::CSqliteDb(const CString& path, bool create) {
+CSqliteDb::CSqliteDb(const CString& path, bool create, bool ownerOnly) {
     const std::string file = path.IsEmpty() ? std::string(":memory:") : path.ToUtf8();
     if (!SqliteApi()) throw CSqliteError(SQLITE_CANTOPEN, file + ": " + SqliteModuleMissing());
+    // SQLite gives its journal files the mode of the database file.
+    if (ownerOnly && !path.IsEmpty()) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
+        if (fd >= 0) {
+            const int rc = ::fchmod(fd, 0600);
+            ::close(fd);
+            if (rc != 0) throw CSqliteError(SQLITE_PERM, file + ": cannot limit the file to its owner");
+        }
+    }
     const int rc = Sqlite().open_v2(
         file.c_str(), &m_db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {

@@ -58,8 +58,9 @@ private:
 
 class CSqliteDb {
 public:
-    // An empty path opens a private database in memory.
-    explicit CSqliteDb(const CString& path, bool create = true);
+    // An empty path opens a private database in memory. ownerOnly keeps
+    // the file (and so its journal files) readable by its owner alone.
+    explicit CSqliteDb(const CString& path, bool create = true, bool ownerOnly = false);
     ~CSqliteDb();
     CSqliteDb(const CSqliteDb&) = delete;
     CSqliteDb& operator=(const CSqliteDb&) = delete;

@@ -1,0 +1,166 @@
+// The audit trail: every record reaches its store before the listener, also
+// without a listener and while a slow listener holds the trail; a writer
+// killed at any moment leaves every record whose Write returned, in a whole
+// file that only its owner may read.
+#include "authority/auditstore.h"
+#include "authority/audittrail.h"
+#include "authority/authority.h"
+#include "basecraft/tests/registry_fixture.h"
+#include "platform/sqlitedb.h"
+#include "testsupport/deadline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class AuditTrail : public NTest::CRegistryTest {
+protected:
+    void SetUp() override {
+        NTest::CRegistryTest::SetUp();
+        CAuditTrail::Instance()->Terminate();
+    }
+    void TearDown() override {
+        CAuditTrail::Instance()->Terminate();
+        NTest::CRegistryTest::TearDown();
+    }
+    static std::string StorePath() { return CAuditStore::DefaultPath().ToUtf8(); }
+    // The reasons of the stored records, in order.
+    static std::vector<std::string> Stored() {
+        std::vector<std::string> reasons;
+        NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+        auto statement = db.Prepare(L"SELECT reason FROM audit ORDER BY id");
+        while (statement.Step()) reasons.push_back(statement.Text(0).ToUtf8());
+        return reasons;
+    }
+};
+
+struct CListener : IAuditTrailListener {
+    CListener(std::vector<std::string>* seen, int* deleted) : seen(seen), deleted(deleted) {}
+    ~CListener() override { ++*deleted; }
+    void Write(const CAuditTrailMessage& m) override {
+        entered = true;
+        while (hold) std::this_thread::yield();
+        seen->push_back(m.GetReason().ToUtf8());
+    }
+    std::vector<std::string>* seen;
+    int* deleted;
+    std::atomic<bool> hold{false}, entered{false};
+};
+
+TEST_F(AuditTrail, RecordsAreStoredWithOrWithoutAListener) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    EXPECT_TRUE(CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"before", L"1.2.3")));
+    EXPECT_EQ(log.Text(), "");
+    std::vector<std::string> seen;
+    int deleted = 0;
+    auto* listener = new CListener(&seen, &deleted);
+    CAuditTrail::Instance()->SetListener(listener);
+    CAuditTrail::Instance()->SetListener(listener);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_TRUE(CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_EXPORTED, L"with", L"1.2.3")));
+    int deleted2 = 0;
+    CAuditTrail::Instance()->SetListener(new CListener(&seen, &deleted2));
+    EXPECT_EQ(deleted, 1);
+    CAuditTrail::Instance()->Terminate();
+    EXPECT_EQ(deleted2, 1);
+    EXPECT_TRUE(CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"after", L"1.2.3")));
+    EXPECT_EQ(seen, std::vector<std::string>{"with"});
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"before", "with", "after"}));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(StorePath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat((StorePath() + "-wal").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(AuditTrail, RecordFieldsAndUnknownUser) {
+    CAuthority::Instance()->Terminate();
+    const CAuditTrailMessage study(AUDIT_STUDY_MODIFIED, L"Study modified", L"1.2.3");
+    EXPECT_EQ(study.GetUserNameW(), L"Unknown user");
+    EXPECT_EQ(study.GetRoleName(), L"Unknown role");
+    EXPECT_EQ(study.GetStudyGuid(), L"1.2.3");
+    EXPECT_EQ(study.GetPatientId(), L"");
+    const CAuditTrailMessage logOn(AUDIT_AUTHENTICATION, L"user", L"role", L"logged on");
+    EXPECT_EQ(logOn.GetUserNameW(), L"user");
+    EXPECT_EQ(logOn.GetRoleName(), L"role");
+    EXPECT_EQ(logOn.GetReason(), L"logged on");
+    EXPECT_EQ(logOn.GetStudyGuid(), L"");
+    EXPECT_EQ(logOn.GetPatientId(), L"");
+}
+
+TEST_F(AuditTrail, ASlowListenerDelaysNoRecordOnItsWayToTheStore) {
+    std::vector<std::string> seen;
+    int deleted = 0;
+    auto* listener = new CListener(&seen, &deleted);
+    listener->hold = true;
+    CAuditTrail::Instance()->SetListener(listener);
+    std::thread first([] { CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"first", L"")); });
+    ASSERT_TRUE(NTest::WaitUntil([&] { return listener->entered.load(); }));
+    std::thread second([] { CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, L"second", L"")); });
+    NTest::WaitUntil([] { return Stored().size() >= 2; });
+    EXPECT_EQ(Stored(), (std::vector<std::string>{"first", "second"}));
+    listener->hold = false;
+    first.join();
+    second.join();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+}
+
+// A second process writes records and is killed twenty times: every record
+// whose Write returned is there afterwards, in a file SQLite finds whole.
+TEST_F(AuditTrail, KilledWritersLoseNoReturnedRecord) {
+    std::set<std::string> returned;
+    for (int round = 0; round < 20; ++round) {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (int n = 0;; ++n) {
+                const std::string reason = std::to_string(round) + "." + std::to_string(n);
+                if (!CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_STUDY_LOADED, CString::FromUtf8(reason), L"")))
+                    ::_exit(3);
+                const std::string line = reason + "\n";
+                if (::write(fds[1], line.data(), line.size()) < 0) ::_exit(4);
+            }
+        }
+        ::close(fds[1]);
+        // Kill it after a few records, at a moment of its own choosing.
+        std::string text;
+        char buffer[256];
+        const int wanted = 2 + round % 7;
+        while (std::count(text.begin(), text.end(), '\n') < wanted) {
+            const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        ::kill(pid, SIGKILL);
+        for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        ::close(fds[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself: status " << status;
+        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            returned.insert(text.substr(start, end - start));
+    }
+    ASSERT_GE(returned.size(), 40u);
+    NPlat::CSqliteDb db(CAuditStore::DefaultPath(), false);
+    auto check = db.Prepare(L"PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.Text(0), L"ok");
+    const auto stored = Stored();
+    const std::set<std::string> present(stored.begin(), stored.end());
+    for (const std::string& r : returned) EXPECT_TRUE(present.count(r)) << "lost record " << r;
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// A RIS implementation plug-in for the manager's tests whose behaviour is
+// read from the machine copy of its registry key, so that each installed
+// copy acts as its test wants:
+//   ShortName       its short name ("Scripted" when missing)
+//   Functions       the RIS functions it implements, as numbers
+//   Answer          what its queries answer (default RIS_S_OK)
+//   Throws          1: its queries throw
+//   Transactions    the transaction kinds it claims
+//   Access          its answer (3109,1011) to CHECK_ACCESS; "-" leaves none
+//                   (read at each check)
+//   Notify          what Notification answers (default RIS_S_OK)
+//   Factory         "null": its factory returns null; "throw": it throws a
+//                   wide text; "other": it throws an int
+//   Studies         the number of studies QueryStudy gives a patient
+// It writes what it was asked to a log that GetErrorText(kLogCode) reads;
+// GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
+// the comment (3109,1028) of the last notification, "-" for an absent one.
+#include "basecraft/gkey.h"
+#include "orderlink/risplugin.h"
+#include "orderlink/risstudy.h"
+#include "orderlink/rispatient.h"
+#include "tagstream/set.h"
+
+#include <cwchar>
+#include <mutex>
+#include <string>
+
+namespace {
+
+constexpr RISRESULT kLogCode = RisCode(0x7FFF0000u);
+constexpr RISRESULT kSentCode = RisCode(0x7FFF0001u);
+
+class CScripted : public CRRisImplementation {
+public:
+    explicit CScripted(const CString& keyPath) : m_keyPath(keyPath) {
+        CGKey key;
+        if (!key.OpenTBR(keyPath)) return;
+        m_shortName = key.GetTagCString(L"ShortName", L"Scripted");
+        RG<CString> texts;
+        key.GetTagRGCString(&texts, L"Functions");
+        for (const CString& t : texts) m_functions.Add(static_cast<int>(std::wcstol(t.GetString(), nullptr, 10)));
+        texts.RemoveAll();
+        key.GetTagRGCString(&texts, L"Transactions");
+        for (const CString& t : texts) m_transactions.Add(static_cast<int>(std::wcstol(t.GetString(), nullptr, 10)));
+        m_answer = static_cast<RISRESULT>(key.GetTagDWORD(L"Answer", static_cast<DWORD>(RIS_S_OK)));
+        m_notify = static_cast<RISRESULT>(key.GetTagDWORD(L"Notify", static_cast<DWORD>(RIS_S_OK)));
+        m_throws = key.GetTagDWORD(L"Throws", 0) != 0;
+        m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0));
+    }
+    CString GetShortName() override { return m_shortName; }
+    CString GetDescription() override { return L"scripted test implementation"; }
+    RISRESULT IsFunctionImplemented(ERisFunction function) override {
+        for (int f : m_functions)
+            if (f == function) return RIS_S_IMPLEMENTED;
+        return RIS_E_NOT_IMPLEMENTED;
+    }
+    CString GetErrorText(RISRESULT code) override {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (code == kSentCode) return m_sent;
+        return code == kLogCode ? m_log : m_shortName + L" error";
+    }
+    RISRESULT QueryList(ref_ptr<IRisMetaListItem>, ref_ptr<IRisList>*) override { return Query(L"QueryList"); }
+    RISRESULT QueryPatient(ref_ptr<IRisBase>, const RG<unsigned long>&) override { return Query(L"QueryPatient"); }
+    RISRESULT QueryStudy(ref_ptr<IRisBase> item, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QueryStudy");
+        if (auto* patient = dynamic_cast<CRRisPatient*>(item.get()))
+            for (int i = 0; i < m_studies; ++i) {
+                ref_ptr<CRRisStudy> study(new CRRisStudy);
+                study->GetDcmSet().InsertValue(NDcm::CTag(0x0020, 0x0010), CString::FromUtf8(std::to_string(i)));
+                patient->StudyAdd(study.get());
+            }
+        return answer;
+    }
+    RISRESULT QueryImageEx(ref_ptr<IRisSeries>, const NDcm::CSet&) override { return Query(L"QueryImageEx"); }
+    RISRESULT RetrieveResult(ref_ptr<IRisStudy>, int, ref_ptr<IRisSafeResult>*) override {
+        return Query(L"RetrieveResult");
+    }
+    RISRESULT StoreResult(ref_ptr<IRisSafeResult>) override { return Query(L"StoreResult"); }
+    RISRESULT RemoveResult(ref_ptr<IRisSafeResult>) override { return Query(L"RemoveResult"); }
+    RISRESULT IsNotificationImplemented(ERisNotification) const override { return RIS_S_NOTIFICATION_IMPLEMENTED; }
+    RISRESULT Notification(ERisNotification kind, const NDcm::CSet& data) override {
+        CString entry = FormatString(L"Notification(%d", static_cast<int>(kind));
+        if (kind == RIS_N_AUDIT_LOG)
+            entry += L"|" + data.GetString(NDcm::CTag(0x3109, 0x1002)) + L"|" +
+                     data.GetString(NDcm::CTag(0x3109, 0x1028)) + L"|" + data.GetString(NDcm::CTag(0x3109, 0x1012));
+        Log(entry + L")");
+        CString sent;
+        for (const NDcm::CTag tag : {NDcm::CTag(0x0008, 0x0020), NDcm::CTag(0x0010, 0x0010), NDcm::CTag(0x0010, 0x0020),
+                                     NDcm::CTag(0x3109, 0x1028)})
+            sent += (sent.IsEmpty() ? L"" : L"|") + (data.FindTag(tag) == data.end() ? CString(L"-") : data.GetString(tag));
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_sent = sent;
+        }
+        return m_notify;
+    }
+    RISRESULT IsTransactionImplemented(ERisTransaction kind) const override {
+        for (int t : m_transactions)
+            if (t == kind) return RIS_S_TRANSACTION_IMPLEMENTED;
+        return RIS_S_TRANSACTION_NOT_IMPLEMENTED;
+    }
+    RISRESULT Transaction(ERisTransaction kind, const NDcm::CSet& in, NDcm::CSet* out) override {
+        if (kind == RIS_T_PROCESS_DCMSET) {
+            Log(L"Process(" + in.GetString(NDcm::CTag(0x0020, 0x0010)) + L")");
+            return RIS_S_OK;
+        }
+        Log(FormatString(L"Transaction(%d)", static_cast<int>(kind)));
+        CGKey key;
+        const CString access = key.OpenTBR(m_keyPath) ? key.GetTagCString(L"Access", L"-") : CString(L"-");
+        if (kind == RIS_T_CHECK_ACCESS && access != CString(L"-") && out)
+            out->InsertValue(NDcm::CTag(0x3109, 0x1011), access);
+        return RIS_S_OK;
+    }
+
+private:
+    RISRESULT Query(const wchar_t* name) {
+        Log(name);
+        if (m_throws) throw 42;
+        return m_answer;
+    }
+    void Log(const CString& entry) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_log += entry + L";";
+    }
+
+    CString m_shortName = L"Scripted";
+    RG<int> m_functions, m_transactions;
+    RISRESULT m_answer = RIS_S_OK, m_notify = RIS_S_OK;
+    bool m_throws = false;
+    CString m_keyPath;
+    int m_studies = 0;
+    mutable std::mutex m_mutex;
+    CString m_log;
+    CString m_sent;
+};
+
+} // namespace
+
+IRisImplementation* PNewIRisImplementation(CString keyPath, IRisEventSink*) {
+    CGKey key;
+    const CString factory = key.OpenTBR(keyPath) ? key.GetTagCString(L"Factory", CString()) : CString();
+    if (factory == CString(L"null")) return nullptr;
+    if (factory == CString(L"throw")) throw L"factory refused";
+    if (factory == CString(L"other")) throw 7;
+    return new CScripted(keyPath);
+}
