@@ -79,7 +79,7 @@ bool CVHangCriteria::CacheValues(bool texts, bool numbers) const {
 }
 
 bool CVHangCriteria::IsSatisfied(const CDDicomIOD* iod) const {
-    if (!IsKnown(m_operator)) return false;
+    if (!IsKnown(m_operator) || !iod) return false;
     const NDcm::CValue* value = iod->FindValue(NDcm::CTag(m_tag));
     if (!value) return false;
     const RG<CString> attribute = SplitValues(value->GetUnformattedString());

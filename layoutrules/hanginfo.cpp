@@ -51,6 +51,7 @@ bool CVHangInfo::SetTimeCriteria(ETimeOrderValue order, CString*) {
 }
 
 bool CVHangInfo::AddDICOMCriteria(CVHangCriteria* criteria, CString*) {
+    if (!criteria) return false;
     std::unique_ptr<CVHangCriteria> owned(criteria);
     for (auto& c : m_criteria)
         if (c->GetDICOMTag() == owned->GetDICOMTag()) {

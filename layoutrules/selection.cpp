@@ -52,9 +52,9 @@ ECriteriaState CVHangInfo::SelectBestVC(const RG<CVImageContext*>& candidates, b
 
     std::vector<CVImageContext*> qualifying;
     for (CVImageContext* context : candidates) {
-        if (!IsSatisfied(context->GetImage())) continue;
-        if (perSeries && !qualifying.empty() && context->GetImage()->GetSeries() == qualifying.back()->GetSeries())
-            continue;
+        // A context without an image meets no criterion.
+        if (!context || !IsSatisfied(context->GetImage())) continue;
+        if (perSeries && !qualifying.empty() && context->GetSeries() == qualifying.back()->GetSeries()) continue;
         qualifying.push_back(context);
     }
     if (qualifying.empty()) return NotSatisfied;
@@ -89,6 +89,6 @@ ECriteriaState CVHangSeriesInfo::SelectBestVCs(const RG<CVImageContext*>& candid
     if (state != Satisfied) return state;
     const CDSeries* series = best->GetSeries();
     for (CVImageContext* context : candidates)
-        if (context->GetImage()->GetSeries() == series) selected->Add(context);
+        if (context && context->GetSeries() == series) selected->Add(context);
     return Satisfied;
 }

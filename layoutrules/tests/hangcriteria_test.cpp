@@ -17,46 +17,61 @@ RG<CString> Values(std::initializer_list<const wchar_t*> texts) {
     return values;
 }
 
+// One image holds every attribute the cases ask about, each in a tag of its
+// own; a second holds nothing but its UIDs.
 TEST(HangCriteria, MatchImagesWrittenByDump2dcm) {
     NTest::CDumpedImages dumped;
+    auto full = std::make_unique<CDImage>(dumped.Dump("2.25.71",
+                                                      "(0008,0008) CS [DERIVED\\SECONDARY\\AXIAL]\n"
+                                                      "(0008,0060) CS [CT]\n"
+                                                      "(0008,103e) LO [abc]\n"
+                                                      "(0018,1030) LO [t1 se tra]\n"
+                                                      "(0018,0081) DS [10]\n"
+                                                      "(0018,0080) DS [9.5]\n"
+                                                      "(0018,0050) DS [11.5]\n"
+                                                      "(0018,0088) DS [12]\n"
+                                                      "(0018,0095) DS [12.5]\n"
+                                                      "(0020,0032) DS [-5\\0\\20]\n"));
+    auto bare = std::make_unique<CDImage>(dumped.Dump("2.25.72", ""));
+    ASSERT_FALSE(HasFailure());
     const struct {
-        const char* lines; // the image's attributes
+        const CDImage* image;
         unsigned long tag;
         CVHangCriteria::EOperator op;
         std::initializer_list<const wchar_t*> values;
         bool satisfied;
     } cases[] = {
         // Any value, trimmed and in any case.
-        {"(0008,0008) CS [DERIVED\\SECONDARY\\AXIAL]", 0x00080008, CVHangCriteria::IS_EQUAL_TO, {L"axial"}, true},
-        {"(0008,0008) CS [DERIVED\\SECONDARY\\AXIAL]", 0x00080008, CVHangCriteria::IS_NOT_EQUAL_TO, {L"AXIAL"}, false},
-        {"(0008,0008) CS [DERIVED\\SECONDARY\\AXIAL]", 0x00080008, CVHangCriteria::IS_EQUAL_TO, {L"CT", L" secondary "},
-         true},
-        {"(0008,0008) CS [DERIVED\\SECONDARY\\AXIAL]", 0x00080008, CVHangCriteria::CONTAINS_NOT, {L"XIA"}, false},
+        {full.get(), 0x00080008, CVHangCriteria::IS_EQUAL_TO, {L"axial"}, true},
+        {full.get(), 0x00080008, CVHangCriteria::IS_NOT_EQUAL_TO, {L"AXIAL"}, false},
+        {full.get(), 0x00080008, CVHangCriteria::IS_EQUAL_TO, {L"CT", L" secondary "}, true},
+        {full.get(), 0x00080008, CVHangCriteria::CONTAINS_NOT, {L"XIA"}, false},
+        {full.get(), 0x00080060, CVHangCriteria::IS_EQUAL_TO, {L"CT"}, true},
+        {full.get(), 0x00080060, CVHangCriteria::IS_NOT_EQUAL_TO, {L"MR"}, true},
         // An absent attribute satisfies no operator, negative ones included.
-        {"(0008,0060) CS [CT]", 0x00080060, CVHangCriteria::IS_EQUAL_TO, {L"CT"}, true},
-        {"", 0x00080060, CVHangCriteria::IS_NOT_EQUAL_TO, {L"MR"}, false},
-        {"", 0x00080060, CVHangCriteria::CONTAINS_NOT, {L"MR"}, false},
-        {"(0008,103e) LO [t1 se tra]", 0x0008103e, CVHangCriteria::CONTAINS, {L"T1"}, true},
-        {"(0008,103e) LO [t1 se tra]", 0x0008103e, CVHangCriteria::CONTAINS, {L"T2"}, false},
+        {bare.get(), 0x00080060, CVHangCriteria::IS_NOT_EQUAL_TO, {L"MR"}, false},
+        {bare.get(), 0x00080060, CVHangCriteria::CONTAINS_NOT, {L"MR"}, false},
+        {full.get(), 0x00181030, CVHangCriteria::CONTAINS, {L"T1"}, true},
+        {full.get(), 0x00181030, CVHangCriteria::CONTAINS, {L"T2"}, false},
         // Numbers: equality satisfies neither way; text is no number.
-        {"(0018,0081) DS [10]", 0x00180081, CVHangCriteria::LESS_THAN, {L"10"}, false},
-        {"(0018,0081) DS [9.5]", 0x00180081, CVHangCriteria::LESS_THAN, {L"10"}, true},
-        {"(0008,103e) LO [abc]", 0x0008103e, CVHangCriteria::LESS_THAN, {L"10"}, false},
-        {"(0018,0050) DS [11.5]", 0x00180050, CVHangCriteria::LESS_THAN, {L"12mm"}, true},
-        {"(0018,0050) DS [12]", 0x00180050, CVHangCriteria::LESS_THAN, {L"12mm"}, false},
-        {"(0018,0050) DS [12.5]", 0x00180050, CVHangCriteria::LARGER_THAN, {L"mm", L"12mm"}, true},
-        {"(0018,0050) DS [12.5]", 0x00180050, CVHangCriteria::LARGER_THAN, {L"mm"}, false},
-        {"(0020,0032) DS [-5\\0\\20]", 0x00200032, CVHangCriteria::LESS_THAN, {L"-4"}, true},
+        {full.get(), 0x00180081, CVHangCriteria::LESS_THAN, {L"10"}, false},
+        {full.get(), 0x00180081, CVHangCriteria::LARGER_THAN, {L"10"}, false},
+        {full.get(), 0x00180080, CVHangCriteria::LESS_THAN, {L"10"}, true},
+        {full.get(), 0x0008103e, CVHangCriteria::LESS_THAN, {L"10"}, false},
+        {full.get(), 0x00180050, CVHangCriteria::LESS_THAN, {L"12mm"}, true},
+        {full.get(), 0x00180088, CVHangCriteria::LESS_THAN, {L"12mm"}, false},
+        {full.get(), 0x00180095, CVHangCriteria::LARGER_THAN, {L"mm", L"12mm"}, true},
+        {full.get(), 0x00180095, CVHangCriteria::LARGER_THAN, {L"mm"}, false},
+        {full.get(), 0x00200032, CVHangCriteria::LESS_THAN, {L"-4"}, true},
         // An unset operator matches nothing.
-        {"(0008,0060) CS [CT]", 0x00080060, CVHangCriteria::OP_UNSET, {L"CT"}, false},
+        {full.get(), 0x00080060, CVHangCriteria::OP_UNSET, {L"CT"}, false},
     };
     int n = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.lines) + " case " + std::to_string(n));
-        auto image = std::make_unique<CDImage>(dumped.Dump("2.25.7" + std::to_string(n++), c.lines));
+        SCOPED_TRACE("case " + std::to_string(n++));
         const CVHangCriteria criteria(c.tag, c.op, Values(c.values));
-        EXPECT_EQ(criteria.IsSatisfied(image.get()), c.satisfied);
-        EXPECT_EQ(criteria.IsSatisfied(image.get()), c.satisfied) << "again, over the caches";
+        EXPECT_EQ(criteria.IsSatisfied(c.image), c.satisfied);
+        EXPECT_EQ(criteria.IsSatisfied(c.image), c.satisfied) << "again, over the caches";
     }
 }
 

@@ -170,6 +170,13 @@ TEST_F(CSelection, NoCandidatesOrNoCriteria) {
 
     CVHangViewportInfo viewport;
     EXPECT_EQ(viewport.SelectBestVC(m_candidates, &selected, false), NoCriteria);
+
+    // A hole in the list is passed over.
+    m_candidates.InsertAt(0, nullptr);
+    EXPECT_EQ(Pick(Info(MOST_RECENT), true), "a1");
+    RG<CVImageContext*> series;
+    EXPECT_EQ(Info(MOST_RECENT).SelectBestVCs(m_candidates, &series, true), Satisfied);
+    EXPECT_EQ(series.GetSize(), 1);
 }
 
 } // namespace
