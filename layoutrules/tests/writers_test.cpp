@@ -3,6 +3,7 @@
 #include "layoutrules/formatoptions.h"
 #include "layoutrules/hanginfo.h"
 #include "layoutrules/hputils.h"
+#include "layoutrules/keywords.h"
 #include "testsupport/compiledlocale.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,36 @@ void ExpectTable() {
 }
 
 TEST(LayoutWriters, TextsAreByteExact) { ExpectTable(); }
+
+// Values without a keyword write a text the language does not read back.
+TEST(LayoutWriters, KeywordWritersNameInvalidValues) {
+    CString out;
+    struct CKeyword {
+        bool known;
+        CString text;
+        const wchar_t* expected;
+    };
+    const CKeyword cases[] = {
+        {WindowFunctionToString(WF_VOILUT, out), out, L"VOILUT"},
+        {WindowFunctionToString(WF_PALETTE, out), out, L"InvalidWindowFunction"},
+        {true, WindowRangeToString(CDWindowLevel(WT_FULL_RANGE)), L"FullRange"},
+        {ZoomTypeToString(CVZoom::ABSOLUTE, out), out, L"Absolute"},
+        {ZoomTypeToString(static_cast<CVZoom::EType>(0), out), out, L"InvalidZoomType"},
+        {AnnotationToString(static_cast<EVAnnotLevel>(3), out), out, L"InvalidAnnotation"},
+        {true, CutlineSetsToString(CUTLINE_SETS_NONE), L"NoCutlineSets"},
+        {false, CutlineSetsToString(static_cast<ECutlineSetsType>(-1)), L"InvalidCutlineSetsType"},
+        {CineTypeToString(CINE_DETECT, out), out, L"Detect"},
+        {CineTypeToString(CINE_DEFAULT, out), out, L"InvalidCineType"},
+        {CineDirToString(CINE_DOWN, out), out, L"Down"},
+        {CineDirToString(static_cast<EVCineDir>(0), out), out, L"InvalidCineDirection"},
+        {true, TimeOrderToString(FOURTH_LEAST_RECENT), L"FourthLeastRecent"},
+        {false, TimeOrderToString(TIME_ORDER_NONE), L"InvalidTimeOrderValue"},
+    };
+    for (const CKeyword& k : cases) {
+        EXPECT_EQ(k.text.Str(), std::wstring(k.expected));
+        EXPECT_EQ(k.known, std::wstring(k.expected).find(L"Invalid") != 0) << CString(k.expected).ToUtf8();
+    }
+}
 
 class CLayoutWritersGerman : public NTest::CCompiledLocale {
 protected:
