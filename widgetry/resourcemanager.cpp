@@ -6,6 +6,7 @@
 #include "basecraft/rg.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/versioninfo.h"
+#include "platform/module.h"
 #include "platform/ui/resources.h"
 
 #include <atomic>
@@ -195,3 +196,11 @@ void CUIResourceManager::OnNotify(const CGUserInfo& info) {
           [&] { return NGEventLog::CMessage(L"%1%2") << L"Using language: " << language; });
     for (auto& record : m_registrations) LoadBundle(*record, language);
 }
+
+CUIModuleBundles::CUIModuleBundles() : m_module(NPlat::GetModuleHandleOfAddress(this)) {
+    try {
+        CUIResourceManager::Instance()->Register(m_module);
+    } catch (const CGException&) {}
+}
+
+CUIModuleBundles::~CUIModuleBundles() { CUIResourceManager::Instance()->Unregister(m_module); }

@@ -61,3 +61,18 @@ private:
     CGUserInfo* m_userInfo;
     std::vector<std::unique_ptr<CRecord>> m_registrations; // the most recent first
 };
+
+// A deliverable's language bundles for as long as it is loaded: one global
+// object of this class in the deliverable registers the module that holds
+// it. A bundle missing at load time has been logged; the next change of
+// language tries again.
+class CUIModuleBundles {
+public:
+    CUIModuleBundles();
+    ~CUIModuleBundles();
+    CUIModuleBundles(const CUIModuleBundles&) = delete;
+    CUIModuleBundles& operator=(const CUIModuleBundles&) = delete;
+
+private:
+    HINSTANCE m_module;
+};
