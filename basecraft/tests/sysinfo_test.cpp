@@ -207,7 +207,7 @@ TEST_F(SysInfoTest, VersionRecordOfOurOwnLibraries) {
         DWORD fileType;
     } cases[] = {
         {BaseCraftFile(), L"Lumivue foundation library", 2},
-        {NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&NPlat::LoadLibrary)).ToUtf8(),
+        {NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(static_cast<HINSTANCE (*)(const CString&)>(&NPlat::LoadLibrary))).ToUtf8(),
          L"Lumivue platform layer", 2},
         {NGUserInfo::GetModuleFileNameW(nullptr).ToUtf8(), L"BaseCraft unit tests", 1},
     };
