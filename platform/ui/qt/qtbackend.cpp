@@ -164,6 +164,8 @@ public:
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
         case COLOR_BTNTEXT: return FromQColor(palette.color(QPalette::ButtonText));
         case COLOR_BTNHIGHLIGHT: return FromQColor(palette.color(QPalette::Light));
+        case COLOR_3DDKSHADOW: return FromQColor(palette.color(QPalette::Shadow));
+        case COLOR_3DLIGHT: return FromQColor(palette.color(QPalette::Midlight));
         default: return FromQColor(palette.color(QPalette::WindowText));
         }
     }
