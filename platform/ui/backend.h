@@ -52,6 +52,8 @@ public:
     virtual void SetCapture(bool on) = 0;
     // Puts the widget directly behind the other one among its siblings.
     virtual void StackUnder(IWndPeer* other) = 0;
+    // Puts the widget in front of its siblings.
+    virtual void Raise() {}
     // The area of the outer rectangle that the toolkit keeps (a frame's
     // menu bar): the client rectangle is the outer one less these margins.
     virtual CRect GetClientMargins() const { return CRect(); }

@@ -1048,6 +1048,16 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     return TRUE;
 }
 
+void CWnd::BringWindowToTop() {
+    CWndState* s = FindState(m_hWnd);
+    CWndState* parent = s ? FindState(s->parent) : nullptr;
+    if (!parent) return;
+    auto& c = parent->children;
+    c.erase(std::remove(c.begin(), c.end(), m_hWnd), c.end());
+    c.insert(c.begin(), m_hWnd);
+    if (s->peer) s->peer->Raise();
+}
+
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     CWndState* s = FindState(m_hWnd);
     if (!s) return;

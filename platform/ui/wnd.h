@@ -142,6 +142,8 @@ public:
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // To the top of its siblings' z-order.
+    void BringWindowToTop();
     // Over the owner (the parent for a child), or over the screen without one.
     void CenterWindow(CWnd* alternateOwner = nullptr);
     void Invalidate(BOOL erase = TRUE);

@@ -235,6 +235,9 @@ public:
         auto* peer = dynamic_cast<CQtPeer*>(other);
         if (m_widget && peer && peer->m_widget) m_widget->stackUnder(peer->m_widget);
     }
+    void Raise() override {
+        if (m_widget) m_widget->raise();
+    }
     CRect GetClientMargins() const override {
         auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
         return top ? CRect(0, top->MenuHeight(), 0, 0) : CRect();
