@@ -112,6 +112,14 @@ public:
         (void)parent;
         return false;
     }
+    // The folder browser, modal over the owner: true when the user chose a
+    // folder, which is then in path (it starts there). A non-empty root
+    // keeps the choice inside that folder. The browser opens with its size
+    // and font scaled by the factor, centred over its owner.
+    virtual bool BrowseForFolder(const CString& title, CString* path, const CString& root, CWnd* owner, double scale) {
+        (void)title, (void)path, (void)root, (void)owner, (void)scale;
+        return false;
+    }
     // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.
     virtual void SetCursor(UINT standardId) { (void)standardId; }
 };

@@ -637,6 +637,12 @@ private:
 
 } // namespace
 
+QWidget* WidgetOf(HWND hwnd) {
+    CWndState* s = FindState(hwnd);
+    auto* peer = s ? dynamic_cast<CQtPeer*>(s->peer.get()) : nullptr;
+    return peer ? peer->Widget() : nullptr;
+}
+
 std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) {
     return std::make_unique<CSyncPeer>(wnd, widget, std::move(sync));
 }
