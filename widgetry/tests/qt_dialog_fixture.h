@@ -5,6 +5,7 @@
 #pragma once
 
 #include "monitor_fixture.h"
+#include "qt_offscreen.h"
 
 #include "basecraft/guserinfo.h"
 #include "basecraft/winappbase.h"
@@ -15,9 +16,7 @@
 #include "platform/ui/winapp.h"
 #include "widgetry/resourcemanager.h"
 
-#include <QByteArray>
 #include <QTimer>
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -28,17 +27,6 @@
 #include <string>
 
 namespace NTest {
-
-inline const bool g_qtDialogEnvironment = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const std::string dir = LV_RUNTIME_DIR;
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
-    }
-    return true;
-}();
 
 // The visible dialog of the base (it carries "ID"; of the template when one is named), or null.
 inline CDialog* ShownDialog(UINT templateId = 0) {

@@ -1,0 +1,24 @@
+// Test support: Qt's offscreen platform with the two screens of the
+// tests' configuration, and a private runtime folder, set before Qt starts.
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <string>
+
+namespace NTest {
+
+inline const bool g_qtOffscreen = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const std::string dir = LV_RUNTIME_DIR;
+        std::filesystem::create_directories(dir);
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
+    }
+    return true;
+}();
+
+} // namespace NTest
