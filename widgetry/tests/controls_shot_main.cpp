@@ -2,20 +2,25 @@
 // tests: the test grabs the window named by the mode's title and presses
 // Escape, which ends the program with 0.
 // Modes: wait (a wait dialog playing a bundle's animation), tabs (owner-
-// drawn tabs), directions400 and directions200 (a text wrapped at 400 and
-// at 200 pixels).
+// drawn tabs), splitter (its bar dragged with xdotool to the right limit
+// and then to the left one), directions400 and directions200 (a text
+// wrapped at 400 and at 200 pixels).
 #include "widgetry/onscreendirections.h"
+#include "widgetry/splitterex.h"
 #include "widgetry/tabctrlex.h"
 #include "widgetry/waitdlg.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/guserinfo.h"
 #include "basecraft/winappbase.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -43,6 +48,69 @@ private:
     COwnerDrawTab m_tabs;
     CUIControl<CStatic> m_pages[3];
 };
+
+constexpr UINT kSplitterTemplate = 4902;
+
+// A pane with a minimum width, painted in one colour.
+class CPane : public CUIControl<CWnd> {
+public:
+    CPane(COLORREF colour, int minimum) : m_colour(colour), m_minimum(minimum) {}
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, m_colour);
+    }
+    void OnGetMinMaxInfo(MINMAXINFO* info) { info->ptMinTrackSize.x = m_minimum; }
+    COLORREF m_colour;
+    int m_minimum;
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CPane, CWnd)
+ON_WM_PAINT()
+ON_WM_GETMINMAXINFO()
+END_MESSAGE_MAP()
+
+class CSplitterDialog : public CDialog {
+public:
+    CSplitterDialog() : CDialog(kSplitterTemplate, nullptr) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        m_splitter.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 410, 210), this, false, 50,
+                          CUISplitterEx::SIZE_PROPORTIONAL);
+        m_left.CWnd::Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &m_splitter, 1);
+        m_right.CWnd::Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &m_splitter, 2);
+        m_splitter.SetChildren(&m_left, &m_right, false);
+        SetTimer(1, 50);
+        return TRUE;
+    }
+
+protected:
+    // The user's drag, once the window is on the screen: to the right limit, then to the left one.
+    void OnTimer(UINT_PTR) {
+        // Only once the display shows the window: input before that is lost.
+        if (std::system("xdotool search --onlyvisible --name '^Splitter$' >/dev/null 2>&1") != 0) return;
+        KillTimer(1);
+        CRect bar = m_splitter.GetBarRect();
+        m_splitter.ClientToScreen(&bar);
+        const CPoint at = bar.CenterPoint();
+        const std::string y = std::to_string(at.y);
+        const std::string drag = "xdotool mousemove " + std::to_string(at.x) + " " + y + " mousedown 1 mousemove " +
+                                 std::to_string(at.x + 60) + " " + y + " mousemove " + std::to_string(at.x + 400) +
+                                 " " + y + " mousemove " + std::to_string(std::max(1, at.x - 100)) + " " + y + " mousemove " +
+                                 std::to_string(std::max(1, at.x - 400)) + " " + y + " mouseup 1";
+        if (std::system(drag.c_str()) != 0) std::printf("xdotool failed\n");
+    }
+    CUISplitterEx m_splitter;
+    CPane m_left{RGB(70, 110, 190), 80};
+    CPane m_right{RGB(200, 180, 90), 120};
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSplitterDialog, CDialog)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
 
 } // namespace
 
@@ -76,6 +144,14 @@ int main(int argc, char** argv) {
         t.items = {{WC_BUTTON, IDCANCEL, L"Close", BS_PUSHBUTTON | WS_VISIBLE, 0, CRect(210, 140, 260, 154)}};
         NUi::RegisterDialogTemplate(kTabsTemplate, t);
         CTabsDialog dialog;
+        code = static_cast<int>(dialog.DoModal());
+    } else if (mode == "splitter") {
+        CDialogTemplate t;
+        t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        t.rect = CRect(0, 0, 240, 140);
+        t.caption = L"Splitter";
+        NUi::RegisterDialogTemplate(kSplitterTemplate, t);
+        CSplitterDialog dialog;
         code = static_cast<int>(dialog.DoModal());
     } else if (mode == "directions400" || mode == "directions200") {
         auto directions = CDlgOnscreenDirections::CreateInstance(nullptr, true);
