@@ -1,12 +1,16 @@
-// Property sheets and run-all-pages wizards over Qt (offscreen) on a
-// monitor group of 125 percent: the buttons page by page, the refused
-// Escape, wizard pages scaled on activation, a sheet's minimum and anchors.
+// Property sheets and run-all-pages wizards over Qt (offscreen) on two
+// monitor groups, the left one at 100 percent and the right one at 125:
+// the buttons page by page, the refused Escape, wizard pages scaled on
+// activation, a sheet's minimum and anchors, and the folder browser opening
+// larger on the right.
 #include "qt_dialog_fixture.h"
 
+#include "widgetry/dirpicker.h"
 #include "widgetry/propsheetex.h"
 #include "widgetry/wndutils.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QTest>
 #include <QWidget>
 
@@ -46,15 +50,21 @@ protected:
         page.caption = L"Page";
         page.items = {{WC_EDIT, 1001, L"", WS_TABSTOP | WS_VISIBLE, 0, CRect(10, 10, 190, 22)}};
         NUi::RegisterDialogTemplate(kPageTemplate, page);
-        CGKey group = MonitorsKey(L"Group 0");
-        group.SetTagCString(L"MonitorLayout", L"1 2");
-        group.SetTagInt(L"RescaleFactor", 125);
+        MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
+        MonitorsKey(L"Group 0").SetTagInt(L"RescaleFactor", 100);
+        MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
+        MonitorsKey(L"Group 1").SetTagInt(L"RescaleFactor", 125);
         Reset();
+        ASSERT_TRUE(m_right.CreateEx(0, WC_WND, L"Right", WS_POPUP | WS_VISIBLE, CRect(2000, 100, 3000, 900), nullptr, 0));
+        ASSERT_TRUE(m_left.CreateEx(0, WC_WND, L"Left", WS_POPUP | WS_VISIBLE, CRect(100, 100, 1100, 900), nullptr, 0));
     }
     void TearDown() override {
-        MonitorsKey(L"Group 0").SetTagInt(L"RescaleFactor", 100);
+        m_right.DestroyWindow();
+        m_left.DestroyWindow();
+        MonitorsKey(L"Group 1").SetTagInt(L"RescaleFactor", 100);
         NTest::CQtDialogTest::TearDown();
     }
+    CWnd m_right, m_left;
     // Calls the step with each tick of a 10 ms timer while a modal loop runs.
     void EachTick(std::function<void()> step) {
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
@@ -70,7 +80,7 @@ TEST_F(PropertySheetsOnQt, PagesScaleByTheirGroupsFactorHalvesUp) {
 
 TEST_F(PropertySheetsOnQt, RunAllPagesWizardSetsItsButtonsAndRefusesToCancel) {
     CUIPropertyPageEx pages[3] = {{kPageTemplate, 0}, {kPageTemplate, 0}, {kPageTemplate, 0}};
-    CUIPropertySheetEx sheet(L"Wizard", nullptr, 0);
+    CUIPropertySheetEx sheet(L"Wizard", &m_right, 0);
     for (auto& page : pages) sheet.AddPage(&page);
     sheet.SetWizardMode(true, L"Please run through all pages.");
     EXPECT_TRUE(sheet.HasWizardMode());
@@ -138,7 +148,7 @@ TEST_F(PropertySheetsOnQt, RunAllPagesWizardSetsItsButtonsAndRefusesToCancel) {
 
 TEST_F(PropertySheetsOnQt, SheetKeepsItsScaledMinimumAndItsButtonsFollowTheCorner) {
     CUIPropertyPageEx first(kPageTemplate, 0), second(kPageTemplate, 0);
-    CUIPropertySheetEx sheet(L"Settings", nullptr, 1);
+    CUIPropertySheetEx sheet(L"Settings", &m_right, 1);
     sheet.AddPage(&first);
     sheet.AddPage(&second);
     MINMAXINFO limits{};
@@ -170,6 +180,29 @@ TEST_F(PropertySheetsOnQt, SheetKeepsItsScaledMinimumAndItsButtonsFollowTheCorne
     EXPECT_NEAR(limits.ptMinTrackSize.y, before.Height(), 1);
     EXPECT_EQ(clientAfter.right - okAfter.right, clientBefore.right - okBefore.right);
     EXPECT_EQ(clientAfter.bottom - okAfter.bottom, clientBefore.bottom - okBefore.bottom);
+}
+
+TEST_F(PropertySheetsOnQt, FolderBrowserOpensScaledOnTheRightGroup) {
+    QSize sizes[2];
+    int at = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* browser = qobject_cast<QFileDialog*>(w); browser && browser->isVisible()) {
+                sizes[at] = browser->size();
+                browser->reject();
+            }
+    });
+    poll.start(10);
+    for (CWnd* owner : {&m_left, &m_right}) {
+        CUIDirPickerDlg picker(L"Export to", 0, owner, CString(L"/"), CString());
+        EXPECT_EQ(picker.DoModal(), IDCANCEL);
+        ++at;
+    }
+    poll.stop();
+    ASSERT_GT(sizes[0].width(), 0);
+    EXPECT_GE(sizes[1].width(), sizes[0].width() * 5 / 4) << "125 percent on the right";
+    EXPECT_GE(sizes[1].height(), sizes[0].height() * 5 / 4);
 }
 
 } // namespace
