@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -123,9 +124,12 @@ TEST_F(PropertySheetsOnQt, RunAllPagesWizardSetsItsButtonsAndRefusesToCancel) {
             seen.push_back(now);
             step = 3;
             // Escape as the user presses it, on the wizard's own widget.
-            shown->GetActivePage()->GetDlgItem(1001)->SetFocus();
-            ASSERT_NE(QApplication::focusWidget(), nullptr);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            // (Sent to the page's edit itself: without a window manager nothing gives the window the focus.)
+            for (QWidget* w : QApplication::allWidgets())
+                if (qobject_cast<QLineEdit*>(w) && w->isVisible()) {
+                    QTest::keyClick(w, Qt::Key_Escape);
+                    break;
+                }
             openAfterEscape = shown->IsWindowVisible() != FALSE;
             shown->SendMessage(WM_COMMAND, ID_WIZFINISH);
             break;

@@ -10,8 +10,11 @@
 
 namespace NTest {
 
+// (A build for a real display names no screens file and keeps the platform it is given.)
 inline const bool g_qtOffscreen = [] {
+#ifdef LV_SCREENS_FILE
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
+#endif
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const std::string dir = LV_RUNTIME_DIR;
         std::filesystem::create_directories(dir);
