@@ -1,6 +1,7 @@
 // Device contexts over Qt's raster painting (offscreen): raster operations,
 // stretching, device-independent bitmaps, grey surfaces, clipping, saved
 // states, mixing modes and polygons, read back pixel by pixel.
+#include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
@@ -396,6 +397,47 @@ TEST_F(QtDc, ClientContextDrawsOnAfterTheWindowIsResizedMeanwhile) {
         EXPECT_EQ(dc.GetPixel(305, 205), RGB(4, 5, 6));
     }
     frame->DestroyWindow();
+}
+
+// The common controls' drawing: image lists and 3-D edges.
+TEST_F(QtDc, ImageListsKeepImagesAndLeaveTheMaskOut) {
+    CImageList images;
+    ASSERT_TRUE(images.Create(4, 2, ILC_MASK | ILC_COLOR32, 0, 1));
+    CBitmap strip;
+    ASSERT_TRUE(strip.CreateBitmap(8, 2));
+    strip.GetPixels()->SetRgb(0, 0, 0xFF008080u); // the mask colour 0x808000 (olive in BGR order)
+    strip.GetPixels()->SetRgb(1, 0, 0xFFFF0000u);
+    EXPECT_EQ(images.Add(&strip, RGB(0, 128, 128)), 0);
+    EXPECT_EQ(images.GetImageCount(), 2) << "a strip of two images adds both";
+
+    CBitmap target;
+    ASSERT_TRUE(target.CreateBitmap(4, 2));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&target);
+    dc.FillSolidRect(0, 0, 4, 2, RGB(1, 2, 3));
+    ASSERT_TRUE(images.Draw(&dc, 0, POINT{0, 0}, ILD_TRANSPARENT));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(1, 2, 3)) << "the mask colour is left out";
+    EXPECT_EQ(dc.GetPixel(1, 0), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(2, 0), RGB(0, 0, 0));
+    dc.SelectObject(old);
+    EXPECT_FALSE(images.Draw(&dc, 2, POINT{0, 0}, ILD_NORMAL));
+}
+
+TEST_F(QtDc, RaisedEdgeIsLightTopLeftAndDarkBottomRight) {
+    CBitmap target;
+    ASSERT_TRUE(target.CreateBitmap(10, 10));
+    CDC dc;
+    ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+    CBitmap* old = dc.SelectObject(&target);
+    CRect r(0, 0, 10, 10);
+    ASSERT_TRUE(DrawEdge(&dc, &r, EDGE_RAISED, BF_RECT | BF_ADJUST));
+    EXPECT_EQ(r, CRect(2, 2, 8, 8));
+    EXPECT_EQ(dc.GetPixel(0, 5), GetSysColor(COLOR_3DLIGHT));
+    EXPECT_EQ(dc.GetPixel(1, 5), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(dc.GetPixel(9, 5), GetSysColor(COLOR_3DDKSHADOW));
+    EXPECT_EQ(dc.GetPixel(5, 8), GetSysColor(COLOR_BTNSHADOW));
+    dc.SelectObject(old);
 }
 
 } // namespace

@@ -3,18 +3,21 @@
 # with ImageMagick's import once its painting has settled, closes it with
 # the Escape key and compares the grab with the reference picture:
 # fewer than 300 pixels may differ by more than 10%.
-# Usage: ui_shot.sh PROGRAM REFERENCE.png OUTPUT-FOLDER
+# Usage: ui_shot.sh PROGRAM REFERENCE.png OUTPUT-FOLDER [WINDOW-TITLE [PROGRAM-ARGUMENT]]
+# (the title defaults to "Study transfer").
 # With LV_UPDATE_REFERENCE=1 the grab replaces the reference.
 set -eu
 program=$1
 reference=$2
 out=$3
+title=${4:-Study transfer}
+argument=${5:-}
 
 . "$(dirname "$0")/xvfb_session.sh"
 
-"$program" >"$out/program.txt" 2>&1 &
+if [ -n "$argument" ]; then "$program" "$argument" >"$out/program.txt" 2>&1 & else "$program" >"$out/program.txt" 2>&1 & fi
 pid=$!
-id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Study transfer$' | head -n 1)
+id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 if [ -z "$id" ]; then
   echo "the dialog did not appear"; cat "$out/program.txt"; kill "$pid" 2>/dev/null; exit 1
 fi

@@ -52,6 +52,8 @@ public:
     virtual void SetCapture(bool on) = 0;
     // Puts the widget directly behind the other one among its siblings.
     virtual void StackUnder(IWndPeer* other) = 0;
+    // Puts the widget in front of its siblings.
+    virtual void Raise() {}
     // The area of the outer rectangle that the toolkit keeps (a frame's
     // menu bar): the client rectangle is the outer one less these margins.
     virtual CRect GetClientMargins() const { return CRect(); }
@@ -108,6 +110,14 @@ public:
     virtual bool ChooseFont(CHOOSEFONTW& choice, CWnd* parent) {
         (void)choice;
         (void)parent;
+        return false;
+    }
+    // The folder browser, modal over the owner: true when the user chose a
+    // folder, which is then in path (it starts there). A non-empty root
+    // keeps the choice inside that folder. The browser opens with its size
+    // and font scaled by the factor, centred over its owner.
+    virtual bool BrowseForFolder(const CString& title, CString* path, const CString& root, CWnd* owner, double scale) {
+        (void)title, (void)path, (void)root, (void)owner, (void)scale;
         return false;
     }
     // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.

@@ -173,8 +173,10 @@ BOOL CDialog::CreateFromTemplate(CWnd* parent) {
     CWnd* first = nullptr;
     for (CWnd* w = GetWindow(GW_CHILD); w && !first; w = w->GetWindow(GW_HWNDNEXT))
         if ((w->GetStyle() & WS_TABSTOP) && w->IsWindowEnabled()) first = w;
-    if (SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(first ? first->m_hWnd : nullptr)) && first && m_hWnd)
-        first->SetFocus();
+    // Known by its handle: the initialisation may subclass the control, deleting the object the layer made.
+    const HWND firstHwnd = first ? first->m_hWnd : nullptr;
+    if (SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(firstHwnd)) && firstHwnd && m_hWnd && IsWindow(firstHwnd))
+        CWnd::FromHandle(firstHwnd)->SetFocus();
     if (m_hWnd && (t.style & WS_VISIBLE) && !m_bModal) ShowWindow(SW_SHOW);
     return m_hWnd != nullptr;
 }

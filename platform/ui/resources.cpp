@@ -282,4 +282,10 @@ std::shared_ptr<const std::vector<unsigned char>> FindResourceBitmap(UINT id) {
     return nullptr;
 }
 
+std::shared_ptr<const std::vector<unsigned char>> FindResourceAnimation(UINT id) {
+    for (const auto& bundle : Chain().Snapshot())
+        if (const auto* bytes = bundle->FindAnimation(id)) return {bundle, bytes};
+    return nullptr;
+}
+
 } // namespace NUi

@@ -57,5 +57,7 @@ bool LoadStringW(UINT id, CString* text);
 std::shared_ptr<const CDialogTemplate> FindResourceTemplate(UINT id);
 // The bytes of a bitmap; they keep the bundle that holds them alive.
 std::shared_ptr<const std::vector<unsigned char>> FindResourceBitmap(UINT id);
+// The bytes of an animation (GIF or animated PNG), the same way.
+std::shared_ptr<const std::vector<unsigned char>> FindResourceAnimation(UINT id);
 
 } // namespace NUi

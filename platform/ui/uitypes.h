@@ -22,6 +22,8 @@ struct HMENU__;
 using HMENU = HMENU__*;
 struct HICON__;
 using HICON = HICON__*;
+struct HIMAGELIST__;
+using HIMAGELIST = HIMAGELIST__*;
 struct HACCEL__;
 using HACCEL = HACCEL__*;
 struct HFONT__;
@@ -191,10 +193,18 @@ constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;
 constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
 
 // System metrics.
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
+constexpr int SM_CXVSCROLL = 2;
+constexpr int SM_CYHSCROLL = 3;
+constexpr int SM_CYVTHUMB = 9;
+constexpr int SM_CXHTHUMB = 10;
+constexpr int SM_CYVSCROLL = 20;
+constexpr int SM_CXHSCROLL = 21;
 constexpr int SM_CXMINTRACK = 34;
 constexpr int SM_CYMINTRACK = 35;
 constexpr int SM_CXMAXTRACK = 59;

@@ -1,6 +1,7 @@
 #include "platform/ui/wnd.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/commctrl.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/gdi.h"
@@ -193,6 +194,7 @@ const CWndClass* FindClass(const CString& name) {
         RegisterClass(WC_FRAME, nullptr, nullptr);
         RegisterClass(WC_DIALOG, nullptr, nullptr);
         RegisterControlClasses();
+        RegisterCommonControlClasses();
     });
     CRegistry& reg = Registry();
     std::lock_guard lock(reg.lock);
@@ -215,8 +217,10 @@ CWnd* CreateLayerWindow(const CString& className, const wchar_t* text, DWORD sty
 
 CRect ClientRectOf(const CWndState& state) {
     const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
-    const int w = std::max(0, state.rect.Width() - margins.left - margins.right);
-    const int h = std::max(0, state.rect.Height() - margins.top - margins.bottom);
+    // A window's own scroll bars stand inside its outer rectangle, right and bottom.
+    constexpr int bars = 17; // as GetSystemMetrics(SM_CXVSCROLL)
+    const int w = std::max(0, state.rect.Width() - margins.left - margins.right - (state.style & WS_VSCROLL ? bars : 0));
+    const int h = std::max(0, state.rect.Height() - margins.top - margins.bottom - (state.style & WS_HSCROLL ? bars : 0));
     return CRect(0, 0, w, h);
 }
 
@@ -564,6 +568,17 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // A control's notification goes back to the control first.
+    if ((message == WM_NOTIFY || message == WM_DRAWITEM) && lParam) {
+        const HWND from = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
+                                               : reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+        CWnd* child = from != m_hWnd ? FromHandle(from) : nullptr;
+        LRESULT childResult = 0;
+        if (child && child->OnChildNotify(message, wParam, lParam, &childResult)) {
+            if (result) *result = childResult;
+            return TRUE;
+        }
+    }
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) return FALSE;
         if (result) *result = 1;
@@ -1033,6 +1048,16 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
     return TRUE;
 }
 
+void CWnd::BringWindowToTop() {
+    CWndState* s = FindState(m_hWnd);
+    CWndState* parent = s ? FindState(s->parent) : nullptr;
+    if (!parent) return;
+    auto& c = parent->children;
+    c.erase(std::remove(c.begin(), c.end(), m_hWnd), c.end());
+    c.insert(c.begin(), m_hWnd);
+    if (s->peer) s->peer->Raise();
+}
+
 void CWnd::CenterWindow(CWnd* alternateOwner) {
     CWndState* s = FindState(m_hWnd);
     if (!s) return;
@@ -1144,6 +1169,8 @@ COLORREF GetSysColor(int index) {
     case COLOR_BTNSHADOW: return RGB(160, 160, 160);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);
     case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(105, 105, 105);
+    case COLOR_3DLIGHT: return RGB(227, 227, 227);
     default: return RGB(0, 0, 0);
     }
 }
@@ -1162,6 +1189,12 @@ int GetSystemMetrics(int index) {
     switch (index) {
     case SM_CXSCREEN: return primary.Width();
     case SM_CYSCREEN: return primary.Height();
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL: return 17;
+    case SM_CYVTHUMB:
+    case SM_CXHTHUMB: return 8;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
     case SM_CXMAXTRACK: return all.Width() + 12;

@@ -142,6 +142,8 @@ public:
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // To the top of its siblings' z-order.
+    void BringWindowToTop();
     // Over the owner (the parent for a child), or over the screen without one.
     void CenterWindow(CWnd* alternateOwner = nullptr);
     void Invalidate(BOOL erase = TRUE);
@@ -161,6 +163,12 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: routed through OnCmdMsg; false when nobody took it.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    // A notification (WM_NOTIFY, WM_DRAWITEM) of this control, offered by
+    // its parent first; true when the control answered it (the result).
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+        (void)message, (void)wParam, (void)lParam, (void)result;
+        return FALSE;
+    }
 
 protected:
     // Called last, when the window is gone: objects the layer made delete themselves here.

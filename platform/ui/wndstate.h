@@ -54,6 +54,13 @@ struct CWndState {
     // Where a display change took a top-level window from: it goes back when
     // that place is on a screen again, unless it was moved in between.
     bool displaced = false;
+    // The window's own scroll bars (horizontal, vertical).
+    struct CScrollBar {
+        int min = 0;
+        int max = 0;
+        UINT page = 0;
+        int pos = 0;
+    } scroll[2];
     CRect displacedFrom;
 };
 

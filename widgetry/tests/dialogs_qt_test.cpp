@@ -2,6 +2,7 @@
 // side): boxes driven with QTest as a user would, remembered answers read
 // back from the store with sqlite3, geometry kept per monitor group.
 #include "monitor_fixture.h"
+#include "qt_dialog_fixture.h"
 
 #include "basecraft/appmessages.h"
 #include "basecraft/guserinfo.h"
@@ -38,23 +39,7 @@
 
 namespace {
 
-const bool g_environment = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const std::string dir = LV_RUNTIME_DIR;
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
-    }
-    return true;
-}();
-
-// The visible dialog of the base (it carries "ID"), or null.
-CDialog* ShownDialog() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->GetProp(L"ID") && w->IsWindowVisible()) return static_cast<CDialog*>(w);
-    return nullptr;
-}
+using NTest::ShownDialog;
 
 QWidget* WidgetWithText(const QString& text) {
     for (QWidget* w : QApplication::allWidgets())
@@ -72,48 +57,12 @@ void ClickSkipBox() {
 CRect Coords(CDialog* box, int id) { return NUIWndUtils::GetCoords(box->GetDlgItem(id)); }
 int DefaultId(CDialog* box) { return LOWORD(static_cast<DWORD>(box->SendMessage(DM_GETDEFID))); }
 
-class DialogsOnQt : public NTest::CMonitorTest {
+class DialogsOnQt : public NTest::CQtDialogTest {
 protected:
-    void SetUp() override {
-        NTest::CMonitorTest::SetUp();
-        CCtlMonitorSystem::SetMonitorProvider(nullptr);
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        Reset();
-        CGUserInfo::Instance()->SetLanguage(L"en-us");
-    }
     void TearDown() override {
-        m_timer.stop();
         NUi::SetKeyStateQuery(nullptr);
-        Reset();
-        NUi::RemoveQtBackend();
-        CGUserInfo::Instance()->SetLanguage(m_language);
-        NTest::CMonitorTest::TearDown();
+        NTest::CQtDialogTest::TearDown();
     }
-    // Runs the action on the first dialog that shows (once).
-    // (With ready, once that holds too.)
-    void WhenShown(std::function<void(CDialog*)> action, std::function<bool()> ready = nullptr) {
-        m_acted = false;
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, action, ready] {
-            CDialog* box = ShownDialog();
-            if (!box || (ready && !ready())) return;
-            m_timer.stop();
-            m_acted = true;
-            action(box);
-        });
-        m_timer.start(10);
-    }
-    std::string Sql(const std::string& query) {
-        std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + query + "\"", &out), 0) << out;
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-        return out;
-    }
-
-    CWinApp m_app{L"Lumivue dialogs"};
-    CString m_language = CGUserInfo::Instance()->GetLanguage();
-    QTimer m_timer;
-    bool m_acted = false;
 };
 
 TEST_F(DialogsOnQt, YesNoBoxPlacesItsButtonsAndAnswersWithTheirCodes) {

@@ -3,6 +3,7 @@
 // with sqlite3, and faces resolved as fontconfig resolves them with the
 // program's own file.
 #include "monitor_fixture.h"
+#include "qt_offscreen.h"
 
 #include "basecraft/guserinfo.h"
 #include "platform/folders.h"
@@ -30,17 +31,6 @@
 #include <string>
 
 namespace {
-
-const bool g_environment = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LV_SCREENS_FILE);
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const std::string dir = LV_RUNTIME_DIR;
-        std::filesystem::create_directories(dir);
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir));
-    }
-    return true;
-}();
 
 class MonitorsOnQt : public NTest::CMonitorTest {
 protected:

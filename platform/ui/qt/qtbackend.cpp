@@ -15,7 +15,9 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -26,6 +28,7 @@
 #include <QStyleFactory>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 #include <atomic>
@@ -164,6 +167,8 @@ public:
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
         case COLOR_BTNTEXT: return FromQColor(palette.color(QPalette::ButtonText));
         case COLOR_BTNHIGHLIGHT: return FromQColor(palette.color(QPalette::Light));
+        case COLOR_3DDKSHADOW: return FromQColor(palette.color(QPalette::Shadow));
+        case COLOR_3DLIGHT: return FromQColor(palette.color(QPalette::Midlight));
         default: return FromQColor(palette.color(QPalette::WindowText));
         }
     }
@@ -213,7 +218,52 @@ public:
         return true;
     }
 
+    bool BrowseForFolder(const CString& title, CString* path, const CString& root, CWnd* owner,
+                         double scale) override {
+        QFileDialog dialog(OwnerWidget(owner), ToQ(title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setObjectName(QStringLiteral("LumivueFolderBrowser"));
+        const QString top = root.IsEmpty() ? QString() : QDir(ToQ(root)).absolutePath();
+        dialog.setDirectory(path && !path->IsEmpty() ? ToQ(*path) : top);
+        if (!top.isEmpty()) {
+            // The choice stays inside the root: leaving it goes back to it.
+            dialog.setSidebarUrls({QUrl::fromLocalFile(top)});
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, top](const QString& now) {
+                if (!Inside(now, top)) dialog.setDirectory(top);
+            });
+        }
+        QFont font = dialog.font();
+        if (font.pixelSize() > 0)
+            font.setPixelSize(std::max(1, static_cast<int>(std::lround(font.pixelSize() * scale))));
+        else
+            font.setPointSizeF(font.pointSizeF() * scale);
+        dialog.setFont(font);
+        const QSize size = dialog.sizeHint();
+        dialog.resize(static_cast<int>(size.width() * scale), static_cast<int>(size.height() * scale));
+        if (QWidget* over = dialog.parentWidget()) {
+            const QRect o = over->frameGeometry();
+            dialog.move(o.center() - QPoint(dialog.width() / 2, dialog.height() / 2));
+        }
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        RethrowPending();
+        if (!chosen) return false;
+        const QString folder = dialog.selectedFiles().front();
+        if (!top.isEmpty() && !Inside(folder, top)) return false;
+        if (path) *path = FromQ(QDir::toNativeSeparators(folder));
+        return true;
+    }
+
 private:
+    static bool Inside(const QString& folder, const QString& top) {
+        const QString f = QDir::cleanPath(QDir(folder).absolutePath());
+        return f == top || f.startsWith(top.endsWith('/') ? top : top + '/');
+    }
+    static QWidget* OwnerWidget(CWnd* owner) {
+        CWnd* top = owner ? owner->GetTopLevelParent() : nullptr;
+        return top ? WidgetOf(top->m_hWnd) : nullptr;
+    }
     static void Fill(QMenu* into, const HMENU__& menu) {
         for (const HMENU__::CItem& item : menu.items) {
             if (item.flags & MF_SEPARATOR) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/uitypes.h"
 
@@ -42,6 +43,16 @@ void RethrowPending();
 bool HasPending();
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
+// A peer over a toolkit widget that shows a control whose class keeps the
+// contents: sync brings the widget in step with them.
+using WidgetSync = std::function<void(CWnd* wnd, QWidget* widget, ESync what)>;
+std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync);
+// The peers of the common controls; null for a class they do not show.
+std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
+// The toolkit widget that shows a window (a top-level window's frame); null without one.
+QWidget* WidgetOf(HWND hwnd);
+// A message to a window from a toolkit signal (nothing while an exception is pending).
+void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // Input of a window's widget as the window's messages (through the
 // application's pre-translation); true when the event was consumed.
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event);

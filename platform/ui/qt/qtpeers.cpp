@@ -34,14 +34,14 @@
 
 namespace NUi {
 
+void SendGuarded(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (HasPending() || !IsWindow(hwnd)) return;
+    Guarded([&] { CWnd::FromHandle(hwnd)->SendMessage(message, wParam, lParam); });
+}
+
 namespace {
 
 CWnd* WndOf(HWND hwnd) { return CWnd::FromHandle(hwnd); }
-
-void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-    if (HasPending() || !IsWindow(hwnd)) return;
-    Guarded([&] { WndOf(hwnd)->SendMessage(message, wParam, lParam); });
-}
 
 // The parent's command for a control's notification.
 void NotifyParent(HWND control, int code) {
@@ -311,6 +311,9 @@ public:
     void StackUnder(IWndPeer* other) override {
         auto* peer = dynamic_cast<CQtPeer*>(other);
         if (m_widget && peer && peer->m_widget) m_widget->stackUnder(peer->m_widget);
+    }
+    void Raise() override {
+        if (m_widget) m_widget->raise();
     }
     CRect GetClientMargins() const override {
         auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
@@ -681,7 +684,12 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         widget = list;
         peer = std::make_unique<CListPeer>(wnd, widget, false);
     } else {
-        return nullptr;
+        auto common = MakeCommonControlPeer(wnd, cls, style, parent);
+        if (!common) return nullptr;
+        QWidget* w = static_cast<CQtPeer*>(common.get())->Widget();
+        w->installEventFilter(new CKeyFilter(hwnd, w));
+        w->setVisible((style & WS_VISIBLE) != 0);
+        return common;
     }
     widget->installEventFilter(new CKeyFilter(hwnd, widget));
     widget->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
@@ -691,7 +699,30 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     return peer;
 }
 
+class CSyncPeer : public CQtPeer {
+public:
+    CSyncPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) : CQtPeer(wnd, widget, nullptr), m_sync(std::move(sync)) {}
+
+protected:
+    void SyncClass(CWnd* wnd, ESync what) override {
+        if (m_widget) m_sync(wnd, m_widget, what);
+    }
+
+private:
+    WidgetSync m_sync;
+};
+
 } // namespace
+
+QWidget* WidgetOf(HWND hwnd) {
+    CWndState* s = FindState(hwnd);
+    auto* peer = s ? dynamic_cast<CQtPeer*>(s->peer.get()) : nullptr;
+    return peer ? peer->Widget() : nullptr;
+}
+
+std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) {
+    return std::make_unique<CSyncPeer>(wnd, widget, std::move(sync));
+}
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
     CWndState* s = FindState(wnd->m_hWnd);

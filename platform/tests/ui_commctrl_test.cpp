@@ -1,0 +1,160 @@
+// The common controls without a toolkit: tab items, selection and the
+// click notification, owner-drawn tabs through the parent, image lists,
+// progress ranges, report-list columns and scroll bars.
+#include "platform/ui/commctrl.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/resources.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class CParent : public CWnd {
+public:
+    std::vector<UINT> notes;
+    std::vector<DRAWITEMSTRUCT> drawn;
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
+        if (message == WM_NOTIFY) notes.push_back(reinterpret_cast<NMHDR*>(lParam)->code);
+        return FALSE;
+    }
+};
+
+class COwnerTab : public CTabCtrl {
+public:
+    std::vector<UINT> items;
+    void DrawItem(DRAWITEMSTRUCT* item) override { items.push_back(item->itemID); }
+};
+
+TEST(CommonControls, TabItemsSelectionAndClicks) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CTabCtrl tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 310, 210), &parent, 77));
+    EXPECT_EQ(tab.GetCurSel(), -1);
+    EXPECT_EQ(tab.InsertItem(0, L"Images"), 0);
+    EXPECT_EQ(tab.GetCurSel(), 0) << "the first tab becomes current";
+    TCITEMW item;
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = const_cast<wchar_t*>(L"Series");
+    item.lParam = 1234;
+    EXPECT_EQ(tab.InsertItem(0, &item), 0);
+    EXPECT_EQ(tab.GetCurSel(), 1) << "the current tab moves with its index";
+    EXPECT_EQ(tab.InsertItem(99, L"Report"), 2) << "beyond the end appends";
+
+    wchar_t text[32] = {};
+    TCITEMW back;
+    back.mask = TCIF_TEXT | TCIF_PARAM;
+    back.pszText = text;
+    back.cchTextMax = 32;
+    ASSERT_TRUE(tab.GetItem(0, &back));
+    EXPECT_STREQ(text, L"Series");
+    EXPECT_EQ(back.lParam, 1234);
+    EXPECT_FALSE(tab.GetItem(3, &back));
+
+    // The display area lies below the row of tabs, inside the frame; the reverse gives the window back.
+    CRect area(0, 0, 300, 200);
+    tab.AdjustRect(FALSE, &area);
+    EXPECT_EQ(area.top, NUi::TabRowHeight(&tab) + 2);
+    EXPECT_EQ(area.left, 4);
+    tab.AdjustRect(TRUE, &area);
+    EXPECT_EQ(area, CRect(0, 0, 300, 200));
+
+    // A click on another tab selects it and tells the parent; on the current one nothing.
+    CRect third;
+    ASSERT_TRUE(tab.GetItemRect(2, &third));
+    CRect first;
+    ASSERT_TRUE(tab.GetItemRect(0, &first));
+    EXPECT_EQ(third.top, first.top);
+    EXPECT_GT(third.left, first.right - 1);
+    const CPoint at = third.CenterPoint();
+    tab.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(tab.GetCurSel(), 2);
+    tab.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(parent.notes, std::vector<UINT>{TCN_SELCHANGE});
+
+    EXPECT_TRUE(tab.DeleteItem(2));
+    EXPECT_EQ(tab.GetCurSel(), -1) << "deleting the current tab leaves none current";
+    EXPECT_EQ(tab.GetItemCount(), 2);
+    parent.DestroyWindow();
+}
+
+TEST(CommonControls, OwnerDrawnTabsAreDrawnThroughTheirParent) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    COwnerTab tab;
+    ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE | TCS_OWNERDRAWFIXED, CRect(0, 0, 300, 200), &parent, 5));
+    tab.InsertItem(0, L"A");
+    tab.InsertItem(1, L"A much longer caption");
+    CRect a, b;
+    tab.GetItemRect(0, &a);
+    tab.GetItemRect(1, &b);
+    EXPECT_EQ(a.Width(), b.Width()) << "owner-drawn tabs are all as wide as the widest";
+    tab.SendMessage(WM_PAINT);
+    EXPECT_EQ(tab.items, (std::vector<UINT>{0, 1}));
+    parent.DestroyWindow();
+}
+
+TEST(CommonControls, ProgressListAndAnimation) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CProgressCtrl progress;
+    ASSERT_TRUE(progress.Create(WS_CHILD, CRect(0, 0, 100, 10), &parent, 1));
+    progress.SetRange32(0, 700);
+    EXPECT_EQ(progress.SetPos(350), 0);
+    EXPECT_EQ(progress.GetPos(), 350);
+    progress.SetPos(900);
+    EXPECT_EQ(progress.GetPos(), 700) << "kept within the range";
+    int lower = -1, upper = -1;
+    progress.GetRange(lower, upper);
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 700);
+
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 300, 100), &parent, 2));
+    EXPECT_EQ(list.InsertColumn(0, L"Name", LVCFMT_LEFT, 120), 0);
+    EXPECT_EQ(list.InsertColumn(1, L"Date", LVCFMT_LEFT, 80), 1);
+    EXPECT_EQ(list.GetColumnWidth(1), 80);
+    EXPECT_EQ(list.GetColumnWidth(2), 0) << "no third column";
+    EXPECT_TRUE(list.SetColumnWidth(0, 200));
+    EXPECT_FALSE(list.SetColumnWidth(5, 10));
+    EXPECT_EQ(list.InsertItem(0, L"Doe^John"), 0);
+    EXPECT_TRUE(list.SetItemText(0, 1, L"20240102"));
+    EXPECT_EQ(list.GetItemText(0, 1), CString(L"20240102"));
+
+    CAnimateCtrl animation;
+    ASSERT_TRUE(animation.Create(WS_CHILD | ACS_AUTOPLAY, CRect(0, 0, 32, 32), &parent, 3));
+    EXPECT_FALSE(animation.Open(0xFFFFFF0)) << "an id no bundle has";
+    EXPECT_FALSE(animation.IsPlaying());
+    EXPECT_FALSE(animation.Play());
+    parent.DestroyWindow();
+}
+
+TEST(CommonControls, ScrollBarsTakeTheirPlaceFromTheClientArea) {
+    CParent wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 500, 400), nullptr, 0));
+    NUi::ShowScrollBar(&wnd, SB_HORZ, true);
+    CRect client;
+    wnd.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 500, 400 - GetSystemMetrics(SM_CYHSCROLL)));
+    SCROLLINFO info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMax = 599;
+    info.nPage = 500;
+    info.nPos = 250;
+    EXPECT_EQ(NUi::SetScrollInfo(&wnd, SB_HORZ, info, false), 100) << "the position stays within max - page + 1";
+    SCROLLINFO back;
+    back.fMask = SIF_ALL;
+    ASSERT_TRUE(NUi::GetScrollInfo(&wnd, SB_HORZ, &back));
+    EXPECT_EQ(back.nPos, 100);
+    EXPECT_EQ(back.nPage, 500u);
+    NUi::ShowScrollBar(&wnd, SB_BOTH, false);
+    wnd.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 500, 400));
+    wnd.DestroyWindow();
+}
+
+} // namespace

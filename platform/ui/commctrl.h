@@ -1,0 +1,297 @@
+// The common controls: tab controls, image lists, progress bars, animation
+// controls and report-mode list controls, the notifications they send
+// (WM_NOTIFY with an NMHDR, WM_DRAWITEM for owner-drawn tabs), the scroll
+// bars of any window and the drawing of 3-D edges. As with the standard
+// controls, each class keeps its contents; the objects only send messages.
+#pragma once
+
+#include "platform/ui/controls.h"
+#include "platform/ui/gdi.h"
+
+#include <memory>
+#include <vector>
+
+constexpr const wchar_t* WC_TABCONTROL = L"SysTabControl32";
+constexpr const wchar_t* WC_PROGRESS = L"msctls_progress32";
+constexpr const wchar_t* WC_ANIMATE = L"SysAnimate32";
+constexpr const wchar_t* WC_LISTVIEW = L"SysListView32";
+
+struct NMHDR {
+    HWND hwndFrom = nullptr;
+    UINT_PTR idFrom = 0;
+    UINT code = 0;
+};
+
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT ODT_TAB = 101;
+constexpr UINT ODS_SELECTED = 0x0001;
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    CDC* hDC = nullptr; // the layer hands the context object itself
+    RECT rcItem{};
+    UINT_PTR itemData = 0;
+};
+
+// Image lists: images of one size kept as pixels, drawn with a mask colour left out.
+constexpr UINT ILC_MASK = 0x0001;
+constexpr UINT ILC_COLOR32 = 0x0020;
+constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
+constexpr UINT ILD_NORMAL = 0x0;
+constexpr UINT ILD_TRANSPARENT = 0x1;
+
+class CImageList {
+public:
+    CImageList() = default;
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+    ~CImageList() = default;
+
+    BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
+    BOOL DeleteImageList();
+    // The image's pixels; with ILC_MASK the mask colour's pixels are left out when drawn. -1 on failure.
+    int Add(CBitmap* bitmap, COLORREF mask);
+    int GetImageCount() const { return m_pImpl ? static_cast<int>(m_pImpl->images.size()) : 0; }
+    BOOL GetImageSize(int* cx, int* cy) const;
+    COLORREF SetBkColor(COLORREF color);
+    BOOL Draw(CDC* dc, int image, POINT at, UINT style) const;
+    HIMAGELIST GetSafeHandle() const { return m_pImpl ? reinterpret_cast<HIMAGELIST>(m_pImpl.get()) : nullptr; }
+    // The object of a handle that a control hands out (one made by Create).
+    static CImageList* FromHandle(HIMAGELIST handle);
+
+    struct CImpl {
+        CImageList* owner = nullptr;
+        CSize size;
+        bool masked = false;
+        COLORREF background = CLR_NONE;
+        struct CImage {
+            NUi::CPixels pixels;
+            COLORREF mask = CLR_NONE;
+        };
+        std::vector<CImage> images;
+    };
+
+private:
+    std::unique_ptr<CImpl> m_pImpl;
+};
+
+// Tab controls.
+constexpr DWORD TCS_OWNERDRAWFIXED = 0x2000;
+constexpr UINT TCIF_TEXT = 0x0001;
+constexpr UINT TCIF_IMAGE = 0x0002;
+constexpr UINT TCIF_PARAM = 0x0008;
+constexpr UINT TCM_FIRST = 0x1300;
+constexpr UINT TCM_GETIMAGELIST = TCM_FIRST + 2;
+constexpr UINT TCM_SETIMAGELIST = TCM_FIRST + 3;
+constexpr UINT TCM_GETITEMCOUNT = TCM_FIRST + 4;
+constexpr UINT TCM_DELETEITEM = TCM_FIRST + 8;
+constexpr UINT TCM_DELETEALLITEMS = TCM_FIRST + 9;
+constexpr UINT TCM_GETITEMRECT = TCM_FIRST + 10;
+constexpr UINT TCM_GETCURSEL = TCM_FIRST + 11;
+constexpr UINT TCM_SETCURSEL = TCM_FIRST + 12;
+constexpr UINT TCM_HITTEST = TCM_FIRST + 13;
+constexpr UINT TCM_ADJUSTRECT = TCM_FIRST + 40;
+constexpr UINT TCM_GETITEMW = TCM_FIRST + 60;
+constexpr UINT TCM_SETITEMW = TCM_FIRST + 61;
+constexpr UINT TCM_INSERTITEMW = TCM_FIRST + 62;
+constexpr UINT TCN_SELCHANGE = static_cast<UINT>(-551);
+constexpr UINT TCN_SELCHANGING = static_cast<UINT>(-552);
+
+struct TCITEMW {
+    UINT mask = 0;
+    DWORD dwState = 0;
+    DWORD dwStateMask = 0;
+    wchar_t* pszText = nullptr;
+    int cchTextMax = 0;
+    int iImage = -1;
+    LPARAM lParam = 0;
+};
+using TCITEM = TCITEMW;
+
+class CTabCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    int GetItemCount() const;
+    LONG InsertItem(int index, const TCITEMW* item);
+    LONG InsertItem(int index, const wchar_t* text);
+    BOOL DeleteItem(int index);
+    BOOL DeleteAllItems();
+    BOOL GetItem(int index, TCITEMW* item) const;
+    BOOL SetItem(int index, TCITEMW* item);
+    BOOL GetItemRect(int index, RECT* rect) const;
+    int GetCurSel() const;
+    // The previous selection, or -1.
+    int SetCurSel(int index);
+    // larger false: a window rectangle becomes the display area; true: the reverse.
+    void AdjustRect(BOOL larger, RECT* rect);
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
+    // Draws an owner-drawn tab; called through the parent's WM_DRAWITEM.
+    virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// Progress bars.
+constexpr UINT PBM_SETRANGE = WM_USER + 1;
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+constexpr UINT PBM_GETRANGE = WM_USER + 7;
+constexpr UINT PBM_GETPOS = WM_USER + 8;
+
+class CProgressCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetRange32(int lower, int upper);
+    void GetRange(int& lower, int& upper) const;
+    // The previous position.
+    int SetPos(int pos);
+    int GetPos() const;
+};
+
+// Animation controls: play a bundle's animation (GIF or animated PNG).
+constexpr DWORD ACS_CENTER = 0x1;
+constexpr DWORD ACS_TRANSPARENT = 0x2;
+constexpr DWORD ACS_AUTOPLAY = 0x4;
+constexpr UINT ACM_OPENW = WM_USER + 103;
+constexpr UINT ACM_PLAY = WM_USER + 101;
+constexpr UINT ACM_STOP = WM_USER + 102;
+constexpr UINT ACM_ISPLAYING = WM_USER + 104;
+
+class CAnimateCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // The animation of the id, found along the resource chain; false when none has it.
+    BOOL Open(UINT id);
+    BOOL Close();
+    BOOL Play(UINT from = 0, UINT to = static_cast<UINT>(-1), UINT repeat = static_cast<UINT>(-1));
+    BOOL Stop();
+    BOOL IsPlaying() const;
+    // For peers: the bytes of the open animation, null when none is open.
+    static std::shared_ptr<const std::vector<unsigned char>> GetAnimation(const CWnd* wnd);
+};
+
+// Report-mode list controls.
+constexpr DWORD LVS_REPORT = 0x0001;
+constexpr UINT LVCF_FMT = 0x1;
+constexpr UINT LVCF_WIDTH = 0x2;
+constexpr UINT LVCF_TEXT = 0x4;
+constexpr int LVCFMT_LEFT = 0;
+constexpr UINT LVM_FIRST = 0x1000;
+constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
+constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
+constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
+constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
+constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
+constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
+constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
+constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
+constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+
+struct LVCOLUMNW {
+    UINT mask = 0;
+    int fmt = LVCFMT_LEFT;
+    int cx = 0;
+    wchar_t* pszText = nullptr;
+    int cchTextMax = 0;
+    int iSubItem = 0;
+};
+struct LVITEMW {
+    UINT mask = 0;
+    int iItem = 0;
+    int iSubItem = 0;
+    UINT state = 0;
+    UINT stateMask = 0;
+    wchar_t* pszText = nullptr;
+    int cchTextMax = 0;
+};
+constexpr UINT LVIF_TEXT = 0x1;
+
+class CListCtrl : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // The column's index, or -1.
+    int InsertColumn(int index, const wchar_t* heading, int format = LVCFMT_LEFT, int width = -1);
+    BOOL DeleteColumn(int index);
+    // 0 for a column that does not exist (so a loop over the columns ends there).
+    int GetColumnWidth(int index) const;
+    BOOL SetColumnWidth(int index, int width);
+    BOOL GetColumn(int index, LVCOLUMNW* column) const;
+    int InsertItem(int index, const wchar_t* text);
+    BOOL SetItemText(int item, int subItem, const wchar_t* text);
+    CString GetItemText(int item, int subItem) const;
+    int GetItemCount() const;
+    BOOL DeleteAllItems();
+};
+
+// Scroll bars of a window (WS_HSCROLL, WS_VSCROLL).
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_BOTH = 3;
+constexpr UINT SIF_RANGE = 0x1;
+constexpr UINT SIF_PAGE = 0x2;
+constexpr UINT SIF_POS = 0x4;
+constexpr UINT SIF_TRACKPOS = 0x10;
+constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr int SB_LINEUP = 0;
+constexpr int SB_LINEDOWN = 1;
+constexpr int SB_PAGEUP = 2;
+constexpr int SB_PAGEDOWN = 3;
+constexpr int SB_THUMBPOSITION = 4;
+constexpr int SB_THUMBTRACK = 5;
+constexpr int SB_TOP = 6;
+constexpr int SB_BOTTOM = 7;
+constexpr int SB_ENDSCROLL = 8;
+
+struct SCROLLINFO {
+    UINT cbSize = sizeof(SCROLLINFO);
+    UINT fMask = 0;
+    int nMin = 0;
+    int nMax = 0;
+    UINT nPage = 0;
+    int nPos = 0;
+    int nTrackPos = 0;
+};
+
+namespace NUi {
+// The window's scroll bar: range, page and position (the position kept
+// within min .. max - page + 1). The bars show with WS_HSCROLL and
+// WS_VSCROLL; the client area gives way to them.
+int SetScrollInfo(CWnd* wnd, int bar, const SCROLLINFO& info, bool redraw);
+bool GetScrollInfo(const CWnd* wnd, int bar, SCROLLINFO* info);
+// Shows or hides the bars (SB_HORZ, SB_VERT, SB_BOTH) by the styles.
+void ShowScrollBar(CWnd* wnd, int bar, bool show);
+// The thickness of a scroll bar and the least length of its thumb, in pixels.
+constexpr int kScrollBarSize = 17;
+constexpr int kScrollThumbMin = 8;
+// The common control classes; registered by the layer itself.
+void RegisterCommonControlClasses();
+// The pixel height of a tab control's row of tabs.
+int TabRowHeight(const CWnd* tab);
+} // namespace NUi
+
+// 3-D edges.
+constexpr UINT BDR_RAISEDOUTER = 0x1;
+constexpr UINT BDR_SUNKENOUTER = 0x2;
+constexpr UINT BDR_RAISEDINNER = 0x4;
+constexpr UINT BDR_SUNKENINNER = 0x8;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x1;
+constexpr UINT BF_TOP = 0x2;
+constexpr UINT BF_RIGHT = 0x4;
+constexpr UINT BF_BOTTOM = 0x8;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_ADJUST = 0x2000;
+// The edge in the system's 3-D colours; with BF_ADJUST the rectangle shrinks by it.
+BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags);

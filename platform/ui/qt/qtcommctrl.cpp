@@ -1,0 +1,231 @@
+// The widgets that show the common controls: a tab bar over a framed
+// panel, a progress bar, a movie in a label, a tree widget with a header
+// for report lists. Owner-drawn tab controls are painted by the layer.
+#include "platform/ui/commctrl.h"
+#include "platform/ui/qt/qtinternal.h"
+
+#include <QBuffer>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMovie>
+#include <QPixmap>
+#include <QPointer>
+#include <QProgressBar>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace NUi {
+
+namespace {
+
+// The tab control: the bar as tall as the layer's row of tabs, the panel below it.
+class CTabWidget : public QWidget {
+public:
+    CTabWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd), m_bar(new QTabBar(this)) {
+        m_bar->setDrawBase(false);
+        m_bar->setExpanding(false);
+        m_bar->setUsesScrollButtons(false);
+        m_bar->setFocusPolicy(Qt::NoFocus);
+        m_panel = new QFrame(this);
+        m_panel->setFrameShape(QFrame::StyledPanel);
+        m_panel->setFrameShadow(QFrame::Raised);
+        m_panel->lower();
+        QObject::connect(m_bar, &QTabBar::tabBarClicked, m_bar, [this](int index) { Clicked(index); });
+    }
+    QTabBar* Bar() const { return m_bar; }
+    void SetRowHeight(int height) {
+        m_row = height;
+        Layout();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { Layout(); }
+
+private:
+    void Layout() {
+        m_bar->setGeometry(0, 0, width(), m_row);
+        m_panel->setGeometry(0, m_row, width(), std::max(0, height() - m_row));
+    }
+    // The user's click reaches the control as a click on the tab's rectangle.
+    void Clicked(int index) {
+        if (index < 0 || !IsWindow(m_hwnd)) return;
+        RECT r{};
+        if (!CWnd::FromHandle(m_hwnd)->SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(index),
+                                                   reinterpret_cast<LPARAM>(&r)))
+            return;
+        const CPoint centre = CRect(r).CenterPoint();
+        SendGuarded(m_hwnd, WM_LBUTTONDOWN, 0, MAKELPARAM(static_cast<WORD>(centre.x), static_cast<WORD>(centre.y)));
+        SendGuarded(m_hwnd, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(centre.x), static_cast<WORD>(centre.y)));
+    }
+
+    HWND m_hwnd;
+    QTabBar* m_bar;
+    QFrame* m_panel;
+    int m_row = 20;
+};
+
+QPixmap ImageOf(CImageList* images, int index) {
+    if (!images || index < 0 || index >= images->GetImageCount()) return QPixmap();
+    int cx = 0, cy = 0;
+    images->GetImageSize(&cx, &cy);
+    CBitmap bitmap;
+    bitmap.CreateBitmap(cx, cy);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    // The mask colour's pixels stay at an unlikely colour that becomes transparent.
+    constexpr COLORREF kHole = RGB(1, 2, 3);
+    dc.FillSolidRect(0, 0, cx, cy, kHole);
+    images->Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+    dc.SelectObject(old);
+    QImage image(cx, cy, QImage::Format_ARGB32);
+    const CPixels& pixels = *bitmap.GetPixels();
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < cx; ++x) {
+            const std::uint32_t rgb = pixels.GetRgb(x, y) & 0xFFFFFF;
+            image.setPixel(x, y, rgb == 0x010203 ? 0u : (0xFF000000u | rgb));
+        }
+    return QPixmap::fromImage(image);
+}
+
+void SyncTabs(CWnd* wnd, QWidget* widget, ESync what) {
+    auto* tabs = static_cast<CTabWidget*>(widget);
+    QTabBar* bar = tabs->Bar();
+    QSignalBlocker block(bar);
+    auto* control = static_cast<CTabCtrl*>(wnd);
+    if (what == ESync::Font) bar->setFont(widget->font());
+    if (what == ESync::Items || what == ESync::Font) {
+        tabs->SetRowHeight(TabRowHeight(wnd));
+        while (bar->count() > 0) bar->removeTab(0);
+        CImageList* images = control->GetImageList();
+        for (int i = 0; i < control->GetItemCount(); ++i) {
+            wchar_t text[256] = {};
+            TCITEMW item;
+            item.mask = TCIF_TEXT | TCIF_IMAGE;
+            item.pszText = text;
+            item.cchTextMax = 256;
+            control->GetItem(i, &item);
+            const int at = bar->addTab(QString::fromWCharArray(text));
+            if (item.iImage >= 0) bar->setTabIcon(at, QIcon(ImageOf(images, item.iImage)));
+        }
+        if (images) {
+            int cx = 0, cy = 0;
+            images->GetImageSize(&cx, &cy);
+            bar->setIconSize(QSize(cx, cy));
+        }
+    }
+    bar->setCurrentIndex(control->GetCurSel());
+}
+
+void SyncProgress(CWnd* wnd, QWidget* widget, ESync) {
+    auto* bar = static_cast<QProgressBar*>(widget);
+    auto* control = static_cast<CProgressCtrl*>(wnd);
+    int lower = 0, upper = 0;
+    control->GetRange(lower, upper);
+    bar->setRange(lower, upper);
+    bar->setValue(control->GetPos());
+}
+
+// The movie reads from its own copy of the animation's bytes.
+class CMovieLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    std::shared_ptr<const std::vector<unsigned char>> m_shown;
+    QPointer<QMovie> m_movie;
+    QBuffer m_buffer;
+    QByteArray m_bytes;
+};
+
+void SyncAnimation(CWnd* wnd, QWidget* widget, ESync what) {
+    if (what != ESync::Image) return;
+    auto* label = static_cast<CMovieLabel*>(widget);
+    const auto animation = CAnimateCtrl::GetAnimation(wnd);
+    if (animation != label->m_shown) {
+        label->setMovie(nullptr);
+        delete label->m_movie.data();
+        label->m_buffer.close();
+        label->m_shown = animation;
+        if (animation) {
+            label->m_bytes = QByteArray(reinterpret_cast<const char*>(animation->data()),
+                                        static_cast<qsizetype>(animation->size()));
+            label->m_buffer.setData(label->m_bytes);
+            label->m_buffer.open(QIODevice::ReadOnly);
+            label->m_movie = new QMovie(&label->m_buffer, QByteArray(), label);
+            label->setMovie(label->m_movie);
+        }
+    }
+    if (!label->m_movie) return;
+    if (static_cast<CAnimateCtrl*>(wnd)->IsPlaying()) {
+        label->m_movie->start();
+    } else {
+        label->m_movie->stop();
+        label->m_movie->jumpToFrame(0);
+    }
+}
+
+void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
+    auto* tree = static_cast<QTreeWidget*>(widget);
+    auto* list = static_cast<CListCtrl*>(wnd);
+    QSignalBlocker block(tree->header());
+    int columns = 0;
+    QStringList headings;
+    for (;; ++columns) {
+        wchar_t text[256] = {};
+        LVCOLUMNW column;
+        column.mask = LVCF_TEXT;
+        column.pszText = text;
+        column.cchTextMax = 256;
+        if (!list->GetColumn(columns, &column)) break;
+        headings << QString::fromWCharArray(text);
+    }
+    if (what == ESync::Items) {
+        tree->clear();
+        tree->setColumnCount(columns);
+        tree->setHeaderLabels(headings);
+        for (int i = 0; i < list->GetItemCount(); ++i) {
+            QStringList cells;
+            for (int c = 0; c < columns; ++c) cells << ToQ(list->GetItemText(i, c));
+            tree->addTopLevelItem(new QTreeWidgetItem(cells));
+        }
+    }
+    for (int c = 0; c < columns; ++c) tree->header()->resizeSection(c, list->GetColumnWidth(c));
+}
+
+} // namespace
+
+std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent) {
+    const HWND hwnd = wnd->m_hWnd;
+    if (cls == WC_TABCONTROL) {
+        if (style & TCS_OWNERDRAWFIXED) return nullptr; // the layer paints it
+        auto* tabs = new CTabWidget(hwnd, parent);
+        tabs->SetRowHeight(TabRowHeight(wnd));
+        return MakeWidgetPeer(wnd, tabs, &SyncTabs);
+    }
+    if (cls == WC_PROGRESS) {
+        auto* bar = new QProgressBar(parent);
+        bar->setTextVisible(false);
+        auto peer = MakeWidgetPeer(wnd, bar, &SyncProgress);
+        SyncProgress(wnd, bar, ESync::Items);
+        return peer;
+    }
+    if (cls == WC_ANIMATE) {
+        auto* label = new CMovieLabel(parent);
+        label->setAlignment((style & ACS_CENTER) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+        return MakeWidgetPeer(wnd, label, &SyncAnimation);
+    }
+    if (cls == WC_LISTVIEW) {
+        auto* tree = new QTreeWidget(parent);
+        tree->setRootIsDecorated(false);
+        tree->setColumnCount(0);
+        // The user's widths reach the control.
+        QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [hwnd](int column, int, int width) {
+            SendGuarded(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(static_cast<WORD>(width), 0));
+        });
+        return MakeWidgetPeer(wnd, tree, &SyncList);
+    }
+    return nullptr;
+}
+
+} // namespace NUi
