@@ -54,6 +54,19 @@ CString NPlat::OdbcSystemDsnValue(const CString& dsn, const CString& key) {
     return Api() ? Wide(Api()->SystemDsnValue(dsn.ToUtf16(), key.ToUtf16())) : CString();
 }
 
+std::vector<CString> NPlat::OdbcSystemDsnKeys(const CString& dsn) {
+    std::vector<CString> keys;
+    if (!Api()) return keys;
+    const std::u16string all = Api()->SystemDsnValue(dsn.ToUtf16(), std::u16string());
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find(u'\0', start);
+        if (end == std::u16string::npos) end = all.size();
+        if (end > start) keys.push_back(Wide(all.substr(start, end - start)));
+        start = end + 1;
+    }
+    return keys;
+}
+
 bool NPlat::OdbcWriteSystemDsn(const CString& dsn, const CString& driver,
                                const std::vector<std::pair<CString, CString>>& attributes) {
     std::vector<std::pair<std::u16string, std::u16string>> wide;
@@ -350,12 +363,14 @@ CString CRecordset::QuoteIdentifier(const CString& name) {
     return CString::FromUtf16LE(quoted.data(), quoted.size() * 2);
 }
 
-void CRecordset::OpenTable(const CString& table, const CString& keyColumn, const CString& keyValue) {
+void CRecordset::OpenTable(const CString& table, const CString& keyColumn, const CString& keyValue,
+                           SQLSMALLINT keyType) {
     Close();
     AllocStatement();
     m_table = table;
     m_keyColumn = keyColumn;
     m_keyValue = keyValue;
+    m_keyType = keyType;
     CString sql = L"SELECT * FROM " + QuoteIdentifier(table);
     if (!keyColumn.IsEmpty()) sql += L" WHERE " + QuoteIdentifier(keyColumn) + L" = ?";
     m_strSQL = sql;
@@ -364,7 +379,7 @@ void CRecordset::OpenTable(const CString& table, const CString& keyColumn, const
     std::u16string key = keyValue.ToUtf16();
     SQLLEN keyLength = static_cast<SQLLEN>(key.size() * 2);
     if (!keyColumn.IsEmpty() &&
-        !Check(r = Api()->BindParameter(m_hstmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR,
+        !Check(r = Api()->BindParameter(m_hstmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, keyType,
                                         key.empty() ? 1 : key.size(), 0, key.data(), keyLength, &keyLength)))
         ThrowDBException(r);
     if (!Check(r = Api()->Execute(m_hstmt))) ThrowDBException(r);
@@ -381,35 +396,35 @@ void CRecordset::Edit() {
     m_editMode = edit;
 }
 
-void CRecordset::SetFieldValue(const CString& column, const CString& value) {
-    m_changes.emplace_back(column, std::make_unique<CString>(value));
+void CRecordset::SetFieldValue(const CString& column, const CString& value, SQLSMALLINT sqlType) {
+    m_changes.push_back({column, std::make_unique<CString>(value), sqlType});
 }
 
-void CRecordset::SetFieldNull(const CString& column) { m_changes.emplace_back(column, nullptr); }
+void CRecordset::SetFieldNull(const CString& column) { m_changes.push_back({column, nullptr, SQL_WVARCHAR}); }
 
 void CRecordset::Update() {
     if (m_editMode == noMode) throw CDBException(SQL_ERROR, L"HY010: Update without AddNew or Edit");
-    std::vector<const CString*> values;
+    std::vector<SParam> values;
     CString sql;
     if (m_editMode == addNew) {
         CString names, marks;
-        for (const auto& [column, value] : m_changes) {
-            names += (names.IsEmpty() ? L"" : L", ") + QuoteIdentifier(column);
+        for (const SChange& change : m_changes) {
+            names += (names.IsEmpty() ? L"" : L", ") + QuoteIdentifier(change.column);
             marks += marks.IsEmpty() ? L"?" : L", ?";
-            values.push_back(value.get());
+            values.push_back({change.value.get(), change.sqlType});
         }
         sql = names.IsEmpty() ? L"INSERT INTO " + QuoteIdentifier(m_table) + L" DEFAULT VALUES"
                               : L"INSERT INTO " + QuoteIdentifier(m_table) + L" (" + names + L") VALUES (" + marks + L")";
     } else {
         CString sets;
-        for (const auto& [column, value] : m_changes) {
-            sets += (sets.IsEmpty() ? L"" : L", ") + QuoteIdentifier(column) + L" = ?";
-            values.push_back(value.get());
+        for (const SChange& change : m_changes) {
+            sets += (sets.IsEmpty() ? L"" : L", ") + QuoteIdentifier(change.column) + L" = ?";
+            values.push_back({change.value.get(), change.sqlType});
         }
         sql = L"UPDATE " + QuoteIdentifier(m_table) + L" SET " + sets;
         if (!m_keyColumn.IsEmpty()) {
             sql += L" WHERE " + QuoteIdentifier(m_keyColumn) + L" = ?";
-            values.push_back(&m_keyValue);
+            values.push_back({&m_keyValue, m_keyType});
         }
     }
     m_strUpdateSQL = sql;
@@ -419,16 +434,16 @@ void CRecordset::Update() {
 
 void CRecordset::DeleteAll() {
     CString sql = L"DELETE FROM " + QuoteIdentifier(m_table);
-    std::vector<const CString*> values;
+    std::vector<SParam> values;
     if (!m_keyColumn.IsEmpty()) {
         sql += L" WHERE " + QuoteIdentifier(m_keyColumn) + L" = ?";
-        values.push_back(&m_keyValue);
+        values.push_back({&m_keyValue, m_keyType});
     }
     m_strUpdateSQL = sql;
     ExecuteChange(sql, values);
 }
 
-void CRecordset::ExecuteChange(const CString& sql, const std::vector<const CString*>& values) {
+void CRecordset::ExecuteChange(const CString& sql, const std::vector<SParam>& values) {
     // A statement of its own beside the record set's cursor; null pointers
     // are NULL values.
     NPlat::IOdbcApi* api = Api();
@@ -440,11 +455,11 @@ void CRecordset::ExecuteChange(const CString& sql, const std::vector<const CStri
     std::vector<SQLLEN> lengths(values.size());
     if (Check(r = api->Prepare(stmt, sql.ToUtf16()))) {
         for (std::size_t i = 0; i < values.size() && Check(r); ++i) {
-            if (values[i]) texts[i] = values[i]->ToUtf16();
-            lengths[i] = values[i] ? static_cast<SQLLEN>(texts[i].size() * 2) : SQL_NULL_DATA;
+            if (values[i].value) texts[i] = values[i].value->ToUtf16();
+            lengths[i] = values[i].value ? static_cast<SQLLEN>(texts[i].size() * 2) : SQL_NULL_DATA;
             r = api->BindParameter(stmt, static_cast<unsigned short>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                                   texts[i].size() > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR,
-                                   texts[i].empty() ? 1 : texts[i].size(), 0, texts[i].data(), lengths[i], &lengths[i]);
+                                   values[i].sqlType, texts[i].empty() ? 1 : texts[i].size(), 0, texts[i].data(),
+                                   lengths[i], &lengths[i]);
         }
     }
     if (Check(r)) r = api->Execute(stmt);

@@ -72,6 +72,8 @@ SQLRETURN SQLGetDiagRecText(SQLSMALLINT handleType, void* handle, SQLSMALLINT re
 namespace NPlat {
 // A value of the data source ("Driver", "Database", ...), empty when unset.
 CString OdbcSystemDsnValue(const CString& dsn, const CString& key);
+// The names of the data source's values, none when it is not defined.
+std::vector<CString> OdbcSystemDsnKeys(const CString& dsn);
 bool OdbcWriteSystemDsn(const CString& dsn, const CString& driver,
                         const std::vector<std::pair<CString, CString>>& attributes);
 // False when no such data source is defined.
@@ -215,10 +217,13 @@ public:
     // not empty; AddNew or Edit start a change, SetFieldValue gives it
     // values, Update writes them as one bound INSERT, or an UPDATE of the
     // rows the key selects. Identifiers are quoted. Failures throw.
-    void OpenTable(const CString& table, const CString& keyColumn = CString(), const CString& keyValue = CString());
+    // Values go to the driver as text, declared of the column's SQL type,
+    // which the driver converts them to.
+    void OpenTable(const CString& table, const CString& keyColumn = CString(), const CString& keyValue = CString(),
+                   SQLSMALLINT keyType = SQL_WVARCHAR);
     void AddNew();
     void Edit();
-    void SetFieldValue(const CString& column, const CString& value);
+    void SetFieldValue(const CString& column, const CString& value, SQLSMALLINT sqlType = SQL_WVARCHAR);
     void SetFieldNull(const CString& column);
     bool IsFieldDirty() const { return !m_changes.empty(); }
     void Update();
@@ -278,11 +283,21 @@ private:
 
     void AllocStatement();
     void StartRows();
-    void ExecuteChange(const CString& sql, const std::vector<const CString*>& values);
+    struct SParam {
+        const CString* value; // null: NULL
+        SQLSMALLINT sqlType;
+    };
+    void ExecuteChange(const CString& sql, const std::vector<SParam>& values);
 
     enum { noMode, addNew, edit } m_editMode = noMode;
     CString m_table, m_keyColumn, m_keyValue;
-    std::vector<std::pair<CString, std::unique_ptr<CString>>> m_changes;
+    SQLSMALLINT m_keyType = SQL_WVARCHAR;
+    struct SChange {
+        CString column;
+        std::unique_ptr<CString> value;
+        SQLSMALLINT sqlType;
+    };
+    std::vector<SChange> m_changes;
     bool m_bEOF = true;
     mutable std::vector<SQLLEN> m_fieldLengths, m_paramLengths;
     mutable std::vector<bool> m_fieldNull, m_fieldDirty, m_paramNull;

@@ -45,6 +45,7 @@ public:
                              std::u16string* text) = 0;
     // The installer's system data sources: a value of one, writing one with
     // its driver and attributes, removing one, and the installer's errors.
+    // (An empty key gives the names of its keys, each ended by a null.)
     virtual std::u16string SystemDsnValue(const std::u16string& dsn, const std::u16string& key) = 0;
     virtual bool WriteSystemDsn(const std::u16string& dsn, const std::u16string& driver,
                                 const std::vector<std::pair<std::u16string, std::u16string>>& attributes) = 0;

@@ -113,8 +113,9 @@ public:
     std::u16string SystemDsnValue(const std::u16string& dsn, const std::u16string& key) override {
         char value[4096] = {};
         SQLSetConfigMode(ODBC_SYSTEM_DSN);
-        const int n = SQLGetPrivateProfileString(Narrow(dsn).c_str(), Narrow(key).c_str(), "", value, sizeof value,
-                                                 "odbc.ini");
+        const std::string name = Narrow(key);
+        const int n = SQLGetPrivateProfileString(Narrow(dsn).c_str(), key.empty() ? nullptr : name.c_str(), "", value,
+                                                 sizeof value, "odbc.ini");
         SQLSetConfigMode(ODBC_BOTH_DSN);
         return n > 0 ? CString::FromUtf8(std::string(value, static_cast<std::size_t>(n))).ToUtf16()
                      : std::u16string();

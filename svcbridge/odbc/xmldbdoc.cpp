@@ -1,5 +1,5 @@
-// A data source's database is its system entry's driver and "Database"
-// file; a user's data source of the same name is never used. Key values
+// A data source's database is that of its system entry (its "Database"
+// value must be set); a user's data source of the same name is never used. Key values
 // go to the database as bound parameters, never inside the statement.
 #include "svcbridge/odbc/xmldbdoc.h"
 
@@ -46,11 +46,16 @@ CString ComText(const _com_error& e) {
     return CString(os.str());
 }
 
+// The connection names the system entry's driver and all its values, so
+// that a user's entry of the same name, which the driver manager would
+// prefer, plays no part.
 bool OpenDsnDatabase(CDatabase& database, const CString& dsn) {
     const CString driver = NPlat::OdbcSystemDsnValue(dsn, L"Driver");
-    const CString file = NPlat::OdbcSystemDsnValue(dsn, L"Database");
-    if (driver.IsEmpty() || file.IsEmpty() ||
-        !database.OpenEx(L"DRIVER={" + driver + L"};Database=" + file + L";")) {
+    CString connect = L"DRIVER={" + driver + L"};";
+    for (const CString& key : NPlat::OdbcSystemDsnKeys(dsn))
+        if (key.CompareNoCase(L"Driver") != 0 && key.CompareNoCase(L"Description") != 0)
+            connect += key + L"=" + NPlat::OdbcSystemDsnValue(dsn, key) + L";";
+    if (driver.IsEmpty() || NPlat::OdbcSystemDsnValue(dsn, L"Database").IsEmpty() || !database.OpenEx(connect)) {
         LogIf(NGEventLog::Error, 11015, [&] { return CMessage(L"%1: could not open database") << dsn; });
         return false;
     }
@@ -161,7 +166,8 @@ bool ImportTable(CDatabase* database, IXMLDOMNode* tableElement, const RG<CColum
         for (long r = 0; r < records->get_length(); ++r) {
             IXMLDOMNodePtr record = records->get_item(r);
             const CString id = key.IsEmpty() ? CString() : NGXml::GetAttribute(record, L"ID");
-            recordset.OpenTable(table, key, id);
+            recordset.OpenTable(table, key, id,
+                                key.IsEmpty() ? SQL_WVARCHAR : columns[FindColumn(columns, key)].GetDataType());
             if (key.IsEmpty() || recordset.IsEOF())
                 recordset.AddNew();
             else
@@ -173,7 +179,8 @@ bool ImportTable(CDatabase* database, IXMLDOMNode* tableElement, const RG<CColum
                 if (column < 0 || !HasTextChild(value)) continue;
                 CString text = value->get_text();
                 if (columns[column].GetDataType() == SQL_LONGVARCHAR) NGStrUtil::InsertCRs(&text);
-                recordset.SetFieldValue(columns[column].GetName(), text);
+                recordset.SetFieldValue(columns[column].GetName(), text,
+                                        static_cast<SQLSMALLINT>(columns[column].GetDataType()));
             }
             if (recordset.IsFieldDirty())
                 recordset.Update();
