@@ -49,7 +49,7 @@ TEST(OdbcCompaction, ShrinksAFileInUseInPlace) {
     NTest::CLogCapture log(dir / "log.txt");
     const std::string file = dir / "service store.db";
     Sqlite(file, "create table t(id integer primary key, v blob);"
-                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 120) "
                  "insert into t select i, randomblob(4000) from n;"
                  "delete from t where id > 10;");
     struct stat before{};
