@@ -81,8 +81,9 @@ bool NSOdbcUtils::OdbcConfigDSN(CString where, const RG<CString>& attributes, CS
 bool NSOdbcUtils::CompactMdbFile(CString driver, CString file) {
     try {
         CDatabase database;
-        // The driver takes the path up to the next semicolon, blanks and all.
-        if (database.OpenEx(L"DRIVER={" + driver + L"};Database=" + file + L";")) {
+        // The driver takes the path up to the next semicolon, blanks and all;
+        // NoCreat keeps the SQLite driver from making a missing file.
+        if (database.OpenEx(L"DRIVER={" + driver + L"};Database=" + file + L";NoCreat=1;")) {
             try {
                 database.ExecuteSQL(L"VACUUM");
                 database.Close();

@@ -85,6 +85,11 @@ TEST(OdbcCompaction, ShrinksAFileInUseInPlace) {
     EXPECT_EQ(Sqlite(file, "pragma integrity_check; select count(*) from t;"), "ok\n10\n");
     EXPECT_EQ(NTest::ReadFile(dir / "held.txt"), "10\n");
     EXPECT_EQ(log.Logged(10877), std::vector<std::string>{file + ": compaction successful"});
+
+    // A file that is not there is neither compacted nor made.
+    EXPECT_FALSE(NSOdbcUtils::CompactMdbFile(L"SQLite3", CString::FromUtf8(dir / "gone.db")));
+    EXPECT_FALSE(NTest::Exists(dir / "gone.db"));
+    EXPECT_EQ(log.Logged(10878), std::vector<std::string>{dir / "gone.db" + ": compaction failed in ConfigDSN"});
 }
 
 } // namespace
