@@ -35,6 +35,55 @@ SQLRETURN SQLBindCol(HSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOIN
     return api ? api->BindCol(stmt, column, cType, buffer, bufferLength, indicator) : SQL_ERROR;
 }
 
+namespace {
+CString Wide(const std::u16string& text) { return CString::FromUtf16LE(text.data(), text.size() * 2); }
+} // namespace
+
+SQLRETURN SQLGetDiagRecText(SQLSMALLINT handleType, void* handle, SQLSMALLINT record, CString* state,
+                            CString* message) {
+    NPlat::IOdbcApi* api = Api();
+    if (!api || !handle) return SQL_ERROR;
+    std::u16string s, text;
+    const SQLRETURN r = api->DiagRecord(handleType, handle, record, &s, &text);
+    *state = Wide(s);
+    *message = Wide(text);
+    return r;
+}
+
+CString NPlat::OdbcSystemDsnValue(const CString& dsn, const CString& key) {
+    return Api() ? Wide(Api()->SystemDsnValue(dsn.ToUtf16(), key.ToUtf16())) : CString();
+}
+
+std::vector<CString> NPlat::OdbcSystemDsnKeys(const CString& dsn) {
+    std::vector<CString> keys;
+    if (!Api()) return keys;
+    const std::u16string all = Api()->SystemDsnValue(dsn.ToUtf16(), std::u16string());
+    for (std::size_t start = 0; start < all.size();) {
+        std::size_t end = all.find(u'\0', start);
+        if (end == std::u16string::npos) end = all.size();
+        if (end > start) keys.push_back(Wide(all.substr(start, end - start)));
+        start = end + 1;
+    }
+    return keys;
+}
+
+bool NPlat::OdbcWriteSystemDsn(const CString& dsn, const CString& driver,
+                               const std::vector<std::pair<CString, CString>>& attributes) {
+    std::vector<std::pair<std::u16string, std::u16string>> wide;
+    for (const auto& [key, value] : attributes) wide.emplace_back(key.ToUtf16(), value.ToUtf16());
+    return Api() && Api()->WriteSystemDsn(dsn.ToUtf16(), driver.ToUtf16(), wide);
+}
+
+bool NPlat::OdbcRemoveSystemDsn(const CString& dsn) { return Api() && Api()->RemoveSystemDsn(dsn.ToUtf16()); }
+
+SQLRETURN NPlat::OdbcInstallerError(unsigned short number, unsigned* code, CString* message) {
+    if (!Api()) return SQL_ERROR;
+    std::u16string text;
+    const SQLRETURN r = Api()->InstallerError(number, code, &text);
+    *message = Wide(text);
+    return r;
+}
+
 // ---- CDatabase ----------------------------------------------------------
 
 bool CDatabase::OpenEx(const CString& connect) {
@@ -74,6 +123,24 @@ void CDatabase::ExecuteSQL(const CString& sql) {
         throw CDBException(r, error);
     }
     api->FreeStatement(stmt);
+}
+
+bool CDatabase::BeginTrans() {
+    return Api() && m_hdbc && Api()->SetAutoCommit(m_hdbc, false) == SQL_SUCCESS;
+}
+
+bool CDatabase::CommitTrans() {
+    if (!Api() || !m_hdbc) return false;
+    const SQLRETURN r = Api()->EndTran(m_hdbc, true);
+    Api()->SetAutoCommit(m_hdbc, true);
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+bool CDatabase::Rollback() {
+    if (!Api() || !m_hdbc) return false;
+    const SQLRETURN r = Api()->EndTran(m_hdbc, false);
+    Api()->SetAutoCommit(m_hdbc, true);
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
 }
 
 // ---- CFieldExchange -----------------------------------------------------
@@ -197,23 +264,214 @@ void CRecordset::Exchange(int operation) {
 void CRecordset::Open(const CString& sql) {
     Close();
     NPlat::IOdbcApi* api = Api();
+    AllocStatement();
+    m_strSQL = sql;
+    SQLRETURN r;
+    if (!Check(r = api->Prepare(m_hstmt, sql.ToUtf16()))) ThrowDBException(r);
+    if (m_nParams) Exchange(CFieldExchange::BindParam);
+    if (!Check(r = api->Execute(m_hstmt))) ThrowDBException(r);
+    StartRows();
+}
+
+void CRecordset::AllocStatement() {
+    NPlat::IOdbcApi* api = Api();
     if (!api) throw CDBException(SQL_ERROR, kNoModule);
     if (!m_pDatabase || !m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, L"08003: the database is not open");
     Fit();
-    SQLRETURN r = api->AllocStatement(m_pDatabase->m_hdbc, &m_hstmt);
+    const SQLRETURN r = api->AllocStatement(m_pDatabase->m_hdbc, &m_hstmt);
     if (!Check(r)) {
         m_hstmt = nullptr;
         throw CDBException(r, api->Diagnostics(2, m_pDatabase->m_hdbc));
     }
-    if (!Check(r = api->Prepare(m_hstmt, sql.ToUtf16()))) ThrowDBException(r);
-    if (m_nParams) Exchange(CFieldExchange::BindParam);
-    if (!Check(r = api->Execute(m_hstmt))) ThrowDBException(r);
+}
+
+void CRecordset::StartRows() {
     short columns = 0;
-    if (!Check(r = api->NumResultCols(m_hstmt, &columns))) ThrowDBException(r);
+    SQLRETURN r;
+    if (!Check(r = Api()->NumResultCols(m_hstmt, &columns))) ThrowDBException(r);
     if (columns == 0) return;
     if (m_nFields) Exchange(CFieldExchange::BindFieldToColumn);
     m_bEOF = false;
     Fetch();
+}
+
+void CRecordset::OpenTables() {
+    Close();
+    AllocStatement();
+    m_strSQL = L"SQLTables";
+    const SQLRETURN r = Api()->Tables(m_hstmt);
+    if (!Check(r)) ThrowDBException(r);
+    StartRows();
+}
+
+void CRecordset::OpenColumns(const CString& table) {
+    Close();
+    AllocStatement();
+    m_strSQL = L"SQLColumns " + table;
+    const SQLRETURN r = Api()->Columns(m_hstmt, table.ToUtf16());
+    if (!Check(r)) ThrowDBException(r);
+    StartRows();
+}
+
+short CRecordset::GetODBCFieldCount() {
+    short columns = 0;
+    const SQLRETURN r = Api()->NumResultCols(m_hstmt, &columns);
+    if (!Check(r)) ThrowDBException(r);
+    return columns;
+}
+
+CString CRecordset::GetColumnName(unsigned column) {
+    std::u16string name;
+    const SQLRETURN r = Api()->ColumnName(m_hstmt, static_cast<unsigned short>(column), &name);
+    if (!Check(r)) ThrowDBException(r);
+    return Wide(name);
+}
+
+bool CRecordset::GetFieldValue(unsigned column, CString& value) {
+    // Read in pieces until the driver has no more: each piece but the last
+    // fills the buffer less its terminating null.
+    std::u16string whole;
+    char16_t piece[4096];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN r = Api()->GetData(m_hstmt, static_cast<unsigned short>(column), SQL_C_WCHAR, piece,
+                                           sizeof piece, &indicator);
+        if (r == SQL_NO_DATA_FOUND) break;
+        if (!Check(r)) ThrowDBException(r);
+        if (indicator == SQL_NULL_DATA) {
+            value = CString();
+            return false;
+        }
+        const std::size_t room = sizeof piece / 2 - 1;
+        const bool more = r == SQL_SUCCESS_WITH_INFO && (indicator < 0 || static_cast<std::size_t>(indicator) / 2 > room);
+        std::size_t units = more ? room : static_cast<std::size_t>(indicator) / 2;
+        if (units > room) units = room;
+        whole.append(piece, units);
+        if (!more) break;
+    }
+    value = CString::FromUtf16LE(whole.data(), whole.size() * 2);
+    return true;
+}
+
+CString CRecordset::QuoteIdentifier(const CString& name) {
+    std::u16string quoted = u"\"";
+    for (char16_t c : name.ToUtf16()) {
+        if (c == u'"') quoted += u'"';
+        quoted += c;
+    }
+    quoted += u'"';
+    return CString::FromUtf16LE(quoted.data(), quoted.size() * 2);
+}
+
+void CRecordset::OpenTable(const CString& table, const CString& keyColumn, const CString& keyValue,
+                           SQLSMALLINT keyType) {
+    Close();
+    AllocStatement();
+    m_table = table;
+    m_keyColumn = keyColumn;
+    m_keyValue = keyValue;
+    m_keyType = keyType;
+    CString sql = L"SELECT * FROM " + QuoteIdentifier(table);
+    if (!keyColumn.IsEmpty()) sql += L" WHERE " + QuoteIdentifier(keyColumn) + L" = ?";
+    m_strSQL = sql;
+    SQLRETURN r;
+    if (!Check(r = Api()->Prepare(m_hstmt, sql.ToUtf16()))) ThrowDBException(r);
+    std::u16string key = keyValue.ToUtf16();
+    SQLLEN keyLength = static_cast<SQLLEN>(key.size() * 2);
+    if (!keyColumn.IsEmpty() &&
+        !Check(r = Api()->BindParameter(m_hstmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, keyType,
+                                        key.empty() ? 1 : key.size(), 0, key.data(), keyLength, &keyLength)))
+        ThrowDBException(r);
+    if (!Check(r = Api()->Execute(m_hstmt))) ThrowDBException(r);
+    StartRows();
+}
+
+void CRecordset::AddNew() {
+    m_changes.clear();
+    m_editMode = addNew;
+}
+
+void CRecordset::Edit() {
+    m_changes.clear();
+    m_editMode = edit;
+}
+
+void CRecordset::SetFieldValue(const CString& column, const CString& value, SQLSMALLINT sqlType) {
+    m_changes.push_back({column, std::make_unique<CString>(value), sqlType});
+}
+
+void CRecordset::SetFieldNull(const CString& column) { m_changes.push_back({column, nullptr, SQL_WVARCHAR}); }
+
+void CRecordset::Update() {
+    if (m_editMode == noMode) throw CDBException(SQL_ERROR, L"HY010: Update without AddNew or Edit");
+    std::vector<SParam> values;
+    CString sql;
+    if (m_editMode == addNew) {
+        CString names, marks;
+        for (const SChange& change : m_changes) {
+            names += (names.IsEmpty() ? L"" : L", ") + QuoteIdentifier(change.column);
+            marks += marks.IsEmpty() ? L"?" : L", ?";
+            values.push_back({change.value.get(), change.sqlType});
+        }
+        sql = names.IsEmpty() ? L"INSERT INTO " + QuoteIdentifier(m_table) + L" DEFAULT VALUES"
+                              : L"INSERT INTO " + QuoteIdentifier(m_table) + L" (" + names + L") VALUES (" + marks + L")";
+    } else {
+        CString sets;
+        for (const SChange& change : m_changes) {
+            sets += (sets.IsEmpty() ? L"" : L", ") + QuoteIdentifier(change.column) + L" = ?";
+            values.push_back({change.value.get(), change.sqlType});
+        }
+        sql = L"UPDATE " + QuoteIdentifier(m_table) + L" SET " + sets;
+        if (!m_keyColumn.IsEmpty()) {
+            sql += L" WHERE " + QuoteIdentifier(m_keyColumn) + L" = ?";
+            values.push_back({&m_keyValue, m_keyType});
+        }
+    }
+    m_strUpdateSQL = sql;
+    ExecuteChange(sql, values);
+    CancelUpdate();
+}
+
+void CRecordset::DeleteAll() {
+    CString sql = L"DELETE FROM " + QuoteIdentifier(m_table);
+    std::vector<SParam> values;
+    if (!m_keyColumn.IsEmpty()) {
+        sql += L" WHERE " + QuoteIdentifier(m_keyColumn) + L" = ?";
+        values.push_back({&m_keyValue, m_keyType});
+    }
+    m_strUpdateSQL = sql;
+    ExecuteChange(sql, values);
+}
+
+void CRecordset::ExecuteChange(const CString& sql, const std::vector<SParam>& values) {
+    // A statement of its own beside the record set's cursor; null pointers
+    // are NULL values.
+    NPlat::IOdbcApi* api = Api();
+    if (!api || !m_pDatabase || !m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, L"08003: the database is not open");
+    void* stmt = nullptr;
+    SQLRETURN r = api->AllocStatement(m_pDatabase->m_hdbc, &stmt);
+    if (!Check(r)) throw CDBException(r, api->Diagnostics(2, m_pDatabase->m_hdbc));
+    std::vector<std::u16string> texts(values.size());
+    std::vector<SQLLEN> lengths(values.size());
+    if (Check(r = api->Prepare(stmt, sql.ToUtf16()))) {
+        for (std::size_t i = 0; i < values.size() && Check(r); ++i) {
+            if (values[i].value) texts[i] = values[i].value->ToUtf16();
+            lengths[i] = values[i].value ? static_cast<SQLLEN>(texts[i].size() * 2) : SQL_NULL_DATA;
+            r = api->BindParameter(stmt, static_cast<unsigned short>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                   values[i].sqlType, texts[i].empty() ? 1 : texts[i].size(), 0, texts[i].data(),
+                                   lengths[i], &lengths[i]);
+        }
+    }
+    if (Check(r)) r = api->Execute(stmt);
+    if (!Check(r)) {
+        // The diagnostics stay readable on the record set's own handle.
+        const CString error = api->Diagnostics(3, stmt);
+        if (m_hstmt) api->FreeStatement(m_hstmt);
+        m_hstmt = stmt;
+        m_bEOF = true;
+        throw CDBException(r, error);
+    }
+    api->FreeStatement(stmt);
 }
 
 void CRecordset::Fetch() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using SQLRETURN = short;
@@ -59,6 +60,29 @@ SQLRETURN SQLBindParameter(HSTMT stmt, SQLUSMALLINT parameter, SQLSMALLINT ioTyp
 SQLRETURN SQLBindCol(HSTMT stmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER buffer, SQLLEN bufferLength,
                      SQLLEN* indicator);
 
+inline constexpr SQLSMALLINT SQL_HANDLE_DBC = 2;
+inline constexpr SQLSMALLINT SQL_HANDLE_STMT = 3;
+
+// One diagnostic record of a handle: its five-character state and message
+// (at most 511 characters); SQL_NO_DATA_FOUND after the last.
+SQLRETURN SQLGetDiagRecText(SQLSMALLINT handleType, void* handle, SQLSMALLINT record, CString* state,
+                            CString* message);
+
+// The installer's system data sources (never a user's of the same name).
+namespace NPlat {
+// A value of the data source ("Driver", "Database", ...), empty when unset.
+CString OdbcSystemDsnValue(const CString& dsn, const CString& key);
+// The names of the data source's values, none when it is not defined.
+std::vector<CString> OdbcSystemDsnKeys(const CString& dsn);
+bool OdbcWriteSystemDsn(const CString& dsn, const CString& driver,
+                        const std::vector<std::pair<CString, CString>>& attributes);
+// False when no such data source is defined.
+bool OdbcRemoveSystemDsn(const CString& dsn);
+// The installer's error record number (1 to 8): SQL_SUCCESS with its code
+// and message, or SQL_NO_DATA_FOUND.
+SQLRETURN OdbcInstallerError(unsigned short number, unsigned* code, CString* message);
+} // namespace NPlat
+
 // A failed ODBC call of a record set or a database.
 class CDBException : public std::runtime_error {
 public:
@@ -83,6 +107,11 @@ public:
     // A statement without results; throws CDBException when it fails.
     void ExecuteSQL(const CString& sql);
     const CString& GetLastErrorText() const { return m_lastError; }
+    // One transaction: changes stay uncommitted until CommitTrans, and
+    // Rollback undoes them; either ends it and turns autocommit back on.
+    bool BeginTrans();
+    bool CommitTrans();
+    bool Rollback();
 
     void* m_hdbc = nullptr;
     // Fetched texts lose their trailing spaces (drivers that pad CHAR columns).
@@ -173,6 +202,40 @@ public:
     // Runs an exchange of every field and parameter.
     virtual void DoFieldExchange(CFieldExchange* fx) = 0;
 
+    // The driver's catalogue as a result set: every table (views and system
+    // tables too), or the columns of one table; columns are read unbound.
+    void OpenTables();
+    void OpenColumns(const CString& table);
+    // Columns of the current row that are not bound, read by their one-based
+    // number: the whole value as text, however long (false when NULL).
+    short GetODBCFieldCount();
+    CString GetColumnName(unsigned column);
+    bool GetFieldValue(unsigned column, CString& value);
+
+    // Row changes on one table. OpenTable selects its rows, those whose
+    // column keyColumn equals keyValue (a bound parameter) when keyColumn is
+    // not empty; AddNew or Edit start a change, SetFieldValue gives it
+    // values, Update writes them as one bound INSERT, or an UPDATE of the
+    // rows the key selects. Identifiers are quoted. Failures throw.
+    // Values go to the driver as text, declared of the column's SQL type,
+    // which the driver converts them to.
+    void OpenTable(const CString& table, const CString& keyColumn = CString(), const CString& keyValue = CString(),
+                   SQLSMALLINT keyType = SQL_WVARCHAR);
+    void AddNew();
+    void Edit();
+    void SetFieldValue(const CString& column, const CString& value, SQLSMALLINT sqlType = SQL_WVARCHAR);
+    void SetFieldNull(const CString& column);
+    bool IsFieldDirty() const { return !m_changes.empty(); }
+    void Update();
+    void CancelUpdate() { m_changes.clear(), m_editMode = noMode; }
+    // Deletes the rows the key of OpenTable selects (all without a key).
+    void DeleteAll();
+    static CString QuoteIdentifier(const CString& name);
+
+    // The statement of the last Open and of the last Update.
+    CString m_strSQL;
+    CString m_strUpdateSQL;
+
     // What exchange functions use. Fields and parameters count from 1.
     SQLLEN* GetFieldLengthBuffer(unsigned field, int fieldType);
     [[noreturn]] void ThrowDBException(SQLRETURN code);
@@ -218,6 +281,23 @@ private:
     // The per-field lists as long as m_nFields and m_nParams say.
     void Fit() const;
 
+    void AllocStatement();
+    void StartRows();
+    struct SParam {
+        const CString* value; // null: NULL
+        SQLSMALLINT sqlType;
+    };
+    void ExecuteChange(const CString& sql, const std::vector<SParam>& values);
+
+    enum { noMode, addNew, edit } m_editMode = noMode;
+    CString m_table, m_keyColumn, m_keyValue;
+    SQLSMALLINT m_keyType = SQL_WVARCHAR;
+    struct SChange {
+        CString column;
+        std::unique_ptr<CString> value;
+        SQLSMALLINT sqlType;
+    };
+    std::vector<SChange> m_changes;
     bool m_bEOF = true;
     mutable std::vector<SQLLEN> m_fieldLengths, m_paramLengths;
     mutable std::vector<bool> m_fieldNull, m_fieldDirty, m_paramNull;

@@ -7,6 +7,8 @@
 #include "platform/cstring.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace NPlat {
 
@@ -29,6 +31,26 @@ public:
                                 unsigned long size, short digits, void* buffer, long length, long* indicator) = 0;
     virtual short Fetch(void* stmt) = 0;
     virtual short CloseCursor(void* stmt) = 0;
+    // The catalogue of every table, or of the columns of one table.
+    virtual short Tables(void* stmt) = 0;
+    virtual short Columns(void* stmt, const std::u16string& table) = 0;
+    virtual short ColumnName(void* stmt, unsigned short column, std::u16string* name) = 0;
+    virtual short GetData(void* stmt, unsigned short column, short cType, void* buffer, long length,
+                          long* indicator) = 0;
+    // Transactions of a connection: autocommit on or off, and its end.
+    virtual short SetAutoCommit(void* dbc, bool on) = 0;
+    virtual short EndTran(void* dbc, bool commit) = 0;
+    // One diagnostic record of the handle (kinds as below).
+    virtual short DiagRecord(short kind, void* handle, short record, std::u16string* state,
+                             std::u16string* text) = 0;
+    // The installer's system data sources: a value of one, writing one with
+    // its driver and attributes, removing one, and the installer's errors.
+    // (An empty key gives the names of its keys, each ended by a null.)
+    virtual std::u16string SystemDsnValue(const std::u16string& dsn, const std::u16string& key) = 0;
+    virtual bool WriteSystemDsn(const std::u16string& dsn, const std::u16string& driver,
+                                const std::vector<std::pair<std::u16string, std::u16string>>& attributes) = 0;
+    virtual bool RemoveSystemDsn(const std::u16string& dsn) = 0;
+    virtual short InstallerError(unsigned short number, unsigned* code, std::u16string* text) = 0;
     // The diagnostic records of the handle (kind 1 environment, 2
     // connection, 3 statement), "state: text" joined by "; ".
     virtual CString Diagnostics(short kind, void* handle) = 0;
