@@ -3,6 +3,7 @@
 // that are closed and opened again.
 #include "modelcore/image.h"
 #include "modelcore/series.h"
+#include "pixelvane/displayedarea.h"
 #include "pixelvane/displaysettings.h"
 #include "pixelvane/filterfactory.h"
 #include "tagstream/set.h"
@@ -228,6 +229,54 @@ TEST_F(DisplaySettings, SeriesOpenedWhereAClosedOneWasGetTheirOwnModalitysSet) {
         series->~CDSeries();
     }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(DisplayedArea, SelectionItemsReadAndWritten) {
+    const NDcm::CTag tl{0x0070, 0x0052}, br{0x0070, 0x0053}, mode{0x0070, 0x0100}, ratio{0x0070, 0x0103};
+    const struct {
+        RG<int> topLeft, bottomRight;
+        const wchar_t* mode;
+        bool withRatio;
+        bool ok;
+        CVZoom zoom;
+        double offset;
+        RG<int> writtenTopLeft, writtenBottomRight;
+        const char* writtenMode;
+    } cases[] = {
+        {{1, 1}, {512, 512}, L"SCALE TO FIT", false, true, CVZoom(CVZoom::RELATIVE, 1), 0, {1, 1}, {512, 512},
+         "SCALE TO FIT"},
+        {{1, 1}, {256, 256}, L"SCALE TO FIT", false, true, CVZoom(CVZoom::RELATIVE, 2), 128, {1, 1}, {256, 256},
+         "SCALE TO FIT"},
+        {{101, 1}, {356, 256}, L"MAGNIFY", true, true, CVZoom(CVZoom::ABSOLUTE, 1.5), 128, {101, 1}, {356, 256},
+         "MAGNIFY"},
+        {{1, 1}, {512, 512}, L"TRUE SIZE", false, true, CVZoom(CVZoom::TRUE_SIZE, 1), 0, {1, 1}, {512, 512},
+         "TRUE SIZE"},
+        {{1, 1}, {512, 512}, L"MAGNIFY", false, false, CVZoom(), 0, {}, {}, ""},
+        {{1, 1, 1}, {512, 512}, L"SCALE TO FIT", false, false, CVZoom(), 0, {}, {}, ""},
+        {{1, 1}, {512}, L"SCALE TO FIT", false, false, CVZoom(), 0, {}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        NDcm::CSet item;
+        item.InsertValue(tl, c.topLeft);
+        item.InsertValue(br, c.bottomRight);
+        item.InsertValue(mode, CString(c.mode));
+        if (c.withRatio) item.InsertValue(ratio, 1.5);
+        CVDisplayedArea area;
+        ASSERT_EQ(area.ReadFrom(item, CVOrient(1, true), CSize(512, 512)), c.ok);
+        EXPECT_EQ(area.GetOrient(), CVOrient(1, true));
+        if (!c.ok) continue;
+        EXPECT_EQ(area.GetZoom(), c.zoom);
+        EXPECT_EQ(area.GetImageOffset().cy, c.offset);
+        NDcm::CSet written;
+        area.WriteTo(&written);
+        RG<int> a, b;
+        ASSERT_TRUE(written.GetValue(tl, &a));
+        ASSERT_TRUE(written.GetValue(br, &b));
+        EXPECT_EQ(a, c.writtenTopLeft);
+        EXPECT_EQ(b, c.writtenBottomRight);
+        EXPECT_EQ(written.GetString(mode).ToUtf8(), c.writtenMode);
+    }
 }
 
 } // namespace
