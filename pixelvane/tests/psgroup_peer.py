@@ -1,0 +1,101 @@
+#!/usr/bin/python3
+"""Peer side of the presentation-state group test.
+
+psgroup_peer.py make OUT
+  OUT/mf.dcm: a MONOCHROME1 image of three 12-bit frames, 24 x 16, and
+  OUT/sf1.dcm, OUT/sf2.dcm: two MONOCHROME2 single-frame images of another
+  series; all of one study.
+psgroup_peer.py render IMAGE PSTATE FRAME OUT.pgm
+  The frame (1-based) as the presentation state shows it, by numpy from the
+  state's values: the VOI LUT item for the frame (linear window), the
+  presentation LUT shape, the clockwise rotation, then the horizontal flip.
+"""
+import sys
+
+import numpy
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+STUDY = "1.2.826.0.1.3680043.67.1"
+
+
+def image(path, photometric, frames, series, sop, number):
+    meta = FileMetaDataset()
+    sop_class = "1.2.840.10008.5.1.4.1.1.7.3" if frames > 1 else "1.2.840.10008.5.1.4.1.1.7"
+    meta.MediaStorageSOPClassUID = sop_class
+    meta.MediaStorageSOPInstanceUID = sop
+    meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    ds = Dataset()
+    ds.file_meta = meta
+    ds.SOPClassUID = sop_class
+    ds.SOPInstanceUID = sop
+    ds.StudyInstanceUID = STUDY
+    ds.SeriesInstanceUID = series
+    ds.Modality = "OT"
+    ds.InstanceNumber = number
+    ds.SamplesPerPixel = 1
+    ds.PhotometricInterpretation = photometric
+    ds.Rows, ds.Columns = 16, 24
+    if frames > 1:
+        ds.NumberOfFrames = frames
+    ds.BitsAllocated = 16
+    ds.BitsStored = 12
+    ds.HighBit = 11
+    ds.PixelRepresentation = 0
+    y, x = numpy.mgrid[0:16, 0:24]
+    pixels = numpy.stack([(x * 150 + y * 40 + f * 300) % 4096 for f in range(frames)]).astype(numpy.uint16)
+    ds.PixelData = pixels.tobytes()
+    ds.save_as(path, write_like_original=False)
+
+
+def make(out):
+    image(out + "/mf.dcm", "MONOCHROME1", 3, STUDY + ".2", STUDY + ".2.1", 1)
+    image(out + "/sf1.dcm", "MONOCHROME2", 1, STUDY + ".3", STUDY + ".3.1", 1)
+    image(out + "/sf2.dcm", "MONOCHROME2", 1, STUDY + ".3", STUDY + ".3.2", 2)
+
+
+def refers(item, sop, frame):
+    refs = item.get("ReferencedImageSequence")
+    if refs is None:
+        return True
+    for ref in refs:
+        if ref.ReferencedSOPInstanceUID == sop:
+            frames = ref.get("ReferencedFrameNumber")
+            if frames is None:
+                return True
+            frames = [int(f) for f in (frames if isinstance(frames, (list, pydicom.multival.MultiValue)) else [frames])]
+            if frame in frames:
+                return True
+    return False
+
+
+def render(image_path, state_path, frame, out):
+    ds = pydicom.dcmread(image_path)
+    ps = pydicom.dcmread(state_path)
+    pixels = ds.pixel_array
+    if int(getattr(ds, "NumberOfFrames", 1)) > 1:
+        pixels = pixels[frame - 1]
+    x = pixels.astype(numpy.float64) * float(getattr(ps, "RescaleSlope", 1)) + float(getattr(ps, "RescaleIntercept", 0))
+    voi = [item for item in ps.SoftcopyVOILUTSequence if refers(item, ds.SOPInstanceUID, frame)][0]
+    c, w = float(voi.WindowCenter), float(voi.WindowWidth)
+    y = numpy.clip((x - (c - 0.5)) / (w - 1) + 0.5, 0, 1)
+    if ps.PresentationLUTShape == "INVERSE":
+        y = 1 - y
+    out_pixels = numpy.round(y * 255).astype(numpy.uint8)
+    turns = int(getattr(ps, "ImageRotation", 0)) // 90
+    out_pixels = numpy.rot90(out_pixels, -turns)
+    if getattr(ps, "ImageHorizontalFlip", "N") == "Y":
+        out_pixels = out_pixels[:, ::-1]
+    with open(out, "wb") as f:
+        f.write(b"P5\n%d %d 255\n" % (out_pixels.shape[1], out_pixels.shape[0]))
+        f.write(out_pixels.tobytes())
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "make":
+        make(sys.argv[2])
+    elif len(sys.argv) == 6 and sys.argv[1] == "render":
+        render(sys.argv[2], sys.argv[3], int(sys.argv[4]), sys.argv[5])
+    else:
+        sys.exit(__doc__)
