@@ -213,4 +213,59 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
     }
 }
 
+// States made by dcmpsmk and edited by pydicom: frame lists, all-frames
+// items, items without image references, a state without its Referenced
+// Series Sequence, and a derived image shown with its source's state.
+TEST_F(PresentationStateGroup, EditedDcmpsmkStatesLoadAsTheirItemsSay) {
+    NTest::CTempDir dir;
+    CStudyFiles files(dir.Path());
+    ASSERT_FALSE(HasFailure());
+    std::string out;
+    ASSERT_EQ(NTest::Run("command -v dcmpsmk >/dev/null"), 0) << "DCMTK's dcmpsmk is needed";
+    ASSERT_EQ(NTest::Run("dcmpsmk " + dir / "mf.dcm" + " " + dir / "mk_mf.dcm" + " 2>&1 && dcmpsmk " + dir / "sf1.dcm" +
+                             " " + dir / "mk_sf1.dcm" + " 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_EQ(NTest::Run(kPeer + " edit " + dir.Path() + " 2>&1", &out), 0) << out;
+    CDImage* derived = files.Add(dir / "derived.dcm", L"1.2.826.0.1.3680043.67.1.3");
+
+    auto load = [&](const std::string& name) {
+        auto state = std::make_unique<CDPresentationState>(CString::FromUtf8(dir / (name + ".dcm")));
+        EXPECT_TRUE(state->Load()) << name;
+        ref_ptr<CVPresentationStateGroup> group(new CVPresentationStateGroup(state.get()));
+        group->AddPresentationState(state.get());
+        return group;
+    };
+    auto window = [](const ref_ptr<CVPresentationStateGroup>& g, const CDImage* image, int frame) {
+        const CDWindowLevel w = g->LoadWindowLevel(image, frame);
+        return w.GetType() == WT_AUTO ? std::string("auto")
+                                      : std::to_string(static_cast<int>(w.GetCenter())) + "/" +
+                                            std::to_string(static_cast<int>(w.GetWidth()));
+    };
+
+    const auto frames = load("frames");
+    EXPECT_EQ(window(frames, files.multi, 0), "100/200") << "frame numbers 1 and 3";
+    EXPECT_EQ(window(frames, files.multi, 1), "300/400") << "the all-frames item";
+    EXPECT_EQ(window(frames, files.multi, 2), "100/200") << "an exact frame wins";
+
+    const auto series = load("series");
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(window(series, files.multi, f), "500/600");
+
+    {
+        NTest::CLogCapture log(dir / "log.txt");
+        const auto noSeries = load("noseries");
+        EXPECT_EQ(window(noSeries, files.multi, 0), "100/200") << "items with their own references still count";
+        EXPECT_EQ(window(noSeries, files.multi, 1), "auto");
+        EXPECT_EQ(log.Logged(13549).size(), 1u) << log.Text();
+    }
+
+    const auto single = load("single");
+    EXPECT_EQ(window(single, files.single1, 0), "700/800");
+    ASSERT_NE(single->FindPresentationState(derived, 0), nullptr) << "the source's state";
+    EXPECT_EQ(single->FindPresentationState(derived, 0), single->FindPresentationState(files.single1, 0));
+    EXPECT_EQ(single->FindPresentationState(files.single2, 0), nullptr);
+    EXPECT_EQ(window(single, files.single2, 0), "auto");
+}
+
 } // namespace
