@@ -7,12 +7,10 @@
 
 namespace {
 
-enum class ERank { Median, Minimum, Maximum };
-
 // Each output row is built in a row buffer; the plane's outermost rows and
 // columns keep their samples.
 template <class T>
-void Rank(T* out, const T* in, int w, int h, ERank rank) {
+void Rank(T* out, const T* in, int w, int h, CVFilterRank::ERank rank) {
     std::copy(in, in + static_cast<std::size_t>(w) * h, out);
     if (w < 3 || h < 3) return;
     for (int y = 1; y < h - 1; ++y) {
@@ -24,40 +22,23 @@ void Rank(T* out, const T* in, int w, int h, ERank rank) {
             T n[9] = {up[x - 1],  up[x],  up[x + 1],   mid[x - 1], mid[x],
                       mid[x + 1], down[x - 1], down[x], down[x + 1]};
             switch (rank) {
-            case ERank::Median:
+            case CVFilterRank::MEDIAN:
                 std::nth_element(n, n + 4, n + 9);
                 dst[x] = n[4];
                 break;
-            case ERank::Minimum: dst[x] = *std::min_element(n, n + 9); break;
-            case ERank::Maximum: dst[x] = *std::max_element(n, n + 9); break;
+            case CVFilterRank::MINIMUM: dst[x] = *std::min_element(n, n + 9); break;
+            case CVFilterRank::MAXIMUM: dst[x] = *std::max_element(n, n + 9); break;
             }
         }
     }
 }
 
-bool Run(void* dest, const void* source, const CCodecMetaData& format, ERank rank) {
-    return NVFilterPlanes::ForEachPlane(dest, source, format,
-                                        [&](auto* out, const auto* in, int w, int h, const NVFilterPlanes::CRange&) {
-                                            Rank(out, in, w, h, rank);
-                                        });
-}
-
 } // namespace
 
-bool CVFilterMedian::DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const {
-    if (Run(dest, source, format, ERank::Median)) return true;
-    LogUnhandledFormat(format);
-    return false;
-}
-
-bool CVFilterMinimum::DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const {
-    if (Run(dest, source, format, ERank::Minimum)) return true;
-    LogUnhandledFormat(format);
-    return false;
-}
-
-bool CVFilterMaximum::DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const {
-    if (Run(dest, source, format, ERank::Maximum)) return true;
-    LogUnhandledFormat(format);
-    return false;
+bool CVFilterRank::DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const {
+    const bool done = NVFilterPlanes::ForEachPlane(
+        dest, source, format,
+        [&](auto* out, const auto* in, int w, int h, const NVFilterPlanes::CRange&) { Rank(out, in, w, h, m_rank); });
+    if (!done) LogUnhandledFormat(format);
+    return done;
 }

@@ -4,35 +4,32 @@
 
 #include "pixelvane/filter.h"
 
-class CVFilterMedian : public CVFilter {
+// What the three share: the nine samples around each inner sample, ranked.
+class CVFilterRank : public CVFilter {
 public:
-    explicit CVFilterMedian(const CString& name) : CVFilter(L"MEDIAN", name) {}
+    enum ERank { MEDIAN, MINIMUM, MAXIMUM };
 
 protected:
-    ~CVFilterMedian() override = default;
+    CVFilterRank(const CString& type, const CString& name, ERank rank) : CVFilter(type, name), m_rank(rank) {}
+    ~CVFilterRank() override = default;
 
 private:
     bool DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const override;
+
+    ERank m_rank;
 };
 
-class CVFilterMinimum : public CVFilter {
+class CVFilterMedian : public CVFilterRank {
 public:
-    explicit CVFilterMinimum(const CString& name) : CVFilter(L"MINIMUM", name) {}
-
-protected:
-    ~CVFilterMinimum() override = default;
-
-private:
-    bool DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const override;
+    explicit CVFilterMedian(const CString& name) : CVFilterRank(L"MEDIAN", name, MEDIAN) {}
 };
 
-class CVFilterMaximum : public CVFilter {
+class CVFilterMinimum : public CVFilterRank {
 public:
-    explicit CVFilterMaximum(const CString& name) : CVFilter(L"MAXIMUM", name) {}
+    explicit CVFilterMinimum(const CString& name) : CVFilterRank(L"MINIMUM", name, MINIMUM) {}
+};
 
-protected:
-    ~CVFilterMaximum() override = default;
-
-private:
-    bool DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const override;
+class CVFilterMaximum : public CVFilterRank {
+public:
+    explicit CVFilterMaximum(const CString& name) : CVFilterRank(L"MAXIMUM", name, MAXIMUM) {}
 };

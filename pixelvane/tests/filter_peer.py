@@ -15,8 +15,7 @@ import os
 import sys
 
 import numpy
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, SecondaryCaptureImageStorage, generate_uid
+from peer_dataset import new_image
 
 W, H = 31, 17
 
@@ -32,24 +31,7 @@ def sample_range(bits, signed):
 
 
 def save(path, pixels, bits, signed):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = SecondaryCaptureImageStorage
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.StudyInstanceUID = generate_uid()
-    ds.SeriesInstanceUID = generate_uid()
-    ds.Modality = "OT"
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = "MONOCHROME2"
-    ds.Rows, ds.Columns = pixels.shape
-    ds.BitsAllocated = 8 if bits <= 8 else 16
-    ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 1 if signed else 0
+    ds = new_image(pixels.shape[0], pixels.shape[1], bits, signed, "MONOCHROME2")
     ds.PixelData = pixels.astype(dtype(bits, signed)).tobytes()
     ds.save_as(path, write_like_original=False)
 

@@ -21,35 +21,19 @@ import sys
 
 import numpy
 import pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from peer_dataset import new_image
+from pydicom.dataset import Dataset
+from pydicom.uid import generate_uid
 
 STUDY = "1.2.826.0.1.3680043.67.1"
 
 
 def image(path, photometric, frames, series, sop, number):
-    meta = FileMetaDataset()
     sop_class = "1.2.840.10008.5.1.4.1.1.7.3" if frames > 1 else "1.2.840.10008.5.1.4.1.1.7"
-    meta.MediaStorageSOPClassUID = sop_class
-    meta.MediaStorageSOPInstanceUID = sop
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = sop_class
-    ds.SOPInstanceUID = sop
-    ds.StudyInstanceUID = STUDY
-    ds.SeriesInstanceUID = series
-    ds.Modality = "OT"
+    ds = new_image(16, 24, 12, False, photometric, sop_class, STUDY, series, sop)
     ds.InstanceNumber = number
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = photometric
-    ds.Rows, ds.Columns = 16, 24
     if frames > 1:
         ds.NumberOfFrames = frames
-    ds.BitsAllocated = 16
-    ds.BitsStored = 12
-    ds.HighBit = 11
-    ds.PixelRepresentation = 0
     y, x = numpy.mgrid[0:16, 0:24]
     pixels = numpy.stack([(x * 150 + y * 40 + f * 300) % 4096 for f in range(frames)]).astype(numpy.uint16)
     ds.PixelData = pixels.tobytes()
