@@ -5,7 +5,8 @@
 # decoded and normalised frame by frame), keynote_fuzz (key-image note
 # references and report texts read and edited), filmstack_fuzz (film texts
 # and image stacks from DICOM-XML), voi_fuzz (modality transforms, window
-# settings, palettes and presentation states), transcode_fuzz (objects made by
+# settings, palettes and presentation states), psgroup_fuzz (image contexts
+# loaded through a presentation-state group and saved back), transcode_fuzz (objects made by
 # the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
@@ -36,6 +37,16 @@ if [ "$target" = voi_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; t
   dcmmklut -q -b 8 -e 255 -r 9 "$corpus/lut8.dcm" && dcmmklut -q -b 16 -e 300 -f -50 +Tm "$corpus/lutm.dcm" || true
   dcmpsmk -q "$seeds/test_files/MR_small.dcm" "$corpus/ps.dcm" || true
   printf 'Greys\n0, 0, 0\n255 255 255\n' > "$corpus/decimal.txt"; printf '#FF0000\n#00FF00\n' > "$corpus/hex.txt"
+fi
+if [ "$target" = psgroup_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # States that dcmpsmk made for the target's image, and pydicom's edits of
+  # them: frame lists, all-frames and series-wide items, no series references.
+  work=$(mktemp -d)
+  /usr/bin/python3 pixelvane/tests/psgroup_peer.py make "$work"
+  dcmpsmk -q "$work/mf.dcm" "$work/mk_mf.dcm" && dcmpsmk -q "$work/sf1.dcm" "$work/mk_sf1.dcm"
+  /usr/bin/python3 pixelvane/tests/psgroup_peer.py edit "$work"
+  for f in mk_mf frames series noseries; do cp "$work/$f.dcm" "$corpus/$f.dcm"; done
+  rm -rf "$work"
 fi
 if [ "$target" = keynote_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # pydicom's report and a note of ours: a frame list, a shared reference, a description.

@@ -274,7 +274,12 @@ TEST(ImageContext, CutlineSetsForTheStudysStacks) {
 }
 
 class CSubtraction : public CVFilter {
+public:
+    CSubtraction() : CVFilter(L"DSA", L"Subtraction") {}
+
+private:
     bool IsDigitalSubtraction() const override { return true; }
+    bool DoProcessFilter(void*, const void*, const CCodecMetaData&) const override { return true; }
 };
 
 TEST(ImageContext, SubtractionOfLogarithmicDataBypassesTheModalityLUT) {

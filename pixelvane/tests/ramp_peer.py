@@ -9,8 +9,7 @@ ramp_peer.py OUT BITS SIGNED PHOTOMETRIC SLOPE INTERCEPT [OUT BITS ...]
 import sys
 
 import numpy
-from pydicom.dataset import Dataset, FileMetaDataset
-from pydicom.uid import ExplicitVRLittleEndian, SecondaryCaptureImageStorage, generate_uid
+from peer_dataset import new_image
 
 
 def main(out, bits, signed, photometric, slope, intercept):
@@ -21,25 +20,7 @@ def main(out, bits, signed, photometric, slope, intercept):
     kind = {(8, False): numpy.uint8, (8, True): numpy.int8, (16, False): numpy.uint16, (16, True): numpy.int16}
     values = numpy.arange(low, low + count, dtype=numpy.int64).astype(kind[(allocated, signed)])
 
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = SecondaryCaptureImageStorage
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = SecondaryCaptureImageStorage
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.StudyInstanceUID = generate_uid()
-    ds.SeriesInstanceUID = generate_uid()
-    ds.Modality = "OT"
-    ds.SamplesPerPixel = 1
-    ds.PhotometricInterpretation = photometric
-    ds.Columns = 256
-    ds.Rows = max(1, count // 256)
-    ds.BitsAllocated = allocated
-    ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 1 if signed else 0
+    ds = new_image(max(1, count // 256), 256, bits, signed, photometric)
     if slope != "none":
         ds.RescaleSlope = slope
         ds.RescaleIntercept = intercept

@@ -85,6 +85,11 @@ PRIVATE = [
     (0x4107, 0x1001, "SQ", "LUMIVUE_4107_10", "Palette Color Lookup Table Sequence"),
     (0x4113, 0x0010, "LO", "LUMIVUE_4113_10", "LUMIVUE_4113_10"),
     (0x4113, 0x1010, "IS", "LUMIVUE_4113_10", "Number of Study Related Images"),
+    # The cutlines shown with a presentation state's images.
+    (0x4113, 0x1011, "IS", "LUMIVUE_4113_10", "Cutlines Show"),
+    # "Y": a presentation state's modality LUT is not applied.
+    (0x0029, 0x0013, "LO", "LUMIVUE_0029_13", "LUMIVUE_0029_13"),
+    (0x0029, 0x1360, "CS", "LUMIVUE_0029_13", "Modality LUT Off"),
 ]
 
 
