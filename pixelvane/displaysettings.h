@@ -19,10 +19,6 @@
 
 class CDImage;
 
-enum EVCineType : int { CINE_TYPE_1 = 1, CINE_TYPE_2 = 2, CINE_TYPE_3 = 3, CINE_TYPE_4 = 4 };
-// Forward, backward, forward and backward in turn.
-enum EVCineDir : int { CINE_FORWARD = 1, CINE_BACKWARD = 2, CINE_SWEEP = 3 };
-
 class CVDisplaySettings {
 public:
     CVDisplaySettings(const CVDisplaySettings&) = default;
@@ -63,8 +59,8 @@ private:
     CString m_id;
     ref_ptr<const CVFilter> m_filter;
     ref_ptr<const CDPaletteColorLUT> m_palette;
-    EVCineType m_cineType = CINE_TYPE_2;
-    EVCineDir m_cineDir = CINE_FORWARD;
+    EVCineType m_cineType = CINE_DEFAULT;
+    EVCineDir m_cineDir = CINE_DOWN;
     int m_cineSpeed = 4;
     CDWindowLevel m_windowLevel;
     double m_sigmoidSlope = 4.0;

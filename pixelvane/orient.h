@@ -54,6 +54,7 @@ enum EVQuality : int { QUALITY_REPLICATION = 0, QUALITY_INTERPOLATION = 1 };
 enum EVAnnotLevel : int { ANNOT_LEVEL_NONE = 0, ANNOT_LEVEL_BASIC = 1, ANNOT_LEVEL_FULL = 2 };
 // How a viewport plays the frames of its image; 2 is a viewport's default.
 enum EVCineType : int { CINE_DETECT = 1, CINE_DEFAULT = 2, CINE_MANUAL = 3, CINE_ON = 4 };
+// Down the frames (forward), up (backward), or forward and backward in turn.
 enum EVCineDir : int { CINE_DOWN = 1, CINE_UP = 2, CINE_BOUNCE = 3 };
 // A negative value adds the first and last cutline of each stack to what its
 // absolute value shows.
