@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 using NVTransform::CPointImg;
 using NVTransform::CPointScr;
@@ -30,6 +32,20 @@ bool ReadCorner(const NDcm::CSet& item, NDcm::CTag tag, int* column, int* row) {
 }
 
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// The corners name the pixels shown top-left and bottom-right once the image
+// is turned and mirrored, so along an axis that runs backwards on screen the
+// top-left pixel is the larger one: each corner names the pixel on the inner
+// side of its edge.
+std::pair<int, int> ToPixels(double first, double last) {
+    if (first <= last) return {Round(first) + 1, Round(last)};
+    return {Round(first), Round(last) + 1};
+}
+
+std::pair<double, double> ToEdges(int first, int last) {
+    if (first <= last) return {first - 1.0, static_cast<double>(last)};
+    return {static_cast<double>(first), last - 1.0};
+}
 
 } // namespace
 
@@ -69,10 +85,9 @@ void CVDisplayedArea::ReadFrom(const CVImageContext& context) {
 bool CVDisplayedArea::ReadFrom(const NDcm::CSet& item, const CVOrient& orient, const CSize& imageSize) {
     m_orient = orient;
     int left = 0, top = 0, right = 0, bottom = 0;
-    if (!ReadCorner(item, kTopLeft, &left, &top)) return false;
-    m_topLeft = {left - 1.0, top - 1.0};
-    if (!ReadCorner(item, kBottomRight, &right, &bottom)) return false;
-    m_bottomRight = {static_cast<double>(right), static_cast<double>(bottom)};
+    if (!ReadCorner(item, kTopLeft, &left, &top) || !ReadCorner(item, kBottomRight, &right, &bottom)) return false;
+    std::tie(m_topLeft.x, m_bottomRight.x) = ToEdges(left, right);
+    std::tie(m_topLeft.y, m_bottomRight.y) = ToEdges(top, bottom);
     const CString mode = item.GetString(kSizeMode);
     if (mode == L"TRUE SIZE") {
         m_zoom = CVZoom(CVZoom::TRUE_SIZE, 1.0);
@@ -95,8 +110,10 @@ void CVDisplayedArea::WriteTo(CVRenderContext* context) const {
 }
 
 void CVDisplayedArea::WriteTo(NDcm::CSet* item) const {
-    item->InsertValue(kTopLeft, RG<int>{Round(m_topLeft.x) + 1, Round(m_topLeft.y) + 1});
-    item->InsertValue(kBottomRight, RG<int>{Round(m_bottomRight.x), Round(m_bottomRight.y)});
+    const auto [left, right] = ToPixels(m_topLeft.x, m_bottomRight.x);
+    const auto [top, bottom] = ToPixels(m_topLeft.y, m_bottomRight.y);
+    item->InsertValue(kTopLeft, RG<int>{left, top});
+    item->InsertValue(kBottomRight, RG<int>{right, bottom});
     if (m_zoom.GetType() == CVZoom::TRUE_SIZE) {
         item->InsertValue(kSizeMode, CString(L"TRUE SIZE"));
     } else if (m_zoom.GetType() == CVZoom::ABSOLUTE) {

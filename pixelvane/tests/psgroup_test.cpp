@@ -8,6 +8,7 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "modelcore/windowlevel.h"
+#include "pixelvane/displayedarea.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/psgroup.h"
 #include "basecraft/guidgen.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -96,7 +98,9 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
         c->SetWindowLevel(f < 2 ? Window(2048, 4000) : Window(1000, 1500));
         c->SetOrient(CVOrient(1, true));
         c->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2));
-        c->SetImageOffset({4, -2});
+        // Panned past the image's far edges: dciodvfy misreads the negative
+        // corners a pan past the near edges gives as huge unsigned numbers.
+        c->SetImageOffset({-4, -2});
         contexts.Add(c.get());
     }
     for (CDImage* image : {files.single1, files.single2}) {
@@ -148,14 +152,7 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
         ASSERT_EQ(NTest::Run("command -v dcmpschk >/dev/null"), 0) << "DCMTK's dcmpschk is needed";
         EXPECT_EQ(NTest::Run("dcmpschk " + path + " 2>&1", &out), 0) << out;
         EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-        // dciodvfy checks the corners of a rotated and flipped area as if the
-        // flip came before the rotation; DCMTK flips after rotating, as
-        // dcmp2pgm shows below, and so does the display.
-        NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
-        std::erase_if(verdict.errors, [](const std::string& e) {
-            return e.find("DisplayedAreaSelectionSequence is internally inconsistent") != std::string::npos &&
-                   e.find("after rotation of 90 degrees and horizontal flip") != std::string::npos;
-        });
+        const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
         EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
     }
 
@@ -210,6 +207,73 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
         for (std::size_t k = 0; k < pa.size(); ++k)
             worst = std::max(worst, std::abs(static_cast<unsigned char>(pa[k]) - static_cast<unsigned char>(pb[k])));
         EXPECT_LE(worst, 1);
+    }
+}
+
+// The whole image in each of the eight orientations, and one panned past
+// its near edges: the corners name the pixels shown top-left and
+// bottom-right once the image is turned clockwise and then mirrored,
+// dciodvfy finds them consistent, and they read back to the same view.
+TEST_F(PresentationStateGroup, AreaCornersNameThePixelsShownAtTheCorners) {
+    NTest::CTempDir dir;
+    CStudyFiles files(dir.Path());
+    ASSERT_FALSE(HasFailure());
+    const struct {
+        int turns;
+        bool mirror;
+        int topLeft[2], bottomRight[2];
+        double panX = 0, panY = 0;
+    } cases[] = {{0, false, {1, 1}, {24, 16}},  {1, false, {1, 16}, {24, 1}}, {2, false, {24, 16}, {1, 1}},
+                 {3, false, {24, 1}, {1, 16}},  {0, true, {24, 1}, {1, 16}},  {1, true, {1, 1}, {24, 16}},
+                 {2, true, {1, 16}, {24, 1}},   {3, true, {24, 16}, {1, 1}},
+                 {1, false, {-3, 14}, {20, -1}, 4, 2}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::to_string(k.turns * 90) + (k.mirror ? " degrees, mirrored" : " degrees"));
+        ref_ptr<CVImageContext> c(new CVImageContext(files.single1, 0, static_cast<IVContextLoader*>(nullptr)));
+        c->SetOrient(CVOrient(k.turns, k.mirror));
+        c->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        c->SetImageOffset({k.panX, k.panY});
+        RGR<CVImageContext> contexts;
+        contexts.Add(c.get());
+        ref_ptr<CVPresentationStateGroup> group(new CVPresentationStateGroup(
+            CGUID(CString(L"1.2.826.0.1.3680043.67.1")), L"TURNED", L"Turned view", L"Tester"));
+        group->SetSeriesInfo(CGUID(CString(L"1.2.826.0.1.3680043.67.9")), 99, L"Views");
+        ASSERT_TRUE(group->SaveImageContexts(contexts, false));
+        ASSERT_TRUE(group->WriteTo(files.study));
+        const CDPresentationState* state =
+            files.study->GetPresentationState(files.study->GetPresentationStateCount() - 1);
+        const NDcm::CSequence* areas = state->GetSet()->GetSequence(NDcm::CTag(0x0070, 0x005A));
+        ASSERT_TRUE(areas && areas->GetSize() == 1);
+        RG<int> topLeft, bottomRight;
+        ASSERT_TRUE(areas->GetAt(0).GetValue(NDcm::CTag(0x0070, 0x0052), &topLeft) && topLeft.GetSize() == 2);
+        ASSERT_TRUE(areas->GetAt(0).GetValue(NDcm::CTag(0x0070, 0x0053), &bottomRight) && bottomRight.GetSize() == 2);
+        EXPECT_EQ(topLeft[0], k.topLeft[0]);
+        EXPECT_EQ(topLeft[1], k.topLeft[1]);
+        EXPECT_EQ(bottomRight[0], k.bottomRight[0]);
+        EXPECT_EQ(bottomRight[1], k.bottomRight[1]);
+        CVDisplayedArea area;
+        ASSERT_TRUE(area.ReadFrom(areas->GetAt(0), c->GetOrient(), files.single1->GetSize()));
+        NVTransform::CPointImg first, last;
+        area.GetDisplayedArea(&first, &last);
+        EXPECT_EQ(std::fabs(last.x - first.x), 24) << "the whole width, read back";
+        EXPECT_EQ(std::fabs(last.y - first.y), 16) << "the whole height, read back";
+
+        const std::string path = dir / "turned.dcm";
+        ASSERT_TRUE(const_cast<CDPresentationState*>(state)->Save(CString::FromUtf8(path),
+                                                                  NDcm::uidTSExplicitLittleEndian));
+        // dciodvfy reads negative corners as huge unsigned numbers.
+        if (k.topLeft[0] > 0 && k.topLeft[1] > 0 && k.bottomRight[0] > 0 && k.bottomRight[1] > 0) {
+            const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
+            EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+        }
+
+        ref_ptr<CVPresentationStateGroup> back(new CVPresentationStateGroup(state));
+        back->AddPresentationState(state);
+        ref_ptr<CVImageContext> loaded(new CVImageContext(files.single1, 0, back.get()));
+        EXPECT_EQ(loaded->GetOrient(), c->GetOrient());
+        EXPECT_EQ(loaded->GetZoom(), c->GetZoom());
+        EXPECT_EQ(loaded->GetImageOffset().cx, k.panX);
+        EXPECT_EQ(loaded->GetImageOffset().cy, k.panY);
     }
 }
 
