@@ -38,11 +38,10 @@ public:
     virtual CSize GetPixelAspectRatio(const CDImage* image, int frame) = 0;
     virtual bool SaveImageContexts(const RGR<CVImageContext>& contexts, bool withCutlines) = 0;
 
-    // A new reference to the process-wide default loader. Until the
-    // presentation-state groups install theirs, it answers from the image's
-    // own attributes.
+    // A new reference to the process-wide default loader: the default
+    // presentation-state group, made on first use.
     static ref_ptr<IVContextLoader> GetDefault();
-    // Null goes back to the built-in one.
+    // Null goes back to the default group.
     static void SetDefault(IVContextLoader* loader);
 
 protected:

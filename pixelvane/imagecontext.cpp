@@ -11,6 +11,7 @@
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/contextloader.h"
 #include "pixelvane/displayedarea.h"
+#include "pixelvane/displaysettings.h"
 #include "pixelvane/imagewindows.h"
 #include "pixelvane/rendercontext.h"
 #include "pixelvane/surface.h"
@@ -322,9 +323,11 @@ void CVImageContext::SetCutlinesShow(EVCutlinesShow show) {
 }
 
 ref_ptr<const CVFilter> CVImageContext::GetFilter() const {
-    // The display settings' default filter arrives with them; nothing to
-    // give the render context before.
-    m_defaultFilterApplied = true;
+    // The display settings' filter for the image, unless one was chosen.
+    if (!m_defaultFilterApplied) {
+        m_defaultFilterApplied = true;
+        m_render->SetFilter(CVDisplaySettingsMgr::Instance()->GetDefaultImageFilter(m_image));
+    }
     return m_render->GetFilter();
 }
 

@@ -6,6 +6,7 @@
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/displaysettings.h"
 #include "pixelvane/filterfactory.h"
+#include "pixelvane/imagecontext.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
@@ -129,6 +130,15 @@ TEST_F(DisplaySettings, SetsLieInTheStoreAsTheViewerWritesThem) {
     ASSERT_TRUE(set.GetFilter());
     EXPECT_EQ(set.GetFilter()->GetFilterName(), L"Smooth");
     EXPECT_EQ(Mgr().GetDefaultImageFilter(ct.get()), set.GetFilter());
+    // An image context takes its set's filter when first asked, unless one
+    // was chosen before.
+    {
+        const ref_ptr<CVImageContext> context(new CVImageContext(ct.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+        EXPECT_EQ(context->GetFilter(), set.GetFilter());
+        const ref_ptr<CVImageContext> chosen(new CVImageContext(ct.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+        chosen->SetFilter(nullptr);
+        EXPECT_FALSE(chosen->GetFilter());
+    }
     auto mr = Image(L"MR");
     EXPECT_TRUE(Mgr().GetSettings(mr.get()).GetWindowingModeMinMax());
     EXPECT_EQ(Mgr().GetSettings(mr.get()).GetQuality(), QUALITY_REPLICATION);

@@ -333,3 +333,15 @@ TEST_F(PresentationStateGroup, EditedDcmpsmkStatesLoadAsTheirItemsSay) {
 }
 
 } // namespace
+
+namespace {
+
+// A context made without a loader reads its first state through the default
+// group, so the states that refer to its frame apply from the start.
+TEST(PresentationStateGroupDefault, IsTheLoaderOfContextsMadeWithoutOne) {
+    const ref_ptr<IVContextLoader> loader = IVContextLoader::GetDefault();
+    EXPECT_NE(dynamic_cast<CVPresentationStateGroupDefault*>(loader.get()), nullptr);
+    EXPECT_EQ(IVContextLoader::GetDefault(), loader) << "one per process";
+}
+
+} // namespace

@@ -30,7 +30,7 @@ void* AllocatePixelMemory(std::size_t bytes) {
     return ::operator new(bytes);
 }
 
-void FreePixelMemory(void* block, std::size_t bytes) {
+void FreePixelMemory(void* block, [[maybe_unused]] std::size_t bytes) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     if (bytes >= kMappedPixelBytes) {
         ::munmap(block, bytes);
