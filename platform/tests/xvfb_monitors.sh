@@ -19,6 +19,12 @@ if [ "${LV_XVFB_INNER:-}" != 1 ]; then
   LV_XVFB_INNER=1 exec xvfb-run -a -s "-screen 0 3200x1200x24 -noreset -nolisten tcp" sh "$0" "$program" "$out" "$@"
 fi
 export XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb LV_XVFB_OUT="$out"
+# There is no session bus here. Without an address libdbus "autolaunches" one
+# for Qt's accessibility bridge by forking from Qt's D-Bus thread; under
+# ThreadSanitizer that child can deadlock before its exec (a sanitizer lock
+# held by another thread at the fork) and hangs the window's creation. An
+# address nobody listens on makes the connection fail at once instead.
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$out/runtime/no-session-bus"
 xrandr --setmonitor "*LEFT" 1280/339x1024/271+0+0 screen
 xrandr --setmonitor RIGHT 1920/325x1200/203+1280+0 none
 exec "$program" "$@"

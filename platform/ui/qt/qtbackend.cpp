@@ -53,7 +53,10 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (e->type() != kWakeEvent) return QObject::event(e);
+        // Read before the event is: Qt hands a posted event over under a lock
+        // of its own that ThreadSanitizer cannot see, and this acquire pairs
+        // with the poster's release made after it allocated the event.
+        if (!m_posted.load(std::memory_order_acquire) || e->type() != kWakeEvent) return QObject::event(e);
         m_posted.store(false);
         if (QThread::currentThread()->loopLevel() > 0 && m_app) {
             MSG peek;
@@ -76,10 +79,13 @@ struct CWakeTarget {
     std::mutex lock;
     CWakeReceiver* receiver = nullptr;
 
+    // Only wakers raise the flag, under the lock: one wake-up is on its way at a time.
     void Wake() {
         std::lock_guard guard(lock);
-        if (receiver && !receiver->m_posted.exchange(true))
-            QCoreApplication::postEvent(receiver, new QEvent(kWakeEvent));
+        if (!receiver || receiver->m_posted.load()) return;
+        auto* wake = new QEvent(kWakeEvent);
+        receiver->m_posted.store(true, std::memory_order_release);
+        QCoreApplication::postEvent(receiver, wake);
     }
 };
 
