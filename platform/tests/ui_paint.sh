@@ -14,7 +14,7 @@ program=$1
 refs=$2
 out=$3
 
-for tool in xvfb-run xdotool import compare; do
+for tool in Xvfb xdotool import compare; do
   command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
 done
 . "$(dirname "$0")/xvfb_session.sh"

@@ -9,14 +9,14 @@ program=$1
 out=$2
 shift 2
 if [ "${LV_XVFB_INNER:-}" != 1 ]; then
-  for tool in xvfb-run xrandr xdotool import compare; do
+  for tool in Xvfb xrandr xdotool import compare; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/deps.sh installs it"; exit 1; }
   done
   rm -rf "$out"
   mkdir -p "$out/runtime"
   chmod 700 "$out/runtime"
   # Without -noreset the monitors vanish with the first client.
-  LV_XVFB_INNER=1 exec xvfb-run -a -s "-screen 0 3200x1200x24 -noreset -nolisten tcp" sh "$0" "$program" "$out" "$@"
+  LV_XVFB_INNER=1 exec sh "$(dirname "$0")/xvfb_run.sh" "-screen 0 3200x1200x24 -noreset -nolisten tcp" sh "$0" "$program" "$out" "$@"
 fi
 export XDG_RUNTIME_DIR="$out/runtime" QT_QPA_PLATFORM=xcb LV_XVFB_OUT="$out"
 # There is no session bus here. Without an address libdbus "autolaunches" one

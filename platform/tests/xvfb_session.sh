@@ -1,7 +1,7 @@
 # Sourced by the scripts that show windows on a fresh Xvfb display, with
 # out naming their output folder: makes it anew with a private runtime
 # folder, and runs the calling script again, with its arguments, inside
-# xvfb-run on one screen of 1024 x 768.
+# its own Xvfb server on one screen of 1024 x 768.
 rm -rf "$out"
 mkdir -p "$out/runtime"
 chmod 700 "$out/runtime"
@@ -9,5 +9,5 @@ export XDG_RUNTIME_DIR="$out/runtime"
 export QT_QPA_PLATFORM=xcb
 
 if [ "${LV_SHOT_INNER:-}" != 1 ]; then
-  LV_SHOT_INNER=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
+  LV_SHOT_INNER=1 exec sh "$(dirname "$0")/xvfb_run.sh" "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
 fi

@@ -9,7 +9,7 @@ if [ "${LV_PROBE_INNER:-}" != 1 ]; then
   rm -rf "$out"
   mkdir -p "$out/runtime" "$out/root" "$out/xdg"
   chmod 700 "$out/runtime"
-  LV_PROBE_INNER=1 exec xvfb-run -a -s "-screen 0 1600x1200x24 -nolisten tcp" sh "$0" "$@"
+  LV_PROBE_INNER=1 exec sh "$(dirname "$0")/../../platform/tests/xvfb_run.sh" "-screen 0 1600x1200x24 -nolisten tcp" sh "$0" "$@"
 fi
 export XDG_RUNTIME_DIR="$out/runtime" LUMIVUE_ROOT="$out/root" XDG_CONFIG_HOME="$out/xdg" QT_QPA_PLATFORM=xcb
 "$program" >"$out/probe.txt" 2>"$out/probe.err" || { cat "$out/probe.err"; exit 1; }
