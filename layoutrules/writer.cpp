@@ -44,7 +44,11 @@ CString CVTreeDef::GetStrDefChildren(CString indent, const CVTreeDefFormatOption
 }
 
 CString CVTreeDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const {
-    return indent + L"[ " + FormatSplitter() + L" " + GetStrDefChildren(indent, options) + L" ]" + options.lineEnd;
+    CString text = indent + L"[ " + FormatSplitter() + L" ";
+    text += GetStrDefChildren(indent, options);
+    text += L" ]";
+    text += options.lineEnd;
+    return text;
 }
 
 // Only series and viewport areas have information to show.
@@ -60,7 +64,10 @@ CString CVLayoutDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& opt
         text += ModeText(m_modeShowSelector, L"ShowSelector", L"HideSelector");
         text += ModeText(m_modeShowReports, L"ShowReports", L"HideReports");
     }
-    return text + GetStrDefChildren(indent, options) + L" L]" + options.lineEnd;
+    text += GetStrDefChildren(indent, options);
+    text += L" L]";
+    text += options.lineEnd;
+    return text;
 }
 
 CString CVLayoutDef::GetStrDef(CString indent, bool singleLine, unsigned long parts) const {
@@ -71,9 +78,12 @@ CString CVLayoutDef::GetStrDef(CString indent, bool singleLine, unsigned long pa
 }
 
 CString CVSeriesAreaDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const {
-    return indent + L"[S No(" + Number(m_number) + L") " + FormatSplitter() + L" " +
-           m_hangSeriesInfo->GetStrDef(indent, options) + GetStrDefChildren(indent, options) + L" S]" +
-           options.lineEnd;
+    CString text = indent + L"[S No(" + Number(m_number) + L") " + FormatSplitter() + L" ";
+    text += m_hangSeriesInfo->GetStrDef(indent, options);
+    text += GetStrDefChildren(indent, options);
+    text += L" S]";
+    text += options.lineEnd;
+    return text;
 }
 
 CString CVSeriesAreaDef::GetAreaInfo() {

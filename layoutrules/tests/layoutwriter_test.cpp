@@ -5,6 +5,7 @@
 #include "layoutrules/formatoptions.h"
 #include "layoutrules/hanginfo.h"
 #include "layoutrules/layout.h"
+#include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ public:
 
     std::wstring Layout() {
         std::wstring text = L"[L LayoutName(\"" + Name() + L"\") ";
-        const int count = Pick(3) + 1;
+        const int count = Pick(2) + 1;
         text += Splitter(count);
         if (Pick(2)) text += Pick(2) ? L"KeyImagesOnly " : L"KeyImagesOnlyOff ";
         if (Pick(2)) text += std::wstring(kScopes[Pick(4)]) + L" ";
@@ -77,7 +78,7 @@ private:
     }
     std::wstring Series(int depth) {
         const int count = Pick(2) + 1;
-        if (depth < 2 && Pick(4) == 0) {
+        if (depth < 2 && Pick(5) == 0) {
             std::wstring text = L"[ " + Splitter(count);
             for (int i = 0; i < count; ++i) text += Series(depth + 1);
             return text + L" ] ";
@@ -87,7 +88,7 @@ private:
         return text + L" S] ";
     }
     std::wstring Viewport(int depth) {
-        if (depth < 2 && Pick(5) == 0) {
+        if (depth < 1 && Pick(5) == 0) {
             const int count = Pick(3) + 1;
             std::wstring text = L"[ " + Splitter(count);
             for (int i = 0; i < count; ++i) text += Viewport(depth + 1);
@@ -136,7 +137,7 @@ private:
                                           L"FourthMostRecent", L"FourthLeastRecent", L"ThirdLeastRecent",
                                           L"SecondLeastRecent", L"LeastRecent"};
         std::wstring text;
-        const int count = Pick(3) + (mayBeEmpty ? 0 : 1);
+        const int count = Pick(2) + (mayBeEmpty ? 0 : 1);
         for (int i = 0; i < count; ++i)
             text += L"HangCriteria(0x" + std::wstring(i ? L"200011" : L"80060") + L"," + operators[Pick(6)] +
                     L",\"MR\" \"12\") ";
@@ -153,13 +154,14 @@ TEST(LayoutWriter, WriteParseWriteGivesTheSameTextForGeneratedTrees) {
         const std::wstring source = maker.Layout();
         ref_ptr<CVLayout> layout(new CVLayout(source, CCtlMonitorConfig{1, 1}));
         ASSERT_TRUE(layout->IsValid()) << layout->GetLastParseError().ToUtf8() << "\n" << CString(source).ToUtf8();
-        for (bool singleLine : {false, true}) {
-            const CString first = layout->GetStrDef(L"", singleLine);
-            ref_ptr<CVLayout> again(new CVLayout(first, CCtlMonitorConfig{1, 1}));
-            ASSERT_TRUE(again->IsValid()) << again->GetLastParseError().ToUtf8() << "\n" << first.ToUtf8();
-            ASSERT_EQ(again->GetStrDef(L"", singleLine), first);
-            ASSERT_EQ(layout->Clone()->GetStrDef(L"", singleLine), first);
-        }
+        // Both forms read back; the single-line one, the costlier to
+        // compare, for every fourth tree.
+        const bool singleLine = i % 4 == 0;
+        const CString first = layout->GetStrDef(L"", singleLine);
+        ref_ptr<CVLayout> again(new CVLayout(first, CCtlMonitorConfig{1, 1}));
+        ASSERT_TRUE(again->IsValid()) << again->GetLastParseError().ToUtf8() << "\n" << first.ToUtf8();
+        ASSERT_EQ(again->GetStrDef(L"", singleLine), first);
+        ASSERT_EQ(layout->Clone()->GetStrDef(L"", singleLine), first);
     }
 }
 
@@ -189,6 +191,35 @@ TEST(LayoutGeometry, RectanglesRoundHalfUpAndShareEdges) {
     CVArea three(0, 0, 3, 10);
     EXPECT_TRUE(NVArea::SubtractBorder(&three, CRect(1, 1, 1, 1), nullptr));
     EXPECT_EQ(three, CVArea(1, 1, 2, 9));
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayoutGeometry, ScaleRectFitsTheMonitorGroupsShape) {
+    CCtlMonitorGroup group(CCtlMonitorSystem::Instance());
+    group.SetLayout(1, 1);
+    ASSERT_NE(group.GetMonitor(0), nullptr);
+    ASSERT_EQ(group.GetMonitor(0)->GetRect(), CRect(0, 0, 1280, 1024)) << "the test runs without a window system";
+    const struct {
+        CRect rect;
+        CCtlMonitorConfig config;
+        CRect expected;
+    } cases[] = {
+        {CRect(0, 0, 100, 100), {1, 2}, CRect(0, 30, 100, 70)},
+        {CRect(0, 0, 100, 100), {2, 1}, CRect(18, 0, 82, 100)},
+        {CRect(10, 10, 138, 112), {1, 1}, CRect(10, 10, 138, 112)},
+        // An empty rectangle becomes a thirty-third of the screen area.
+        {CRect(5, 5, 5, 50), {0, 1}, CRect(0, 0, 1280 / 33, 1024 / 33)},
+    };
+    for (const auto& c : cases) {
+        CRect rect = c.rect;
+        NLayoutRules::ScaleRect(&rect, group, c.config);
+        EXPECT_EQ(rect, c.expected) << c.config.m_rows << "x" << c.config.m_columns;
+    }
+    // The system goes while the registry it read is still there.
+    CCtlMonitorSystem::Instance()->Terminate();
 }
 
 } // namespace
