@@ -1,6 +1,6 @@
 #include "layoutrules/language/keywordtable.h"
 
-#include "layoutgrammar.h"
+#include "layoutrules/language/grammar.h"
 
 #include <cwchar>
 #include <iterator>

@@ -1,7 +1,7 @@
 #include "layoutrules/language/scanner.h"
 
+#include "layoutrules/language/grammar.h"
 #include "layoutrules/language/keywordtable.h"
-#include "layoutgrammar.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,8 +1,8 @@
 // The layout-definition language: the scanner's tokens and errors, and
 // whole layouts read into trees or refused with their reasons.
 #include "basecraft/rg.h"
-#include "layoutgrammar.h"
 #include "layoutrules/hanginfo.h"
+#include "layoutrules/language/grammar.h"
 #include "layoutrules/language/keywordtable.h"
 #include "layoutrules/language/parser.h"
 #include "layoutrules/language/scanner.h"
