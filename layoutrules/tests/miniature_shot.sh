@@ -11,31 +11,11 @@ program=$1
 references=$2
 out=$3
 title="Layout miniatures"
+argument=
 
 . "$(dirname "$0")/../../platform/tests/xvfb_session.sh"
 
-"$program" >"$out/program.txt" 2>&1 &
-pid=$!
-id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-if [ -z "$id" ]; then
-  echo "the window did not appear"; cat "$out/program.txt"; kill "$pid" 2>/dev/null; exit 1
-fi
-import -window "$id" "$out/previous.png"
-tries=0
-while :; do
-  sleep 0.2
-  import -window "$id" "$out/shot.png"
-  if compare -metric AE "$out/shot.png" "$out/previous.png" /dev/null 2>/dev/null; then break; fi
-  tries=$((tries + 1))
-  if [ "$tries" -ge 50 ]; then echo "the window's picture never settled"; break; fi
-  cp "$out/shot.png" "$out/previous.png"
-done
-xdotool windowfocus --sync "$id"
-xdotool key Escape
-status=0
-wait "$pid" || status=$?
-cat "$out/program.txt"
-if [ "$status" -ne 0 ]; then echo "the program ended with $status"; exit 1; fi
+. "$(dirname "$0")/../../platform/tests/xvfb_grab.sh"
 
 convert "$out/shot.png" -crop 520x180+0+0 +repage "$out/shapes.png"
 convert "$out/shot.png" -crop 520x180+0+180 +repage "$out/texts.png"
