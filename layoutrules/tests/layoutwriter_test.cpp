@@ -148,9 +148,12 @@ private:
     std::mt19937 m_random;
 };
 
-TEST(LayoutWriter, WriteParseWriteGivesTheSameTextForGeneratedTrees) {
-    CTreeMaker maker(80);
-    for (int i = 0; i < 500; ++i) {
+// 500 trees in four runs of their own, which CTest can run side by side.
+class GeneratedTrees : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(GeneratedTrees, WriteParseWriteGivesTheSameText) {
+    CTreeMaker maker(GetParam());
+    for (int i = 0; i < 125; ++i) {
         const std::wstring source = maker.Layout();
         ref_ptr<CVLayout> layout(new CVLayout(source, CCtlMonitorConfig{1, 1}));
         ASSERT_TRUE(layout->IsValid()) << layout->GetLastParseError().ToUtf8() << "\n" << CString(source).ToUtf8();
@@ -164,6 +167,8 @@ TEST(LayoutWriter, WriteParseWriteGivesTheSameTextForGeneratedTrees) {
         ASSERT_EQ(layout->Clone()->GetStrDef(L"", singleLine), first);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(LayoutWriter, GeneratedTrees, ::testing::Values(80u, 81u, 82u, 83u));
 
 TEST(LayoutGeometry, RectanglesRoundHalfUpAndShareEdges) {
     const std::wstring kS = L"[S No(1) SplitNone [V No(1) V] S]";
