@@ -80,10 +80,6 @@ CString CVHangInfo::GetStrDef(CString indent, const CVTreeDefFormatOptions& opti
     return text;
 }
 
-void CVHangInfo::DrawMarks(CDC*, const CRect&, bool, int, unsigned long) const {
-    // The marks come with the miniature.
-}
-
 // Series areas.
 
 CVHangSeriesInfo::CVHangSeriesInfo(CVSeriesProperties* properties, CVHangCriteriaList* criteria,

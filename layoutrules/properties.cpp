@@ -130,10 +130,6 @@ CString CVSeriesProperties::GetStrDef(CString, const CVTreeDefFormatOptions& opt
     return text;
 }
 
-void CVSeriesProperties::Draw(CDC*, const CRect&, bool, int, unsigned long) const {
-    // The squares come with the miniature.
-}
-
 void CVViewportProperties::Reset() {
     m_hasPropPin = false;
     m_propPin = CUTLINE_SETS_NONE;
@@ -195,6 +191,3 @@ CString CVViewportProperties::GetStrDef(CString indent, const CVTreeDefFormatOpt
     return text + CVSeriesProperties::GetStrDef(indent, options);
 }
 
-void CVViewportProperties::Draw(CDC*, const CRect&, unsigned long) const {
-    // The squares come with the miniature.
-}

@@ -51,13 +51,6 @@ void CVTreeDef::ResetPropertiesAndCriteria() {
     for (const auto& child : m_children) child->ResetPropertiesAndCriteria();
 }
 
-CString CVTreeDef::GetStrDef(CString, const CVTreeDefFormatOptions&) const {
-    // The definition text comes with the layout writer.
-    return CString();
-}
-
-CString CVTreeDef::GetAreaInfo() { return CString(); }
-
 void CVTreeDef::GetSeriesAreaDef(RG<const CVSeriesAreaDef*>* areas) const {
     for (const auto& child : m_children) child->GetSeriesAreaDef(areas);
 }
@@ -79,16 +72,6 @@ void CVTreeDef::GetViewportDef(RG<CVViewportAreaDef*>* areas) {
     for (const CVViewportAreaDef* area : found) areas->Add(const_cast<CVViewportAreaDef*>(area));
 }
 
-void CVTreeDef::GetSeriesAreaRects(const CVArea&, RG<CRect>*) const {
-    // Geometry comes with the area geometry.
-}
-
-void CVTreeDef::GetViewportRects(const CVArea&, RG<CRect>*) const {}
-
-void CVTreeDef::Draw(CDC*, CVArea*, EIndicators, unsigned long) const {
-    // Drawing comes with the miniature.
-}
-
 bool CVTreeDef::Check(std::wstringstream* errors) const {
     bool ok = true;
     for (const auto& child : m_children) ok = child->Check(errors) && ok;
@@ -102,8 +85,6 @@ CVTreeDef* CVTreeDef::FindTreeDef(int referenceNumber, bool seriesAreas) {
 }
 
 CVHangInfo* CVTreeDef::GetHangInfo() { return nullptr; }
-
-CVTreeDef* CVTreeDef::FindTreeDefImpl(const CVArea&, const CPoint&, bool) const { return nullptr; }
 
 void CVTreeDef::SetChild(CVTreeDef* child) {
     m_children.clear();
@@ -161,14 +142,6 @@ void CVLayoutDef::ResetPropertiesAndCriteria() {
     m_modeShowReports = TRI_NOT_GIVEN;
 }
 
-CString CVLayoutDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const {
-    return CVTreeDef::GetStrDef(indent, options);
-}
-
-void CVLayoutDef::Draw(CDC* dc, CVArea* area, EIndicators indicators, unsigned long rescaleFactor) const {
-    CVTreeDef::Draw(dc, area, indicators, rescaleFactor);
-}
-
 // Series areas.
 
 CVSeriesAreaDef::CVSeriesAreaDef(int number, const CCtlMonitorConfig& config)
@@ -200,21 +173,7 @@ void CVSeriesAreaDef::ResetPropertiesAndCriteria() {
     m_hangSeriesInfo = std::make_unique<CVHangSeriesInfo>();
 }
 
-CString CVSeriesAreaDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const {
-    return CVTreeDef::GetStrDef(indent, options);
-}
-
-CString CVSeriesAreaDef::GetAreaInfo() { return CVTreeDef::GetAreaInfo(); }
-
 void CVSeriesAreaDef::GetSeriesAreaDef(RG<const CVSeriesAreaDef*>* areas) const { areas->Add(this); }
-
-void CVSeriesAreaDef::GetSeriesAreaRects(const CVArea& area, RG<CRect>* rects) const {
-    CVTreeDef::GetSeriesAreaRects(area, rects);
-}
-
-void CVSeriesAreaDef::Draw(CDC* dc, CVArea* area, EIndicators indicators, unsigned long rescaleFactor) const {
-    CVTreeDef::Draw(dc, area, indicators, rescaleFactor);
-}
 
 CVTreeDef* CVSeriesAreaDef::FindTreeDef(int referenceNumber, bool seriesAreas) {
     if (!seriesAreas) return CVTreeDef::FindTreeDef(referenceNumber, seriesAreas);
@@ -222,10 +181,6 @@ CVTreeDef* CVSeriesAreaDef::FindTreeDef(int referenceNumber, bool seriesAreas) {
 }
 
 CVHangInfo* CVSeriesAreaDef::GetHangInfo() { return m_hangSeriesInfo.get(); }
-
-CVTreeDef* CVSeriesAreaDef::FindTreeDefImpl(const CVArea& area, const CPoint& point, bool seriesAreas) const {
-    return CVTreeDef::FindTreeDefImpl(area, point, seriesAreas);
-}
 
 // Viewport areas.
 
@@ -249,28 +204,10 @@ void CVViewportAreaDef::ResetPropertiesAndCriteria() {
     m_hangViewportInfo = std::make_unique<CVHangViewportInfo>();
 }
 
-CString CVViewportAreaDef::GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const {
-    return CVTreeDef::GetStrDef(indent, options);
-}
-
-CString CVViewportAreaDef::GetAreaInfo() { return CVTreeDef::GetAreaInfo(); }
-
 void CVViewportAreaDef::GetViewportDef(RG<const CVViewportAreaDef*>* areas) const { areas->Add(this); }
-
-void CVViewportAreaDef::GetViewportRects(const CVArea& area, RG<CRect>* rects) const {
-    CVTreeDef::GetViewportRects(area, rects);
-}
-
-void CVViewportAreaDef::Draw(CDC* dc, CVArea* area, EIndicators indicators, unsigned long rescaleFactor) const {
-    CVTreeDef::Draw(dc, area, indicators, rescaleFactor);
-}
 
 bool CVViewportAreaDef::Check(std::wstringstream* errors) const { return m_hangViewportInfo->Check(errors); }
 
 CVHangInfo* CVViewportAreaDef::GetHangInfo() { return m_hangViewportInfo.get(); }
 
 const CVHangViewportInfo& CVViewportAreaDef::GetHangViewportInfo() const { return *m_hangViewportInfo; }
-
-CVTreeDef* CVViewportAreaDef::FindTreeDefImpl(const CVArea& area, const CPoint& point, bool seriesAreas) const {
-    return CVTreeDef::FindTreeDefImpl(area, point, seriesAreas);
-}

@@ -25,8 +25,9 @@ class CVViewportAreaDef;
 template <class T>
 class RG;
 
-// Which marks a miniature shows (the miniature defines the values).
-enum EIndicators : unsigned long;
+// What a miniature shows besides the frames of its areas: nothing, the
+// information text of every area, or the squares of properties and criteria.
+enum EIndicators : unsigned long { INDICATORS_NONE = 0, INDICATORS_AREA_INFO = 1, INDICATORS_SQUARES = 2 };
 
 // Viewing scope a layout asks for.
 enum EScope : int { SCOPE_NOT_GIVEN = 0, SCOPE_VIEWPORT = 1, SCOPE_ONE_SERIES = 2, SCOPE_STUDY = 3, SCOPE_ALL = 4 };
@@ -71,11 +72,15 @@ public:
     CVTreeDef* GetChild(int index) { return m_children.at(static_cast<std::size_t>(index)).get(); }
     const CVTreeDef* GetChild(int index) const { return m_children.at(static_cast<std::size_t>(index)).get(); }
     const CCtlMonitorConfig& GetMonitorConfig() const { return m_monitorConfig; }
-    CRect GetBorder() { return m_border; }
+    CRect GetBorder() const { return m_border; }
     bool IsSplitHorizontal() const { return m_splitHorizontal; }
 
     void GetSeriesAreaDef(RG<CVSeriesAreaDef*>* areas);
     void GetViewportDef(RG<CVViewportAreaDef*>* areas);
+    // The series area (or viewport) under the point when the node is shown
+    // in `rect`; a point on a shared edge belongs to the earlier area.
+    const CVTreeDef* FindTreeDef(const CRect& rect, const CPoint& point, bool seriesAreas) const;
+    CVTreeDef* FindTreeDef(const CRect& rect, const CPoint& point, bool seriesAreas);
     // Puts `replacement` (taken) in the place of `old` below this node; when
     // `old` is not there the replacement is deleted.
     void ReplaceTreeDef(CVTreeDef* old, CVTreeDef* replacement);
@@ -85,6 +90,12 @@ public:
 
 protected:
     virtual CVTreeDef* FindTreeDefImpl(const CVArea& area, const CPoint& point, bool seriesAreas) const;
+    // The children's texts, one level deeper, and the closing indentation.
+    CString GetStrDefChildren(CString indent, const CVTreeDefFormatOptions& options) const;
+    // "SplitNone" for one child, else "SplitVer n" (side by side) or "SplitHor n".
+    CString FormatSplitter() const;
+    // The children drawn into equal parts of the area.
+    void DrawChildren(CDC* dc, const CVArea& area, EIndicators indicators, unsigned long rescaleFactor) const;
 
     // Gives the node its share of the parent's monitors and hands its own
     // down; false, the parent's kept and the subtree untouched, when the
@@ -121,21 +132,27 @@ public:
     void ResetPropertiesAndCriteria() override;
     CString GetStrDef(CString indent, const CVTreeDefFormatOptions& options) const override;
     void Draw(CDC* dc, CVArea* area, EIndicators indicators, unsigned long rescaleFactor) const override;
+    using CVTreeDef::GetStrDef;
+    // The definition text with the given parts (the format options' bits),
+    // on one line or one line per node below `indent`.
+    CString GetStrDef(CString indent, bool singleLine, unsigned long parts) const;
+    // The miniature of the layout in `rect`.
+    void Draw(CDC* dc, const CRect& rect, EIndicators indicators, unsigned long rescaleFactor) const;
 
     void SetName(CString name) { m_name = std::move(name); }
-    CString GetName() { return m_name; }
+    CString GetName() const { return m_name; }
     void SetModeScopeViewing(EScope scope) { m_modeScopeViewing = scope; }
-    EScope GetModeScopeViewing() { return m_modeScopeViewing; }
+    EScope GetModeScopeViewing() const { return m_modeScopeViewing; }
     void SetModeKeyImagesOnly(ETriState mode) { m_modeKeyImagesOnly = mode; }
-    ETriState GetModeKeyImagesOnly() { return m_modeKeyImagesOnly; }
+    ETriState GetModeKeyImagesOnly() const { return m_modeKeyImagesOnly; }
     void SetModeShowTooltabs(ETriState mode) { m_modeShowTooltabs = mode; }
-    ETriState GetModeShowTooltabs() { return m_modeShowTooltabs; }
+    ETriState GetModeShowTooltabs() const { return m_modeShowTooltabs; }
     void SetModeShowPictorial(ETriState mode) { m_modeShowPictorial = mode; }
-    ETriState GetModeShowPictorial() { return m_modeShowPictorial; }
+    ETriState GetModeShowPictorial() const { return m_modeShowPictorial; }
     void SetModeShowSelector(ETriState mode) { m_modeShowSelector = mode; }
-    ETriState GetModeShowSelector() { return m_modeShowSelector; }
+    ETriState GetModeShowSelector() const { return m_modeShowSelector; }
     void SetModeShowReports(ETriState mode) { m_modeShowReports = mode; }
-    ETriState GetModeShowReports() { return m_modeShowReports; }
+    ETriState GetModeShowReports() const { return m_modeShowReports; }
 
     // Hands the configuration down the tree; mismatches below are only
     // logged, and the nodes concerned keep their parent's configuration.

@@ -10,7 +10,8 @@
 # the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
-# and the print server's OnMsg), layout_fuzz (screen layouts); the README's Tests section
+# and the print server's OnMsg), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
+# layout definitions read, written, copied and checked); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -230,6 +231,11 @@ if [ "$target" = layout_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
       '{ "a\"b" } 99,99 [ 1. ,2 ]'; do
     printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
   done
+fi
+if [ "$target" = layoutdef_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # Layouts as the writer writes them: every mode, property, criterion and time order.
+  printf '[L LayoutName("Chest") SplitNone \r\n\t[S No(0) SplitNone \r\n\t\t[V No(0)  V]\r\n\t S]\r\n L]\r\n' > "$corpus/seed0"
+  printf '[L LayoutName("All") SplitHor 2 KeyImagesOnly Study ShowTooltabs HidePictorial ShowSelector HideReports  [S No(1) SplitVer 2 WindowProp(2047.5,400,SigmoidTwo,1.000000,2.000000) ZoomProp(TrueSize,1.000000) AnnotationProp(Full) OrientationProp("A\P") PlugIn("Fusion")  \t\tHangCriteria(0x80060,IsEqualTo,"MR" "CT")  \tTimeOrder(MostRecent)  \t\t[V No(0) PinProp AllCutlineSets  \t\t\tHangCriteria(0x200011,LessThan,"4")  \t\t V] \t\t[V No(1) CineProp(On,10,Bounce) WindowProp(AutoRange) TimeOrder(LeastRecent) V] \t S] \t[ SplitVer 2  \t\t[S No(2) SplitNone  [ SplitHor 2 [V No(0)  V] [V No(1)  V] ] S] \t\t[S No(3) SplitNone  [V No(0)  V] S] \t ]  L] ' > "$corpus/seed1"
 fi
 if [ "$target" = pdu_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # Requests an acceptor must refuse (form byte 0, then the PDU): even and

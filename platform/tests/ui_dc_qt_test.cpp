@@ -441,3 +441,39 @@ TEST_F(QtDc, RaisedEdgeIsLightTopLeftAndDarkBottomRight) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QtDc, HatchBrushesDrawLinesEightPixelsApartOnTheDevicesGrid) {
+    CSurface s(10, 10);
+    s.Fill(kBlack);
+    CBrush hatch;
+    ASSERT_TRUE(hatch.CreateHatchBrush(HS_BDIAGONAL, kWhite));
+    EXPECT_FALSE(CBrush().CreateHatchBrush(6, kWhite));
+    // Transparent: the gaps keep what was there.
+    s.dc.SetBkMode(TRANSPARENT);
+    const CRect all(1, 1, 9, 9);
+    s.dc.FillRect(&all, &hatch);
+    EXPECT_EQ(s.Mask(kWhite), "..........\n"
+                              "......#...\n"
+                              ".....#....\n"
+                              "....#.....\n"
+                              "...#......\n"
+                              "..#.......\n"
+                              ".#........\n"
+                              "........#.\n"
+                              ".......#..\n"
+                              "..........\n");
+    // Opaque: the gaps take the background colour; a moved origin keeps
+    // the pattern where the device has it.
+    s.Fill(kBlack);
+    s.dc.SetBkMode(OPAQUE);
+    s.dc.SetBkColor(RGB(0, 0, 255));
+    s.dc.SetViewportOrg(1, 0);
+    const CRect moved(0, 0, 8, 2);
+    s.dc.FillRect(&moved, &hatch);
+    EXPECT_EQ(s.Mask(kWhite).substr(0, 22), ".......#..\n......#...\n");
+    EXPECT_EQ(s.Mask(RGB(0, 0, 255)).substr(0, 22), ".######.#.\n.#####.##.\n");
+}
+
+} // namespace

@@ -15,31 +15,7 @@ argument=${5:-}
 
 . "$(dirname "$0")/xvfb_session.sh"
 
-if [ -n "$argument" ]; then "$program" "$argument" >"$out/program.txt" 2>&1 & else "$program" >"$out/program.txt" 2>&1 & fi
-pid=$!
-id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
-if [ -z "$id" ]; then
-  echo "the dialog did not appear"; cat "$out/program.txt"; kill "$pid" 2>/dev/null; exit 1
-fi
-# Painting goes on after the window maps: wait until two grabs agree.
-import -window "$id" "$out/previous.png"
-tries=0
-while :; do
-  sleep 0.2
-  import -window "$id" "$out/shot.png"
-  if compare -metric AE "$out/shot.png" "$out/previous.png" /dev/null 2>/dev/null; then break; fi
-  tries=$((tries + 1))
-  if [ "$tries" -ge 50 ]; then echo "the dialog's picture never settled"; break; fi
-  cp "$out/shot.png" "$out/previous.png"
-done
-
-# Real input: Escape cancels the dialog, and the program exits with 0.
-xdotool windowfocus --sync "$id"
-xdotool key Escape
-status=0
-wait "$pid" || status=$?
-cat "$out/program.txt"
-if [ "$status" -ne 0 ]; then echo "the program ended with $status, not by the dialog's Cancel"; exit 1; fi
+. "$(dirname "$0")/xvfb_grab.sh"
 
 if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
   cp "$out/shot.png" "$reference"

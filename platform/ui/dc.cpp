@@ -299,8 +299,40 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
     FillSolidRect(&r, color);
 }
 
+namespace {
+
+// Whether the device pixel lies on a line of the hatch.
+bool OnHatch(int style, int x, int y) {
+    const int col = x & 7;
+    const int row = y & 7;
+    switch (style) {
+    case HS_HORIZONTAL: return row == 7;
+    case HS_VERTICAL: return col == 7;
+    case HS_FDIAGONAL: return col == row;
+    case HS_BDIAGONAL: return col + row == 7;
+    case HS_CROSS: return row == 7 || col == 7;
+    default: return col == row || col + row == 7;
+    }
+}
+
+} // namespace
+
 void CDC::FillRect(const RECT* rect, CBrush* brush) {
-    if (brush) FillSolidRect(rect, brush->m_color);
+    if (!brush || !rect) return;
+    if (brush->m_hatch < 0) return FillSolidRect(rect, brush->m_color);
+    if (!m_impl) return;
+    const CRect r(*rect);
+    if (m_state.bkMode == OPAQUE) FillSolidRect(&r, m_state.bkColor);
+    // The pattern keeps to the device's pixels wherever the rectangle lies;
+    // runs along a row are filled at once.
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (!OnHatch(brush->m_hatch, x + m_state.origin.x, y + m_state.origin.y)) continue;
+            int end = x + 1;
+            while (end < r.right && OnHatch(brush->m_hatch, end + m_state.origin.x, y + m_state.origin.y)) ++end;
+            m_impl->Fill(m_state, CRect(x, y, end, y + 1), brush->m_color);
+            x = end;
+        }
 }
 
 BOOL CDC::TextOut(int x, int y, const CString& text) {

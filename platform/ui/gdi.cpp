@@ -188,6 +188,15 @@ bool CPen::CreatePen(int style, int width, COLORREF color) {
 
 bool CBrush::CreateSolidBrush(COLORREF color) {
     m_color = color;
+    m_hatch = -1;
+    m_bCreated = true;
+    return true;
+}
+
+bool CBrush::CreateHatchBrush(int style, COLORREF color) {
+    if (style < HS_HORIZONTAL || style > HS_DIAGCROSS) return false;
+    m_color = color;
+    m_hatch = style;
     m_bCreated = true;
     return true;
 }

@@ -55,6 +55,14 @@ constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
 constexpr int PS_NULL = 5;
 
+// Hatch styles: lines 8 pixels apart, in device pixels.
+constexpr int HS_HORIZONTAL = 0;
+constexpr int HS_VERTICAL = 1;
+constexpr int HS_FDIAGONAL = 2; // top left to bottom right
+constexpr int HS_BDIAGONAL = 3; // bottom left to top right
+constexpr int HS_CROSS = 4;
+constexpr int HS_DIAGCROSS = 5;
+
 namespace NUi {
 
 // Memory for pixels: a large block comes with its pages present, as a new
@@ -130,7 +138,12 @@ public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     bool CreateSolidBrush(COLORREF color);
+    // Lines of the colour; between them the background colour when the
+    // context's background mode is opaque, else what is there. False for
+    // an unknown style.
+    bool CreateHatchBrush(int style, COLORREF color);
     COLORREF m_color = 0;
+    int m_hatch = -1; // a hatch style, or -1 for a solid brush
     bool m_bCreated = false;
 };
 

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Shows the miniature program's window on a fresh Xvfb display, grabs it
+# with ImageMagick's import once its painting has settled, closes it with
+# the Escape key and compares the grab with the reference pictures: the
+# part without text (top, 180 rows) exactly, the part with text within
+# compare -fuzz 10% (fewer than 50 pixels apart).
+# Usage: miniature_shot.sh PROGRAM REFERENCE-FOLDER OUTPUT-FOLDER
+# With LV_UPDATE_REFERENCE=1 the grab's parts replace the references.
+set -eu
+program=$1
+references=$2
+out=$3
+title="Layout miniatures"
+argument=
+
+. "$(dirname "$0")/../../platform/tests/xvfb_session.sh"
+
+. "$(dirname "$0")/../../platform/tests/xvfb_grab.sh"
+
+convert "$out/shot.png" -crop 520x180+0+0 +repage "$out/shapes.png"
+convert "$out/shot.png" -crop 520x180+0+180 +repage "$out/texts.png"
+if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
+  cp "$out/shapes.png" "$references/miniature_shapes.png"
+  cp "$out/texts.png" "$references/miniature_texts.png"
+  echo "references updated in $references"
+  exit 0
+fi
+shapes=$(compare -metric AE "$out/shapes.png" "$references/miniature_shapes.png" "$out/shapes_diff.png" 2>&1 >/dev/null || true)
+texts=$(compare -metric AE -fuzz 10% "$out/texts.png" "$references/miniature_texts.png" "$out/texts_diff.png" 2>&1 >/dev/null || true)
+echo "pixels differing without text: $shapes; with text, by more than 10%: $texts"
+case "$shapes$texts" in
+  '' | *[!0-9]*) echo "compare failed"; exit 1 ;;
+esac
+[ "$shapes" -eq 0 ] && [ "$texts" -lt 50 ]
