@@ -9,5 +9,8 @@ export XDG_RUNTIME_DIR="$out/runtime"
 export QT_QPA_PLATFORM=xcb
 
 if [ "${LV_SHOT_INNER:-}" != 1 ]; then
-  LV_SHOT_INNER=1 exec sh "$(dirname "$0")/xvfb_run.sh" "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
+  # The calling script lies in platform/tests or in another module's tests.
+  xvfb_run=$(dirname "$0")/xvfb_run.sh
+  [ -f "$xvfb_run" ] || xvfb_run=$(dirname "$0")/../../platform/tests/xvfb_run.sh
+  LV_SHOT_INNER=1 exec sh "$xvfb_run" "-screen 0 1024x768x24 -nolisten tcp" sh "$0" "$@"
 fi
