@@ -19,6 +19,11 @@ bool IsCSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
 
 CString General(double value) { return Chars(value, std::chars_format::general); }
 
+CString Plain(double value) {
+    const CString general = General(value);
+    return general.Find(L'e') < 0 ? general : Fixed(value);
+}
+
 CString Fixed(double value) { return Chars(value, std::chars_format::fixed); }
 
 bool Read(const CString& text, double* value) {

@@ -91,7 +91,7 @@ CString WindowText(const CDWindowLevel& window) {
     if (window.GetDicomName() != L"SpecifiedValue") return WindowRangeToString(window);
     CString function;
     WindowFunctionToString(window.GetWindowFunction(), function);
-    CString text = NLayoutNum::General(window.GetCenter()) + L"," + NLayoutNum::General(window.GetWidth()) + L"," +
+    CString text = NLayoutNum::Plain(window.GetCenter()) + L"," + NLayoutNum::Plain(window.GetWidth()) + L"," +
                    function;
     switch (window.GetWindowFunction()) {
     case WF_LOGARITHMIC:

@@ -23,10 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CString written = layout->GetStrDef(L"\t", false);
     CString reasons;
     layout->Check(&reasons);
-    // What was accepted is read again; a window centre or width of seven or
-    // more digits is written in exponent form ("%g"), which does not read
-    // back, so the two texts are not compared.
-    if (layout->IsValid()) ref_ptr<CVLayout> again(new CVLayout(written, CCtlMonitorConfig{1, 2}));
+    // What was accepted reads back into a layout that writes the same text.
+    if (layout->IsValid()) {
+        ref_ptr<CVLayout> again(new CVLayout(written, CCtlMonitorConfig{1, 2}));
+        if (!again->IsValid() || again->GetStrDef(L"\t", false) != written) std::abort();
+    }
     if (layout->Clone()->GetStrDef(L"", true) != layout->GetStrDef(L"", true)) std::abort();
     CDC dc;
     layout->Draw(&dc, CRect(0, 0, 160, 120), size % 2 ? INDICATORS_SQUARES : INDICATORS_AREA_INFO, 100, true);

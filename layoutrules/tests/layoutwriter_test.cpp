@@ -112,10 +112,11 @@ private:
         std::wstring text;
         static const wchar_t* functions[] = {L"Linear", L"VOILUT", L"Exponential", L"Logarithmic", L"SigmoidOne",
                                              L"SigmoidTwo"};
-        static const wchar_t* centres[] = {L"40", L"2047.5", L"-1024", L"0.5"};
+        // Seven digits and 1e-05 have no exponent-free "%g" form.
+        static const wchar_t* centres[] = {L"40", L"2047.5", L"-1024", L"0.5", L"1234567", L"0.00001"};
         switch (Pick(4)) {
         case 1:
-            text += L"WindowProp(" + std::wstring(centres[Pick(4)]) + L"," + Number(Pick(4000) + 1) + L"," +
+            text += L"WindowProp(" + std::wstring(centres[Pick(6)]) + L"," + Number(Pick(4000) + 1) + L"," +
                     functions[Pick(6)] + L",1.500000,0.250000) ";
             break;
         case 2: text += Pick(2) ? L"WindowProp(AutoRange) " : L"WindowProp(FullRange) "; break;
