@@ -253,6 +253,25 @@ TEST_F(PingOnX, SettingsAndRefusalsTable) {
         CTestPing ping(c.host, c.port, c.called, c.calling);
         EXPECT_EQ(ping.Run(), c.text);
     }
+    // As the callers use it: the result shows in the dialog until Close is clicked.
+    std::string shown;
+    QObject::connect(&m_timer, &QTimer::timeout, [&] {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible() || !w->GetDlgItem(NVevavAzo::CDlgPing::kResultEdit)) continue;
+            CString text;
+            w->GetDlgItem(NVevavAzo::CDlgPing::kResultEdit)->GetWindowText(text);
+            shown = text.ToUtf8();
+            CRect r;
+            w->GetDlgItem(IDOK)->GetWindowRect(&r);
+            const CPoint c = r.CenterPoint();
+            NTest::Run("xdotool mousemove " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1 2>&1");
+        }
+    });
+    m_timer.start(50);
+    CTestPing(L"127.0.0.1", 0, L"NODE", L"LUMIVUE").Ping();
+    m_timer.stop();
+    EXPECT_EQ(shown, "The port 0 is no TCP port (1 to 65535).");
+
     // The port beyond 16 bits, which would have wrapped to the refusing
     // storescp, never reached it: it saw just the one association refused above.
     EXPECT_EQ(NTest::Run("grep -c 'Refusing Association' '" + OutDir() + "/refuse.log' | grep -qx 1"), 0)
