@@ -121,6 +121,8 @@ int ReadableCount(int fd) {
 
 void Shutdown(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
+void ShutdownRead(int fd) { ::shutdown(fd, SHUT_RD); }
+
 void Close(int fd) { ::close(fd); }
 
 bool SetNoDelay(int fd) {

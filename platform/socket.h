@@ -44,6 +44,9 @@ int ReadableCount(int fd);
 
 // Ends the connection in both directions; a call blocked on it returns.
 void Shutdown(int fd);
+// Ends receiving only: a call blocked reading returns (as if the peer had
+// closed), and the connection can still send.
+void ShutdownRead(int fd);
 void Close(int fd);
 
 // Sends each write at once instead of gathering small ones.

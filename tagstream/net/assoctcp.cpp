@@ -81,6 +81,7 @@ int CAssocTCP::WaitForData(WORD seconds) {
     if (ready == 0) return 1;
     // Readable without bytes: the peer closed (or the wait was cancelled).
     if (m_socket.GetReadableCount() > 0) return 0;
+    m_socket.TakeReadInterrupted();
     Close();
     return 2;
 }
@@ -137,6 +138,9 @@ bool CAssocTCP::Receive(void* buffer, int size, int flags) {
                 });
             }
         }
+        // A wait ended by another thread: the connection stays, so that the
+        // events it queued (an A-ABORT, say) can still be sent.
+        if (n == 0 && m_socket.TakeReadInterrupted()) return false;
         // n == 0: the peer closed the connection (or it was shut down to end the wait).
         CloseTransport(0);
         return false;

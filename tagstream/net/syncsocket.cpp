@@ -12,8 +12,10 @@ namespace NSock = NPlat::NSocket;
 // Marks the socket as inside a blocking call for the lifetime of the object.
 class CSyncSocket::CBlocking {
 public:
-    explicit CBlocking(CSyncSocket* socket) : m_socket(socket) { m_socket->m_blocking.store(true); }
-    ~CBlocking() { m_socket->m_blocking.store(false); }
+    CBlocking(CSyncSocket* socket, bool reading) : m_socket(socket) {
+        m_socket->m_blocking.store(reading ? kReading : kOther);
+    }
+    ~CBlocking() { m_socket->m_blocking.store(kNone); }
     CBlocking(const CBlocking&) = delete;
     CBlocking& operator=(const CBlocking&) = delete;
 
@@ -47,7 +49,7 @@ bool CSyncSocket::Listen() { return NSock::Listen(m_handle.load()); }
 bool CSyncSocket::Accept(CSyncSocket& connection) {
     int fd;
     {
-        CBlocking blocking(this);
+        CBlocking blocking(this, false);
         fd = NSock::Accept(m_handle.load());
     }
     if (fd == -1) return false;
@@ -61,14 +63,14 @@ int CSyncSocket::Connect(const CString& host, unsigned port) {
         NPlat::SetLastError(EINVAL);
         return 0;
     }
-    CBlocking blocking(this);
+    CBlocking blocking(this, false);
     return NSock::Connect(m_handle.load(), address, port) ? 1 : 0;
 }
 
 int CSyncSocket::Send(const void* data, int length, int) {
     long n;
     {
-        CBlocking blocking(this);
+        CBlocking blocking(this, false);
         n = NSock::Send(m_handle.load(), data, std::size_t(length));
     }
     if (n < 0) return -1;
@@ -80,7 +82,7 @@ int CSyncSocket::Receive(void* buffer, int length, int flags) {
     const bool peek = (flags & kPeek) != 0;
     long n;
     {
-        CBlocking blocking(this);
+        CBlocking blocking(this, true);
         n = NSock::Receive(m_handle.load(), buffer, std::size_t(length), peek);
     }
     if (n < 0) return -1;
@@ -102,7 +104,7 @@ bool CSyncSocket::SendAll(const CPiece* pieces, int count, std::size_t* sent, bo
         if (pieces[i].m_length) vec[used++] = NSock::SPiece{pieces[i].m_data, pieces[i].m_length};
     if (sent) *sent = 0;
     std::size_t first = 0;
-    CBlocking blocking(this);
+    CBlocking blocking(this, false);
     while (first < used) {
         const long n = NSock::SendPieces(m_handle.load(), vec + first, used - first, stopForInput);
         if (n < 0) {
@@ -136,15 +138,24 @@ bool CSyncSocket::SendAll(const CPiece* pieces, int count, std::size_t* sent, bo
 }
 
 int CSyncSocket::WaitReadable(int milliseconds) {
-    CBlocking blocking(this);
+    CBlocking blocking(this, true);
     return NSock::WaitReadable(m_handle.load(), milliseconds);
 }
 
 void CSyncSocket::CancelBlockingCall() {
     std::lock_guard lock(m_handleLock);
     // Shutting the connection down wakes the call on its own thread; the
-    // descriptor stays that thread's until it closes it.
-    if (m_blocking.load() && m_handle.load() != -1) NSock::Shutdown(m_handle.load());
+    // descriptor stays that thread's until it closes it. A wait for data
+    // ends with receiving alone, so that what the woken thread was asked
+    // to do (an A-ABORT, say) can still be sent.
+    const int kind = m_blocking.load();
+    if (kind == kNone || m_handle.load() == -1) return;
+    if (kind == kReading) {
+        m_readInterrupted = true;
+        NSock::ShutdownRead(m_handle.load());
+    } else {
+        NSock::Shutdown(m_handle.load());
+    }
 }
 
 void CSyncSocket::Shutdown() {

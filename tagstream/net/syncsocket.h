@@ -60,7 +60,11 @@ public:
     int WaitReadable(int milliseconds);
 
     // Ends a blocking call of another thread; nothing when none is waiting.
+    // A call waiting for data ends as if the peer had closed, and the
+    // connection can still send; TakeReadInterrupted then tells it apart.
     void CancelBlockingCall();
+    // True once after CancelBlockingCall ended a wait for data.
+    bool TakeReadInterrupted() { return m_readInterrupted.exchange(false); }
     // Shuts the connection (or the listening) down whether or not a call
     // waits: the waiting call and every later one fail.
     void Shutdown();
@@ -84,7 +88,7 @@ public:
     static DWORD GetLastError();
 
     bool IsValid() const { return m_handle.load() != -1; }
-    bool IsBlocking() const { return m_blocking.load(); }
+    bool IsBlocking() const { return m_blocking.load() != kNone; }
     ULONGLONG GetBytesSent() const { return m_sent.load(); }
     ULONGLONG GetBytesRead() const { return m_read.load(); }
 
@@ -92,7 +96,9 @@ private:
     class CBlocking;
 
     std::atomic<int> m_handle{-1};
-    std::atomic<bool> m_blocking{false};
+    enum EBlocking { kNone, kReading, kOther };
+    std::atomic<int> m_blocking{kNone};
+    std::atomic<bool> m_readInterrupted{false};
     std::atomic<ULONGLONG> m_sent{0};
     std::atomic<ULONGLONG> m_read{0};
     std::atomic<unsigned> m_timeoutSeconds{0};

@@ -38,7 +38,40 @@ TEST(Cancel, AbortFromAnotherThreadEndsABlockedRead) {
     EXPECT_LT(blocked, NTest::kDeadline);
     EXPECT_TRUE(assoc.Machine().IsLocallyAborted());
     EXPECT_FALSE(assoc.IsEstablished());
+    // The abort reached the peer, after the A-ASSOCIATE-AC, before the connection closed.
+    const Bytes ac = peer.ReadPdu(NTest::kDeadlineMs);
+    ASSERT_FALSE(ac.empty());
+    EXPECT_EQ(ac[0], 0x02);
+    const Bytes abort = peer.ReadPdu(NTest::kDeadlineMs);
+    ASSERT_EQ(abort.size(), 10u);
+    EXPECT_EQ(abort[0], 0x07);
     EXPECT_TRUE(peer.WaitClosed(NTest::kDeadlineMs));
+}
+
+// A requester whose peer takes the A-ASSOCIATE-RQ and never answers: an
+// abort from another thread ends the wait and reaches the peer.
+TEST(Cancel, AbortFromAnotherThreadWhileAwaitingTheAnswerIsSent) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    CRawPeer peer(fds[1]);
+    CAssocTCP assoc(true, fds[0]);
+    assoc.SetFeedback(ref_ptr<IDcmFeedback>());
+    std::vector<int> types;
+    std::thread other([&] {
+        const Bytes request = peer.ReadPdu(NTest::kDeadlineMs);
+        if (!request.empty()) types.push_back(request[0]);
+        // An abort meets the owner waiting for the answer.
+        NTest::WaitUntil([&] { return assoc.IsBlocking(); });
+        assoc.Abort();
+        for (Bytes pdu; !(pdu = peer.ReadPdu(NTest::kDeadlineMs)).empty();) types.push_back(pdu[0]);
+    });
+    const RG<NDcm::CPresCtxt> proposals{NDcm::CPresCtxt(CGUID(kVerification), CGUID(kImplicitLE))};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(assoc.Request(L"SILENT", L"CALLER", proposals));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
+    other.join();
+    EXPECT_EQ(types, (std::vector<int>{0x01, 0x07}));
+    EXPECT_TRUE(assoc.Machine().IsLocallyAborted());
 }
 
 TEST(Cancel, CancelAcceptEndsAWaitingAccept) {
