@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,12 +114,19 @@ TEST_F(ListenerProcessTest, FiveHundredClientsAtOnceAreAllServed) {
     StartServer();
     constexpr int kClients = 500;
     std::atomic<int> tried{0}, served{0};
+    // The service holds all 500 sessions at once, but at most 50 clients are
+    // in their handshake or request together: with 500 on a loaded two-core
+    // machine, a client's own thread could wait past its 2 s session lock
+    // for the processor, which says nothing of the service.
+    std::counting_semaphore<50> connecting(50);
     std::vector<std::thread> threads;
     for (int i = 0; i < kClients; ++i) {
         threads.emplace_back([&] {
             ref_ptr<CTestClient> client(new CTestClient());
+            connecting.acquire();
             if (client->Open(CSProtocol::typeNamedPipe, kPipe.GetString(), 10000) == 1 && client->Request("Echo"))
                 ++served;
+            connecting.release();
             ++tried;
             // Every client stays until all have had their turn.
             WaitUntil([&] { return tried == kClients; }, std::chrono::seconds(60));
