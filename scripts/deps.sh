@@ -18,6 +18,7 @@ PACKAGES=(
   duktape-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool libx11-dev libxfixes-dev
   stress-ng time orthanc
+  libasound2-dev libsndfile1-dev espeak-ng sox
 )
 
 missing=()
