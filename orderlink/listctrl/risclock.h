@@ -29,6 +29,9 @@ public:
     // Returns once the tick is reached, or with false as soon as `stop`
     // answers true.
     virtual bool WaitUntil(COstrelTick due, const std::function<bool()>& stop) = 0;
+    // Whether the clock keeps a delayed command itself: then it calls `add`
+    // once the delay has passed, instead of the caller queuing it now.
+    virtual bool Hold(COstrelTick delay, std::function<void()> add) = 0;
     // Acquires the object within the time-out; false otherwise.
     virtual bool Lock(CSyncObject& object, COstrelTick timeout) = 0;
     // Calls target->Interrupt() once `delay` has passed, on a thread of the
@@ -44,6 +47,7 @@ public:
     bool Sleep(COstrelTick span) override;
     void ScheduleCommand(CGCmd& command, COstrelTick delay) override;
     bool WaitUntil(COstrelTick due, const std::function<bool()>& stop) override;
+    bool Hold(COstrelTick, std::function<void()>) override { return false; }
     bool Lock(CSyncObject& object, COstrelTick timeout) override;
     bool After(COstrelTick delay, ref_ptr<IInterruptable> target) override;
 

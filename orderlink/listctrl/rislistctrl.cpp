@@ -11,6 +11,7 @@
 #include "orderlink/rislist.h"
 #include "orderlink/rismetalistitem.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -43,15 +44,17 @@ CRRisListCtrl::~CRRisListCtrl() {
     CRLock queueLock(m_queueMutex, ERLockRank::Queue, *m_clock);
     queueLock.Lock(INFINITE_TICK);
     queueLock.Unlock();
+    m_alive.reset();
     m_processor->CancelAll();
     m_processor->DetachObserver(this);
     m_processor.reset();
     m_queue.RemoveAll();
 }
 
-void CRRisListCtrl::LogLockFailure(int line) const {
-    LogIf(NGEventLog::Error, 10756, [line] {
-        return CMessage(L"failed to obtain lock in %1(%2)") << CString::FromUtf8(__FILE__) << line;
+void CRRisListCtrl::LogLockFailure(const char* file, int line) {
+    LogIf(NGEventLog::Error, 10756, [file, line] {
+        const char* slash = std::strrchr(file, '/');
+        return CMessage(L"failed to obtain lock in %1(%2)") << CString::FromUtf8(slash ? slash + 1 : file) << line;
     });
 }
 
@@ -93,7 +96,7 @@ bool CRRisListCtrl::SetList(IRisMetaListItem* entry) {
     const ref_ptr<IRisMetaListItem> held(entry);
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return false;
     }
     const ref_ptr<IRisList> list = GetList();
@@ -118,13 +121,16 @@ bool CRRisListCtrl::SetList(IRisMetaListItem* entry) {
 }
 
 bool CRRisListCtrl::PostCommand(CRCmd* command) {
-    if (!command) return m_processor->CancelAll(), true;
+    if (!command) {
+        ++m_cancelGeneration;
+        return m_processor->CancelAll(), true;
+    }
     const ref_ptr<CGCmd> held(command);
     return m_processor->AddCommand(held) != -1;
 }
 
 bool CRRisListCtrl::CancelCommand(long id) {
-    if (id == 0) return m_processor->CancelAll(), true;
+    if (id == 0) return PostCommand(nullptr);
     return m_processor->CancelCommand(id);
 }
 
@@ -132,7 +138,16 @@ void CRRisListCtrl::QueueCheckConnect() {
     const unsigned long interval = m_checkInterval.load();
     const int delay = interval == 0xFFFFFFFFul ? 2147483647 : static_cast<int>(interval);
     const ref_ptr<CRCmd> check(new CCmdCheckConnect(this, delay));
-    PostCommand(check.get());
+    PostDelayed(check, delay == 2147483647 ? INFINITE_TICK : COstrelTick(delay));
+}
+
+void CRRisListCtrl::PostDelayed(const ref_ptr<CRCmd>& command, COstrelTick delay) {
+    const std::weak_ptr<int> alive = m_alive;
+    const long generation = m_cancelGeneration.load();
+    const bool held = m_clock->Hold(delay, [this, alive, generation, command] {
+        if (alive.lock() && generation == m_cancelGeneration.load()) PostCommand(command.get());
+    });
+    if (!held) PostCommand(command.get());
 }
 
 void CRRisListCtrl::SetTimeout(unsigned long milliseconds) {
@@ -150,7 +165,7 @@ void CRRisListCtrl::SetPollTime(int milliseconds) {
         return CMessage(L"Scheduling Worklist poll event (= Requery) in : %1 seconds") << CString(seconds.str());
     });
     const ref_ptr<CRCmd> poll(new CCmdPollList(list->GetUID(), milliseconds, m_clock));
-    PostCommand(poll.get());
+    PostDelayed(poll, milliseconds);
     m_pollPending = true;
 }
 
@@ -206,7 +221,7 @@ void CRRisListCtrl::DispatchFinished(const CGMsgCmdUpdate& update) {
 void CRRisListCtrl::HandleFinished(const CCmdStateSelectList& state) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return;
     }
     if (state.GetSuccess()) SetCurrentList(state.GetRisList());

@@ -98,10 +98,13 @@ private:
     void HandleFinished(const CCmdStateCheckConnect& state);
     void HandleFinished(const CCmdStatePollList& state);
     void QueueCheckConnect();
+    // Queues a command made due after a delay, or leaves it to the clock.
+    void PostDelayed(const ref_ptr<CRCmd>& command, COstrelTick delay);
     void SetCurrentList(ref_ptr<IRisList> list);
     CPublished Published() const;
     void SetValid(bool valid) { m_valid.store(valid); }
-    void LogLockFailure(int line) const;
+    // Where the controller lock could not be had: the source file's name and line.
+    static void LogLockFailure(const char* file, int line);
     void DoObserveWarning();
     void PostMessage(std::unique_ptr<CRRisEventPost> message);
 
@@ -141,4 +144,7 @@ private:
     RGQ<NDcm::CSet> m_queue;
     mutable std::mutex m_publishLock;
     CPublished m_published;
+    // Delayed commands the clock holds check both before they are queued.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    std::atomic<long> m_cancelGeneration{0};
 };

@@ -112,7 +112,7 @@ bool CRRisListCtrl::DoQuery(const NDcm::CSet& query, bool keepPollCycle) {
     if (!CPrincipalPermission::StudyViewer().Demand()) return false;
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return false;
     }
     if (m_queryRunning.load()) {
@@ -155,7 +155,7 @@ bool CRRisListCtrl::DoQuery(const NDcm::CSet& query, bool keepPollCycle) {
 bool CRRisListCtrl::ResetQuery(bool) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return false;
     }
     const ref_ptr<IRisList> list = GetList();
@@ -183,7 +183,7 @@ const NDcm::CSet& CRRisListCtrl::GetQuery() const {
 void CRRisListCtrl::HandleFinished(const CCmdStateQuery& state) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return;
     }
     const ref_ptr<IRisList> list = GetList();
@@ -197,7 +197,7 @@ void CRRisListCtrl::HandleFinished(const CCmdStateQuery& state) {
     } else {
         // The result cannot be taken over, but later queries must not be
         // refused for it: the list stays not valid and polling goes on.
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         m_queryRunning = 0;
     }
     if (!state.GetFlag()) {
@@ -265,7 +265,7 @@ void CRRisListCtrl::Announce(int kind, const ref_ptr<IRisBase>& item, const ref_
 bool CRRisListCtrl::DoUpdate(const NDcm::CSet& update) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return false;
     }
     const ref_ptr<IRisList> list = GetList();
@@ -336,7 +336,7 @@ bool CRRisListCtrl::DoUpdate(const NDcm::CSet& update) {
 bool CRRisListCtrl::DoUpdate(const RGQ<NDcm::CSet>& updates) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__LINE__);
+        LogLockFailure(__FILE__, __LINE__);
         return false;
     }
     const ref_ptr<IRisList> list = GetList();
