@@ -170,6 +170,10 @@ TEST_F(ListCtrl, TheItemPassRunsOnlyWhenTheTransactionIsImplemented) {
     for (const auto& c : cases) {
         m_script->transactionAnswer = c.answer;
         m_script->transactionCalls = 0;
+        // "Not implemented" is an information code, not a yes.
+        NDcm::CSet query;
+        const ref_ptr<CCmdQuery> probe(new CCmdQuery(m_ctrl.get(), query, m_ctrl->GetList().get(), true));
+        EXPECT_EQ(probe->RunsItemPass(), c.pass) << std::hex << c.answer;
         Query();
         // Three entries, each with its patient and study.
         EXPECT_EQ(m_script->transactionCalls.load(), c.pass ? 9 : 0) << std::hex << c.answer;
