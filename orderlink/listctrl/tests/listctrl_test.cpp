@@ -35,14 +35,24 @@ TEST_F(ListCtrl, SelectQueryAndPollSendTheTypicalSequenceInVirtualTime) {
     m_events.Clear();
     m_clock->ClearSleeps();
     m_script->queryFailures = 1;
-    Query(false);
+    // Kind 11 comes at once from the command thread, the others by way of
+    // the user-interface thread: the query waits until its start is seen.
+    m_script->queryGate = true;
+    NDcm::CSet query;
+    ASSERT_TRUE(m_ctrl->DoQuery(query, false));
+    ASSERT_TRUE(Pump([&] { return m_events.Count(RLE_CMD_STARTED) == 1; }));
+    m_script->queryGate = false;
     ASSERT_TRUE(Pump([&] { return m_events.Count(RLE_CMD_FINISHED) == 1; }));
-    // The progress report may be folded into the end by the processor's thinning.
+    // The progress report of the failed first try may be folded into the
+    // end by the processor's thinning; when it comes, it comes after the start.
     Kinds afterQuery = m_events.Kinds();
-    if (afterQuery.size() > 2 && afterQuery[2] == RLE_CMD_PROGRESS) afterQuery.erase(afterQuery.begin() + 2);
-    ASSERT_GE(afterQuery.size(), 5u) << ::testing::PrintToString(afterQuery);
-    EXPECT_EQ(Kinds(afterQuery.begin(), afterQuery.begin() + 5), (Kinds{1, 3, 11, 1, 5}));
-    EXPECT_EQ(m_events.Count(RLE_CMD_PROGRESS), m_events.Kinds()[2] == RLE_CMD_PROGRESS ? 1 : 0);
+    const auto progress = std::find(afterQuery.begin(), afterQuery.end(), RLE_CMD_PROGRESS);
+    EXPECT_LE(m_events.Count(RLE_CMD_PROGRESS), 1);
+    if (progress != afterQuery.end()) {
+        EXPECT_GT(progress - afterQuery.begin(), 1);
+        afterQuery.erase(progress);
+    }
+    EXPECT_EQ(afterQuery, (Kinds{1, 3, 11, 1, 5}));
     EXPECT_NE(m_events.ThreadOf(RLE_QUERY_FILLED), std::this_thread::get_id());
     EXPECT_EQ(m_events.ThreadOf(RLE_LIST_CHANGED), std::this_thread::get_id());
     EXPECT_TRUE(m_clock->Sleeps().empty());

@@ -44,11 +44,16 @@ public:
     }
     bool Lock(CSyncObject& object, COstrelTick timeout) override {
         const COstrelTick until = Now() + timeout;
+        const auto started = std::chrono::steady_clock::now();
         // Waits in real slices, so that the waiters queue as the system
-        // queues them, and gives up once virtual time has run out.
+        // queues them, and gives up once virtual time has run out, but not
+        // before half a real second: other threads' sleeps move virtual time
+        // on quickly, and a busy machine must not starve a waiter by that.
         for (;;) {
             if (object.Lock(10)) return true;
-            if (!timeout.IsInfinite() && Now() >= until) return false;
+            if (!timeout.IsInfinite() && Now() >= until &&
+                std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(500))
+                return false;
         }
     }
     bool After(COstrelTick delay, ref_ptr<IInterruptable> target) override {
