@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/lockswait.h"
 #include "basecraft/sysutil.h"
+#include "orderlink/listctrl/itemwalk.h"
 #include "orderlink/listctrl/lockorder.h"
 #include "orderlink/listctrl/risclock.h"
 #include "orderlink/listctrl/rislistctrlif.h"
@@ -146,43 +147,8 @@ void CCmdQuery::Visit(const ref_ptr<IRisBase>& item) {
         if (IRisAccess* access = NRRisFacade::Access()) access->Transaction(RIS_T_PROCESS_DCMSET, set, &set);
     }
     if (m_observe) GetListCtrl()->AddObservationItem(item);
-    IRisBase* raw = item.get();
-    switch (item->GetItemType()) {
-    case RIS_ITEM_WORKLISTITEM: {
-        auto* w = dynamic_cast<IRisWorkListItem*>(raw);
-        if (!w) return;
-        for (int i = 0; i < w->PatientGetSize(); ++i) Visit(ref_ptr<IRisBase>(w->PatientGetAt(i).get()));
-        for (int i = 0; i < w->StudyGetSize(); ++i) Visit(ref_ptr<IRisBase>(w->StudyGetAt(i).get()));
-        return;
-    }
-    case RIS_ITEM_PATIENTLISTITEM:
-        if (auto* p = dynamic_cast<IRisPatientListItem*>(raw)) Visit(ref_ptr<IRisBase>(p->GetPatient().get()));
-        return;
-    case RIS_ITEM_STUDYLISTITEM:
-        if (auto* s = dynamic_cast<IRisStudyListItem*>(raw)) Visit(ref_ptr<IRisBase>(s->GetPatient().get()));
-        return;
-    case RIS_ITEM_PATIENT:
-        if (auto* p = dynamic_cast<IRisPatient*>(raw))
-            for (int i = 0; i < p->StudyGetSize(); ++i) Visit(ref_ptr<IRisBase>(p->StudyGetAt(i).get()));
-        return;
-    case RIS_ITEM_STUDY:
-        if (auto* s = dynamic_cast<IRisStudy*>(raw)) {
-            for (int i = 0; i < s->SeriesGetSize(); ++i) Visit(ref_ptr<IRisBase>(s->SeriesGetAt(i).get()));
-            for (int i = 0; i < s->ResultGetSize(); ++i) Visit(ref_ptr<IRisBase>(s->ResultGetAt(i).get()));
-        }
-        return;
-    case RIS_ITEM_SERIES:
-        if (auto* s = dynamic_cast<IRisSeries*>(raw))
-            for (int i = 0; i < s->ImageGetSize(); ++i) Visit(ref_ptr<IRisBase>(s->ImageGetAt(i).get()));
-        return;
-    case RIS_ITEM_RESULT:
-        if (auto* r = dynamic_cast<IRisResult*>(raw))
-            for (int i = 0; i < r->InterpretationGetSize(); ++i)
-                Visit(ref_ptr<IRisBase>(r->InterpretationGetAt(i).get()));
-        return;
-    default:
-        return;
-    }
+    // Empty children are skipped.
+    NRItemWalk::ForEachChild(*item, [this](const ref_ptr<IRisBase>& child) { Visit(child); });
 }
 
 void CCmdQuery::CancelExecution() {

@@ -58,6 +58,12 @@ void CRRisListCtrl::LogLockFailure(const char* file, int line) {
     });
 }
 
+bool CRRisListCtrl::LockController(CRLock& lock, const char* file, int line) {
+    if (lock.Lock(m_timeout)) return true;
+    LogLockFailure(file, line);
+    return false;
+}
+
 CRRisListCtrl::CPublished CRRisListCtrl::Published() const {
     const std::lock_guard guard(m_publishLock);
     return m_published;
@@ -95,10 +101,7 @@ CString CRRisListCtrl::GetListDescription() const {
 bool CRRisListCtrl::SetList(IRisMetaListItem* entry) {
     const ref_ptr<IRisMetaListItem> held(entry);
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return false;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return false;
     const ref_ptr<IRisList> list = GetList();
     if (list && entry && list->GetUID() == entry->GetUID()) {
         m_pendingEntry = {};
@@ -220,10 +223,7 @@ void CRRisListCtrl::DispatchFinished(const CGMsgCmdUpdate& update) {
 
 void CRRisListCtrl::HandleFinished(const CCmdStateSelectList& state) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return;
     if (state.GetSuccess()) SetCurrentList(state.GetRisList());
     const ref_ptr<IRisList> list = GetList();
     SetValid(list && list->HasValidQuery());

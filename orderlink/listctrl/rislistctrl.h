@@ -21,6 +21,7 @@ class CCmdStateCheckConnect;
 class CCmdStatePollList;
 class CCmdStateQuery;
 class CCmdStateSelectList;
+class CRLock;
 
 // A mutex and the time-out its holders lock it with.
 struct CSynchronizable {
@@ -105,6 +106,8 @@ private:
     void SetValid(bool valid) { m_valid.store(valid); }
     // Where the controller lock could not be had: the source file's name and line.
     static void LogLockFailure(const char* file, int line);
+    // Takes the controller lock within its time-out; logs where it failed.
+    bool LockController(CRLock& lock, const char* file, int line);
     void DoObserveWarning();
     void PostMessage(std::unique_ptr<CRRisEventPost> message);
 

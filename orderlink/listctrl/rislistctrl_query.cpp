@@ -5,6 +5,7 @@
 
 #include "authority/permission.h"
 #include "basecraft/eventlog.h"
+#include "orderlink/listctrl/itemwalk.h"
 #include "orderlink/listctrl/lockorder.h"
 #include "orderlink/listctrl/risclock.h"
 #include "orderlink/listctrl/riscmdkinds.h"
@@ -111,10 +112,7 @@ struct CPending {
 bool CRRisListCtrl::DoQuery(const NDcm::CSet& query, bool keepPollCycle) {
     if (!CPrincipalPermission::StudyViewer().Demand()) return false;
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return false;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return false;
     if (m_queryRunning.load()) {
         LogIf(NGEventLog::Error, 10764, [] { return CMessage(L"Already processing a Query command."); });
         return false;
@@ -154,10 +152,7 @@ bool CRRisListCtrl::DoQuery(const NDcm::CSet& query, bool keepPollCycle) {
 
 bool CRRisListCtrl::ResetQuery(bool) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return false;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return false;
     const ref_ptr<IRisList> list = GetList();
     if (!list) return false;
     CRLock listLock(list->GetMutex(), ERLockRank::List, *m_clock);
@@ -182,10 +177,7 @@ const NDcm::CSet& CRRisListCtrl::GetQuery() const {
 
 void CRRisListCtrl::HandleFinished(const CCmdStateQuery& state) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return;
     const ref_ptr<IRisList> list = GetList();
     if (!list) return;
     CRLock listLock(list->GetMutex(), ERLockRank::List, *m_clock);
@@ -211,42 +203,7 @@ void CRRisListCtrl::PrepareAdded(const ref_ptr<IRisBase>& object) {
     if (!object || !access) return;
     NDcm::CSet& set = object->GetDcmSet();
     access->Transaction(RIS_T_PROCESS_DCMSET, set, &set);
-    IRisBase* raw = object.get();
-    auto visit = [&](auto&& child) { PrepareAdded(ref_ptr<IRisBase>(child.get())); };
-    switch (object->GetItemType()) {
-    case RIS_ITEM_WORKLISTITEM:
-        if (auto* w = dynamic_cast<IRisWorkListItem*>(raw)) {
-            for (int i = 0; i < w->PatientGetSize(); ++i) visit(w->PatientGetAt(i));
-            for (int i = 0; i < w->StudyGetSize(); ++i) visit(w->StudyGetAt(i));
-        }
-        break;
-    case RIS_ITEM_PATIENTLISTITEM:
-        if (auto* p = dynamic_cast<IRisPatientListItem*>(raw)) visit(p->GetPatient());
-        break;
-    case RIS_ITEM_STUDYLISTITEM:
-        if (auto* s = dynamic_cast<IRisStudyListItem*>(raw)) visit(s->GetPatient());
-        break;
-    case RIS_ITEM_PATIENT:
-        if (auto* p = dynamic_cast<IRisPatient*>(raw))
-            for (int i = 0; i < p->StudyGetSize(); ++i) visit(p->StudyGetAt(i));
-        break;
-    case RIS_ITEM_STUDY:
-        if (auto* s = dynamic_cast<IRisStudy*>(raw)) {
-            for (int i = 0; i < s->SeriesGetSize(); ++i) visit(s->SeriesGetAt(i));
-            for (int i = 0; i < s->ResultGetSize(); ++i) visit(s->ResultGetAt(i));
-        }
-        break;
-    case RIS_ITEM_SERIES:
-        if (auto* s = dynamic_cast<IRisSeries*>(raw))
-            for (int i = 0; i < s->ImageGetSize(); ++i) visit(s->ImageGetAt(i));
-        break;
-    case RIS_ITEM_RESULT:
-        if (auto* r = dynamic_cast<IRisResult*>(raw))
-            for (int i = 0; i < r->InterpretationGetSize(); ++i) visit(r->InterpretationGetAt(i));
-        break;
-    default:
-        break;
-    }
+    NRItemWalk::ForEachChild(*object, [this](const ref_ptr<IRisBase>& child) { PrepareAdded(child); });
 }
 
 void CRRisListCtrl::Announce(int kind, const ref_ptr<IRisBase>& item, const ref_ptr<IRisBase>& previous) {
@@ -264,10 +221,7 @@ void CRRisListCtrl::Announce(int kind, const ref_ptr<IRisBase>& item, const ref_
 
 bool CRRisListCtrl::DoUpdate(const NDcm::CSet& update) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return false;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return false;
     const ref_ptr<IRisList> list = GetList();
     if (!list) return false;
     CRLock listLock(list->GetMutex(), ERLockRank::List, *m_clock);
@@ -335,10 +289,7 @@ bool CRRisListCtrl::DoUpdate(const NDcm::CSet& update) {
 
 bool CRRisListCtrl::DoUpdate(const RGQ<NDcm::CSet>& updates) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
-    if (!lock.Lock(m_timeout)) {
-        LogLockFailure(__FILE__, __LINE__);
-        return false;
-    }
+    if (!LockController(lock, __FILE__, __LINE__)) return false;
     const ref_ptr<IRisList> list = GetList();
     if (!list) return false;
     CRLock listLock(list->GetMutex(), ERLockRank::List, *m_clock);
