@@ -74,6 +74,21 @@ TEST_F(ListUpdates, DestroyingTheControllerWhileNotificationsArrive) {
     }
 }
 
+TEST_F(ListUpdates, EventsReadTheListWhileTheUserInterfaceChangesIt) {
+    MakeController();
+    Select();
+    Query();
+    m_script->startUpdateThreads(4, 300);
+    for (int round = 0; round < 15; ++round) {
+        EXPECT_TRUE(m_ctrl->SetList(nullptr));
+        m_events.Clear();
+        Select();
+        ASSERT_TRUE(Pump([&] { return m_ctrl->IsValid(); }));
+    }
+    m_script->joinUpdateThreads();
+    Pump([] { return false; }, 20);
+}
+
 TEST_F(ListUpdates, SingleUpdatesAnnounceWhatChanged) {
     MakeController();
     Select();
