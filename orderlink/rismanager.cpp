@@ -273,10 +273,17 @@ void CRRisManager::AttachObserver(TIObserver<CRRisEvent>* observer) {
     m_observers.push_back(observer);
 }
 
+namespace {
+// Deliveries of RIS events the calling thread is inside of.
+thread_local int t_delivering = 0;
+} // namespace
+
 void CRRisManager::DetachObserver(TIObserver<CRRisEvent>* observer) {
-    const std::lock_guard<std::mutex> lock(m_observerMutex);
+    std::unique_lock<std::mutex> lock(m_observerMutex);
     const auto at = std::find(m_observers.begin(), m_observers.end(), observer);
     if (at != m_observers.end()) m_observers.erase(at);
+    // An observer detaching from inside a delivery cannot wait for it.
+    if (t_delivering == 0) m_delivered.wait(lock, [this] { return m_delivering == 0; });
 }
 
 bool CRRisManager::HasObservers() {
@@ -291,7 +298,17 @@ RISRESULT CRRisManager::RaiseEvent(CString shortName, ERisEvent event, const NDc
     {
         const std::lock_guard<std::mutex> lock(m_observerMutex);
         observers = m_observers;
+        ++m_delivering;
     }
+    struct CDone {
+        CRRisManager* self;
+        ~CDone() {
+            --t_delivering;
+            const std::lock_guard<std::mutex> lock(self->m_observerMutex);
+            if (--self->m_delivering == 0) self->m_delivered.notify_all();
+        }
+    } done{this};
+    ++t_delivering;
     for (TIObserver<CRRisEvent>* observer : observers) observer->OnNotify(message);
     return RIS_S_OK;
 }

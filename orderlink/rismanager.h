@@ -13,6 +13,7 @@
 #include "orderlink/risconfig.h"
 #include "orderlink/risevent.h"
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -116,6 +117,10 @@ private:
     std::recursive_mutex m_configMutex;
     std::mutex m_observerMutex;
     std::vector<TIObserver<CRRisEvent>*> m_observers;
+    // Deliveries under way; a detach waits for them, so that an observer
+    // is never called once its DetachObserver has returned.
+    int m_delivering = 0;
+    std::condition_variable m_delivered;
     CGKey m_implementationKey;
     CGKey m_functionalityKey;
     std::vector<std::unique_ptr<CRRisFunction>> m_functions;

@@ -19,6 +19,7 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool libx11-dev libxfixes-dev
   stress-ng time orthanc
   bison
+  libasound2-dev libsndfile1-dev espeak-ng sox
 )
 
 missing=()

@@ -43,6 +43,11 @@ PRIVATE = [
     (0x3109, 0x1044, "LT", "LUMIVUE_3109_10", "Series Folder"),
     (0x3109, 0x1045, "LT", "LUMIVUE_3109_10", "File Location"),
     (0x3109, 0x1046, "IS", "LUMIVUE_3109_10", "Highest Series Number in Study"),
+    # RIS change notifications: the list they concern, the update action
+    # ("ADD", "REMOVE", "CHANGE") and the UID a changed study had before.
+    (0x3109, 0x1037, "UI", "LUMIVUE_3109_10", "Previous Study Instance UID"),
+    (0x3109, 0x10EE, "UI", "LUMIVUE_3109_10", "RIS List UID"),
+    (0x3109, 0x10EF, "LO", "LUMIVUE_3109_10", "RIS Update Action"),
     (0x3109, 0x0012, "LO", "LUMIVUE_3109_12", "LUMIVUE_3109_12"),
     (0x3109, 0x1212, "LO", "LUMIVUE_3109_12", "Study Origin Site"),
     # The image's own state: annotations, image transform, image context

@@ -11,6 +11,7 @@
 #include "platform/ui/wndstate.h"
 
 #include "platform/module.h"
+#include "platform/userinput.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
@@ -330,9 +331,44 @@ private:
     QTimer m_nestedTimers;
 };
 
+// Stamps the user's keyboard, mouse and paint events, which GetQueueStatus
+// reports as recent for 100 ms.
+class CInputStamp : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+            NPlat::NoteUserInput(QS_KEY);
+            break;
+        case QEvent::MouseMove:
+        case QEvent::HoverMove:
+        case QEvent::Enter:
+        case QEvent::Leave:
+            NPlat::NoteUserInput(QS_MOUSEMOVE);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+            NPlat::NoteUserInput(QS_MOUSEBUTTON);
+            break;
+        case QEvent::Paint:
+        case QEvent::UpdateRequest:
+            NPlat::NoteUserInput(QS_PAINT);
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, e);
+    }
+};
+
 struct CInstalled {
     std::unique_ptr<CQtBackend> backend;
     std::unique_ptr<CQtWatcher> watcher;
+    std::unique_ptr<CInputStamp> stamp;
     std::unique_ptr<CWakeReceiver> receiver;
     std::shared_ptr<CWakeTarget> target;
     CWinApp* app = nullptr;
@@ -394,6 +430,8 @@ bool InstallQtBackend(CWinApp* app) {
     installed.backend = std::make_unique<CQtBackend>();
     SetBackend(installed.backend.get());
     installed.watcher = std::make_unique<CQtWatcher>();
+    installed.stamp = std::make_unique<CInputStamp>();
+    qApp->installEventFilter(installed.stamp.get());
     if (app) {
         installed.app = app;
         installed.receiver = std::make_unique<CWakeReceiver>(app);
@@ -423,6 +461,7 @@ void RemoveQtBackend() {
     installed.target.reset();
     installed.app = nullptr;
     installed.watcher.reset();
+    installed.stamp.reset();
     SetBackend(nullptr);
     installed.backend.reset();
     delete installed.qapp;
