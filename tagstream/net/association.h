@@ -121,6 +121,9 @@ public:
     virtual void CloseTransport(WORD lingerSeconds) = 0;
     virtual bool IsBlocking() const = 0;
     virtual void CancelBlockingCall() = 0;
+    // For an abort of another thread: as CancelBlockingCall, and when the
+    // owner is not waiting yet, its next wait for data ends at once.
+    virtual void CancelBlockingCallAndReading() { CancelBlockingCall(); }
     // Ends the connection from another thread: the owner's blocking call,
     // the one it is in or the next one it makes, fails.
     virtual void ShutdownTransport() { CancelBlockingCall(); }

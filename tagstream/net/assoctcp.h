@@ -26,6 +26,7 @@ public:
     void CloseTransport(WORD lingerSeconds) override;
     bool IsBlocking() const override { return m_socket.IsBlocking(); }
     void CancelBlockingCall() override { m_socket.CancelBlockingCall(); }
+    void CancelBlockingCallAndReading() override { m_socket.CancelBlockingCallAndReading(); }
     void ShutdownTransport() override { m_socket.Shutdown(); }
     bool IsDataAvailable(void* peek, unsigned int length) override;
     int WaitForData(WORD seconds) override;

@@ -41,20 +41,29 @@ const CDulMachine::Action CDulMachine::kTable[19][13] = {
 void CDulMachine::PostEvent(int event) {
     if (m_passive) return;
     std::unique_lock lock(m_lock);
-    if (event != -1 && int(m_queue.size()) < kMaxQueuedEvents) m_queue.push_back(event);
-    WaitForTransport(1000);
+    const bool queued = event != -1 && int(m_queue.size()) < kMaxQueuedEvents;
+    if (queued) m_queue.push_back(event);
     const DWORD self = NPlat::GetCurrentThreadId();
+    // An abort of another thread may come after the owner last looked at
+    // the queue but before its read starts waiting: finding no call to
+    // cancel then, the owner would wait for a peer that may never answer.
+    // Nothing is read after an abort, so reading is ended either way.
+    const bool foreignAbort = queued && event == evtAbortRequest && m_ownerThread != 0 && m_ownerThread != self;
+    WaitForTransport(1000, foreignAbort);
     if (m_ownerThread == 0) m_ownerThread = self;
     if (m_ownerThread != self) return;
     lock.unlock();
     ProcessEvents();
 }
 
-void CDulMachine::WaitForTransport(DWORD milliseconds) {
+void CDulMachine::WaitForTransport(DWORD milliseconds, bool stopReading) {
     const DWORD start = NPlat::GetTickCount();
     while (m_assoc->IsBlocking() && NPlat::GetTickCount() - start < milliseconds) VestralSleep(100);
     // The owner stays blocked: end its call so that it comes to run the queue.
-    if (m_assoc->IsBlocking()) m_assoc->CancelBlockingCall();
+    if (stopReading)
+        m_assoc->CancelBlockingCallAndReading();
+    else if (m_assoc->IsBlocking())
+        m_assoc->CancelBlockingCall();
 }
 
 void CDulMachine::ProcessEvents() {

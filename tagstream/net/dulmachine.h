@@ -122,8 +122,9 @@ private:
     int PopEvent();
     void RunQueuedEvents();
     // Called with the lock held: waits up to the time for the owner to
-    // leave a blocking transport call, then cancels it.
-    void WaitForTransport(DWORD milliseconds);
+    // leave a blocking transport call, then cancels it. With stopReading,
+    // the owner's reading ends even when it is not waiting yet.
+    void WaitForTransport(DWORD milliseconds, bool stopReading);
     void SetState(int state) { m_state.store(state); }
     // The reason of a provider abort caused by the event.
     BYTE AbortReasonFor(int event);

@@ -142,19 +142,24 @@ int CSyncSocket::WaitReadable(int milliseconds) {
     return NSock::WaitReadable(m_handle.load(), milliseconds);
 }
 
-void CSyncSocket::CancelBlockingCall() {
+void CSyncSocket::CancelBlockingCall() { Cancel(false); }
+
+void CSyncSocket::CancelBlockingCallAndReading() { Cancel(true); }
+
+void CSyncSocket::Cancel(bool evenWhenIdle) {
     std::lock_guard lock(m_handleLock);
     // Shutting the connection down wakes the call on its own thread; the
     // descriptor stays that thread's until it closes it. A wait for data
     // ends with receiving alone, so that what the woken thread was asked
-    // to do (an A-ABORT, say) can still be sent.
+    // to do (an A-ABORT, say) can still be sent. Receiving stays shut, so
+    // a wait that starts only after this ends at once too.
     const int kind = m_blocking.load();
-    if (kind == kNone || m_handle.load() == -1) return;
-    if (kind == kReading) {
+    if (m_handle.load() == -1 || (kind == kNone && !evenWhenIdle)) return;
+    if (kind == kOther) {
+        NSock::Shutdown(m_handle.load());
+    } else {
         m_readInterrupted = true;
         NSock::ShutdownRead(m_handle.load());
-    } else {
-        NSock::Shutdown(m_handle.load());
     }
 }
 

@@ -63,6 +63,12 @@ public:
     // A call waiting for data ends as if the peer had closed, and the
     // connection can still send; TakeReadInterrupted then tells it apart.
     void CancelBlockingCall();
+    // As CancelBlockingCall, and when no call waits, reading is ended at
+    // once all the same: the next wait for data ends as if the peer had
+    // closed. For a thread asking for an end after which nothing more is
+    // read (an abort), whose request may come just before the owner starts
+    // to wait and so must not depend on finding it waiting.
+    void CancelBlockingCallAndReading();
     // True once after CancelBlockingCall ended a wait for data.
     bool TakeReadInterrupted() { return m_readInterrupted.exchange(false); }
     // Shuts the connection (or the listening) down whether or not a call
@@ -94,6 +100,8 @@ public:
 
 private:
     class CBlocking;
+
+    void Cancel(bool evenWhenIdle);
 
     std::atomic<int> m_handle{-1};
     enum EBlocking { kNone, kReading, kOther };

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 using namespace NNetTest;
 using namespace std::chrono_literals;
@@ -71,6 +73,48 @@ TEST(Cancel, AbortFromAnotherThreadWhileAwaitingTheAnswerIsSent) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, NTest::kDeadline);
     other.join();
     EXPECT_EQ(types, (std::vector<int>{0x01, 0x07}));
+    EXPECT_TRUE(assoc.Machine().IsLocallyAborted());
+}
+
+// An association whose first read is preceded by an abort of another
+// thread: the abort comes after the owner decided to wait for the peer and
+// before its read starts waiting, where no blocking call can be cancelled.
+class CAbortBeforeFirstRead : public CAssocTCP {
+public:
+    using CAssocTCP::CAssocTCP;
+    bool Read(void* buffer, int length) override {
+        if (!m_aborted.exchange(true)) std::thread([this] { Abort(); }).join();
+        return CAssocTCP::Read(buffer, length);
+    }
+
+private:
+    std::atomic<bool> m_aborted{false};
+};
+
+TEST(Cancel, AbortJustBeforeTheOwnerWaitsForTheAnswerEndsTheWait) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    CRawPeer peer(fds[1]);
+    CAbortBeforeFirstRead assoc(true, fds[0]);
+    const RG<NDcm::CPresCtxt> proposals{NDcm::CPresCtxt(CGUID(kVerification), CGUID(kImplicitLE))};
+    // The thread that sets the feedback owns the association.
+    auto requested = std::async(std::launch::async, [&] {
+        assoc.SetFeedback(ref_ptr<IDcmFeedback>());
+        return assoc.Request(L"SILENT", L"CALLER", proposals);
+    });
+    const Bytes request = peer.ReadPdu(NTest::kDeadlineMs);
+    ASSERT_FALSE(request.empty());
+    EXPECT_EQ(request[0], 0x01);
+    // The peer never answers: only the abort can end the owner's wait.
+    const bool ended = requested.wait_for(NTest::kDeadline) == std::future_status::ready;
+    EXPECT_TRUE(ended) << "the owner still waits for the answer after the abort";
+    std::vector<int> types;
+    if (ended)
+        for (Bytes pdu; !(pdu = peer.ReadPdu(NTest::kDeadlineMs)).empty();) types.push_back(pdu[0]);
+    // Frees an owner that still waits.
+    peer.Close();
+    EXPECT_FALSE(requested.get());
+    EXPECT_EQ(types, (std::vector<int>{0x07}));
     EXPECT_TRUE(assoc.Machine().IsLocallyAborted());
 }
 
