@@ -79,8 +79,10 @@ std::vector<CCase> WriterTexts() {
     cases.push_back({"sigmoid window", windows.GetStrDef(L"", Definition()),
                      L"WindowProp(2047.5,4095,SigmoidTwo,4.000000,0.500000) "});
     windows.SetPropWindow(Specified(1e6 + 12, 2.5e-5, WF_LOGARITHMIC, 1234567.25));
+    // Where "%g" would use an exponent, which the layout scanner cannot read,
+    // centre and width take six decimals.
     cases.push_back({"large and small numbers", windows.GetStrDef(L"", Definition()),
-                     L"WindowProp(1.00001e+06,2.5e-05,Logarithmic,1234567.250000) "});
+                     L"WindowProp(1000012.000000,0.000025,Logarithmic,1234567.250000) "});
     windows.SetPropWindow(CDWindowLevel(CDMinMaxPrime(0, 100), WT_USER, L"User"));
     cases.push_back({"window without a range keyword", windows.GetStrDef(L"", Definition()),
                      L"WindowProp(InvalidWindowRange) "});
