@@ -33,6 +33,9 @@ public:
         if (static_cast<std::size_t>(index) < m_items.size()) m_items.resize(static_cast<std::size_t>(index));
     }
     void RemoveAll() { Truncate(0); }
+    // The owning pointers themselves, for removing, replacing and sorting in place.
+    std::vector<std::unique_ptr<T>>& Items() { return m_items; }
+    const std::vector<std::unique_ptr<T>>& Items() const { return m_items; }
     void Reserve(int count) {
         if (count > 0) m_items.reserve(static_cast<std::size_t>(count));
     }

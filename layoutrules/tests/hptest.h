@@ -3,8 +3,12 @@
 #pragma once
 
 #include "basecraft/gkey.h"
+#include "basecraft/guserinfo.h"
 #include "basecraft/tests/registry_fixture.h"
+#include "layoutrules/hangingprotocol.h"
+#include "layoutrules/hpsets.h"
 #include "platform/comauto.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +20,7 @@ class CHPRegistryTest : public CRegistryTest {
 protected:
     void SetUp() override {
         CRegistryTest::SetUp();
+        CGUserInfo::Instance()->SetLanguage(L"en-us");
         MachineKey(L"Modules\\Viewing\\HangingProtocols");
     }
     // The module's "HangingProtocols" key, layered over a machine copy.
@@ -23,6 +28,29 @@ protected:
         CGKey key;
         EXPECT_TRUE(key.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
         return key;
+    }
+    // A protocol of a single series area with the given name and priority.
+    static std::unique_ptr<CVHangingProtocol> MakeHP(const CString& name, int priority, bool isDefault = true,
+                                                     const CString& selection = CString()) {
+        auto hp = std::make_unique<CVHangingProtocol>(
+            L"[L LayoutName(\"" + name + L"\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]", selection,
+            CCtlMonitorConfig{1, 2}, isDefault, true);
+        hp->SetPriority(priority);
+        return hp;
+    }
+    // Writes the protocols as a new set under the configuration key.
+    static void StoreSet(const CString& setName, std::vector<std::unique_ptr<CVHangingProtocol>> protocols) {
+        CGKeyEnumParent parent;
+        ASSERT_TRUE(parent.SetKey(ConfigKey(), setName));
+        RGQ<CVHangingProtocol> added, changed, set;
+        RG<CVHangingProtocol*> removed;
+        for (auto& hp : protocols) added.Add(std::move(hp));
+        ASSERT_TRUE(NHPSets::SaveHPChanges(added, changed, removed, parent, set));
+    }
+    static std::string Names(const RGQ<CVHangingProtocol>& set) {
+        std::string names;
+        for (int i = 0; i < set.GetSize(); ++i) names += (i ? "," : "") + set[i]->GetName().ToUtf8();
+        return names;
     }
     // A "DICOMTags" value of a modality.
     static void Tag(const wchar_t* modality, const wchar_t* description, DWORD tag) {
