@@ -18,6 +18,8 @@
 
 namespace {
 
+using NTest::MakeHP;
+
 const CCtlMonitorConfig kOneByTwo{1, 2};
 
 // A body that accepts when an entry of the data selection has the value.

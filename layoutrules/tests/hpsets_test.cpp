@@ -9,6 +9,8 @@
 
 namespace {
 
+using NTest::MakeHP;
+
 const CCtlMonitorConfig kOneByTwo{1, 2};
 
 class HPSets : public NTest::CHPRegistryTest {

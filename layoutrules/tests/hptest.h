@@ -16,6 +16,16 @@
 
 namespace NTest {
 
+// A protocol of a single series area with the given name and priority.
+inline std::unique_ptr<CVHangingProtocol> MakeHP(const CString& name, int priority, bool isDefault = true,
+                                                 const CString& selection = CString()) {
+    auto hp = std::make_unique<CVHangingProtocol>(
+        L"[L LayoutName(\"" + name + L"\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]", selection,
+        CCtlMonitorConfig{1, 2}, isDefault, true);
+    hp->SetPriority(priority);
+    return hp;
+}
+
 class CHPRegistryTest : public CRegistryTest {
 protected:
     void SetUp() override {
@@ -28,15 +38,6 @@ protected:
         CGKey key;
         EXPECT_TRUE(key.OpenUser(L"Modules\\Viewing\\HangingProtocols"));
         return key;
-    }
-    // A protocol of a single series area with the given name and priority.
-    static std::unique_ptr<CVHangingProtocol> MakeHP(const CString& name, int priority, bool isDefault = true,
-                                                     const CString& selection = CString()) {
-        auto hp = std::make_unique<CVHangingProtocol>(
-            L"[L LayoutName(\"" + name + L"\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]", selection,
-            CCtlMonitorConfig{1, 2}, isDefault, true);
-        hp->SetPriority(priority);
-        return hp;
     }
     // Writes the protocols as a new set under the configuration key.
     static void StoreSet(const CString& setName, std::vector<std::unique_ptr<CVHangingProtocol>> protocols) {

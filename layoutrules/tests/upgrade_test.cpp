@@ -10,6 +10,8 @@
 
 namespace {
 
+using NTest::MakeHP;
+
 const CCtlMonitorConfig kOneByTwo{1, 2};
 
 class HPUpgrade : public NTest::CHPRegistryTest {
