@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using NTest::MakeHP;
@@ -120,4 +124,51 @@ TEST_F(HPUpgrade, AFailedMoveIsTriedAgain) {
     Upgrade(true);
     EXPECT_EQ(DefaultSet(), "Chest:0,Knee (SV):1,Knee (SV)*:2,Hand (SV):3,Spine (MV):4");
     EXPECT_TRUE(ConfigKey().ExistsTag(Marker()));
+}
+
+namespace {
+
+// The same registry run by a process of a user who is no administrator
+// (whether one is, is settled once per process, so it takes a process of
+// its own): started by the test below, it inherits the registry's place.
+class HPUpgradeAsUser : public HPUpgrade {
+protected:
+    void SetUp() override {
+        if (!std::getenv("LV_HP_UPGRADE_AS_USER")) GTEST_SKIP() << "run by HPUpgrade.AUsersOlderStoreGoes...";
+        CGKey::SetUseRegistry(true);
+        CGKey::SetAppBaseKeyName(L"Lumivue", L"8.0", L"8.0");
+    }
+    void TearDown() override {}
+};
+
+} // namespace
+
+TEST_F(HPUpgradeAsUser, TheOlderStoreGoesOnlyAfterASuccessfulMove) {
+    ASSERT_EQ(CGSecurity::IsAdministratorUser(nullptr), 0);
+    SeedOlderStore();
+    ExhaustDefaultSet(true);
+    Upgrade(true);
+    EXPECT_TRUE(OlderStoreExists()) << "a failed move keeps the older store";
+    EXPECT_FALSE(ConfigKey().ExistsTag(L"Updated  1x2"));
+    ExhaustDefaultSet(false);
+    Upgrade(true);
+    EXPECT_FALSE(OlderStoreExists());
+    EXPECT_TRUE(ConfigKey().ExistsTag(L"Updated  1x2"));
+    EXPECT_EQ(DefaultSet(), "Chest:0,Knee (SV):1,Knee (SV)*:2,Hand (SV):3,Spine (MV):4");
+}
+
+TEST_F(HPUpgrade, AUsersOlderStoreGoesOnlyAfterASuccessfulMove) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    const std::string userDir = m_root + "/user";
+    ASSERT_EQ(::mkdir(userDir.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(userDir.c_str(), NTest::kNobody, NTest::kNobody), 0);
+    char self[4096] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    std::string out;
+    const int rc = NTest::Run("setpriv --reuid=65534 --regid=65534 --clear-groups env LV_HP_UPGRADE_AS_USER=1 '" +
+                                  std::string(self) + "' --gtest_filter='HPUpgradeAsUser.*' 2>&1",
+                              &out);
+    EXPECT_EQ(rc, 0) << "setpriv (util-linux) runs the user's process:\n" << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
 }
