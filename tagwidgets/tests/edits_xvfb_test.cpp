@@ -121,7 +121,8 @@ protected:
         std::vector<std::string> free;
         std::istringstream in(table);
         for (std::string line; std::getline(in, line);)
-            if (line.size() > 2 && line.substr(line.size() - 2) == " =") free.push_back(line.substr(8, line.find(' ', 8) - 8));
+            if (line.size() > 2 && line.substr(line.size() - 2) == " =")
+                free.push_back(line.substr(8, line.find(' ', 8) - 8));
         ASSERT_GE(free.size(), keysyms.size());
         std::string args;
         for (std::size_t i = 0; i < keysyms.size(); ++i)
@@ -140,7 +141,8 @@ protected:
         EXPECT_EQ(NTest::Run("dcmdump +U8 -s +P 0010,0010 '" + file + "' 2>&1", &out), 0) << out;
         const auto open = out.find('['), close = out.rfind(']');
         if (out.find("(no value available)") != std::string::npos) return "";
-        return open == std::string::npos || close == std::string::npos ? "?" + out : out.substr(open + 1, close - open - 1);
+        return open == std::string::npos || close == std::string::npos ? "?" + out
+                                                                       : out.substr(open + 1, close - open - 1);
     }
 
     CGWinAppBase m_app{L"Lumivue"};
@@ -254,7 +256,11 @@ protected:
     std::string Stored() {
         if (!fs::exists(UserFile())) return "";
         std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() + "' \"SELECT name FROM vals WHERE name LIKE 'User%' ORDER BY name\" 2>&1", &out), 0) << out;
+        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() +
+                                 "' \"SELECT name FROM vals WHERE name LIKE 'User%' ORDER BY name\" 2>&1",
+                             &out),
+                  0)
+            << out;
         return out;
     }
 };

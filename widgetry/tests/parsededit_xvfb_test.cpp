@@ -58,7 +58,8 @@ protected:
         t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
         t.rect = CRect(0, 0, 300, 200);
         t.caption = L"Parsed edits";
-        t.items.push_back({WC_BUTTON, IDOK, L"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, CRect(240, 180, 290, 194)});
+        t.items.push_back(
+            {WC_BUTTON, IDOK, L"OK", WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, CRect(240, 180, 290, 194)});
         ASSERT_TRUE(m_dialog.CreateIndirect(t, nullptr));
         m_dialog.MoveWindow(100, 100, 700, 500);
         m_dialog.ShowWindow(SW_SHOW);
@@ -132,14 +133,15 @@ TEST_F(ParsedEditOnX, TypedCharactersFollowTheMask) {
         const char* text;
         int beeps;
     };
+    // Each ends with an accepted character, so that the refused ones have come when the text is complete.
     const Case cases[] = {
-        {L"UA0-9A-F", "type --delay 30 ag1", "A1", 0},            // case mapped, g refused silently
-        {L"BUA0-9A-F", "type --delay 30 ag", "A", 1},             // the same, with a beep
-        {L"A~xy", "type --delay 30 axyb", "ab", 0},               // everything but x and y
-        {L"A", "type --delay 30 x~-", "x~-", 0},                  // no character rule at all
-        {L"A\\-\\~", "type --delay 30 a-~b", "-~", 0},            // escaped dash and tilde are members
-        {L"LA", "type --delay 30 AbC", "abc", 0},                 // lower case
-        {L"UA0-9A-F", "key --delay 30 a 1 BackSpace", "A", 0},  // control keys whatever the mask
+        {L"UA0-9A-F", "type --delay 30 ag1", "A1", 0}, // case mapped, g refused silently
+        {L"BUA0-9A-F", "type --delay 30 ag1", "A1", 1}, // the same, with a beep
+        {L"A~xy", "type --delay 30 axyb", "ab", 0}, // everything but x and y
+        {L"A", "type --delay 30 x~-", "x~-", 0}, // no character rule at all
+        {L"A\\-\\~", "type --delay 30 a-~b-", "-~-", 0}, // escaped dash and tilde are members
+        {L"LA", "type --delay 30 AbC", "abc", 0}, // lower case
+        {L"UA0-9A-F", "key --delay 30 a 1 BackSpace 2", "A2", 0}, // control keys whatever the mask
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(CString(c.format).ToUtf8());
