@@ -42,6 +42,15 @@ std::string EffectiveUserName() {
     return found && found->pw_name ? found->pw_name : std::string();
 }
 
+std::string EffectiveUserFullName() {
+    passwd entry{};
+    std::vector<char> buffer;
+    const passwd* found = EffectiveUserEntry(&entry, &buffer);
+    if (!found || !found->pw_gecos) return {};
+    const std::string gecos = found->pw_gecos;
+    return gecos.substr(0, gecos.find(','));
+}
+
 std::string EffectiveUserHome() {
     passwd entry{};
     std::vector<char> buffer;

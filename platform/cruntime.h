@@ -12,6 +12,9 @@ unsigned CurrentProcessId();
 // The name of the account the process acts as (its effective user); empty
 // when the system does not know it.
 std::string EffectiveUserName();
+// The full name the account database gives the effective user (the comment
+// field up to its first comma); empty when it gives none.
+std::string EffectiveUserFullName();
 // The home folder the account database gives the effective user; empty when
 // it does not know it.
 std::string EffectiveUserHome();

@@ -16,7 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev libacl1-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
-  fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool libx11-dev libxfixes-dev
+  fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxfixes-dev
   stress-ng time orthanc
   bison
   libasound2-dev libsndfile1-dev espeak-ng sox

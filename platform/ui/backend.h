@@ -100,6 +100,11 @@ public:
     // The pump of the application's loop on the toolkit's event processing.
     virtual std::unique_ptr<IGMessagePump> CreatePump() = 0;
     virtual void Beep() {}
+    // The clipboard's text; false when it holds none.
+    virtual bool GetClipboardText(CString* text) {
+        (void)text;
+        return false;
+    }
     // Whether the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down now.
     virtual bool IsKeyDown(int virtualKey) {
         (void)virtualKey;

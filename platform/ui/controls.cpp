@@ -139,8 +139,48 @@ CEditData& EditData(CWnd* wnd) {
     return *data;
 }
 
+// Typing and pasting land here: the selection gives way to the text, as
+// much of it as the limit leaves room for; the caret follows it.
+void ReplaceSelection(CWnd* wnd, CString text, bool backspace) {
+    CEditData& data = EditData(wnd);
+    const NUi::CWndState* state = NUi::FindState(wnd->m_hWnd);
+    const CString now = state ? state->text : CString(); // the raw text, whatever the class answers
+    int start = std::clamp(std::min(data.selStart, data.selEnd), 0, now.GetLength());
+    const int end = std::clamp(std::max(data.selStart, data.selEnd), 0, now.GetLength());
+    if (backspace && start == end && start > 0) --start;
+    const int room = static_cast<int>(std::min<UINT>(data.limit, 0x7FFFFFFE)) - (now.GetLength() - (end - start));
+    if (text.GetLength() > std::max(room, 0)) {
+        text = text.Left(std::max(room, 0));
+        MessageBeep(0);
+    }
+    if (start == end && text.IsEmpty()) return;
+    const CString next = now.Left(start) + text + now.Mid(end);
+    NUi::DefaultClassProc(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(next.Str().c_str()));
+    data.selStart = data.selEnd = start + text.GetLength();
+    SyncPeer(wnd, ESync::Selection);
+    Notify(wnd, EN_CHANGE);
+}
+
 LRESULT EditProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_CHAR:
+        if (wnd->GetStyle() & ES_READONLY) return 0;
+        if (wParam == 8)
+            ReplaceSelection(wnd, CString(), true);
+        else if (wParam >= 32 && wParam != 0x7F)
+            ReplaceSelection(wnd, CString(std::wstring(1, static_cast<wchar_t>(wParam))), false);
+        return 0;
+    case EM_REPLACESEL:
+        ReplaceSelection(wnd, lParam ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString(), false);
+        return 0;
+    case WM_PASTE: {
+        CString text;
+        NUi::IUiBackend* backend = NUi::GetBackend();
+        if ((wnd->GetStyle() & ES_READONLY) || !backend || !backend->GetClipboardText(&text)) return 0;
+        const int lineEnd = text.FindOneOf(L"\r\n");
+        ReplaceSelection(wnd, lineEnd < 0 ? text : text.Left(lineEnd), false);
+        return 0;
+    }
     case WM_SETTEXT: {
         CString text = lParam ? CString(reinterpret_cast<const wchar_t*>(lParam)) : CString();
         CEditData& data = EditData(wnd);
@@ -158,7 +198,8 @@ LRESULT EditProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case EM_SETSEL: {
         CEditData& data = EditData(wnd);
-        const int length = wnd->GetWindowTextLength();
+        const NUi::CWndState* state = NUi::FindState(wnd->m_hWnd);
+        const int length = state ? state->text.GetLength() : 0;
         int start = static_cast<int>(static_cast<std::intptr_t>(wParam));
         int end = static_cast<int>(lParam);
         if (start < 0) start = end = 0;

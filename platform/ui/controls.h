@@ -43,8 +43,13 @@ constexpr DWORD ES_READONLY = 0x800;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+// Replaces the selection with the text of lParam (the caret after it); the limit cuts what does not fit.
+constexpr UINT EM_REPLACESEL = 0x00C2;
+constexpr UINT EM_SETTABSTOPS = 0x00CB;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETREADONLY = 0x00CF;
+// The clipboard's text into the selection of an edit (up to its first line break).
+constexpr UINT WM_PASTE = 0x0302;
 constexpr int EN_SETFOCUS = 0x0100;
 constexpr int EN_KILLFOCUS = 0x0200;
 constexpr int EN_CHANGE = 0x0300;

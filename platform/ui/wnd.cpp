@@ -852,6 +852,18 @@ CWnd* CWnd::SetFocus() {
 
 CWnd* CWnd::GetFocus() { return FromHandle(NUi::g_focus); }
 
+HWND SetFocus(HWND hwnd) {
+    const HWND old = NUi::g_focus;
+    if (hwnd) {
+        CWnd* wnd = CWnd::FromHandle(hwnd);
+        if (wnd) wnd->SetFocus();
+        return old;
+    }
+    NUi::g_focus = nullptr;
+    if (old) NUi::Send(old, WM_KILLFOCUS, 0, 0);
+    return old;
+}
+
 CWnd* CWnd::SetCapture() {
     const HWND old = NUi::g_capture;
     if (CWndState* previous = FindState(old); previous && previous->peer && old != m_hWnd)
@@ -904,14 +916,30 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 
 void CWnd::SetWindowText(const wchar_t* text) { SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); }
 
+// Asked of the window, so that a class or control may answer other than its
+// raw text; a window of another thread gives its raw text without waiting for it.
 void CWnd::GetWindowText(CString& text) const {
     CWndState* s = FindState(m_hWnd);
-    text = s ? s->text : CString();
+    if (!s || s->threadId != NPlat::GetCurrentThreadId()) {
+        text = s ? s->text : CString();
+        return;
+    }
+    auto* self = const_cast<CWnd*>(this);
+    const int length = static_cast<int>(self->SendMessage(WM_GETTEXTLENGTH));
+    if (length <= 0) {
+        text = CString();
+        return;
+    }
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto copied = self->SendMessage(WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(std::clamp<LRESULT>(copied, 0, length)));
+    text = CString(std::move(buffer));
 }
 
 int CWnd::GetWindowTextLength() const {
     CWndState* s = FindState(m_hWnd);
-    return s ? s->text.GetLength() : 0;
+    if (!s || s->threadId != NPlat::GetCurrentThreadId()) return s ? s->text.GetLength() : 0;
+    return static_cast<int>(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXTLENGTH));
 }
 
 void CWnd::SetFont(CFont* font, BOOL redraw) {
@@ -1207,7 +1235,21 @@ int GetSystemMetrics(int index) {
     }
 }
 
-void MessageBeep(UINT) {
+namespace {
+NUi::BeepListener& Beeps() {
+    static NUi::BeepListener listener;
+    return listener;
+}
+} // namespace
+
+NUi::BeepListener NUi::SetBeepListener(BeepListener listener) {
+    BeepListener old = std::move(Beeps());
+    Beeps() = std::move(listener);
+    return old;
+}
+
+void MessageBeep(UINT type) {
+    if (Beeps()) Beeps()(type);
     if (NUi::IUiBackend* backend = NUi::GetBackend()) backend->Beep();
 }
 

@@ -217,6 +217,8 @@ private:
 };
 
 BOOL IsWindow(HWND hwnd);
+// The focus to a window, or away from every window (null); the window that had it.
+HWND SetFocus(HWND hwnd);
 BOOL ReleaseCapture();
 int GetClassName(HWND hwnd, wchar_t* buffer, int size);
 COLORREF GetSysColor(int index);
@@ -260,6 +262,9 @@ const MSG* CurrentMessage();
 // hold keys this way); null restores the backend's. Gives the previous one.
 using KeyStateQuery = std::function<bool(int virtualKey)>;
 KeyStateQuery SetKeyStateQuery(KeyStateQuery query);
+// Told of every MessageBeep before it sounds (tests listen this way); gives the previous listener.
+using BeepListener = std::function<void(UINT type)>;
+BeepListener SetBeepListener(BeepListener listener);
 
 } // namespace NUi
 

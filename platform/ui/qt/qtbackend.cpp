@@ -16,6 +16,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -24,6 +25,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QMimeData>
 #include <QPalette>
 #include <QScreen>
 #include <QStyleFactory>
@@ -188,6 +190,12 @@ public:
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
+    bool GetClipboardText(CString* text) override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        if (!data || !data->hasText()) return false;
+        *text = CString(data->text().toStdWString().c_str());
+        return true;
+    }
     bool IsKeyDown(int virtualKey) override {
         const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
         switch (virtualKey) {

@@ -157,8 +157,13 @@ std::u32string Characters(const QKeyEvent& e, UINT vk) {
     return out;
 }
 
+// A character without a key of its own (a keysym mapped for the moment, an
+// input method's text) comes as this key, as the system's packet key does.
+constexpr UINT kVkPacket = 0xE7;
+
 bool ReportKey(HWND hwnd, QKeyEvent& e) {
-    const UINT vk = VirtualKey(e);
+    UINT vk = VirtualKey(e);
+    if (!vk && !e.text().isEmpty()) vk = kVkPacket;
     if (!vk) return false;
     const bool down = e.type() == QEvent::KeyPress;
     const Qt::KeyboardModifiers mods = e.modifiers();

@@ -515,9 +515,9 @@ protected:
         if (!edit) return;
         QSignalBlocker block(edit);
         if (what == ESync::Text) {
-            CString text;
-            wnd->GetWindowText(text);
-            if (edit->text() != ToQ(text)) edit->setText(ToQ(text));
+            const CWndState* state = FindState(wnd->m_hWnd);
+            const QString text = state ? ToQ(state->text) : QString();
+            if (edit->text() != text) edit->setText(text);
         } else if (what == ESync::Style) {
             edit->setReadOnly((wnd->GetStyle() & ES_READONLY) != 0);
         } else if (what == ESync::Selection) {
@@ -592,8 +592,42 @@ protected:
         return ReportInput(m_hwnd, qobject_cast<QWidget*>(watched), e);
     }
 
+protected:
+    HWND Hwnd() const { return m_hwnd; }
+
 private:
     HWND m_hwnd;
+};
+
+// An edit's typed characters and pastes go to the window as WM_CHAR and
+// WM_PASTE, so that a control built on it decides what enters; the class
+// then inserts at the selection the toolkit shows. Editing keys (Backspace,
+// Delete, arrows) stay the toolkit's own.
+class CEditKeyFilter : public CKeyFilter {
+public:
+    using CKeyFilter::CKeyFilter;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        // Focus, Return and Escape: the filter every control has.
+        if (!edit || e->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool paste = key->matches(QKeySequence::Paste);
+        const QString text = key->text();
+        const bool typed = !paste && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 0x7F &&
+                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (!paste && !typed) return false;
+        if (HasPending() || !IsWindow(Hwnd())) return true;
+        const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+        const int end = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
+        SendGuarded(Hwnd(), EM_SETSEL, static_cast<WPARAM>(start), end);
+        if (paste)
+            SendGuarded(Hwnd(), WM_PASTE);
+        else
+            ReportInput(Hwnd(), edit, e);
+        return true;
+    }
 };
 
 QWidget* ParentWidget(CWnd* wnd) {
@@ -660,6 +694,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
             Guarded([&] { DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str())); });
             NotifyParent(hwnd, EN_CHANGE);
         });
+        edit->installEventFilter(new CEditKeyFilter(hwnd, edit)); // the common filter below runs first
         widget = edit;
         peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
     } else if (cls == WC_COMBOBOX) {
