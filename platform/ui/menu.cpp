@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wndstate.h"
 
@@ -138,6 +139,31 @@ BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu) return FALSE;
     m_hMenu = NewRoot(true);
     m_bOwned = true;
+    return TRUE;
+}
+
+namespace {
+
+void AppendTemplateItems(CMenu* menu, const std::vector<NUi::CMenuTemplate::CItem>& items) {
+    for (const auto& item : items) {
+        if (item.flags & MF_POPUP) {
+            auto popup = std::make_unique<CMenu>();
+            popup->CreatePopupMenu();
+            AppendTemplateItems(popup.get(), item.items);
+            menu->AppendMenu(item.flags & ~MF_POPUP, std::move(popup), item.text);
+        } else {
+            menu->AppendMenu(item.flags, item.id, item.text.Str().c_str());
+        }
+    }
+}
+
+} // namespace
+
+BOOL CMenu::LoadMenu(UINT id) {
+    if (m_hMenu) return FALSE;
+    const std::shared_ptr<const NUi::CMenuTemplate> menu = NUi::FindResourceMenu(id);
+    if (!menu || !CreateMenu()) return FALSE;
+    AppendTemplateItems(this, menu->items);
     return TRUE;
 }
 

@@ -62,6 +62,10 @@ public:
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
+    // A menu bar with the items of the resource chain's menu of that id (a
+    // pop-up menu is its first item's popup); false when no bundle has one
+    // or this object holds a menu already.
+    BOOL LoadMenu(UINT id);
     BOOL DestroyMenu();
     BOOL Attach(HMENU menu);
     // Gives the handle up: the caller or the window it goes to owns it.
