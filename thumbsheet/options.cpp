@@ -1,26 +1,17 @@
 #include "thumbsheet/options.h"
 
 #include "basecraft/strutil.h"
+#include "thumbsheet/numtext.h"
 
 #include <algorithm>
-#include <climits>
 #include <cwchar>
 #include <cwctype>
 
 namespace {
 
-// The number a text starts with (after blanks), as the C library reads
-// it; 0 when it starts with none, the nearest int when it is too large.
-long long LeadingNumber(const CString& text) {
-    const wchar_t* s = text.Str().c_str();
-    wchar_t* end = nullptr;
-    const long long v = std::wcstoll(s, &end, 10);
-    return std::clamp<long long>(v, INT_MIN, INT_MAX);
-}
-
-int IntOf(const CString& text) { return static_cast<int>(LeadingNumber(text)); }
-BYTE ByteOf(const CString& text) { return static_cast<BYTE>(LeadingNumber(text) & 0xFF); }
-BYTE FlagOf(const CString& text) { return LeadingNumber(text) != 0 ? 1 : 0; }
+int IntOf(const CString& text) { return NPIText::LeadingInt(text); }
+BYTE ByteOf(const CString& text) { return static_cast<BYTE>(IntOf(text) & 0xFF); }
+BYTE FlagOf(const CString& text) { return IntOf(text) != 0 ? 1 : 0; }
 
 void SetFace(LOGFONTW* font, const CString& face) {
     const int n = std::min(face.GetLength(), LF_FACESIZE - 1);

@@ -1,6 +1,9 @@
 // The worked examples of the thumbnail index as one table: each row builds
 // what its example names and checks the outcome.
+#include "recordsfake.h"
+
 #include "thumbsheet/options.h"
+#include "thumbsheet/records.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,49 @@ const CExample kExamples[] = {
              NPIFontText::Parse(text, &f);
              ExpectFont(f, L"Tahoma", -13, 400, 1);
          }
+     }},
+    {"FirstMiddleLastOverFourTwoAndOneImages",
+     [] {
+         CPIStudyRec study(L"st", L"Study");
+         for (const auto& [count, shown] : {std::pair<int, const char*>{4, "x-xx"}, {2, "xx"}, {1, "x"}}) {
+             CPISeriesRec* series = SeriesOf(&study, count);
+             series->SetDisplayMode(kModeFirstMiddleLast);
+             EXPECT_EQ(Shown(*series), shown);
+             EXPECT_EQ(series->GetDisplayMode(), kModeFirstMiddleLast);
+         }
+     }},
+    {"OneOfThreeOverSevenFrames",
+     [] {
+         CPIStudyRec study(L"st", L"Study");
+         CPIImageRec* image = SeriesOf(&study, 0)->AddImage(L"mf", 7, L"", L"");
+         image->SetOneOfN(3);
+         EXPECT_EQ(Shown(*image), "x--x--x");
+         EXPECT_EQ(image->GetDisplayMode(), 5);
+     }},
+    {"ModeCycleOfSeriesAndImages",
+     [] {
+         CPIStudyRec study(L"st", L"Study");
+         CPISeriesRec* series = SeriesOf(&study, 3);
+         CPIImageRec* image = series->AddImage(L"mf", 3, L"", L"");
+         const int seriesNext[] = {2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}; // from 1 to 12
+         for (int mode = 1; mode <= 12; ++mode) {
+             if (mode <= 3) series->SetDisplayMode(mode);
+             else series->SetOneOfN(mode - 2);
+             series->CycleDisplayMode();
+             EXPECT_EQ(series->GetDisplayMode(), seriesNext[mode - 1]) << mode;
+             if (mode <= 3) image->SetDisplayMode(mode);
+             else image->SetOneOfN(mode - 2);
+             image->CycleDisplayMode();
+             EXPECT_EQ(image->GetDisplayMode(), mode == 1 ? 2 : mode == 3 ? 1 : 3) << mode;
+         }
+     }},
+    {"UidHashWrapsAt32Bits",
+     [] {
+         EXPECT_EQ(PIUidHash(L""), 0u);
+         EXPECT_EQ(PIUidHash(L"1.2"), 54929u);
+         EXPECT_EQ(PIUidHash(L"1.2.840.10008.5.1.4.1.1.2"), 1725082500u);
+         EXPECT_EQ(PIUidHash(L"1.2.826.0.1.3680043.8.498.12345678901234567890"), 1085681011u);
+         EXPECT_EQ(PIUidHash(L"\U0001F600"), 1883613u); // two UTF-16 code units
      }},
 };
 
