@@ -23,9 +23,13 @@ struct CFakeHost : IPIHost {
     std::vector<CPIArea*> forgotten;
     int relayouts = 0;
 
-    CFakeHost() {
+    CFakeHost() { MakeFonts(); }
+    // The fonts again from the options, turned upward in a horizontal layout.
+    void MakeFonts() {
         for (int kind : {0, 1}) {
-            const LOGFONTW& lf = kind == kFontStudy ? options.m_lfStudy : options.m_lfNormal;
+            LOGFONTW lf = kind == kFontStudy ? options.m_lfStudy : options.m_lfNormal;
+            lf.lfEscapement = vertical ? 0 : 900;
+            fonts[kind].DeleteObject();
             fonts[kind].CreateFontIndirect(&lf);
             linked[kind].SetFont(lf, nullptr);
         }
