@@ -1,6 +1,8 @@
 #include "thumbsheet/records.h"
 
 #include "basecraft/strutil.h"
+#include "platform/ui/gdi.h"
+#include "platform/ui/packeddib.h"
 #include "thumbsheet/localisation.h"
 #include "thumbsheet/numtext.h"
 
@@ -67,6 +69,18 @@ std::uint32_t PIUidHash(const CString& uid) {
 CPIFrameRec::CPIFrameRec(CPIImageRec* image, int number, const CString& caption)
     : m_pImage(image), m_nNumber(number), m_strCaption(caption) {}
 
+namespace {
+
+std::unique_ptr<CBitmap> ReadPicture(const std::vector<BYTE>* bytes) {
+    NUi::CPixels pixels;
+    if (!bytes || !NUi::ReadPackedDib(bytes->data(), bytes->size(), &pixels)) return nullptr;
+    auto picture = std::make_unique<CBitmap>();
+    if (!picture->CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.bits.data())) return nullptr;
+    return picture;
+}
+
+} // namespace
+
 CPIFrameRec::~CPIFrameRec() {
     if (m_pArea) m_pArea->OnRecordGone();
 }
@@ -83,7 +97,10 @@ const std::vector<BYTE>* CPIFrameRec::GetThumbnail(int width, int height) {
 }
 
 bool CPIFrameRec::SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes) {
-    if (bytes.get() != m_thumbnail.get()) m_thumbnail = std::move(bytes);
+    if (bytes.get() != m_thumbnail.get()) {
+        m_thumbnail = std::move(bytes);
+        m_picture = ReadPicture(m_thumbnail.get());
+    }
     m_bRequested = false;
     if (m_pArea) m_pArea->Repaint();
     return true;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CBitmap;
 class CPIStudyRec;
 class CPISeriesRec;
 class CPIImageRec;
@@ -86,6 +87,9 @@ public:
     // there is none and no request is out, or the size changed.
     const std::vector<BYTE>* GetThumbnail(int width, int height);
     const std::vector<BYTE>* GetHeldThumbnail() const { return m_thumbnail.get(); }
+    // The picture ready to draw, read once when it came; null when none
+    // came or its bytes are no packed DIB that can be drawn.
+    CBitmap* GetPicture() const { return m_picture.get(); }
     // Takes the picture; the request is answered and the cell repainted.
     bool SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes);
     void SetHighlighted(bool highlighted);
@@ -99,6 +103,7 @@ private:
     bool m_bHighlighted = false;
     IPIFrameArea* m_pArea = nullptr;
     std::unique_ptr<std::vector<BYTE>> m_thumbnail;
+    std::unique_ptr<CBitmap> m_picture;
     bool m_bRequested = false;
     int m_nRequestedWidth = 0;
     int m_nRequestedHeight = 0;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
+#include <string>
 
 extern const unsigned char kMenuTestBundle[];
 extern const std::size_t kMenuTestBundleSize;
@@ -73,4 +75,28 @@ TEST(MenuResource, EveryCutOrFlippedMenuEntryIsRefusedWhole) {
         EXPECT_FALSE(NUi::CResourceBundle::FromBytes(bad.data(), bad.size(), &error)) << offset;
     }
     EXPECT_TRUE(NUi::CResourceBundle::FromBytes(bytes.data(), bytes.size(), &error));
+}
+
+TEST(MenuResource, RadioMarksMoveWithinTheirRangeOnly) {
+    CMenu menu;
+    menu.CreatePopupMenu();
+    for (UINT id = 10; id <= 14; ++id) menu.AppendMenu(MF_STRING, id, L"item");
+    auto sub = std::make_unique<CMenu>();
+    sub->AppendMenu(MF_STRING, 15, L"inner");
+    menu.AppendMenu(MF_POPUP, std::move(sub), L"more");
+    const auto marks = [&] {
+        std::string out;
+        for (UINT id = 10; id <= 15; ++id)
+            out += (menu.GetMenuState(id, MF_BYCOMMAND) & (MF_CHECKED | MF_RADIOCHECK)) == (MF_CHECKED | MF_RADIOCHECK) ? 'o' : '.';
+        return out;
+    };
+    EXPECT_TRUE(menu.CheckMenuRadioItem(10, 12, 11, MF_BYCOMMAND));
+    EXPECT_EQ(marks(), ".o....");
+    EXPECT_TRUE(menu.CheckMenuRadioItem(13, 15, 15, MF_BYCOMMAND)); // into a popup
+    EXPECT_EQ(marks(), ".o...o");
+    EXPECT_TRUE(menu.CheckMenuRadioItem(10, 12, 10, MF_BYCOMMAND));
+    EXPECT_EQ(marks(), "o....o");
+    EXPECT_FALSE(menu.CheckMenuRadioItem(10, 12, 9, MF_BYCOMMAND)); // outside: nothing changes
+    EXPECT_FALSE(menu.CheckMenuRadioItem(10, 20, 20, MF_BYCOMMAND));
+    EXPECT_EQ(marks(), "o....o");
 }

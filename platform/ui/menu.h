@@ -87,6 +87,10 @@ public:
     BOOL RemoveMenu(UINT position, UINT flags);
     UINT EnableMenuItem(UINT idItem, UINT enable);
     UINT CheckMenuItem(UINT idItem, UINT check);
+    // Checks item with a radio mark and clears the marks of the other items
+    // from first to last (ids with MF_BYCOMMAND, searching popups; else
+    // positions); false when item lies outside the range or is not found.
+    BOOL CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags);
     UINT GetMenuState(UINT id, UINT flags) const;
     int GetMenuItemCount() const;
     UINT GetMenuItemID(int position) const;

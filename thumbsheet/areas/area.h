@@ -60,6 +60,11 @@ public:
     // Paints over the children.
     virtual void PaintOverlay(CDC*) {}
     virtual int GetType() const = 0;
+    // Where the drop marker goes for a drop at the point, width wide, and
+    // whether the drop lands after this area's content; cells and frame
+    // groups answer.
+    virtual CRect GetDropMarkerRect(int, int, int) { return CRect(); }
+    virtual bool IsDropAfter(int, int) { return false; }
 
     CPIArea* GetParent() const { return m_pParent; }
     CPIArea* GetRoot();

@@ -6,8 +6,10 @@
 #include "thumbsheet/colortable.h"
 #include "thumbsheet/linkedfont.h"
 #include "thumbsheet/options.h"
+#include "thumbsheet/records.h"
 
 #include "platform/ui/gdi.h"
+#include "platform/ui/menu.h"
 
 #include <string>
 #include <vector>
@@ -43,6 +45,72 @@ struct CFakeHost : IPIHost {
     CGLinkedFontFactory* GetLinkedFonts(EPIFontKind kind) override { return &linked[kind]; }
     void ForgetArea(CPIArea* area) override { forgotten.push_back(area); }
     void Relayout() override { ++relayouts; }
+    void InvalidateAll() override { ++invalidations; }
+    void UpdateWindow() override { events += "update "; }
+    CPIMouseState& GetMouseState() override { return mouse; }
+    void SelectNoImage() override {
+        for (CPIImageRec* image : images) image->SetSelected(false);
+    }
+    void SelectRange(CPIImageRec* from, CPIImageRec* to) override {
+        bool inside = false;
+        for (CPIImageRec* image : images) {
+            const bool edge = image == from || image == to;
+            if (edge || inside) image->SetSelected(true);
+            if (edge && from != to) inside = !inside;
+        }
+    }
+    CString GetSelectedImagesText() override { return selectedText; }
+    bool IsZoomOpen() const override { return zoom; }
+    void OpenZoom(CPIArea*, int x, int y) override { zoom = true, events += "zoom@" + Point(x, y) + " "; }
+    void MoveZoom(int x, int y) override { events += "zoom>" + Point(x, y) + " "; }
+    void CloseZoom() override { zoom = false, events += "unzoom "; }
+    void StartDrag(const std::string& bytes) override { payload = bytes, events += "drag "; }
+    void SetWindowingCursor(bool on) override { events += on ? "cursor+ " : "cursor- "; }
+    UINT TrackPopupMenu(CMenu* popup, int x, int y) override {
+        events += "menu@" + Point(x, y) + " ";
+        // The item with the radio mark, read while the menu exists.
+        marked = 0;
+        for (UINT id = 50000; id <= 50023; ++id) {
+            const UINT state = popup->GetMenuState(id, MF_BYCOMMAND);
+            if (state != kMenuError && (state & MF_RADIOCHECK)) marked = id;
+        }
+        return chooseCommand;
+    }
+    void FireRequestThumbnail(const CString& uids, int frame, int width, int height, int type) override {
+        events += "request(" + uids.ToUtf8() + "," + std::to_string(frame) + "," + Point(width, height) + "," +
+                  std::to_string(type) + ") ";
+    }
+    void FireSelectionChanged() override { events += "changed "; }
+    void FireSelectImage(const CString& st, const CString& se, const CString& im, int frame) override {
+        events += "select(" + Uids(st, se, im) + "," + std::to_string(frame) + ") ";
+    }
+    void FireDblClkImage(const CString& st, const CString& se, const CString& im, int frame) override {
+        events += "dblclk(" + Uids(st, se, im) + "," + std::to_string(frame) + ") ";
+    }
+    void FireInitPopupMenu(const CString& st, const CString& se, const CString& im, CMenu*) override {
+        events += "initmenu(" + Uids(st, se, im) + ") ";
+    }
+    void FireNotifyCommand(const CString& st, const CString& se, const CString& im, UINT id) override {
+        events += "command(" + Uids(st, se, im) + "," + std::to_string(id) + ") ";
+    }
+    void FireWindowSeries(const CString& se, int dx, int dy) override {
+        events += "window(" + se.ToUtf8() + "," + Point(dx, dy) + ") ";
+    }
+
+    static std::string Point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
+    static std::string Uids(const CString& st, const CString& se, const CString& im) {
+        return st.ToUtf8() + ";" + se.ToUtf8() + ";" + im.ToUtf8();
+    }
+
+    int invalidations = 0;
+    CPIMouseState mouse;
+    std::vector<CPIImageRec*> images; // the index's images in order, for selection
+    CString selectedText;
+    bool zoom = false;
+    std::string payload;
+    UINT marked = 0; // the display-mode item marked in the last menu shown
+    UINT chooseCommand = 0;
+    std::string events;
 };
 
 // An area of a chosen type that logs its painting and the commands it gets.
