@@ -4,6 +4,7 @@
 #include "qtfixture.h"
 
 #include "thumbsheet/areas/cell.h"
+#include "thumbsheet/areas/framegroup.h"
 
 #include <cstdint>
 #include <vector>
@@ -96,4 +97,34 @@ TEST_F(PICellQt, CaptionsTakeTheirHeightFromTheBoxAndMarksFollowTheState) {
     CPISurface white(80, 60, RGB(0, 255, 0));
     cell->Paint(&white.dc);
     EXPECT_EQ(white.dc.GetPixel(3, 20), host.colors.GetColor(1));
+}
+
+TEST_F(PICellQt, GroupsPaintTheirEmptyPlacesAsOutlinedBlackCells) {
+    study.AddSeries(L"se", L"Series");
+    CPIImageRec* image = study.FindSeries(L"se")->AddImage(L"mf", 7, L"", L"");
+    for (const bool vertical : {true, false}) {
+        host.vertical = vertical;
+        auto* group = static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
+        for (int i = 0; i < 7; ++i) group->AddFrameCell(image->GetFrame(i));
+        const CRect g = vertical ? CRect(0, 0, 160, 150) : CRect(0, 0, 150, 170);
+        if (vertical) group->LayoutVertical(g, 50);
+        else group->LayoutHorizontal(g, 50);
+        CPISurface s(g.right, g.bottom, RGB(0, 255, 0));
+        group->Paint(&s.dc);
+        const COLORREF line = host.colors.GetColor(13), face = host.colors.GetColor(6);
+        if (vertical) {
+            // Cells share the width: 53 wide, the strip right of them 1 pixel.
+            EXPECT_EQ(s.dc.GetPixel(159, 10), face);
+            EXPECT_EQ(s.dc.GetPixel(53, 100), line); // the empty places' top-left corner
+            EXPECT_EQ(s.dc.GetPixel(80, 125), RGB(0, 0, 0));
+            EXPECT_EQ(s.dc.GetPixel(25, 125), RGB(0, 255, 0)); // the one cell of the last row paints itself
+        } else {
+            // Rows share the height: 56 high, the strip below them 2 pixels; the last row's right end is empty.
+            EXPECT_EQ(s.dc.GetPixel(10, 169), face);
+            EXPECT_EQ(s.dc.GetPixel(50, 112), line);
+            EXPECT_EQ(s.dc.GetPixel(100, 140), RGB(0, 0, 0));
+            EXPECT_EQ(s.dc.GetPixel(25, 140), RGB(0, 255, 0));
+        }
+        root.RemoveAllChildren();
+    }
 }

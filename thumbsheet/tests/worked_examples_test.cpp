@@ -1,6 +1,11 @@
 // The worked examples of the thumbnail index as one table: each row builds
 // what its example names and checks the outcome.
+#include "areafake.h"
 #include "recordsfake.h"
+
+#include "thumbsheet/areas/cell.h"
+#include "thumbsheet/areas/framegroup.h"
+#include "thumbsheet/areas/summary.h"
 
 #include "thumbsheet/options.h"
 #include "thumbsheet/records.h"
@@ -109,6 +114,41 @@ const CExample kExamples[] = {
          EXPECT_EQ(PIUidHash(L"1.2.840.10008.5.1.4.1.1.2"), 1725082500u);
          EXPECT_EQ(PIUidHash(L"1.2.826.0.1.3680043.8.498.12345678901234567890"), 1085681011u);
          EXPECT_EQ(PIUidHash(L"\U0001F600"), 1883613u); // two UTF-16 code units
+     }},
+    {"SummaryOfSevenImagesInAHundredPixels",
+     [] {
+         CFakeHost host; // headless, the default study font is 13 pixels high
+         std::string log;
+         CRootArea root(&host, &log);
+         CPIStudyRec study(L"st", L"Study");
+         CPISeriesRec* series = SeriesOf(&study, 7);
+         auto summary = std::make_unique<CPISummarySeries>(&root, series->GetDisplayMode());
+         std::vector<CPIImageRec*> images;
+         for (int i = 0; i < 7; ++i) images.push_back(series->GetImage(i));
+         summary->SetItems(images);
+         EXPECT_EQ(summary->GetCellSize(), 5); // 13 / 3 = 4, raised to 5
+         EXPECT_EQ(summary->GetButtonSize(), 10);
+         EXPECT_EQ(summary->MeasureVertical(100), 12); // 85 / 6 = 14 per line, one line
+         root.AddChild(std::move(summary));
+         root.RemoveAllChildren();
+     }},
+    {"SevenCellsInThreeColumns",
+     [] {
+         CFakeHost host;
+         std::string log;
+         CRootArea root(&host, &log);
+         CPIStudyRec study(L"st", L"Study");
+         CPIImageRec* image = SeriesOf(&study, 0)->AddImage(L"mf", 7, L"", L"");
+         auto* group = static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
+         for (int i = 0; i < 7; ++i) group->AddFrameCell(image->GetFrame(i));
+         EXPECT_EQ(group->MeasureHeight(150, 50), 150);
+         group->LayoutVertical(CRect(0, 0, 150, 150), 50);
+         std::vector<CPIArea*> cells;
+         group->GetChildren(kAreaFrame, &cells);
+         for (std::size_t i = 0; i < cells.size(); ++i)
+             EXPECT_EQ(static_cast<CPIAreaFrame*>(cells[i])->GetEdgeStyle(), i == 6 ? 2 : 1) << i;
+         EXPECT_EQ(cells[6]->GetRect(), CRect(0, 100, 50, 150));
+         root.RemoveAllChildren();
      }},
 };
 
