@@ -19,7 +19,8 @@ void InstallOnce() {
     std::call_once(once, [] {
         CLocaleDb::Instance()->SetDefaultPrefix(L"ThumbSheet");
         CString error;
-        NUi::AddBuiltInResourceBundle(NUi::CResourceBundle::FromBytes(kThumbSheetBundle, kThumbSheetBundleSize, &error));
+        NUi::AddBuiltInResourceBundle(
+            NUi::CResourceBundle::FromBytes(kThumbSheetBundle, kThumbSheetBundleSize, &error));
     });
 }
 

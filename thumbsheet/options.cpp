@@ -112,9 +112,12 @@ int CPIOptions::GetOption(int option) const {
 }
 
 bool CPIOptions::SetOptionStr(int option, const CString& text) {
-    if (option == kOptStudyFont) NPIFontText::Parse(text, &m_lfStudy);
-    else if (option == kOptNormalFont) NPIFontText::Parse(text, &m_lfNormal);
-    else return false;
+    if (option == kOptStudyFont)
+        NPIFontText::Parse(text, &m_lfStudy);
+    else if (option == kOptNormalFont)
+        NPIFontText::Parse(text, &m_lfNormal);
+    else
+        return false;
     return true;
 }
 

@@ -153,7 +153,9 @@ void CPIImageRec::SetOneOfN(int n) {
 }
 
 void CPIImageRec::CycleDisplayMode() {
-    SetDisplayMode(m_nDisplayMode == kModeOne ? kModeFirstMiddleLast : m_nDisplayMode == kModeAll ? kModeOne : kModeAll);
+    SetDisplayMode(m_nDisplayMode == kModeOne   ? kModeFirstMiddleLast
+                   : m_nDisplayMode == kModeAll ? kModeOne
+                                                : kModeAll);
 }
 
 void CPIImageRec::AppendHighlightedFrames(RG<CString>* list) const {

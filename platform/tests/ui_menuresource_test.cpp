@@ -68,8 +68,8 @@ TEST(MenuResource, EveryCutOrFlippedMenuEntryIsRefusedWhole) {
         EXPECT_FALSE(NUi::CResourceBundle::FromBytes(bytes.data(), n, &error)) << n;
     // Unknown flag bits, and a popup whose item count claims more than the entry holds.
     const std::size_t firstFlags = 12 + 12 + 4; // file head, entry head, the menu's item count
-    for (const auto& [offset, value] : {std::pair<std::size_t, unsigned char>{firstFlags + 1, 0x40},
-                                        {firstFlags + 12 + 4, 0xFF}}) {
+    for (const auto& [offset, value] :
+         {std::pair<std::size_t, unsigned char>{firstFlags + 1, 0x40}, {firstFlags + 12 + 4, 0xFF}}) {
         std::vector<unsigned char> bad = bytes;
         bad[offset] = value;
         EXPECT_FALSE(NUi::CResourceBundle::FromBytes(bad.data(), bad.size(), &error)) << offset;
@@ -87,7 +87,9 @@ TEST(MenuResource, RadioMarksMoveWithinTheirRangeOnly) {
     const auto marks = [&] {
         std::string out;
         for (UINT id = 10; id <= 15; ++id)
-            out += (menu.GetMenuState(id, MF_BYCOMMAND) & (MF_CHECKED | MF_RADIOCHECK)) == (MF_CHECKED | MF_RADIOCHECK) ? 'o' : '.';
+            out += (menu.GetMenuState(id, MF_BYCOMMAND) & (MF_CHECKED | MF_RADIOCHECK)) == (MF_CHECKED | MF_RADIOCHECK)
+                       ? 'o'
+                       : '.';
         return out;
     };
     EXPECT_TRUE(menu.CheckMenuRadioItem(10, 12, 11, MF_BYCOMMAND));

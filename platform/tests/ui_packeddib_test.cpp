@@ -63,15 +63,17 @@ std::string Hex(const NUi::CPixels& p) {
 } // namespace
 
 TEST(PackedDib, DcmtkBitmapsMatchItsPnmOfTheSameImage) {
-    ASSERT_EQ(NTest::Run("command -v dcm2pnm >/dev/null 2>&1"), 0) << "dcm2pnm is missing (scripts/deps.sh installs dcmtk)";
+    ASSERT_EQ(NTest::Run("command -v dcm2pnm >/dev/null 2>&1"), 0)
+        << "dcm2pnm is missing (scripts/deps.sh installs dcmtk)";
     NTest::CTempDir dir;
     const struct {
         const char* file;
         const char* bmp; // dcm2pnm's option
         bool grey;
     } cases[] = {
-        {"CT_small.dcm", "+obp", true}, {"CT_small.dcm", "+obt", true}, {"CT_small.dcm", "+obr", true},
-        {"MR_small.dcm", "+obp", true}, {"SC_rgb_small_odd.dcm", "+obt", false}, {"SC_rgb_small_odd.dcm", "+obr", false},
+        {"CT_small.dcm", "+obp", true},          {"CT_small.dcm", "+obt", true},
+        {"CT_small.dcm", "+obr", true},          {"MR_small.dcm", "+obp", true},
+        {"SC_rgb_small_odd.dcm", "+obt", false}, {"SC_rgb_small_odd.dcm", "+obr", false},
     };
     for (const auto& c : cases) {
         const std::string in = kSamples + c.file, bmp = dir.Path() + "/out.bmp", pnm = dir.Path() + "/out.pnm";
@@ -106,7 +108,8 @@ TEST(PackedDib, EachDepthReadsItsRowsInTheirOrder) {
         const char* pixels;
     } cases[] = {
         // 3x2, 1 bit: bottom row first.
-        {Dib(3, 2, 1, {0x000000, 0xFFFFFF}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}), "000000 FFFFFF 000000|FFFFFF 000000 FFFFFF"},
+        {Dib(3, 2, 1, {0x000000, 0xFFFFFF}, {0xA0, 0, 0, 0, 0x40, 0, 0, 0}),
+         "000000 FFFFFF 000000|FFFFFF 000000 FFFFFF"},
         {Dib(3, -2, 4, table, {0x12, 0x30, 0, 0, 0x45, 0x00, 0, 0}), "FF0000 00FF00 0000FF|000000 000000 000000"},
         {Dib(2, 1, 8, table, {3, 9, 0, 0}), "0000FF 000000"}, // index past the table: black
         {Dib(2, 1, 16, {}, {0x00, 0x7C, 0xFF, 0x7F}), "FF0000 FFFFFF"},

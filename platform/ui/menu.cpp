@@ -311,7 +311,8 @@ BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags) {
     if (item < first || item > last || !FindItem(m_hMenu, item, flags)) return FALSE;
     for (UINT i = first; i <= last && i >= first; ++i)
         if (HMENU__::CItem* entry = FindItem(m_hMenu, i, flags))
-            entry->flags = i == item ? entry->flags | MF_CHECKED | MF_RADIOCHECK : entry->flags & ~(MF_CHECKED | MF_RADIOCHECK);
+            entry->flags =
+                i == item ? entry->flags | MF_CHECKED | MF_RADIOCHECK : entry->flags & ~(MF_CHECKED | MF_RADIOCHECK);
     NUi::TouchMenus();
     return TRUE;
 }

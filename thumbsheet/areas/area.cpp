@@ -58,8 +58,10 @@ void CPIArea::RemoveChildren(int type) {
 CRect CPIArea::GetScrolledRect() const {
     CRect r = m_rect;
     if (const IPIHost* host = GetHost()) {
-        if (host->IsVertical()) r.OffsetRect(0, -host->GetScrollPos());
-        else r.OffsetRect(-host->GetScrollPos(), 0);
+        if (host->IsVertical())
+            r.OffsetRect(0, -host->GetScrollPos());
+        else
+            r.OffsetRect(-host->GetScrollPos(), 0);
     }
     return r;
 }

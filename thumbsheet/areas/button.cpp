@@ -20,9 +20,12 @@ void CPIButton::OnLButtonDown(UINT, int, int) {
 
 void CPIButton::OnMouseMove(UINT, int x, int y) {
     const bool inside = GetScrolledRect().PtInRect(CPoint(x, y));
-    if (m_state == kPressedInside && !inside) m_state = kPressedOutside;
-    else if (m_state == kPressedOutside && inside) m_state = kPressedInside;
-    else return;
+    if (m_state == kPressedInside && !inside)
+        m_state = kPressedOutside;
+    else if (m_state == kPressedOutside && inside)
+        m_state = kPressedInside;
+    else
+        return;
     Invalidate();
 }
 
@@ -108,8 +111,10 @@ void CPIHeader::Paint(CDC* dc) {
     int available = vertical ? r.Width() : r.Height();
     if (!count.IsEmpty()) {
         const CSize size = dc->GetTextExtent(count);
-        if (vertical) dc->TextOut(r.right - size.cx, r.top + (n - 1) * (size.cy + 2), count);
-        else dc->TextOut(r.left + (n - 1) * (size.cy + 2), r.top + size.cx, count);
+        if (vertical)
+            dc->TextOut(r.right - size.cx, r.top + (n - 1) * (size.cy + 2), count);
+        else
+            dc->TextOut(r.left + (n - 1) * (size.cy + 2), r.top + size.cx, count);
         available -= size.cx + 4;
     }
     for (int i = 0; i < n; ++i) {
@@ -118,8 +123,10 @@ void CPIHeader::Paint(CDC* dc) {
         dc->SelectObject(linked.get());
         const CSize size = dc->GetTextExtent(fitted);
         const int offset = centred ? (available - size.cx) / 2 : 0;
-        if (vertical) dc->TextOut(r.left + offset, r.top + i * (size.cy + 2), fitted);
-        else dc->TextOut(r.left + i * (size.cy + 2), r.bottom - offset, fitted);
+        if (vertical)
+            dc->TextOut(r.left + offset, r.top + i * (size.cy + 2), fitted);
+        else
+            dc->TextOut(r.left + i * (size.cy + 2), r.bottom - offset, fitted);
         dc->SelectObject(font);
     }
     dc->RestoreDC(saved);

@@ -89,8 +89,10 @@ void CPIAreaFrame::Paint(CDC* dc) {
             const double aspect = source.cx > 0 && source.cy > 0 ? double(source.cx) / source.cy : 1.0;
             const double box = double(w) / h;
             int dw = w, dh = h;
-            if (aspect > box) dh = static_cast<int>(std::floor(w / aspect + 0.5));
-            else dw = static_cast<int>(std::floor(aspect * h + 0.5));
+            if (aspect > box)
+                dh = static_cast<int>(std::floor(w / aspect + 0.5));
+            else
+                dw = static_cast<int>(std::floor(aspect * h + 0.5));
             CDC memory;
             memory.CreateCompatibleDC(dc);
             memory.SelectObject(picture);
@@ -105,7 +107,8 @@ void CPIAreaFrame::Paint(CDC* dc) {
     if (IsMarked()) {
         const bool selected = Image()->IsSelected();
         const int saved = dc->SaveDC();
-        CPen pen(selected ? PS_DASH : PS_SOLID, 2, host->GetColors().GetColor(host->GetOptions().m_bHighlightColor1 ? 1 : 0));
+        CPen pen(selected ? PS_DASH : PS_SOLID, 2,
+                 host->GetColors().GetColor(host->GetOptions().m_bHighlightColor1 ? 1 : 0));
         dc->SelectObject(&pen);
         dc->SelectNullBrush();
         dc->SetBkColor(RGB(0, 0, 0));
@@ -299,8 +302,10 @@ void CPIAreaFrame::ShowContextMenu(POINT pt) {
     const CPISeriesRec* series = Image()->GetSeries();
     const int mode = frames ? Image()->GetDisplayMode() : series->IsCollapsed() ? 0 : series->GetDisplayMode();
     const UINT item = static_cast<UINT>(static_cast<int>(first) + mode - 1);
-    if (item <= modes) popup->CheckMenuRadioItem(first, modes, item, MF_BYCOMMAND);
-    else popup->CheckMenuRadioItem(modes + 1, last, item, MF_BYCOMMAND);
+    if (item <= modes)
+        popup->CheckMenuRadioItem(first, modes, item, MF_BYCOMMAND);
+    else
+        popup->CheckMenuRadioItem(modes + 1, last, item, MF_BYCOMMAND);
     host->FireInitPopupMenu(StudyUid(), SeriesUid(), Image()->GetUid(), popup);
     if (const UINT chosen = host->TrackPopupMenu(popup, pt.x, pt.y)) OnCommand(chosen);
 }

@@ -91,7 +91,7 @@ void CPIAreaFrameGroup::LayoutGrid(POINT origin, int columns, int cellWidth, int
         auto* cell = static_cast<CPIAreaFrame*>(cells[static_cast<std::size_t>(i)]);
         const int left = origin.x + (i % columns) * cellWidth, top = origin.y + (i / columns) * cellHeight;
         cell->SetRect(CRect(left, top, left + cellWidth, top + cellHeight));
-        cell->SetEdgeStyle(!m_pImage ? CPIAreaFrame::kEdgeSingle
+        cell->SetEdgeStyle(!m_pImage          ? CPIAreaFrame::kEdgeSingle
                            : i >= n - lastRow ? CPIAreaFrame::kEdgeGridLastRow
                                               : CPIAreaFrame::kEdgeGrid);
     }
@@ -143,9 +143,12 @@ void CPIAreaFrameGroup::OnCommand(UINT id) {
         CPIArea::OnCommand(id);
         return;
     }
-    if (id == kPICmdCycleMode) m_pImage->CycleDisplayMode();
-    else if (id <= kAllFrames) m_pImage->SetDisplayMode(static_cast<int>(id - kOneFrame) + kModeOne);
-    else m_pImage->SetOneOfN(static_cast<int>(id - kFirstOneOfN) + 2);
+    if (id == kPICmdCycleMode)
+        m_pImage->CycleDisplayMode();
+    else if (id <= kAllFrames)
+        m_pImage->SetDisplayMode(static_cast<int>(id - kOneFrame) + kModeOne);
+    else
+        m_pImage->SetOneOfN(static_cast<int>(id - kFirstOneOfN) + 2);
     if (GetParent()) GetParent()->RebuildAndRelayout();
 }
 
@@ -159,8 +162,10 @@ CRect CPIAreaFrameGroup::GetDropMarkerRect(int x, int y, int width) {
         if (CPIAreaFrame* last = GetLastCell()) return last->GetDropMarkerRect(x, y, width);
     CRect r = GetScrolledRect();
     if (const CPISummaryMFImage* summary = Summary()) {
-        if (GetHost()->IsVertical()) r.top += summary->MeasureVertical(r.Width());
-        else r.left += summary->MeasureHorizontal(r.Height());
+        if (GetHost()->IsVertical())
+            r.top += summary->MeasureVertical(r.Width());
+        else
+            r.left += summary->MeasureHorizontal(r.Height());
     }
     const int edge = m_pImage && x >= r.left + r.Width() / 2 ? r.right : r.left;
     int left = std::max<int>(edge - width / 2, r.left - 2);

@@ -86,9 +86,12 @@ void CPISummary::LayoutHorizontal(const RECT& r) {
 }
 
 bool CPISummary::GetAreaRect(int type, RECT* rect) {
-    if (type == 5 || type == 7) *rect = GetScrolledRect();
-    else if (type == 6 || type == 8) *rect = m_pButton->GetScrolledRect();
-    else return false;
+    if (type == 5 || type == 7)
+        *rect = GetScrolledRect();
+    else if (type == 6 || type == 8)
+        *rect = m_pButton->GetScrolledRect();
+    else
+        return false;
     return true;
 }
 

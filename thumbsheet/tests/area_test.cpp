@@ -33,19 +33,23 @@ TEST_F(PIArea, PointsOnSharedEdgesHitTheAreaRightOrBelowAndScrollingMovesAreasBa
         int x, y;
         const char* hit; // null: nothing
     } cases[] = {
-        {0, true, 50, 30, "right"},   {0, true, 49, 30, "left"},    {0, true, 10, 66, "below"},
-        {0, true, 10, 16, "left"},    {0, true, 10, 15, "header"},  {0, true, 150, 50, "study"},
-        {0, true, 200, 50, nullptr},  {0, true, -1, 50, nullptr},   {0, true, 199, 99, "study"},
-        {20, true, 10, 0, "left"},    {20, true, 10, 80, nullptr},  {20, false, 30, 30, "right"},
-        {20, false, 190, 30, nullptr}, {-5, false, 7, 30, "left"},   {-5, false, 3, 30, nullptr},
+        {0, true, 50, 30, "right"},    {0, true, 49, 30, "left"},   {0, true, 10, 66, "below"},
+        {0, true, 10, 16, "left"},     {0, true, 10, 15, "header"}, {0, true, 150, 50, "study"},
+        {0, true, 200, 50, nullptr},   {0, true, -1, 50, nullptr},  {0, true, 199, 99, "study"},
+        {20, true, 10, 0, "left"},     {20, true, 10, 80, nullptr}, {20, false, 30, 30, "right"},
+        {20, false, 190, 30, nullptr}, {-5, false, 7, 30, "left"},  {-5, false, 3, 30, nullptr},
     };
     for (const auto& c : cases) {
         host.scroll = c.scroll;
         host.vertical = c.vertical;
         CPIArea* hit = root.HitTest(c.x, c.y);
         std::string name = "nothing";
-        for (auto [area, n] : {std::pair<CPIArea*, const char*>{&root, "root"}, {study, "study"}, {header, "header"},
-                               {left, "left"}, {right, "right"}, {below, "below"}})
+        for (auto [area, n] : {std::pair<CPIArea*, const char*>{&root, "root"},
+                               {study, "study"},
+                               {header, "header"},
+                               {left, "left"},
+                               {right, "right"},
+                               {below, "below"}})
             if (hit == area) name = n;
         EXPECT_EQ(name, c.hit ? c.hit : "nothing") << c.scroll << (c.vertical ? "v " : "h ") << c.x << "," << c.y;
     }

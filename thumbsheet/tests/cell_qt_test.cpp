@@ -52,8 +52,8 @@ TEST_F(PICellQt, PicturesAreFittedByTheirAspectAndCentredInTheImageBox) {
         int width, height; // of the picture
         CRect drawn; // inside a cell of 60 x 50 at (0, 0): the box is (1, 1)-(59, 49)
     } cases[] = {
-        {2, 1, CRect(1, 10, 59, 39)},  // wider: 58 x 29, y = 1 + (48 - 29) / 2
-        {2, 8, CRect(24, 1, 36, 49)},  // taller: 12 x 48, x = 1 + (58 - 12) / 2
+        {2, 1, CRect(1, 10, 59, 39)}, // wider: 58 x 29, y = 1 + (48 - 29) / 2
+        {2, 8, CRect(24, 1, 36, 49)}, // taller: 12 x 48, x = 1 + (58 - 12) / 2
         {58, 48, CRect(1, 1, 59, 49)}, // the box's own aspect
     };
     for (const auto& c : cases) {
@@ -107,8 +107,10 @@ TEST_F(PICellQt, GroupsPaintTheirEmptyPlacesAsOutlinedBlackCells) {
         auto* group = static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
         for (int i = 0; i < 7; ++i) group->AddFrameCell(image->GetFrame(i));
         const CRect g = vertical ? CRect(0, 0, 160, 150) : CRect(0, 0, 150, 170);
-        if (vertical) group->LayoutVertical(g, 50);
-        else group->LayoutHorizontal(g, 50);
+        if (vertical)
+            group->LayoutVertical(g, 50);
+        else
+            group->LayoutHorizontal(g, 50);
         CPISurface s(g.right, g.bottom, RGB(0, 255, 0));
         group->Paint(&s.dc);
         const COLORREF line = host.colors.GetColor(13), face = host.colors.GetColor(6);

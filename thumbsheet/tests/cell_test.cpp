@@ -143,11 +143,13 @@ TEST_F(PICell, TheMenuMarksTheModeShownAndItsCommandsGoUp) {
         int mode;
         UINT item;
     } cases[] = {{false, 3, 50002}, {false, 1, 50000}, {false, 2, 50001}, {false, 5, 50004}, {false, 12, 50011},
-                 {false, 0, 0},      {true, 3, 50014},  {true, 1, 50012},  {true, 4, 50015},  {true, 12, 50023}};
+                 {false, 0, 0},     {true, 3, 50014},  {true, 1, 50012},  {true, 4, 50015},  {true, 12, 50023}};
     for (const auto& c : cases) {
         if (c.frames) {
-            if (c.mode <= 3) multi->SetDisplayMode(c.mode);
-            else multi->SetOneOfN(c.mode - 2);
+            if (c.mode <= 3)
+                multi->SetDisplayMode(c.mode);
+            else
+                multi->SetOneOfN(c.mode - 2);
         } else if (c.mode == 0) {
             series->SetDisplayMode(0); // collapsed: the mode is no menu item
         } else if (c.mode <= 3) {
@@ -190,8 +192,10 @@ TEST_F(PICell, TheDropMarkerSitsOnTheNearerEdgeInsideItsGroup) {
         CRect marker;
         bool after;
     } cases[] = {
-        {1, 60, CRect(45, 0, 55, 40), false}, {1, 75, CRect(95, 0, 105, 40), true},
-        {0, 2, CRect(-2, 0, 8, 40), false},   {2, 149, CRect(142, 0, 152, 40), true},
+        {1, 60, CRect(45, 0, 55, 40), false},
+        {1, 75, CRect(95, 0, 105, 40), true},
+        {0, 2, CRect(-2, 0, 8, 40), false},
+        {2, 149, CRect(142, 0, 152, 40), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(cells[static_cast<std::size_t>(c.cell)]->GetDropMarkerRect(c.x, 10, 10), c.marker) << c.x;

@@ -58,8 +58,7 @@ TEST_F(PIHeaderQt, FitTextKeepsTheLongestStartThatFitsWithDots) {
     };
     ASSERT_GT(width(L"Abdomen surv..."), width(L"Abdomen sur..."));
     ASSERT_LT(width(L"Abdomen surv..."), width(L"Abdomen survey")); // the case above is one of cutting
-    for (const auto& c : cases)
-        EXPECT_EQ(CPIHeader::FitText(&s.dc, text, c.maxWidth), c.fitted) << c.maxWidth;
+    for (const auto& c : cases) EXPECT_EQ(CPIHeader::FitText(&s.dc, text, c.maxWidth), c.fitted) << c.maxWidth;
     EXPECT_EQ(CPIHeader::FitText(&s.dc, L"", 0), L"");
 }
 
@@ -70,8 +69,10 @@ TEST_F(PIHeaderQt, StudyLinesAreCentredSeriesLinesStartLeftAndTheCountEndsRight)
         BYTE kind;
         int count;
         const char* where; // of the ink: "centre", "left" or "both ends"
-    } cases[] = {{CPIHeader::kStudy, -1, "centre"}, {CPIHeader::kSeries, -1, "left"},
-                 {CPIHeader::kStudy, 3, "both ends"}, {CPIHeader::kSeries, 12, "both ends"}};
+    } cases[] = {{CPIHeader::kStudy, -1, "centre"},
+                 {CPIHeader::kSeries, -1, "left"},
+                 {CPIHeader::kStudy, 3, "both ends"},
+                 {CPIHeader::kSeries, 12, "both ends"}};
     for (const auto& c : cases) {
         CPIHeader* header = Header(L"Thorax", c.kind, r);
         header->SetCount(c.count);
@@ -85,8 +86,10 @@ TEST_F(PIHeaderQt, StudyLinesAreCentredSeriesLinesStartLeftAndTheCountEndsRight)
             EXPECT_NEAR(leftGap, rightGap, 3);
         } else {
             EXPECT_LE(leftGap, 2) << where;
-            if (where == "left") EXPECT_GT(rightGap, 100);
-            else EXPECT_LE(rightGap, 3);
+            if (where == "left")
+                EXPECT_GT(rightGap, 100);
+            else
+                EXPECT_LE(rightGap, 3);
         }
         root.RemoveAllChildren();
     }

@@ -31,7 +31,8 @@ CString ItemText(CMenu* menu, int position) {
 } // namespace
 
 TEST(PILocaleFile, HandWrittenTranslationFileIsWellFormed) {
-    ASSERT_EQ(NTest::Run("command -v xmllint >/dev/null 2>&1"), 0) << "xmllint is missing (scripts/deps.sh installs it)";
+    ASSERT_EQ(NTest::Run("command -v xmllint >/dev/null 2>&1"), 0)
+        << "xmllint is missing (scripts/deps.sh installs it)";
     std::string output;
     EXPECT_EQ(NTest::Run("xmllint --noout '" + kTmx.ToUtf8() + "' 2>&1", &output), 0) << output;
 }
@@ -70,9 +71,16 @@ TEST_F(PILocale, BothMenusLoadFromTheBundleWithTheirItemsTranslated) {
         const char* texts[3];
         const char* outOf;
     } menus[] = {
-        {IDR_PI_SERIESMENU, {50002, 50000, 50001}, 50003, {"Alle Bilder zeigen", "Nur ein Bild", "Erstes, mittleres, letztes Bild"}, "Ein Bild von"},
-        {IDR_PI_IMAGEMENU, {50014, 50012, 50013}, 50015,
-         {"Alle Teilbilder zeigen", "Nur ein Teilbild", "Erstes, mittleres, letztes Teilbild"}, "Ein Teilbild von"},
+        {IDR_PI_SERIESMENU,
+         {50002, 50000, 50001},
+         50003,
+         {"Alle Bilder zeigen", "Nur ein Bild", "Erstes, mittleres, letztes Bild"},
+         "Ein Bild von"},
+        {IDR_PI_IMAGEMENU,
+         {50014, 50012, 50013},
+         50015,
+         {"Alle Teilbilder zeigen", "Nur ein Teilbild", "Erstes, mittleres, letztes Teilbild"},
+         "Ein Teilbild von"},
     };
     for (const auto& m : menus) {
         CMenu menu;

@@ -11,9 +11,8 @@ TEST(PIOptions, NewRecordHoldsTheDefaultsAndFontsReadAsZero) {
     const struct {
         int option;
         int value;
-    } defaults[] = {{100, 0}, {101, 0}, {102, 1}, {103, 0}, {104, 0}, {105, 0}, {106, 0}, {107, 1},
-                    {108, 0}, {109, 0}, {110, 200}, {111, 1}, {112, 1}, {113, 0}, {114, 1}, {115, 1},
-                    {99, 0}, {116, 0}};
+    } defaults[] = {{100, 0}, {101, 0},   {102, 1}, {103, 0}, {104, 0}, {105, 0}, {106, 0}, {107, 1}, {108, 0},
+                    {109, 0}, {110, 200}, {111, 1}, {112, 1}, {113, 0}, {114, 1}, {115, 1}, {99, 0},  {116, 0}};
     for (const auto& d : defaults) EXPECT_EQ(o.GetOption(d.option), d.value) << d.option;
     EXPECT_STREQ(o.m_lfNormal.lfFaceName, L"Arial");
     EXPECT_EQ(o.m_lfNormal.lfWeight, 400);

@@ -33,8 +33,7 @@ protected:
     // A multi-frame group of n frames.
     CPIAreaFrameGroup* Group(int n, bool withSummary) {
         CPIImageRec* image = series->AddImage(L"mf", n, L"", L"");
-        auto* group =
-            static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
+        auto* group = static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
         if (withSummary) group->AddSummary();
         for (int i = 0; i < n; ++i) group->AddFrameCell(image->GetFrame(i));
         return group;
@@ -59,8 +58,12 @@ TEST_F(PISummary, SquaresAreClickedWhereTheyArePaintedGapsIncluded) {
         int x, y;
         const char* event; // null: nothing
     } clicks[] = {
-        {1, 2, "select(st;se;i0,0) "},   {5, 6, "select(st;se;i0,0) "},  {6, 3, "select(st;se;i1,0) "},
-        {7, 9, "select(st;se;i15,0) "},  {79, 3, "select(st;se;i13,0) "}, {40, 10, nullptr}, // past i19
+        {1, 2, "select(st;se;i0,0) "},
+        {5, 6, "select(st;se;i0,0) "},
+        {6, 3, "select(st;se;i1,0) "},
+        {7, 9, "select(st;se;i15,0) "},
+        {79, 3, "select(st;se;i13,0) "},
+        {40, 10, nullptr}, // past i19
         {86, 3, nullptr}, // column 14: no such column
     };
     for (const auto& c : clicks) {
@@ -78,7 +81,8 @@ TEST_F(PISummary, HorizontalSquaresFillColumnsFromTheBottom) {
     host.vertical = false;
     CPISummarySeries* summary = SeriesSummary(0);
     std::vector<CPIImageRec*> images;
-    for (int i = 0; i < 5; ++i) images.push_back(series->AddImage(L"h" + CString::FromUtf8(std::to_string(i)), 1, L"", L""));
+    for (int i = 0; i < 5; ++i)
+        images.push_back(series->AddImage(L"h" + CString::FromUtf8(std::to_string(i)), 1, L"", L""));
     summary->SetItems(images);
     summary->LayoutHorizontal(CRect(0, 0, 300, 30)); // per line (30 - 14 - 1) / 6 = 2: three columns
     EXPECT_EQ(summary->GetRect(), CRect(0, 0, 20, 30));
@@ -86,8 +90,11 @@ TEST_F(PISummary, HorizontalSquaresFillColumnsFromTheBottom) {
     const struct {
         int x, y;
         const char* event;
-    } clicks[] = {{2, 28, "select(st;se;h0,0) "}, {2, 22, "select(st;se;h1,0) "}, {8, 28, "select(st;se;h2,0) "},
-                  {14, 28, "select(st;se;h4,0) "}, {14, 22, nullptr}};
+    } clicks[] = {{2, 28, "select(st;se;h0,0) "},
+                  {2, 22, "select(st;se;h1,0) "},
+                  {8, 28, "select(st;se;h2,0) "},
+                  {14, 28, "select(st;se;h4,0) "},
+                  {14, 22, nullptr}};
     for (const auto& c : clicks) {
         host.events.clear();
         summary->OnLButtonDown(kPIMouseLeft, c.x, c.y);
@@ -144,7 +151,8 @@ TEST_F(PISummary, GroupsLayTheirCellsOutRowByRowWithTheLastRowMarked) {
             auto* cell = static_cast<CPIAreaFrame*>(cells[i]);
             edges += std::to_string(cell->GetEdgeStyle());
             const int col = static_cast<int>(i) % c.columns, row = static_cast<int>(i) / c.columns;
-            EXPECT_EQ(cell->GetRect(), CRect(10 + col * cw, 20 + row * c.size, 10 + (col + 1) * cw, 20 + (row + 1) * c.size));
+            EXPECT_EQ(cell->GetRect(),
+                      CRect(10 + col * cw, 20 + row * c.size, 10 + (col + 1) * cw, 20 + (row + 1) * c.size));
         }
         EXPECT_EQ(edges, c.edges) << c.cells;
         root.RemoveAllChildren();

@@ -97,12 +97,16 @@ const CExample kExamples[] = {
          CPIImageRec* image = series->AddImage(L"mf", 3, L"", L"");
          const int seriesNext[] = {2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1}; // from 1 to 12
          for (int mode = 1; mode <= 12; ++mode) {
-             if (mode <= 3) series->SetDisplayMode(mode);
-             else series->SetOneOfN(mode - 2);
+             if (mode <= 3)
+                 series->SetDisplayMode(mode);
+             else
+                 series->SetOneOfN(mode - 2);
              series->CycleDisplayMode();
              EXPECT_EQ(series->GetDisplayMode(), seriesNext[mode - 1]) << mode;
-             if (mode <= 3) image->SetDisplayMode(mode);
-             else image->SetOneOfN(mode - 2);
+             if (mode <= 3)
+                 image->SetDisplayMode(mode);
+             else
+                 image->SetOneOfN(mode - 2);
              image->CycleDisplayMode();
              EXPECT_EQ(image->GetDisplayMode(), mode == 1 ? 2 : mode == 3 ? 1 : 3) << mode;
          }
@@ -139,7 +143,8 @@ const CExample kExamples[] = {
          CRootArea root(&host, &log);
          CPIStudyRec study(L"st", L"Study");
          CPIImageRec* image = SeriesOf(&study, 0)->AddImage(L"mf", 7, L"", L"");
-         auto* group = static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
+         auto* group =
+             static_cast<CPIAreaFrameGroup*>(root.AddChild(std::make_unique<CPIAreaFrameGroup>(&root, image)));
          for (int i = 0; i < 7; ++i) group->AddFrameCell(image->GetFrame(i));
          EXPECT_EQ(group->MeasureHeight(150, 50), 150);
          group->LayoutVertical(CRect(0, 0, 150, 150), 50);
