@@ -37,6 +37,15 @@ void CPIButton::OnLButtonUp(UINT flags, int, int) {
     if (inside && GetParent()) GetParent()->OnCommand((flags & kPIMouseShift) ? kPICmdSolo : kPICmdToggle);
 }
 
+CRect CPIButton::PaintFace(CDC* dc, const CPIColorTable& colors) const {
+    const bool pressed = m_state == kPressedInside;
+    CRect r = GetScrolledRect();
+    NPIDraw::Draw3dRect(dc, r, colors.GetColor(pressed ? 5 : 3), colors.GetColor(pressed ? 3 : 4));
+    r.DeflateRect(1, 1);
+    dc->FillSolidRect(&r, colors.GetColor(6));
+    return r;
+}
+
 // Headers.
 
 CPIHeader::CPIHeader(CPIArea* parent, const CString& text, BYTE kind) : CPIButton(parent), m_kind(kind) {
@@ -79,10 +88,7 @@ void CPIHeader::Paint(CDC* dc) {
     if (!host) return;
     const CPIColorTable& colors = host->GetColors();
     const bool pressed = GetState() == kPressedInside;
-    CRect r = GetScrolledRect();
-    NPIDraw::Draw3dRect(dc, r, colors.GetColor(pressed ? 5 : 3), colors.GetColor(pressed ? 3 : 4));
-    r.DeflateRect(1, 1);
-    dc->FillSolidRect(&r, colors.GetColor(6));
+    CRect r = PaintFace(dc, colors);
 
     const EPIFontKind kind = m_kind == kStudy ? kFontStudy : kFontNormal;
     const int saved = dc->SaveDC();

@@ -10,6 +10,8 @@
 
 #include <vector>
 
+class CPIColorTable;
+
 // Commands a header sends its parent: collapse or expand, or with Shift
 // show this series alone.
 constexpr UINT kPICmdToggle = 100;
@@ -27,6 +29,9 @@ public:
     void PlaceTop(const RECT& r);
     void PlaceLeft(const RECT& r);
     int GetState() const { return m_state; }
+    // The 3-D frame, raised or sunk while pressed inside, and the face
+    // inside it; the face's rectangle.
+    CRect PaintFace(CDC* dc, const CPIColorTable& colors) const;
 
     void OnLButtonDown(UINT flags, int x, int y) override;
     void OnMouseMove(UINT flags, int x, int y) override;

@@ -16,10 +16,7 @@ void CPISmallButton::Paint(CDC* dc) {
     if (!host) return;
     const CPIColorTable& colors = host->GetColors();
     const bool pressed = GetState() == kPressedInside;
-    CRect r = GetScrolledRect();
-    NPIDraw::Draw3dRect(dc, r, colors.GetColor(pressed ? 5 : 3), colors.GetColor(pressed ? 3 : 4));
-    r.DeflateRect(1, 1);
-    dc->FillSolidRect(&r, colors.GetColor(6));
+    const CRect r = PaintFace(dc, colors);
     CRect glyph(r.left + 1, r.top + 2, r.right - 2, r.bottom - 2);
     if (pressed) glyph.OffsetRect(1, 1);
     const COLORREF ink = colors.GetColor(7);
