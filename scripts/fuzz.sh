@@ -11,7 +11,8 @@
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
 # and the print server's OnMsg), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
-# layout definitions read, written, copied and checked); the README's Tests section
+# layout definitions read, written, copied and checked), packeddib_fuzz (pictures
+# handed to the thumbnail index as packed DIBs); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -29,6 +30,15 @@ mkdir -p "$corpus"
 seeds=/usr/lib/python3/dist-packages/pydicom/data
 if { [ "$target" = part10_fuzz ] || [ "$target" = image_fuzz ] || [ "$target" = transcode_fuzz ]; } && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   find "$seeds/test_files" "$seeds/charset_files" -name '*.dcm' -size -2M -exec cp {} "$corpus" \;
+fi
+if [ "$target" = packeddib_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
+  # DCMTK's BMP files of each depth, less their 14-byte file header.
+  for option in +obp +obt +obr; do
+    for f in CT_small MR_small SC_rgb_small_odd; do
+      dcm2pnm "$option" "$seeds/test_files/$f.dcm" "$corpus/$f$option.bmp" 2>/dev/null || continue
+      tail -c +15 "$corpus/$f$option.bmp" > "$corpus/$f$option.dib" && rm "$corpus/$f$option.bmp"
+    done
+  done
 fi
 if [ "$target" = voi_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   # Images with windows, palettes and modality transforms, the colour

@@ -14,6 +14,11 @@ A source is a JSON object with any of:
                                         "rect": [x, y, cx, cy]}, ...]}}
   "bitmaps":    {"<id>": "file.bmp"}      (BMP; mask colour 0x808000)
   "animations": {"<id>": "file.gif"}      (GIF or animated PNG)
+  "menus":      {"<id>": [{"text": "...", "id": 100, "flags": [names]},
+                          {"separator": true},
+                          {"text": "...", "items": [...]}, ...]}
+                (an item with "items" opens a popup; flags MF_GRAYED,
+                MF_CHECKED, MF_RADIOCHECK)
 Files are named relative to their source. Several sources merge into one
 bundle; an id given twice is an error. With --cpp the bundle is written as
 a C++ source that defines it as a byte array (a bundle built into a
@@ -28,7 +33,10 @@ import sys
 
 MAGIC = b"LVRB"
 FORMAT = 1
-LANGUAGE_VERSION, STRING, DIALOG, BITMAP, ANIMATION = 1, 2, 3, 4, 5
+LANGUAGE_VERSION, STRING, DIALOG, BITMAP, ANIMATION, MENU = 1, 2, 3, 4, 5, 6
+MENU_FLAGS = {"MF_GRAYED": 0x1, "MF_CHECKED": 0x8, "MF_RADIOCHECK": 0x200}
+MF_SEPARATOR, MF_POPUP = 0x800, 0x10
+MAX_MENU_DEPTH = 8
 
 STYLES = {
     "WS_OVERLAPPED": 0x00000000, "WS_POPUP": 0x80000000, "WS_CHILD": 0x40000000,
@@ -109,6 +117,30 @@ def dialog(d, where):
     return out
 
 
+def menu(items, where, depth=0):
+    """A menu as its item count, then each item's flags, id and text, a
+    popup's items following its own."""
+    if not isinstance(items, list):
+        raise BundleError(f"{where}: a menu is a list of items")
+    if depth >= MAX_MENU_DEPTH:
+        raise BundleError(f"{where}: menus nest deeper than {MAX_MENU_DEPTH}")
+    out = struct.pack("<I", len(items))
+    for n, item in enumerate(items):
+        iw = f"{where} item {n}"
+        flags = 0
+        for name in item.get("flags", []):
+            if name not in MENU_FLAGS:
+                raise BundleError(f"{iw}: unknown flag {name!r}")
+            flags |= MENU_FLAGS[name]
+        if item.get("separator"):
+            out += struct.pack("<II", flags | MF_SEPARATOR, 0) + text("")
+        elif "items" in item:
+            out += struct.pack("<II", flags | MF_POPUP, 0) + text(item["text"]) + menu(item["items"], iw, depth + 1)
+        else:
+            out += struct.pack("<II", flags, ident(item["id"], iw)) + text(item["text"])
+    return out
+
+
 def binary(path, kind, where):
     with open(path, "rb") as f:
         data = f.read()
@@ -131,7 +163,7 @@ def build(sources):
                 raise BundleError(f"{source}: LanguageVersion given twice")
             version = str(doc["LanguageVersion"])
         for section, kind in (("strings", STRING), ("dialogs", DIALOG), ("bitmaps", BITMAP),
-                              ("animations", ANIMATION)):
+                              ("animations", ANIMATION), ("menus", MENU)):
             for key, value in doc.get(section, {}).items():
                 where = f"{source}: {section} {key}"
                 i = ident(key, where)
@@ -141,6 +173,8 @@ def build(sources):
                     data = value.encode("utf-8")
                 elif kind == DIALOG:
                     data = dialog(value, where)
+                elif kind == MENU:
+                    data = menu(value, where)
                 else:
                     data = binary(os.path.join(base, value), kind, where)
                 entries[(kind, i)] = data

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -477,3 +478,36 @@ TEST_F(QtDc, HatchBrushesDrawLinesEightPixelsApartOnTheDevicesGrid) {
 }
 
 } // namespace
+
+TEST_F(QtDc, EscapementOf900RunsTextUpwardWithItsCellRightOfThePoint) {
+    // The bounds of the text's pixels for each escapement, drawn at (60, 60).
+    const auto inkBounds = [](LONG escapement) {
+        CSurface s(120, 120);
+        s.Fill(RGB(255, 255, 255));
+        LOGFONTW lf = NUi::MakeLogFont(L"DejaVu Sans", 12);
+        lf.lfEscapement = escapement;
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        s.dc.SelectObject(&font);
+        s.dc.SetBkMode(TRANSPARENT);
+        s.dc.SetTextColor(RGB(0, 0, 0));
+        s.dc.TextOut(60, 60, L"HHHHHH");
+        CRect ink(1000, 1000, -1, -1);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (s.dc.GetPixel(x, y) != RGB(255, 255, 255)) {
+                    ink.left = std::min<LONG>(ink.left, x), ink.top = std::min<LONG>(ink.top, y);
+                    ink.right = std::max<LONG>(ink.right, x + 1), ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+                }
+        return ink;
+    };
+    const CRect level = inkBounds(0);
+    ASSERT_GE(level.left, 60);
+    ASSERT_GE(level.top, 60);
+    ASSERT_GT(level.Width(), 2 * level.Height());
+    const CRect upward = inkBounds(900);
+    EXPECT_GE(upward.left, 60); // the cell lies right of the point
+    EXPECT_LE(upward.bottom, 61); // and above it
+    EXPECT_GT(upward.Height(), 2 * upward.Width());
+    EXPECT_NEAR(upward.Height(), level.Width(), 2);
+}

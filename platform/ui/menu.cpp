@@ -1,6 +1,7 @@
 #include "platform/ui/menu.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wndstate.h"
 
@@ -138,6 +139,31 @@ BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu) return FALSE;
     m_hMenu = NewRoot(true);
     m_bOwned = true;
+    return TRUE;
+}
+
+namespace {
+
+void AppendTemplateItems(CMenu* menu, const std::vector<NUi::CMenuTemplate::CItem>& items) {
+    for (const auto& item : items) {
+        if (item.flags & MF_POPUP) {
+            auto popup = std::make_unique<CMenu>();
+            popup->CreatePopupMenu();
+            AppendTemplateItems(popup.get(), item.items);
+            menu->AppendMenu(item.flags & ~MF_POPUP, std::move(popup), item.text);
+        } else {
+            menu->AppendMenu(item.flags, item.id, item.text.Str().c_str());
+        }
+    }
+}
+
+} // namespace
+
+BOOL CMenu::LoadMenu(UINT id) {
+    if (m_hMenu) return FALSE;
+    const std::shared_ptr<const NUi::CMenuTemplate> menu = NUi::FindResourceMenu(id);
+    if (!menu || !CreateMenu()) return FALSE;
+    AppendTemplateItems(this, menu->items);
     return TRUE;
 }
 
@@ -279,6 +305,16 @@ UINT CMenu::CheckMenuItem(UINT idItem, UINT check) {
         NUi::TouchMenus();
     }
     return old;
+}
+
+BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags) {
+    if (item < first || item > last || !FindItem(m_hMenu, item, flags)) return FALSE;
+    for (UINT i = first; i <= last && i >= first; ++i)
+        if (HMENU__::CItem* entry = FindItem(m_hMenu, i, flags))
+            entry->flags =
+                i == item ? entry->flags | MF_CHECKED | MF_RADIOCHECK : entry->flags & ~(MF_CHECKED | MF_RADIOCHECK);
+    NUi::TouchMenus();
+    return TRUE;
 }
 
 UINT CMenu::GetMenuState(UINT id, UINT flags) const {

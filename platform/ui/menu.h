@@ -62,6 +62,10 @@ public:
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
+    // A menu bar with the items of the resource chain's menu of that id (a
+    // pop-up menu is its first item's popup); false when no bundle has one
+    // or this object holds a menu already.
+    BOOL LoadMenu(UINT id);
     BOOL DestroyMenu();
     BOOL Attach(HMENU menu);
     // Gives the handle up: the caller or the window it goes to owns it.
@@ -83,6 +87,10 @@ public:
     BOOL RemoveMenu(UINT position, UINT flags);
     UINT EnableMenuItem(UINT idItem, UINT enable);
     UINT CheckMenuItem(UINT idItem, UINT check);
+    // Checks item with a radio mark and clears the marks of the other items
+    // from first to last (ids with MF_BYCOMMAND, searching popups; else
+    // positions); false when item lies outside the range or is not found.
+    BOOL CheckMenuRadioItem(UINT first, UINT last, UINT item, UINT flags);
     UINT GetMenuState(UINT id, UINT flags) const;
     int GetMenuItemCount() const;
     UINT GetMenuItemID(int position) const;

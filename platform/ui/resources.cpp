@@ -20,7 +20,12 @@ constexpr char kMagic[4] = {'L', 'V', 'R', 'B'};
 constexpr std::uint32_t kFormat = 1;
 constexpr std::size_t kMaxFileSize = 64u << 20;
 
-enum EEntry : std::uint16_t { LanguageVersion = 1, String = 2, Dialog = 3, Bitmap = 4, Animation = 5 };
+enum EEntry : std::uint16_t { LanguageVersion = 1, String = 2, Dialog = 3, Bitmap = 4, Animation = 5, Menu = 6 };
+
+// Item flags a menu in a bundle may carry.
+constexpr UINT kMenuFlags = 0x1 | 0x8 | 0x10 | 0x200 | 0x800; // grayed, checked, popup, radio, separator
+constexpr UINT kPopup = 0x10;
+constexpr int kMaxMenuDepth = 8;
 
 class CReader {
 public:
@@ -107,6 +112,30 @@ bool ReadTemplate(const unsigned char* data, std::size_t size, CDialogTemplate* 
         t->items.push_back(std::move(item));
     }
     return r.AtEnd();
+}
+
+// Items of a menu: their count, then each one's flags, id and text, a
+// popup's own items after it.
+bool ReadMenuItems(CReader& r, std::size_t size, int depth, std::vector<CMenuTemplate::CItem>* items) {
+    std::uint32_t count = 0;
+    // Each item takes at least 12 bytes: the count cannot exceed the rest.
+    if (depth >= kMaxMenuDepth || !r.U32(&count) || count > size / 12) return false;
+    items->reserve(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        CMenuTemplate::CItem item;
+        std::uint32_t flags = 0, id = 0;
+        if (!r.U32(&flags) || !r.U32(&id) || !r.Text(&item.text) || (flags & ~kMenuFlags) != 0) return false;
+        item.flags = flags;
+        item.id = id;
+        if ((flags & kPopup) && !ReadMenuItems(r, size, depth + 1, &item.items)) return false;
+        items->push_back(std::move(item));
+    }
+    return true;
+}
+
+bool ReadMenu(const unsigned char* data, std::size_t size, CMenuTemplate* menu) {
+    CReader r(data, size);
+    return ReadMenuItems(r, size, 0, &menu->items) && r.AtEnd();
 }
 
 bool StartsWith(const unsigned char* data, std::size_t size, const char* prefix, std::size_t n) {
@@ -198,6 +227,11 @@ std::shared_ptr<const CResourceBundle> CResourceBundle::FromBytes(const unsigned
             ok = ReadTemplate(bytes, length, t.get()) && bundle->m_templates.emplace(id, std::move(t)).second;
             break;
         }
+        case Menu: {
+            auto m = std::make_shared<CMenuTemplate>();
+            ok = ReadMenu(bytes, length, m.get()) && bundle->m_menus.emplace(id, std::move(m)).second;
+            break;
+        }
         case Bitmap:
             ok = StartsWith(bytes, length, "BM", 2) &&
                  bundle->m_bitmaps.emplace(id, std::vector<unsigned char>(bytes, bytes + length)).second;
@@ -230,6 +264,11 @@ bool CResourceBundle::FindString(UINT id, CString* text) const {
 std::shared_ptr<const CDialogTemplate> CResourceBundle::FindTemplate(UINT id) const {
     const auto it = m_templates.find(id);
     return it == m_templates.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const CMenuTemplate> CResourceBundle::FindMenu(UINT id) const {
+    const auto it = m_menus.find(id);
+    return it == m_menus.end() ? nullptr : it->second;
 }
 
 const std::vector<unsigned char>* CResourceBundle::FindBitmap(UINT id) const {
@@ -273,6 +312,12 @@ bool LoadStringW(UINT id, CString* text) {
 std::shared_ptr<const CDialogTemplate> FindResourceTemplate(UINT id) {
     for (const auto& bundle : Chain().Snapshot())
         if (auto t = bundle->FindTemplate(id)) return t;
+    return nullptr;
+}
+
+std::shared_ptr<const CMenuTemplate> FindResourceMenu(UINT id) {
+    for (const auto& bundle : Chain().Snapshot())
+        if (auto m = bundle->FindMenu(id)) return m;
     return nullptr;
 }
 

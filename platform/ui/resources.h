@@ -1,5 +1,5 @@
 // Language bundles and the resource chain. A bundle is one data file per
-// deliverable and language (string tables, dialog templates, bitmaps,
+// deliverable and language (string tables, dialog templates, menus, bitmaps,
 // animations and the bundle's "LanguageVersion"), written by
 // scripts/gen_langbundle.py; the chain is the ordered set of bundles in
 // which texts and templates are looked up by id, the most recently added
@@ -18,6 +18,18 @@ struct CDialogTemplate;
 
 namespace NUi {
 
+// A menu as a bundle holds it: items with their MF_ flags (MF_POPUP for one
+// that opens its own items, MF_SEPARATOR), command ids and texts.
+struct CMenuTemplate {
+    struct CItem {
+        UINT flags = 0;
+        UINT id = 0;
+        CString text;
+        std::vector<CItem> items;
+    };
+    std::vector<CItem> items;
+};
+
 class CResourceBundle {
 public:
     // Reads a bundle file; null, with the reason in error, when it cannot be
@@ -30,6 +42,7 @@ public:
     const CString& GetLanguageVersion() const { return m_languageVersion; }
     bool FindString(UINT id, CString* text) const;
     std::shared_ptr<const CDialogTemplate> FindTemplate(UINT id) const;
+    std::shared_ptr<const CMenuTemplate> FindMenu(UINT id) const;
     // A bitmap as a BMP file (magenta-free: the mask colour is 0x808000,
     // olive), or an animation as a GIF or animated PNG file; null when the
     // bundle holds none under the id.
@@ -40,6 +53,7 @@ private:
     CString m_languageVersion;
     std::map<UINT, CString> m_strings;
     std::map<UINT, std::shared_ptr<const CDialogTemplate>> m_templates;
+    std::map<UINT, std::shared_ptr<const CMenuTemplate>> m_menus;
     std::map<UINT, std::vector<unsigned char>> m_bitmaps;
     std::map<UINT, std::vector<unsigned char>> m_animations;
 };
@@ -55,6 +69,7 @@ void RemoveResourceBundle(const CResourceBundle* bundle);
 // false, text emptied, when none has.
 bool LoadStringW(UINT id, CString* text);
 std::shared_ptr<const CDialogTemplate> FindResourceTemplate(UINT id);
+std::shared_ptr<const CMenuTemplate> FindResourceMenu(UINT id);
 // The bytes of a bitmap; they keep the bundle that holds them alive.
 std::shared_ptr<const std::vector<unsigned char>> FindResourceBitmap(UINT id);
 // The bytes of an animation (GIF or animated PNG), the same way.

@@ -1193,6 +1193,7 @@ COLORREF GetSysColor(int index) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetSysColor(index);
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_BTNSHADOW: return RGB(160, 160, 160);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);

@@ -171,6 +171,7 @@ public:
         switch (index) {
         case COLOR_WINDOW: return FromQColor(palette.color(QPalette::Base));
         case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
+        case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
         case COLOR_BTNFACE: return FromQColor(palette.color(QPalette::Window));
         case COLOR_BTNSHADOW: return FromQColor(palette.color(QPalette::Dark));
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));

@@ -225,10 +225,20 @@ public:
         if (!p) return;
         UseFont(s.font);
         const QString shown = ToQ(text);
+        // An escapement turns the text about its reference point, counter-clockwise in tenths
+        // of a degree: 900 runs it upward, its cell to the right of the point.
+        const bool turned = s.font.lfEscapement % 3600 != 0;
+        if (turned) {
+            p->save();
+            p->translate(x, y);
+            p->rotate(-s.font.lfEscapement / 10.0);
+            x = y = 0;
+        }
         if (s.bkMode == OPAQUE)
             p->fillRect(QRect(x, y, m_metrics->horizontalAdvance(shown), m_metrics->height()), ToQColor(s.bkColor));
         p->setPen(ToQColor(s.textColor));
         p->drawText(x, y + m_metrics->ascent(), shown);
+        if (turned) p->restore();
     }
 
     int DrawText(const CDrawState& s, const CString& text, CRect* rect, UINT format) override {
