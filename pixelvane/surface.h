@@ -5,13 +5,18 @@
 
 #include "basecraft/refobject.h"
 #include "platform/geometry.h"
+#include "platform/printing_gdi.h"
 #include "platform/types.h"
 #include "platform/ui/uitypes.h"
 
 #include <array>
+#include <memory>
 
 class CDC;
+class CDPixelData;
+class CVDIBComputer;
 class CVImageContext;
+class CVTransform;
 class CWnd;
 
 enum EVDisplayMode {
@@ -45,6 +50,19 @@ public:
     int GetUsedBitCount() const;
     // Grey level 0..255 to pixel value: a palette index in the palette mode.
     const std::array<BYTE, 256>& GetLUTToPalette() const { return m_lutToPalette; }
+    // The palette as RGBQUAD values in the 8-bit modes, a grey ramp unless
+    // a palette was set.
+    const std::array<RGBQUAD, 256>& GetColorTable() const { return m_colorTable; }
+    // The pixel storage's size; empty before it is prepared.
+    CSize GetSizeDIB() const { return m_size; }
+
+    // The image-to-screen transform of the context shown, and the context's
+    // current frame decoded at a level (null when it cannot be had).
+    const CVTransform& GetTransform();
+    const CDPixelData* GetFilteredPixelData(int level);
+    CVDIBComputer* GetDIBComputer() { return m_dib.get(); }
+    // The parts of outer outside inner.
+    void FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF color);
 
     // A context bound elsewhere is taken from its surface first.
     void SetImageContext(CVImageContext* context);
@@ -57,11 +75,17 @@ public:
 protected:
     CVSurface(CWnd* window, EVDisplayMode mode);
     std::array<BYTE, 256>& LUTToPalette() { return m_lutToPalette; }
+    std::array<RGBQUAD, 256>& ColorTable() { return m_colorTable; }
+    // Set by the pixel storage once it is made.
+    void SetSizeDIB(CSize size) { m_size = size; }
 
 private:
     EVDisplayMode m_mode;
     CWnd* m_window;
     ref_ptr<CVImageContext> m_context;
     std::array<BYTE, 256> m_lutToPalette{};
+    std::array<RGBQUAD, 256> m_colorTable{};
+    CSize m_size;
+    std::unique_ptr<CVDIBComputer> m_dib;
     int m_invalidations = 0;
 };
