@@ -2,6 +2,7 @@
 
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
+#include "platform/ui/wnd.h"
 
 CVSurface::CVSurface(CWnd* window, EVDisplayMode mode)
     : m_mode(mode), m_window(window), m_dib(std::make_unique<CVDIBComputer>(this)) {
@@ -65,5 +66,17 @@ void CVSurface::ReleaseImageContext() {
 
 void CVSurface::Invalidate() {
     m_dib->InvalidateTransform();
+    m_dirty = CRect(CPoint(0, 0), m_size);
     ++m_invalidations;
+    if (m_window && m_window->m_hWnd && m_window->IsWindowVisible()) m_window->InvalidateRect(nullptr, FALSE);
+}
+
+void CVSurface::InvalidateRect(CRect rect) {
+    CRect clipped;
+    if (!clipped.IntersectRect(rect, CRect(CPoint(0, 0), m_size))) return;
+    if (m_dirty.IsRectEmpty())
+        m_dirty = clipped;
+    else
+        m_dirty.UnionRect(m_dirty, clipped);
+    if (m_window && m_window->m_hWnd && m_window->IsWindowVisible()) m_window->InvalidateRect(&clipped, FALSE);
 }

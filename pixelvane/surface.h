@@ -6,6 +6,7 @@
 #include "basecraft/refobject.h"
 #include "platform/geometry.h"
 #include "platform/printing_gdi.h"
+#include "platform/cstring.h"
 #include "platform/types.h"
 #include "platform/ui/uitypes.h"
 
@@ -64,12 +65,38 @@ public:
     // The parts of outer outside inner.
     void FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF color);
 
+    // The mode of a window's surface: 4 for colour on a monitor deeper than
+    // 15 bits, 1 off screen, else 1 or 0 as the monitor's context tells.
+    static EVDisplayMode DetermineDisplayMode(CWnd* window, bool colour, bool onScreen);
+    // 8 bits per pixel without a palette to realise.
+    static bool IsStaticGrayMonitor(const CDC& dc);
+    // An annotation colour as this surface's pixels show it: grey levels of
+    // 12 or 16 bits packed as a 5-6-5 DIB holds them, else unchanged.
+    COLORREF TransformColor(COLORREF colour) const;
+
+    // Prepares and binds when needed, then draws the dirty part; never
+    // throws: a failure is kept as the drawing error text and the area
+    // turns black.
+    bool DrawImage(CVImageContext* context, CSize size, double weight);
+    // False without context, at weight 0 or with nothing dirty.
+    bool DrawImageAndAnnotsX(double weight);
+    void DrawImageAnnots();
+    void InitX(CVImageContext* context, CSize size);
+    const CString& GetDrawingErrorText() const { return m_error; }
+    // The stored value at an image pixel, through the modality LUT for grey
+    // images; false outside the image and on padding.
+    bool GetPixelValue(double* value, bool* isColor, int x, int y);
+
     // A context bound elsewhere is taken from its surface first.
     void SetImageContext(CVImageContext* context);
     void ReleaseImageContext();
     CVImageContext* GetImageContext() const { return m_context.get(); }
     // The whole surface must be drawn again.
     void Invalidate();
+    void InvalidateRect(CRect rect);
+    const CRect& GetDirtyRect() const { return m_dirty; }
+    bool IsValid() const { return m_dirty.IsRectEmpty(); }
+    void Validate() { m_dirty.SetRectEmpty(); }
     int GetInvalidateCount() const { return m_invalidations; }
 
 protected:
@@ -78,6 +105,10 @@ protected:
     std::array<RGBQUAD, 256>& ColorTable() { return m_colorTable; }
     // Set by the pixel storage once it is made.
     void SetSizeDIB(CSize size) { m_size = size; }
+    // Grey level to the nearest grey entry of the palette (8 bits per
+    // pixel; the identity deeper) and the colour table from it; the count of
+    // distinct values.
+    int CreateLUT(const std::array<RGBQUAD, 256>* palette);
 
 private:
     EVDisplayMode m_mode;
@@ -87,5 +118,7 @@ private:
     std::array<RGBQUAD, 256> m_colorTable{};
     CSize m_size;
     std::unique_ptr<CVDIBComputer> m_dib;
+    CRect m_dirty;
+    CString m_error;
     int m_invalidations = 0;
 };
