@@ -7,6 +7,7 @@
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/pixeldata.h"
+#include "pixelvane/fastcolour.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
@@ -115,6 +116,10 @@ void CVDIBComputer::ComputeRectX(const CRect& rect) {
 
 void CVDIBComputer::ComputeImageRectX(const IAlgorithm::CParams& params, const CVLUT* lut) {
     RefreshCache();
+    const bool grey = m_meta.m_ePhotoInterp == PI_MONOCHROME1 || m_meta.m_ePhotoInterp == PI_MONOCHROME2;
+    if (!m_filter && !grey && m_surface->GetDisplayMode() == eDisplayColor &&
+        NVFastColour::TryInterpolated(m_surface, lut, params, &m_colourBuffer))
+        return;
     IAlgorithm::GetInstance(m_meta, m_surface->GetDisplayMode())->ComputeImageRect(m_surface, lut, params);
 }
 

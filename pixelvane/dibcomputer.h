@@ -5,6 +5,7 @@
 // type write the covered part; the rest of the surface becomes black.
 #pragma once
 
+#include "basecraft/filestore.h"
 #include "basecraft/refobject.h"
 #include "codec/codecmetadata.h"
 #include "pixelvane/algorithm.h"
@@ -16,7 +17,6 @@
 
 class CDImage;
 class CDPixelData;
-class CFileStore;
 class CVFilter;
 class CVImageContext;
 class CVLUT;
@@ -63,4 +63,5 @@ private:
     bool m_transformValid = false;
     CVTransform m_transform;
     CVImageContext* m_context = nullptr; // one reference held
+    CFileStore m_colourBuffer; // the fast colour path's 32-bit frame
 };

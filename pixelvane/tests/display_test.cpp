@@ -1,11 +1,13 @@
 // The display algorithms, the DIB computer and the bitmap copy on buffer
 // surfaces: which formats are refused and why, the edges of the drawn
 // image, 16-bit interpolation, decoding failures and the copied rows.
+#include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "pixelvane/algorithm.h"
 #include "pixelvane/copybitmap.h"
 #include "pixelvane/dibcomputer.h"
+#include "pixelvane/fastcolour.h"
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <set>
 #include <vector>
 
 namespace {
@@ -247,6 +250,62 @@ TEST(CopyBitmap, RowsHeaderAndColourTable) {
               (std::vector<BYTE>{200, 200, 200, 0}));
     EXPECT_EQ(file[1064], 0xAB);
     EXPECT_EQ(file[1064 + 101], 0); // widened columns are not the surface's
+}
+
+TEST(DibComputer, EnlargedColourTakesTheFastPathWithTheSamePicture) {
+    // A colour image whose neighbours differ a lot, enlarged 3 times (also
+    // mirrored) and shrunk: the fast path draws only enlargements, and draws
+    // them as the per-channel algorithm does, within rounding.
+    auto image = Image(PI_RGB, 3, 8, 8, false, CSize(5, 4));
+    {
+        const CFileStore store = image->GetFrame(0).ReadEncodedData();
+        ASSERT_GE(store.GetLength(), 60u);
+        for (UINT i = 0; i < 60; ++i) store.GetData()[i] = static_cast<BYTE>((i * 97 + 13) % 256);
+        image->SetEncodedPixelData(store, 0);
+    }
+    struct CCase {
+        double zoom;
+        bool mirror;
+        bool fast;
+    } const cases[] = {{3, false, true}, {3, true, true}, {0.5, false, false}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << (c.mirror ? " mirrored" : ""));
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), 127.5, 256, c.zoom, QUALITY_INTERPOLATION, &loader);
+        context->SetOrient(CVOrient(0, c.mirror));
+        const CSize size(15, 12);
+        NTest::CBufferSurface fast(eDisplayColor, size), plain(eDisplayColor, size);
+        plain.SetImageContext(context.get());
+        IAlgorithm::CParams params(false, 0);
+        params.Init(CRect(CPoint(0, 0), size), image->GetNormalizedMetaPixelData().m_size, plain.GetTransform());
+        params.ComputeTemplates(false);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &plain);
+        IAlgorithm::GetInstance(image->GetNormalizedMetaPixelData(), eDisplayColor)
+            ->ComputeImageRect(&plain, lut.get(), params);
+        fast.SetImageContext(context.get());
+        CFileStore buffer;
+        EXPECT_EQ(NVFastColour::TryInterpolated(&fast, lut.get(), params, &buffer), c.fast);
+        EXPECT_EQ(fast.m_locks, 0);
+        if (!c.fast) {
+            EXPECT_EQ(fast.Pixel(7, 6), 0xABABABABu); // untouched
+            continue;
+        }
+        int worst = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int((fast.Pixel(x, y) >> (8 * k)) & 0xFF) -
+                                                     int((plain.Pixel(x, y) >> (8 * k)) & 0xFF)));
+        EXPECT_LE(worst, 2);
+        std::set<std::uint32_t> colours;
+        for (int x = 0; x < size.cx; ++x) colours.insert(fast.Pixel(x, 5) & 0xFFFFFF);
+        EXPECT_GT(colours.size(), 8u) << "the picture has neighbours that differ";
+        // Drawn by the DIB computer, the picture is the fast path's.
+        NTest::CBufferSurface viaComputer(eDisplayColor, size);
+        viaComputer.SetImageContext(context.get());
+        viaComputer.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+        EXPECT_EQ(viaComputer.Bytes(), fast.Bytes());
+    }
 }
 
 } // namespace
