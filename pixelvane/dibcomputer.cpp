@@ -118,7 +118,8 @@ void CVDIBComputer::ComputeImageRectX(const IAlgorithm::CParams& params, const C
     RefreshCache();
     const bool grey = m_meta.m_ePhotoInterp == PI_MONOCHROME1 || m_meta.m_ePhotoInterp == PI_MONOCHROME2;
     if (!m_filter && !grey && m_surface->GetDisplayMode() == eDisplayColor &&
-        NVFastColour::TryInterpolated(m_surface, lut, params, &m_colourBuffer))
+        (NVFastColour::TryOneToOne(m_surface, params) ||
+         NVFastColour::TryInterpolated(m_surface, lut, params, &m_colourBuffer)))
         return;
     IAlgorithm::GetInstance(m_meta, m_surface->GetDisplayMode())->ComputeImageRect(m_surface, lut, params);
 }

@@ -1,6 +1,13 @@
 #include "pixelvane/fastcolour.h"
 
+#include "pixelvane/imagecontext.h"
+
 #include "basecraft/filestore.h"
+#include "basecraft/guidts.h"
+#include "codec/codec.h"
+#include "modelcore/frame.h"
+#include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
 #include "modelcore/pixeldata.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/lut.h"
@@ -10,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -35,6 +43,49 @@ inline std::uint32_t Pack(const CLanes& l) {
 }
 
 } // namespace
+
+bool NVFastColour::TryOneToOne(CVSurface* surface, const IAlgorithm::CParams& params) {
+    CVImageContext* context = surface ? surface->GetImageContext() : nullptr;
+    CDImage* image = context ? context->GetImage() : nullptr;
+    if (!image || !params.IsOneToOne() || image->GetTransferSyntax() != NDcm::uidTSJPEG8BitDefault) return false;
+    if (!image->GetModalityLUT().IsIdentity() || context->GetInverted() || context->GetPresentationTable())
+        return false;
+    const CDWindowLevel& window = context->GetWindowLevel(true);
+    if (window.GetType() == WT_NONE || window.GetWindowFunction() != WF_LINEAR || !(window.GetMin() < window.GetMaxPrime()))
+        return false;
+    const std::unique_ptr<CCodec> codec = CCodec::CreateInstance(image->GetTransferSyntax());
+    if (!codec) return false;
+
+    CRect dst = params.GetRectDst();
+    const auto& corner = params.GetTopLeft();
+    CRect source(CPoint(static_cast<int>(std::floor(corner.x + 0.5)), static_cast<int>(std::floor(corner.y + 0.5))),
+                 dst.Size());
+    if (source.Width() < 2 && source.left != 0) {
+        // A strip one column wide: the decoder wants two, so both start a
+        // column further left, which a strip at the surface's left edge
+        // cannot.
+        if (dst.left <= 0) return false;
+        source.left -= 1;
+        dst.left -= 1;
+    }
+    const int frame = context->GetFrameIndex();
+    if (frame < 0 || frame >= image->GetFrameCount() || dst.IsRectEmpty()) return false;
+    const CSize size = surface->GetSizeDIB();
+    if (dst.left < 0 || dst.top < 0 || dst.right > size.cx || dst.bottom > size.cy) return false;
+    const CFileStore encoded = image->GetFrame(frame).ReadEncodedData();
+    if (!encoded.GetData()) return false;
+    BYTE* base = static_cast<BYTE*>(surface->GetData());
+    struct CUnlock {
+        CVSurface* s;
+        void* d;
+        ~CUnlock() { s->ReleaseData(d); }
+    } unlock{surface, base};
+    if (!base || surface->GetBitCount() != 32) return false;
+    BYTE* at = base + static_cast<std::ptrdiff_t>(dst.top) * surface->GetStride() + dst.left * 4;
+    return codec->DecodeToRegion(encoded, image->GetEncodedMetaPixelData(), at, surface->GetStride(), source,
+                                 static_cast<int>(std::floor(window.GetCenter() + 0.5)),
+                                 static_cast<int>(std::floor(window.GetWidth() + 0.5)));
+}
 
 bool NVFastColour::TryInterpolated(CVSurface* surface, const CVLUT* lut, const IAlgorithm::CParams& params,
                                    CFileStore* buffer) {

@@ -4,7 +4,10 @@
 // within one grey level of dcm2pnm's rendering of the same window, also
 // turned, mirrored and zoomed.
 #include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
 #include "pixelvane/dibcomputer.h"
+#include "pixelvane/fastcolour.h"
+#include "pixelvane/lut.h"
 #include "pixelvane/imagecontext.h"
 
 #include "buffersurface.h"
@@ -150,6 +153,74 @@ TEST_F(DisplayPeer, InterpolatedZoomMatchesDcm2pnmMovedOnePixel) {
         {"MR", mr.c_str(), 0, 600, 1200, {}, 2, false, "+Sxf 2 +i 3", 1, false},
     };
     for (const CPeerCase& c : cases) Compare(c, s_dir->Path());
+}
+
+// A baseline JPEG made by dcmcjpeg, at 1:1 on a true-colour surface: the
+// codec decodes it straight into the surface; uncompressed or rescaled it
+// takes the normal algorithm, with the same picture within rounding. A strip
+// one column wide at the surface's left edge, panned into the image, is left
+// to the normal algorithm instead of being decoded a column before the row.
+TEST_F(DisplayPeer, BaselineJpegAtOneToOneTakesTheCodecPath) {
+    std::string out;
+    ASSERT_EQ(NTest::Run("command -v dcmcjpeg >/dev/null"), 0) << "DCMTK's dcmcjpeg is needed";
+    const std::string plain = s_dir->Path() + "/rgb.dcm", jpeg = s_dir->Path() + "/rgb_jpeg.dcm";
+    ASSERT_EQ(NTest::Run("dcmcjpeg +eb +un " + plain + " " + jpeg + " 2>&1", &out), 0) << out;
+    struct CCase {
+        const char* name;
+        std::string path;
+        const char* rescale; // a Rescale Slope put in, or null
+        bool codec;
+    } const cases[] = {{"JPEG", jpeg, nullptr, true}, {"uncompressed", plain, nullptr, false},
+                       {"JPEG rescaled", jpeg, "2", false}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDImage image{CString::FromUtf8(c.path)};
+        if (c.rescale) {
+            image.InsertValue(NDcm::CTag(0x0028, 0x1053), CString::FromUtf8(c.rescale));
+            image.InsertValue(NDcm::CTag(0x0028, 0x1052), CString(L"0"));
+        }
+        ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+        loader->m_modality = image.GetModalityLUT();
+        loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(128, 256), WF_LINEAR, 1, 0, WT_USER, L"peer");
+        ref_ptr<CVImageContext> context(new CVImageContext(&image, 0, loader.get()));
+        context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        const CSize size = image.GetSize();
+        NTest::CBufferSurface fast(eDisplayColor, size);
+        fast.SetImageContext(context.get());
+        IAlgorithm::CParams params(false, 0);
+        params.Init(CRect(CPoint(0, 0), size), size, fast.GetTransform());
+        EXPECT_EQ(NVFastColour::TryOneToOne(&fast, params), c.codec);
+        EXPECT_EQ(fast.m_locks, 0);
+        if (!c.codec) continue;
+        // The normal algorithm's picture of the same decoded frame.
+        NTest::CBufferSurface normal(eDisplayColor, size);
+        normal.SetImageContext(context.get());
+        params.ComputeTemplates(true);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &normal);
+        IAlgorithm::GetInstance(image.GetNormalizedMetaPixelData(), eDisplayColor)->ComputeImageRect(&normal, lut.get(), params);
+        int worst = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int((fast.Pixel(x, y) >> (8 * k)) & 0xFF) -
+                                                     int((normal.Pixel(x, y) >> (8 * k)) & 0xFF)));
+        EXPECT_LE(worst, 1);
+
+        // Panned so that surface column 0 shows image column 5: a strip one
+        // column wide there declines; one column further right it widens
+        // the strip to the left and decodes.
+        const CVTransform panned({1, 1, false}, {0, 0}, {0, 0}, {5, 0});
+        for (int left : {0, 1}) {
+            SCOPED_TRACE(left);
+            NTest::CBufferSurface strip(eDisplayColor, size);
+            strip.SetImageContext(context.get());
+            IAlgorithm::CParams one(false, 0);
+            one.Init(CRect(left, 0, left + 1, size.cy), size, panned);
+            EXPECT_EQ(NVFastColour::TryOneToOne(&strip, one), left > 0);
+            if (left == 0) EXPECT_EQ(strip.Pixel(0, 0), 0xABABABABu);
+            else EXPECT_EQ(strip.Pixel(1, 3) & 0xFFFFFF, normal.Pixel(6, 3) & 0xFFFFFF);
+        }
+    }
 }
 
 } // namespace
