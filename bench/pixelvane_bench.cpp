@@ -77,20 +77,27 @@ void LumivueLutHit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CVLUT::ClaimLUT(context.get(), &surface));
 }
 
+// The frame of Samples() as DCMTK's data set, its samples cut to bits stored.
+void FillDcmtkDataset(DcmDataset* dataset, int bitsStored) {
+    dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
+    dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    dataset->putAndInsertUint16(DCM_Rows, kSize);
+    dataset->putAndInsertUint16(DCM_Columns, kSize);
+    dataset->putAndInsertUint16(DCM_BitsAllocated, 16);
+    dataset->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(bitsStored));
+    dataset->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(bitsStored - 1));
+    dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    dataset->putAndInsertString(DCM_RescaleSlope, "2");
+    dataset->putAndInsertString(DCM_RescaleIntercept, "-1024");
+    std::vector<std::uint16_t> samples(Samples());
+    for (auto& v : samples) v = static_cast<std::uint16_t>(v >> (16 - bitsStored));
+    dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), kSize * kSize);
+}
+
 void DcmtkSetWindowOutput16(benchmark::State& state) {
     DcmDataset dataset;
-    dataset.putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
-    dataset.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    dataset.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    dataset.putAndInsertUint16(DCM_Rows, kSize);
-    dataset.putAndInsertUint16(DCM_Columns, kSize);
-    dataset.putAndInsertUint16(DCM_BitsAllocated, 16);
-    dataset.putAndInsertUint16(DCM_BitsStored, 16);
-    dataset.putAndInsertUint16(DCM_HighBit, 15);
-    dataset.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    dataset.putAndInsertString(DCM_RescaleSlope, "2");
-    dataset.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    dataset.putAndInsertUint16Array(DCM_PixelData, Samples().data(), kSize * kSize);
+    FillDcmtkDataset(&dataset, 16);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
@@ -126,20 +133,7 @@ void LumivueWindowToSurface12(benchmark::State& state) {
 
 void DcmtkSetWindowOutput12(benchmark::State& state) {
     DcmDataset dataset;
-    dataset.putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
-    dataset.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    dataset.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    dataset.putAndInsertUint16(DCM_Rows, kSize);
-    dataset.putAndInsertUint16(DCM_Columns, kSize);
-    dataset.putAndInsertUint16(DCM_BitsAllocated, 16);
-    dataset.putAndInsertUint16(DCM_BitsStored, 12);
-    dataset.putAndInsertUint16(DCM_HighBit, 11);
-    dataset.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    dataset.putAndInsertString(DCM_RescaleSlope, "2");
-    dataset.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    std::vector<std::uint16_t> samples(Samples());
-    for (auto& v : samples) v >>= 4;
-    dataset.putAndInsertUint16Array(DCM_PixelData, samples.data(), kSize * kSize);
+    FillDcmtkDataset(&dataset, 12);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");

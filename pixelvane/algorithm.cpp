@@ -114,20 +114,6 @@ CFrameSamples DecodeFrame(CDImage* image, int frame) {
     return f;
 }
 
-// The surface's pixels for as long as the object lives.
-class CLockedPixels {
-public:
-    explicit CLockedPixels(CVSurface* surface) : m_surface(surface), m_data(surface->GetData()) {}
-    ~CLockedPixels() { m_surface->ReleaseData(m_data); }
-    CLockedPixels(const CLockedPixels&) = delete;
-    CLockedPixels& operator=(const CLockedPixels&) = delete;
-    BYTE* Get() const { return static_cast<BYTE*>(m_data); }
-
-private:
-    CVSurface* m_surface;
-    void* m_data;
-};
-
 // Grey samples of type S into surface pixels of type P (P = 32 bits: the
 // whole LUT entry, which the colour LUT already spreads over R, G and B).
 template <class S, class P>
@@ -206,7 +192,7 @@ public:
 
         const std::int32_t* entries = lut->GetEntries();
         const int first = lut->GetFirstValue(), last = first + lut->GetEntryCount() - 1;
-        const CLockedPixels pixels(surface);
+        const CVSurface::CDataPtr pixels(surface);
         if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
         const int stride = surface->GetStride();
         BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
@@ -228,7 +214,7 @@ public:
         const BYTE white = surface->GetLUTToPalette()[255];
         std::uint32_t colour = white;
         if (kPixelBytes == 4) colour = 0x01010101u * white;
-        const CLockedPixels pixels(surface);
+        const CVSurface::CDataPtr pixels(surface);
         if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
         const int stride = surface->GetStride();
         BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +

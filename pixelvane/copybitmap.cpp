@@ -64,13 +64,9 @@ void CVCopyBitmap::WriteHeaderTo(void* to) const {
 }
 
 bool CVCopyBitmap::WritePixelData(void* to, bool rgbOrder) const {
-    struct CLock {
-        CVSurface* s;
-        void* data;
-        ~CLock() { s->ReleaseData(data); }
-    } lock{m_surface, m_surface->GetData()};
-    if (!lock.data) return false;
-    const BYTE* src = static_cast<const BYTE*>(lock.data);
+    const CVSurface::CDataPtr lock(m_surface);
+    if (!lock.Get()) return false;
+    const BYTE* src = lock.Get();
     const int stride = m_surface->GetStride();
     const std::size_t rowBytes = static_cast<std::size_t>(m_bits) * m_width / 8;
     // An aligned copy may be wider than the surface: the surface row gives

@@ -74,12 +74,8 @@ bool NVFastColour::TryOneToOne(CVSurface* surface, const IAlgorithm::CParams& pa
     if (dst.left < 0 || dst.top < 0 || dst.right > size.cx || dst.bottom > size.cy) return false;
     const CFileStore encoded = image->GetFrame(frame).ReadEncodedData();
     if (!encoded.GetData()) return false;
-    BYTE* base = static_cast<BYTE*>(surface->GetData());
-    struct CUnlock {
-        CVSurface* s;
-        void* d;
-        ~CUnlock() { s->ReleaseData(d); }
-    } unlock{surface, base};
+    const CVSurface::CDataPtr pixels(surface);
+    BYTE* base = pixels.Get();
     if (!base || surface->GetBitCount() != 32) return false;
     BYTE* at = base + static_cast<std::ptrdiff_t>(dst.top) * surface->GetStride() + dst.left * 4;
     return codec->DecodeToRegion(encoded, image->GetEncodedMetaPixelData(), at, surface->GetStride(), source,
@@ -115,12 +111,8 @@ bool NVFastColour::TryInterpolated(CVSurface* surface, const CVLUT* lut, const I
 
     const CRect& dst = params.GetRectDst();
     const std::ptrdiff_t xs = x.m_stride, ys = y.m_stride;
-    BYTE* base = static_cast<BYTE*>(surface->GetData());
-    struct CUnlock {
-        CVSurface* s;
-        void* d;
-        ~CUnlock() { s->ReleaseData(d); }
-    } unlock{surface, base};
+    const CVSurface::CDataPtr locked(surface);
+    BYTE* base = locked.Get();
     if (!base) throw CVDrawingException(LE_SURFACE_ERROR);
     const int stride = surface->GetStride();
     for (int r = 0; r < dst.Height(); ++r) {

@@ -30,6 +30,20 @@ enum EVDisplayMode {
 
 class CVSurface {
 public:
+    // The surface's pixels, locked for as long as it lives.
+    class CDataPtr {
+    public:
+        explicit CDataPtr(CVSurface* surface) : m_surface(surface), m_data(surface->GetData()) {}
+        ~CDataPtr() { m_surface->ReleaseData(m_data); }
+        CDataPtr(const CDataPtr&) = delete;
+        CDataPtr& operator=(const CDataPtr&) = delete;
+        BYTE* Get() const { return static_cast<BYTE*>(m_data); }
+
+    private:
+        CVSurface* m_surface;
+        void* m_data;
+    };
+
     virtual ~CVSurface();
     virtual void ClearOverlays() = 0;
     virtual void Update(CDC* target) = 0;
