@@ -191,7 +191,10 @@ public:
         if (store.GetLength() < need || size.cx < 2 || size.cy < 2) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
 
         const std::int32_t* entries = lut->GetEntries();
-        const int first = lut->GetFirstValue(), last = first + lut->GetEntryCount() - 1;
+        // The LUT holds 2^bits stored entries: a value outside them (which
+        // normalised samples never are) wraps instead of reading beyond.
+        const std::int64_t first = lut->GetFirstValue(), mask = lut->GetEntryCount() - 1;
+        if (lut->GetEntryCount() <= 0 || (lut->GetEntryCount() & mask) != 0) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
         const CVSurface::CDataPtr pixels(surface);
         if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
         const int stride = surface->GetStride();
@@ -199,7 +202,7 @@ public:
                     static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
         const bool rep = params.IsPixelRep() || params.IsOneToOne() || params.GetDataX().m_weights.empty() ||
                          params.GetDataY().m_weights.empty();
-        const auto look = [&](std::int64_t v) { return entries[std::clamp<std::int64_t>(v, first, last) - first]; };
+        const auto look = [&](std::int64_t v) { return entries[(v - first) & mask]; };
         for (int r = 0; r < dst.Height(); ++r, row += stride) {
             if (rep)
                 RowReplicate(row, src, params, r, look);
