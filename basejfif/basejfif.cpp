@@ -186,6 +186,42 @@ bool CBaseJfif8::CanEncodePixelData(const CCodecMetaData& meta) const {
     return true;
 }
 
+bool CBaseJfif8::DecodeToRegion(const CFileStore& encoded, const CCodecMetaData& encodedMeta, BYTE* dst, int stride,
+                                const CRect& source, int centre, int width) const {
+    const CSize size = encodedMeta.m_size;
+    if (!dst || width < 1 || encodedMeta.m_nBitsAllocated != 8 || source.IsRectEmpty() || source.left < 0 ||
+        source.top < 0 || source.right > size.cx || source.bottom > size.cy)
+        return false;
+    const int samples = encodedMeta.m_nSamplesPerPixel;
+    if (samples != 1 && samples != 3) return false;
+    CFileStore plain;
+    try {
+        DecodeX(&plain, encoded, encodedMeta, nullptr);
+    } catch (const CGException&) {
+        return false;
+    }
+    const std::size_t need = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy) * samples;
+    if (!plain.GetData() || plain.GetLength() < need) return false;
+    // The linear window of the display, once per sample value.
+    BYTE window[256];
+    for (int v = 0; v < 256; ++v) {
+        const double y = width == 1 ? (v < centre ? 0 : 255)
+                                    : ((v - (centre - 0.5)) / (width - 1) + 0.5) * 255;
+        window[v] = static_cast<BYTE>(y <= 0 ? 0 : y >= 255 ? 255 : static_cast<int>(y));
+    }
+    for (int r = source.top; r < source.bottom; ++r) {
+        const BYTE* in = plain.GetData() + (static_cast<std::size_t>(r) * size.cx + source.left) * samples;
+        BYTE* out = dst + static_cast<std::ptrdiff_t>(r - source.top) * stride;
+        for (int c = 0; c < source.Width(); ++c, in += samples, out += 4) {
+            out[0] = window[in[samples == 3 ? 2 : 0]];
+            out[1] = window[in[samples == 3 ? 1 : 0]];
+            out[2] = window[in[0]];
+            out[3] = 0;
+        }
+    }
+    return true;
+}
+
 bool CBaseJfif12::CanEncodePixelData(const CCodecMetaData& meta) const {
     if (!CBaseJfif::CanEncodePixelData(meta)) return false;
     if (meta.m_bOverlay) return Refuse(12469, L"%1: no overlay support");

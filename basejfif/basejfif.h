@@ -73,6 +73,8 @@ class CBaseJfif8 : public CBaseJfif {
 public:
     explicit CBaseJfif8(const CCodecInfo& info) : CBaseJfif(info) {}
     std::unique_ptr<CCodec> Clone() const override { return std::make_unique<CBaseJfif8>(*this); }
+    bool DecodeToRegion(const CFileStore& encoded, const CCodecMetaData& encodedMeta, BYTE* dst, int stride,
+                        const CRect& source, int centre, int width) const override;
     bool CanEncodePixelData(const CCodecMetaData& meta) const override;
 };
 

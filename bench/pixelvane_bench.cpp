@@ -1,9 +1,12 @@
 // Display LUTs claimed while levelling a 512 x 512 frame (16 and 12 bits
 // stored, LINEAR, rescaled), a LUT found in the cache, and beside them DCMTK's
 // DicomImage::setWindow with getOutputData(8) on a 16-bit frame of the same
-// data, in the same run.
+// data, in the same run; and a new window drawn onto a surface's pixels
+// beside setWindow with getOutputData(8) on the 12-bit frame.
+#include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
+#include "pixelvane/tests/buffersurface.h"
 #include "pixelvane/tests/doubles.h"
 #include "pixelvane/tests/pixeltest.h"
 
@@ -74,20 +77,27 @@ void LumivueLutHit(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(CVLUT::ClaimLUT(context.get(), &surface));
 }
 
+// The frame of Samples() as DCMTK's data set, its samples cut to bits stored.
+void FillDcmtkDataset(DcmDataset* dataset, int bitsStored) {
+    dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
+    dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    dataset->putAndInsertUint16(DCM_Rows, kSize);
+    dataset->putAndInsertUint16(DCM_Columns, kSize);
+    dataset->putAndInsertUint16(DCM_BitsAllocated, 16);
+    dataset->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(bitsStored));
+    dataset->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(bitsStored - 1));
+    dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    dataset->putAndInsertString(DCM_RescaleSlope, "2");
+    dataset->putAndInsertString(DCM_RescaleIntercept, "-1024");
+    std::vector<std::uint16_t> samples(Samples());
+    for (auto& v : samples) v = static_cast<std::uint16_t>(v >> (16 - bitsStored));
+    dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), kSize * kSize);
+}
+
 void DcmtkSetWindowOutput16(benchmark::State& state) {
     DcmDataset dataset;
-    dataset.putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
-    dataset.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    dataset.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    dataset.putAndInsertUint16(DCM_Rows, kSize);
-    dataset.putAndInsertUint16(DCM_Columns, kSize);
-    dataset.putAndInsertUint16(DCM_BitsAllocated, 16);
-    dataset.putAndInsertUint16(DCM_BitsStored, 16);
-    dataset.putAndInsertUint16(DCM_HighBit, 15);
-    dataset.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    dataset.putAndInsertString(DCM_RescaleSlope, "2");
-    dataset.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    dataset.putAndInsertUint16Array(DCM_PixelData, Samples().data(), kSize * kSize);
+    FillDcmtkDataset(&dataset, 16);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
@@ -102,6 +112,44 @@ void DcmtkSetWindowOutput16(benchmark::State& state) {
     }
 }
 
+// A new window on the 12-bit frame, drawn onto 8-bit surface pixels: the
+// LUT built and every pixel written, as DCMTK's setWindow with
+// getOutputData(8) does.
+void LumivueWindowToSurface12(benchmark::State& state) {
+    auto image = OurImage(12);
+    NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSize, kSize));
+    ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+    context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+    surface.SetImageContext(context.get());
+    const double top = kSlope * 4095 + kIntercept;
+    int i = 0;
+    for (auto _ : state) {
+        const double low = kIntercept + (i++ % 1000);
+        context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(low, top * 0.75), WT_USER, L"W"));
+        surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
+        benchmark::DoNotOptimize(surface.Pixel(1, 1));
+    }
+}
+
+void DcmtkSetWindowOutput12(benchmark::State& state) {
+    DcmDataset dataset;
+    FillDcmtkDataset(&dataset, 12);
+    DicomImage image(&dataset, EXS_LittleEndianExplicit);
+    if (image.getStatus() != EIS_Normal) {
+        state.SkipWithError("DicomImage failed");
+        return;
+    }
+    const double top = kSlope * 4095 + kIntercept;
+    int i = 0;
+    for (auto _ : state) {
+        const double low = kIntercept + (i++ % 1000), high = top * 0.75;
+        image.setWindow((low + high) / 2, high - low);
+        benchmark::DoNotOptimize(image.getOutputData(8));
+    }
+}
+
+BENCHMARK(LumivueWindowToSurface12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkSetWindowOutput12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutMiss16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutMiss12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutHit)->Unit(benchmark::kMicrosecond);

@@ -26,6 +26,10 @@ double CCodec::GetEstimatedCompressionRatio(const CCodecMetaData&, CString) cons
 
 CString CCodec::GetLossyMethod() const { return CString(); }
 
+bool CCodec::DecodeToRegion(const CFileStore&, const CCodecMetaData&, BYTE*, int, const CRect&, int, int) const {
+    return false;
+}
+
 std::unique_ptr<CCodec> CCodec::CreateInstance(CGUID transferSyntax) {
     return CCodecFactory::Instance()->CreateInstance(transferSyntax);
 }

@@ -74,6 +74,14 @@ public:
     void DecodeX(CFileStore* plain, const CFileStore& encoded, const CCodecMetaData& encodedMeta,
                  CCodecState* state) const;
 
+    // A JPEG frame decoded straight into 32-bit B, G, R, X pixels: the
+    // source rectangle of the image to dst (rows stride bytes apart) through
+    // a linear window of integer centre and width. False, nothing written,
+    // when the codec has no such decoding, the data is no JPEG image of 8-bit
+    // samples, the rectangle leaves the image or decoding fails.
+    virtual bool DecodeToRegion(const CFileStore& encoded, const CCodecMetaData& encodedMeta, BYTE* dst, int stride,
+                                const CRect& source, int centre, int width) const;
+
 protected:
     explicit CCodec(const CCodecInfo& info) : m_pInfo(&info) {}
     CCodec(const CCodec&) = default;

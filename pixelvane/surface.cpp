@@ -1,12 +1,39 @@
 #include "pixelvane/surface.h"
 
+#include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
+#include "platform/ui/wnd.h"
 
-CVSurface::CVSurface(CWnd* window, EVDisplayMode mode) : m_mode(mode), m_window(window) {
-    for (int i = 0; i < 256; ++i) m_lutToPalette[static_cast<std::size_t>(i)] = static_cast<BYTE>(i);
+CVSurface::CVSurface(CWnd* window, EVDisplayMode mode)
+    : m_mode(mode), m_window(window), m_dib(std::make_unique<CVDIBComputer>(this)) {
+    for (int i = 0; i < 256; ++i) {
+        const BYTE v = static_cast<BYTE>(i);
+        m_lutToPalette[static_cast<std::size_t>(i)] = v;
+        m_colorTable[static_cast<std::size_t>(i)] = RGBQUAD{v, v, v, 0};
+    }
 }
 
-CVSurface::~CVSurface() { ReleaseImageContext(); }
+CVSurface::~CVSurface() {
+    ReleaseImageContext();
+    m_dib.reset();
+}
+
+const CVTransform& CVSurface::GetTransform() { return m_dib->GetTransform(); }
+
+const CDPixelData* CVSurface::GetFilteredPixelData(int level) { return m_dib->GetFilteredPixelData(level); }
+
+void CVSurface::FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF color) {
+    CRect in;
+    if (!in.IntersectRect(outer, inner)) {
+        if (!outer.IsRectEmpty()) FillSolidRect(outer, color);
+        return;
+    }
+    const CRect parts[] = {CRect(outer.left, outer.top, outer.right, in.top),
+                           CRect(outer.left, in.bottom, outer.right, outer.bottom),
+                           CRect(outer.left, in.top, in.left, in.bottom), CRect(in.right, in.top, outer.right, in.bottom)};
+    for (const CRect& part : parts)
+        if (!part.IsRectEmpty()) FillSolidRect(part, color);
+}
 
 bool CVSurface::IsCompatible(bool, bool, CSize) const { return false; }
 
@@ -27,6 +54,7 @@ void CVSurface::SetImageContext(CVImageContext* context) {
     ReleaseImageContext();
     m_context = context;
     if (context) context->AttachSurface(this);
+    m_dib->InitTransform(context);
     Invalidate();
 }
 
@@ -36,4 +64,19 @@ void CVSurface::ReleaseImageContext() {
     m_context = nullptr;
 }
 
-void CVSurface::Invalidate() { ++m_invalidations; }
+void CVSurface::Invalidate() {
+    m_dib->InvalidateTransform();
+    m_dirty = CRect(CPoint(0, 0), m_size);
+    ++m_invalidations;
+    if (m_window && m_window->m_hWnd && m_window->IsWindowVisible()) m_window->InvalidateRect(nullptr, FALSE);
+}
+
+void CVSurface::InvalidateRect(CRect rect) {
+    CRect clipped;
+    if (!clipped.IntersectRect(rect, CRect(CPoint(0, 0), m_size))) return;
+    if (m_dirty.IsRectEmpty())
+        m_dirty = clipped;
+    else
+        m_dirty.UnionRect(m_dirty, clipped);
+    if (m_window && m_window->m_hWnd && m_window->IsWindowVisible()) m_window->InvalidateRect(&clipped, FALSE);
+}

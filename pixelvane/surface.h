@@ -5,13 +5,19 @@
 
 #include "basecraft/refobject.h"
 #include "platform/geometry.h"
+#include "platform/printing_gdi.h"
+#include "platform/cstring.h"
 #include "platform/types.h"
 #include "platform/ui/uitypes.h"
 
 #include <array>
+#include <memory>
 
 class CDC;
+class CDPixelData;
+class CVDIBComputer;
 class CVImageContext;
+class CVTransform;
 class CWnd;
 
 enum EVDisplayMode {
@@ -24,6 +30,20 @@ enum EVDisplayMode {
 
 class CVSurface {
 public:
+    // The surface's pixels, locked for as long as it lives.
+    class CDataPtr {
+    public:
+        explicit CDataPtr(CVSurface* surface) : m_surface(surface), m_data(surface->GetData()) {}
+        ~CDataPtr() { m_surface->ReleaseData(m_data); }
+        CDataPtr(const CDataPtr&) = delete;
+        CDataPtr& operator=(const CDataPtr&) = delete;
+        BYTE* Get() const { return static_cast<BYTE*>(m_data); }
+
+    private:
+        CVSurface* m_surface;
+        void* m_data;
+    };
+
     virtual ~CVSurface();
     virtual void ClearOverlays() = 0;
     virtual void Update(CDC* target) = 0;
@@ -45,6 +65,41 @@ public:
     int GetUsedBitCount() const;
     // Grey level 0..255 to pixel value: a palette index in the palette mode.
     const std::array<BYTE, 256>& GetLUTToPalette() const { return m_lutToPalette; }
+    // The palette as RGBQUAD values in the 8-bit modes, a grey ramp unless
+    // a palette was set.
+    const std::array<RGBQUAD, 256>& GetColorTable() const { return m_colorTable; }
+    // The pixel storage's size; empty before it is prepared.
+    CSize GetSizeDIB() const { return m_size; }
+
+    // The image-to-screen transform of the context shown, and the context's
+    // current frame decoded at a level (null when it cannot be had).
+    const CVTransform& GetTransform();
+    const CDPixelData* GetFilteredPixelData(int level);
+    CVDIBComputer* GetDIBComputer() { return m_dib.get(); }
+    // The parts of outer outside inner.
+    void FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF color);
+
+    // The mode of a window's surface: 4 for colour on a monitor deeper than
+    // 15 bits, 1 off screen, else 1 or 0 as the monitor's context tells.
+    static EVDisplayMode DetermineDisplayMode(CWnd* window, bool colour, bool onScreen);
+    // 8 bits per pixel without a palette to realise.
+    static bool IsStaticGrayMonitor(const CDC& dc);
+    // An annotation colour as this surface's pixels show it: grey levels of
+    // 12 or 16 bits packed as a 5-6-5 DIB holds them, else unchanged.
+    COLORREF TransformColor(COLORREF colour) const;
+
+    // Prepares and binds when needed, then draws the dirty part; never
+    // throws: a failure is kept as the drawing error text and the area
+    // turns black.
+    bool DrawImage(CVImageContext* context, CSize size, double weight);
+    // False without context, at weight 0 or with nothing dirty.
+    bool DrawImageAndAnnotsX(double weight);
+    void DrawImageAnnots();
+    void InitX(CVImageContext* context, CSize size);
+    const CString& GetDrawingErrorText() const { return m_error; }
+    // The stored value at an image pixel, through the modality LUT for grey
+    // images; false outside the image and on padding.
+    bool GetPixelValue(double* value, bool* isColor, int x, int y);
 
     // A context bound elsewhere is taken from its surface first.
     void SetImageContext(CVImageContext* context);
@@ -52,16 +107,32 @@ public:
     CVImageContext* GetImageContext() const { return m_context.get(); }
     // The whole surface must be drawn again.
     void Invalidate();
+    void InvalidateRect(CRect rect);
+    const CRect& GetDirtyRect() const { return m_dirty; }
+    bool IsValid() const { return m_dirty.IsRectEmpty(); }
+    void Validate() { m_dirty.SetRectEmpty(); }
     int GetInvalidateCount() const { return m_invalidations; }
 
 protected:
     CVSurface(CWnd* window, EVDisplayMode mode);
     std::array<BYTE, 256>& LUTToPalette() { return m_lutToPalette; }
+    std::array<RGBQUAD, 256>& ColorTable() { return m_colorTable; }
+    // Set by the pixel storage once it is made.
+    void SetSizeDIB(CSize size) { m_size = size; }
+    // Grey level to the nearest grey entry of the palette (8 bits per
+    // pixel; the identity deeper) and the colour table from it; the count of
+    // distinct values.
+    int CreateLUT(const std::array<RGBQUAD, 256>* palette);
 
 private:
     EVDisplayMode m_mode;
     CWnd* m_window;
     ref_ptr<CVImageContext> m_context;
     std::array<BYTE, 256> m_lutToPalette{};
+    std::array<RGBQUAD, 256> m_colorTable{};
+    CSize m_size;
+    std::unique_ptr<CVDIBComputer> m_dib;
+    CRect m_dirty;
+    CString m_error;
     int m_invalidations = 0;
 };

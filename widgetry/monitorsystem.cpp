@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/wnd.h"
 
@@ -100,6 +101,8 @@ int CCtlMonitor::GetPixelDepth() {
     if (!m_depth) m_depth = m_system->GetAdapterMode(m_adapter).bitsPerPixel;
     return m_depth;
 }
+
+bool CCtlMonitor::CreateDCW(CDC* dc) const { return m_system->CreateMonitorDC(dc, m_adapter); }
 
 void CCtlMonitor::RealizePaletteForeground() {
     if (!m_digo) return;
@@ -671,4 +674,9 @@ CCtlMonitorGroup* CCtlMonitorSystem::GetMonitorGroupAt(CPoint point) const {
 
 CCtlMonitorGroup* CCtlMonitorSystem::GetMonitorGroupForWindow(const CWnd* wnd) const {
     return GetMonitorForWindow(wnd).GetMonitorGroup();
+}
+
+bool CCtlMonitorSystem::CreateMonitorDC(CDC* dc, int adapter) const {
+    if (!dc || adapter < 0 || static_cast<std::size_t>(adapter) >= m_modes.size()) return false;
+    return dc->CreateScreenDC(m_modes[static_cast<std::size_t>(adapter)]);
 }

@@ -107,6 +107,8 @@ public:
     CRect GetWorkArea() const;
     // Bits per pixel of its physical monitor, read once.
     int GetPixelDepth();
+    // A context of its physical monitor's display device into dc.
+    bool CreateDCW(CDC* dc) const;
     // True-colour screens have no palette to realise: these select and
     // realise the palette on a context of their own, which maps nothing.
     void RealizePaletteForeground();
@@ -225,6 +227,9 @@ public:
     // The work area of a physical monitor; the primary one's for an unknown index.
     CRect GetAdapterWorkArea(int adapter) const;
     const NUi::CScreenMode& GetAdapterMode(int adapter) const { return m_modes[static_cast<std::size_t>(adapter)]; }
+    // A context of that physical monitor's display device into dc, with
+    // its size and depth; false for an index that names none.
+    bool CreateMonitorDC(CDC* dc, int adapter) const;
     // The display-mode key of a physical monitor ("<w>x<h>; <bpp> bpp; <Hz> Hz" below its adapter key).
     bool OpenSettingsKey(CGKey* key, int adapter, bool create) const;
     bool UseMonochromePalette() const { return m_monochrome; }

@@ -144,5 +144,7 @@ void AddDisplayChangeListener(std::function<void()> listener);
 // GetDeviceCaps of the screen under a window (the primary one without):
 // sizes from the screen's physical size, 96 pixels per inch when it has none.
 int ScreenDeviceCaps(int index, const CWnd* wnd);
+// The same of one screen mode; a screen of 8 bits per pixel is a palette device.
+int ScreenModeCaps(int index, const CScreenMode& screen);
 
 } // namespace NUi

@@ -79,8 +79,15 @@ void CDC::DetachPixels() {
     m_pixels = nullptr;
 }
 
-bool CDC::CreateCompatibleDC(CDC*) {
+bool CDC::CreateCompatibleDC(CDC* reference) {
     m_bMemory = true;
+    m_screen = reference ? reference->m_screen : nullptr;
+    return true;
+}
+
+bool CDC::CreateScreenDC(const NUi::CScreenMode& screen) {
+    DeleteDC();
+    m_screen = std::make_shared<const NUi::CScreenMode>(screen);
     return true;
 }
 
@@ -88,6 +95,7 @@ bool CDC::DeleteDC() {
     DetachPixels();
     m_pBitmap = nullptr;
     m_bMemory = false;
+    m_screen = nullptr;
     return true;
 }
 
@@ -444,6 +452,7 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, 
 }
 
 int CDC::GetDeviceCaps(int index) const {
+    if (m_screen) return NUi::ScreenModeCaps(index, *m_screen);
     // A window's context answers for the screen the window is on.
     const CWnd* wnd = nullptr;
     if (const auto* paint = dynamic_cast<const CPaintDC*>(this))

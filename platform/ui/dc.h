@@ -76,6 +76,8 @@ struct PAINTSTRUCT {
 
 namespace NUi {
 
+struct CScreenMode;
+
 // What a device context draws with at one call.
 struct CDrawState {
     COLORREF penColor = 0;
@@ -153,8 +155,12 @@ public:
     CDC(const CDC&) = delete;
     CDC& operator=(const CDC&) = delete;
 
-    // A memory context; draws once a bitmap is selected into it.
+    // A memory context; draws once a bitmap is selected into it. It answers
+    // the capabilities of the reference's screen when that is a screen's.
     bool CreateCompatibleDC(CDC* reference);
+    // A context of one screen's display device: no pixels of its own, the
+    // screen mode's capabilities.
+    bool CreateScreenDC(const NUi::CScreenMode& screen);
     bool DeleteDC();
 
     CFont* SelectObject(CFont* font);
@@ -261,6 +267,7 @@ private:
     CBitmap* m_pBitmap = nullptr;
     CPalette* m_pPalette = nullptr;
     bool m_bMemory = false;
+    std::shared_ptr<const NUi::CScreenMode> m_screen; // a screen's context; null: not one
 };
 
 // The context of one WM_PAINT: draws on the window's backing store, and

@@ -95,6 +95,10 @@ int ScreenDeviceCaps(int index, const CWnd* wnd) {
                 break;
             }
     }
+    return ScreenModeCaps(index, screen);
+}
+
+int ScreenModeCaps(int index, const CScreenMode& screen) {
     const auto perInch = [](int pixels, int mm) {
         return mm > 0 ? static_cast<int>(std::lround(pixels * 25.4 / mm)) : 96;
     };
@@ -111,6 +115,10 @@ int ScreenDeviceCaps(int index, const CWnd* wnd) {
     case VERTRES: return screen.rect.Height();
     case BITSPIXEL: return screen.bitsPerPixel;
     case VREFRESH: return screen.refreshHz;
+    case PLANES: return 1;
+    case NUMCOLORS: return screen.bitsPerPixel <= 8 ? 1 << screen.bitsPerPixel : -1;
+    case SIZEPALETTE: return screen.bitsPerPixel <= 8 ? 1 << screen.bitsPerPixel : 0;
+    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | (screen.bitsPerPixel <= 8 ? RC_PALETTE : 0);
     default: return 0;
     }
 }

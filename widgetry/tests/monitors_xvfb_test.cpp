@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -116,6 +118,38 @@ TEST_F(MonitorsOnX, AMonitorRemovedAndAddedAgainMovesItsFrameOffAndBack) {
     EXPECT_EQ(RectOf(right), onRight) << "the frame did not go back to its monitor";
     EXPECT_EQ(CCtlMonitorSystem::Instance()->GetMonitorCount(), 2);
     EXPECT_EQ(CCtlMonitorSystem::Instance()->GetMonitorAt(onRight.CenterPoint()).GetRect(), kRight);
+}
+
+TEST_F(MonitorsOnX, MonitorContextsAnswerWhatXrandrReports) {
+    // " 0: +*LEFT 1280/339x1024/271+0+0  screen" per monitor, and the root
+    // window's depth from xdpyinfo.
+    std::string monitors, info;
+    ASSERT_EQ(NTest::Run("xrandr --listmonitors 2>&1", &monitors), 0) << monitors;
+    ASSERT_EQ(NTest::Run("xdpyinfo 2>&1 | grep 'depth of root window'", &info), 0)
+        << "xdpyinfo (x11-utils) is needed: " << info;
+    int depth = 0;
+    ASSERT_EQ(std::sscanf(info.c_str(), " depth of root window: %d", &depth), 1) << info;
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    ASSERT_EQ(system->GetAdapterCount(), 2);
+    int seen = 0;
+    std::istringstream lines(monitors);
+    for (std::string line; std::getline(lines, line);) {
+        int w = 0, h = 0, x = 0, y = 0, wmm = 0, hmm = 0;
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const auto start = line.find_last_of(' ', slash) + 1;
+        ASSERT_EQ(std::sscanf(line.c_str() + start, "%d/%dx%d/%d+%d+%d", &w, &wmm, &h, &hmm, &x, &y), 6) << line;
+        SCOPED_TRACE(line);
+        const int adapter = system->GetMonitorAt(CPoint(x + w / 2, y + h / 2)).GetAdapterNr();
+        CDC dc;
+        ASSERT_TRUE(system->CreateMonitorDC(&dc, adapter));
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), w);
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), h);
+        EXPECT_EQ(dc.GetDeviceCaps(HORZSIZE), wmm);
+        EXPECT_EQ(dc.GetDeviceCaps(BITSPIXEL), depth);
+        ++seen;
+    }
+    EXPECT_EQ(seen, 2) << monitors;
 }
 
 } // namespace

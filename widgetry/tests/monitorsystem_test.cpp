@@ -334,4 +334,34 @@ TEST_F(MonitorSystem, WorkAreasAndTheStartUpPosition) {
     }
 }
 
+TEST_F(MonitorSystem, MonitorContextsAnswerTheirScreensSizeAndDepth) {
+    UseScreenModes({{CRect(0, 0, 1280, 1024), CRect(0, 0, 1280, 984), 32, 60, CSize(339, 271)},
+                    {CRect(1280, 0, 2304, 768), CRect(1280, 0, 2304, 768), 8, 75, CSize()}});
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    struct CCase {
+        int adapter, width, height, bits, rasterPalette, colours;
+    } const cases[] = {{0, 1280, 1024, 32, 0, -1}, {1, 1024, 768, 8, RC_PALETTE, 256}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.adapter);
+        CDC dc;
+        ASSERT_TRUE(system->CreateMonitorDC(&dc, c.adapter));
+        EXPECT_EQ(dc.GetDeviceCaps(HORZRES), c.width);
+        EXPECT_EQ(dc.GetDeviceCaps(VERTRES), c.height);
+        EXPECT_EQ(dc.GetDeviceCaps(BITSPIXEL), c.bits);
+        EXPECT_EQ(dc.GetDeviceCaps(RASTERCAPS) & RC_PALETTE, c.rasterPalette);
+        EXPECT_EQ(dc.GetDeviceCaps(NUMCOLORS), c.colours);
+        // A memory context made from it keeps its device's capabilities.
+        CDC memory;
+        memory.CreateCompatibleDC(&dc);
+        EXPECT_EQ(memory.GetDeviceCaps(BITSPIXEL), c.bits);
+        CDC viaMonitor;
+        ASSERT_TRUE(system->GetMonitor(c.adapter).CreateDCW(&viaMonitor));
+        EXPECT_EQ(viaMonitor.GetDeviceCaps(HORZRES), c.width);
+    }
+    CDC none;
+    EXPECT_FALSE(system->CreateMonitorDC(&none, 2));
+    EXPECT_FALSE(system->CreateMonitorDC(&none, -1));
+    EXPECT_FALSE(system->CreateMonitorDC(nullptr, 0));
+}
+
 } // namespace

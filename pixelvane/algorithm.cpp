@@ -1,0 +1,355 @@
+#include "pixelvane/algorithm.h"
+
+#include "basecraft/filestore.h"
+#include "codec/codecmetadata.h"
+#include "modelcore/image.h"
+#include "modelcore/pixeldata.h"
+#include "pixelvane/langtable.h"
+#include "pixelvane/lut.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+using NVTransform::CPointImg;
+using NVTransform::CPointScr;
+
+void IAlgorithm::CParams::Init(const CRect& dst, CSize src, const CVTransform& transform) {
+    m_dst = dst;
+    m_topLeft = transform.ToImage(CPointScr{static_cast<double>(dst.left), static_cast<double>(dst.top)});
+    m_scale = transform.GetScale();
+    m_src = src;
+}
+
+bool IAlgorithm::CParams::IsOneToOne() const {
+    if (m_scale.swap) return false;
+    return std::fabs(m_src.cx * m_scale.x - m_src.cx) < 1 && std::fabs(m_src.cy * m_scale.y - m_src.cy) < 1;
+}
+
+namespace {
+
+// One axis of the templates. Replication takes the sample under the centre
+// of each destination pixel, so that a mirrored axis, whose walk starts on
+// the image's far edge, still meets every sample once.
+void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double step, int n, int stride,
+              bool pixelRep) {
+    const std::size_t count = static_cast<std::size_t>(std::max(extent, 0)) + 1;
+    data->m_stride = stride;
+    data->m_offsets.assign(count, 0);
+    data->m_weights.assign(pixelRep ? 0 : count, 0);
+    if (n <= 0) return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double at = static_cast<double>(i);
+        if (pixelRep) {
+            const double p = std::floor(start + (at + 0.5) * step);
+            const int index = p < 0 ? 0 : p > n - 1 ? n - 1 : static_cast<int>(p);
+            data->m_offsets[i] = index * stride;
+            continue;
+        }
+        const double q = start - 0.5 + at * step;
+        const double f = std::floor(q);
+        if (f < 0) {
+            data->m_offsets[i] = 0;
+            data->m_weights[i] = 0;
+        } else if (f >= n - 1) {
+            data->m_offsets[i] = std::max(n - 2, 0) * stride;
+            data->m_weights[i] = 256;
+        } else {
+            data->m_offsets[i] = static_cast<int>(f) * stride;
+            data->m_weights[i] = static_cast<int>((q - f) * 256);
+        }
+    }
+}
+
+} // namespace
+
+void IAlgorithm::CParams::ComputeTemplates(bool pixelRep) {
+    m_pixelRep = pixelRep;
+    const int w = m_src.cx, h = m_src.cy;
+    if (!m_scale.swap) {
+        FillAxis(&m_x, m_dst.Width(), m_topLeft.x, 1.0 / m_scale.x, w, 1, pixelRep);
+        FillAxis(&m_y, m_dst.Height(), m_topLeft.y, 1.0 / m_scale.y, h, w, pixelRep);
+    } else {
+        FillAxis(&m_x, m_dst.Width(), m_topLeft.y, 1.0 / m_scale.x, h, w, pixelRep);
+        FillAxis(&m_y, m_dst.Height(), m_topLeft.x, 1.0 / m_scale.y, w, 1, pixelRep);
+    }
+}
+
+namespace {
+
+// The bilinear mix of four samples with 8-bit weights. 256 x 256 x a 16-bit
+// sample does not fit an int, so the sums run in 64 bits.
+inline std::int64_t Mix(std::int64_t s00, std::int64_t s10, std::int64_t s01, std::int64_t s11, int xw, int yw) {
+    const std::int64_t d = 256 * s00 + yw * (s01 - s00);
+    const std::int64_t e = 256 * s10 + yw * (s11 - s10);
+    return (256 * d + xw * (e - d)) >> 16;
+}
+
+// Surface pixel stores: the low byte, the low half or the whole LUT entry.
+template <class P>
+inline void Put(BYTE* at, std::int32_t entry) {
+    const P value = static_cast<P>(entry);
+    std::memcpy(at, &value, sizeof(P));
+}
+
+// A frame's samples and pixel count from the decoded, normalised frame.
+struct CFrameSamples {
+    std::unique_ptr<CDPixelData> data;
+    CFileStore store;
+    bool ok = false;
+};
+
+CFrameSamples DecodeFrame(CDImage* image, int frame) {
+    CFrameSamples f;
+    if (!image || frame < 0 || frame >= image->GetFrameCount()) return f;
+    f.data = image->GetPixelData(frame);
+    if (!f.data || !f.data->Decode(0) || !f.data->Normalize()) return f;
+    f.store = f.data->GetFileStore();
+    const CCodecMetaData& meta = f.data->GetCodecMetaData();
+    f.ok = f.store.GetData() && static_cast<LONGLONG>(f.store.GetLength()) >= meta.GetByteSize();
+    return f;
+}
+
+// Grey samples of type S into surface pixels of type P (P = 32 bits: the
+// whole LUT entry, which the colour LUT already spreads over R, G and B).
+template <class S, class P>
+struct TraitsGrey {
+    using Sample = S;
+    static constexpr bool kColor = false;
+    static constexpr int kSampleBytes = sizeof(S);
+};
+
+// Interleaved 8-bit R, G, B into a grey surface pixel of type P (a LUT of
+// the grey value), or, with P = 32 bits, each channel through the LUT.
+template <class P>
+struct TraitsRGB {
+    using Sample = unsigned char;
+    static constexpr bool kColor = true;
+    static constexpr int kSampleBytes = 3;
+};
+
+template <class Traits, class P>
+class CAlgorithmT final : public IAlgorithm {
+    using S = typename Traits::Sample;
+    static constexpr int kPixelBytes = sizeof(P);
+
+public:
+    int GetValue(const void* samples, int index) const override {
+        if constexpr (Traits::kColor) {
+            if constexpr (sizeof(P) == 4) {
+                const BYTE* p = static_cast<const BYTE*>(samples) + index;
+                return p[0] | p[1] << 8 | p[2] << 16;
+            }
+            return static_cast<const BYTE*>(samples)[index];
+        } else {
+            S value;
+            std::memcpy(&value, static_cast<const BYTE*>(samples) + static_cast<std::size_t>(index) * sizeof(S),
+                        sizeof(S));
+            return value;
+        }
+    }
+
+    std::pair<int, int> ComputeMinMax(CDImage* image, int frame) const override {
+        const CFrameSamples f = DecodeFrame(image, frame);
+        if (!f.ok) return {0, -1};
+        const CCodecMetaData& meta = f.data->GetCodecMetaData();
+        const std::size_t count =
+            static_cast<std::size_t>(meta.m_size.cx) * static_cast<std::size_t>(meta.m_size.cy) *
+            static_cast<std::size_t>(std::max(meta.m_nSamplesPerPixel, 1));
+        const CPixelPadding padding = f.data->GetPixelPadding();
+        int lo = INT_MAX, hi = INT_MIN;
+        const BYTE* bytes = f.store.GetData();
+        using Scan = std::conditional_t<Traits::kColor, unsigned char, S>;
+        // The padding value is stored as a 16-bit word; compared in the
+        // sample's own type, so that a signed padding value matches.
+        const Scan pad = static_cast<Scan>(padding.m_wValue);
+        for (std::size_t i = 0; i < count; ++i) {
+            Scan v;
+            std::memcpy(&v, bytes + i * sizeof(Scan), sizeof(Scan));
+            if (padding.m_bDefined && v == pad) continue;
+            lo = std::min<int>(lo, v);
+            hi = std::max<int>(hi, v);
+        }
+        return {lo, hi};
+    }
+
+    void ComputeImageRect(CVSurface* surface, const CVLUT* lut, const CParams& params) const override {
+        const CDPixelData* data = surface->GetFilteredPixelData(params.GetLevel());
+        CFileStore store = data ? data->GetFileStore() : CFileStore();
+        const BYTE* src = store.GetData();
+        if (!src || !lut) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
+        const CRect& dst = params.GetRectDst();
+        if (dst.IsRectEmpty()) return;
+        // The templates' offsets count pixels, which must lie in the store.
+        const CSize size = params.GetSizeSrc();
+        const std::size_t need = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy) *
+                                 static_cast<std::size_t>(Traits::kSampleBytes);
+        if (store.GetLength() < need || size.cx < 2 || size.cy < 2) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
+
+        const std::int32_t* entries = lut->GetEntries();
+        // The LUT holds 2^bits stored entries: a value outside them (which
+        // normalised samples never are) wraps instead of reading beyond.
+        const std::int64_t first = lut->GetFirstValue(), mask = lut->GetEntryCount() - 1;
+        if (lut->GetEntryCount() <= 0 || (lut->GetEntryCount() & mask) != 0) throw CVDrawingException(LE_DECOMPRESSION_FAILED);
+        const CVSurface::CDataPtr pixels(surface);
+        if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
+        const int stride = surface->GetStride();
+        BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
+                    static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
+        const bool rep = params.IsPixelRep() || params.IsOneToOne() || params.GetDataX().m_weights.empty() ||
+                         params.GetDataY().m_weights.empty();
+        const auto look = [&](std::int64_t v) { return entries[(v - first) & mask]; };
+        for (int r = 0; r < dst.Height(); ++r, row += stride) {
+            if (rep)
+                RowReplicate(row, src, params, r, look);
+            else
+                RowInterpolate(row, src, params, r, look);
+        }
+    }
+
+    void ComputeOverlayRect(CVSurface* surface, const unsigned char* overlay, const CParams& params) const override {
+        const CRect& dst = params.GetRectDst();
+        if (!overlay || dst.IsRectEmpty()) return;
+        const BYTE white = surface->GetLUTToPalette()[255];
+        std::uint32_t colour = white;
+        if (kPixelBytes == 4) colour = 0x01010101u * white;
+        const CVSurface::CDataPtr pixels(surface);
+        if (!pixels.Get()) throw CVDrawingException(LE_SURFACE_ERROR);
+        const int stride = surface->GetStride();
+        BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
+                    static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
+        const auto& x = params.GetDataX();
+        const auto& y = params.GetDataY();
+        for (int r = 0; r < dst.Height(); ++r, row += stride) {
+            const unsigned char* line = overlay + y.m_offsets[static_cast<std::size_t>(r)];
+            for (int c = 0; c < dst.Width(); ++c)
+                if (line[x.m_offsets[static_cast<std::size_t>(c)]]) Put<P>(row + c * kPixelBytes, static_cast<std::int32_t>(colour));
+        }
+    }
+
+private:
+    template <class Look>
+    static void RowReplicate(BYTE* out, const BYTE* src, const CParams& params, int r, const Look& look) {
+        const auto& x = params.GetDataX();
+        const std::size_t yo = static_cast<std::size_t>(params.GetDataY().m_offsets[static_cast<std::size_t>(r)]);
+        const int width = params.GetRectDst().Width();
+        if constexpr (!Traits::kColor) {
+            const S* line = reinterpret_cast<const S*>(src) + yo;
+            for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, look(line[x.m_offsets[static_cast<std::size_t>(c)]]));
+        } else {
+            const BYTE* line = src + yo * 3;
+            for (int c = 0; c < width; ++c) {
+                const BYTE* p = line + static_cast<std::size_t>(x.m_offsets[static_cast<std::size_t>(c)]) * 3;
+                WriteRGB(out + c * kPixelBytes, p[0], p[1], p[2], look);
+            }
+        }
+    }
+
+    template <class Look>
+    static void RowInterpolate(BYTE* out, const BYTE* src, const CParams& params, int r, const Look& look) {
+        const auto& x = params.GetDataX();
+        const auto& y = params.GetDataY();
+        const std::size_t yo = static_cast<std::size_t>(y.m_offsets[static_cast<std::size_t>(r)]);
+        const int yw = y.m_weights[static_cast<std::size_t>(r)];
+        const std::size_t xs = static_cast<std::size_t>(x.m_stride), ys = static_cast<std::size_t>(y.m_stride);
+        const int width = params.GetRectDst().Width();
+        for (int c = 0; c < width; ++c) {
+            const std::size_t o = yo + static_cast<std::size_t>(x.m_offsets[static_cast<std::size_t>(c)]);
+            const int xw = x.m_weights[static_cast<std::size_t>(c)];
+            if constexpr (!Traits::kColor) {
+                const S* s = reinterpret_cast<const S*>(src);
+                const S v = static_cast<S>(Mix(s[o], s[o + xs], s[o + ys], s[o + xs + ys], xw, yw));
+                Put<P>(out + c * kPixelBytes, look(v));
+            } else {
+                BYTE ch[3];
+                for (std::size_t k = 0; k < 3; ++k)
+                    ch[k] = static_cast<BYTE>(Mix(src[o * 3 + k], src[(o + xs) * 3 + k], src[(o + ys) * 3 + k],
+                                                  src[(o + xs + ys) * 3 + k], xw, yw));
+                WriteRGB(out + c * kPixelBytes, ch[0], ch[1], ch[2], look);
+            }
+        }
+    }
+
+    template <class Look>
+    static void WriteRGB(BYTE* out, BYTE r, BYTE g, BYTE b, const Look& look) {
+        if constexpr (sizeof(P) == 4) {
+            out[0] = static_cast<BYTE>(look(b));
+            out[1] = static_cast<BYTE>(look(g));
+            out[2] = static_cast<BYTE>(look(r));
+            out[3] = 0;
+        } else {
+            Put<P>(out, look((306 * r + 601 * g + 117 * b) >> 10));
+        }
+    }
+};
+
+template <class S, class P>
+const IAlgorithm* Grey() {
+    static const CAlgorithmT<TraitsGrey<S, P>, P> instance;
+    return &instance;
+}
+template <class P>
+const IAlgorithm* Colour() {
+    static const CAlgorithmT<TraitsRGB<P>, P> instance;
+    return &instance;
+}
+
+template <class P>
+const IAlgorithm* GreyOf(const CCodecMetaData& meta) {
+    if (meta.m_nBitsAllocated == 8) return meta.m_bSigned ? Grey<signed char, P>() : Grey<unsigned char, P>();
+    return meta.m_bSigned ? Grey<short, P>() : Grey<unsigned short, P>();
+}
+
+template <class T>
+CFileStore Resample(const T* samples, const IAlgorithm::CParams& params) {
+    const CRect& dst = params.GetRectDst();
+    const int w = std::max(dst.Width(), 0), h = std::max(dst.Height(), 0);
+    CFileStore out = CFileStore::CreateMemory(static_cast<UINT>(static_cast<std::size_t>(w) * h * sizeof(T)));
+    if (!samples || !out.GetData()) return out;
+    const auto& x = params.GetDataX();
+    const auto& y = params.GetDataY();
+    const bool rep = x.m_weights.empty() || y.m_weights.empty();
+    const std::size_t xs = static_cast<std::size_t>(x.m_stride), ys = static_cast<std::size_t>(y.m_stride);
+    T* to = reinterpret_cast<T*>(out.GetData());
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const std::size_t o = static_cast<std::size_t>(y.m_offsets[static_cast<std::size_t>(r)]) +
+                                  static_cast<std::size_t>(x.m_offsets[static_cast<std::size_t>(c)]);
+            *to++ = rep ? samples[o]
+                        : static_cast<T>(Mix(samples[o], samples[o + xs], samples[o + ys], samples[o + xs + ys],
+                                             x.m_weights[static_cast<std::size_t>(c)],
+                                             y.m_weights[static_cast<std::size_t>(r)]));
+        }
+    return out;
+}
+
+} // namespace
+
+const IAlgorithm* IAlgorithm::GetInstance(const CCodecMetaData& meta, EVDisplayMode mode) {
+    const bool grey = meta.m_ePhotoInterp == PI_MONOCHROME1 || meta.m_ePhotoInterp == PI_MONOCHROME2;
+    switch (mode) {
+    case eDisplayColor: return grey ? GreyOf<std::uint32_t>(meta) : Colour<std::uint32_t>();
+    case eDisplayGray12:
+    case eDisplayGray16: return grey ? GreyOf<std::uint16_t>(meta) : Colour<std::uint16_t>();
+    default: return grey ? GreyOf<std::uint8_t>(meta) : Colour<std::uint8_t>();
+    }
+}
+
+const IAlgorithm* IAlgorithm::GetOverlayInstance(int bitCount) {
+    // The writers only differ by the pixel they store for overlay planes.
+    if (bitCount == 32) return Colour<std::uint32_t>();
+    if (bitCount == 16) return Grey<unsigned char, std::uint16_t>();
+    return Grey<unsigned char, std::uint8_t>();
+}
+
+CFileStore IAlgorithm::CreateInterpolatedPixelData(const unsigned char* samples, const CParams& params) {
+    return Resample(samples, params);
+}
+
+CFileStore IAlgorithm::CreateInterpolatedPixelData(const unsigned short* samples, const CParams& params) {
+    return Resample(samples, params);
+}

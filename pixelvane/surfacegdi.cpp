@@ -1,0 +1,181 @@
+#include "pixelvane/surfacegdi.h"
+
+#include "basecraft/eventlog.h"
+#include "pixelvane/langtable.h"
+#include "platform/ui/wnd.h"
+#include "widgetry/digo.h"
+#include "widgetry/monitorsystem.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+CVSurfaceGDI::CVSurfaceGDI(CWnd* window, EVDisplayMode mode) : CVSurface(window, mode) {}
+
+CVSurfaceGDI::~CVSurfaceGDI() { ReleaseImageContext(); }
+
+int CVSurfaceGDI::GetBitCount() const {
+    switch (GetDisplayMode()) {
+    case eDisplayColor: return 32;
+    case eDisplayGray12:
+    case eDisplayGray16: return 16;
+    default: return 8;
+    }
+}
+
+int CVSurfaceGDI::GetIndexedColorCount() const { return GetBitCount() == 8 ? 256 : 3; }
+
+int CVSurfaceGDI::GetStride() const { return m_bitmap.GetPixels() ? m_bitmap.GetPixels()->stride : 0; }
+
+void* CVSurfaceGDI::GetData() {
+    NUi::CPixels* pixels = m_bitmap.GetPixels();
+    if (!pixels) throw CVDrawingException(LE_SURFACE_ERROR);
+    return pixels->bits.data();
+}
+
+void CVSurfaceGDI::PrepareOffScreenDCX(CSize size) {
+    m_dc.reset();
+    m_dcUsers = 0;
+    m_shadow.DeleteObject();
+    m_bitmap.DeleteObject();
+    if (size.cx <= 0 || size.cy <= 0 || !m_bitmap.CreateBitmap(size.cx, size.cy, 1, static_cast<UINT>(GetBitCount()), nullptr)) {
+        NGEventLog::LogIf(NGEventLog::Error, 11612, NGEventLog::CMessage(L"failed to create DIB for output"));
+        SetSizeDIB(CSize());
+        throw CVDrawingException(LE_SURFACE_ERROR);
+    }
+    SetSizeDIB(size);
+    Invalidate();
+    if (GetBitCount() != 8) {
+        CreateLUT(nullptr);
+        return;
+    }
+    // The monitor's palette in the palette mode, a grey ramp otherwise.
+    std::array<RGBQUAD, 256> palette;
+    for (int i = 0; i < 256; ++i) palette[static_cast<std::size_t>(i)] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    if (GetDisplayMode() == eDisplayPalette && GetWindow()) {
+        // The monitor's hardware palette, else its logical one.
+        try {
+            CCtlMonitor& monitor = CCtlMonitorSystem::Instance()->GetMonitorForWindow(GetWindow());
+            LOGPALETTE logical{};
+            PALETTEENTRY* entries = logical.palPalEntry;
+            bool have = monitor.GetMonitorPalette(&logical);
+            if (!have && monitor.GetDigo())
+                have = monitor.GetDigo()->GetPalette()->GetPaletteEntries(0, 256, entries) == 256;
+            if (have)
+                for (int i = 0; i < 256; ++i)
+                    palette[static_cast<std::size_t>(i)] = RGBQUAD{entries[i].peBlue, entries[i].peGreen, entries[i].peRed, 0};
+        } catch (const CGException&) {
+            // Without monitors the grey ramp stays.
+        }
+    }
+    CreateLUT(&palette);
+}
+
+std::uint32_t CVSurfaceGDI::PixelOf(COLORREF color) const {
+    const unsigned r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+    switch (GetBitCount()) {
+    case 32: return b | g << 8 | r << 16;
+    case 16: {
+        const unsigned grey = (r * 306 + g * 601 + b * 117) / 1024;
+        return GetDisplayMode() == eDisplayGray12 ? grey * 4095 / 255 : grey * 257;
+    }
+    default: {
+        // The nearest palette entry.
+        int best = 0, distance = INT_MAX;
+        for (int i = 0; i < 256 && distance; ++i) {
+            const RGBQUAD& e = GetColorTable()[static_cast<std::size_t>(i)];
+            const int d = std::abs(e.rgbRed - int(r)) + std::abs(e.rgbGreen - int(g)) + std::abs(e.rgbBlue - int(b));
+            if (d < distance) distance = d, best = i;
+        }
+        return static_cast<std::uint32_t>(best);
+    }
+    }
+}
+
+void CVSurfaceGDI::FillSolidRect(const CRect& rect, COLORREF color) {
+    NUi::CPixels* pixels = m_bitmap.GetPixels();
+    CRect r;
+    if (!pixels || !r.IntersectRect(rect, CRect(CPoint(0, 0), GetSizeDIB()))) return;
+    const std::uint32_t value = PixelOf(color);
+    const int bytes = GetBitCount() / 8;
+    for (int y = r.top; y < r.bottom; ++y) {
+        BYTE* row = pixels->Row(y) + r.left * bytes;
+        for (int x = 0; x < r.Width(); ++x) std::memcpy(row + x * bytes, &value, static_cast<std::size_t>(bytes));
+    }
+}
+
+void CVSurfaceGDI::ToShadow() {
+    const NUi::CPixels& from = *m_bitmap.GetPixels();
+    NUi::CPixels& to = *m_shadow.GetPixels();
+    for (int y = 0; y < from.height; ++y) {
+        const BYTE* in = from.Row(y);
+        auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
+        for (int x = 0; x < from.width; ++x) {
+            if (GetBitCount() == 8) {
+                const RGBQUAD& e = GetColorTable()[in[x]];
+                out[x] = 0xFF000000u | e.rgbRed << 16 | e.rgbGreen << 8 | e.rgbBlue;
+            } else {
+                std::uint16_t v;
+                std::memcpy(&v, in + 2 * x, 2);
+                const unsigned g = GetDisplayMode() == eDisplayGray12 ? std::min(v, std::uint16_t(4095)) * 255u / 4095 : v >> 8;
+                out[x] = 0xFF000000u | g << 16 | g << 8 | g;
+            }
+        }
+    }
+}
+
+void CVSurfaceGDI::FromShadow() {
+    NUi::CPixels& to = *m_bitmap.GetPixels();
+    const NUi::CPixels& from = *m_shadow.GetPixels();
+    // Most pixels keep the colour they had: remember the last mapping.
+    std::uint32_t lastRgb = 0xFFFFFFFFu, lastValue = 0;
+    for (int y = 0; y < to.height; ++y) {
+        BYTE* out = to.Row(y);
+        const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
+        for (int x = 0; x < to.width; ++x) {
+            const std::uint32_t rgb = in[x] & 0xFFFFFF;
+            if (rgb != lastRgb) {
+                lastRgb = rgb;
+                lastValue = PixelOf(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            }
+            std::memcpy(out + x * (GetBitCount() / 8), &lastValue, static_cast<std::size_t>(GetBitCount() / 8));
+        }
+    }
+}
+
+CDC* CVSurfaceGDI::GetDC() {
+    NUi::CPixels* pixels = m_bitmap.GetPixels();
+    if (!pixels) return nullptr;
+    if (!m_dc) {
+        m_dc = std::make_unique<CDC>();
+        CDC screen;
+        if (GetWindow()) {
+            try {
+                CCtlMonitorSystem::Instance()->GetMonitorForWindow(GetWindow()).CreateDCW(&screen);
+            } catch (const CGException&) {
+                // Without monitors the context has no screen of its own.
+            }
+        }
+        m_dc->CreateCompatibleDC(&screen);
+        if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateBitmap(pixels->width, pixels->height, 1, 32, nullptr);
+        m_dc->SelectObject(GetBitCount() == 32 ? &m_bitmap : &m_shadow);
+    }
+    if (m_dcUsers++ == 0 && GetBitCount() != 32) ToShadow();
+    return m_dc.get();
+}
+
+void CVSurfaceGDI::ReleaseDC(CDC* dc) {
+    if (!dc || dc != m_dc.get() || m_dcUsers == 0) return;
+    if (--m_dcUsers == 0 && GetBitCount() != 32) FromShadow();
+}
+
+void CVSurfaceGDI::Update(CDC* target) {
+    if (!target || !m_bitmap.GetPixels()) return;
+    CDC* source = GetDC();
+    if (!source) return;
+    target->BitBlt(0, 0, GetSizeDIB().cx, GetSizeDIB().cy, source, 0, 0, SRCCOPY);
+    ReleaseDC(source);
+}
+
+std::unique_ptr<CVSurface> CVSurfaceDirectDraw::Create(CWnd*, bool) { return nullptr; }

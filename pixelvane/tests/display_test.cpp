@@ -1,0 +1,311 @@
+// The display algorithms, the DIB computer and the bitmap copy on buffer
+// surfaces: which formats are refused and why, the edges of the drawn
+// image, 16-bit interpolation, decoding failures and the copied rows.
+#include "modelcore/frame.h"
+#include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
+#include "pixelvane/algorithm.h"
+#include "pixelvane/copybitmap.h"
+#include "pixelvane/dibcomputer.h"
+#include "pixelvane/fastcolour.h"
+#include "pixelvane/filterfactory.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/langtable.h"
+#include "pixelvane/lut.h"
+
+#include "buffersurface.h"
+#include "doubles.h"
+#include "pixeltest.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <set>
+#include <vector>
+
+namespace {
+
+std::unique_ptr<CDImage> Image(EPhotoInterp pi, int samples, int allocated, int stored, bool isSigned, CSize size) {
+    auto set = std::make_unique<NDcm::CSet>();
+    set->InsertValue(NDcm::tagSOPClassUID, CString(L"1.2.840.10008.5.1.4.1.1.7"));
+    set->InsertValue(NDcm::tagSOPInstanceUID, CString(L"1.2.3.4.6"));
+    auto image = std::make_unique<CDImage>(std::move(set));
+    CDMetaPixelData meta;
+    meta.m_ePhotoInterp = pi;
+    meta.m_size = size;
+    meta.m_nSamplesPerPixel = samples;
+    meta.m_nBitsAllocated = allocated;
+    meta.m_nBitsStored = stored;
+    meta.m_nHighBit = stored - 1;
+    meta.m_bSigned = isSigned;
+    const long long bytes = static_cast<long long>(size.cx) * size.cy * samples * std::max(allocated / 8, 1);
+    image->SetEncodedPixelData(meta, CFileStore::CreateMemory(static_cast<UINT>(std::max(bytes, 1LL))),
+                               NDcm::uidTSExplicitLittleEndian);
+    return image;
+}
+
+ref_ptr<CVImageContext> Context(CDImage* image, double center, double width, double zoom, EVQuality quality,
+                                 ref_ptr<NTest::CFakeLoader>* keep) {
+    *keep = new NTest::CFakeLoader;
+    (*keep)->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(center, width), WF_LINEAR, 1, 0, WT_USER, L"test");
+    ref_ptr<CVImageContext> context(new CVImageContext(image, 0, keep->get()));
+    context->SetZoom(CVZoom(CVZoom::ABSOLUTE, zoom));
+    context->SetQuality(quality);
+    return context;
+}
+
+TEST(DibComputer, RefusesFormatsItCannotShowWithTheirReason) {
+    struct CCase {
+        const char* name;
+        EPhotoInterp pi;
+        int samples, allocated, stored;
+        bool isSigned;
+        CSize size;
+        int id; // 0: supported
+    } const cases[] = {
+        {"12 of 16 bits grey", PI_MONOCHROME2, 1, 16, 12, false, {4, 3}, 0},
+        {"8 bits signed MONOCHROME1", PI_MONOCHROME1, 1, 8, 8, true, {2, 2}, 0},
+        {"RGB", PI_RGB, 3, 8, 8, false, {3, 2}, 0},
+        {"no pixels", PI_MONOCHROME2, 1, 16, 12, false, {0, 5}, 13620},
+        // The object model leaves an image whose bits do not add up without
+        // a description, and normalises signed RGB to unsigned.
+        {"no bits", PI_MONOCHROME2, 1, 16, 0, false, {4, 4}, 13620},
+        {"32-bit grey", PI_MONOCHROME2, 1, 32, 32, false, {4, 4}, 13620},
+        {"signed RGB", PI_RGB, 3, 8, 8, true, {4, 4}, 0},
+        {"CMYK", PI_CMYK, 4, 8, 8, false, {4, 4}, 11556},
+        {"one row", PI_MONOCHROME2, 1, 16, 12, false, {40, 1}, 11558},
+        {"one column", PI_MONOCHROME2, 1, 8, 8, false, {1, 40}, 11558},
+        {"16-bit RGB", PI_RGB, 3, 16, 16, false, {4, 4}, 11560},
+    };
+    NTest::CTempDir dir;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = Image(c.pi, c.samples, c.allocated, c.stored, c.isSigned, c.size);
+        NTest::CLogCapture log(dir / (std::string(c.name) + ".txt"));
+        EXPECT_EQ(CVDIBComputer::IsImageFormatSupported(image.get()), c.id == 0);
+        for (int id : {13620, 11556, 11557, 11558, 11559, 11560, 11561, 11562})
+            EXPECT_EQ(log.Logged(id).size(), id == c.id ? 1u : 0u) << id << ": " << log.Text();
+        if (c.id == 0) continue;
+        // Drawing is refused before a pixel is touched.
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), 128, 256, 1, QUALITY_REPLICATION, &loader);
+        NTest::CBufferSurface surface(eDisplayStaticGray, CSize(8, 8));
+        try {
+            surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, 8, 8));
+            ADD_FAILURE() << "drawn";
+        } catch (const CVDrawingException& e) {
+            EXPECT_EQ(e.GetEntry(), LE_FORMAT_NOT_SUPPORTED);
+        }
+        EXPECT_EQ(surface.Pixel(0, 0), 0xABu);
+    }
+}
+
+// Draws the image into the whole surface and answers the pixels row by row.
+std::vector<std::uint32_t> Draw(CDImage* image, EVDisplayMode mode, CSize surfaceSize, double zoom,
+                                EVQuality quality, double center, double width) {
+    ref_ptr<NTest::CFakeLoader> loader;
+    auto context = Context(image, center, width, zoom, quality, &loader);
+    NTest::CBufferSurface surface(mode, surfaceSize);
+    surface.SetImageContext(context.get());
+    surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), surfaceSize));
+    EXPECT_EQ(surface.m_locks, 0);
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < surfaceSize.cy; ++y)
+        for (int x = 0; x < surfaceSize.cx; ++x) pixels.push_back(surface.Pixel(x, y));
+    return pixels;
+}
+
+TEST(DibComputer, ImageEdgesOnTheSurface) {
+    // 512 columns on a surface one column wider sit half a pixel off the
+    // grid, and still cover 512 columns: the last one stays black.
+    std::vector<int> ramp;
+    for (int i = 0; i < 512 * 2; ++i) ramp.push_back(100 + i % 512 % 100);
+    auto wide = NTest::GreyImage(ramp, 12, false, PI_MONOCHROME2, nullptr, 512);
+    const auto shifted = Draw(wide.get(), eDisplayStaticGray, CSize(513, 2), 1, QUALITY_REPLICATION, 2048, 4096);
+    EXPECT_EQ(shifted[512], 0u);
+    EXPECT_EQ(shifted[513 + 512], 0u);
+    EXPECT_NE(shifted[511], 0u);
+    EXPECT_NE(shifted[0], 0xABu);
+
+    // A surface larger than the image shows black around it; the image keeps
+    // its pixels, also on a colour surface (grey spread over R, G and B).
+    auto small = NTest::GreyImage({0, 255, 255, 0, 255, 0, 0, 255}, 8, false, PI_MONOCHROME2, nullptr, 4);
+    for (EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
+        SCOPED_TRACE(mode);
+        const auto around = Draw(small.get(), mode, CSize(8, 6), 1, QUALITY_REPLICATION, 127.5, 256);
+        const std::uint32_t white = mode == eDisplayColor ? 0xFFFFFFu : mode == eDisplayGray16 ? 0xFFFFu : 0xFFu;
+        int drawn = 0;
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const std::uint32_t v = around[static_cast<std::size_t>(y * 8 + x)];
+                if (x >= 2 && x < 6 && y >= 2 && y < 4) {
+                    // The window's half-level offset reaches the 16-bit LUT.
+                    EXPECT_TRUE(v <= white / 256 || v >= white - white / 256) << x << "," << y << ": " << v;
+                    drawn += v > white / 2;
+                } else {
+                    EXPECT_EQ(v, 0u) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(drawn, 4);
+    }
+}
+
+TEST(DibComputer, InterpolatesTheWholeSixteenBitRange) {
+    // 256 x 256 x 65535 does not fit an int: the brightest samples must
+    // stay brightest between them, and a step must mix in between.
+    auto image = NTest::GreyImage({65535, 65535, 65535, 65535, 0, 0, 0, 0}, 16, false, PI_MONOCHROME2, nullptr, 4);
+    const auto pixels = Draw(image.get(), eDisplayStaticGray, CSize(16, 8), 4, QUALITY_INTERPOLATION, 32768, 65536);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            const std::uint32_t v = pixels[static_cast<std::size_t>(y * 16 + x)];
+            if (y <= 2) EXPECT_EQ(v, 255u);
+            else if (y >= 6) EXPECT_EQ(v, 0u);
+            else EXPECT_TRUE(v > 0 && v < 255) << v;
+        }
+}
+
+TEST(DibComputer, FramesThatCannotBeHadAreReportedNotDrawn) {
+    // A filter has no decoding levels: level 1 is null, and an algorithm
+    // asked for it reports the decoding failure with the surface unlocked.
+    auto image = NTest::GreyImage({1, 2, 3, 4, 5, 6}, 12, false, PI_MONOCHROME2, nullptr, 3);
+    ref_ptr<NTest::CFakeLoader> loader;
+    auto context = Context(image.get(), 2048, 4096, 1, QUALITY_REPLICATION, &loader);
+    context->SetFilter(CVFilterFactory::Instance()->CreateFilter(L"MEDIAN", L"median"));
+    ASSERT_TRUE(context->GetFilter());
+    NTest::CBufferSurface surface(eDisplayStaticGray, CSize(3, 2));
+    surface.SetImageContext(context.get());
+    EXPECT_TRUE(surface.GetFilteredPixelData(0));
+    EXPECT_FALSE(surface.GetFilteredPixelData(1));
+    IAlgorithm::CParams params(false, 1);
+    params.Init(CRect(0, 0, 3, 2), CSize(3, 2), surface.GetTransform());
+    params.ComputeTemplates(true);
+    const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+    try {
+        IAlgorithm::GetInstance(image->GetNormalizedMetaPixelData(), eDisplayStaticGray)
+            ->ComputeImageRect(&surface, lut.get(), params);
+        ADD_FAILURE() << "drawn";
+    } catch (const CVDrawingException& e) {
+        EXPECT_EQ(e.GetEntry(), LE_DECOMPRESSION_FAILED);
+    }
+    EXPECT_EQ(surface.m_locks, 0);
+
+    // Minimum and maximum of a frame; (0, -1) for one that is not there.
+    const IAlgorithm* grey = IAlgorithm::GetInstance(image->GetNormalizedMetaPixelData(), eDisplayStaticGray);
+    EXPECT_EQ(grey->ComputeMinMax(image.get(), 0), std::make_pair(1, 6));
+    EXPECT_EQ(grey->ComputeMinMax(image.get(), 1), std::make_pair(0, -1));
+    auto negative = NTest::GreyImage({-2048, 5, 2047, -7}, 12, true, PI_MONOCHROME2, nullptr, 2);
+    EXPECT_EQ(IAlgorithm::GetInstance(negative->GetNormalizedMetaPixelData(), eDisplayColor)
+                  ->ComputeMinMax(negative.get(), 0),
+              std::make_pair(-2048, 2047));
+}
+
+TEST(CopyBitmap, RowsHeaderAndColourTable) {
+    NTest::CBufferSurface colour(eDisplayColor, CSize(101, 3));
+    colour.FillSolidRect(CRect(0, 0, 101, 3), 0);
+    auto* px = static_cast<BYTE*>(colour.GetData());
+    px[0] = 1, px[1] = 2, px[2] = 3, px[3] = 4;               // top-left: B, G, R, X
+    px[2 * colour.GetStride()] = 9;                            // bottom-left blue
+    colour.ReleaseData(px);
+
+    CVCopyBitmap packed(&colour, false);
+    EXPECT_EQ(packed.GetBitCount(), 24);
+    EXPECT_EQ(packed.GetPixelDataLength(), 303 * 3);
+    std::vector<BYTE> rows(static_cast<std::size_t>(packed.GetPixelDataLength()));
+    ASSERT_TRUE(packed.WritePixelData(rows.data(), true));
+    EXPECT_EQ((std::vector<BYTE>{rows[0], rows[1], rows[2], rows[3]}), (std::vector<BYTE>{3, 2, 1, 0}));
+    EXPECT_EQ(rows[606 + 2], 9);
+    packed.SetReverseScanLines(true);
+    ASSERT_TRUE(packed.WritePixelData(rows.data(), false));
+    EXPECT_EQ(rows[0], 9);
+    EXPECT_EQ((std::vector<BYTE>{rows[606], rows[607], rows[608]}), (std::vector<BYTE>{1, 2, 3}));
+    EXPECT_EQ(colour.m_locks, 0);
+
+    CVCopyBitmap aligned(&colour, true);
+    EXPECT_EQ(aligned.GetSizeDIB(), CSize(101, 3));
+    EXPECT_EQ(aligned.GetBitCount(), 32);
+    EXPECT_EQ(aligned.GetHeaderSize(), 40);
+
+    // 8 bits: the width grows to whole 4-byte rows, the colour table follows
+    // the header, and the rows run top-down unless reversed.
+    NTest::CBufferSurface grey(eDisplayStaticGray, CSize(101, 2));
+    CVCopyBitmap dib(&grey, true);
+    EXPECT_EQ(dib.GetSizeDIB(), CSize(104, 2));
+    EXPECT_EQ(dib.GetDibLength(), 1064 + 208);
+    std::vector<BYTE> file(static_cast<std::size_t>(dib.GetDibLength()));
+    ASSERT_TRUE(dib.WriteDib(file.data()));
+    const auto le32 = [&](std::size_t at) {
+        return static_cast<std::int32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+                                         static_cast<std::uint32_t>(file[at + 3]) << 24);
+    };
+    EXPECT_EQ(le32(0), 40);
+    EXPECT_EQ(le32(4), 104);
+    EXPECT_EQ(le32(8), -2);
+    EXPECT_EQ(file[14], 8);
+    EXPECT_EQ(le32(20), 208);
+    EXPECT_EQ(le32(32), 256);
+    EXPECT_EQ((std::vector<BYTE>{file[40 + 4 * 200], file[41 + 4 * 200], file[42 + 4 * 200], file[43 + 4 * 200]}),
+              (std::vector<BYTE>{200, 200, 200, 0}));
+    EXPECT_EQ(file[1064], 0xAB);
+    EXPECT_EQ(file[1064 + 101], 0); // widened columns are not the surface's
+}
+
+TEST(DibComputer, EnlargedColourTakesTheFastPathWithTheSamePicture) {
+    // A colour image whose neighbours differ a lot, enlarged 3 times (also
+    // mirrored) and shrunk: the fast path draws only enlargements, and draws
+    // them as the per-channel algorithm does, within rounding.
+    auto image = Image(PI_RGB, 3, 8, 8, false, CSize(5, 4));
+    {
+        const CFileStore store = image->GetFrame(0).ReadEncodedData();
+        ASSERT_GE(store.GetLength(), 60u);
+        for (UINT i = 0; i < 60; ++i) store.GetData()[i] = static_cast<BYTE>((i * 97 + 13) % 256);
+        image->SetEncodedPixelData(store, 0);
+    }
+    struct CCase {
+        double zoom;
+        bool mirror;
+        bool fast;
+    } const cases[] = {{3, false, true}, {3, true, true}, {0.5, false, false}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zoom << (c.mirror ? " mirrored" : ""));
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), 127.5, 256, c.zoom, QUALITY_INTERPOLATION, &loader);
+        context->SetOrient(CVOrient(0, c.mirror));
+        const CSize size(15, 12);
+        NTest::CBufferSurface fast(eDisplayColor, size), plain(eDisplayColor, size);
+        plain.SetImageContext(context.get());
+        IAlgorithm::CParams params(false, 0);
+        params.Init(CRect(CPoint(0, 0), size), image->GetNormalizedMetaPixelData().m_size, plain.GetTransform());
+        params.ComputeTemplates(false);
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &plain);
+        IAlgorithm::GetInstance(image->GetNormalizedMetaPixelData(), eDisplayColor)
+            ->ComputeImageRect(&plain, lut.get(), params);
+        fast.SetImageContext(context.get());
+        CFileStore buffer;
+        EXPECT_EQ(NVFastColour::TryInterpolated(&fast, lut.get(), params, &buffer), c.fast);
+        EXPECT_EQ(fast.m_locks, 0);
+        if (!c.fast) {
+            EXPECT_EQ(fast.Pixel(7, 6), 0xABABABABu); // untouched
+            continue;
+        }
+        int worst = 0;
+        for (int y = 0; y < size.cy; ++y)
+            for (int x = 0; x < size.cx; ++x)
+                for (int k = 0; k < 3; ++k)
+                    worst = std::max(worst, std::abs(int((fast.Pixel(x, y) >> (8 * k)) & 0xFF) -
+                                                     int((plain.Pixel(x, y) >> (8 * k)) & 0xFF)));
+        EXPECT_LE(worst, 2);
+        std::set<std::uint32_t> colours;
+        for (int x = 0; x < size.cx; ++x) colours.insert(fast.Pixel(x, 5) & 0xFFFFFF);
+        EXPECT_GT(colours.size(), 8u) << "the picture has neighbours that differ";
+        // Drawn by the DIB computer, the picture is the fast path's.
+        NTest::CBufferSurface viaComputer(eDisplayColor, size);
+        viaComputer.SetImageContext(context.get());
+        viaComputer.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+        EXPECT_EQ(viaComputer.Bytes(), fast.Bytes());
+    }
+}
+
+} // namespace
