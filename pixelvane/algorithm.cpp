@@ -271,10 +271,25 @@ private:
             if (run) {
                 const S* s = line + xo[0];
                 int c = 0;
-                const auto b = [&](int k) { return static_cast<std::uint64_t>(at(s[c + k])) << (8 * k); };
-                for (; c + 8 <= width; c += 8) {
-                    const std::uint64_t word = b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
-                    std::memcpy(out + c, &word, 8);
+                if (sizeof(S) == 2 && m <= 0xffff) {
+                    // Four samples a load; the mask, below 2^16, cuts each out.
+                    const auto b = [table, m](std::uint64_t four, int k) {
+                        return static_cast<std::uint64_t>(table[(four >> (16 * (k & 3))) & m]) << (8 * k);
+                    };
+                    for (; c + 8 <= width; c += 8) {
+                        std::uint64_t lo, hi;
+                        std::memcpy(&lo, s + c, 8);
+                        std::memcpy(&hi, s + c + 4, 8);
+                        const std::uint64_t word =
+                            b(lo, 0) | b(lo, 1) | b(lo, 2) | b(lo, 3) | b(hi, 4) | b(hi, 5) | b(hi, 6) | b(hi, 7);
+                        std::memcpy(out + c, &word, 8);
+                    }
+                } else {
+                    const auto b = [&](int k) { return static_cast<std::uint64_t>(at(s[c + k])) << (8 * k); };
+                    for (; c + 8 <= width; c += 8) {
+                        const std::uint64_t word = b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
+                        std::memcpy(out + c, &word, 8);
+                    }
                 }
                 for (; c < width; ++c) out[c] = at(s[c]);
                 return;
