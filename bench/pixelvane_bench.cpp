@@ -107,15 +107,16 @@ void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize) {
     dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), static_cast<unsigned long>(samples.size()));
 }
 
-void DcmtkSetWindowOutput16(benchmark::State& state) {
+// DCMTK's new window with 8-bit output, on the frame cut to bits stored.
+void DcmtkSetWindowOutput(benchmark::State& state, int bitsStored) {
     DcmDataset dataset;
-    FillDcmtkDataset(&dataset, 16);
+    FillDcmtkDataset(&dataset, bitsStored);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
         return;
     }
-    const double top = kSlope * 65535 + kIntercept;
+    const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
     int i = 0;
     for (auto _ : state) {
         const double low = kIntercept + (i++ % 1000), high = top * 0.75;
@@ -123,6 +124,9 @@ void DcmtkSetWindowOutput16(benchmark::State& state) {
         benchmark::DoNotOptimize(image.getOutputData(8));
     }
 }
+
+void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkSetWindowOutput(state, 16); }
+void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkSetWindowOutput(state, 12); }
 
 // A new window on the 12-bit frame, drawn onto 8-bit surface pixels: the
 // LUT built and every pixel written, as DCMTK's setWindow with
@@ -140,23 +144,6 @@ void LumivueWindowToSurface12(benchmark::State& state) {
         context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(low, top * 0.75), WT_USER, L"W"));
         surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
         benchmark::DoNotOptimize(surface.Pixel(1, 1));
-    }
-}
-
-void DcmtkSetWindowOutput12(benchmark::State& state) {
-    DcmDataset dataset;
-    FillDcmtkDataset(&dataset, 12);
-    DicomImage image(&dataset, EXS_LittleEndianExplicit);
-    if (image.getStatus() != EIS_Normal) {
-        state.SkipWithError("DicomImage failed");
-        return;
-    }
-    const double top = kSlope * 4095 + kIntercept;
-    int i = 0;
-    for (auto _ : state) {
-        const double low = kIntercept + (i++ % 1000), high = top * 0.75;
-        image.setWindow((low + high) / 2, high - low);
-        benchmark::DoNotOptimize(image.getOutputData(8));
     }
 }
 
