@@ -2,7 +2,10 @@
 // stored, LINEAR, rescaled), a LUT found in the cache, and beside them DCMTK's
 // DicomImage::setWindow with getOutputData(8) on a 16-bit frame of the same
 // data, in the same run; and a new window drawn onto a surface's pixels
-// beside setWindow with getOutputData(8) on the 12-bit frame.
+// beside setWindow with getOutputData(8) on the 12-bit frame; a 2048 x 2048
+// frame fitted to 1024 x 1024 with interpolation beside DCMTK's bilinear
+// createScaledImage, and a 512 x 512 CT file loaded, windowed and drawn
+// beside DicomImage's load, setWindow and getOutputData(8).
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/lut.h"
@@ -13,11 +16,15 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -26,24 +33,29 @@ namespace {
 constexpr int kSize = 512;
 constexpr double kSlope = 2, kIntercept = -1024;
 
+constexpr int kCrSize = 2048, kCrFit = 1024;
+constexpr double kCrCentre = 3072, kCrWidth = 6000; // rescaled values
+
 // Noise over the whole 16-bit range, the same for every reader.
-const std::vector<std::uint16_t>& Samples() {
-    static const std::vector<std::uint16_t> samples = [] {
-        std::vector<std::uint16_t> s(kSize * kSize);
+std::vector<std::uint16_t> Noise(int size) {
+        std::vector<std::uint16_t> s(static_cast<std::size_t>(size) * size);
         std::uint32_t x = 12345;
         for (auto& v : s) {
             x = x * 1664525u + 1013904223u;
             v = static_cast<std::uint16_t>(x >> 16);
         }
         return s;
-    }();
-    return samples;
 }
 
-std::unique_ptr<CDImage> OurImage(int bitsStored) {
-    std::vector<int> samples(Samples().begin(), Samples().end());
+const std::vector<std::uint16_t>& Samples(int size = kSize) {
+    static const std::vector<std::uint16_t> ct = Noise(kSize), cr = Noise(kCrSize);
+    return size == kCrSize ? cr : ct;
+}
+
+std::unique_ptr<CDImage> OurImage(int bitsStored, int size = kSize) {
+    std::vector<int> samples(Samples(size).begin(), Samples(size).end());
     for (int& v : samples) v >>= 16 - bitsStored;
-    auto image = NTest::GreyImage(samples, bitsStored, false, PI_MONOCHROME2, nullptr, kSize);
+    auto image = NTest::GreyImage(samples, bitsStored, false, PI_MONOCHROME2, nullptr, size);
     image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString(L"2"));
     image->InsertValue(NDcm::CTag(0x0028, 0x1052), CString(L"-1024"));
     return image;
@@ -78,32 +90,33 @@ void LumivueLutHit(benchmark::State& state) {
 }
 
 // The frame of Samples() as DCMTK's data set, its samples cut to bits stored.
-void FillDcmtkDataset(DcmDataset* dataset, int bitsStored) {
+void FillDcmtkDataset(DcmDataset* dataset, int bitsStored, int size = kSize) {
     dataset->putAndInsertString(DCM_SOPClassUID, "1.2.840.10008.5.1.4.1.1.2");
     dataset->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     dataset->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    dataset->putAndInsertUint16(DCM_Rows, kSize);
-    dataset->putAndInsertUint16(DCM_Columns, kSize);
+    dataset->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(size));
+    dataset->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(size));
     dataset->putAndInsertUint16(DCM_BitsAllocated, 16);
     dataset->putAndInsertUint16(DCM_BitsStored, static_cast<Uint16>(bitsStored));
     dataset->putAndInsertUint16(DCM_HighBit, static_cast<Uint16>(bitsStored - 1));
     dataset->putAndInsertUint16(DCM_PixelRepresentation, 0);
     dataset->putAndInsertString(DCM_RescaleSlope, "2");
     dataset->putAndInsertString(DCM_RescaleIntercept, "-1024");
-    std::vector<std::uint16_t> samples(Samples());
+    std::vector<std::uint16_t> samples(Samples(size));
     for (auto& v : samples) v = static_cast<std::uint16_t>(v >> (16 - bitsStored));
-    dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), kSize * kSize);
+    dataset->putAndInsertUint16Array(DCM_PixelData, samples.data(), static_cast<unsigned long>(samples.size()));
 }
 
-void DcmtkSetWindowOutput16(benchmark::State& state) {
+// DCMTK's new window with 8-bit output, on the frame cut to bits stored.
+void DcmtkSetWindowOutput(benchmark::State& state, int bitsStored) {
     DcmDataset dataset;
-    FillDcmtkDataset(&dataset, 16);
+    FillDcmtkDataset(&dataset, bitsStored);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
         return;
     }
-    const double top = kSlope * 65535 + kIntercept;
+    const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
     int i = 0;
     for (auto _ : state) {
         const double low = kIntercept + (i++ % 1000), high = top * 0.75;
@@ -111,6 +124,9 @@ void DcmtkSetWindowOutput16(benchmark::State& state) {
         benchmark::DoNotOptimize(image.getOutputData(8));
     }
 }
+
+void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkSetWindowOutput(state, 16); }
+void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkSetWindowOutput(state, 12); }
 
 // A new window on the 12-bit frame, drawn onto 8-bit surface pixels: the
 // LUT built and every pixel written, as DCMTK's setWindow with
@@ -131,25 +147,109 @@ void LumivueWindowToSurface12(benchmark::State& state) {
     }
 }
 
-void DcmtkSetWindowOutput12(benchmark::State& state) {
+// A 2048 x 2048 12-bit CR frame fitted to 1024 x 1024 with interpolation,
+// beside DCMTK's bilinear createScaledImage with getOutputData(8).
+void LumivueFitInterpolated(benchmark::State& state) {
+    auto image = OurImage(12, kCrSize);
+    ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+    loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(kCrCentre, kCrWidth), WF_LINEAR, 1, 0, WT_USER, L"W");
+    NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kCrFit, kCrFit));
+    ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, loader.get()));
+    context->SetZoom(CVZoom(CVZoom::ABSOLUTE, static_cast<double>(kCrFit) / kCrSize));
+    context->SetQuality(QUALITY_INTERPOLATION);
+    surface.SetImageContext(context.get());
+    for (auto _ : state) {
+        surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kCrFit, kCrFit));
+        benchmark::DoNotOptimize(surface.Pixel(1, 1));
+    }
+}
+
+void DcmtkScaledBilinearOutput(benchmark::State& state) {
     DcmDataset dataset;
-    FillDcmtkDataset(&dataset, 12);
+    FillDcmtkDataset(&dataset, 12, kCrSize);
     DicomImage image(&dataset, EXS_LittleEndianExplicit);
     if (image.getStatus() != EIS_Normal) {
         state.SkipWithError("DicomImage failed");
         return;
     }
-    const double top = kSlope * 4095 + kIntercept;
-    int i = 0;
+    image.setWindow(kCrCentre, kCrWidth);
     for (auto _ : state) {
-        const double low = kIntercept + (i++ % 1000), high = top * 0.75;
-        image.setWindow((low + high) / 2, high - low);
+        std::unique_ptr<DicomImage> scaled(image.createScaledImage(static_cast<unsigned long>(kCrFit),
+                                                                   static_cast<unsigned long>(kCrFit), 3));
+        if (!scaled) {
+            state.SkipWithError("createScaledImage failed");
+            return;
+        }
+        benchmark::DoNotOptimize(scaled->getOutputData(8));
+    }
+}
+
+// The 12-bit frame as a file, written once by DCMTK into the temporary
+// folder and removed at exit.
+struct CTempFile {
+    std::string path;
+    ~CTempFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+const std::string& CtFile() {
+    static const CTempFile file = [] {
+        CTempFile f{"/tmp/lumivue_pixelvane_bench_" + std::to_string(getpid()) + ".dcm"};
+        DcmFileFormat format;
+        FillDcmtkDataset(format.getDataset(), 12);
+        format.getDataset()->putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.2.1143.1");
+        if (format.saveFile(f.path.c_str(), EXS_LittleEndianExplicit).bad()) f.path.clear();
+        return f;
+    }();
+    return file.path;
+}
+
+void LumivueFileToSurface(benchmark::State& state) {
+    if (CtFile().empty()) {
+        state.SkipWithError("cannot write the CT file");
+        return;
+    }
+    ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+    loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(kCrCentre, kCrWidth), WF_LINEAR, 1, 0, WT_USER, L"W");
+    NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSize, kSize));
+    for (auto _ : state) {
+        CDImage image{CString::FromUtf8(CtFile())};
+        ref_ptr<CVImageContext> context(new CVImageContext(&image, 0, loader.get()));
+        context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        surface.SetImageContext(context.get());
+        surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
+        benchmark::DoNotOptimize(surface.Pixel(1, 1));
+        surface.SetImageContext(nullptr);
+    }
+    // A failed load would draw nothing and look fast: the noise must show.
+    int grades = 0;
+    for (int x = 1; x < kSize; ++x) grades += surface.Pixel(x, 7) != surface.Pixel(0, 7);
+    if (grades < kSize / 2) state.SkipWithError("the file was not drawn");
+}
+
+void DcmtkFileWindowOutput(benchmark::State& state) {
+    if (CtFile().empty()) {
+        state.SkipWithError("cannot write the CT file");
+        return;
+    }
+    for (auto _ : state) {
+        DicomImage image(CtFile().c_str());
+        if (image.getStatus() != EIS_Normal) {
+            state.SkipWithError("DicomImage failed");
+            return;
+        }
+        image.setWindow(kCrCentre, kCrWidth);
         benchmark::DoNotOptimize(image.getOutputData(8));
     }
 }
 
 BENCHMARK(LumivueWindowToSurface12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSetWindowOutput12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueFitInterpolated)->Unit(benchmark::kMillisecond);
+BENCHMARK(DcmtkScaledBilinearOutput)->Unit(benchmark::kMillisecond);
+BENCHMARK(LumivueFileToSurface)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkFileWindowOutput)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutMiss16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutMiss12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutHit)->Unit(benchmark::kMicrosecond);

@@ -8,12 +8,14 @@
 #include "pixelvane/lut.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <type_traits>
+#include <vector>
 
 using NVTransform::CPointImg;
 using NVTransform::CPointScr;
@@ -202,7 +204,21 @@ public:
                     static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
         const bool rep = params.IsPixelRep() || params.IsOneToOne() || params.GetDataX().m_weights.empty() ||
                          params.GetDataY().m_weights.empty();
-        const auto look = [&](std::int64_t v) { return entries[(v - first) & mask]; };
+        if constexpr (!Traits::kColor) {
+            // A whole new window pays one pass over the LUT to spare the
+            // per-pixel offset, and gets entries of the pixel's own width.
+            if (rep && static_cast<std::int64_t>(dst.Width()) * dst.Height() >= lut->GetEntryCount()) {
+                const std::vector<P> table = PixelTable(entries, first, mask);
+                // At scale 1 without mirroring each row is one run of samples.
+                const int* xo = params.GetDataX().m_offsets.data();
+                const int width = dst.Width();
+                const bool run = std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) == xo + width;
+                for (int r = 0; r < dst.Height(); ++r, row += stride)
+                    RowReplicateTable(row, src, params, r, table.data(), mask, run);
+                return;
+            }
+        }
+        const auto look = [entries, first, mask](std::int64_t v) { return entries[(v - first) & mask]; };
         for (int r = 0; r < dst.Height(); ++r, row += stride) {
             if (rep)
                 RowReplicate(row, src, params, r, look);
@@ -232,6 +248,61 @@ public:
     }
 
 private:
+    // The LUT turned so that a sample's low bits index it straight:
+    // (v - first) & mask equals ((v & mask) - first) & mask.
+    static std::vector<P> PixelTable(const std::int32_t* entries, std::int64_t first, std::int64_t mask) {
+        std::vector<P> table(static_cast<std::size_t>(mask) + 1);
+        for (std::int64_t i = 0; i <= mask; ++i) table[static_cast<std::size_t>(i)] = static_cast<P>(entries[(i - first) & mask]);
+        return table;
+    }
+
+    // Grey replication through a turned table. The loops read only locals:
+    // stores through BYTE* may alias anything, which would reload the
+    // templates and the table on every pixel.
+    static void RowReplicateTable(BYTE* out, const BYTE* src, const CParams& params, int r, const P* table,
+                                  std::int64_t mask, bool run) {
+        const int* xo = params.GetDataX().m_offsets.data();
+        const S* line = reinterpret_cast<const S*>(src) +
+                        static_cast<std::size_t>(params.GetDataY().m_offsets[static_cast<std::size_t>(r)]);
+        const int width = params.GetRectDst().Width();
+        const std::uint32_t m = static_cast<std::uint32_t>(mask);
+        const auto at = [table, m](S v) { return table[static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & m]; };
+        if constexpr (sizeof(P) == 1 && std::endian::native == std::endian::little) {
+            if (run) {
+                const S* s = line + xo[0];
+                int c = 0;
+                if (sizeof(S) == 2 && m <= 0xffff) {
+                    // Four samples a load; the mask, below 2^16, cuts each out.
+                    const auto b = [table, m](std::uint64_t four, int k) {
+                        return static_cast<std::uint64_t>(table[(four >> (16 * (k & 3))) & m]) << (8 * k);
+                    };
+                    for (; c + 8 <= width; c += 8) {
+                        std::uint64_t lo, hi;
+                        std::memcpy(&lo, s + c, 8);
+                        std::memcpy(&hi, s + c + 4, 8);
+                        const std::uint64_t word =
+                            b(lo, 0) | b(lo, 1) | b(lo, 2) | b(lo, 3) | b(hi, 4) | b(hi, 5) | b(hi, 6) | b(hi, 7);
+                        std::memcpy(out + c, &word, 8);
+                    }
+                } else {
+                    const auto b = [&](int k) { return static_cast<std::uint64_t>(at(s[c + k])) << (8 * k); };
+                    for (; c + 8 <= width; c += 8) {
+                        const std::uint64_t word = b(0) | b(1) | b(2) | b(3) | b(4) | b(5) | b(6) | b(7);
+                        std::memcpy(out + c, &word, 8);
+                    }
+                }
+                for (; c < width; ++c) out[c] = at(s[c]);
+                return;
+            }
+        }
+        if (run) {
+            const S* s = line + xo[0];
+            for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, at(s[c]));
+            return;
+        }
+        for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, at(line[xo[c]]));
+    }
+
     template <class Look>
     static void RowReplicate(BYTE* out, const BYTE* src, const CParams& params, int r, const Look& look) {
         const auto& x = params.GetDataX();
