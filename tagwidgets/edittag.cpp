@@ -1,5 +1,6 @@
 #include "tagwidgets/edittag.h"
 
+#include "tagwidgets/dlgpicktag.h"
 #include "tagwidgets/editpname.h"
 #include "tagwidgets/translator.h"
 
@@ -88,7 +89,19 @@ void CUIEditTag::OnChangeEdit() {
     NotifyParentChange(this);
 }
 
+void CUIEditTag::OnClickedPick() {
+    UpdateTag(true);
+    CDlgPickTag picker(m_tag, m_levels.GetBits(), this);
+    if (picker.DoModal() != IDOK) return;
+    m_tag = picker.m_tag;
+    UpdateTag(false);
+    m_group.SetFocus();
+    m_group.SetSel(0, -1);
+    NotifyParentChange(this);
+}
+
 BEGIN_MESSAGE_MAP(CUIEditTag, CUIChildWndEx)
+ON_BN_CLICKED(kPickId, OnClickedPick)
 ON_EN_CHANGE(kElementId, OnChangeEdit)
 ON_EN_CHANGE(kGroupId, OnChangeEdit)
 END_MESSAGE_MAP()

@@ -26,6 +26,8 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     void OnChangeEdit();
+    // Drops the tag picker down under the control; a picked tag replaces the fields.
+    void OnClickedPick();
     // Loading shows the tag in the fields; saving parses the fields into the tag.
     void UpdateTag(bool save);
     void UpdateDescription();

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -130,6 +131,72 @@ TEST(CommonControls, ProgressListAndAnimation) {
     EXPECT_FALSE(animation.Open(0xFFFFFF0)) << "an id no bundle has";
     EXPECT_FALSE(animation.IsPlaying());
     EXPECT_FALSE(animation.Play());
+    parent.DestroyWindow();
+}
+
+int CompareData(LPARAM first, LPARAM second, LPARAM word) {
+    const int result = static_cast<int>(first) - static_cast<int>(second);
+    return word ? -result : result;
+}
+
+// Rows keep their data and states through a sort; the column order is a
+// permutation or refused; auto widths follow the widest text, and with the
+// header the last column shown fills the list.
+TEST(CommonControls, ListRowsSortWithTheirDataAndStates) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 300, 100), &parent, 2));
+    list.InsertColumn(0, L"Name");
+    list.InsertColumn(1, L"A much longer heading");
+    const int values[] = {30, 10, 20};
+    for (int i = 0; i < 3; ++i) {
+        list.InsertItem(i, CString(std::to_wstring(values[i]).c_str()));
+        list.SetItemData(i, static_cast<DWORD_PTR>(values[i]));
+    }
+    list.SetItemText(1, 1, L"x");
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1);
+    list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    for (LPARAM word : {0, 1}) {
+        ASSERT_TRUE(list.SortItems(&CompareData, static_cast<DWORD_PTR>(word)));
+        std::vector<DWORD_PTR> data;
+        for (int i = 0; i < 3; ++i) {
+            data.push_back(list.GetItemData(i));
+            EXPECT_EQ(list.GetItemText(i, 0), CString(std::to_wstring(data.back()).c_str())) << "texts move with data";
+        }
+        EXPECT_EQ(data, word ? std::vector<DWORD_PTR>({30, 20, 10}) : std::vector<DWORD_PTR>({10, 20, 30}));
+        const int selected = list.GetNextItem(-1, LVNI_SELECTED);
+        ASSERT_GE(selected, 0);
+        EXPECT_EQ(list.GetItemData(selected), 20u) << "the state travels with its row";
+        EXPECT_EQ(list.GetNextItem(selected, LVNI_SELECTED), -1);
+        EXPECT_EQ(list.GetItemState(selected, LVIS_FOCUSED), LVIS_FOCUSED);
+    }
+
+    int order[2] = {0, 0};
+    EXPECT_FALSE(list.SetColumnOrderArray(2, order)) << "not a permutation";
+    ASSERT_TRUE(list.GetColumnOrderArray(order, 2));
+    EXPECT_EQ(order[0], 0);
+    const int swapped[2] = {1, 0};
+    ASSERT_TRUE(list.SetColumnOrderArray(2, swapped));
+    ASSERT_TRUE(list.GetColumnOrderArray(order, 2));
+    EXPECT_EQ(order[0], 1);
+    EXPECT_EQ(order[1], 0);
+
+    ASSERT_TRUE(list.SetColumnWidth(1, LVSCW_AUTOSIZE));
+    const int contents = list.GetColumnWidth(1);
+    EXPECT_GT(contents, 0);
+    list.SetColumnWidth(1, LVSCW_AUTOSIZE_USEHEADER);
+    EXPECT_GT(list.GetColumnWidth(1), contents) << "the heading is wider than \"x\"";
+    ASSERT_TRUE(list.SetColumnWidth(0, LVSCW_AUTOSIZE_USEHEADER));
+    CRect client;
+    list.GetClientRect(&client);
+    EXPECT_EQ(list.GetColumnWidth(0) + list.GetColumnWidth(1), client.Width()) << "the last column shown fills";
+
+    EXPECT_EQ(list.SetExtendedStyle(LVS_EX_FULLROWSELECT), 0u);
+    EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_FULLROWSELECT);
+    list.SendMessage(NUi::kListPeerColumnClick, 1);
+    list.SendMessage(NUi::kListPeerDoubleClick, static_cast<WPARAM>(-1));
+    EXPECT_EQ(parent.notes, std::vector<UINT>({LVN_COLUMNCLICK, NM_DBLCLK}));
     parent.DestroyWindow();
 }
 

@@ -331,14 +331,80 @@ public:
         int width = 0;
         int format = LVCFMT_LEFT;
     };
+    struct CRow {
+        std::vector<CString> cells;
+        LPARAM data = 0;
+        UINT state = 0;
+    };
     std::vector<CColumn> columns;
-    std::vector<std::vector<CString>> rows;
+    std::vector<CRow> rows;
+    std::vector<int> order; // empty: the columns' own order
+    DWORD extended = 0;
+    bool redraw = true;
+    bool pending = false;
 };
+
+// The pixel width of the widest text, with the margins a cell shows around it.
+int TextWidth(CWnd* wnd, const std::vector<CString>& texts) {
+    CClientDC dc(wnd);
+    CFont* font = wnd->GetFont();
+    CFont* previous = font ? dc.SelectObject(font) : nullptr;
+    int widest = 0;
+    for (const CString& text : texts) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(text).cx));
+    if (previous) dc.SelectObject(previous);
+    return widest + 14;
+}
+
+std::vector<int> ShownOrder(const CListViewData& data) {
+    std::vector<int> order = data.order;
+    if (order.size() != data.columns.size()) {
+        order.resize(data.columns.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    }
+    return order;
+}
+
+int AutoWidth(CWnd* wnd, const CListViewData& data, int index, bool useHeader) {
+    std::vector<CString> texts;
+    for (const auto& row : data.rows)
+        if (static_cast<std::size_t>(index) < row.cells.size()) texts.push_back(row.cells[static_cast<std::size_t>(index)]);
+    if (useHeader) texts.push_back(data.columns[static_cast<std::size_t>(index)].text);
+    int width = TextWidth(wnd, texts);
+    const std::vector<int> order = ShownOrder(data);
+    if (useHeader && !order.empty() && order.back() == index) {
+        // The last column shown takes what the others leave.
+        CRect client;
+        wnd->GetClientRect(&client);
+        int others = 0;
+        for (int c : order)
+            if (c != index) others += data.columns[static_cast<std::size_t>(c)].width;
+        width = std::max(width, static_cast<int>(client.Width()) - others);
+    }
+    return width;
+}
+
+void NotifyListParent(CWnd* wnd, UINT code, int item, int subItem) {
+    CWnd* parent = wnd->GetParent();
+    if (!parent) return;
+    NMLISTVIEW note;
+    note.hdr.hwndFrom = wnd->m_hWnd;
+    note.hdr.idFrom = static_cast<UINT_PTR>(wnd->GetDlgCtrlID());
+    note.hdr.code = code;
+    note.iItem = item;
+    note.iSubItem = subItem;
+    parent->SendMessage(WM_NOTIFY, note.hdr.idFrom, reinterpret_cast<LPARAM>(&note));
+}
 
 LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CListViewData& data = DataOf<CListViewData>(wnd);
     const int columns = static_cast<int>(data.columns.size());
     const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    const int rowCount = static_cast<int>(data.rows.size());
+    // While redrawing is off, the peer hears of the changes only once it is back on.
+    const auto sync = [&](ESync what) {
+        if (data.redraw) SyncPeer(wnd, what);
+        else data.pending = true;
+    };
     switch (message) {
     case LVM_INSERTCOLUMNW: {
         const auto* column = reinterpret_cast<const LVCOLUMNW*>(lParam);
@@ -349,24 +415,30 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         added.width = (column->mask & LVCF_WIDTH) && column->cx >= 0 ? column->cx : 0;
         const int at = std::min(index, columns);
         data.columns.insert(data.columns.begin() + at, added);
-        for (auto& row : data.rows) row.insert(row.begin() + std::min<int>(at, static_cast<int>(row.size())), CString());
-        SyncPeer(wnd, ESync::Items);
+        for (auto& row : data.rows)
+            row.cells.insert(row.cells.begin() + std::min<int>(at, static_cast<int>(row.cells.size())), CString());
+        data.order.clear();
+        sync(ESync::Items);
         return at;
     }
     case LVM_DELETECOLUMN:
         if (index < 0 || index >= columns) return FALSE;
         data.columns.erase(data.columns.begin() + index);
         for (auto& row : data.rows)
-            if (index < static_cast<int>(row.size())) row.erase(row.begin() + index);
-        SyncPeer(wnd, ESync::Items);
+            if (index < static_cast<int>(row.cells.size())) row.cells.erase(row.cells.begin() + index);
+        data.order.clear();
+        sync(ESync::Items);
         return TRUE;
     case LVM_GETCOLUMNWIDTH: return index >= 0 && index < columns ? data.columns[static_cast<std::size_t>(index)].width : 0;
     case LVM_SETCOLUMNWIDTH: {
         if (index < 0 || index >= columns) return FALSE;
-        const int width = std::max(0, static_cast<int>(static_cast<short>(LOWORD(lParam))));
+        const int asked = static_cast<short>(LOWORD(lParam));
+        const int width = asked == LVSCW_AUTOSIZE || asked == LVSCW_AUTOSIZE_USEHEADER
+                              ? AutoWidth(wnd, data, index, asked == LVSCW_AUTOSIZE_USEHEADER)
+                              : std::max(0, asked);
         if (data.columns[static_cast<std::size_t>(index)].width == width) return TRUE;
         data.columns[static_cast<std::size_t>(index)].width = width;
-        SyncPeer(wnd, ESync::Style);
+        sync(ESync::Style);
         return TRUE;
     }
     case LVM_GETCOLUMNW: {
@@ -378,21 +450,43 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (column->mask & LVCF_FMT) column->fmt = c.format;
         return TRUE;
     }
+    case LVM_SETCOLUMNORDERARRAY: {
+        const auto* order = reinterpret_cast<const int*>(lParam);
+        if (!order || index != columns) return FALSE;
+        std::vector<int> wanted(order, order + columns);
+        std::vector<int> sorted = wanted;
+        std::sort(sorted.begin(), sorted.end());
+        for (int c = 0; c < columns; ++c)
+            if (sorted[static_cast<std::size_t>(c)] != c) return FALSE; // not a permutation
+        data.order = std::move(wanted);
+        sync(ESync::Style);
+        return TRUE;
+    }
+    case LVM_GETCOLUMNORDERARRAY: {
+        auto* order = reinterpret_cast<int*>(lParam);
+        if (!order || index < columns) return FALSE;
+        const std::vector<int> shown = ShownOrder(data);
+        std::copy(shown.begin(), shown.end(), order);
+        return TRUE;
+    }
     case LVM_INSERTITEMW: {
         const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
         if (!item || item->iItem < 0) return -1;
-        const int at = std::min<int>(item->iItem, static_cast<int>(data.rows.size()));
-        std::vector<CString> row(static_cast<std::size_t>(std::max(1, columns)));
-        if (item->mask & LVIF_TEXT) row[0] = CopyText(item->pszText);
+        const int at = std::min<int>(item->iItem, rowCount);
+        CListViewData::CRow row;
+        row.cells.resize(static_cast<std::size_t>(std::max(1, columns)));
+        if (item->mask & LVIF_TEXT) row.cells[0] = CopyText(item->pszText);
+        if (item->mask & LVIF_PARAM) row.data = item->lParam;
+        if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
         data.rows.insert(data.rows.begin() + at, std::move(row));
-        SyncPeer(wnd, ESync::Items);
+        sync(ESync::Items);
         return at;
     }
     case LVM_SETITEMTEXTW:
     case LVM_GETITEMTEXTW: {
         auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (!item || index < 0 || index >= static_cast<int>(data.rows.size()) || item->iSubItem < 0) return FALSE;
-        std::vector<CString>& row = data.rows[static_cast<std::size_t>(index)];
+        if (!item || index < 0 || index >= rowCount || item->iSubItem < 0) return FALSE;
+        std::vector<CString>& row = data.rows[static_cast<std::size_t>(index)].cells;
         const auto sub = static_cast<std::size_t>(item->iSubItem);
         if (message == LVM_GETITEMTEXTW) {
             const CString text = sub < row.size() ? row[sub] : CString();
@@ -401,14 +495,92 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         if (sub >= row.size()) row.resize(sub + 1);
         row[sub] = CopyText(item->pszText);
-        SyncPeer(wnd, ESync::Items);
+        sync(ESync::Items);
         return TRUE;
     }
-    case LVM_GETITEMCOUNT: return static_cast<LRESULT>(data.rows.size());
+    case LVM_GETITEMW:
+    case LVM_SETITEMW: {
+        auto* item = reinterpret_cast<LVITEMW*>(lParam);
+        if (!item || item->iItem < 0 || item->iItem >= rowCount) return FALSE;
+        CListViewData::CRow& row = data.rows[static_cast<std::size_t>(item->iItem)];
+        if (message == LVM_GETITEMW) {
+            if (item->mask & LVIF_PARAM) item->lParam = row.data;
+            if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
+            return TRUE;
+        }
+        if (item->mask & LVIF_PARAM) row.data = item->lParam;
+        if (item->mask & LVIF_STATE) return ListViewProc(wnd, LVM_SETITEMSTATE, static_cast<WPARAM>(item->iItem), lParam);
+        return TRUE;
+    }
+    case LVM_SETITEMSTATE: {
+        const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+        if (!item || index < -1 || index >= rowCount) return FALSE;
+        const UINT mask = item->stateMask & (LVIS_SELECTED | LVIS_FOCUSED);
+        for (int r = 0; r < rowCount; ++r) {
+            CListViewData::CRow& row = data.rows[static_cast<std::size_t>(r)];
+            if (r == index || index == -1) {
+                row.state = (row.state & ~mask) | (item->state & mask);
+            } else if ((mask & LVIS_FOCUSED) && (item->state & LVIS_FOCUSED)) {
+                row.state &= ~LVIS_FOCUSED; // one row has the focus
+            }
+        }
+        sync(ESync::Selection);
+        return TRUE;
+    }
+    case LVM_GETITEMSTATE:
+        return index >= 0 && index < rowCount ? static_cast<LRESULT>(data.rows[static_cast<std::size_t>(index)].state &
+                                                                       static_cast<UINT>(lParam))
+                                               : 0;
+    case LVM_GETNEXTITEM: {
+        const UINT want = static_cast<UINT>(LOWORD(lParam)) & (LVNI_SELECTED | LVNI_FOCUSED);
+        for (int r = std::max(0, index + 1); r < rowCount; ++r)
+            if ((data.rows[static_cast<std::size_t>(r)].state & want) == want) return r;
+        return -1;
+    }
+    case LVM_SORTITEMS: {
+        const auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+        if (!compare) return FALSE;
+        const auto word = static_cast<LPARAM>(wParam);
+        std::stable_sort(data.rows.begin(), data.rows.end(),
+                         [&](const CListViewData::CRow& a, const CListViewData::CRow& b) {
+                             return compare(a.data, b.data, word) < 0;
+                         });
+        sync(ESync::Items);
+        return TRUE;
+    }
+    case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+        const DWORD previous = data.extended;
+        const DWORD mask = wParam ? static_cast<DWORD>(wParam) : ~DWORD{0};
+        data.extended = (data.extended & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        sync(ESync::Style);
+        return previous;
+    }
+    case LVM_GETEXTENDEDLISTVIEWSTYLE: return data.extended;
+    case WM_SETREDRAW:
+        data.redraw = wParam != 0;
+        if (data.redraw && data.pending) {
+            data.pending = false;
+            SyncPeer(wnd, ESync::Items);
+        }
+        return 0;
+    case LVM_GETITEMCOUNT: return rowCount;
     case LVM_DELETEALLITEMS:
         data.rows.clear();
-        SyncPeer(wnd, ESync::Items);
+        sync(ESync::Items);
         return TRUE;
+    case NUi::kListPeerSelection: {
+        const auto* selected = reinterpret_cast<const std::vector<int>*>(lParam);
+        for (auto& row : data.rows) row.state &= ~(LVIS_SELECTED | LVIS_FOCUSED);
+        if (selected)
+            for (int r : *selected)
+                if (r >= 0 && r < rowCount) data.rows[static_cast<std::size_t>(r)].state |= LVIS_SELECTED;
+        if (index >= 0 && index < rowCount) data.rows[static_cast<std::size_t>(index)].state |= LVIS_FOCUSED;
+        return 0;
+    }
+    case NUi::kListPeerDoubleClick: NotifyListParent(wnd, NM_DBLCLK, index, 0); return 0;
+    case NUi::kListPeerColumnClick:
+        if (index >= 0 && index < columns) NotifyListParent(wnd, LVN_COLUMNCLICK, -1, index);
+        return 0;
     default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
     }
 }
@@ -627,6 +799,51 @@ int CListCtrl::GetItemCount() const {
     return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMCOUNT));
 }
 BOOL CListCtrl::DeleteAllItems() { return static_cast<BOOL>(SendMessage(LVM_DELETEALLITEMS)); }
+DWORD_PTR CListCtrl::GetItemData(int item) const {
+    LVITEMW it;
+    it.mask = LVIF_PARAM;
+    it.iItem = item;
+    const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&it));
+    return static_cast<DWORD_PTR>(it.lParam);
+}
+BOOL CListCtrl::SetItemData(int item, DWORD_PTR data) {
+    LVITEMW it;
+    it.mask = LVIF_PARAM;
+    it.iItem = item;
+    it.lParam = static_cast<LPARAM>(data);
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&it)));
+}
+UINT CListCtrl::GetItemState(int item, UINT mask) const {
+    return static_cast<UINT>(
+        const_cast<CListCtrl*>(this)->SendMessage(LVM_GETITEMSTATE, static_cast<WPARAM>(item), static_cast<LPARAM>(mask)));
+}
+BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
+    LVITEMW it;
+    it.state = state;
+    it.stateMask = mask;
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it)));
+}
+int CListCtrl::GetNextItem(int start, UINT flags) const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(
+        LVM_GETNEXTITEM, static_cast<WPARAM>(start), MAKELPARAM(static_cast<WORD>(flags), 0)));
+}
+BOOL CListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR word) {
+    return static_cast<BOOL>(SendMessage(LVM_SORTITEMS, static_cast<WPARAM>(word), reinterpret_cast<LPARAM>(compare)));
+}
+BOOL CListCtrl::SetColumnOrderArray(int count, const int* order) {
+    return static_cast<BOOL>(
+        SendMessage(LVM_SETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+}
+BOOL CListCtrl::GetColumnOrderArray(int* order, int count) const {
+    return static_cast<BOOL>(const_cast<CListCtrl*>(this)->SendMessage(
+        LVM_GETCOLUMNORDERARRAY, static_cast<WPARAM>(count), reinterpret_cast<LPARAM>(order)));
+}
+DWORD CListCtrl::GetExtendedStyle() const {
+    return static_cast<DWORD>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETEXTENDEDLISTVIEWSTYLE));
+}
+DWORD CListCtrl::SetExtendedStyle(DWORD style) {
+    return static_cast<DWORD>(SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(style)));
+}
 
 // Edges.
 

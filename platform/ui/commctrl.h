@@ -193,6 +193,41 @@ constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
 constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
 constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
+constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
+constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
+constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
+constexpr UINT LVM_SORTITEMS = LVM_FIRST + 48;
+constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
+constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
+constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58;
+constexpr UINT LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
+constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
+constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
+constexpr UINT LVIS_FOCUSED = 0x1;
+constexpr UINT LVIS_SELECTED = 0x2;
+constexpr UINT LVNI_ALL = 0x0;
+constexpr UINT LVNI_FOCUSED = 0x1;
+constexpr UINT LVNI_SELECTED = 0x2;
+// Column widths that follow the contents (and, for the second, the header;
+// the last column shown then fills the rest of the list).
+constexpr int LVSCW_AUTOSIZE = -1;
+constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
+// Notifications: a double click in the list, a click on a column header (NMLISTVIEW::iSubItem).
+constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
+constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem = -1;
+    int iSubItem = 0;
+    UINT uNewState = 0;
+    UINT uOldState = 0;
+    UINT uChanged = 0;
+    POINT ptAction{};
+    LPARAM lParam = 0;
+};
+// Sort callbacks: the item data of two rows and the caller's word; negative keeps the first before the second.
+using PFNLVCOMPARE = int (*)(LPARAM, LPARAM, LPARAM);
 
 struct LVCOLUMNW {
     UINT mask = 0;
@@ -210,8 +245,12 @@ struct LVITEMW {
     UINT stateMask = 0;
     wchar_t* pszText = nullptr;
     int cchTextMax = 0;
+    int iImage = 0;
+    LPARAM lParam = 0;
 };
 constexpr UINT LVIF_TEXT = 0x1;
+constexpr UINT LVIF_PARAM = 0x4;
+constexpr UINT LVIF_STATE = 0x8;
 
 class CListCtrl : public CWnd {
 public:
@@ -228,7 +267,30 @@ public:
     CString GetItemText(int item, int subItem) const;
     int GetItemCount() const;
     BOOL DeleteAllItems();
+    DWORD_PTR GetItemData(int item) const;
+    BOOL SetItemData(int item, DWORD_PTR data);
+    UINT GetItemState(int item, UINT mask) const;
+    BOOL SetItemState(int item, UINT state, UINT mask);
+    // The next row after start (-1: from the first) with the LVNI_ flags' states; -1 when none.
+    int GetNextItem(int start, UINT flags) const;
+    // Orders the rows by the callback, given each row's item data and the word.
+    BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR word);
+    // The columns in the order shown, left to right.
+    BOOL SetColumnOrderArray(int count, const int* order);
+    BOOL GetColumnOrderArray(int* order, int count) const;
+    DWORD GetExtendedStyle() const;
+    DWORD SetExtendedStyle(DWORD style);
 };
+
+namespace NUi {
+// What a list's peer reports of the user's doing: a double click
+// (wParam the row, -1 for none), a header click (wParam the column) and
+// the selection (lParam a const std::vector<int>* of the selected rows,
+// wParam the focused row or -1).
+constexpr UINT kListPeerDoubleClick = 0x7F30;
+constexpr UINT kListPeerColumnClick = 0x7F31;
+constexpr UINT kListPeerSelection = 0x7F32;
+} // namespace NUi
 
 // Scroll bars of a window (WS_HSCROLL, WS_VSCROLL).
 constexpr int SB_HORZ = 0;

@@ -7,6 +7,10 @@
 #include "tagwidgets/translator.h"
 #include "tagwidgets/username.h"
 
+#include "basecraft/rg.h"
+#include "platform/ui/commctrl.h"
+#include "tagstream/validator.h"
+
 #include "basecraft/winappbase.h"
 #include "platform/module.h"
 #include "platform/ui/qtbackend.h"
@@ -19,11 +23,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -213,6 +221,201 @@ TEST_F(EditsOnX, TagFieldsAreParsedAtOnce) {
     ASSERT_TRUE(Pump([&] { return edit.m_tag.IsUndefined(); }, 5));
     ASSERT_FALSE(m_owner.notes.empty());
     EXPECT_EQ(m_owner.notes.back(), std::make_pair(78, EN_CHANGE));
+}
+
+// The tag picker dropped down by the tag edit's button, driven while it runs
+// modal: each step waits for its condition, then acts (a click, a key, a
+// look at the list). A picker that stalls is cancelled, so that the test ends.
+class TagPickerOnX : public EditsOnX {
+protected:
+    struct CStep {
+        std::function<bool(CListCtrl&)> ready;
+        std::function<void(CWnd&, CListCtrl&)> act;
+    };
+    static CWnd* FindPicker() {
+        for (CWnd* w : NUi::GetTopLevelWindows())
+            if (w->IsWindowVisible() && w->GetDlgItem(1233) && w->GetDlgItem(101)) return w;
+        return nullptr;
+    }
+    static void Click(const CPoint& at, int count = 1) {
+        NTest::Run("xdotool mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click --repeat " +
+                   std::to_string(count) + " --delay 80 1");
+    }
+    // Opens the picker by the edit's button and runs the steps while it is modal.
+    void RunPicker(NVevavAzo::CUIEditTag& edit, std::vector<CStep> steps) {
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        auto pending = std::make_shared<std::vector<CStep>>(std::move(steps));
+        auto next = std::make_shared<std::size_t>(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&m_timer, &QTimer::timeout, [=, this] {
+            CWnd* picker = FindPicker();
+            if (!picker) return;
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_timer.stop();
+                ADD_FAILURE() << "the picker stalled at step " << *next;
+                picker->PostMessage(WM_COMMAND, IDCANCEL);
+                return;
+            }
+            auto* list = dynamic_cast<CListCtrl*>(picker->GetDlgItem(1233));
+            if (!list || *next >= pending->size()) return;
+            CStep& step = (*pending)[*next];
+            if (step.ready && !step.ready(*list)) return;
+            ++*next;
+            if (step.act) step.act(*picker, *list);
+        });
+        m_timer.start(50);
+        CRect button;
+        edit.GetDlgItem(1238)->GetWindowRect(&button);
+        Click(button.CenterPoint());
+        ASSERT_TRUE(Pump([&] { return *next >= pending->size() && !FindPicker(); }, 90))
+            << "steps done: " << *next << " of " << pending->size();
+        m_timer.stop();
+    }
+    static std::vector<unsigned> Tags(CListCtrl& list) {
+        std::vector<unsigned> tags;
+        for (int i = 0; i < list.GetItemCount(); ++i) tags.push_back(static_cast<unsigned>(list.GetItemData(i)));
+        return tags;
+    }
+    // The header of the tag column, shown on the left.
+    static CPoint TagHeader(CListCtrl& list) {
+        CRect r;
+        list.GetWindowRect(&r);
+        return CPoint(r.left + std::min(40, list.GetColumnWidth(1) / 2), r.top + 10);
+    }
+};
+
+// All levels: the list holds exactly the composite tags, each named as
+// pydicom names it; the tag header sorts numerically, a second click the
+// other way; a click outside cancels and leaves the edit's tag alone.
+TEST_F(TagPickerOnX, ListsTheCompositeTagsSortsByNumberAndCancelsOutside) {
+    ShowOwner();
+    NVevavAzo::CUIEditTag edit;
+    ASSERT_TRUE(edit.Create(CRect(10, 10, 600, 40), NDcm::CTag(0x00080020), CBitMaskT<unsigned long>::FromBits(15),
+                            &m_owner));
+    m_owner.notes.clear();
+    std::vector<unsigned> listed, first, second;
+    std::vector<std::string> names;
+    CRect picked, owner;
+    auto sorted = [](const std::vector<unsigned>& tags) {
+        return std::is_sorted(tags.begin(), tags.end()) || std::is_sorted(tags.rbegin(), tags.rend());
+    };
+    RunPicker(edit, {
+        {[](CListCtrl& list) { return list.GetItemCount() > 0; },
+         [&](CWnd& picker, CListCtrl& list) {
+             listed = Tags(list);
+             for (int i = 0; i < list.GetItemCount(); ++i) {
+                 names.push_back(list.GetItemText(i, 0).ToUtf8());
+                 EXPECT_EQ(list.GetItemText(i, 1), NDcm::CTag(listed[static_cast<std::size_t>(i)]).ToString());
+             }
+             const int row = list.GetNextItem(-1, LVNI_SELECTED);
+             EXPECT_TRUE(row >= 0 && listed[static_cast<std::size_t>(row)] == 0x00080020u) << "the edit's tag is chosen";
+             picker.GetWindowRect(&picked);
+             edit.GetWindowRect(&owner);
+             Click(TagHeader(list));
+         }},
+        {[&](CListCtrl& list) { return sorted(Tags(list)); },
+         [&](CWnd&, CListCtrl& list) {
+             first = Tags(list);
+             // Apart by more than a double click's time, so that the toolkit sees a second click.
+             std::this_thread::sleep_for(std::chrono::milliseconds(900));
+             Click(TagHeader(list));
+         }},
+        {[&](CListCtrl& list) { return Tags(list) != first && sorted(Tags(list)); },
+         [&](CWnd&, CListCtrl& list) {
+             second = Tags(list);
+             CRect away;
+             m_owner.GetWindowRect(&away);
+             Click(CPoint(away.right - 20, away.bottom - 20));
+         }},
+    });
+    EXPECT_EQ(picked.TopLeft(), CPoint(owner.left, owner.bottom)) << "dropped down under the edit";
+    EXPECT_EQ(picked.Width(), owner.Width());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(std::vector<unsigned>(first.rbegin(), first.rend()), second) << "the second click reverses";
+
+    RG<NDcm::CTag> composite;
+    NDcmValidator::GetCompositeTagList(&composite, CBitMaskT<NDcmValidator::ELevel>::FromBits(15));
+    std::vector<unsigned> expected;
+    for (int i = 0; i < composite.GetSize(); ++i) expected.push_back(composite[i].GetValue());
+    std::sort(expected.begin(), expected.end());
+    std::vector<unsigned> shown = listed;
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, expected);
+
+    // pydicom's names of the listed tags, one a line in the list's order; private tags it does not know.
+    // The toolkit's dictionary names every group length alike and gives retired tags without a name
+    // "Retired" (its descriptions are never empty).
+    const std::string tags = OutDir() + "/picker_tags.txt";
+    {
+        std::ofstream out(tags);
+        for (unsigned t : listed) out << t << "\n";
+    }
+    std::string out;
+    ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) +
+                             " -c \"import sys\nfrom pydicom.datadict import dictionary_description as d\n"
+                             "for t in open(sys.argv[1]):\n  t = int(t)\n"
+                             "  try: print('Group Length' if t & 0xFFFF == 0 else d(t) or 'Retired')\n"
+                             "  except KeyError: print('-' if t >> 16 & 1 else '?')\" '" + tags + "' 2>&1",
+                         &out),
+              0)
+        << "pydicom is needed (scripts/deps.sh installs it): " << out;
+    std::istringstream pydicom(out);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::string name;
+        std::getline(pydicom, name);
+        if (name == "-" || listed[i] == 0xFFFEFFFFu) continue; // private; the toolkit's "no tag"
+        if (name != names[i] && ++differ <= 5) ADD_FAILURE() << NDcm::CTag(listed[i]).ToString().ToUtf8() << ": "
+                                                             << names[i] << " where pydicom says " << name;
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(edit.m_tag, NDcm::CTag(0x00080020)) << "cancelled";
+    EXPECT_TRUE(m_owner.notes.empty());
+}
+
+// Return with no row selected keeps the picker open; with (0010,0010)
+// selected it gives that tag to the fields and tells the owner.
+TEST_F(TagPickerOnX, PickingSetsTheFieldsAndOkNeedsARow) {
+    ShowOwner();
+    NVevavAzo::CUIEditTag edit;
+    ASSERT_TRUE(edit.Create(CRect(10, 10, 600, 40), NDcm::CTag(), CBitMaskT<unsigned long>::FromBits(1), &m_owner));
+    edit.SetDlgCtrlID(79);
+    m_owner.notes.clear();
+    bool stayed = false;
+    RunPicker(edit, {
+        {[](CListCtrl& list) { return list.GetItemCount() > 0 && CWnd::GetFocus() == &list; },
+         [](CWnd&, CListCtrl& list) {
+             EXPECT_EQ(list.GetNextItem(-1, LVNI_SELECTED), -1) << "no tag, no row chosen";
+             // Xvfb has no window manager to give the picker the keyboard: a click on a row does, and
+             // the selection it makes is cleared again, as a user may do with Ctrl and a click.
+             CRect r;
+             list.GetWindowRect(&r);
+             Click(CPoint(r.left + 30, r.top + 40));
+         }},
+        {[](CListCtrl& list) { return list.GetNextItem(-1, LVNI_SELECTED) >= 0; },
+         [](CWnd&, CListCtrl& list) {
+             list.SetItemState(-1, 0, LVIS_SELECTED);
+             NTest::Run("xdotool key Return");
+         }},
+        {[](CListCtrl&) {
+             static auto since = std::chrono::steady_clock::now();
+             return std::chrono::steady_clock::now() - since > std::chrono::milliseconds(700);
+         },
+         [&](CWnd&, CListCtrl& list) {
+             stayed = FindPicker() != nullptr;
+             int row = 0;
+             while (row < list.GetItemCount() && list.GetItemData(row) != 0x00100010u) ++row;
+             ASSERT_LT(row, list.GetItemCount()) << "the patient level lists the patient's name";
+             list.SetItemState(row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+             NTest::Run("xdotool key Return");
+         }},
+    });
+    EXPECT_TRUE(stayed) << "Return without a row closed the picker";
+    EXPECT_EQ(edit.m_tag, NDcm::CTag(0x00100010));
+    EXPECT_EQ(Text(edit.GetDlgItem(1234)), "0010");
+    EXPECT_EQ(Text(edit.GetDlgItem(1235)), "0010");
+    ASSERT_FALSE(m_owner.notes.empty());
+    EXPECT_EQ(m_owner.notes.back(), std::make_pair(79, EN_CHANGE));
 }
 
 // The account's full name comes from nss_wrapper's passwd file (the test's environment sets it).

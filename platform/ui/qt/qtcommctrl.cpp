@@ -8,6 +8,8 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
+#include <QItemSelection>
+#include <QMouseEvent>
 #include <QMovie>
 #include <QPixmap>
 #include <QPointer>
@@ -165,6 +167,24 @@ void SyncAnimation(CWnd* wnd, QWidget* widget, ESync what) {
     }
 }
 
+class CDoubleClickReporter : public QObject {
+public:
+    CDoubleClickReporter(HWND hwnd, QTreeWidget* tree) : QObject(tree), m_hwnd(hwnd), m_tree(tree) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            const QModelIndex at = m_tree->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+            SendGuarded(m_hwnd, kListPeerDoubleClick, static_cast<WPARAM>(at.isValid() ? at.row() : -1), 0);
+        }
+        return false;
+    }
+
+private:
+    HWND m_hwnd;
+    QTreeWidget* m_tree;
+};
+
 void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
     auto* tree = static_cast<QTreeWidget*>(widget);
     auto* list = static_cast<CListCtrl*>(wnd);
@@ -184,13 +204,39 @@ void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
         tree->clear();
         tree->setColumnCount(columns);
         tree->setHeaderLabels(headings);
+        QList<QTreeWidgetItem*> items;
         for (int i = 0; i < list->GetItemCount(); ++i) {
             QStringList cells;
             for (int c = 0; c < columns; ++c) cells << ToQ(list->GetItemText(i, c));
-            tree->addTopLevelItem(new QTreeWidgetItem(cells));
+            items << new QTreeWidgetItem(cells);
         }
+        tree->addTopLevelItems(items);
     }
     for (int c = 0; c < columns; ++c) tree->header()->resizeSection(c, list->GetColumnWidth(c));
+    std::vector<int> order(static_cast<std::size_t>(columns));
+    if (columns > 0 && list->GetColumnOrderArray(order.data(), columns)) {
+        for (int shown = 0; shown < columns; ++shown) {
+            const int from = tree->header()->visualIndex(order[static_cast<std::size_t>(shown)]);
+            if (from != shown) tree->header()->moveSection(from, shown);
+        }
+    }
+    tree->setSelectionBehavior((list->GetExtendedStyle() & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
+                                                                                 : QAbstractItemView::SelectItems);
+    if (what == ESync::Items || what == ESync::Selection) {
+        QSignalBlocker quiet(tree->selectionModel());
+        QItemSelection selection;
+        QTreeWidgetItem* current = nullptr;
+        const int rows = std::min(list->GetItemCount(), tree->topLevelItemCount());
+        for (int r = list->GetNextItem(-1, LVNI_SELECTED); r >= 0 && r < rows; r = list->GetNextItem(r, LVNI_SELECTED)) {
+            const QModelIndex at = tree->model()->index(r, 0);
+            selection.select(at, at.siblingAtColumn(std::max(0, columns - 1)));
+        }
+        const int focused = list->GetNextItem(-1, LVNI_FOCUSED);
+        if (focused >= 0 && focused < rows) current = tree->topLevelItem(focused);
+        if (current) tree->selectionModel()->setCurrentIndex(tree->indexFromItem(current), QItemSelectionModel::NoUpdate);
+        tree->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (current) tree->scrollToItem(current);
+    }
 }
 
 } // namespace
@@ -223,6 +269,20 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
         QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [hwnd](int column, int, int width) {
             SendGuarded(hwnd, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(static_cast<WORD>(width), 0));
         });
+        tree->setSelectionMode(QAbstractItemView::SingleSelection);
+        tree->header()->setSectionsClickable(true);
+        QObject::connect(tree->header(), &QHeaderView::sectionClicked, tree, [hwnd](int column) {
+            SendGuarded(hwnd, kListPeerColumnClick, static_cast<WPARAM>(column), 0);
+        });
+        QObject::connect(tree->selectionModel(), &QItemSelectionModel::selectionChanged, tree, [hwnd, tree] {
+            std::vector<int> rows;
+            for (const QModelIndex& at : tree->selectionModel()->selectedRows()) rows.push_back(at.row());
+            const QModelIndex current = tree->selectionModel()->currentIndex();
+            SendGuarded(hwnd, kListPeerSelection, static_cast<WPARAM>(current.isValid() ? current.row() : -1),
+                        reinterpret_cast<LPARAM>(&rows));
+        });
+        // A double click anywhere in the rows' area, on a row or below them.
+        tree->viewport()->installEventFilter(new CDoubleClickReporter(hwnd, tree));
         return MakeWidgetPeer(wnd, tree, &SyncList);
     }
     return nullptr;

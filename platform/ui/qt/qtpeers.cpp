@@ -229,6 +229,12 @@ protected:
         Report();
     }
     void moveEvent(QMoveEvent*) override { Report(); }
+    void changeEvent(QEvent* e) override {
+        // The window hears that it gains or loses activation (a drop-down closes when the user clicks away).
+        if (e->type() == QEvent::ActivationChange && !HasPending() && IsWindow(m_hwnd))
+            SendGuarded(m_hwnd, WM_NCACTIVATE, isActiveWindow() ? TRUE : FALSE);
+        QWidget::changeEvent(e);
+    }
 
 private:
     int m_laidOutMenu = 0;
