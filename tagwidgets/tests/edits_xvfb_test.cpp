@@ -17,6 +17,7 @@
 #include "platform/ui/resources.h"
 #include "registry_fixture.h"
 #include "testsupport/uipump.h"
+#include "langbundles.h"
 #include "widgetry/resourcemanager.h"
 
 #include <QTimer>
@@ -75,16 +76,7 @@ protected:
     void SetUp() override {
         CRegistryTest::SetUp();
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        const fs::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        for (const char* name : {"Widgetry_en-us.lvlang", "TagWidgets_en-us.lvlang"}) {
-            CString error;
-            auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / name).string()), &error);
-            ASSERT_TRUE(bundle) << error.ToUtf8();
-            NUi::AddResourceBundle(bundle);
-            m_bundles.push_back(bundle);
-        }
+        NTagWidgetsTest::AddEnUsBundles(m_bundles);
     }
     void TearDown() override {
         m_timer.stop();
