@@ -25,5 +25,10 @@ void RemoveQtBackend();
 CString ResolvedFontFamily(const LOGFONTW& font);
 // The program's fontconfig file.
 CString FontConfigFile();
+// Whether text falls back to other installed families for the characters
+// its face lacks (on by default); off, they show as the face's boxes for
+// missing glyphs. Takes effect for text drawn or measured afterwards.
+void SetFontMerging(bool on);
+bool IsFontMerging();
 
 } // namespace NUi

@@ -10,12 +10,23 @@
 #include <QRegion>
 #include <QTransform>
 
+#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <optional>
 #include <utility>
 
 namespace NUi {
+
+namespace {
+
+std::atomic<bool> g_fontMerging{true};
+
+} // namespace
+
+void SetFontMerging(bool on) { g_fontMerging = on; }
+
+bool IsFontMerging() { return g_fontMerging; }
 
 QFont ToQFont(const LOGFONTW& lf) {
     QFont font(QString::fromWCharArray(lf.lfFaceName));
@@ -28,6 +39,7 @@ QFont ToQFont(const LOGFONTW& lf) {
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     font.setStyleHint(QFont::SansSerif);
+    if (!g_fontMerging) font.setStyleStrategy(QFont::NoFontMerging);
     return font;
 }
 
@@ -416,10 +428,11 @@ private:
     }
 
     const QFontMetrics& FontMetrics(const LOGFONTW& font) {
-        if (!m_metrics || !SameFont(font, m_fontKey)) {
+        if (!m_metrics || !SameFont(font, m_fontKey) || m_fontMerged != IsFontMerging()) {
             m_font = ToQFont(font);
             m_metrics.emplace(m_font);
             m_fontKey = font;
+            m_fontMerged = IsFontMerging();
             m_fontSet = false;
         }
         return *m_metrics;
@@ -445,6 +458,7 @@ private:
     QFont m_font;
     std::optional<QFontMetrics> m_metrics;
     bool m_fontSet = false; // the painter has m_font
+    bool m_fontMerged = true; // m_font falls back to other families
 };
 
 } // namespace

@@ -1,0 +1,139 @@
+#!/bin/sh
+# Shows the thumbnail index's areas in the probe's window on a fresh Xvfb
+# display, fed with pictures that DCMTK's dcm2pnm writes as BMP files from
+# pydicom's samples (less their 14-byte file header; the 8-bit ones state
+# their 256 colours in biClrUsed), and checks the window's grabs
+# (ImageMagick's import and compare):
+# - the areas match their reference picture;
+# - the Japanese header shows the same glyphs as its text drawn in Noto
+#   Sans CJK JP, and with font merging off it does not;
+# - a real left press on the series header sinks it (reference picture),
+#   and its release restores the first picture exactly and sends the
+#   header's command (100).
+# Usage: areas_shot.sh PROGRAM TMX REFERENCE-FOLDER OUTPUT-FOLDER
+# With LV_UPDATE_REFERENCE=1 the grabs replace the reference pictures.
+set -eu
+program=$1
+tmx=$2
+refs=$3
+out=$4
+samples=/usr/lib/python3/dist-packages/pydicom/data/test_files
+
+for tool in Xvfb xdotool import compare convert dcm2pnm; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+[ -f "$samples/CT_small.dcm" ] || { echo "pydicom's sample files are missing (scripts/deps.sh installs python3-pydicom)"; exit 1; }
+. "$(dirname "$0")/../../platform/tests/xvfb_session.sh"
+
+# dib NAME OPTIONS FILE: dcm2pnm's BMP as a packed DIB in $out/NAME.dib.
+dib() {
+  name=$1
+  shift
+  dcm2pnm "$@" "$out/$name.bmp" || { echo "dcm2pnm $* failed"; exit 1; }
+  tail -c +15 "$out/$name.bmp" >"$out/$name.dib"
+}
+# Puts 256 into biClrUsed (offset 32) of an 8-bit DIB, whose table dcm2pnm leaves implied.
+full_table() { printf '\000\001\000\000' | dd of="$1" bs=1 seek=32 conv=notrunc status=none; }
+# Grey images windowed over their range (+Wm), so that they show something.
+dib ct +ob +Wm "$samples/CT_small.dcm"
+dib mr +ob +Wm "$samples/MR_small.dcm"
+dib mr32 +obr +Wm "$samples/MR_small.dcm"
+dib rgb +ob "$samples/SC_rgb_rle_2frame.dcm"
+dcm2pnm +ob +Wm +Fr 1 7 "$samples/rtdose.dcm" "$out/rt" || { echo "dcm2pnm of the dose frames failed"; exit 1; }
+for f in "$out"/rt.[0-6].bmp; do tail -c +15 "$f" >"${f%.bmp}.dib"; done
+for f in "$out"/ct.dib "$out"/mr.dib "$out"/rt.[0-6].dib; do full_table "$f"; done
+
+# The window's fonts are the same whatever language the machine speaks.
+LC_ALL=C.UTF-8 "$program" "$tmx" "$out" >"$out/program.txt" 2>&1 &
+pid=$!
+fail() {
+  echo "FAILED: $*"
+  cat "$out/program.txt"
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Thumbnail areas$' | head -n 1)
+[ -n "$id" ] || fail "the window did not appear"
+
+# grab NAME: the window's picture once two grabs agree.
+grab() {
+  import -window "$id" "$out/$1.png"
+  tries=0
+  while :; do
+    sleep 0.2
+    import -window "$id" "$out/next.png"
+    if compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
+    mv "$out/next.png" "$out/$1.png"
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
+  done
+}
+# differ A B [FUZZ]: how many pixels of two pictures differ; pictures of
+# different sizes differ everywhere (counted as 1000000).
+differ() {
+  n=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" /dev/null 2>&1 || true)
+  case "$n" in
+    *'widths or heights differ'*) echo 1000000 ;;
+    '' | *[!0-9]*) fail "compare $1 $2: $n" ;;
+    *) echo "$n" ;;
+  esac
+}
+# reference GRAB NAME: the grab matches the reference picture (or replaces it).
+reference() {
+  if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
+    cp "$out/$1.png" "$refs/$2"
+    echo "reference updated: $refs/$2"
+    return
+  fi
+  n=$(differ "$out/$1.png" "$refs/$2" 5%)
+  echo "$1 against $2: $n pixels differ by more than 5%"
+  [ "$n" -lt 20 ] || fail "$1 does not match $2 ($n pixels differ)"
+}
+# ink NAME: the ink of the region the program printed under that name,
+# cut to its bounds, in $out/NAME.png.
+ink() {
+  set -- "$1" $(sed -n "s/^$1 //p" "$out/program.txt")
+  [ $# -eq 5 ] || fail "the program printed no region for $1"
+  # Inside the header's 3-D frame.
+  convert "$out/areas.png" -crop "$(($4 - $2 - 2))x$(($5 - $3 - 2))+$(($2 + 1))+$(($3 + 1))" +repage -trim +repage \
+    "$out/$(echo "$1" | tr ' ' _).png"
+}
+
+grab areas
+reference areas thumbsheet_areas.png
+
+ink "japanese merged"
+ink "japanese unmerged"
+ink "japanese noto"
+n=$(differ "$out/japanese_merged.png" "$out/japanese_noto.png")
+echo "pixels of the merged header apart from Noto Sans CJK JP's glyphs: $n"
+[ "$n" -eq 0 ] || fail "the Japanese header does not show Noto Sans CJK JP's glyphs"
+n=$(differ "$out/japanese_unmerged.png" "$out/japanese_noto.png")
+echo "pixels of the unmerged header apart from Noto Sans CJK JP's glyphs: $n"
+[ "$n" -gt 100 ] || fail "without font merging the Japanese header still shows the CJK glyphs"
+
+set -- $(sed -n 's/^series header //p' "$out/program.txt")
+[ $# -eq 4 ] || fail "the program printed no series header"
+xdotool mousemove --window "$id" $(($1 + 30)) $(($2 + 8)) mousedown 1
+grab pressed
+reference pressed thumbsheet_areas_pressed.png
+n=$(differ "$out/areas.png" "$out/pressed.png")
+echo "pixels changed by the press: $n"
+[ "$n" -gt 0 ] || fail "the press changed nothing"
+xdotool mouseup 1
+grab released
+n=$(differ "$out/areas.png" "$out/released.png")
+echo "pixels changed by the press and release: $n"
+[ "$n" -eq 0 ] || fail "the released header is not as before ($n pixels differ)"
+tries=0
+until grep -q '^command 100$' "$out/program.txt"; do
+  sleep 0.1
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || fail "the release sent no command 100"
+done
+
+xdotool windowfocus --sync "$id" key Escape
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status"
+echo "areas shot passed"
