@@ -150,6 +150,8 @@ TEST(PackedDib, HeadersThatPromiseMoreThanTheArrayAreRefused) {
         {"more entries than 8 bits index", Dib(1, 1, 1, {0, 0, 0}, {0, 0, 0, 0})},
         {"the last row cut", std::vector<std::uint8_t>(good.begin(), good.end() - 1)},
         {"the header cut", std::vector<std::uint8_t>(good.begin(), good.begin() + 39)},
+        // Every row there, but more pixels than a picture may have.
+        {"8193 x 8193 pixels", Dib(8193, 8193, 1, {0, 0xFFFFFF}, std::vector<std::uint8_t>(1028u * 8193u))},
         {"nothing", {}},
     };
     for (const auto& r : refused) {
