@@ -31,25 +31,8 @@ id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Paint probe$' | hea
 [ -n "$id" ] || fail "the window did not appear"
 xdotool windowfocus --sync "$id"
 
-# grab NAME: the window's picture once two grabs agree.
-grab() {
-  import -window "$id" "$out/$1.png"
-  tries=0
-  while :; do
-    sleep 0.2
-    import -window "$id" "$out/next.png"
-    if compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
-    mv "$out/next.png" "$out/$1.png"
-    tries=$((tries + 1))
-    [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
-  done
-}
-# differ A B [FUZZ]: how many pixels of the two grabs differ.
-differ() {
-  n=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" /dev/null 2>&1 || true)
-  case "$n" in '' | *[!0-9]*) fail "compare $1 $2: $n" ;; esac
-  echo "$n"
-}
+. "$(dirname "$0")/xvfb_compare.sh"
+
 # step KEY: presses the key and waits until the program reports the step done.
 step() {
   done_before=$(grep -c "^step $1" "$out/program.txt" || true)
@@ -62,17 +45,6 @@ step() {
   done
 }
 paints() { grep -c '^paint ' "$out/program.txt" || true; }
-# reference GRAB NAME: the grab matches the reference picture (or replaces it).
-reference() {
-  if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
-    cp "$out/$1.png" "$refs/$2"
-    echo "reference updated: $refs/$2"
-    return
-  fi
-  n=$(differ "$out/$1.png" "$refs/$2" 10%)
-  echo "$1 against $2: $n pixels differ by more than 10%"
-  [ "$n" -lt 50 ] || fail "$1 does not match $2"
-}
 
 grab first
 reference first paint_window.png

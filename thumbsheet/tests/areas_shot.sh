@@ -3,7 +3,7 @@
 # display, fed with pictures that DCMTK's dcm2pnm writes as BMP files from
 # pydicom's samples (less their 14-byte file header; the 8-bit ones state
 # their 256 colours in biClrUsed), and checks the window's grabs
-# (ImageMagick's import and compare):
+# (ImageMagick's import and compare, platform/tests/xvfb_compare.sh):
 # - the areas match their reference picture;
 # - the Japanese header shows the same glyphs as its text drawn in Noto
 #   Sans CJK JP, and with font merging off it does not;
@@ -55,40 +55,8 @@ fail() {
 id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Thumbnail areas$' | head -n 1)
 [ -n "$id" ] || fail "the window did not appear"
 
-# grab NAME: the window's picture once two grabs agree.
-grab() {
-  import -window "$id" "$out/$1.png"
-  tries=0
-  while :; do
-    sleep 0.2
-    import -window "$id" "$out/next.png"
-    if compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
-    mv "$out/next.png" "$out/$1.png"
-    tries=$((tries + 1))
-    [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
-  done
-}
-# differ A B [FUZZ]: how many pixels of two pictures differ; pictures of
-# different sizes differ everywhere (counted as 1000000).
-differ() {
-  n=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" /dev/null 2>&1 || true)
-  case "$n" in
-    *'widths or heights differ'*) echo 1000000 ;;
-    '' | *[!0-9]*) fail "compare $1 $2: $n" ;;
-    *) echo "$n" ;;
-  esac
-}
-# reference GRAB NAME: the grab matches the reference picture (or replaces it).
-reference() {
-  if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
-    cp "$out/$1.png" "$refs/$2"
-    echo "reference updated: $refs/$2"
-    return
-  fi
-  n=$(differ "$out/$1.png" "$refs/$2" 5%)
-  echo "$1 against $2: $n pixels differ by more than 5%"
-  [ "$n" -lt 20 ] || fail "$1 does not match $2 ($n pixels differ)"
-}
+. "$(dirname "$0")/../../platform/tests/xvfb_compare.sh"
+
 # ink NAME: the ink of the region the program printed under that name,
 # cut to its bounds, in $out/NAME.png.
 ink() {
@@ -100,7 +68,7 @@ ink() {
 }
 
 grab areas
-reference areas thumbsheet_areas.png
+reference areas thumbsheet_areas.png 5% 20
 
 ink "japanese merged"
 ink "japanese unmerged"
@@ -116,7 +84,7 @@ set -- $(sed -n 's/^series header //p' "$out/program.txt")
 [ $# -eq 4 ] || fail "the program printed no series header"
 xdotool mousemove --window "$id" $(($1 + 30)) $(($2 + 8)) mousedown 1
 grab pressed
-reference pressed thumbsheet_areas_pressed.png
+reference pressed thumbsheet_areas_pressed.png 5% 20
 n=$(differ "$out/areas.png" "$out/pressed.png")
 echo "pixels changed by the press: $n"
 [ "$n" -gt 0 ] || fail "the press changed nothing"

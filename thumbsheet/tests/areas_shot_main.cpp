@@ -9,15 +9,14 @@
 // Arguments: the TMX file and a folder of packed DIBs (ct, mr, mr32, rgb
 // and rt.0 to rt.6, each with the extension .dib).
 #include "areafake.h"
+#include "probeapp.h"
 
 #include "thumbsheet/areas/button.h"
 #include "thumbsheet/areas/cell.h"
 #include "thumbsheet/areas/framegroup.h"
 #include "thumbsheet/areas/summary.h"
-#include "thumbsheet/localisation.h"
 
 #include "platform/ui/dc.h"
-#include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 
@@ -263,30 +262,13 @@ void CAreasProbe::OnLButtonUp(UINT, CPoint point) {
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
-    CWinApp app(L"Lumivue thumbnail areas");
-    if (!NUi::InstallQtBackend(&app)) {
-        std::fprintf(stderr, "no display\n");
-        return 2;
-    }
-    NPILocale::AttachControl();
-    if (!NPILocale::LoadLocaleDb(CString::FromUtf8(argv[1]))) {
-        std::fprintf(stderr, "the translation file did not load\n");
-        return 3;
-    }
-    NPILocale::SetLocaleId(L"de-de");
-    auto* window = new CAreasProbe;
-    int code = 3;
-    if (window->Build(argv[2])) {
+    return RunProbe(L"Lumivue thumbnail areas", argv[1], L"de-de", [&]() -> CFrameWnd* {
+        auto* window = new CAreasProbe;
+        if (!window->Build(argv[2])) {
+            delete window;
+            return nullptr;
+        }
         window->Create(nullptr, L"Thumbnail areas", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 560, 420));
-        app.m_pMainWnd = window;
-        window->SetFocus();
-        code = app.Run();
-    }
-    if (::IsWindow(window->m_hWnd))
-        window->DestroyWindow();
-    else
-        delete window;
-    NPILocale::DetachControl();
-    NUi::RemoveQtBackend();
-    return code;
+        return window;
+    });
 }

@@ -2,10 +2,11 @@
 // right click, translated from the test TMX file, for the menu test on a
 // real display. Arguments: the TMX file, the language and the menu (203 or
 // 204). Escape ends the program.
+#include "probeapp.h"
+
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
-#include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 #include "thumbsheet/localisation.h"
 
@@ -56,25 +57,10 @@ END_MESSAGE_MAP()
 
 int main(int argc, char** argv) {
     if (argc != 4) return 2;
-    CWinApp app(L"Lumivue thumbnail menus");
-    if (!NUi::InstallQtBackend(&app)) {
-        std::fprintf(stderr, "no display\n");
-        return 2;
-    }
-    NPILocale::AttachControl();
-    if (!NPILocale::LoadLocaleDb(CString::FromUtf8(argv[1]))) {
-        std::fprintf(stderr, "the translation file did not load\n");
-        return 3;
-    }
-    NPILocale::SetLocaleId(CString::FromUtf8(argv[2]));
-    auto* window = new CMenuProbe;
-    window->m_menu = static_cast<UINT>(std::atoi(argv[3]));
-    window->Create(nullptr, L"Thumbnail menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
-    app.m_pMainWnd = window;
-    window->SetFocus();
-    const int code = app.Run();
-    if (::IsWindow(window->m_hWnd)) window->DestroyWindow();
-    NPILocale::DetachControl();
-    NUi::RemoveQtBackend();
-    return code;
+    return RunProbe(L"Lumivue thumbnail menus", argv[1], CString::FromUtf8(argv[2]), [&] {
+        auto* window = new CMenuProbe;
+        window->m_menu = static_cast<UINT>(std::atoi(argv[3]));
+        window->Create(nullptr, L"Thumbnail menus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 300));
+        return window;
+    });
 }

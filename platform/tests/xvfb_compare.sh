@@ -1,0 +1,41 @@
+# Sourced by the scripts that check a window's grabs on the Xvfb display
+# that xvfb_session.sh made, with ImageMagick's import and compare. The
+# caller sets $id (the window), $out (the output folder) and $refs (the
+# folder of reference pictures) and defines fail MESSAGE.
+
+# grab NAME: the window's picture in $out/NAME.png once two grabs agree.
+grab() {
+  import -window "$id" "$out/$1.png"
+  tries=0
+  while :; do
+    sleep 0.2
+    import -window "$id" "$out/next.png"
+    if compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
+    mv "$out/next.png" "$out/$1.png"
+    tries=$((tries + 1))
+    [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
+  done
+}
+# differ A B [FUZZ]: how many pixels of two pictures differ by more than
+# FUZZ; pictures of different sizes differ everywhere (1000000).
+differ() {
+  n=$(compare -metric AE -fuzz "${3:-0}" "$1" "$2" /dev/null 2>&1 || true)
+  case "$n" in
+    *'widths or heights differ'*) echo 1000000 ;;
+    '' | *[!0-9]*) fail "compare $1 $2: $n" ;;
+    *) echo "$n" ;;
+  esac
+}
+# reference GRAB NAME [FUZZ [LIMIT]]: fewer than LIMIT (50) pixels of the
+# grab differ from the reference picture by more than FUZZ (10%); with
+# LV_UPDATE_REFERENCE=1 the grab replaces the reference instead.
+reference() {
+  if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
+    cp "$out/$1.png" "$refs/$2"
+    echo "reference updated: $refs/$2"
+    return
+  fi
+  n=$(differ "$out/$1.png" "$refs/$2" "${3:-10%}")
+  echo "$1 against $2: $n pixels differ by more than ${3:-10%}"
+  [ "$n" -lt "${4:-50}" ] || fail "$1 does not match $2 ($n pixels differ)"
+}
