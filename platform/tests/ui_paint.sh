@@ -21,17 +21,10 @@ done
 
 "$program" >"$out/program.txt" 2>&1 &
 pid=$!
-fail() {
-  echo "FAILED: $*"
-  cat "$out/program.txt"
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/xvfb_compare.sh"
 id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Paint probe$' | head -n 1)
 [ -n "$id" ] || fail "the window did not appear"
 xdotool windowfocus --sync "$id"
-
-. "$(dirname "$0")/xvfb_compare.sh"
 
 # step KEY: presses the key and waits until the program reports the step done.
 step() {

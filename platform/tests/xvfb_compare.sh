@@ -1,7 +1,17 @@
 # Sourced by the scripts that check a window's grabs on the Xvfb display
 # that xvfb_session.sh made, with ImageMagick's import and compare. The
-# caller sets $id (the window), $out (the output folder) and $refs (the
-# folder of reference pictures) and defines fail MESSAGE.
+# caller sets $out (the output folder), $pid (the program, whose output
+# goes to $out/program.txt), $id (its window) and $refs (the folder of
+# reference pictures).
+
+# fail MESSAGE: says what failed and what the program printed, stops it
+# and ends the script.
+fail() {
+  echo "FAILED: $*"
+  cat "$out/program.txt"
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
 
 # grab NAME: the window's picture in $out/NAME.png once two grabs agree.
 grab() {

@@ -46,16 +46,9 @@ for f in "$out"/ct.dib "$out"/mr.dib "$out"/rt.[0-6].dib; do full_table "$f"; do
 # The window's fonts are the same whatever language the machine speaks.
 LC_ALL=C.UTF-8 "$program" "$tmx" "$out" >"$out/program.txt" 2>&1 &
 pid=$!
-fail() {
-  echo "FAILED: $*"
-  cat "$out/program.txt"
-  kill "$pid" 2>/dev/null || true
-  exit 1
-}
+. "$(dirname "$0")/../../platform/tests/xvfb_compare.sh"
 id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Thumbnail areas$' | head -n 1)
 [ -n "$id" ] || fail "the window did not appear"
-
-. "$(dirname "$0")/../../platform/tests/xvfb_compare.sh"
 
 # ink NAME: the ink of the region the program printed under that name,
 # cut to its bounds, in $out/NAME.png.
