@@ -1,6 +1,7 @@
 // The docking layout of a frame (rows, columns and shares of its dock bars,
 // splitters) and its dock states saved in a private registry.
 #include "platform/registry.h"
+#include "platform/ui/dockframe.h"
 #include "platform/ui/docklayout.h"
 #include "platform/ui/dockstate.h"
 #include "testsupport/tempdir.h"
@@ -168,6 +169,273 @@ TEST(DockLayout, SplittersResizeRowsAndMoveSharesWithinTheirLimits) {
     EXPECT_EQ(far[0].m_nHeight, 200);
     ASSERT_TRUE(NUi::MoveDockSplitter(far, layout, *FindSplitter(layout, R, false), 946));
     EXPECT_EQ(far[1].m_nHeight, 50);
+}
+
+// A private registry for each test (both layers below a temporary folder)
+// and the keys of dock states in it.
+class DockState : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("LUMIVUE_ROOT");
+        m_hadRoot = old != nullptr;
+        if (old) m_oldRoot = old;
+        ::setenv("LUMIVUE_ROOT", m_dir.Path().c_str(), 1);
+        ASSERT_EQ(NPlat::RegCreateKeyEx(HKEY_CURRENT_USER, kStates, KEY_ALL_ACCESS, &m_user), ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        for (HKEY key : {m_user, m_machine})
+            if (key) NPlat::RegCloseKey(key);
+        if (m_hadRoot)
+            ::setenv("LUMIVUE_ROOT", m_oldRoot.c_str(), 1);
+        else
+            ::unsetenv("LUMIVUE_ROOT");
+    }
+    HKEY Machine() {
+        if (!m_machine) {
+            EXPECT_EQ(NPlat::RegCreateKeyEx(HKEY_LOCAL_MACHINE, kStates, KEY_ALL_ACCESS, &m_machine), ERROR_SUCCESS);
+        }
+        return m_machine;
+    }
+    // What the user's layer file holds, as sqlite3 reads it: "key|value|data" lines.
+    static std::string Stored(const std::string& where) {
+        const std::string file = NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8();
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + file +
+                                 "' \"SELECT k.name, v.name, v.data FROM vals v JOIN keys k ON v.key = k.id WHERE " +
+                                 where + " ORDER BY k.name, v.id\"",
+                             &out),
+                  0)
+            << "sqlite3 (Debian package sqlite3) is needed";
+        return out;
+    }
+
+    static constexpr const wchar_t* kStates = L"Software\\Ostrel\\Lumivue\\8.0\\DockedWindows\\App";
+    NTest::CTempDir m_dir;
+    HKEY m_user = nullptr;
+    HKEY m_machine = nullptr;
+
+private:
+    std::string m_oldRoot;
+    bool m_hadRoot = false;
+};
+
+// A child window that goes with its window, as the frame's status bar and pane.
+class CSelfDeletingWnd : public CWnd {
+protected:
+    void PostNcDestroy() override { delete this; }
+};
+
+// A frame of 1000 x 800 client pixels with its dock bars, a status bar of
+// 20 pixels, a pane and the bars given, all docked at the bottom.
+SECFrameWnd* MakeFrame(const std::vector<UINT>& barIds) {
+    auto* frame = new SECFrameWnd;
+    EXPECT_TRUE(frame->Create(nullptr, L"Frame", WS_POPUP, CRect(0, 0, 1000, 800)));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* status = new CSelfDeletingWnd;
+    EXPECT_TRUE(status->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 20), frame, AFX_IDW_STATUS_BAR));
+    auto* pane = new CSelfDeletingWnd;
+    EXPECT_TRUE(pane->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(), frame, AFX_IDW_PANE_FIRST));
+    for (UINT id : barIds) {
+        auto* bar = new SECControlBar;
+        bar->m_bAutoDelete = TRUE;
+        EXPECT_TRUE(bar->Create(frame, L"Bar", WS_VISIBLE, id));
+    }
+    frame->RecalcLayout();
+    return frame;
+}
+
+CRect PlaceOf(SECFrameWnd* frame, UINT id) {
+    CWnd* wnd = frame->GetDlgItem(static_cast<int>(id));
+    if (!wnd) return CRect(-1, -1, -1, -1);
+    CRect r;
+    wnd->GetWindowRect(&r);
+    frame->ScreenToClient(&r);
+    return r;
+}
+
+// Whether each window shows, and where when it does.
+std::map<UINT, std::pair<CRect, bool>> Places(SECFrameWnd* frame, const std::vector<UINT>& ids) {
+    std::map<UINT, std::pair<CRect, bool>> places;
+    for (UINT id : ids) {
+        CWnd* wnd = frame->GetDlgItem(static_cast<int>(id));
+        const bool shows = wnd && (wnd->GetStyle() & WS_VISIBLE) != 0;
+        places[id] = {shows ? PlaceOf(frame, id) : CRect(), shows};
+    }
+    return places;
+}
+
+constexpr UINT kPaneBar = 10970, kToolTabs = 10969, kList = 200, kNotes = 201;
+
+TEST_F(DockState, SavedStateShowsInTheStoreAndRestoresEqualBarRectangles) {
+    const std::vector<UINT> ids = {kPaneBar, kToolTabs, kList, kNotes};
+    SECFrameWnd* first = MakeFrame(ids);
+    first->DockControlBar(first->GetControlBar(kPaneBar), L, 0, 0, 1.0f, 240);
+    first->DockControlBar(first->GetControlBar(kToolTabs), T, 0, 0, 1.0f, 60);
+    first->DockControlBar(first->GetControlBar(kList), B, 0, 0, 1.0f, 150);
+    first->DockControlBar(first->GetControlBar(kNotes), B, 0, 1, 3.0f, 150);
+    // The user drags the splitter between list and notes, and closes the notes later.
+    std::size_t between = first->GetDockLayout().m_splitters.size();
+    for (std::size_t i = 0; i < first->GetDockLayout().m_splitters.size(); ++i)
+        if (first->GetDockLayout().m_splitters[i].m_bBetweenBars) between = i;
+    ASSERT_TRUE(first->MoveSplitter(between, 644));
+    EXPECT_EQ(PlaceOf(first, kList), CRect(244, 630, 644, 780));
+    EXPECT_EQ(PlaceOf(first, AFX_IDW_PANE_FIRST), CRect(244, 64, 1000, 626));
+    first->ShowControlBar(first->GetControlBar(kNotes), FALSE, FALSE);
+    const auto before = Places(first, {kPaneBar, kToolTabs, kList, kNotes, AFX_IDW_PANE_FIRST, AFX_IDW_STATUS_BAR});
+
+    SECDockState saved;
+    first->GetDockState(saved);
+    ASSERT_TRUE(saved.SaveState(m_user, L"CUIDeskTopWnd-1x2-1"));
+    const std::string stored = Stored("k.name LIKE 'CUIDeskTopWnd-1x2-1-%'");
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Summary|Bars|4\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar0|BarID|10970\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar0|DockBarID|59420\n"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar3|BarID|201\nCUIDeskTopWnd-1x2-1-Bar3|Visible|0\n"),
+              std::string::npos)
+        << stored;
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar2|PctWidth|2.12765"), std::string::npos)
+        << "shares read as numbers\n" << stored;
+    first->DestroyWindow();
+
+    // A second frame makes the same bars in another order, all at their defaults.
+    SECFrameWnd* second = MakeFrame({kNotes, kList, kToolTabs, kPaneBar});
+    EXPECT_NE(Places(second, {kPaneBar, kToolTabs, kList, kNotes, AFX_IDW_PANE_FIRST, AFX_IDW_STATUS_BAR}), before);
+    SECDockState loaded;
+    ASSERT_TRUE(loaded.LoadState(m_user, L"CUIDeskTopWnd-1x2-1"));
+    second->SetDockState(loaded);
+    EXPECT_EQ(Places(second, {kPaneBar, kToolTabs, kList, kNotes, AFX_IDW_PANE_FIRST, AFX_IDW_STATUS_BAR}), before);
+    SECDockState after;
+    second->GetDockState(after);
+    for (const SECControlBarInfo& info : saved.m_arrBarInfo) {
+        ASSERT_NE(after.Find(info.m_nBarID), nullptr);
+        EXPECT_TRUE(after.Find(info.m_nBarID)->SamePlace(info)) << info.m_nBarID;
+    }
+    second->DestroyWindow();
+}
+
+TEST_F(DockState, UnknownBarLeavesNoHiddenOrphan) {
+    SECDockState stored;
+    for (UINT id : {kPaneBar, 999u, kList}) {
+        SECControlBarInfo info(id);
+        info.m_nDockBarID = id == 999u ? T : B;
+        info.m_nHeight = 100;
+        info.m_nColumn = static_cast<int>(stored.m_arrBarInfo.size());
+        stored.m_arrBarInfo.push_back(std::move(info));
+    }
+    ASSERT_TRUE(stored.SaveState(m_user, L"Frame"));
+
+    SECFrameWnd* frame = MakeFrame({kPaneBar, kList});
+    SECDockState loaded;
+    ASSERT_TRUE(loaded.LoadState(m_user, L"Frame"));
+    ASSERT_EQ(loaded.m_arrBarInfo.size(), 3u);
+    frame->SetDockState(loaded);
+    SECDockState held;
+    frame->GetDockState(held);
+    EXPECT_EQ(held.m_arrBarInfo.size(), 2u);
+    EXPECT_EQ(held.Find(999u), nullptr);
+    EXPECT_EQ(frame->GetDockLayout().DockBarRect(T).Height(), 0) << "no row kept for the unknown bar";
+    EXPECT_EQ(PlaceOf(frame, AFX_IDW_PANE_FIRST), CRect(0, 0, 1000, 676));
+
+    // Saved again, nothing of the unknown bar is left in the store.
+    ASSERT_TRUE(held.SaveState(m_user, L"Frame"));
+    EXPECT_EQ(Stored("k.name LIKE 'Frame-%' AND v.name = 'BarID'"), "Frame-Bar0|BarID|10970\nFrame-Bar1|BarID|200\n");
+    EXPECT_EQ(Stored("k.name LIKE 'Frame-%' AND v.name = 'Bars' AND k.name LIKE '%Summary'"), "Frame-Summary|Bars|2\n");
+
+    // A bar whose window goes takes its record with it.
+    frame->GetControlBar(kList)->DestroyWindow();
+    frame->GetDockState(held);
+    ASSERT_EQ(held.m_arrBarInfo.size(), 1u);
+    EXPECT_EQ(held.m_arrBarInfo[0].m_nBarID, kPaneBar);
+    frame->DestroyWindow();
+}
+
+TEST_F(DockState, EmptyUserLayerIsCopiedFromTheMachineLayerFirst) {
+    SECDockState machine;
+    machine.m_arrBarInfo.emplace_back(kPaneBar);
+    machine.m_arrBarInfo[0].m_nDockBarID = R;
+    ASSERT_TRUE(machine.SaveState(Machine(), L"App\\Frame"));
+    // The user's key of the application exists but holds no state yet.
+    HKEY app = nullptr;
+    ASSERT_EQ(NPlat::RegCreateKeyEx(m_user, L"App", KEY_ALL_ACCESS, &app), ERROR_SUCCESS);
+    NPlat::RegCloseKey(app);
+
+    EXPECT_TRUE(NUi::CopyDockStatesWhenEmpty(Machine(), m_user, L"App"));
+    SECDockState user;
+    ASSERT_TRUE(user.LoadState(m_user, L"App\\Frame"));
+    ASSERT_EQ(user.m_arrBarInfo.size(), 1u);
+    EXPECT_TRUE(user.m_arrBarInfo[0].SamePlace(machine.m_arrBarInfo[0]));
+
+    // Once the user has states of their own, the machine's are not copied over them.
+    machine.m_arrBarInfo[0].m_nDockBarID = L;
+    ASSERT_TRUE(machine.SaveState(Machine(), L"App\\Frame"));
+    EXPECT_FALSE(NUi::CopyDockStatesWhenEmpty(Machine(), m_user, L"App"));
+    ASSERT_TRUE(user.LoadState(m_user, L"App\\Frame"));
+    EXPECT_EQ(user.m_arrBarInfo[0].m_nDockBarID, R);
+}
+
+// The extra state of a kind of bar, stored beside the kit's members.
+class CActiveInfo : public SECControlBarInfoEx {
+public:
+    bool active = true;
+    std::unique_ptr<SECControlBarInfoEx> Clone() const override { return std::make_unique<CActiveInfo>(*this); }
+    BOOL LoadState(HKEY section) override {
+        active = NUi::GetProfileInt(section, L"Active", 0) != 0;
+        return TRUE;
+    }
+    BOOL SaveState(HKEY section) const override { return NUi::WriteProfileInt(section, L"Active", active ? 1 : 0); }
+};
+
+TEST_F(DockState, DamagedStateLoadsWhatItCanAndAFewerBarSaveLeavesNoStaleKeys) {
+    SECDockState state;
+    for (UINT id : {1u, 2u, 3u, 4u}) state.m_arrBarInfo.emplace_back(id);
+    state.m_arrBarInfo[2].m_fPctWidth = 0.25f;
+    auto extra = std::make_unique<CActiveInfo>();
+    extra->active = false;
+    state.m_arrBarInfo[3].m_pBarInfoEx = std::move(extra);
+    ASSERT_TRUE(state.SaveState(m_user, L"F"));
+
+    const auto setInt = [&](const wchar_t* key, const wchar_t* value, int v) {
+        HKEY k = nullptr;
+        ASSERT_EQ(NPlat::RegCreateKeyEx(m_user, key, KEY_ALL_ACCESS, &k), ERROR_SUCCESS);
+        EXPECT_TRUE(NUi::WriteProfileInt(k, value, v));
+        NPlat::RegCloseKey(k);
+    };
+    setInt(L"F-Summary", L"Bars", 1000000000); // more than are stored
+    setInt(L"F-Bar0", L"BarID", 0);            // no bar
+    setInt(L"F-Bar1", L"BarID", 3);            // the same bar twice: the first one counts (its share unreadable)
+    HKEY text = nullptr;
+    ASSERT_EQ(NPlat::RegCreateKeyEx(m_user, L"F-Bar1", KEY_ALL_ACCESS, &text), ERROR_SUCCESS);
+    const std::string share = CString(L"a quarter").ToUtf16LE() + std::string(2, '\0');
+    ASSERT_EQ(NPlat::RegSetValueEx(text, L"PctWidth", REG_SZ, reinterpret_cast<const BYTE*>(share.data()),
+                                   static_cast<DWORD>(share.size())),
+              ERROR_SUCCESS);
+    NPlat::RegCloseKey(text);
+
+    SECDockState loaded;
+    loaded.m_fnCreateInfoEx = [](UINT id) -> std::unique_ptr<SECControlBarInfoEx> {
+        return id == 4 ? std::make_unique<CActiveInfo>() : nullptr;
+    };
+    ASSERT_TRUE(loaded.LoadState(m_user, L"F"));
+    ASSERT_EQ(loaded.m_arrBarInfo.size(), 2u);
+    EXPECT_EQ(loaded.m_arrBarInfo[0].m_nBarID, 3u);
+    EXPECT_EQ(loaded.m_arrBarInfo[0].m_fPctWidth, 1.0f) << "the first record of the bar, its unreadable share the default";
+    EXPECT_EQ(loaded.m_arrBarInfo[1].m_nBarID, 4u);
+    auto* active = dynamic_cast<CActiveInfo*>(loaded.m_arrBarInfo[1].m_pBarInfoEx.get());
+    ASSERT_NE(active, nullptr);
+    EXPECT_FALSE(active->active);
+    // Copies between frames carry the extra state as its own kind.
+    SECControlBarInfo copy(4);
+    copy.CopyDockingData(loaded.m_arrBarInfo[1]);
+    ASSERT_NE(dynamic_cast<CActiveInfo*>(copy.m_pBarInfoEx.get()), nullptr);
+
+    // No state under a name: false, and the records stay.
+    EXPECT_FALSE(loaded.LoadState(m_user, L"G"));
+    EXPECT_EQ(loaded.m_arrBarInfo.size(), 2u);
+
+    // Saved with fewer bars, the keys of the bars beyond are gone.
+    ASSERT_TRUE(loaded.SaveState(m_user, L"F"));
+    EXPECT_EQ(Stored("k.name LIKE 'F-%' AND (v.name = 'BarID' OR k.name = 'F-Summary')"),
+              "F-Bar0|BarID|3\nF-Bar1|BarID|4\nF-Summary|Bars|2\n");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/ui/dockstate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -68,7 +69,7 @@ namespace {
 using NUi::GetProfileInt;
 using NUi::WriteProfileInt;
 
-// More bars than any frame holds: a count beyond it is not believed.
+// More bars than any bar holds: a count beyond it is not believed.
 constexpr int kMaxBars = 4096;
 
 // Closes the key it holds when it goes.
@@ -151,9 +152,9 @@ bool WriteBar(HKEY key, const SECControlBarInfo& info) {
               WriteProfileInt(key, L"XPos", info.m_pointPos.x) && WriteProfileInt(key, L"YPos", info.m_pointPos.y) &&
               WriteProfileInt(key, L"MRUDockID", static_cast<int>(info.m_nMRUDockID)) &&
               WriteRect(key, L"MRUDock", info.m_rectMRUDockPos) && WriteRect(key, L"MRUFloat", info.m_rectMRUFloatPos) &&
-              WriteProfileInt(key, L"Bars", static_cast<int>(info.m_arrBarID.size()));
+              WriteProfileInt(key, L"Contains", static_cast<int>(info.m_arrBarID.size()));
     for (std::size_t i = 0; ok && i < info.m_arrBarID.size(); ++i)
-        ok = WriteProfileInt(key, CString(L"Bar") + CString(std::to_wstring(i)), static_cast<int>(info.m_arrBarID[i]));
+        ok = WriteProfileInt(key, CString(L"Contains") + CString(std::to_wstring(i)), static_cast<int>(info.m_arrBarID[i]));
     return ok && (!info.m_pBarInfoEx || info.m_pBarInfoEx->SaveState(key));
 }
 
@@ -174,9 +175,9 @@ bool ReadBar(HKEY key, SECControlBarInfo* info,
     info->m_nMRUDockID = static_cast<UINT>(GetProfileInt(key, L"MRUDockID", 0));
     info->m_rectMRUDockPos = ReadRect(key, L"MRUDock");
     info->m_rectMRUFloatPos = ReadRect(key, L"MRUFloat");
-    const int bars = GetProfileInt(key, L"Bars", 0);
+    const int bars = GetProfileInt(key, L"Contains", 0);
     for (int i = 0; i < bars && i < kMaxBars; ++i) {
-        const int bar = GetProfileInt(key, CString(L"Bar") + CString(std::to_wstring(i)), 0);
+        const int bar = GetProfileInt(key, CString(L"Contains") + CString(std::to_wstring(i)), 0);
         if (bar != 0) info->m_arrBarID.push_back(static_cast<UINT>(bar));
     }
     if (createInfoEx) info->m_pBarInfoEx = createInfoEx(info->m_nBarID);
@@ -249,9 +250,12 @@ BOOL SECDockState::SaveState(HKEY parent, const CString& name) const {
 BOOL SECDockState::LoadState(HKEY parent, const CString& name) {
     CKeyHolder summary;
     if (NPlat::RegOpenKeyEx(parent, SummaryName(name), KEY_READ, summary.Out()) != ERROR_SUCCESS) return FALSE;
-    const int count = GetProfileInt(summary, L"Bars", 0);
+    // A count beyond the keys there are is not believed.
+    std::vector<CString> keys;
+    if (NPlat::RegEnumKeys(parent, &keys) != ERROR_SUCCESS) return FALSE;
+    const int count = std::min(GetProfileInt(summary, L"Bars", 0), static_cast<int>(keys.size()));
     std::vector<SECControlBarInfo> loaded;
-    for (int i = 0; i < count && i < kMaxBars; ++i) {
+    for (int i = 0; i < count; ++i) {
         CKeyHolder key;
         if (NPlat::RegOpenKeyEx(parent, BarKeyName(name, i), KEY_READ, key.Out()) != ERROR_SUCCESS) continue;
         SECControlBarInfo info;
