@@ -144,31 +144,40 @@ TEST(DockLayout, SplittersResizeRowsAndMoveSharesWithinTheirLimits) {
     EXPECT_EQ(layout.m_bars[2], CRect(4, 0, 1000, 150));
     EXPECT_EQ(layout.m_rectClient, CRect(204, 154, 1000, 800));
 
-    // The kit's limits let the row and the client area shrink to nothing;
-    // with a margin both keep it.
-    CDockSplitter left = *FindSplitter(layout, L, false);
-    EXPECT_EQ(left.m_rect, CRect(200, 154, 204, 800));
-    EXPECT_EQ(left.m_nMinPos, 0);
-    EXPECT_EQ(left.m_nMaxPos, 1000);
-    NUi::LimitRowSplitter(&left, layout.m_rectClient, 50);
-    EXPECT_EQ(left.m_nMinPos, 50);
-    EXPECT_EQ(left.m_nMaxPos, 950);
-    ASSERT_TRUE(NUi::MoveDockSplitter(bars, layout, left, 2000));
-    EXPECT_EQ(bars[3].m_nHeight, 950);
+}
 
-    // Bottom and right rows grow as their splitter moves towards the frame's middle.
-    std::vector<SECControlBarInfo> far = Records({{5, B, 0, 0, 1.0f, 100}, {6, R, 0, 0, 1.0f, 100}});
-    layout = LayoutDock(far, frame, 0);
-    CDockSplitter bottom = *FindSplitter(layout, B, false);
-    EXPECT_EQ(bottom.m_rect, CRect(0, 696, 896, 700));
-    EXPECT_EQ(bottom.m_nMaxPos, 796);
-    NUi::LimitRowSplitter(&bottom, layout.m_rectClient, 50);
-    EXPECT_EQ(bottom.m_nMinPos, 50);
-    EXPECT_EQ(bottom.m_nMaxPos, 746);
-    ASSERT_TRUE(NUi::MoveDockSplitter(far, layout, bottom, 596));
-    EXPECT_EQ(far[0].m_nHeight, 200);
-    ASSERT_TRUE(NUi::MoveDockSplitter(far, layout, *FindSplitter(layout, R, false), 946));
-    EXPECT_EQ(far[1].m_nHeight, 50);
+struct CRowSplitterCase {
+    UINT side;
+    CRect splitter;
+    int kitMin, kitMax; // the row and the client area may shrink to nothing
+    int marginMin, marginMax; // both keep 50 pixels
+    int grownTo150; // where the splitter makes the row 150 thick
+    int furthest; // the row's thickness dragged far towards the middle, within the margins
+};
+
+TEST(DockLayout, RowSplittersOfEverySideGrowTheirRowTowardsTheMiddleWithinTheirLimits) {
+    const CRect frame(0, 0, 1000, 800);
+    const std::vector<CRowSplitterCase> cases = {
+        {T, CRect(0, 100, 1000, 104), 0, 800, 50, 750, 150, 750},
+        {L, CRect(100, 0, 104, 800), 0, 1000, 50, 950, 150, 950},
+        {R, CRect(896, 0, 900, 800), 0, 996, 50, 946, 846, 946},
+        {B, CRect(0, 696, 1000, 700), 0, 796, 50, 746, 646, 746},
+    };
+    for (const CRowSplitterCase& c : cases) {
+        SCOPED_TRACE(c.side);
+        std::vector<SECControlBarInfo> bars = Records({{1, c.side, 0, 0, 1.0f, 100}});
+        const CDockLayout layout = LayoutDock(bars, frame, 0);
+        CDockSplitter s = *FindSplitter(layout, c.side, false);
+        EXPECT_EQ(s.m_rect, c.splitter);
+        EXPECT_EQ(std::make_pair(s.m_nMinPos, s.m_nMaxPos), std::make_pair(c.kitMin, c.kitMax));
+        ASSERT_TRUE(NUi::MoveDockSplitter(bars, layout, s, c.grownTo150));
+        EXPECT_EQ(bars[0].m_nHeight, 150);
+        NUi::LimitRowSplitter(&s, layout.m_rectClient, 50);
+        EXPECT_EQ(std::make_pair(s.m_nMinPos, s.m_nMaxPos), std::make_pair(c.marginMin, c.marginMax));
+        const bool towardsHigher = c.side == T || c.side == L;
+        ASSERT_TRUE(NUi::MoveDockSplitter(bars, layout, s, towardsHigher ? 5000 : -5000));
+        EXPECT_EQ(bars[0].m_nHeight, c.furthest);
+    }
 }
 
 // A private registry for each test (both layers below a temporary folder)

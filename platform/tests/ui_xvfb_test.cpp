@@ -438,6 +438,13 @@ TEST_F(LayerOnX, AWindowOnlyProgramMapsNoHeavyLibrary) {
     EXPECT_TRUE(heavy.empty()) << "mapped: " << testing::PrintToString(heavy);
 }
 
+void PaintSolid(CWnd* wnd, COLORREF colour) {
+    CPaintDC dc(wnd);
+    CRect client;
+    wnd->GetClientRect(&client);
+    dc.FillSolidRect(&client, colour);
+}
+
 // A bar of one colour that records the left button's messages.
 class CColourBar : public SECControlBar {
 public:
@@ -446,12 +453,7 @@ public:
     std::vector<std::string> log;
 
 protected:
-    void OnPaint() {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.FillSolidRect(&client, colour);
-    }
+    void OnPaint() { PaintSolid(this, colour); }
     void OnLButtonDown(UINT, CPoint) { log.push_back("down"); }
     void OnLButtonUp(UINT, CPoint) { log.push_back("up"); }
     DECLARE_MESSAGE_MAP()
@@ -470,12 +472,7 @@ public:
     COLORREF colour;
 
 protected:
-    void OnPaint() {
-        CPaintDC dc(this);
-        CRect client;
-        GetClientRect(&client);
-        dc.FillSolidRect(&client, colour);
-    }
+    void OnPaint() { PaintSolid(this, colour); }
     void PostNcDestroy() override { delete this; }
     DECLARE_MESSAGE_MAP()
 };
