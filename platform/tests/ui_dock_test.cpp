@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-void PrintTo(const CRect& r, std::ostream* os) { *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")"; }
+void PrintTo(const CRect& r, std::ostream* os) {
+    *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
+}
 
 namespace {
 
@@ -63,28 +65,57 @@ struct CLayoutCase {
 // inner edge of each row and one between neighbouring bars.
 TEST(DockLayout, RowsColumnsAndSharesGiveBarAndClientRectangles) {
     const std::vector<CLayoutCase> cases = {
-        {"one bar at the bottom, above the status bar", CRect(0, 0, 1000, 800), 20, {{1, B, 0, 0, 1.0f, 180}},
-         {{1, CRect(0, 600, 1000, 780)}}, CRect(0, 0, 1000, 596)},
-        {"a top row shared one to three and a left column", CRect(0, 0, 1000, 800), 20,
+        {"one bar at the bottom, above the status bar",
+         CRect(0, 0, 1000, 800),
+         20,
+         {{1, B, 0, 0, 1.0f, 180}},
+         {{1, CRect(0, 600, 1000, 780)}},
+         CRect(0, 0, 1000, 596)},
+        {"a top row shared one to three and a left column",
+         CRect(0, 0, 1000, 800),
+         20,
          {{2, T, 0, 1, 3.0f, 100}, {1, T, 0, 0, 1.0f, 100}, {3, L, 0, 0, 1.0f, 200}},
          {{1, CRect(0, 0, 249, 100)}, {2, CRect(253, 0, 1000, 100)}, {3, CRect(0, 104, 200, 780)}},
          CRect(204, 104, 1000, 780)},
-        {"a row of hidden bars takes no place; floating bars none either", CRect(0, 0, 1000, 800), 0,
-         {{1, T, 0, 0, 1.0f, 50}, {2, T, 1, 0, 1.0f, 70, false}, {3, T, 2, 0, 1.0f, 60}, {4, T, 1, 0, 1.0f, 90, true, true}},
-         {{1, CRect(0, 0, 1000, 50)}, {3, CRect(0, 54, 1000, 114)}}, CRect(0, 118, 1000, 800)},
-        {"a share of 0 gets no length", CRect(0, 0, 1000, 800), 20, {{1, B, 0, 0, 0.0f, 100}, {2, B, 0, 1, 1.0f, 100}},
-         {{1, CRect(0, 680, 0, 780)}, {2, CRect(4, 680, 1000, 780)}}, CRect(0, 0, 1000, 676)},
-        {"a row of shares 0 splits evenly; the row is as thick as its thickest bar", CRect(0, 0, 1000, 800), 20,
+        {"a row of hidden bars takes no place; floating bars none either",
+         CRect(0, 0, 1000, 800),
+         0,
+         {{1, T, 0, 0, 1.0f, 50},
+          {2, T, 1, 0, 1.0f, 70, false},
+          {3, T, 2, 0, 1.0f, 60},
+          {4, T, 1, 0, 1.0f, 90, true, true}},
+         {{1, CRect(0, 0, 1000, 50)}, {3, CRect(0, 54, 1000, 114)}},
+         CRect(0, 118, 1000, 800)},
+        {"a share of 0 gets no length",
+         CRect(0, 0, 1000, 800),
+         20,
+         {{1, B, 0, 0, 0.0f, 100}, {2, B, 0, 1, 1.0f, 100}},
+         {{1, CRect(0, 680, 0, 780)}, {2, CRect(4, 680, 1000, 780)}},
+         CRect(0, 0, 1000, 676)},
+        {"a row of shares 0 splits evenly; the row is as thick as its thickest bar",
+         CRect(0, 0, 1000, 800),
+         20,
          {{1, B, 0, 0, 0.0f, 60}, {2, B, 0, 1, 0.0f, 100}},
-         {{1, CRect(0, 680, 498, 780)}, {2, CRect(502, 680, 1000, 780)}}, CRect(0, 0, 1000, 676)},
-        {"a right column split top to bottom", CRect(0, 0, 1000, 800), 0, {{1, R, 0, 0, 1.0f, 120}, {2, R, 0, 1, 1.0f, 120}},
-         {{1, CRect(880, 0, 1000, 398)}, {2, CRect(880, 402, 1000, 800)}}, CRect(0, 0, 876, 800)},
-        {"top spans the frame, sides below it, bottom between the sides", CRect(0, 0, 1000, 800), 0,
+         {{1, CRect(0, 680, 498, 780)}, {2, CRect(502, 680, 1000, 780)}},
+         CRect(0, 0, 1000, 676)},
+        {"a right column split top to bottom",
+         CRect(0, 0, 1000, 800),
+         0,
+         {{1, R, 0, 0, 1.0f, 120}, {2, R, 0, 1, 1.0f, 120}},
+         {{1, CRect(880, 0, 1000, 398)}, {2, CRect(880, 402, 1000, 800)}},
+         CRect(0, 0, 876, 800)},
+        {"top spans the frame, sides below it, bottom between the sides",
+         CRect(0, 0, 1000, 800),
+         0,
          {{1, T, 0, 0, 1.0f, 100}, {2, L, 0, 0, 1.0f, 100}, {3, R, 0, 0, 1.0f, 100}, {4, B, 0, 0, 1.0f, 100}},
-         {{1, CRect(0, 0, 1000, 100)}, {2, CRect(0, 104, 100, 800)}, {3, CRect(900, 104, 1000, 800)},
+         {{1, CRect(0, 0, 1000, 100)},
+          {2, CRect(0, 104, 100, 800)},
+          {3, CRect(900, 104, 1000, 800)},
           {4, CRect(104, 700, 896, 800)}},
          CRect(104, 104, 896, 696)},
-        {"a frame smaller than its bars: cut at the inner edge, nothing inside out", CRect(0, 0, 300, 200), 20,
+        {"a frame smaller than its bars: cut at the inner edge, nothing inside out",
+         CRect(0, 0, 300, 200),
+         20,
          {{1, T, 0, 0, 1.0f, 150}, {2, L, 0, 0, 1.0f, 400}, {3, B, 0, 0, 1.0f, 100}},
          {{1, CRect(0, 0, 300, 150)}, {2, CRect(0, 154, 300, 180)}, {3, CRect(300, 154, 300, 180)}},
          CRect(300, 154, 300, 154)},
@@ -116,8 +147,8 @@ const CDockSplitter* FindSplitter(const CDockLayout& layout, UINT dock, bool bet
 
 TEST(DockLayout, SplittersResizeRowsAndMoveSharesWithinTheirLimits) {
     const CRect frame(0, 0, 1000, 800);
-    std::vector<SECControlBarInfo> bars =
-        Records({{1, T, 0, 0, 1.0f, 100}, {2, T, 0, 1, 1.0f, 100}, {3, T, 0, 2, 1.0f, 100, false}, {4, L, 0, 0, 1.0f, 200}});
+    std::vector<SECControlBarInfo> bars = Records(
+        {{1, T, 0, 0, 1.0f, 100}, {2, T, 0, 1, 1.0f, 100}, {3, T, 0, 2, 1.0f, 100, false}, {4, L, 0, 0, 1.0f, 200}});
     CDockLayout layout = LayoutDock(bars, frame, 0);
     ASSERT_EQ(layout.m_splitters.size(), 3u) << "one between the two bars that show, one per row";
 
@@ -143,7 +174,6 @@ TEST(DockLayout, SplittersResizeRowsAndMoveSharesWithinTheirLimits) {
     layout = LayoutDock(bars, frame, 0);
     EXPECT_EQ(layout.m_bars[2], CRect(4, 0, 1000, 150));
     EXPECT_EQ(layout.m_rectClient, CRect(204, 154, 1000, 800));
-
 }
 
 struct CRowSplitterCase {
@@ -289,7 +319,14 @@ TEST_F(DockState, SavedStateShowsInTheStoreAndRestoresEqualBarRectangles) {
     ASSERT_TRUE(first->MoveSplitter(between, 644));
     EXPECT_EQ(PlaceOf(first, kList), CRect(244, 630, 644, 780));
     EXPECT_EQ(PlaceOf(first, AFX_IDW_PANE_FIRST), CRect(244, 64, 1000, 626));
-    first->ShowControlBar(first->GetControlBar(kNotes), FALSE, FALSE);
+    SECControlBarInfo info;
+    ASSERT_TRUE(first->GetControlBar(kPaneBar)->GetBarInfo(&info));
+    EXPECT_EQ(std::make_pair(info.m_nDockBarID, info.m_nHeight), std::make_pair(L, 240));
+    // Hidden with delay, the row is laid out again at the next idle pass.
+    first->ShowControlBar(first->GetControlBar(kNotes), FALSE, TRUE);
+    EXPECT_EQ(PlaceOf(first, kList), CRect(244, 630, 644, 780));
+    first->SendMessage(WM_IDLEUPDATECMDUI);
+    EXPECT_EQ(PlaceOf(first, kList), CRect(244, 630, 1000, 780));
     const auto before = Places(first, {kPaneBar, kToolTabs, kList, kNotes, AFX_IDW_PANE_FIRST, AFX_IDW_STATUS_BAR});
 
     SECDockState saved;
@@ -302,8 +339,8 @@ TEST_F(DockState, SavedStateShowsInTheStoreAndRestoresEqualBarRectangles) {
     EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar3|BarID|201\nCUIDeskTopWnd-1x2-1-Bar3|Visible|0\n"),
               std::string::npos)
         << stored;
-    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar2|PctWidth|2.12765"), std::string::npos)
-        << "shares read as numbers\n" << stored;
+    EXPECT_NE(stored.find("CUIDeskTopWnd-1x2-1-Bar2|PctWidth|2.12765"), std::string::npos) << "shares read as numbers\n"
+                                                                                           << stored;
     first->DestroyWindow();
 
     // A second frame makes the same bars in another order, all at their defaults.
@@ -410,8 +447,8 @@ TEST_F(DockState, DamagedStateLoadsWhatItCanAndAFewerBarSaveLeavesNoStaleKeys) {
         NPlat::RegCloseKey(k);
     };
     setInt(L"F-Summary", L"Bars", 1000000000); // more than are stored
-    setInt(L"F-Bar0", L"BarID", 0);            // no bar
-    setInt(L"F-Bar1", L"BarID", 3);            // the same bar twice: the first one counts (its share unreadable)
+    setInt(L"F-Bar0", L"BarID", 0); // no bar
+    setInt(L"F-Bar1", L"BarID", 3); // the same bar twice: the first one counts (its share unreadable)
     HKEY text = nullptr;
     ASSERT_EQ(NPlat::RegCreateKeyEx(m_user, L"F-Bar1", KEY_ALL_ACCESS, &text), ERROR_SUCCESS);
     const std::string share = CString(L"a quarter").ToUtf16LE() + std::string(2, '\0');
@@ -427,7 +464,8 @@ TEST_F(DockState, DamagedStateLoadsWhatItCanAndAFewerBarSaveLeavesNoStaleKeys) {
     ASSERT_TRUE(loaded.LoadState(m_user, L"F"));
     ASSERT_EQ(loaded.m_arrBarInfo.size(), 2u);
     EXPECT_EQ(loaded.m_arrBarInfo[0].m_nBarID, 3u);
-    EXPECT_EQ(loaded.m_arrBarInfo[0].m_fPctWidth, 1.0f) << "the first record of the bar, its unreadable share the default";
+    EXPECT_EQ(loaded.m_arrBarInfo[0].m_fPctWidth, 1.0f)
+        << "the first record of the bar, its unreadable share the default";
     EXPECT_EQ(loaded.m_arrBarInfo[1].m_nBarID, 4u);
     auto* active = dynamic_cast<CActiveInfo*>(loaded.m_arrBarInfo[1].m_pBarInfoEx.get());
     ASSERT_NE(active, nullptr);

@@ -33,11 +33,8 @@ void Place(CWnd* wnd, const CRect& rect) {
 
 BOOL CControlBar::GetBarInfo(SECControlBarInfo* info) const {
     auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite);
-    if (!frame || !info) return FALSE;
-    SECDockState state;
-    frame->GetDockState(state);
-    const SECControlBarInfo* mine = state.Find(static_cast<UINT>(GetDlgCtrlID()));
-    if (!mine) return FALSE;
+    const SECControlBarInfo* mine = frame ? frame->FindBarInfo(static_cast<UINT>(GetDlgCtrlID())) : nullptr;
+    if (!mine || !info) return FALSE;
     *info = *mine;
     return TRUE;
 }

@@ -74,6 +74,7 @@ public:
 
     // The frame's records, one per bar it holds.
     void GetDockState(SECDockState& state) const;
+    const SECControlBarInfo* FindBarInfo(UINT id) const { return m_state.Find(id); }
     // Each bar of the frame takes the docking data of the record with its
     // id; records of bars the frame does not hold are left out.
     void SetDockState(const SECDockState& state);

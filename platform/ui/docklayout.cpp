@@ -15,7 +15,9 @@ int SideIndex(UINT dockBarId) {
     return -1;
 }
 
-bool IsHorizontalSide(UINT dockBarId) { return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM; }
+bool IsHorizontalSide(UINT dockBarId) {
+    return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM;
+}
 
 // A rectangle of a dock bar given by depth from the frame's edge inwards
 // (d0..d1) and by length along the bar (a0..a1), both first held inside the bar.
@@ -28,14 +30,10 @@ CRect MapToSide(UINT side, const CRect& bar, int d0, int d1, int a0, int a1) {
     a0 = std::clamp(a0, 0, length);
     a1 = std::clamp(a1, 0, length);
     switch (side) {
-    case AFX_IDW_DOCKBAR_TOP:
-        return CRect(bar.left + a0, bar.top + d0, bar.left + a1, bar.top + d1);
-    case AFX_IDW_DOCKBAR_BOTTOM:
-        return CRect(bar.left + a0, bar.bottom - d1, bar.left + a1, bar.bottom - d0);
-    case AFX_IDW_DOCKBAR_LEFT:
-        return CRect(bar.left + d0, bar.top + a0, bar.left + d1, bar.top + a1);
-    default:
-        return CRect(bar.right - d1, bar.top + a0, bar.right - d0, bar.top + a1);
+    case AFX_IDW_DOCKBAR_TOP: return CRect(bar.left + a0, bar.top + d0, bar.left + a1, bar.top + d1);
+    case AFX_IDW_DOCKBAR_BOTTOM: return CRect(bar.left + a0, bar.bottom - d1, bar.left + a1, bar.bottom - d0);
+    case AFX_IDW_DOCKBAR_LEFT: return CRect(bar.left + d0, bar.top + a0, bar.left + d1, bar.top + a1);
+    default: return CRect(bar.right - d1, bar.top + a0, bar.right - d0, bar.top + a1);
     }
 }
 
@@ -84,8 +82,7 @@ void LayoutRows(UINT side, const std::vector<CRow>& rows, const CRect& bar, CDoc
         for (int j = 0; j < n; ++j) {
             sum += even ? 1.0 : ShareOf(*row.bars[static_cast<std::size_t>(j)]);
             const int end = j == n - 1 ? room : static_cast<int>(std::lround(room * (sum / total)));
-            placed.push_back(
-                MapToSide(side, bar, depth, depth + row.thickness, start + kSplit * j, end + kSplit * j));
+            placed.push_back(MapToSide(side, bar, depth, depth + row.thickness, start + kSplit * j, end + kSplit * j));
             layout->m_bars[row.bars[static_cast<std::size_t>(j)]->m_nBarID] = placed.back();
             if (j + 1 < n) {
                 CDockSplitter s;

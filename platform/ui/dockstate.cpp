@@ -105,7 +105,8 @@ bool ReadText(HKEY key, const wchar_t* entry, CString* text) {
     if (NPlat::RegQueryValueEx(key, entry, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS)
         return false;
     bytes.resize(size);
-    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') bytes.resize(bytes.size() - 2);
+    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0')
+        bytes.resize(bytes.size() - 2);
     *text = CString::FromUtf16LE(bytes.data(), bytes.size());
     return true;
 }
@@ -151,10 +152,12 @@ bool WriteBar(HKEY key, const SECControlBarInfo& info) {
               WriteFloat(key, L"PctWidth", info.m_fPctWidth) && WriteProfileInt(key, L"Height", info.m_nHeight) &&
               WriteProfileInt(key, L"XPos", info.m_pointPos.x) && WriteProfileInt(key, L"YPos", info.m_pointPos.y) &&
               WriteProfileInt(key, L"MRUDockID", static_cast<int>(info.m_nMRUDockID)) &&
-              WriteRect(key, L"MRUDock", info.m_rectMRUDockPos) && WriteRect(key, L"MRUFloat", info.m_rectMRUFloatPos) &&
+              WriteRect(key, L"MRUDock", info.m_rectMRUDockPos) &&
+              WriteRect(key, L"MRUFloat", info.m_rectMRUFloatPos) &&
               WriteProfileInt(key, L"Contains", static_cast<int>(info.m_arrBarID.size()));
     for (std::size_t i = 0; ok && i < info.m_arrBarID.size(); ++i)
-        ok = WriteProfileInt(key, CString(L"Contains") + CString(std::to_wstring(i)), static_cast<int>(info.m_arrBarID[i]));
+        ok = WriteProfileInt(key, CString(L"Contains") + CString(std::to_wstring(i)),
+                             static_cast<int>(info.m_arrBarID[i]));
     return ok && (!info.m_pBarInfoEx || info.m_pBarInfoEx->SaveState(key));
 }
 
@@ -227,7 +230,8 @@ BOOL SECDockState::SaveState(HKEY parent, const CString& name) const {
     const int count = static_cast<int>(m_arrBarInfo.size());
     for (int i = 0; i < count; ++i) {
         CKeyHolder key;
-        if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS) return FALSE;
+        if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+            return FALSE;
         // A bar key of an earlier save keeps no values this one does not write.
         std::vector<CString> old;
         if (NPlat::RegEnumValues(key, &old) == ERROR_SUCCESS)
@@ -279,9 +283,7 @@ SECControlBarInfo* SECDockState::Find(UINT barId) {
     return nullptr;
 }
 
-const SECControlBarInfo* SECDockState::Find(UINT barId) const {
-    return const_cast<SECDockState*>(this)->Find(barId);
-}
+const SECControlBarInfo* SECDockState::Find(UINT barId) const { return const_cast<SECDockState*>(this)->Find(barId); }
 
 bool NUi::CopyDockStatesWhenEmpty(HKEY machine, HKEY user, const CString& name) {
     {

@@ -71,7 +71,7 @@ public:
     bool SamePlace(const SECControlBarInfo& other) const;
 
     UINT m_nBarID = 0;
-    CWnd* m_pBar = nullptr; // the bar the record describes; never copied
+    CWnd* m_pBar = nullptr; // the bar the record describes; not docking data
     BOOL m_bVisible = TRUE;
     BOOL m_bFloating = FALSE;
     BOOL m_bHorz = TRUE;
