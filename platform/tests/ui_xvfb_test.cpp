@@ -4,14 +4,17 @@
 // the cursor follows SetCursor (read back through XFIXES); a frame whose
 // menu was set before it was shown has the right client area; timers run
 // while a popup menu is open; a program that only shows windows maps none
-// of the platform's heavy libraries.
+// of the platform's heavy libraries; a docking frame shows its bars where
+// its layout puts them, and Qt does not move them.
 #include "platform/ui/dc.h"
+#include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 
+#include "testsupport/pnm.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -433,6 +436,182 @@ TEST_F(LayerOnX, AWindowOnlyProgramMapsNoHeavyLibrary) {
                                  "/libLvPlatformSymbols.so"})
             if (line.find(name) != std::string::npos) heavy.insert(line.substr(line.find('/')));
     EXPECT_TRUE(heavy.empty()) << "mapped: " << testing::PrintToString(heavy);
+}
+
+void PaintSolid(CWnd* wnd, COLORREF colour) {
+    CPaintDC dc(wnd);
+    CRect client;
+    wnd->GetClientRect(&client);
+    dc.FillSolidRect(&client, colour);
+}
+
+// A bar of one colour that records the left button's messages.
+class CColourBar : public SECControlBar {
+public:
+    explicit CColourBar(COLORREF c) : colour(c) { m_bAutoDelete = TRUE; }
+    COLORREF colour;
+    std::vector<std::string> log;
+
+protected:
+    void OnPaint() { PaintSolid(this, colour); }
+    void OnLButtonDown(UINT, CPoint) { log.push_back("down"); }
+    void OnLButtonUp(UINT, CPoint) { log.push_back("up"); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColourBar, SECControlBar)
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+// The frame's pane and status bar: one colour each, gone with their window.
+class CColourChild : public CWnd {
+public:
+    explicit CColourChild(COLORREF c) : colour(c) {}
+    COLORREF colour;
+
+protected:
+    void OnPaint() { PaintSolid(this, colour); }
+    void PostNcDestroy() override { delete this; }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CColourChild, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// The screen's pixels in a rectangle, grabbed once: the colour of one as "#RRGGBB".
+class CScreenGrab {
+public:
+    explicit CScreenGrab(const CRect& area) : m_area(area) {
+        const std::string file = OutDir() + "/dock_grab.ppm";
+        std::string out;
+        EXPECT_EQ(NTest::Run("import -window root -crop " + std::to_string(area.Width()) + "x" +
+                                 std::to_string(area.Height()) + "+" + std::to_string(area.left) + "+" +
+                                 std::to_string(area.top) + " +repage -depth 8 '" + file + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+        m_samples = NTest::PnmSamples(file);
+    }
+    std::string At(const CPoint& p) const {
+        const std::size_t i = (static_cast<std::size_t>(p.y - m_area.top) * m_area.Width() + (p.x - m_area.left)) * 3;
+        if (!m_area.PtInRect(p) || i + 3 > m_samples.size()) return "outside";
+        char text[8];
+        std::snprintf(text, sizeof text, "#%02X%02X%02X", static_cast<unsigned char>(m_samples[i]),
+                      static_cast<unsigned char>(m_samples[i + 1]), static_cast<unsigned char>(m_samples[i + 2]));
+        return text;
+    }
+
+private:
+    CRect m_area;
+    std::string m_samples;
+};
+
+std::string Hex(COLORREF c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
+}
+
+TEST_F(LayerOnX, DockFrameShowsItsBarsWhereItsLayoutPutsThemAndQtDoesNotMoveThem) {
+    auto* frame = new SECFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, L"Dock probe", WS_OVERLAPPEDWINDOW, CRect(100, 100, 900, 700)));
+    CMenu menu;
+    ASSERT_TRUE(menu.CreateMenu());
+    menu.AppendMenu(MF_STRING, 101, L"Help");
+    frame->SetMenu(&menu);
+    menu.Detach();
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* status = new CColourChild(RGB(128, 128, 128));
+    ASSERT_TRUE(status->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 24), frame, AFX_IDW_STATUS_BAR));
+    auto* pane = new CColourChild(RGB(255, 255, 255));
+    ASSERT_TRUE(pane->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(), frame, AFX_IDW_PANE_FIRST));
+    struct CPlace {
+        UINT id;
+        COLORREF colour;
+        UINT dock;
+        int column;
+        int height;
+    };
+    const std::vector<CPlace> places = {
+        {10970, RGB(200, 0, 0), AFX_IDW_DOCKBAR_LEFT, 0, 200},
+        {10969, RGB(0, 160, 0), AFX_IDW_DOCKBAR_TOP, 0, 50},
+        {200, RGB(0, 0, 200), AFX_IDW_DOCKBAR_BOTTOM, 0, 120},
+        {201, RGB(230, 200, 0), AFX_IDW_DOCKBAR_BOTTOM, 1, 120},
+    };
+    std::map<UINT, CColourBar*> bars;
+    for (const CPlace& p : places) {
+        auto* bar = new CColourBar(p.colour);
+        ASSERT_TRUE(bar->Create(frame, L"Bar", WS_VISIBLE, p.id));
+        frame->DockControlBar(bar, p.dock, 0, p.column, 1.0f, p.height);
+        bars[p.id] = bar;
+    }
+    frame->ShowWindow(SW_SHOW);
+    std::string id;
+    ASSERT_TRUE(Pump([&] {
+        return NTest::Run("xdotool search --onlyvisible --name '^Dock probe$' 2>/dev/null", &id) == 0 && !id.empty();
+    }));
+
+    // A main window per frame, its bars (dock bars too) its direct children,
+    // the pane inside its client area.
+    EXPECT_EQ(NUi::WidgetClassOf(frame->m_hWnd), CString(L"QMainWindow"));
+    for (CControlBar* bar : frame->GetControlBars())
+        EXPECT_TRUE(NUi::IsDirectChildWidget(bar->m_hWnd, frame->m_hWnd)) << bar->GetDlgCtrlID();
+    EXPECT_FALSE(NUi::IsDirectChildWidget(pane->m_hWnd, frame->m_hWnd));
+
+    // Each window shows its colour in the corners of the place the layout gave it.
+    const auto middle = [&](CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return r.CenterPoint();
+    };
+    const auto corners = [&](CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return std::vector<CPoint>{{r.left + 1, r.top + 1}, {r.right - 2, r.bottom - 2}};
+    };
+    std::vector<std::pair<CWnd*, COLORREF>> expected = {{pane, pane->colour}, {status, status->colour}};
+    for (const auto& [barId, bar] : bars) expected.emplace_back(bar, bar->colour);
+    CRect frameRect;
+    frame->GetWindowRect(&frameRect);
+    const auto shown = [&] {
+        const CScreenGrab grab(frameRect);
+        std::string wrong;
+        for (const auto& [wnd, colour] : expected)
+            for (const CPoint& p : corners(wnd))
+                if (grab.At(p) != Hex(colour))
+                    wrong += std::to_string(wnd->GetDlgCtrlID()) + " at " + std::to_string(p.x) + "," +
+                             std::to_string(p.y) + ": " + grab.At(p) + " not " + Hex(colour) + "; ";
+        return wrong;
+    };
+    std::string wrong;
+    Pump([&] { return (wrong = shown()).empty(); }, 10); // (painting settles after mapping)
+    EXPECT_EQ(wrong, "");
+    CRect left;
+    bars[10970]->GetWindowRect(&left);
+    CPoint clientOrigin(0, 0);
+    frame->ClientToScreen(&clientOrigin);
+    EXPECT_GT(clientOrigin.y, 100) << "the menu bar takes room above the bars";
+    EXPECT_EQ(left.top, clientOrigin.y + 54) << "below the top row and its splitter";
+
+    // Docked elsewhere while shown, a bar shows at its new place.
+    frame->DockControlBar(bars[201], AFX_IDW_DOCKBAR_TOP, 0, 1, 1.0f, 50);
+    Pump([&] { return (wrong = shown()).empty(); }, 10);
+    EXPECT_EQ(wrong, "");
+
+    // A drag on a bar reaches the layer; Qt moves nothing.
+    const CPoint from = middle(bars[10970]);
+    Xdotool("mousemove " + std::to_string(from.x) + " " + std::to_string(from.y) + " mousedown 1 mousemove " +
+            std::to_string(from.x + 300) + " " + std::to_string(from.y + 50) + " mouseup 1");
+    ASSERT_TRUE(Pump([&] { return bars[10970]->log.size() >= 2; })) << "the bar never heard the button";
+    EXPECT_EQ(bars[10970]->log, (std::vector<std::string>{"down", "up"}));
+    Pump([] { return false; }, 0.3);
+    CRect after;
+    bars[10970]->GetWindowRect(&after);
+    EXPECT_EQ(after, left);
+    EXPECT_EQ(CScreenGrab(frameRect).At(from), Hex(bars[10970]->colour));
 }
 
 } // namespace

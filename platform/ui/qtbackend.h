@@ -7,6 +7,7 @@
 
 #include "platform/cstring.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/uitypes.h"
 
 class CWinApp;
 
@@ -30,5 +31,11 @@ CString FontConfigFile();
 // missing glyphs. Takes effect for text drawn or measured afterwards.
 void SetFontMerging(bool on);
 bool IsFontMerging();
+
+// For tests of what Qt shows: the Qt class of the widget that shows a
+// window ("QMainWindow" for a kit frame), and whether a window's widget is
+// a direct child of another's outer widget (a kit bar of its frame's).
+CString WidgetClassOf(HWND hwnd);
+bool IsDirectChildWidget(HWND child, HWND parent);
 
 } // namespace NUi

@@ -1,6 +1,7 @@
 // The widgets that show the layer's windows, and the input they report.
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dockframe.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/winapp.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -190,26 +192,50 @@ private:
     HWND m_hwnd;
 };
 
-// A top-level window: reports the user's moves, sizes and closes.
-class CTopWidget : public QWidget {
+// A top-level window's widget as the peers see it, whatever its Qt class:
+// its menu bar and client area, and the kit's bars, which are its direct
+// children (each keeps its place in client coordinates in kClientRect).
+class CTopState {
 public:
-    CTopWidget(HWND hwnd, QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags), m_hwnd(hwnd) {}
+    virtual ~CTopState() = default;
     bool m_settingGeometry = false;
     QWidget* m_client = nullptr;
     QMenuBar* m_menuBar = nullptr;
+    static constexpr const char* kClientRect = "lvClientRect";
 
+    virtual QWidget* Self() = 0;
     // (A bar set before the frame is shown is not visible yet, but will be.)
     int MenuHeight() const { return m_menuBar && !m_menuBar->isHidden() ? m_menuBar->sizeHint().height() : 0; }
     void Layout() {
+        QWidget* self = Self();
         const int top = MenuHeight();
-        if (m_menuBar) m_menuBar->setGeometry(0, 0, width(), top);
-        if (m_client) m_client->setGeometry(0, top, width(), std::max(0, height() - top));
+        if (m_menuBar) m_menuBar->setGeometry(0, 0, self->width(), top);
+        if (m_client) m_client->setGeometry(0, top, self->width(), std::max(0, self->height() - top));
+        for (QWidget* child : self->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QVariant place = child->property(kClientRect);
+            if (place.isValid()) child->setGeometry(place.toRect().translated(0, top));
+        }
         if (top == m_laidOutMenu) return;
         m_laidOutMenu = top;
         // The client area changed under the layer: it tells the window.
         if (!HasPending() && IsWindow(m_hwnd)) Guarded([&] { OnPeerClientChanged(m_hwnd); });
     }
-    void WatchMenuBar() { m_menuBar->installEventFilter(this); }
+
+protected:
+    explicit CTopState(HWND hwnd) : m_hwnd(hwnd) {}
+    HWND m_hwnd;
+
+private:
+    int m_laidOutMenu = 0;
+};
+
+// A top-level window: reports the user's moves, sizes and closes. Frames
+// of the docking kit are main windows, all others plain widgets.
+template <class Base>
+class TTopWidget : public Base, public CTopState {
+public:
+    TTopWidget(HWND hwnd, QWidget* owner, Qt::WindowFlags flags) : Base(owner, flags), CTopState(hwnd) {}
+    QWidget* Self() override { return this; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
@@ -232,18 +258,16 @@ protected:
     void changeEvent(QEvent* e) override {
         // The window hears that it gains or loses activation (a drop-down closes when the user clicks away).
         if (e->type() == QEvent::ActivationChange && !HasPending() && IsWindow(m_hwnd))
-            SendGuarded(m_hwnd, WM_NCACTIVATE, isActiveWindow() ? TRUE : FALSE);
-        QWidget::changeEvent(e);
+            SendGuarded(m_hwnd, WM_NCACTIVATE, this->isActiveWindow() ? TRUE : FALSE);
+        Base::changeEvent(e);
     }
 
 private:
-    int m_laidOutMenu = 0;
     void Report() {
         if (m_settingGeometry || HasPending() || !IsWindow(m_hwnd)) return;
-        const QRect g = geometry();
+        const QRect g = this->geometry();
         Guarded([&] { OnPeerGeometry(WndOf(m_hwnd), FromQRect(g)); });
     }
-    HWND m_hwnd;
 };
 
 class CQtPeer : public IWndPeer {
@@ -256,11 +280,11 @@ public:
 
     void SetGeometry(const CRect& rect) override {
         if (!m_widget) return;
-        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        auto* top = dynamic_cast<CTopState*>(m_widget.data());
         if (top) top->m_settingGeometry = true;
         if (top) {
             if (QScreen* screen = QGuiApplication::screenAt(QPoint(rect.CenterPoint().x, rect.CenterPoint().y)))
-                top->setScreen(screen);
+                top->Self()->setScreen(screen);
         }
         m_widget->setGeometry(ToQRect(rect));
         if (top) {
@@ -322,7 +346,7 @@ public:
         if (m_widget) m_widget->raise();
     }
     CRect GetClientMargins() const override {
-        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        auto* top = dynamic_cast<CTopState*>(m_widget.data());
         return top ? CRect(0, top->MenuHeight(), 0, 0) : CRect();
     }
     CPixels* GetBackingStore() override {
@@ -356,7 +380,7 @@ public:
 protected:
     void SyncClass(CWnd* wnd, ESync what) override {
         if (what != ESync::Menu) return;
-        auto* top = dynamic_cast<CTopWidget*>(m_widget.data());
+        auto* top = dynamic_cast<CTopState*>(m_widget.data());
         if (!top) return;
         CMenu* menu = wnd->GetMenu();
         if (!menu) {
@@ -365,9 +389,9 @@ protected:
             return;
         }
         if (!top->m_menuBar) {
-            top->m_menuBar = new QMenuBar(top);
+            top->m_menuBar = new QMenuBar(top->Self());
             top->m_menuBar->setNativeMenuBar(false);
-            top->WatchMenuBar();
+            top->m_menuBar->installEventFilter(top->Self());
         }
         QMenuBar* bar = top->m_menuBar;
         if (Shape(bar, *menu->m_hMenu)) {
@@ -753,12 +777,45 @@ private:
     WidgetSync m_sync;
 };
 
+// A bar of the docking kit: a direct child of its frame's main window, so
+// that it lies beside the client area, not in it. The layer places it in
+// the frame's client coordinates; the frame's menu bar shifts it down.
+class CBarPeer : public CQtPeer {
+public:
+    using CQtPeer::CQtPeer;
+    void SetGeometry(const CRect& rect) override {
+        if (!m_widget) return;
+        m_widget->setProperty(CTopState::kClientRect, ToQRect(rect));
+        auto* top = dynamic_cast<CTopState*>(m_widget->parentWidget());
+        m_widget->setGeometry(ToQRect(rect).translated(0, top ? top->MenuHeight() : 0));
+    }
+};
+
+// The main window of the bar's frame when the window is a kit bar; else null.
+QMainWindow* BarHost(CWnd* wnd, const CWndState& s) {
+    if (!dynamic_cast<CControlBar*>(wnd)) return nullptr;
+    CWndState* parent = FindState(s.parent);
+    auto* peer = parent ? dynamic_cast<CQtPeer*>(parent->peer.get()) : nullptr;
+    return peer ? qobject_cast<QMainWindow*>(peer->Widget()) : nullptr;
+}
+
 } // namespace
 
 QWidget* WidgetOf(HWND hwnd) {
     CWndState* s = FindState(hwnd);
     auto* peer = s ? dynamic_cast<CQtPeer*>(s->peer.get()) : nullptr;
     return peer ? peer->Widget() : nullptr;
+}
+
+CString WidgetClassOf(HWND hwnd) {
+    QWidget* widget = WidgetOf(hwnd);
+    return widget ? FromQ(QString::fromLatin1(widget->metaObject()->className())) : CString();
+}
+
+bool IsDirectChildWidget(HWND child, HWND parent) {
+    QWidget* c = WidgetOf(child);
+    QWidget* p = WidgetOf(parent);
+    return c && p && c->parentWidget() == p;
 }
 
 std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync) {
@@ -773,6 +830,12 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
     QWidget* parent = ParentWidget(wnd);
     if (child && !parent) return nullptr;
     if (child) {
+        if (QMainWindow* host = BarHost(wnd, *s)) {
+            auto* bar = new CClientWidget(s->hwnd, host);
+            bar->m_background = GetSysColor(COLOR_BTNFACE);
+            bar->hide();
+            return std::make_unique<CBarPeer>(wnd, bar, nullptr);
+        }
         if (auto control = MakeControl(wnd, cls, s->style, parent)) return control;
         auto* client = new CClientWidget(s->hwnd, parent);
         client->m_background = GetSysColor(cls == WC_DIALOG ? COLOR_BTNFACE : COLOR_WINDOW);
@@ -780,14 +843,22 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
         return std::make_unique<CQtPeer>(wnd, client, nullptr);
     }
     const bool dialog = cls == WC_DIALOG;
-    auto* top = new CTopWidget(s->hwnd, parent, dialog ? Qt::Dialog : Qt::Window);
-    auto* client = new CClientWidget(s->hwnd, top);
+    const Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
+    // A frame of the docking kit is a main window, its bars direct children
+    // of it; Qt places none of them (they are no dock widgets), the layer does.
+    CTopState* top = nullptr;
+    if (dynamic_cast<SECFrameWnd*>(wnd))
+        top = new TTopWidget<QMainWindow>(s->hwnd, parent, flags);
+    else
+        top = new TTopWidget<QWidget>(s->hwnd, parent, flags);
+    QWidget* topWidget = top->Self();
+    auto* client = new CClientWidget(s->hwnd, topWidget);
     client->m_background = GetSysColor(dialog || cls == WC_FRAME ? COLOR_BTNFACE : COLOR_WINDOW);
     top->m_client = client;
-    top->setWindowTitle(ToQ(s->text));
-    top->hide();
+    topWidget->setWindowTitle(ToQ(s->text));
+    topWidget->hide();
     // Any top-level window may get a menu bar.
-    return std::make_unique<CFramePeer>(wnd, top, client);
+    return std::make_unique<CFramePeer>(wnd, topWidget, client);
 }
 
 } // namespace NUi

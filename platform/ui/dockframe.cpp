@@ -1,0 +1,204 @@
+#include "platform/ui/dockframe.h"
+
+#include <algorithm>
+
+namespace {
+
+struct CSide {
+    UINT id;
+    DWORD style;
+};
+
+// The frame's dock bars, in the order they are made and take their space.
+constexpr CSide kSides[4] = {
+    {AFX_IDW_DOCKBAR_TOP, CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM},
+    {AFX_IDW_DOCKBAR_LEFT, CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT},
+    {AFX_IDW_DOCKBAR_RIGHT, CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT},
+    {AFX_IDW_DOCKBAR_BOTTOM, CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP},
+};
+
+bool IsDockBarId(UINT id) {
+    return std::any_of(std::begin(kSides), std::end(kSides), [id](const CSide& s) { return s.id == id; });
+}
+
+// A child window's place, in its parent's client coordinates.
+void Place(CWnd* wnd, const CRect& rect) {
+    CRect now;
+    wnd->GetWindowRect(&now);
+    if (CWnd* parent = wnd->GetParent()) parent->ScreenToClient(&now);
+    if (now != rect) wnd->MoveWindow(&rect, TRUE);
+}
+
+} // namespace
+
+BOOL CControlBar::GetBarInfo(SECControlBarInfo* info) const {
+    auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite);
+    const SECControlBarInfo* mine = frame ? frame->FindBarInfo(static_cast<UINT>(GetDlgCtrlID())) : nullptr;
+    if (!mine || !info) return FALSE;
+    *info = *mine;
+    return TRUE;
+}
+
+void CControlBar::OnDestroy() {
+    if (auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite)) frame->RemoveControlBar(this);
+    m_pDockSite = nullptr;
+    CWnd::OnDestroy();
+}
+
+void CControlBar::PostNcDestroy() {
+    if (m_bAutoDelete) delete this;
+}
+
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+ON_WM_DESTROY()
+END_MESSAGE_MAP()
+
+BOOL SECControlBar::Create(SECFrameWnd* frame, const wchar_t* title, DWORD style, UINT id) {
+    if (!frame) return FALSE;
+    if (!CWnd::Create(WC_WND, title, (style | WS_CHILD) & ~WS_VISIBLE, CRect(), frame, id)) return FALSE;
+    m_pDockSite = frame;
+    frame->AddControlBar(this);
+    frame->ShowControlBar(this, (style & WS_VISIBLE) != 0, TRUE);
+    return TRUE;
+}
+
+SECFrameWnd::SECFrameWnd() = default;
+
+SECFrameWnd::~SECFrameWnd() = default;
+
+SECDockBar* SECFrameWnd::CreateNewDockBar() { return new SECDockBar; }
+
+void SECFrameWnd::EnableDocking(DWORD style) {
+    for (const CSide& side : kSides) {
+        if (!(style & side.style & CBRS_ALIGN_ANY) || GetControlBar(side.id)) continue;
+        SECDockBar* bar = CreateNewDockBar();
+        if (!bar->Create(WC_WND, nullptr, side.style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, CRect(), this,
+                         side.id)) {
+            delete bar;
+            continue;
+        }
+        bar->m_pDockSite = this;
+        bar->m_bAutoDelete = TRUE;
+        bar->m_dwDockStyle = side.style & CBRS_ALIGN_ANY;
+        m_listControlBars.push_back(bar);
+    }
+}
+
+void SECFrameWnd::AddControlBar(CControlBar* bar) {
+    if (!bar || std::find(m_listControlBars.begin(), m_listControlBars.end(), bar) != m_listControlBars.end()) return;
+    m_listControlBars.push_back(bar);
+    const UINT id = static_cast<UINT>(bar->GetDlgCtrlID());
+    if (IsDockBarId(id)) return;
+    if (SECControlBarInfo* info = FindInfo(id)) {
+        info->m_pBar = bar;
+        return;
+    }
+    SECControlBarInfo info(id);
+    info.m_pBar = bar;
+    info.m_bVisible = FALSE;
+    m_state.m_arrBarInfo.push_back(std::move(info));
+}
+
+void SECFrameWnd::RemoveControlBar(CControlBar* bar) {
+    m_listControlBars.erase(std::remove(m_listControlBars.begin(), m_listControlBars.end(), bar),
+                            m_listControlBars.end());
+    auto& records = m_state.m_arrBarInfo;
+    records.erase(std::remove_if(records.begin(), records.end(),
+                                 [bar](const SECControlBarInfo& info) { return info.m_pBar == bar; }),
+                  records.end());
+}
+
+CControlBar* SECFrameWnd::GetControlBar(UINT id) const {
+    for (CControlBar* bar : m_listControlBars)
+        if (static_cast<UINT>(bar->GetDlgCtrlID()) == id) return bar;
+    return nullptr;
+}
+
+SECControlBarInfo* SECFrameWnd::FindInfo(UINT id) { return m_state.Find(id); }
+
+SECDockBar* SECFrameWnd::DockBarOf(UINT dockBarId) const { return dynamic_cast<SECDockBar*>(GetControlBar(dockBarId)); }
+
+void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height) {
+    SECControlBarInfo* info = bar ? FindInfo(static_cast<UINT>(bar->GetDlgCtrlID())) : nullptr;
+    if (!info) return;
+    info->m_bFloating = FALSE;
+    info->m_nDockBarID = dockBarId;
+    info->m_nRow = row;
+    info->m_nColumn = column;
+    info->m_fPctWidth = pctWidth;
+    info->m_nHeight = height;
+    info->m_bHorz = dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM;
+    info->m_nMRUDockID = dockBarId;
+    RecalcLayout();
+}
+
+void SECFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
+    SECControlBarInfo* info = bar ? FindInfo(static_cast<UINT>(bar->GetDlgCtrlID())) : nullptr;
+    if (!info) return;
+    const bool changed = static_cast<bool>(info->m_bVisible) != static_cast<bool>(show);
+    info->m_bVisible = show ? TRUE : FALSE;
+    bar->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (changed && !info->m_bFloating)
+        if (SECDockBar* dockBar = DockBarOf(info->m_nDockBarID)) dockBar->OnBarHideShow(bar);
+    if (delay)
+        m_bRecalcPending = true;
+    else
+        RecalcLayout();
+}
+
+void SECFrameWnd::GetDockState(SECDockState& state) const { state.m_arrBarInfo = m_state.m_arrBarInfo; }
+
+void SECFrameWnd::SetDockState(const SECDockState& state) {
+    for (SECControlBarInfo& info : m_state.m_arrBarInfo)
+        if (const SECControlBarInfo* stored = state.Find(info.m_nBarID)) info.CopyDockingData(*stored);
+    for (const SECControlBarInfo& info : m_state.m_arrBarInfo)
+        if (info.m_pBar) info.m_pBar->ShowWindow(info.m_bVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    RecalcLayout();
+}
+
+void SECFrameWnd::RecalcLayout(BOOL) {
+    m_bRecalcPending = false;
+    if (!GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    CWnd* status = GetDlgItem(static_cast<int>(AFX_IDW_STATUS_BAR));
+    int statusHeight = 0;
+    if (status && (status->GetStyle() & WS_VISIBLE)) {
+        CRect r;
+        status->GetWindowRect(&r);
+        statusHeight = r.Height();
+    }
+    m_layout = NUi::LayoutDock(m_state.m_arrBarInfo, client, statusHeight);
+    if (status && statusHeight > 0) Place(status, m_layout.m_rectStatus);
+    for (int i = 0; i < 4; ++i)
+        if (SECDockBar* dockBar = DockBarOf(NUi::kDockBarOrder[i])) Place(dockBar, m_layout.m_rectDockBar[i]);
+    for (const SECControlBarInfo& info : m_state.m_arrBarInfo) {
+        const auto placed = m_layout.m_bars.find(info.m_nBarID);
+        if (info.m_pBar && placed != m_layout.m_bars.end()) Place(info.m_pBar, placed->second);
+    }
+    if (CWnd* pane = GetDlgItem(static_cast<int>(AFX_IDW_PANE_FIRST))) Place(pane, m_layout.m_rectClient);
+}
+
+BOOL SECFrameWnd::MoveSplitter(std::size_t index, int pos) {
+    if (index >= m_layout.m_splitters.size()) return FALSE;
+    NUi::CDockSplitter splitter = m_layout.m_splitters[index];
+    if (SECDockBar* dockBar = DockBarOf(splitter.m_nDockBarID)) dockBar->CalcTrackingLimits(&splitter);
+    if (!NUi::MoveDockSplitter(m_state.m_arrBarInfo, m_layout, splitter, pos)) return FALSE;
+    RecalcLayout();
+    return TRUE;
+}
+
+void SECFrameWnd::OnSize(UINT type, int cx, int cy) {
+    CFrameWnd::OnSize(type, cx, cy);
+    RecalcLayout();
+}
+
+LRESULT SECFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
+    if (m_bRecalcPending) RecalcLayout();
+    return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
+}
+
+BEGIN_MESSAGE_MAP(SECFrameWnd, CFrameWnd)
+ON_WM_SIZE()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()

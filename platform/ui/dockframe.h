@@ -1,0 +1,103 @@
+// Frames with docked control bars: the frame keeps one record per bar
+// (SECDockState) and places its bars, dock bars, status bar and pane from
+// them (RecalcLayout). Bars are the frame's direct children; the dock bars
+// are the strips they lie on, with the splitters between rows and bars.
+#pragma once
+
+#include "platform/ui/docklayout.h"
+#include "platform/ui/dockstate.h"
+#include "platform/ui/frame.h"
+
+#include <vector>
+
+class SECFrameWnd;
+
+// A bar that docks in a frame.
+class CControlBar : public CWnd {
+public:
+    // The frame the bar docks in (its parent frame once created).
+    CFrameWnd* m_pDockSite = nullptr;
+    // The sides it may dock on (CBRS_ALIGN_ bits), none until EnableDocking.
+    DWORD m_dwDockStyle = 0;
+    virtual void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+    // Its record in its frame, copied (false when it is in no kit frame).
+    BOOL GetBarInfo(SECControlBarInfo* info) const;
+    // The object deletes itself when its window goes.
+    BOOL m_bAutoDelete = FALSE;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // Leaves its frame's list and records.
+    void OnDestroy();
+    void PostNcDestroy() override;
+};
+
+class SECControlBar : public CControlBar {
+public:
+    // A child of the frame with that id, registered with the frame's records
+    // (docked at the bottom, shown as the style says).
+    virtual BOOL Create(SECFrameWnd* frame, const wchar_t* title, DWORD style, UINT id);
+};
+
+// A frame's dock bar on one side.
+class SECDockBar : public CControlBar {
+public:
+    using Splitter = NUi::CDockSplitter;
+    // Where a splitter of this dock bar may be dragged to; the layout's own
+    // limits (rows, bars and client area shrink to nothing) by default.
+    virtual void CalcTrackingLimits(Splitter* splitter) { (void)splitter; }
+    // A bar on this dock bar was shown or hidden.
+    virtual void OnBarHideShow(CControlBar* bar) { (void)bar; }
+};
+
+class SECFrameWnd : public CFrameWnd {
+public:
+    SECFrameWnd();
+    ~SECFrameWnd() override;
+
+    // Dock bars for the sides the style allows (CBRS_ALIGN_ bits), made in
+    // the order top, left, right, bottom, each once.
+    void EnableDocking(DWORD style);
+    virtual SECDockBar* CreateNewDockBar();
+
+    // Bars register themselves when they are made and go when their window goes.
+    void AddControlBar(CControlBar* bar);
+    void RemoveControlBar(CControlBar* bar);
+    CControlBar* GetControlBar(UINT id) const;
+    const std::vector<CControlBar*>& GetControlBars() const { return m_listControlBars; }
+
+    // Docks the bar at a place (dock bar, row, column, share, row thickness).
+    void DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height);
+    // Shows or hides a bar; with delay the layout follows at the next idle pass.
+    void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
+
+    // The frame's records, one per bar it holds.
+    void GetDockState(SECDockState& state) const;
+    const SECControlBarInfo* FindBarInfo(UINT id) const { return m_state.Find(id); }
+    // Each bar of the frame takes the docking data of the record with its
+    // id; records of bars the frame does not hold are left out.
+    void SetDockState(const SECDockState& state);
+
+    // Places dock bars, bars, the status bar (AFX_IDW_STATUS_BAR, keeping
+    // its height) and the pane (AFX_IDW_PANE_FIRST) from the records.
+    virtual void RecalcLayout(BOOL notify = TRUE);
+    const NUi::CDockLayout& GetDockLayout() const { return m_layout; }
+    // Drags the layout's splitter number index to pos (within the limits
+    // its dock bar allows); false when there is no such splitter.
+    BOOL MoveSplitter(std::size_t index, int pos);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
+
+private:
+    SECControlBarInfo* FindInfo(UINT id);
+    SECDockBar* DockBarOf(UINT dockBarId) const;
+    std::vector<CControlBar*> m_listControlBars;
+    SECDockState m_state;
+    NUi::CDockLayout m_layout;
+    bool m_bRecalcPending = false;
+};
