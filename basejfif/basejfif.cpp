@@ -194,14 +194,23 @@ bool CBaseJfif8::DecodeToRegion(const CFileStore& encoded, const CCodecMetaData&
         return false;
     const int samples = encodedMeta.m_nSamplesPerPixel;
     if (samples != 1 && samples != 3) return false;
+    // Only the rows and columns shown are decoded: the library skips the
+    // rows above and the iMCU columns beside them.
+    const std::size_t need = static_cast<std::size_t>(source.Width()) * static_cast<std::size_t>(source.Height()) *
+                             static_cast<std::size_t>(samples);
+    if (need > std::numeric_limits<UINT>::max()) return false;
     CFileStore plain;
     try {
-        DecodeX(&plain, encoded, encodedMeta, nullptr);
+        VerifyDecoderX();
+        plain = AllocX(static_cast<DWORD>(need));
+        CCodecPegasus pic(OP_JPEG_EXPAND, 0, 0);
+        pic.SetJpegLossyDecompression(encodedMeta);
+        pic.SetJpegLossyRegion(source);
+        pic.CallPegasusX(&plain, encoded, this);
+        if (pic.GetDstLength() != need) return false;
     } catch (const CGException&) {
         return false;
     }
-    const std::size_t need = static_cast<std::size_t>(size.cx) * static_cast<std::size_t>(size.cy) * samples;
-    if (!plain.GetData() || plain.GetLength() < need) return false;
     // The linear window of the display, once per sample value.
     BYTE window[256];
     for (int v = 0; v < 256; ++v) {
@@ -210,7 +219,7 @@ bool CBaseJfif8::DecodeToRegion(const CFileStore& encoded, const CCodecMetaData&
         window[v] = static_cast<BYTE>(y <= 0 ? 0 : y >= 255 ? 255 : static_cast<int>(y));
     }
     for (int r = source.top; r < source.bottom; ++r) {
-        const BYTE* in = plain.GetData() + (static_cast<std::size_t>(r) * size.cx + source.left) * samples;
+        const BYTE* in = plain.GetData() + static_cast<std::size_t>(r - source.top) * source.Width() * samples;
         BYTE* out = dst + static_cast<std::ptrdiff_t>(r - source.top) * stride;
         for (int c = 0; c < source.Width(); ++c, in += samples, out += 4) {
             out[0] = window[in[samples == 3 ? 2 : 0]];

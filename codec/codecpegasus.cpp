@@ -121,6 +121,14 @@ void CCodecPegasus::SetJpegLossyDecompression(const CCodecMetaData& meta) {
     m_block.opFlags |= 0x1200200;
 }
 
+void CCodecPegasus::SetJpegLossyRegion(const CRect& region) {
+    m_block.jpeg.part = 1;
+    m_block.jpeg.regionLeft = static_cast<DWORD>(region.left);
+    m_block.jpeg.regionTop = static_cast<DWORD>(region.top);
+    m_block.jpeg.regionWidth = static_cast<DWORD>(region.Width());
+    m_block.jpeg.regionHeight = static_cast<DWORD>(region.Height());
+}
+
 DWORD CCodecPegasus::GetDstLength() const { return static_cast<DWORD>(m_block.put.rear - m_block.put.front); }
 
 CString CCodecPegasus::GetVersion() { return CCodecLibPegasus::Instance()->GetVersion(); }

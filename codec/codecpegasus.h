@@ -27,6 +27,9 @@ public:
     void SetJpegLossyCompression(int quality, const CCodecMetaData& meta);
     // Lossy JPEG decompression of data of the (encoded) description.
     void SetJpegLossyDecompression(const CCodecMetaData& meta);
+    // After SetJpegLossyDecompression: only this rectangle of the image is
+    // decoded, its rows packed (8-bit streams).
+    void SetJpegLossyRegion(const CRect& region);
     // Runs the operation from input into *output; an output area that is
     // too small is doubled once (*output is replaced). Throws
     // CCodecException on any failure.

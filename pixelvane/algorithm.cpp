@@ -207,8 +207,13 @@ public:
         if constexpr (!Traits::kColor) {
             // A whole new window pays one pass over the LUT to spare the
             // per-pixel offset, and gets entries of the pixel's own width.
-            if (rep && static_cast<std::int64_t>(dst.Width()) * dst.Height() >= lut->GetEntryCount()) {
+            if (static_cast<std::int64_t>(dst.Width()) * dst.Height() >= lut->GetEntryCount()) {
                 const std::vector<P> table = PixelTable(entries, first, mask);
+                if (!rep) {
+                    for (int r = 0; r < dst.Height(); ++r, row += stride)
+                        RowInterpolateTable(row, src, params, r, table.data(), mask);
+                    return;
+                }
                 // At scale 1 without mirroring each row is one run of samples.
                 const int* xo = params.GetDataX().m_offsets.data();
                 const int width = dst.Width();
@@ -301,6 +306,26 @@ private:
             return;
         }
         for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, at(line[xo[c]]));
+    }
+
+    // Grey interpolation through a turned table, reading only locals in the
+    // loop (see RowReplicateTable).
+    static void RowInterpolateTable(BYTE* out, const BYTE* src, const CParams& params, int r, const P* table,
+                                    std::int64_t mask) {
+        const auto& x = params.GetDataX();
+        const auto& y = params.GetDataY();
+        const int* xo = x.m_offsets.data();
+        const int* xw = x.m_weights.data();
+        const S* line = reinterpret_cast<const S*>(src) + static_cast<std::ptrdiff_t>(y.m_offsets[static_cast<std::size_t>(r)]);
+        const int yw = y.m_weights[static_cast<std::size_t>(r)];
+        const std::ptrdiff_t xs = x.m_stride, ys = y.m_stride;
+        const int width = params.GetRectDst().Width();
+        const std::uint32_t m = static_cast<std::uint32_t>(mask);
+        for (int c = 0; c < width; ++c) {
+            const S* p = line + xo[c];
+            const S v = static_cast<S>(Mix(p[0], p[xs], p[ys], p[xs + ys], xw[c], yw));
+            Put<P>(out + c * kPixelBytes, table[static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & m]);
+        }
     }
 
     template <class Look>

@@ -1,11 +1,13 @@
 #include "pixelvane/surface.h"
 
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/dibcomputer.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/wnd.h"
 
 CVSurface::CVSurface(CWnd* window, EVDisplayMode mode)
-    : m_mode(mode), m_window(window), m_dib(std::make_unique<CVDIBComputer>(this)) {
+    : m_mode(mode), m_window(window), m_dib(std::make_unique<CVDIBComputer>(this)),
+      m_permanent(CVAnnotViewport::CreatePermanentTextAnnot(CString())) {
     for (int i = 0; i < 256; ++i) {
         const BYTE v = static_cast<BYTE>(i);
         m_lutToPalette[static_cast<std::size_t>(i)] = v;

@@ -1,6 +1,7 @@
 // CVSurface: the pixel storage that one viewport or off-screen picture draws
-// an image context on. Here are its slots in order and what the image state
-// and the display LUT ask of it; the drawing comes with the surfaces.
+// an image context on: its slots in order, the drawing of a context with
+// its annotations, the viewport texts and icons on top, and the pixel
+// services of annotations (masks, inversion, blends).
 #pragma once
 
 #include "basecraft/refobject.h"
@@ -12,8 +13,14 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class CBitmap;
+class CCtlFontInfo;
 class CDC;
+class CImageList;
+class CVAnnotViewport;
 class CDPixelData;
 class CVDIBComputer;
 class CVImageContext;
@@ -78,6 +85,38 @@ public:
     CVDIBComputer* GetDIBComputer() { return m_dib.get(); }
     // The parts of outer outside inner.
     void FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF color);
+    // Pixels of the rectangle (on the surface) whose mask byte is 0 take the
+    // colour's grey level; the mask holds a byte per pixel, its row 0 and
+    // column 0 at the rectangle's top-left corner. Nothing without a mask.
+    void ApplyMask(const CRect& rect, COLORREF colour, CBitmap* mask);
+    // Pixels of the rectangle turn to the inverse grey level (8 bits) or
+    // colour (32 bits); with a mask only where its byte is not 0.
+    void InvertPixels(const CRect& rect, CBitmap* mask);
+    // The rectangle of this surface becomes a weighted sum of pictures a
+    // and b: a by |factor|, b by 1 - |factor|, b inverted for a negative
+    // factor. 8-bit pictures give an 8-bit one, any 32-bit one 32 bits.
+    void Blend(double factor, CVSurface* a, CVSurface* b, const CRect& rect);
+
+    // The viewport's texts and icons over the picture, in the font's face
+    // and colour: icons from the top-left corner, then the permanent text
+    // centred at the top. The second form draws through GetDC.
+    void DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, CDC* dc);
+    void DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font);
+    // The permanent text and its colour (0xFFFFFFFF: the font's): the
+    // drawing error, else the caption, else the image's own remark, then
+    // the filter's name.
+    std::pair<CString, COLORREF> GetPermanentAnnotText(CVImageContext* context) const;
+    const CVAnnotViewport& GetPermanentAnnot() const { return *m_permanent; }
+    void SetShowPermanentAnnot(bool show);
+    // A caption shown as the permanent text in its own colour (0xFFFFFFFF:
+    // the font's).
+    void SetCaption(const CString& text, COLORREF colour);
+    std::pair<CString, COLORREF> GetCaption() const { return {m_caption, m_captionColour}; }
+    // Images of the list drawn in a row from (4, 4), in the order given.
+    void SetViewportIcons(CImageList* list, const std::vector<int>& indices);
+    // Where the icon of an image-list index lies; (4, 4, 4, 4) when it is
+    // not shown.
+    CRect GetIconRect(int index) const;
 
     // The mode of a window's surface: 4 for colour on a monitor deeper than
     // 15 bits, 1 off screen, else 1 or 0 as the monitor's context tells.
@@ -135,4 +174,12 @@ private:
     CRect m_dirty;
     CString m_error;
     int m_invalidations = 0;
+    // Grey level per palette index, made by the first inversion.
+    std::vector<BYTE> m_paletteToGrey;
+    std::unique_ptr<CVAnnotViewport> m_permanent;
+    bool m_showPermanent = true;
+    CString m_caption;
+    COLORREF m_captionColour = 0xFFFFFFFF;
+    CImageList* m_icons = nullptr;
+    std::vector<int> m_iconIndices;
 };

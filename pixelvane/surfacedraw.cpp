@@ -56,6 +56,7 @@ COLORREF CVSurface::TransformColor(COLORREF colour) const {
 }
 
 int CVSurface::CreateLUT(const std::array<RGBQUAD, 256>* palette) {
+    m_paletteToGrey.clear();
     if (!palette || GetBitCount() != 8) {
         for (int g = 0; g < 256; ++g) m_lutToPalette[static_cast<std::size_t>(g)] = static_cast<BYTE>(g);
         return 256;

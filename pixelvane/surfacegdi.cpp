@@ -158,6 +158,8 @@ CDC* CVSurfaceGDI::GetDC() {
             }
         }
         m_dc->CreateCompatibleDC(&screen);
+        // Palette and grey pictures take back only the colours drawn.
+        m_dc->SetTextAntialiasing(false);
         if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateBitmap(pixels->width, pixels->height, 1, 32, nullptr);
         m_dc->SelectObject(GetBitCount() == 32 ? &m_bitmap : &m_shadow);
     }

@@ -117,6 +117,13 @@ struct PIC_JPEG_PARMS {
     // turned into RGB, 0 when they are stored as they are; the data set's
     // photometric interpretation says which.
     DWORD ycc;
+    // Decompression: 1 when only the rectangle that follows is decoded, its
+    // rows packed one after the other in the output (8-bit streams only).
+    DWORD part;
+    DWORD regionLeft;
+    DWORD regionTop;
+    DWORD regionWidth;
+    DWORD regionHeight;
 };
 
 // Lossless JPEG (62010, 63010).

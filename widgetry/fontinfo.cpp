@@ -16,8 +16,6 @@
 namespace {
 
 constexpr BYTE kDefaultCharset = 1;
-constexpr BYTE kAntialiased = 4;
-constexpr BYTE kNonAntialiased = 3;
 constexpr int kScreenDpi = 96; // stored heights come from 96-pixel-per-inch screens
 
 struct CPoolEntry {
@@ -158,7 +156,7 @@ void CCtlFontInfo::SetLogFont(const LOGFONTW& logFont, unsigned long size) {
                         ? static_cast<EOrientation>(esc)
                         : ORIENTATION_0;
     SetFont(PoolFont(working, static_cast<int>(size)));
-    m_allowAntiAliasing = logFont.lfQuality == kAntialiased;
+    m_allowAntiAliasing = logFont.lfQuality == ANTIALIASED_QUALITY;
 }
 
 CFont* CCtlFontInfo::GetFont(CDC*) {
@@ -169,7 +167,7 @@ CFont* CCtlFontInfo::GetFont(CDC*) {
     lf.lfWeight = 0;
     lf.lfEscapement = lf.lfOrientation = m_orientation;
     lf.lfCharSet = kDefaultCharset;
-    lf.lfQuality = m_allowAntiAliasing ? kAntialiased : kNonAntialiased;
+    lf.lfQuality = m_allowAntiAliasing ? ANTIALIASED_QUALITY : NONANTIALIASED_QUALITY;
     CopyFace(&lf, GetFaceName());
     SetFont(PoolFont(lf, static_cast<int>(m_size)));
     return m_font.get();

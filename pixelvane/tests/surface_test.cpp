@@ -1,13 +1,18 @@
 // The GDI surface off screen: drawing an image context into its own pixel
 // buffer in each depth, what stops a draw, failures turned into a black
 // area with their text, colours of annotations, a drawing context over the
-// buffer, and pixel values read back.
+// buffer, pixel values read back, blends, masks and inversion on 8- and
+// 32-bit pictures, the icon row and what the permanent text line says.
 #include "modelcore/image.h"
 #include "pixelvane/dibcomputer.h"
+#include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surfacegdi.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/gdi.h"
 
+#include "buffersurface.h"
 #include "doubles.h"
 #include "pixeltest.h"
 
@@ -137,6 +142,166 @@ TEST(SurfaceGDI, PixelValuesThroughTheModalityLut) {
     EXPECT_EQ(value, -2048 * 2 - 1000);
     EXPECT_FALSE(surface.GetPixelValue(&value, &colour, 3, 0));
     EXPECT_FALSE(surface.GetPixelValue(&value, &colour, 0, -1));
+}
+
+// A picture of one row whose pixels are given, in a palette whose entries
+// 0, 1 and 2 are black, white and grey 128 and all others red: grey levels
+// up to 63 map to 0, 64 to 191 to 2 and 192 up to 1.
+class CRowSurface : public NTest::CBufferSurface {
+public:
+    CRowSurface(EVDisplayMode mode, const std::vector<std::uint32_t>& pixels, bool palette = false)
+        : CBufferSurface(mode, CSize(static_cast<int>(pixels.size()), 1)) {
+        BYTE* data = static_cast<BYTE*>(GetData());
+        for (std::size_t x = 0; x < pixels.size(); ++x) std::memcpy(data + x * GetBitCount() / 8, &pixels[x], GetBitCount() / 8);
+        ReleaseData(data);
+        if (!palette) return;
+        std::array<RGBQUAD, 256> entries;
+        entries.fill(RGBQUAD{0, 0, 255, 0});
+        entries[0] = RGBQUAD{0, 0, 0, 0};
+        entries[1] = RGBQUAD{255, 255, 255, 0};
+        entries[2] = RGBQUAD{128, 128, 128, 0};
+        CreateLUT(&entries);
+    }
+    std::vector<std::uint32_t> Row() const {
+        std::vector<std::uint32_t> row;
+        for (int x = 0; x < GetSizeDIB().cx; ++x) row.push_back(Pixel(x, 0));
+        return row;
+    }
+};
+
+TEST(SurfacePixels, BlendsWeighPictureAAgainstBOrItsInverse) {
+    struct CCase {
+        const char* name;
+        double factor;
+        EVDisplayMode modeA, modeB;
+        std::uint32_t a, b, expected;
+    } const cases[] = {
+        {"factor 1 copies a", 1, eDisplayStaticGray, eDisplayStaticGray, 200, 100, 200},
+        {"factor 0 copies b", 0, eDisplayStaticGray, eDisplayStaticGray, 200, 100, 100},
+        {"a quarter of a", 0.25, eDisplayStaticGray, eDisplayStaticGray, 200, 100, 125},
+        {"factor -1 copies a", -1, eDisplayStaticGray, eDisplayStaticGray, 200, 100, 200},
+        {"-0.5 halves a and the inverted b", -0.5, eDisplayStaticGray, eDisplayStaticGray, 200, 100, 177},
+        {"colour halves, fourth byte kept", 0.5, eDisplayColor, eDisplayColor, 0x0A6400C8, 0x0B3214FF, 0xAB4B0AE3},
+        {"grey a into colour b", 0.5, eDisplayStaticGray, eDisplayColor, 200, 0x001E140A, 0xAB736E69},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool colour = c.modeA == eDisplayColor || c.modeB == eDisplayColor;
+        CRowSurface a(c.modeA, {c.a, c.a}), b(c.modeB, {c.b, c.b});
+        NTest::CBufferSurface out(colour ? eDisplayColor : eDisplayStaticGray, CSize(3, 1));
+        // Wider than every picture: only the pixels all three share change.
+        out.Blend(c.factor, &a, &b, CRect(1, -1, 5, 2));
+        EXPECT_EQ(out.Pixel(1, 0), c.expected);
+        EXPECT_EQ(out.Pixel(0, 0), colour ? 0xABABABABu : 0xABu);
+        EXPECT_EQ(out.Pixel(2, 0), colour ? 0xABABABABu : 0xABu);
+        EXPECT_EQ(out.m_locks + a.m_locks + b.m_locks, 0);
+    }
+}
+
+TEST(SurfacePixels, MasksPaintTheClearPixelsAndInversionFlipsTheMarkedOnes) {
+    // A 2 x 2 mask at column 1 of a 3-pixel row that it overhangs: its
+    // first row (bytes 0, 1) meets the row.
+    CBitmap mask;
+    const BYTE bytes[8] = {0, 1, 0, 0, 1, 1, 0, 0};
+    ASSERT_TRUE(mask.CreateBitmap(2, 2, 1, 8, bytes));
+    const COLORREF red = RGB(255, 0, 0); // grey 76
+    const std::vector<std::uint32_t> grey = {10, 200, 64}, colour = {0xFF102030, 0x01020304, 0x00FFFFFF};
+    struct CCase {
+        const char* name;
+        EVDisplayMode mode;
+        bool palette;
+        std::vector<std::uint32_t> pixels;
+        bool invert;
+        CBitmap* mask;
+        std::vector<std::uint32_t> expected;
+    } const cases[] = {
+        {"no mask paints nothing", eDisplayStaticGray, false, grey, false, nullptr, grey},
+        {"grey under a clear byte", eDisplayStaticGray, false, grey, false, &mask, {10, 76, 64}},
+        {"colour under a clear byte", eDisplayColor, false, colour, false, &mask, {0xFF102030, 0x4C4C4C, 0x00FFFFFF}},
+        {"palette index of the grey", eDisplayPalette, true, {5, 5, 5}, false, &mask, {5, 2, 5}},
+        {"grey inverted", eDisplayStaticGray, false, grey, true, nullptr, {245, 55, 191}},
+        {"colour inverted, fourth byte 0", eDisplayColor, false, colour, true, nullptr,
+         {0x00EFDFCF, 0x00FDFCFB, 0x00000000}},
+        {"palette through its grey levels", eDisplayPalette, true, {0, 1, 2}, true, nullptr, {2, 0, 0}},
+        {"only where the mask is set", eDisplayStaticGray, false, grey, true, &mask, {10, 200, 191}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRowSurface surface(c.mode, c.pixels, c.palette);
+        if (c.invert)
+            surface.InvertPixels(CRect(c.mask ? 1 : 0, 0, 3, 2), c.mask);
+        else
+            surface.ApplyMask(CRect(1, 0, 3, 2), red, c.mask);
+        EXPECT_EQ(surface.Row(), c.expected);
+        EXPECT_EQ(surface.m_locks, 0);
+    }
+}
+
+TEST(SurfaceViewport, IconsStandInARowAndThePermanentLineSaysWhatMatters) {
+    CImageList icons;
+    ASSERT_TRUE(icons.Create(16, 12, ILC_COLOR32, 3, 0));
+    for (int i = 0; i < 3; ++i) {
+        CBitmap image;
+        ASSERT_TRUE(image.CreateBitmap(16, 12, 1, 32, nullptr));
+        ASSERT_EQ(icons.Add(&image, CLR_NONE), i);
+    }
+    CVSurfaceGDI surface(nullptr, eDisplayColor);
+    surface.PrepareOffScreenDCX(CSize(40, 30));
+    surface.Validate();
+    surface.SetViewportIcons(&icons, {2, 0});
+    EXPECT_FALSE(surface.IsValid());
+    EXPECT_EQ(surface.GetIconRect(2), CRect(4, 4, 20, 16));
+    EXPECT_EQ(surface.GetIconRect(0), CRect(20, 4, 36, 16));
+    EXPECT_EQ(surface.GetIconRect(1), CRect(4, 4, 4, 4));
+    surface.Validate();
+    surface.SetViewportIcons(&icons, {2, 0});
+    surface.SetShowPermanentAnnot(true);
+    EXPECT_TRUE(surface.IsValid()); // nothing changed
+
+    const CString mammography = NVLanguageTable::GetString(LE_NOT_FOR_MAMMOGRAPHY);
+    const CString lossy = NVLanguageTable::GetString(LE_LOSSY), derived = NVLanguageTable::GetString(LE_DERIVED);
+    const COLORREF none = 0xFFFFFFFF, green = RGB(0, 200, 0);
+    struct CCase {
+        const char* name;
+        std::vector<std::pair<NDcm::CTag, const wchar_t*>> values;
+        const wchar_t* caption;
+        bool filter;
+        CString text;
+        COLORREF colour;
+    } const cases[] = {
+        {"a plain image says nothing", {}, nullptr, false, L"", none},
+        {"derivation and kind", {{{0x0008, 0x2111}, L" Resampled "}, {{0x0008, 0x0008}, L"DERIVED\\SECONDARY"}},
+         nullptr, false, L"Resampled (" + derived + L")", none},
+        {"lossy without a description", {{{0x0028, 0x2110}, L"01"}}, nullptr, false, lossy, none},
+        {"mammography first", {{{0x0008, 0x0060}, L"mg"}, {{0x0008, 0x2111}, L"Resampled"}}, nullptr, false,
+         mammography, none},
+        {"the caption in its colour", {{{0x0008, 0x2111}, L"Resampled"}}, L"Prior", false, L"Prior", green},
+        {"the filter after it", {}, L"Prior", true, L"Prior, Filter: Smooth", green},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = NTest::GreyImage({1, 2, 3, 4}, 8, false, PI_MONOCHROME2, nullptr, 2);
+        for (const auto& [tag, value] : c.values) image->InsertValue(tag, CString(value));
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), &loader);
+        if (c.filter) context->SetFilter(CVFilterFactory::Instance()->CreateFilter(L"MEDIAN", L"Smooth"));
+        CVSurfaceGDI view(nullptr, eDisplayColor);
+        view.SetCaption(c.caption ? CString(c.caption) : CString(), c.caption ? green : none);
+        const auto [text, colour] = view.GetPermanentAnnotText(context.get());
+        EXPECT_EQ(text.ToUtf8(), c.text.ToUtf8());
+        EXPECT_EQ(colour, c.colour);
+    }
+
+    // A failed draw puts its text in place of the caption.
+    auto flat = NTest::GreyImage({1, 2, 3, 4}, 8, false, PI_MONOCHROME2, nullptr, 4);
+    ref_ptr<NTest::CFakeLoader> loader;
+    auto context = Context(flat.get(), &loader);
+    CVSurfaceGDI failed(nullptr, eDisplayColor);
+    failed.SetCaption(L"Prior", green);
+    EXPECT_TRUE(failed.DrawImage(context.get(), CSize(5, 3), 1.0));
+    const auto [text, colour] = failed.GetPermanentAnnotText(context.get());
+    EXPECT_EQ(text, failed.GetDrawingErrorText());
+    EXPECT_EQ(colour, none);
 }
 
 } // namespace

@@ -2,21 +2,31 @@
 // platform/tests/xvfb_monitors.sh): on either monitor a colour picture
 // takes the true-colour mode and its drawing context has the monitor's
 // depth; grey pictures take the palette mode on screen, static grey off it.
+// The viewport texts and icons drawn through a surface's context keep to
+// the colours drawn (no anti-aliasing) in every depth.
 #include "monitor_fixture.h"
 
 #include "modelcore/image.h"
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surfacegdi.h"
+#include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "testsupport/uipump.h"
+#include "widgetry/fontinfo.h"
 
 #include "doubles.h"
 #include "pixeltest.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
 
 namespace {
 
@@ -67,6 +77,58 @@ TEST_F(SurfacesOnX, EachMonitorTakesTheTrueColourMode) {
         CClientDC client(&wnd);
         surface.Update(&client);
         surface.ReleaseImageContext();
+    }
+}
+
+// A caption drawn over a grey picture, with a light grey icon at the top left:
+// the text is white over its black shadow, centred, below the icon's top,
+// and no pixel takes a colour in between (what a palette could not show).
+TEST_F(SurfacesOnX, ViewportTextsAndIconsKeepToTheColoursDrawn) {
+    CImageList icons;
+    ASSERT_TRUE(icons.Create(16, 12, ILC_COLOR32, 1, 0));
+    CBitmap light;
+    ASSERT_TRUE(light.CreateBitmap(16, 12, 1, 32, nullptr));
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        dc.SelectObject(&light);
+        const CRect all(0, 0, 16, 12);
+        dc.FillSolidRect(&all, RGB(200, 200, 200));
+    }
+    ASSERT_EQ(icons.Add(&light, CLR_NONE), 0);
+    struct CCase {
+        EVDisplayMode mode;
+        std::uint32_t background, white, black, icon;
+    } const cases[] = {{eDisplayColor, 0x5A5A5A, 0xFFFFFF, 0, 0xC8C8C8}, {eDisplayStaticGray, 90, 255, 0, 200}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CVSurfaceGDI surface(nullptr, c.mode);
+        surface.PrepareOffScreenDCX(CSize(300, 60));
+        surface.FillSolidRect(CRect(0, 0, 300, 60), RGB(90, 90, 90));
+        surface.SetCaption(L"Lumivue", 0xFFFFFFFF);
+        surface.SetViewportIcons(&icons, {0});
+        CCtlFontInfo font(L"DejaVu Sans", 200, RGB(255, 255, 255), true);
+        surface.DrawViewportAnnots(nullptr, font);
+
+        const CRect text = surface.GetPermanentAnnot().GetRectBounds();
+        EXPECT_GE(text.top, 4);
+        EXPECT_LE(std::abs(text.left + text.right - 1 - 300), 2);
+        const BYTE* data = static_cast<const BYTE*>(surface.GetData());
+        std::map<std::uint32_t, int> seen;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 300; ++x) {
+                std::uint32_t v = 0;
+                std::memcpy(&v, data + y * surface.GetStride() + x * surface.GetBitCount() / 8, surface.GetBitCount() / 8);
+                ++seen[v & 0xFFFFFF];
+                if (x >= 4 && x < 20 && y >= 4 && y < 16) {
+                    EXPECT_EQ(v & 0xFFFFFF, c.icon) << x << "," << y;
+                } else if (!text.PtInRect(CPoint(x, y))) {
+                    EXPECT_EQ(v & 0xFFFFFF, c.background) << x << "," << y;
+                }
+            }
+        EXPECT_GT(seen[c.white], 20);
+        EXPECT_GT(seen[c.black], 20);
+        EXPECT_EQ(seen.size(), 4u) << "colours between those drawn";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/imaging/jpegheader.h"
 
 #include <cstddef>
+#include <cstdint>
 
 using namespace NImaging;
 
@@ -117,7 +118,21 @@ long Expand(PIC_PARM_TAG* p) {
         return Refuse(p, ERR_HEADER_MISMATCH);
     job.width = frame.width;
     job.height = frame.height;
-    const std::size_t need = static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.height) *
+    job.cropWidth = job.width;
+    job.cropHeight = job.height;
+    if (p->jpeg.part) {
+        const PIC_JPEG_PARMS& j = p->jpeg;
+        // Unsigned sums of 32-bit values cannot wrap in 64 bits.
+        if (j.regionWidth == 0 || j.regionHeight == 0 || std::uint64_t(j.regionLeft) + j.regionWidth > std::uint64_t(frame.width) ||
+            std::uint64_t(j.regionTop) + j.regionHeight > std::uint64_t(frame.height))
+            return Refuse(p, ERR_BAD_PARAMETERS);
+        if (frame.precision != 8) return Refuse(p, ERR_UNSUPPORTED_JPEG);
+        job.left = static_cast<int>(j.regionLeft);
+        job.top = static_cast<int>(j.regionTop);
+        job.cropWidth = static_cast<int>(j.regionWidth);
+        job.cropHeight = static_cast<int>(j.regionHeight);
+    }
+    const std::size_t need = static_cast<std::size_t>(job.cropWidth) * static_cast<std::size_t>(job.cropHeight) *
                              static_cast<std::size_t>(job.components) * (job.wide ? 2 : 1);
     if (room < need) return RES_PUT_NEED_SPACE;
     job.in = in;

@@ -22,6 +22,12 @@ struct SDecodeJob {
     bool wide; // 16-bit little-endian output samples, else bytes
     bool ycc; // three components: YCbCr to be turned into RGB
     const void* clip; // 4096 entries of the output sample width, or null
+    // The rectangle decoded into out, its rows packed; the whole image by
+    // default. A part of it needs libjpeg-turbo: the 12-bit coder refuses.
+    int left;
+    int top;
+    int cropWidth;
+    int cropHeight;
 };
 
 struct SEncodeJob {

@@ -142,26 +142,54 @@ void RunDecode(SDecoder& d, const SDecodeJob& job) {
         d.cinfo.output_components != job.components)
         Fail(common, NImaging::ERR_HEADER_MISMATCH);
 
-    const std::size_t samples = static_cast<std::size_t>(job.width) * static_cast<std::size_t>(job.components);
+    const bool whole = job.left == 0 && job.top == 0 && job.cropWidth == job.width && job.cropHeight == job.height;
+    // The first column of the region in the rows the library hands out.
+    std::size_t skipColumns = 0;
+    if (!whole) {
+#if defined(LIBJPEG_TURBO_VERSION_NUMBER) && LIBJPEG_TURBO_VERSION_NUMBER >= 1005000
+        // The library starts the columns on an iMCU and upsamples chroma as
+        // if the image ended at the columns' edges; a column more on either
+        // side keeps those edges away from the region. What lies beside the
+        // region is left out when the rows are stored.
+        const JDIMENSION from = static_cast<JDIMENSION>(std::max(job.left - 1, 0));
+        const JDIMENSION to = static_cast<JDIMENSION>(std::min(job.left + job.cropWidth + 1, job.width));
+        JDIMENSION x = from, w = to - from;
+        jpeg_crop_scanline(&d.cinfo, &x, &w);
+        skipColumns = static_cast<std::size_t>(static_cast<JDIMENSION>(job.left) - x);
+        const JDIMENSION top = static_cast<JDIMENSION>(job.top);
+        if (top > 0 && jpeg_skip_scanlines(&d.cinfo, top) != top) Fail(common, NImaging::ERR_TRUNCATED);
+#else
+        Fail(common, NImaging::ERR_UNSUPPORTED_JPEG);
+#endif
+    }
+
+    const std::size_t components = static_cast<std::size_t>(job.components);
+    const std::size_t samples = static_cast<std::size_t>(job.cropWidth) * components;
     const std::size_t rowBytes = samples * (job.wide ? 2 : 1);
+    const JDIMENSION end = static_cast<JDIMENSION>(job.top + job.cropHeight);
     JSAMPROW rows[kRows];
     // Samples of the output's width (bytes, or 12-bit values in 16-bit
     // words, which on this little-endian machine are the output's words)
-    // go straight into the output rows when no clip table applies.
-    const bool direct = sizeof(JSAMPLE) == (job.wide ? 2 : 1) && !job.clip &&
+    // go straight into the output rows when no clip table applies and the
+    // rows are whole.
+    const bool direct = whole && sizeof(JSAMPLE) == (job.wide ? 2 : 1) && !job.clip &&
                         reinterpret_cast<std::uintptr_t>(job.out) % alignof(JSAMPLE) == 0;
     JSAMPARRAY buffer =
-        direct ? rows : (*d.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE, static_cast<JDIMENSION>(samples), kRows);
-    while (d.cinfo.output_scanline < d.cinfo.output_height) {
+        direct ? rows
+               : (*d.cinfo.mem->alloc_sarray)(common, JPOOL_IMAGE,
+                                              static_cast<JDIMENSION>(static_cast<std::size_t>(job.width) * components),
+                                              kRows);
+    while (d.cinfo.output_scanline < end) {
         const JDIMENSION first = d.cinfo.output_scanline;
-        const JDIMENSION want = std::min(kRows, d.cinfo.output_height - first);
+        const JDIMENSION want = std::min(kRows, end - first);
+        BYTE* out = job.out + (first - static_cast<JDIMENSION>(job.top)) * rowBytes;
         if (direct)
-            for (JDIMENSION i = 0; i < want; ++i)
-                rows[i] = reinterpret_cast<JSAMPROW>(job.out + (first + i) * rowBytes);
+            for (JDIMENSION i = 0; i < want; ++i) rows[i] = reinterpret_cast<JSAMPROW>(out + i * rowBytes);
         const JDIMENSION got = jpeg_read_scanlines(&d.cinfo, buffer, want);
         if (got == 0) Fail(common, NImaging::ERR_TRUNCATED);
         if (!direct)
-            for (JDIMENSION i = 0; i < got; ++i) StoreRow(buffer[i], job.out + (first + i) * rowBytes, samples, job);
+            for (JDIMENSION i = 0; i < got; ++i)
+                StoreRow(buffer[i] + skipColumns * components, out + i * rowBytes, samples, job);
     }
     // The end marker is not read: a stream without one still gave its image.
 }

@@ -104,9 +104,15 @@ CFont* CDC::SelectObject(CFont* font) {
     if (font) {
         LOGFONTW lf;
         if (font->GetLogFont(&lf)) m_state.font = lf;
+        if (m_bAliasedText) m_state.font.lfQuality = NONANTIALIASED_QUALITY;
         m_pFont = font;
     }
     return old;
+}
+
+void CDC::SetTextAntialiasing(bool allow) {
+    m_bAliasedText = !allow;
+    if (m_bAliasedText) m_state.font.lfQuality = NONANTIALIASED_QUALITY;
 }
 
 CPen* CDC::SelectObject(CPen* pen) {

@@ -19,6 +19,7 @@ constexpr UINT DT_CENTER = 0x1;
 constexpr UINT DT_VCENTER = 0x4;
 constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
+constexpr UINT DT_WORD_ELLIPSIS = 0x40000; // drawn as DT_END_ELLIPSIS
 
 // Raster operations of blits: how source (S), pattern (the brush, P) and
 // destination (D) combine.
@@ -178,6 +179,10 @@ public:
     COLORREF SetBkColor(COLORREF color);
     COLORREF GetBkColor() const { return m_state.bkColor; }
     int SetBkMode(int mode);
+    // Off: every font selected from now on draws its text without
+    // anti-aliasing (pictures whose pixels are read back or mapped to a
+    // palette want only the colours drawn).
+    void SetTextAntialiasing(bool allow);
     CPoint SetViewportOrg(int x, int y);
     CPoint GetViewportOrg() const { return m_state.origin; }
     int SetROP2(int mode);
@@ -267,6 +272,7 @@ private:
     CBitmap* m_pBitmap = nullptr;
     CPalette* m_pPalette = nullptr;
     bool m_bMemory = false;
+    bool m_bAliasedText = false;
     std::shared_ptr<const NUi::CScreenMode> m_screen; // a screen's context; null: not one
 };
 

@@ -34,6 +34,10 @@ struct LOGFONTW {
 };
 using LOGFONT = LOGFONTW;
 
+// Font qualities (lfQuality) the drawing tells apart.
+constexpr BYTE NONANTIALIASED_QUALITY = 3;
+constexpr BYTE ANTIALIASED_QUALITY = 4;
+
 struct TEXTMETRICW {
     LONG tmHeight = 0;
     LONG tmAscent = 0;

@@ -39,7 +39,10 @@ QFont ToQFont(const LOGFONTW& lf) {
     font.setUnderline(lf.lfUnderline != 0);
     font.setStrikeOut(lf.lfStrikeOut != 0);
     font.setStyleHint(QFont::SansSerif);
-    if (!g_fontMerging) font.setStyleStrategy(QFont::NoFontMerging);
+    int strategy = QFont::PreferDefault;
+    if (!g_fontMerging) strategy |= QFont::NoFontMerging;
+    if (lf.lfQuality == NONANTIALIASED_QUALITY) strategy |= QFont::NoAntialias;
+    font.setStyleStrategy(QFont::StyleStrategy(strategy));
     return font;
 }
 
@@ -83,7 +86,7 @@ int Flags(UINT format) {
 
 bool SameFont(const LOGFONTW& a, const LOGFONTW& b) {
     return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
-           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfQuality == b.lfQuality &&
            std::wcsncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
 }
 
@@ -258,7 +261,7 @@ public:
         const int flags = Flags(format);
         const QRect area = ToQRect(*rect);
         QString shown = ToQ(text);
-        if (format & DT_END_ELLIPSIS) shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
+        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
         if (format & DT_CALCRECT) {
             const QRect bound = metrics.boundingRect(
                 QRect(area.x(), area.y(), (format & DT_WORDBREAK) ? area.width() : 0x3FFFFFFF, 0x3FFFFFFF), flags,

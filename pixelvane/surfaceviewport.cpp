@@ -1,0 +1,120 @@
+// The viewport's texts and icons on a CVSurface: the icon row at the top
+// left, the permanent text line centred at the top, and what that line says.
+#include "pixelvane/annotviewport.h"
+#include "pixelvane/filter.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/langtable.h"
+#include "pixelvane/surface.h"
+
+#include "basecraft/rg.h"
+#include "modelcore/image.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/dc.h"
+#include "widgetry/fontinfo.h"
+#include "widgetry/txttranslator.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr COLORREF kNoColour = 0xFFFFFFFF;
+
+// The image's own remark: how it was derived (or that it was compressed
+// with loss, or not to be used for mammography) and what kind it is.
+CString ImageRemark(const CDImage& image) {
+    CString derivation;
+    if (image.GetModality().CompareNoCase(L"MG") == 0) {
+        derivation = NVLanguageTable::GetString(LE_NOT_FOR_MAMMOGRAPHY);
+    } else {
+        derivation = image.GetDerivationDescription();
+        if (derivation.IsEmpty() && image.IsLossyCompressed()) derivation = NVLanguageTable::GetString(LE_LOSSY);
+    }
+    derivation.Trim();
+    CString kind;
+    RG<CString> types;
+    if (image.IsSecondaryCapture())
+        kind = L"SC";
+    else if (image.GetImageType(&types) && types.GetSize() > 0 && types[0] == L"DERIVED")
+        kind = NVLanguageTable::GetString(LE_DERIVED);
+    if (derivation.IsEmpty()) return kind;
+    if (kind.IsEmpty()) return derivation;
+    return derivation + L" (" + kind + L")";
+}
+
+} // namespace
+
+void CVSurface::SetShowPermanentAnnot(bool show) {
+    if (show == m_showPermanent) return;
+    m_showPermanent = show;
+    Invalidate();
+}
+
+void CVSurface::SetCaption(const CString& text, COLORREF colour) {
+    m_caption = text;
+    m_captionColour = colour;
+    Invalidate();
+}
+
+void CVSurface::SetViewportIcons(CImageList* list, const std::vector<int>& indices) {
+    if (list == m_icons && indices == m_iconIndices) return;
+    m_icons = list;
+    m_iconIndices = indices;
+    Invalidate();
+}
+
+CRect CVSurface::GetIconRect(int index) const {
+    const auto at = std::find(m_iconIndices.begin(), m_iconIndices.end(), index);
+    int cx = 0, cy = 0;
+    if (!m_icons || at == m_iconIndices.end() || !m_icons->GetImageSize(&cx, &cy)) return CRect(4, 4, 4, 4);
+    // Images of a list share one size: the row's icons stand side by side.
+    const int left = 4 + static_cast<int>(at - m_iconIndices.begin()) * cx;
+    return CRect(left, 4, left + cx, 4 + cy);
+}
+
+std::pair<CString, COLORREF> CVSurface::GetPermanentAnnotText(CVImageContext* context) const {
+    COLORREF colour = kNoColour;
+    CString first;
+    if (!m_error.IsEmpty()) {
+        first = m_error;
+    } else if (!m_caption.IsEmpty()) {
+        first = m_caption;
+        colour = m_captionColour;
+    } else if (context && context->GetImage()) {
+        first = ImageRemark(*context->GetImage());
+    }
+    CString text = first;
+    if (context) {
+        if (const ref_ptr<const CVFilter> filter = context->GetFilter()) {
+            CString line = NVLanguageTable::GetString(LE_FILTER);
+            line.Replace(L"%1", CTxtTranslator::Instance()->GetDisplayString(filter->GetFilterName(), L"Filter").GetString());
+            text = text.IsEmpty() ? line : text + L", " + line;
+        }
+    }
+    return {text, colour};
+}
+
+void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, CDC* dc) {
+    if (!dc) return;
+    CFont* previous = dc->SelectObject(font.GetFont(dc));
+    dc->SetTextColor(font.GetColor());
+    if (m_icons)
+        for (int index : m_iconIndices) m_icons->Draw(dc, index, GetIconRect(index).TopLeft(), ILD_NORMAL);
+    dc->SetBkMode(TRANSPARENT);
+    if (m_showPermanent || !m_error.IsEmpty()) {
+        const auto [text, colour] = GetPermanentAnnotText(context);
+        if (!text.IsEmpty()) {
+            m_permanent->SetText(text);
+            m_permanent->SetColor(colour == kNoColour ? font.GetColor() : colour);
+            m_permanent->Draw(this, dc, context, 0);
+        }
+    }
+    // The corner texts (below the icons and the permanent text) and the
+    // caliper come with the viewport annotations.
+    if (previous) dc->SelectObject(previous);
+}
+
+void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) {
+    CDC* dc = GetDC();
+    if (dc) DrawViewportAnnots(context, font, dc);
+    ReleaseDC(dc);
+}
