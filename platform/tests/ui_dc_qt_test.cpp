@@ -511,3 +511,42 @@ TEST_F(QtDc, EscapementOf900RunsTextUpwardWithItsCellRightOfThePoint) {
     EXPECT_GT(upward.Height(), 2 * upward.Width());
     EXPECT_NEAR(upward.Height(), level.Width(), 2);
 }
+
+namespace {
+
+TEST_F(QtDc, FocusRectangleDotsItsOutlineAndTheSecondOneTakesItAway) {
+    CSurface s(6, 4);
+    s.Fill(RGB(255, 255, 255));
+    const CRect r(0, 0, 6, 4);
+    s.dc.DrawFocusRect(&r);
+    // Every other pixel round the outline, clockwise from the top-left corner.
+    EXPECT_EQ(s.Mask(RGB(0, 0, 0)), "#.#.#.\n"
+                                    ".....#\n"
+                                    "#.....\n"
+                                    ".#.#.#\n");
+    s.dc.DrawFocusRect(&r);
+    EXPECT_EQ(s.Mask(RGB(255, 255, 255)), "######\n######\n######\n######\n");
+}
+
+TEST_F(QtDc, BrokenLinesFillTheirGapsWithAnOpaqueBackgroundOnly) {
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        SCOPED_TRACE(mode);
+        CSurface s(40, 3);
+        s.Fill(RGB(255, 255, 255));
+        CPen pen(PS_DASHDOT, 0, RGB(0, 0, 255));
+        s.dc.SelectObject(&pen);
+        s.dc.SetBkMode(mode);
+        s.dc.SetBkColor(RGB(255, 0, 0));
+        s.dc.MoveTo(0, 1);
+        s.dc.LineTo(40, 1);
+        const std::string blue = s.Mask(RGB(0, 0, 255)), red = s.Mask(RGB(255, 0, 0));
+        const auto middle = [](const std::string& mask) { return mask.substr(41, 40); };
+        EXPECT_NE(middle(blue).find("#."), std::string::npos) << "not a broken line: " << middle(blue);
+        for (std::size_t x = 0; x < 40; ++x) {
+            const bool gap = middle(blue)[x] == '.';
+            EXPECT_EQ(middle(red)[x] == '#', gap && mode == OPAQUE) << "at " << x;
+        }
+    }
+}
+
+} // namespace

@@ -22,20 +22,7 @@ struct NMHDR {
     UINT code = 0;
 };
 
-constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT ODT_TAB = 101;
-constexpr UINT ODS_SELECTED = 0x0001;
-struct DRAWITEMSTRUCT {
-    UINT CtlType = 0;
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemAction = 0;
-    UINT itemState = 0;
-    HWND hwndItem = nullptr;
-    CDC* hDC = nullptr; // the layer hands the context object itself
-    RECT rcItem{};
-    UINT_PTR itemData = 0;
-};
 
 // Image lists: images of one size kept as pixels, drawn with a mask colour left out.
 constexpr UINT ILC_MASK = 0x0001;

@@ -399,6 +399,25 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
     return FromPixel(m_pixels->GetRgb(x, y));
 }
 
+void CDC::DrawFocusRect(const RECT* rect) {
+    const CRect r(*rect);
+    if (r.IsRectEmpty()) return;
+    auto invert = [this](int x, int y) {
+        const COLORREF now = GetPixel(x, y);
+        if (now != static_cast<COLORREF>(-1)) SetPixel(x, y, now ^ 0xFFFFFF);
+    };
+    // Clockwise from the top-left corner, one step in two.
+    int step = 0;
+    for (int x = r.left; x < r.right; ++x, ++step)
+        if (step % 2 == 0) invert(x, r.top);
+    for (int y = r.top + 1; y < r.bottom; ++y, ++step)
+        if (step % 2 == 0) invert(r.right - 1, y);
+    for (int x = r.right - 2; x >= r.left && r.bottom - 1 > r.top; --x, ++step)
+        if (step % 2 == 0) invert(x, r.bottom - 1);
+    for (int y = r.bottom - 2; y > r.top && r.right - 1 > r.left; --y, ++step)
+        if (step % 2 == 0) invert(r.left, y);
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
     x += m_state.origin.x;
     y += m_state.origin.y;

@@ -222,6 +222,9 @@ public:
     int DrawText(const CString& text, RECT* rect, UINT format);
     CSize GetTextExtent(const CString& text) const;
     BOOL GetTextMetrics(TEXTMETRICW* metrics) const;
+    // The focus rectangle: every other pixel of its outline inverted, so
+    // that drawing it twice takes it away.
+    void DrawFocusRect(const RECT* rect);
     COLORREF SetPixel(int x, int y, COLORREF color);
     COLORREF GetPixel(int x, int y) const;
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, DWORD rop);
