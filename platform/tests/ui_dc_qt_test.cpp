@@ -550,3 +550,24 @@ TEST_F(QtDc, BrokenLinesFillTheirGapsWithAnOpaqueBackgroundOnly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(QtDc, DisabledStateEmbossesTheDarkPixelsAndLeavesTheLightOnesOut) {
+    CBitmap shape;
+    ASSERT_TRUE(shape.CreateBitmap(4, 3, 1, 8, nullptr)); // black
+    CDC shapeDc;
+    shapeDc.CreateCompatibleDC(nullptr);
+    shapeDc.SelectObject(&shape);
+    shapeDc.FillSolidRect(0, 0, 4, 3, kWhite);
+    shapeDc.SetPixel(1, 1, kBlack);
+    CSurface s(6, 5);
+    s.Fill(RGB(0, 128, 128));
+    ASSERT_TRUE(s.dc.DrawState(CPoint(1, 1), CSize(4, 3), &shape, DST_BITMAP | DSS_DISABLED));
+    EXPECT_EQ(s.Mask(GetSysColor(COLOR_BTNSHADOW)), "......\n......\n..#...\n......\n......\n");
+    EXPECT_EQ(s.Mask(GetSysColor(COLOR_BTNHIGHLIGHT)), "......\n......\n......\n...#..\n......\n");
+    EXPECT_EQ(s.Mask(RGB(0, 128, 128)), "######\n######\n##.###\n###.##\n######\n");
+    EXPECT_FALSE(s.dc.DrawState(CPoint(0, 0), CSize(4, 3), &shape, 0x0001)) << "only bitmaps";
+}
+
+} // namespace

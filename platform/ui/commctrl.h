@@ -30,6 +30,8 @@ constexpr UINT ILC_COLOR32 = 0x0020;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr UINT ILD_NORMAL = 0x0;
 constexpr UINT ILD_TRANSPARENT = 0x1;
+// The image's mask: black where the image is drawn, white where it is left out.
+constexpr UINT ILD_MASK = 0x10;
 
 class CImageList {
 public:

@@ -177,6 +177,9 @@ public:
     void SetCheck(int check);
     UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
+    // An owner-drawn button's face, offered here by its parent.
+    virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 constexpr UINT STM_SETICON = 0x0170;

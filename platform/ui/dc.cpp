@@ -399,6 +399,30 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
     return FromPixel(m_pixels->GetRgb(x, y));
 }
 
+BOOL CDC::DrawState(CPoint at, CSize size, CBitmap* bitmap, UINT flags) {
+    if ((flags & 0xF) != DST_BITMAP || !bitmap || !bitmap->GetPixels()) return FALSE;
+    const NUi::CPixels& pixels = *bitmap->GetPixels();
+    const int width = std::min(size.cx, pixels.width), height = std::min(size.cy, pixels.height);
+    if (!(flags & DSS_DISABLED)) {
+        CDC source;
+        source.CreateCompatibleDC(this);
+        source.SelectObject(bitmap);
+        return BitBlt(at.x, at.y, width, height, &source, 0, 0, SRCCOPY);
+    }
+    // Dark is what a one-bit bitmap would hold as 0.
+    auto dark = [&](int x, int y) {
+        const std::uint32_t rgb = pixels.GetRgb(x, y);
+        return ((rgb >> 16 & 0xFF) * 30 + (rgb >> 8 & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100 < 128;
+    };
+    const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT), shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark(x, y))
+                    SetPixel(at.x + x + (pass == 0), at.y + y + (pass == 0), pass == 0 ? highlight : shadow);
+    return TRUE;
+}
+
 void CDC::DrawFocusRect(const RECT* rect) {
     const CRect r(*rect);
     if (r.IsRectEmpty()) return;

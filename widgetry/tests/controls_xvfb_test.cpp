@@ -5,11 +5,14 @@
 // grabs of each group are compared with their reference pictures.
 #include "monitor_fixture.h"
 
+#include "widgetry/bitmapbutton.h"
 #include "widgetry/checklistboxex.h"
 #include "widgetry/colorcombo.h"
 #include "widgetry/led.h"
+#include "widgetry/staticbitmap.h"
 
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
@@ -317,6 +320,119 @@ TEST_F(ControlsOnX, LightsShowTheirModeInColourAndAsShapesOnGrey) {
     }
     EXPECT_EQ(grab.pixel(1, 1) & 0xFFFFFF, red);
     EXPECT_EQ(grab.pixel(7, 7) & 0xFFFFFF, red);
+}
+
+constexpr UINT kPlay = 62000, kStop = 62001, kPalette = 62002;
+
+// A bundle of the two 16 by 16 button bitmaps and a 256-colour BMP that
+// ImageMagick makes, written by the bundle generator into the output folder.
+std::shared_ptr<const NUi::CResourceBundle> BitmapBundle(const std::string& out) {
+    const std::string data = LV_WIDGETRY_TESTDATA, palette = out + "/palette.bmp";
+    std::string output;
+    EXPECT_EQ(NTest::Run("convert -size 64x16 -define gradient:direction=east 'gradient:#FFC800-#003CFF' -colors 256 "
+                         "-type Palette -compress None BMP3:'" + palette + "' 2>&1",
+                         &output),
+              0)
+        << output;
+    NTest::WriteFile(out + "/bitmaps.json", "{\"bitmaps\": {\"62000\": \"" + data + "/play16.bmp\", \"62001\": \"" +
+                                                data + "/stop16.bmp\", \"62002\": \"" + palette + "\"}}");
+    EXPECT_EQ(NTest::Run("python3 '" LV_BUNDLE_GENERATOR "' '" + out + "/bitmaps.lvlang' '" + out +
+                             "/bitmaps.json' 2>&1",
+                         &output),
+              0)
+        << output;
+    CString error;
+    auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(out + "/bitmaps.lvlang"), &error);
+    EXPECT_NE(bundle, nullptr) << error.ToUtf8();
+    return bundle;
+}
+
+constexpr int kButtonId = 330;
+
+TEST_F(ControlsOnX, BitmapControlsScaleToTheirGroupToggleAndKeepTheirColours) {
+    const auto bundle = BitmapBundle(m_out);
+    ASSERT_NE(bundle, nullptr);
+    NUi::AddResourceBundle(bundle);
+    std::string info;
+    ASSERT_EQ(NTest::Run("identify -format '%z %r' '" + m_out + "/palette.bmp' 2>&1", &info), 0) << info;
+    EXPECT_NE(info.find("PseudoClass"), std::string::npos) << "not a palette image: " << info;
+
+    struct Group {
+        const wchar_t* title;
+        CRect place;
+        int imageSize;
+        const char* reference;
+    } groups[] = {{L"Bitmaps in colour", kOnColour, 26, "bitmaps_colour"},
+                  {L"Bitmaps in grey", kOnGrey, 18, "bitmaps_grey"}};
+    for (const Group& g : groups) {
+        SCOPED_TRACE(g.reference);
+        CProbe probe;
+        ASSERT_TRUE(probe.CreateEx(0, WC_WND, g.title, WS_POPUP, CRect(g.place.TopLeft(), CSize(330, 60)), nullptr, 0));
+        // A push button, then toggles in the states 2 (pushed), 0 and 3 (pushed and disabled).
+        CUIBitmapButton buttons[4];
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(buttons[i].Create(L"", WS_CHILD | WS_VISIBLE, CRect(10 + 40 * i, 10, 46 + 40 * i, 46), &probe,
+                                          kButtonId + i));
+        ASSERT_TRUE(buttons[0].LoadBitmapW(kPlay));
+        for (int i = 1; i < 4; ++i) ASSERT_TRUE(buttons[i].LoadBitmapW(kPlay, kStop));
+        buttons[0].SetPushed(true);
+        EXPECT_FALSE(buttons[0].IsPushed()) << "a button that is no toggle was pushed";
+        buttons[1].SetPushed(true);
+        buttons[3].SetPushed(true);
+        buttons[3].EnableWindow(FALSE);
+        int cx = 0, cy = 0;
+        ASSERT_TRUE(buttons[1].GetImages().GetImageSize(&cx, &cy));
+        EXPECT_EQ(cx, g.imageSize);
+        EXPECT_EQ(cy, g.imageSize);
+        EXPECT_EQ(buttons[0].GetImages().GetImageCount(), 2);
+        EXPECT_EQ(buttons[1].GetImages().GetImageCount(), 4);
+        EXPECT_FALSE(buttons[0].LoadBitmapW(CString::FromUtf8(m_out + "/no such file.bmp")));
+        EXPECT_EQ(buttons[0].GetImages().GetImageCount(), 2) << "a failed load changed the button";
+
+        // The palette image at its own size, and a picture with its mask colour left out.
+        CUIStaticBitmap picture;
+        CUITransparentBitmap icon;
+        ASSERT_TRUE(picture.Create(L"", WS_CHILD | WS_VISIBLE, CRect(180, 10, 244, 26), &probe));
+        ASSERT_TRUE(picture.LoadBitmapW(kPalette));
+        EXPECT_EQ(picture.GetSizeBitmap(), CSize(64, 16));
+        ASSERT_TRUE(icon.Create(L"", WS_CHILD | WS_VISIBLE, CRect(260, 10, 276, 26), &probe));
+        icon.SetTransparentColor(CUIBitmapButton::kMaskColour);
+        ASSERT_TRUE(icon.LoadBitmapW(kPlay));
+        EXPECT_FALSE(icon.LoadBitmapW(12345));
+        EXPECT_EQ(icon.GetSizeBitmap(), CSize(16, 16)) << "a failed load changed the picture";
+
+        const std::string id = ShowAndWait(probe, g.title);
+        const QImage grab = Grab(id, g.reference);
+        ExpectLikeReference(g.reference);
+
+        // Every pixel of the palette image in its own colour, as Qt reads the file.
+        const QImage shown = Part(grab, probe, picture);
+        const QImage file(QString::fromStdString(m_out + "/palette.bmp"));
+        ASSERT_EQ(file.size(), QSize(64, 16));
+        int wrong = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 64; ++x) wrong += (shown.pixel(x, y) & 0xFFFFFF) != (file.pixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0) << "pixels of the palette image changed colour";
+        // The mask colour shows the background; the triangle's black stays.
+        const QImage iconShown = Part(grab, probe, icon);
+        EXPECT_EQ(iconShown.pixel(0, 0) & 0xFFFFFF, Rgb(GetSysColor(COLOR_WINDOW)) & 0xFFFFFF);
+        EXPECT_EQ(iconShown.pixel(4, 4) & 0xFFFFFF, 0u);
+
+        if (g.imageSize == 26) {
+            // The user's clicks toggle, and the owner hears each click after the change.
+            CRect r;
+            buttons[2].GetWindowRect(&r);
+            for (bool pushed : {true, false}) {
+                probe.notes.clear();
+                Click(QPoint(r.CenterPoint().x, r.CenterPoint().y));
+                ASSERT_TRUE(Pump([&] { return !probe.notes.empty(); })) << "no click reached the owner";
+                EXPECT_EQ(probe.notes, (std::vector<std::pair<int, int>>{{kButtonId + 2, BN_CLICKED}}));
+                EXPECT_EQ(buttons[2].IsPushed(), pushed);
+            }
+        }
+        probe.DestroyWindow();
+    }
+    NUi::RemoveResourceBundle(bundle.get());
 }
 
 } // namespace
