@@ -353,9 +353,9 @@ TEST_F(ControlsOnX, BitmapControlsScaleToTheirGroupToggleAndKeepTheirColours) {
     const auto bundle = BitmapBundle(m_out);
     ASSERT_NE(bundle, nullptr);
     NUi::AddResourceBundle(bundle);
-    std::string info;
-    ASSERT_EQ(NTest::Run("identify -format '%z %r' '" + m_out + "/palette.bmp' 2>&1", &info), 0) << info;
-    EXPECT_NE(info.find("PseudoClass"), std::string::npos) << "not a palette image: " << info;
+    const QImage file(QString::fromStdString(m_out + "/palette.bmp"));
+    ASSERT_EQ(file.size(), QSize(64, 16));
+    EXPECT_EQ(file.format(), QImage::Format_Indexed8) << "not a palette image";
 
     struct Group {
         const wchar_t* title;
@@ -407,8 +407,6 @@ TEST_F(ControlsOnX, BitmapControlsScaleToTheirGroupToggleAndKeepTheirColours) {
 
         // Every pixel of the palette image in its own colour, as Qt reads the file.
         const QImage shown = Part(grab, probe, picture);
-        const QImage file(QString::fromStdString(m_out + "/palette.bmp"));
-        ASSERT_EQ(file.size(), QSize(64, 16));
         int wrong = 0;
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 64; ++x) wrong += (shown.pixel(x, y) & 0xFFFFFF) != (file.pixel(x, y) & 0xFFFFFF);
