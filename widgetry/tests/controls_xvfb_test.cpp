@@ -395,6 +395,10 @@ TEST_F(ControlsOnX, BitmapControlsScaleToTheirGroupToggleAndKeepTheirColours) {
         ASSERT_TRUE(picture.Create(L"", WS_CHILD | WS_VISIBLE, CRect(180, 10, 244, 26), &probe));
         ASSERT_TRUE(picture.LoadBitmapW(kPalette));
         EXPECT_EQ(picture.GetSizeBitmap(), CSize(64, 16));
+        // A 24-bit bitmap, without a palette, stretched to twice its size.
+        CUIStaticBitmap stretched;
+        ASSERT_TRUE(stretched.Create(L"", WS_CHILD | WS_VISIBLE, CRect(290, 10, 322, 42), &probe));
+        ASSERT_TRUE(stretched.LoadBitmapW(kPlay));
         ASSERT_TRUE(icon.Create(L"", WS_CHILD | WS_VISIBLE, CRect(260, 10, 276, 26), &probe));
         icon.SetTransparentColor(CUIBitmapButton::kMaskColour);
         ASSERT_TRUE(icon.LoadBitmapW(kPlay));
@@ -411,6 +415,10 @@ TEST_F(ControlsOnX, BitmapControlsScaleToTheirGroupToggleAndKeepTheirColours) {
         for (int y = 0; y < 16; ++y)
             for (int x = 0; x < 64; ++x) wrong += (shown.pixel(x, y) & 0xFFFFFF) != (file.pixel(x, y) & 0xFFFFFF);
         EXPECT_EQ(wrong, 0) << "pixels of the palette image changed colour";
+        const QImage big = Part(grab, probe, stretched);
+        EXPECT_EQ(big.pixel(0, 0) & 0xFFFFFF, Rgb(CUIBitmapButton::kMaskColour) & 0xFFFFFF);
+        EXPECT_EQ(big.pixel(9, 17) & 0xFFFFFF, qRgb(220, 40, 40) & 0xFFFFFF) << "the red of pixel (4, 8)";
+        EXPECT_EQ(big.pixel(7, 7) & 0xFFFFFF, 0u) << "the black of pixel (3, 3)";
         // The mask colour shows the background; the triangle's black stays.
         const QImage iconShown = Part(grab, probe, icon);
         EXPECT_EQ(iconShown.pixel(0, 0) & 0xFFFFFF, Rgb(GetSysColor(COLOR_WINDOW)) & 0xFFFFFF);
