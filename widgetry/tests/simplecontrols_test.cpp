@@ -1,9 +1,15 @@
 // The simple controls without a display: combo boxes whose items carry
-// data, and the information text's face and tab stops after a rescale.
+// data, the information text's face and tab stops after a rescale; and
+// BMP files and bundle bitmaps read at their own size.
 #include "monitor_fixture.h"
 
+#include "widgetry/bitmapfile.h"
 #include "widgetry/comboboxex.h"
 #include "widgetry/infoedit.h"
+#include "widgetry/tabctrlex.h"
+
+#include "platform/ui/resources.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +81,44 @@ TEST_F(SimpleControls, InfoTextTakesTheGroupFontInCourierWithWideTabStops) {
     EXPECT_EQ(shown.lfHeight, groupFont.lfHeight);
     EXPECT_EQ(shown.lfWeight, groupFont.lfWeight);
     EXPECT_EQ(info.SendMessage(EM_GETTABSTOP_LV), CUIInfoEditReadOnly::kTabStop);
+}
+
+TEST_F(SimpleControls, BmpFilesAndBundleBitmapsLoadAtTheirOwnSizeAndBrokenOnesChangeNothing) {
+    const std::string play = std::string(LV_WIDGETRY_TESTDATA) + "/play16.bmp";
+    CBitmapFromFile bitmap;
+    ASSERT_TRUE(bitmap.LoadFile(CString::FromUtf8(play)));
+    ASSERT_EQ(bitmap.GetSize(), CSize(16, 16));
+    EXPECT_EQ(bitmap.GetSourceBits(), 24);
+    EXPECT_TRUE(bitmap.GetColorTable().empty());
+    EXPECT_EQ(bitmap.GetPixels()->GetRgb(0, 0) & 0xFFFFFF, 0x008080u) << "the mask colour";
+    EXPECT_EQ(bitmap.GetPixels()->GetRgb(5, 7) & 0xFFFFFF, 0xDC2828u) << "the red mark, rows top first";
+
+    NTest::CTempDir dir;
+    const std::string whole = NTest::ReadFile(play);
+    NTest::WriteFile(dir / "cut.bmp", whole.substr(0, 100));
+    for (const std::string& broken : {dir / "cut.bmp", dir / "missing.bmp"}) {
+        EXPECT_FALSE(bitmap.LoadFile(CString::FromUtf8(broken))) << broken;
+        EXPECT_EQ(bitmap.GetPixels()->GetRgb(5, 7) & 0xFFFFFF, 0xDC2828u) << "a failed load changed the bitmap";
+    }
+
+    // A tab's caption from the resource chain.
+    NTest::WriteFile(dir / "b.json", "{\"bitmaps\": {\"700\": \"" + play + "\"}}");
+    ASSERT_EQ(NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "b.json")), 0);
+    CString error;
+    auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(dir / "b.lvlang"), &error);
+    ASSERT_TRUE(bundle) << error.ToUtf8();
+    NUi::AddResourceBundle(bundle);
+    CUITabCtrlEx tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD, CRect(0, 0, 300, 200), &m_parent, 3));
+    tabs.InsertAt(700u, nullptr, -1, false, true);
+    tabs.InsertAt(701u, nullptr, -1, false, false);
+    NUi::RemoveResourceBundle(bundle.get());
+    ASSERT_NE(tabs.GetImageList(), nullptr);
+    EXPECT_EQ(tabs.GetImageList()->GetImageCount(), 1) << "only the bitmap that exists";
+    int cx = 0, cy = 0;
+    tabs.GetImageList()->GetImageSize(&cx, &cy);
+    EXPECT_EQ(CSize(cx, cy), CSize(16, 16));
+    EXPECT_EQ(tabs.GetItemCount(), 2);
 }
 
 } // namespace
