@@ -1,44 +1,17 @@
 #include "widgetry/tabctrlex.h"
 
+#include "widgetry/bitmapfile.h"
 #include "widgetry/wndutils.h"
 
 #include "platform/ui/dc.h"
-#include "platform/ui/resources.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
 constexpr COLORREF kMaskColour = RGB(0, 128, 128);
 
 bool IsLive(const CWnd* wnd) { return wnd && wnd->m_hWnd && IsWindow(wnd->m_hWnd); }
-
-// A BMP file's pixels in a bitmap.
-bool LoadBmp(const std::vector<unsigned char>& bytes, CBitmap* bitmap) {
-    constexpr std::size_t kFileHeader = 14;
-    if (bytes.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || bytes[0] != 'B' || bytes[1] != 'M') return false;
-    DWORD offset = 0;
-    std::memcpy(&offset, bytes.data() + 10, sizeof offset);
-    BITMAPINFOHEADER header;
-    std::memcpy(&header, bytes.data() + kFileHeader, sizeof header);
-    const int width = header.biWidth;
-    const int height = header.biHeight < 0 ? -header.biHeight : header.biHeight;
-    if (width <= 0 || height <= 0 || offset >= bytes.size()) return false;
-    const std::size_t stride = (static_cast<std::size_t>(width) * header.biBitCount + 31) / 32 * 4;
-    if (bytes.size() - offset < stride * static_cast<std::size_t>(height)) return false;
-    // The header and the colour table as they stand in the file.
-    std::vector<unsigned char> info(bytes.begin() + kFileHeader, bytes.begin() + offset);
-    info.resize(std::max(info.size(), sizeof(BITMAPINFO)));
-    if (!bitmap->CreateBitmap(width, height)) return false;
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    CBitmap* old = dc.SelectObject(bitmap);
-    const int rows = dc.StretchDIBits(0, 0, width, height, 0, 0, width, height, bytes.data() + offset,
-                                      reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY);
-    dc.SelectObject(old);
-    return rows > 0;
-}
 
 } // namespace
 
@@ -86,9 +59,8 @@ void CUITabCtrlEx::InsertAt(CBitmap* caption, CUIWndMove* page, int index, bool 
 }
 
 void CUITabCtrlEx::InsertAt(unsigned int bitmapId, CUIWndMove* page, int index, bool own, bool activate) {
-    CBitmap bitmap;
-    const auto bytes = NUi::FindResourceBitmap(bitmapId);
-    InsertAt(bytes && LoadBmp(*bytes, &bitmap) ? &bitmap : nullptr, page, index, own, activate);
+    CBitmapFromFile bitmap;
+    InsertAt(bitmap.LoadResource(bitmapId) ? &bitmap : nullptr, page, index, own, activate);
 }
 
 void CUITabCtrlEx::Insert(TCITEMW& item, CUIWndMove* page, int index, bool own, bool activate) {

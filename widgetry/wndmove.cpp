@@ -9,13 +9,7 @@
 
 namespace {
 
-CCtlMonitorGroup* GroupOf(const CWnd* wnd) {
-    try {
-        return CCtlMonitorSystem::Instance()->GetMonitorGroupForWindow(wnd);
-    } catch (const CCtlMonitorException&) {
-        return nullptr;
-    }
-}
+CCtlMonitorGroup* GroupOf(const CWnd* wnd) { return NUIWndUtils::GetMonitorGroup(wnd); }
 
 double GroupFactorOf(const CWnd* wnd) {
     const CCtlMonitorGroup* group = GroupOf(wnd);

@@ -112,6 +112,14 @@ void PerformRescale(CWnd* wnd, bool centre, bool thisWindow, bool children) {
     if (centre) wnd->CenterWindow();
 }
 
+CCtlMonitorGroup* GetMonitorGroup(const CWnd* wnd) {
+    try {
+        return CCtlMonitorSystem::Instance()->GetMonitorGroupForWindow(wnd);
+    } catch (const CCtlMonitorException&) {
+        return nullptr;
+    }
+}
+
 bool HasSkin() { return false; }
 
 void DrawSkinnedItem(const CRect&, CDC*, short, short) {}

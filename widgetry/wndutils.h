@@ -6,6 +6,7 @@
 
 #include "platform/ui/uitypes.h"
 
+class CCtlMonitorGroup;
 class CDC;
 class CWnd;
 
@@ -24,6 +25,9 @@ void InitScaleAndFont(CWnd* wnd, bool recurse);
 // Rescales to the monitor group (coordinates truncated): the window itself
 // and/or its descendants; with centre, centres the window over its owner.
 void PerformRescale(CWnd* wnd, bool centre, bool thisWindow, bool children);
+
+// The monitor group the window stands on; null when no monitor is found.
+CCtlMonitorGroup* GetMonitorGroup(const CWnd* wnd);
 
 bool HasSkin();
 void DrawSkinnedItem(const CRect& rect, CDC* dc, short part, short state);

@@ -225,3 +225,72 @@ TEST(CommonControls, ScrollBarsTakeTheirPlaceFromTheClientArea) {
 }
 
 } // namespace
+
+namespace {
+
+// A parent that measures, draws nothing and orders by item data through its box.
+class COrderedBox : public CComboBox {
+public:
+    std::vector<UINT> measured;
+    int compared = 0;
+    void MeasureItem(MEASUREITEMSTRUCT* item) override {
+        measured.push_back(item->itemID);
+        item->itemHeight = item->itemID == static_cast<UINT>(-1) ? 24 : 30;
+    }
+    int CompareItem(COMPAREITEMSTRUCT* item) override {
+        ++compared;
+        return static_cast<int>(item->itemData1) - static_cast<int>(item->itemData2);
+    }
+};
+
+TEST(OwnerDrawnCombos, AreMeasuredAtCreationAndKeepValuesAsDataOrderedByTheirClass) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    COrderedBox sorted;
+    ASSERT_TRUE(sorted.Create(WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_SORT, CRect(0, 0, 100, 20),
+                              &parent, 5));
+    EXPECT_EQ(sorted.measured, (std::vector<UINT>{static_cast<UINT>(-1), 0}));
+    EXPECT_EQ(sorted.GetItemHeight(-1), 24);
+    EXPECT_EQ(sorted.GetItemHeight(0), 30);
+    for (std::intptr_t value : {30, 10, 20, 10})
+        sorted.AddString(reinterpret_cast<const wchar_t*>(value));
+    std::vector<DWORD_PTR> order;
+    for (int i = 0; i < sorted.GetCount(); ++i) order.push_back(sorted.GetItemData(i));
+    EXPECT_EQ(order, (std::vector<DWORD_PTR>{10, 10, 20, 30}));
+    EXPECT_GT(sorted.compared, 0);
+
+    // With texts the box keeps them and sorts them itself.
+    COrderedBox texts;
+    ASSERT_TRUE(texts.Create(WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | CBS_SORT,
+                             CRect(0, 30, 100, 50), &parent, 6));
+    texts.AddString(L"b");
+    texts.AddString(L"a");
+    CString first;
+    texts.GetLBText(0, first);
+    EXPECT_EQ(first, CString(L"a"));
+    EXPECT_EQ(texts.GetItemData(0), 0u);
+    EXPECT_EQ(texts.compared, 0);
+}
+
+TEST(CheckListBoxes, KeepACheckAndAnEnabledStatePerItemThatMoveWithTheItems) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CCheckListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD, CRect(0, 0, 100, 100), &parent, 7));
+    list.AddString(L"one");
+    list.AddString(L"two");
+    list.SetCheck(1, BST_INDETERMINATE);
+    list.Enable(1, FALSE);
+    list.InsertString(0, L"zero");
+    EXPECT_EQ(list.GetCheck(0), BST_UNCHECKED);
+    EXPECT_TRUE(list.IsEnabled(0));
+    EXPECT_EQ(list.GetCheck(2), BST_INDETERMINATE);
+    EXPECT_FALSE(list.IsEnabled(2));
+    list.DeleteString(0);
+    EXPECT_EQ(list.GetCheck(1), BST_INDETERMINATE);
+    EXPECT_EQ(list.GetCheck(2), -1) << "an index outside the items";
+    list.SetCheck(0, 3);
+    EXPECT_EQ(list.GetCheck(0), BST_UNCHECKED) << "no such state";
+}
+
+} // namespace

@@ -511,3 +511,63 @@ TEST_F(QtDc, EscapementOf900RunsTextUpwardWithItsCellRightOfThePoint) {
     EXPECT_GT(upward.Height(), 2 * upward.Width());
     EXPECT_NEAR(upward.Height(), level.Width(), 2);
 }
+
+namespace {
+
+TEST_F(QtDc, FocusRectangleDotsItsOutlineAndTheSecondOneTakesItAway) {
+    CSurface s(6, 4);
+    s.Fill(RGB(255, 255, 255));
+    const CRect r(0, 0, 6, 4);
+    s.dc.DrawFocusRect(&r);
+    // Every other pixel round the outline, clockwise from the top-left corner.
+    EXPECT_EQ(s.Mask(RGB(0, 0, 0)), "#.#.#.\n"
+                                    ".....#\n"
+                                    "#.....\n"
+                                    ".#.#.#\n");
+    s.dc.DrawFocusRect(&r);
+    EXPECT_EQ(s.Mask(RGB(255, 255, 255)), "######\n######\n######\n######\n");
+}
+
+TEST_F(QtDc, BrokenLinesFillTheirGapsWithAnOpaqueBackgroundOnly) {
+    for (int mode : {OPAQUE, TRANSPARENT}) {
+        SCOPED_TRACE(mode);
+        CSurface s(40, 3);
+        s.Fill(RGB(255, 255, 255));
+        CPen pen(PS_DASHDOT, 0, RGB(0, 0, 255));
+        s.dc.SelectObject(&pen);
+        s.dc.SetBkMode(mode);
+        s.dc.SetBkColor(RGB(255, 0, 0));
+        s.dc.MoveTo(0, 1);
+        s.dc.LineTo(40, 1);
+        const std::string blue = s.Mask(RGB(0, 0, 255)), red = s.Mask(RGB(255, 0, 0));
+        const auto middle = [](const std::string& mask) { return mask.substr(41, 40); };
+        EXPECT_NE(middle(blue).find("#."), std::string::npos) << "not a broken line: " << middle(blue);
+        for (std::size_t x = 0; x < 40; ++x) {
+            const bool gap = middle(blue)[x] == '.';
+            EXPECT_EQ(middle(red)[x] == '#', gap && mode == OPAQUE) << "at " << x;
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(QtDc, DisabledStateEmbossesTheDarkPixelsAndLeavesTheLightOnesOut) {
+    CBitmap shape;
+    ASSERT_TRUE(shape.CreateBitmap(4, 3, 1, 8, nullptr)); // black
+    CDC shapeDc;
+    shapeDc.CreateCompatibleDC(nullptr);
+    shapeDc.SelectObject(&shape);
+    shapeDc.FillSolidRect(0, 0, 4, 3, kWhite);
+    shapeDc.SetPixel(1, 1, kBlack);
+    CSurface s(6, 5);
+    s.Fill(RGB(0, 128, 128));
+    ASSERT_TRUE(s.dc.DrawState(CPoint(1, 1), CSize(4, 3), &shape, DST_BITMAP | DSS_DISABLED));
+    EXPECT_EQ(s.Mask(GetSysColor(COLOR_BTNSHADOW)), "......\n......\n..#...\n......\n......\n");
+    EXPECT_EQ(s.Mask(GetSysColor(COLOR_BTNHIGHLIGHT)), "......\n......\n......\n...#..\n......\n");
+    EXPECT_EQ(s.Mask(RGB(0, 128, 128)), "######\n######\n##.###\n###.##\n######\n");
+    EXPECT_FALSE(s.dc.DrawState(CPoint(0, 0), CSize(4, 3), &shape, 0x0001)) << "only bitmaps";
+}
+
+} // namespace

@@ -653,6 +653,11 @@ BOOL CImageList::Draw(CDC* dc, int image, POINT at, UINT style) const {
         for (int x = 0; x < picture.pixels.width; ++x) {
             const std::uint32_t rgb = picture.pixels.GetRgb(x, y) & 0xFFFFFF;
             COLORREF colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+            if (style & ILD_MASK) {
+                const bool out = picture.mask != CLR_NONE && colour == picture.mask;
+                dc->SetPixel(at.x + x, at.y + y, out ? RGB(255, 255, 255) : RGB(0, 0, 0));
+                continue;
+            }
             if (picture.mask != CLR_NONE && colour == picture.mask) {
                 if (transparent) continue;
                 colour = m_pImpl->background;

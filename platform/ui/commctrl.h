@@ -22,20 +22,7 @@ struct NMHDR {
     UINT code = 0;
 };
 
-constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT ODT_TAB = 101;
-constexpr UINT ODS_SELECTED = 0x0001;
-struct DRAWITEMSTRUCT {
-    UINT CtlType = 0;
-    UINT CtlID = 0;
-    UINT itemID = 0;
-    UINT itemAction = 0;
-    UINT itemState = 0;
-    HWND hwndItem = nullptr;
-    CDC* hDC = nullptr; // the layer hands the context object itself
-    RECT rcItem{};
-    UINT_PTR itemData = 0;
-};
 
 // Image lists: images of one size kept as pixels, drawn with a mask colour left out.
 constexpr UINT ILC_MASK = 0x0001;
@@ -43,6 +30,8 @@ constexpr UINT ILC_COLOR32 = 0x0020;
 constexpr COLORREF CLR_NONE = 0xFFFFFFFF;
 constexpr UINT ILD_NORMAL = 0x0;
 constexpr UINT ILD_TRANSPARENT = 0x1;
+// The image's mask: black where the image is drawn, white where it is left out.
+constexpr UINT ILD_MASK = 0x10;
 
 class CImageList {
 public:

@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void Notify(CWnd* wnd, int code) {
 class CButtonData : public NUi::CClassData {
 public:
     int check = BST_UNCHECKED;
+    bool pressed = false; // an owner-drawn button held down by the left button
 };
 
 CButtonData& ButtonData(CWnd* wnd) {
@@ -58,8 +60,59 @@ void UncheckGroup(CWnd* button) {
     }
 }
 
+// An owner-drawn button: its parent draws it; the left button presses it,
+// and a release inside clicks it.
+LRESULT OwnerDrawButtonProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CButtonData& data = ButtonData(wnd);
+    const CPoint at(static_cast<short>(LOWORD(static_cast<DWORD>(lParam))),
+                    static_cast<short>(HIWORD(static_cast<DWORD>(lParam))));
+    CRect client;
+    wnd->GetClientRect(&client);
+    switch (message) {
+    case WM_PAINT: {
+        CPaintDC dc(wnd);
+        CWnd* parent = wnd->GetParent();
+        if (!parent) return 0;
+        DRAWITEMSTRUCT item;
+        item.CtlType = ODT_BUTTON;
+        item.CtlID = static_cast<UINT>(wnd->GetDlgCtrlID());
+        item.itemAction = ODA_DRAWENTIRE;
+        item.itemState = (data.pressed ? ODS_SELECTED : 0) | (wnd->IsWindowEnabled() ? 0 : ODS_DISABLED) |
+                         (CWnd::GetFocus() == wnd ? ODS_FOCUS : 0);
+        item.hwndItem = wnd->m_hWnd;
+        item.hDC = &dc;
+        item.rcItem = client;
+        parent->SendMessage(WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (!wnd->IsWindowEnabled()) return 0;
+        data.pressed = true;
+        wnd->SetCapture();
+        wnd->Invalidate(FALSE);
+        return 0;
+    case WM_LBUTTONUP: {
+        if (!data.pressed) return 0;
+        data.pressed = false;
+        ReleaseCapture();
+        wnd->Invalidate(FALSE);
+        if (client.PtInRect(at)) Notify(wnd, BN_CLICKED);
+        return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: wnd->Invalidate(FALSE); return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    case BM_CLICK:
+        if (wnd->IsWindowEnabled()) Notify(wnd, BN_CLICKED);
+        return 0;
+    case WM_GETDLGCODE: return DLGC_BUTTON;
+    default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    }
+}
+
 LRESULT ButtonProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     const DWORD kind = wnd->GetStyle() & BS_TYPEMASK;
+    if (kind == BS_OWNERDRAW) return OwnerDrawButtonProc(wnd, message, wParam, lParam);
     switch (message) {
     case BM_GETCHECK: return ButtonData(wnd).check;
     case BM_SETCHECK: {
@@ -128,6 +181,7 @@ public:
     int selStart = 0;
     int selEnd = 0;
     UINT limit = 30000;
+    std::vector<int> tabStops; // dialog units; empty: every 32
 };
 
 CEditData& EditData(CWnd* wnd) {
@@ -209,6 +263,21 @@ LRESULT EditProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SyncPeer(wnd, ESync::Selection);
         return 0;
     }
+    case EM_SETTABSTOPS: {
+        // None: every 32 units; one: every that many; more: those stops.
+        const int count = static_cast<int>(wParam);
+        const auto* stops = reinterpret_cast<const int*>(lParam);
+        if (count < 0 || (count > 0 && !stops)) return FALSE;
+        std::vector<int> set(stops, stops + count);
+        if (std::any_of(set.begin(), set.end(), [](int stop) { return stop <= 0; })) return FALSE;
+        EditData(wnd).tabStops = std::move(set);
+        SyncPeer(wnd, ESync::Style);
+        return TRUE;
+    }
+    case EM_GETTABSTOP_LV: {
+        const std::vector<int>& stops = EditData(wnd).tabStops;
+        return stops.empty() ? 32 : stops.front();
+    }
     case EM_LIMITTEXT: EditData(wnd).limit = wParam ? static_cast<UINT>(wParam) : 0x7FFFFFFE; return 0;
     case EM_SETREADONLY: wnd->ModifyStyle(wParam ? 0 : ES_READONLY, wParam ? ES_READONLY : 0); return TRUE;
     case WM_SETFOCUS: Notify(wnd, EN_SETFOCUS); return 0;
@@ -223,6 +292,9 @@ class CListData : public NUi::CClassData {
 public:
     std::vector<CString> items;
     std::vector<DWORD_PTR> data;
+    // Of a check list box's items.
+    std::vector<int> checks;
+    std::vector<char> enabled;
     int selection = -1;
     int itemHeight = 16;
     int fieldHeight = 18;
@@ -237,18 +309,52 @@ CListData& ListData(CWnd* wnd) {
     return *data;
 }
 
-int InsertItem(CWnd* wnd, int index, const wchar_t* text, bool sorted) {
+// An owner-drawn combo box without CBS_HASSTRINGS keeps no texts: the
+// value given for the text is the item's data.
+bool DataItems(CWnd* wnd, bool combo) {
+    const DWORD style = wnd->GetStyle();
+    return combo && (style & CBS_OWNERDRAWFIXED) && !(style & CBS_HASSTRINGS);
+}
+
+// Where a data item goes in a sorted box: after those the parent orders
+// before it or alike (WM_COMPAREITEM: negative, zero or positive).
+std::size_t ComparedPlace(CWnd* wnd, const CListData& list, DWORD_PTR value) {
+    CWnd* parent = wnd->GetParent();
+    std::size_t at = 0;
+    while (parent && at < list.data.size()) {
+        COMPAREITEMSTRUCT c;
+        c.CtlType = ODT_COMBOBOX;
+        c.CtlID = static_cast<UINT>(wnd->GetDlgCtrlID());
+        c.hwndItem = wnd->m_hWnd;
+        c.itemID1 = static_cast<UINT>(at);
+        c.itemData1 = list.data[at];
+        c.itemID2 = static_cast<UINT>(-1);
+        c.itemData2 = value;
+        if (static_cast<int>(parent->SendMessage(WM_COMPAREITEM, c.CtlID, reinterpret_cast<LPARAM>(&c))) > 0) break;
+        ++at;
+    }
+    return at;
+}
+
+int InsertItem(CWnd* wnd, int index, LPARAM value, bool sorted, bool combo) {
     CListData& list = ListData(wnd);
-    const CString item = text ? CString(text) : CString();
+    const bool dataItems = DataItems(wnd, combo);
+    const auto* text = reinterpret_cast<const wchar_t*>(value);
+    const CString item = !dataItems && text ? CString(text) : CString();
     std::size_t at = index < 0 || static_cast<std::size_t>(index) > list.items.size() ? list.items.size()
                                                                                       : static_cast<std::size_t>(index);
-    if (sorted)
+    if (sorted && dataItems)
+        at = ComparedPlace(wnd, list, static_cast<DWORD_PTR>(value));
+    else if (sorted)
         at = static_cast<std::size_t>(
             std::upper_bound(list.items.begin(), list.items.end(), item,
                              [](const CString& a, const CString& b) { return a.CompareNoCase(b) < 0; }) -
             list.items.begin());
-    list.items.insert(list.items.begin() + static_cast<std::ptrdiff_t>(at), item);
-    list.data.insert(list.data.begin() + static_cast<std::ptrdiff_t>(at), 0);
+    const auto pos = static_cast<std::ptrdiff_t>(at);
+    list.items.insert(list.items.begin() + pos, item);
+    list.data.insert(list.data.begin() + pos, dataItems ? static_cast<DWORD_PTR>(value) : 0);
+    list.checks.insert(list.checks.begin() + pos, BST_UNCHECKED);
+    list.enabled.insert(list.enabled.begin() + pos, 1);
     if (list.selection >= static_cast<int>(at)) ++list.selection;
     SyncPeer(wnd, ESync::Items);
     return static_cast<int>(at);
@@ -267,12 +373,12 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
     case CB_ADDSTRING:
     case LB_ADDSTRING:
         if ((message == CB_ADDSTRING) != combo) return false;
-        *result = InsertItem(wnd, -1, reinterpret_cast<const wchar_t*>(lParam), sorted);
+        *result = InsertItem(wnd, -1, lParam, sorted, combo);
         return true;
     case CB_INSERTSTRING:
     case LB_INSERTSTRING:
         if ((message == CB_INSERTSTRING) != combo) return false;
-        *result = index > count ? error : InsertItem(wnd, index, reinterpret_cast<const wchar_t*>(lParam), false);
+        *result = index > count ? error : InsertItem(wnd, index, lParam, false, combo);
         return true;
     case CB_DELETESTRING:
     case LB_DELETESTRING:
@@ -283,6 +389,8 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         }
         list.items.erase(list.items.begin() + index);
         list.data.erase(list.data.begin() + index);
+        list.checks.erase(list.checks.begin() + index);
+        list.enabled.erase(list.enabled.begin() + index);
         if (list.selection == index)
             list.selection = -1;
         else if (list.selection > index)
@@ -295,6 +403,8 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         if ((message == CB_RESETCONTENT) != combo) return false;
         list.items.clear();
         list.data.clear();
+        list.checks.clear();
+        list.enabled.clear();
         list.selection = -1;
         SyncPeer(wnd, ESync::Items);
         *result = 0;
@@ -352,11 +462,34 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
     }
 }
 
+// Asks the parent of an owner-drawn combo box the height of its field
+// (itemID -1) and of its items; a parent that leaves it keeps the default.
+void MeasureComboItems(CWnd* wnd, CListData& list) {
+    CWnd* parent = wnd->GetParent();
+    if (!parent) return;
+    for (int* height : {&list.fieldHeight, &list.itemHeight}) {
+        MEASUREITEMSTRUCT m;
+        m.CtlType = ODT_COMBOBOX;
+        m.CtlID = static_cast<UINT>(wnd->GetDlgCtrlID());
+        m.itemID = height == &list.fieldHeight ? static_cast<UINT>(-1) : 0;
+        CRect client;
+        wnd->GetClientRect(&client);
+        m.itemWidth = static_cast<UINT>(client.Width());
+        m.itemHeight = static_cast<UINT>(*height);
+        parent->SendMessage(WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+        if (m.itemHeight > 0 && m.itemHeight <= 255) *height = static_cast<int>(m.itemHeight);
+    }
+    SyncPeer(wnd, ESync::Style);
+}
+
 LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (ListMessage(wnd, message, wParam, lParam, true, &result)) return result;
     CListData& list = ListData(wnd);
     switch (message) {
+    case WM_CREATE:
+        if (wnd->GetStyle() & CBS_OWNERDRAWFIXED) MeasureComboItems(wnd, list);
+        return NUi::DefaultClassProc(wnd, message, wParam, lParam);
     case CB_FINDSTRINGEXACT: {
         const int count = static_cast<int>(list.items.size());
         if (!lParam || count == 0) return CB_ERR;
@@ -396,6 +529,27 @@ LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return NUi::DefaultClassProc(wnd, message, wParam, lParam);
 }
 
+LRESULT CheckListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CListData& list = ListData(wnd);
+    const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+    const bool valid = index >= 0 && index < static_cast<int>(list.items.size());
+    switch (message) {
+    case LB_GETCHECK_LV: return valid ? list.checks[index] : LB_ERR;
+    case LB_GETENABLED_LV: return valid ? list.enabled[index] : LB_ERR;
+    case LB_SETCHECK_LV:
+        if (!valid || lParam < BST_UNCHECKED || lParam > BST_INDETERMINATE) return LB_ERR;
+        list.checks[index] = static_cast<int>(lParam);
+        SyncPeer(wnd, ESync::Check);
+        return 0;
+    case LB_SETENABLED_LV:
+        if (!valid) return LB_ERR;
+        list.enabled[index] = lParam ? 1 : 0;
+        SyncPeer(wnd, ESync::Check);
+        return 0;
+    default: return ListBoxProc(wnd, message, wParam, lParam);
+    }
+}
+
 template <class T>
 CWnd* Make() {
     return new T;
@@ -411,6 +565,7 @@ void RegisterControlClasses() {
     RegisterClass(WC_EDIT, &EditProc, &Make<CEdit>);
     RegisterClass(WC_COMBOBOX, &ComboProc, &Make<CComboBox>);
     RegisterClass(WC_LISTBOX, &ListBoxProc, &Make<CListBox>);
+    RegisterClass(WC_CHECKLISTBOX, &CheckListBoxProc, &Make<CCheckListBox>);
 }
 
 } // namespace NUi
@@ -421,6 +576,12 @@ BOOL CButton::Create(const wchar_t* caption, DWORD style, const RECT& rect, CWnd
 int CButton::GetCheck() const { return static_cast<int>(const_cast<CButton*>(this)->SendMessage(BM_GETCHECK)); }
 void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
 void CButton::SetButtonStyle(UINT style, BOOL redraw) { SendMessage(BM_SETSTYLE, style, redraw); }
+BOOL CButton::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM) return FALSE;
+    DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    if (result) *result = TRUE;
+    return TRUE;
+}
 
 BOOL CStatic::Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_STATIC, text, style, rect, parent, id);
@@ -492,6 +653,19 @@ int CComboBox::SetItemHeight(int index, UINT height) {
 void CComboBox::GetDroppedControlRect(RECT* rect) const {
     Ask(this, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }
+BOOL CComboBox::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
+    LRESULT answer = TRUE;
+    if (message == WM_DRAWITEM)
+        DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    else if (message == WM_MEASUREITEM)
+        MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    else if (message == WM_COMPAREITEM)
+        answer = CompareItem(reinterpret_cast<COMPAREITEMSTRUCT*>(lParam));
+    else
+        return FALSE;
+    if (result) *result = answer;
+    return TRUE;
+}
 
 BOOL CListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(WC_LISTBOX, L"", style, rect, parent, id);
@@ -537,3 +711,13 @@ UINT StandardIconId(HICON icon) {
     return id >= IDI_HAND && id <= IDI_ASTERISK ? static_cast<UINT>(id) : 0;
 }
 } // namespace NUi
+
+BOOL CCheckListBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    return CWnd::Create(WC_CHECKLISTBOX, L"", style, rect, parent, id);
+}
+void CCheckListBox::SetCheck(int index, int check) {
+    SendMessage(LB_SETCHECK_LV, Index(index), static_cast<LPARAM>(check));
+}
+int CCheckListBox::GetCheck(int index) const { return static_cast<int>(Ask(this, LB_GETCHECK_LV, Index(index))); }
+void CCheckListBox::Enable(int index, BOOL enabled) { SendMessage(LB_SETENABLED_LV, Index(index), enabled); }
+BOOL CCheckListBox::IsEnabled(int index) const { return Ask(this, LB_GETENABLED_LV, Index(index)) == 1; }

@@ -7,6 +7,52 @@
 
 #include "platform/ui/wnd.h"
 
+class CDC;
+
+// Owner drawing: the parent draws, measures and orders the items of a
+// control of an owner-drawn style (offered to the control itself first).
+constexpr UINT WM_DRAWITEM = 0x002B;
+constexpr UINT WM_MEASUREITEM = 0x002C;
+constexpr UINT WM_COMPAREITEM = 0x0039;
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_COMBOBOX = 3;
+constexpr UINT ODT_BUTTON = 4;
+constexpr UINT ODA_DRAWENTIRE = 0x0001;
+constexpr UINT ODA_SELECT = 0x0002;
+constexpr UINT ODA_FOCUS = 0x0004;
+constexpr UINT ODS_SELECTED = 0x0001;
+constexpr UINT ODS_DISABLED = 0x0004;
+constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_COMBOBOXEDIT = 0x1000; // the closed box's field, not an item of its list
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = 0;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    CDC* hDC = nullptr; // the layer hands the context object itself
+    RECT rcItem{};
+    UINT_PTR itemData = 0;
+};
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0; // (UINT)-1: a combo box's field
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    UINT_PTR itemData = 0;
+};
+struct COMPAREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    HWND hwndItem = nullptr;
+    UINT itemID1 = 0;
+    UINT_PTR itemData1 = 0;
+    UINT itemID2 = 0;
+    UINT_PTR itemData2 = 0;
+};
+
 // Button styles, messages and notifications.
 constexpr DWORD BS_PUSHBUTTON = 0x0;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x1;
@@ -17,6 +63,8 @@ constexpr DWORD BS_3STATE = 0x5;
 constexpr DWORD BS_AUTO3STATE = 0x6;
 constexpr DWORD BS_GROUPBOX = 0x7;
 constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
+// Drawn by the owner (WM_DRAWITEM); pressed by the left button, clicked when it comes up inside.
+constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -32,11 +80,15 @@ constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD SS_RIGHT = 0x2;
 constexpr DWORD SS_ICON = 0x3;
+// Painted by the window's own WM_PAINT (a picture or a light), not a text.
+constexpr DWORD SS_OWNERDRAW = 0xD;
 constexpr DWORD SS_ETCHEDHORZ = 0x10;
 constexpr DWORD SS_TYPEMASK = 0x1F;
 
 // Edit styles, messages and notifications.
 constexpr DWORD ES_LEFT = 0x0;
+// Lines of text; tabs reach the stops EM_SETTABSTOPS sets (dialog units, 32 by default).
+constexpr DWORD ES_MULTILINE = 0x4;
 constexpr DWORD ES_PASSWORD = 0x20;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
 constexpr DWORD ES_READONLY = 0x800;
@@ -46,6 +98,8 @@ constexpr UINT EM_SETSEL = 0x00B1;
 // Replaces the selection with the text of lParam (the caret after it); the limit cuts what does not fit.
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_SETTABSTOPS = 0x00CB;
+// The layer's own: the distance of a multi-line edit's first tab stop in dialog units (32 without stops).
+constexpr UINT EM_GETTABSTOP_LV = 0x00FF;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
 constexpr UINT EM_SETREADONLY = 0x00CF;
 // The clipboard's text into the selection of an edit (up to its first line break).
@@ -58,7 +112,11 @@ constexpr int EN_CHANGE = 0x0300;
 constexpr DWORD CBS_SIMPLE = 0x1;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD CBS_OWNERDRAWFIXED = 0x10;
 constexpr DWORD CBS_SORT = 0x100;
+// With an owner-drawn style: the items have texts. Without it an item's
+// "text" argument is its item data, and a sorted box asks WM_COMPAREITEM.
+constexpr DWORD CBS_HASSTRINGS = 0x200;
 constexpr UINT CB_ADDSTRING = 0x0143;
 constexpr UINT CB_DELETESTRING = 0x0144;
 constexpr UINT CB_GETCOUNT = 0x0146;
@@ -81,6 +139,8 @@ constexpr LRESULT CB_ERR = -1;
 // List box styles, messages and notifications.
 constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;
+constexpr DWORD LBS_HASSTRINGS = 0x40;
 constexpr UINT LB_ADDSTRING = 0x0180;
 constexpr UINT LB_INSERTSTRING = 0x0181;
 constexpr UINT LB_DELETESTRING = 0x0182;
@@ -94,6 +154,14 @@ constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr int LBN_SELCHANGE = 1;
 constexpr int LBN_DBLCLK = 2;
+// A check list box's item changed its check state (by the user's click).
+constexpr int CLBN_CHKCHANGE = 40;
+// The check list box's messages (the layer's own): wParam the item, lParam
+// the new state; the answer is LB_ERR for an index outside the items.
+constexpr UINT LB_GETCHECK_LV = 0x01C0;
+constexpr UINT LB_SETCHECK_LV = 0x01C1;
+constexpr UINT LB_GETENABLED_LV = 0x01C2;
+constexpr UINT LB_SETENABLED_LV = 0x01C3;
 constexpr LRESULT LB_ERR = -1;
 
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
@@ -109,6 +177,9 @@ public:
     void SetCheck(int check);
     UINT GetButtonStyle() const { return GetStyle() & 0xFFFF; }
     void SetButtonStyle(UINT style, BOOL redraw = TRUE);
+    // An owner-drawn button's face, offered here by its parent.
+    virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
 
 constexpr UINT STM_SETICON = 0x0170;
@@ -148,6 +219,14 @@ public:
 class CComboBox : public CWnd {
 public:
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    // An owner-drawn box's items, offered here by its parent.
+    virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
+    virtual void MeasureItem(MEASUREITEMSTRUCT* item) { (void)item; }
+    virtual int CompareItem(COMPAREITEMSTRUCT* item) {
+        (void)item;
+        return 0;
+    }
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     int AddString(const wchar_t* text);
     int InsertString(int index, const wchar_t* text);
     int DeleteString(UINT index);
@@ -177,6 +256,20 @@ public:
     void GetText(int index, CString& text) const;
     DWORD_PTR GetItemData(int index) const;
     int SetItemData(int index, DWORD_PTR data);
+};
+
+// A list box whose items carry a check box (unchecked, checked or
+// indeterminate) and may be disabled; a click on an enabled item's box
+// toggles it and tells the parent CLBN_CHKCHANGE.
+constexpr const wchar_t* WC_CHECKLISTBOX = L"LvCheckListBox";
+class CCheckListBox : public CListBox {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    void SetCheck(int index, int check);
+    // BST_ state; -1 for an index outside the items.
+    int GetCheck(int index) const;
+    void Enable(int index, BOOL enabled = TRUE);
+    BOOL IsEnabled(int index) const;
 };
 
 namespace NUi {

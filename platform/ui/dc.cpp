@@ -405,6 +405,49 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
     return FromPixel(m_pixels->GetRgb(x, y));
 }
 
+BOOL CDC::DrawState(CPoint at, CSize size, CBitmap* bitmap, UINT flags) {
+    if ((flags & 0xF) != DST_BITMAP || !bitmap || !bitmap->GetPixels()) return FALSE;
+    const NUi::CPixels& pixels = *bitmap->GetPixels();
+    const int width = std::min(size.cx, pixels.width), height = std::min(size.cy, pixels.height);
+    if (!(flags & DSS_DISABLED)) {
+        CDC source;
+        source.CreateCompatibleDC(this);
+        source.SelectObject(bitmap);
+        return BitBlt(at.x, at.y, width, height, &source, 0, 0, SRCCOPY);
+    }
+    // Dark is what a one-bit bitmap would hold as 0.
+    auto dark = [&](int x, int y) {
+        const std::uint32_t rgb = pixels.GetRgb(x, y);
+        return ((rgb >> 16 & 0xFF) * 30 + (rgb >> 8 & 0xFF) * 59 + (rgb & 0xFF) * 11) / 100 < 128;
+    };
+    const COLORREF highlight = ::GetSysColor(COLOR_BTNHIGHLIGHT), shadow = ::GetSysColor(COLOR_BTNSHADOW);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark(x, y))
+                    SetPixel(at.x + x + (pass == 0), at.y + y + (pass == 0), pass == 0 ? highlight : shadow);
+    return TRUE;
+}
+
+void CDC::DrawFocusRect(const RECT* rect) {
+    const CRect r(*rect);
+    if (r.IsRectEmpty()) return;
+    auto invert = [this](int x, int y) {
+        const COLORREF now = GetPixel(x, y);
+        if (now != static_cast<COLORREF>(-1)) SetPixel(x, y, now ^ 0xFFFFFF);
+    };
+    // Clockwise from the top-left corner, one step in two.
+    int step = 0;
+    for (int x = r.left; x < r.right; ++x, ++step)
+        if (step % 2 == 0) invert(x, r.top);
+    for (int y = r.top + 1; y < r.bottom; ++y, ++step)
+        if (step % 2 == 0) invert(r.right - 1, y);
+    for (int x = r.right - 2; x >= r.left && r.bottom - 1 > r.top; --x, ++step)
+        if (step % 2 == 0) invert(x, r.bottom - 1);
+    for (int y = r.bottom - 2; y > r.top && r.right - 1 > r.left; --y, ++step)
+        if (step % 2 == 0) invert(r.left, y);
+}
+
 COLORREF CDC::GetPixel(int x, int y) const {
     x += m_state.origin.x;
     y += m_state.origin.y;

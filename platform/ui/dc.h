@@ -20,6 +20,12 @@ constexpr UINT DT_VCENTER = 0x4;
 constexpr UINT DT_BOTTOM = 0x8;
 constexpr UINT DT_END_ELLIPSIS = 0x8000;
 constexpr UINT DT_WORD_ELLIPSIS = 0x40000; // drawn as DT_END_ELLIPSIS
+// DrawState: what is drawn (a bitmap) and how.
+constexpr UINT DST_BITMAP = 0x0004;
+constexpr UINT DSS_NORMAL = 0x0000;
+// Embossed: the bitmap's dark pixels in the 3-D highlight colour one pixel
+// right and down, and over them in the shadow colour; light pixels are not drawn.
+constexpr UINT DSS_DISABLED = 0x0020;
 
 // Raster operations of blits: how source (S), pattern (the brush, P) and
 // destination (D) combine.
@@ -227,6 +233,12 @@ public:
     int DrawText(const CString& text, RECT* rect, UINT format);
     CSize GetTextExtent(const CString& text) const;
     BOOL GetTextMetrics(TEXTMETRICW* metrics) const;
+    // A bitmap (DST_BITMAP) at the point in the size, copied or in a state
+    // (DSS_DISABLED); false for another kind or a bitmap without pixels.
+    BOOL DrawState(CPoint at, CSize size, CBitmap* bitmap, UINT flags);
+    // The focus rectangle: every other pixel of its outline inverted, so
+    // that drawing it twice takes it away.
+    void DrawFocusRect(const RECT* rect);
     COLORREF SetPixel(int x, int y, COLORREF color);
     COLORREF GetPixel(int x, int y) const;
     BOOL BitBlt(int x, int y, int width, int height, CDC* source, int srcX, int srcY, DWORD rop);

@@ -57,6 +57,8 @@ struct HFONT__ {
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
 constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
 constexpr int PS_NULL = 5;
 
 // Hatch styles: lines 8 pixels apart, in device pixels.

@@ -569,10 +569,18 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     // A control's notification goes back to the control first.
-    if ((message == WM_NOTIFY || message == WM_DRAWITEM) && lParam) {
-        const HWND from = message == WM_NOTIFY ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
-                                               : reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
-        CWnd* child = from != m_hWnd ? FromHandle(from) : nullptr;
+    if ((message == WM_NOTIFY || message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM) &&
+        lParam) {
+        CWnd* child = nullptr;
+        if (message == WM_MEASUREITEM) {
+            // The measured item names no window: its control is the child of that id.
+            child = GetDlgItem(static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+        } else {
+            const HWND from = message == WM_NOTIFY      ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
+                              : message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem
+                                                       : reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
+            child = from != m_hWnd ? FromHandle(from) : nullptr;
+        }
         LRESULT childResult = 0;
         if (child && child->OnChildNotify(message, wParam, lParam, &childResult)) {
             if (result) *result = childResult;

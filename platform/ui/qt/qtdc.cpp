@@ -189,7 +189,11 @@ public:
         QPainter* p = Paint(s, mix);
         if (!p) return;
         p->setPen(Pen(s, mix));
+        // The gaps of a broken line take the background colour when it is opaque.
+        p->setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        p->setBackground(QBrush(Colour(s.bkColor, mix)));
         p->drawLine(from.x, from.y, to.x, to.y);
+        p->setBackgroundMode(Qt::TransparentMode);
     }
 
     void Polyline(const CDrawState& s, const POINT* points, int count) override {
@@ -421,7 +425,11 @@ private:
     static QPen Pen(const CDrawState& s, const CMix& mix) {
         QPen pen(Colour(s.penColor, mix));
         pen.setWidth(s.penWidth);
-        pen.setStyle(s.penStyle == PS_DASH ? Qt::DashLine : s.penStyle == PS_DOT ? Qt::DotLine : Qt::SolidLine);
+        pen.setStyle(s.penStyle == PS_DASH         ? Qt::DashLine
+                     : s.penStyle == PS_DOT        ? Qt::DotLine
+                     : s.penStyle == PS_DASHDOT    ? Qt::DashDotLine
+                     : s.penStyle == PS_DASHDOTDOT ? Qt::DashDotDotLine
+                                                   : Qt::SolidLine);
         pen.setCapStyle(Qt::FlatCap);
         return pen;
     }

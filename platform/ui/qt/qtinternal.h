@@ -49,6 +49,9 @@ using WidgetSync = std::function<void(CWnd* wnd, QWidget* widget, ESync what)>;
 std::unique_ptr<IWndPeer> MakeWidgetPeer(CWnd* wnd, QWidget* widget, WidgetSync sync);
 // The peers of the common controls; null for a class they do not show.
 std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
+// The peers of check list boxes, owner-drawn combo boxes and multi-line
+// edits; null for another control.
+std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
 // The toolkit widget that shows a window (a top-level window's frame); null without one.
 QWidget* WidgetOf(HWND hwnd);
 // A message to a window from a toolkit signal (nothing while an exception is pending).

@@ -674,6 +674,17 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     wnd->GetWindowText(text);
     std::unique_ptr<CQtPeer> peer;
     QWidget* widget = nullptr;
+    // Owner-drawn buttons and statics that paint themselves are the layer's windows.
+    if ((cls == WC_BUTTON && (style & BS_TYPEMASK) == BS_OWNERDRAW) ||
+        (cls == WC_STATIC && (style & SS_TYPEMASK) == SS_OWNERDRAW))
+        return nullptr;
+    if (auto list = MakeListPeer(wnd, cls, style, parent)) {
+        QWidget* w = static_cast<CQtPeer*>(list.get())->Widget();
+        w->installEventFilter(new CKeyFilter(hwnd, w));
+        w->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        w->setVisible((style & WS_VISIBLE) != 0);
+        return list;
+    }
     if (cls == WC_BUTTON) {
         const DWORD kind = style & BS_TYPEMASK;
         if (kind == BS_GROUPBOX) {

@@ -1,0 +1,23 @@
+// CUIComboBoxEx: a combo box whose items carry 32-bit data, inserted,
+// found and selected by it; items stay in the order they were added,
+// whatever the box's sort style.
+#pragma once
+
+#include "widgetry/wndmove.h"
+
+#include "platform/ui/controls.h"
+
+template <class T>
+class TUIComboBoxBase : public CUIControl<T> {};
+
+class CUIComboBoxEx : public TUIComboBoxBase<CComboBox> {
+public:
+    // The new item's index; -1 when it could not be inserted.
+    int InsertString(int index, const CString& text, DWORD data);
+    // Appends at the end, sorted box or not.
+    int AddString(const CString& text, DWORD data);
+    // The first index at or after start with that data; -1 when none has it.
+    int FindItemData(DWORD data, int start = 0) const;
+    // Selects FindItemData's item; the index, or -1 with the selection left as it was.
+    int SelectData(DWORD data, int start = 0);
+};
