@@ -14,13 +14,20 @@ fail() {
 }
 
 # grab NAME: the window's picture in $out/NAME.png once two grabs agree.
+# On a loaded display a grab can fail for a moment ("Resource temporarily
+# unavailable") while the window is being reconfigured: it counts as a
+# picture that has not settled yet.
 grab() {
-  import -window "$id" "$out/$1.png"
+  rm -f "$out/$1.png"
   tries=0
   while :; do
     sleep 0.2
-    import -window "$id" "$out/next.png"
-    if compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
+    if ! import -window "$id" "$out/next.png" 2>"$out/import.txt"; then
+      tries=$((tries + 1))
+      [ "$tries" -lt 50 ] || fail "the window could not be grabbed: $(cat "$out/import.txt")"
+      continue
+    fi
+    if [ -f "$out/$1.png" ] && compare -metric AE "$out/next.png" "$out/$1.png" /dev/null 2>/dev/null; then break; fi
     mv "$out/next.png" "$out/$1.png"
     tries=$((tries + 1))
     [ "$tries" -lt 50 ] || fail "the picture of $1 never settled"
