@@ -224,8 +224,14 @@ endfunction()
 # that nearly every test includes, which under the sanitizers cost seconds
 # per source to parse. Programs of one or two sources gain too little to pay
 # for the header of their own. Only tests get it: every library source and
-# public header still compiles on its own.
+# public header still compiles on its own. Only unoptimised builds get it:
+# at -O2 GCC 12 loses the system-header status of the standard headers that
+# come from a precompiled header and warns about std::string's inlined
+# copies, and there the optimiser, not the parsing, takes the time.
 function(lv_test_precompiled_headers)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
   set(dirs "${PROJECT_SOURCE_DIR}")
   set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
   while(dirs)
@@ -245,6 +251,16 @@ function(lv_test_precompiled_headers)
       if(count LESS 3)
         continue()
       endif()
+      # A source with options of its own (debug information for a stack
+      # walk) could not use the header made without them.
+      get_target_property(source_dir ${t} SOURCE_DIR)
+      foreach(src IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${source_dir}")
+        get_source_file_property(own "${src}" TARGET_DIRECTORY ${t} COMPILE_OPTIONS)
+        if(own)
+          set_source_files_properties("${src}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
       target_precompile_headers(${t} PRIVATE
         "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
         "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
