@@ -217,3 +217,61 @@ function(lv_builtin_bundle target symbol)
     VERBATIM)
   target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# lv_test_precompiled_headers()
+# Called once, after every deliverable is added: each GoogleTest program of
+# several sources precompiles the GoogleTest header and the standard headers
+# that nearly every test includes, which under the sanitizers cost seconds
+# per source to parse. Programs of one or two sources gain too little to pay
+# for the header of their own. Only tests get it: every library source and
+# public header still compiles on its own. Only unoptimised builds get it:
+# at -O2 GCC 12 loses the system-header status of the standard headers that
+# come from a precompiled header and warns about std::string's inlined
+# copies, and there the optimiser, not the parsing, takes the time.
+function(lv_test_precompiled_headers)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
+  set(dirs "${PROJECT_SOURCE_DIR}")
+  set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      get_target_property(libs ${t} LINK_LIBRARIES)
+      if(NOT type STREQUAL "EXECUTABLE" OR NOT "GTest::gtest" IN_LIST libs)
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+      list(LENGTH sources count)
+      if(count LESS 3)
+        continue()
+      endif()
+      # A source with options of its own (debug information for a stack
+      # walk) could not use the header made without them.
+      get_target_property(source_dir ${t} SOURCE_DIR)
+      foreach(src IN LISTS sources)
+        cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY "${source_dir}")
+        get_source_file_property(own "${src}" TARGET_DIRECTORY ${t} COMPILE_OPTIONS)
+        if(own)
+          set_source_files_properties("${src}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+      endforeach()
+      target_precompile_headers(${t} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+      # ccache can tell neither the macros nor the time macros behind a
+      # precompiled header; without this sloppiness it compiles these
+      # programs uncached.
+      if(launcher MATCHES "ccache")
+        set_property(TARGET ${t} PROPERTY CXX_COMPILER_LAUNCHER
+          ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+      endif()
+    endforeach()
+  endwhile()
+endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev sqlite3
   coreutils diffutils util-linux strace btrfs-progs e2fsprogs
