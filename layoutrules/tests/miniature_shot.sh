@@ -12,7 +12,6 @@ references=$2
 out=$3
 title="Layout miniatures"
 argument=
-ready=painted
 
 . "$(dirname "$0")/../../platform/tests/xvfb_session.sh"
 

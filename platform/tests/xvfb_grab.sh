@@ -1,8 +1,7 @@
 # Sourced by the scripts that grab a program's window on the Xvfb display
 # that xvfb_session.sh made: starts $program (with $argument when it is
 # not empty), waits for the visible window titled $title, grabs it with
-# ImageMagick's import into $out/shot.png once its painting has settled
-# (and, when $ready is set, once the program has printed that line),
+# ImageMagick's import into $out/shot.png once its painting has settled,
 # closes it with a real Escape key and fails unless the program then ends
 # with 0.
 if [ -n "$argument" ]; then "$program" "$argument" >"$out/program.txt" 2>&1 & else "$program" >"$out/program.txt" 2>&1 & fi
@@ -10,19 +9,6 @@ pid=$!
 id=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" | head -n 1)
 if [ -z "$id" ]; then
   echo "the window did not appear"; cat "$out/program.txt"; kill "$pid" 2>/dev/null; exit 1
-fi
-# On a loaded machine a window can map and stay blank for longer than the
-# grabs below take to agree: a program that says when it has painted (the
-# line $ready, when set) is waited for first.
-if [ -n "${ready:-}" ]; then
-  waited=0
-  until grep -q "^$ready\$" "$out/program.txt"; do
-    waited=$((waited + 1))
-    if [ "$waited" -ge 600 ]; then
-      echo "the program never printed \"$ready\""; cat "$out/program.txt"; kill "$pid" 2>/dev/null; exit 1
-    fi
-    sleep 0.1
-  done
 fi
 # Painting goes on after the window maps: wait until two grabs agree, and
 # (for up to a minute) until the picture has more than one colour, since
