@@ -110,6 +110,11 @@ public:
         (void)virtualKey;
         return false;
     }
+    // Whether the lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is switched on.
+    virtual bool IsKeyToggled(int virtualKey) {
+        (void)virtualKey;
+        return false;
+    }
     // The standard font dialog, modal: true when the user chose a font,
     // which is then in the record, its size and colour.
     virtual bool ChooseFont(CHOOSEFONTW& choice, CWnd* parent) {

@@ -1,6 +1,8 @@
 #include "platform/ui/frame.h"
 
+#include "platform/ui/accel.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
@@ -18,6 +20,21 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::PreTranslateMessage(MSG* msg) {
+    if (!msg || msg->message < WM_KEYDOWN || msg->message > WM_SYSCHAR || !m_hWnd) return FALSE;
+    const CWnd* top = GetTopLevelParent();
+    if (!(top ? top : this)->IsWindowEnabled()) return FALSE;
+    const HACCEL table = GetDefaultAccelerator();
+    return table && TranslateAccelerator(m_hWnd, table, msg);
+}
+
+void CFrameWnd::OnUpdateKeyIndicator(CCmdUI* ui) {
+    const int key = ui->m_nID == ID_INDICATOR_CAPS  ? static_cast<int>(VK_CAPITAL)
+                    : ui->m_nID == ID_INDICATOR_NUM ? static_cast<int>(VK_NUMLOCK)
+                                                    : static_cast<int>(VK_SCROLL);
+    ui->Enable((GetKeyState(key) & 1) != 0);
 }
 
 void CFrameWnd::UpdateMenu(CMenu* menu) {
@@ -62,4 +79,5 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_INITMENUPOPUP()
 ON_WM_CLOSE()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()

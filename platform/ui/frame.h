@@ -6,6 +6,11 @@
 
 #include "platform/ui/wnd.h"
 
+// The lock-key indicators a status bar pane shows (lit while the key is on).
+constexpr UINT ID_INDICATOR_CAPS = 0xE701;
+constexpr UINT ID_INDICATOR_NUM = 0xE702;
+constexpr UINT ID_INDICATOR_SCRL = 0xE703;
+
 class CFrameWnd : public CWnd {
 public:
     CFrameWnd();
@@ -23,9 +28,20 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // The frame's accelerator table; whoever sets it destroys it.
+    HACCEL m_hAccelTable = nullptr;
+    // The table the frame turns keys into commands with.
+    virtual HACCEL GetDefaultAccelerator() { return m_hAccelTable; }
+    // Keys meant for the frame or a window inside it become the frame's
+    // commands before that window sees them, while the frame is enabled
+    // (a modal dialog over it keeps its keys).
+    BOOL PreTranslateMessage(MSG* msg) override;
+
     DECLARE_MESSAGE_MAP()
 
 protected:
+    // A lock-key indicator lights while its key is on.
+    void OnUpdateKeyIndicator(CCmdUI* ui);
     // Frames are made with new and delete themselves when their window goes.
     void PostNcDestroy() override;
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);

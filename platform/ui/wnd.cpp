@@ -1267,12 +1267,31 @@ NUi::KeyStateQuery& KeyQuery() {
     static NUi::KeyStateQuery query;
     return query;
 }
+NUi::KeyStateQuery& ToggleQuery() {
+    static NUi::KeyStateQuery query;
+    return query;
+}
 } // namespace
 
 NUi::KeyStateQuery NUi::SetKeyStateQuery(KeyStateQuery query) {
     KeyStateQuery old = std::move(KeyQuery());
     KeyQuery() = std::move(query);
     return old;
+}
+
+NUi::KeyStateQuery NUi::SetKeyToggleQuery(KeyStateQuery query) {
+    KeyStateQuery old = std::move(ToggleQuery());
+    ToggleQuery() = std::move(query);
+    return old;
+}
+
+short GetKeyState(int virtualKey) {
+    bool on = false;
+    if (ToggleQuery())
+        on = ToggleQuery()(virtualKey);
+    else if (NUi::IUiBackend* backend = NUi::GetBackend())
+        on = backend->IsKeyToggled(virtualKey);
+    return static_cast<short>(GetAsyncKeyState(virtualKey) | (on ? 1 : 0));
 }
 
 short GetAsyncKeyState(int virtualKey) {

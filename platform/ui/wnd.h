@@ -229,6 +229,9 @@ constexpr int VK_CONTROL = 0x11;
 constexpr int VK_MENU = 0x12;
 // The high bit is set while the key is down (asked of the key-state query).
 short GetAsyncKeyState(int virtualKey);
+// As GetAsyncKeyState, with the low bit set while a lock key (VK_CAPITAL,
+// VK_NUMLOCK, VK_SCROLL) is switched on.
+short GetKeyState(int virtualKey);
 
 namespace NUi {
 
@@ -262,6 +265,8 @@ const MSG* CurrentMessage();
 // hold keys this way); null restores the backend's. Gives the previous one.
 using KeyStateQuery = std::function<bool(int virtualKey)>;
 KeyStateQuery SetKeyStateQuery(KeyStateQuery query);
+// Where the lock keys' states come from, in the same way.
+KeyStateQuery SetKeyToggleQuery(KeyStateQuery query);
 // Told of every MessageBeep before it sounds (tests listen this way); gives the previous listener.
 using BeepListener = std::function<void(UINT type)>;
 BeepListener SetBeepListener(BeepListener listener);

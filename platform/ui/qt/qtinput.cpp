@@ -23,6 +23,10 @@ namespace {
 QPointer<QWidget> g_pointerWidget;
 // Whether a key went down since Alt did (Alt's release is then no system key).
 bool g_keySinceAlt = false;
+// The X modifier state of the last key event: the lock keys' lamps.
+quint32 g_nativeModifiers = 0;
+constexpr quint32 kXLockMask = 0x02; // Caps Lock
+constexpr quint32 kXMod2Mask = 0x10; // Num Lock, as X servers map it
 
 WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     WPARAM w = 0;
@@ -166,6 +170,7 @@ bool ReportKey(HWND hwnd, QKeyEvent& e) {
     if (!vk && !e.text().isEmpty()) vk = kVkPacket;
     if (!vk) return false;
     const bool down = e.type() == QEvent::KeyPress;
+    g_nativeModifiers = e.nativeModifiers();
     const Qt::KeyboardModifiers mods = e.modifiers();
     bool alt = (mods & Qt::AltModifier) != 0;
     if (vk == VK_MENU) {
@@ -191,6 +196,16 @@ bool ReportKey(HWND hwnd, QKeyEvent& e) {
         if (DeliverPeerInput(hwnd, system ? WM_SYSCHAR : WM_CHAR, c, data)) return true;
     return false;
 }
+
+} // namespace
+
+bool IsLockKeyOn(int virtualKey) {
+    if (virtualKey == static_cast<int>(VK_CAPITAL)) return (g_nativeModifiers & kXLockMask) != 0;
+    if (virtualKey == static_cast<int>(VK_NUMLOCK)) return (g_nativeModifiers & kXMod2Mask) != 0;
+    return false;
+}
+
+namespace {
 
 UINT ButtonMessage(QEvent::Type type, Qt::MouseButton button) {
     static constexpr UINT kLeft[] = {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK};
