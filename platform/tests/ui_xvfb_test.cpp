@@ -5,13 +5,15 @@
 // menu was set before it was shown has the right client area; timers run
 // while a popup menu is open; a program that only shows windows maps none
 // of the platform's heavy libraries; a docking frame shows its bars where
-// its layout puts them, and Qt does not move them.
+// its layout puts them, and Qt does not move them; each frame runs its own
+// shortcuts from real keys.
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/shortcuts.h"
 #include "platform/ui/winapp.h"
 
 #include "testsupport/pnm.h"
@@ -612,6 +614,94 @@ TEST_F(LayerOnX, DockFrameShowsItsBarsWhereItsLayoutPutsThemAndQtDoesNotMoveThem
     bars[10970]->GetWindowRect(&after);
     EXPECT_EQ(after, left);
     EXPECT_EQ(CScreenGrab(frameRect).At(from), Hex(bars[10970]->colour));
+}
+
+} // namespace
+
+namespace {
+
+constexpr UINT ID_LEFT_OPEN = 100, ID_RIGHT_OPEN = 101, ID_MARK = 102, ID_RELOAD = 103;
+
+// A frame that logs the commands it runs, with a recorder filling its client area.
+class CShortcutFrame : public CFrameWnd {
+public:
+    std::vector<UINT> ran;
+    CRecorder view;
+
+protected:
+    void OnCommandId(UINT id) { ran.push_back(id); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CShortcutFrame, CFrameWnd)
+ON_COMMAND_RANGE(ID_LEFT_OPEN, ID_RELOAD, OnCommandId)
+END_MESSAGE_MAP()
+
+TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
+    CShortcutFrame* frames[2] = {new CShortcutFrame, new CShortcutFrame};
+    const CRect places[2] = {CRect(100, 100, 600, 400), CRect(1500, 100, 2000, 400)}; // on LEFT and on RIGHT
+    const wchar_t* titles[2] = {L"Keys left", L"Keys right"};
+    std::string xids[2];
+    for (int i = 0; i < 2; ++i) {
+        CShortcutFrame* f = frames[i];
+        ASSERT_TRUE(f->Create(nullptr, titles[i], WS_OVERLAPPEDWINDOW | WS_VISIBLE, places[i]));
+        ASSERT_TRUE(f->view.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 250), f, 1));
+        f->view.keep = [](const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_CHAR; };
+        SECShortcutTable table;
+        table.AssignAccel(static_cast<DWORD>('O') | HOTKEYF_CONTROL << 8, i == 0 ? ID_LEFT_OPEN : ID_RIGHT_OPEN);
+        table.AssignAccel(static_cast<DWORD>(VK_F1 + 4) | HOTKEYF_ALT << 8, ID_RELOAD);
+        table.Add(ACCEL{0, 'm', static_cast<WORD>(ID_MARK)});
+        table.Apply(f);
+        const std::string name = CString(titles[i]).ToUtf8();
+        ASSERT_TRUE(Pump([&] {
+            xids[i].clear();
+            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &xids[i]) == 0 &&
+                   !xids[i].empty();
+        })) << name << " was never mapped";
+        xids[i] = xids[i].substr(0, xids[i].find('\n'));
+    }
+    const auto focus = [&](int i) {
+        Xdotool("windowfocus " + xids[i]);
+        ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->GetTopLevelParent() == frames[i]; }))
+            << "the frame never got the keyboard";
+        frames[i]->view.SetFocus();
+    };
+    // Waits for the commands and messages expected of frame i.
+    const auto press = [&](int i, const std::string& keys, std::size_t commands, std::size_t viewMessages) {
+        for (CShortcutFrame* f : frames) {
+            f->ran.clear();
+            f->view.log.clear();
+        }
+        Xdotool("key " + keys);
+        Pump([&] { return frames[i]->ran.size() >= commands && frames[i]->view.log.size() >= viewMessages; }, 10);
+        Pump([] { return false; }, 0.05); // nothing more may come
+    };
+    focus(1);
+    struct CPress {
+        const char* keys;
+        std::vector<UINT> ran; // by the right frame
+        std::vector<std::string> view; // what reaches its focused window
+    };
+    const CPress presses[] = {
+        {"ctrl+o", {ID_RIGHT_OPEN}, {"KEYDOWN 11"}},
+        {"m", {ID_MARK}, {"KEYDOWN 4d"}}, // the character is the frame's
+        {"alt+F5", {ID_RELOAD}, {}},
+        {"n", {}, {"KEYDOWN 4e", "CHAR 6e"}},
+    };
+    for (const CPress& p : presses) {
+        press(1, p.keys, p.ran.size(), p.view.size());
+        EXPECT_EQ(frames[1]->ran, p.ran) << p.keys;
+        EXPECT_EQ(frames[1]->view.Lines(), p.view) << p.keys;
+        EXPECT_TRUE(frames[0]->ran.empty()) << p.keys;
+    }
+    focus(0);
+    press(0, "ctrl+o", 1, 1);
+    EXPECT_EQ(frames[0]->ran, std::vector<UINT>{ID_LEFT_OPEN});
+    EXPECT_TRUE(frames[1]->ran.empty());
+    for (CShortcutFrame* f : frames) {
+        DestroyAcceleratorTable(f->m_hAccelTable);
+        f->m_hAccelTable = nullptr;
+    }
 }
 
 } // namespace

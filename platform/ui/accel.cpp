@@ -13,7 +13,8 @@ struct CTable {
     std::vector<ACCEL> entries;
 };
 
-bool Down(int key) { return (GetAsyncKeyState(key) & 0x8000) != 0; }
+// As the key message found them: the user may have let go by the time it is handled.
+bool Down(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 } // namespace
 

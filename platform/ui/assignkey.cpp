@@ -11,9 +11,9 @@ CWnd* MakeHotKeyCtrl() { return new SECHotKeyCtrl; }
 
 BYTE HeldModifiers() {
     BYTE mods = 0;
-    if (GetAsyncKeyState(VK_SHIFT) & 0x8000) mods |= HOTKEYF_SHIFT;
-    if (GetAsyncKeyState(VK_CONTROL) & 0x8000) mods |= HOTKEYF_CONTROL;
-    if (GetAsyncKeyState(VK_MENU) & 0x8000) mods |= HOTKEYF_ALT;
+    if (GetKeyState(VK_SHIFT) & 0x8000) mods |= HOTKEYF_SHIFT;
+    if (GetKeyState(VK_CONTROL) & 0x8000) mods |= HOTKEYF_CONTROL;
+    if (GetKeyState(VK_MENU) & 0x8000) mods |= HOTKEYF_ALT;
     return mods;
 }
 

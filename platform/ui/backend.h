@@ -110,6 +110,9 @@ public:
         (void)virtualKey;
         return false;
     }
+    // Whether the key (VK_SHIFT, VK_CONTROL, VK_MENU) was down when the key
+    // event being handled happened (the user may have let go since).
+    virtual bool WasKeyDownAtInput(int virtualKey) { return IsKeyDown(virtualKey); }
     // Whether the lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is switched on.
     virtual bool IsKeyToggled(int virtualKey) {
         (void)virtualKey;

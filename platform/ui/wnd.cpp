@@ -1291,7 +1291,12 @@ short GetKeyState(int virtualKey) {
         on = ToggleQuery()(virtualKey);
     else if (NUi::IUiBackend* backend = NUi::GetBackend())
         on = backend->IsKeyToggled(virtualKey);
-    return static_cast<short>(GetAsyncKeyState(virtualKey) | (on ? 1 : 0));
+    bool down = false;
+    if (KeyQuery())
+        down = KeyQuery()(virtualKey);
+    else if (NUi::IUiBackend* backend = NUi::GetBackend())
+        down = backend->WasKeyDownAtInput(virtualKey);
+    return static_cast<short>((down ? 0x8000 : 0) | (on ? 1 : 0));
 }
 
 short GetAsyncKeyState(int virtualKey) {

@@ -229,8 +229,8 @@ constexpr int VK_CONTROL = 0x11;
 constexpr int VK_MENU = 0x12;
 // The high bit is set while the key is down (asked of the key-state query).
 short GetAsyncKeyState(int virtualKey);
-// As GetAsyncKeyState, with the low bit set while a lock key (VK_CAPITAL,
-// VK_NUMLOCK, VK_SCROLL) is switched on.
+// The key as it was at the key message being handled (the high bit), with
+// the low bit set while a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL) is on.
 short GetKeyState(int virtualKey);
 
 namespace NUi {

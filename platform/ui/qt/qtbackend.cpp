@@ -206,6 +206,7 @@ public:
         default: return false;
         }
     }
+    bool WasKeyDownAtInput(int virtualKey) override { return WasModifierDown(virtualKey); }
     bool IsKeyToggled(int virtualKey) override { return IsLockKeyOn(virtualKey); }
     void SetCursor(UINT standardId) override { ShowStandardCursor(standardId); }
     bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {

@@ -23,8 +23,9 @@ namespace {
 QPointer<QWidget> g_pointerWidget;
 // Whether a key went down since Alt did (Alt's release is then no system key).
 bool g_keySinceAlt = false;
-// The X modifier state of the last key event: the lock keys' lamps.
+// The X modifier state of the last key event (the lock keys' lamps) and its modifiers.
 quint32 g_nativeModifiers = 0;
+Qt::KeyboardModifiers g_keyModifiers;
 constexpr quint32 kXLockMask = 0x02; // Caps Lock
 constexpr quint32 kXMod2Mask = 0x10; // Num Lock, as X servers map it
 
@@ -172,6 +173,7 @@ bool ReportKey(HWND hwnd, QKeyEvent& e) {
     const bool down = e.type() == QEvent::KeyPress;
     g_nativeModifiers = e.nativeModifiers();
     const Qt::KeyboardModifiers mods = e.modifiers();
+    g_keyModifiers = mods;
     bool alt = (mods & Qt::AltModifier) != 0;
     if (vk == VK_MENU) {
         alt = down;
@@ -198,6 +200,15 @@ bool ReportKey(HWND hwnd, QKeyEvent& e) {
 }
 
 } // namespace
+
+bool WasModifierDown(int virtualKey) {
+    switch (virtualKey) {
+    case VK_SHIFT: return (g_keyModifiers & Qt::ShiftModifier) != 0;
+    case VK_CONTROL: return (g_keyModifiers & Qt::ControlModifier) != 0;
+    case VK_MENU: return (g_keyModifiers & Qt::AltModifier) != 0;
+    default: return false;
+    }
+}
 
 bool IsLockKeyOn(int virtualKey) {
     if (virtualKey == static_cast<int>(VK_CAPITAL)) return (g_nativeModifiers & kXLockMask) != 0;

@@ -60,8 +60,10 @@ void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // application's pre-translation); true when the event was consumed.
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event);
 bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Whether a lock key was on at the last key event (false before the first).
+// Whether a lock key was on, or a modifier down, at the last key event
+// (false before the first).
 bool IsLockKeyOn(int virtualKey);
+bool WasModifierDown(int virtualKey);
 // The standard cursor (IDC_ id, 0: none) over the widget under the pointer.
 void ShowStandardCursor(UINT id);
 class IDCImpl;
