@@ -31,6 +31,19 @@ void Place(CWnd* wnd, const CRect& rect) {
 
 } // namespace
 
+CControlBar::~CControlBar() { delete m_pDockContext; }
+
+void CControlBar::EnableDocking(DWORD style) {
+    m_dwDockStyle = style & CBRS_ALIGN_ANY;
+    if (m_dwDockStyle && !m_pDockContext) m_pDockContext = new SECDockContext(this);
+}
+
+LRESULT CControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_pDockContext && m_pDockContext->IsTracking() && m_pDockContext->OnTrackMessage(message, wParam, lParam))
+        return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
 BOOL CControlBar::GetBarInfo(SECControlBarInfo* info) const {
     auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite);
     const SECControlBarInfo* mine = frame ? frame->FindBarInfo(static_cast<UINT>(GetDlgCtrlID())) : nullptr;
@@ -40,6 +53,7 @@ BOOL CControlBar::GetBarInfo(SECControlBarInfo* info) const {
 }
 
 void CControlBar::OnDestroy() {
+    if (m_pDockContext) m_pDockContext->CancelDrag();
     if (auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite)) frame->RemoveControlBar(this);
     m_pDockSite = nullptr;
     CWnd::OnDestroy();
@@ -61,6 +75,27 @@ BOOL SECControlBar::Create(SECFrameWnd* frame, const wchar_t* title, DWORD style
     frame->ShowControlBar(this, (style & WS_VISIBLE) != 0, TRUE);
     return TRUE;
 }
+
+BOOL SECControlBar::IsOnGripper(CPoint pt) const {
+    CRect r;
+    GetClientRect(&r);
+    if (!r.PtInRect(pt)) return FALSE;
+    return r.Width() >= r.Height() ? pt.x < r.left + kGripperSize : pt.y < r.top + kGripperSize;
+}
+
+void SECControlBar::OnLButtonDown(UINT flags, CPoint pt) {
+    if (m_pDockContext && m_dwDockStyle && IsOnGripper(pt)) {
+        CPoint screen = pt;
+        ClientToScreen(&screen);
+        m_pDockContext->StartDrag(screen);
+        return;
+    }
+    CControlBar::OnLButtonDown(flags, pt);
+}
+
+BEGIN_MESSAGE_MAP(SECControlBar, CControlBar)
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
 
 SECFrameWnd::SECFrameWnd() = default;
 

@@ -4,6 +4,7 @@
 // are the strips they lie on, with the splitters between rows and bars.
 #pragma once
 
+#include "platform/ui/dockcontext.h"
 #include "platform/ui/docklayout.h"
 #include "platform/ui/dockstate.h"
 #include "platform/ui/frame.h"
@@ -15,15 +16,24 @@ class SECFrameWnd;
 // A bar that docks in a frame.
 class CControlBar : public CWnd {
 public:
+    CControlBar() = default;
+    ~CControlBar() override;
+
     // The frame the bar docks in (its parent frame once created).
     CFrameWnd* m_pDockSite = nullptr;
     // The sides it may dock on (CBRS_ALIGN_ bits), none until EnableDocking.
     DWORD m_dwDockStyle = 0;
-    virtual void EnableDocking(DWORD style) { m_dwDockStyle = style & CBRS_ALIGN_ANY; }
+    // What drags the bar (owned); a bar that sets its own before
+    // EnableDocking keeps it, else EnableDocking makes the kit's.
+    SECDockContext* m_pDockContext = nullptr;
+    virtual void EnableDocking(DWORD style);
     // Its record in its frame, copied (false when it is in no kit frame).
     BOOL GetBarInfo(SECControlBarInfo* info) const;
     // The object deletes itself when its window goes.
     BOOL m_bAutoDelete = FALSE;
+
+    // While a drag lasts its context takes the bar's mouse and key messages.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     DECLARE_MESSAGE_MAP()
 
@@ -38,6 +48,16 @@ public:
     // A child of the frame with that id, registered with the frame's records
     // (docked at the bottom, shown as the style says).
     virtual BOOL Create(SECFrameWnd* frame, const wchar_t* title, DWORD style, UINT id);
+    // The strip a drag starts from (client coordinates): along the left
+    // edge of a bar wider than high, else along its top.
+    virtual BOOL IsOnGripper(CPoint pt) const;
+    static constexpr int kGripperSize = 10;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    // A press on the gripper of a bar that docks starts its drag.
+    void OnLButtonDown(UINT flags, CPoint pt);
 };
 
 // A frame's dock bar on one side.
