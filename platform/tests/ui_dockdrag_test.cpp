@@ -57,6 +57,11 @@ void Mouse(CWnd* bar, UINT message, CPoint screen) {
     NUi::DeliverInput(msg);
 }
 
+// Runs what was posted (a drop into another frame waits for the loop).
+void Drain(CWinApp& app) {
+    while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+}
+
 CRect Placed(SECFrameWnd* frame, UINT id) {
     const auto& bars = frame->GetDockLayout().m_bars;
     const auto it = bars.find(id);
@@ -137,6 +142,8 @@ TEST(DockDrag, GripperDragDocksAtTheNearestEdgeOfTheFrameUnderTheCursor) {
     EXPECT_EQ(bar->m_pDockContext->m_pTarget, nullptr);
     Mouse(bar, WM_MOUSEMOVE, nearRightEdge);
     Mouse(bar, WM_LBUTTONUP, nearRightEdge);
+    EXPECT_EQ(bar->GetParent(), left); // not inside the bar's own input
+    Drain(app);
     EXPECT_FALSE(bar->m_pDockContext->IsTracking());
     EXPECT_EQ(bar->GetParent(), right);
     EXPECT_EQ(bar->m_pDockSite, right);

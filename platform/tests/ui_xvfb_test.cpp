@@ -6,7 +6,9 @@
 // while a popup menu is open; a program that only shows windows maps none
 // of the platform's heavy libraries; a docking frame shows its bars where
 // its layout puts them, and Qt does not move them; each frame runs its own
-// shortcuts from real keys.
+// shortcuts from real keys; a bar dragged by its gripper docks at the
+// nearest edge of a frame on the other monitor (grabs of both monitors
+// against reference pictures), and Escape or a right click cancel.
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
@@ -97,6 +99,36 @@ std::string Describe(const MSG& msg) {
     }
     return line + " " + Hex(msg.wParam) + " " + std::to_string(GET_X_LPARAM(msg.lParam)) + "," +
            std::to_string(GET_Y_LPARAM(msg.lParam));
+}
+
+// Grabs the screen area once its painting has settled (two grabs agree) and
+// compares it with the reference picture of that name: fewer than 300
+// pixels may differ by more than 10%. LV_UPDATE_REFERENCE=1 makes the grab
+// the reference.
+void ExpectGrabMatches(const CRect& area, const std::string& name) {
+    const std::string shot = OutDir() + "/" + name + ".png";
+    const std::string reference = std::string(LV_TEST_DATA) + "/" + name + ".png";
+    const std::string crop = std::to_string(area.Width()) + "x" + std::to_string(area.Height()) + "+" +
+                             std::to_string(area.left) + "+" + std::to_string(area.top);
+    std::string out;
+    std::string previous;
+    for (int i = 0; i < 50; ++i) {
+        NTest::PumpUntil(*AfxGetApp(), [] { return false; }, 0.2);
+        ASSERT_EQ(NTest::Run("import -window root -crop " + crop + " +repage '" + shot + "' 2>&1", &out), 0) << out;
+        const std::string now = NTest::ReadFile(shot);
+        if (now == previous) break;
+        previous = now;
+    }
+    if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+        ASSERT_EQ(NTest::Run("cp '" + shot + "' '" + reference + "'"), 0);
+        return;
+    }
+    ASSERT_TRUE(NTest::Exists(reference)) << reference << " is missing (LV_UPDATE_REFERENCE=1 makes it)";
+    NTest::Run("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' '" + OutDir() + "/" + name +
+                   "_diff.png' 2>&1",
+               &out);
+    ASSERT_TRUE(!out.empty() && out.find_first_not_of("0123456789\n") == std::string::npos) << "compare: " << out;
+    EXPECT_LT(std::stoi(out), 300) << name << ": pixels differing by more than 10%: " << out;
 }
 
 // A window that records the messages of interest and may answer
@@ -369,28 +401,7 @@ TEST_F(LayerOnX, AMenuSetBeforeShowingLeavesTheRightClientArea) {
     EXPECT_EQ(frame->clicks[0], CPoint(10, 5));
 
     // And the picture: the menu bar, then the client area with its frame.
-    const std::string shot = OutDir() + "/menu_frame.png";
-    const std::string reference = std::string(LV_TEST_DATA) + "/menu_before_show.png";
-    std::string out;
-    std::string previous;
-    // Painting settles after mapping: grab until two grabs agree.
-    for (int i = 0; i < 50; ++i) {
-        Pump([] { return false; }, 0.2);
-        ASSERT_EQ(NTest::Run("import -window root -crop 400x300+60+80 +repage '" + shot + "' 2>&1", &out), 0) << out;
-        const std::string now = NTest::ReadFile(shot);
-        if (now == previous) break;
-        previous = now;
-    }
-    if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
-        ASSERT_EQ(NTest::Run("cp '" + shot + "' '" + reference + "'"), 0);
-        return;
-    }
-    ASSERT_TRUE(NTest::Exists(reference)) << reference << " is missing (LV_UPDATE_REFERENCE=1 makes it)";
-    NTest::Run("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' '" + OutDir() +
-                   "/menu_diff.png' 2>&1",
-               &out);
-    ASSERT_TRUE(!out.empty() && out.find_first_not_of("0123456789\n") == std::string::npos) << "compare: " << out;
-    EXPECT_LT(std::stoi(out), 300) << "pixels differing by more than 10%: " << out;
+    ExpectGrabMatches(CRect(60, 80, 460, 380), "menu_before_show");
 }
 
 TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
@@ -702,6 +713,106 @@ TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
         DestroyAcceleratorTable(f->m_hAccelTable);
         f->m_hAccelTable = nullptr;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bar of one colour with a dark gripper strip along its top (or its
+// left, when wider than high).
+class CGripBar : public SECControlBar {
+public:
+    explicit CGripBar(COLORREF c) : colour(c) { m_bAutoDelete = TRUE; }
+    COLORREF colour;
+
+protected:
+    void OnPaint() {
+        CPaintDC dc(this);
+        CRect r;
+        GetClientRect(&r);
+        dc.FillSolidRect(&r, colour);
+        if (r.Width() >= r.Height())
+            r.right = r.left + kGripperSize;
+        else
+            r.bottom = r.top + kGripperSize;
+        dc.FillSolidRect(&r, RGB(40, 40, 40));
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CGripBar, SECControlBar)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+std::string At(CPoint p, int dx = 0, int dy = 0) { return std::to_string(p.x + dx) + " " + std::to_string(p.y + dy); }
+
+TEST_F(LayerOnX, GripperDragDocksABarAtTheNearestEdgeOfAFrameOnTheOtherMonitor) {
+    const CRect places[2] = {CRect(100, 100, 900, 700), CRect(1480, 100, 2280, 700)}; // on LEFT and on RIGHT
+    const wchar_t* titles[2] = {L"Drag left", L"Drag right"};
+    SECFrameWnd* frames[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        frames[i] = new SECFrameWnd;
+        ASSERT_TRUE(frames[i]->Create(nullptr, titles[i], WS_OVERLAPPEDWINDOW, places[i]));
+        frames[i]->EnableDocking(CBRS_ALIGN_ANY);
+        auto* pane = new CColourChild(RGB(255, 255, 255));
+        ASSERT_TRUE(pane->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(), frames[i], AFX_IDW_PANE_FIRST));
+    }
+    auto* bar = new CGripBar(RGB(200, 0, 0));
+    ASSERT_TRUE(bar->Create(frames[0], L"Bar", WS_VISIBLE, 10970));
+    bar->EnableDocking(CBRS_ALIGN_ANY);
+    frames[0]->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 200);
+    auto* toolbar = new CGripBar(RGB(0, 0, 200));
+    ASSERT_TRUE(toolbar->Create(frames[1], L"Other", WS_VISIBLE, 201));
+    frames[1]->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
+    for (int i = 0; i < 2; ++i) {
+        frames[i]->ShowWindow(SW_SHOW);
+        const std::string name = CString(titles[i]).ToUtf8();
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
+                   !id.empty();
+        })) << name << " was never mapped";
+    }
+    Pump([] { return false; }, 0.3);
+    CRect home;
+    bar->GetWindowRect(&home);
+    const CPoint grip(home.left + 60, home.top + 4);
+    CRect target;
+    frames[1]->GetClientRect(&target);
+    frames[1]->ClientToScreen(&target);
+    const CPoint drop(target.right - 50, target.top + 350); // nearest the right edge
+    const std::string toDrop = "mousemove " + At(grip) + " mousedown 1 mousemove " + At(grip, 300, 50) +
+                               " mousemove " + At(grip, 900, 100) + " mousemove " + At(drop);
+
+    // Escape or a right click while dragging: the bar stays.
+    for (const char* cancel : {"key Escape", "click 3"}) {
+        Xdotool(toDrop);
+        ASSERT_TRUE(Pump([&] { return bar->m_pDockContext->m_pTarget == frames[1]; })) << cancel;
+        Xdotool(cancel);
+        EXPECT_TRUE(Pump([&] { return !bar->m_pDockContext->IsTracking(); })) << cancel;
+        Xdotool("mouseup 1");
+        Pump([] { return false; }, 0.2);
+        CRect now;
+        bar->GetWindowRect(&now);
+        EXPECT_EQ(now, home) << cancel;
+        EXPECT_EQ(bar->GetParent(), frames[0]) << cancel;
+    }
+
+    // The drop docks it along the right edge of the frame on RIGHT.
+    Xdotool(toDrop);
+    ASSERT_TRUE(Pump([&] { return bar->m_pDockContext->m_nTargetDockBar == AFX_IDW_DOCKBAR_RIGHT; }));
+    Xdotool("mouseup 1");
+    ASSERT_TRUE(Pump([&] { return bar->GetParent() == frames[1]; })) << "the bar never moved";
+    CRect docked;
+    bar->GetWindowRect(&docked);
+    EXPECT_EQ(docked.right, target.right);
+    EXPECT_EQ(docked.Width(), 200);
+    EXPECT_EQ(frames[0]->GetControlBar(10970), nullptr);
+
+    // What each monitor shows.
+    ExpectGrabMatches(CRect(0, 0, 1280, 1024), "dock_drag_left");
+    ExpectGrabMatches(CRect(1280, 0, 3200, 1200), "dock_drag_right");
 }
 
 } // namespace

@@ -127,11 +127,27 @@ void SECDockContext::Move(CPoint pt) {
 
 void SECDockContext::EndDrag() {
     if (!m_bDragging) return;
-    SECFrameWnd* target = m_pTarget;
-    const UINT dockBar = m_nTargetDockBar;
-    auto* from = dynamic_cast<SECFrameWnd*>(m_pBar->m_pDockSite);
+    m_pDropTarget = m_pTarget;
+    m_nDropDockBar = m_nTargetDockBar;
     EndLoop();
-    if (!target || !dockBar || !from) return;
+    if (!m_pDropTarget || !m_nDropDockBar) return;
+    if (m_pDropTarget == m_pBar->m_pDockSite)
+        Drop();
+    else // the bar's window changes its parent, which it cannot inside its own input
+        m_pBar->PostMessage(WM_LV_DOCKDROP);
+}
+
+void SECDockContext::Drop() {
+    SECFrameWnd* target = m_pDropTarget;
+    const UINT dockBar = m_nDropDockBar;
+    m_pDropTarget = nullptr;
+    m_nDropDockBar = 0;
+    auto* from = dynamic_cast<SECFrameWnd*>(m_pBar->m_pDockSite);
+    const auto isFrame = [](SECFrameWnd* f) {
+        const auto all = NUi::GetTopLevelWindows();
+        return std::find(all.begin(), all.end(), f) != all.end();
+    };
+    if (!target || !dockBar || !from || !isFrame(target)) return; // the frame went meanwhile
     const UINT id = static_cast<UINT>(m_pBar->GetDlgCtrlID());
     const SECControlBarInfo* record = from->FindBarInfo(id);
     const int thickness = IsHorizontal(dockBar) ? m_rectDragStart.Height() : m_rectDragStart.Width();
@@ -170,6 +186,10 @@ void SECDockContext::EndLoop() {
 }
 
 BOOL SECDockContext::OnTrackMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_LV_DOCKDROP) {
+        Drop();
+        return TRUE;
+    }
     if (!m_bDragging) return FALSE;
     const auto screenPoint = [&] {
         CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -202,7 +222,9 @@ void SECDockContext::ShowOutline(const CRect& rect, bool show) {
     for (std::size_t i = 0; i < m_outline.size(); ++i) {
         std::unique_ptr<CWnd>& edge = m_outline[i];
         if (!show) {
-            if (edge && edge->m_hWnd) edge->ShowWindow(SW_HIDE);
+            // Gone with the drag: no window outlives it.
+            if (edge && edge->m_hWnd) edge->DestroyWindow();
+            edge.reset();
             continue;
         }
         if (!edge || !edge->m_hWnd) {

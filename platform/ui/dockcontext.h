@@ -26,11 +26,13 @@ public:
     virtual void StartDrag(CPoint pt);
     // The cursor is at the screen point: the target and the outline follow.
     virtual void Move(CPoint pt);
-    // Docks the bar where the outline shows; nothing outside every frame.
+    // Docks the bar where the outline shows (in another frame once the
+    // message being handled is done); nothing outside every frame.
     virtual void EndDrag();
     // Ends the drag and leaves everything as it was.
     virtual void CancelDrag();
-    BOOL IsTracking() const { return m_bDragging; }
+    // A drag is under way, or its drop waits for the message loop.
+    BOOL IsTracking() const { return m_bDragging || m_pDropTarget; }
 
     // A message the bar got while the drag lasts: true when the drag took it.
     BOOL OnTrackMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -51,11 +53,18 @@ public:
     BOOL m_bDragging = FALSE;
 
 protected:
-    // Shows or hides the outline (four thin windows, so that it hides nothing).
+    // Shows the outline (four thin windows, so that it hides nothing), or
+    // takes it away.
     void ShowOutline(const CRect& rect, bool show);
     void EndLoop();
+    // Docks the bar where the drag ended.
+    void Drop();
+    // The message that docks the bar in another frame after its input.
+    static constexpr UINT WM_LV_DOCKDROP = 0x037C;
 
 private:
+    SECFrameWnd* m_pDropTarget = nullptr;
+    UINT m_nDropDockBar = 0;
     std::array<std::unique_ptr<CWnd>, 4> m_outline;
     HWND m_hWndFocus = nullptr;
 };
