@@ -165,19 +165,53 @@ TEST(DockDrag, GripperDragDocksAtTheNearestEdgeOfTheFrameUnderTheCursor) {
     Mouse(bar, WM_LBUTTONDOWN, CPoint(barRect.left + 50, barRect.top + 3));
     Mouse(bar, WM_MOUSEMOVE, CPoint(rightClient.left + 400, rightClient.top + 10));
     Mouse(bar, WM_LBUTTONUP, CPoint(rightClient.left + 400, rightClient.top + 10));
+    Drain(app);
     EXPECT_EQ(right->FindBarInfo(kBar)->m_nDockBarID, AFX_IDW_DOCKBAR_TOP);
     EXPECT_EQ(Placed(right, kBar).top, client.top);
     EXPECT_EQ(Placed(right, kBar).Width(), client.Width());
 
-    // Released outside every frame: the bar stays where it was.
+    // Released outside every frame: it floats in a window of its own where the outline was.
     bar->GetWindowRect(&barRect);
-    const CRect before = Placed(right, kBar);
-    Mouse(bar, WM_LBUTTONDOWN, CPoint(barRect.left + 3, barRect.top + 5));
+    const CPoint lifted(barRect.left + 5, barRect.top + 5); // the gripper of a bar wider than high
+    Mouse(bar, WM_LBUTTONDOWN, lifted);
     ASSERT_TRUE(bar->m_pDockContext->IsTracking());
+    Mouse(bar, WM_MOUSEMOVE, CPoint(1000, 900));
     Mouse(bar, WM_LBUTTONUP, CPoint(1000, 900));
-    EXPECT_EQ(Placed(right, kBar), before);
-    EXPECT_EQ(bar->GetParent(), right);
+    Drain(app);
+    info = right->FindBarInfo(kBar);
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->m_bFloating);
+    EXPECT_TRUE(Placed(right, kBar).IsRectEmpty());
+    auto* mini = dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent());
+    ASSERT_NE(mini, nullptr);
+    CRect floating;
+    mini->GetWindowRect(&floating);
+    EXPECT_EQ(floating.TopLeft(), CPoint(barRect.left + 1000 - lifted.x, barRect.top + 900 - lifted.y));
+    EXPECT_EQ(bar->m_pDockSite, right);
+
+    // Dragged from its floating window onto the left frame's bottom edge: docked there, the window gone.
+    const HWND miniWindow = mini->m_hWnd;
+    bar->GetWindowRect(&barRect);
+    Mouse(bar, WM_LBUTTONDOWN, CPoint(barRect.left + 5, barRect.top + 5));
+    Mouse(bar, WM_MOUSEMOVE, CPoint(400, 590));
+    Mouse(bar, WM_LBUTTONUP, CPoint(400, 590));
+    Drain(app);
+    EXPECT_FALSE(IsWindow(miniWindow));
+    EXPECT_EQ(bar->GetParent(), left);
+    ASSERT_NE(left->FindBarInfo(kBar), nullptr);
+    EXPECT_FALSE(left->FindBarInfo(kBar)->m_bFloating);
+    EXPECT_EQ(left->FindBarInfo(kBar)->m_nDockBarID, AFX_IDW_DOCKBAR_BOTTOM);
+    CRect leftClient;
+    left->GetClientRect(&leftClient);
+    EXPECT_EQ(Placed(left, kBar).bottom, leftClient.bottom);
+    EXPECT_EQ(right->FindBarInfo(kBar), nullptr);
+
+    // A frame that goes takes its floating bars with it.
+    left->FloatControlBar(bar, CPoint(100, 700));
+    ASSERT_NE(dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent()), nullptr);
+    const HWND floatingWindow = bar->GetParent()->m_hWnd;
     left->DestroyWindow();
+    EXPECT_FALSE(IsWindow(floatingWindow));
     right->DestroyWindow();
 }
 

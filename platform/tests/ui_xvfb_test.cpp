@@ -8,7 +8,8 @@
 // its layout puts them, and Qt does not move them; each frame runs its own
 // shortcuts from real keys; a bar dragged by its gripper docks at the
 // nearest edge of a frame on the other monitor (grabs of both monitors
-// against reference pictures), and Escape or a right click cancel.
+// against reference pictures) or floats beside it, and Escape or a right
+// click cancel.
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
@@ -165,7 +166,11 @@ class LayerOnX : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(NUi::InstallQtBackend(&m_app)); }
     void TearDown() override {
-        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
+        // By handle: a window may take others (those it owns) with it.
+        std::vector<HWND> windows;
+        for (CWnd* wnd : NUi::GetTopLevelWindows()) windows.push_back(wnd->m_hWnd);
+        for (HWND hwnd : windows)
+            if (IsWindow(hwnd)) CWnd::FromHandle(hwnd)->DestroyWindow();
         Pump([] { return false; }, 0.1);
         NUi::RemoveQtBackend();
     }
@@ -813,6 +818,20 @@ TEST_F(LayerOnX, GripperDragDocksABarAtTheNearestEdgeOfAFrameOnTheOtherMonitor) 
     // What each monitor shows.
     ExpectGrabMatches(CRect(0, 0, 1280, 1024), "dock_drag_left");
     ExpectGrabMatches(CRect(1280, 0, 3200, 1200), "dock_drag_right");
+
+    // Dropped beside every frame, it floats in a window of its own and shows there.
+    const CPoint lift(docked.left + 60, docked.top + 4);
+    const CPoint away(2400, 150); // right of the frame on RIGHT, room below for the bar
+    Xdotool("mousemove " + At(lift) + " mousedown 1 mousemove " + At(lift, 300, 300) + " mousemove " + At(away) +
+            " mouseup 1");
+    ASSERT_TRUE(Pump([&] { return dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent()) != nullptr; }))
+        << "the bar never floated";
+    CRect floating;
+    bar->GetWindowRect(&floating);
+    EXPECT_EQ(floating.TopLeft(), CPoint(docked.left + away.x - lift.x, docked.top + away.y - lift.y));
+    const CPoint inside(floating.left + 20, floating.top + 40);
+    EXPECT_TRUE(Pump([&] { return CScreenGrab(floating).At(inside) == Hex(bar->colour); }))
+        << "the floating bar does not show";
 }
 
 } // namespace

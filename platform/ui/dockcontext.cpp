@@ -92,6 +92,9 @@ void SECDockContext::StartDrag(CPoint pt) {
     m_ptStart = m_ptLast = pt;
     m_pBar->GetWindowRect(&m_rectDragStart);
     m_rectLast = m_rectDragStart;
+    if (const SECControlBarInfo* info = frame->FindBarInfo(static_cast<UINT>(m_pBar->GetDlgCtrlID())))
+        m_nMRUDockBar = info->m_bFloating ? (info->m_bHorz ? AFX_IDW_DOCKBAR_TOP : AFX_IDW_DOCKBAR_LEFT)
+                                          : info->m_nDockBarID;
     m_bDragging = TRUE;
     // Escape must reach the bar while it drags.
     CWnd* focus = CWnd::GetFocus();
@@ -127,14 +130,12 @@ void SECDockContext::Move(CPoint pt) {
 
 void SECDockContext::EndDrag() {
     if (!m_bDragging) return;
-    m_pDropTarget = m_pTarget;
-    m_nDropDockBar = m_nTargetDockBar;
+    m_pDropTarget = m_pTarget ? m_pTarget : dynamic_cast<SECFrameWnd*>(m_pBar->m_pDockSite);
+    m_nDropDockBar = m_pTarget ? m_nTargetDockBar : 0;
+    m_ptDropFloat = m_rectLast.TopLeft();
     EndLoop();
-    if (!m_pDropTarget || !m_nDropDockBar) return;
-    if (m_pDropTarget == m_pBar->m_pDockSite)
-        Drop();
-    else // the bar's window changes its parent, which it cannot inside its own input
-        m_pBar->PostMessage(WM_LV_DOCKDROP);
+    // The bar's window may change its parent, which it cannot inside its own input.
+    if (m_pDropTarget) m_pBar->PostMessage(WM_LV_DOCKDROP);
 }
 
 void SECDockContext::Drop() {
@@ -147,7 +148,12 @@ void SECDockContext::Drop() {
         const auto all = NUi::GetTopLevelWindows();
         return std::find(all.begin(), all.end(), f) != all.end();
     };
-    if (!target || !dockBar || !from || !isFrame(target)) return; // the frame went meanwhile
+    if (!target || !from || !isFrame(target)) return; // the frame went meanwhile
+    if (!dockBar) {
+        // Outside every frame: it floats where the outline was.
+        from->FloatControlBar(m_pBar, m_ptDropFloat, IsHorizontal(m_nMRUDockBar) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+        return;
+    }
     const UINT id = static_cast<UINT>(m_pBar->GetDlgCtrlID());
     const SECControlBarInfo* record = from->FindBarInfo(id);
     const int thickness = IsHorizontal(dockBar) ? m_rectDragStart.Height() : m_rectDragStart.Width();
@@ -155,7 +161,9 @@ void SECDockContext::Drop() {
                                                                                               : thickness;
     if (target != from) {
         from->RemoveControlBar(m_pBar);
+        auto* mini = dynamic_cast<SECMiniDockFrameWnd*>(m_pBar->GetParent());
         m_pBar->SetParent(target);
+        if (mini) mini->DestroyWindow();
         m_pBar->m_pDockSite = target;
         target->AddControlBar(m_pBar);
         target->ShowControlBar(m_pBar, TRUE, TRUE);

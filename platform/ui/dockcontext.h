@@ -26,8 +26,8 @@ public:
     virtual void StartDrag(CPoint pt);
     // The cursor is at the screen point: the target and the outline follow.
     virtual void Move(CPoint pt);
-    // Docks the bar where the outline shows (in another frame once the
-    // message being handled is done); nothing outside every frame.
+    // Docks the bar where the outline shows, or floats it there outside
+    // every frame (once the message being handled is done).
     virtual void EndDrag();
     // Ends the drag and leaves everything as it was.
     virtual void CancelDrag();
@@ -65,6 +65,8 @@ protected:
 private:
     SECFrameWnd* m_pDropTarget = nullptr;
     UINT m_nDropDockBar = 0;
+    CPoint m_ptDropFloat;
+    UINT m_nMRUDockBar = 0; // the side the bar lay on when the drag began
     std::array<std::unique_ptr<CWnd>, 4> m_outline;
     HWND m_hWndFocus = nullptr;
 };

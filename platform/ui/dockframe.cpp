@@ -97,6 +97,29 @@ BEGIN_MESSAGE_MAP(SECControlBar, CControlBar)
 ON_WM_LBUTTONDOWN()
 END_MESSAGE_MAP()
 
+BOOL SECMiniDockFrameWnd::Create(SECFrameWnd* dockSite, CControlBar* bar, const CRect& rect) {
+    CString title;
+    if (bar) bar->GetWindowText(title);
+    if (!dockSite || !bar || !CreateEx(0, WC_WND, title, WS_POPUP | WS_CAPTION, rect, dockSite, 0)) return FALSE;
+    m_pDockSite = dockSite;
+    m_pBar = bar;
+    return TRUE;
+}
+
+void SECMiniDockFrameWnd::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    if (m_pBar && m_pBar->GetParent() == this) Place(m_pBar, CRect(0, 0, cx, cy));
+}
+
+void SECMiniDockFrameWnd::OnClose() {
+    if (m_pDockSite && m_pBar) m_pDockSite->ShowControlBar(m_pBar, FALSE, FALSE);
+}
+
+BEGIN_MESSAGE_MAP(SECMiniDockFrameWnd, CWnd)
+ON_WM_SIZE()
+ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
 SECFrameWnd::SECFrameWnd() = default;
 
 SECFrameWnd::~SECFrameWnd() = default;
@@ -153,10 +176,52 @@ SECControlBarInfo* SECFrameWnd::FindInfo(UINT id) { return m_state.Find(id); }
 
 SECDockBar* SECFrameWnd::DockBarOf(UINT dockBarId) const { return dynamic_cast<SECDockBar*>(GetControlBar(dockBarId)); }
 
+void SECFrameWnd::PlaceBarWindow(SECControlBarInfo& info) {
+    auto* bar = dynamic_cast<CControlBar*>(info.m_pBar);
+    if (!bar || !bar->m_hWnd) return;
+    auto* mini = dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent());
+    if (!info.m_bFloating) {
+        if (bar->GetParent() == this) return;
+        bar->SetParent(this);
+        if (mini) mini->DestroyWindow();
+        return;
+    }
+    CRect rect;
+    bar->GetWindowRect(&rect);
+    if (!info.m_rectMRUFloatPos.IsRectEmpty()) rect = info.m_rectMRUFloatPos;
+    rect.OffsetRect(info.m_pointPos.x - rect.left, info.m_pointPos.y - rect.top);
+    if (!mini) {
+        mini = new SECMiniDockFrameWnd;
+        if (!mini->Create(this, bar, rect)) {
+            delete mini;
+            info.m_bFloating = FALSE; // no window to float in: it stays docked
+            return;
+        }
+        bar->SetParent(mini);
+    } else {
+        mini->MoveWindow(&rect, TRUE);
+    }
+    Place(bar, CRect(0, 0, rect.Width(), rect.Height()));
+    info.m_rectMRUFloatPos = rect;
+    bar->ShowWindow(info.m_bVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    mini->ShowWindow(info.m_bVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void SECFrameWnd::FloatControlBar(CControlBar* bar, CPoint pt, DWORD style) {
+    SECControlBarInfo* info = bar ? FindInfo(static_cast<UINT>(bar->GetDlgCtrlID())) : nullptr;
+    if (!info) return;
+    info->m_bFloating = TRUE;
+    info->m_bHorz = (style & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
+    info->m_pointPos = pt;
+    PlaceBarWindow(*info);
+    RecalcLayout();
+}
+
 void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height) {
     SECControlBarInfo* info = bar ? FindInfo(static_cast<UINT>(bar->GetDlgCtrlID())) : nullptr;
     if (!info) return;
     info->m_bFloating = FALSE;
+    PlaceBarWindow(*info);
     info->m_nDockBarID = dockBarId;
     info->m_nRow = row;
     info->m_nColumn = column;
@@ -173,6 +238,9 @@ void SECFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {
     const bool changed = static_cast<bool>(info->m_bVisible) != static_cast<bool>(show);
     info->m_bVisible = show ? TRUE : FALSE;
     bar->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (info->m_bFloating)
+        if (auto* mini = dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent()))
+            mini->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
     if (changed && !info->m_bFloating)
         if (SECDockBar* dockBar = DockBarOf(info->m_nDockBarID)) dockBar->OnBarHideShow(bar);
     if (delay)
@@ -186,8 +254,11 @@ void SECFrameWnd::GetDockState(SECDockState& state) const { state.m_arrBarInfo =
 void SECFrameWnd::SetDockState(const SECDockState& state) {
     for (SECControlBarInfo& info : m_state.m_arrBarInfo)
         if (const SECControlBarInfo* stored = state.Find(info.m_nBarID)) info.CopyDockingData(*stored);
-    for (const SECControlBarInfo& info : m_state.m_arrBarInfo)
-        if (info.m_pBar) info.m_pBar->ShowWindow(info.m_bVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+    for (SECControlBarInfo& info : m_state.m_arrBarInfo) {
+        if (!info.m_pBar) continue;
+        info.m_pBar->ShowWindow(info.m_bVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+        PlaceBarWindow(info);
+    }
     RecalcLayout();
 }
 
@@ -228,6 +299,15 @@ void SECFrameWnd::OnSize(UINT type, int cx, int cy) {
     RecalcLayout();
 }
 
+void SECFrameWnd::OnDestroy() {
+    std::vector<HWND> floating;
+    for (CControlBar* bar : m_listControlBars)
+        if (auto* mini = dynamic_cast<SECMiniDockFrameWnd*>(bar->GetParent())) floating.push_back(mini->m_hWnd);
+    for (HWND hwnd : floating)
+        if (CWnd* mini = CWnd::FromHandle(hwnd); mini && IsWindow(hwnd)) mini->DestroyWindow();
+    CFrameWnd::OnDestroy();
+}
+
 LRESULT SECFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
     if (m_bRecalcPending) RecalcLayout();
     return CFrameWnd::OnIdleUpdateCmdUI(wParam, lParam);
@@ -235,5 +315,6 @@ LRESULT SECFrameWnd::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam) {
 
 BEGIN_MESSAGE_MAP(SECFrameWnd, CFrameWnd)
 ON_WM_SIZE()
+ON_WM_DESTROY()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()

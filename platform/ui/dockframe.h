@@ -71,6 +71,25 @@ public:
     virtual void OnBarHideShow(CControlBar* bar) { (void)bar; }
 };
 
+// The small top-level window a floating bar lies in, owned by the bar's
+// frame; the bar fills it. Closing it hides the bar.
+class SECMiniDockFrameWnd : public CWnd {
+public:
+    BOOL Create(SECFrameWnd* dockSite, CControlBar* bar, const CRect& rect);
+    CControlBar* GetBar() const { return m_pBar; }
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnSize(UINT type, int cx, int cy);
+    void OnClose();
+    void PostNcDestroy() override { delete this; }
+
+private:
+    SECFrameWnd* m_pDockSite = nullptr;
+    CControlBar* m_pBar = nullptr;
+};
+
 class SECFrameWnd : public CFrameWnd {
 public:
     SECFrameWnd();
@@ -89,6 +108,10 @@ public:
 
     // Docks the bar at a place (dock bar, row, column, share, row thickness).
     void DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height);
+    // Floats the bar in a window of its own with its top-left corner at the
+    // screen point (the record keeps the frame; the bar docks again by
+    // DockControlBar). The style's alignment is kept for the record.
+    virtual void FloatControlBar(CControlBar* bar, CPoint pt, DWORD style = CBRS_ALIGN_TOP);
     // Shows or hides a bar; with delay the layout follows at the next idle pass.
     void ShowControlBar(CControlBar* bar, BOOL show, BOOL delay);
 
@@ -111,9 +134,14 @@ public:
 
 protected:
     void OnSize(UINT type, int cx, int cy);
+    // Floating bars go with their frame.
+    void OnDestroy();
     LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
 
 private:
+    // The bar's window lies where its record says: in this frame when
+    // docked, in a floating window of its own when floating.
+    void PlaceBarWindow(SECControlBarInfo& info);
     SECControlBarInfo* FindInfo(UINT id);
     SECDockBar* DockBarOf(UINT dockBarId) const;
     std::vector<CControlBar*> m_listControlBars;
