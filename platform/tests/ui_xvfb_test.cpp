@@ -8,8 +8,9 @@
 // its layout puts them, and Qt does not move them; each frame runs its own
 // shortcuts from real keys; a bar dragged by its gripper docks at the
 // nearest edge of a frame on the other monitor (grabs of both monitors
-// against reference pictures) or floats beside it, and Escape or a right
-// click cancel.
+// against reference pictures) or floats beside it, Escape or a right click
+// cancel, and when that monitor goes the frame, its bars and the floating
+// bar come onto the other one and go back when it returns.
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
@@ -752,7 +753,7 @@ END_MESSAGE_MAP()
 
 std::string At(CPoint p, int dx = 0, int dy = 0) { return std::to_string(p.x + dx) + " " + std::to_string(p.y + dy); }
 
-TEST_F(LayerOnX, GripperDragDocksABarAtTheNearestEdgeOfAFrameOnTheOtherMonitor) {
+TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatGoes) {
     const CRect places[2] = {CRect(100, 100, 900, 700), CRect(1480, 100, 2280, 700)}; // on LEFT and on RIGHT
     const wchar_t* titles[2] = {L"Drag left", L"Drag right"};
     SECFrameWnd* frames[2] = {};
@@ -832,6 +833,43 @@ TEST_F(LayerOnX, GripperDragDocksABarAtTheNearestEdgeOfAFrameOnTheOtherMonitor) 
     const CPoint inside(floating.left + 20, floating.top + 40);
     EXPECT_TRUE(Pump([&] { return CScreenGrab(floating).At(inside) == Hex(bar->colour); }))
         << "the floating bar does not show";
+
+    // RIGHT goes: its frame with its bar and the floating bar come onto LEFT, and go back when it returns.
+    const auto rectOf = [](CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return r;
+    };
+    CWnd* mini = bar->GetParent();
+    const CRect frameOnRight = rectOf(frames[1]), toolbarOnRight = rectOf(toolbar), miniOnRight = rectOf(mini);
+    const CRect leftMonitor(0, 0, 1280, 1024);
+    const auto onLeft = [&] {
+        return leftMonitor.PtInRect(rectOf(frames[1]).CenterPoint()) && leftMonitor.PtInRect(rectOf(mini).CenterPoint());
+    };
+    std::string out;
+    ASSERT_EQ(NTest::Run("xrandr --delmonitor RIGHT 2>&1", &out), 0) << out;
+    const bool moved = Pump(onLeft);
+    const CRect frameOnLeft = rectOf(frames[1]), toolbarOnLeft = rectOf(toolbar);
+    // The monitor comes back whatever happened, for the tests after this one.
+    const auto restore = [] {
+        std::string again;
+        return NTest::Run("xrandr --setmonitor RIGHT 1920/325x1200/203+1280+0 none 2>&1", &again) == 0;
+    };
+    if (!moved) {
+        restore();
+        FAIL() << "the frame or the floating bar stayed on the monitor that went";
+    }
+    EXPECT_EQ(frameOnLeft.Size(), frameOnRight.Size());
+    EXPECT_EQ(toolbarOnLeft.left - frameOnLeft.left, toolbarOnRight.left - frameOnRight.left);
+    EXPECT_EQ(toolbarOnLeft.top - frameOnLeft.top, toolbarOnRight.top - frameOnRight.top)
+        << "the bar did not move with its frame";
+    const CPoint toolbarMiddle = toolbarOnLeft.CenterPoint();
+    EXPECT_TRUE(Pump([&] { return CScreenGrab(toolbarOnLeft).At(toolbarMiddle) == Hex(toolbar->colour); }))
+        << "the bar does not show on LEFT";
+    ASSERT_TRUE(restore());
+    EXPECT_TRUE(Pump([&] { return rectOf(frames[1]) == frameOnRight && rectOf(mini) == miniOnRight; }))
+        << "the frame or the floating bar did not go back to RIGHT";
+    EXPECT_EQ(rectOf(toolbar), toolbarOnRight);
 }
 
 } // namespace
