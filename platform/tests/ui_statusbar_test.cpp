@@ -107,7 +107,7 @@ TEST(StatusBar, PanesLieAlongTheFrameBottomWithTheirTextsAndIndicators) {
     // A hidden status bar gives its height back to the frame's client area.
     const CRect withBar = frame->GetDockLayout().m_rectClient;
     bar->ShowWindow(SW_HIDE);
-    frame->RecalcLayout();
+    frame->RepositionBars(0, 0xFFFF, AFX_IDW_PANE_FIRST);
     EXPECT_EQ(frame->GetDockLayout().m_rectClient.bottom, withBar.bottom + placed.Height());
     NUi::SetKeyToggleQuery(std::move(old));
     frame->DestroyWindow();

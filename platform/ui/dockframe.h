@@ -125,6 +125,14 @@ public:
     // Places dock bars, bars, the status bar (AFX_IDW_STATUS_BAR, keeping
     // its height) and the pane (AFX_IDW_PANE_FIRST) from the records.
     virtual void RecalcLayout(BOOL notify = TRUE);
+    // The bars of the ids first..last and the leftover pane take their
+    // places; the frame's layout places every bar at once.
+    void RepositionBars(UINT first, UINT last, UINT leftOver) {
+        (void)first;
+        (void)last;
+        (void)leftOver;
+        RecalcLayout();
+    }
     const NUi::CDockLayout& GetDockLayout() const { return m_layout; }
     // Drags the layout's splitter number index to pos (within the limits
     // its dock bar allows); false when there is no such splitter.
