@@ -219,6 +219,10 @@ void CVLUT::Build(const CVSurface* surface) {
     const bool plainModality = !m_modality.GetTable();
     const double slope = m_modality.GetSlope(), intercept = m_modality.GetIntercept();
     const double top = std::clamp(Shape(function, 1, n), 0.0, n);
+    // A straight window over a rescaled ramp rises by the same step per
+    // entry; a window without width steps the whole range at once.
+    if ((function == WF_LINEAR || function == WF_LINEAR_EXACT) && plainModality)
+        m_rise = (invert ? -1 : 1) * (span > 0 ? slope * n / span : slope > 0 ? n : slope < 0 ? -n : 0);
     if (function == WF_LINEAR && plainModality && span > 0) {
         // The common case, a rescaled ramp through a straight window, kept
         // to a few operations per entry: a miss while levelling costs little.
@@ -246,6 +250,7 @@ void CVLUT::Build(const CVSurface* surface) {
     }
 
     if (m_presentation) {
+        m_rise = 0;
         // The table's outputs, on its own bit depth, spread over the surface's
         // grey range.
         const double top = std::ldexp(1.0, m_presentation->GetBitsPerEntry()) - 1;
@@ -257,6 +262,7 @@ void CVLUT::Build(const CVSurface* surface) {
 
     switch (m_mode) {
     case eDisplayColor:
+        m_rise = 0;
         if (!m_color)
             for (std::int32_t& e : std::span(m_entries.data(), m_count)) {
                 const std::int32_t g = e & 0xFF;
