@@ -11,9 +11,10 @@ constexpr int kLanes = 16;
 
 // The largest shift that keeps every partial result of a ramp rising from
 // e0 to e1 inside an int: |a t| and |a t + b| stay below (|e| + |e1 - e0| +
-// 2) << shift.
+// 2) << shift. -1 when not even whole steps fit.
 int ShiftFor(std::int64_t e0, std::int64_t e1) {
     const std::int64_t bound = std::max(std::abs(e0), std::abs(e1)) + std::abs(e1 - e0) + 2;
+    if (bound >= (std::int64_t{1} << 31)) return -1;
     int shift = 0;
     while (shift < 30 && (bound << (shift + 1)) < (std::int64_t{1} << 31)) ++shift;
     return shift;
@@ -154,6 +155,7 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     if (hi <= lo || rise == 0) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
     const int shift = ShiftFor(e[lo], e[hi]);
+    if (shift < 0) return std::nullopt;
     const std::int64_t one = std::int64_t{1} << shift;
     // A palette that reverses the grey levels turns the ramp over.
     const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));

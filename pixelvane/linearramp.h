@@ -12,20 +12,19 @@ class CLinearRamp {
 public:
     // The ramp of count entries (a power of two up to 2^16; entry i is the
     // stored value first + i), or none when no ramp gives them all. rise,
-    // the expected step per entry, only seeds the search: a wrong one
-    // costs the ramp, never an entry.
+    // the expected step per entry, only seeds the search (its sign comes
+    // from the entries): a wrong one costs the ramp, never an entry.
     static std::optional<CLinearRamp> Fit(const std::int32_t* entries, std::size_t count, int first, double rise);
 
     // The entry of a stored value, wrapped into the entries as the LUT's
     // own indexing does.
     std::int32_t operator()(std::int64_t stored) const;
 
-    // out[c] = (*this)(samples[c]) for c < count, out holding pixels of
-    // type P (8 or 16 bits, unaligned). S is a stored sample of 8 or 16 bits.
+    // out[c] = (*this)(samples[c]) cut to P, for c < count: out holds
+    // pixels of type P (8 or 16 bits, unaligned), S is a stored sample of 8
+    // or 16 bits.
     template <class S, class P>
     void Row(const S* samples, int count, unsigned char* out) const;
-
-    int GetShift() const { return m_shift; }
 
 private:
     CLinearRamp() = default;
