@@ -45,6 +45,14 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
     data->m_offsets.assign(count, 0);
     data->m_weights.assign(pixelRep ? 0 : count, 0);
     if (n <= 0) return;
+    if (pixelRep && step == 1 && start == std::floor(start) && std::abs(start) < 1 << 30) {
+        // At scale 1 from a whole sample the centres fall on whole samples:
+        // the loop below without its rounding, which a new window pays for.
+        const auto from = static_cast<std::int64_t>(start);
+        for (std::size_t i = 0; i < count; ++i)
+            data->m_offsets[i] = static_cast<int>(std::clamp<std::int64_t>(from + static_cast<std::int64_t>(i), 0, n - 1)) * stride;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const double at = static_cast<double>(i);
         if (pixelRep) {

@@ -70,8 +70,11 @@ CSpread SpreadPlain(const std::int32_t* e, std::size_t n, std::int32_t a, int sh
 // Sixteen pixels at a time in the compiler's vectors, the same steps as
 // operator() lane by lane. The indices are worked on in pairs: each 32-bit
 // lane holds an even and an odd pixel's, so that the products need no
-// widening and the results, cut to 16 bits, fall back into pixel order.
-template <class S, class P>
+// widening, and the results, entries of 16 bits, fall back into pixel order.
+// The products run on clamp(i) rather than clamp(i) - lo, with b moved by
+// a lo: they may wrap, but they wrap back to the value below 2^31 that
+// a (clamp(i) - lo) + b is.
+template <class S, class P, bool kFirst>
 [[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
                                           std::int32_t b, int shift) {
@@ -81,17 +84,21 @@ template <class S, class P>
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    const auto ua = static_cast<std::uint32_t>(a);
+    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
         SampleVec s;
         std::memcpy(&s, samples + c, sizeof s);
-        IndexVec i = (__builtin_convertvector(s, IndexVec) - first) & mask;
+        IndexVec i = __builtin_convertvector(s, IndexVec);
+        if constexpr (kFirst) i -= first;
+        i &= mask;
         i = i < low ? low : i;
         i = i > high ? high : i;
-        const PairVec t = reinterpret_cast<PairVec>(i - low);
-        const PairVec even = ((t & 0xffff) * a + b) >> shift, odd = (((t >> 16) & 0xffff) * a + b) >> shift;
-        const auto y = reinterpret_cast<IndexVec>((reinterpret_cast<UPairVec>(even) & 0xffffu) |
-                                                  (reinterpret_cast<UPairVec>(odd) << 16));
+        const auto pair = reinterpret_cast<UPairVec>(i);
+        const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
+        const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        const auto y = reinterpret_cast<IndexVec>(reinterpret_cast<UPairVec>(even) | reinterpret_cast<UPairVec>(odd) << 16);
         const PixelVec p = __builtin_convertvector(y, PixelVec);
         std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
     }
@@ -103,9 +110,17 @@ template <class S, class P>
 }
 
 template <class S, class P>
+[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                             std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
+                                             std::int32_t b, int shift) {
+    if (first != 0) RampRow<S, P, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    else RampRow<S, P, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+}
+
+template <class S, class P>
 void RampRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
                   std::uint16_t lo, std::uint16_t hi, std::int32_t a, std::int32_t b, int shift) {
-    RampRow<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -113,7 +128,7 @@ template <class S, class P>
 [[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
                                          std::int32_t b, int shift) {
-    RampRow<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
 }
 
 [[gnu::target("avx2")]] CSpread SpreadAvx2(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
@@ -143,16 +158,18 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     CLinearRamp ramp;
     ramp.m_first = static_cast<std::uint16_t>(first);
     ramp.m_mask = static_cast<std::uint16_t>(count - 1);
+    // The rows keep entries of 16 bits, which the pixels are at most.
     // The flat ends: up to lo every entry is e[lo], from hi on every one e[hi].
     std::size_t lo = 0;
     while (lo + 1 < count && e[lo + 1] == e[0]) ++lo;
     if (lo + 1 == count) {
+        if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
         ramp.m_b = e[0];
         return ramp;
     }
     std::size_t hi = count - 1;
     while (e[hi - 1] == e[count - 1]) --hi;
-    if (hi <= lo || rise == 0) return std::nullopt;
+    if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
     const int shift = ShiftFor(e[lo], e[hi]);
     if (shift < 0) return std::nullopt;

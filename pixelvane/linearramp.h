@@ -10,8 +10,8 @@
 
 class CLinearRamp {
 public:
-    // The ramp of count entries (a power of two up to 2^16; entry i is the
-    // stored value first + i), or none when no ramp gives them all. rise,
+    // The ramp of count entries of 0 to 65535 (a power of two up to 2^16;
+    // entry i is the stored value first + i), or none when no ramp gives them all. rise,
     // the expected step per entry, only seeds the search (its sign comes
     // from the entries): a wrong one costs the ramp, never an entry.
     static std::optional<CLinearRamp> Fit(const std::int32_t* entries, std::size_t count, int first, double rise);
