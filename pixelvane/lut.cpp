@@ -100,14 +100,20 @@ const bool g_attached = (Cache(), true);
 // The straight window over a rescaled ramp: from + step x i over span, on
 // 0..n, turned over when flip is not negative. Multiplied before divided, so
 // that whole steps stay whole. Levelling builds one per window, so the loop is
-// optimised in every build (sanitized debug ones included).
+// optimised in every build (sanitized debug ones included), in vectors where
+// the machine has AVX2: the same operations on each entry, so the same
+// entries (an int index converts to a double in vectors, a std::size_t does not).
 #if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O2")))
+__attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 #endif
 void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
                 std::int32_t flip) {
     const auto high = static_cast<std::int32_t>(n);
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto entries = static_cast<std::int32_t>(count);
+    for (std::int32_t i = 0; i < entries; ++i) {
         const double x = (from + step * static_cast<double>(i)) / span;
         const std::int32_t y = x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
         out[i] = flip < 0 ? y : flip - y;
