@@ -63,6 +63,26 @@ struct CSpread {
     return s;
 }
 
+// How many entries, from e[0] on (forward) or from e[n - 1] back, equal v:
+// the flat ends of a narrow window hold most entries of a 16-bit LUT.
+std::size_t RunOf(const std::int32_t* e, std::size_t n, std::int32_t v, bool forward) {
+    typedef std::int32_t Vec __attribute__((vector_size(kLanes * 2)));
+    constexpr std::size_t kStep = kLanes / 2;
+    std::size_t run = 0;
+    for (; run + kStep <= n; run += kStep) {
+        Vec x;
+        std::memcpy(&x, forward ? e + run : e + n - run - kStep, sizeof x);
+        x ^= v;
+        std::uint64_t words[sizeof x / 8];
+        std::memcpy(words, &x, sizeof x);
+        std::uint64_t any = 0;
+        for (const std::uint64_t w : words) any |= w;
+        if (any != 0) break;
+    }
+    while (run < n && e[forward ? run : n - 1 - run] == v) ++run;
+    return run;
+}
+
 CSpread SpreadPlain(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
     return SpreadOf(e, n, a, shift);
 }
@@ -160,15 +180,13 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     ramp.m_mask = static_cast<std::uint16_t>(count - 1);
     // The rows keep entries of 16 bits, which the pixels are at most.
     // The flat ends: up to lo every entry is e[lo], from hi on every one e[hi].
-    std::size_t lo = 0;
-    while (lo + 1 < count && e[lo + 1] == e[0]) ++lo;
+    const std::size_t lo = RunOf(e, count, e[0], true) - 1;
     if (lo + 1 == count) {
         if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
         ramp.m_b = e[0];
         return ramp;
     }
-    std::size_t hi = count - 1;
-    while (e[hi - 1] == e[count - 1]) --hi;
+    const std::size_t hi = count - RunOf(e, count, e[count - 1], false);
     if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
     const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
     const int shift = ShiftFor(e[lo], e[hi]);
@@ -181,14 +199,16 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
     // Each entry y at t = i - lo asks y << shift <= a t + b < (y + 1) << shift,
     // that is d <= b <= d + one - 1 with d = (y << shift) - a t: one a serves
     // when the d of all entries lie within one - 1, with b their greatest.
-    // Else the entries that bind tell which way a must move.
+    // The seed, off by less than a unit from the LUT's own step, is tried
+    // first and then its neighbours; a ramp too long for the precision
+    // finds none of them and costs three passes over its entries.
     const std::int32_t* ramp0 = e + lo;
     const std::size_t n = hi - lo + 1;
-    auto a = static_cast<std::int64_t>(seed);
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
+                                 static_cast<std::int64_t>(seed) - 1}) {
         // Between its ends a line rises by less than one step more or less
         // than they do, and no entry lies beyond them; this keeps d in an int.
-        if (std::abs(a) * range >= (std::abs(rising) + 1) * one) return std::nullopt;
+        if (std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
         const CSpread s = Spread(ramp0, n, static_cast<std::int32_t>(a), shift);
         if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
         if (std::int64_t{s.dMax} - s.dMin <= one - 1) {
@@ -199,19 +219,6 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
             ramp.m_shift = shift;
             return ramp;
         }
-        // Raising a lowers the greatest d by its t and the least by
-        // theirs: it narrows the spread when every greatest lies beyond
-        // every least, lowering a when every one lies before. Else this a
-        // spreads them least and no a serves.
-        std::size_t maxFirst = n, maxLast = 0, minFirst = n, minLast = 0;
-        for (std::size_t t = 0; t < n; ++t) {
-            const std::int64_t d = (std::int64_t{ramp0[t]} << shift) - a * static_cast<std::int64_t>(t);
-            if (d == s.dMax) maxFirst = std::min(maxFirst, t), maxLast = t;
-            if (d == s.dMin) minFirst = std::min(minFirst, t), minLast = t;
-        }
-        if (maxFirst > minLast) ++a;
-        else if (maxLast < minFirst) --a;
-        else return std::nullopt;
     }
     return std::nullopt;
 }

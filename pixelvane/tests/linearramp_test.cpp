@@ -53,10 +53,14 @@ TEST(LinearRamp, IsMadeOnlyWhenItGivesEveryEntry) {
                 for (std::size_t i = 0; i < off.size(); ++i) ASSERT_EQ((*moved)(static_cast<std::int64_t>(i)), off[i]) << i;
             }
         }
-        // An entry beyond the ends of the ramp.
-        std::vector<std::int32_t> spike = window;
-        spike[2000] = 100000;
-        EXPECT_FALSE(CLinearRamp::Fit(spike.data(), spike.size(), 0, rise));
+        // An entry beyond the ends of the ramp, also by a power of two that
+        // a 32-bit product would lose.
+        for (const std::int32_t by : {1 << 11, 1 << 12, 1 << 16, 100000}) {
+            SCOPED_TRACE(by);
+            std::vector<std::int32_t> spike = window;
+            spike[2000] += by;
+            EXPECT_FALSE(CLinearRamp::Fit(spike.data(), spike.size(), 0, rise));
+        }
     }
     // Not a power of two, or more than 16 bits of entries.
     const std::vector<std::int32_t> odd = Window(3000, 100, 500, false);
