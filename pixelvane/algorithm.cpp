@@ -5,6 +5,7 @@
 #include "modelcore/image.h"
 #include "modelcore/pixeldata.h"
 #include "pixelvane/langtable.h"
+#include "pixelvane/linearramp.h"
 #include "pixelvane/lut.h"
 
 #include <algorithm>
@@ -44,6 +45,14 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
     data->m_offsets.assign(count, 0);
     data->m_weights.assign(pixelRep ? 0 : count, 0);
     if (n <= 0) return;
+    if (pixelRep && step == 1 && start == std::floor(start) && std::abs(start) < 1 << 30) {
+        // At scale 1 from a whole sample the centres fall on whole samples:
+        // the loop below without its rounding, which a new window pays for.
+        const auto from = static_cast<std::int64_t>(start);
+        for (std::size_t i = 0; i < count; ++i)
+            data->m_offsets[i] = static_cast<int>(std::clamp<std::int64_t>(from + static_cast<std::int64_t>(i), 0, n - 1)) * stride;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const double at = static_cast<double>(i);
         if (pixelRep) {
@@ -208,16 +217,29 @@ public:
             // A whole new window pays one pass over the LUT to spare the
             // per-pixel offset, and gets entries of the pixel's own width.
             if (static_cast<std::int64_t>(dst.Width()) * dst.Height() >= lut->GetEntryCount()) {
+                // At scale 1 without mirroring each row is one run of samples.
+                const int* xo = params.GetDataX().m_offsets.data();
+                const int width = dst.Width();
+                const bool run = rep && std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) ==
+                                            xo + width;
+                // A straight window is computed rather than looked up, once
+                // its arithmetic has given every entry of the LUT.
+                if constexpr (sizeof(P) <= 2) {
+                    if (run && lut->GetRise() != 0)
+                        if (const auto ramp = CLinearRamp::Fit(entries, static_cast<std::size_t>(lut->GetEntryCount()),
+                                                               lut->GetFirstValue(), lut->GetRise())) {
+                            const auto* yo = params.GetDataY().m_offsets.data();
+                            for (int r = 0; r < dst.Height(); ++r, row += stride)
+                                ramp->template Row<S, P>(reinterpret_cast<const S*>(src) + yo[r] + xo[0], width, row);
+                            return;
+                        }
+                }
                 const std::vector<P> table = PixelTable(entries, first, mask);
                 if (!rep) {
                     for (int r = 0; r < dst.Height(); ++r, row += stride)
                         RowInterpolateTable(row, src, params, r, table.data(), mask);
                     return;
                 }
-                // At scale 1 without mirroring each row is one run of samples.
-                const int* xo = params.GetDataX().m_offsets.data();
-                const int width = dst.Width();
-                const bool run = std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) == xo + width;
                 for (int r = 0; r < dst.Height(); ++r, row += stride)
                     RowReplicateTable(row, src, params, r, table.data(), mask, run);
                 return;

@@ -100,14 +100,20 @@ const bool g_attached = (Cache(), true);
 // The straight window over a rescaled ramp: from + step x i over span, on
 // 0..n, turned over when flip is not negative. Multiplied before divided, so
 // that whole steps stay whole. Levelling builds one per window, so the loop is
-// optimised in every build (sanitized debug ones included).
+// optimised in every build (sanitized debug ones included), in vectors where
+// the machine has AVX2: the same operations on each entry, so the same
+// entries (an int index converts to a double in vectors, a std::size_t does not).
 #if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O2")))
+__attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 #endif
 void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
                 std::int32_t flip) {
     const auto high = static_cast<std::int32_t>(n);
-    for (std::size_t i = 0; i < count; ++i) {
+    const auto entries = static_cast<std::int32_t>(count);
+    for (std::int32_t i = 0; i < entries; ++i) {
         const double x = (from + step * static_cast<double>(i)) / span;
         const std::int32_t y = x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
         out[i] = flip < 0 ? y : flip - y;
@@ -219,6 +225,10 @@ void CVLUT::Build(const CVSurface* surface) {
     const bool plainModality = !m_modality.GetTable();
     const double slope = m_modality.GetSlope(), intercept = m_modality.GetIntercept();
     const double top = std::clamp(Shape(function, 1, n), 0.0, n);
+    // A straight window over a rescaled ramp rises by the same step per
+    // entry; a window without width steps the whole range at once.
+    if ((function == WF_LINEAR || function == WF_LINEAR_EXACT) && plainModality)
+        m_rise = (invert ? -1 : 1) * (span > 0 ? slope * n / span : slope > 0 ? n : slope < 0 ? -n : 0);
     if (function == WF_LINEAR && plainModality && span > 0) {
         // The common case, a rescaled ramp through a straight window, kept
         // to a few operations per entry: a miss while levelling costs little.
@@ -246,6 +256,7 @@ void CVLUT::Build(const CVSurface* surface) {
     }
 
     if (m_presentation) {
+        m_rise = 0;
         // The table's outputs, on its own bit depth, spread over the surface's
         // grey range.
         const double top = std::ldexp(1.0, m_presentation->GetBitsPerEntry()) - 1;
@@ -257,6 +268,7 @@ void CVLUT::Build(const CVSurface* surface) {
 
     switch (m_mode) {
     case eDisplayColor:
+        m_rise = 0;
         if (!m_color)
             for (std::int32_t& e : std::span(m_entries.data(), m_count)) {
                 const std::int32_t g = e & 0xFF;

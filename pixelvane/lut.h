@@ -30,6 +30,10 @@ public:
     int GetFirstValue() const { return m_first; }
     int GetEntryCount() const { return static_cast<int>(m_count); }
     const std::int32_t* GetEntries() const { return m_entries.data(); }
+    // The step between neighbouring entries along their straight stretch,
+    // when they were made as a clamped straight line (0 when not): a seed
+    // for the arithmetic that may stand in for the entries.
+    double GetRise() const { return m_rise; }
     // The entry of a stored value inside the range.
     std::int32_t operator[](int stored) const { return m_entries[static_cast<std::size_t>(stored - m_first)]; }
 
@@ -74,6 +78,7 @@ private:
     int m_first = 0;
     CEntries m_entries;
     std::size_t m_count = 0;
+    double m_rise = 0;
 };
 
 // The system palette changed: every cached LUT is let go.

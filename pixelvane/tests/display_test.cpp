@@ -11,6 +11,7 @@
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
+#include "pixelvane/linearramp.h"
 #include "pixelvane/lut.h"
 
 #include "buffersurface.h"
@@ -22,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -183,6 +186,95 @@ TEST(DibComputer, AWholeWindowEqualsItsStripsDrawnApart) {
             EXPECT_EQ(differ, 0);
             EXPECT_GT(grades, size.cx * size.cy / 2);
         }
+}
+
+// A palette surface whose grey levels map through a chosen palette.
+class CMappedSurface : public NTest::CBufferSurface {
+public:
+    template <class Map>
+    CMappedSurface(CSize size, const Map& map) : CBufferSurface(eDisplayPalette, size) {
+        for (int i = 0; i < 256; ++i) LUTToPalette()[static_cast<std::size_t>(i)] = static_cast<BYTE>(map(i));
+    }
+};
+
+// A whole straight window is computed rather than looked up. Over a frame
+// that holds every stored value once, every pixel must still be the LUT's
+// entry of its sample, for windows that clamp, invert, rescale and lie off
+// either end, and the arithmetic must be taken where the test says so.
+TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
+    enum ESurface { Grey8, Grey12, Grey16, Reversed, Scrambled };
+    struct CCase {
+        const char* name;
+        int bits;
+        bool isSigned;
+        EPhotoInterp pi;
+        double slope, intercept, centre, width;
+        ESurface surface;
+        int computed; // 1: the arithmetic stands in for the table, 0: it cannot, -1: either
+    } const cases[] = {
+        {"12-bit narrow", 12, false, PI_MONOCHROME2, 1, 0, 2000, 40, Grey8, 1},
+        {"12-bit wide", 12, false, PI_MONOCHROME2, 1, 0, 2048, 10000, Grey8, 1},
+        {"12-bit width 1", 12, false, PI_MONOCHROME2, 1, 0, 1500, 1, Grey8, 1},
+        {"centre below the range", 12, false, PI_MONOCHROME2, 1, 0, -5000, 300, Grey8, 1},
+        {"centre above the range", 12, false, PI_MONOCHROME2, 1, 0, 9000, 300, Grey8, 1},
+        {"MONOCHROME1", 12, false, PI_MONOCHROME1, 1, 0, 1000, 1500, Grey8, 1},
+        {"the CT benchmark's window", 12, false, PI_MONOCHROME2, 2, -1024, 2175, 6398, Grey8, 1},
+        {"signed 12-bit rescaled", 12, true, PI_MONOCHROME2, 2, -1024, 40, 400, Grey8, 1},
+        {"signed 12-bit MONOCHROME1", 12, true, PI_MONOCHROME1, 0.25, 7, -100, 333, Grey8, 1},
+        {"signed 16-bit", 16, true, PI_MONOCHROME2, 1, 0, 0, 4000, Grey8, 1},
+        // A ramp of 28,000 entries that meets whole levels exactly asks for
+        // more precision than the 32-bit arithmetic has.
+        {"16-bit MONOCHROME1 rescaled", 16, false, PI_MONOCHROME1, 0.5, -1000, 3000, 20000, Grey8, -1},
+        {"16-bit whole range", 16, false, PI_MONOCHROME2, 1, 0, 32768, 65536, Grey8, 1},
+        {"8-bit", 8, false, PI_MONOCHROME2, 1, 0, 100, 50, Grey8, 1},
+        {"signed 8-bit MONOCHROME1", 8, true, PI_MONOCHROME1, 3, 10, 0, 200, Grey8, 1},
+        {"12 bits on a 12-bit surface", 12, false, PI_MONOCHROME2, 1, 0, 1000, 3001, Grey12, 1},
+        {"16 bits on a 16-bit surface", 16, true, PI_MONOCHROME1, 1, 0, 0, 50000, Grey16, -1},
+        {"a reversed palette", 12, false, PI_MONOCHROME2, 1, 0, 2000, 1000, Reversed, 1},
+        // (Another window: the cache tells LUTs apart by window, not palette.)
+        {"a scrambled palette", 12, false, PI_MONOCHROME2, 1, 0, 2001, 1000, Scrambled, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = 1 << c.bits, first = c.isSigned ? -count / 2 : 0;
+        const int columns = c.bits == 16 ? 256 : c.bits == 12 ? 64 : 16;
+        std::vector<int> samples;
+        for (int i = 0; i < count; ++i) samples.push_back(first + (i * 2654435761u) % static_cast<unsigned>(count));
+        auto image = NTest::GreyImage(samples, c.bits, c.isSigned, c.pi, nullptr, columns);
+        image->InsertValue(NDcm::CTag(0x0028, 0x1053), CString::FromUtf8(std::to_string(c.slope)));
+        image->InsertValue(NDcm::CTag(0x0028, 0x1052), CString::FromUtf8(std::to_string(c.intercept)));
+        ref_ptr<NTest::CFakeLoader> loader;
+        auto context = Context(image.get(), c.centre, c.width, 1, QUALITY_REPLICATION, &loader);
+        const CSize size(columns, count / columns);
+        std::unique_ptr<NTest::CBufferSurface> surface;
+        if (c.surface == Reversed) surface = std::make_unique<CMappedSurface>(size, [](int i) { return 255 - i; });
+        else if (c.surface == Scrambled) surface = std::make_unique<CMappedSurface>(size, [](int i) { return i * 7 % 256; });
+        else surface = std::make_unique<NTest::CBufferSurface>(
+                 c.surface == Grey8 ? eDisplayStaticGray : c.surface == Grey12 ? eDisplayGray12 : eDisplayGray16, size);
+        surface->SetImageContext(context.get());
+        surface->GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+        const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), surface.get());
+        const auto ramp = CLinearRamp::Fit(lut->GetEntries(), static_cast<std::size_t>(count), first, lut->GetRise());
+        if (c.computed >= 0) {
+            EXPECT_EQ(ramp.has_value(), c.computed == 1);
+        }
+        const std::uint32_t pixelMask = c.surface == Grey12 || c.surface == Grey16 ? 0xFFFF : 0xFF;
+        int differ = 0, computedDiffer = 0;
+        std::set<std::uint32_t> levels;
+        for (int i = 0; i < count; ++i) {
+            const std::int32_t entry = (*lut)[samples[static_cast<std::size_t>(i)]];
+            const std::uint32_t pixel = surface->Pixel(i % columns, i / columns);
+            differ += pixel != (static_cast<std::uint32_t>(entry) & pixelMask);
+            if (ramp) computedDiffer += (*ramp)(samples[static_cast<std::size_t>(i)]) != entry;
+            levels.insert(pixel);
+        }
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(computedDiffer, 0);
+        // Not one flat grey: the window's ramp is in the picture (a window
+        // off the range shows one level, of the end it lies beyond).
+        const bool offRange = c.centre < -count || c.centre > 2 * count;
+        EXPECT_EQ(levels.size() > 1, !offRange) << levels.size();
+    }
 }
 
 TEST(DibComputer, InterpolatesTheWholeSixteenBitRange) {

@@ -1,0 +1,250 @@
+#include "pixelvane/linearramp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kLanes = 16;
+
+// The largest shift that keeps every partial result of a ramp rising from
+// e0 to e1 inside an int: |a t| and |a t + b| stay below (|e| + |e1 - e0| +
+// 2) << shift. -1 when not even whole steps fit.
+int ShiftFor(std::int64_t e0, std::int64_t e1) {
+    const std::int64_t bound = std::max(std::abs(e0), std::abs(e1)) + std::abs(e1 - e0) + 2;
+    if (bound >= (std::int64_t{1} << 31)) return -1;
+    int shift = 0;
+    while (shift < 30 && (bound << (shift + 1)) < (std::int64_t{1} << 31)) ++shift;
+    return shift;
+}
+
+// The least and greatest entry of e[0..n) and of d = (e[t] << shift) - a t.
+// d is formed in unsigned lanes, so that it wraps rather than overflows; it
+// is the true value whenever the entries lie between the ramp's ends.
+struct CSpread {
+    std::int32_t eMin = INT_MAX, eMax = INT_MIN, dMin = INT_MAX, dMax = INT_MIN;
+};
+
+[[gnu::always_inline]] inline CSpread SpreadOf(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+    typedef std::int32_t Vec __attribute__((vector_size(kLanes * 2)));
+    typedef std::uint32_t UVec __attribute__((vector_size(kLanes * 2)));
+    constexpr std::size_t kStep = kLanes / 2;
+    const auto ua = static_cast<std::uint32_t>(a);
+    UVec at;
+    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<std::uint32_t>(k);
+    Vec eMin = Vec{} + INT_MAX, eMax = Vec{} + INT_MIN, dMin = eMin, dMax = eMax;
+    std::size_t t = 0;
+    for (; t + kStep <= n; t += kStep, at += ua * static_cast<std::uint32_t>(kStep)) {
+        Vec v;
+        std::memcpy(&v, e + t, sizeof v);
+        const Vec d = reinterpret_cast<Vec>((reinterpret_cast<UVec>(v) << shift) - at);
+        eMin = v < eMin ? v : eMin;
+        eMax = v > eMax ? v : eMax;
+        dMin = d < dMin ? d : dMin;
+        dMax = d > dMax ? d : dMax;
+    }
+    CSpread s;
+    for (std::size_t k = 0; k < kStep; ++k) {
+        s.eMin = std::min(s.eMin, eMin[k]);
+        s.eMax = std::max(s.eMax, eMax[k]);
+        s.dMin = std::min(s.dMin, dMin[k]);
+        s.dMax = std::max(s.dMax, dMax[k]);
+    }
+    for (; t < n; ++t) {
+        const auto d = static_cast<std::int32_t>((static_cast<std::uint32_t>(e[t]) << shift) -
+                                                 ua * static_cast<std::uint32_t>(t));
+        s.eMin = std::min(s.eMin, e[t]);
+        s.eMax = std::max(s.eMax, e[t]);
+        s.dMin = std::min(s.dMin, d);
+        s.dMax = std::max(s.dMax, d);
+    }
+    return s;
+}
+
+// How many entries, from e[0] on (forward) or from e[n - 1] back, equal v:
+// the flat ends of a narrow window hold most entries of a 16-bit LUT.
+std::size_t RunOf(const std::int32_t* e, std::size_t n, std::int32_t v, bool forward) {
+    typedef std::int32_t Vec __attribute__((vector_size(kLanes * 2)));
+    constexpr std::size_t kStep = kLanes / 2;
+    std::size_t run = 0;
+    for (; run + kStep <= n; run += kStep) {
+        Vec x;
+        std::memcpy(&x, forward ? e + run : e + n - run - kStep, sizeof x);
+        x ^= v;
+        std::uint64_t words[sizeof x / 8];
+        std::memcpy(words, &x, sizeof x);
+        std::uint64_t any = 0;
+        for (const std::uint64_t w : words) any |= w;
+        if (any != 0) break;
+    }
+    while (run < n && e[forward ? run : n - 1 - run] == v) ++run;
+    return run;
+}
+
+CSpread SpreadPlain(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+    return SpreadOf(e, n, a, shift);
+}
+
+// Sixteen pixels at a time in the compiler's vectors, the same steps as
+// operator() lane by lane. The indices are worked on in pairs: each 32-bit
+// lane holds an even and an odd pixel's, so that the products need no
+// widening, and the results, entries of 16 bits, fall back into pixel order.
+// The products run on clamp(i) rather than clamp(i) - lo, with b moved by
+// a lo: they may wrap, but they wrap back to the value below 2^31 that
+// a (clamp(i) - lo) + b is.
+template <class S, class P, bool kFirst>
+[[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
+                                          std::int32_t b, int shift) {
+    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
+    typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+    typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
+    typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
+    typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
+    const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    const auto ua = static_cast<std::uint32_t>(a);
+    const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
+    int c = 0;
+    for (; c + kLanes <= count; c += kLanes) {
+        SampleVec s;
+        std::memcpy(&s, samples + c, sizeof s);
+        IndexVec i = __builtin_convertvector(s, IndexVec);
+        if constexpr (kFirst) i -= first;
+        i &= mask;
+        i = i < low ? low : i;
+        i = i > high ? high : i;
+        const auto pair = reinterpret_cast<UPairVec>(i);
+        const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
+        const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
+        const auto y = reinterpret_cast<IndexVec>(reinterpret_cast<UPairVec>(even) | reinterpret_cast<UPairVec>(odd) << 16);
+        const PixelVec p = __builtin_convertvector(y, PixelVec);
+        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+    }
+    for (; c < count; ++c) {
+        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
+        const P p = static_cast<P>((a * (std::clamp(i, lo, hi) - lo) + b) >> shift);
+        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+    }
+}
+
+template <class S, class P>
+[[gnu::always_inline]] inline void RampRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                             std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
+                                             std::int32_t b, int shift) {
+    if (first != 0) RampRow<S, P, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    else RampRow<S, P, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+}
+
+template <class S, class P>
+void RampRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
+                  std::uint16_t lo, std::uint16_t hi, std::int32_t a, std::int32_t b, int shift) {
+    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <class S, class P>
+[[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
+                                         std::int32_t b, int shift) {
+    RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
+}
+
+[[gnu::target("avx2")]] CSpread SpreadAvx2(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+    return SpreadOf(e, n, a, shift);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+CSpread Spread(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) return SpreadAvx2(e, n, a, shift);
+#endif
+    return SpreadPlain(e, n, a, shift);
+}
+
+} // namespace
+
+std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t count, int first, double rise) {
+    if (!e || count == 0 || count > 65536 || (count & (count - 1)) != 0 || !std::isfinite(rise)) return std::nullopt;
+    CLinearRamp ramp;
+    ramp.m_first = static_cast<std::uint16_t>(first);
+    ramp.m_mask = static_cast<std::uint16_t>(count - 1);
+    // The rows keep entries of 16 bits, which the pixels are at most.
+    // The flat ends: up to lo every entry is e[lo], from hi on every one e[hi].
+    const std::size_t lo = RunOf(e, count, e[0], true) - 1;
+    if (lo + 1 == count) {
+        if (e[0] < 0 || e[0] > 0xffff) return std::nullopt;
+        ramp.m_b = e[0];
+        return ramp;
+    }
+    const std::size_t hi = count - RunOf(e, count, e[count - 1], false);
+    if (hi <= lo || rise == 0 || std::min(e[lo], e[hi]) < 0 || std::max(e[lo], e[hi]) > 0xffff) return std::nullopt;
+    const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
+    const int shift = ShiftFor(e[lo], e[hi]);
+    if (shift < 0) return std::nullopt;
+    const std::int64_t one = std::int64_t{1} << shift;
+    // A palette that reverses the grey levels turns the ramp over.
+    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
+    if (!(std::abs(seed) < static_cast<double>(INT_MAX))) return std::nullopt;
+
+    // Each entry y at t = i - lo asks y << shift <= a t + b < (y + 1) << shift,
+    // that is d <= b <= d + one - 1 with d = (y << shift) - a t: one a serves
+    // when the d of all entries lie within one - 1, with b their greatest.
+    // The seed, off by less than a unit from the LUT's own step, is tried
+    // first and then its neighbours; a ramp too long for the precision
+    // finds none of them and costs three passes over its entries.
+    const std::int32_t* ramp0 = e + lo;
+    const std::size_t n = hi - lo + 1;
+    for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
+                                 static_cast<std::int64_t>(seed) - 1}) {
+        // Between its ends a line rises by less than one step more or less
+        // than they do, and no entry lies beyond them; this keeps d in an int.
+        if (std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
+        const CSpread s = Spread(ramp0, n, static_cast<std::int32_t>(a), shift);
+        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
+        if (std::int64_t{s.dMax} - s.dMin <= one - 1) {
+            ramp.m_lo = static_cast<std::uint16_t>(lo);
+            ramp.m_hi = static_cast<std::uint16_t>(hi);
+            ramp.m_a = static_cast<std::int32_t>(a);
+            ramp.m_b = s.dMax;
+            ramp.m_shift = shift;
+            return ramp;
+        }
+    }
+    return std::nullopt;
+}
+
+std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
+    const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask);
+    const std::int32_t t = std::clamp(i, m_lo, m_hi) - m_lo;
+    return (m_a * t + m_b) >> m_shift;
+}
+
+template <class S, class P>
+void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) {
+        RampRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+        return;
+    }
+#endif
+    RampRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
+}
+
+template void CLinearRamp::Row<std::uint8_t, std::uint8_t>(const std::uint8_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::int8_t, std::uint8_t>(const std::int8_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::uint16_t, std::uint8_t>(const std::uint16_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::int16_t, std::uint8_t>(const std::int16_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::uint8_t, std::uint16_t>(const std::uint8_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::int8_t, std::uint16_t>(const std::int8_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::uint16_t, std::uint16_t>(const std::uint16_t*, int, unsigned char*) const;
+template void CLinearRamp::Row<std::int16_t, std::uint16_t>(const std::int16_t*, int, unsigned char*) const;

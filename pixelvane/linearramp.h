@@ -1,0 +1,37 @@
+// CLinearRamp: a grey display LUT that is a straight line between two flat
+// ends, written as fixed-point arithmetic, so that a whole window is drawn
+// without a table lookup per pixel. Only Fit makes one, and only when the
+// arithmetic gives every entry of the LUT exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+class CLinearRamp {
+public:
+    // The ramp of count entries of 0 to 65535 (a power of two up to 2^16;
+    // entry i is the stored value first + i), or none when no ramp gives them all. rise,
+    // the expected step per entry, only seeds the search (its sign comes
+    // from the entries): a wrong one costs the ramp, never an entry.
+    static std::optional<CLinearRamp> Fit(const std::int32_t* entries, std::size_t count, int first, double rise);
+
+    // The entry of a stored value, wrapped into the entries as the LUT's
+    // own indexing does.
+    std::int32_t operator()(std::int64_t stored) const;
+
+    // out[c] = (*this)(samples[c]) cut to P, for c < count: out holds
+    // pixels of type P (8 or 16 bits, unaligned), S is a stored sample of 8
+    // or 16 bits.
+    template <class S, class P>
+    void Row(const S* samples, int count, unsigned char* out) const;
+
+private:
+    CLinearRamp() = default;
+
+    // entry(i) = (m_a * (clamp(i, m_lo, m_hi) - m_lo) + m_b) >> m_shift,
+    // i = (stored - m_first) & m_mask; no step leaves 32 bits.
+    std::uint16_t m_first = 0, m_mask = 0, m_lo = 0, m_hi = 0;
+    std::int32_t m_a = 0, m_b = 0;
+    int m_shift = 0;
+};
