@@ -38,6 +38,13 @@ HRESULT CEventConnectionPoint::Unadvise(DWORD cookie) {
 void CEventConnectionPoint::Fire(DISPID id, DISPPARAMS* params, VARIANT* result) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     if (!params) params = &none;
+    // The common case of one sink needs no list of its own.
+    if (m_sinks.size() == 1) {
+        const CComPtr<IDispatch> sink(m_sinks.front().sink);
+        if (result) VariantClear(result);
+        sink->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, result, nullptr, nullptr);
+        return;
+    }
     std::vector<CComPtr<IDispatch>> sinks;
     sinks.reserve(m_sinks.size());
     for (const auto& s : m_sinks) sinks.emplace_back(s.sink);
