@@ -39,6 +39,7 @@ struct CFakeHost : IPIHost {
     CWnd* GetWindow() override { return window; }
     int GetScrollPos() const override { return scroll; }
     bool IsVertical() const override { return vertical; }
+    int GetStudyCount() const override { return studies; }
     const CPIOptions& GetOptions() const override { return options; }
     const CPIColorTable& GetColors() const override { return colors; }
     CFont* GetFont(EPIFontKind kind) override { return &fonts[kind]; }
@@ -97,12 +98,17 @@ struct CFakeHost : IPIHost {
         events += "window(" + se.ToUtf8() + "," + Point(dx, dy) + ") ";
     }
 
+    void FireSetSeriesDisplayMode(const CString& se, int mode) override {
+        events += "mode(" + se.ToUtf8() + "," + std::to_string(mode) + ") ";
+    }
+
     static std::string Point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
     static std::string Uids(const CString& st, const CString& se, const CString& im) {
         return st.ToUtf8() + ";" + se.ToUtf8() + ";" + im.ToUtf8();
     }
 
     int invalidations = 0;
+    int studies = 1;
     CPIMouseState mouse;
     std::vector<CPIImageRec*> images; // the index's images in order, for selection
     CString selectedText;
