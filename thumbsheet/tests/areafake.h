@@ -40,6 +40,11 @@ struct CFakeHost : IPIHost {
     int GetScrollPos() const override { return scroll; }
     bool IsVertical() const override { return vertical; }
     int GetStudyCount() const override { return studies; }
+    void SetVertical(bool v) override {
+        vertical = v;
+        MakeFonts();
+    }
+    void ContentLaidOut() override { ++laidOut; }
     const CPIOptions& GetOptions() const override { return options; }
     const CPIColorTable& GetColors() const override { return colors; }
     CFont* GetFont(EPIFontKind kind) override { return &fonts[kind]; }
@@ -109,6 +114,7 @@ struct CFakeHost : IPIHost {
 
     int invalidations = 0;
     int studies = 1;
+    int laidOut = 0;
     CPIMouseState mouse;
     std::vector<CPIImageRec*> images; // the index's images in order, for selection
     CString selectedText;
