@@ -97,9 +97,16 @@ const std::vector<BYTE>* CPIFrameRec::GetThumbnail(int width, int height) {
 }
 
 bool CPIFrameRec::SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes) {
-    if (bytes.get() != m_thumbnail.get()) {
+    if (!bytes) return false;
+    if (bytes.get() == m_thumbnail.get()) {
+        (void)bytes.release(); // already ours
+    } else {
+        // Bytes that are no picture we can draw are refused whole (and go
+        // with the pointer): the frame keeps what it had and still waits.
+        std::unique_ptr<CBitmap> picture = ReadPicture(bytes.get());
+        if (!picture) return false;
         m_thumbnail = std::move(bytes);
-        m_picture = ReadPicture(m_thumbnail.get());
+        m_picture = std::move(picture);
     }
     m_bRequested = false;
     if (m_pArea) m_pArea->Repaint();

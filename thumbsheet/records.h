@@ -91,6 +91,8 @@ public:
     // came or its bytes are no packed DIB that can be drawn.
     CBitmap* GetPicture() const { return m_picture.get(); }
     // Takes the picture; the request is answered and the cell repainted.
+    // Bytes that are no packed DIB that can be drawn are refused (false,
+    // freed) and change nothing.
     bool SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes);
     void SetHighlighted(bool highlighted);
 

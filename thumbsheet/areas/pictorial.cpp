@@ -436,6 +436,13 @@ int CPIPictorial::GetImageFrameCount(const CString& imageUid) const {
     return image ? image->GetFrameCount() : -1;
 }
 
+bool CPIPictorial::SetThumbnail(const CString& imageUid, int frame, std::unique_ptr<std::vector<BYTE>> bytes,
+                                int type) {
+    if (type == 1) return m_pHost->SetZoomPicture(imageUid, frame, std::move(bytes));
+    CPIFrameRec* record = FindFrame(imageUid, frame);
+    return record && record->SetThumbnail(std::move(bytes));
+}
+
 bool CPIPictorial::GetAreaRect(const CString& uid, int type, RECT* rect) {
     CPIArea* area = nullptr;
     if (type == 1 || type == 2) {

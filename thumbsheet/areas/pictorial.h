@@ -92,6 +92,9 @@ public:
     CString GetSeriesInStudy(const CString& studyUid) const;
     CString GetImagesInSeries(const CString& seriesUid) const;
     int GetImageFrameCount(const CString& imageUid) const;
+    // A delivered picture: type 1 for the zoom window, any other for the
+    // frame of that number; false (the bytes freed) when nobody takes it.
+    bool SetThumbnail(const CString& imageUid, int frame, std::unique_ptr<std::vector<BYTE>> bytes, int type);
     // The window rectangle of a part (types 1 to 9) of the record named.
     bool GetAreaRect(const CString& uid, int type, RECT* rect);
     using CPIArea::GetAreaRect;

@@ -2,14 +2,19 @@
 // size chosen for a window, the whole layout with its scroll-bar room, the
 // drop marker, range selection, and the host's content operations by UID.
 #include "areafake.h"
+#include "picturefake.h"
 
+#include "platform/comvariant.h"
 #include "platform/ui/wnd.h"
 #include "thumbsheet/areas/cell.h"
 #include "thumbsheet/areas/framegroup.h"
 #include "thumbsheet/areas/pictorial.h"
 #include "thumbsheet/areas/series.h"
+#include "thumbsheet/variantbytes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -190,4 +195,40 @@ TEST_F(PIPictorial, ContentOperationsByUid) {
     EXPECT_EQ(root.GetSeriesInStudy(L"st"), L"");
     root.ClearAll();
     EXPECT_EQ(root.GetStudiesInPictorial(), L"");
+}
+
+// Pictures as the host sends them: bytes in a VARIANT array, to a frame by
+// its number or to the zoom window.
+TEST_F(PIPictorial, DeliveredPicturesGoToTheirFrameOrTheZoomWindow) {
+    AddStudy(L"st", 0);
+    ASSERT_TRUE(root.AddImages(L"st.s", L"mf", 3, L"4,9", L""));
+    const std::unique_ptr<std::vector<BYTE>> picture = Picture(2, 2);
+    const auto array = [&](VARTYPE type, UINT dims) {
+        SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(picture->size()), 0}, {1, 0}};
+        CComVariant v;
+        v.vt = VT_ARRAY | type;
+        v.parray = SafeArrayCreate(type, dims, bounds);
+        if (type == VT_UI1 && dims == 1)
+            std::copy(picture->begin(), picture->end(), static_cast<BYTE*>(v.parray->pvData));
+        return v;
+    };
+    EXPECT_EQ(NPIVariant::ByteArray(array(VT_UI1, 2)), nullptr) << "two dimensions";
+    EXPECT_EQ(NPIVariant::ByteArray(array(VT_I2, 1)), nullptr) << "16-bit elements";
+    EXPECT_EQ(NPIVariant::ByteArray(CComVariant(L"text")), nullptr);
+    CComVariant bytes = array(VT_UI1, 1);
+    CComVariant byRef;
+    byRef.vt = VT_VARIANT | VT_BYREF;
+    byRef.pvarVal = &bytes;
+    ASSERT_NE(NPIVariant::ByteArray(byRef), nullptr);
+    EXPECT_EQ(*NPIVariant::ByteArray(bytes), *picture);
+    byRef.vt = VT_EMPTY; // it owns nothing
+
+    EXPECT_TRUE(root.SetThumbnail(L"mf", 9, NPIVariant::ByteArray(bytes), 0));
+    EXPECT_NE(root.FindFrame(L"mf", 9)->GetPicture(), nullptr);
+    EXPECT_FALSE(root.SetThumbnail(L"mf", 1, NPIVariant::ByteArray(bytes), 0)) << "a position is no frame number";
+    EXPECT_FALSE(root.SetThumbnail(L"none", 4, NPIVariant::ByteArray(bytes), 0));
+    EXPECT_FALSE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1)) << "no zoom window open";
+    host.zoom = true;
+    EXPECT_TRUE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1));
+    EXPECT_EQ(root.FindFrame(L"mf", 4)->GetPicture(), nullptr) << "the zoom picture is not the frame's";
 }
