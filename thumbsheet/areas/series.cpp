@@ -50,11 +50,56 @@ void PaintBox(CDC* dc, const IPIHost& host, const CRect& r, int strip, bool fram
     dc->FillSolidRect(&gap, colors.GetColor(6));
 }
 
+// Places the header across the top (left) of inner and moves inner past it.
+void PlaceHeader(CPIHeader* header, CRect* inner, bool vertical) {
+    if (!header) return;
+    if (vertical) {
+        header->PlaceTop(*inner);
+        inner->top += header->GetHeight();
+    } else {
+        header->PlaceLeft(*inner);
+        inner->left += header->GetWidth();
+    }
+}
+
+// The children of the type measured along the layout for the extent across it.
+template <class Child>
+int SumOfMeasures(const CPIArea& parent, int type, int across, int size, bool vertical) {
+    int total = 0;
+    std::vector<CPIArea*> children;
+    parent.GetChildren(type, &children);
+    for (CPIArea* area : children) {
+        auto* child = static_cast<Child*>(area);
+        total += vertical ? child->MeasureHeight(across, size) : child->MeasureWidth(across, size);
+    }
+    return total;
+}
+
+// The children of the type stacked downward (rightward) inside inner.
+template <class Child>
+void Stack(const CPIArea& parent, int type, const CRect& inner, int size, bool vertical) {
+    int at = vertical ? inner.top : inner.left;
+    std::vector<CPIArea*> children;
+    parent.GetChildren(type, &children);
+    for (CPIArea* area : children) {
+        auto* child = static_cast<Child*>(area);
+        if (vertical) {
+            const int h = child->MeasureHeight(inner.Width(), size);
+            child->LayoutVertical(CRect(inner.left, at, inner.right, at + h), size);
+            at += h;
+        } else {
+            const int w = child->MeasureWidth(inner.Height(), size);
+            child->LayoutHorizontal(CRect(at, inner.top, at + w, inner.bottom), size);
+            at += w;
+        }
+    }
+}
+
 } // namespace
 
 // Series.
 
-CPIAreaSeries::CPIAreaSeries(CPIArea* parent, CPISeriesRec* series) : CPIArea(parent), m_pSeries(series) {
+CPIAreaSeries::CPIAreaSeries(CPIArea* parent, CPISeriesRec* series) : CPIAreaBox(parent), m_pSeries(series) {
     if (m_pSeries) m_pSeries->SetArea(this);
 }
 
@@ -136,30 +181,15 @@ int CPIAreaSeries::Measure(int extent, int size, bool vertical) {
     }
     if (const CPISummarySeries* summary = Summary())
         total += vertical ? summary->MeasureVertical(extent) : summary->MeasureHorizontal(extent);
-    std::vector<CPIArea*> groups;
-    GetChildren(kAreaFrameGroup, &groups);
-    for (CPIArea* area : groups) {
-        const auto* group = static_cast<CPIAreaFrameGroup*>(area);
-        total += vertical ? group->MeasureHeight(extent, size) : group->MeasureWidth(extent, size);
-    }
+    total += SumOfMeasures<CPIAreaFrameGroup>(*this, kAreaFrameGroup, extent, size, vertical);
     return total;
 }
-
-int CPIAreaSeries::MeasureHeight(int width, int size) { return Measure(width, size, true); }
-int CPIAreaSeries::MeasureWidth(int height, int size) { return Measure(height, size, false); }
 
 void CPIAreaSeries::Layout(const RECT& rect, int size, bool vertical) {
     SetRect(rect);
     CRect inner = rect;
-    if (m_pHeader) {
-        if (vertical) {
-            m_pHeader->PlaceTop(inner);
-            inner.top += m_pHeader->GetHeight();
-        } else {
-            m_pHeader->PlaceLeft(inner);
-            inner.left += m_pHeader->GetWidth();
-        }
-    } else {
+    PlaceHeader(m_pHeader, &inner, vertical);
+    if (!m_pHeader) {
         inner = vertical ? CRect(inner.left + 1, inner.top + 1, inner.right - 1, inner.bottom)
                          : CRect(inner.left + 1, inner.top + 1, inner.right, inner.bottom - 1);
     }
@@ -172,25 +202,8 @@ void CPIAreaSeries::Layout(const RECT& rect, int size, bool vertical) {
             inner.left += summary->MeasureHorizontal(inner.Height());
         }
     }
-    int at = vertical ? inner.top : inner.left;
-    std::vector<CPIArea*> groups;
-    GetChildren(kAreaFrameGroup, &groups);
-    for (CPIArea* area : groups) {
-        auto* group = static_cast<CPIAreaFrameGroup*>(area);
-        if (vertical) {
-            const int h = group->MeasureHeight(inner.Width(), size);
-            group->LayoutVertical(CRect(inner.left, at, inner.right, at + h), size);
-            at += h;
-        } else {
-            const int w = group->MeasureWidth(inner.Height(), size);
-            group->LayoutHorizontal(CRect(at, inner.top, at + w, inner.bottom), size);
-            at += w;
-        }
-    }
+    Stack<CPIAreaFrameGroup>(*this, kAreaFrameGroup, inner, size, vertical);
 }
-
-void CPIAreaSeries::LayoutVertical(const RECT& rect, int size) { Layout(rect, size, true); }
-void CPIAreaSeries::LayoutHorizontal(const RECT& rect, int size) { Layout(rect, size, false); }
 
 void CPIAreaSeries::Paint(CDC* dc) {
     // A header paints itself; without one the series is boxed.
@@ -240,7 +253,7 @@ void CPIAreaSeries::FireDisplayMode(const CString& seriesUid, int mode) {
 
 // Studies.
 
-CPIAreaStudy::CPIAreaStudy(CPIArea* parent, CPIStudyRec* study) : CPIArea(parent), m_pStudy(study) {
+CPIAreaStudy::CPIAreaStudy(CPIArea* parent, CPIStudyRec* study) : CPIAreaBox(parent), m_pStudy(study) {
     if (m_pStudy) m_pStudy->SetArea(this);
 }
 
@@ -291,58 +304,25 @@ int CPIAreaStudy::Measure(int extent, int size, bool vertical) {
         extent -= 2;
     }
     if (m_pHeader) total += vertical ? m_pHeader->GetHeight() : m_pHeader->GetWidth();
-    std::vector<CPIArea*> children;
-    GetChildren(kAreaSeries, &children);
-    if (!children.empty()) {
+    if (FindChild(kAreaSeries)) {
         // A study header alone is not boxed round its series.
         if (!m_bAnySeriesHeader && m_pHeader) {
             total -= 2;
             extent += 2;
         }
-        for (CPIArea* child : children) {
-            auto* series = static_cast<CPIAreaSeries*>(child);
-            total += vertical ? series->MeasureHeight(extent, size) : series->MeasureWidth(extent, size);
-        }
+        total += SumOfMeasures<CPIAreaSeries>(*this, kAreaSeries, extent, size, vertical);
     }
     return total + kPIStudyGap;
 }
-
-int CPIAreaStudy::MeasureHeight(int width, int size) { return Measure(width, size, true); }
-int CPIAreaStudy::MeasureWidth(int height, int size) { return Measure(height, size, false); }
 
 void CPIAreaStudy::Layout(const RECT& rect, int size, bool vertical) {
     SetRect(rect);
     CRect inner = rect;
     if (Framed()) inner.DeflateRect(1, 1);
-    if (m_pHeader) {
-        if (vertical) {
-            m_pHeader->PlaceTop(inner);
-            inner.top += m_pHeader->GetHeight();
-        } else {
-            m_pHeader->PlaceLeft(inner);
-            inner.left += m_pHeader->GetWidth();
-        }
-    }
-    std::vector<CPIArea*> children;
-    GetChildren(kAreaSeries, &children);
-    if (!children.empty() && !m_bAnySeriesHeader && m_pHeader) inner.InflateRect(1, 1);
-    int at = vertical ? inner.top : inner.left;
-    for (CPIArea* child : children) {
-        auto* series = static_cast<CPIAreaSeries*>(child);
-        if (vertical) {
-            const int h = series->MeasureHeight(inner.Width(), size);
-            series->LayoutVertical(CRect(inner.left, at, inner.right, at + h), size);
-            at += h;
-        } else {
-            const int w = series->MeasureWidth(inner.Height(), size);
-            series->LayoutHorizontal(CRect(at, inner.top, at + w, inner.bottom), size);
-            at += w;
-        }
-    }
+    PlaceHeader(m_pHeader, &inner, vertical);
+    if (FindChild(kAreaSeries) && !m_bAnySeriesHeader && m_pHeader) inner.InflateRect(1, 1);
+    Stack<CPIAreaSeries>(*this, kAreaSeries, inner, size, vertical);
 }
-
-void CPIAreaStudy::LayoutVertical(const RECT& rect, int size) { Layout(rect, size, true); }
-void CPIAreaStudy::LayoutHorizontal(const RECT& rect, int size) { Layout(rect, size, false); }
 
 void CPIAreaStudy::Paint(CDC* dc) {
     if (const IPIHost* host = GetHost()) PaintBox(dc, *host, GetScrolledRect(), kPIStudyGap, Framed());

@@ -10,7 +10,22 @@
 class CPIHeader;
 class CPISummarySeries;
 
-class CPIAreaSeries : public CPIArea, public IPISeriesArea {
+// A box measured and laid out for a thumbnail size in either orientation.
+class CPIAreaBox : public CPIArea {
+public:
+    using CPIArea::CPIArea;
+    int MeasureHeight(int width, int size) { return Measure(width, size, true); }
+    int MeasureWidth(int height, int size) { return Measure(height, size, false); }
+    void LayoutVertical(const RECT& rect, int size) { Layout(rect, size, true); }
+    void LayoutHorizontal(const RECT& rect, int size) { Layout(rect, size, false); }
+
+protected:
+    // The extent along the layout for the extent across it.
+    virtual int Measure(int across, int size, bool vertical) = 0;
+    virtual void Layout(const RECT& rect, int size, bool vertical) = 0;
+};
+
+class CPIAreaSeries : public CPIAreaBox, public IPISeriesArea {
 public:
     CPIAreaSeries(CPIArea* parent, CPISeriesRec* series);
     ~CPIAreaSeries() override;
@@ -27,10 +42,6 @@ public:
     void UpdateDescription();
     void InvalidateSummaries();
 
-    int MeasureHeight(int width, int size);
-    int MeasureWidth(int height, int size);
-    void LayoutVertical(const RECT& rect, int size);
-    void LayoutHorizontal(const RECT& rect, int size);
     void Paint(CDC* dc) override;
     void OnCommand(UINT id) override;
     bool GetAreaRect(int type, RECT* rect) override;
@@ -43,14 +54,14 @@ public:
 
 private:
     CPISummarySeries* Summary() const;
-    int Measure(int extent, int size, bool vertical);
-    void Layout(const RECT& rect, int size, bool vertical);
+    int Measure(int across, int size, bool vertical) override;
+    void Layout(const RECT& rect, int size, bool vertical) override;
 
     CPISeriesRec* m_pSeries;
     CPIHeader* m_pHeader = nullptr;
 };
 
-class CPIAreaStudy : public CPIArea, public IPIStudyArea {
+class CPIAreaStudy : public CPIAreaBox, public IPIStudyArea {
 public:
     CPIAreaStudy(CPIArea* parent, CPIStudyRec* study);
     ~CPIAreaStudy() override;
@@ -67,11 +78,7 @@ public:
     // Expands the series and collapses every other series of the study.
     void SoloSeries(CPIAreaSeries* series);
 
-    // Both include the gap of 8 pixels after the study.
-    int MeasureHeight(int width, int size);
-    int MeasureWidth(int height, int size);
-    void LayoutVertical(const RECT& rect, int size);
-    void LayoutHorizontal(const RECT& rect, int size);
+    // Its measures include the gap of 8 pixels after the study.
     void Paint(CDC* dc) override;
     void OnCommand(UINT id) override;
     bool GetAreaRect(int type, RECT* rect) override;
@@ -81,8 +88,8 @@ public:
 
 private:
     bool Framed() const { return m_bAnySeriesHeader || m_pHeader; }
-    int Measure(int extent, int size, bool vertical);
-    void Layout(const RECT& rect, int size, bool vertical);
+    int Measure(int across, int size, bool vertical) override;
+    void Layout(const RECT& rect, int size, bool vertical) override;
 
     CPIStudyRec* m_pStudy;
     CPIHeader* m_pHeader = nullptr;
