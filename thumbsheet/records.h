@@ -66,6 +66,9 @@ protected:
 // UTF-16 code units, wrapping at 32 bits.
 std::uint32_t PIUidHash(const CString& uid);
 
+// A picture ready to draw from a packed DIB; null for bytes that are none.
+std::unique_ptr<CBitmap> PIReadPicture(const std::vector<BYTE>* bytes);
+
 class CPIFrameRec {
 public:
     CPIFrameRec(CPIImageRec* image, int number, const CString& caption);
