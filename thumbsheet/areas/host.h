@@ -7,9 +7,7 @@
 #include "platform/cstring.h"
 #include "platform/ui/uitypes.h"
 
-#include <memory>
 #include <string>
-#include <vector>
 
 class CFont;
 class CGLinkedFontFactory;
@@ -74,9 +72,6 @@ public:
     virtual void OpenZoom(CPIArea* cell, int x, int y) = 0;
     virtual void MoveZoom(int x, int y) = 0;
     virtual void CloseZoom() = 0;
-    // The zoom window's picture; false when none is open or it shows
-    // another frame.
-    virtual bool SetZoomPicture(const CString& imageUid, int frame, std::unique_ptr<std::vector<BYTE>> bytes) = 0;
 
     // Drags the bytes of the selection out (the mouse capture let go
     // first), modally; moving is the only effect offered.

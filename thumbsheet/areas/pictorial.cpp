@@ -7,6 +7,7 @@
 #include "thumbsheet/areas/framegroup.h"
 #include "thumbsheet/areas/host.h"
 #include "thumbsheet/areas/series.h"
+#include "thumbsheet/areas/zoom.h"
 #include "thumbsheet/colortable.h"
 #include "thumbsheet/numtext.h"
 #include "thumbsheet/options.h"
@@ -44,6 +45,7 @@ CPIArea* FindArea(CPIArea* area, const Test& test) {
 CPIPictorial::CPIPictorial(IPIHost* host) : CPIArea(nullptr), m_pHost(host) {}
 
 CPIPictorial::~CPIPictorial() {
+    m_pZoom.reset();
     // The areas refer to the records: they go first.
     RemoveAllChildren();
     m_studies.clear();
@@ -198,6 +200,46 @@ void CPIPictorial::PaintOverlay(CDC* dc) {
     dc->FillSolidRect(m.left, m.top, m.Width(), t, color);
     dc->FillSolidRect(m.left + 3, m.top + t, m.Width() - 6, t, color);
     dc->FillSolidRect(m.left, m.top + 2 * t, m.Width(), t, color);
+}
+
+// The zoom window.
+
+CRect CPIPictorial::GetZoomRect(CPIAreaFrame* cell, int size) const {
+    const CRect r = cell->GetScrolledRect();
+    CPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    if (CWnd* wnd = m_pHost->GetWindow(); wnd && wnd->GetSafeHwnd()) wnd->ClientToScreen(&at);
+    MONITORINFO info{sizeof(MONITORINFO), {}, {}, 0};
+    if (HMONITOR monitor = MonitorFromPoint(at, MONITOR_DEFAULTTONULL); monitor && GetMonitorInfo(monitor, &info)) {
+        at.x = std::max<LONG>(info.rcMonitor.left, std::min<LONG>(at.x, info.rcMonitor.right - size));
+        at.y = std::max<LONG>(info.rcMonitor.top, std::min<LONG>(at.y, info.rcMonitor.bottom - size));
+    }
+    return CRect(at.x, at.y, at.x + size, at.y + size);
+}
+
+void CPIPictorial::StartZoom(int x, int y) {
+    CPIAreaFrame* cell = HitTestCell(x, y);
+    if (m_pZoom || !cell) return;
+    m_pZoom = std::make_unique<CPIZoomWnd>(m_pHost);
+    // Without a window of its own the zoom still takes its picture.
+    if (m_pZoom->CreateZoom(m_pHost->GetWindow(), GetZoomRect(cell, m_pHost->GetOptions().m_nZoomSize)))
+        m_pZoom->ShowWindow(SW_SHOWNOACTIVATE);
+    m_pZoom->SetArea(cell);
+}
+
+void CPIPictorial::MoveZoom(int x, int y) {
+    CPIAreaFrame* cell = HitTestCell(x, y);
+    if (!m_pZoom || !cell || cell == m_pZoom->GetArea()) return;
+    m_pZoom->SetArea(cell);
+    if (m_pZoom->GetSafeHwnd()) {
+        const CRect r = GetZoomRect(cell, m_pHost->GetOptions().m_nZoomSize);
+        m_pZoom->MoveWindow(&r, TRUE);
+    }
+}
+
+void CPIPictorial::EndZoom() { m_pZoom.reset(); }
+
+void CPIPictorial::ForgetArea(CPIArea* area) {
+    if (m_pZoom) m_pZoom->ForgetArea(area);
 }
 
 // Selection.
@@ -438,7 +480,7 @@ int CPIPictorial::GetImageFrameCount(const CString& imageUid) const {
 
 bool CPIPictorial::SetThumbnail(const CString& imageUid, int frame, std::unique_ptr<std::vector<BYTE>> bytes,
                                 int type) {
-    if (type == 1) return m_pHost->SetZoomPicture(imageUid, frame, std::move(bytes));
+    if (type == 1) return m_pZoom && m_pZoom->SetZoomPicture(imageUid, frame, std::move(bytes));
     CPIFrameRec* record = FindFrame(imageUid, frame);
     return record && record->SetThumbnail(std::move(bytes));
 }

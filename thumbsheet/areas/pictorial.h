@@ -17,6 +17,7 @@ class CPIFrameRec;
 class CPIImageRec;
 class CPISeriesRec;
 class CPIStudyRec;
+class CPIZoomWnd;
 
 class CPIPictorial : public CPIArea {
 public:
@@ -50,6 +51,18 @@ public:
     const CRect& GetDropMarker() const { return m_marker; }
     void Paint(CDC*) override {}
     void PaintOverlay(CDC* dc) override;
+
+    // The zoom window over the cell at a client point: opened (only over a
+    // cell, once), moved to another cell, closed.
+    void StartZoom(int x, int y);
+    void MoveZoom(int x, int y);
+    void EndZoom();
+    CPIZoomWnd* GetZoom() const { return m_pZoom.get(); }
+    // size x size on the screen, its top-left corner at the cell's centre,
+    // moved back onto the monitor there.
+    CRect GetZoomRect(CPIAreaFrame* cell, int size) const;
+    // An area goes: the zoom window no longer shows it.
+    void ForgetArea(CPIArea* area);
 
     void SetAllSelected(bool selected);
     // Selects the visible images from one to the other in tree order, both
@@ -111,4 +124,5 @@ private:
     bool m_bMarker = false;
     CRect m_marker;
     int m_size = 0;
+    std::unique_ptr<CPIZoomWnd> m_pZoom;
 };

@@ -70,10 +70,6 @@ struct CFakeHost : IPIHost {
     void OpenZoom(CPIArea*, int x, int y) override { zoom = true, events += "zoom@" + Point(x, y) + " "; }
     void MoveZoom(int x, int y) override { events += "zoom>" + Point(x, y) + " "; }
     void CloseZoom() override { zoom = false, events += "unzoom "; }
-    bool SetZoomPicture(const CString& uid, int frame, std::unique_ptr<std::vector<BYTE>> bytes) override {
-        events += "zoompicture(" + uid.ToUtf8() + "," + std::to_string(frame) + ") ";
-        return zoom && bytes;
-    }
     void StartDrag(const std::string& bytes) override { payload = bytes, events += "drag "; }
     void SetWindowingCursor(bool on) override { events += on ? "cursor+ " : "cursor- "; }
     UINT TrackPopupMenu(CMenu* popup, int x, int y) override {

@@ -10,6 +10,7 @@
 #include "thumbsheet/areas/framegroup.h"
 #include "thumbsheet/areas/pictorial.h"
 #include "thumbsheet/areas/series.h"
+#include "thumbsheet/areas/zoom.h"
 #include "thumbsheet/variantbytes.h"
 
 #include <gtest/gtest.h>
@@ -228,7 +229,40 @@ TEST_F(PIPictorial, DeliveredPicturesGoToTheirFrameOrTheZoomWindow) {
     EXPECT_FALSE(root.SetThumbnail(L"mf", 1, NPIVariant::ByteArray(bytes), 0)) << "a position is no frame number";
     EXPECT_FALSE(root.SetThumbnail(L"none", 4, NPIVariant::ByteArray(bytes), 0));
     EXPECT_FALSE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1)) << "no zoom window open";
-    host.zoom = true;
+    root.Rebuild();
+    root.LayoutVertical(300, 1000);
+    root.StartZoom(5, 5); // over the cell of frame 4
+    ASSERT_NE(root.GetZoom(), nullptr);
+    EXPECT_FALSE(root.SetThumbnail(L"mf", 9, NPIVariant::ByteArray(bytes), 1)) << "not the frame it shows";
     EXPECT_TRUE(root.SetThumbnail(L"mf", 4, NPIVariant::ByteArray(bytes), 1));
     EXPECT_EQ(root.FindFrame(L"mf", 4)->GetPicture(), nullptr) << "the zoom picture is not the frame's";
+    root.EndZoom();
+    EXPECT_EQ(root.GetZoom(), nullptr);
+}
+
+// The zoom window opens only over a cell, its corner at the cell's centre,
+// and stays on the monitor (one 1280 x 1024 screen without a display).
+TEST_F(PIPictorial, ZoomRectanglesStayOnTheMonitor) {
+    AddStudy(L"st", 2);
+    root.Rebuild();
+    root.LayoutVertical(300, 1000);
+    root.StartZoom(5000, 5000);
+    EXPECT_EQ(root.GetZoom(), nullptr);
+    CPIAreaFrame* cell = root.HitTestCell(5, 5);
+    ASSERT_NE(cell, nullptr);
+    const CRect c = cell->GetScrolledRect();
+    const CPoint centre((c.left + c.right) / 2, (c.top + c.bottom) / 2);
+    EXPECT_EQ(root.GetZoomRect(cell, 200), CRect(centre.x, centre.y, centre.x + 200, centre.y + 200));
+    host.scroll = centre.y - 1000; // the centre at y 1000, near the screen's bottom: moved up onto it
+    EXPECT_EQ(root.GetZoomRect(cell, 200).bottom, 1024);
+    host.scroll = 0;
+    EXPECT_EQ(root.GetZoomRect(cell, 1200).left, 80) << "moved left to keep it on the screen";
+    root.StartZoom(5, 5);
+    ASSERT_NE(root.GetZoom(), nullptr);
+    root.MoveZoom(5, c.bottom + 5); // the second cell
+    EXPECT_EQ(root.GetZoom()->GetArea(), root.HitTestCell(5, c.bottom + 5));
+    EXPECT_NE(root.GetZoom()->GetArea(), cell);
+    root.ForgetArea(root.GetZoom()->GetArea());
+    EXPECT_EQ(root.GetZoom()->GetArea(), nullptr);
+    root.EndZoom();
 }
