@@ -5,6 +5,7 @@
 
 #include "macrohost/comobject.h"
 #include "macrohost/interfaces.h"
+#include "platform/connpoint.h"
 
 #include <vector>
 
@@ -31,11 +32,10 @@ protected:
     HRESULT InvokeMember(DISPID, DISPPARAMS*, VARIANT*) override { return DISP_E_MEMBERNOTFOUND; }
 
 private:
-    class CPoint;
     IID m_dual;
     IID m_events;
     CLSID m_coclass;
-    CPoint* m_point;
+    CEventConnectionPoint m_point;
 };
 
 } // namespace NMacroHost

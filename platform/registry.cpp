@@ -821,4 +821,18 @@ CString RegFileOfRoot(HKEY root) {
     return info->userLayer ? UserRegistryFile() : MachineRegistryFile();
 }
 
+LONG RegDeleteTree(HKEY parent, const wchar_t* subKey) {
+    HKEY key = nullptr;
+    LONG result = RegOpenKeyEx(parent, subKey, KEY_ALL_ACCESS, &key);
+    if (result != ERROR_SUCCESS) return result;
+    std::vector<CString> children;
+    result = RegEnumKeys(key, &children);
+    for (const CString& child : children) {
+        if (result != ERROR_SUCCESS) break;
+        result = RegDeleteTree(key, child.GetString());
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS ? RegDeleteKey(parent, subKey) : result;
+}
+
 } // namespace NPlat

@@ -86,6 +86,8 @@ LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, 
 LONG RegDeleteValue(HKEY key, const wchar_t* name);
 // Deletes a key that has no sub-keys, with its values.
 LONG RegDeleteKey(HKEY key, const wchar_t* subKey);
+// Deletes a key with all its sub-keys and values.
+LONG RegDeleteTree(HKEY parent, const wchar_t* subKey);
 
 // Sub-key names in case-insensitive order; value names in the order they
 // were first written. Each list is one consistent snapshot.

@@ -69,17 +69,13 @@ std::uint32_t PIUidHash(const CString& uid) {
 CPIFrameRec::CPIFrameRec(CPIImageRec* image, int number, const CString& caption)
     : m_pImage(image), m_nNumber(number), m_strCaption(caption) {}
 
-namespace {
-
-std::unique_ptr<CBitmap> ReadPicture(const std::vector<BYTE>* bytes) {
+std::unique_ptr<CBitmap> PIReadPicture(const std::vector<BYTE>* bytes) {
     NUi::CPixels pixels;
     if (!bytes || !NUi::ReadPackedDib(bytes->data(), bytes->size(), &pixels)) return nullptr;
     auto picture = std::make_unique<CBitmap>();
     if (!picture->CreateBitmap(pixels.width, pixels.height, 1, 32, pixels.bits.data())) return nullptr;
     return picture;
 }
-
-} // namespace
 
 CPIFrameRec::~CPIFrameRec() {
     if (m_pArea) m_pArea->OnRecordGone();
@@ -97,9 +93,16 @@ const std::vector<BYTE>* CPIFrameRec::GetThumbnail(int width, int height) {
 }
 
 bool CPIFrameRec::SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes) {
-    if (bytes.get() != m_thumbnail.get()) {
+    if (!bytes) return false;
+    if (bytes.get() == m_thumbnail.get()) {
+        (void)bytes.release(); // already ours
+    } else {
+        // Bytes that are no picture we can draw are refused whole (and go
+        // with the pointer): the frame keeps what it had and still waits.
+        std::unique_ptr<CBitmap> picture = PIReadPicture(bytes.get());
+        if (!picture) return false;
         m_thumbnail = std::move(bytes);
-        m_picture = ReadPicture(m_thumbnail.get());
+        m_picture = std::move(picture);
     }
     m_bRequested = false;
     if (m_pArea) m_pArea->Repaint();

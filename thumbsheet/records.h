@@ -66,6 +66,9 @@ protected:
 // UTF-16 code units, wrapping at 32 bits.
 std::uint32_t PIUidHash(const CString& uid);
 
+// A picture ready to draw from a packed DIB; null for bytes that are none.
+std::unique_ptr<CBitmap> PIReadPicture(const std::vector<BYTE>* bytes);
+
 class CPIFrameRec {
 public:
     CPIFrameRec(CPIImageRec* image, int number, const CString& caption);
@@ -91,6 +94,8 @@ public:
     // came or its bytes are no packed DIB that can be drawn.
     CBitmap* GetPicture() const { return m_picture.get(); }
     // Takes the picture; the request is answered and the cell repainted.
+    // Bytes that are no packed DIB that can be drawn are refused (false,
+    // freed) and change nothing.
     bool SetThumbnail(std::unique_ptr<std::vector<BYTE>> bytes);
     void SetHighlighted(bool highlighted);
 

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <unordered_map>
 
@@ -219,8 +220,10 @@ CRect ClientRectOf(const CWndState& state) {
     const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
     // A window's own scroll bars stand inside its outer rectangle, right and bottom.
     constexpr int bars = 17; // as GetSystemMetrics(SM_CXVSCROLL)
-    const int w = std::max(0, state.rect.Width() - margins.left - margins.right - (state.style & WS_VSCROLL ? bars : 0));
-    const int h = std::max(0, state.rect.Height() - margins.top - margins.bottom - (state.style & WS_HSCROLL ? bars : 0));
+    const int w =
+        std::max(0, state.rect.Width() - margins.left - margins.right - (state.style & WS_VSCROLL ? bars : 0));
+    const int h =
+        std::max(0, state.rect.Height() - margins.top - margins.bottom - (state.style & WS_HSCROLL ? bars : 0));
     return CRect(0, 0, w, h);
 }
 
@@ -576,7 +579,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             // The measured item names no window: its control is the child of that id.
             child = GetDlgItem(static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
         } else {
-            const HWND from = message == WM_NOTIFY      ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
+            const HWND from = message == WM_NOTIFY     ? reinterpret_cast<const NMHDR*>(lParam)->hwndFrom
                               : message == WM_DRAWITEM ? reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem
                                                        : reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
             child = from != m_hWnd ? FromHandle(from) : nullptr;
@@ -1212,17 +1215,46 @@ COLORREF GetSysColor(int index) {
     }
 }
 
-int GetSystemMetrics(int index) {
-    CRect primary(0, 0, 1280, 1024);
-    CRect all = primary;
-    if (NUi::IUiBackend* backend = NUi::GetBackend()) {
-        const std::vector<CRect> screens = backend->GetScreens();
-        if (!screens.empty()) {
-            primary = screens.front();
-            all = primary;
-            for (const CRect& s : screens) all.UnionRect(all, s);
-        }
+namespace {
+// The backend's screens, the primary first; one default screen without them.
+std::vector<CRect> Screens() {
+    std::vector<CRect> screens;
+    if (NUi::IUiBackend* backend = NUi::GetBackend()) screens = backend->GetScreens();
+    if (screens.empty()) screens.push_back(CRect(0, 0, 1280, 1024));
+    return screens;
+}
+} // namespace
+
+HMONITOR MonitorFromPoint(POINT point, DWORD flags) {
+    const std::vector<CRect> screens = Screens();
+    std::size_t nearest = 0;
+    long long best = -1;
+    for (std::size_t i = 0; i < screens.size(); ++i) {
+        const CRect& r = screens[i];
+        if (r.PtInRect(point)) return reinterpret_cast<HMONITOR>(i + 1);
+        const long long dx = point.x < r.left ? r.left - point.x : point.x >= r.right ? point.x - r.right + 1 : 0;
+        const long long dy = point.y < r.top ? r.top - point.y : point.y >= r.bottom ? point.y - r.bottom + 1 : 0;
+        if (best < 0 || dx * dx + dy * dy < best) best = dx * dx + dy * dy, nearest = i;
     }
+    if (flags == MONITOR_DEFAULTTOPRIMARY) return reinterpret_cast<HMONITOR>(std::uintptr_t{1});
+    if (flags == MONITOR_DEFAULTTONEAREST) return reinterpret_cast<HMONITOR>(nearest + 1);
+    return nullptr;
+}
+
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info) {
+    const std::vector<CRect> screens = Screens();
+    const auto index = reinterpret_cast<std::uintptr_t>(monitor);
+    if (!info || index < 1 || index > screens.size()) return FALSE;
+    info->rcMonitor = info->rcWork = screens[index - 1];
+    info->dwFlags = index == 1 ? MONITORINFOF_PRIMARY : 0;
+    return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+    const std::vector<CRect> screens = Screens();
+    const CRect primary = screens.front();
+    CRect all = primary;
+    for (const CRect& s : screens) all.UnionRect(all, s);
     switch (index) {
     case SM_CXSCREEN: return primary.Width();
     case SM_CYSCREEN: return primary.Height();

@@ -223,6 +223,24 @@ BOOL ReleaseCapture();
 int GetClassName(HWND hwnd, wchar_t* buffer, int size);
 COLORREF GetSysColor(int index);
 int GetSystemMetrics(int index);
+// The display's screens as monitors: a handle names one by its place in the
+// backend's list (the primary first); without a backend one 1280 x 1024
+// screen.
+struct HMONITOR__;
+using HMONITOR = HMONITOR__*;
+struct MONITORINFO {
+    DWORD cbSize;
+    RECT rcMonitor;
+    RECT rcWork;
+    DWORD dwFlags;
+};
+constexpr DWORD MONITOR_DEFAULTTONULL = 0;
+constexpr DWORD MONITOR_DEFAULTTOPRIMARY = 1;
+constexpr DWORD MONITOR_DEFAULTTONEAREST = 2;
+constexpr DWORD MONITORINFOF_PRIMARY = 1;
+// Null with MONITOR_DEFAULTTONULL when no screen holds the point.
+HMONITOR MonitorFromPoint(POINT point, DWORD flags);
+BOOL GetMonitorInfo(HMONITOR monitor, MONITORINFO* info);
 void MessageBeep(UINT type);
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;

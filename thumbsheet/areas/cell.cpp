@@ -9,7 +9,6 @@
 #include "thumbsheet/options.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace NPIDrag {
@@ -84,23 +83,9 @@ void CPIAreaFrame::Paint(CDC* dc) {
     dc->FillSolidRect(cell.left, cell.top, cell.Width() - 1, cell.Height() - 1, RGB(0, 0, 0));
     if (m_pFrame) {
         m_pFrame->GetThumbnail(w, h);
-        if (CBitmap* picture = m_pFrame->GetPicture(); picture && w > 0 && h > 0) {
-            const CSize source = picture->GetSize();
-            const double aspect = source.cx > 0 && source.cy > 0 ? double(source.cx) / source.cy : 1.0;
-            const double box = double(w) / h;
-            int dw = w, dh = h;
-            if (aspect > box)
-                dh = static_cast<int>(std::floor(w / aspect + 0.5));
-            else
-                dw = static_cast<int>(std::floor(aspect * h + 0.5));
-            CDC memory;
-            memory.CreateCompatibleDC(dc);
-            memory.SelectObject(picture);
-            const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
-            dc->StretchBlt(cell.left + 1 + (w - dw) / 2, cell.top + 1 + (h - dh) / 2, dw, dh, &memory, 0, 0, source.cx,
-                           source.cy, SRCCOPY);
-            dc->SetStretchBltMode(oldMode);
-        }
+        const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
+        NPIDraw::DrawFitted(dc, m_pFrame->GetPicture(), cell.left, cell.top, w, h);
+        dc->SetStretchBltMode(oldMode);
     }
     PaintBorder(dc, cell);
     PaintCaption(dc, cell);

@@ -39,6 +39,10 @@ public:
     // A vertical layout scrolls up and down; a horizontal one sideways
     // with its headers turned upward.
     virtual bool IsVertical() const = 0;
+    // The window's shape chose the orientation; the fonts follow it.
+    virtual void SetVertical(bool vertical) = 0;
+    // How many studies the index holds (a study header may depend on it).
+    virtual int GetStudyCount() const = 0;
     virtual const CPIOptions& GetOptions() const = 0;
     virtual const CPIColorTable& GetColors() const = 0;
     virtual CFont* GetFont(EPIFontKind kind) = 0;
@@ -48,6 +52,8 @@ public:
     virtual void ForgetArea(CPIArea* area) = 0;
     // Lays the whole tree out again and repaints.
     virtual void Relayout() = 0;
+    // The tree was laid out: the scroll range follows the root's rectangle.
+    virtual void ContentLaidOut() = 0;
     virtual void InvalidateAll() = 0;
     // Paints what is invalid now.
     virtual void UpdateWindow() = 0;
@@ -83,6 +89,8 @@ public:
     virtual void FireInitPopupMenu(const CString& study, const CString& series, const CString& image, CMenu* popup) = 0;
     virtual void FireNotifyCommand(const CString& study, const CString& series, const CString& image, UINT id) = 0;
     virtual void FireWindowSeries(const CString& series, int dx, int dy) = 0;
+    // A series changed its display mode, or collapsed (mode 0).
+    virtual void FireSetSeriesDisplayMode(const CString& series, int mode) = 0;
 
 protected:
     ~IPIHost() = default;

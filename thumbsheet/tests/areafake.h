@@ -39,6 +39,12 @@ struct CFakeHost : IPIHost {
     CWnd* GetWindow() override { return window; }
     int GetScrollPos() const override { return scroll; }
     bool IsVertical() const override { return vertical; }
+    int GetStudyCount() const override { return studies; }
+    void SetVertical(bool v) override {
+        vertical = v;
+        MakeFonts();
+    }
+    void ContentLaidOut() override { ++laidOut; }
     const CPIOptions& GetOptions() const override { return options; }
     const CPIColorTable& GetColors() const override { return colors; }
     CFont* GetFont(EPIFontKind kind) override { return &fonts[kind]; }
@@ -97,12 +103,18 @@ struct CFakeHost : IPIHost {
         events += "window(" + se.ToUtf8() + "," + Point(dx, dy) + ") ";
     }
 
+    void FireSetSeriesDisplayMode(const CString& se, int mode) override {
+        events += "mode(" + se.ToUtf8() + "," + std::to_string(mode) + ") ";
+    }
+
     static std::string Point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
     static std::string Uids(const CString& st, const CString& se, const CString& im) {
         return st.ToUtf8() + ";" + se.ToUtf8() + ";" + im.ToUtf8();
     }
 
     int invalidations = 0;
+    int studies = 1;
+    int laidOut = 0;
     CPIMouseState mouse;
     std::vector<CPIImageRec*> images; // the index's images in order, for selection
     CString selectedText;

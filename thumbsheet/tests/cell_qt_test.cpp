@@ -1,6 +1,7 @@
 // Cells painted with the Qt backend offscreen: the picture fitted into the
 // image box by its aspect, the caption's label, the border and the marks.
 #include "areafake.h"
+#include "picturefake.h"
 #include "qtfixture.h"
 
 #include "thumbsheet/areas/cell.h"
@@ -10,24 +11,6 @@
 #include <vector>
 
 namespace {
-
-// A 24-bit packed DIB of width x height, left half red, right half blue.
-std::unique_ptr<std::vector<BYTE>> Picture(int width, int height) {
-    auto v = std::make_unique<std::vector<BYTE>>(40, 0);
-    const auto put = [&](int at, std::uint32_t x) {
-        for (int i = 0; i < 4; ++i) (*v)[static_cast<std::size_t>(at + i)] = static_cast<BYTE>(x >> (8 * i));
-    };
-    put(0, 40), put(4, static_cast<std::uint32_t>(width)), put(8, static_cast<std::uint32_t>(height));
-    (*v)[12] = 1, (*v)[14] = 24;
-    const int stride = (width * 3 + 3) / 4 * 4;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < stride; ++x) {
-            const int pixel = x / 3, channel = x % 3; // blue, green, red
-            const bool red = pixel < width / 2;
-            v->push_back(pixel < width && ((red && channel == 2) || (!red && channel == 0)) ? 255 : 0);
-        }
-    return v;
-}
 
 class PICellQt : public PIQt {
 protected:

@@ -1,6 +1,7 @@
 // The content records: frames made from the host's lists, display modes
 // over images and frames with the events they raise, look-ups,
 // highlighting, selection lists and thumbnail requests.
+#include "picturefake.h"
 #include "recordsfake.h"
 
 #include "thumbsheet/localisation.h"
@@ -180,13 +181,55 @@ TEST(PIRecords, ThumbnailsAreAskedOncePerSizeAndCancelledRequestsAskAgain) {
     study.CancelRequests();
     EXPECT_FALSE(frame->IsRequested());
     frame->GetThumbnail(64, 48);
-    frame->SetThumbnail(std::make_unique<std::vector<BYTE>>(3, BYTE{7}));
+    const std::size_t bytes = Picture(2, 1)->size();
+    EXPECT_TRUE(frame->SetThumbnail(Picture(2, 1)));
     EXPECT_FALSE(frame->IsRequested());
-    EXPECT_EQ(frame->GetThumbnail(64, 48)->size(), 3u); // held: not asked again
-    EXPECT_EQ(frame->GetThumbnail(80, 60)->size(), 3u); // a new size is asked, the old picture still shown
+    EXPECT_EQ(frame->GetThumbnail(64, 48)->size(), bytes); // held: not asked again
+    EXPECT_EQ(frame->GetThumbnail(80, 60)->size(), bytes); // a new size is asked, the old picture still shown
     cell.requests = false;
     study.CancelRequests();
     frame->GetThumbnail(10, 10);
     EXPECT_EQ(cell.asked, (std::vector<std::pair<int, int>>{{64, 48}, {64, 48}, {80, 60}}));
+    EXPECT_EQ(cell.repaints, 1);
+}
+
+// Whatever cannot be read as a picture is refused whole: the frame keeps the
+// picture it had and its request stays out.
+TEST(PIRecords, MalformedPicturesAreRefusedAndChangeNothing) {
+    CFakeFrameArea cell;
+    CPIStudyRec study(L"st", L"");
+    CPIFrameRec* frame = SeriesOf(&study, 1)->GetImage(0)->GetFrame(0);
+    frame->SetArea(&cell);
+    ASSERT_TRUE(frame->SetThumbnail(Picture(4, 2)));
+    const std::vector<BYTE> good = *frame->GetHeldThumbnail();
+    const auto put = [](std::vector<BYTE> v, std::size_t at, std::uint32_t x) {
+        for (int i = 0; i < 4; ++i) v[at + static_cast<std::size_t>(i)] = static_cast<BYTE>(x >> (8 * i));
+        return v;
+    };
+    const std::vector<BYTE> cut(good.begin(), good.end() - 1);
+    const struct {
+        const char* what;
+        std::vector<BYTE> bytes;
+    } cases[] = {
+        {"no bytes", {}},
+        {"a header cut short", std::vector<BYTE>(good.begin(), good.begin() + 39)},
+        {"the last row cut short", cut},
+        {"a colour table the array lacks", put(good, 32, 256)},
+        {"a colour table beyond any size", put(good, 32, 0x7FFFFFFF)},
+        {"zero width", put(good, 4, 0)},
+        {"zero height", put(good, 8, 0)},
+        {"a width and height beyond any array", put(put(good, 4, 1u << 20), 8, 1u << 20)},
+        {"a width that overflows a row", put(good, 4, 0x7FFFFFFF)},
+        {"compressed rows", put(good, 16, 1)},
+        {"an unknown depth", put(good, 12, 1 | (7 << 16))},
+    };
+    frame->GetThumbnail(80, 60); // a new request is out
+    for (const auto& c : cases) {
+        EXPECT_FALSE(frame->SetThumbnail(std::make_unique<std::vector<BYTE>>(c.bytes))) << c.what;
+        EXPECT_EQ(*frame->GetHeldThumbnail(), good) << c.what;
+        EXPECT_NE(frame->GetPicture(), nullptr) << c.what;
+        EXPECT_TRUE(frame->IsRequested()) << c.what;
+    }
+    EXPECT_FALSE(frame->SetThumbnail(nullptr));
     EXPECT_EQ(cell.repaints, 1);
 }
