@@ -1,5 +1,7 @@
 #include "pixelvane/linearramp.h"
 
+#include "pixelvane/cpu.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -155,18 +157,11 @@ template <class S, class P>
     return SpreadOf(e, n, a, shift);
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
 #endif
 
 CSpread Spread(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HasAvx2()) return SpreadAvx2(e, n, a, shift);
+    if (NPixelVane::HasAvx2()) return SpreadAvx2(e, n, a, shift);
 #endif
     return SpreadPlain(e, n, a, shift);
 }
@@ -232,7 +227,7 @@ std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
 template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
 #if defined(__x86_64__) || defined(__i386__)
-    if (HasAvx2()) {
+    if (NPixelVane::HasAvx2()) {
         RampRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);
         return;
     }

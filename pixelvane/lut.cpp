@@ -5,6 +5,7 @@
 #include "modelcore/lookuptable.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/palettecolorlut.h"
+#include "pixelvane/cpu.h"
 #include "pixelvane/imagecontext.h"
 
 #include <algorithm>
@@ -103,14 +104,8 @@ const bool g_attached = (Cache(), true);
 // optimised in every build (sanitized debug ones included), in vectors where
 // the machine has AVX2: the same operations on each entry, so the same
 // entries (an int index converts to a double in vectors, a std::size_t does not).
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
-#if defined(__x86_64__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-#endif
-void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
-                std::int32_t flip) {
+[[gnu::always_inline]] inline void FillLinearAny(std::int32_t* out, std::size_t count, double from, double step,
+                                                 double span, double n, std::int32_t flip) {
     const auto high = static_cast<std::int32_t>(n);
     const auto entries = static_cast<std::int32_t>(count);
     for (std::int32_t i = 0; i < entries; ++i) {
@@ -118,6 +113,32 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
         const std::int32_t y = x <= 0 ? 0 : x >= n ? high : static_cast<std::int32_t>(x);
         out[i] = flip < 0 ? y : flip - y;
     }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
+#endif
+void FillLinearPlain(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
+                     std::int32_t flip) {
+    FillLinearAny(out, count, from, step, span, n, flip);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("O2", "tree-vectorize", "vect-cost-model=dynamic")))
+#endif
+[[gnu::target("avx2")]] void FillLinearAvx2(std::int32_t* out, std::size_t count, double from, double step,
+                                            double span, double n, std::int32_t flip) {
+    FillLinearAny(out, count, from, step, span, n, flip);
+}
+#endif
+
+void FillLinear(std::int32_t* out, std::size_t count, double from, double step, double span, double n,
+                std::int32_t flip) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (NPixelVane::HasAvx2()) return FillLinearAvx2(out, count, from, step, span, n, flip);
+#endif
+    FillLinearPlain(out, count, from, step, span, n, flip);
 }
 
 } // namespace
