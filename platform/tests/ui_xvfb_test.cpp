@@ -429,12 +429,17 @@ TEST_F(LayerOnX, TimersTickWhileAPopupMenuIsOpen) {
     ASSERT_TRUE(popup.CreatePopupMenu());
     popup.AppendMenu(MF_STRING, 200, L"Window level");
     popup.AppendMenu(MF_STRING, 201, L"Zoom");
-    // Should no tick come, the menu is closed after a while all the same.
-    std::string out;
-    NTest::Run("(sleep 8; xdotool key Escape) >/dev/null 2>&1 &", &out);
+    // Should no tick come, the menu is closed after a while all the same; the
+    // spare Escape is called off once the menu is closed, or it would land in
+    // whichever window a later test has focused by then.
+    std::string spare;
+    ASSERT_EQ(NTest::Run("setsid sh -c 'sleep 8; xdotool key Escape' >/dev/null 2>&1 </dev/null & echo $!", &spare), 0);
+    spare.erase(spare.find_last_not_of(" \n") + 1);
+    ASSERT_FALSE(spare.empty());
     inMenu = true;
     popup.TrackPopupMenu(TPM_RETURNCMD, 200, 200, &wnd);
     inMenu = false;
+    NTest::Run("kill -TERM -" + spare + " 2>/dev/null");
     EXPECT_GE(ticks, 40);
     EXPECT_TRUE(closing);
 }
