@@ -1,0 +1,108 @@
+#!/bin/sh
+# The thumbnail index control in a container on a fresh Xvfb display, the
+# container knowing it only by its ProgID (control_shot_main.cpp):
+# - DllRegisterServer writes the class's keys into the registry store,
+#   shown here by sqlite3 from the store's file;
+# - the container creates the control, adds two studies of three series
+#   and answers every RequestThumbnail with DCMTK's dcm2pnm BMP files of
+#   pydicom's samples made into packed DIBs (8-bit grey with 256 colours
+#   in biClrUsed, 24-bit colour), and a 100 x 50 picture; the window
+#   matches its reference picture, and the 100 x 50 picture lies in its
+#   64 x 64 box at (1, 17), 64 x 32 pixels (ImageMagick's trim);
+# - after DllUnregisterServer the class is unknown (REGDB_E_CLASSNOTREG).
+# Usage: control_shot.sh PROGRAM MODULE TMX REFERENCE-FOLDER OUTPUT-FOLDER
+# With LV_UPDATE_REFERENCE=1 the grab replaces the reference picture.
+set -eu
+program=$1
+module=$2
+tmx=$3
+refs=$4
+out=$5
+samples=/usr/lib/python3/dist-packages/pydicom/data/test_files
+
+for tool in Xvfb xdotool import compare convert dcm2pnm sqlite3; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/deps.sh installs it)"; exit 1; }
+done
+[ -f "$samples/CT_small.dcm" ] || { echo "pydicom's sample files are missing (scripts/deps.sh installs python3-pydicom)"; exit 1; }
+. "$(dirname "$0")/../../platform/tests/xvfb_session.sh"
+export LUMIVUE_ROOT="$out/root"
+mkdir -p "$LUMIVUE_ROOT"
+
+# dib NAME OPTIONS FILE: dcm2pnm's BMP as a packed DIB in $out/NAME.dib.
+dib() {
+  name=$1
+  shift
+  dcm2pnm "$@" "$out/$name.bmp" || { echo "dcm2pnm $* failed"; exit 1; }
+  tail -c +15 "$out/$name.bmp" >"$out/$name.dib"
+}
+# Puts 256 into biClrUsed (offset 32) of an 8-bit DIB, whose table dcm2pnm leaves implied.
+full_table() { printf '\000\001\000\000' | dd of="$1" bs=1 seek=32 conv=notrunc status=none; }
+dib ct +ob +Wm "$samples/CT_small.dcm"
+dib mr +ob +Wm "$samples/MR_small.dcm"
+dib rgb +ob "$samples/SC_rgb_rle_2frame.dcm"
+dcm2pnm +ob +Wm +Fr 1 3 "$samples/rtdose.dcm" "$out/rt" || { echo "dcm2pnm of the dose frames failed"; exit 1; }
+for f in "$out"/rt.[0-2].bmp; do tail -c +15 "$f" >"${f%.bmp}.dib"; done
+for f in "$out"/ct.dib "$out"/mr.dib "$out"/rt.[0-2].dib; do full_table "$f"; done
+# The 100 x 50 picture: one colour, so that its drawn bounds are plain.
+convert -size 100x50 xc:'#E08020' -type TrueColor BMP3:"$out/wide.bmp"
+tail -c +15 "$out/wide.bmp" >"$out/wide.dib"
+
+. "$(dirname "$0")/../../platform/tests/xvfb_compare.sh"
+pid=
+"$program" register "$module" >"$out/program.txt" 2>&1 || fail "registering failed"
+"$program" register "$module" >>"$out/program.txt" 2>&1 || fail "registering again failed"
+store=$(find "$LUMIVUE_ROOT" -type f -name '*.db' | head -n 1)
+[ -n "$store" ] || fail "no registry file under $LUMIVUE_ROOT"
+sqlite3 "$store" "WITH RECURSIVE p(id, path) AS (
+    SELECT id, name FROM keys WHERE name = 'HKEY_CLASSES_ROOT'
+    UNION ALL SELECT k.id, p.path || '\\' || k.name FROM keys k JOIN p ON k.parent = p.id)
+  SELECT p.path, coalesce(v.name, ''), coalesce(v.data, '') FROM p LEFT JOIN vals v ON v.key = p.id
+  WHERE p.path LIKE '%THUMBSHEET%' OR p.path LIKE '%{0CB50FA9-0A74-4254-8D5B-776AB0C560C5}%'
+  ORDER BY p.path, v.name;" >"$out/keys.txt"
+cat "$out/keys.txt"
+key='HKEY_CLASSES_ROOT\CLSID\{0CB50FA9-0A74-4254-8D5B-776AB0C560C5}'
+for line in \
+  'HKEY_CLASSES_ROOT\THUMBSHEET.ThumbSheetCtrl.2||Ostrel Pictorial Control 6.0' \
+  'HKEY_CLASSES_ROOT\THUMBSHEET.ThumbSheetCtrl.2\CLSID||{0CB50FA9-0A74-4254-8D5B-776AB0C560C5}' \
+  "$key||Ostrel Pictorial Control 6.0" \
+  "$key\\InprocServer32||$module" \
+  "$key\\InprocServer32|ThreadingModel|Apartment" \
+  "$key\\MiscStatus\\1||131473" \
+  "$key\\ProgID||THUMBSHEET.ThumbSheetCtrl.2" \
+  "$key\\ToolboxBitmap32||$module, 1" \
+  "$key\\TypeLib||{925D806F-ECD0-455A-A86A-6D8EA6D4323D}" \
+  "$key\\Version||1.0" \
+  "$key\\Control||"; do
+  grep -qxF "$line" "$out/keys.txt" || fail "the registry lacks: $line"
+done
+! grep -q 'Insertable' "$out/keys.txt" || fail "the class is registered as insertable"
+
+LC_ALL=C.UTF-8 "$program" show "$out" "$tmx" >>"$out/program.txt" 2>&1 &
+pid=$!
+id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Thumbnail index host$' | head -n 1)
+[ -n "$id" ] || fail "the window did not appear"
+grab control
+reference control thumbsheet_control.png 5% 20
+! grep -q '^refused\|^the translation' "$out/program.txt" || fail "the control refused a picture or the translations"
+
+# The 100 x 50 picture inside its cell: the box is the cell less 2 pixels.
+set -- $(sed -n 's/^wide cell //p' "$out/program.txt" | tr ',' ' ')
+[ $# -eq 4 ] || fail "the program printed no cell for the wide picture"
+box=$(grep '^request .*;wide.1 0 ' "$out/program.txt" | tail -n 1 | cut -d' ' -f4,5)
+echo "cell of the wide picture: $*; its box: $box"
+[ "$box" = "64 64" ] || fail "the wide picture's box is $box, not 64 64"
+convert "$out/control.png" -crop "$(($3 - $1 - 2))x$(($4 - $2 - 2))+$(($1 + 1))+$(($2 + 1))" +repage "$out/box.png"
+drawn=$(convert "$out/box.png" -bordercolor black -border 1 -trim -format '%wx%h%X%Y' info:)
+echo "the wide picture is drawn at $drawn in its cell"
+[ "$drawn" = "64x32+1+17" ] || fail "the wide picture is drawn at $drawn, not 64x32+1+17"
+
+xdotool windowfocus --sync "$id" key Escape
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the container ended with $status"
+
+"$program" unregister "$module" >>"$out/program.txt" 2>&1 || fail "unregistering failed"
+grep -q '^progid 0x80040154$' "$out/program.txt" || fail "the ProgID is still known after unregistering"
+grep -q '^create 0x80040154$' "$out/program.txt" || fail "the class is still created after unregistering"
+echo "control shot passed"

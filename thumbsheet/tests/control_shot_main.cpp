@@ -1,0 +1,213 @@
+// A container of the thumbnail index control on a real display, as a
+// viewing area is one: it knows the control only by its ProgID and drives
+// it through IDispatch and its events.
+//   register MODULE / unregister MODULE: runs the module's export, as an
+//     installer does; after unregistering, tries to create the control.
+//   show PICTURES TMX: creates the control by its ProgID in a window, adds two
+//     studies of three series and answers every RequestThumbnail with the
+//     packed DIB of the image (PICTURES/NAME.dib, NAME the image UID before
+//     its first dot; NAME.FRAME.dib for the frames of a multi-frame image).
+//     Its texts come from the TMX file in German, its thumbnails are at
+//     least 66 pixels. Prints each request and the cell of the image
+//     "wide.1"; Escape ends.
+#include "controlhost.h"
+
+#include "platform/classreg.h"
+#include "platform/module.h"
+#include "platform/ui/frame.h"
+#include "platform/ui/olecontrol.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+#include "thumbsheet/control/ids.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using NPIHost::Call;
+using NPIHost::Long;
+
+constexpr UINT VK_ESCAPE = 0x1B;
+
+void Print(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::string Hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+int RunExport(const char* module, const char* name) {
+    HINSTANCE library = NPlat::LoadLibrary(CString::FromUtf8(module));
+    if (!library) return 3;
+    const auto fn = reinterpret_cast<HRESULT (*)()>(NPlat::GetProcAddress(library, name));
+    const HRESULT hr = fn ? fn() : E_FAIL;
+    NPlat::FreeLibrary(library);
+    Print(std::string(name) + " " + Hex(hr));
+    return FAILED(hr) ? 1 : 0;
+}
+
+class CHostWnd : public CFrameWnd {
+public:
+    CHostWnd(std::string pictures, std::string tmx) : m_pictures(std::move(pictures)), m_tmx(std::move(tmx)) {}
+    bool Embed();
+    void Release() {
+        if (m_point && m_cookie) m_point->Unadvise(m_cookie);
+        m_point.Release();
+        if (m_place) m_place->InPlaceDeactivate();
+        m_place.Release();
+        m_control.Release();
+    }
+
+protected:
+    void OnSize(UINT type, int cx, int cy) {
+        CFrameWnd::OnSize(type, cx, cy);
+        const CRect r(0, 0, cx, cy);
+        if (m_place) m_place->SetObjectRects(&r, &r);
+    }
+    void OnKeyDown(UINT key, UINT, UINT) {
+        if (key == VK_ESCAPE) CWinApp::PostQuitMessage(0);
+    }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Answer(const NPIHost::SEvent& e);
+    std::vector<BYTE> Picture(const std::string& image, int frame) const;
+
+    std::string m_pictures;
+    std::string m_tmx;
+    CComPtr<IDispatch> m_control;
+    CComPtr<IOleInPlaceObject> m_place;
+    CComPtr<IConnectionPoint> m_point;
+    DWORD m_cookie = 0;
+};
+
+BEGIN_MESSAGE_MAP(CHostWnd, CFrameWnd)
+ON_WM_SIZE()
+ON_WM_KEYDOWN()
+END_MESSAGE_MAP()
+
+std::vector<BYTE> CHostWnd::Picture(const std::string& image, int frame) const {
+    const std::string name = image.substr(0, image.find('.'));
+    std::ifstream in(m_pictures + "/" + name + ".dib", std::ios::binary);
+    std::ifstream framed(m_pictures + "/" + name + "." + std::to_string(frame) + ".dib", std::ios::binary);
+    std::ifstream& file = framed ? framed : in;
+    return std::vector<BYTE>(std::istreambuf_iterator<char>(file), {});
+}
+
+void CHostWnd::Answer(const NPIHost::SEvent& e) {
+    if (e.id != kEventRequestThumbnail) return;
+    Print("request " + e.args[0] + " " + e.args[1] + " " + e.args[2] + " " + e.args[3] + " " + e.args[4]);
+    const std::string uids = e.args[0];
+    const std::string image = uids.substr(uids.rfind(';') + 1);
+    const int frame = std::stoi(e.args[1]);
+    const std::vector<BYTE> bytes = Picture(image, frame);
+    const CComVariant taken = Call(m_control, kDispSetThumbnail,
+                                   {CComVariant(CString::FromUtf8(image).GetString()), Long(frame),
+                                    NPIHost::Array(bytes), Long(std::stoi(e.args[4]))});
+    if (NPIHost::Show(taken) != "true") Print("refused " + image);
+}
+
+bool CHostWnd::Embed() {
+    CLSID clsid{};
+    HRESULT hr = CLSIDFromProgID(kThumbSheetProgId, &clsid);
+    if (SUCCEEDED(hr))
+        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                              reinterpret_cast<void**>(&m_control));
+    if (FAILED(hr)) {
+        Print("create " + Hex(hr));
+        return false;
+    }
+    CComPtr<IConnectionPointContainer> container;
+    m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
+    if (!container || FAILED(container->FindConnectionPoint(kThumbSheetEvents, &m_point))) return false;
+    CComPtr<NPIHost::CSink> sink(new NPIHost::CSink);
+    sink->answer = [this](const NPIHost::SEvent& e) { Answer(e); };
+    if (FAILED(m_point->Advise(sink, &m_cookie))) return false;
+    if (FAILED(m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_place)))) return false;
+    CRect client;
+    GetClientRect(&client);
+    if (FAILED(m_place->InPlaceActivate(m_hWnd, &client))) return false;
+
+    auto text = [](const wchar_t* t) { return CComVariant(t); };
+    Call(m_control, kDispSetLocaleId, {text(L"de-de")});
+    if (NPIHost::Show(Call(m_control, kDispLoadLocaleDb, {text(CString::FromUtf8(m_tmx).GetString())})) != "true")
+        Print("the translation file did not load");
+    Call(m_control, kDispSetOption, {Long(109), Long(66)});
+    const struct {
+        const wchar_t *study, *studyText;
+        struct {
+            const wchar_t *uid, *text, *images;
+            LONG frames;
+        } series[3];
+    } studies[] = {
+        {L"1.2.826.1",
+         L"CT Thorax",
+         {{L"1.2.826.1.1", L"Axial", L"ct.1\\ct.2\\ct.3", 1},
+          {L"1.2.826.1.2", L"Colour", L"rgb.1\\rgb.2", 1},
+          {L"1.2.826.1.3", L"Wide", L"wide.1", 1}}},
+        {L"1.2.826.2",
+         L"MR Head",
+         {{L"1.2.826.2.1", L"Sagittal", L"mr.1\\mr.2", 1},
+          {L"1.2.826.2.2", L"Dose", L"rt.1", 3},
+          {L"1.2.826.2.3", L"Colour", L"rgb.3", 1}}},
+    };
+    for (const auto& s : studies) {
+        Call(m_control, kDispAddStudy, {text(s.study), text(s.studyText)});
+        for (const auto& series : s.series) {
+            Call(m_control, kDispAddSeries, {text(s.study), text(series.uid), text(series.text)});
+            Call(m_control, kDispAddImages,
+                 {text(series.uid), text(series.images), Long(series.frames), text(L""), text(L"")});
+        }
+    }
+    Call(m_control, kDispUpdate);
+    Print("wide cell " + NPIHost::Show(Call(m_control, kDispGetAreaRect, {text(L"wide.1"), Long(9)})));
+    return true;
+}
+
+int Show(const char* pictures, const char* tmx) {
+    CWinApp app(L"Lumivue thumbnail index host");
+    if (!NUi::InstallQtBackend(&app)) {
+        std::fprintf(stderr, "no display\n");
+        return 2;
+    }
+    int code = 3;
+    auto* window = new CHostWnd(pictures, tmx);
+    window->Create(nullptr, L"Thumbnail index host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 420, 520));
+    if (window->Embed()) {
+        app.m_pMainWnd = window;
+        window->SetFocus();
+        code = app.Run();
+    }
+    window->Release();
+    if (::IsWindow(window->m_hWnd)) window->DestroyWindow();
+    CoFreeUnusedLibraries();
+    NUi::RemoveQtBackend();
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return 2;
+    const std::string mode = argv[1];
+    if (mode == "register") return RunExport(argv[2], "DllRegisterServer");
+    if (mode == "unregister") {
+        const int code = RunExport(argv[2], "DllUnregisterServer");
+        CLSID clsid{};
+        Print("progid " + Hex(CLSIDFromProgID(kThumbSheetProgId, &clsid)));
+        IUnknown* object = nullptr;
+        Print("create " + Hex(CoCreateInstance(kThumbSheetClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                                               reinterpret_cast<void**>(&object))));
+        return code;
+    }
+    if (mode == "show" && argc == 4) return Show(argv[2], argv[3]);
+    return 2;
+}
