@@ -9,6 +9,8 @@
 #   in biClrUsed, 24-bit colour), and a 100 x 50 picture; the window
 #   matches its reference picture, and the 100 x 50 picture lies in its
 #   64 x 64 box at (1, 17), 64 x 32 pixels (ImageMagick's trim);
+# - a real click on the scroll bar's lower arrow scrolls the content by a
+#   tenth of the window's height;
 # - after DllUnregisterServer the class is unknown (REGDB_E_CLASSNOTREG).
 # Usage: control_shot.sh PROGRAM MODULE TMX REFERENCE-FOLDER OUTPUT-FOLDER
 # With LV_UPDATE_REFERENCE=1 the grab replaces the reference picture.
@@ -95,6 +97,24 @@ convert "$out/control.png" -crop "$(($3 - $1 - 2))x$(($4 - $2 - 2))+$(($1 + 1))+
 drawn=$(convert "$out/box.png" -bordercolor black -border 1 -trim -format '%wx%h%X%Y' info:)
 echo "the wide picture is drawn at $drawn in its cell"
 [ "$drawn" = "64x32+1+17" ] || fail "the wide picture is drawn at $drawn, not 64x32+1+17"
+
+# A line down by the bar's arrow, in the bottom right corner.
+set -- $(sed -n 's/^client //p' "$out/program.txt")
+[ $# -eq 2 ] || fail "the program printed no client size"
+width=$1
+height=$2
+top=$(sed -n 's/^first cell //p' "$out/program.txt" | cut -d, -f2)
+xdotool mousemove --window "$id" $((width - 8)) $((height - 8)) click 1
+xdotool windowfocus --sync "$id" key p
+tries=0
+until [ "$(grep -c '^first cell ' "$out/program.txt")" -ge 2 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+  [ "$tries" -lt 100 ] || fail "the program did not print the cell again"
+done
+now=$(sed -n 's/^first cell //p' "$out/program.txt" | tail -n 1 | cut -d, -f2)
+echo "the first cell's top went from $top to $now"
+[ "$((top - now))" -eq "$((height / 10))" ] || fail "the arrow scrolled by $((top - now)), not $((height / 10))"
 
 xdotool windowfocus --sync "$id" key Escape
 status=0

@@ -8,8 +8,8 @@
 //     packed DIB of the image (PICTURES/NAME.dib, NAME the image UID before
 //     its first dot; NAME.FRAME.dib for the frames of a multi-frame image).
 //     Its texts come from the TMX file in German, its thumbnails are at
-//     least 66 pixels. Prints each request and the cell of the image
-//     "wide.1"; Escape ends.
+//     least 66 pixels. Prints its client size, each request, the cell of
+//     the image "wide.1" and that of "ct.1" (again on the key P); Escape ends.
 #include "controlhost.h"
 
 #include "platform/classreg.h"
@@ -32,6 +32,7 @@ using NPIHost::Call;
 using NPIHost::Long;
 
 constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_P = 0x50;
 
 void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -74,11 +75,15 @@ protected:
     }
     void OnKeyDown(UINT key, UINT, UINT) {
         if (key == VK_ESCAPE) CWinApp::PostQuitMessage(0);
+        if (key == VK_P) PrintFirstCell();
     }
     DECLARE_MESSAGE_MAP()
 
 private:
     void Answer(const NPIHost::SEvent& e);
+    void PrintFirstCell() {
+        Print("first cell " + NPIHost::Show(Call(m_control, kDispGetAreaRect, {CComVariant(L"ct.1"), Long(9)})));
+    }
     std::vector<BYTE> Picture(const std::string& image, int frame) const;
 
     std::string m_pictures;
@@ -168,7 +173,9 @@ bool CHostWnd::Embed() {
         }
     }
     Call(m_control, kDispUpdate);
+    Print("client " + std::to_string(client.Width()) + " " + std::to_string(client.Height()));
     Print("wide cell " + NPIHost::Show(Call(m_control, kDispGetAreaRect, {text(L"wide.1"), Long(9)})));
+    PrintFirstCell();
     return true;
 }
 
