@@ -148,7 +148,6 @@ constexpr int SW_SHOWMINIMIZED = 2;
 constexpr int SW_SHOWMAXIMIZED = 3;
 constexpr int SW_SHOWNOACTIVATE = 4;
 constexpr int SW_SHOW = 5;
-constexpr int SW_SHOWNA = 8;
 constexpr int SW_RESTORE = 9;
 
 // WM_SIZE kinds.

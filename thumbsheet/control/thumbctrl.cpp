@@ -314,7 +314,8 @@ void CThumbSheetCtrl::OnSetObjectRects(const RECT& position, const RECT& clip) {
     } else {
         if (m_bHiddenByContainer && m_hWnd) {
             CWnd* parent = GetParent();
-            if (parent && !parent->IsWindowVisible()) parent->ShowWindow(SW_SHOWNA);
+            // Shown without being activated, where it was.
+            if (parent && !parent->IsWindowVisible()) parent->ShowWindow(SW_SHOWNOACTIVATE);
         }
         m_bHiddenByContainer = false;
     }

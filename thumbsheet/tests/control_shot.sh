@@ -30,21 +30,7 @@ done
 export LUMIVUE_ROOT="$out/root"
 mkdir -p "$LUMIVUE_ROOT"
 
-# dib NAME OPTIONS FILE: dcm2pnm's BMP as a packed DIB in $out/NAME.dib.
-dib() {
-  name=$1
-  shift
-  dcm2pnm "$@" "$out/$name.bmp" || { echo "dcm2pnm $* failed"; exit 1; }
-  tail -c +15 "$out/$name.bmp" >"$out/$name.dib"
-}
-# Puts 256 into biClrUsed (offset 32) of an 8-bit DIB, whose table dcm2pnm leaves implied.
-full_table() { printf '\000\001\000\000' | dd of="$1" bs=1 seek=32 conv=notrunc status=none; }
-dib ct +ob +Wm "$samples/CT_small.dcm"
-dib mr +ob +Wm "$samples/MR_small.dcm"
-dib rgb +ob "$samples/SC_rgb_rle_2frame.dcm"
-dcm2pnm +ob +Wm +Fr 1 3 "$samples/rtdose.dcm" "$out/rt" || { echo "dcm2pnm of the dose frames failed"; exit 1; }
-for f in "$out"/rt.[0-2].bmp; do tail -c +15 "$f" >"${f%.bmp}.dib"; done
-for f in "$out"/ct.dib "$out"/mr.dib "$out"/rt.[0-2].dib; do full_table "$f"; done
+. "$(dirname "$0")/dibs.sh"
 # The 100 x 50 picture: one colour, so that its drawn bounds are plain.
 convert -size 100x50 xc:'#E08020' -type TrueColor BMP3:"$out/wide.bmp"
 tail -c +15 "$out/wide.bmp" >"$out/wide.dib"
