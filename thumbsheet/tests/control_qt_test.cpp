@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -356,7 +358,10 @@ TEST_F(PIControl, ZoomOpenAcrossUpdateAndMalformedPicturesStayClean) {
     std::vector<BYTE> good = Bytes(Picture(16, 16));
     auto with = [&](int at, std::uint32_t v) {
         std::vector<BYTE> b = good;
-        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(at + i)] = static_cast<BYTE>(v >> (8 * i));
+        if (b.size() < 40) return b;
+        const BYTE le[4] = {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16),
+                            static_cast<BYTE>(v >> 24)};
+        std::copy(std::begin(le), std::end(le), b.begin() + at);
         return b;
     };
     const struct {
