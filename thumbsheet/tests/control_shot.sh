@@ -69,7 +69,23 @@ LC_ALL=C.UTF-8 "$program" show "$out" "$tmx" >>"$out/program.txt" 2>&1 &
 pid=$!
 id=$(timeout 30 xdotool search --sync --onlyvisible --name '^Thumbnail index host$' | head -n 1)
 [ -n "$id" ] || fail "the window did not appear"
-grab control
+# Every frame in view asked and answered (11 requests: the last series lies
+# below the window), then the window grabbed until it shows them: the repaint
+# that the answers caused may come a little later on a loaded machine.
+tries=0
+until [ "$(grep -c '^request .* 0$' "$out/program.txt")" -ge 11 ]; do
+  sleep 0.1
+  tries=$((tries + 1))
+  [ "$tries" -lt 300 ] || fail "the control did not ask for all its pictures"
+done
+tries=0
+while :; do
+  grab control
+  [ "${LV_UPDATE_REFERENCE:-}" = 1 ] && break
+  [ "$(differ "$out/control.png" "$refs/thumbsheet_control.png" 5%)" -lt 20 ] && break
+  tries=$((tries + 1))
+  [ "$tries" -lt 50 ] || break
+done
 reference control thumbsheet_control.png 5% 20
 ! grep -q '^refused\|^the translation' "$out/program.txt" || fail "the control refused a picture or the translations"
 
