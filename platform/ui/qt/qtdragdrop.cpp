@@ -11,7 +11,6 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPointer>
 #include <QWidget>
 
 #include <map>
@@ -141,10 +140,12 @@ DWORD QtDoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed) {
         mime->setData(QString::fromStdString(DragMimeType(name)),
                       QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
     }
-    QPointer<QDrag> drag = new QDrag(widget);
-    drag->setMimeData(mime); // the drag owns it
+    // Qt frees the drag, and the data with it, once the target has taken
+    // the data, which may be after the drag returns (the target of another
+    // process asks for it then).
+    auto* drag = new QDrag(widget);
+    drag->setMimeData(mime);
     const Qt::DropAction done = drag->exec(actions, ActionOf(allowed));
-    if (drag) drag->deleteLater();
     return EffectOf(done) & allowed;
 }
 
