@@ -35,14 +35,21 @@ CString GetClipboardFormatName(CLIPFORMAT format) {
     return names[format - kFirstFormat];
 }
 
-void COleDataObject::SetData(CLIPFORMAT format, std::vector<BYTE> bytes) {
-    for (auto& entry : m_data)
+namespace {
+
+// The format's bytes in the list: replaced, or added at its end.
+void Put(std::vector<std::pair<CLIPFORMAT, std::vector<BYTE>>>* list, CLIPFORMAT format, std::vector<BYTE> bytes) {
+    for (auto& entry : *list)
         if (entry.first == format) {
             entry.second = std::move(bytes);
             return;
         }
-    m_data.emplace_back(format, std::move(bytes));
+    list->emplace_back(format, std::move(bytes));
 }
+
+} // namespace
+
+void COleDataObject::SetData(CLIPFORMAT format, std::vector<BYTE> bytes) { Put(&m_data, format, std::move(bytes)); }
 
 bool COleDataObject::IsDataAvailable(CLIPFORMAT format) const {
     return std::any_of(m_data.begin(), m_data.end(), [&](const auto& entry) { return entry.first == format; });
@@ -57,14 +64,7 @@ bool COleDataObject::GetData(CLIPFORMAT format, std::vector<BYTE>* bytes) const 
     return false;
 }
 
-void COleDataSource::CacheData(CLIPFORMAT format, std::vector<BYTE> bytes) {
-    for (auto& entry : m_data)
-        if (entry.first == format) {
-            entry.second = std::move(bytes);
-            return;
-        }
-    m_data.emplace_back(format, std::move(bytes));
-}
+void COleDataSource::CacheData(CLIPFORMAT format, std::vector<BYTE> bytes) { Put(&m_data, format, std::move(bytes)); }
 
 DROPEFFECT COleDataSource::DoDragDrop(CWnd* source, DROPEFFECT allowed) {
     NUi::IUiBackend* backend = NUi::GetBackend();
