@@ -5,6 +5,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/scrollbar.h"
 #include "thumbsheet/areas/cell.h"
+#include "thumbsheet/areas/drop.h"
 #include "thumbsheet/areas/pictorial.h"
 #include "thumbsheet/areas/zoom.h"
 #include "thumbsheet/control/ids.h"
@@ -75,12 +76,14 @@ CThumbSheetCtrl::CThumbSheetCtrl()
     NPILocale::AttachControl();
     MakeFonts();
     m_pRoot = new CPIPictorial(this);
+    m_pDropTarget = std::make_unique<CPIDropTarget>(m_pRoot);
 }
 
 CThumbSheetCtrl::~CThumbSheetCtrl() {
     // The window goes while this object still answers its messages.
     if (m_hWnd) DestroyWindow();
     NPILocale::DetachControl();
+    m_pDropTarget.reset();
     m_pScrollBar.reset();
     // The areas tell the host they go while the root is destroyed: it is
     // no longer reachable by then.
@@ -182,15 +185,12 @@ UINT CThumbSheetCtrl::TrackPopupMenu(CMenu* popup, int x, int y) {
 
 // Drag and drop.
 
-void CThumbSheetCtrl::StartDrag(const std::string&) { ReleaseAreaCapture(); }
-
-DWORD CThumbSheetCtrl::OnDragOver(const std::string&, DWORD, CPoint) { return 0; }
-
-void CThumbSheetCtrl::OnDragLeave() { m_pRoot->HideDropMarker(); }
-
-BOOL CThumbSheetCtrl::OnDrop(const std::string&, DWORD, CPoint) {
-    m_pRoot->HideDropMarker();
-    return FALSE;
+void CThumbSheetCtrl::StartDrag(const std::string& payload) {
+    if (!m_hWnd) return;
+    NPIDrag::DragOut(this, payload);
+    // The drag took the button's release: no area is pressed any more.
+    m_pCaptureArea = nullptr;
+    if (CWnd::GetCapture() == this) ::ReleaseCapture();
 }
 
 // Events.
@@ -255,10 +255,14 @@ void CThumbSheetCtrl::FireSetSeriesDisplayMode(const CString& series, int mode) 
     FireEvent(kEventSetSeriesDisplayMode, a.v, a.n);
 }
 
-void CThumbSheetCtrl::FireCheckDrop(const CString& images, const CString& seriesDest) {
+bool CThumbSheetCtrl::FireCheckDrop(const CString& images, const CString& seriesDest) {
+    // The host answers through AllowDrop while the event runs; an earlier
+    // answer never carries over.
+    m_bAllowDrop = FALSE;
     CEventArgs a;
     a.Text(images).Text(seriesDest);
     FireEvent(kEventCheckDrop, a.v, a.n);
+    return m_bAllowDrop != FALSE;
 }
 
 void CThumbSheetCtrl::FireDoDrop(const CString& images, const CString& seriesDest, const CString& imageAfter) {
@@ -272,10 +276,12 @@ void CThumbSheetCtrl::FireDoDrop(const CString& images, const CString& seriesDes
 int CThumbSheetCtrl::OnCreate(CREATESTRUCT* cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     SetWindowText(L"ThumbSheet");
+    m_pDropTarget->Register(this);
     return 0;
 }
 
 void CThumbSheetCtrl::OnDestroy() {
+    m_pDropTarget->Revoke();
     m_pCaptureArea = nullptr;
     m_pLastClicked = nullptr;
     m_pRoot->EndZoom();
@@ -438,6 +444,8 @@ void CThumbSheetCtrl::UpdateScrollBar() {
     info.nPos = m_nScrollPos;
     m_pScrollBar->SetScrollInfo(info, TRUE);
 }
+
+void CThumbSheetCtrl::ScrollLine(bool forward) { Scroll(m_bVertical, forward ? SB_LINEDOWN : SB_LINEUP, 0); }
 
 void CThumbSheetCtrl::Scroll(bool vertical, int code, int position) {
     if (!m_hWnd) return;

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class CPIDropTarget;
 class CPIPictorial;
 class CScrollBar;
 
@@ -52,11 +53,8 @@ public:
     void SetColor(int index, COLORREF color) { m_colors.SetColor(index, color); }
     COLORREF GetColor(int index) const { return m_colors.GetColor(index); }
 
-    // Drag and drop: a drag over the window, its leaving, a drop; and the
-    // drag of the selection out of it. Filled by the drag-and-drop work.
-    DWORD OnDragOver(const std::string& payload, DWORD keyState, CPoint point);
-    void OnDragLeave();
-    BOOL OnDrop(const std::string& payload, DWORD keyState, CPoint point);
+    // The drop target registered with the window while it exists.
+    CPIDropTarget* GetDropTarget() const { return m_pDropTarget.get(); }
 
     // IPIHost
     CWnd* GetWindow() override { return m_hWnd ? this : nullptr; }
@@ -92,9 +90,9 @@ public:
     void FireNotifyCommand(const CString& study, const CString& series, const CString& image, UINT id) override;
     void FireWindowSeries(const CString& series, int dx, int dy) override;
     void FireSetSeriesDisplayMode(const CString& series, int mode) override;
-    // The drop events, for the drop target.
-    void FireCheckDrop(const CString& images, const CString& seriesDest);
-    void FireDoDrop(const CString& images, const CString& seriesDest, const CString& imageAfter);
+    bool FireCheckDrop(const CString& images, const CString& seriesDest) override;
+    void FireDoDrop(const CString& images, const CString& seriesDest, const CString& imageAfter) override;
+    void ScrollLine(bool forward) override;
 
 protected:
     ~CThumbSheetCtrl() override;
@@ -134,11 +132,11 @@ private:
     CPIArea* m_pCaptureArea = nullptr;
     CPIArea* m_pLastClicked = nullptr;
     std::unique_ptr<CScrollBar> m_pScrollBar;
+    std::unique_ptr<CPIDropTarget> m_pDropTarget;
     bool m_bScrollBarShown = false;
     bool m_bScrollBarVertical = true;
     int m_nScrollPos = 0;
     bool m_bHiddenByContainer = false;
-    UINT m_nClipFormat = 0;
     bool m_bVertical = true;
     CPIMouseState m_mouse;
     CPIOptions m_options;

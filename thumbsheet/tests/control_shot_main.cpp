@@ -10,17 +10,12 @@
 //     Its texts come from the TMX file in German, its thumbnails are at
 //     least 66 pixels. Prints its client size, each request, the cell of
 //     the image "wide.1" and that of "ct.1" (again on the key P); Escape ends.
-#include "controlhost.h"
+#include "container.h"
 
-#include "platform/classreg.h"
-#include "platform/module.h"
 #include "platform/ui/frame.h"
-#include "platform/ui/olecontrol.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
-#include "thumbsheet/control/ids.h"
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -30,48 +25,24 @@ namespace {
 
 using NPIHost::Call;
 using NPIHost::Long;
+using NPIHost::Print;
 
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_P = 0x50;
-
-void Print(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
-
-int RunExport(const char* module, const char* name) {
-    HINSTANCE library = NPlat::LoadLibrary(CString::FromUtf8(module));
-    if (!library) return 3;
-    const auto fn = reinterpret_cast<HRESULT (*)()>(NPlat::GetProcAddress(library, name));
-    const HRESULT hr = fn ? fn() : E_FAIL;
-    NPlat::FreeLibrary(library);
-    Print(std::string(name) + " " + Hex(hr));
-    return FAILED(hr) ? 1 : 0;
-}
 
 class CHostWnd : public CFrameWnd {
 public:
     CHostWnd(std::string pictures, std::string tmx) : m_pictures(std::move(pictures)), m_tmx(std::move(tmx)) {}
     bool Embed();
     void Release() {
-        if (m_point && m_cookie) m_point->Unadvise(m_cookie);
-        m_point.Release();
-        if (m_place) m_place->InPlaceDeactivate();
-        m_place.Release();
-        m_control.Release();
+        m_control = nullptr;
+        m_embedded.Release();
     }
 
 protected:
     void OnSize(UINT type, int cx, int cy) {
         CFrameWnd::OnSize(type, cx, cy);
-        const CRect r(0, 0, cx, cy);
-        if (m_place) m_place->SetObjectRects(&r, &r);
+        m_embedded.Place(CRect(0, 0, cx, cy));
     }
     void OnKeyDown(UINT key, UINT, UINT) {
         if (key == VK_ESCAPE) CWinApp::PostQuitMessage(0);
@@ -88,10 +59,8 @@ private:
 
     std::string m_pictures;
     std::string m_tmx;
-    CComPtr<IDispatch> m_control;
-    CComPtr<IOleInPlaceObject> m_place;
-    CComPtr<IConnectionPoint> m_point;
-    DWORD m_cookie = 0;
+    NPIHost::CEmbeddedControl m_embedded;
+    IDispatch* m_control = nullptr;
 };
 
 BEGIN_MESSAGE_MAP(CHostWnd, CFrameWnd)
@@ -121,25 +90,10 @@ void CHostWnd::Answer(const NPIHost::SEvent& e) {
 }
 
 bool CHostWnd::Embed() {
-    CLSID clsid{};
-    HRESULT hr = CLSIDFromProgID(kThumbSheetProgId, &clsid);
-    if (SUCCEEDED(hr))
-        hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                              reinterpret_cast<void**>(&m_control));
-    if (FAILED(hr)) {
-        Print("create " + Hex(hr));
-        return false;
-    }
-    CComPtr<IConnectionPointContainer> container;
-    m_control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
-    if (!container || FAILED(container->FindConnectionPoint(kThumbSheetEvents, &m_point))) return false;
-    CComPtr<NPIHost::CSink> sink(new NPIHost::CSink);
-    sink->answer = [this](const NPIHost::SEvent& e) { Answer(e); };
-    if (FAILED(m_point->Advise(sink, &m_cookie))) return false;
-    if (FAILED(m_control->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_place)))) return false;
     CRect client;
     GetClientRect(&client);
-    if (FAILED(m_place->InPlaceActivate(m_hWnd, &client))) return false;
+    if (!m_embedded.Create(m_hWnd, client, [this](const NPIHost::SEvent& e) { Answer(e); })) return false;
+    m_control = m_embedded.control;
 
     auto text = [](const wchar_t* t) { return CComVariant(t); };
     Call(m_control, kDispSetLocaleId, {text(L"de-de")});
@@ -205,16 +159,7 @@ int Show(const char* pictures, const char* tmx) {
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const std::string mode = argv[1];
-    if (mode == "register") return RunExport(argv[2], "DllRegisterServer");
-    if (mode == "unregister") {
-        const int code = RunExport(argv[2], "DllUnregisterServer");
-        CLSID clsid{};
-        Print("progid " + Hex(CLSIDFromProgID(kThumbSheetProgId, &clsid)));
-        IUnknown* object = nullptr;
-        Print("create " + Hex(CoCreateInstance(kThumbSheetClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
-                                               reinterpret_cast<void**>(&object))));
-        return code;
-    }
+    if (const int code = NPIHost::RunRegistration(mode, argv[2]); code >= 0) return code;
     if (mode == "show" && argc == 4) return Show(argv[2], argv[3]);
     return 2;
 }
