@@ -3,8 +3,9 @@
 // itself, placed in a window, called through IDispatch::Invoke and heard
 // through its events. Its dispatch members' answers at their edges, its
 // scrolling (32-bit track positions included), where mouse and menu
-// commands go, the container's hiding, picture requests, and pictures
-// that are malformed or arrive while the zoom window's cell goes.
+// commands go, drops asked through AllowDrop, the container's hiding,
+// picture requests, and pictures that are malformed or arrive while the
+// zoom window's cell goes.
 #include "controlhost.h"
 #include "picturefake.h"
 #include "qtfixture.h"
@@ -14,6 +15,7 @@
 #include "testsupport/compiledlocale.h"
 #include "testsupport/tempdir.h"
 #include "thumbsheet/areas/cell.h"
+#include "thumbsheet/areas/drop.h"
 #include "thumbsheet/areas/pictorial.h"
 #include "thumbsheet/areas/zoom.h"
 #include "thumbsheet/control/thumbctrl.h"
@@ -268,6 +270,42 @@ TEST_F(PIControl, ContentAsLongAsTheWindowNeedsNoBar) {
     EXPECT_EQ(ctrl->GetRoot()->GetRect().Height(), extent);
     Place(100, extent - 1);
     EXPECT_TRUE(ctrl->IsScrollBarShown());
+}
+
+// The control as its drop target's host: the host answers CheckDrop through
+// AllowDrop, which is cleared before every event so that one yes is not
+// taken for the next drag-over; DoDrop names the image in front of which
+// the drop goes; a drag near an end scrolls one line each time.
+TEST_F(PIControl, DropsAreAnsweredThroughAllowDropAndScrollByLine) {
+    Fill(2400, 100);
+    Call(d, kDispSetOption, {Long(100), Long(1)});
+    sink->answer = [this](const NPIHost::SEvent& e) {
+        if (e.id == kEventCheckDrop && sink->Count(kEventCheckDrop) == 1)
+            Call(d, kDispAllowDrop, {Bool(true)}, DISPATCH_PROPERTYPUT);
+    };
+    COleDataObject data;
+    const std::string text = "i3,i4";
+    data.SetData(NPIDrag::Format(), std::vector<BYTE>(text.begin(), text.end() + 1));
+    CPIDropTarget* target = ctrl->GetDropTarget();
+    ASSERT_NE(target, nullptr);
+    const CRect cell = CellOf(L"i0");
+    const CPoint left(cell.left + 3, cell.CenterPoint().y);
+    EXPECT_EQ(target->OnDragOver(ctrl, &data, 0, left), DROPEFFECT_MOVE);
+    EXPECT_EQ(target->OnDragOver(ctrl, &data, 0, left), DROPEFFECT_NONE);
+    EXPECT_EQ(Show(Call(d, kDispAllowDrop, {}, DISPATCH_PROPERTYGET)), "false");
+    ASSERT_EQ(sink->Count(kEventCheckDrop), 2);
+    EXPECT_EQ(sink->events.back().args, (std::vector<std::string>{"i3,i4", "se"}));
+    EXPECT_TRUE(target->OnDrop(ctrl, &data, DROPEFFECT_MOVE, left));
+    ASSERT_EQ(sink->Count(kEventDoDrop), 1);
+    EXPECT_EQ(sink->events.back().args, (std::vector<std::string>{"i3,i4", "se", "i0"}));
+
+    const struct {
+        int y, pos;
+    } steps[] = {{480 - 5, 48}, {480 - 5, 96}, {5, 48}, {240, 48}, {0, 0}, {0, 0}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(target->OnDragScroll(ctrl, 0, CPoint(50, s.y)), DROPEFFECT_NONE);
+        EXPECT_EQ(Pos(), s.pos) << "at y " << s.y;
+    }
 }
 
 TEST_F(PIControl, MouseAndCommandsGoToTheAreaClicked) {
