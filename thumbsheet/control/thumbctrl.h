@@ -1,8 +1,9 @@
 // CThumbSheetCtrl: the thumbnail index control. Its window paints the area
 // tree off screen, routes the mouse and menu commands to the areas, keeps
-// the scroll position with a scroll bar of its own and follows the
-// container's placement; as an automation object it carries the content
-// operations of its dispatch map and fires the host's events.
+// the scroll position with a scroll bar of its own, takes drops through
+// its drop target and follows the container's placement; as an automation
+// object it carries the content operations of its dispatch map and fires
+// the host's events.
 #pragma once
 
 #include "platform/ui/gdi.h"

@@ -8,7 +8,10 @@
 
 #include "platform/classreg.h"
 #include "platform/module.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/olecontrol.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
 #include "thumbsheet/control/ids.h"
 
 #include <cstdio>
@@ -95,5 +98,31 @@ private:
     CComPtr<IConnectionPoint> m_point;
     DWORD m_cookie = 0;
 };
+
+// Runs a container window on the display until it is told to quit: made by
+// make() once Qt runs, created with the title at the rectangle, its
+// control embedded (Embed) and let go (Release) before it is destroyed. The
+// loop's exit code; 2 without a display, 3 when embedding failed.
+template <class TWnd, class TMake>
+int RunContainer(const wchar_t* appName, const CString& title, const CRect& rect, TMake make) {
+    CWinApp app(appName);
+    if (!NUi::InstallQtBackend(&app)) {
+        std::fprintf(stderr, "no display\n");
+        return 2;
+    }
+    int code = 3;
+    TWnd* window = make();
+    window->Create(nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, rect);
+    if (window->Embed()) {
+        app.m_pMainWnd = window;
+        window->SetFocus();
+        code = app.Run();
+    }
+    window->Release();
+    if (::IsWindow(window->m_hWnd)) window->DestroyWindow();
+    CoFreeUnusedLibraries();
+    NUi::RemoveQtBackend();
+    return code;
+}
 
 } // namespace NPIHost

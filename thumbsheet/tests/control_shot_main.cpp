@@ -12,10 +12,6 @@
 //     the image "wide.1" and that of "ct.1" (again on the key P); Escape ends.
 #include "container.h"
 
-#include "platform/ui/frame.h"
-#include "platform/ui/qtbackend.h"
-#include "platform/ui/winapp.h"
-
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -134,24 +130,8 @@ bool CHostWnd::Embed() {
 }
 
 int Show(const char* pictures, const char* tmx) {
-    CWinApp app(L"Lumivue thumbnail index host");
-    if (!NUi::InstallQtBackend(&app)) {
-        std::fprintf(stderr, "no display\n");
-        return 2;
-    }
-    int code = 3;
-    auto* window = new CHostWnd(pictures, tmx);
-    window->Create(nullptr, L"Thumbnail index host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 420, 520));
-    if (window->Embed()) {
-        app.m_pMainWnd = window;
-        window->SetFocus();
-        code = app.Run();
-    }
-    window->Release();
-    if (::IsWindow(window->m_hWnd)) window->DestroyWindow();
-    CoFreeUnusedLibraries();
-    NUi::RemoveQtBackend();
-    return code;
+    return NPIHost::RunContainer<CHostWnd>(L"Lumivue thumbnail index host", L"Thumbnail index host",
+                                           CRect(0, 0, 420, 520), [&] { return new CHostWnd(pictures, tmx); });
 }
 
 } // namespace

@@ -13,10 +13,6 @@
 //     picture (Shift and the right button open it). Escape ends it.
 #include "container.h"
 
-#include "platform/ui/frame.h"
-#include "platform/ui/qtbackend.h"
-#include "platform/ui/winapp.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -39,7 +35,8 @@ std::string RectLine(const char* what, const CRect& r) {
 
 class CDropHost : public CFrameWnd {
 public:
-    CDropHost(std::string tmx, CString name, bool allow) : m_tmx(std::move(tmx)), m_name(std::move(name)), m_bAllow(allow) {}
+    CDropHost(std::string tmx, CString name, bool allow)
+        : m_tmx(std::move(tmx)), m_name(std::move(name)), m_bAllow(allow) {}
     bool Embed();
     void Release() {
         m_control = nullptr;
@@ -90,7 +87,9 @@ void CDropHost::Answer(const NPIHost::SEvent& e) {
         Print("checkdrop " + e.args[0] + " " + e.args[1]);
         if (m_bAllow) Call(m_control, kDispAllowDrop, {NPIHost::Bool(true)}, DISPATCH_PROPERTYPUT);
         break;
-    case kEventDoDrop: Print("dodrop " + e.args[0] + " " + e.args[1] + " " + (e.args[2].empty() ? "-" : e.args[2])); break;
+    case kEventDoDrop:
+        Print("dodrop " + e.args[0] + " " + e.args[1] + " " + (e.args[2].empty() ? "-" : e.args[2]));
+        break;
     default: break;
     }
 }
@@ -100,7 +99,8 @@ LRESULT CDropHost::OnPrintCells(WPARAM, LPARAM) {
     m_bCellsPrinted = true;
     for (int i = 0; i < 4; ++i) {
         const CString uid = m_name + L"." + CString::FromUtf8(std::to_string(i));
-        const std::string text = NPIHost::Show(Call(m_control, kDispGetAreaRect, {CComVariant(uid.GetString()), Long(9)}));
+        const std::string text =
+            NPIHost::Show(Call(m_control, kDispGetAreaRect, {CComVariant(uid.GetString()), Long(9)}));
         int l = 0, t = 0, r = 0, b = 0;
         if (std::sscanf(text.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) != 4) {
             Print("no cell for " + uid.ToUtf8() + ": " + text);
@@ -150,24 +150,9 @@ bool CDropHost::Embed() {
 }
 
 int Show(const char* tmx, const CString& name, int left, int top, bool allow) {
-    CWinApp app(L"Lumivue thumbnail drops");
-    if (!NUi::InstallQtBackend(&app)) {
-        std::fprintf(stderr, "no display\n");
-        return 2;
-    }
-    int code = 3;
-    auto* window = new CDropHost(tmx, name, allow);
-    window->Create(nullptr, L"Drops " + name, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(left, top, left + 300, top + 420));
-    if (window->Embed()) {
-        app.m_pMainWnd = window;
-        window->SetFocus();
-        code = app.Run();
-    }
-    window->Release();
-    if (::IsWindow(window->m_hWnd)) window->DestroyWindow();
-    CoFreeUnusedLibraries();
-    NUi::RemoveQtBackend();
-    return code;
+    return NPIHost::RunContainer<CDropHost>(L"Lumivue thumbnail drops", L"Drops " + name,
+                                            CRect(left, top, left + 300, top + 420),
+                                            [&] { return new CDropHost(tmx, name, allow); });
 }
 
 } // namespace
