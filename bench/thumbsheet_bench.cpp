@@ -1,13 +1,17 @@
-// The thumbnail index's root area holding 1,000 single-frame 128 x 128
-// 8-bit pictures painted into a 1280 x 1024 buffer, beside a QListWidget in
-// icon mode showing the same pictures at the same icon and grid sizes
-// rendered into a buffer of the same size, in the same run.
+// The thumbnail index control holding 1,000 single-frame 128 x 128 8-bit
+// pictures, which it asked for and its host handed over, painting itself
+// into a 1280 x 1024 memory context, beside a QListWidget in icon mode
+// showing the same pictures at the same icon and grid sizes rendered into a
+// buffer of the same size, in the same run.
 #include "areafake.h"
+#include "controlhost.h"
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/wnd.h"
 #include "thumbsheet/areas/pictorial.h"
+#include "thumbsheet/control/thumbctrl.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -73,38 +77,115 @@ struct CIndex {
         root.Rebuild();
         root.Resize(kWidth, kHeight);
     }
-    // A cell's rectangle and the picture box inside it.
-    CRect FirstCell() {
-        CPIArea* area = &root;
-        while (area->GetType() != kAreaFrame && !area->GetChildren().empty()) {
-            CPIArea* next = nullptr;
-            for (const auto& child : area->GetChildren())
-                if (child->GetType() == kAreaFrame || !child->GetChildren().empty()) next = child.get();
-            if (!next) break;
-            area = next;
-        }
-        return area->GetRect();
-    }
+    CRect FirstCell();
 };
 
-void BM_ThumbIndexPaint(benchmark::State& state) {
-    CIndex index;
+// The rectangle of the first frame's cell under the root.
+CRect FirstCell(CPIArea* root) {
+    CPIArea* area = root;
+    while (area->GetType() != kAreaFrame && !area->GetChildren().empty()) {
+        CPIArea* next = nullptr;
+        for (const auto& child : area->GetChildren())
+            if (child->GetType() == kAreaFrame || !child->GetChildren().empty()) next = child.get();
+        if (!next) break;
+        area = next;
+    }
+    return area->GetRect();
+}
+
+CRect CIndex::FirstCell() { return ::FirstCell(&root); }
+
+// The drawing entry every control overrides is protected, as containers
+// reach it through a paint; naming it through a class of the base lets the
+// benchmark time that entry alone on the real control.
+struct CDrawEntry : COleControl {
+    static constexpr auto kOnDraw = &CDrawEntry::OnDraw;
+};
+
+// The control in place in a window of the buffer's size, filled through its
+// dispatch members with one study of one series of the pictures, each
+// handed over by the host when the control asks for it.
+class CControl {
+public:
+    CThumbSheetCtrl* ctrl = nullptr;
+    int requests = 0;
+
+    CControl() {
+        m_parent.CreateEx(0, WC_WND, L"bench", WS_POPUP | WS_VISIBLE, CRect(0, 0, kWidth, kHeight), nullptr, 0);
+        ctrl = new CThumbSheetCtrl;
+        m_d = ctrl;
+        CComPtr<IConnectionPointContainer> points;
+        if (FAILED(m_d->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&points))) ||
+            FAILED(points->FindConnectionPoint(kThumbSheetEvents, &m_point)))
+            std::abort();
+        CComPtr<NPIHost::CSink> sink(new NPIHost::CSink);
+        sink->answer = [this](const NPIHost::SEvent& e) { Answer(e); };
+        if (FAILED(m_point->Advise(sink, &m_cookie))) std::abort();
+        if (FAILED(m_d->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_place)))) std::abort();
+        const CRect all(0, 0, kWidth, kHeight);
+        if (FAILED(m_place->InPlaceActivate(m_parent.m_hWnd, &all))) std::abort();
+
+        using NPIHost::Call;
+        Call(m_d, kDispAddStudy, {CComVariant(L"st"), CComVariant(L"Study")});
+        Call(m_d, kDispAddSeries, {CComVariant(L"st"), CComVariant(L"se"), CComVariant(L"Series")});
+        std::wstring uids;
+        for (int i = 0; i < kImages; ++i) uids += (i ? L"\\" : L"") + std::to_wstring(i);
+        Call(m_d, kDispAddImages,
+             {CComVariant(L"se"), CComVariant(uids.c_str()), NPIHost::Long(1), CComVariant(L""), CComVariant(L"")});
+        Call(m_d, kDispUpdate);
+    }
+    ~CControl() {
+        m_point->Unadvise(m_cookie);
+        m_point.Release();
+        m_place->InPlaceDeactivate();
+        m_place.Release();
+        m_d.Release();
+        m_parent.DestroyWindow();
+    }
+    void Draw(CDC* dc, const CRect& bounds) { (static_cast<COleControl*>(ctrl)->*CDrawEntry::kOnDraw)(dc, bounds, bounds); }
+
+private:
+    // Picture i for the image named i, at the size it has whatever was asked.
+    void Answer(const NPIHost::SEvent& e) {
+        if (e.id != kEventRequestThumbnail) return;
+        ++requests;
+        const std::string image = e.args[0].substr(e.args[0].rfind(';') + 1);
+        const CComVariant taken = NPIHost::Call(
+            m_d, kDispSetThumbnail,
+            {CComVariant(CString::FromUtf8(image).GetString()), NPIHost::Long(std::stoi(e.args[1])),
+             NPIHost::Array(Dib(std::stoi(image))), NPIHost::Long(0)});
+        if (NPIHost::Show(taken) != "true") std::abort();
+    }
+
+    CWnd m_parent;
+    CComPtr<IDispatch> m_d;
+    CComPtr<IConnectionPoint> m_point;
+    CComPtr<IOleInPlaceObject> m_place;
+    DWORD m_cookie = 0;
+};
+
+void BM_ThumbSheetCtrlDraw(benchmark::State& state) {
+    CControl control;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CBitmap buffer;
     buffer.CreateBitmap(kWidth, kHeight, 1, 32, nullptr);
     dc.SelectObject(&buffer);
     const CRect all(0, 0, kWidth, kHeight);
-    for (auto _ : state) {
-        dc.FillSolidRect(&all, index.host.colors.GetColor(5));
-        index.root.PaintTree(&dc, all);
-    }
+    // The first paint asks for the shown pictures; the host answers at once.
+    control.Draw(&dc, all);
+    const int asked = control.requests;
+    for (auto _ : state) control.Draw(&dc, all);
+    if (control.requests != asked) state.SkipWithError("pictures were asked for again while painting");
     if (const char* shots = std::getenv("LV_BENCH_SHOTS")) {
         NUi::CPixels& p = *buffer.GetPixels();
         QImage(reinterpret_cast<uchar*>(p.bits.data()), p.width, p.height, p.stride, QImage::Format_RGB32)
             .save(QString::fromUtf8(shots) + "/ours.png");
     }
-    state.counters["thumbnail"] = index.root.GetThumbSize();
+    const CRect cell = FirstCell(control.ctrl->GetRoot());
+    state.counters["cell"] = cell.Width();
+    state.counters["asked"] = asked;
+    state.counters["thumbnail"] = control.ctrl->GetRoot()->GetThumbSize();
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 
@@ -126,11 +207,12 @@ void BM_QListWidgetIconModeRender(benchmark::State& state) {
     QImage target(kWidth, kHeight, QImage::Format_RGB32);
     for (auto _ : state) list.render(&target);
     if (const char* shots = std::getenv("LV_BENCH_SHOTS")) target.save(QString::fromUtf8(shots) + "/qt.png");
+    state.counters["cell"] = cell.Width();
     state.counters["icon"] = cell.Width() - 2;
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 
-BENCHMARK(BM_ThumbIndexPaint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThumbSheetCtrlDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QListWidgetIconModeRender)->Unit(benchmark::kMillisecond);
 
 } // namespace
