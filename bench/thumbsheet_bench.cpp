@@ -142,7 +142,9 @@ public:
         m_d.Release();
         m_parent.DestroyWindow();
     }
-    void Draw(CDC* dc, const CRect& bounds) { (static_cast<COleControl*>(ctrl)->*CDrawEntry::kOnDraw)(dc, bounds, bounds); }
+    void Draw(CDC* dc, const CRect& bounds) {
+        (static_cast<COleControl*>(ctrl)->*CDrawEntry::kOnDraw)(dc, bounds, bounds);
+    }
 
 private:
     // Picture i for the image named i, at the size it has whatever was asked.
@@ -150,10 +152,10 @@ private:
         if (e.id != kEventRequestThumbnail) return;
         ++requests;
         const std::string image = e.args[0].substr(e.args[0].rfind(';') + 1);
-        const CComVariant taken = NPIHost::Call(
-            m_d, kDispSetThumbnail,
-            {CComVariant(CString::FromUtf8(image).GetString()), NPIHost::Long(std::stoi(e.args[1])),
-             NPIHost::Array(Dib(std::stoi(image))), NPIHost::Long(0)});
+        const CComVariant taken =
+            NPIHost::Call(m_d, kDispSetThumbnail,
+                          {CComVariant(CString::FromUtf8(image).GetString()), NPIHost::Long(std::stoi(e.args[1])),
+                           NPIHost::Array(Dib(std::stoi(image))), NPIHost::Long(0)});
         if (NPIHost::Show(taken) != "true") std::abort();
     }
 
