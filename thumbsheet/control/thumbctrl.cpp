@@ -302,9 +302,17 @@ void CThumbSheetCtrl::OnDraw(CDC* dc, const CRect& bounds, const CRect&) {
     const int saved = dc->SaveDC();
     CDC memory;
     memory.CreateCompatibleDC(dc);
-    CBitmap bitmap;
-    bitmap.CreateBitmap(bounds.right, bounds.bottom, 1, 32, nullptr);
-    CBitmap* old = memory.SelectObject(&bitmap);
+    const CSize size(bounds.right, bounds.bottom);
+    if (size != m_bufferSize || !m_buffer.GetPixels()) {
+        m_buffer.DeleteObject();
+        m_bufferSize = CSize();
+        if (!m_buffer.CreateBitmap(size.cx, size.cy, 1, 32, nullptr)) {
+            dc->RestoreDC(saved);
+            return;
+        }
+        m_bufferSize = size;
+    }
+    CBitmap* old = memory.SelectObject(&m_buffer);
     memory.FillSolidRect(&bounds, m_colors.GetColor(kBackgroundColor));
     m_pRoot->PaintTree(&memory, bounds);
     dc->BitBlt(bounds.left, bounds.top, bounds.Width(), bounds.Height(), &memory, bounds.left, bounds.top, SRCCOPY);

@@ -144,4 +144,8 @@ private:
     CPIColorTable m_colors;
     CFont m_fonts[2];
     CGLinkedFontFactory m_linked[2];
+    // The off-screen picture of the last paint, kept while the size holds:
+    // making and clearing a window-sized bitmap cost more than the drawing.
+    CBitmap m_buffer;
+    CSize m_bufferSize;
 };
