@@ -88,7 +88,7 @@ CVAnnot::~CVAnnot() {
     if (m_callback != EmptyCallback()) delete m_callback;
 }
 
-COstrelTick CVAnnot::GetCurrentTick() { return COstrelTick(static_cast<std::uint32_t>(GetTickCount())); }
+COstrelTick CVAnnot::GetCurrentTick() { return COstrelTick(static_cast<std::uint32_t>(NPlat::GetTickCount())); }
 
 void CVAnnot::SetImageContext(CVImageContext* context) {
     if (context == m_context) return;

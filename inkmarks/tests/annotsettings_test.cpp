@@ -37,12 +37,12 @@ protected:
     // What a freshly started program makes of the store, one line per kind.
     static std::string Probe(const std::string& kinds) {
         std::string out;
-        EXPECT_EQ(NTest::Run(std::string(LV_SETTINGS_PROBE) + " " + kinds + " 2>&1", &out), 0) << out;
+        EXPECT_EQ(NTest::Run(std::string(LV_SETTINGS_PROBE) + " " + kinds + " 2>/dev/null", &out), 0) << out;
         return out;
     }
     std::string Sqlite(const std::string& query) {
         std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() + "' \"" + query + "\" 2>&1", &out), 0) << "sqlite3: " << out;
+        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + query + "\" 2>&1", &out), 0) << "sqlite3: " << out;
         return out;
     }
 };

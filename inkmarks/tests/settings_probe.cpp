@@ -2,6 +2,7 @@
 // start and prints what a new annotation of each kind named on the command
 // line (type and role numbers) would be made with.
 #include "basecraft/gkey.h"
+#include "basecraft/terminatemgr.h"
 #include "inkmarks/annotsettings.h"
 
 #include <cstdio>
@@ -19,5 +20,7 @@ int main(int argc, char** argv) {
         std::printf("%s %lu %06lx %d '%s' %d\n", s->fontInfo.GetFaceName().ToUtf8().c_str(), s->fontInfo.GetSize(),
                     s->fontInfo.GetColor(), s->lineStyle, s->labelPrefix.ToUtf8().c_str(), s->displayFlags);
     }
+    // As a program ends: the singletons go while the configuration is still there.
+    CGTerminateMgr::Terminate();
     return 0;
 }

@@ -32,7 +32,7 @@ TEST(Vertex, ScreenPositionsAndDistances) {
     v.Move(NVTransform::CSizeImg{1.0, 0.25});
     EXPECT_EQ(v.GetScreenPosition(false), CPoint(4, -2));
     EXPECT_EQ(v.CalculateDistanceSquare(CPoint(7, 2)), 25u);
-    EXPECT_EQ(v.CalculateDistanceSquare(CPoint(-60000, 4)), 64004u * 64004u + 36u);
+    EXPECT_EQ(v.CalculateDistanceSquare(CPoint(-60000, 4)), 60004u * 60004u + 36u);
     v.SetScreenPosition(CPoint(11, 12));
     EXPECT_DOUBLE_EQ(v.GetPositionImg().x, 11.0);
     CVertex copy = v;

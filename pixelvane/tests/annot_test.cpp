@@ -124,7 +124,7 @@ TEST(AnnotBase, LabelsAndUserInformation) {
     const CString line = a->GetUserInfo();
     EXPECT_EQ(line.Left(7), L"alice (");
     EXPECT_EQ(line.Right(1), L")");
-    EXPECT_NE(line.Find(L"2024"), -1) << line.ToUtf8();
+    EXPECT_NE(line.Find(L"10:00"), -1) << line.ToUtf8();
 }
 
 TEST(AnnotBase, WindowRegionsAreNeverModified) {
@@ -285,14 +285,14 @@ TEST(AnnotGrab, AnnotationsStrictlyWithinTheShutterAtTheDistance) {
     scene.shutter->m_distance = 64;
     RG<CVAnnotDistance> found = scene.Grab(64);
     ASSERT_EQ(found.GetSize(), 1) << "an annotation at exactly the grab distance is not found";
-    EXPECT_EQ(found[0].annot, scene.lower);
+    EXPECT_EQ(found[0].annot.get(), static_cast<CVAnnot*>(scene.lower.get()));
     EXPECT_EQ(found[0].distance, 30u);
 
     scene.lower->m_distance = 100;
     found = scene.Grab(64);
     ASSERT_EQ(found.GetSize(), 1);
-    EXPECT_EQ(found[0].annot, scene.shutter) << "the shutter at exactly the grab distance is";
-    EXPECT_EQ(NVAnnot::GetClosestAnnot(found), scene.shutter);
+    EXPECT_EQ(found[0].annot.get(), static_cast<CVAnnot*>(scene.shutter.get())) << "the shutter at exactly the grab distance is";
+    EXPECT_EQ(NVAnnot::GetClosestAnnot(found).get(), static_cast<CVAnnot*>(scene.shutter.get()));
     scene.shutter->SetVisibleFlag(false);
     EXPECT_TRUE(scene.Grab(64).IsEmpty());
     scene.shutter->m_distance = 65;
@@ -304,14 +304,15 @@ TEST(AnnotGrab, AnnotationsStrictlyWithinTheShutterAtTheDistance) {
     scene.upper->m_distance = 10;
     found = scene.Grab(64);
     ASSERT_EQ(found.GetSize(), 2);
-    EXPECT_EQ(found[0].annot, scene.upper);
+    EXPECT_EQ(found[0].annot.get(), static_cast<CVAnnot*>(scene.upper.get()));
     scene.upper->SetVisibleFlag(false);
     EXPECT_EQ(scene.Grab(64).GetSize(), 1);
+    scene.shutter->m_distance = 64;
     scene.context->SetShowImageAnnots(false);
     found = scene.Grab(64);
     ASSERT_EQ(found.GetSize(), 1);
-    EXPECT_EQ(found[0].annot, scene.shutter) << "with annotations hidden the shutter remains";
-    EXPECT_TRUE(NVAnnot::GetClosestAnnot({}) == nullptr);
+    EXPECT_EQ(found[0].annot.get(), static_cast<CVAnnot*>(scene.shutter.get())) << "with annotations hidden the shutter remains";
+    EXPECT_EQ(NVAnnot::GetClosestAnnot(RG<CVAnnotDistance>()).get(), nullptr);
     RG<CVAnnotDistance> none;
     NVAnnot::GetAnnotsWithinGrab(nullptr, &none, CPoint(), 64);
     EXPECT_TRUE(none.IsEmpty());
@@ -335,12 +336,18 @@ TEST(AnnotGrab, TiesGoToTheLastAccessedAcrossTheTickWrap) {
         a->Touch(COstrelTick(c.a));
         b->Touch(COstrelTick(c.b));
         far->Touch(COstrelTick(c.b + 1));
-        const RG<CVAnnotDistance> found{{a, 9}, {b, 9}, {far, 10}};
+        RG<CVAnnotDistance> found;
+        found.Add({ref_ptr<CVAnnot>(a.get()), 9});
+        found.Add({ref_ptr<CVAnnot>(b.get()), 9});
+        found.Add({ref_ptr<CVAnnot>(far.get()), 10});
         const ref_ptr<CVAnnot> closest = NVAnnot::GetClosestAnnot(found);
-        EXPECT_EQ(closest, std::string(c.winner) == "a" ? a : b) << std::hex << c.a << " " << c.b;
+        EXPECT_EQ(closest.get(), static_cast<CVAnnot*>(std::string(c.winner) == "a" ? a.get() : b.get())) << std::hex << c.a << " " << c.b;
     }
     far->Touch(COstrelTick(std::uint32_t{0}));
-    EXPECT_EQ(NVAnnot::GetClosestAnnot({{a, 9}, {far, 4}}), far) << "nearer beats newer";
+    RG<CVAnnotDistance> two;
+    two.Add({ref_ptr<CVAnnot>(a.get()), 9});
+    two.Add({ref_ptr<CVAnnot>(far.get()), 4});
+    EXPECT_EQ(NVAnnot::GetClosestAnnot(two).get(), static_cast<CVAnnot*>(far.get())) << "nearer beats newer";
 }
 
 } // namespace

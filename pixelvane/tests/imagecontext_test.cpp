@@ -152,7 +152,7 @@ TEST(ImageContext, AnnotationsShutterAndCopies) {
 
     ref_ptr<CFakeAnnot> a(new CFakeAnnot), b(new CFakeAnnot), stranger(new CFakeAnnot);
     context->AddImageAnnot(a.get());
-    a->InitUserInfo(7);
+    a->SetLabelNumber(7);
     context->AddImageAnnot(b.get());
     EXPECT_EQ(b->GetLabelNumber(), 8) << "one above the highest";
     EXPECT_TRUE(context->IsModified());

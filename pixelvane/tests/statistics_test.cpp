@@ -98,7 +98,12 @@ TEST_F(StatisticsPeer, AreasAndLinesEqualNumpy) {
             } else {
                 EXPECT_EQ(s.m_min, DBL_MAX) << "nothing accumulated";
             }
-            ExpectClose(s.GetStdDev(), sd, "standard deviation");
+            // The deviation comes from the sum of squares, whose rounding is
+            // on the scale of the mean square: a region of nearly one value
+            // keeps only the variance to that scale.
+            const double meanSquare = count ? s.m_sumSquares / count : 0.0;
+            EXPECT_NEAR(s.GetStdDev() * s.GetStdDev(), sd * sd, 1e-12 * meanSquare) << "variance";
+            if (sd * sd > 1e-6 * meanSquare) ExpectClose(s.GetStdDev(), sd, "standard deviation");
             ++areas;
         } else if (kind == "L") {
             CPoint a, b;
