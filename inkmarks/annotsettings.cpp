@@ -16,10 +16,8 @@ constexpr const wchar_t* kSwitches[] = {L"AddPrefix", L"ShowCreator", L"ShowCrea
 } // namespace
 
 CAnnotSettings* CAnnotSettings::Get() {
-    if (!s_qtype) {
-        std::lock_guard<std::mutex> lock(s_create);
-        if (!s_qtype) s_qtype = std::make_unique<CAnnotSettingsImpl>();
-    }
+    std::lock_guard<std::mutex> lock(s_create);
+    if (!s_qtype) s_qtype = std::make_unique<CAnnotSettingsImpl>();
     return s_qtype.get();
 }
 
@@ -36,8 +34,12 @@ CAnnotSettingsImpl::CAnnotSettingsImpl() { CGTerminateMgr::Register(this); }
 CAnnotSettingsImpl::~CAnnotSettingsImpl() = default;
 
 void CAnnotSettingsImpl::Terminate() {
-    // Destroys this object; nothing is saved.
-    s_qtype.reset();
+    // Destroys this object, outside the lock; nothing is saved.
+    std::unique_ptr<CAnnotSettingsImpl> self;
+    {
+        std::lock_guard<std::mutex> lock(s_create);
+        if (s_qtype.get() == this) self = std::move(s_qtype);
+    }
 }
 
 bool CAnnotSettingsImpl::GetKey(CGKey* key) const {
