@@ -11,10 +11,10 @@ std::atomic<CVAnnotViewport::FIsCaliperEnabled> g_caliper{nullptr};
 
 struct CCutlineStyles {
     // The palette's colours are set by the time the first set draws.
-    std::array<CVAnnotCLS::COLORSTYLE, 4> styles{{{NCtlDigo::COLOR_WHITE, 0},
-                                                  {NCtlDigo::COLOR_WHITE, 2},
-                                                  {NCtlDigo::COLOR_YELLOW, 0},
-                                                  {NCtlDigo::COLOR_RED, 0}}};
+    std::array<CVAnnotCLS::COLORSTYLE, 4> styles{{{static_cast<COLORREF>(NCtlDigo::COLOR_WHITE), 0},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_WHITE), 2},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_YELLOW), 0},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_RED), 0}}};
     bool showLabels = true;
 };
 
