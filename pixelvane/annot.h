@@ -3,6 +3,7 @@
 // the annotation library; this is their interface in slot order.
 #pragma once
 
+#include "basecraft/ostreltick.h"
 #include "basecraft/refobject.h"
 #include "pixelvane/transform.h"
 #include "platform/cstring.h"
@@ -63,16 +64,21 @@ public:
     void SetPersistable(bool persistable) { m_persistable = persistable; }
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
+    // The tick of the last interaction: of two equally near annotations
+    // the one used last is picked.
+    COstrelTick GetLastAccessTime() const { return m_lastAccessTime; }
 
 protected:
     CVAnnot() = default;
     ~CVAnnot() override = default;
     // Concrete classes keep the link in step from SetImageContext.
     void StoreImageContext(CVImageContext* context) { m_context = context; }
+    void SetLastAccessTime(COstrelTick tick) { m_lastAccessTime = tick; }
 
 private:
     CVImageContext* m_context = nullptr;
     int m_labelNumber = -1;
     bool m_persistable = true;
     bool m_modified = false;
+    COstrelTick m_lastAccessTime = COstrelTick::GetCurrent();
 };
