@@ -95,7 +95,10 @@ std::pair<CString, COLORREF> CVSurface::GetPermanentAnnotText(CVImageContext* co
 
 void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, CDC* dc) {
     if (!dc) return;
-    CFont* previous = dc->SelectObject(font.GetFont(dc));
+    // The font lives only as long as the caller's font description, while a
+    // surface keeps its context: everything selected here is undone below.
+    const int saved = dc->SaveDC();
+    dc->SelectObject(font.GetFont(dc));
     dc->SetTextColor(font.GetColor());
     if (m_icons)
         for (int index : m_iconIndices) m_icons->Draw(dc, index, GetIconRect(index).TopLeft(), ILD_NORMAL);
@@ -110,7 +113,7 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
     }
     // The corner texts (below the icons and the permanent text) and the
     // caliper come with the viewport annotations.
-    if (previous) dc->SelectObject(previous);
+    dc->RestoreDC(saved);
 }
 
 void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) {

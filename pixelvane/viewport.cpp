@@ -193,7 +193,7 @@ void CVViewportT<W>::GetAnnotsWithinGrab(RG<CVAnnotDistance>* out, CPoint point,
     if (m_context->GetShowImageAnnots()) {
         const RGR<CVAnnot>& annots = m_context->GetImageAnnots();
         for (int i = annots.GetSize() - 1; i >= 0; --i) {
-            CVAnnot* annot = annots[i].get();
+            CVAnnot* annot = annots[i];
             if (!annot || !annot->IsVisible()) continue;
             const UINT d = annot->GetDistanceSquare(point);
             if (d < grab) out->Add(CVAnnotDistance{annot, d});
@@ -202,7 +202,7 @@ void CVViewportT<W>::GetAnnotsWithinGrab(RG<CVAnnotDistance>* out, CPoint point,
     if (out->IsEmpty() && m_context->GetCutlinesShow() != CUTLINES_NONE) {
         const RGR<CVAnnotCLS>& sets = m_context->GetCutlineSets();
         for (int i = 0; i < sets.GetSize(); ++i) {
-            CVAnnotCLS* set = sets[i].get();
+            CVAnnotCLS* set = sets[i];
             if (!set || !set->IsVisible()) continue;
             const UINT d = set->GetDistanceSquare(point);
             if (d < grab) out->Add(CVAnnotDistance{set, d});
@@ -247,7 +247,7 @@ bool CVViewportT<W>::DrawDIB(CDC* dc, const CRect& rect) {
     try {
         return DrawDIBX(dc, rect);
     } catch (const CVDrawingException& e) {
-        text = e.ToString();
+        text = e.GetMessage();
     } catch (...) {
         // The next paint starts afresh. The surfaces are only dropped here,
         // not made again: a new surface would ask for another paint, and a

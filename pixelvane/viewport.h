@@ -14,6 +14,7 @@
 #include "pixelvane/orient.h"
 #include "pixelvane/transform.h"
 #include "platform/geometry.h"
+#include "platform/ui/wnd.h"
 #include "widgetry/fontinfo.h"
 
 #include <memory>

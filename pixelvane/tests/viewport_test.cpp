@@ -78,25 +78,25 @@ TEST(Viewport, ClickFindsTheNearestAnnotationByLayer) {
 
     ref_ptr<CNearAnnot> shutter(new CNearAnnot(25));
     context->SetShutter(shutter.get());
-    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 25), shutter) << "a shutter exactly at grab distance";
+    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 25).get(), shutter.get()) << "a shutter exactly at grab distance";
     EXPECT_FALSE(viewport.GetClosestAnnot(CPoint(1, 1), 24));
 
     ref_ptr<CNearAnnot> far(new CNearAnnot(25)), near(new CNearAnnot(9)), hidden(new CNearAnnot(1));
     hidden->SetVisibleFlag(false);
     context->AddImageAnnot(far.get());
-    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 25), shutter) << "an annotation at grab distance is not found";
-    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 26), far) << "annotations come before the shutter";
+    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 25).get(), shutter.get()) << "an annotation at grab distance is not found";
+    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 26).get(), far.get()) << "annotations come before the shutter";
     context->AddImageAnnot(near.get());
     context->AddImageAnnot(hidden.get());
     RG<CVAnnotDistance> found;
     viewport.GetAnnotsWithinGrab(&found, CPoint(1, 1), 26);
     ASSERT_EQ(found.GetSize(), 2) << "the hidden one is left out";
-    EXPECT_EQ(found[0].annot, near) << "topmost first";
+    EXPECT_EQ(found[0].annot.get(), near.get()) << "topmost first";
     EXPECT_EQ(found[0].distance, 9u);
-    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 100), near);
+    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 100).get(), near.get());
 
     context->SetShowImageAnnots(false);
-    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 100), shutter) << "hidden image annotations are not hit";
+    EXPECT_EQ(viewport.GetClosestAnnot(CPoint(1, 1), 100).get(), shutter.get()) << "hidden image annotations are not hit";
     viewport.SetImageContext(nullptr);
     context->SetShutter(nullptr);
 }
@@ -125,9 +125,9 @@ TEST(Viewport, EqualDistancesGoToTheOneUsedLastAcrossATickWrap) {
         context->AddImageAnnot(a.get());
         context->AddImageAnnot(b.get());
         // Topmost first: b is the earlier entry of the hit list.
-        const ref_ptr<CVAnnot> expected = c.expected == 1 ? ref_ptr<CVAnnot>(b) : ref_ptr<CVAnnot>(a);
-        const ref_ptr<CVAnnot> tieWinner = c.first == c.second ? ref_ptr<CVAnnot>(b) : expected;
-        EXPECT_EQ(viewport.GetClosestAnnot(CPoint(0, 0), 5), tieWinner);
+        const CVAnnot* expected = c.expected == 1 ? b.get() : a.get();
+        const CVAnnot* tieWinner = c.first == c.second ? b.get() : expected;
+        EXPECT_EQ(viewport.GetClosestAnnot(CPoint(0, 0), 5).get(), tieWinner);
     }
 
     viewport.SetImageContext(nullptr);

@@ -8,6 +8,7 @@
 #include "monitor_fixture.h"
 
 #include "modelcore/image.h"
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surfacegdi.h"
