@@ -6,6 +6,7 @@
 #include "modelcore/image.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/tests/doubles.h"
+#include "tempfile.h"
 #include "pixelvane/viewports.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/qtbackend.h"
@@ -38,12 +39,7 @@ constexpr int kSize = 512;
 constexpr double kCentre = 40, kWidth = 400; // a soft-tissue window, rescaled values
 
 // A CT slice of 12-bit noise with the scanner's rescale, written once by DCMTK.
-struct CTempFile {
-    std::string path;
-    ~CTempFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
+using NBench::CTempFile;
 
 const std::string& CtFile() {
     static const CTempFile file = [] {
