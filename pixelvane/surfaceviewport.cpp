@@ -117,6 +117,11 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
 }
 
 void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) {
+    // The context of an 8- or 16-bit picture is a 32-bit copy written back
+    // when it is let go: not worth making when there is nothing to draw.
+    const bool icons = m_icons && !m_iconIndices.empty();
+    const bool text = (m_showPermanent || !m_error.IsEmpty()) && !GetPermanentAnnotText(context).first.IsEmpty();
+    if (!icons && !text) return;
     CDC* dc = GetDC();
     if (dc) DrawViewportAnnots(context, font, dc);
     ReleaseDC(dc);
