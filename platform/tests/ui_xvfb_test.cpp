@@ -1074,6 +1074,13 @@ TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDoc
     Xdotool("mousemove " + At(link) + " mousedown 1 mousemove " + At(pane) + " mouseup 1");
     Pump([] { return false; }, 0.3);
     EXPECT_EQ(left->Buttons(ID_TB_STANDARD).size(), 3u);
+    // Escape or a right click during the drag leave the button where it was.
+    for (const char* cancel : {"key Escape", "click 3"}) {
+        Xdotool("mousemove " + At(link) + " keydown alt mousedown 1 mousemove " + At(link, 5, 5) + " mousemove " +
+                At(pane) + " " + cancel + " mouseup 1 keyup alt");
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{0, ID_PRINT, ID_LINK})) << cancel;
+    }
 
     // Saved, the buttons show in the store; the next run restores them and equal bar rectangles.
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(frames[i]->manager.SaveState(states, names[i]));

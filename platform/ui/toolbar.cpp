@@ -410,8 +410,9 @@ void SECCustomToolBar::OnLButtonDown(UINT flags, CPoint pt) {
         if (m_pManager && !m_pManager->CanCustomize()) return;
         const BOOL copyMode = m_bDragCopy;
         if (GetKeyState(VK_CONTROL) < 0) m_bDragCopy = TRUE;
+        const HWND self = m_hWnd;
         DragButton(index, pt);
-        m_bDragCopy = copyMode;
+        if (IsWindow(self)) m_bDragCopy = copyMode; // (the toolbar may have gone while the drag ran)
         return;
     }
     SECStdBtn* btn = GetBtn(index);
