@@ -185,6 +185,15 @@ protected:
     }
 
     bool Pump(const std::function<bool()>& done, double seconds = 10) { return NTest::PumpUntil(m_app, done, seconds); }
+    // Waits until X shows a window of that title.
+    void WaitMapped(const wchar_t* title) {
+        const std::string name = CString(title).ToUtf8();
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
+                   !id.empty();
+        })) << name << " was never mapped";
+    }
 
     // A top-level window at the screen rectangle, shown, mapped and given the keyboard.
     void Show(CWnd& wnd, const wchar_t* title, const CRect& rect) {
@@ -786,12 +795,7 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
     frames[1]->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
     for (int i = 0; i < 2; ++i) {
         frames[i]->ShowWindow(SW_SHOW);
-        const std::string name = CString(titles[i]).ToUtf8();
-        std::string id;
-        ASSERT_TRUE(Pump([&] {
-            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
-                   !id.empty();
-        })) << name << " was never mapped";
+        ASSERT_NO_FATAL_FAILURE(WaitMapped(titles[i]));
     }
     Pump([] { return false; }, 0.3);
     CRect home;
@@ -1018,12 +1022,7 @@ TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDoc
             if (!expectSaved) frames[i]->manager.SetDefaultDockState();
             frames[i]->FillCombos();
             frames[i]->ShowWindow(SW_SHOW);
-            const std::string name = CString(titles[i]).ToUtf8();
-            std::string id;
-            ASSERT_TRUE(Pump([&] {
-                return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
-                       !id.empty();
-            })) << name << " was never mapped";
+            ASSERT_NO_FATAL_FAILURE(WaitMapped(titles[i]));
         }
         Pump([] { return false; }, 0.3);
     };

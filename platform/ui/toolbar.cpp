@@ -157,15 +157,19 @@ BOOL SECCustomToolBar::SetButtons(const UINT* ids, int count) {
     return TRUE;
 }
 
-BOOL SECCustomToolBar::AddButton(int index, UINT id, BOOL noRelayout) {
-    if (index < 0 || index > GetBtnCount()) index = GetBtnCount();
-    m_btns.insert(m_btns.begin() + index, CreateButton(id, this));
-    if (!noRelayout) {
+void SECCustomToolBar::ButtonsChanged(bool relayout) {
+    if (relayout) {
         LayoutButtons();
         FitToButtons();
         if (GetSafeHwnd()) Invalidate();
     }
     if (m_pManager) m_pManager->Notify(static_cast<UINT>(GetDlgCtrlID()), SECToolBarManager::NotifyButtonsChanged);
+}
+
+BOOL SECCustomToolBar::AddButton(int index, UINT id, BOOL noRelayout) {
+    if (index < 0 || index > GetBtnCount()) index = GetBtnCount();
+    m_btns.insert(m_btns.begin() + index, CreateButton(id, this));
+    ButtonsChanged(!noRelayout);
     return TRUE;
 }
 
@@ -176,12 +180,7 @@ BOOL SECCustomToolBar::RemoveButton(int index, BOOL noRelayout) {
     m_nPressed = -1;
     m_btns.erase(m_btns.begin() + index);
     delete btn;
-    if (!noRelayout) {
-        LayoutButtons();
-        FitToButtons();
-        if (GetSafeHwnd()) Invalidate();
-    }
-    if (m_pManager) m_pManager->Notify(static_cast<UINT>(GetDlgCtrlID()), SECToolBarManager::NotifyButtonsChanged);
+    ButtonsChanged(!noRelayout);
     return TRUE;
 }
 

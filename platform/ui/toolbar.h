@@ -122,6 +122,8 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PaintBar(CDC& dc);
+    // After a button came or went: the layout (unless told not to) and the manager's windows follow.
+    void ButtonsChanged(bool relayout);
     bool IsHorizontal() const;
 
     std::vector<SECStdBtn*> m_btns;

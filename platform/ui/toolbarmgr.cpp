@@ -144,6 +144,9 @@ BOOL SECToolBarManager::LoadState(HKEY parent, const CString& name) {
         CControlBar* bar = frame->GetControlBar(info.m_nBarID);
         if (!bar) bar = DynCreateControlBar(&info);
         if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) toolbar->SetBarInfoEx(&info);
+        // Other bars' records carry no toolbar state, as they would have without this manager.
+        if (const auto* ex = dynamic_cast<const SECToolBarInfoEx*>(info.m_pBarInfoEx.get()); ex && !ex->m_bToolBar)
+            info.m_pBarInfoEx.reset();
     }
     frame->SetDockState(state);
     return TRUE;
