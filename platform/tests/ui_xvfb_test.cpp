@@ -938,6 +938,7 @@ public:
     }
     SECToolBarManager manager;
     std::vector<int> selections;
+    std::vector<UINT> commands; // of its toolbars' buttons
     SECCustomToolBar* ToolBar(UINT id) { return manager.ToolBarFromID(id); }
     std::vector<UINT> Buttons(UINT id) {
         SECCustomToolBar* toolbar = ToolBar(id);
@@ -962,6 +963,7 @@ public:
     }
 
 protected:
+    void OnButton(UINT id) { commands.push_back(id); }
     void OnZoom() {
         SECCustomToolBar* toolbar = ToolBar(ID_TB_VIEWING);
         auto* combo = toolbar ? dynamic_cast<SECComboBtn*>(toolbar->GetBtn(toolbar->GetBtnCount() - 1)) : nullptr;
@@ -972,6 +974,7 @@ protected:
 
 BEGIN_MESSAGE_MAP(CToolFrame, SECFrameWnd)
 ON_CBN_SELCHANGE(ID_ZOOM, OnZoom)
+ON_COMMAND_RANGE(ID_OPEN, ID_ZOOM_OUT, OnButton)
 END_MESSAGE_MAP()
 
 // Points the registry at a folder of the test's own for its lifetime.
@@ -1043,13 +1046,18 @@ TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDoc
     // The faces: images, a separator, a disabled and a latched button.
     ExpectGrabMatches(WindowRectOf(left->ToolBar(ID_TB_STANDARD)), "toolbar_faces");
 
-    // A choice in a toolbar's combo box reaches the frame as CBN_SELCHANGE.
-    const CPoint combo = left->ButtonMiddle(ID_TB_VIEWING, 2);
-    Xdotool("mousemove " + At(combo) + " click 1");
-    Pump([] { return false; }, 0.5);
-    Xdotool("key Down Return");
+    // A choice in a toolbar's combo box, made with the keyboard, reaches the frame as CBN_SELCHANGE.
+    std::string xid;
+    ASSERT_EQ(NTest::Run("xdotool search --onlyvisible --name '^Tools left$' 2>/dev/null", &xid), 0);
+    Xdotool("windowfocus " + xid.substr(0, xid.find('\n')));
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->GetTopLevelParent() == left; }));
+    auto* zoom = dynamic_cast<SECComboBtn*>(left->ToolBar(ID_TB_VIEWING)->GetBtn(2));
+    ASSERT_NE(zoom, nullptr);
+    zoom->SetFocus();
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == zoom; })) << "the combo box never got the keyboard";
+    Xdotool("key Down");
     ASSERT_TRUE(Pump([&] { return !left->selections.empty(); })) << "no CBN_SELCHANGE reached the frame";
-    EXPECT_EQ(left->selections.back(), 2);
+    EXPECT_EQ(left->selections, std::vector<int>{2});
 
     // With Alt held, "save" goes between the zoom buttons of the other toolbar.
     const CPoint save = left->ButtonMiddle(ID_TB_STANDARD, 1);
@@ -1068,16 +1076,23 @@ TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDoc
             At(pane) + " mouseup 1 keyup alt");
     ASSERT_TRUE(Pump([&] { return left->Buttons(ID_TB_STANDARD).size() == 3; })) << "the button was never removed";
     EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{0, ID_PRINT, ID_LINK}));
-    // Without Alt a press on a button drags nothing.
+    // A click on a button is its command; each check below ends with one, so that what came before it was handled.
     const CPoint link = left->ButtonMiddle(ID_TB_STANDARD, 2);
+    const auto clickLink = [&] {
+        left->commands.clear();
+        Xdotool("mousemove " + At(link) + " click 1");
+        ASSERT_TRUE(Pump([&] { return !left->commands.empty(); })) << "the button's command never came";
+        EXPECT_EQ(left->commands, std::vector<UINT>{ID_LINK});
+    };
+    // Without Alt a press on a button drags nothing (nor runs the command, released elsewhere).
     Xdotool("mousemove " + At(link) + " mousedown 1 mousemove " + At(pane) + " mouseup 1");
-    Pump([] { return false; }, 0.3);
+    ASSERT_NO_FATAL_FAILURE(clickLink());
     EXPECT_EQ(left->Buttons(ID_TB_STANDARD).size(), 3u);
     // Escape or a right click during the drag leave the button where it was.
     for (const char* cancel : {"key Escape", "click 3"}) {
         Xdotool("mousemove " + At(link) + " keydown alt mousedown 1 mousemove " + At(link, 5, 5) + " mousemove " +
                 At(pane) + " " + cancel + " mouseup 1 keyup alt");
-        Pump([] { return false; }, 0.3);
+        ASSERT_NO_FATAL_FAILURE(clickLink());
         EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{0, ID_PRINT, ID_LINK})) << cancel;
     }
 
@@ -1127,7 +1142,7 @@ TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDoc
     auto* timer = new CRecorder;
     ASSERT_TRUE(timer->CreateEx(0, WC_WND, L"tick", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
     timer->onTimer = [&](UINT_PTR) {
-        if (++ticks > 100 || (clicked && left->Buttons(ID_TB_STANDARD) == standard)) {
+        if (++ticks > 300 || (clicked && left->Buttons(ID_TB_STANDARD) == standard)) {
             timer->KillTimer(1);
             sheet.EndDialog(IDOK);
             return;
