@@ -1166,9 +1166,9 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
     bar->EnableDocking(CBRS_ALIGN_ANY);
     frames[0]->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 200);
     // A frame holds one bar of an id: the other frame's bar at its left has one of its own.
-    auto* toolbar = new CGripBar(RGB(0, 0, 200));
-    ASSERT_TRUE(toolbar->Create(frames[1], L"Other", WS_VISIBLE, 201));
-    frames[1]->DockControlBar(toolbar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
+    auto* other = new CGripBar(RGB(0, 0, 200));
+    ASSERT_TRUE(other->Create(frames[1], L"Other", WS_VISIBLE, 201));
+    frames[1]->DockControlBar(other, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
     for (int i = 0; i < 2; ++i) {
         frames[i]->ShowWindow(SW_SHOW);
         ASSERT_NO_FATAL_FAILURE(WaitMapped(titles[i]));
@@ -1234,7 +1234,8 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
         return r;
     };
     CWnd* mini = bar->GetParent();
-    const CRect frameOnRight = rectOf(frames[1]), toolbarOnRight = rectOf(toolbar), miniOnRight = rectOf(mini);
+    const CRect frameOnRight = rectOf(frames[1]), otherOnRight = rectOf(other), miniOnRight = rectOf(mini);
+    const CRect toolbarOnRight = rectOf(frames[1]->ToolBar(ID_TB_VIEWING));
     const CRect leftMonitor(0, 0, 1280, 1024);
     const auto onLeft = [&] {
         return leftMonitor.PtInRect(rectOf(frames[1]).CenterPoint()) && leftMonitor.PtInRect(rectOf(mini).CenterPoint());
@@ -1242,7 +1243,8 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
     std::string out;
     ASSERT_EQ(NTest::Run("xrandr --delmonitor RIGHT 2>&1", &out), 0) << out;
     const bool moved = Pump(onLeft);
-    const CRect frameOnLeft = rectOf(frames[1]), toolbarOnLeft = rectOf(toolbar);
+    const CRect frameOnLeft = rectOf(frames[1]), otherOnLeft = rectOf(other);
+    const CRect toolbarOnLeft = rectOf(frames[1]->ToolBar(ID_TB_VIEWING));
     // The monitor comes back whatever happened, for the tests after this one.
     const auto restore = [] {
         std::string again;
@@ -1253,16 +1255,23 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
         FAIL() << "the frame or the floating bar stayed on the monitor that went";
     }
     EXPECT_EQ(frameOnLeft.Size(), frameOnRight.Size());
-    EXPECT_EQ(toolbarOnLeft.left - frameOnLeft.left, toolbarOnRight.left - frameOnRight.left);
-    EXPECT_EQ(toolbarOnLeft.top - frameOnLeft.top, toolbarOnRight.top - frameOnRight.top)
+    EXPECT_EQ(otherOnLeft.left - frameOnLeft.left, otherOnRight.left - frameOnRight.left);
+    EXPECT_EQ(otherOnLeft.top - frameOnLeft.top, otherOnRight.top - frameOnRight.top)
         << "the bar did not move with its frame";
-    const CPoint toolbarMiddle = toolbarOnLeft.CenterPoint();
-    EXPECT_TRUE(Pump([&] { return CScreenGrab(toolbarOnLeft).At(toolbarMiddle) == Hex(toolbar->colour); }))
+    const auto within = [](CRect r, const CRect& frame) {
+        r.OffsetRect(-frame.left, -frame.top);
+        return r;
+    };
+    EXPECT_EQ(within(toolbarOnLeft, frameOnLeft), within(toolbarOnRight, frameOnRight))
+        << "the toolbar did not move with its frame";
+    const CPoint otherMiddle = otherOnLeft.CenterPoint();
+    EXPECT_TRUE(Pump([&] { return CScreenGrab(otherOnLeft).At(otherMiddle) == Hex(other->colour); }))
         << "the bar does not show on LEFT";
     ASSERT_TRUE(restore());
     EXPECT_TRUE(Pump([&] { return rectOf(frames[1]) == frameOnRight && rectOf(mini) == miniOnRight; }))
         << "the frame or the floating bar did not go back to RIGHT";
-    EXPECT_EQ(rectOf(toolbar), toolbarOnRight);
+    EXPECT_EQ(rectOf(other), otherOnRight);
+    EXPECT_EQ(rectOf(frames[1]->ToolBar(ID_TB_VIEWING)), toolbarOnRight);
 }
 
 } // namespace
