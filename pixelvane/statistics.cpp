@@ -14,6 +14,63 @@
 #include <utility>
 #include <vector>
 
+// The running sums of one compute operation. The loops add to these locals,
+// which the compiler keeps in registers (stores through the statistics could
+// alias the samples), and Store hands them back. Beside the plain sums it
+// adds each value less the first one the statistics ever took, so that the
+// deviation does not come from two large, nearly equal numbers.
+class CVStatisticsSums {
+public:
+    explicit CVStatisticsSums(CVStatistics* target)
+        : m_target(target), m_sum(target->m_sum), m_sumSquares(target->m_sumSquares), m_min(target->m_min),
+          m_max(target->m_max) {
+        if (target->m_count == 0) {
+            target->m_shiftedCount = 0;
+            target->m_shiftedSum = target->m_shiftedSquares = 0;
+        }
+        m_hasShift = target->m_count != 0;
+        m_shift = target->m_shift;
+        m_shiftedSum = target->m_shiftedSum;
+        m_shiftedSquares = target->m_shiftedSquares;
+    }
+
+    void Add(double v) {
+        if (!m_hasShift) {
+            m_shift = v;
+            m_hasShift = true;
+        }
+        ++m_added;
+        m_sum += v;
+        m_sumSquares += v * v;
+        const double d = v - m_shift;
+        m_shiftedSum += d;
+        m_shiftedSquares += d * d;
+        if (v < m_min) m_min = v;
+        if (v > m_max) m_max = v;
+    }
+
+    void Store() const {
+        CVStatistics* t = m_target;
+        // Sums written directly by a caller have no shifted twin; they stay apart.
+        if (t->m_shiftedCount == t->m_count) t->m_shiftedCount += m_added;
+        t->m_count += m_added;
+        t->m_sum = m_sum;
+        t->m_sumSquares = m_sumSquares;
+        t->m_min = m_min;
+        t->m_max = m_max;
+        t->m_shift = m_shift;
+        t->m_shiftedSum = m_shiftedSum;
+        t->m_shiftedSquares = m_shiftedSquares;
+    }
+
+private:
+    CVStatistics* m_target;
+    unsigned int m_added = 0;
+    double m_sum, m_sumSquares, m_min, m_max;
+    bool m_hasShift;
+    double m_shift, m_shiftedSum, m_shiftedSquares;
+};
+
 namespace {
 
 // The frame a compute operation reads: its samples, format and padding,
@@ -94,17 +151,9 @@ struct CRgbReader {
     }
 };
 
-void Accumulate(CVStatistics* s, double v) {
-    ++s->m_count;
-    s->m_sum += v;
-    s->m_sumSquares += v * v;
-    if (v < s->m_min) s->m_min = v;
-    if (v > s->m_max) s->m_max = v;
-}
-
 // One loop per case, so that no test that cannot apply is made per pixel.
 template <class Reader, bool kMask, bool kPadded, bool kIdentity>
-void AccumulateArea(CVStatistics* s, const Reader& reader, const CFrame& f, const CRect& clip, const BYTE* mask,
+void AccumulateArea(CVStatisticsSums* s, const Reader& reader, const CFrame& f, const CRect& clip, const BYTE* mask,
                     std::size_t maskStride) {
     for (int y = clip.top; y < clip.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(f.columns);
@@ -115,14 +164,16 @@ void AccumulateArea(CVStatistics* s, const Reader& reader, const CFrame& f, cons
             const int v = reader.Value(row + static_cast<std::size_t>(x));
             if constexpr (kPadded)
                 if (v == f.padding) continue;
-            Accumulate(s, kIdentity ? static_cast<double>(v) : (*f.lut)[v]);
+            s->Add(kIdentity ? static_cast<double>(v) : (*f.lut)[v]);
         }
     }
 }
 
 template <class Reader>
-void AccumulateArea(CVStatistics* s, const Reader& reader, const CFrame& f, const CRect& clip, const BYTE* mask,
-                    std::size_t maskStride) {
+void AccumulateArea(CVStatistics* statistics, const Reader& reader, const CFrame& f, const CRect& clip,
+                    const BYTE* mask, std::size_t maskStride) {
+    CVStatisticsSums sums(statistics);
+    CVStatisticsSums* s = &sums;
     const bool identity = f.lut->IsIdentity();
     const int which = (mask ? 4 : 0) | (f.padded ? 2 : 0) | (identity ? 1 : 0);
     switch (which) {
@@ -135,6 +186,7 @@ void AccumulateArea(CVStatistics* s, const Reader& reader, const CFrame& f, cons
     case 6: AccumulateArea<Reader, true, true, false>(s, reader, f, clip, mask, maskStride); break;
     default: AccumulateArea<Reader, true, true, true>(s, reader, f, clip, mask, maskStride); break;
     }
+    sums.Store();
 }
 
 // The reader of the frame's sample type handed to the work.
@@ -187,6 +239,7 @@ bool CVStatistics::ComputeLine(const CVSurface* surface, CPoint start, CPoint en
     const int steps = std::max(std::abs(dx), std::abs(dy));
     std::vector<double> profile;
     profile.reserve(static_cast<std::size_t>(steps) + 1);
+    CVStatisticsSums sums(this);
     WithReader(f, [&](const auto& reader) {
         const bool alongX = std::abs(dx) > std::abs(dy);
         const int step = alongX ? (dx > 0 ? 1 : -1) : (dy > 0 ? 1 : -1);
@@ -207,18 +260,22 @@ bool CVStatistics::ComputeLine(const CVSurface* surface, CPoint start, CPoint en
                 continue;
             }
             const double mapped = (*f.lut)[v];
-            Accumulate(this, mapped);
+            sums.Add(mapped);
             profile.push_back(mapped);
         }
     });
+    sums.Store();
     for (double v : profile) m_profile.Add(v);
     return true;
 }
 
 double CVStatistics::GetStdDev() const {
     if (m_count == 0) return 0;
+    const bool shifted = m_shiftedCount == m_count;
+    const double sum = shifted ? m_shiftedSum : m_sum;
+    const double squares = shifted ? m_shiftedSquares : m_sumSquares;
     // Rounding can leave a uniform region's radicand a hair below zero.
-    const double radicand = (m_sumSquares - m_sum * (m_sum / m_count)) / m_count;
+    const double radicand = (squares - sum * (sum / m_count)) / m_count;
     return radicand > 0 ? std::sqrt(radicand) : 0.0;
 }
 

@@ -11,6 +11,7 @@
 #include <cfloat>
 
 class CVSurface;
+class CVStatisticsSums;
 
 class CVStatistics {
 public:
@@ -44,4 +45,15 @@ public:
     double m_min = DBL_MAX;
     double m_max = -DBL_MAX;
     RG<double> m_profile;
+
+private:
+    friend class CVStatisticsSums;
+    // The same values less the first one accumulated: the deviation taken
+    // from these keeps its digits where the plain sum of squares loses them
+    // to a large mean. They hold m_shiftedCount values; when that differs
+    // from m_count the plain sums were written directly and are used.
+    double m_shift = 0;
+    double m_shiftedSum = 0;
+    double m_shiftedSquares = 0;
+    unsigned int m_shiftedCount = 0;
 };

@@ -1,7 +1,8 @@
 // Region statistics and line profiles beside numpy: rectangles and random
 // masks, inside and cut by the image edge, over pydicom's signed and
 // rescaled CT (also with its most frequent value as padding), its RGB
-// images (interleaved, and planar big-endian) and a uniform region.
+// images (interleaved, and planar big-endian), a uniform region and a
+// nearly uniform one with a mean far above its deviation.
 #include "modelcore/image.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
@@ -98,12 +99,14 @@ TEST_F(StatisticsPeer, AreasAndLinesEqualNumpy) {
             } else {
                 EXPECT_EQ(s.m_min, DBL_MAX) << "nothing accumulated";
             }
-            // The deviation comes from the sum of squares, whose rounding is
-            // on the scale of the mean square: a region of nearly one value
-            // keeps only the variance to that scale.
+            // numpy's own deviation of a region of one value that the
+            // binary doubles do not hold (0.1, 5000.1) is rounding, a few
+            // ulps of the mean, where ours is 0: only there an absolute
+            // floor at that level applies.
+            const double rounding = 8 * DBL_EPSILON * std::fabs(mean);
             const double meanSquare = count ? s.m_sumSquares / count : 0.0;
             EXPECT_NEAR(s.GetStdDev() * s.GetStdDev(), sd * sd, 1e-12 * meanSquare) << "variance";
-            if (sd * sd > 1e-6 * meanSquare) ExpectClose(s.GetStdDev(), sd, "standard deviation");
+            EXPECT_NEAR(s.GetStdDev(), sd, 1e-9 * sd + rounding) << "standard deviation";
             ++areas;
         } else if (kind == "L") {
             CPoint a, b;
@@ -134,6 +137,25 @@ TEST_F(StatisticsPeer, UniformRegionHasNoDeviation) {
     ASSERT_LT(s.m_sumSquares - s.m_sum * (s.m_sum / s.m_count), 0) << "the case no longer shows the rounding";
     EXPECT_EQ(s.GetStdDev(), 0.0);
     EXPECT_NE(s.GetFormattedValue().Find(L"Std.Dev.: 0.0\r\n"), -1) << s.GetFormattedValue().ToUtf8();
+    CVStatistics written;
+    written.m_count = s.m_count;
+    written.m_sum = s.m_sum;
+    written.m_sumSquares = s.m_sumSquares;
+    EXPECT_EQ(written.GetStdDev(), 0.0) << "sums written directly, without the shifted ones";
+}
+
+// Regions measured in parts into one object keep the first value as their
+// reference: the halves of the nearly uniform image give the whole's deviation.
+TEST_F(StatisticsPeer, PartsAddUpToTheWhole) {
+    CShown flat(s_dir->Path() + "/nearflat.dcm");
+    CVStatistics whole, parts;
+    ASSERT_TRUE(whole.ComputeArea(flat.surface.get(), CRect(0, 0, 32, 32), nullptr));
+    ASSERT_TRUE(parts.ComputeArea(flat.surface.get(), CRect(0, 0, 32, 16), nullptr));
+    ASSERT_TRUE(parts.ComputeLine(flat.surface.get(), CPoint(0, 16), CPoint(31, 16)));
+    ASSERT_TRUE(parts.ComputeArea(flat.surface.get(), CRect(0, 17, 32, 32), nullptr));
+    ASSERT_EQ(parts.m_count, whole.m_count);
+    ASSERT_GT(whole.GetStdDev(), 0.0);
+    EXPECT_NEAR(parts.GetStdDev(), whole.GetStdDev(), 1e-9 * whole.GetStdDev());
 }
 
 TEST_F(StatisticsPeer, NothingToMeasureLeavesTheObjectAlone) {

@@ -21,8 +21,9 @@ NO_SAMPLE = -32768.0
 def fixtures(out):
     """name -> (path, dataset): signed and rescaled (with a padding value that
     never occurs), the same with the most frequent value as padding, RGB
-    interleaved, RGB planar big-endian, and a uniform region whose values
-    are 0.1."""
+    interleaved, RGB planar big-endian, a uniform region whose values
+    are 0.1, and a nearly uniform one: values near 5000 that a few pixels
+    leave by 0.1 either way, whose deviation is far below the mean."""
     made = {}
     ct = pydicom.dcmread(os.path.join(TEST_FILES, "CT_small.dcm"))
     made["ct"] = (os.path.join(TEST_FILES, "CT_small.dcm"), ct)
@@ -38,6 +39,14 @@ def fixtures(out):
     uniform.PixelData = numpy.ones((8, 8), numpy.uint16).tobytes()
     uniform.save_as(os.path.join(out, "uniform.dcm"), write_like_original=False)
     made["uniform"] = (os.path.join(out, "uniform.dcm"), uniform)
+    flat = new_image(32, 32, 16, False, "MONOCHROME2")
+    flat.RescaleSlope, flat.RescaleIntercept, flat.RescaleType = 0.1, 1000, "US"
+    stored = numpy.full((32, 32), 40000, numpy.uint16)
+    for i in range(12):
+        stored[i * 11 % 32, i * 7 % 32] += 1 if i % 2 else -1
+    flat.PixelData = stored.tobytes()
+    flat.save_as(os.path.join(out, "nearflat.dcm"), write_like_original=False)
+    made["nearflat"] = (os.path.join(out, "nearflat.dcm"), flat)
     return made
 
 
