@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+class COleDataSource;
+class COleDropTarget;
 class CWinApp;
 class CWnd;
 class IGMessagePump;
@@ -135,6 +137,19 @@ public:
     }
     // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.
     virtual void SetCursor(UINT standardId) { (void)standardId; }
+    // Drags over the window's client area go to the target from now on,
+    // until revoked; false when the toolkit does not show the window.
+    virtual bool RegisterDropTarget(CWnd* wnd, COleDropTarget* target) {
+        (void)wnd, (void)target;
+        return false;
+    }
+    virtual void RevokeDropTarget(CWnd* wnd) { (void)wnd; }
+    // The modal drag of the data from the window: the effect chosen (a
+    // DROPEFFECT), 0 when refused or cancelled.
+    virtual DWORD DoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed) {
+        (void)source, (void)data, (void)allowed;
+        return 0;
+    }
 };
 
 // The backend of the process; installed once at start-up, before the first

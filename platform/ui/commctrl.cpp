@@ -3,6 +3,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
@@ -939,6 +940,7 @@ void RegisterCommonControlClasses() {
     RegisterClass(WC_PROGRESS, &ProgressProc, &Make<CProgressCtrl>);
     RegisterClass(WC_ANIMATE, &AnimateProc, &Make<CAnimateCtrl>);
     RegisterClass(WC_LISTVIEW, &ListViewProc, &Make<CListCtrl>);
+    RegisterScrollBarClass();
 }
 
 } // namespace NUi

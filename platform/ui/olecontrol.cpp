@@ -1,6 +1,7 @@
 #include "platform/ui/olecontrol.h"
 
 #include "platform/registry.h"
+#include "platform/ui/dc.h"
 #include "platform/typelib.h"
 
 #include <cwctype>
@@ -41,6 +42,13 @@ struct CArgs {
 
 } // namespace
 
+// Our own interface: no system component knows it.
+const IID IID_IOleInPlaceObject{0x6E3A51C2, 0x4F0B, 0x4C7D, {0x9A, 0x15, 0x2B, 0x7E, 0x40, 0xD1, 0x88, 0x63}};
+
+BEGIN_MESSAGE_MAP(COleControl, CWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 COleControl::COleControl(const SOleControlIds& ids) : m_ids(ids), m_point(static_cast<IDispatch*>(this), ids.events) {
     if (m_ids.moduleObjects) ++*m_ids.moduleObjects;
 }
@@ -60,6 +68,8 @@ HRESULT COleControl::QueryInterface(REFIID iid, void** object) {
         *object = static_cast<IConnectionPointContainer*>(this);
     else if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2)
         *object = static_cast<IProvideClassInfo2*>(this);
+    else if (iid == IID_IOleInPlaceObject)
+        *object = static_cast<IOleInPlaceObject*>(this);
     else
         return E_NOINTERFACE;
     AddRef();
@@ -187,6 +197,39 @@ void COleControl::FireEvent(DISPID id, VARIANT* args, UINT count) {
     const CComPtr<IDispatch> hold(static_cast<IDispatch*>(this));
     CArgs result(1);
     m_point.Fire(id, &params, &result.v[0]);
+}
+
+HRESULT COleControl::InPlaceActivate(HWND parent, const RECT* position) {
+    if (!position) return E_POINTER;
+    if (m_hWnd) return SetObjectRects(position, position);
+    CWnd* container = CWnd::FromHandle(parent);
+    if (!container) return E_INVALIDARG;
+    if (!CreateEx(0, WC_WND, L"", WS_CHILD | WS_VISIBLE, *position, container, 0)) return E_FAIL;
+    return S_OK;
+}
+
+HRESULT COleControl::InPlaceDeactivate() {
+    if (m_hWnd) DestroyWindow();
+    return S_OK;
+}
+
+HRESULT COleControl::SetObjectRects(const RECT* position, const RECT* clip) {
+    if (!position) return E_POINTER;
+    OnSetObjectRects(*position, clip ? *clip : *position);
+    return S_OK;
+}
+
+void COleControl::OnSetObjectRects(const RECT& position, const RECT&) {
+    if (m_hWnd) MoveWindow(&position, TRUE);
+}
+
+void COleControl::OnDraw(CDC*, const CRect&, const CRect&) {}
+
+void COleControl::OnPaint() {
+    CPaintDC dc(this);
+    CRect client;
+    GetClientRect(&client);
+    OnDraw(&dc, client, CRect(dc.m_ps.rcPaint));
 }
 
 namespace NUi {

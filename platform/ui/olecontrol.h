@@ -15,7 +15,20 @@ constexpr WORD DISPATCH_PROPERTYPUT = 4;
 constexpr DISPID DISPID_PROPERTYPUT = -3;
 constexpr HRESULT DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007u);
 
+class CDC;
 class COleControl;
+
+extern const IID IID_IOleInPlaceObject;
+
+// How a container shows a control: the control's window is made a child of
+// the container's window at a place, moved and clipped later, and taken
+// away again. Rectangles are in the container window's client coordinates.
+class IOleInPlaceObject : public IUnknown {
+public:
+    virtual HRESULT InPlaceActivate(HWND parent, const RECT* position) = 0;
+    virtual HRESULT InPlaceDeactivate() = 0;
+    virtual HRESULT SetObjectRects(const RECT* position, const RECT* clip) = 0;
+};
 
 // One member of a dispatch map. A method's call gets its arguments in the
 // order they are declared, each already of its declared type (VT_VARIANT:
@@ -48,7 +61,11 @@ struct SOleControlIds {
     std::atomic<long>* moduleObjects;
 };
 
-class COleControl : public CWnd, public IDispatch, public IConnectionPointContainer, public IProvideClassInfo2 {
+class COleControl : public CWnd,
+                    public IDispatch,
+                    public IConnectionPointContainer,
+                    public IProvideClassInfo2,
+                    public IOleInPlaceObject {
 public:
     explicit COleControl(const SOleControlIds& ids);
     COleControl(const COleControl&) = delete;
@@ -67,6 +84,10 @@ public:
     HRESULT FindConnectionPoint(REFIID iid, IConnectionPoint** point) override;
     HRESULT GetClassInfo(ITypeInfo** info) override;
     HRESULT GetGUID(DWORD kind, GUID* guid) override;
+    // The window is made once, visible; a later call only places it.
+    HRESULT InPlaceActivate(HWND parent, const RECT* position) override;
+    HRESULT InPlaceDeactivate() override;
+    HRESULT SetObjectRects(const RECT* position, const RECT* clip) override;
 
     const SOleControlIds& Ids() const { return m_ids; }
     // Calls the event on the connected sinks, synchronously; args in the
@@ -76,6 +97,12 @@ public:
 protected:
     ~COleControl() override;
     virtual const AFX_DISPMAP& GetDispatchMap() const = 0;
+    // Draws the control into bounds; invalid is the part that must be drawn.
+    virtual void OnDraw(CDC* dc, const CRect& bounds, const CRect& invalid);
+    // The container places the control: the window moves to position.
+    virtual void OnSetObjectRects(const RECT& position, const RECT& clip);
+    void OnPaint();
+    DECLARE_MESSAGE_MAP()
 
 private:
     const AFX_DISPMAP_ENTRY* FindEntry(DISPID id) const;

@@ -83,9 +83,7 @@ void CPIAreaFrame::Paint(CDC* dc) {
     dc->FillSolidRect(cell.left, cell.top, cell.Width() - 1, cell.Height() - 1, RGB(0, 0, 0));
     if (m_pFrame) {
         m_pFrame->GetThumbnail(w, h);
-        const int oldMode = dc->SetStretchBltMode(COLORONCOLOR);
-        NPIDraw::DrawFitted(dc, m_pFrame->GetPicture(), cell.left, cell.top, w, h);
-        dc->SetStretchBltMode(oldMode);
+        PaintPicture(dc, cell.left, cell.top, w, h);
     }
     PaintBorder(dc, cell);
     PaintCaption(dc, cell);
@@ -100,6 +98,25 @@ void CPIAreaFrame::Paint(CDC* dc) {
         dc->Rectangle(cell.left + 3, cell.top + 3, cell.right - 2, cell.bottom - 2);
         dc->RestoreDC(saved);
     }
+}
+
+void CPIAreaFrame::PaintPicture(CDC* dc, int left, int top, int width, int height) {
+    CBitmap* picture = m_pFrame->GetPicture();
+    if (!picture || width <= 0 || height <= 0) return;
+    const CRect at = NPIDraw::FittedRect(picture->GetSize(), left, top, width, height);
+    if (at.IsRectEmpty()) return;
+    if (!m_scaled || m_scaledFrom != picture || !(m_scaled->GetSize() == at.Size())) {
+        m_scaled = std::make_unique<CBitmap>();
+        m_scaledFrom = picture;
+        if (!NPIDraw::MakeScaled(picture, at.Width(), at.Height(), COLORONCOLOR, m_scaled.get())) {
+            m_scaled.reset();
+            return;
+        }
+    }
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    memory.SelectObject(m_scaled.get());
+    dc->BitBlt(at.left, at.top, at.Width(), at.Height(), &memory, 0, 0, SRCCOPY);
 }
 
 bool CPIAreaFrame::IsMarked() const {

@@ -9,7 +9,9 @@
 #include "thumbsheet/records.h"
 
 #include "platform/cstring.h"
+#include "platform/ui/gdi.h"
 
+#include <memory>
 #include <string>
 
 // Commands the host adds to the cell's menu.
@@ -62,8 +64,15 @@ public:
 
 private:
     // What the frame record asks of its cell.
-    void OnRecordGone() override { m_pFrame = nullptr; }
-    void Repaint() override { Invalidate(); }
+    void OnRecordGone() override {
+        m_pFrame = nullptr;
+        m_scaled.reset();
+    }
+    // (A new picture, or another mark: the scaled picture is made again.)
+    void Repaint() override {
+        m_scaled.reset();
+        Invalidate();
+    }
     bool RequestsThumbnails() const override;
     void RequestThumbnail(int width, int height) override;
 
@@ -72,8 +81,15 @@ private:
     const CString& SeriesUid() const;
     const CString& StudyUid() const;
     bool MultiFrame() const { return m_pFrame && Image()->GetFrameCount() >= 2; }
+    // Draws the frame's picture fitted into the box, from the scaled copy
+    // kept while the picture and the box's size stay.
+    void PaintPicture(CDC* dc, int left, int top, int width, int height);
 
     CPIFrameRec* m_pFrame;
     int m_edgeStyle = kEdgeSingle;
     bool m_bWasSelected = false;
+    // The picture scaled as last drawn, and what it was made from: scaling
+    // every picture at every paint costs more than the rest of the paint.
+    std::unique_ptr<CBitmap> m_scaled;
+    const CBitmap* m_scaledFrom = nullptr;
 };

@@ -91,6 +91,15 @@ public:
     virtual void FireWindowSeries(const CString& series, int dx, int dy) = 0;
     // A series changed its display mode, or collapsed (mode 0).
     virtual void FireSetSeriesDisplayMode(const CString& series, int mode) = 0;
+    // Asks the host whether the dragged images may go into the series:
+    // AllowDrop is set false, the event fired, and AllowDrop returned.
+    virtual bool FireCheckDrop(const CString& images, const CString& series) = 0;
+    // The images were dropped into the series in front of the image named
+    // by after (empty: at its end).
+    virtual void FireDoDrop(const CString& images, const CString& series, const CString& after) = 0;
+
+    // Scrolls one line towards the end of the content, or back.
+    virtual void ScrollLine(bool forward) = 0;
 
 protected:
     ~IPIHost() = default;

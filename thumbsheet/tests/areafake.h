@@ -106,6 +106,14 @@ struct CFakeHost : IPIHost {
     void FireSetSeriesDisplayMode(const CString& se, int mode) override {
         events += "mode(" + se.ToUtf8() + "," + std::to_string(mode) + ") ";
     }
+    bool FireCheckDrop(const CString& images, const CString& se) override {
+        events += "checkdrop(" + images.ToUtf8() + "," + se.ToUtf8() + ") ";
+        return allowDrop;
+    }
+    void FireDoDrop(const CString& images, const CString& se, const CString& after) override {
+        events += "dodrop(" + images.ToUtf8() + "," + se.ToUtf8() + "," + after.ToUtf8() + ") ";
+    }
+    void ScrollLine(bool forward) override { events += forward ? "scroll+ " : "scroll- "; }
 
     static std::string Point(int x, int y) { return std::to_string(x) + ":" + std::to_string(y); }
     static std::string Uids(const CString& st, const CString& se, const CString& im) {
@@ -122,6 +130,7 @@ struct CFakeHost : IPIHost {
     std::string payload;
     UINT marked = 0; // the display-mode item marked in the last menu shown
     UINT chooseCommand = 0;
+    bool allowDrop = false; // the host's answer to CheckDrop
     std::string events;
 };
 

@@ -113,3 +113,27 @@ TEST_F(PICellQt, GroupsPaintTheirEmptyPlacesAsOutlinedBlackCells) {
         root.RemoveAllChildren();
     }
 }
+
+// A cell keeps its picture scaled between paints: a new picture, or a new
+// size of the cell, shows at the next paint.
+TEST_F(PICellQt, NewPicturesAndSizesShowAtTheNextPaint) {
+    study.AddSeries(L"se", L"Series");
+    CPIImageRec* image = study.FindSeries(L"se")->AddImage(L"im", 1, L"", L"");
+    image->GetFrame(0)->SetThumbnail(Picture(2, 1));
+    CPIAreaFrame* cell = Cell(image, CRect(0, 0, 60, 50));
+    CPISurface s(60, 50, RGB(0, 255, 0));
+    cell->Paint(&s.dc);
+    ASSERT_EQ(s.dc.GetPixel(1, 10), RGB(255, 0, 0));
+    // The same shape all green: the same place, another picture.
+    auto green = Picture(2, 1);
+    for (std::size_t i = 40; i + 2 < green->size(); i += 3)
+        (*green)[i] = 0, (*green)[i + 1] = 255, (*green)[i + 2] = 0;
+    image->GetFrame(0)->SetThumbnail(std::move(green));
+    CPISurface again(60, 50, RGB(0, 0, 0));
+    cell->Paint(&again.dc);
+    EXPECT_EQ(again.dc.GetPixel(1, 10), RGB(0, 255, 0)) << "the new picture";
+    cell->SetRect(CRect(0, 0, 30, 50));
+    CPISurface smaller(60, 50, RGB(0, 0, 255));
+    cell->Paint(&smaller.dc);
+    EXPECT_EQ(smaller.InkBounds(CRect(1, 1, 29, 49), RGB(0, 0, 0)), CRect(1, 18, 29, 32)) << "fitted to the new size";
+}

@@ -209,6 +209,11 @@ public:
     bool WasKeyDownAtInput(int virtualKey) override { return WasModifierDown(virtualKey); }
     bool IsKeyToggled(int virtualKey) override { return IsLockKeyOn(virtualKey); }
     void SetCursor(UINT standardId) override { ShowStandardCursor(standardId); }
+    bool RegisterDropTarget(CWnd* wnd, COleDropTarget* target) override { return RegisterQtDropTarget(wnd, target); }
+    void RevokeDropTarget(CWnd* wnd) override { RevokeQtDropTarget(wnd); }
+    DWORD DoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed) override {
+        return QtDoDragDrop(source, data, allowed);
+    }
     bool ChooseFont(CHOOSEFONTW& choice, CWnd*) override {
         LOGFONTW& lf = *choice.lpLogFont;
         QFont initial = ToQFont(lf);

@@ -2,9 +2,13 @@
 // panel, a progress bar, a movie in a label, a tree widget with a header
 // for report lists. Owner-drawn tab controls are painted by the layer.
 #include "platform/ui/commctrl.h"
+#include "platform/ui/scrollbar.h"
 #include "platform/ui/qt/qtinternal.h"
 
 #include <QBuffer>
+
+#include <algorithm>
+#include <cstdint>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +18,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -128,6 +133,31 @@ void SyncProgress(CWnd* wnd, QWidget* widget, ESync) {
     control->GetRange(lower, upper);
     bar->setRange(lower, upper);
     bar->setValue(control->GetPos());
+}
+
+void SyncScrollBar(CWnd* wnd, QWidget* widget, ESync) {
+    auto* bar = static_cast<QScrollBar*>(widget);
+    SCROLLINFO info;
+    static_cast<CScrollBar*>(wnd)->GetScrollInfo(&info);
+    const QSignalBlocker quiet(bar);
+    const long long last = static_cast<long long>(info.nMax) - std::max<long long>(0, static_cast<long long>(info.nPage) - 1);
+    bar->setRange(info.nMin, static_cast<int>(std::max<long long>(info.nMin, last)));
+    bar->setPageStep(static_cast<int>(std::max<UINT>(1, info.nPage)));
+    bar->setValue(info.nPos);
+}
+
+// The user's doing on a scroll bar goes to its parent as the bar's scroll
+// message; where the thumb is dragged to is told to the bar first, whole.
+void ReportScroll(HWND hwnd, QScrollBar* bar, int code) {
+    if (!IsWindow(hwnd)) return;
+    CWnd* parent = CWnd::FromHandle(hwnd)->GetParent();
+    if (!parent) return;
+    const int pos = bar->sliderPosition();
+    if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION)
+        SendGuarded(hwnd, kScrollPeerTrack, static_cast<WPARAM>(static_cast<std::intptr_t>(pos)));
+    const UINT message = bar->orientation() == Qt::Vertical ? WM_VSCROLL : WM_HSCROLL;
+    SendGuarded(parent->m_hWnd, message, MAKEWPARAM(static_cast<WORD>(code), static_cast<WORD>(pos & 0xFFFF)),
+                reinterpret_cast<LPARAM>(hwnd));
 }
 
 // The movie reads from its own copy of the animation's bytes.
@@ -254,6 +284,29 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
         bar->setTextVisible(false);
         auto peer = MakeWidgetPeer(wnd, bar, &SyncProgress);
         SyncProgress(wnd, bar, ESync::Items);
+        return peer;
+    }
+    if (cls == WC_SCROLLBAR) {
+        auto* bar = new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, parent);
+        bar->setFocusPolicy(Qt::NoFocus);
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [hwnd, bar](int action) {
+            switch (action) {
+            case QAbstractSlider::SliderSingleStepAdd: ReportScroll(hwnd, bar, SB_LINEDOWN); break;
+            case QAbstractSlider::SliderSingleStepSub: ReportScroll(hwnd, bar, SB_LINEUP); break;
+            case QAbstractSlider::SliderPageStepAdd: ReportScroll(hwnd, bar, SB_PAGEDOWN); break;
+            case QAbstractSlider::SliderPageStepSub: ReportScroll(hwnd, bar, SB_PAGEUP); break;
+            case QAbstractSlider::SliderToMinimum: ReportScroll(hwnd, bar, SB_TOP); break;
+            case QAbstractSlider::SliderToMaximum: ReportScroll(hwnd, bar, SB_BOTTOM); break;
+            case QAbstractSlider::SliderMove: ReportScroll(hwnd, bar, SB_THUMBTRACK); break;
+            default: break;
+            }
+        });
+        QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [hwnd, bar] {
+            ReportScroll(hwnd, bar, SB_THUMBPOSITION);
+            ReportScroll(hwnd, bar, SB_ENDSCROLL);
+        });
+        auto peer = MakeWidgetPeer(wnd, bar, &SyncScrollBar);
+        SyncScrollBar(wnd, bar, ESync::Items);
         return peer;
     }
     if (cls == WC_ANIMATE) {

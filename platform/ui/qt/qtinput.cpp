@@ -17,6 +17,16 @@
 
 namespace NUi {
 
+WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    WPARAM w = 0;
+    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) w |= MK_CONTROL;
+    return w;
+}
+
 namespace {
 
 // The widget the pointer was last reported over: SetCursor shapes it.
@@ -28,16 +38,6 @@ quint32 g_nativeModifiers = 0;
 Qt::KeyboardModifiers g_keyModifiers;
 constexpr quint32 kXLockMask = 0x02; // Caps Lock
 constexpr quint32 kXMod2Mask = 0x10; // Num Lock, as X servers map it
-
-WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
-    WPARAM w = 0;
-    if (buttons & Qt::LeftButton) w |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) w |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) w |= MK_MBUTTON;
-    if (mods & Qt::ShiftModifier) w |= MK_SHIFT;
-    if (mods & Qt::ControlModifier) w |= MK_CONTROL;
-    return w;
-}
 
 UINT KeypadKey(int key) {
     if (key >= Qt::Key_0 && key <= Qt::Key_9) return VK_NUMPAD0 + static_cast<UINT>(key - Qt::Key_0);
@@ -297,6 +297,10 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         return DeliverPeerInput(hwnd, WM_MOUSEMOVE, KeyFlags(mouse->buttons(), mouse->modifiers()),
                                 PointParam(mouse->position()));
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: return ReportDrag(hwnd, event);
     case QEvent::Wheel: {
         auto* wheel = static_cast<QWheelEvent*>(event);
         const QPoint delta = wheel->angleDelta(); // eighths of a degree: 120 a notch, as WHEEL_DELTA

@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+class COleDataSource;
+class COleDropTarget;
 class CWnd;
 class QEvent;
 class QWidget;
@@ -60,6 +62,17 @@ void SendGuarded(HWND hwnd, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 // application's pre-translation); true when the event was consumed.
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event);
 bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The MK_ flags of buttons and modifiers.
+WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+// A drag over a window's widget, for the window's drop target; true when
+// the window has one.
+bool ReportDrag(HWND hwnd, QEvent* event);
+// The backend's drag and drop (qtdragdrop.cpp).
+bool RegisterQtDropTarget(CWnd* wnd, COleDropTarget* target);
+void RevokeQtDropTarget(CWnd* wnd);
+DWORD QtDoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed);
+// The widget that shows a window's client area; null without one.
+QWidget* ClientWidgetOf(HWND hwnd);
 // Whether a lock key was on, or a modifier down, at the last key event
 // (false before the first).
 bool IsLockKeyOn(int virtualKey);

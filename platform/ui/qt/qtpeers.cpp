@@ -818,6 +818,12 @@ QWidget* WidgetOf(HWND hwnd) {
     return peer ? peer->Widget() : nullptr;
 }
 
+QWidget* ClientWidgetOf(HWND hwnd) {
+    CWndState* s = FindState(hwnd);
+    auto* peer = s ? dynamic_cast<CQtPeer*>(s->peer.get()) : nullptr;
+    return peer ? peer->Content() : nullptr;
+}
+
 CString WidgetClassOf(HWND hwnd) {
     QWidget* widget = WidgetOf(hwnd);
     return widget ? FromQ(QString::fromLatin1(widget->metaObject()->className())) : CString();
