@@ -11,6 +11,7 @@
 #include "pixelvane/lut.h"
 #include "pixelvane/tests/buffersurface.h"
 #include "pixelvane/tests/doubles.h"
+#include "tempfile.h"
 #include "pixelvane/tests/pixeltest.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -186,12 +187,7 @@ void DcmtkScaledBilinearOutput(benchmark::State& state) {
 
 // The 12-bit frame as a file, written once by DCMTK into the temporary
 // folder and removed at exit.
-struct CTempFile {
-    std::string path;
-    ~CTempFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
+using NBench::CTempFile;
 
 const std::string& CtFile() {
     static const CTempFile file = [] {

@@ -1,20 +1,46 @@
 #include "pixelvane/annotcls.h"
 
 #include "pixelvane/annotviewport.h"
+#include "widgetry/digo.h"
 
+#include <array>
 #include <atomic>
 
 namespace {
-std::atomic<CVAnnotCLS::FCreate> g_createCLS{nullptr};
 std::atomic<CVAnnotViewport::FIsCaliperEnabled> g_caliper{nullptr};
+
+struct CCutlineStyles {
+    // The palette's colours are set by the time the first set draws.
+    std::array<CVAnnotCLS::COLORSTYLE, 4> styles{{{static_cast<COLORREF>(NCtlDigo::COLOR_WHITE), 0},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_WHITE), 2},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_YELLOW), 0},
+                                                  {static_cast<COLORREF>(NCtlDigo::COLOR_RED), 0}}};
+    bool showLabels = true;
+};
+
+CCutlineStyles& CutlineStyles() {
+    static CCutlineStyles styles;
+    return styles;
+}
+
+std::size_t Kind(CVAnnotCLS::ECutlineType kind) {
+    return static_cast<std::size_t>(kind) < 4 ? static_cast<std::size_t>(kind) : 0;
+}
 } // namespace
 
 ref_ptr<CVAnnotCLS> CVAnnotCLS::CreateInstance(CDImageStack* stack) {
-    const FCreate create = g_createCLS.load();
-    return create ? create(stack) : ref_ptr<CVAnnotCLS>();
+    for (NVAnnot::CFactory* factory : NVAnnot::CFactory::GetFactories())
+        if (ref_ptr<CVAnnotCLS> made = factory->CreateCLSInstance(stack)) return made;
+    return ref_ptr<CVAnnotCLS>();
 }
 
-void CVAnnotCLS::SetFactory(FCreate create) { g_createCLS = create; }
+CVAnnotCLS::COLORSTYLE CVAnnotCLS::GetColorStyle(ECutlineType kind) { return CutlineStyles().styles[Kind(kind)]; }
+
+void CVAnnotCLS::SetColorStyle(ECutlineType kind, COLORSTYLE style) { CutlineStyles().styles[Kind(kind)] = style; }
+
+bool CVAnnotCLS::ShowCutlineLabels() { return CutlineStyles().showLabels; }
+
+void CVAnnotCLS::SetShowCutlineLabels(bool show) { CutlineStyles().showLabels = show; }
 
 bool CVAnnotViewport::IsCaliperEnabled(const CString& modality, bool full) {
     const FIsCaliperEnabled query = g_caliper.load();

@@ -37,7 +37,9 @@ void CVSurface::FillSolidEdge(const CRect& outer, const CRect& inner, COLORREF c
         if (!part.IsRectEmpty()) FillSolidRect(part, color);
 }
 
-bool CVSurface::IsCompatible(bool, bool, CSize) const { return false; }
+bool CVSurface::IsCompatible(bool color, bool onScreen, CSize size) const {
+    return DetermineDisplayMode(m_window, color, onScreen) == m_mode && m_size == size;
+}
 
 int CVSurface::GetUsedBitCount() const {
     switch (m_mode) {

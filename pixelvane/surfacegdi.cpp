@@ -108,11 +108,12 @@ void CVSurfaceGDI::FillSolidRect(const CRect& rect, COLORREF color) {
 void CVSurfaceGDI::ToShadow() {
     const NUi::CPixels& from = *m_bitmap.GetPixels();
     NUi::CPixels& to = *m_shadow.GetPixels();
+    const bool indexed = GetBitCount() == 8;
     for (int y = 0; y < from.height; ++y) {
         const BYTE* in = from.Row(y);
         auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
         for (int x = 0; x < from.width; ++x) {
-            if (GetBitCount() == 8) {
+            if (indexed) {
                 const RGBQUAD& e = GetColorTable()[in[x]];
                 out[x] = 0xFF000000u | e.rgbRed << 16 | e.rgbGreen << 8 | e.rgbBlue;
             } else {
@@ -130,6 +131,7 @@ void CVSurfaceGDI::FromShadow() {
     const NUi::CPixels& from = *m_shadow.GetPixels();
     // Most pixels keep the colour they had: remember the last mapping.
     std::uint32_t lastRgb = 0xFFFFFFFFu, lastValue = 0;
+    const int bytes = GetBitCount() / 8;
     for (int y = 0; y < to.height; ++y) {
         BYTE* out = to.Row(y);
         const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
@@ -139,7 +141,7 @@ void CVSurfaceGDI::FromShadow() {
                 lastRgb = rgb;
                 lastValue = PixelOf(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
             }
-            std::memcpy(out + x * (GetBitCount() / 8), &lastValue, static_cast<std::size_t>(GetBitCount() / 8));
+            std::memcpy(out + x * bytes, &lastValue, static_cast<std::size_t>(bytes));
         }
     }
 }
@@ -174,10 +176,16 @@ void CVSurfaceGDI::ReleaseDC(CDC* dc) {
 
 void CVSurfaceGDI::Update(CDC* target) {
     if (!target || !m_bitmap.GetPixels()) return;
+    const bool held = m_dcUsers > 0;
     CDC* source = GetDC();
     if (!source) return;
     target->BitBlt(0, 0, GetSizeDIB().cx, GetSizeDIB().cy, source, 0, 0, SRCCOPY);
-    ReleaseDC(source);
+    // The copy only read the pixels: unless someone else still draws,
+    // there is nothing to write back.
+    if (held)
+        ReleaseDC(source);
+    else
+        --m_dcUsers;
 }
 
 std::unique_ptr<CVSurface> CVSurfaceDirectDraw::Create(CWnd*, bool) { return nullptr; }

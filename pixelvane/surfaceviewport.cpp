@@ -95,7 +95,10 @@ std::pair<CString, COLORREF> CVSurface::GetPermanentAnnotText(CVImageContext* co
 
 void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, CDC* dc) {
     if (!dc) return;
-    CFont* previous = dc->SelectObject(font.GetFont(dc));
+    // The font lives only as long as the caller's font description, while a
+    // surface keeps its context: everything selected here is undone below.
+    const int saved = dc->SaveDC();
+    dc->SelectObject(font.GetFont(dc));
     dc->SetTextColor(font.GetColor());
     if (m_icons)
         for (int index : m_iconIndices) m_icons->Draw(dc, index, GetIconRect(index).TopLeft(), ILD_NORMAL);
@@ -110,10 +113,15 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
     }
     // The corner texts (below the icons and the permanent text) and the
     // caliper come with the viewport annotations.
-    if (previous) dc->SelectObject(previous);
+    dc->RestoreDC(saved);
 }
 
 void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) {
+    // The context of an 8- or 16-bit picture is a 32-bit copy written back
+    // when it is let go: not worth making when there is nothing to draw.
+    const bool icons = m_icons && !m_iconIndices.empty();
+    const bool text = (m_showPermanent || !m_error.IsEmpty()) && !GetPermanentAnnotText(context).first.IsEmpty();
+    if (!icons && !text) return;
     CDC* dc = GetDC();
     if (dc) DrawViewportAnnots(context, font, dc);
     ReleaseDC(dc);

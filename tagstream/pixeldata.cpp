@@ -171,6 +171,10 @@ CFileStore CFragment::ReadIntoMemory() {
 void CFragment::PrefetchData(CFile* file) {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     if (m_store.IsMemory() || !m_store.HasFile() || m_readAhead || m_store.GetLength() == 0) return;
+    // Without a caller's handle one of its own serves: the read-ahead keeps
+    // a duplicate of the descriptor.
+    CFile own;
+    if (!file) file = &own;
     if (!file->IsOpen() && !file->Open(m_store.GetFilePath(), CFile::modeRead | CFile::shareDenyNone)) {
         LogIf(NGEventLog::Error, 10482, [&] {
             return NGEventLog::CMessage(L"%1: failed to open file for overlapped IO") << m_store.GetFilePath();

@@ -57,7 +57,8 @@ public:
     // empty store.
     CFileStore GetLittleEndianFileStore(bool read);
     // Starts reading the bytes of a file store ahead of use, through the
-    // handle of file (opened on the store's path when it has none).
+    // handle of file (opened on the store's path when it has none; null: a
+    // handle of its own).
     void PrefetchData(CFile* file);
     // The bytes into the stream; byteData says that they are never swapped,
     // pad that an odd length gets a zero byte.

@@ -14,24 +14,32 @@
 
 namespace NTest {
 
+inline const NVAnnot::INFO kFakeAnnotInfo{NVAnnot::TYPE_MARKER, 0, true, true};
+
 template <class Base, class Self>
 class CFakeAnnotT : public Base {
 public:
+    explicit CFakeAnnotT(NVAnnot::EROIType role = NVAnnot::ROI_NONE)
+        : Base(kFakeAnnotInfo, std::make_unique<CVAnnot::CSettings>(role)) {}
     int m_invalidated = 0;
+    int m_drawn = 0;
     int m_contextChanges = 0;
+    UINT m_distance = 0;
     void SetImageContext(CVImageContext* c) override {
         ++m_contextChanges;
         this->StoreImageContext(c);
     }
+    // The last access as a move would set it.
+    void Touch(COstrelTick tick) { this->SetLastAccessTime(tick); }
     ref_ptr<CVAnnot> CreateCopy() override { return new Self; }
     ref_ptr<CVAnnot> CreateCopyTransformed(const CVTransform&) override { return new Self; }
     bool IsVisible() const override { return m_visible; }
     bool GetVisibleFlag() const override { return m_visible; }
     void SetVisibleFlag(bool v) override { m_visible = v; }
     void SetInitialScreenPos(CVImageContext*, CPoint, UINT) override {}
-    UINT GetDistanceSquare(CPoint) const override { return 0; }
+    UINT GetDistanceSquare(CPoint) const override { return m_distance; }
     HICON GetCursor(CPoint) const override { return nullptr; }
-    void Draw() override {}
+    void Draw() override { ++m_drawn; }
     void InvalidateSurface() override { ++m_invalidated; }
     void Move(CSize, CPoint) override {}
     void OnMoveCompleted() override {}
@@ -54,7 +62,12 @@ private:
     bool m_visible = true;
 };
 
-class CFakeAnnot : public CFakeAnnotT<CVAnnot, CFakeAnnot> {};
+class CFakeAnnot : public CFakeAnnotT<CVAnnot, CFakeAnnot> {
+public:
+    using CFakeAnnotT::CFakeAnnotT;
+    // The base's own binding, with its redraws and notification.
+    void BindAsBase(CVImageContext* c) { CVAnnot::SetImageContext(c); }
+};
 
 class CFakeCLS : public CFakeAnnotT<CVAnnotCLS, CFakeCLS> {
 public:
@@ -63,6 +76,37 @@ public:
     CGUID StartDrag(CPoint) override { return CGUID(CString()); }
     CGUID EndDrag(bool) override { return CGUID(CString()); }
     void SetDesktop(CVDesktop* desktop) override { m_desktop = desktop; }
+};
+
+// A factory registered once per test program that makes fakes only while a
+// test switches it on; registered factories cannot leave.
+class CSwitchedFactory : public NVAnnot::CFactory {
+public:
+    static CSwitchedFactory& Get() {
+        static CSwitchedFactory* const factory = [] {
+            auto* f = new CSwitchedFactory;
+            NVAnnot::CFactory::Register(f);
+            return f;
+        }();
+        return *factory;
+    }
+    bool m_on = false;
+    int m_legacyAsked = 0;
+    ref_ptr<CVAnnot> CreateInstance(NVAnnot::EType, NVAnnot::EROIType role) override {
+        return m_on ? new CFakeAnnot(role) : nullptr;
+    }
+    ref_ptr<CVAnnotCLS> CreateCLSInstance(CDImageStack*) override { return m_on ? new CFakeCLS : nullptr; }
+    ref_ptr<CVAnnot> CreateAnnotFrom(const NDcm::CSet&, const CVDisplayedArea&) override {
+        return m_on ? new CFakeAnnot : nullptr;
+    }
+    ref_ptr<CVAnnot> CreateShutterFrom(const CDDicomIOD*) override {
+        return m_on ? new CFakeAnnot(NVAnnot::ROI_SHUTTER) : nullptr;
+    }
+    bool CreateAnnotsFromLegacyImage(CDImage*, int, RGR<CVAnnot>* annots) override {
+        ++m_legacyAsked;
+        annots->Add(new CFakeAnnot);
+        return m_on;
+    }
 };
 
 // Answers what the test put in; counts what it is asked.

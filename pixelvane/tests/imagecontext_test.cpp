@@ -152,7 +152,7 @@ TEST(ImageContext, AnnotationsShutterAndCopies) {
 
     ref_ptr<CFakeAnnot> a(new CFakeAnnot), b(new CFakeAnnot), stranger(new CFakeAnnot);
     context->AddImageAnnot(a.get());
-    a->InitUserInfo(7);
+    a->SetLabelNumber(7);
     context->AddImageAnnot(b.get());
     EXPECT_EQ(b->GetLabelNumber(), 8) << "one above the highest";
     EXPECT_TRUE(context->IsModified());
@@ -242,7 +242,7 @@ public:
 };
 
 TEST(ImageContext, CutlineSetsForTheStudysStacks) {
-    CVAnnotCLS::SetFactory([](CDImageStack*) { return ref_ptr<CVAnnotCLS>(new NTest::CFakeCLS); });
+    NTest::CSwitchedFactory::Get().m_on = true;
     CAxialStacks factory;
     CDStudy study;
     AddSlice(&study, L"2.25.1", L"2.25.50", L"-2");
@@ -270,7 +270,7 @@ TEST(ImageContext, CutlineSetsForTheStudysStacks) {
     ASSERT_EQ(copy->GetCutlineSets().GetSize(), 1);
     EXPECT_NE(copy->GetCutlineSets()[0], set);
     EXPECT_FALSE(copy->GetCutlineSets()[0]->GetVisibleFlag()) << "the copy keeps the visible flags";
-    CVAnnotCLS::SetFactory(nullptr);
+    NTest::CSwitchedFactory::Get().m_on = false;
 }
 
 class CSubtraction : public CVFilter {

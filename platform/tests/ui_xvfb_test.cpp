@@ -6,18 +6,30 @@
 // while a popup menu is open; a program that only shows windows maps none
 // of the platform's heavy libraries; a docking frame shows its bars where
 // its layout puts them, and Qt does not move them; each frame runs its own
-// shortcuts from real keys; a bar dragged by its gripper docks at the
+// shortcuts from real keys, and the key-assignment dialog takes a pressed
+// combination that the frame then runs; in frames with a child frame, a
+// status bar and two toolbars, a bar dragged by its gripper docks at the
 // nearest edge of a frame on the other monitor (grabs of both monitors
 // against reference pictures) or floats beside it, Escape or a right click
 // cancel, and when that monitor goes the frame, its bars and the floating
-// bar come onto the other one and go back when it returns.
+// bar come onto the other one and go back when it returns; toolbars show
+// their button faces, move buttons between them with Alt held, remove one
+// dropped outside, send their combo boxes' choices to the frame, persist
+// with the other bars through the dock-state store and get their defaults
+// back from the customise sheet.
+#include "platform/ui/assignkey.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/registry.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/shortcuts.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/toolbarmgr.h"
+#include "platform/ui/toolbarsheet.h"
 #include "platform/ui/winapp.h"
 
 #include "testsupport/pnm.h"
@@ -30,6 +42,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -177,6 +190,15 @@ protected:
     }
 
     bool Pump(const std::function<bool()>& done, double seconds = 10) { return NTest::PumpUntil(m_app, done, seconds); }
+    // Waits until X shows a window of that title.
+    void WaitMapped(const wchar_t* title) {
+        const std::string name = CString(title).ToUtf8();
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
+                   !id.empty();
+        })) << name << " was never mapped";
+    }
 
     // A top-level window at the screen rectangle, shown, mapped and given the keyboard.
     void Show(CWnd& wnd, const wchar_t* title, const CRect& rect) {
@@ -664,12 +686,13 @@ TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
     const CRect places[2] = {CRect(100, 100, 600, 400), CRect(1500, 100, 2000, 400)}; // on LEFT and on RIGHT
     const wchar_t* titles[2] = {L"Keys left", L"Keys right"};
     std::string xids[2];
+    SECShortcutTable tables[2];
     for (int i = 0; i < 2; ++i) {
         CShortcutFrame* f = frames[i];
         ASSERT_TRUE(f->Create(nullptr, titles[i], WS_OVERLAPPEDWINDOW | WS_VISIBLE, places[i]));
         ASSERT_TRUE(f->view.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 250), f, 1));
         f->view.keep = [](const MSG& m) { return m.message == WM_KEYDOWN || m.message == WM_CHAR; };
-        SECShortcutTable table;
+        SECShortcutTable& table = tables[i];
         table.AssignAccel(static_cast<DWORD>('O') | HOTKEYF_CONTROL << 8, i == 0 ? ID_LEFT_OPEN : ID_RIGHT_OPEN);
         table.AssignAccel(static_cast<DWORD>(VK_F1 + 4) | HOTKEYF_ALT << 8, ID_RELOAD);
         table.Add(ACCEL{0, 'm', static_cast<WORD>(ID_MARK)});
@@ -720,6 +743,52 @@ TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
     press(0, "ctrl+o", 1, 1);
     EXPECT_EQ(frames[0]->ran, std::vector<UINT>{ID_LEFT_OPEN});
     EXPECT_TRUE(frames[1]->ran.empty());
+
+    // The key-assignment dialog on the right frame takes a combination
+    // pressed on the keyboard; assigned, confirmed and applied, the frame
+    // runs that command from the same keys.
+    SECCommandList commands;
+    commands.Add(ID_RIGHT_OPEN, L"Open");
+    commands.Add(ID_MARK, L"Mark");
+    SECAssignKeyDlg dialog(commands, tables[1], frames[1]);
+    ASSERT_TRUE(dialog.Create(frames[1]));
+    auto* list = dynamic_cast<CListBox*>(dialog.GetDlgItem(SECAssignKeyDlg::IDC_COMMANDS));
+    auto* field = dynamic_cast<SECHotKeyCtrl*>(dialog.GetDlgItem(SECAssignKeyDlg::IDC_HOTKEY));
+    ASSERT_TRUE(list && field);
+    list->SetCurSel(1);
+    dialog.SendMessage(WM_COMMAND, MAKEWPARAM(SECAssignKeyDlg::IDC_COMMANDS, LBN_SELCHANGE),
+                       reinterpret_cast<LPARAM>(list->m_hWnd));
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Keyboard Shortcuts"));
+    const auto middleOf = [](CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return std::to_string(r.CenterPoint().x) + " " + std::to_string(r.CenterPoint().y);
+    };
+    Xdotool("mousemove " + middleOf(field) + " click 1");
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == field; })) << "the field never got the keyboard";
+    for (CShortcutFrame* f : frames) f->ran.clear();
+    const DWORD pressed = static_cast<DWORD>(VK_F1 + 6) | (HOTKEYF_CONTROL | HOTKEYF_SHIFT) << 8;
+    Xdotool("key ctrl+shift+F7");
+    ASSERT_TRUE(Pump([&] { return field->GetHotKey() != 0; })) << "the field never took the keys";
+    EXPECT_EQ(field->GetHotKey(), pressed);
+    CString owner;
+    dialog.GetDlgItemText(SECAssignKeyDlg::IDC_ASSIGNED, owner);
+    EXPECT_EQ(owner, CString(L"Unassigned"));
+    Xdotool("mousemove " + middleOf(dialog.GetDlgItem(SECAssignKeyDlg::IDC_ASSIGN)) + " click 1");
+    ASSERT_TRUE(Pump([&] { return dialog.GetWorkingTable().FindAccel(pressed) >= 0; })) << "never assigned";
+    EXPECT_EQ(dialog.GetWorkingTable()[dialog.GetWorkingTable().FindAccel(pressed)].cmd, ID_MARK);
+    EXPECT_LT(tables[1].FindAccel(pressed), 0) << "the table changed before OK";
+    Xdotool("mousemove " + middleOf(dialog.GetDlgItem(IDOK)) + " click 1");
+    ASSERT_TRUE(Pump([&] { return !dialog.IsWindowVisible(); })) << "OK never closed the dialog";
+    for (CShortcutFrame* f : frames) EXPECT_TRUE(f->ran.empty()) << "the dialog's keys reached a frame";
+    ASSERT_GE(tables[1].FindAccel(pressed), 0);
+    dialog.DestroyWindow();
+    tables[1].Apply(frames[1]);
+    focus(1);
+    press(1, "ctrl+shift+F7", 1, 0);
+    EXPECT_EQ(frames[1]->ran, std::vector<UINT>{ID_MARK});
+    EXPECT_TRUE(frames[0]->ran.empty());
     for (CShortcutFrame* f : frames) {
         DestroyAcceleratorTable(f->m_hAccelTable);
         f->m_hAccelTable = nullptr;
@@ -758,32 +827,351 @@ END_MESSAGE_MAP()
 
 std::string At(CPoint p, int dx = 0, int dy = 0) { return std::to_string(p.x + dx) + " " + std::to_string(p.y + dy); }
 
+} // namespace
+
+namespace {
+
+constexpr UINT ID_TB_STANDARD = 59396, ID_TB_VIEWING = 59403;
+constexpr UINT ID_OPEN = 40001, ID_SAVE = 40002, ID_PRINT = 40003, ID_LINK = 40004, ID_ZOOM_IN = 40005,
+               ID_ZOOM_OUT = 40006, ID_ZOOM = 30530;
+constexpr UINT kStandardBtns[] = {ID_OPEN, ID_SAVE, 0, ID_PRINT, ID_LINK};
+constexpr UINT kViewingBtns[] = {ID_ZOOM_IN, ID_ZOOM_OUT, ID_ZOOM};
+
+// The print button is disabled and the link button latched, so that the
+// faces show every way a button is drawn; the zoom button is a combo box.
+const SECBtnMapEntry kButtonMap[] = {
+    {&SECStdBtn::classSECStdBtn, ID_PRINT, TBBS_DISABLED, {}},
+    {&SECStdBtn::classSECStdBtn, ID_LINK, SEC_TBBS_CHECKED, {}},
+    {&SECComboBtn::classSECComboBtn, ID_ZOOM, SEC_TBBS_WINDOW, {ID_ZOOM, CBS_DROPDOWNLIST, MAKELONG(120, 150), 0}},
+    {},
+};
+
+// An image of 16 x 15 pixels per command: a coloured square in a dark frame, a white mark at its corner.
+void DefineImages(SECBmpMgr* images) {
+    const std::pair<UINT, UINT> colours[] = {{ID_OPEN, 0xD02020}, {ID_SAVE, 0x20A020}, {ID_PRINT, 0x2040D0},
+                                             {ID_LINK, 0xC0A000}, {ID_ZOOM_IN, 0xA020A0}, {ID_ZOOM_OUT, 0x00A0A0}};
+    for (const auto& [id, colour] : colours) {
+        std::vector<UINT> pixels(16 * 15);
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const bool frame = x == 1 || x == 14 || y == 1 || y == 13;
+                const bool inside = x > 1 && x < 14 && y > 1 && y < 13;
+                pixels[static_cast<std::size_t>(y * 16 + x)] =
+                    frame ? 0x202020 : inside ? (x < 6 && y < 5 ? 0xFFFFFF : colour) : 0xC0C0C0;
+            }
+        images->SetImage(id, 16, 15, pixels);
+    }
+}
+
+// A frame with two toolbars; it logs the selection changes of its zoom combo boxes.
+class CToolFrame : public SECFrameWnd {
+public:
+    CToolFrame() : manager(this) {
+        manager.SetButtonMap(kButtonMap);
+        DefineImages(manager.GetBmpMgr());
+        manager.DefineDefaultToolBar(ID_TB_STANDARD, L"Standard", 5, kStandardBtns, CBRS_ALIGN_ANY,
+                                     AFX_IDW_DOCKBAR_TOP);
+        manager.DefineDefaultToolBar(ID_TB_VIEWING, L"Viewing", 3, kViewingBtns, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP,
+                                     ID_TB_STANDARD);
+    }
+    SECToolBarManager manager;
+    std::vector<int> selections;
+    std::vector<UINT> commands; // of its toolbars' buttons
+    SECCustomToolBar* ToolBar(UINT id) { return manager.ToolBarFromID(id); }
+    std::vector<UINT> Buttons(UINT id) {
+        SECCustomToolBar* toolbar = ToolBar(id);
+        return toolbar ? toolbar->GetButtonIDs() : std::vector<UINT>{};
+    }
+    // Every zoom box of its toolbars gets its choices.
+    void FillCombos() {
+        for (UINT id : {ID_TB_STANDARD, ID_TB_VIEWING})
+            if (SECCustomToolBar* toolbar = ToolBar(id))
+                for (int i = 0; i < toolbar->GetBtnCount(); ++i)
+                    if (auto* combo = dynamic_cast<SECComboBtn*>(toolbar->GetBtn(i)); combo && !combo->GetCount()) {
+                        for (const wchar_t* text : {L"50%", L"100%", L"200%"}) combo->AddString(text);
+                        combo->SetCurSel(1);
+                    }
+    }
+    // The middle of a button on the screen.
+    CPoint ButtonMiddle(UINT toolbarId, int index) {
+        SECCustomToolBar* toolbar = ToolBar(toolbarId);
+        CPoint p = toolbar->GetBtn(index)->GetRect().CenterPoint();
+        toolbar->ClientToScreen(&p);
+        return p;
+    }
+
+protected:
+    void OnButton(UINT id) { commands.push_back(id); }
+    void OnZoom() {
+        SECCustomToolBar* toolbar = ToolBar(ID_TB_VIEWING);
+        auto* combo = toolbar ? dynamic_cast<SECComboBtn*>(toolbar->GetBtn(toolbar->GetBtnCount() - 1)) : nullptr;
+        selections.push_back(combo ? combo->GetCurSel() : -2);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CToolFrame, SECFrameWnd)
+ON_CBN_SELCHANGE(ID_ZOOM, OnZoom)
+ON_COMMAND_RANGE(ID_OPEN, ID_ZOOM_OUT, OnButton)
+END_MESSAGE_MAP()
+
+// A frame's child frame: white, it fills the client area the bars leave.
+class CPaneFrame : public CFrameWnd {
+protected:
+    void OnPaint() { PaintSolid(this, RGB(255, 255, 255)); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPaneFrame, CFrameWnd)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// A frame as the program makes one, before its bars: docking on every
+// side, a child frame and a status bar with its message pane.
+void MakeWhole(CToolFrame* frame, const wchar_t* title, const CRect& place) {
+    ASSERT_TRUE(frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW, place));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    auto* child = new CPaneFrame;
+    ASSERT_TRUE(child->CWnd::Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(), frame, AFX_IDW_PANE_FIRST));
+    auto* status = new CStatusBar;
+    status->m_bAutoDelete = TRUE;
+    ASSERT_TRUE(status->Create(frame));
+    const UINT panes[] = {ID_SEPARATOR};
+    ASSERT_TRUE(status->SetIndicators(panes, 1));
+    status->SetPaneText(0, L"Ready");
+}
+
+// Points the registry at a folder of the test's own for its lifetime.
+class CPrivateRegistry {
+public:
+    CPrivateRegistry() {
+        if (const char* old = std::getenv("LUMIVUE_ROOT")) m_old = old, m_had = true;
+        ::setenv("LUMIVUE_ROOT", m_dir.Path().c_str(), 1);
+    }
+    ~CPrivateRegistry() {
+        if (m_had)
+            ::setenv("LUMIVUE_ROOT", m_old.c_str(), 1);
+        else
+            ::unsetenv("LUMIVUE_ROOT");
+    }
+
+private:
+    NTest::CTempDir m_dir;
+    std::string m_old;
+    bool m_had = false;
+};
+
+CRect WindowRectOf(CWnd* wnd) {
+    CRect r;
+    wnd->GetWindowRect(&r);
+    return r;
+}
+
+TEST_F(LayerOnX, ToolBarButtonsMoveWithAltRemoveOutsideResetAndPersistWithTheDockState) {
+    CPrivateRegistry registry;
+    HKEY states = nullptr;
+    ASSERT_EQ(NPlat::RegCreateKeyEx(HKEY_CURRENT_USER, L"Software\\Ostrel\\Lumivue\\8.0\\DockedWindows\\Toolbars",
+                                    KEY_ALL_ACCESS, &states),
+              ERROR_SUCCESS);
+    const CRect places[2] = {CRect(100, 100, 900, 600), CRect(1480, 100, 2280, 600)}; // on LEFT and on RIGHT
+    const wchar_t* titles[2] = {L"Tools left", L"Tools right"};
+    const wchar_t* names[2] = {L"Left", L"Right"};
+    CToolFrame* frames[2] = {};
+    // Both frames as a run of the program makes them: the saved state when there is one, else the defaults.
+    const auto open = [&](bool expectSaved) {
+        for (int i = 0; i < 2; ++i) {
+            frames[i] = new CToolFrame;
+            ASSERT_NO_FATAL_FAILURE(MakeWhole(frames[i], titles[i], places[i]));
+            auto* bar = new CGripBar(RGB(200, 0, 0));
+            ASSERT_TRUE(bar->Create(frames[i], L"Bar", WS_VISIBLE, 10970));
+            bar->EnableDocking(CBRS_ALIGN_ANY);
+            frames[i]->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 200);
+            EXPECT_EQ(frames[i]->manager.LoadState(states, names[i]), expectSaved ? TRUE : FALSE);
+            if (!expectSaved) frames[i]->manager.SetDefaultDockState();
+            frames[i]->FillCombos();
+            frames[i]->ShowWindow(SW_SHOW);
+            ASSERT_NO_FATAL_FAILURE(WaitMapped(titles[i]));
+        }
+        Pump([] { return false; }, 0.3);
+    };
+    open(false);
+    CToolFrame* left = frames[0];
+
+    // Two toolbars in each frame, the second beside the first in the top row.
+    const std::vector<UINT> standard(std::begin(kStandardBtns), std::end(kStandardBtns));
+    const std::vector<UINT> viewing(std::begin(kViewingBtns), std::end(kViewingBtns));
+    for (CToolFrame* f : frames) {
+        ASSERT_NE(f->ToolBar(ID_TB_STANDARD), nullptr);
+        ASSERT_NE(f->ToolBar(ID_TB_VIEWING), nullptr);
+        EXPECT_EQ(f->Buttons(ID_TB_STANDARD), standard);
+        const CRect a = WindowRectOf(f->ToolBar(ID_TB_STANDARD)), b = WindowRectOf(f->ToolBar(ID_TB_VIEWING));
+        EXPECT_EQ(a.top, b.top);
+        EXPECT_EQ(a.right + NUi::kDockSplitterWidth, b.left) << "the second toolbar lies right of the first";
+    }
+    // The faces: images, a separator, a disabled and a latched button.
+    ExpectGrabMatches(WindowRectOf(left->ToolBar(ID_TB_STANDARD)), "toolbar_faces");
+
+    // A choice in a toolbar's combo box, made with the keyboard, reaches the frame as CBN_SELCHANGE.
+    std::string xid;
+    ASSERT_EQ(NTest::Run("xdotool search --onlyvisible --name '^Tools left$' 2>/dev/null", &xid), 0);
+    Xdotool("windowfocus " + xid.substr(0, xid.find('\n')));
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->GetTopLevelParent() == left; }));
+    auto* zoom = dynamic_cast<SECComboBtn*>(left->ToolBar(ID_TB_VIEWING)->GetBtn(2));
+    ASSERT_NE(zoom, nullptr);
+    zoom->SetFocus();
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == zoom; })) << "the combo box never got the keyboard";
+    Xdotool("key Down");
+    ASSERT_TRUE(Pump([&] { return !left->selections.empty(); })) << "no CBN_SELCHANGE reached the frame";
+    EXPECT_EQ(left->selections, std::vector<int>{2});
+
+    // With Alt held, "save" goes between the zoom buttons of the other toolbar.
+    const CPoint save = left->ButtonMiddle(ID_TB_STANDARD, 1);
+    const CPoint between(left->ButtonMiddle(ID_TB_VIEWING, 1).x - 11, left->ButtonMiddle(ID_TB_VIEWING, 1).y);
+    Xdotool("mousemove " + At(save) + " keydown alt mousedown 1 mousemove " + At(save, 5, 5) + " mousemove " +
+            At(between) + " mouseup 1 keyup alt");
+    ASSERT_TRUE(Pump([&] { return left->Buttons(ID_TB_VIEWING).size() == 4; })) << "the button never moved";
+    EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{ID_OPEN, 0, ID_PRINT, ID_LINK}));
+    EXPECT_EQ(left->Buttons(ID_TB_VIEWING), (std::vector<UINT>{ID_ZOOM_IN, ID_SAVE, ID_ZOOM_OUT, ID_ZOOM}));
+    EXPECT_EQ(frames[1]->Buttons(ID_TB_STANDARD), standard) << "the other frame's toolbars keep theirs";
+
+    // Dropped on the pane, outside every toolbar, "open" goes.
+    const CPoint openAt = left->ButtonMiddle(ID_TB_STANDARD, 0);
+    const CPoint pane = WindowRectOf(left).CenterPoint();
+    Xdotool("mousemove " + At(openAt) + " keydown alt mousedown 1 mousemove " + At(openAt, 5, 5) + " mousemove " +
+            At(pane) + " mouseup 1 keyup alt");
+    ASSERT_TRUE(Pump([&] { return left->Buttons(ID_TB_STANDARD).size() == 3; })) << "the button was never removed";
+    EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{0, ID_PRINT, ID_LINK}));
+    // A click on a button is its command; each check below ends with one, so that what came before it was handled.
+    const CPoint link = left->ButtonMiddle(ID_TB_STANDARD, 2);
+    const auto clickLink = [&] {
+        left->commands.clear();
+        Xdotool("mousemove " + At(link) + " click 1");
+        ASSERT_TRUE(Pump([&] { return !left->commands.empty(); })) << "the button's command never came";
+        EXPECT_EQ(left->commands, std::vector<UINT>{ID_LINK});
+    };
+    // Without Alt a press on a button drags nothing (nor runs the command, released elsewhere).
+    Xdotool("mousemove " + At(link) + " mousedown 1 mousemove " + At(pane) + " mouseup 1");
+    ASSERT_NO_FATAL_FAILURE(clickLink());
+    EXPECT_EQ(left->Buttons(ID_TB_STANDARD).size(), 3u);
+    // Escape or a right click during the drag leave the button where it was.
+    for (const char* cancel : {"key Escape", "click 3"}) {
+        Xdotool("mousemove " + At(link) + " keydown alt mousedown 1 mousemove " + At(link, 5, 5) + " mousemove " +
+                At(pane) + " " + cancel + " mouseup 1 keyup alt");
+        ASSERT_NO_FATAL_FAILURE(clickLink());
+        EXPECT_EQ(left->Buttons(ID_TB_STANDARD), (std::vector<UINT>{0, ID_PRINT, ID_LINK})) << cancel;
+    }
+
+    // Bar 10970 goes elsewhere in each frame, away from where a run starts it.
+    frames[0]->DockControlBar(frames[0]->GetControlBar(10970), AFX_IDW_DOCKBAR_RIGHT, 0, 0, 1.0f, 160);
+    frames[1]->DockControlBar(frames[1]->GetControlBar(10970), AFX_IDW_DOCKBAR_BOTTOM, 0, 0, 1.0f, 90);
+    Pump([] { return false; }, 0.1);
+
+    // Saved, the buttons and bar 10970 show in the store; the next run
+    // restores them and equal bar rectangles.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(frames[i]->manager.SaveState(states, names[i]));
+    std::string barRows;
+    ASSERT_EQ(NTest::Run("sqlite3 -readonly '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
+                             "' \"SELECT substr(k.name, 1, instr(k.name, '-') - 1), d.data FROM vals v JOIN keys k ON "
+                             "v.key = k.id JOIN vals d ON d.key = k.id WHERE v.name = 'BarID' AND v.data = 10970 "
+                             "AND d.name = 'DockBarID' ORDER BY k.name\"",
+                         &barRows),
+              0);
+    EXPECT_EQ(barRows, "Left|" + std::to_string(AFX_IDW_DOCKBAR_RIGHT) + "\nRight|" +
+                           std::to_string(AFX_IDW_DOCKBAR_BOTTOM) + "\n");
+    std::string stored;
+    ASSERT_EQ(NTest::Run("sqlite3 -readonly '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
+                             "' \"SELECT k.name, v.data FROM vals v JOIN keys k ON v.key = k.id WHERE k.name LIKE "
+                             "'Left-Bar%' AND v.name = 'Buttons' ORDER BY k.name\"",
+                         &stored),
+              0)
+        << "sqlite3 (Debian package sqlite3) is needed";
+    std::string expectedButtons;
+    for (const auto& ids : {left->Buttons(ID_TB_STANDARD), left->Buttons(ID_TB_VIEWING)}) {
+        std::string text;
+        for (UINT id : ids) text += (text.empty() ? "" : ",") + std::to_string(id);
+        EXPECT_NE(stored.find(text), std::string::npos) << text << " not in " << stored;
+        expectedButtons += text;
+    }
+    std::map<UINT, CRect> before[2];
+    std::vector<UINT> buttonsBefore[2][2];
+    for (int i = 0; i < 2; ++i) {
+        before[i][10970] = WindowRectOf(frames[i]->GetControlBar(10970));
+        for (int t = 0; t < 2; ++t) {
+            const UINT id = t ? ID_TB_VIEWING : ID_TB_STANDARD;
+            before[i][id] = WindowRectOf(frames[i]->ToolBar(id));
+            buttonsBefore[i][t] = frames[i]->Buttons(id);
+        }
+    }
+    for (CToolFrame*& f : frames) {
+        f->DestroyWindow();
+        f = nullptr;
+    }
+    Pump([] { return false; }, 0.2);
+    open(true);
+    left = frames[0];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(frames[i]->GetControlBar(10970), nullptr);
+        EXPECT_EQ(WindowRectOf(frames[i]->GetControlBar(10970)), before[i][10970]) << i;
+        for (int t = 0; t < 2; ++t) {
+            const UINT id = t ? ID_TB_VIEWING : ID_TB_STANDARD;
+            ASSERT_NE(frames[i]->ToolBar(id), nullptr);
+            EXPECT_EQ(WindowRectOf(frames[i]->ToolBar(id)), before[i][id]) << i << " " << id;
+            EXPECT_EQ(frames[i]->Buttons(id), buttonsBefore[i][t]) << i << " " << id;
+        }
+    }
+
+    // The customise sheet's reset gives both toolbars their defaults back.
+    SECToolBarSheet sheet(&left->manager, left);
+    bool clicked = false;
+    int ticks = 0;
+    auto* timer = new CRecorder;
+    ASSERT_TRUE(timer->CreateEx(0, WC_WND, L"tick", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    timer->onTimer = [&](UINT_PTR) {
+        if (++ticks > 300 || (clicked && left->Buttons(ID_TB_STANDARD) == standard)) {
+            timer->KillTimer(1);
+            sheet.EndDialog(IDOK);
+            return;
+        }
+        CWnd* reset = sheet.GetToolBarsPage().GetSafeHwnd()
+                          ? sheet.GetToolBarsPage().GetDlgItem(static_cast<int>(SECToolBarsPage::IDC_TOOLBAR_RESET_ALL))
+                          : nullptr;
+        if (clicked || !reset || !reset->IsWindowVisible()) return;
+        EXPECT_TRUE(left->manager.InConfigMode());
+        clicked = true;
+        Xdotool("mousemove " + At(WindowRectOf(reset).CenterPoint()) + " click 1");
+    };
+    timer->SetTimer(1, 100, nullptr);
+    sheet.DoModal();
+    EXPECT_TRUE(clicked) << "the sheet's reset button never showed";
+    EXPECT_EQ(left->Buttons(ID_TB_STANDARD), standard);
+    EXPECT_EQ(left->Buttons(ID_TB_VIEWING), viewing);
+    EXPECT_FALSE(left->manager.InConfigMode());
+    timer->DestroyWindow();
+    delete timer;
+    NPlat::RegCloseKey(states);
+}
+
 TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatGoes) {
     const CRect places[2] = {CRect(100, 100, 900, 700), CRect(1480, 100, 2280, 700)}; // on LEFT and on RIGHT
     const wchar_t* titles[2] = {L"Drag left", L"Drag right"};
-    SECFrameWnd* frames[2] = {};
+    CToolFrame* frames[2] = {};
     for (int i = 0; i < 2; ++i) {
-        frames[i] = new SECFrameWnd;
-        ASSERT_TRUE(frames[i]->Create(nullptr, titles[i], WS_OVERLAPPEDWINDOW, places[i]));
-        frames[i]->EnableDocking(CBRS_ALIGN_ANY);
-        auto* pane = new CColourChild(RGB(255, 255, 255));
-        ASSERT_TRUE(pane->Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(), frames[i], AFX_IDW_PANE_FIRST));
+        frames[i] = new CToolFrame;
+        ASSERT_NO_FATAL_FAILURE(MakeWhole(frames[i], titles[i], places[i]));
+        frames[i]->manager.SetDefaultDockState();
+        frames[i]->FillCombos();
     }
     auto* bar = new CGripBar(RGB(200, 0, 0));
     ASSERT_TRUE(bar->Create(frames[0], L"Bar", WS_VISIBLE, 10970));
     bar->EnableDocking(CBRS_ALIGN_ANY);
     frames[0]->DockControlBar(bar, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 200);
-    auto* toolbar = new CGripBar(RGB(0, 0, 200));
-    ASSERT_TRUE(toolbar->Create(frames[1], L"Other", WS_VISIBLE, 201));
-    frames[1]->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
+    // A frame holds one bar of an id: the other frame's bar at its left has one of its own.
+    auto* other = new CGripBar(RGB(0, 0, 200));
+    ASSERT_TRUE(other->Create(frames[1], L"Other", WS_VISIBLE, 201));
+    frames[1]->DockControlBar(other, AFX_IDW_DOCKBAR_LEFT, 0, 0, 1.0f, 120);
     for (int i = 0; i < 2; ++i) {
         frames[i]->ShowWindow(SW_SHOW);
-        const std::string name = CString(titles[i]).ToUtf8();
-        std::string id;
-        ASSERT_TRUE(Pump([&] {
-            return NTest::Run("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null", &id) == 0 &&
-                   !id.empty();
-        })) << name << " was never mapped";
+        ASSERT_NO_FATAL_FAILURE(WaitMapped(titles[i]));
     }
     Pump([] { return false; }, 0.3);
     CRect home;
@@ -846,7 +1234,8 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
         return r;
     };
     CWnd* mini = bar->GetParent();
-    const CRect frameOnRight = rectOf(frames[1]), toolbarOnRight = rectOf(toolbar), miniOnRight = rectOf(mini);
+    const CRect frameOnRight = rectOf(frames[1]), otherOnRight = rectOf(other), miniOnRight = rectOf(mini);
+    const CRect toolbarOnRight = rectOf(frames[1]->ToolBar(ID_TB_VIEWING));
     const CRect leftMonitor(0, 0, 1280, 1024);
     const auto onLeft = [&] {
         return leftMonitor.PtInRect(rectOf(frames[1]).CenterPoint()) && leftMonitor.PtInRect(rectOf(mini).CenterPoint());
@@ -854,7 +1243,8 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
     std::string out;
     ASSERT_EQ(NTest::Run("xrandr --delmonitor RIGHT 2>&1", &out), 0) << out;
     const bool moved = Pump(onLeft);
-    const CRect frameOnLeft = rectOf(frames[1]), toolbarOnLeft = rectOf(toolbar);
+    const CRect frameOnLeft = rectOf(frames[1]), otherOnLeft = rectOf(other);
+    const CRect toolbarOnLeft = rectOf(frames[1]->ToolBar(ID_TB_VIEWING));
     // The monitor comes back whatever happened, for the tests after this one.
     const auto restore = [] {
         std::string again;
@@ -865,16 +1255,23 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
         FAIL() << "the frame or the floating bar stayed on the monitor that went";
     }
     EXPECT_EQ(frameOnLeft.Size(), frameOnRight.Size());
-    EXPECT_EQ(toolbarOnLeft.left - frameOnLeft.left, toolbarOnRight.left - frameOnRight.left);
-    EXPECT_EQ(toolbarOnLeft.top - frameOnLeft.top, toolbarOnRight.top - frameOnRight.top)
+    EXPECT_EQ(otherOnLeft.left - frameOnLeft.left, otherOnRight.left - frameOnRight.left);
+    EXPECT_EQ(otherOnLeft.top - frameOnLeft.top, otherOnRight.top - frameOnRight.top)
         << "the bar did not move with its frame";
-    const CPoint toolbarMiddle = toolbarOnLeft.CenterPoint();
-    EXPECT_TRUE(Pump([&] { return CScreenGrab(toolbarOnLeft).At(toolbarMiddle) == Hex(toolbar->colour); }))
+    const auto within = [](CRect r, const CRect& frame) {
+        r.OffsetRect(-frame.left, -frame.top);
+        return r;
+    };
+    EXPECT_EQ(within(toolbarOnLeft, frameOnLeft), within(toolbarOnRight, frameOnRight))
+        << "the toolbar did not move with its frame";
+    const CPoint otherMiddle = otherOnLeft.CenterPoint();
+    EXPECT_TRUE(Pump([&] { return CScreenGrab(otherOnLeft).At(otherMiddle) == Hex(other->colour); }))
         << "the bar does not show on LEFT";
     ASSERT_TRUE(restore());
     EXPECT_TRUE(Pump([&] { return rectOf(frames[1]) == frameOnRight && rectOf(mini) == miniOnRight; }))
         << "the frame or the floating bar did not go back to RIGHT";
-    EXPECT_EQ(rectOf(toolbar), toolbarOnRight);
+    EXPECT_EQ(rectOf(other), otherOnRight);
+    EXPECT_EQ(rectOf(frames[1]->ToolBar(ID_TB_VIEWING)), toolbarOnRight);
 }
 
 } // namespace

@@ -220,6 +220,12 @@ public:
 
     CPoint MoveTo(int x, int y);
     BOOL LineTo(int x, int y);
+    CPoint GetCurrentPosition() const { return m_current; }
+    // The selected pen's style, width and colour (a solid black line of
+    // width 1 until a pen is selected).
+    int GetPenStyle() const { return m_state.penStyle; }
+    int GetPenWidth() const { return m_state.penWidth; }
+    COLORREF GetPenColor() const { return m_state.penColor; }
     BOOL Rectangle(int l, int t, int r, int b);
     BOOL Rectangle(const RECT* rect) { return Rectangle(rect->left, rect->top, rect->right, rect->bottom); }
     BOOL Ellipse(int l, int t, int r, int b);

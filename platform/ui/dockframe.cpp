@@ -215,6 +215,7 @@ void SECFrameWnd::FloatControlBar(CControlBar* bar, CPoint pt, DWORD style) {
     info->m_pointPos = pt;
     PlaceBarWindow(*info);
     RecalcLayout();
+    if (auto* kitBar = dynamic_cast<SECControlBar*>(bar)) kitBar->OnBarEndFloat();
 }
 
 void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, int row, int column, float pctWidth, int height) {
@@ -230,6 +231,7 @@ void SECFrameWnd::DockControlBar(CControlBar* bar, UINT dockBarId, int row, int 
     info->m_bHorz = dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM;
     info->m_nMRUDockID = dockBarId;
     RecalcLayout();
+    if (auto* kitBar = dynamic_cast<SECControlBar*>(bar)) kitBar->OnBarEndDock();
 }
 
 void SECFrameWnd::ShowControlBar(CControlBar* bar, BOOL show, BOOL delay) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class SECFrameWnd;
+class SECToolBarManager;
 
 // A bar that docks in a frame.
 class CControlBar : public CWnd {
@@ -53,11 +54,19 @@ public:
     virtual BOOL IsOnGripper(CPoint pt) const;
     static constexpr int kGripperSize = 10;
 
+    // The toolbar manager the bar belongs to (not owned; none by default).
+    void SetManager(SECToolBarManager* manager) { m_pManager = manager; }
+    SECToolBarManager* GetManager() const { return m_pManager; }
+    // The frame docked or floated the bar.
+    virtual void OnBarEndDock() {}
+    virtual void OnBarEndFloat() {}
+
     DECLARE_MESSAGE_MAP()
 
 protected:
     // A press on the gripper of a bar that docks starts its drag.
     void OnLButtonDown(UINT flags, CPoint pt);
+    SECToolBarManager* m_pManager = nullptr;
 };
 
 // A frame's dock bar on one side.

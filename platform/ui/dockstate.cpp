@@ -62,12 +62,36 @@ BOOL WriteProfileInt(HKEY section, const wchar_t* entry, int value) {
            ERROR_SUCCESS;
 }
 
+BOOL WriteProfileString(HKEY section, const wchar_t* entry, const CString& text) {
+    std::string bytes = text.ToUtf16LE();
+    bytes.append(2, '\0');
+    return NPlat::RegSetValueEx(section, entry, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                                static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
+}
+
+BOOL GetProfileString(HKEY section, const wchar_t* entry, CString* text) {
+    DWORD type = 0, size = 0;
+    if (NPlat::RegQueryValueEx(section, entry, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
+        return FALSE;
+    std::string bytes(size, '\0');
+    if (NPlat::RegQueryValueEx(section, entry, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS)
+        return FALSE;
+    bytes.resize(size);
+    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0')
+        bytes.resize(bytes.size() - 2);
+    *text = CString::FromUtf16LE(bytes.data(), bytes.size());
+    return TRUE;
+}
+
 } // namespace NUi
 
 namespace {
 
 using NUi::GetProfileInt;
 using NUi::WriteProfileInt;
+
+bool WriteText(HKEY key, const wchar_t* entry, const CString& text) { return NUi::WriteProfileString(key, entry, text); }
+bool ReadText(HKEY key, const wchar_t* entry, CString* text) { return NUi::GetProfileString(key, entry, text); }
 
 // More bars than any bar holds: a count beyond it is not believed.
 constexpr int kMaxBars = 4096;
@@ -90,26 +114,6 @@ private:
 
 CString SummaryName(const CString& name) { return name + L"-Summary"; }
 CString BarKeyName(const CString& name, int index) { return name + L"-Bar" + CString(std::to_wstring(index)); }
-
-bool WriteText(HKEY key, const wchar_t* entry, const CString& text) {
-    std::string bytes = text.ToUtf16LE();
-    bytes.append(2, '\0');
-    return NPlat::RegSetValueEx(key, entry, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
-                                static_cast<DWORD>(bytes.size())) == ERROR_SUCCESS;
-}
-
-bool ReadText(HKEY key, const wchar_t* entry, CString* text) {
-    DWORD type = 0, size = 0;
-    if (NPlat::RegQueryValueEx(key, entry, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ) return false;
-    std::string bytes(size, '\0');
-    if (NPlat::RegQueryValueEx(key, entry, &type, reinterpret_cast<BYTE*>(bytes.data()), &size) != ERROR_SUCCESS)
-        return false;
-    bytes.resize(size);
-    while (bytes.size() >= 2 && bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0')
-        bytes.resize(bytes.size() - 2);
-    *text = CString::FromUtf16LE(bytes.data(), bytes.size());
-    return true;
-}
 
 // Shares are kept as text, the shortest that reads back to the same float,
 // so that they read the same in any locale and in the store's own tools.

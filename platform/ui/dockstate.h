@@ -129,6 +129,9 @@ namespace NUi {
 // Integers in a section, as the kit's profile functions keep them.
 int GetProfileInt(HKEY section, const wchar_t* entry, int defaultValue);
 BOOL WriteProfileInt(HKEY section, const wchar_t* entry, int value);
+// Texts likewise; false (text untouched) when the entry is missing or no text.
+BOOL GetProfileString(HKEY section, const wchar_t* entry, CString* text);
+BOOL WriteProfileString(HKEY section, const wchar_t* entry, const CString& text);
 
 // When the key name below user is missing or has no sub-keys (no state of
 // that application saved yet), copies every value and sub-key of machine

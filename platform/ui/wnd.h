@@ -183,6 +183,8 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnMove(int x, int y);
     void OnPaint();
+    // The device context comes in wParam; TRUE when the background was erased.
+    BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnSetFocus(CWnd* oldWnd);
@@ -326,6 +328,10 @@ BeepListener SetBeepListener(BeepListener listener);
     {WM_PAINT, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                             \
          static_cast<ThisClass*>(t)->OnPaint();                                                                        \
          return 0;                                                                                                     \
+     }},
+#define ON_WM_ERASEBKGND()                                                                                             \
+    {WM_ERASEBKGND, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                      \
+         return static_cast<ThisClass*>(t)->OnEraseBkgnd(reinterpret_cast<CDC*>(c.wParam));                            \
      }},
 #define ON_WM_TIMER()                                                                                                  \
     {WM_TIMER, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                           \

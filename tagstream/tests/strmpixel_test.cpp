@@ -276,6 +276,11 @@ TEST_F(PixelStream, FramesAndFragments) {
     inFile.PrefetchData(&handle);
     EXPECT_TRUE(handle.IsOpen());
     EXPECT_EQ(Bytes(inFile.GetLittleEndianFileStore(true)), std::string("\2\1\4\3", 4));
+    // Without a handle (as an image fetches a frame ahead) the fragment opens one of its own.
+    CFrame ownHandle;
+    ownHandle.AddFragment(bytes);
+    ownHandle.PrefetchData(nullptr);
+    EXPECT_EQ(Bytes(ownHandle.GetLittleEndianFileStore(true)), std::string("\1\2\3\4", 4));
     // Once released, the frame no longer needs its file.
     inFile.ReleaseFileLock();
     EXPECT_TRUE(inFile.GetFragment(0).IsInMemory());

@@ -1,0 +1,39 @@
+#include "pixelvane/viewports.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/exceptions.h"
+#include "pixelvane/surfacegdi.h"
+
+namespace {
+
+std::unique_ptr<CVSurface> CreateGDISurface(CWnd* window, bool onScreen, bool colour, CSize size) {
+    auto surface = std::make_unique<CVSurfaceGDI>(window, CVSurface::DetermineDisplayMode(window, colour, onScreen));
+    surface->PrepareOffScreenDCX(size);
+    return surface;
+}
+
+} // namespace
+
+std::unique_ptr<CVSurface> CVViewport::CreateSurfaceX(bool onScreen, bool colour, CSize size) {
+    if (onScreen) {
+        try {
+            std::unique_ptr<CVSurface> surface = CVSurfaceDirectDraw::Create(this, colour);
+            if (surface) {
+                surface->PrepareOffScreenDCX(size);
+                return surface;
+            }
+        } catch (const CGException& e) {
+            NGEventLog::LogIf(NGEventLog::Warning, 13278,
+                              NGEventLog::CMessage(L"Failed to create DirectDraw surface: %1") << e.ToString());
+        }
+    }
+    return CreateGDISurface(this, onScreen, colour, size);
+}
+
+std::unique_ptr<CVSurface> CVViewportView::CreateSurfaceX(bool onScreen, bool colour, CSize size) {
+    return CreateGDISurface(this, onScreen, colour, size);
+}
+
+std::unique_ptr<CVSurface> CVViewportCtrl::CreateSurfaceX(bool onScreen, bool colour, CSize size) {
+    return CreateGDISurface(this, onScreen, colour, size);
+}

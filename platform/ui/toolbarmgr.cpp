@@ -1,0 +1,290 @@
+#include "platform/ui/toolbarmgr.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsHorizontalDock(UINT dockBarId) { return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM; }
+
+} // namespace
+
+SECToolBarManager::SECToolBarManager(CFrameWnd* frame) : m_pFrameWnd(frame), m_pOwner(frame) {
+    m_fnCreateToolBar = [] { return new SECCustomToolBar; };
+}
+
+SECToolBarManager::~SECToolBarManager() = default;
+
+SECFrameWnd* SECToolBarManager::KitFrame() const { return dynamic_cast<SECFrameWnd*>(m_pFrameWnd); }
+
+void SECToolBarManager::DefineDefaultToolBar(UINT id, const wchar_t* title, UINT count, const UINT* ids,
+                                             DWORD alignment, UINT dockBarId, UINT dockNextToId, BOOL docked,
+                                             BOOL visible) {
+    SECDefaultToolBar def;
+    def.m_nID = id;
+    def.m_strTitle = title ? title : L"";
+    if (ids) def.m_btnIDs.assign(ids, ids + count);
+    def.m_dwAlignment = alignment;
+    def.m_nDockBarID = dockBarId;
+    def.m_nDockNextToID = dockNextToId;
+    def.m_bDocked = docked;
+    def.m_bVisible = visible;
+    m_defaults.push_back(std::move(def));
+}
+
+BOOL SECToolBarManager::GetDefaultBtns(UINT toolbarId, std::vector<UINT>* ids) const {
+    for (const SECDefaultToolBar& def : m_defaults)
+        if (def.m_nID == toolbarId) {
+            if (ids) *ids = def.m_btnIDs;
+            return TRUE;
+        }
+    return FALSE;
+}
+
+void SECToolBarManager::SetButtonMap(const SECBtnMapEntry* map) { m_pBtnMap = map; }
+
+void SECToolBarManager::SetToolBarInfo(SECCustomToolBar* toolbar) {
+    if (!toolbar) return;
+    toolbar->SetManager(this);
+    toolbar->SetBmpMgr(&m_bmpMgr);
+    toolbar->SetButtonMap(m_pBtnMap);
+    toolbar->SetLargeBtns(m_bLargeBtns);
+    const DWORD cool = SECCustomToolBar::CBRS_EX_COOLBORDERS | SECCustomToolBar::CBRS_EX_GRIPPER;
+    toolbar->SetExBarStyle((toolbar->GetExBarStyle() & ~cool) | GetDefaultExBarStyle());
+}
+
+void SECToolBarManager::EnableCoolLook(BOOL enable, DWORD exStyle) {
+    m_bCoolLook = enable;
+    m_dwCoolStyle = exStyle;
+}
+
+void SECToolBarManager::EnableLargeBtns(BOOL enable) {
+    m_bLargeBtns = enable;
+    if (SECFrameWnd* frame = KitFrame())
+        for (CControlBar* bar : frame->GetControlBars())
+            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {
+                toolbar->SetLargeBtns(enable);
+                toolbar->LayoutButtons();
+            }
+}
+
+DWORD SECToolBarManager::GetDefaultBarStyle() const {
+    return WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM;
+}
+
+SECCustomToolBar* SECToolBarManager::ToolBarFromID(UINT id) const {
+    SECFrameWnd* frame = KitFrame();
+    return frame ? dynamic_cast<SECCustomToolBar*>(frame->GetControlBar(id)) : nullptr;
+}
+
+SECCustomToolBar* SECToolBarManager::ToolBarUnderRect(const CRect& screen) const {
+    return SECCustomToolBar::ToolBarFromPoint(screen.CenterPoint());
+}
+
+DWORD SECToolBarManager::GetBarTypeID(CControlBar* bar) const {
+    return dynamic_cast<SECCustomToolBar*>(bar) ? SECToolBarInfoEx::kToolBarType : 0;
+}
+
+std::unique_ptr<SECControlBarInfoEx> SECToolBarManager::CreateControlBarInfoEx(SECControlBarInfo* info) const {
+    (void)info;
+    return std::make_unique<SECToolBarInfoEx>();
+}
+
+SECCustomToolBar* SECToolBarManager::MakeToolBar(UINT id, const CString& title, DWORD alignment) {
+    SECFrameWnd* frame = KitFrame();
+    SECCustomToolBar* toolbar = frame && m_fnCreateToolBar ? m_fnCreateToolBar() : nullptr;
+    if (!toolbar) return nullptr;
+    toolbar->m_bAutoDelete = TRUE;
+    SetToolBarInfo(toolbar);
+    if (!toolbar->CreateEx(GetDefaultExBarStyle(), frame, GetDefaultBarStyle(), id, title)) {
+        delete toolbar;
+        return nullptr;
+    }
+    if (m_pOwner) toolbar->SetOwner(m_pOwner);
+    toolbar->EnableDocking(alignment);
+    if (m_bConfigMode) toolbar->EnableConfigMode(TRUE);
+    return toolbar;
+}
+
+CControlBar* SECToolBarManager::DynCreateControlBar(SECControlBarInfo* info) {
+    const auto* ex = info ? dynamic_cast<const SECToolBarInfoEx*>(info->m_pBarInfoEx.get()) : nullptr;
+    if (!ex || !ex->m_bToolBar) return nullptr;
+    DWORD alignment = CBRS_ALIGN_ANY;
+    for (const SECDefaultToolBar& def : m_defaults)
+        if (def.m_nID == info->m_nBarID) alignment = def.m_dwAlignment;
+    return MakeToolBar(info->m_nBarID, ex->m_strTitle, alignment);
+}
+
+void SECToolBarManager::ReparentToolBars() {
+    if (SECFrameWnd* frame = KitFrame())
+        for (CControlBar* bar : frame->GetControlBars())
+            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) SetToolBarInfo(toolbar);
+}
+
+BOOL SECToolBarManager::SaveState(HKEY parent, const CString& name) const {
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return FALSE;
+    SECDockState state;
+    frame->GetDockState(state);
+    for (SECControlBarInfo& info : state.m_arrBarInfo)
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(info.m_pBar)) toolbar->GetBarInfoEx(&info);
+    return state.SaveState(parent, name);
+}
+
+BOOL SECToolBarManager::LoadState(HKEY parent, const CString& name) {
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return FALSE;
+    SECDockState state;
+    state.m_fnCreateInfoEx = [this](UINT barId) {
+        SECControlBarInfo info(barId);
+        return CreateControlBarInfoEx(&info);
+    };
+    if (!state.LoadState(parent, name)) return FALSE;
+    ReparentToolBars();
+    for (SECControlBarInfo& info : state.m_arrBarInfo) {
+        CControlBar* bar = frame->GetControlBar(info.m_nBarID);
+        if (!bar) bar = DynCreateControlBar(&info);
+        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) toolbar->SetBarInfoEx(&info);
+        // Other bars' records carry no toolbar state, as they would have without this manager.
+        if (const auto* ex = dynamic_cast<const SECToolBarInfoEx*>(info.m_pBarInfoEx.get()); ex && !ex->m_bToolBar)
+            info.m_pBarInfoEx.reset();
+    }
+    frame->SetDockState(state);
+    return TRUE;
+}
+
+void SECToolBarManager::SetDefaultDockState() {
+    SECFrameWnd* frame = KitFrame();
+    if (!frame) return;
+    ReparentToolBars();
+    std::vector<std::pair<SECCustomToolBar*, const SECDefaultToolBar*>> made;
+    for (const SECDefaultToolBar& def : m_defaults) {
+        if (frame->GetControlBar(def.m_nID)) continue;
+        SECCustomToolBar* toolbar = MakeToolBar(def.m_nID, def.m_strTitle, def.m_dwAlignment);
+        if (!toolbar) return;
+        toolbar->SetButtons(def.m_btnIDs.data(), static_cast<int>(def.m_btnIDs.size()));
+        const bool horz = IsHorizontalDock(def.m_nDockBarID);
+        const CSize size = toolbar->CalcFixedLayout(horz);
+        const int length = horz ? size.cx : size.cy, thickness = horz ? size.cy : size.cx;
+        // Beside the toolbar it names (after it in its row), else in a row of its own after the others.
+        const SECControlBarInfo* next = nullptr;
+        if (def.m_nDockNextToID && GetDefaultBtns(def.m_nDockNextToID, nullptr))
+            next = frame->FindBarInfo(def.m_nDockNextToID);
+        SECDockState state;
+        frame->GetDockState(state);
+        if (next && !next->m_bFloating) {
+            const UINT dockBar = next->m_nDockBarID;
+            const int row = next->m_nRow, column = next->m_nColumn + 1;
+            for (const SECControlBarInfo& other : state.m_arrBarInfo)
+                if (other.m_pBar && other.m_nBarID != def.m_nID && !other.m_bFloating &&
+                    other.m_nDockBarID == dockBar && other.m_nRow == row && other.m_nColumn >= column)
+                    frame->DockControlBar(dynamic_cast<CControlBar*>(other.m_pBar), dockBar, row,
+                                          other.m_nColumn + 1, other.m_fPctWidth, other.m_nHeight);
+            frame->DockControlBar(toolbar, dockBar, row, column, static_cast<float>(length),
+                                  std::max(thickness, next->m_nHeight));
+        } else {
+            int row = 0;
+            for (const SECControlBarInfo& other : state.m_arrBarInfo)
+                if (other.m_pBar && other.m_nBarID != def.m_nID && other.m_bVisible && !other.m_bFloating &&
+                    other.m_nDockBarID == def.m_nDockBarID)
+                    row = std::max(row, other.m_nRow + 1);
+            frame->DockControlBar(toolbar, def.m_nDockBarID, row, 0, static_cast<float>(length), thickness);
+        }
+        frame->ShowControlBar(toolbar, TRUE, FALSE);
+        made.emplace_back(toolbar, &def);
+    }
+    frame->RecalcLayout();
+    for (const auto& [toolbar, def] : made) {
+        if (!def->m_bVisible) frame->ShowControlBar(toolbar, FALSE, FALSE);
+        if (!def->m_bDocked) {
+            CRect r;
+            frame->GetWindowRect(&r);
+            frame->FloatControlBar(toolbar, CPoint(r.left + 40, r.top + 40),
+                                   IsHorizontalDock(def->m_nDockBarID) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);
+        }
+    }
+}
+
+BOOL SECToolBarManager::ResetToolBar(UINT toolbarId) {
+    std::vector<UINT> ids;
+    if (!GetDefaultBtns(toolbarId, &ids)) return FALSE;
+    SECCustomToolBar* toolbar = ToolBarFromID(toolbarId);
+    if (!toolbar) {
+        SetDefaultDockState(); // makes the defined toolbars that are missing
+        toolbar = ToolBarFromID(toolbarId);
+        if (!toolbar) return FALSE;
+    }
+    toolbar->SetButtons(ids.data(), static_cast<int>(ids.size()));
+    Notify(toolbarId, NotifyButtonsChanged);
+    return TRUE;
+}
+
+void SECToolBarManager::ResetAllToolBars() {
+    for (const SECDefaultToolBar& def : m_defaults) ResetToolBar(def.m_nID);
+}
+
+void SECToolBarManager::EnableConfigMode(BOOL enable) {
+    m_bConfigMode = enable;
+    if (SECFrameWnd* frame = KitFrame())
+        for (CControlBar* bar : frame->GetControlBars())
+            if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) toolbar->EnableConfigMode(enable);
+}
+
+void SECToolBarManager::EnableMainFrame() {
+    if (m_pFrameWnd && m_pFrameWnd->GetSafeHwnd()) m_pFrameWnd->EnableWindow(TRUE);
+}
+
+void SECToolBarManager::DisableMainFrame() {
+    if (m_pFrameWnd && m_pFrameWnd->GetSafeHwnd()) m_pFrameWnd->EnableWindow(FALSE);
+}
+
+BOOL SECToolBarManager::GetNoDropRect(CRect* rect) const {
+    if (!m_hNoDrop || !IsWindow(m_hNoDrop) || !rect) return FALSE;
+    CWnd::FromHandle(m_hNoDrop)->GetWindowRect(rect);
+    return TRUE;
+}
+
+void SECToolBarManager::AddNotify(CWnd* wnd) {
+    if (wnd && wnd->m_hWnd && std::find(m_notify.begin(), m_notify.end(), wnd->m_hWnd) == m_notify.end())
+        m_notify.push_back(wnd->m_hWnd);
+}
+
+void SECToolBarManager::RemoveNotify(CWnd* wnd) {
+    if (wnd) m_notify.erase(std::remove(m_notify.begin(), m_notify.end(), wnd->m_hWnd), m_notify.end());
+}
+
+UINT SECToolBarManager::BarNotifyMessage() { return 0x037D; }
+
+void SECToolBarManager::Notify(UINT barId, LPARAM code) const {
+    const std::vector<HWND> targets = m_notify; // a window may unregister while told
+    for (HWND hwnd : targets)
+        if (IsWindow(hwnd)) CWnd::FromHandle(hwnd)->SendMessage(BarNotifyMessage(), barId, code);
+}
+
+SECBtnGroup::SECBtnGroup(const wchar_t* title, int count, const UINT* ids) : m_strTitle(title ? title : L"") {
+    if (ids && count > 0) m_btnIDs.assign(ids, ids + count);
+}
+
+SECBtnGroup::~SECBtnGroup() {
+    if (m_pWnd && m_pWnd->GetSafeHwnd()) m_pWnd->DestroyWindow();
+    delete m_pWnd;
+}
+
+BOOL SECBtnGroup::CreateWnd(CWnd* parent, SECToolBarManager* manager, UINT id) {
+    auto* toolbar = new SECCustomizeToolBar;
+    if (manager) manager->SetToolBarInfo(toolbar);
+    if (!toolbar->CreateEx(manager ? manager->GetDefaultExBarStyle() : 0, parent, WS_CHILD | WS_VISIBLE, id)) {
+        delete toolbar;
+        return FALSE;
+    }
+    delete m_pWnd;
+    m_pWnd = toolbar;
+    return toolbar->SetButtons(m_btnIDs.data(), static_cast<int>(m_btnIDs.size()));
+}
+
+void SECBtnGroup::SetWndRect(const CRect& rect) {
+    if (auto* toolbar = dynamic_cast<SECCustomizeToolBar*>(m_pWnd)) toolbar->DoSize(rect);
+}
+
+void SECBtnGroup::EnableConfigMode(BOOL enable) {
+    if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(m_pWnd)) toolbar->EnableConfigMode(enable);
+}
