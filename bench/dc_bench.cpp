@@ -5,7 +5,7 @@
 // keeps one QPainter and, for text, its font set, as the best a caller of
 // Qt could do.
 #include "platform/ui/dc.h"
-#include "platform/ui/qtbackend.h"
+#include "qtbench_main.h"
 
 #include <QImage>
 #include <QPainter>
@@ -123,11 +123,5 @@ BENCHMARK(BM_QPainterDrawText);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!NUi::InstallQtBackend(nullptr)) return 2;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NUi::RemoveQtBackend();
-    return 0;
+    return NBench::RunWithQtBackend(argc, argv, nullptr, "no Qt platform");
 }

@@ -8,7 +8,7 @@
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
-#include "platform/ui/qtbackend.h"
+#include "qtbench_main.h"
 #include "platform/ui/wnd.h"
 #include "thumbsheet/areas/pictorial.h"
 #include "thumbsheet/control/thumbctrl.h"
@@ -221,11 +221,5 @@ BENCHMARK(BM_QListWidgetIconModeRender)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    if (!NUi::InstallQtBackend(nullptr)) return 2;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NUi::RemoveQtBackend();
-    return 0;
+    return NBench::RunWithQtBackend(argc, argv, nullptr, "no Qt platform");
 }

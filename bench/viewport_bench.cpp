@@ -6,10 +6,10 @@
 #include "modelcore/image.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/tests/doubles.h"
+#include "qtbench_main.h"
 #include "tempfile.h"
 #include "pixelvane/viewports.h"
 #include "platform/ui/dc.h"
-#include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
 #include "testsupport/uipump.h"
 
@@ -164,14 +164,5 @@ BENCHMARK(DcmtkFileToWidget)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!NUi::InstallQtBackend(&App())) {
-        std::fprintf(stderr, "no X display: run bench/viewport_run.sh\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    NUi::RemoveQtBackend();
-    return 0;
+    return NBench::RunWithQtBackend(argc, argv, &App(), "no X display: run bench/viewport_run.sh");
 }
