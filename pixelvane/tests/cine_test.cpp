@@ -33,7 +33,7 @@ TEST(Cine, StepsThroughTheRangeInEachDirection) {
         {"one frame always", 3, 3, CINE_BOUNCE, 3, {}, {3, 3, 3}},
         {"one frame from outside it", 3, 3, CINE_DOWN, 0, {}, {3, 3}},
         {"cleared frames are passed over", 2, 5, CINE_DOWN, 2, {3, 4}, {5, 2, 5}},
-        {"a cleared end turns the sweep", 0, 7, CINE_BOUNCE, 5, {7}, {6, 6, 5}},
+        {"clearing the last frame shortens the sweep", 0, 7, CINE_BOUNCE, 5, {7}, {6, 5, 4}},
         {"from before the range", 4, 6, CINE_DOWN, 1, {}, {4, 5, 6, 4}},
     };
     for (const CCase& c : cases) {

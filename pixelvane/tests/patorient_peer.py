@@ -58,7 +58,7 @@ FIXTURES = [
     ("sagittal", [0, 1, 0, 0, 0, -1], None),
     ("oblique_row", [0.96, 0.28, 0, 0, 0, -1], None),
     ("oblique_col", [0, 0, 1, 0.28, -0.96, 0], None),
-    ("both_oblique", [0.8, 0.6, 0, 0, 0.28, -0.96], None),
+    ("both_oblique", [0.8, 0.6, 0, 0.36, -0.48, -0.8], None),
     ("three_axes", [0.70710678, 0.5, 0.5, -0.70710678, 0.5, 0.5], None),
     ("unnormalised", [2, 0, 0, 0, 0, -3], None),
     ("noise", [0.9999999, 0.0004, 0, 0, 0, -1], None),

@@ -2,6 +2,8 @@
 // directions, from label pairs, and turned and mirrored for display.
 #include "modelcore/image.h"
 #include "pixelvane/patorient.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
 
 #include "testsupport/tempdir.h"
 
