@@ -14,15 +14,9 @@
 #include "pixelvane/viewports.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/winapp.h"
+#include "dcmtkwidget.h"
 #include "qtbench_main.h"
 #include "testsupport/uipump.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
-
-#include <QImage>
-#include <QPainter>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -189,40 +183,18 @@ void LumivueCine(benchmark::State& state) {
     if (missing) state.SkipWithError("a frame drew no picture");
 }
 
-// DCMTK's picture drawn by a widget of plain Qt.
-class CDcmtkWidget : public QWidget {
-public:
-    const QImage* m_image = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (m_image) painter.drawImage(0, 0, *m_image);
-    }
-};
 
 void DcmtkFrames(benchmark::State& state) {
     const std::vector<std::string>& files = Files();
     if (files.size() != static_cast<std::size_t>(kFrames)) return state.SkipWithError("pydicom wrote no series");
-    CDcmtkWidget widget;
-    widget.setAttribute(Qt::WA_OpaquePaintEvent);
-    widget.setWindowFlags(Qt::FramelessWindowHint);
-    widget.setGeometry(50, 50, kSize, kSize);
-    widget.show();
+    NBench::CDcmtkWidget widget(kSize);
     NTest::PumpUntil(App(), [] { return false; }, 0.5);
     std::size_t next = 0;
     double spent = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        DicomImage image(files[next++ % files.size()].c_str());
-        if (image.getStatus() != EIS_Normal) return state.SkipWithError("DicomImage failed");
-        image.setWindow(kCentre, kWidth);
-        const void* data = image.getOutputData(8);
-        if (!data) return state.SkipWithError("no output data");
-        const QImage picture(static_cast<const uchar*>(data), kSize, kSize, kSize, QImage::Format_Grayscale8);
-        widget.m_image = &picture;
-        widget.repaint();
-        widget.m_image = nullptr;
+        if (const char* failed = widget.Draw(files[next++ % files.size()].c_str(), kCentre, kWidth))
+            return state.SkipWithError(failed);
         spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
     if (state.iterations() > 0) g_dcmtkFrameUs = spent / static_cast<double>(state.iterations());
