@@ -1,0 +1,3 @@
+#include "pixelops/pixelops.h"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {}
