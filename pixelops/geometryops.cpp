@@ -4,6 +4,7 @@
 #include "basecraft/rg.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "pixelops/pixelops.h"
 #include "pixelops/samples.h"
 #include "tagstream/tag.h"
 
@@ -101,4 +102,14 @@ bool CResizeImage::PostProcess(CDImage* dst, const CDImage* src) {
     ScaleSpacing(dst, tagImagerPixelSpacing, ry, rx);
     for (NDcm::CTag tag : kSizeBoundPrivateTags) dst->RemoveValue(tag);
     return true;
+}
+
+bool NPixelOps::ExtractImage(CDImage* dst, const CDImage* src, const CRect& rect) {
+    CExtractImage extract(rect);
+    return extract.Process(dst, src);
+}
+
+bool NPixelOps::ResizeImage(CDImage* dst, const CDImage* src, const CSize& size) {
+    CResizeImage resize(size);
+    return resize.Process(dst, src);
 }
