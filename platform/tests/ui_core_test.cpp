@@ -7,6 +7,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/sendtimeout.h"
 #include "platform/ui/winapp.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +524,53 @@ TEST(UiCore, SendsBetweenTwoThreadsThatWaitForEachOtherDoNotDeadlock) {
     ASSERT_EQ(workerThreads.size(), 1u);
     EXPECT_EQ(workerThreads[0], workerId);
     main.DestroyWindow();
+}
+
+// A worker's send with a time-out: handled and answered while the window's
+// thread pumps; withdrawn, and never handled later, while that thread is
+// busy; answered on the spot for a window of the sender's own thread.
+TEST(UiCore, SendsWithTimeOutAreWithdrawnWhenNotTakenUp) {
+    CTestApp app;
+    CThreadProbe probe;
+    ASSERT_TRUE(probe.CreateEx(0, WC_WND, L"Probe", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeout(probe.m_hWnd, WM_APP + 1, 4, 0, SMTO_NORMAL, 50, &answer), 0);
+    EXPECT_EQ(answer, 8u) << "the sender's own window";
+
+    std::atomic<int> phase{0};
+    LRESULT handled = -1, withdrawn = -1;
+    DWORD_PTR handledAnswer = 0;
+    std::thread worker([&] {
+        handled = SendMessageTimeout(probe.m_hWnd, WM_APP + 1, 21, 0, SMTO_NORMAL, 30000, &handledAnswer);
+        phase = 1;
+        while (phase.load() != 2) std::this_thread::yield();
+        DWORD_PTR unused = 0;
+        withdrawn = SendMessageTimeout(probe.m_hWnd, WM_APP + 1, 5, 0, SMTO_NORMAL, 50, &unused);
+        phase = 3;
+    });
+    while (phase.load() != 1)
+        if (app.GetMessagePump().PeekMessage(app))
+            app.PumpMessage();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    phase = 2;
+    // Busy, no pumping: the send must give up by itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (phase.load() != 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(phase.load(), 3) << "the send waited for the busy thread";
+    while (phase.load() != 3)
+        if (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+    worker.join();
+    while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+
+    EXPECT_NE(handled, 0);
+    EXPECT_EQ(handledAnswer, 42u);
+    EXPECT_EQ(withdrawn, 0);
+    ASSERT_EQ(probe.threads.size(), 2u) << "the withdrawn send never ran";
+    probe.DestroyWindow();
+    DWORD_PTR unused = 0;
+    EXPECT_EQ(SendMessageTimeout(probe.m_hWnd, WM_APP + 1, 1, 0, SMTO_NORMAL, 50, &unused), 0) << "no window";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/eventlog.h"
 #include "platform/winthread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -100,7 +101,8 @@ void Refuse(const MSG& msg, const wchar_t* why) {
 
 } // namespace
 
-LRESULT SendAcrossThreads(DWORD thread, const MSG& msg) {
+LRESULT SendAcrossThreads(DWORD thread, const MSG& msg, DWORD takeUpMs, bool* withdrawn) {
+    const auto start = std::chrono::steady_clock::now();
     auto call = std::make_shared<CSentCall>();
     call->msg = msg;
     CInbox& own = OwnInbox();
@@ -149,17 +151,24 @@ LRESULT SendAcrossThreads(DWORD thread, const MSG& msg) {
             lock.lock();
             continue;
         }
-        own.changed.wait_for(lock, std::chrono::milliseconds(100));
-        if (call->done) break;
-        // A window that went before its thread took the call gets nothing.
-        bool taken = false;
-        {
-            std::lock_guard guard(target->lock);
-            taken = call->taken;
+        const auto waited = std::chrono::steady_clock::now() - start;
+        auto slice = std::chrono::milliseconds(100);
+        if (takeUpMs != INFINITE) {
+            const auto left = std::chrono::milliseconds(takeUpMs) - waited;
+            slice = std::clamp(std::chrono::duration_cast<std::chrono::milliseconds>(left), std::chrono::milliseconds(1),
+                               slice);
         }
-        if (!taken && !FindState(msg.hwnd)) {
-            std::lock_guard guard(target->lock);
+        own.changed.wait_for(lock, slice);
+        if (call->done) break;
+        const bool late =
+            takeUpMs != INFINITE && std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(takeUpMs);
+        // A window that went before its thread took the call gets nothing;
+        // a call not taken up in time is withdrawn.
+        const bool gone = !FindState(msg.hwnd);
+        std::lock_guard guard(target->lock);
+        if (!call->taken && (late || gone)) {
             std::erase(target->calls, call);
+            if (withdrawn) *withdrawn = true;
             return 0;
         }
     }

@@ -1,4 +1,5 @@
 #include "platform/ui/wnd.h"
+#include "platform/ui/sendtimeout.h"
 
 #include "platform/ui/backend.h"
 #include "platform/ui/commctrl.h"
@@ -1190,6 +1191,27 @@ ON_WM_NCDESTROY()
 END_MESSAGE_MAP()
 
 BOOL IsWindow(HWND hwnd) { return FindState(hwnd) ? TRUE : FALSE; }
+
+LRESULT SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeoutMs,
+                           DWORD_PTR* result) {
+    NUi::CWndState* state = NUi::FindState(hwnd);
+    if (!state) return 0;
+    LRESULT answer = 0;
+    if (state->threadId == NPlat::GetCurrentThreadId()) {
+        answer = NUi::Send(hwnd, message, wParam, lParam);
+    } else {
+        MSG msg;
+        msg.hwnd = hwnd;
+        msg.message = message;
+        msg.wParam = wParam;
+        msg.lParam = lParam;
+        bool withdrawn = false;
+        answer = NUi::SendAcrossThreads(state->threadId, msg, timeoutMs, &withdrawn);
+        if (withdrawn) return 0;
+    }
+    if (result) *result = static_cast<DWORD_PTR>(answer);
+    return 1;
+}
 
 int GetClassName(HWND hwnd, wchar_t* buffer, int size) {
     CWndState* s = FindState(hwnd);

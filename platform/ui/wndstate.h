@@ -97,7 +97,10 @@ constexpr UINT WM_LV_RUNSENT = 0x037E;
 constexpr UINT WM_LV_INVALIDATE = 0x037D;
 // A SendMessage to a window of another thread: waits until that thread
 // ran it, running the messages sent to the caller's own windows meanwhile.
-LRESULT SendAcrossThreads(DWORD thread, const MSG& msg);
+// A call that thread has not taken up within takeUpMs milliseconds, or
+// whose window went first, is withdrawn with *withdrawn set; one it has
+// taken up is waited for.
+LRESULT SendAcrossThreads(DWORD thread, const MSG& msg, DWORD takeUpMs = INFINITE, bool* withdrawn = nullptr);
 // Runs the messages that other threads sent to the calling thread's windows.
 void RunSentMessages();
 // Monotonic milliseconds.
