@@ -7,6 +7,7 @@
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
 #include "pixelops/samples.h"
+#include "pixelvane/patorient.h"
 #include "tagstream/tag.h"
 
 #include <cstring>
@@ -24,38 +25,15 @@ constexpr NDcm::CTag tagImageOrientation{0x0020, 0x0037};
 constexpr NDcm::CTag tagPixelSpacing{0x0028, 0x0030};
 constexpr NDcm::CTag kTransformPrivateTags[] = {{0x3101, 0x1110}, {0x3101, 0x1020}};
 
-// The patient direction opposite to a code of Patient Orientation (each
-// letter of L, R, A, P, H, F turned round); empty for any other letter.
-CString Opposite(const CString& code) {
-    CString result;
-    for (int i = 0; i < code.GetLength(); ++i) {
-        switch (code[i]) {
-        case L'L': result += L'R'; break;
-        case L'R': result += L'L'; break;
-        case L'A': result += L'P'; break;
-        case L'P': result += L'A'; break;
-        case L'H': result += L'F'; break;
-        case L'F': result += L'H'; break;
-        default: return CString();
-        }
-    }
-    return result;
-}
-
-// Patient Orientation of the source turned like its pixels; false when the
-// source has none that can be read.
+// Patient Orientation of the source as the turned image shows it at its
+// right and bottom edges; false when the source's cannot be told.
 bool TurnPatientOrientation(const CDImage* source, int turns, bool mirror, RG<CString>* out) {
-    RG<CString> codes;
-    if (!source->GetValue(tagPatientOrientation, &codes) || codes.GetSize() != 2) return false;
-    CString row = codes[0], column = codes[1];
-    if (row.IsEmpty() || column.IsEmpty() || Opposite(row).IsEmpty() || Opposite(column).IsEmpty()) return false;
-    for (int t = 0; t < turns; ++t) {
-        // The new rows run against the old columns; the new columns along the old rows.
-        CString newRow = Opposite(column);
-        column = row;
-        row = newRow;
-    }
-    if (mirror) row = Opposite(row);
+    CPatientOrientation orientation;
+    if (!orientation.Init(source)) return false;
+    const CVOrient orient(turns, mirror);
+    const CString row = orientation.GetPatOrient(NVAnnotViewport::EDGE_RIGHT, orient);
+    const CString column = orientation.GetPatOrient(NVAnnotViewport::EDGE_BOTTOM, orient);
+    if (row.IsEmpty() || column.IsEmpty() || row.Find(L'?') >= 0 || column.Find(L'?') >= 0) return false;
     *out = RG<CString>{row, column};
     return true;
 }
