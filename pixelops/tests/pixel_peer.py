@@ -4,13 +4,16 @@ modality values, overlay bits, icon items of a DICOMDIR).
 
 usage: pixel_peer.py fixtures DIR | points ORIGINAL TURNED | modality ORIGINAL CHANGED TOLERANCE
        | overlay ORIGINAL BURNT VALUE | dicomdir PATH"""
+import os
 import sys
 
 import numpy as np
 import pydicom
-from pydicom.dataset import Dataset, FileMetaDataset
 from pydicom.pixel_data_handlers.util import apply_modality_lut
-from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+from pydicom.uid import generate_uid
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "pixelvane", "tests"))
+import peer_dataset  # noqa: E402
 
 CT = "1.2.840.10008.5.1.4.1.1.2"
 SC = "1.2.840.10008.5.1.4.1.1.7"
@@ -18,15 +21,7 @@ ROWS, COLUMNS = 5, 7
 
 
 def new_image(sop_class, bits, signed, photometric, samples=1, planar=0, rows=ROWS, columns=COLUMNS):
-    meta = FileMetaDataset()
-    meta.MediaStorageSOPClassUID = sop_class
-    meta.MediaStorageSOPInstanceUID = generate_uid()
-    meta.TransferSyntaxUID = ExplicitVRLittleEndian
-    ds = Dataset()
-    ds.file_meta = meta
-    ds.SOPClassUID = sop_class
-    ds.SOPInstanceUID = meta.MediaStorageSOPInstanceUID
-    ds.StudyInstanceUID, ds.SeriesInstanceUID = generate_uid(), generate_uid()
+    ds = peer_dataset.new_image(rows, columns, bits, signed, photometric, sop_class)
     ds.FrameOfReferenceUID = generate_uid()
     ds.PatientName, ds.PatientID, ds.PatientBirthDate, ds.PatientSex = "Peer^Pixel", "PX1", "19700101", "O"
     ds.StudyDate, ds.StudyTime, ds.AccessionNumber, ds.ReferringPhysicianName, ds.StudyID = \
@@ -39,14 +34,8 @@ def new_image(sop_class, bits, signed, photometric, samples=1, planar=0, rows=RO
     else:
         ds.Laterality = ""
     ds.SamplesPerPixel = samples
-    ds.PhotometricInterpretation = photometric
     if samples > 1:
         ds.PlanarConfiguration = planar
-    ds.Rows, ds.Columns = rows, columns
-    ds.BitsAllocated = 8 if bits <= 8 else 16
-    ds.BitsStored = bits
-    ds.HighBit = bits - 1
-    ds.PixelRepresentation = 1 if signed else 0
     return ds
 
 
