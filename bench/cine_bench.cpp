@@ -6,6 +6,8 @@
 // QPainter::drawImage into a Qt widget, in the same run. The time of one
 // frame is what the window's thread spends on it; the last line gives the
 // ratio of the two.
+#include "basecraft/cmdprocessor/cmdqueue.h"
+#include "basecraft/terminatemgr.h"
 #include "modelcore/image.h"
 #include "pixelvane/cinecmd.h"
 #include "pixelvane/cinecontext.h"
@@ -14,15 +16,9 @@
 #include "pixelvane/viewports.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/winapp.h"
+#include "dcmtkwidget.h"
 #include "qtbench_main.h"
 #include "testsupport/uipump.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
-
-#include <QImage>
-#include <QPainter>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -91,8 +87,11 @@ public:
         if (!m_cine || m_cine->IsCinePaused()) return 0;
         const Clock::time_point start = Clock::now();
         m_cine->StepCurrentFrameIndex();
+        const Clock::time_point stepped = Clock::now();
+        m_drawn = false;
         UpdateWindow();
         const Clock::time_point end = Clock::now();
+        m_stepUs += std::chrono::duration<double, std::micro>(stepped - start).count();
         m_arrivals.push_back(start);
         m_spent.push_back(std::chrono::duration<double, std::micro>(end - start).count());
         if (m_drawn) ++m_pictures;
@@ -102,6 +101,7 @@ public:
     ref_ptr<CVCineContext> m_cine;
     std::vector<Clock::time_point> m_arrivals;
     std::vector<double> m_spent; // microseconds per frame
+    double m_stepUs = 0;         // of which stepping, with the frames fetched ahead
     int m_paints = 0;
     int m_pictures = 0;
     bool m_drawn = false;
@@ -154,6 +154,7 @@ void LumivueCine(benchmark::State& state) {
         viewport.m_arrivals.clear();
         viewport.m_spent.clear();
         viewport.m_pictures = 0;
+        viewport.m_stepUs = 0;
         viewport.m_cine->SetPaused(false);
         // The first frame is on the screen: the cine shows the other 499 and frame 0 again.
         const bool played =
@@ -185,44 +186,24 @@ void LumivueCine(benchmark::State& state) {
     state.counters["skipped"] = skipped;
     state.counters["worst_us"] = worst;
     state.counters["hz"] = hz;
+    state.counters["step_us"] = viewport.m_stepUs / kFrames;
+    state.counters["unpainted"] = missing;
     g_ourFrameUs = mean;
     if (missing) state.SkipWithError("a frame drew no picture");
 }
 
-// DCMTK's picture drawn by a widget of plain Qt.
-class CDcmtkWidget : public QWidget {
-public:
-    const QImage* m_image = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (m_image) painter.drawImage(0, 0, *m_image);
-    }
-};
 
 void DcmtkFrames(benchmark::State& state) {
     const std::vector<std::string>& files = Files();
     if (files.size() != static_cast<std::size_t>(kFrames)) return state.SkipWithError("pydicom wrote no series");
-    CDcmtkWidget widget;
-    widget.setAttribute(Qt::WA_OpaquePaintEvent);
-    widget.setWindowFlags(Qt::FramelessWindowHint);
-    widget.setGeometry(50, 50, kSize, kSize);
-    widget.show();
+    NBench::CDcmtkWidget widget(kSize);
     NTest::PumpUntil(App(), [] { return false; }, 0.5);
     std::size_t next = 0;
     double spent = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        DicomImage image(files[next++ % files.size()].c_str());
-        if (image.getStatus() != EIS_Normal) return state.SkipWithError("DicomImage failed");
-        image.setWindow(kCentre, kWidth);
-        const void* data = image.getOutputData(8);
-        if (!data) return state.SkipWithError("no output data");
-        const QImage picture(static_cast<const uchar*>(data), kSize, kSize, kSize, QImage::Format_Grayscale8);
-        widget.m_image = &picture;
-        widget.repaint();
-        widget.m_image = nullptr;
+        if (const char* failed = widget.Draw(files[next++ % files.size()].c_str(), kCentre, kWidth))
+            return state.SkipWithError(failed);
         spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
     if (state.iterations() > 0) g_dcmtkFrameUs = spent / static_cast<double>(state.iterations());
@@ -235,6 +216,8 @@ BENCHMARK(DcmtkFrames)->Unit(benchmark::kMicrosecond)->Iterations(kFrames);
 
 int main(int argc, char** argv) {
     const int rc = NBench::RunWithQtBackend(argc, argv, &App(), "no X display: run bench/cine_run.sh");
+    // As an application ends: the cine queue's thread goes before the statics do.
+    CGTerminateMgr::Terminate();
     if (rc == 0 && g_ourFrameUs > 0 && g_dcmtkFrameUs > 0)
         std::printf("cine frame %.0f us, DCMTK frame %.0f us: %.2f of DCMTK's time\n", g_ourFrameUs, g_dcmtkFrameUs,
                     g_ourFrameUs / g_dcmtkFrameUs);

@@ -6,6 +6,7 @@
 #include "modelcore/image.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/tests/doubles.h"
+#include "dcmtkwidget.h"
 #include "qtbench_main.h"
 #include "tempfile.h"
 #include "pixelvane/viewports.h"
@@ -17,12 +18,7 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
-#include <dcmtk/dcmimgle/dcmimage.h>
 
-#include <QApplication>
-#include <QImage>
-#include <QPainter>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -125,37 +121,13 @@ void LumivueFileToViewport(benchmark::State& state) {
     if (missed) state.SkipWithError("a paint drew no picture");
 }
 
-// DCMTK's picture drawn by a widget of plain Qt.
-class CDcmtkWidget : public QWidget {
-public:
-    const QImage* m_image = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (m_image) painter.drawImage(0, 0, *m_image);
-    }
-};
 
 void DcmtkFileToWidget(benchmark::State& state) {
     if (CtFile().empty()) return state.SkipWithError("cannot write the CT file");
-    CDcmtkWidget widget;
-    widget.setAttribute(Qt::WA_OpaquePaintEvent);
-    widget.setWindowFlags(Qt::FramelessWindowHint);
-    widget.setGeometry(50, 50, kSize, kSize);
-    widget.show();
+    NBench::CDcmtkWidget widget(kSize);
     NTest::PumpUntil(App(), [] { return false; }, 0.5);
-    for (auto _ : state) {
-        DicomImage image(CtFile().c_str());
-        if (image.getStatus() != EIS_Normal) return state.SkipWithError("DicomImage failed");
-        image.setWindow(kCentre, kWidth);
-        const void* data = image.getOutputData(8);
-        if (!data) return state.SkipWithError("no output data");
-        const QImage picture(static_cast<const uchar*>(data), kSize, kSize, kSize, QImage::Format_Grayscale8);
-        widget.m_image = &picture;
-        widget.repaint();
-        widget.m_image = nullptr;
-    }
+    for (auto _ : state)
+        if (const char* failed = widget.Draw(CtFile().c_str(), kCentre, kWidth)) return state.SkipWithError(failed);
 }
 
 BENCHMARK(LumivueFileToViewport)->Unit(benchmark::kMicrosecond);

@@ -119,25 +119,24 @@ bool CPatientOrientation::Init(const CDImage* image) {
     }
     Reconcile(&row, computedRow, &r);
     Reconcile(&column, computedColumn, &c);
-    m_row = r;
-    m_column = c;
-    m_labels[0] = row;
-    m_labels[1] = GetOpposite(row);
-    m_labels[2] = column;
-    m_labels[3] = GetOpposite(column);
+    Store(row, column, r, c);
     return true;
 }
 
 bool CPatientOrientation::Init(CString rowLabel, CString columnLabel) {
     CVector r, c;
     if (!LabelVector(rowLabel, &r) || !LabelVector(columnLabel, &c)) return false;
+    Store(rowLabel, columnLabel, r, c);
+    return true;
+}
+
+void CPatientOrientation::Store(const CString& row, const CString& column, const CVector& r, const CVector& c) {
     m_row = r;
     m_column = c;
-    m_labels[0] = rowLabel;
-    m_labels[1] = GetOpposite(rowLabel);
-    m_labels[2] = columnLabel;
-    m_labels[3] = GetOpposite(columnLabel);
-    return true;
+    m_labels[0] = row;
+    m_labels[1] = GetOpposite(row);
+    m_labels[2] = column;
+    m_labels[3] = GetOpposite(column);
 }
 
 CString CPatientOrientation::GetPatOrient(NVAnnotViewport::EEdge edge, CVOrient orient) const {

@@ -37,6 +37,9 @@ public:
     static CString GetOpposite(const CString& label);
 
 private:
+    // The labels with their opposites, and the directions.
+    void Store(const CString& row, const CString& column, const CVector& r, const CVector& c);
+
     CString m_labels[4]; // row, its opposite, column, its opposite
     CVector m_row;
     CVector m_column;

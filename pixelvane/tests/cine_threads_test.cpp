@@ -80,15 +80,15 @@ struct CCineFixture {
     CCineWindow window;
 };
 
-// Runs work on a thread of its own; a run that does not end by the deadline
-// has hung, and the process ends at once rather than wait for it.
+// Runs work on a thread of its own; a run that does not end within the long
+// time-out has hung, and the process ends at once rather than wait for it.
 void RunOrAbort(CCineFixture& f, const std::function<void()>& work, const char* what) {
     std::atomic<bool> done{false};
     std::thread runner([&] {
         work();
         done = true;
     });
-    if (!f.PumpUntil([&] { return done.load(); })) {
+    if (!NTest::PumpUntil(f.app, [&] { return done.load(); }, NTest::kLongTimeout.count())) {
         std::fprintf(stderr, "%s hung\n", what);
         std::abort();
     }
@@ -172,7 +172,7 @@ TEST(CineThreads, CommandsStoppedFromOtherThreadsNeverHang) {
             for (int t = 0; t < 3; ++t)
                 stormers.emplace_back([&, t] {
                     std::mt19937 random(static_cast<unsigned>(t));
-                    for (int n = 0; n < 300; ++n) {
+                    for (int n = 0; n < 1000; ++n) {
                         ref_ptr<CVCineCmd> command(new CVCineCmd);
                         command->Start(&f.window, 1 + random() % 2);
                         const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 3000);
