@@ -26,6 +26,14 @@ TEST(PixelValuePeer, ModalityValuesKeptOrWithinAStep) {
     auto bits = [](int n) {
         return std::function<bool(CDImage*)>([n](CDImage* i) { return CChangeBitsImage(n).Process(i, i); });
     };
+    // Signed, 16 bits and MONOCHROME1 in one call: all three steps.
+    const std::function<bool(CDImage*)> target = [](CDImage* i) {
+        CCodecMetaData meta = i->GetNormalizedMetaPixelData();
+        meta.m_bSigned = true;
+        meta.m_nBitsStored = 16;
+        meta.m_ePhotoInterp = PI_MONOCHROME1;
+        return NPixelOps::ChangePixelData(i, i, meta);
+    };
     struct CCase {
         const char* fixture;
         const char* what;
@@ -37,7 +45,7 @@ TEST(PixelValuePeer, ModalityValuesKeptOrWithinAStep) {
         {"ct12s", "sign", sign, "1e-6"},   {"ct12s", "invert", invert, "1e-6"},
         {"ct12s", "16 bits", bits(16), "1e-6"}, {"ct12s", "8 bits", bits(8), "37.5"},
         {"ct16s", "sign", sign, "1e-6"},   {"ct16s", "invert", invert, "1e-6"},
-        {"ct16s", "8 bits", bits(8), "127.5"},
+        {"ct16s", "8 bits", bits(8), "127.5"},   {"ct12u", "invert to target", target, "1e-6"},
     };
     NTest::CTempDir out;
     for (const CCase& c : cases) {
@@ -49,7 +57,7 @@ TEST(PixelValuePeer, ModalityValuesKeptOrWithinAStep) {
         ASSERT_TRUE(NOpsTest::Save(image.get(), changed));
         std::string said;
         EXPECT_EQ(NOpsTest::Peer("modality '" + original + "' '" + changed + "' " + c.tolerance, &said), 0) << said;
-        if (std::string(c.what) == "invert") {
+        if (std::string(c.what).find("invert") != std::string::npos) {
             EXPECT_NE(said.find("MONOCHROME1"), std::string::npos) << said;
         }
     }
