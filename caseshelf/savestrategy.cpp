@@ -19,9 +19,11 @@
 #include "modelcore/series.h"
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
+#include "pixelops/pixelops.h"
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
 #include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
@@ -31,6 +33,8 @@ namespace {
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
+
+constexpr NDcm::CTag tagIconImageSequence{0x0088, 0x0200};
 
 // Set once at start-up; read by every strategy made later.
 CSize g_defaultIconSize(0, 0);
@@ -274,10 +278,21 @@ bool CSaveStrategy::SaveImageIOD(CDImage* image, CNode* seriesRecord, const CStr
     if (path.IsEmpty()) return false;
     CNode* record = CreateNodeIOD(image, transferSyntax, seriesRecord, path);
     if (!record) return false;
-    // Icons are made by the display engine, which this build lacks: a
-    // record keeps only the icon the image's own keys bring.
+    if (m_iconSize != CSize(0, 0)) AddIconImage(image, record);
     m_quota.AddDicomDirBytes(record->CalculateLength(PrivateInFinal()));
     return true;
+}
+
+void CSaveStrategy::AddIconImage(const CDImage* image, CNode* record) const {
+    NDcm::CSet& set = record->GetSet();
+    // An icon copied from the image as a key is kept unless icons are forced.
+    if (!m_forceIcons && set.FindValue(tagIconImageSequence)) return;
+    std::unique_ptr<NDcm::CSet> icon = NPixelOps::CreateIconImageSet(image, m_iconSize);
+    // An image that cannot be drawn gets no icon (logged where it failed).
+    if (!icon) return;
+    auto sequence = std::make_unique<NDcm::CSequence>();
+    sequence->InsertSet(0, std::move(icon));
+    set.InsertValue(tagIconImageSequence, std::move(sequence));
 }
 
 bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder) {

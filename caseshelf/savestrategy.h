@@ -123,6 +123,8 @@ private:
     bool SaveStudy(CPosition& position, CNode* patientRecord, const CString& dataRoot);
     bool SaveSeries(CPosition& position, CNode* studyRecord, const CString& studyFolder);
     bool SaveImageIOD(CDImage* image, CNode* seriesRecord, const CString& seriesFolder, int index);
+    // The record's Icon Image Sequence of one item drawn from the image.
+    void AddIconImage(const CDImage* image, CNode* record) const;
     bool SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder);
     CNode* CreateNodeIOD(CDDicomIOD* object, const CGUID& transferSyntax, CNode* parent, const CString& file);
     CNode* CreateNodeContainer(const NDcm::CDicomDirRecordType& type, CNode* parent,

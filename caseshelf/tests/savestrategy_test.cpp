@@ -8,7 +8,12 @@
 #include "caseshelf/tests/fileset.h"
 #include "caseshelf/tests/inchild.h"
 #include "caseshelf/tests/mediumstudytest.h"
+#include "basecraft/guidts.h"
 #include "modelcore/loadiod.h"
+#include "modelcore/metapixeldata.h"
+#include "modelcore/study.h"
+#include "modelcore/series.h"
+#include "modelcore/image.h"
 #include "platform/lasterror.h"
 #include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
@@ -445,6 +450,32 @@ TEST_F(SaveStrategy, ARecordNamesTheEncodingOfTheFileTakenOver) {
     EXPECT_EQ(syntaxes, (std::vector<std::string>{"LittleEndianExplicit", "LittleEndianExplicit",
                                                   "LittleEndianImplicit", "LittleEndianExplicit"}));
     EXPECT_EQ(PydicomFiles(folder).size(), 4u);
+}
+
+TEST_F(SaveStrategy, ImageRecordsCarryOneIconEachButForAnImageThatCannotBeDrawn) {
+    // The MR image's pixel data fall far short of their description.
+    CDStudy* study = m_patient->GetStudy(0);
+    CDImage* broken = nullptr;
+    for (int s = 0; s < study->GetSeriesCount(); ++s)
+        for (int i = 0; i < study->GetSeries(s)->GetImageCount(); ++i)
+            if (study->GetSeries(s)->GetImage(i)->GetModality() == L"MR") broken = study->GetSeries(s)->GetImage(i);
+    ASSERT_TRUE(broken);
+    CDMetaPixelData meta = broken->GetEncodedMetaPixelData();
+    meta.m_size = CSize(64, 64);
+    broken->SetEncodedPixelData(meta, CFileStore::CreateMemory(8), NDcm::uidTSExplicitLittleEndian);
+
+    const std::string folder = m_store / "study";
+    CSaveStrategy save(W(folder), CSaveStrategy::typeStudy, CString());
+    save.SetIconImageSize(CSize(128, 128));
+    ASSERT_TRUE(save.SaveStudy(*study, nullptr, COstrelTick()));
+    std::string out;
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 " LV_PIXELOPS_PEER " dicomdir " + folder + "/DICOMDIR 2>&1", &out), 0) << out;
+    // The CT image with its 128 x 128 grey icon, the MR image without one.
+    std::vector<std::string> icons = NTest::NonEmptyLines(out);
+    std::sort(icons.begin(), icons.end());
+    EXPECT_EQ(icons, (std::vector<std::string>{"1 128x128 MONOCHROME2 16384", "none"}));
+    EXPECT_EQ(DciodvfyErrors(folder), std::vector<std::string>());
+    EXPECT_EQ(m_log.Logged(10737).size(), 1u);
 }
 
 } // namespace
