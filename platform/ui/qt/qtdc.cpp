@@ -213,6 +213,10 @@ public:
         p->drawPolygon(ToPolygon(points, count), s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
     }
 
+    void PolyPolygon(const CDrawState&, const POINT*, const int*, int) override {}
+
+    void DrawPath(const CDrawState&, const CPath&, bool, bool) override {}
+
     void Rectangle(const CDrawState& s, const CRect& r) override {
         const CMix mix = Mix(s.rop2);
         QPainter* p = Paint(s, mix);
