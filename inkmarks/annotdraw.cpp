@@ -70,9 +70,11 @@ CRect CAnnotImpl::DrawImpl() {
         surface->ReleaseDC(dc);
         return CRect();
     }
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    // Everything selected here is given back before the font goes.
+    const int saved = dc->SaveDC();
+    dc->SetBkMode(TRANSPARENT);
     CCtlFontInfo font = GetScaledFont();
-    CFont* oldFont = dc->SelectObject(font.GetFont(dc));
+    dc->SelectObject(font.GetFont(dc));
     const COLORREF colour = surface->TransformColor(GetColor());
 
     CRect r = Unite(PlotAnnot(dc, kShadow, true), PlotAnnot(dc, colour, false));
@@ -82,8 +84,7 @@ CRect CAnnotImpl::DrawImpl() {
         r = Unite(r, DrawLabel(dc, text, m_rectLabel, colour, static_cast<UINT>(GetJustify()) | DT_NOPREFIX));
     m_rectLabel = Normalized(m_rectLabel);
 
-    if (oldFont) dc->SelectObject(oldFont);
-    dc->SetBkMode(oldMode);
+    dc->RestoreDC(saved);
     surface->ReleaseDC(dc);
     return r;
 }
