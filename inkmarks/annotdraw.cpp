@@ -96,6 +96,7 @@ CRect CAnnotImpl::PlotAnnot(CDC* dc, COLORREF colour, bool shadow) {
     if (fill) {
         brush.CreateSolidBrush(colour);
         dc->SelectObject(&brush);
+        dc->BeginPath();
     } else {
         dc->SelectNullBrush();
     }
@@ -103,6 +104,10 @@ CRect CAnnotImpl::PlotAnnot(CDC* dc, COLORREF colour, bool shadow) {
     dc->SelectObject(&pen);
     dc->SetTextColor(colour);
     const CRect r = PlotShape(dc, shadow);
+    if (fill) {
+        dc->EndPath();
+        dc->StrokeAndFillPath();
+    }
     dc->RestoreDC(saved);
     return r;
 }
