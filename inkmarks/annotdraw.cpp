@@ -1,6 +1,7 @@
 // Drawing of CAnnotImpl: the shadow and colour passes of the outline, the
 // label's text, size and place, and the rectangle the drawing covered.
 #include "inkmarks/annotimpl.h"
+#include "inkmarks/rectunion.h"
 
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
@@ -13,15 +14,9 @@
 
 namespace {
 
-constexpr COLORREF kShadow = 0x000000;
+using NAnnot::Unite;
 
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
+constexpr COLORREF kShadow = 0x000000;
 
 CRect Normalized(const CRect& r) {
     return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),

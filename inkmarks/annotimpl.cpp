@@ -77,6 +77,8 @@ void CAnnotImpl::CopyStateFrom(const CVAnnot* other) {
     InvalidateSurface();
     CopyVertices(impl->m_vertices);
     SetModifiedFlag(true);
+    // Drawn again so that the new place is repainted too, not only the old.
+    Draw();
     InvalidateSurface();
     OnMoveCompleted();
 }
