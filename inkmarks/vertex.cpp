@@ -119,7 +119,8 @@ CRect CVertex::Plot(CDC* dc, bool shifted) const {
     const CPoint p = GetScreenPosition(shifted);
     CRect rect(0, 0, 0, 0);
     switch (m_action) {
-    case ACTION_MOVE: dc->MoveTo(p.x, p.y); break;
+    case ACTION_MOVE:
+    case ACTION_HIDDEN: dc->MoveTo(p.x, p.y); break;
     case ACTION_LINE:
         dc->LineTo(p.x, p.y);
         rect = Unite(PixelAt(prev), PixelAt(p));
