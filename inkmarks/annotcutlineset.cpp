@@ -36,8 +36,9 @@ bool Overlap(const CRect& a, const CRect& b) {
 
 } // namespace
 
-int CAnnotCutlineset::CDrag::Start(int count) const {
-    return std::clamp(current - offset, 0, std::max(0, count - width));
+int CAnnotCutlineset::CDrag::Start() const {
+    // A window dragged to the first line starts there.
+    return std::max(current - offset, 0);
 }
 
 CAnnotCutlineset::CAnnotCutlineset(CDImageStack* stack)
@@ -123,7 +124,7 @@ int CAnnotCutlineset::GetCutlineState(int index) const {
     const int mode = GetDisplayMode();
     if ((mode == CUTLINES_DISPLAYED_FIRST_LAST || mode == CUTLINES_FIRST_LAST) && IsFirstOrLast(index)) return 1;
     if (m_drag) {
-        const int start = m_drag->Start(GetCutlineCount());
+        const int start = m_drag->Start();
         if (index >= start && index < start + m_drag->width) return 2;
     }
     bool active = false;
@@ -174,7 +175,7 @@ CGUID CAnnotCutlineset::StartDrag(CPoint point) {
     drag.offset = CountsForDrag(grabbed) && runStart >= 0 ? grabbed - runStart : 0;
     drag.current = grabbed;
     m_drag = drag;
-    return GetImageUID(m_drag->Start(GetCutlineCount()));
+    return GetImageUID(m_drag->Start());
 }
 
 void CAnnotCutlineset::MoveImpl(CSize delta, CPoint from) {
@@ -185,7 +186,7 @@ void CAnnotCutlineset::MoveImpl(CSize delta, CPoint from) {
 
 CGUID CAnnotCutlineset::EndDrag(bool finish) {
     if (!m_drag) return CGUID(CString());
-    const CGUID start = GetImageUID(m_drag->Start(GetCutlineCount()));
+    const CGUID start = GetImageUID(m_drag->Start());
     if (finish) {
         m_drag.reset();
         InvalidateSurface();

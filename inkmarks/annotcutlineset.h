@@ -64,7 +64,7 @@ private:
         int width = 1;
         int offset = 0;
         int current = 0;
-        int Start(int count) const;
+        int Start() const;
     };
 
     int GetDisplayMode() const;
