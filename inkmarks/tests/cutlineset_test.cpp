@@ -162,6 +162,35 @@ TEST_F(CutlineSet, DraggingMovesTheWindowOfShownImages) {
     EXPECT_EQ(set->GetCutlineState(3), 0);
 }
 
+TEST_F(CutlineSet, NumbersLabelEveryStepThatKeepsClear) {
+    CVAnnotCLS::SetShowCutlineLabels(true);
+    m_shown->context->SetCutlinesShow(CUTLINES_ALL);
+    struct Case {
+        double zoom;
+        bool labelled[5];
+    } const cases[] = {
+        {1.0, {true, true, true, true, true}},
+        // Lines 2.5 pixels apart: every second label keeps clear of the next.
+        {0.25, {false, true, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zoom);
+        m_shown->context->SetZoom(CVZoom(CVZoom::ABSOLUTE, c.zoom));
+        m_shown->surface->DrawImage(m_shown->context.get(), CSize(64, 64), 1.0);
+        ref_ptr<CAnnotCutlineset> set = Drawn();
+        for (int i = 0; i < 5; ++i) {
+            const CRect label = set->GetLabelRect(i);
+            EXPECT_EQ(!label.IsRectEmpty(), c.labelled[i]) << "cutline " << i;
+            if (label.IsRectEmpty()) continue;
+            // Below the end of the vertical line, centred on it.
+            const CPoint end = set->GetScreenPosition(2 * i + 1, false);
+            EXPECT_EQ(label.top, end.y + 2);
+            EXPECT_LE(std::abs(label.CenterPoint().x - end.x), 1);
+        }
+    }
+    CVAnnotCLS::SetShowCutlineLabels(false);
+}
+
 TEST_F(CutlineSet, TextsMarkerAndCutlinesRoundTripThroughAPresentationState) {
     ASSERT_EQ(NTest::Run("command -v dcmpsmk >/dev/null && command -v dcmpschk >/dev/null"), 0)
         << "DCMTK's dcmpsmk and dcmpschk are needed";
