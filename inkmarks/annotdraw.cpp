@@ -70,9 +70,11 @@ CRect CAnnotImpl::DrawImpl() {
         surface->ReleaseDC(dc);
         return CRect();
     }
-    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    // Everything selected here is given back before the font goes.
+    const int saved = dc->SaveDC();
+    dc->SetBkMode(TRANSPARENT);
     CCtlFontInfo font = GetScaledFont();
-    CFont* oldFont = dc->SelectObject(font.GetFont(dc));
+    dc->SelectObject(font.GetFont(dc));
     const COLORREF colour = surface->TransformColor(GetColor());
 
     CRect r = Unite(PlotAnnot(dc, kShadow, true), PlotAnnot(dc, colour, false));
@@ -82,8 +84,7 @@ CRect CAnnotImpl::DrawImpl() {
         r = Unite(r, DrawLabel(dc, text, m_rectLabel, colour, static_cast<UINT>(GetJustify()) | DT_NOPREFIX));
     m_rectLabel = Normalized(m_rectLabel);
 
-    if (oldFont) dc->SelectObject(oldFont);
-    dc->SetBkMode(oldMode);
+    dc->RestoreDC(saved);
     surface->ReleaseDC(dc);
     return r;
 }
@@ -95,6 +96,7 @@ CRect CAnnotImpl::PlotAnnot(CDC* dc, COLORREF colour, bool shadow) {
     if (fill) {
         brush.CreateSolidBrush(colour);
         dc->SelectObject(&brush);
+        dc->BeginPath();
     } else {
         dc->SelectNullBrush();
     }
@@ -102,6 +104,10 @@ CRect CAnnotImpl::PlotAnnot(CDC* dc, COLORREF colour, bool shadow) {
     dc->SelectObject(&pen);
     dc->SetTextColor(colour);
     const CRect r = PlotShape(dc, shadow);
+    if (fill) {
+        dc->EndPath();
+        dc->StrokeAndFillPath();
+    }
     dc->RestoreDC(saved);
     return r;
 }
