@@ -29,13 +29,6 @@ struct CShownContext {
         context->SetShowImageAnnots(true);
         surface = std::make_unique<CVSurfaceGDI>(nullptr, eDisplayColor);
         surface->DrawImage(context.get(), size, 1.0);
-        // The annotation base gives back the font it found selected only when
-        // there was one; until it always does, a font that outlives every
-        // drawing is selected first.
-        static CFont kept;
-        CDC* dc = surface->GetDC();
-        dc->SelectObject(&kept);
-        surface->ReleaseDC(dc);
     }
     // The surface's pixel as 0xRRGGBB.
     unsigned Pixel(int x, int y) {
