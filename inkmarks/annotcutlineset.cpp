@@ -1,6 +1,7 @@
 #include "inkmarks/annotcutlineset.h"
 
 #include "inkmarks/annottags.h"
+#include "inkmarks/rectunion.h"
 #include "modelcore/image.h"
 #include "modelcore/imagestack.h"
 #include "modelcore/study.h"
@@ -20,14 +21,6 @@ namespace {
 const NVAnnot::INFO kCutlinesetInfo{NVAnnot::TYPE_CUTLINESET, 124, true, false};
 
 constexpr NDcm::CTag tagSeriesInstanceUID{0x0020, 0x000E};
-
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
 
 bool Overlap(const CRect& a, const CRect& b) {
     CRect common;
@@ -281,12 +274,12 @@ CRect CAnnotCutlineset::PlotShape(CDC* dc, bool shadow) {
         CPen pen(style.lineStyle, 1, shadow ? RGB(0, 0, 0) : style.color);
         CPen* previous = dc->SelectObject(&pen);
         GetVertex(2 * i + 1).SetAction(NAnnot::ACTION_LINE);
-        drawn = Unite(drawn, GetVertex(2 * i).Plot(dc, shadow));
-        drawn = Unite(drawn, GetVertex(2 * i + 1).Plot(dc, shadow));
+        drawn = NAnnot::Unite(drawn, GetVertex(2 * i).Plot(dc, shadow));
+        drawn = NAnnot::Unite(drawn, GetVertex(2 * i + 1).Plot(dc, shadow));
         dc->SelectObject(previous);
         const CRect label = GetLabelRect(i);
         if (!shadow && !label.IsRectEmpty())
-            drawn = Unite(drawn, DrawLabel(dc, FormatString(L"%d", m_labels[static_cast<std::size_t>(i)].number),
+            drawn = NAnnot::Unite(drawn, DrawLabel(dc, FormatString(L"%d", m_labels[static_cast<std::size_t>(i)].number),
                                            label, style.color, DT_NOPREFIX));
     }
     return drawn;

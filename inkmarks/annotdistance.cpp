@@ -2,6 +2,7 @@
 
 #include "basecraft/vecmath.h"
 #include "inkmarks/distancemeasure.h"
+#include "inkmarks/rectunion.h"
 #include "modelcore/image.h"
 #include "modelcore/regionus.h"
 #include "pixelvane/imagecontext.h"
@@ -18,14 +19,6 @@ const NVAnnot::INFO kDistanceInfo{NVAnnot::TYPE_DISTANCE, 121, true, false};
 const NVAnnot::INFO kProfileInfo{NVAnnot::TYPE_PROFILE, 125, true, false};
 
 std::atomic<int> g_minTickSpacing{0};
-
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
 
 CPoint Floor(const NVTransform::CPointImg& p) {
     return CPoint(static_cast<int>(std::floor(p.x)), static_cast<int>(std::floor(p.y)));
@@ -92,7 +85,7 @@ CRect CAnnotDistance::PlotShape(CDC* dc, bool shadow) {
     for (const NAnnot::CTick& tick : ticks) {
         dc->MoveTo(tick.from.x, tick.from.y);
         dc->LineTo(tick.to.x, tick.to.y);
-        drawn = Unite(drawn, CRect(std::min(tick.from.x, tick.to.x), std::min(tick.from.y, tick.to.y),
+        drawn = NAnnot::Unite(drawn, CRect(std::min(tick.from.x, tick.to.x), std::min(tick.from.y, tick.to.y),
                                    std::max(tick.from.x, tick.to.x) + 1, std::max(tick.from.y, tick.to.y) + 1));
     }
     return drawn;

@@ -1,6 +1,7 @@
 #include "inkmarks/annottext.h"
 
 #include "inkmarks/annottags.h"
+#include "inkmarks/rectunion.h"
 #include "inkmarks/textbox.h"
 #include "modelcore/image.h"
 #include "pixelvane/displayedarea.h"
@@ -27,19 +28,6 @@ constexpr unsigned long kMenuSpineLabel = 0x00A;
 constexpr double kMarkerTextOffset = 32;
 
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-
-CRect Normalized(const CRect& r) {
-    return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                 std::max(r.top, r.bottom));
-}
-
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
 
 // A point of a text object: exactly two values, in image pixels unless the
 // units say DISPLAY; (0, 0) otherwise.
@@ -112,7 +100,7 @@ CRect CAnnotText::DrawLabel(CDC* dc, const CString& text, CRect rect, COLORREF c
     dc->SetTextColor(previous);
     CRect shadow = rect;
     shadow.OffsetRect(dx, dy);
-    return Unite(Normalized(shadow), Normalized(rect));
+    return NAnnot::Unite(NAnnot::Normalized(shadow), NAnnot::Normalized(rect));
 }
 
 void CAnnotText::WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveModifier) const {

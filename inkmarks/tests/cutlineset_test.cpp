@@ -22,7 +22,6 @@
 
 namespace {
 
-const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_TEXTITEMS_PEER;
 const wchar_t kStack[] = L"1.2.826.0.1.3680043.70.1.3";
 
 CGUID Slice(int n) { return CGUID(FormatString(L"1.2.826.0.1.3680043.70.1.3.%d", n)); }
@@ -40,17 +39,8 @@ public:
 };
 
 // The peer's reference image and the stack of its sagittal slices, in a study.
-class CutlineSet : public ::testing::Test {
+class CutlineSet : public NTest::CPeerFilesTest {
 protected:
-    static void SetUpTestSuite() {
-        s_dir = new NTest::CTempDir;
-        std::string out;
-        ASSERT_EQ(NTest::Run(kPeer + " make " + s_dir->Path() + " 2>&1", &out), 0) << "numpy and pydicom are needed: " << out;
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-    }
     void SetUp() override {
         auto study = std::make_unique<CDStudy>();
         m_study = study.get();
@@ -100,7 +90,6 @@ protected:
 
     static constexpr COLORREF kColours[4] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255), RGB(255, 255, 0)};
     static constexpr unsigned kRGB[4] = {0xFF0000u, 0x00FF00u, 0x0000FFu, 0xFFFF00u};
-    static NTest::CTempDir* s_dir;
     CSeriesStacks m_stacks;
     CDPatient m_patient;
     CDStudy* m_study = nullptr;
@@ -110,7 +99,6 @@ protected:
     unsigned m_background = 0;
     NTest::CTestDesktop m_desktop;
 };
-NTest::CTempDir* CutlineSet::s_dir = nullptr;
 
 TEST_F(CutlineSet, EachDisplayModeDrawsItsLinesInTheirStatesColours) {
     m_desktop.Show(Slice(2));

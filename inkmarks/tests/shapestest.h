@@ -10,9 +10,13 @@
 
 #include "doubles.h"
 #include "pixeltest.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace NTest {
@@ -55,6 +59,23 @@ struct CShownGrey : CGreyHolder, CShownContext {
         : CGreyHolder{GreyImage(std::vector<int>(static_cast<std::size_t>(size * size), 60), 8, false, PI_MONOCHROME2,
                                 sopClass, size)},
           CShownContext(grey.get(), CSize(size, size)) {}
+};
+
+// The peer's files, made once for a suite: a reference CT image, five
+// sagittal slices across it, and pydicom's text objects (textitems_peer.py).
+class CPeerFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = new CTempDir;
+        std::string out;
+        const std::string peer = std::string(LV_PYDICOM_PYTHON) + " " + LV_TEXTITEMS_PEER;
+        ASSERT_EQ(NTest::Run(peer + " make " + s_dir->Path() + " 2>&1", &out), 0) << "numpy and pydicom are needed: " << out;
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static inline CTempDir* s_dir = nullptr;
 };
 
 // Shows the images named; one of them may be the active one.

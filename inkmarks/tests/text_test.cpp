@@ -17,7 +17,6 @@
 
 namespace {
 
-const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_TEXTITEMS_PEER;
 
 // The text objects of the first Graphic Annotation Sequence item of a file.
 struct CPeerTexts {
@@ -34,20 +33,7 @@ struct CPeerTexts {
     const NDcm::CSequence* texts = nullptr;
 };
 
-class TextAnnot : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        s_dir = new NTest::CTempDir;
-        std::string out;
-        ASSERT_EQ(NTest::Run(kPeer + " make " + s_dir->Path() + " 2>&1", &out), 0) << "numpy and pydicom are needed: " << out;
-    }
-    static void TearDownTestSuite() {
-        delete s_dir;
-        s_dir = nullptr;
-    }
-    static NTest::CTempDir* s_dir;
-};
-NTest::CTempDir* TextAnnot::s_dir = nullptr;
+using TextAnnot = NTest::CPeerFilesTest;
 
 TEST_F(TextAnnot, PeerTextObjectsLandWhereTheirBoxesSay) {
     NTest::CShownGrey shown(64);
