@@ -5,7 +5,9 @@
 #pragma once
 
 #include "basecraft/userinfo.h"
+#include "basecraft/guidts.h"
 #include "inkmarks/annottags.h"
+#include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/presentationstate.h"
 #include "modelcore/series.h"
