@@ -6,10 +6,12 @@
 // Qt backend (for text layout) comes with the drawing tests' program.
 #include "basecraft/guidgen.h"
 #include "basecraft/userinfo.h"
+#include "inkmarks/annotcutlineset.h"
 #include "inkmarks/annotdistance.h"
 #include "inkmarks/annotroibox.h"
 #include "inkmarks/annotroiellipse.h"
 #include "inkmarks/annottext.h"
+#include "modelcore/imagestack.h"
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/surfacegdi.h"
 
@@ -91,6 +93,18 @@ TEST(AnnotPresentationState, EveryKindPassesThePeersAndReadsBackEqual) {
         saved.push_back(annot.get());
     }
 
+    // A cutline set of sagittal slices through the image.
+    CDSeries* sagittal = stored.AddSagittalSeries();
+    ASSERT_TRUE(sagittal) << stored.error;
+    ref_ptr<CDImageStack> stack(new CDImageStack(sagittal, true));
+    ref_ptr<CAnnotCutlineset> cutlines(new CAnnotCutlineset(stack.get()));
+    stored.context->SetCutlinesShow(CUTLINES_ALL);
+    cutlines->SetImageContext(stored.context.get());
+    cutlines->Draw();
+    EXPECT_EQ(cutlines->GetCutlineCount(), 5);
+    annots.push_back(ref_ptr<CVAnnot>(cutlines.get()));
+    saved.push_back(cutlines.get());
+
     std::string path, out;
     ASSERT_EQ(stored.Save(saved, "kinds.dcm", &path), "");
     ASSERT_EQ(NTest::Run("command -v dcmpschk >/dev/null"), 0) << "DCMTK's dcmpschk is needed";
@@ -106,7 +120,7 @@ TEST(AnnotPresentationState, EveryKindPassesThePeersAndReadsBackEqual) {
     for (const char* line : {"DISTANCE POLYLINE PIXEL 2 ", "PROFILE POLYLINE PIXEL 2 ", "ROI POLYLINE PIXEL 5 ",
                              "ROI_ELLIPSE ELLIPSE PIXEL 4 ", "INV_WIN POLYLINE PIXEL 5 ",
                              "INV_WIN_ELLIPSE ELLIPSE PIXEL 4 ", "text TEXT Upright", "text TEXT Turned",
-                             "text MARKER M"})
+                             "text MARKER M", "CUTLINESET "})
         EXPECT_NE(out.find(line), std::string::npos) << line << " in\n" << out;
 
     // Read back from the file into new annotations of the same kinds.
@@ -119,11 +133,13 @@ TEST(AnnotPresentationState, EveryKindPassesThePeersAndReadsBackEqual) {
     CVDisplayedArea area;
     area.ReadFrom(*stored.context);
     int g = 0, t = 0;
+    const std::size_t kindCount = sizeof kinds / sizeof kinds[0];
     for (std::size_t i = 0; i < annots.size(); ++i) {
-        SCOPED_TRACE(kinds[i].name);
+        const bool isKind = i < kindCount;
+        SCOPED_TRACE(isKind ? kinds[i].name : "cutline set");
         const bool text = annots[i]->GetType() <= NVAnnot::TYPE_PROBE;
-        ref_ptr<CVAnnot> back = kinds[i].make();
-        if (kinds[i].orientation != CCtlFontInfo::ORIENTATION_0) {
+        ref_ptr<CVAnnot> back = isKind ? kinds[i].make() : ref_ptr<CVAnnot>(new CAnnotCutlineset);
+        if (isKind && kinds[i].orientation != CCtlFontInfo::ORIENTATION_0) {
             CCtlFontInfo font = back->GetFontInfo();
             font.SetOrientation(kinds[i].orientation);
             back->SetFontInfo(font);
