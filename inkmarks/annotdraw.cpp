@@ -9,19 +9,14 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
+using NAnnot::Normalized;
 using NAnnot::Unite;
 
 constexpr COLORREF kShadow = 0x000000;
-
-CRect Normalized(const CRect& r) {
-    return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                 std::max(r.top, r.bottom));
-}
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "inkmarks/annotimpl.h"
 
+#include "inkmarks/annotcursors.h"
 #include "inkmarks/annotsettings.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
-#include "platform/ui/input.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -223,7 +223,7 @@ WORD CAnnotImpl::GetCursorId(CPoint point) const {
 
 HICON CAnnotImpl::GetCursor(CPoint point) const {
     const WORD id = GetCursorId(point);
-    return id ? reinterpret_cast<HICON>(LoadCursor(nullptr, id)) : nullptr;
+    return id ? reinterpret_cast<HICON>(NAnnot::LoadAnnotCursor(id)) : nullptr;
 }
 
 void CAnnotImpl::Move(CSize delta, CPoint from) {

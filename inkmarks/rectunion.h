@@ -1,8 +1,10 @@
-// NAnnot::Unite: the screen rectangle two drawings touched together; an
-// empty rectangle (nothing touched) adds nothing.
+// The rectangle arithmetic of drawn annotations: unions in which an empty
+// rectangle adds nothing, and a rectangle with its corners in order.
 #pragma once
 
 #include "platform/geometry.h"
+
+#include <algorithm>
 
 namespace NAnnot {
 
@@ -12,6 +14,11 @@ inline CRect Unite(const CRect& a, const CRect& b) {
     CRect u;
     u.UnionRect(a, b);
     return u;
+}
+
+inline CRect Normalized(const CRect& r) {
+    return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+                 std::max(r.top, r.bottom));
 }
 
 } // namespace NAnnot

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "basecraft/userinfo.h"
+#include "basecraft/guidts.h"
 #include "inkmarks/annottags.h"
+#include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/presentationstate.h"
 #include "modelcore/series.h"
@@ -78,6 +80,23 @@ public:
         context = new CVImageContext(m_image, 0, static_cast<IVContextLoader*>(nullptr));
         context->GetWindowLevel(true);
         context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(100, 150), WT_USER, L"user"));
+    }
+
+    // A series of five sagittal slices through the image, in the study;
+    // null (error set) when they could not be made.
+    CDSeries* AddSagittalSeries() {
+        std::string out;
+        if (Run(kAnnotPeer + " sagittal " + m_dir + " " + kStudy + " " + kSeries + "3 2>&1", &out)) {
+            error = "the sagittal slices: " + out;
+            return nullptr;
+        }
+        auto series = std::make_unique<CDSeries>();
+        series->SetInstanceUID(CGUID(CString::FromUtf8(kSeries + "3")));
+        CDSeries* s = series.get();
+        m_study->AddSeries(std::move(series));
+        for (int i = 1; i <= 5; ++i)
+            s->AddImage(std::make_unique<CDImage>(CString::FromUtf8(m_dir + "/sag" + std::to_string(i) + ".dcm")));
+        return s;
     }
 
     // The presentation state of the context with the annotations, saved
