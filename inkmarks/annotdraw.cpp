@@ -1,6 +1,7 @@
 // Drawing of CAnnotImpl: the shadow and colour passes of the outline, the
 // label's text, size and place, and the rectangle the drawing covered.
 #include "inkmarks/annotimpl.h"
+#include "inkmarks/rectunion.h"
 
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
@@ -8,25 +9,14 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
 
+using NAnnot::Normalized;
+using NAnnot::Unite;
+
 constexpr COLORREF kShadow = 0x000000;
-
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
-
-CRect Normalized(const CRect& r) {
-    return CRect(std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
-                 std::max(r.top, r.bottom));
-}
 
 } // namespace
 

@@ -1,9 +1,9 @@
 #include "inkmarks/annotimpl.h"
 
+#include "inkmarks/annotcursors.h"
 #include "inkmarks/annotsettings.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
-#include "platform/ui/input.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -77,6 +77,8 @@ void CAnnotImpl::CopyStateFrom(const CVAnnot* other) {
     InvalidateSurface();
     CopyVertices(impl->m_vertices);
     SetModifiedFlag(true);
+    // Drawn again so that the new place is repainted too, not only the old.
+    Draw();
     InvalidateSurface();
     OnMoveCompleted();
 }
@@ -221,7 +223,7 @@ WORD CAnnotImpl::GetCursorId(CPoint point) const {
 
 HICON CAnnotImpl::GetCursor(CPoint point) const {
     const WORD id = GetCursorId(point);
-    return id ? reinterpret_cast<HICON>(LoadCursor(nullptr, id)) : nullptr;
+    return id ? reinterpret_cast<HICON>(NAnnot::LoadAnnotCursor(id)) : nullptr;
 }
 
 void CAnnotImpl::Move(CSize delta, CPoint from) {

@@ -2,40 +2,16 @@
 // annotation leaves, the label's text (measurement, label number), its place
 // beside a vertex and inside the surface, and the label font's size.
 #include "inkmarks/annotimpl.h"
-#include "platform/ui/qtbackend.h"
-#include "platform/ui/winapp.h"
 
+#include "qtenvironment.h"
 #include "testannot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
 namespace {
 
 // Painting needs the Qt backend, here without a display.
-class CQtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string runtime = std::filesystem::temp_directory_path() / "lv-inkmarks-draw-runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-        m_app = new CWinApp(L"annotation drawing test");
-        ASSERT_TRUE(NUi::InstallQtBackend(m_app));
-    }
-    void TearDown() override {
-        NUi::RemoveQtBackend();
-        delete m_app;
-    }
-
-private:
-    CWinApp* m_app = nullptr;
-};
-const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new CQtEnvironment);
+const testing::Environment* const kQt = testing::AddGlobalTestEnvironment(new NTest::CQtEnvironment("inkmarks-draw"));
 
 using NTest::CTestAnnot;
 

@@ -79,6 +79,14 @@ TEST(AnnotImpl, CreatedByTheMouseAndDrawnWhereItWasPlaced) {
     line->Move(CSize(5, 7), CPoint(55, 67));
     EXPECT_EQ(line->GetScreenPosition(0, false), CPoint(50, 60));
     EXPECT_EQ(line->GetScreenPosition(1, false), CPoint(100, 74));
+
+    // Taking another's state draws it where it now is.
+    auto other = NTest::Line();
+    other->SetInitialScreenPos(shown.context.get(), CPoint(150, 150), 0);
+    line->CopyStateFrom(other.get());
+    EXPECT_TRUE(line->Equals(other.get()));
+    EXPECT_TRUE(line->GetRectDrawn().PtInRect(CPoint(150, 150)));
+    EXPECT_FALSE(line->GetRectDrawn().PtInRect(CPoint(50, 60)));
 }
 
 TEST(AnnotImpl, HitTestingPicksVerticesEdgesAndTheLabel) {

@@ -2,6 +2,7 @@
 // shapes axis-aligned, shutters painted and regions measured through masks
 // of the scan filler, ellipse graphic items, and the display-shutter
 // attributes read and written, checked with pydicom.
+#include "inkmarks/annotcursors.h"
 #include "inkmarks/annotroibox.h"
 #include "inkmarks/annotroiellipse.h"
 #include "inkmarks/annottags.h"
@@ -9,6 +10,8 @@
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/statistics.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/imagecursor.h"
+#include "platform/ui/input.h"
 #include "tagstream/set.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -362,6 +365,54 @@ TEST(AnnotROI, CursorImagesComeFromTheBuiltInBundle) {
         for (int y = 10; y < 32; ++y)
             for (int x = 10; x < 32; ++x) drawn += (pixels->GetRgb(x, y) & 0xFFFFFF) != mask;
         EXPECT_GT(drawn, 20) << "the kind's figure";
+
+        // The cursor made of it: the mask colour transparent, the hot spot at the top-left pixel.
+        const HCURSOR cursor = NAnnot::LoadAnnotCursor(id);
+        ASSERT_NE(cursor, nullptr);
+        EXPECT_EQ(NAnnot::LoadAnnotCursor(id), cursor) << "made once";
+        const NUi::CCursorImage* image = NUi::GetCursorImage(cursor);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->hotSpot, CPoint(0, 0));
+        EXPECT_EQ(image->pixels.At(0, 0) >> 24, 0xFFu);
+        EXPECT_EQ(image->pixels.At(31, 0), 0u) << "olive is not drawn";
+        EXPECT_EQ(NUi::StandardCursorId(cursor), 0u);
+    }
+    EXPECT_EQ(NAnnot::LoadAnnotCursor(IDC_SIZENS), LoadCursor(nullptr, IDC_SIZENS));
+    EXPECT_EQ(NAnnot::LoadAnnotCursor(120), nullptr) << "no such image";
+}
+
+
+// DCMTK reads our shutter where we paint it, and its presentation value
+// as the grey our surface paints (the value's high byte for 8 bits).
+TEST(AnnotROI, DcmtkReadsOurShutterAndItsGrey) {
+    struct Case {
+        bool ellipse;
+        const char* expected; // dcmp2pgm's shutter lines
+    };
+    const Case cases[] = {
+        {false, "Rectangular shutter: LV=21 RV=60 UH=11 LH=50\nCircular shutter: none\nPolygonal shutter: none\n"
+                "Bitmap shutter: none\nShutter presentation value: 0xc8c8\n"},
+        {true, "Rectangular shutter: none\nCircular shutter: center=40\\30 radius=20\nPolygonal shutter: none\n"
+               "Bitmap shutter: none\nShutter presentation value: 0xc8c8\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ellipse ? "circle" : "rectangle");
+        NTest::CShownImage shown(80);
+        ref_ptr<CAnnotROIBase> shape = c.ellipse ? ref_ptr<CAnnotROIBase>(Ellipse(NVAnnot::ROI_SHUTTER).get())
+                                                 : ref_ptr<CAnnotROIBase>(Box(NVAnnot::ROI_SHUTTER).get());
+        shape->SetInitialScreenPos(shown.context.get(), CPoint(60, 50), 40); // (20, 10) to (60, 50)
+        shape->SetShutterValue(200);
+        shape->ApplyShutter();
+        EXPECT_EQ(shown.Pixel(2, 2), 0xC8C8C8u) << "the grey our surface paints";
+        auto state = State();
+        shape->WriteShutterTo(state.get());
+        NTest::CTempDir dir;
+        const std::string path = dir / "ours.dcm";
+        ASSERT_TRUE(state->Save(CString::FromUtf8(path), CGUID(L"1.2.840.10008.1.2.1")));
+        std::string out;
+        ASSERT_EQ(NTest::Run("/usr/bin/python3 '" LV_SHUTTER_PEER "' '" + path + "' '" + dir.Path() + "' 80 80 2>&1", &out), 0)
+            << out;
+        EXPECT_EQ(out, c.expected);
     }
 }
 

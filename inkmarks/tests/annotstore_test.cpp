@@ -18,6 +18,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include "annotstate.h"
 #include "testannot.h"
 #include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
@@ -41,21 +42,6 @@ std::string Text(const RG<double>& v) {
     std::string s;
     for (int i = 0; i < v.GetSize(); ++i) s += (i ? " " : "") + testing::PrintToString(v[i]);
     return s;
-}
-
-// The history as "name@yyyy-mm-dd hh:mm:ss" entries; markers resolved as a save with a user resolves them.
-std::string History(const CVAnnot::CSettings& s, bool resolve) {
-    std::string out;
-    for (std::size_t i = 0; i < s.users.size(); ++i) {
-        CString name = s.users[i];
-        if (resolve && name == NAnnot::kModifiedMarker) name = NGUserInfo::GetUserNameW();
-        const COleDateTime t = i < s.times.size() ? s.times[i] : COleDateTime();
-        char when[64];
-        std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", t.GetYear(), t.GetMonth(), t.GetDay(),
-                      t.GetHour(), t.GetMinute(), t.GetSecond());
-        out += name.ToUtf8() + "@" + when + ";";
-    }
-    return out;
 }
 
 ref_ptr<CTestAnnot> Placed(ref_ptr<CTestAnnot> annot, std::initializer_list<NVTransform::CPointImg> points) {
@@ -171,7 +157,7 @@ TEST(AnnotStore, HistoryOfSaves) {
     // Read back, changed and saved again: one modifier.
     auto back = NTest::Line();
     ASSERT_TRUE(back->ReadFrom(again, CVDisplayedArea()));
-    EXPECT_EQ(History(back->GetSettings(), false), History(line->GetSettings(), true));
+    EXPECT_EQ(NTest::History(back->GetSettings(), false), NTest::History(line->GetSettings(), true));
     back->SetModifiedFlag(true);
     NDcm::CSet changed;
     back->WriteTo(&changed, CVOrient(), true);
@@ -262,39 +248,11 @@ protected:
     static void SetUpTestSuite() { CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"70"); }
 };
 
-const std::string kPeer = std::string(LV_PYDICOM_PYTHON) + " " + LV_ANNOT_PEER;
-
 TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
     NTest::CTempDir dir;
-    const std::string imagePath = dir / "img.dcm";
-    const wchar_t* studyUID = L"1.2.826.0.1.3680043.70.1";
+    NTest::CAnnotState stored(dir.Path());
+    ASSERT_EQ(stored.error, "");
     std::string out;
-    ASSERT_EQ(NTest::Run(kPeer + " make " + imagePath + " 1.2.826.0.1.3680043.70.1 1.2.826.0.1.3680043.70.1.2 " +
-                             "1.2.826.0.1.3680043.70.1.2.1 2>&1",
-                         &out),
-              0)
-        << "numpy and pydicom are needed: " << out;
-    CDPatient patient;
-    patient.SetPatientName(L"Annot^Test");
-    patient.SetPatientID(L"P70");
-    patient.InsertValue(NDcm::CTag(0x0010, 0x0030), L"19700101");
-    patient.InsertValue(NDcm::CTag(0x0010, 0x0040), L"O");
-    auto madeStudy = std::make_unique<CDStudy>();
-    madeStudy->SetInstanceUID(CGUID(CString(studyUID)));
-    madeStudy->InsertValue(NDcm::CTag(0x0008, 0x0020), L"20261216");
-    madeStudy->InsertValue(NDcm::CTag(0x0008, 0x0030), L"070000");
-    madeStudy->InsertValue(NDcm::CTag(0x0008, 0x0090), L"Referrer^Rita");
-    madeStudy->InsertValue(NDcm::CTag(0x0020, 0x0010), L"70");
-    madeStudy->InsertValue(NDcm::CTag(0x0008, 0x0050), L"A70");
-    CDStudy* study = madeStudy.get();
-    patient.AddStudy(std::move(madeStudy));
-    auto madeSeries = std::make_unique<CDSeries>();
-    madeSeries->SetInstanceUID(CGUID(CString(L"1.2.826.0.1.3680043.70.1.2")));
-    CDSeries* series = madeSeries.get();
-    study->AddSeries(std::move(madeSeries));
-    auto madeImage = std::make_unique<CDImage>(CString::FromUtf8(imagePath));
-    CDImage* image = madeImage.get();
-    series->AddImage(std::move(madeImage));
 
     // The annotations: an open line, a filled closed region, a single point,
     // each with a history (one modified since its first save).
@@ -311,39 +269,8 @@ TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
     annots[0]->Settings().times = {COleDateTime(2026, 12, 1, 8, 30, 0), COleDateTime(2026, 12, 2, 9, 45, 10)};
     annots[0]->SetLabelNumber(3);
 
-    ref_ptr<CVImageContext> context(new CVImageContext(image, 0, static_cast<IVContextLoader*>(nullptr)));
-    context->GetWindowLevel(true);
-    context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(100, 150), WT_USER, L"user"));
-    RGR<CVImageContext> contexts;
-    contexts.Add(context.get());
-    ref_ptr<CVPresentationStateGroup> group(
-        new CVPresentationStateGroup(CGUID(CString(studyUID)), L"MARKS", L"Annotations", L"Tester"));
-    group->SetSeriesInfo(CGUID(CString(L"1.2.826.0.1.3680043.70.9")), 99, L"Marks");
-    ASSERT_TRUE(group->SaveImageContexts(contexts, false));
-    ASSERT_EQ(group->GetPresentationStateCount(), 1);
-    ASSERT_TRUE(group->WriteTo(study));
-    ASSERT_EQ(study->GetPresentationStateCount(), 1);
-    CDPresentationState* state = study->GetPresentationState(0);
-
-    // One graphic annotation item on one layer, as a group stores them.
-    auto annotation = std::make_unique<NDcm::CSet>();
-    auto objects = std::make_unique<NDcm::CSequence>();
-    for (const auto& annot : annots) {
-        auto item = std::make_unique<NDcm::CSet>();
-        annot->WriteTo(item.get(), CVOrient(), true);
-        objects->InsertSet(objects->GetSize(), std::move(item));
-    }
-    image->WriteImageFrameReferenceTo(annotation.get(), -1);
-    annotation->InsertValue(NDcm::CTag(0x0070, 0x0002), L"MARKS");
-    annotation->InsertValue(NDcm::CTag(0x0070, 0x0009), std::move(objects));
-    state->AddItemToSequence(NDcm::CTag(0x0070, 0x0001), std::move(annotation));
-    auto layer = std::make_unique<NDcm::CSet>();
-    layer->InsertValue(NDcm::CTag(0x0070, 0x0002), L"MARKS");
-    layer->InsertValue(NDcm::CTag(0x0070, 0x0062), state->GetGraphicLayerOrderMac());
-    state->AddItemToSequence(NDcm::CTag(0x0070, 0x0060), std::move(layer));
-
-    const std::string path = dir / "marks.dcm";
-    ASSERT_TRUE(state->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    std::string path;
+    ASSERT_EQ(stored.Save({annots[0].get(), annots[1].get(), annots[2].get()}, "marks.dcm", &path), "");
     ASSERT_EQ(NTest::Run("command -v dcmpschk >/dev/null"), 0) << "DCMTK's dcmpschk is needed";
     EXPECT_EQ(NTest::Run("dcmpschk " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
@@ -351,7 +278,7 @@ TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
     EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
 
     // pydicom finds the objects through our private creator.
-    ASSERT_EQ(NTest::Run(kPeer + " read " + path + " 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run(NTest::kAnnotPeer + " read " + path + " 2>&1", &out), 0) << out;
     EXPECT_EQ(out, "DISTANCE POLYLINE PIXEL 2 [10.5 20.25 150 40] -\n"
                    "INV_WIN_POLYGON POLYLINE PIXEL 4 [20 30 120.75 30 20 180 20 30] Y\n"
                    "POINT POINT PIXEL 1 [99 101] -\n"
@@ -360,9 +287,7 @@ TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
     // Read back from the file: each equals its original, history included.
     CDPresentationState loaded{CString::FromUtf8(path)};
     ASSERT_TRUE(loaded.Load());
-    const NDcm::CSequence* items = loaded.GetSet()->GetSequence(NDcm::CTag(0x0070, 0x0001));
-    ASSERT_TRUE(items);
-    const NDcm::CSequence* graphics = items->GetAt(0).GetSequence(NDcm::CTag(0x0070, 0x0009));
+    const NDcm::CSequence* graphics = NTest::CAnnotState::Objects(loaded, false);
     ASSERT_TRUE(graphics);
     ASSERT_EQ(graphics->GetSize(), 3);
     std::vector<ref_ptr<CTestAnnot>> fresh = {
@@ -374,7 +299,7 @@ TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
         SCOPED_TRACE(i);
         ASSERT_TRUE(fresh[i]->ReadFrom(graphics->GetAt(i), area));
         EXPECT_TRUE(fresh[i]->Equals(annots[i].get()));
-        EXPECT_EQ(History(fresh[i]->GetSettings(), false), History(annots[i]->GetSettings(), true));
+        EXPECT_EQ(NTest::History(fresh[i]->GetSettings(), false), NTest::History(annots[i]->GetSettings(), true));
         EXPECT_EQ(fresh[i]->GetSettings().filled, annots[i]->GetSettings().filled);
         EXPECT_EQ(fresh[i]->GetLabelNumber(), annots[i]->GetLabelNumber());
     }
