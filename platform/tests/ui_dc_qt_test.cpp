@@ -611,6 +611,26 @@ TEST_F(QtDc, BrushFillsCoverTheScanFillersPixels) {
                 }
                 if (outline) {
                     EXPECT_NE(s.Mask(RGB(128, 128, 128)).find('#'), std::string::npos) << "no outline";
+                    // The outline closes the inside off: no brush pixel meets the background.
+                    const std::string background = s.Mask(kBlack);
+                    for (int y = 0; y < 12; ++y)
+                        for (int x = 0; x < 20; ++x) {
+                            if (white[static_cast<std::size_t>(y * 21 + x)] != '#') continue;
+                            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                                const int nx = x + dx, ny = y + dy;
+                                if (nx < 0 || ny < 0 || nx >= 20 || ny >= 12) continue;
+                                EXPECT_NE(background[static_cast<std::size_t>(ny * 21 + nx)], '#')
+                                    << "brush at " << x << "," << y << " open to the background\n" << white;
+                            }
+                        }
+                    if (shape == 0) {
+                        // Nothing outside the ellipse's rectangle (right and bottom exclusive).
+                        for (int y = 0; y < 12; ++y)
+                            for (int x = 0; x < 20; ++x)
+                                if (!ellipse.PtInRect(CPoint(x, y))) {
+                                    EXPECT_EQ(background[static_cast<std::size_t>(y * 21 + x)], '#') << x << "," << y;
+                                }
+                    }
                 }
             }
         }
@@ -699,9 +719,23 @@ TEST_F(QtDc, PathsRecordShapesAndDrawThemWhenAsked) {
             s->dc.StrokeAndFillPath();
         }
     }
-    EXPECT_EQ(path.Mask(red).substr(0, 25 * 12), direct.Mask(red).substr(0, 25 * 12)) << "outlines";
-    // Inside the rectangle the two agree exactly; the path's ellipse fill is Qt's own.
-    EXPECT_EQ(path.Mask(blue).substr(0, 25 * 12).substr(0, 9), direct.Mask(blue).substr(0, 9));
+    EXPECT_EQ(path.Mask(red), direct.Mask(red)) << "outlines";
+    EXPECT_EQ(path.Mask(blue), direct.Mask(blue)) << "insides";
+    // One ellipse alone fills the scan filler's pixels, as Ellipse does.
+    for (CSurface* s : {&direct, &path}) {
+        s->Fill(kWhite);
+        CBrush brush(blue);
+        s->dc.SelectObject(&brush);
+        CPen none(PS_NULL, 1, 0);
+        s->dc.SelectObject(&none);
+        if (s == &path) s->dc.BeginPath();
+        s->dc.Ellipse(3, 1, 22, 11);
+        if (s == &path) {
+            s->dc.EndPath();
+            s->dc.FillPath();
+        }
+    }
+    EXPECT_EQ(path.Mask(blue), direct.Mask(blue)) << "ellipse";
     EXPECT_FALSE(direct.dc.EndPath()) << "no bracket open";
     EXPECT_FALSE(direct.dc.FillPath()) << "no path";
 }

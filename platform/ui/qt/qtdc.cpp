@@ -232,8 +232,8 @@ public:
         for (const CPathFigure& figure : path) {
             if (figure.kind == CPathFigure::EKind::Ellipse) {
                 // Through the centres of the outline's pixels, as Ellipse draws it.
-                shape.addEllipse(QRectF(figure.bounds.left, figure.bounds.top, figure.bounds.Width() - 1,
-                                        figure.bounds.Height() - 1));
+                shape.addEllipse(QRectF(figure.bounds.left, figure.bounds.top, figure.bounds.Width(),
+                                        figure.bounds.Height()));
                 continue;
             }
             if (figure.points.empty()) continue;
@@ -242,7 +242,7 @@ public:
             // Filling closes every figure; a stroke closes only the closed ones.
             if (figure.closed || !stroke) shape.closeSubpath();
         }
-        if (fill) {
+        if (fill && !FillPathSpans(p, s, path, Colour(s.brushColor, mix))) {
             p->setPen(Qt::NoPen);
             p->setBrush(Brush(s, mix));
             p->drawPath(shape);
@@ -284,7 +284,7 @@ public:
         if (s.penStyle == PS_NULL) return;
         UseLinePen(p, s, mix);
         p->setBrush(Qt::NoBrush);
-        p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        p->drawEllipse(QRect(r.left, r.top, r.Width(), r.Height()));
         p->setBackgroundMode(Qt::TransparentMode);
     }
 
@@ -498,6 +498,24 @@ private:
             }
         }
         return pen;
+    }
+
+    // A path of outlines only, or of one ellipse, fills the scan filler's
+    // pixels as the shapes drawn directly do; false for a mix, which Qt fills.
+    static bool FillPathSpans(QPainter* p, const CDrawState& s, const CPath& path, const QColor& colour) {
+        if (path.size() == 1 && path[0].kind == CPathFigure::EKind::Ellipse) {
+            FillSpans(p, EllipseSpans(path[0].bounds), colour);
+            return true;
+        }
+        std::vector<POINT> points;
+        std::vector<int> counts;
+        for (const CPathFigure& figure : path) {
+            if (figure.kind != CPathFigure::EKind::Lines) return false;
+            for (const CPoint& point : figure.points) points.push_back({point.x, point.y});
+            counts.push_back(static_cast<int>(figure.points.size()));
+        }
+        FillSpans(p, PolygonSpans(points.data(), counts.data(), static_cast<int>(counts.size()), s.polyFillMode), colour);
+        return true;
     }
 
     static void FillSpans(QPainter* p, const std::vector<CSpan>& spans, const QColor& colour) {
