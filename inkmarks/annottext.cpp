@@ -80,13 +80,16 @@ CRect CAnnotText::GetRectLabel(CDC* dc, const CString& text) {
     const NAnnot::CBoxCorners box =
         NAnnot::TextBoxCorners(orientation, GetJustify(), p.x, p.y, extent.Width(), extent.Height());
     m_textRect = CRect(Round(box.first.x), Round(box.first.y), Round(box.second.x), Round(box.second.y));
-    CRect label = CalculateLabelPosition(m_textRect, 0);
-    // The label lands with its right edge on the text's place; an upright
-    // text that is not right-justified starts where its box does, unless
-    // the surface's edge already moved the label.
-    if (orientation == 0 && !label.IsRectEmpty() && label.right == Round(p.x))
-        label.OffsetRect(m_textRect.right - label.right, 0);
-    return label;
+    const CRect label = CalculateLabelPosition(m_textRect, 0);
+    if (label == CRect()) return label; // no vertex on the surface
+    // The label would sit with its right edge on the text's place; the text
+    // is drawn in its own box instead (where a turned font writes it, and
+    // where other viewers show it), moved as far as the label was moved to
+    // keep clear of a marker's arrow and inside the surface.
+    const CPoint at = GetScreenPosition(0, false);
+    CRect drawn = m_textRect;
+    drawn.OffsetRect(label.left - (at.x - m_textRect.Width()), label.top - at.y);
+    return drawn;
 }
 
 CRect CAnnotText::DrawLabel(CDC* dc, const CString& text, CRect rect, COLORREF colour, UINT format) {

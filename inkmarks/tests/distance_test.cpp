@@ -6,13 +6,16 @@
 #include "inkmarks/annottags.h"
 #include "pixelvane/statistics.h"
 #include "platform/ui/menu.h"
+#include "tagstream/sequence.h"
 #include "tagstream/set.h"
 
 #include "shapestest.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,6 +55,27 @@ TEST_F(Distance, CaptionOfEachCalibration) {
         EXPECT_EQ(d->GetScreenPosition(1, false), CPoint(30, 20));
         EXPECT_EQ(Caption(*d), c.caption);
     }
+}
+
+TEST_F(Distance, UltrasoundRegionsMeasureInTheirOwnUnits) {
+    NTest::CShownGrey shown(64);
+    // A time-distance strip over the whole image: 10 ms across, 1 mm down a pixel.
+    auto region = std::make_unique<NDcm::CSet>();
+    for (auto [tag, value] : {std::pair{0x6018, 0}, {0x601A, 0}, {0x601C, 63}, {0x601E, 63}, {0x6024, 4}, {0x6026, 3}})
+        region->InsertValue(NDcm::CTag(0x0018, static_cast<WORD>(tag)), value);
+    region->InsertValue(NDcm::CTag(0x0018, 0x602C), 0.01);
+    region->InsertValue(NDcm::CTag(0x0018, 0x602E), 0.1);
+    auto regions = std::make_unique<NDcm::CSequence>();
+    regions->InsertSet(0, std::move(region));
+    shown.image->GetSet()->InsertValue(NDcm::CTag(0x0018, 0x6011), std::move(regions));
+    ref_ptr<CAnnotDistance> d(new CAnnotDistance);
+    d->SetInitialScreenPos(shown.context.get(), CPoint(30, 20), 10);
+    EXPECT_EQ(Caption(*d), "0.10 sec");
+    d->SetImagePosition(1, {30, 40});
+    EXPECT_EQ(Caption(*d), "dy: 2.00 cm\r\ndx: 0.10 sec");
+    EXPECT_EQ(d->GetLastLength().m_unit, 0) << "no single length to tick";
+    d->SetImagePosition(1, {80, 40});
+    EXPECT_EQ(Caption(*d), "- ?") << "outside the region nothing is measured";
 }
 
 TEST_F(Distance, TicksFromTheFirstDrawing) {

@@ -114,10 +114,21 @@ TEST_F(TextAnnot, EditAreaAndTheBoxOfAnotherOrientation) {
     font.SetOrientation(CCtlFontInfo::ORIENTATION_90);
     turned->SetFontInfo(font);
     turned->SetText(L"Turned");
+    turned->SetColor(RGB(255, 0, 0), false);
     turned->SetInitialScreenPos(shown.context.get(), CPoint(100, 150), 0);
     const CRect r = turned->GetTextRect();
     EXPECT_LT(r.bottom, r.top);
     EXPECT_FALSE(turned->IsInTextEditArea(CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2)));
+    // Right-justified and turned upwards, it is written inside its box (a
+    // text's width above its place): none of its colour lies outside.
+    const CRect inside(r.left, r.bottom, r.right, r.top);
+    EXPECT_EQ(inside.bottom, 150 - inside.Height());
+    int red = 0, outside = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (shown.Pixel(x, y) == 0xFF0000u) ++(inside.PtInRect(CPoint(x, y)) ? red : outside);
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(TextAnnot, SpineLabelsShowTheirFirstPart) {
