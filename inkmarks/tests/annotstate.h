@@ -20,6 +20,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
+#include "testsupport/dciodvfy.h"
 #include "testsupport/tempdir.h"
 
 #include <cstdio>
@@ -134,6 +135,17 @@ public:
         *path = m_dir + "/" + name;
         if (!state->Save(CString::FromUtf8(*path), NDcm::uidTSExplicitLittleEndian)) return "not saved";
         return std::string();
+    }
+
+    // What dcmpschk and dciodvfy find wrong with a saved state; empty when both accept it.
+    static std::string PeerComplaints(const std::string& path) {
+        std::string out;
+        if (Run("command -v dcmpschk >/dev/null")) return "DCMTK's dcmpschk is needed";
+        std::string complaints;
+        if (Run("dcmpschk " + path + " 2>&1", &out) || out.find("Error") != std::string::npos) complaints += out;
+        const SIodVerdict verdict = Dciodvfy(path);
+        if (!verdict.errors.empty()) complaints += verdict.ErrorText();
+        return complaints;
     }
 
     // The graphic (0070,0009) or text (0070,0008) objects of a saved state's

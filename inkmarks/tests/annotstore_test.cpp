@@ -271,11 +271,7 @@ TEST_F(AnnotStoreFile, PresentationStatePassesThePeersAndReadsBackEqual) {
 
     std::string path;
     ASSERT_EQ(stored.Save({annots[0].get(), annots[1].get(), annots[2].get()}, "marks.dcm", &path), "");
-    ASSERT_EQ(NTest::Run("command -v dcmpschk >/dev/null"), 0) << "DCMTK's dcmpschk is needed";
-    EXPECT_EQ(NTest::Run("dcmpschk " + path + " 2>&1", &out), 0) << out;
-    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
-    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+    EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
 
     // pydicom finds the objects through our private creator.
     ASSERT_EQ(NTest::Run(NTest::kAnnotPeer + " read " + path + " 2>&1", &out), 0) << out;

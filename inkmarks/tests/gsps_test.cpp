@@ -107,11 +107,7 @@ TEST(AnnotPresentationState, EveryKindPassesThePeersAndReadsBackEqual) {
 
     std::string path, out;
     ASSERT_EQ(stored.Save(saved, "kinds.dcm", &path), "");
-    ASSERT_EQ(NTest::Run("command -v dcmpschk >/dev/null"), 0) << "DCMTK's dcmpschk is needed";
-    EXPECT_EQ(NTest::Run("dcmpschk " + path + " 2>&1", &out), 0) << out;
-    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-    const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
-    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+    EXPECT_EQ(NTest::CAnnotState::PeerComplaints(path), "");
 
     // pydicom: every object found through our creator, vertices in PIXEL
     // units, a closed contour's last point its first.
