@@ -83,11 +83,13 @@ public:
     virtual bool SetImagePositions(const RG<double>& coordinates);
 
     // Vertices. Indices wrap: -1 is the last vertex, the count the first;
-    // the per-index calls need at least one vertex.
+    // the per-index calls need at least one vertex (std::out_of_range otherwise).
     int GetVertexCount() const { return static_cast<int>(m_vertices.size()); }
     int GetValidIndex(int index) const;
-    NAnnot::CVertex& GetVertex(int index) { return *m_vertices[GetValidIndex(index)]; }
-    const NAnnot::CVertex& GetVertex(int index) const { return *m_vertices[GetValidIndex(index)]; }
+    NAnnot::CVertex& GetVertex(int index) { return *m_vertices.at(static_cast<std::size_t>(GetValidIndex(index))); }
+    const NAnnot::CVertex& GetVertex(int index) const {
+        return *m_vertices.at(static_cast<std::size_t>(GetValidIndex(index)));
+    }
     NVTransform::CPointImg GetImagePosition(int index) const;
     void SetImagePosition(int index, const NVTransform::CPointImg& position);
     // One pixel right and down for the shadow.

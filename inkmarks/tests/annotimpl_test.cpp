@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 using NTest::CTestAnnot;
@@ -67,6 +69,11 @@ TEST(AnnotImpl, CreatedByTheMouseAndDrawnWhereItWasPlaced) {
     EXPECT_EQ(line->GetValidIndex(-1), 1);
     EXPECT_EQ(line->GetValidIndex(2), 0);
     EXPECT_EQ(line->GetValidIndex(-3), 1);
+    ref_ptr<CTestAnnot> empty(new CTestAnnot(NTest::kDistanceInfo, NVAnnot::ROI_NONE, 0, {}));
+    EXPECT_THROW(empty->GetVertex(0), std::out_of_range) << "no vertex to name, and no stray read";
+    empty->SetInitialScreenPos(shown.context.get(), CPoint(5, 5), 0);
+    EXPECT_TRUE(empty->GetRectDrawn().IsRectEmpty());
+    EXPECT_EQ(empty->GetDistanceSquare(CPoint(5, 5)), 0xFFFFFFFFu);
     EXPECT_FALSE(line->GetRectDrawn().IsRectEmpty()) << "drawn on creation";
     EXPECT_TRUE(line->GetRectDrawn().PtInRect(CPoint(50, 60)));
     EXPECT_TRUE(line->GetRectDrawn().PtInRect(CPoint(91, 61))) << "the shadow is part of it";
