@@ -1,6 +1,7 @@
 #include "inkmarks/vertex.h"
 
 #include "inkmarks/annotimpl.h"
+#include "inkmarks/rectunion.h"
 #include "platform/ui/dc.h"
 #include "platform/printing_gdi.h"
 #include "platform/ui/gdi.h"
@@ -15,14 +16,6 @@ namespace {
 int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 CRect PixelAt(CPoint p) { return CRect(p.x, p.y, p.x + 1, p.y + 1); }
-
-CRect Unite(const CRect& a, const CRect& b) {
-    if (a.IsRectEmpty()) return b;
-    if (b.IsRectEmpty()) return a;
-    CRect u;
-    u.UnionRect(a, b);
-    return u;
-}
 
 // Draws with a solid pen of width 1 in the given style and colour, then
 // selects the previous pen again, keeping the drawing position reached.
@@ -119,7 +112,8 @@ CRect CVertex::Plot(CDC* dc, bool shifted) const {
     const CPoint p = GetScreenPosition(shifted);
     CRect rect(0, 0, 0, 0);
     switch (m_action) {
-    case ACTION_MOVE: dc->MoveTo(p.x, p.y); break;
+    case ACTION_MOVE:
+    case ACTION_HIDDEN: dc->MoveTo(p.x, p.y); break;
     case ACTION_LINE:
         dc->LineTo(p.x, p.y);
         rect = Unite(PixelAt(prev), PixelAt(p));

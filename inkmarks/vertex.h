@@ -17,7 +17,8 @@ namespace NAnnot {
 // The marker at a vertex (single bits).
 enum EVxType : int { VX_NONE = 1, VX_CROSS = 2, VX_ARROW = 4, VX_CIRCLE = 8 };
 // The line from the previous vertex.
-enum EAction : int { ACTION_MOVE = 0, ACTION_LINE = 1, ACTION_LINE_NEXT_STYLE = 2 };
+// A hidden edge is not drawn, but the next line starts at its vertex.
+enum EAction : int { ACTION_MOVE = 0, ACTION_LINE = 1, ACTION_LINE_NEXT_STYLE = 2, ACTION_HIDDEN = 3 };
 
 class CVertex {
 public:

@@ -5,6 +5,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/scanfill.h"
 #include "platform/ui/winapp.h"
 
 #include <gtest/gtest.h>
@@ -568,6 +569,259 @@ TEST_F(QtDc, DisabledStateEmbossesTheDarkPixelsAndLeavesTheLightOnesOut) {
     EXPECT_EQ(s.Mask(GetSysColor(COLOR_BTNHIGHLIGHT)), "......\n......\n......\n...#..\n......\n");
     EXPECT_EQ(s.Mask(RGB(0, 128, 128)), "######\n######\n##.###\n###.##\n######\n");
     EXPECT_FALSE(s.dc.DrawState(CPoint(0, 0), CSize(4, 3), &shape, 0x0001)) << "only bitmaps";
+}
+
+
+// What a brush covers is what the scan filler gives (the pixels masks and
+// statistics count), on colour and on 8-bit grey pixels, with or without an outline over it.
+TEST_F(QtDc, BrushFillsCoverTheScanFillersPixels) {
+    const POINT triangle[] = {{1, 1}, {2, 4}, {14, 9}, {13, 2}};
+    const CRect ellipse(2, 1, 17, 10);
+    for (UINT bits : {32u, 8u}) {
+        for (bool outline : {false, true}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, outline " << outline);
+            for (int shape = 0; shape < 2; ++shape) {
+                CSurface s(20, 12, bits);
+                s.Fill(kBlack);
+                CBrush brush(kWhite);
+                s.dc.SelectObject(&brush);
+                CPen pen(outline ? PS_SOLID : PS_NULL, 1, RGB(128, 128, 128));
+                s.dc.SelectObject(&pen);
+                const std::vector<NUi::CSpan> spans =
+                    shape == 0 ? NUi::EllipseSpans(ellipse) : NUi::PolygonSpans(triangle, std::data({4}), 1, ALTERNATE);
+                if (shape == 0)
+                    s.dc.Ellipse(ellipse.left, ellipse.top, ellipse.right, ellipse.bottom);
+                else
+                    s.dc.Polygon(triangle, 4);
+                std::string expected(20 * 12 + 12, '.');
+                for (int y = 0; y < 12; ++y) expected[static_cast<std::size_t>(y * 21 + 20)] = '\n';
+                for (const NUi::CSpan& span : spans)
+                    for (int x = span.left; x < span.right; ++x) expected[static_cast<std::size_t>(span.y * 21 + x)] = '#';
+                const std::string white = s.Mask(kWhite);
+                for (std::size_t i = 0; i < expected.size(); ++i) {
+                    if (expected[i] == '\n') continue;
+                    if (outline) {
+                        // The outline covers the fill's border only, and lies inside the fill's bounds.
+                        if (expected[i] == '.') {
+                            EXPECT_EQ(white[i], '.') << "brush outside the shape at " << i;
+                        }
+                    } else {
+                        EXPECT_EQ(white[i], expected[i]) << "at " << i << "\n" << white;
+                    }
+                }
+                if (outline) {
+                    EXPECT_NE(s.Mask(RGB(128, 128, 128)).find('#'), std::string::npos) << "no outline";
+                    // The outline closes the inside off: no brush pixel meets the background.
+                    const std::string background = s.Mask(kBlack);
+                    for (int y = 0; y < 12; ++y)
+                        for (int x = 0; x < 20; ++x) {
+                            if (white[static_cast<std::size_t>(y * 21 + x)] != '#') continue;
+                            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                                const int nx = x + dx, ny = y + dy;
+                                if (nx < 0 || ny < 0 || nx >= 20 || ny >= 12) continue;
+                                EXPECT_NE(background[static_cast<std::size_t>(ny * 21 + nx)], '#')
+                                    << "brush at " << x << "," << y << " open to the background\n" << white;
+                            }
+                        }
+                    if (shape == 0) {
+                        // Nothing outside the ellipse's rectangle (right and bottom exclusive).
+                        for (int y = 0; y < 12; ++y)
+                            for (int x = 0; x < 20; ++x)
+                                if (!ellipse.PtInRect(CPoint(x, y))) {
+                                    EXPECT_EQ(background[static_cast<std::size_t>(y * 21 + x)], '#') << x << "," << y;
+                                }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Between BeginPath and EndPath shapes are only recorded; the path calls
+// draw them with the pen and brush of their call.
+TEST_F(QtDc, PathsRecordShapesAndDrawThemWhenAsked) {
+    const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    struct Case {
+        const char* name;
+        BOOL (CDC::*draw)();
+        const char* mask; // '#' red outline, 'o' blue inside, '.' untouched
+    };
+    // An open figure: three sides of a square from (1, 1) to (6, 6).
+    const Case cases[] = {
+        {"stroke and fill", &CDC::StrokeAndFillPath,
+         "........\n"
+         ".######.\n"
+         ".#oooo#.\n"
+         ".#oooo#.\n"
+         ".#oooo#.\n"
+         ".#oooo#.\n"
+         ".######.\n"
+         "........\n"},
+        {"stroke only", &CDC::StrokePath,
+         "........\n"
+         ".######.\n"
+         "......#.\n"
+         "......#.\n"
+         "......#.\n"
+         "......#.\n"
+         ".######.\n"
+         "........\n"},
+        {"fill only", &CDC::FillPath,
+         "........\n"
+         ".ooooo..\n"
+         ".ooooo..\n"
+         ".ooooo..\n"
+         ".ooooo..\n"
+         ".ooooo..\n"
+         "........\n"
+         "........\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSurface s(8, 8);
+        s.Fill(kWhite);
+        CPen pen(PS_SOLID, 1, red);
+        CBrush brush(blue);
+        s.dc.SelectObject(&pen);
+        s.dc.SelectObject(&brush);
+        ASSERT_TRUE(s.dc.BeginPath());
+        s.dc.MoveTo(1, 1);
+        s.dc.LineTo(6, 1);
+        s.dc.LineTo(6, 6);
+        s.dc.LineTo(1, 6);
+        EXPECT_EQ(s.Mask(kWhite), std::string(8, '#') + "\n" + std::string(8, '#') + "\n" + std::string(8, '#') + "\n" +
+                                      std::string(8, '#') + "\n" + std::string(8, '#') + "\n" + std::string(8, '#') +
+                                      "\n" + std::string(8, '#') + "\n" + std::string(8, '#') + "\n")
+            << "drawn inside the bracket";
+        EXPECT_FALSE((s.dc.*c.draw)()) << "drawn before the bracket closed";
+        ASSERT_TRUE(s.dc.EndPath());
+        ASSERT_TRUE((s.dc.*c.draw)());
+        std::string got = s.Mask(red);
+        const std::string inside = s.Mask(blue);
+        for (std::size_t i = 0; i < got.size(); ++i)
+            if (inside[i] == '#') got[i] = 'o';
+        EXPECT_EQ(got, c.mask);
+        EXPECT_FALSE((s.dc.*c.draw)()) << "the path is used up";
+    }
+    // A filled ellipse and rectangle in one path: the brush and outline as the shapes draw them.
+    CSurface direct(24, 12), path(24, 12);
+    for (CSurface* s : {&direct, &path}) {
+        s->Fill(kWhite);
+        CPen pen(PS_SOLID, 1, red);
+        CBrush brush(blue);
+        s->dc.SelectObject(&pen);
+        s->dc.SelectObject(&brush);
+        if (s == &path) s->dc.BeginPath();
+        s->dc.Rectangle(1, 1, 8, 9);
+        s->dc.Ellipse(10, 1, 23, 11);
+        if (s == &path) {
+            s->dc.EndPath();
+            s->dc.StrokeAndFillPath();
+        }
+    }
+    EXPECT_EQ(path.Mask(red), direct.Mask(red)) << "outlines";
+    EXPECT_EQ(path.Mask(blue), direct.Mask(blue)) << "insides";
+    // One ellipse alone fills the scan filler's pixels, as Ellipse does.
+    for (CSurface* s : {&direct, &path}) {
+        s->Fill(kWhite);
+        CBrush brush(blue);
+        s->dc.SelectObject(&brush);
+        CPen none(PS_NULL, 1, 0);
+        s->dc.SelectObject(&none);
+        if (s == &path) s->dc.BeginPath();
+        s->dc.Ellipse(3, 1, 22, 11);
+        if (s == &path) {
+            s->dc.EndPath();
+            s->dc.FillPath();
+        }
+    }
+    EXPECT_EQ(path.Mask(blue), direct.Mask(blue)) << "ellipse";
+    EXPECT_FALSE(direct.dc.EndPath()) << "no bracket open";
+    EXPECT_FALSE(direct.dc.FillPath()) << "no path";
+}
+
+// One-pixel broken pens repeat their runs in pixels; a wider pen draws solid.
+TEST_F(QtDc, BrokenPensDrawTheirRunsAndWidePensDrawSolid) {
+    struct Case {
+        int style;
+        int width;
+        const char* row; // 48 pixels from x = 0, the line from (0, 1) to (48, 1)
+    };
+    const Case cases[] = {
+        {PS_DASH, 1, "##################......##################......"},
+        {PS_DOT, 1, "###...###...###...###...###...###...###...###..."},
+        {PS_DASHDOT, 0, "#########......###......#########......###......"},
+        {PS_DASHDOTDOT, 1, "#########...###...###...#########...###...###..."},
+        {PS_DASH, 2, "################################################"},
+        {PS_SOLID, 1, "################################################"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.style << " width " << c.width);
+        for (bool polyline : {false, true}) {
+            CSurface s(50, 3);
+            s.Fill(kWhite);
+            CPen pen(c.style, c.width, kBlack);
+            s.dc.SelectObject(&pen);
+            s.dc.SetBkMode(TRANSPARENT);
+            if (polyline) {
+                const POINT points[] = {{0, 1}, {20, 1}, {48, 1}};
+                s.dc.Polyline(points, 3);
+            } else {
+                s.dc.MoveTo(0, 1);
+                s.dc.LineTo(48, 1);
+            }
+            EXPECT_EQ(s.Mask(kBlack).substr(51, 48), c.row) << (polyline ? "polyline" : "line");
+            EXPECT_EQ(s.dc.GetPixel(48, 1), kWhite) << "the end point is not drawn";
+        }
+    }
+}
+
+// An escapement turns text about its reference point counter-clockwise:
+// at 900 it runs upward from the point with its cell to the right of it.
+TEST_F(QtDc, TextWithAnEscapementIsTurnedAboutItsReferencePoint) {
+    struct Case {
+        LONG escapement;
+        CRect area; // where the ink must lie, relative to the point (40, 40)
+    };
+    const Case cases[] = {
+        {0, {0, 0, 60, 30}},
+        {900, {0, -60, 30, 0}},
+        {1800, {-60, -30, 0, 0}},
+        {2700, {-30, 0, 0, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.escapement);
+        CSurface s(80, 80);
+        s.Fill(kWhite);
+        LOGFONTW lf = NUi::MakeLogFont(L"DejaVu Sans", 10);
+        lf.lfEscapement = c.escapement;
+        lf.lfQuality = NONANTIALIASED_QUALITY;
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        s.dc.SelectObject(&font);
+        s.dc.SetBkMode(TRANSPARENT);
+        s.dc.SetTextColor(kBlack);
+        s.dc.TextOut(40, 40, L"WWWW");
+        int ink = 0;
+        CRect inked(80, 80, 0, 0);
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                if (s.dc.GetPixel(x, y) == kBlack) {
+                    ++ink;
+                    inked = CRect(std::min<int>(inked.left, x), std::min<int>(inked.top, y),
+                                  std::max<int>(inked.right, x + 1), std::max<int>(inked.bottom, y + 1));
+                }
+        ASSERT_GT(ink, 20);
+        CRect expected = c.area;
+        expected.OffsetRect(40, 40);
+        EXPECT_GE(inked.left, expected.left);
+        EXPECT_GE(inked.top, expected.top);
+        EXPECT_LE(inked.right, expected.right);
+        EXPECT_LE(inked.bottom, expected.bottom);
+        // Longer along the direction of writing than across it.
+        const bool upright = c.escapement % 1800 == 0;
+        EXPECT_EQ(inked.Width() > inked.Height(), upright) << inked.Width() << "x" << inked.Height();
+    }
 }
 
 } // namespace

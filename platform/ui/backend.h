@@ -137,6 +137,8 @@ public:
     }
     // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.
     virtual void SetCursor(UINT standardId) { (void)standardId; }
+    // Shows a cursor of 32-bit pixels (0xAARRGGBB) with its hot spot, the same way.
+    virtual void SetImageCursor(const CPixels& pixels, CPoint hotSpot) { (void)pixels, (void)hotSpot; }
     // Drags over the window's client area go to the target from now on,
     // until revoked; false when the toolkit does not show the window.
     virtual bool RegisterDropTarget(CWnd* wnd, COleDropTarget* target) {

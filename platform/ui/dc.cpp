@@ -51,6 +51,17 @@ bool GetDibLayout(const BITMAPINFO& info, CDibLayout* layout) {
 
 } // namespace NUi
 
+namespace {
+
+// The rectangle with left not right of right and top not below bottom.
+CRect Ordered(CRect r) {
+    if (r.right < r.left) std::swap(r.left, r.right);
+    if (r.bottom < r.top) std::swap(r.top, r.bottom);
+    return r;
+}
+
+} // namespace
+
 // What SaveDC keeps.
 struct CDC::CSaved {
     NUi::CDrawState state;
@@ -272,37 +283,141 @@ BOOL CDC::RectVisible(const RECT* rect) const {
     return FALSE;
 }
 
-CPoint CDC::MoveTo(int x, int y) { return std::exchange(m_current, CPoint(x, y)); }
+CPoint CDC::MoveTo(int x, int y) {
+    if (m_bPathOpen) {
+        // A move starts a new figure; a lone point adds nothing.
+        if (!m_path.empty() && !m_path.back().closed && m_path.back().points.size() < 2) m_path.pop_back();
+        NUi::CPathFigure figure;
+        figure.points.push_back(CPoint(x, y));
+        m_path.push_back(std::move(figure));
+    }
+    return std::exchange(m_current, CPoint(x, y));
+}
 
 BOOL CDC::LineTo(int x, int y) {
+    if (m_bPathOpen) {
+        // A line continues the open figure, or starts one at the current position.
+        if (m_path.empty() || m_path.back().closed || m_path.back().kind != NUi::CPathFigure::EKind::Lines) {
+            NUi::CPathFigure figure;
+            figure.points.push_back(m_current);
+            m_path.push_back(std::move(figure));
+        }
+        m_path.back().points.push_back(CPoint(x, y));
+        m_current = CPoint(x, y);
+        return TRUE;
+    }
     if (m_impl && m_state.penStyle != PS_NULL) m_impl->Line(m_state, m_current, CPoint(x, y));
     m_current = CPoint(x, y);
     return m_impl != nullptr;
 }
 
+bool CDC::RecordLines(const POINT* points, int count, bool closed) {
+    if (!m_bPathOpen) return false;
+    NUi::CPathFigure figure;
+    figure.points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) figure.points.push_back(CPoint(points[i].x, points[i].y));
+    figure.closed = closed;
+    m_path.push_back(std::move(figure));
+    return true;
+}
+
 BOOL CDC::Rectangle(int l, int t, int r, int b) {
+    if (m_bPathOpen) {
+        // The outline a pen draws lies inside the rectangle, so the figure's
+        // far corner is the last pixel, not the exclusive edge.
+        const CRect n = Ordered(CRect(l, t, r, b));
+        const POINT corners[4] = {{n.left, n.top}, {n.right - 1, n.top}, {n.right - 1, n.bottom - 1}, {n.left, n.bottom - 1}};
+        RecordLines(corners, 4, true);
+        return TRUE;
+    }
     if (!m_impl) return FALSE;
     m_impl->Rectangle(m_state, CRect(l, t, r, b));
     return TRUE;
 }
 
 BOOL CDC::Ellipse(int l, int t, int r, int b) {
+    if (m_bPathOpen) {
+        NUi::CPathFigure figure;
+        figure.kind = NUi::CPathFigure::EKind::Ellipse;
+        figure.bounds = Ordered(CRect(l, t, r, b));
+        figure.closed = true;
+        m_path.push_back(std::move(figure));
+        return TRUE;
+    }
     if (!m_impl) return FALSE;
     m_impl->Ellipse(m_state, CRect(l, t, r, b));
     return TRUE;
 }
 
 BOOL CDC::Polyline(const POINT* points, int count) {
-    if (!m_impl || !points || count < 2) return FALSE;
+    if (!points || count < 2) return FALSE;
+    if (RecordLines(points, count, false)) return TRUE;
+    if (!m_impl) return FALSE;
     m_impl->Polyline(m_state, points, count);
     return TRUE;
 }
 
 BOOL CDC::Polygon(const POINT* points, int count) {
-    if (!m_impl || !points || count < 2) return FALSE;
+    if (!points || count < 2) return FALSE;
+    if (RecordLines(points, count, true)) return TRUE;
+    if (!m_impl) return FALSE;
     m_impl->Polygon(m_state, points, count);
     return TRUE;
 }
+
+BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
+    if (!points || !counts || polygons < 1) return FALSE;
+    for (int i = 0; i < polygons; ++i)
+        if (counts[i] < 2) return FALSE;
+    if (m_bPathOpen) {
+        for (int i = 0; i < polygons; points += counts[i], ++i) RecordLines(points, counts[i], true);
+        return TRUE;
+    }
+    if (!m_impl) return FALSE;
+    m_impl->PolyPolygon(m_state, points, counts, polygons);
+    return TRUE;
+}
+
+BOOL CDC::BeginPath() {
+    m_path.clear();
+    m_bPathOpen = true;
+    m_bPathDone = false;
+    return TRUE;
+}
+
+BOOL CDC::EndPath() {
+    if (!m_bPathOpen) return FALSE;
+    if (!m_path.empty() && !m_path.back().closed && m_path.back().points.size() < 2) m_path.pop_back();
+    m_bPathOpen = false;
+    m_bPathDone = true;
+    return TRUE;
+}
+
+BOOL CDC::AbortPath() {
+    m_path.clear();
+    m_bPathOpen = m_bPathDone = false;
+    return TRUE;
+}
+
+BOOL CDC::CloseFigure() {
+    if (!m_bPathOpen || m_path.empty() || m_path.back().closed) return FALSE;
+    m_path.back().closed = true;
+    return TRUE;
+}
+
+BOOL CDC::DrawPath(bool stroke, bool fill) {
+    if (!m_bPathDone) return FALSE;
+    NUi::CPath path = std::move(m_path);
+    m_path.clear();
+    m_bPathDone = false;
+    if (!m_impl) return FALSE;
+    m_impl->DrawPath(m_state, path, stroke && m_state.penStyle != PS_NULL, fill && m_state.hasBrush);
+    return TRUE;
+}
+
+BOOL CDC::StrokeAndFillPath() { return DrawPath(true, true); }
+BOOL CDC::StrokePath() { return DrawPath(true, false); }
+BOOL CDC::FillPath() { return DrawPath(false, true); }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
     if (m_impl && rect) m_impl->Fill(m_state, CRect(*rect), color);

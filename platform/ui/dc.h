@@ -114,6 +114,17 @@ inline CRect Covered(const CRect& r) {
     return c;
 }
 
+// One figure of a path: drawing calls between BeginPath and EndPath add
+// figures in place of drawing. Points are logical coordinates.
+struct CPathFigure {
+    enum class EKind { Lines, Ellipse };
+    EKind kind = EKind::Lines;
+    std::vector<CPoint> points; // Lines: the corners in order
+    CRect bounds; // Ellipse: the rectangle it is inscribed in (right and bottom exclusive)
+    bool closed = false; // Lines: a line runs back to the first point
+};
+using CPath = std::vector<CPathFigure>;
+
 // The layout of a device-independent bitmap that can be drawn.
 struct CDibLayout {
     int width = 0;
@@ -133,6 +144,10 @@ public:
     virtual void Line(const CDrawState& s, CPoint from, CPoint to) = 0;
     virtual void Polyline(const CDrawState& s, const POINT* points, int count) = 0;
     virtual void Polygon(const CDrawState& s, const POINT* points, int count) = 0;
+    // Several closed outlines filled together by the fill mode (counts: the corners of each).
+    virtual void PolyPolygon(const CDrawState& s, const POINT* points, const int* counts, int polygons) = 0;
+    // Fills the path's figures with the brush (open ones closed) and/or strokes them with the pen.
+    virtual void DrawPath(const CDrawState& s, const CPath& path, bool stroke, bool fill) = 0;
     virtual void Rectangle(const CDrawState& s, const CRect& r) = 0;
     virtual void Ellipse(const CDrawState& s, const CRect& r) = 0;
     virtual void Fill(const CDrawState& s, const CRect& r, COLORREF color) = 0;
@@ -232,6 +247,26 @@ public:
     BOOL Polyline(const POINT* points, int count);
     // A closed outline, filled with the brush by the fill mode.
     BOOL Polygon(const POINT* points, int count);
+    // Closed outlines filled together: counts[i] corners for the i-th, each at least 2.
+    BOOL PolyPolygon(const POINT* points, const int* counts, int polygons);
+
+    // Paths: between BeginPath and EndPath, MoveTo, LineTo, Polyline,
+    // Polygon, PolyPolygon, Rectangle and Ellipse add figures to the path
+    // and draw nothing (text is drawn as usual). The drawing calls then draw
+    // the path with the pen and brush selected at their call and discard it;
+    // they fail while the bracket is open or without a path.
+    BOOL BeginPath();
+    BOOL EndPath();
+    // Discards the path, closed or still being made.
+    BOOL AbortPath();
+    // Closes the figure being made.
+    BOOL CloseFigure();
+    // Fills the inside by the fill mode (open figures closed), then strokes the outline.
+    BOOL StrokeAndFillPath();
+    // Strokes the outline; open figures stay open.
+    BOOL StrokePath();
+    // Fills the inside by the fill mode, open figures closed.
+    BOOL FillPath();
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void FillRect(const RECT* rect, CBrush* brush);
@@ -271,6 +306,9 @@ protected:
 
 private:
     struct CSaved;
+    // True (and the figures recorded) while a path bracket is open.
+    bool RecordLines(const POINT* points, int count, bool closed);
+    BOOL DrawPath(bool stroke, bool fill);
     void UpdateClip();
     int ApplyClip(NUi::CRects userClip, bool clipped);
     NUi::CRects ClipArea() const;
@@ -282,6 +320,9 @@ private:
     NUi::CRects m_systemClip;
     std::vector<CSaved> m_saved;
     CPoint m_current;
+    NUi::CPath m_path;
+    bool m_bPathOpen = false; // between BeginPath and EndPath
+    bool m_bPathDone = false; // a closed bracket holds a path to draw
     NUi::CPixels* m_pixels = nullptr;
     std::unique_ptr<NUi::IDCImpl> m_impl;
     CFont* m_pFont = nullptr;

@@ -81,17 +81,36 @@ PRIVATE = [
     (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),
     (0x4103, 0x1001, "AT", "LUMIVUE_4103_10", "Absent Keys"),
     (0x4103, 0x1002, "UI", "LUMIVUE_4103_10", "Removed Items"),
-    # A presentation state's rectangular shutter drawn as an ellipse, and the
-    # pseudo-colour palette of a window setting in a presentation state.
+    # A stored annotation's kind (also a presentation state's rectangular
+    # shutter drawn as an ellipse), text, colour, line style, label and
+    # history, and the pseudo-colour palette of a window setting in a
+    # presentation state.
     (0x4105, 0x0010, "LO", "LUMIVUE_4105_10", "LUMIVUE_4105_10"),
     (0x4105, 0x1001, "CS", "LUMIVUE_4105_10", "Shutter Form"),
+    (0x4105, 0x1002, "LT", "LUMIVUE_4105_10", "Annotation Text"),
+    (0x4105, 0x1005, "US", "LUMIVUE_4105_10", "Annotation Color"),
+    (0x4105, 0x1006, "CS", "LUMIVUE_4105_10", "Annotation Line Style"),
+    (0x4105, 0x1007, "LO", "LUMIVUE_4105_10", "Annotation Label Prefix"),
+    (0x4105, 0x1008, "LO", "LUMIVUE_4105_10", "Annotation Creator"),
+    (0x4105, 0x1009, "DA", "LUMIVUE_4105_10", "Annotation Creation Date"),
+    (0x4105, 0x100A, "TM", "LUMIVUE_4105_10", "Annotation Creation Time"),
+    (0x4105, 0x100B, "SQ", "LUMIVUE_4105_10", "Annotation Modifier Sequence"),
+    (0x4105, 0x100C, "LO", "LUMIVUE_4105_10", "Annotation Modifier"),
+    (0x4105, 0x100D, "DA", "LUMIVUE_4105_10", "Annotation Modification Date"),
+    (0x4105, 0x100E, "TM", "LUMIVUE_4105_10", "Annotation Modification Time"),
     (0x4105, 0x100F, "LO", "LUMIVUE_4105_10", "Palette Name"),
+    (0x4105, 0x1010, "IS", "LUMIVUE_4105_10", "Annotation Label Number"),
+    # An image's spine label.
+    (0x4111, 0x0010, "LO", "LUMIVUE_4111_10", "LUMIVUE_4111_10"),
+    (0x4111, 0x1001, "LO", "LUMIVUE_4111_10", "Spine Label"),
     (0x4107, 0x0010, "LO", "LUMIVUE_4107_10", "LUMIVUE_4107_10"),
     (0x4107, 0x1001, "SQ", "LUMIVUE_4107_10", "Palette Color Lookup Table Sequence"),
     (0x4113, 0x0010, "LO", "LUMIVUE_4113_10", "LUMIVUE_4113_10"),
     (0x4113, 0x1010, "IS", "LUMIVUE_4113_10", "Number of Study Related Images"),
     # The cutlines shown with a presentation state's images.
     (0x4113, 0x1011, "IS", "LUMIVUE_4113_10", "Cutlines Show"),
+    # Whether a stored cutline set is shown: 1 or 0.
+    (0x4113, 0x1012, "IS", "LUMIVUE_4113_10", "Cutline Set Visible"),
     # "Y": a presentation state's modality LUT is not applied.
     (0x0029, 0x0013, "LO", "LUMIVUE_0029_13", "LUMIVUE_0029_13"),
     (0x0029, 0x1360, "CS", "LUMIVUE_0029_13", "Modality LUT Off"),

@@ -209,6 +209,7 @@ public:
     bool WasKeyDownAtInput(int virtualKey) override { return WasModifierDown(virtualKey); }
     bool IsKeyToggled(int virtualKey) override { return IsLockKeyOn(virtualKey); }
     void SetCursor(UINT standardId) override { ShowStandardCursor(standardId); }
+    void SetImageCursor(const CPixels& pixels, CPoint hotSpot) override { ShowImageCursor(pixels, hotSpot); }
     bool RegisterDropTarget(CWnd* wnd, COleDropTarget* target) override { return RegisterQtDropTarget(wnd, target); }
     void RevokeDropTarget(CWnd* wnd) override { RevokeQtDropTarget(wnd); }
     DWORD DoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed) override {

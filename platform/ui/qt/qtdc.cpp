@@ -1,10 +1,12 @@
 // Drawing onto a window's or bitmap's pixels with QPainter.
 #include "platform/ui/dc.h"
 #include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/scanfill.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPolygon>
 #include <QRegion>
@@ -188,10 +190,7 @@ public:
         const CMix mix = Mix(s.rop2);
         QPainter* p = Paint(s, mix);
         if (!p) return;
-        p->setPen(Pen(s, mix));
-        // The gaps of a broken line take the background colour when it is opaque.
-        p->setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-        p->setBackground(QBrush(Colour(s.bkColor, mix)));
+        UseLinePen(p, s, mix);
         p->drawLine(from.x, from.y, to.x, to.y);
         p->setBackgroundMode(Qt::TransparentMode);
     }
@@ -200,17 +199,67 @@ public:
         const CMix mix = Mix(s.rop2);
         QPainter* p = Paint(s, mix);
         if (!p || s.penStyle == PS_NULL) return;
-        p->setPen(Pen(s, mix));
+        UseLinePen(p, s, mix);
         p->drawPolyline(ToPolygon(points, count));
+        p->setBackgroundMode(Qt::TransparentMode);
     }
 
     void Polygon(const CDrawState& s, const POINT* points, int count) override {
+        PolyPolygon(s, points, &count, 1);
+    }
+
+    // The inside comes from our own scan filling, so that what a brush
+    // covers is the same pixels as a mask of the shape; the outline is then
+    // drawn over it.
+    void PolyPolygon(const CDrawState& s, const POINT* points, const int* counts, int polygons) override {
         const CMix mix = Mix(s.rop2);
         QPainter* p = Paint(s, mix);
         if (!p) return;
-        p->setPen(s.penStyle == PS_NULL ? QPen(Qt::NoPen) : Pen(s, mix));
-        p->setBrush(Brush(s, mix));
-        p->drawPolygon(ToPolygon(points, count), s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        if (s.hasBrush) FillSpans(p, PolygonSpans(points, counts, polygons, s.polyFillMode), Colour(s.brushColor, mix));
+        if (s.penStyle == PS_NULL) return;
+        UseLinePen(p, s, mix);
+        p->setBrush(Qt::NoBrush);
+        for (int i = 0; i < polygons; points += counts[i], ++i) p->drawPolygon(ToPolygon(points, counts[i]));
+        p->setBackgroundMode(Qt::TransparentMode);
+    }
+
+    void DrawPath(const CDrawState& s, const CPath& path, bool stroke, bool fill) override {
+        const CMix mix = Mix(s.rop2);
+        QPainter* p = Paint(s, mix);
+        if (!p || (!stroke && !fill)) return;
+        QPainterPath shape;
+        shape.setFillRule(s.polyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+        for (const CPathFigure& figure : path) {
+            if (figure.kind == CPathFigure::EKind::Ellipse) {
+                // Through the centres of the outline's pixels, as Ellipse draws it.
+                shape.addEllipse(QRectF(figure.bounds.left, figure.bounds.top, figure.bounds.Width(),
+                                        figure.bounds.Height()));
+                continue;
+            }
+            if (figure.points.empty()) continue;
+            shape.moveTo(figure.points[0].x, figure.points[0].y);
+            for (std::size_t i = 1; i < figure.points.size(); ++i) shape.lineTo(figure.points[i].x, figure.points[i].y);
+            // Filling closes every figure; a stroke closes only the closed ones.
+            if (figure.closed || !stroke) shape.closeSubpath();
+        }
+        if (fill && !FillPathSpans(p, s, path, Colour(s.brushColor, mix))) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(Brush(s, mix));
+            p->drawPath(shape);
+        }
+        if (stroke) {
+            if (fill) {
+                // The stroke closes open figures too once they were filled.
+                QPainterPath closed;
+                closed.setFillRule(shape.fillRule());
+                for (const QPolygonF& polygon : shape.toSubpathPolygons()) closed.addPolygon(polygon), closed.closeSubpath();
+                shape = closed;
+            }
+            UseLinePen(p, s, mix);
+            p->setBrush(Qt::NoBrush);
+            p->drawPath(shape);
+            p->setBackgroundMode(Qt::TransparentMode);
+        }
     }
 
     void Rectangle(const CDrawState& s, const CRect& r) override {
@@ -219,10 +268,11 @@ public:
         if (!p) return;
         if (s.hasBrush) p->fillRect(ToQRect(r), Colour(s.brushColor, mix));
         if (s.penStyle != PS_NULL) {
-            p->setPen(Pen(s, mix));
+            UseLinePen(p, s, mix);
             p->setBrush(Qt::NoBrush);
             // The outline lies inside the rectangle, as GDI draws it.
             p->drawRect(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+            p->setBackgroundMode(Qt::TransparentMode);
         }
     }
 
@@ -230,9 +280,12 @@ public:
         const CMix mix = Mix(s.rop2);
         QPainter* p = Paint(s, mix);
         if (!p) return;
-        p->setPen(s.penStyle == PS_NULL ? QPen(Qt::NoPen) : Pen(s, mix));
-        p->setBrush(Brush(s, mix));
-        p->drawEllipse(QRect(r.left, r.top, r.Width() - 1, r.Height() - 1));
+        if (s.hasBrush) FillSpans(p, EllipseSpans(r), Colour(s.brushColor, mix));
+        if (s.penStyle == PS_NULL) return;
+        UseLinePen(p, s, mix);
+        p->setBrush(Qt::NoBrush);
+        p->drawEllipse(QRect(r.left, r.top, r.Width(), r.Height()));
+        p->setBackgroundMode(Qt::TransparentMode);
     }
 
     void Fill(const CDrawState& s, const CRect& r, COLORREF color) override {
@@ -422,16 +475,51 @@ private:
         return mix.colour == 0 ? QColor(Qt::black) : mix.colour == 1 ? QColor(Qt::white) : ToQColor(c);
     }
 
+    // The gaps of a broken line take the background colour when it is opaque.
+    static void UseLinePen(QPainter* p, const CDrawState& s, const CMix& mix) {
+        p->setPen(Pen(s, mix));
+        p->setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        p->setBackground(QBrush(Colour(s.bkColor, mix)));
+    }
+
     static QPen Pen(const CDrawState& s, const CMix& mix) {
         QPen pen(Colour(s.penColor, mix));
         pen.setWidth(s.penWidth);
-        pen.setStyle(s.penStyle == PS_DASH         ? Qt::DashLine
-                     : s.penStyle == PS_DOT        ? Qt::DotLine
-                     : s.penStyle == PS_DASHDOT    ? Qt::DashDotLine
-                     : s.penStyle == PS_DASHDOTDOT ? Qt::DashDotDotLine
-                                                   : Qt::SolidLine);
         pen.setCapStyle(Qt::FlatCap);
+        // The broken styles are those of one-pixel pens, in pixels on and
+        // off; a wider pen draws them solid.
+        if (s.penWidth <= 1) {
+            switch (s.penStyle) {
+            case PS_DASH: pen.setDashPattern({18, 6}); break;
+            case PS_DOT: pen.setDashPattern({3, 3}); break;
+            case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
+            case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
+            default: break;
+            }
+        }
         return pen;
+    }
+
+    // A path of outlines only, or of one ellipse, fills the scan filler's
+    // pixels as the shapes drawn directly do; false for a mix, which Qt fills.
+    static bool FillPathSpans(QPainter* p, const CDrawState& s, const CPath& path, const QColor& colour) {
+        if (path.size() == 1 && path[0].kind == CPathFigure::EKind::Ellipse) {
+            FillSpans(p, EllipseSpans(path[0].bounds), colour);
+            return true;
+        }
+        std::vector<POINT> points;
+        std::vector<int> counts;
+        for (const CPathFigure& figure : path) {
+            if (figure.kind != CPathFigure::EKind::Lines) return false;
+            for (const CPoint& point : figure.points) points.push_back({point.x, point.y});
+            counts.push_back(static_cast<int>(figure.points.size()));
+        }
+        FillSpans(p, PolygonSpans(points.data(), counts.data(), static_cast<int>(counts.size()), s.polyFillMode), colour);
+        return true;
+    }
+
+    static void FillSpans(QPainter* p, const std::vector<CSpan>& spans, const QColor& colour) {
+        for (const CSpan& span : spans) p->fillRect(QRect(span.left, span.y, span.right - span.left, 1), colour);
     }
 
     static QBrush Brush(const CDrawState& s, const CMix& mix) {

@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
+#include <QPixmap>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -332,6 +334,15 @@ void ShowStandardCursor(UINT id) {
     QWidget* widget = g_pointerWidget;
     if (!widget) widget = QApplication::widgetAt(QCursor::pos());
     if (widget) widget->setCursor(Shape(id));
+}
+
+void ShowImageCursor(const CPixels& pixels, CPoint hotSpot) {
+    QWidget* widget = g_pointerWidget;
+    if (!widget) widget = QApplication::widgetAt(QCursor::pos());
+    if (!widget || pixels.bitsPerPixel != 32) return;
+    const QImage image(reinterpret_cast<const uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+                       QImage::Format_ARGB32);
+    widget->setCursor(QCursor(QPixmap::fromImage(image), hotSpot.x, hotSpot.y));
 }
 
 } // namespace NUi

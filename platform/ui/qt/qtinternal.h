@@ -79,6 +79,7 @@ bool IsLockKeyOn(int virtualKey);
 bool WasModifierDown(int virtualKey);
 // The standard cursor (IDC_ id, 0: none) over the widget under the pointer.
 void ShowStandardCursor(UINT id);
+void ShowImageCursor(const CPixels& pixels, CPoint hotSpot);
 class IDCImpl;
 std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
 

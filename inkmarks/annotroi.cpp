@@ -1,0 +1,220 @@
+#include "inkmarks/annotroi.h"
+
+#include "basecraft/eventlog.h"
+#include "inkmarks/annottags.h"
+#include "modelcore/dicomiod.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/langtable.h"
+#include "pixelvane/statistics.h"
+#include "pixelvane/surface.h"
+#include "platform/ui/dc.h"
+#include "widgetry/digo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace NAnnot {
+
+std::unique_ptr<CBitmap> CreateMask(CSize size, const std::vector<NUi::CSpan>& spans, CPoint origin) {
+    if (size.cx <= 0 || size.cy <= 0) return nullptr;
+    auto mask = std::make_unique<CBitmap>();
+    try {
+        if (!mask->CreateBitmap(size.cx, size.cy, 1, 8, nullptr)) return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    NUi::CPixels* pixels = mask->GetPixels();
+    for (const NUi::CSpan& span : spans) {
+        const int y = span.y - origin.y;
+        if (y < 0 || y >= size.cy) continue;
+        const int from = std::max(0, span.left - origin.x), to = std::min<int>(size.cx, span.right - origin.x);
+        if (from < to) std::fill(pixels->Row(y) + from, pixels->Row(y) + to, BYTE{255});
+    }
+    return mask;
+}
+
+} // namespace NAnnot
+
+namespace {
+
+LONG Round(double v) { return static_cast<LONG>(std::floor(v + 0.5)); }
+
+} // namespace
+
+CAnnotROIBase::CAnnotROIBase(const NVAnnot::INFO& info, NVAnnot::EROIType role)
+    : CAnnotImpl(info, role,
+                 CMenuMask::FromBits(role == NVAnnot::ROI_WINDOW ? NVAnnot::kMenuRegionWindow : NVAnnot::kMenuRegion)) {}
+
+bool CAnnotROIBase::IsEqual(double a, double b) { return std::fabs(a - b) < 1e-10; }
+
+void CAnnotROIBase::GetRectImg(NVTransform::CPointImg* min, NVTransform::CPointImg* max) const {
+    *min = *max = GetVertexCount() ? GetImagePosition(0) : NVTransform::CPointImg{0, 0};
+    for (int i = 1; i < GetVertexCount(); ++i) {
+        const NVTransform::CPointImg p = GetImagePosition(i);
+        min->x = std::min(min->x, p.x);
+        min->y = std::min(min->y, p.y);
+        max->x = std::max(max->x, p.x);
+        max->y = std::max(max->y, p.y);
+    }
+}
+
+CRect CAnnotROIBase::GetRectImgROI() const {
+    NVTransform::CPointImg min, max;
+    GetRectImg(&min, &max);
+    return CRect(Round(min.x), Round(min.y), Round(max.x), Round(max.y));
+}
+
+CRect CAnnotROIBase::GetRectImgROI() { return std::as_const(*this).GetRectImgROI(); }
+
+CRect CAnnotROIBase::GetRectScreen() const {
+    if (!GetVertexCount()) return CRect();
+    const CPoint first = GetScreenPosition(0, false);
+    CRect r(first.x, first.y, first.x, first.y);
+    for (int i = 1; i < GetVertexCount(); ++i) {
+        const CPoint p = GetScreenPosition(i, false);
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    return r;
+}
+
+std::vector<POINT> CAnnotROIBase::GetShapePoints(bool image) const {
+    std::vector<POINT> points;
+    for (int i = 0; i < GetVertexCount(); ++i) {
+        if (image) {
+            const NVTransform::CPointImg p = GetImagePosition(i);
+            points.push_back({Round(p.x), Round(p.y)});
+        } else {
+            const CPoint p = GetScreenPosition(i, false);
+            points.push_back({p.x, p.y});
+        }
+    }
+    return points;
+}
+
+std::vector<NUi::CSpan> CAnnotROIBase::GetShapeSpans(bool image, CPoint origin) const {
+    std::vector<POINT> points = GetShapePoints(image);
+    if (points.size() < 3) return {};
+    for (POINT& p : points) p.x -= origin.x, p.y -= origin.y;
+    const int count = static_cast<int>(points.size());
+    return NUi::PolygonSpans(points.data(), &count, 1, ALTERNATE);
+}
+
+void CAnnotROIBase::FillShape(CDC* dc, bool image, CPoint origin) const {
+    if (!dc) return;
+    // The runs themselves, so that what is drawn is what masks count.
+    const COLORREF white = RGB(255, 255, 255);
+    for (const NUi::CSpan& span : GetShapeSpans(image, origin)) dc->FillSolidRect(span.left, span.y, span.right - span.left, 1, white);
+}
+
+UINT CAnnotROIBase::GetDistanceSquare(CPoint point) const {
+    const UINT d = CAnnotImpl::GetDistanceSquare(point);
+    if (d < NAnnot::kGrabDistanceSquare) return d;
+    const NVTransform::CPointImg q = ToImage(point);
+    const bool inside = GetRectImgROI().PtInRect(CPoint(Round(q.x), Round(q.y)));
+    if (GetROIType() == NVAnnot::ROI_SHUTTER) return inside && d < 256 ? 65 : 0xFFFFFFFF;
+    return inside ? 65 : 0xFFFFFFFF;
+}
+
+void CAnnotROIBase::ApplyShutter() {
+    CVSurface* surface = GetSurface();
+    if (!surface) return;
+    const CRect rect = GetRectScreen();
+    const CRect full(CPoint(0, 0), surface->GetSizeDIB());
+    const COLORREF grey = RGB(m_shutterValue, m_shutterValue, m_shutterValue);
+    const bool invert = GetROIType() == NVAnnot::ROI_INV_WINDOW;
+    if (GetType() == NVAnnot::TYPE_RECTANGLE) {
+        if (invert)
+            surface->InvertPixels(rect, nullptr);
+        else
+            surface->FillSolidEdge(full, rect, grey);
+        return;
+    }
+    std::unique_ptr<CBitmap> mask = NAnnot::CreateMask(rect.Size(), GetShapeSpans(false, rect.TopLeft()), CPoint(0, 0));
+    if (!mask) NGEventLog::LogIf(NGEventLog::Error, 12824, L"failed to create DIB for annotation mask");
+    if (invert) {
+        surface->InvertPixels(rect, mask.get());
+    } else {
+        surface->FillSolidEdge(full, rect, grey);
+        surface->ApplyMask(rect, grey, mask.get());
+    }
+}
+
+bool CAnnotROIBase::GetSpacing(double* sx, double* sy, bool* imager) const {
+    *sx = *sy = 1;
+    *imager = false;
+    CVImageContext* context = GetImageContext();
+    double x = 0, y = 0;
+    if (!context || !context->GetPixelSpacing(&x, &y, imager) || x <= 0 || y <= 0) {
+        *imager = false;
+        return false;
+    }
+    *sx = x;
+    *sy = y;
+    return true;
+}
+
+bool CAnnotROIBase::ComputeMaskedStatistics(CVStatistics* statistics) const {
+    CVSurface* surface = GetSurface();
+    if (!statistics || !surface) return false;
+    const CRect rect = GetRectImgROI();
+    std::unique_ptr<CBitmap> mask = NAnnot::CreateMask(rect.Size(), GetShapeSpans(true, rect.TopLeft()), CPoint(0, 0));
+    if (!mask) {
+        NGEventLog::LogIf(NGEventLog::Error, 12824, L"failed to create DIB for annotation mask");
+        return false;
+    }
+    return statistics->ComputeArea(surface, rect, reinterpret_cast<const BYTE*>(mask->GetPixels()->bits.data()));
+}
+
+bool CAnnotROIBase::ComputeStatistics(CVStatistics* statistics) const { return ComputeMaskedStatistics(statistics); }
+
+void CAnnotROIBase::WriteShutterTo(CDDicomIOD* iod) const {
+    if (!iod) return;
+    iod->InsertValue(NAnnot::tagAnnotType, NVAnnot::TypeToString(GetType(), GetROIType()));
+    const COLORREF colour = GetColor();
+    iod->InsertValue(NAnnot::tagAnnotColor, RG<int>{static_cast<int>(GetRValue(colour)), static_cast<int>(GetGValue(colour)),
+                                                    static_cast<int>(GetBValue(colour))});
+    iod->InsertValue(NAnnot::tagAnnotLineStyle, NVAnnot::LineStyleToString(GetLineStyle()));
+}
+
+bool CAnnotROIBase::ReadShutterFrom(const CDDicomIOD* iod) {
+    if (!iod) return false;
+    RG<int> rgb;
+    if (iod->GetValue(NAnnot::tagAnnotColor, &rgb) && rgb.GetSize() == 3)
+        SetColor(RGB(rgb[0] & 0xFF, rgb[1] & 0xFF, rgb[2] & 0xFF), false);
+    else
+        SetColor(NCtlDigo::COLOR_DARKGRAY, false);
+    SetLineStyle(NVAnnot::LineStyleFromString(iod->GetString(NAnnot::tagAnnotLineStyle)));
+    Settings().text = NVLanguageTable::GetString(LE_SHUTTER);
+    return true;
+}
+
+void CAnnotROIBase::WriteRectShutterTo(CDDicomIOD* iod, const CRect& rect) const {
+    iod->InsertValue(NAnnot::tagShutterShape, L"RECTANGULAR");
+    iod->InsertValue(NAnnot::tagShutterLeftVerticalEdge, static_cast<int>(rect.left + 1));
+    iod->InsertValue(NAnnot::tagShutterRightVerticalEdge, static_cast<int>(rect.right));
+    iod->InsertValue(NAnnot::tagShutterUpperHorizontalEdge, static_cast<int>(rect.top + 1));
+    iod->InsertValue(NAnnot::tagShutterLowerHorizontalEdge, static_cast<int>(rect.bottom));
+    iod->InsertValue(NAnnot::tagShutterPresentationValue, NAnnot::ShutterPValueFromGrey(m_shutterValue));
+}
+
+void CAnnotROIBase::ReadShutterValue(const CDDicomIOD* iod) {
+    unsigned value = 0;
+    m_shutterValue = iod->GetValue(NAnnot::tagShutterPresentationValue, &value) ? NAnnot::ShutterGreyFromPValue(value) : 0;
+}
+
+bool CAnnotROIBase::ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod) {
+    if (!iod || iod->GetString(NAnnot::tagShutterShape) != L"RECTANGULAR") return false;
+    int left = 0, right = 0, upper = 0, lower = 0;
+    if (!iod->GetValue(NAnnot::tagShutterLeftVerticalEdge, &left) ||
+        !iod->GetValue(NAnnot::tagShutterRightVerticalEdge, &right) ||
+        !iod->GetValue(NAnnot::tagShutterUpperHorizontalEdge, &upper) ||
+        !iod->GetValue(NAnnot::tagShutterLowerHorizontalEdge, &lower))
+        return false;
+    ReadShutterValue(iod);
+    *rect = CRect(left - 1, upper - 1, right, lower);
+    return true;
+}

@@ -1,0 +1,97 @@
+// CAnnotROIBase: the common base of the closed region shapes. A region is
+// a measurement region (its pixel statistics), a window/level region, a
+// display shutter that greys out everything outside it, or an
+// inverted-window region that inverts the pixels inside it. The base gives
+// the bounding rectangle, the hit test by inside, the pixel masks of
+// shutters and statistics, and the shutter attributes all shapes share.
+#pragma once
+
+#include "inkmarks/annotimpl.h"
+#include "platform/ui/scanfill.h"
+#include "tagstream/tag.h"
+
+#include <memory>
+#include <vector>
+
+class CBitmap;
+
+namespace NAnnot {
+
+// The display-shutter attributes.
+inline constexpr NDcm::CTag tagShutterShape{0x0018, 0x1600};
+inline constexpr NDcm::CTag tagShutterLeftVerticalEdge{0x0018, 0x1602};
+inline constexpr NDcm::CTag tagShutterRightVerticalEdge{0x0018, 0x1604};
+inline constexpr NDcm::CTag tagShutterUpperHorizontalEdge{0x0018, 0x1606};
+inline constexpr NDcm::CTag tagShutterLowerHorizontalEdge{0x0018, 0x1608};
+inline constexpr NDcm::CTag tagCenterOfCircularShutter{0x0018, 0x1610};
+inline constexpr NDcm::CTag tagRadiusOfCircularShutter{0x0018, 0x1612};
+inline constexpr NDcm::CTag tagVerticesOfThePolygonalShutter{0x0018, 0x1620};
+inline constexpr NDcm::CTag tagShutterPresentationValue{0x0018, 0x1622};
+
+// Shutter Presentation Value is a 16-bit P-value; the shutter's grey is 8
+// bits. Reading keeps the high byte, writing spreads the grey over the
+// whole range (255 is 0xFFFF, 128 is 0x8080).
+inline BYTE ShutterGreyFromPValue(unsigned value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
+inline unsigned ShutterPValueFromGrey(BYTE grey) { return grey * 257u; }
+
+// An 8-bit mask of the size: 255 under the runs (shifted by -origin), 0
+// elsewhere, rows padded to 4 bytes; null for an empty size or when the
+// memory cannot be had.
+std::unique_ptr<CBitmap> CreateMask(CSize size, const std::vector<NUi::CSpan>& spans, CPoint origin);
+
+} // namespace NAnnot
+
+class CAnnotROIBase : public CAnnotImpl {
+public:
+    // The image-space bounding box of the vertices, each coordinate rounded to a whole pixel.
+    CRect GetRectImgROI() override;
+    CRect GetRectImgROI() const;
+    // Near the outline as the base measures it; else 65 inside the region
+    // (a shutter only within 16 pixels of its outline), else 0xFFFFFFFF.
+    UINT GetDistanceSquare(CPoint point) const override;
+    // Greys the surface outside the shape (a display shutter) or inverts
+    // the pixels inside it (an inverted-window region).
+    void ApplyShutter() override;
+    // The pixels of the shape in image space (GetRectImgROI), masked.
+    bool ComputeStatistics(CVStatistics* statistics) const override;
+    // The type, colour and line style of the region.
+    bool ReadShutterFrom(const CDDicomIOD* iod) override;
+    void WriteShutterTo(CDDicomIOD* iod) const override;
+
+    // Draws the filled shape in the context's brush colour: in image
+    // coordinates (rounded to whole pixels) when image is true, else in
+    // screen coordinates, shifted by -origin.
+    virtual void FillShape(CDC* dc, bool image, CPoint origin) const;
+    // The pixels FillShape covers, as runs: the polygon through the
+    // vertices unless the shape says otherwise.
+    virtual std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin) const;
+
+    BYTE GetShutterValue() const { return m_shutterValue; }
+    void SetShutterValue(BYTE value) { m_shutterValue = value; }
+
+    static bool IsEqual(double a, double b);
+
+protected:
+    CAnnotROIBase(const NVAnnot::INFO& info, NVAnnot::EROIType role);
+    CAnnotROIBase(const CAnnotROIBase&) = default;
+
+    // The bounding box of the image positions, unrounded.
+    void GetRectImg(NVTransform::CPointImg* min, NVTransform::CPointImg* max) const;
+    // The bounding box of the screen positions.
+    CRect GetRectScreen() const;
+    // The vertex positions, rounded image pixels or screen pixels.
+    std::vector<POINT> GetShapePoints(bool image) const;
+    // The rectangle in image pixels (right and bottom exclusive) as the
+    // shutter's 1-based edges, with the presentation value.
+    void WriteRectShutterTo(CDDicomIOD* iod, const CRect& rect) const;
+    // False unless the shape is RECTANGULAR with its four edges.
+    bool ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod);
+    void ReadShutterValue(const CDDicomIOD* iod);
+    // The pixel spacing of the context: (1, 1) and false when unknown.
+    bool GetSpacing(double* sx, double* sy, bool* imager) const;
+    // The masked pixel statistics of the shape in image space.
+    bool ComputeMaskedStatistics(CVStatistics* statistics) const;
+
+private:
+    BYTE m_shutterValue = 0;
+};

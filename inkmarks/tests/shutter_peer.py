@@ -1,0 +1,78 @@
+#!/usr/bin/python3
+"""Shows a display shutter of ours to DCMTK's dcmp2pgm.
+
+usage: shutter_peer.py STATE WORKDIR WIDTH HEIGHT
+STATE holds the shutter attributes as we wrote them. An 8-bit image of
+the size and a presentation state for it are made, the state taking the
+shutter attributes from STATE unchanged; dcmp2pgm renders the image
+through the state. Printed: the shutter lines of what dcmp2pgm read.
+(dcmp2pgm paints only bitmap shutters into its output; the geometric
+ones it reads are for the viewer to paint.)
+"""
+import os
+import subprocess
+import sys
+
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian, generate_uid
+
+state_path, work, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+ours = pydicom.dcmread(state_path)
+
+
+def new(sop_class, instance):
+    d = Dataset()
+    d.file_meta = FileMetaDataset()
+    d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+    d.file_meta.MediaStorageSOPClassUID = d.SOPClassUID = sop_class
+    d.file_meta.MediaStorageSOPInstanceUID = d.SOPInstanceUID = instance
+    d.is_little_endian, d.is_implicit_VR = True, False
+    d.PatientName, d.PatientID = "Peer^Shutter", "SHUT1"
+    d.StudyInstanceUID = study
+    d.StudyDate, d.StudyTime = "20260101", "120000"
+    return d
+
+
+study = generate_uid()
+image = new("1.2.840.10008.5.1.4.1.1.7", generate_uid())
+image.Modality = "OT"
+image.SeriesInstanceUID = generate_uid()
+image.Rows, image.Columns = height, width
+image.SamplesPerPixel, image.PhotometricInterpretation = 1, "MONOCHROME2"
+image.BitsAllocated, image.BitsStored, image.HighBit, image.PixelRepresentation = 8, 8, 7, 0
+image.WindowCenter, image.WindowWidth = 128, 256
+image.PixelData = bytes([100]) * (width * height)
+image_path = os.path.join(work, "image.dcm")
+image.save_as(image_path, write_like_original=False)
+
+ps = new("1.2.840.10008.5.1.4.1.1.11.1", generate_uid())
+ps.Modality = "PR"
+ps.SeriesInstanceUID = generate_uid()
+ps.ContentLabel = "REGION"
+ps.PresentationCreationDate, ps.PresentationCreationTime = "20260101", "120000"
+ps.InstanceNumber = 1
+ref = Dataset()
+ref.SeriesInstanceUID = image.SeriesInstanceUID
+item = Dataset()
+item.ReferencedSOPClassUID, item.ReferencedSOPInstanceUID = image.SOPClassUID, image.SOPInstanceUID
+ref.ReferencedImageSequence = [item]
+ps.ReferencedSeriesSequence = [ref]
+area = Dataset()
+area.DisplayedAreaTopLeftHandCorner = [1, 1]
+area.DisplayedAreaBottomRightHandCorner = [width, height]
+area.PresentationSizeMode = "SCALE TO FIT"
+area.PresentationPixelAspectRatio = [1, 1]
+ps.DisplayedAreaSelectionSequence = [area]
+ps.PresentationLUTShape = "IDENTITY"
+for element in ours:
+    if element.tag.group == 0x0018 and 0x1600 <= element.tag.element <= 0x1622:
+        ps.add(element)
+state = os.path.join(work, "state.dcm")
+ps.save_as(state, write_like_original=False)
+
+out = os.path.join(work, "out.pgm")
+run = subprocess.run(["dcmp2pgm", "-v", "-p", state, image_path, out], check=True, capture_output=True, text=True)
+for line in (run.stdout + run.stderr).splitlines():
+    if "shutter" in line.lower():
+        print(line.split(": ", 1)[1] if line.startswith("I: ") else line)
