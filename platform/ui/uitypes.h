@@ -140,6 +140,9 @@ constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_OVERLAPPEDWINDOW = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+// Kept by the window; the toolkit is not asked to keep it above others.
+constexpr DWORD WS_EX_TOPMOST = 0x00000008;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
