@@ -103,7 +103,6 @@ public:
     virtual BOOL OnViewportCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) = 0;
     // Copies the control-bar layout of wnd into the other windows of its monitor group.
     virtual void SyncStates(CUIDeskTopWnd* wnd);
-    virtual void RepositionComboboxes();
     // The module desktop keeps the scope.
     virtual void SetScope(EScope scope, EScope previous);
 
@@ -146,6 +145,9 @@ protected:
 
 private:
     friend class CMsgSetProgressBar;
+    friend class CUIDeskTopWnd;
+    // A window that goes leaves the list.
+    void ForgetDeskTopWnd(CUIDeskTopWnd* wnd);
     void Init(CUIDeskTop* parent, const CGKey& key1, const CGKey& key2);
     void SetProgressBarImpl(int lower, int upper, const CString& text);
     void DestroyDeskTopWnds();

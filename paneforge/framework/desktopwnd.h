@@ -3,8 +3,7 @@
 // bar and the dock bars with the control bars and toolbars of that
 // monitor, loads and saves their layout under a name that identifies the
 // window, keeps it in step with the other windows of its monitor group,
-// holds a full and a reduced accelerator table, turns the wheel into frame
-// steps of the active viewport and opens context help.
+// holds a full and a reduced accelerator table and opens context help.
 #pragma once
 
 #include "basecraft/messages.h"
@@ -52,7 +51,6 @@ public:
     virtual BOOL LoadStateDefault(int* isDefault);
     // Saves the toolbar manager's state under the permanent name.
     virtual BOOL SaveState();
-    virtual BOOL SyncInitialState(UINT id);
     virtual BOOL MaintainToolbarPermissions() { return FALSE; }
     virtual BOOL MaintainToolbars() { return FALSE; }
     // The full and the reduced table; a replaced table is destroyed.
@@ -75,12 +73,18 @@ public:
     // Sets the monitor window's caption (through a dummy text, so it repaints).
     void SetCaption(const CString& text);
 
-    void EnableDocking(DWORD style);
+    // The dock bars of its sides are CUIDockBar.
     SECDockBar* CreateNewDockBar() override;
-    void FloatControlBar(CControlBar* bar, CPoint pt, DWORD style = CBRS_ALIGN_TOP) override;
-    // Applies state, first destroying toolbars of the window it has no record of; false for none.
-    BOOL DoSetDockState(SECDockState* state);
+    // The layout as last loaded or read from the window (none before LoadState).
     SECDockState* GetSavedDockState() const { return m_pDockState.get(); }
+    // Reads the layout from the window and saves it under the permanent name.
+    BOOL SaveDockState();
+    // The toolbar manager's state saved under the permanent name.
+    BOOL SaveToolbarMgrState();
+    // Copies this window's layout records into target's (when it has one);
+    // true when a record of target changed. Unless forced, only from the
+    // window the user works in.
+    BOOL SyncDockState(CUIDeskTopWnd* target, BOOL force);
     // The manager of the window's toolbars and bars (a plain one unless a module window sets its own).
     SECToolBarManager* GetControlBarManager() const { return m_pManager.get(); }
     void SetControlBarManager(std::unique_ptr<SECToolBarManager> manager);
@@ -105,16 +109,11 @@ public:
 
 protected:
     void SetAccelTable(HACCEL table, bool reduced);
-    int GetToolbarIndex(UINT id) const;
-    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
-    // The wheel turned by delta: the whole steps the viewport is to take now.
-    int TakeWheelSteps(short delta);
     // The parent's key of stored layouts ("DockedWindows\<application>" of the user).
     static CString DockedWindowsPath();
 
     CStatusBar m_wndStatusBar;
     std::unique_ptr<SECDockState> m_pDockState;
-    int m_nWheelRemainder = 0;
     CUIDeskTop* m_pDeskTop = nullptr;
     HACCEL m_hAccelReduced = nullptr;
     CUIMonitorWnd* m_pMonitorWnd = nullptr;
@@ -123,6 +122,8 @@ protected:
     std::unique_ptr<SECToolBarManager> m_pManager;
 
 private:
+    // The window the user works in, when it is a desktop window.
+    static CUIDeskTopWnd* GetCurrentDeskTopWnd();
     // No summary is stored for the name.
     static bool IsRegistryStateEmpty(const CString& name);
 };

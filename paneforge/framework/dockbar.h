@@ -11,7 +11,6 @@ public:
     CUIDockBar() : CUIDockBar(0, 0) {}
 
     void CalcTrackingLimits(Splitter* splitter) override;
-    void OnBarHideShow(CControlBar* bar) override;
     static void SyncDockState(CUIDockBar*, CUIDockBar*) {}
 
     // The limits for a splitter of a dock bar on side dockBarId (splitter,
