@@ -181,14 +181,12 @@ void CUIDeskTop::SetProgressBarImpl(int lower, int upper, const CString& text) {
     if (!m_progress) {
         CRect pane;
         bar->GetItemRect(0, &pane);
-        int width = 150;
+        int width = 0;
         {
             CClientDC dc(bar);
-            if (dc.GetSafeHdc()) {
-                CFont* old = dc.SelectObject(bar->GetFont());
-                width = dc.GetTextExtent(text + L" 1000 / 1000").cx;
-                dc.SelectObject(old);
-            }
+            CFont* old = dc.SelectObject(bar->GetFont());
+            width = dc.GetTextExtent(text + L" 1000 / 1000").cx;
+            dc.SelectObject(old);
         }
         auto progress = std::make_unique<CProgressCtrl>();
         if (!progress->Create(WS_CHILD | WS_VISIBLE | PBS_SMOOTH, CRect(width + 2, pane.top, kProgressRight, pane.bottom),

@@ -68,7 +68,7 @@ BOOL CUIDeskTopWnd::Create(CUIDeskTop* desktop, CUIMonitorWnd* monitorWnd) {
     if (!CreateEx(0, WC_FRAME, GetPermanentName(), WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, monitorWnd, 0))
         return FALSE;
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM | CBRS_BORDER_TOP, AFX_IDW_STATUS_BAR)) {
-        NGEventLog::Log(NGEventLog::Error, 11406, CMessage(L"No statusbar in window"));
+        NGEventLog::Log(NGEventLog::Error, 11406, NGEventLog::CMessage(L"No statusbar in window"));
         return FALSE;
     }
     // Pane 0 holds the message text and the desktop's progress bar.
@@ -186,7 +186,7 @@ BOOL CUIDeskTopWnd::LoadState(int* isDefault) {
     try {
         m_pManager->SetDefaultDockState();
     } catch (...) {
-        NGEventLog::Log(NGEventLog::Error, 11407, CMessage(L"SCR 10605 has been detected"));
+        NGEventLog::Log(NGEventLog::Error, 11407, NGEventLog::CMessage(L"SCR 10605 has been detected"));
         throw COTException();
     }
     if (!GetControlBar(kToolTabBarId)) *isDefault = TRUE;
@@ -210,10 +210,10 @@ BOOL CUIDeskTopWnd::SaveState() {
     NGEventLog::LogIf(NGEventLog::Information, 11408, [&] {
         CString app;
         app.Format(L"%p", static_cast<void*>(AfxGetApp()));
-        return CMessage(L"%1: saving state for app = %2") << name << app;
+        return NGEventLog::CMessage(L"%1: saving state for app = %2") << name << app;
     });
     SaveToolbarMgrState();
-    NGEventLog::LogIf(NGEventLog::Information, 11409, [&] { return CMessage(L"%1: finished saving state") << name; });
+    NGEventLog::LogIf(NGEventLog::Information, 11409, [&] { return NGEventLog::CMessage(L"%1: finished saving state") << name; });
     return TRUE;
 }
 
@@ -274,7 +274,7 @@ void CUIDeskTopWnd::WinHelp(DWORD_PTR data, UINT command) {
     const CString file = folder + L"Context_" + CGUserInfo::Instance()->GetLanguage() + L".chm>" +
                          (rescale > kHiresRescale ? L"hires" : L"normal");
     NGEventLog::LogIf(NGEventLog::Information, 11410, [&] {
-        return CMessage(L"Launching Html Help: file = %1, uCommand = %2, dwData = %3")
+        return NGEventLog::CMessage(L"Launching Html Help: file = %1, uCommand = %2, dwData = %3")
                << file << static_cast<int>(HH_HELP_CONTEXT) << static_cast<long long>(data);
     });
     (void)command;

@@ -18,6 +18,7 @@ class CMenu;
 class CUIDeskTop;
 class CUIMonitorWnd;
 class CGRegKey;
+class CUIDeskTopWnd;
 
 // A desktop window was hidden or is being destroyed.
 class CUIMsgDeskTopHidden : public TMsgSync<CUIMsgDeskTopHidden> {
