@@ -2,7 +2,10 @@
 
 #include "basecraft/gkey.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/desktopwnd.h"
 #include "widgetry/monitorsystem.h"
+
+#include <algorithm>
 
 std::unique_ptr<CUIMonitorMgr> CUIMonitorMgr::s_qtype;
 std::mutex CUIMonitorMgr::s_sect;
@@ -10,6 +13,7 @@ std::mutex CUIMonitorMgr::s_sect;
 namespace {
 
 std::atomic<CUIMonitorMgr*> g_instance{nullptr};
+CUIMonitorMgr::WndFactory g_factory = nullptr;
 
 } // namespace
 
@@ -45,9 +49,77 @@ CUIMonitorWnd* CUIMonitorMgr::GetMainMonitorWnd() const {
 void CUIMonitorMgr::ShowWindows(int command) { m_monitorWnds.front()->ShowWindow(command); }
 
 CUIMonitorWnd* CUIMonitorMgr::CreateMonitorWnd(int monitor, HICON icon) {
-    (void)monitor;
-    (void)icon;
-    return nullptr;
+    for (CUIMonitorWnd* wnd : m_monitorWnds) {
+        if (!wnd->IsInUse()) {
+            wnd->SetMonitorIndex(monitor);
+            return wnd;
+        }
+    }
+
+    DWORD style = WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU;
+    bool maximizeBox = false;
+    CString mode;
+    CGKey user;
+    if (user.OpenUser(CString(), false) && user.IsReadable()) {
+        maximizeBox = user.GetTagBool(L"MaximizeBox", false, false);
+        if (user.GetTagBool(L"MinimizeBox", false, false)) style |= WS_MINIMIZEBOX;
+        mode = user.GetTagCString(L"Mode", L"MAXIMIZE", true, false);
+    }
+
+    CRect rect;
+    const CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    const int index = monitor >= 0 && monitor < system->GetMonitorCount() ? monitor : 0;
+    if (system->IsMultiMonitor()) {
+        rect = system->GetMonitor(index).GetWorkArea();
+    } else {
+        style |= WS_THICKFRAME;
+        if (maximizeBox) style |= WS_MAXIMIZEBOX;
+        if (mode.CompareNoCase(L"MAXIMIZE") == 0) style |= WS_MAXIMIZE;
+        rect = system->GetStartUpPosition();
+        if (rect == CRect(0, 0, 0, 0)) rect = system->GetMonitor(0).GetWorkArea();
+    }
+
+    CUIMonitorWnd* wnd = g_factory ? g_factory() : new CUIMonitorWnd;
+    CWnd* owner = m_monitorWnds.empty() ? nullptr : m_monitorWnds.front();
+    // Known before the window's first size and move, which keep it on its work area.
+    wnd->SetMonitorIndex(monitor);
+    m_pCreating = wnd;
+    const BOOL created = wnd->Create(nullptr, L"", style, rect, owner, nullptr, m_dwExStyle, nullptr, icon);
+    const bool alive = m_pCreating == wnd;
+    m_pCreating = nullptr;
+    if (!created) {
+        // A desktop must not be handed a shell without a window. A frame
+        // whose window was made and refused its creation has deleted itself.
+        if (alive) {
+            if (wnd->GetSafeHwnd())
+                wnd->DestroyWindow();
+            else
+                delete wnd;
+        }
+        return nullptr;
+    }
+    wnd->SetMonitorIndex(monitor);
+    m_monitorWnds.push_back(wnd);
+    return wnd;
 }
 
-void CUIMonitorMgr::UpdateAll(bool show) { (void)show; }
+void CUIMonitorMgr::Forget(CUIMonitorWnd* wnd) {
+    CUIMonitorMgr* mgr = g_instance.load();
+    if (!mgr) return;
+    std::erase(mgr->m_monitorWnds, wnd);
+    if (mgr->m_pCreating == wnd) mgr->m_pCreating = nullptr;
+}
+
+void CUIMonitorMgr::SetWndFactory(WndFactory factory) { g_factory = factory; }
+
+void CUIMonitorMgr::UpdateAll(bool show) {
+    for (CUIMonitorWnd* wnd : m_monitorWnds) {
+        if (CUIDeskTopWnd* desk = wnd->GetDeskTopWnd()) {
+            wnd->SetMonitorIndex(desk->GetMonitorIndex());
+            wnd->UpdatePosition();
+            wnd->Show(show);
+        } else {
+            wnd->ShowWindow(SW_HIDE);
+        }
+    }
+}

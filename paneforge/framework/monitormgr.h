@@ -33,13 +33,20 @@ public:
     CUIMonitorWnd* GetMonitorWnd(int index) const { return m_monitorWnds[static_cast<std::size_t>(index)]; }
     DWORD GetExStyle() const { return m_dwExStyle; }
 
+    // A monitor window that is being deleted leaves the list.
+    static void Forget(CUIMonitorWnd* wnd);
     // Tests start from no manager (its windows must be gone).
     static void ResetForTesting();
+    // What new monitor windows are made as (null: CUIMonitorWnd); for tests.
+    using WndFactory = CUIMonitorWnd* (*)();
+    static void SetWndFactory(WndFactory factory);
 
 private:
     CUIMonitorMgr();
 
     std::vector<CUIMonitorWnd*> m_monitorWnds;
+    // The window being made, until it is made or deleted itself.
+    CUIMonitorWnd* m_pCreating = nullptr;
     DWORD m_dwExStyle = 0;
 
     static std::unique_ptr<CUIMonitorMgr> s_qtype;

@@ -6,7 +6,7 @@
 // Of the desktop window it shows it calls only: GetDeskTop(),
 // GetDesktopMenu(), WindowStateChanged(UINT), ActivateApp(bool), WinHelp,
 // OnCmdMsg and GetDefaultAccelerator; of that desktop: GetWindow(),
-// GetParent(), GetApplicationName() and CloseDeskTop(bool, ESaveProtocol).
+// GetApplicationName() and CloseDeskTop(bool, ESaveProtocol).
 #pragma once
 
 #include "paneforge/framework/uiframewnd.h"
@@ -50,14 +50,13 @@ protected:
     void OnClose();
     // Answers only while it shows its desktop's current window: 1 when handled.
     LRESULT OnForegroundMessage(WPARAM wParam, LPARAM lParam);
-    BOOL OnQueryEndSession();
-    void OnEndSession(BOOL ending);
-    void OnSysCommand(UINT id, LPARAM lParam);
 
 private:
     friend class CUIMonitorMgr;
+    // Single monitor: "Position" and "Mode" of the user, unless minimised.
     void SaveWindowPos();
-    bool CloseAllDeskTops();
+    // Several monitors: moves it back onto its work area; true when it did.
+    bool KeepOnWorkArea();
     // The work area of its monitor (screen coordinates).
     CRect GetWorkArea() const;
     bool IsMultiMonitor() const;

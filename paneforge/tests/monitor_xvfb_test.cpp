@@ -1,0 +1,127 @@
+// Monitor windows on a real X display of two RandR monitors (Xvfb, see
+// platform/tests/xvfb_monitors.sh): moved or resized from outside the
+// program (xdotool), each goes back onto its monitor's work area.
+#include "monitor_fixture.h"
+
+#include "paneforge/framework/desktopwnd.h"
+#include "paneforge/framework/monitormgr.h"
+#include "paneforge/framework/monitorwnd.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+#include "testsupport/uipump.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+namespace {
+
+const CRect kLeft(0, 0, 1280, 1024);
+const CRect kRight(1280, 0, 3200, 1200);
+
+class MonitorWndsOnX : public NTest::CMonitorTest {
+protected:
+    void SetUp() override {
+        NTest::CMonitorTest::SetUp();
+        CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
+        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
+        Reset();
+    }
+    void TearDown() override {
+        DestroyAll();
+        CUIMonitorMgr::ResetForTesting();
+        NUi::RemoveQtBackend();
+        NTest::CMonitorTest::TearDown();
+    }
+    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
+    // Owned windows go with their owner: one at a time, the latest first.
+    static void DestroyAll() {
+        for (auto windows = NUi::GetTopLevelWindows(); !windows.empty(); windows = NUi::GetTopLevelWindows())
+            windows.back()->DestroyWindow();
+    }
+    static CRect RectOf(CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        return r;
+    }
+    // The X window of the visible top-level window with that caption.
+    std::string XidOf(const std::string& caption) {
+        std::string id;
+        Pump([&] {
+            return NTest::Run("xdotool search --onlyvisible --name '^" + caption + "$' 2>/dev/null", &id) == 0 &&
+                   !id.empty();
+        });
+        return id.substr(0, id.find('\n'));
+    }
+    // Where X has the window: its geometry as xdotool reads it.
+    static CRect XGeometry(const std::string& xid) {
+        std::string out;
+        NTest::Run("xdotool getwindowgeometry --shell " + xid, &out);
+        std::istringstream in(out);
+        int x = 0, y = 0, w = 0, h = 0;
+        for (std::string line; std::getline(in, line);) {
+            const auto eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") x = value;
+            if (key == "Y") y = value;
+            if (key == "WIDTH") w = value;
+            if (key == "HEIGHT") h = value;
+        }
+        return CRect(x, y, x + w, y + h);
+    }
+
+    CWinApp m_app{L"Lumivue monitor windows on X"};
+};
+
+TEST_F(MonitorWndsOnX, AMonitorWindowMovedOrSizedFromOutsideGoesBackOntoItsWorkArea) {
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    ASSERT_EQ(system->GetMonitorCount(), 2);
+    struct Screen {
+        int monitor;
+        CRect area;
+        const char* caption;
+    } screens[] = {{1, kRight, "Monitor right"}, {0, kLeft, "Monitor left"}};
+    std::string xids[2];
+    CUIMonitorWnd* wnds[2] = {};
+    CUIDeskTopWnd unmade[2];
+    CUIMonitorMgr* mgr = CUIMonitorMgr::Instance();
+    for (int i = 0; i < 2; ++i) {
+        wnds[i] = mgr->CreateMonitorWnd(screens[i].monitor, nullptr);
+        ASSERT_NE(wnds[i], nullptr);
+        // A window in use is not handed out again (the desktop window is never made).
+        wnds[i]->SetDeskTopWnd(&unmade[i]);
+        wnds[i]->SetWindowText(CString::FromUtf8(screens[i].caption));
+        wnds[i]->ShowWindow(SW_SHOW);
+        xids[i] = XidOf(screens[i].caption);
+        ASSERT_FALSE(xids[i].empty()) << screens[i].caption;
+    }
+    ASSERT_NE(wnds[0], wnds[1]);
+
+    struct Case {
+        const char* command; // xdotool, %s the window
+        const char* what;
+    } cases[] = {
+        {"windowmove %s 300 200", "moved onto the other monitor's half"},
+        {"windowmove %s 1500 100", "moved elsewhere"},
+        {"windowsize %s 700 500", "made smaller"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < 2; ++i) {
+            std::string command = c.command;
+            command.replace(command.find("%s"), 2, xids[i]);
+            std::string out;
+            ASSERT_EQ(NTest::Run("xdotool " + command + " 2>&1", &out), 0) << out;
+            const CRect area = screens[i].area;
+            // Qt reports the change, the window moves back, X follows.
+            EXPECT_TRUE(Pump([&] { return XGeometry(xids[i]) == area && RectOf(wnds[i]) == area; }))
+                << screens[i].caption << " " << c.what << ": X has it at " << XGeometry(xids[i]).left << ","
+                << XGeometry(xids[i]).top << " " << XGeometry(xids[i]).Width() << "x" << XGeometry(xids[i]).Height();
+        }
+    }
+    for (CUIMonitorWnd* wnd : wnds) wnd->SetDeskTopWnd(nullptr);
+}
+
+} // namespace
