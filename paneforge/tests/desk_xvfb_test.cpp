@@ -26,7 +26,7 @@ protected:
         Reset();
     }
     void TearDown() override {
-        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
+        DestroyTopLevelWindows();
         CUIMonitorMgr::ResetForTesting();
         NUi::RemoveQtBackend();
         NTest::CDeskTest::TearDown();
