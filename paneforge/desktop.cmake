@@ -13,6 +13,7 @@ target_link_libraries(PaneForge PUBLIC ModelCore InkMarks)
 # bar, and the image stacks of pydicom's CT and MR images.
 set(LV_PYDICOM_PYTHON /usr/bin/python3 CACHE FILEPATH "A Python that has pydicom, for the tests that compare with it")
 lv_add_tests(paneforge_desktop_tests SOURCES tests/desktop_test.cpp tests/deskstate_test.cpp tests/progress_test.cpp
+  tests/dockbar_test.cpp
   tests/imagestacks_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_desktop_tests)

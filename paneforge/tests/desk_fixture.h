@@ -96,10 +96,15 @@ protected:
         NMessageImpl::InitMsg();
     }
     void TearDown() override {
-        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
+        DestroyTopLevelWindows();
         CUIMonitorMgr::ResetForTesting();
         NMessageImpl::ExitMsg();
         CMonitorTest::TearDown();
+    }
+    // One at a time: a window takes the windows it owns with it.
+    static void DestroyTopLevelWindows() {
+        for (std::vector<CWnd*> left = NUi::GetTopLevelWindows(); !left.empty(); left = NUi::GetTopLevelWindows())
+            left.front()->DestroyWindow();
     }
     // The two screens as groups of the given layouts ("1 1" each, or one "1 2").
     static void UseGroups(const std::vector<const wchar_t*>& layouts) {
@@ -125,11 +130,14 @@ protected:
         desk->trail = trail;
         desk->windowAccepts = std::move(windowAccepts);
         desk->CreatePopup(key, key, key, L"Lumivue", nullptr);
+        // As a module desktop shows its windows once they are made.
+        CUIMonitorMgr::Instance()->UpdateAll(true);
         return desk;
     }
     static CTestDeskTop* NewChild(CUIDeskTop* parent, const CGKey& key) {
         auto* desk = new CTestDeskTop;
         desk->Create(parent, key, key);
+        CUIMonitorMgr::Instance()->UpdateAll(true);
         return desk;
     }
     static CRect WindowRect(CWnd* wnd) {

@@ -26,7 +26,7 @@ protected:
         Reset();
     }
     void TearDown() override {
-        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
+        DestroyTopLevelWindows();
         CUIMonitorMgr::ResetForTesting();
         NUi::RemoveQtBackend();
         NTest::CDeskTest::TearDown();
@@ -87,7 +87,10 @@ TEST_F(DeskOnX, DesktopsFillTheMonitorWindowsNestAndEndTheProgram) {
         SCOPED_TRACE("the nested desktop on group 1");
         ExpectFilled(child->GetDeskTopWnd(0), NTest::kLeftScreen);
     }
-    EXPECT_FALSE(Visible(root->GetDeskTopWnd(0)->GetMonitorWnd())) << "a monitor window without desktop shows";
+    CUIMonitorMgr* manager = CUIMonitorMgr::Instance();
+    for (int i = 0; i < manager->GetMonitorWndCount(); ++i)
+        EXPECT_EQ(Visible(manager->GetMonitorWnd(i)), manager->GetMonitorWnd(i)->IsInUse())
+            << "monitor window " << i << " shows without a desktop window, or hides one";
 
     ASSERT_TRUE(child->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
     int code = -1;

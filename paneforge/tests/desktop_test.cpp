@@ -3,7 +3,10 @@
 // names its windows save their layouts under and the layout they load.
 #include "desk_fixture.h"
 
+#include "basecraft/guserinfo.h"
 #include "paneforge/framework/deskmonitors.h"
+#include "platform/module.h"
+#include "testsupport/logcapture.h"
 #include "platform/registry.h"
 #include "platform/ui/dockstate.h"
 #include "widgetry/monitorsystem.h"
@@ -227,6 +230,37 @@ TEST_F(DeskTop, AWindowThatCannotBeMadeStopsTheDesktopAfterTheWindowsMadeSoFar) 
     EXPECT_EQ(desk->GetDeskTopWndCount(), 0);
     ASSERT_TRUE(desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
     EXPECT_TRUE(QuitPosted());
+}
+
+TEST_F(DeskTop, ContextHelpNamesTheLanguagesFileAndHandsItToTheOpener) {
+    UseGroups({L"1 2"});
+    CTestDeskTop* desk = NewRoot(DeskKey(nullptr));
+    const CString program = NPlat::GetModuleFileName(nullptr);
+    const CString folder = program.Left(program.ReverseFind(L'/') + 1);
+    const CString language = CGUserInfo::Instance()->GetLanguage();
+    CGUserInfo::Instance()->SetLanguage(L"es-es");
+    struct Opened {
+        CWnd* wnd = nullptr;
+        CString file;
+        UINT command = 0;
+        DWORD_PTR data = 0;
+    } opened;
+    CUIDeskTopWnd::HelpOpener previous = CUIDeskTopWnd::SetHelpOpener(
+        [&](CWnd* wnd, const CString& file, UINT command, DWORD_PTR data) { opened = {wnd, file, command, data}; });
+    NTest::CLogCapture log((m_dir / "help.log"));
+    desk->GetDeskTopWnd(0)->WinHelp(4711, 3);
+    CUIDeskTopWnd::SetHelpOpener(previous);
+    CGUserInfo::Instance()->SetLanguage(language);
+
+    EXPECT_EQ(opened.wnd, desk->GetDeskTopWnd(0));
+    EXPECT_EQ(opened.file, folder + L"Context_es-es.chm>normal");
+    EXPECT_EQ(opened.command, 15u) << "help is opened by context id";
+    EXPECT_EQ(opened.data, 4711u);
+    const std::vector<std::string> lines = log.Logged(11410);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Launching Html Help: file = " + (folder + L"Context_es-es.chm>normal").ToUtf8() +
+                            ", uCommand = 15, dwData = 4711");
+    ASSERT_TRUE(desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
 }
 
 } // namespace

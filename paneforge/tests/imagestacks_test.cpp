@@ -3,9 +3,9 @@
 #include "modeltest.h"
 
 #include "modelcore/image.h"
+#include "modelcore/imagestack.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
-#include "paneforge/framework/imagestackfactory.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +17,11 @@ namespace {
 const std::string kFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 constexpr NDcm::CTag tagImagePosition{0x0020, 0x0032};
 
-// What pydicom reads of a file: "<modality> <instance number>".
-std::string PydicomModalityAndNumber(const std::string& file) {
+// What pydicom reads of a file: "<modality>|<instance number>|<manufacturer>".
+std::string Pydicom(const std::string& file) {
     std::string out;
     const std::string script = "import pydicom; d = pydicom.dcmread('" + kFiles + file +
-                               "'); print(d.Modality, d.InstanceNumber, end='')";
+                               "'); print(d.Modality, d.InstanceNumber, d.Manufacturer, sep='|', end='')";
     EXPECT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -c \"" + script + "\"", &out), 0) << out;
     return out;
 }
@@ -47,8 +47,10 @@ protected:
 
 TEST_F(ImageStacks, DescriptionsOfACtAndAnMrSeriesFollowTheFourTemplates) {
     // Three CT slices 5 mm apart numbered 7 to 9, and one MR image, in one study.
-    ASSERT_EQ(PydicomModalityAndNumber("CT_small.dcm"), "CT 1");
-    ASSERT_EQ(PydicomModalityAndNumber("MR_small.dcm"), "MR 1");
+    const std::string ctPeer = Pydicom("CT_small.dcm"), mrPeer = Pydicom("MR_small.dcm");
+    ASSERT_EQ(ctPeer.substr(0, 5), "CT|1|");
+    ASSERT_EQ(mrPeer.substr(0, 5), "MR|1|");
+    const std::string ctMaker = ctPeer.substr(5), mrMaker = mrPeer.substr(5);
     std::unique_ptr<NDcm::CSet> ct = NTest::ReadPart10(kFiles + "CT_small.dcm");
     ASSERT_TRUE(ct);
     const CString studyUid = ct->GetUID(NDcm::tagStudyInstanceUID).ToString();
@@ -70,23 +72,22 @@ TEST_F(ImageStacks, DescriptionsOfACtAndAnMrSeriesFollowTheFourTemplates) {
         const wchar_t* image;
         std::string ct, mr;
     } cases[] = {
-        {L"@SeriesIndex@: @00080060@", L"Image %1", L"Images %1-%2", L"@00200013@", ctNo + ": CT Images 7-9",
-         mrNo + ": MR Image 1"},
+        {L"@SeriesIndex@: @00080070@", L"Image %1", L"Images %1-%2", L"@00200013@",
+         ctNo + ": " + ctMaker + " Images 7-9", mrNo + ": " + mrMaker + " Image 1"},
         // Without an image template the series text stands alone.
-        {L"@00080060@", L"one", L"several", L"", "CT", "MR"},
+        {L"@00080070@", L"one", L"several", L"", ctMaker, mrMaker},
         // A series text that comes out empty becomes "Series <n>".
         {L"@0008103E@", L"Image %1", L"Images %1-%2", L"@ImageIndex@", "Series " + ctNo + " Images 1-3",
          "Series " + mrNo + " Image 1"},
         {L"S@SeriesIndex@", L"%1 alone %2", L"%1 to %2 (%1)", L"#@ImageIndex@", "S" + ctNo + " #1 to #3 (#1)",
          "S" + mrNo + " #1 alone %2"},
     };
-    CUIImageStackFactory factory;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ct);
         CDImageStack::SetDescriptionFormat(c.series, c.one, c.several, c.image);
         RGR<CDImageStack> stacks;
         stacks.Add(new CDImageStack); // the list is emptied first
-        factory.CreateImageStacks(&stacks, &study);
+        CDImageStack::ComputeImageStacks(&stacks, &study); // through the library's factory
         ASSERT_EQ(stacks.GetSize(), 2);
         EXPECT_EQ(stacks[ctIndex]->GetImageCount(), 3);
         EXPECT_EQ(stacks[ctIndex]->GetDescription().ToUtf8(), c.ct);
@@ -94,15 +95,15 @@ TEST_F(ImageStacks, DescriptionsOfACtAndAnMrSeriesFollowTheFourTemplates) {
     }
 }
 
-TEST_F(ImageStacks, TheRegisteredFactoryIsTheLibrarysAndSkipsSeriesWithoutStackImages) {
+TEST_F(ImageStacks, SeriesWithoutStackImagesGetNoStack) {
     CDStudy study;
     ASSERT_TRUE(study.AddIOD(Image("SC_rgb_small_odd.dcm", L"2.25.7201", L"2.25.72", nullptr, nullptr)));
     ASSERT_TRUE(study.AddIOD(Image("MR_small.dcm", L"2.25.7202", L"2.25.72", nullptr, nullptr)));
-    CDImageStack::SetDescriptionFormat(L"@00080060@", L"", L"", L"");
+    CDImageStack::SetDescriptionFormat(L"@00200013@", L"", L"", L"");
     RGR<CDImageStack> stacks;
     CDImageStack::ComputeImageStacks(&stacks, &study);
-    ASSERT_EQ(stacks.GetSize(), 1) << "the library's factory is not the process's, or kept an empty stack";
-    EXPECT_EQ(stacks[0]->GetDescription(), L"MR");
+    ASSERT_EQ(stacks.GetSize(), 1) << "an empty stack was kept";
+    EXPECT_EQ(stacks[0]->GetDescription(), L"1");
 }
 
 } // namespace
