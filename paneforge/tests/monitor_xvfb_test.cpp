@@ -1,13 +1,12 @@
 // Monitor windows on a real X display of two RandR monitors (Xvfb, see
 // platform/tests/xvfb_monitors.sh): moved or resized from outside the
 // program (xdotool), each goes back onto its monitor's work area.
-#include "monitor_fixture.h"
+#include "desk_fixture.h"
 
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
 #include "platform/ui/qtbackend.h"
-#include "platform/ui/winapp.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
@@ -17,34 +16,23 @@
 
 namespace {
 
-const CRect kLeft(0, 0, 1280, 1024);
-const CRect kRight(1280, 0, 3200, 1200);
+const CRect& kLeft = NTest::kLeftScreen;
+const CRect& kRight = NTest::kRightScreen;
 
-class MonitorWndsOnX : public NTest::CMonitorTest {
+class MonitorWndsOnX : public NTest::CDeskTest {
 protected:
     void SetUp() override {
-        NTest::CMonitorTest::SetUp();
+        NTest::CDeskTest::SetUp();
         CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
         Reset();
     }
     void TearDown() override {
-        DestroyAll();
-        CUIMonitorMgr::ResetForTesting();
+        DestroyTopLevelWindows();
         NUi::RemoveQtBackend();
-        NTest::CMonitorTest::TearDown();
+        NTest::CDeskTest::TearDown();
     }
     bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
-    // Owned windows go with their owner: one at a time, the latest first.
-    static void DestroyAll() {
-        for (auto windows = NUi::GetTopLevelWindows(); !windows.empty(); windows = NUi::GetTopLevelWindows())
-            windows.back()->DestroyWindow();
-    }
-    static CRect RectOf(CWnd* wnd) {
-        CRect r;
-        wnd->GetWindowRect(&r);
-        return r;
-    }
     // The X window of the visible top-level window with that caption.
     std::string XidOf(const std::string& caption) {
         std::string id;
@@ -72,8 +60,6 @@ protected:
         }
         return CRect(x, y, x + w, y + h);
     }
-
-    CWinApp m_app{L"Lumivue monitor windows on X"};
 };
 
 TEST_F(MonitorWndsOnX, AMonitorWindowMovedOrSizedFromOutsideGoesBackOntoItsWorkArea) {
@@ -116,7 +102,7 @@ TEST_F(MonitorWndsOnX, AMonitorWindowMovedOrSizedFromOutsideGoesBackOntoItsWorkA
             ASSERT_EQ(NTest::Run("xdotool " + command + " 2>&1", &out), 0) << out;
             const CRect area = screens[i].area;
             // Qt reports the change, the window moves back, X follows.
-            EXPECT_TRUE(Pump([&] { return XGeometry(xids[i]) == area && RectOf(wnds[i]) == area; }))
+            EXPECT_TRUE(Pump([&] { return XGeometry(xids[i]) == area && WindowRect(wnds[i]) == area; }))
                 << screens[i].caption << " " << c.what << ": X has it at " << XGeometry(xids[i]).left << ","
                 << XGeometry(xids[i]).top << " " << XGeometry(xids[i]).Width() << "x" << XGeometry(xids[i]).Height();
         }

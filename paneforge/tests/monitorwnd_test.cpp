@@ -7,24 +7,20 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/uiwinapp.h"
 
-#include "monitor_fixture.h"
-
-#include "platform/ui/winapp.h"
+#include "desk_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const CRect kLeft(0, 0, 1280, 1024);
-const CRect kRight(1280, 0, 3200, 1200);
+const CRect& kLeft = NTest::kLeftScreen;
+const CRect& kRight = NTest::kRightScreen;
 
-class MonitorWnds : public NTest::CMonitorTest {
+class MonitorWnds : public NTest::CDeskTest {
 protected:
     void TearDown() override {
-        DestroyAll();
-        CUIMonitorMgr::ResetForTesting();
         CUIMonitorMgr::SetWndFactory(nullptr);
-        NTest::CMonitorTest::TearDown();
+        NTest::CDeskTest::TearDown();
     }
     static CGKey UserKey() {
         MachineKey(); // the user's layer lies over the application key
@@ -32,23 +28,11 @@ protected:
         EXPECT_TRUE(key.OpenUser(CString(), true));
         return key;
     }
-    // Owned windows go with their owner: one at a time, the latest first.
-    static void DestroyAll() {
-        for (auto windows = NUi::GetTopLevelWindows(); !windows.empty(); windows = NUi::GetTopLevelWindows())
-            windows.back()->DestroyWindow();
-    }
-    static CRect RectOf(CWnd* wnd) {
-        CRect r;
-        wnd->GetWindowRect(&r);
-        return r;
-    }
     // Starts again from no windows and no manager.
     static void Restart() {
-        DestroyAll();
+        DestroyTopLevelWindows();
         CUIMonitorMgr::ResetForTesting();
     }
-
-    CWinApp m_app{L"Lumivue"};
 };
 
 TEST_F(MonitorWnds, ASingleMonitorWindowTakesItsModeBoxesAndPlaceFromTheUser) {
@@ -80,7 +64,7 @@ TEST_F(MonitorWnds, ASingleMonitorWindowTakesItsModeBoxesAndPlaceFromTheUser) {
         EXPECT_EQ((style & WS_MINIMIZEBOX) != 0, c.minimizeBox);
         EXPECT_EQ((style & WS_MAXIMIZEBOX) != 0, c.maximizeBox);
         EXPECT_NE(style & WS_THICKFRAME, 0u);
-        EXPECT_EQ(RectOf(wnd), c.rect);
+        EXPECT_EQ(WindowRect(wnd), c.rect);
         EXPECT_EQ(wnd->GetMonitorIndex(), 0);
         EXPECT_EQ(CUIMonitorMgr::Instance()->GetMainMonitorWnd(), wnd);
         // A missing mode was not written.
@@ -97,7 +81,7 @@ TEST_F(MonitorWnds, WithSeveralMonitorsEachWindowSitsOnItsWorkAreaAndAFreeOneIsR
 
     CUIMonitorWnd* first = mgr->CreateMonitorWnd(1, nullptr);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(RectOf(first), kRight);
+    EXPECT_EQ(WindowRect(first), kRight);
     EXPECT_EQ(first->GetStyle() & (WS_THICKFRAME | WS_MAXIMIZE), 0u);
     EXPECT_NE(first->GetExStyle() & WS_EX_TOPMOST, 0u);
     // Not in use: handed out again, for another monitor.
@@ -117,7 +101,7 @@ TEST_F(MonitorWnds, WithSeveralMonitorsEachWindowSitsOnItsWorkAreaAndAFreeOneIsR
     // shows; the free one hides.
     second->ShowWindow(SW_SHOW);
     mgr->UpdateAll(true);
-    EXPECT_EQ(RectOf(first), kLeft);
+    EXPECT_EQ(WindowRect(first), kLeft);
     EXPECT_TRUE(first->IsWindowVisible());
     EXPECT_FALSE(second->IsWindowVisible());
 
@@ -127,9 +111,9 @@ TEST_F(MonitorWnds, WithSeveralMonitorsEachWindowSitsOnItsWorkAreaAndAFreeOneIsR
     } cases[] = {{CRect(100, 100, 900, 700)}, {CRect(0, 0, 640, 480)}, {CRect(1500, 0, 2780, 1024)}};
     for (const Case& c : cases) {
         first->MoveWindow(&c.to);
-        EXPECT_EQ(RectOf(first), kLeft);
+        EXPECT_EQ(WindowRect(first), kLeft);
         second->MoveWindow(&c.to);
-        EXPECT_EQ(RectOf(second), kRight);
+        EXPECT_EQ(WindowRect(second), kRight);
     }
     first->SetDeskTopWnd(nullptr);
 }
