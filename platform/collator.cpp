@@ -44,7 +44,10 @@ icu::UnicodeString Unicode(const CString& text) {
 namespace NPlat {
 
 int CollateIgnoringCase(const CString& a, const CString& b) {
-    const icu::Collator* collator = CollatorFor(IcuLocaleName(std::setlocale(LC_COLLATE, nullptr)));
+    // The program's own setting comes before the process's C locale.
+    std::string locale = GetCollationLocale();
+    if (locale.empty()) locale = IcuLocaleName(std::setlocale(LC_COLLATE, nullptr));
+    const icu::Collator* collator = CollatorFor(locale);
     if (!collator) return a.CompareNoCase(b.GetString());
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result = collator->compare(Unicode(a), Unicode(b), status);

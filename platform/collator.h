@@ -5,9 +5,25 @@
 
 #include "platform/cstring.h"
 
+#include <string>
+
 namespace NPlat {
 
 // Below, equal to or above zero as a sorts before, with or after b.
 int CollateIgnoringCase(const CString& a, const CString& b);
+
+// The C run time's locale setting for LC_COLLATE, for the program's own
+// locale names: "english-usa" (US English), "esn" (Spanish, modern sort)
+// and "esp" (Spanish, traditional sort, where "ch" and "ll" are letters of
+// their own), compared without regard to case. The named collation is then
+// the one CollateIgnoringCase uses, whatever locales the system has.
+// Returns the name set, or null when the category or name is refused
+// (nothing changes); a null name asks for the name set (null before any).
+const wchar_t* _wsetlocale(int category, const wchar_t* locale);
+// The collation a name of _wsetlocale stands for ("es@collation=traditional"
+// for "esp"); empty for a name it does not know.
+std::string CollationLocaleOf(const CString& name);
+// The collation set through _wsetlocale; empty while none was.
+std::string GetCollationLocale();
 
 } // namespace NPlat

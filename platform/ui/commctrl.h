@@ -132,6 +132,8 @@ constexpr UINT PBM_SETPOS = WM_USER + 2;
 constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
 constexpr UINT PBM_GETRANGE = WM_USER + 7;
 constexpr UINT PBM_GETPOS = WM_USER + 8;
+// A bar that fills smoothly rather than in blocks.
+constexpr DWORD PBS_SMOOTH = 0x01;
 
 class CProgressCtrl : public CWnd {
 public:

@@ -6,6 +6,9 @@
 #include "platform/ui/wndstate.h"
 
 #include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -24,6 +27,31 @@ CWnd* AfxGetMainWnd() {
 }
 
 void AfxPostQuitMessage(int exitCode) { CWinApp::PostQuitMessage(exitCode); }
+
+int AfxMessageBox(const wchar_t* text, UINT type, UINT helpId) {
+    CWinApp* app = AfxGetApp();
+    return app ? app->DoMessageBox(text, type, helpId) : 0;
+}
+
+UINT RegisterWindowMessageW(const wchar_t* name) {
+    if (!name || !*name) return 0;
+    static std::mutex lock;
+    static std::map<std::wstring, UINT> ids;
+    std::lock_guard<std::mutex> guard(lock);
+    auto found = ids.find(name);
+    if (found != ids.end()) return found->second;
+    const UINT id = 0xC000 + static_cast<UINT>(ids.size());
+    if (id > 0xFFFF) return 0;
+    ids.emplace(name, id);
+    return id;
+}
+
+int CWinApp::DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId) {
+    (void)prompt;
+    (void)type;
+    (void)promptId;
+    return 0;
+}
 
 CWinApp::CWinApp(const wchar_t* appName)
     : m_strAppName(appName ? appName : L""), m_pPump(std::make_unique<CThreadMessagePump>()) {

@@ -75,8 +75,13 @@ public:
     static bool PostQuitMessage(int exitCode);
 
     const CString& GetAppName() const { return m_strAppName; }
+    // Every AfxMessageBox comes here; without a window toolkit nothing is
+    // shown and the answer is 0.
+    virtual int DoMessageBox(const wchar_t* prompt, UINT type, UINT promptId);
 
     CWnd* m_pMainWnd = nullptr;
+    // The program's command line after the program's own name.
+    CString m_lpCmdLine;
     // False when the application was started for automation rather than by the user.
     bool m_bUserCtrl = true;
 
@@ -93,3 +98,8 @@ private:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 void AfxPostQuitMessage(int exitCode);
+// The application's message box (CWinApp::DoMessageBox); 0 without an application.
+int AfxMessageBox(const wchar_t* text, UINT type = 0, UINT helpId = 0);
+// A window message unique in the process for the name: the same id for the
+// same name (0xC000 to 0xFFFF); 0 for an empty name or when none is left.
+UINT RegisterWindowMessageW(const wchar_t* name);

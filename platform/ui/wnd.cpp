@@ -824,6 +824,17 @@ BOOL CWnd::ShowWindow(int command) {
     return wasVisible;
 }
 
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
+    const CWndState* s = FindState(m_hWnd);
+    if (!s || !placement) return FALSE;
+    const bool minimized = (s->style & WS_MINIMIZE) != 0;
+    const bool maximized = (s->style & WS_MAXIMIZE) != 0;
+    placement->flags = 0;
+    placement->showCmd = minimized ? SW_SHOWMINIMIZED : maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
+    placement->rcNormalPosition = minimized || maximized ? s->restoreRect : s->rect;
+    return TRUE;
+}
+
 BOOL CWnd::IsWindowVisible() const {
     for (CWndState* s = FindState(m_hWnd); s; s = (s->style & WS_CHILD) ? FindState(s->parent) : nullptr)
         if (!(s->style & WS_VISIBLE)) return FALSE;

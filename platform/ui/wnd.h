@@ -142,6 +142,9 @@ public:
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    // The show state (SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL) and
+    // the rectangle the window has when neither minimised nor maximised.
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
     // To the top of its siblings' z-order.
     void BringWindowToTop();
     // Over the owner (the parent for a child), or over the screen without one.
