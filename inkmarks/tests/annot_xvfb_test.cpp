@@ -172,8 +172,9 @@ TEST_F(AnnotationsOnX, DrawDragAndMenuByTheMouse) {
     EXPECT_EQ(context->GetImageAnnots().GetSize(), 2);
     ExpectReference(Grab(host, client, "drawn"), "annot_drawn.png");
 
-    // The press lands on the distance's right end: that end alone follows.
-    Drag(host, {{200, 50}, {215, 85}, {230, 120}});
+    // A press three pixels off the distance's right end grabs that end
+    // alone, which follows the mouse.
+    Drag(host, {{197, 47}, {212, 82}, {227, 117}});
     EXPECT_EQ(Vertices(*distance), "60,50 230,120");
     EXPECT_EQ(Vertices(*ellipse), "120,130 170,90 220,130 170,170");
     ExpectReference(Grab(host, client, "dragged"), "annot_dragged.png");
