@@ -182,12 +182,15 @@ TEST_F(AnnotationsOnX, DrawDragAndMenuByTheMouse) {
     // A right click on the middle of the distance opens its menu; once it
     // shows, it is grabbed and closed with Escape.
     const std::string before = Grab(host, CRect(145, 85, 345, 285), "before_menu");
+    // A menu that never shows is closed all the same after 30 grabs, so
+    // that the test fails instead of waiting in the menu's loop.
     bool shown = false, closing = false;
+    int grabs = 0;
     host.m_whileMenu = [&] {
         if (closing) return;
         shown = GrabStep(host, CRect(145, 85, 345, 285), "menu",
                          [&](const std::string& shot) { return Differ(shot, before) > 500; });
-        if (!shown) return;
+        if (!shown && ++grabs < 30) return;
         closing = true;
         Xdotool("key Escape");
     };
