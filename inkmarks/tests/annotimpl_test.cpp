@@ -6,6 +6,7 @@
 #include "pixelvane/langtable.h"
 #include "platform/ui/menu.h"
 
+#include "menuitems.h"
 #include "testannot.h"
 
 #include <gtest/gtest.h>
@@ -241,26 +242,7 @@ TEST(AnnotImpl, CopiesAreDeepAndEqualityComparesKindAndPositions) {
     EXPECT_TRUE(region->Equals(region->CreateCopy().get()));
 }
 
-// The items of a menu as "id:text" lines; submenus indented below their item.
-std::string Items(CMenu* menu, const std::string& indent = "") {
-    std::string out;
-    for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
-        UINT type = 0, id = 0;
-        menu->GetMenuItemInfo(i, &type, &id);
-        CString text;
-        menu->GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
-        if (type & MFT_SEPARATOR) {
-            out += indent + "-\n";
-            continue;
-        }
-        CMenu* sub = menu->GetSubMenu(i);
-        out += indent + (sub ? std::string(">") : std::to_string(id)) + ":" + text.ToUtf8();
-        if (!sub && (menu->GetMenuState(static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED)) out += " *";
-        out += "\n";
-        if (sub) out += Items(sub, indent + "  ");
-    }
-    return out;
-}
+using NTest::MenuItems;
 
 TEST(AnnotImpl, PopupMenuItemsFollowTheMask) {
     struct CCase {
@@ -292,7 +274,7 @@ TEST(AnnotImpl, PopupMenuItemsFollowTheMask) {
         annot->Settings().disabledMenuItems = c.disabled;
         std::unique_ptr<CMenu> menu = annot->CreatePopupMenu();
         ASSERT_TRUE(menu);
-        EXPECT_EQ(Items(menu.get()), c.items);
+        EXPECT_EQ(MenuItems(menu.get()), c.items);
     }
     // The observer may add items to the finished menu.
     auto line = NTest::Line();
@@ -317,7 +299,7 @@ TEST(AnnotImpl, SeparatorsAreTidiedInEveryMenu) {
     menu.AppendMenu(MF_POPUP, std::move(sub), L"sub");
     menu.AppendMenu(MF_SEPARATOR);
     CAnnotMenu::TidySeparators(&menu);
-    EXPECT_EQ(Items(&menu), "1:a\n-\n>:sub\n  2:b\n");
+    EXPECT_EQ(MenuItems(&menu), "1:a\n-\n>:sub\n  2:b\n");
 }
 
 } // namespace
