@@ -87,6 +87,8 @@ TEST_F(Distance, TicksFromTheFirstDrawing) {
     ref_ptr<CAnnotDistance> d(new CAnnotDistance);
     // 100 pixels, 50 mm: a tick every 10 mm (20 pixels), the last at the end.
     d->SetColor(RGB(255, 0, 0), false);
+    // Metric whatever the user's setting, which other test programs change in the shared store.
+    d->SetMeasurementSystem(IMEASURE_METRIC);
     d->SetInitialScreenPos(shown.context.get(), CPoint(120, 80), 100);
     EXPECT_EQ(d->GetLastLength().m_unit, -5);
     EXPECT_DOUBLE_EQ(d->GetLastLength().m_value, 50.0);
