@@ -22,9 +22,14 @@ PACKAGES=(
   libasound2-dev libsndfile1-dev espeak-ng sox
 )
 
+# One query for all: each dpkg-query reads the whole status database, and
+# one a package cost half a minute on a loaded machine.
+declare -A installed=()
+while read -r p; do installed[$p]=1; done < <(dpkg-query -W -f='${Package} ${Status}\n' "${PACKAGES[@]}" 2>/dev/null |
+  awk '/ install ok installed$/ { print $1 }')
 missing=()
 for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ((${#missing[@]})); then
   SUDO=""
