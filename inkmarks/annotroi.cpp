@@ -1,4 +1,5 @@
 #include "inkmarks/annotroi.h"
+#include "inkmarks/roundhalfup.h"
 
 #include "basecraft/eventlog.h"
 #include "inkmarks/annottags.h"
@@ -38,8 +39,6 @@ std::unique_ptr<CBitmap> CreateMask(CSize size, const std::vector<NUi::CSpan>& s
 
 namespace {
 
-LONG Round(double v) { return static_cast<LONG>(std::floor(v + 0.5)); }
-
 } // namespace
 
 CAnnotROIBase::CAnnotROIBase(const NVAnnot::INFO& info, NVAnnot::EROIType role)
@@ -62,7 +61,7 @@ void CAnnotROIBase::GetRectImg(NVTransform::CPointImg* min, NVTransform::CPointI
 CRect CAnnotROIBase::GetRectImgROI() const {
     NVTransform::CPointImg min, max;
     GetRectImg(&min, &max);
-    return CRect(Round(min.x), Round(min.y), Round(max.x), Round(max.y));
+    return CRect(NAnnot::RoundHalfUp(min.x), NAnnot::RoundHalfUp(min.y), NAnnot::RoundHalfUp(max.x), NAnnot::RoundHalfUp(max.y));
 }
 
 CRect CAnnotROIBase::GetRectImgROI() { return std::as_const(*this).GetRectImgROI(); }
@@ -86,7 +85,7 @@ std::vector<POINT> CAnnotROIBase::GetShapePoints(bool image) const {
     for (int i = 0; i < GetVertexCount(); ++i) {
         if (image) {
             const NVTransform::CPointImg p = GetImagePosition(i);
-            points.push_back({Round(p.x), Round(p.y)});
+            points.push_back({NAnnot::RoundHalfUp(p.x), NAnnot::RoundHalfUp(p.y)});
         } else {
             const CPoint p = GetScreenPosition(i, false);
             points.push_back({p.x, p.y});
@@ -114,7 +113,7 @@ UINT CAnnotROIBase::GetDistanceSquare(CPoint point) const {
     const UINT d = CAnnotImpl::GetDistanceSquare(point);
     if (d < NAnnot::kGrabDistanceSquare) return d;
     const NVTransform::CPointImg q = ToImage(point);
-    const bool inside = GetRectImgROI().PtInRect(CPoint(Round(q.x), Round(q.y)));
+    const bool inside = GetRectImgROI().PtInRect(CPoint(NAnnot::RoundHalfUp(q.x), NAnnot::RoundHalfUp(q.y)));
     if (GetROIType() == NVAnnot::ROI_SHUTTER) return inside && d < 256 ? 65 : 0xFFFFFFFF;
     return inside ? 65 : 0xFFFFFFFF;
 }

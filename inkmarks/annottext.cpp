@@ -1,4 +1,5 @@
 #include "inkmarks/annottext.h"
+#include "inkmarks/roundhalfup.h"
 
 #include "inkmarks/annottags.h"
 #include "inkmarks/rectunion.h"
@@ -26,8 +27,6 @@ constexpr unsigned long kMenuSpineLabel = 0x00A;
 
 // Where another system's marker text without a box sits from its arrow's tip.
 constexpr double kMarkerTextOffset = 32;
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 // A point of a text object: exactly two values, in image pixels unless the
 // units say DISPLAY; (0, 0) otherwise.
@@ -79,7 +78,7 @@ CRect CAnnotText::GetRectLabel(CDC* dc, const CString& text) {
     const NVTransform::CPointScr p = GetVertex(0).GetPositionScr();
     const NAnnot::CBoxCorners box =
         NAnnot::TextBoxCorners(orientation, GetJustify(), p.x, p.y, extent.Width(), extent.Height());
-    m_textRect = CRect(Round(box.first.x), Round(box.first.y), Round(box.second.x), Round(box.second.y));
+    m_textRect = CRect(NAnnot::RoundHalfUp(box.first.x), NAnnot::RoundHalfUp(box.first.y), NAnnot::RoundHalfUp(box.second.x), NAnnot::RoundHalfUp(box.second.y));
     const CRect label = CalculateLabelPosition(m_textRect, 0);
     if (label == CRect()) return label; // no vertex on the surface
     // The label would sit with its right edge on the text's place; the text

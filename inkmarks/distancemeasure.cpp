@@ -1,4 +1,5 @@
 #include "inkmarks/distancemeasure.h"
+#include "inkmarks/roundhalfup.h"
 
 #include "basecraft/vecmath.h"
 #include "pixelvane/langtable.h"
@@ -14,8 +15,6 @@ constexpr int kUnitInches = -3;
 constexpr int kUnitMillimetres = -5;
 constexpr double kMillimetresPerInch = 25.4;
 constexpr int kTickLength = 10;
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 CQuantity Quantity(double value, int unit) {
     CQuantity q;
@@ -77,14 +76,14 @@ std::vector<CTick> ComputeTicks(const NVTransform::CPointScr& s0, const NVTransf
     const double ex = s1.x - s0.x, ey = s1.y - s0.y;
     const double length = std::hypot(ex, ey);
     if (minSpacing == 0 || length < 0.01 || minSpacing > length || !(lengthValue > 0)) return ticks;
-    const CSize normal(Round(kTickLength / length * ey), Round(kTickLength / length * -ex));
+    const CSize normal(NAnnot::RoundHalfUp(kTickLength / length * ey), NAnnot::RoundHalfUp(kTickLength / length * -ex));
     const double perPixel = lengthValue / length;
     const double step = NGMath::Ceil125(minSpacing * perPixel) / perPixel;
     const int count = static_cast<int>(std::floor(length / step));
     const double shift = shadow ? 1.0 : 0.0;
     for (int j = 1; j <= count; ++j) {
         const double f = j * step / length;
-        const CPoint foot(Round(s0.x + shift + f * ex), Round(s0.y + shift + f * ey));
+        const CPoint foot(NAnnot::RoundHalfUp(s0.x + shift + f * ex), NAnnot::RoundHalfUp(s0.y + shift + f * ey));
         ticks.push_back({foot, CPoint(foot.x + normal.cx, foot.y + normal.cy)});
     }
     return ticks;

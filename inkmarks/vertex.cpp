@@ -1,4 +1,5 @@
 #include "inkmarks/vertex.h"
+#include "inkmarks/roundhalfup.h"
 
 #include "inkmarks/annotimpl.h"
 #include "inkmarks/rectunion.h"
@@ -12,8 +13,6 @@
 namespace NAnnot {
 
 namespace {
-
-int Round(double v) { return static_cast<int>(std::floor(v + 0.5)); }
 
 CRect PixelAt(CPoint p) { return CRect(p.x, p.y, p.x + 1, p.y + 1); }
 
@@ -53,7 +52,7 @@ void CVertex::SetPosition(const NVTransform::CPointScr& position) { m_position =
 
 CPoint CVertex::GetScreenPosition(bool shifted) const {
     const NVTransform::CPointScr p = GetPositionScr();
-    return CPoint(Round(p.x) + (shifted ? 1 : 0), Round(p.y) + (shifted ? 1 : 0));
+    return CPoint(NAnnot::RoundHalfUp(p.x) + (shifted ? 1 : 0), NAnnot::RoundHalfUp(p.y) + (shifted ? 1 : 0));
 }
 
 void CVertex::SetScreenPosition(CPoint point) {
@@ -89,7 +88,7 @@ CRect CVertex::PlotArrow(CDC* dc, CPoint tip, CSize d) {
     const double len = std::floor(std::sqrt(static_cast<double>(squared)) + 0.5);
     const double a = 8.0 * d.cy / len, b = -8.0 * d.cx / len;
     const double bx = tip.x - 16.0 * d.cx / len, by = tip.y - 16.0 * d.cy / len;
-    const CPoint p1(Round(bx + a), Round(by + b)), p2(Round(bx - a), Round(by - b));
+    const CPoint p1(NAnnot::RoundHalfUp(bx + a), NAnnot::RoundHalfUp(by + b)), p2(NAnnot::RoundHalfUp(bx - a), NAnnot::RoundHalfUp(by - b));
     const CPoint at = dc->GetCurrentPosition();
     dc->MoveTo(p1.x, p1.y);
     dc->LineTo(tip.x, tip.y);
