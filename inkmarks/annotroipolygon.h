@@ -36,6 +36,8 @@ protected:
     // The freehand drag: a step that continues the creation drag appends a
     // vertex where it ends; any other step moves the whole outline.
     void MoveAppending(CSize delta, CPoint from);
+    // No further vertex is added until a new creation.
+    void EndCreation();
 
 private:
     bool m_creating = false;
@@ -47,6 +49,9 @@ public:
     CAnnotROIFreehand(const CAnnotROIFreehand&) = default;
 
     ref_ptr<CVAnnot> CreateCopy() override;
+    // The release of the creation drag finishes the outline: a later drag,
+    // wherever it starts, moves it whole.
+    void OnMoveCompleted() override;
 
 protected:
     ~CAnnotROIFreehand() override = default;
