@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 """Shows a display shutter of ours to DCMTK's dcmp2pgm.
 
-usage: shutter_peer.py STATE WORKDIR WIDTH HEIGHT
+usage: shutter_peer.py STATE WORKDIR WIDTH HEIGHT [MASKED]
 STATE holds the shutter attributes as we wrote them. An 8-bit image of
 the size and a presentation state for it are made, the state taking the
 shutter attributes from STATE unchanged; dcmp2pgm renders the image
 through the state. Printed: the shutter lines of what dcmp2pgm read.
 (dcmp2pgm paints only bitmap shutters into its output; the geometric
-ones it reads are for the viewer to paint.)
+ones it reads are for the viewer to paint.) With MASKED, dcmp2pgm's
+picture is written there as raw bytes, a row after the other, with what
+lies outside the polygonal shutter dcmp2pgm read painted in the high
+byte of its presentation value by PIL's polygon filler (the vertices at
+the centres of the pixels they name).
 """
 import os
 import subprocess
@@ -73,6 +77,27 @@ ps.save_as(state, write_like_original=False)
 
 out = os.path.join(work, "out.pgm")
 run = subprocess.run(["dcmp2pgm", "-v", "-p", state, image_path, out], check=True, capture_output=True, text=True)
+polygon, value = None, 0
 for line in (run.stdout + run.stderr).splitlines():
     if "shutter" in line.lower():
-        print(line.split(": ", 1)[1] if line.startswith("I: ") else line)
+        line = line.split(": ", 1)[1] if line.startswith("I: ") else line
+        print(line)
+        if line.startswith("Polygonal shutter: points="):
+            pairs = line.split("coordinates=", 1)[1].strip().rstrip(",").split(",")
+            # DCMTK prints each vertex as column\row, 1-based.
+            polygon = [tuple(float(v) - 1 for v in pair.strip().split("\\")) for pair in pairs]
+        if line.startswith("Shutter presentation value: "):
+            value = int(line.rsplit(" ", 1)[1], 16) >> 8
+
+if len(sys.argv) > 5:
+    from PIL import Image, ImageDraw
+
+    with open(out, "rb") as f:
+        data = f.read()
+    picture = Image.frombytes("L", (width, height), data[len(data) - width * height:])
+    if polygon:
+        inside = Image.new("L", (width, height), 0)
+        ImageDraw.Draw(inside).polygon(polygon, fill=255, outline=255)
+        picture = Image.composite(picture, Image.new("L", (width, height), value), inside)
+    with open(sys.argv[5], "wb") as f:
+        f.write(picture.tobytes())
