@@ -44,6 +44,7 @@ TEST(AnnotAngle, MeasuresTheExamplesInDegrees) {
         {"an obtuse angle", false, 0, {{20, 10}, {10, 10}, {0, 0}}, "135.0°"},
         {"square pixels of a known spacing", false, 1, {{1, 0}, {0, 0}, {1, 1}}, "45.0°"},
         {"x spacing twice the y spacing", false, 2, {{1, 0}, {0, 0}, {1, 1}}, "26.6°"},
+        {"both arms stretched by the spacing", false, 2, {{1, 1}, {0, 0}, {1, -1}}, "53.1°"},
         // COBB: P0-P1 the first line (outer, inner), P2-P3 the second (inner, outer).
         {"COBB of the example", true, 0, {{10, 0}, {0, 0}, {0, 5}, {10, 15}}, "45.0°"},
         {"COBB of parallel lines, outer ends on one side", true, 0, {{10, 0}, {0, 0}, {0, 5}, {10, 5}}, "0.0°"},
