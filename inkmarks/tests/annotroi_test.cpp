@@ -18,6 +18,7 @@
 #include "widgetry/bitmapfile.h"
 #include "widgetry/digo.h"
 
+#include "shapeitems.h"
 #include "testannot.h"
 
 #include <gtest/gtest.h>
@@ -35,23 +36,9 @@ ref_ptr<CAnnotROIEllipse> Ellipse(NVAnnot::EROIType role) {
     return ref_ptr<CAnnotROIEllipse>(new CAnnotROIEllipse(kEllipseInfo, role));
 }
 
-// The image positions of the vertices, "x,y x,y ...".
-std::string Vertices(const CAnnotImpl& a) {
-    std::string out;
-    for (int i = 0; i < a.GetVertexCount(); ++i) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%g,%g", i ? " " : "", a.GetImagePosition(i).x, a.GetImagePosition(i).y);
-        out += text;
-    }
-    return out;
-}
+using NTest::Vertices;
 
-std::unique_ptr<CDPresentationState> State() {
-    auto set = std::make_unique<NDcm::CSet>();
-    set->InsertValue(NDcm::CTag(0x0008, 0x0016), CGUID(L"1.2.840.10008.5.1.4.1.1.11.1"));
-    set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID(L"1.2.826.0.1.3680043.2.1125.70.1"));
-    return std::make_unique<CDPresentationState>(std::move(set));
-}
+std::unique_ptr<CDPresentationState> State() { return NTest::EmptyState(L"1.2.826.0.1.3680043.2.1125.70.1"); }
 
 TEST(AnnotROI, HitTestsByRoleInsideAndNearTheOutline) {
     NTest::CShownImage shown;

@@ -12,11 +12,11 @@
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 
+#include "shapeitems.h"
 #include "testannot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,32 +31,9 @@ ref_ptr<CAnnotROIFreehand> Freehand() {
     return ref_ptr<CAnnotROIFreehand>(new CAnnotROIFreehand(NTest::kFreehandInfo, NVAnnot::ROI_MEASURE));
 }
 
-std::string Vertices(const CAnnotImpl& a) {
-    std::string out;
-    for (int i = 0; i < a.GetVertexCount(); ++i) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s%g,%g", i ? " " : "", a.GetImagePosition(i).x, a.GetImagePosition(i).y);
-        out += text;
-    }
-    return out;
-}
+using NTest::Vertices;
 
-std::unique_ptr<NDcm::CSet> Item(const RG<double>& data) {
-    auto item = std::make_unique<NDcm::CSet>();
-    item->InsertValue(NAnnot::tagGraphicAnnotationUnits, L"PIXEL");
-    item->InsertValue(NAnnot::tagGraphicDimensions, 2);
-    item->InsertValue(NAnnot::tagNumberOfGraphicPoints, data.GetSize() / 2);
-    item->InsertValue(NAnnot::tagGraphicData, data);
-    item->InsertValue(NAnnot::tagGraphicType, CString(L"POLYLINE"));
-    return item;
-}
-
-std::unique_ptr<CDPresentationState> State() {
-    auto set = std::make_unique<NDcm::CSet>();
-    set->InsertValue(NDcm::CTag(0x0008, 0x0016), CGUID(L"1.2.840.10008.5.1.4.1.1.11.1"));
-    set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID(L"1.2.826.0.1.3680043.2.1125.71.1"));
-    return std::make_unique<CDPresentationState>(std::move(set));
-}
+std::unique_ptr<CDPresentationState> State() { return NTest::EmptyState(L"1.2.826.0.1.3680043.2.1125.71.1"); }
 
 TEST(AnnotPolygon, ClicksAddVerticesUntilADragStartsElsewhere) {
     NTest::CShownImage shown;
@@ -165,7 +142,7 @@ TEST(AnnotPolygon, GraphicItemsOfAnyLength) {
             RG<double> square{0, 0, 1, 0, 1, 1, 0, 1, 0, 0};
             ASSERT_TRUE(annot->SetImagePositions(square));
         }
-        EXPECT_EQ(annot->ReadFrom(*Item(c.data), CVDisplayedArea()), c.read);
+        EXPECT_EQ(annot->ReadFrom(*NTest::PolylineItem(c.data), CVDisplayedArea()), c.read);
         if (c.read) {
             EXPECT_EQ(Vertices(*annot), c.vertices);
             EXPECT_EQ(annot->IsClosedContour(), c.closed);

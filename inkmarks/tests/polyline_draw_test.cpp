@@ -5,21 +5,12 @@
 #include "pixelvane/displayedarea.h"
 #include "tagstream/set.h"
 
+#include "shapeitems.h"
 #include "testannot.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-std::unique_ptr<NDcm::CSet> Item(const RG<double>& data) {
-    auto item = std::make_unique<NDcm::CSet>();
-    item->InsertValue(NAnnot::tagGraphicAnnotationUnits, L"PIXEL");
-    item->InsertValue(NAnnot::tagGraphicDimensions, 2);
-    item->InsertValue(NAnnot::tagNumberOfGraphicPoints, data.GetSize() / 2);
-    item->InsertValue(NAnnot::tagGraphicData, data);
-    item->InsertValue(NAnnot::tagGraphicType, CString(L"POLYLINE"));
-    return item;
-}
 
 // The open polyline has no closing line on the screen; the closed one has.
 TEST(AnnotPolyLine, APolylineIsDrawnOpenUnlessItsPointsCloseIt) {
@@ -31,7 +22,7 @@ TEST(AnnotPolyLine, APolylineIsDrawnOpenUnlessItsPointsCloseIt) {
         line->SetImageContext(shown.context.get());
         RG<double> data{20, 20, 120, 20, 120, 120};
         if (closed) data.Add(20), data.Add(20);
-        ASSERT_TRUE(line->ReadFrom(*Item(data), CVDisplayedArea()));
+        ASSERT_TRUE(line->ReadFrom(*NTest::PolylineItem(data), CVDisplayedArea()));
         line->SetColor(RGB(255, 0, 0), false);
         line->Draw();
         EXPECT_EQ(shown.Pixel(70, 20), 0xFF0000u) << "the first segment";
