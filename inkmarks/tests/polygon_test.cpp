@@ -1,6 +1,6 @@
 // Polygon, freehand and polyline annotations: creation by clicks and by a
 // drag, statistics, graphic items of any length, the drawn open or closed
-// outline (drawn in polyline_draw_test.cpp), and the polygonal shutter as
+// outline (drawn in shapes_draw_test.cpp), and the polygonal shutter as
 // pydicom and DCMTK read it.
 #include "inkmarks/annotpolyline.h"
 #include "inkmarks/annotroipolygon.h"
@@ -203,22 +203,27 @@ TEST(AnnotPolygon, PolygonalShutterAsPydicomWritesAndReadsIt) {
          false, "", 0, 12830},
         {"d.ShutterShape = 'polygonal'; d.VerticesOfThePolygonalShutter = [1, 1, 1, 9, 9, 9]", false, "", 0, 12830},
     };
+    // pydicom writes every case's file in one run.
+    std::string script = "import pydicom, sys\n"
+                         "from pydicom.dataset import Dataset, FileMetaDataset\n"
+                         "from pydicom.uid import ExplicitVRLittleEndian\n"
+                         "def save(path, shutter):\n"
+                         "    d = Dataset(); d.file_meta = FileMetaDataset()\n"
+                         "    d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+                         "    d.SOPClassUID = d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.11.1'\n"
+                         "    d.SOPInstanceUID = d.file_meta.MediaStorageSOPInstanceUID = '1.2.3.71.2'\n"
+                         "    exec(shutter)\n"
+                         "    d.is_little_endian = True; d.is_implicit_VR = False\n"
+                         "    d.save_as(path, write_like_original=False)\n";
+    for (const Case& c : cases)
+        script += "save(sys.argv[1] + '/peer" + std::to_string(&c - cases) + ".dcm', \"" + c.shutter + "\")\n";
+    {
+        std::ofstream(dir / "peers.py") << script;
+    }
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + (dir / "peers.py") + "' '" + dir.Path() + "' 2>&1", &out), 0) << out;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shutter);
-        const std::string peer = dir / "peer.dcm";
-        ASSERT_EQ(NTest::Run("/usr/bin/python3 -c \"import pydicom, sys\n"
-                             "from pydicom.dataset import Dataset, FileMetaDataset\n"
-                             "from pydicom.uid import ExplicitVRLittleEndian\n"
-                             "d = Dataset(); d.file_meta = FileMetaDataset()\n"
-                             "d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
-                             "d.SOPClassUID = d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.11.1'\n"
-                             "d.SOPInstanceUID = d.file_meta.MediaStorageSOPInstanceUID = '1.2.3.71.2'\n" +
-                                 std::string(c.shutter) +
-                                 "\nd.is_little_endian = True; d.is_implicit_VR = False\n"
-                                 "d.save_as(sys.argv[1], write_like_original=False)\" '" + peer + "' 2>&1",
-                             &out),
-                  0)
-            << out;
+        const std::string peer = dir / ("peer" + std::to_string(&c - cases) + ".dcm");
         NTest::CLogCapture log(dir / (std::to_string(&c - cases) + ".log"));
         CDPresentationState read(CString::FromUtf8(peer));
         auto shape = Polygon(NVAnnot::ROI_SHUTTER);
