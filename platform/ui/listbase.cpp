@@ -125,6 +125,7 @@ void SECListBaseC::SetHorzOffset(int offset) {
         NUi::SetScrollInfo(this, SB_HORZ, info, m_redraw);
         if (m_redraw) Invalidate(FALSE);
     }
+    OnScrolled();
 }
 
 BOOL SECListBaseC::EnsureRowVisible(int row) {
@@ -160,6 +161,7 @@ void SECListBaseC::InvalidateRow(int row) {
 
 void SECListBaseC::RecalcScrollBars() {
     if (!m_hWnd || !m_redraw) return;
+    m_scrollPending = false;
     CRect client;
     GetClientRect(&client);
     const int count = GetRowCount();
@@ -298,6 +300,10 @@ void SECListBaseC::PickTextColors(SECListPaintContext& ctx) {
 void SECListBaseC::PickTextFont(SECListPaintContext& ctx) { ctx.pFont = m_hWnd ? GetFont() : nullptr; }
 
 void SECListBaseC::OnPaint() {
+    if (m_redraw && m_scrollPending) {
+        RecalcScrollBars();
+        SetFirstVisible(m_top);
+    }
     CPaintDC dc(this);
     if (!m_redraw) return;
     CRect client;

@@ -127,7 +127,7 @@ protected:
     void OnHScroll(UINT code, UINT position, CWnd* bar);
     // Where the rows start (below a header the derived class keeps in the window).
     virtual int GetRowsTop() { return 0; }
-    // After the first visible row changed.
+    // After the first visible row or the horizontal offset changed.
     virtual void OnScrolled() {}
 
     std::vector<SECListColumn> m_columns;
@@ -137,5 +137,6 @@ protected:
     int m_hOffset = 0;
     int m_rowHeight = 0; // 0: from the font
     bool m_redraw = true;
+    bool m_scrollPending = false; // the rows changed since the scroll bars were set
     int m_lastPainted = 0;
 };

@@ -95,10 +95,17 @@ CTreeNode* SECTreeBaseC::ToParent(HTREEITEM item) {
     return IsSpecial(item) ? nullptr : reinterpret_cast<CTreeNode*>(item);
 }
 
+void SECTreeBaseC::InvalidateNode(CTreeNode* node) {
+    if (!node || !m_hWnd || !m_redraw) return;
+    // While the index waits to be rebuilt the whole window is invalid already.
+    if (m_store.IsDirty()) return;
+    InvalidateRow(node->row);
+}
+
 void SECTreeBaseC::Changed() {
-    if (!m_hWnd || !m_redraw) return;
-    RecalcScrollBars();
-    Invalidate(FALSE);
+    // The scroll bars follow at the next paint: inserting many items costs one recalculation.
+    m_scrollPending = true;
+    if (m_hWnd && m_redraw) Invalidate(FALSE);
 }
 
 HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
@@ -129,7 +136,7 @@ HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
     node->childrenFlag = probe.childrenFlag;
     node->param = probe.param;
     if (parent->expanded && NUi::CTreeStore::IsShown(parent)) Changed();
-    else if (!m_store.IsRoot(parent)) InvalidateRow(m_store.RowOf(parent)); // its button may appear
+    else if (!m_store.IsRoot(parent)) InvalidateNode(parent); // its button may appear
     return ToHandle(node);
 }
 
@@ -232,7 +239,7 @@ BOOL SECTreeBaseC::SetItem(const TVITEMW* item) {
     ApplyRecord(node, *item);
     if ((item->mask & TVIF_STATE) && (item->stateMask & (TVIS_SELECTED | TVIS_EXPANDED)))
         SetItemState(item->hItem, item->state, item->stateMask & (TVIS_SELECTED | TVIS_EXPANDED));
-    InvalidateRow(m_store.RowOf(node));
+    InvalidateNode(node);
     return TRUE;
 }
 
@@ -249,7 +256,7 @@ BOOL SECTreeBaseC::SetItemString(HTREEITEM item, int subItem, const wchar_t* tex
     if (!node || subItem < 0) return FALSE;
     if (static_cast<std::size_t>(subItem) >= node->texts.size()) node->texts.resize(static_cast<std::size_t>(subItem) + 1);
     node->texts[static_cast<std::size_t>(subItem)] = text ? text : L"";
-    InvalidateRow(m_store.RowOf(node));
+    InvalidateNode(node);
     return TRUE;
 }
 
@@ -288,7 +295,7 @@ BOOL SECTreeBaseC::SetItemState(HTREEITEM item, UINT state, UINT mask) {
         m_store.SetExpanded(node, (state & TVIS_EXPANDED) != 0);
         Changed();
     }
-    InvalidateRow(m_store.RowOf(node));
+    InvalidateNode(node);
     return TRUE;
 }
 
@@ -464,9 +471,9 @@ BOOL SECTreeBaseC::Select(HTREEITEM item, UINT code) {
         m_anchor = node;
     }
     m_caret = node;
-    InvalidateRow(m_store.RowOf(old));
+    InvalidateNode(old);
     if (node) EnsureVisible(item);
-    InvalidateRow(m_store.RowOf(node));
+    InvalidateNode(node);
     NotifySelChanged(ToHandle(old), item, TVC_UNKNOWN);
     return TRUE;
 }
@@ -518,7 +525,7 @@ int SECTreeBaseC::GetFocusRow() { return m_store.RowOf(m_caret); }
 BOOL SECTreeBaseC::SetFocusItem(int row) {
     CTreeNode* node = m_store.NodeAt(row);
     if (!node) return FALSE;
-    InvalidateRow(m_store.RowOf(m_caret));
+    InvalidateNode(m_caret);
     m_caret = node;
     InvalidateRow(row);
     return TRUE;
@@ -589,9 +596,9 @@ void SECTreeBaseC::OnReturnKeyPressed() {}
 
 void SECTreeBaseC::SetCaret(CTreeNode* node, UINT action) {
     CTreeNode* old = m_caret;
-    InvalidateRow(m_store.RowOf(old));
+    InvalidateNode(old);
     m_caret = node;
-    InvalidateRow(m_store.RowOf(node));
+    InvalidateNode(node);
     NotifySelChanged(ToHandle(old), ToHandle(node), action);
 }
 

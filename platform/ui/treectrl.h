@@ -247,6 +247,7 @@ protected:
     void MoveCaretTo(int row, bool shift, bool ctrl, UINT action);
     void SetCaret(NUi::CTreeNode* node, UINT action);
     void Changed();
+    void InvalidateNode(NUi::CTreeNode* node);
     void OnScrolled() override;
     LRESULT SendNotify(UINT code, UINT action, NUi::CTreeNode* oldNode, NUi::CTreeNode* newNode);
 

@@ -54,6 +54,8 @@ public:
     void SetHidden(CTreeNode* node, bool hidden);
     // Something that changes which rows are visible happened outside the store.
     void Changed() { m_dirty = true; }
+    // Whether the index waits to be rebuilt.
+    bool IsDirty() const { return m_dirty; }
 
     // The visible rows (rebuilt when the tree changed).
     const std::vector<CTreeNode*>& Rows();
