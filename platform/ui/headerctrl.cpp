@@ -287,10 +287,15 @@ void CHeaderCtrl::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CHeaderCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
-    (void)flags;
     const CHit hit = HitAt(point);
-    if (hit.item < 0 || hit.filter) return;
-    Notify(hit.divider ? HDN_DIVIDERDBLCLICKW : HDN_ITEMDBLCLICKW, hit.item, nullptr);
+    if (hit.item < 0) return;
+    if (hit.divider) {
+        Notify(HDN_DIVIDERDBLCLICKW, hit.item, nullptr);
+        return;
+    }
+    // A quick second click on an item is a click too (two clicks turn a sort round twice).
+    if (!hit.filter) Notify(HDN_ITEMDBLCLICKW, hit.item, nullptr);
+    if (IsWindow(m_hWnd)) OnLButtonDown(flags, point);
 }
 
 BOOL CHeaderCtrl::EditFilter(int index, BOOL discardChanges) {
