@@ -30,12 +30,7 @@ T& DataOf(CWnd* wnd) {
 
 CString CopyText(const wchar_t* text) { return text ? CString(text) : CString(); }
 
-void CopyOut(const CString& text, wchar_t* buffer, int size) {
-    if (!buffer || size <= 0) return;
-    const int n = std::min(size - 1, text.GetLength());
-    std::wmemcpy(buffer, text.Str().c_str(), static_cast<std::size_t>(n));
-    buffer[n] = L'\0';
-}
+void CopyOut(const CString& text, wchar_t* buffer, int size) { NUi::CopyTextOut(text, buffer, size); }
 
 // Tab controls.
 
@@ -924,6 +919,13 @@ BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags) {
 }
 
 namespace NUi {
+
+void CopyTextOut(const CString& text, wchar_t* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    const int n = std::min(size - 1, text.GetLength());
+    std::wmemcpy(buffer, text.Str().c_str(), static_cast<std::size_t>(n));
+    buffer[n] = L'\0';
+}
 
 int TabRowHeight(const CWnd* tab) {
     CDC dc;

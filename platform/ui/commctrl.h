@@ -374,6 +374,8 @@ constexpr int kScrollThumbMin = 8;
 void RegisterCommonControlClasses();
 // The pixel height of a tab control's row of tabs.
 int TabRowHeight(const CWnd* tab);
+// A control's text into a caller's buffer of size characters, cut to fit and ended (nothing for no buffer).
+void CopyTextOut(const CString& text, wchar_t* buffer, int size);
 } // namespace NUi
 
 // 3-D edges.

@@ -14,13 +14,7 @@ constexpr int kTextInset = 6;
 constexpr UINT kFilterEditId = 0x7F01;
 constexpr UINT_PTR kFilterTimer = 0x7F02;
 
-void CopyText(const CString& text, wchar_t* buffer, int size) {
-    if (!buffer || size <= 0) return;
-    const std::wstring& s = text.Str();
-    const std::size_t n = std::min(s.size(), static_cast<std::size_t>(size - 1));
-    std::copy_n(s.begin(), n, buffer);
-    buffer[n] = L'\0';
-}
+void CopyText(const CString& text, wchar_t* buffer, int size) { NUi::CopyTextOut(text, buffer, size); }
 
 } // namespace
 

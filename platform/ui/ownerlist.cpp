@@ -298,12 +298,7 @@ bool COwnerList::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         if (!column || !c) return done(FALSE);
         if (column->mask & LVCF_WIDTH) column->cx = c->width;
         if (column->mask & LVCF_FMT) column->fmt = c->format;
-        if ((column->mask & LVCF_TEXT) && column->pszText && column->cchTextMax > 0) {
-            const std::wstring& s = c->heading.Str();
-            const std::size_t n = std::min(s.size(), static_cast<std::size_t>(column->cchTextMax - 1));
-            std::copy_n(s.begin(), n, column->pszText);
-            column->pszText[n] = L'\0';
-        }
+        if (column->mask & LVCF_TEXT) CopyTextOut(c->heading, column->pszText, column->cchTextMax);
         return done(TRUE);
     }
     case LVM_SETITEMCOUNT:
@@ -330,12 +325,7 @@ bool COwnerList::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         if (!item || index < 0 || index >= count || item->iSubItem < 0) return done(0);
         if (message == LVM_GETITEMTEXTW) {
             const CString text = CellText(index, item->iSubItem);
-            if (item->pszText && item->cchTextMax > 0) {
-                const std::wstring& s = text.Str();
-                const std::size_t n = std::min(s.size(), static_cast<std::size_t>(item->cchTextMax - 1));
-                std::copy_n(s.begin(), n, item->pszText);
-                item->pszText[n] = L'\0';
-            }
+            CopyTextOut(text, item->pszText, item->cchTextMax);
             return done(text.GetLength());
         }
         if (ownerData) return done(FALSE);

@@ -216,14 +216,7 @@ BOOL SECTreeBaseC::DeleteAllItems() {
 BOOL SECTreeBaseC::GetItem(TVITEMW* item) {
     CTreeNode* node = item ? ToNode(item->hItem) : nullptr;
     if (!node) return FALSE;
-    if (item->mask & TVIF_TEXT) {
-        if (item->pszText && item->cchTextMax > 0) {
-            const std::wstring& text = node->texts.empty() ? std::wstring() : node->texts[0].Str();
-            const std::size_t n = std::min(text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
-            std::copy_n(text.begin(), n, item->pszText);
-            item->pszText[n] = L'\0';
-        }
-    }
+    if (item->mask & TVIF_TEXT) NUi::CopyTextOut(node->texts.empty() ? CString() : node->texts[0], item->pszText, item->cchTextMax);
     if (item->mask & TVIF_STATE) item->state = GetItemState(item->hItem, item->stateMask);
     if (item->mask & TVIF_IMAGE) item->iImage = node->image;
     if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = node->selectedImage;
