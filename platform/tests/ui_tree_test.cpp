@@ -336,4 +336,25 @@ TEST_F(TreeFixture, RedrawOffDefersScrollingAndFirstVisibleStaysInRange) {
     EXPECT_EQ(tree.GetFirstVisibleIndex(), 0) << "the top row follows the shrinking rows";
 }
 
+TEST(TreeControl, SubclassTreeCtrlIdTakesThePlaceholdersPlaceStyleAndId) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CWnd before, placeholder, after;
+    ASSERT_TRUE(before.Create(WC_STATIC, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 230));
+    ASSERT_TRUE(placeholder.Create(WC_STATIC, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(20, 30, 220, 230), &parent, 231));
+    ASSERT_TRUE(after.Create(WC_STATIC, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &parent, 232));
+    SECTreeCtrl tree;
+    EXPECT_FALSE(tree.SubclassTreeCtrlId(999, &parent)) << "no window of that id";
+    ASSERT_TRUE(tree.SubclassTreeCtrlId(231, &parent));
+    EXPECT_EQ(parent.GetDlgItem(231), &tree);
+    EXPECT_EQ(placeholder.m_hWnd, nullptr) << "the placeholder went";
+    CRect rect;
+    tree.GetWindowRect(&rect);
+    parent.ScreenToClient(&rect);
+    EXPECT_EQ(rect, CRect(20, 30, 220, 230));
+    EXPECT_TRUE(tree.GetStyle() & WS_TABSTOP);
+    EXPECT_EQ(before.GetWindow(GW_HWNDNEXT), &tree) << "the tab order is kept";
+    EXPECT_EQ(tree.GetWindow(GW_HWNDNEXT), &after);
+}
+
 } // namespace
