@@ -22,6 +22,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/headerctrl.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/registry.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbarsheet.h"
+#include "platform/ui/treectrl.h"
 #include "platform/ui/winapp.h"
 
 #include "testsupport/pnm.h"
@@ -1272,6 +1274,247 @@ TEST_F(LayerOnX, BarDraggedToTheOtherMonitorDocksOrFloatsAndFollowsAMonitorThatG
         << "the frame or the floating bar did not go back to RIGHT";
     EXPECT_EQ(rectOf(other), otherOnRight);
     EXPECT_EQ(rectOf(frames[1]->ToolBar(ID_TB_VIEWING)), toolbarOnRight);
+}
+
+
+// The worklist's shape: a header with a filter row over a three-level tree
+// whose cells its owner draws; children come when an item first opens.
+class CProbeTree : public SECTreeCtrl {
+public:
+    int sortColumn = -1; // not sorted yet
+    bool descending = false;
+    std::vector<std::wstring> expanded;
+
+    BOOL NotifyItemExpanding(HTREEITEM item, UINT action) override {
+        if (action != TVE_EXPAND || GetChildItem(item)) return FALSE;
+        expanded.push_back(GetItemText(item).Str());
+        const int level = GetItemLevel(item);
+        if (level >= 2) return FALSE;
+        for (int i = 0; i < 2; ++i) {
+            TVINSERTSTRUCTW ins;
+            ins.hParent = item;
+            ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+            const std::wstring text = (level == 0 ? L"Study " : L"Series ") + std::to_wstring(i + 1);
+            ins.item.pszText = const_cast<wchar_t*>(text.c_str());
+            ins.item.cChildren = level == 0 ? I_CHILDRENUNKNOWN : 0;
+            HTREEITEM child = InsertItem(&ins);
+            SetItemString(child, 1, level == 0 ? L"CT" : L"12 images");
+        }
+        return FALSE;
+    }
+    int CompareItem(HTREEITEM a, HTREEITEM b) override {
+        const int order = GetItemText(a, std::max(0, sortColumn)).Str().compare(GetItemText(b, std::max(0, sortColumn)).Str());
+        return descending ? -order : order;
+    }
+    // Cells as the worklist draws them: a mark of the row's level before the text.
+    void DrawSubItem(SECListPaintContext& ctx) override {
+        static const COLORREF marks[] = {RGB(200, 60, 40), RGB(40, 140, 60), RGB(40, 80, 200)};
+        const auto level = GetItemLevel(static_cast<HTREEITEM>(ctx.pItem));
+        if (ctx.iSubItem == 0 && level >= 0) {
+            DrawHierarchy(ctx);
+            const int x = ctx.cellRect.left + ctx.indent + 2, y = (ctx.rect.top + ctx.rect.bottom) / 2 - 4;
+            ctx.pdc->FillSolidRect(x, y, 8, 8, marks[level % 3]);
+            ctx.indent += 12;
+        }
+        DrawSubItemText(ctx);
+    }
+};
+
+// The header's owner logic as the worklist's: Return in the filter row runs
+// the query (posted), item 0 keeps its width and place, widths stay at least
+// 40, and a dropped column is never moved by the control itself.
+class CProbeHeader : public CHeaderCtrl {
+public:
+    std::vector<std::wstring> queries;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) PostMessage(WM_USER + 1);
+        return CHeaderCtrl::PreTranslateMessage(msg);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_USER + 1) return CHeaderCtrl::WindowProc(message, wParam, lParam);
+        std::wstring query;
+        for (int i = 1; i < GetItemCount(); ++i) {
+            wchar_t buffer[65] = {};
+            HD_TEXTFILTERW filter{buffer, 65};
+            HDITEMW item;
+            item.mask = HDI_FILTER;
+            item.pvFilter = &filter;
+            SendMessage(HDM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+            query += std::wstring(buffer) + L"|";
+        }
+        queries.push_back(query);
+        return 1;
+    }
+};
+
+class CWorklistProbe : public CWnd {
+public:
+    CProbeHeader header;
+    CProbeTree tree;
+    std::vector<std::pair<UINT, int>> notes; // header notification and item
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (message != WM_NOTIFY || reinterpret_cast<NMHDR*>(lParam)->hwndFrom != header.m_hWnd)
+            return CWnd::OnWndMsg(message, wParam, lParam, result);
+        auto* nm = reinterpret_cast<NMHEADERW*>(lParam);
+        notes.emplace_back(nm->hdr.code, nm->iItem);
+        LRESULT r = FALSE;
+        switch (nm->hdr.code) {
+        case HDN_BEGINTRACKW:
+        case HDN_BEGINDRAG: r = nm->iItem == 0; break;
+        case HDN_ITEMCHANGINGW:
+            if (nm->pitem && (nm->pitem->mask & HDI_WIDTH) && nm->pitem->cxy < 40) nm->pitem->cxy = 40;
+            break;
+        case HDN_ITEMCHANGEDW:
+            if (nm->pitem && (nm->pitem->mask & HDI_WIDTH)) {
+                // The tree's first column spans the leading item too.
+                if (nm->iItem >= 1) tree.SetColumnWidth(nm->iItem - 1, nm->pitem->cxy + (nm->iItem == 1 ? 30 : 0));
+            }
+            break;
+        case HDN_ENDDRAG: r = TRUE; break;
+        case HDN_ITEMCLICKW: SortBy(nm->iItem); break;
+        default: break;
+        }
+        if (result) *result = r;
+        return TRUE;
+    }
+    // A click on a column sorts the roots by it; again, the other way; the header shows the mark.
+    void SortBy(int item) {
+        if (item < 1) return;
+        const int column = item - 1;
+        tree.descending = tree.sortColumn == column ? !tree.descending : false;
+        tree.sortColumn = column;
+        tree.SortChildren(TVI_ROOT);
+        for (int i = 1; i < header.GetItemCount(); ++i) {
+            HDITEMW format;
+            format.mask = HDI_FORMAT;
+            format.fmt = HDF_STRING | (i == item ? (tree.descending ? HDF_SORTDOWN : HDF_SORTUP) : 0);
+            header.SetItem(i, &format);
+        }
+    }
+};
+
+TEST_F(LayerOnX, TreeAndFilterHeaderTakeRealClicksKeysAndDrags) {
+    CWorklistProbe probe;
+    Show(probe, L"Worklist probe", CRect(100, 100, 660, 460));
+    CFont font;
+    LOGFONTW face{};
+    face.lfHeight = -13;
+    wcscpy(face.lfFaceName, L"DejaVu Sans");
+    ASSERT_TRUE(font.CreateFontIndirect(&face));
+    ASSERT_TRUE(probe.header.Create(WS_VISIBLE | HDS_BUTTONS | HDS_DRAGDROP | HDS_FULLDRAG | HDS_FILTERBAR,
+                                    CRect(0, 0, 560, 48), &probe, 109));
+    probe.header.SetFont(&font);
+    probe.header.SetFilterChangeTimeout(0);
+    const wchar_t* titles[] = {L"", L"Patient", L"Modality", L"Date"};
+    const int widths[] = {30, 200, 120, 120};
+    for (int i = 0; i < 4; ++i) {
+        HDITEMW item;
+        item.mask = HDI_TEXT | HDI_WIDTH | HDI_FORMAT | HDI_FILTER;
+        item.pszText = const_cast<wchar_t*>(titles[i]);
+        item.cxy = widths[i];
+        item.fmt = HDF_STRING;
+        item.type = i == 0 ? HDFT_HASNOVALUE : HDFT_ISSTRING;
+        probe.header.InsertItem(i, &item);
+    }
+    CProbeTree& tree = probe.tree;
+    ASSERT_TRUE(tree.Create(WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 48, 560, 360), &probe, 231));
+    tree.SetFont(&font);
+    tree.ModifyTreeCtrlStyles(0, 0, 0, TVXS_MULTISEL);
+    tree.ModifyListCtrlStyleEx(0, LVXS_FULLROWSELECT);
+    tree.SetRowHeight(20);
+    tree.InsertColumn(0, L"Patient", LVCFMT_LEFT, 230);
+    tree.InsertColumn(1, L"Modality", LVCFMT_LEFT, 120);
+    tree.InsertColumn(2, L"Date", LVCFMT_LEFT, 120);
+    const wchar_t* names[] = {L"MILLER^ANN", L"DOE^JOHN", L"BROWN^ED", L"ZHANG^LI", L"ADAMS^KIM", L"CLARK^SUE"};
+    const wchar_t* dates[] = {L"2024-03-01", L"2023-11-12", L"2024-01-20", L"2022-07-07", L"2021-05-30", L"2024-02-14"};
+    for (int i = 0; i < 6; ++i) {
+        TVINSERTSTRUCTW ins;
+        ins.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+        ins.item.pszText = const_cast<wchar_t*>(names[i]);
+        ins.item.cChildren = I_CHILDRENUNKNOWN;
+        HTREEITEM item = tree.InsertItem(&ins);
+        tree.SetItemString(item, 2, dates[i]);
+    }
+    const auto screenOf = [&](CWnd& wnd, int x, int y) {
+        CPoint p(x, y);
+        wnd.ClientToScreen(&p);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    };
+    const auto rowAt = [&](int row) { return screenOf(tree, 300, 20 * row + 10); };
+    const auto texts = [&](bool selectedOnly) {
+        std::vector<std::wstring> out;
+        for (int r = 0; r < tree.GetItemCount(); ++r) {
+            HTREEITEM item = tree.GetItemAt(r);
+            if (!selectedOnly || tree.IsSelected(item)) out.push_back(tree.GetItemText(item).Str());
+        }
+        return out;
+    };
+    Pump([] { return false; }, 0.3);
+
+    // A header click sorts and marks; a second one turns the order round.
+    Xdotool("mousemove " + screenOf(probe.header, 130, 12) + " click 1");
+    ASSERT_TRUE(Pump([&] { return texts(false).front() == L"ADAMS^KIM"; })) << "the click did not sort";
+    HDITEMW format;
+    format.mask = HDI_FORMAT;
+    probe.header.GetItem(1, &format);
+    EXPECT_TRUE(format.fmt & HDF_SORTUP);
+    Xdotool("click 1");
+    ASSERT_TRUE(Pump([&] { return texts(false).front() == L"ZHANG^LI"; }));
+
+    // A divider dragged below 40 pixels arrives as notifications; the owner keeps 40.
+    probe.notes.clear();
+    Xdotool("mousemove " + screenOf(probe.header, 350, 12) + " mousedown 1 mousemove_relative -- -50 0 mousemove_relative -- -50 0 mouseup 1");
+    ASSERT_TRUE(Pump([&] { return !probe.notes.empty() && probe.notes.back().first == HDN_ITEMCHANGEDW; }));
+    EXPECT_EQ(probe.notes.front(), std::make_pair(HDN_BEGINTRACKW, 2));
+    EXPECT_NE(std::find(probe.notes.begin(), probe.notes.end(), std::make_pair(HDN_ENDTRACKW, 2)), probe.notes.end());
+    RECT modality;
+    probe.header.GetItemRect(2, &modality);
+    EXPECT_EQ(modality.right - modality.left, 40);
+
+    // A column dragged onto another arrives as a drag whose drop the owner cancels.
+    probe.notes.clear();
+    Xdotool("mousemove " + screenOf(probe.header, 300, 12) + " mousedown 1 mousemove_relative -- -60 0 mousemove_relative -- -60 0 mouseup 1");
+    ASSERT_TRUE(Pump([&] { return !probe.notes.empty() && probe.notes.back().first == HDN_ENDDRAG; }));
+    EXPECT_EQ(probe.notes.front(), std::make_pair(HDN_BEGINDRAG, 3));
+    int order[4] = {};
+    probe.header.GetOrderArray(order, 4);
+    EXPECT_EQ(std::vector<int>(order, order + 4), (std::vector<int>{0, 1, 2, 3}));
+
+    // Text typed into the filter row and Return reach the owner.
+    Xdotool("mousemove " + screenOf(probe.header, 120, 36) + " click 1");
+    ASSERT_TRUE(Pump([&] { return probe.header.GetEditingFilter() == 1; }));
+    Xdotool("type --delay 40 DOE");
+    Xdotool("key Return");
+    ASSERT_TRUE(Pump([&] { return !probe.header.queries.empty(); })) << "Return never ran the query";
+    EXPECT_EQ(probe.header.queries.back(), L"DOE|||");
+    EXPECT_EQ(probe.header.GetEditingFilter(), -1);
+
+    // Shift+click, Ctrl+click and Shift+Down select the platform's ranges.
+    Xdotool("mousemove " + rowAt(0) + " click 1");
+    ASSERT_TRUE(Pump([&] { return texts(true) == std::vector<std::wstring>{L"ZHANG^LI"}; }));
+    Xdotool("mousemove " + rowAt(2) + " keydown shift click 1 keyup shift");
+    ASSERT_TRUE(Pump([&] { return texts(true).size() == 3; })) << "Shift+click";
+    Xdotool("mousemove " + rowAt(4) + " keydown ctrl click 1 keyup ctrl");
+    ASSERT_TRUE(Pump([&] { return texts(true).size() == 4; })) << "Ctrl+click";
+    EXPECT_EQ(texts(true), (std::vector<std::wstring>{L"ZHANG^LI", L"MILLER^ANN", L"DOE^JOHN", L"BROWN^ED"}));
+    Xdotool("mousemove " + rowAt(1) + " click 1");
+    Xdotool("keydown shift key Down keyup shift");
+    ASSERT_TRUE(Pump([&] { return texts(true) == std::vector<std::wstring>{L"MILLER^ANN", L"DOE^JOHN"}; }))
+        << "Shift+Down";
+
+    // + expands an item whose children come from NotifyItemExpanding.
+    Xdotool("key KP_Add");
+    ASSERT_TRUE(Pump([&] { return tree.IsExpanded(tree.GetItemAt(2)); })) << "+ did not expand";
+    EXPECT_EQ(tree.expanded, std::vector<std::wstring>{L"DOE^JOHN"});
+    EXPECT_EQ(texts(false)[3], L"Study 1");
+    Xdotool("key Down KP_Add Down Down");
+    ASSERT_TRUE(Pump([&] { return texts(true) == std::vector<std::wstring>{L"Series 2"}; }));
+
+    // The picture: three levels, the filter text, the sort mark and the selection.
+    CRect area;
+    probe.GetWindowRect(&area);
+    ExpectGrabMatches(area, "tree_header");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/commctrl.h"
+#include "platform/ui/ownerlist.h"
 
 #include "platform/ui/backend.h"
 #include "platform/ui/dc.h"
@@ -29,12 +30,7 @@ T& DataOf(CWnd* wnd) {
 
 CString CopyText(const wchar_t* text) { return text ? CString(text) : CString(); }
 
-void CopyOut(const CString& text, wchar_t* buffer, int size) {
-    if (!buffer || size <= 0) return;
-    const int n = std::min(size - 1, text.GetLength());
-    std::wmemcpy(buffer, text.Str().c_str(), static_cast<std::size_t>(n));
-    buffer[n] = L'\0';
-}
+void CopyOut(const CString& text, wchar_t* buffer, int size) { NUi::CopyTextOut(text, buffer, size); }
 
 // Tab controls.
 
@@ -752,9 +748,49 @@ std::shared_ptr<const std::vector<unsigned char>> CAnimateCtrl::GetAnimation(con
 
 // Report lists.
 
-BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    return CWnd::Create(WC_LISTVIEW, L"", style, rect, parent, id);
+CListCtrl::CListCtrl() = default;
+CListCtrl::~CListCtrl() {
+    // The header and rows go while the list still answers its messages the plain way.
+    auto owner = std::move(m_pOwner);
+    owner.reset();
 }
+BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    if (!CWnd::Create(WC_LISTVIEW, L"", style, rect, parent, id)) return FALSE;
+    if (style & (LVS_OWNERDATA | LVS_OWNERDRAWFIXED)) m_pOwner = std::make_unique<NUi::COwnerList>(this);
+    return TRUE;
+}
+LRESULT CListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (m_pOwner && m_pOwner->Handle(message, wParam, lParam, &result)) return result;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+BOOL CListCtrl::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // (The rows are measured while the owner part is being made: the style decides.)
+    if (!(GetStyle() & LVS_OWNERDRAWFIXED)) return CWnd::OnChildNotify(message, wParam, lParam, result);
+    if (message == WM_DRAWITEM) {
+        DrawItem(reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+    } else if (message == WM_MEASUREITEM) {
+        MeasureItem(reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+    } else {
+        return CWnd::OnChildNotify(message, wParam, lParam, result);
+    }
+    if (result) *result = TRUE;
+    return TRUE;
+}
+BOOL CListCtrl::SetItemCountEx(int count, DWORD) {
+    return static_cast<BOOL>(SendMessage(LVM_SETITEMCOUNT, static_cast<WPARAM>(count)));
+}
+int CListCtrl::GetTopIndex() const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETTOPINDEX));
+}
+int CListCtrl::GetCountPerPage() const {
+    return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(LVM_GETCOUNTPERPAGE));
+}
+BOOL CListCtrl::EnsureVisible(int item, BOOL partialOk) {
+    return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOk));
+}
+CHeaderCtrl* CListCtrl::GetHeaderCtrl() { return m_pOwner ? m_pOwner->Header() : nullptr; }
+int CListCtrl::GetLastPaintedRowCount() const { return m_pOwner ? m_pOwner->GetLastPaintedRowCount() : 0; }
 int CListCtrl::InsertColumn(int index, const wchar_t* heading, int format, int width) {
     LVCOLUMNW column;
     column.mask = LVCF_TEXT | LVCF_FMT | (width >= 0 ? LVCF_WIDTH : 0);
@@ -883,6 +919,13 @@ BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags) {
 }
 
 namespace NUi {
+
+void CopyTextOut(const CString& text, wchar_t* buffer, int size) {
+    if (!buffer || size <= 0) return;
+    const int n = std::min(size - 1, text.GetLength());
+    std::wmemcpy(buffer, text.Str().c_str(), static_cast<std::size_t>(n));
+    buffer[n] = L'\0';
+}
 
 int TabRowHeight(const CWnd* tab) {
     CDC dc;

@@ -169,6 +169,11 @@ public:
 
 // Report-mode list controls.
 constexpr DWORD LVS_REPORT = 0x0001;
+// Rows drawn by DrawItem (or the parent's WM_DRAWITEM), measured by MeasureItem.
+constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;
+// The parent keeps the rows: the list asks for shown cells with LVN_GETDISPINFO.
+constexpr DWORD LVS_OWNERDATA = 0x1000;
+constexpr UINT ODT_LISTVIEW = 102;
 constexpr UINT LVCF_FMT = 0x1;
 constexpr UINT LVCF_WIDTH = 0x2;
 constexpr UINT LVCF_TEXT = 0x4;
@@ -193,6 +198,11 @@ constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_SETCOLUMNORDERARRAY = LVM_FIRST + 58;
 constexpr UINT LVM_GETCOLUMNORDERARRAY = LVM_FIRST + 59;
 constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+constexpr UINT LVM_SETITEMCOUNT = LVM_FIRST + 47;
+constexpr UINT LVM_GETTOPINDEX = LVM_FIRST + 39;
+constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
+constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
+constexpr UINT LVM_GETHEADER = LVM_FIRST + 31;
 constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
 constexpr UINT LVIS_FOCUSED = 0x1;
@@ -207,6 +217,8 @@ constexpr int LVSCW_AUTOSIZE_USEHEADER = -2;
 // Notifications: a double click in the list, a click on a column header (NMLISTVIEW::iSubItem).
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
+constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
+constexpr UINT LVN_GETDISPINFOW = static_cast<UINT>(-177);
 struct NMLISTVIEW {
     NMHDR hdr;
     int iItem = -1;
@@ -242,6 +254,17 @@ struct LVITEMW {
 constexpr UINT LVIF_TEXT = 0x1;
 constexpr UINT LVIF_PARAM = 0x4;
 constexpr UINT LVIF_STATE = 0x8;
+// What LVN_GETDISPINFO asks of the parent: item.mask says which members to fill
+// (the text into item.pszText, at most item.cchTextMax characters with the end).
+struct NMLVDISPINFOW {
+    NMHDR hdr;
+    LVITEMW item;
+};
+
+class CHeaderCtrl;
+namespace NUi {
+class COwnerList;
+}
 
 class CListCtrl : public CWnd {
 public:
@@ -271,6 +294,28 @@ public:
     BOOL GetColumnOrderArray(int* order, int count) const;
     DWORD GetExtendedStyle() const;
     DWORD SetExtendedStyle(DWORD style);
+    // Owner data: the number of rows the parent keeps.
+    BOOL SetItemCountEx(int count, DWORD flags = 0);
+    int GetTopIndex() const;
+    int GetCountPerPage() const;
+    BOOL EnsureVisible(int item, BOOL partialOk);
+    // The header of an owner-data or owner-drawn list; null for another.
+    CHeaderCtrl* GetHeaderCtrl();
+    // An owner-drawn row, reached through the parent's WM_DRAWITEM (reflected here).
+    virtual void DrawItem(DRAWITEMSTRUCT* item) { (void)item; }
+    // The rows' height (reflected WM_MEASUREITEM); left as it is, the font's.
+    virtual void MeasureItem(MEASUREITEMSTRUCT* item) { (void)item; }
+    // For tests and benchmarks: the rows the last paint drew (owner styles only).
+    int GetLastPaintedRowCount() const;
+    CListCtrl();
+    ~CListCtrl() override;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    std::unique_ptr<NUi::COwnerList> m_pOwner;
 };
 
 namespace NUi {
@@ -329,6 +374,8 @@ constexpr int kScrollThumbMin = 8;
 void RegisterCommonControlClasses();
 // The pixel height of a tab control's row of tabs.
 int TabRowHeight(const CWnd* tab);
+// A control's text into a caller's buffer of size characters, cut to fit and ended (nothing for no buffer).
+void CopyTextOut(const CString& text, wchar_t* buffer, int size);
 } // namespace NUi
 
 // 3-D edges.

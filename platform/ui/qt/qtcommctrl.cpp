@@ -314,6 +314,8 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
         label->setAlignment((style & ACS_CENTER) ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
         return MakeWidgetPeer(wnd, label, &SyncAnimation);
     }
+    // Owner-data and owner-drawn lists paint themselves (header and rows are the layer's windows).
+    if (cls == WC_LISTVIEW && (style & (LVS_OWNERDATA | LVS_OWNERDRAWFIXED))) return nullptr;
     if (cls == WC_LISTVIEW) {
         auto* tree = new QTreeWidget(parent);
         tree->setRootIsDecorated(false);
