@@ -40,15 +40,22 @@ public:
     virtual LRESULT OnWizardBack() { return 0; }
     virtual LRESULT OnWizardNext() { return 0; }
     virtual BOOL OnWizardFinish() { return TRUE; }
-    // Enter and Escape in a page are the sheet's.
+    // Called by the sheet for every page it made when the user confirms
+    // (after the active page was left); the base does nothing. Enter and
+    // Escape in a page are the sheet's.
     void OnOK() override;
     void OnCancel() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The page's changed state: the sheet's Apply button is enabled while a page is changed.
+    void SetModified(BOOL changed = TRUE);
+    bool IsModified() const { return m_bModified; }
 
     CString GetCaption() const;
     CPropertySheet* GetSheet() const;
 
 private:
     UINT m_nCaptionId = 0;
+    bool m_bModified = false;
 };
 
 struct PROPSHEETHEADERW {
