@@ -5,6 +5,7 @@
 
 #include "paneforge/framework/configitem.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 

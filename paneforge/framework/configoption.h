@@ -6,6 +6,7 @@
 
 #include "basecraft/rg.h"
 #include "paneforge/framework/configitem.h"
+#include "platform/ui/uitypes.h"
 
 class CWnd;
 
@@ -35,7 +36,7 @@ protected:
     // The combo box as a window of the page, or null.
     CWnd* Combo() const;
 
-    CWnd* m_pCombo = nullptr;
+    HWND m_hCombo = nullptr; // found at display time
     RG<CString> m_options;
     CString m_strValue;
     CString m_strDefault;

@@ -54,12 +54,11 @@ public:
     // font when that is a roman or swiss face, else "Arial".
     static void MakePageFont(CFont* font, const LOGFONTW& from);
 
-    DECLARE_MESSAGE_MAP()
-
 protected:
     void DoDataExchange(CDataExchange* dx) override;
+    // Remembers the font the framework gives the page (WM_SETFONT).
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void SetHelpAdmin(bool admin) { m_helpAdmin.SetHelpAdmin(admin); }
-    LRESULT OnSetFontMessage(WPARAM wParam, LPARAM lParam);
 
 private:
     bool m_bFirstExchange = true;

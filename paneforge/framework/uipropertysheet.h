@@ -9,8 +9,6 @@
 
 class CUIPropertyPage;
 
-constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
-
 class CUIPropertySheetWithDefault : public CPropertySheet {
 public:
     CUIPropertySheetWithDefault(const wchar_t* caption, CWnd* parent = nullptr);

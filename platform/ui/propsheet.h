@@ -17,6 +17,8 @@ constexpr UINT ID_APPLY_NOW = 0x3021;
 constexpr UINT AFX_IDC_TAB_CONTROL = 0x3020;
 constexpr UINT AFX_IDC_WIZARD_LINE = 0x3026;
 constexpr DWORD PSH_WIZARD = 0x00000020;
+// A sheet without the Apply button: OK and Cancel take the places at the right.
+constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
 constexpr UINT PSM_SETWIZBUTTONS = WM_USER + 112;
 constexpr LPARAM PSWIZB_BACK = 0x1;
 constexpr LPARAM PSWIZB_NEXT = 0x2;
