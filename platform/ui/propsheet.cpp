@@ -154,8 +154,9 @@ BOOL CPropertySheet::SetActivePage(int index) {
         const auto found = NUi::FindDialogTemplate(page->GetTemplateId());
         if (!found) return FALSE;
         CDialogTemplate child = *found;
-        child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD |
-                      DS_CONTROL;
+        // A page template is disabled until its sheet shows it.
+        child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_DISABLED | WS_THICKFRAME | DS_MODALFRAME)) |
+                      WS_CHILD | DS_CONTROL;
         if (!page->CreateIndirect(child, this)) return FALSE;
     }
     m_nActive = index;
