@@ -33,9 +33,9 @@ void CUIConfigColor::AddColors() {
 }
 
 void CUIConfigLimitedColor::AddColors() {
-    for (unsigned long color : {NCtlDigo::COLOR_WHITE, NCtlDigo::COLOR_RED, NCtlDigo::COLOR_GREEN,
-                                NCtlDigo::COLOR_BLUE, NCtlDigo::COLOR_YELLOW, NCtlDigo::COLOR_ORANGE,
-                                NCtlDigo::COLOR_CYAN, NCtlDigo::COLOR_PURPLE})
+    for (unsigned long color :
+         {NCtlDigo::COLOR_WHITE, NCtlDigo::COLOR_RED, NCtlDigo::COLOR_GREEN, NCtlDigo::COLOR_BLUE,
+          NCtlDigo::COLOR_YELLOW, NCtlDigo::COLOR_ORANGE, NCtlDigo::COLOR_CYAN, NCtlDigo::COLOR_PURPLE})
         m_combo.AddColor(static_cast<COLORREF>(color));
 }
 

@@ -42,16 +42,19 @@ CUIConfigOption::CUIConfigOption(CUIPropertyPage* page, const CGKey& key, CStrin
 
 CWnd* CUIConfigOption::Combo() const { return m_hCombo && IsWindow(m_hCombo) ? CWnd::FromHandle(m_hCombo) : nullptr; }
 
-void CUIConfigOption::InitDisplay(LEVEL userLevel) {
+bool CUIConfigOption::FillCombo(const RG<CString>& texts) {
     CWnd* combo = GetPage() ? GetPage()->GetDlgItem(static_cast<int>(GetControlId())) : nullptr;
     m_hCombo = combo ? combo->m_hWnd : nullptr;
-    if (combo) {
-        // Marked so that OK always compares the box's text with the value read.
-        SetModified(true);
-        combo->SendMessage(CB_RESETCONTENT);
-        for (const CString& option : m_options) combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(option.GetString()));
-        SelectString(m_strValue);
-    }
+    if (!combo) return false;
+    // Marked so that OK always compares the box's text with the value read.
+    SetModified(true);
+    combo->SendMessage(CB_RESETCONTENT);
+    for (const CString& text : texts) combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
+    return true;
+}
+
+void CUIConfigOption::InitDisplay(LEVEL userLevel) {
+    if (FillCombo(m_options)) SelectString(m_strValue);
     CUIConfigItem::InitDisplay(userLevel);
 }
 
@@ -82,7 +85,8 @@ int CUIConfigOption::SelectString(CString text) {
             }
         return 0;
     }
-    const auto found = combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
+    const auto found =
+        combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
     if (found == CB_ERR) return 0;
     combo->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(found));
     return 1;
@@ -99,7 +103,8 @@ void CUIConfigOption::DeleteString(CString text) {
     m_options.RemoveAt(index);
     CWnd* combo = Combo();
     if (!combo) return;
-    const auto found = combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
+    const auto found =
+        combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
     if (found != CB_ERR) combo->SendMessage(CB_DELETESTRING, static_cast<WPARAM>(found));
 }
 
@@ -111,7 +116,8 @@ void CUIConfigOption::UpdateString(CString oldText, CString newText) {
     CWnd* combo = Combo();
     if (!combo) return;
     const auto selected = combo->SendMessage(CB_GETCURSEL);
-    const auto found = combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(oldText.GetString()));
+    const auto found =
+        combo->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(oldText.GetString()));
     if (found == CB_ERR) return;
     combo->SendMessage(CB_DELETESTRING, static_cast<WPARAM>(found));
     combo->SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(found), reinterpret_cast<LPARAM>(newText.GetString()));
@@ -136,14 +142,7 @@ CUILocalizedConfigOption::CUILocalizedConfigOption(CUIPropertyPage* page, const 
       m_displayTexts(displayTexts) {}
 
 void CUILocalizedConfigOption::InitDisplay(LEVEL userLevel) {
-    CWnd* combo = GetPage() ? GetPage()->GetDlgItem(static_cast<int>(GetControlId())) : nullptr;
-    m_hCombo = combo ? combo->m_hWnd : nullptr;
-    if (combo) {
-        SetModified(true);
-        combo->SendMessage(CB_RESETCONTENT);
-        for (const CString& text : m_displayTexts) combo->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
-        SelectLocalized();
-    }
+    if (FillCombo(m_displayTexts)) SelectLocalized();
     CUIConfigItem::InitDisplay(userLevel);
 }
 

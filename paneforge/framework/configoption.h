@@ -16,8 +16,7 @@ public:
                     unsigned int companionId, LEVEL level, const wchar_t* defaultValue, const RG<CString>& options);
     // options: null-terminated.
     CUIConfigOption(CUIPropertyPage* page, const CGKey& key, CString tag, unsigned int controlId,
-                    unsigned int companionId, LEVEL level, const wchar_t* defaultValue,
-                    const wchar_t* const* options);
+                    unsigned int companionId, LEVEL level, const wchar_t* defaultValue, const wchar_t* const* options);
 
     // Fills the box, selects the value and marks the item, so that OK always compares.
     void InitDisplay(LEVEL userLevel) override;
@@ -35,6 +34,8 @@ public:
 protected:
     // The combo box as a window of the page, or null.
     CWnd* Combo() const;
+    // Finds the combo box, marks the item and puts the texts in; false without the box.
+    bool FillCombo(const RG<CString>& texts);
 
     HWND m_hCombo = nullptr; // found at display time
     RG<CString> m_options;

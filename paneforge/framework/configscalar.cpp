@@ -23,8 +23,8 @@ void CUIConfigBOOL::BasicToRegistry() {
 }
 
 CUIConfigDWORD::CUIConfigDWORD(CUIPropertyPage* page, const CGKey& key, CString tag, unsigned int controlId,
-                               unsigned int companionId, LEVEL level, unsigned long defaultValue,
-                               unsigned long minimum, unsigned long maximum, unsigned int spinId)
+                               unsigned int companionId, LEVEL level, unsigned long defaultValue, unsigned long minimum,
+                               unsigned long maximum, unsigned int spinId)
     : CUIConfigItem(page, key, std::move(tag), controlId, companionId, level),
       m_dwDefault(static_cast<DWORD>(defaultValue)), m_dwMaximum(static_cast<DWORD>(maximum)),
       m_dwMinimum(static_cast<DWORD>(minimum)), m_nSpinId(spinId) {}

@@ -31,9 +31,9 @@ void CUIConfigString::SetValue(const CString& value) {
     SetModified(true);
 }
 
-CUIConfigMultiString::CUIConfigMultiString(CUIPropertyPage* page, const CGKey& key, CString tag,
-                                           unsigned int controlId, unsigned int companionId, LEVEL level,
-                                           CString defaultValue, CString emptyLineMarker)
+CUIConfigMultiString::CUIConfigMultiString(CUIPropertyPage* page, const CGKey& key, CString tag, unsigned int controlId,
+                                           unsigned int companionId, LEVEL level, CString defaultValue,
+                                           CString emptyLineMarker)
     : CUIConfigString(page, key, std::move(tag), controlId, companionId, level, std::move(defaultValue), 0),
       m_strEmptyLineMarker(std::move(emptyLineMarker)) {}
 

@@ -45,8 +45,8 @@ void CUIPropLogging::OnInitPropertyPage() {
     CRect place(192, 7, 268, 53);
     MapDialogRect(&place);
     if (!m_types.m_hWnd) {
-        m_types.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, place, this,
-                       kTypes);
+        m_types.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, place,
+                       this, kTypes);
         // In the tab order right after its label.
         if (CWnd* label = GetDlgItem(static_cast<int>(kTypesLabel)))
             m_types.SetWindowPos(label, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

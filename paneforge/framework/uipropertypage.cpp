@@ -44,14 +44,16 @@ void CUIPropertyPage::RegisterBrowser(CUIConfigItemWithButton* item, unsigned in
 }
 
 void CUIPropertyPage::EnableControl(unsigned int id, int enable) {
-    if (CWnd* control = m_hWnd ? GetDlgItem(static_cast<int>(id)) : nullptr) control->EnableWindow(enable ? TRUE : FALSE);
+    if (CWnd* control = m_hWnd ? GetDlgItem(static_cast<int>(id)) : nullptr)
+        control->EnableWindow(enable ? TRUE : FALSE);
 }
 
 void CUIPropertyPage::ShowControl(unsigned int id, int show) {
     CWnd* control = m_hWnd ? GetDlgItem(static_cast<int>(id)) : nullptr;
     if (!control) return;
     control->EnableWindow(show ? TRUE : FALSE);
-    control->ModifyStyle(show ? 0 : WS_VISIBLE, show ? WS_VISIBLE : 0);
+    // The window layer keeps WS_VISIBLE out of style changes: showing is its own call, which neither moves nor activates.
+    control->ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 void CUIPropertyPage::MakePageFont(CFont* font, const LOGFONTW& from) {
@@ -59,7 +61,8 @@ void CUIPropertyPage::MakePageFont(CFont* font, const LOGFONTW& from) {
     const wchar_t* face = L"Arial";
     LOGFONTW group{};
     CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
-    CFont* groupFont = system && system->GetMonitorGroupCount() > 0 ? system->GetMonitorGroup(0).GetFont(nullptr) : nullptr;
+    CFont* groupFont =
+        system && system->GetMonitorGroupCount() > 0 ? system->GetMonitorGroup(0).GetFont(nullptr) : nullptr;
     if (groupFont && groupFont->GetLogFont(&group)) {
         const BYTE family = group.lfPitchAndFamily & kFamilyMask;
         if (family == kFamilyRoman || family == kFamilySwiss) face = group.lfFaceName;

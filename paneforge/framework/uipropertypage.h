@@ -37,7 +37,7 @@ public:
     void RegisterBrowser(CUIConfigItemWithButton* item, unsigned int buttonId);
     // Ids the page lacks are ignored.
     void EnableControl(unsigned int id, int enable);
-    // Enables and sets or clears WS_VISIBLE in place, without moving or redrawing.
+    // Enables and shows, or disables and hides, without moving or activating.
     void ShowControl(unsigned int id, int show);
 
     // Set on each control at the first exchange; null before.

@@ -80,8 +80,10 @@ protected:
     }
     // "name=data" of every value of the key of that name, ordered by name, one a line.
     std::string ValuesOf(const std::string& keyName) {
-        return Sql("SELECT group_concat(v.name || '=' || v.data, '|') FROM (SELECT v.name, v.data FROM vals v JOIN keys k"
-                   " ON v.key = k.id WHERE k.name = '" + keyName + "' ORDER BY v.name) v");
+        return Sql(
+            "SELECT group_concat(v.name || '=' || v.data, '|') FROM (SELECT v.name, v.data FROM vals v JOIN keys k"
+            " ON v.key = k.id WHERE k.name = '" +
+            keyName + "' ORDER BY v.name) v");
     }
 
     std::shared_ptr<const NUi::CResourceBundle> m_paneForge;

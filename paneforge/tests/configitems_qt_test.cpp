@@ -6,6 +6,7 @@
 #include "config_fixture.h"
 
 #include "paneforge/framework/configkeywords.h"
+#include "paneforge/framework/configstring.h"
 #include "paneforge/framework/proplogging.h"
 #include "platform/ui/updown.h"
 
@@ -88,6 +89,56 @@ TEST_F(LoggingPage, AValueTheStoreRefusesIsReportedAndTheOthersAreStillWritten) 
     EXPECT_EQ(ValuesOf("Logging"), "Flush=1|Level=HIGH");
 }
 
+// Three text items with labels at the levels 0, 2 and 1, shown to a user of level 1, and a plain button.
+TEST_F(LoggingPage, LevelsDecideWhatIsEnabledAndShownAndOnlyTheUsersDoingsMarkThePage) {
+    constexpr UINT kTemplate = 4912, kPlain = 320;
+    CDialogTemplate t;
+    t.style = WS_CHILD | WS_CAPTION | DS_SETFONT;
+    t.rect = CRect(0, 0, 200, 80);
+    t.caption = L"Levels";
+    for (UINT i = 0; i < 3; ++i) {
+        const int y = 7 + static_cast<int>(i) * 18;
+        t.items.push_back({WC_STATIC, 310 + i, L"Label", WS_VISIBLE, 0, CRect(7, y, 50, y + 10)});
+        t.items.push_back({WC_EDIT, 300 + i, L"", WS_VISIBLE | WS_BORDER, 0, CRect(55, y, 150, y + 14)});
+    }
+    t.items.push_back({WC_BUTTON, kPlain, L"Test", WS_VISIBLE | BS_PUSHBUTTON, 0, CRect(155, 7, 195, 21)});
+    NUi::RegisterDialogTemplate(kTemplate, t);
+    CGKey key = MachineKey(L"Levels");
+    CUIPropertyPage page;
+    page.Construct(kTemplate, 1);
+    const CUIConfigItem::LEVEL levels[] = {CUIConfigItem::LEVEL_ANY, CUIConfigItem::LEVEL_EXPERT,
+                                           CUIConfigItem::LEVEL_USER};
+    for (UINT i = 0; i < 3; ++i)
+        page.Add(std::make_unique<CUIConfigString>(&page, key, L"Text" + std::to_wstring(i), 300 + i, 310 + i,
+                                                   levels[i], L"value", 0));
+    CUIPropertySheetWithDefault sheet(L"Levels");
+    sheet.AddPage(&page);
+    std::vector<bool> enabled, shown;
+    bool changedAtFirst = true, changedByEdit = false, changedByClick = false;
+    WhenSheetShown([&](CUIPropertySheetWithDefault* s) {
+        CPropertyPage* p = s->GetActivePage();
+        for (UINT i = 0; i < 3; ++i) {
+            enabled.push_back(p->GetDlgItem(static_cast<int>(300 + i))->IsWindowEnabled() != FALSE);
+            shown.push_back((p->GetDlgItem(static_cast<int>(310 + i))->GetStyle() & WS_VISIBLE) != 0);
+        }
+        changedAtFirst = p->IsModified();
+        p->GetDlgItem(300)->SetWindowText(L"typed");
+        changedByEdit = p->IsModified();
+        p->SetModified(FALSE);
+        p->SendMessage(WM_COMMAND, MAKEWPARAM(kPlain, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(p->GetDlgItem(kPlain)->m_hWnd));
+        changedByClick = p->IsModified();
+        s->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(enabled, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(shown, (std::vector<bool>{true, false, true})) << "only a level of 2 or more hides the label";
+    EXPECT_FALSE(changedAtFirst) << "filling the edits at the first exchange changes nothing";
+    EXPECT_TRUE(changedByEdit);
+    EXPECT_TRUE(changedByClick) << "any button that does not browse marks the page";
+    EXPECT_EQ(ValuesOf("Levels"), "") << "Cancel writes nothing";
+}
+
 // The keywords "FILE" and "PROFILE" over a check list box without a page.
 class Keywords : public NTest::CConfigPageTest {
 protected:
@@ -142,6 +193,27 @@ TEST_F(Keywords, AreChosenAndRemovedAsWholeWordsKeepingTheStoredForm) {
         EXPECT_TRUE(item.IsModified()) << name;
         item.ToRegistry();
         EXPECT_EQ(key.GetTagCString(L"Types", CString()), c.written) << name;
+    }
+}
+
+using MultiStrings = NTest::CConfigPageTest;
+
+TEST_F(MultiStrings, ShowOneLinePerStringAndKeepEmptyLinesOnlyWithAMarker) {
+    CGKey key = MachineKey(L"Lines");
+    struct Case {
+        const wchar_t* marker;
+        const wchar_t* readBack;
+    } cases[] = {{L"<empty>", L"07:00\r\n\r\n12:30"}, {L"", L"07:00\r\n12:30"}};
+    for (const Case& c : cases) {
+        CUIConfigMultiString item(nullptr, key, L"Times", 300, 0, CUIConfigItem::LEVEL_ANY, L"08:00\n09:00", c.marker);
+        item.FromRegistry();
+        EXPECT_EQ(item.GetValue(), L"08:00\r\n09:00") << "the default's lines";
+        item.SetValue(L"07:00\r\n\r\n12:30");
+        EXPECT_TRUE(item.IsModified());
+        item.ToRegistry();
+        item.FromRegistry();
+        EXPECT_EQ(item.GetValue(), c.readBack) << CString(c.marker).ToUtf8();
+        key.DeleteTag(L"Times");
     }
 }
 

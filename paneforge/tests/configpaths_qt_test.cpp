@@ -18,8 +18,7 @@
 namespace {
 
 constexpr UINT kTemplate = 4911;
-constexpr UINT kRootEdit = 201, kRootButton = 202, kFileEdit = 203, kFileButton = 204, kDirEdit = 205,
-               kDirButton = 206;
+constexpr UINT kRootEdit = 201, kRootButton = 202, kFileEdit = 203, kFileButton = 204, kDirEdit = 205, kDirButton = 206;
 
 class PathItems : public NTest::CConfigPageTest {
 protected:
@@ -54,8 +53,10 @@ protected:
         sheet.AddPage(&page);
         const auto admin = CUIConfigItem::LEVEL_ADMIN;
         page.Add(std::make_unique<CUIConfigROOT>(&page, m_key, L"Root", kRootEdit, 0, admin, CString(), kRootButton));
-        page.Add(std::make_unique<CUIConfigFile>(&page, m_key, L"LogFile", kFileEdit, 0, admin, CString(), kFileButton));
-        page.Add(std::make_unique<CUIConfigDirectory>(&page, m_key, L"Archive", kDirEdit, 0, admin, CString(), kDirButton));
+        page.Add(
+            std::make_unique<CUIConfigFile>(&page, m_key, L"LogFile", kFileEdit, 0, admin, CString(), kFileButton));
+        page.Add(
+            std::make_unique<CUIConfigDirectory>(&page, m_key, L"Archive", kDirEdit, 0, admin, CString(), kDirButton));
         m_items = &page;
         WhenSheetShown([&](CUIPropertySheetWithDefault* shown) {
             act(shown->GetActivePage());

@@ -30,7 +30,8 @@ public:
             *result = answer;
             return TRUE;
         }
-        if (message == WM_VSCROLL && LOWORD(wParam) == SB_THUMBPOSITION) scrolled.push_back(static_cast<short>(HIWORD(wParam)));
+        if (message == WM_VSCROLL && LOWORD(wParam) == SB_THUMBPOSITION)
+            scrolled.push_back(static_cast<short>(HIWORD(wParam)));
         return CWnd::OnWndMsg(message, wParam, lParam, result);
     }
 };
@@ -73,7 +74,11 @@ TEST(UpDown, TakesThePreviousSiblingAsBuddyAndSitsInsideItsRightEdge) {
         const wchar_t* typed;
         int pos;
         bool error;
-    } cases[] = {{L"42", 42, false}, {L"32767", 32767, false}, {L"abc", 32767, true}, {L"40000", 32767, true}, {L"", 32767, true}};
+    } cases[] = {{L"42", 42, false},
+                 {L"32767", 32767, false},
+                 {L"abc", 32767, true},
+                 {L"40000", 32767, true},
+                 {L"", 32767, true}};
     for (const Case& c : cases) {
         edit.SetWindowText(c.typed);
         BOOL error = FALSE;
@@ -188,10 +193,18 @@ TEST_F(Exchanges, UnsignedAndFloatingNumbersAreRefusedUnlessTheWholeTextIsOne) {
         DWORD whole;
         double floating;
     } cases[] = {
-        {L"42", true, 42, 42},          {L" 7 ", true, 7, 7},       {L"4294967295", true, 4294967295u, 4294967295.0},
-        {L"4294967296", false, 0, 4294967296.0}, {L"-1", false, 0, -1}, {L"2.5", false, 0, 2.5},
-        {L"1e3", false, 0, 1000},       {L"abc", false, 0, 0},      {L"", false, 0, 0},
-        {L"12x", false, 0, 0},          {L"nan", false, 0, 0},      {L"inf", false, 0, 0},
+        {L"42", true, 42, 42},
+        {L" 7 ", true, 7, 7},
+        {L"4294967295", true, 4294967295u, 4294967295.0},
+        {L"4294967296", false, 0, 4294967296.0},
+        {L"-1", false, 0, -1},
+        {L"2.5", false, 0, 2.5},
+        {L"1e3", false, 0, 1000},
+        {L"abc", false, 0, 0},
+        {L"", false, 0, 0},
+        {L"12x", false, 0, 0},
+        {L"nan", false, 0, 0},
+        {L"inf", false, 0, 0},
     };
     for (const Case& c : cases) {
         const std::string name = CString(c.text).ToUtf8();

@@ -59,6 +59,20 @@ std::wstring Trimmed(const CString& text) {
     return s.substr(first, s.find_last_not_of(L" \t") - first + 1);
 }
 
+// Loading shows the text; saving gives the control's text without blanks around it (true).
+bool TypedText(CDataExchange* dx, int id, const std::wstring& shown, std::wstring* typed) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return false;
+    if (!dx->m_bSaveAndValidate) {
+        item->SetWindowText(shown.c_str());
+        return false;
+    }
+    CString text;
+    item->GetWindowText(text);
+    *typed = Trimmed(text);
+    return true;
+}
+
 std::wstring NumberText(double value) {
     wchar_t buffer[64];
     std::swprintf(buffer, 64, L"%.*g", 15, value);
@@ -97,15 +111,8 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, DWORD& value) {
-    CWnd* item = ItemOf(dx, id);
-    if (!item) return;
-    if (!dx->m_bSaveAndValidate) {
-        item->SetWindowText(std::to_wstring(value).c_str());
-        return;
-    }
-    CString text;
-    item->GetWindowText(text);
-    const std::wstring s = Trimmed(text);
+    std::wstring s;
+    if (!TypedText(dx, id, std::to_wstring(value), &s)) return;
     wchar_t* end = nullptr;
     errno = 0;
     const unsigned long long parsed = s.empty() || s[0] == L'-' ? 0 : std::wcstoull(s.c_str(), &end, 10);
@@ -117,15 +124,8 @@ void DDX_Text(CDataExchange* dx, int id, DWORD& value) {
 }
 
 void DDX_Text(CDataExchange* dx, int id, double& value) {
-    CWnd* item = ItemOf(dx, id);
-    if (!item) return;
-    if (!dx->m_bSaveAndValidate) {
-        item->SetWindowText(NumberText(value).c_str());
-        return;
-    }
-    CString text;
-    item->GetWindowText(text);
-    const std::wstring s = Trimmed(text);
+    std::wstring s;
+    if (!TypedText(dx, id, NumberText(value), &s)) return;
     wchar_t* end = nullptr;
     errno = 0;
     const double parsed = std::wcstod(s.c_str(), &end);

@@ -42,8 +42,8 @@ DWORD CommDlgExtendedError() { return t_lastError; }
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExt, const wchar_t* fileName, DWORD flags,
                          const wchar_t* filter, CWnd* parent, DWORD, BOOL)
-    : m_bOpen(openFileDialog != FALSE), m_strDefExt(defaultExt ? defaultExt : L""), m_strPath(fileName ? fileName : L""),
-      m_strFilter(filter ? filter : L""), m_pParent(parent) {
+    : m_bOpen(openFileDialog != FALSE), m_strDefExt(defaultExt ? defaultExt : L""),
+      m_strPath(fileName ? fileName : L""), m_strFilter(filter ? filter : L""), m_pParent(parent) {
     m_ofn.Flags = flags;
 }
 

@@ -4,8 +4,8 @@
 // window toolkit it ends at once as cancelled.
 #pragma once
 
-#include "platform/ui/uitypes.h"
 #include "platform/cstring.h"
+#include "platform/ui/uitypes.h"
 
 class CWnd;
 

@@ -43,6 +43,15 @@ BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
     return CDialog::PreTranslateMessage(msg);
 }
 
+BOOL CPropertyPage::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if (CPropertySheet* sheet = GetSheet(); sheet && (id == IDOK || id == IDCANCEL)) {
+        sheet->SendMessage(WM_COMMAND, wParam, lParam);
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
 void CPropertyPage::SetModified(BOOL changed) {
     m_bModified = changed != FALSE;
     CPropertySheet* sheet = GetSheet();
@@ -155,8 +164,9 @@ BOOL CPropertySheet::SetActivePage(int index) {
         if (!found) return FALSE;
         CDialogTemplate child = *found;
         // A page template is disabled until its sheet shows it.
-        child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_DISABLED | WS_THICKFRAME | DS_MODALFRAME)) |
-                      WS_CHILD | DS_CONTROL;
+        child.style =
+            (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_DISABLED | WS_THICKFRAME | DS_MODALFRAME)) |
+            WS_CHILD | DS_CONTROL;
         if (!page->CreateIndirect(child, this)) return FALSE;
     }
     m_nActive = index;

@@ -48,6 +48,8 @@ public:
     void OnOK() override;
     void OnCancel() override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    // OK and Cancel commands that reach a page are its sheet's.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // The page's changed state: the sheet's Apply button is enabled while a page is changed.
     void SetModified(BOOL changed = TRUE);
     bool IsModified() const { return m_bModified; }

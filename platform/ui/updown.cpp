@@ -95,8 +95,10 @@ void Step(CWnd* wnd, CUpDownData& d, int direction) {
     if (!IsWindow(self)) return;
     long long next = static_cast<long long>(d.pos) + nm.iDelta;
     if (next < Low(d) || next > High(d)) {
-        if (!(wnd->GetStyle() & UDS_WRAP)) next = std::clamp<long long>(next, Low(d), High(d));
-        else next = next < Low(d) ? High(d) : Low(d);
+        if (!(wnd->GetStyle() & UDS_WRAP))
+            next = std::clamp<long long>(next, Low(d), High(d));
+        else
+            next = next < Low(d) ? High(d) : Low(d);
     }
     if (next == d.pos) return;
     d.pos = static_cast<int>(next);
@@ -178,8 +180,7 @@ LRESULT UpDownProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         d.upper = static_cast<int>(lParam);
         d.pos = std::clamp(d.pos, Low(d), High(d));
         return 0;
-    case UDM_GETRANGE:
-        return MAKELONG(static_cast<WORD>(d.upper), static_cast<WORD>(d.lower));
+    case UDM_GETRANGE: return MAKELONG(static_cast<WORD>(d.upper), static_cast<WORD>(d.lower));
     case UDM_GETRANGE32:
         if (wParam) *reinterpret_cast<int*>(wParam) = d.lower;
         if (lParam) *reinterpret_cast<int*>(lParam) = d.upper;
@@ -258,14 +259,18 @@ int CSpinButtonCtrl::SetPos(int pos) {
 
 int CSpinButtonCtrl::SetPos32(int pos) { return static_cast<int>(SendMessage(UDM_SETPOS32, 0, pos)); }
 
-int CSpinButtonCtrl::GetPos() const { return static_cast<int>(const_cast<CSpinButtonCtrl*>(this)->SendMessage(UDM_GETPOS)); }
+int CSpinButtonCtrl::GetPos() const {
+    return static_cast<int>(const_cast<CSpinButtonCtrl*>(this)->SendMessage(UDM_GETPOS));
+}
 
 int CSpinButtonCtrl::GetPos32(BOOL* error) const {
-    return static_cast<int>(const_cast<CSpinButtonCtrl*>(this)->SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error)));
+    return static_cast<int>(
+        const_cast<CSpinButtonCtrl*>(this)->SendMessage(UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(error)));
 }
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
-    const auto previous = reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr)));
+    const auto previous =
+        reinterpret_cast<HWND>(SendMessage(UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy ? buddy->m_hWnd : nullptr)));
     return previous && IsWindow(previous) ? CWnd::FromHandle(previous) : nullptr;
 }
 

@@ -510,8 +510,9 @@ QString LabelText(const CString& text, DWORD style) {
     std::wstring shown;
     const std::wstring& raw = text.Str();
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == L'&' && i + 1 < raw.size()) ++i;
-        else if (raw[i] == L'&') continue;
+        if (raw[i] == L'&') {
+            if (++i == raw.size()) break;
+        }
         shown += raw[i];
     }
     return QString::fromStdWString(shown);
