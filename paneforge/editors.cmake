@@ -1,0 +1,22 @@
+# The editors of preference pages and module dialogs: the dynamic edit list
+# of DICOM attributes, the value-list editors and the export dialog.
+target_sources(PaneForge PRIVATE
+  framework/dyneditlist.cpp
+  framework/dynctrls.cpp
+)
+
+# Over Qt's offscreen platform (two screens, as Widgetry's dialog tests):
+# definitions written with sqlite3, pydicom's CT image read and written back.
+if(LV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+  set(LV_PANEFORGE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
+  file(WRITE ${LV_PANEFORGE_SCREENS}
+    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}, {\"name\": \"RIGHT\", \"x\": 1920, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+  lv_add_tests(paneforge_editors_qt_tests SOURCES tests/dyneditlist_qt_test.cpp
+    LIBS PaneForge LvUiQt Qt6::Widgets Qt6::Test)
+  target_include_directories(paneforge_editors_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(paneforge_editors_qt_tests PRIVATE LV_SCREENS_FILE="${LV_PANEFORGE_SCREENS}"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  lv_runtime_data(paneforge_editors_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endif()
