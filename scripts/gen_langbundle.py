@@ -51,11 +51,13 @@ STYLES = {
     "BS_PUSHBUTTON": 0x0, "BS_DEFPUSHBUTTON": 0x1, "BS_CHECKBOX": 0x2, "BS_AUTOCHECKBOX": 0x3,
     "ES_LEFT": 0x0, "ES_MULTILINE": 0x4, "ES_AUTOHSCROLL": 0x80, "ES_READONLY": 0x800,
     "ACS_CENTER": 0x1, "ACS_TRANSPARENT": 0x2, "ACS_AUTOPLAY": 0x4, "LVS_REPORT": 0x1, "CBS_DROPDOWNLIST": 0x3,
-    "TCS_OWNERDRAWFIXED": 0x2000,
+    "TCS_OWNERDRAWFIXED": 0x2000, "ES_NUMBER": 0x2000,
+    "UDS_SETBUDDYINT": 0x2, "UDS_ALIGNRIGHT": 0x4, "UDS_AUTOBUDDY": 0x10, "UDS_ARROWKEYS": 0x20,
+    "UDS_NOTHOUSANDS": 0x80,
     "WS_EX_CONTROLPARENT": 0x00010000,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",
-           "SysTabControl32", "SysListView32"}
+           "SysTabControl32", "SysListView32", "msctls_updown32"}
 
 
 class BundleError(Exception):

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class COleDataSource;
@@ -78,6 +79,18 @@ struct CScreenMode {
     CSize physicalMm{}; // the visible area in millimetres; 0 when the screen does not tell
 };
 
+// What a file dialog asks and, after it, what the user chose.
+struct CFileChoice {
+    bool open = true; // false: a file to save
+    CString title; // empty: the toolkit's
+    CString path; // the initial folder or file; the chosen full path afterwards
+    CString defaultExt; // added to a typed name without extension
+    // Descriptions with their patterns ("*.txt;*.log"); an empty pattern lists every file.
+    std::vector<std::pair<CString, CString>> filters;
+    bool mustExist = false; // open: only existing files
+    bool confirmOverwrite = false; // save: asks before taking an existing file
+};
+
 class IUiBackend {
 public:
     virtual ~IUiBackend() = default;
@@ -133,6 +146,11 @@ public:
     // and font scaled by the factor, centred over its owner.
     virtual bool BrowseForFolder(const CString& title, CString* path, const CString& root, CWnd* owner, double scale) {
         (void)title, (void)path, (void)root, (void)owner, (void)scale;
+        return false;
+    }
+    // The file dialog, modal over the owner: true when the user chose a file, then in choice.path.
+    virtual bool ChooseFile(CFileChoice& choice, CWnd* owner) {
+        (void)choice, (void)owner;
         return false;
     }
     // Shows a standard cursor (IDC_ id; 0 hides it) over the window under the pointer.

@@ -4,6 +4,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/scrollbar.h"
+#include "platform/ui/updown.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
@@ -941,6 +942,7 @@ void RegisterCommonControlClasses() {
     RegisterClass(WC_ANIMATE, &AnimateProc, &Make<CAnimateCtrl>);
     RegisterClass(WC_LISTVIEW, &ListViewProc, &Make<CListCtrl>);
     RegisterScrollBarClass();
+    RegisterUpDownClass();
 }
 
 } // namespace NUi

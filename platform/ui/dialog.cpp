@@ -5,6 +5,9 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -12,6 +15,7 @@ namespace {
 
 constexpr UINT kVkReturn = 0x0D;
 constexpr UINT kVkEscape = 0x1B;
+constexpr UINT kIconExclamation = 0x30;
 
 CWnd* ItemOf(CDataExchange* dx, int id) {
     HWND hwnd = dx->PrepareCtrl(id);
@@ -28,10 +32,40 @@ HWND CDataExchange::PrepareCtrl(int id) {
     CWnd* item = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
     if (!item) {
         m_bFailed = true;
+        m_hWndLastControl = nullptr;
         return nullptr;
     }
+    m_hWndLastControl = item->m_hWnd;
     return item->m_hWnd;
 }
+
+namespace {
+
+// Tells the user why the value of the last control is refused, puts the focus there and fails the exchange.
+void Refuse(CDataExchange* dx, const std::wstring& text) {
+    AfxMessageBox(text.c_str(), kIconExclamation);
+    if (dx->m_hWndLastControl && IsWindow(dx->m_hWndLastControl)) {
+        CWnd* control = CWnd::FromHandle(dx->m_hWndLastControl);
+        control->SetFocus();
+        if (control->GetClassName() == WC_EDIT) control->SendMessage(EM_SETSEL, 0, -1);
+    }
+    dx->Fail();
+}
+
+std::wstring Trimmed(const CString& text) {
+    const std::wstring& s = text.Str();
+    const auto first = s.find_first_not_of(L" \t");
+    if (first == std::wstring::npos) return {};
+    return s.substr(first, s.find_last_not_of(L" \t") - first + 1);
+}
+
+std::wstring NumberText(double value) {
+    wchar_t buffer[64];
+    std::swprintf(buffer, 64, L"%.*g", 15, value);
+    return buffer;
+}
+
+} // namespace
 
 void DDX_Text(CDataExchange* dx, int id, CString& value) {
     CWnd* item = ItemOf(dx, id);
@@ -60,6 +94,66 @@ void DDX_Text(CDataExchange* dx, int id, int& value) {
         return;
     }
     value = static_cast<int>(parsed);
+}
+
+void DDX_Text(CDataExchange* dx, int id, DWORD& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (!dx->m_bSaveAndValidate) {
+        item->SetWindowText(std::to_wstring(value).c_str());
+        return;
+    }
+    CString text;
+    item->GetWindowText(text);
+    const std::wstring s = Trimmed(text);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const unsigned long long parsed = s.empty() || s[0] == L'-' ? 0 : std::wcstoull(s.c_str(), &end, 10);
+    if (s.empty() || s[0] == L'-' || !end || *end != L'\0' || errno == ERANGE || parsed > UINT32_MAX) {
+        Refuse(dx, L"Enter a whole number from 0 to 4294967295.");
+        return;
+    }
+    value = static_cast<DWORD>(parsed);
+}
+
+void DDX_Text(CDataExchange* dx, int id, double& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    if (!dx->m_bSaveAndValidate) {
+        item->SetWindowText(NumberText(value).c_str());
+        return;
+    }
+    CString text;
+    item->GetWindowText(text);
+    const std::wstring s = Trimmed(text);
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double parsed = std::wcstod(s.c_str(), &end);
+    if (s.empty() || !end || *end != L'\0' || errno == ERANGE || !std::isfinite(parsed)) {
+        Refuse(dx, L"Enter a number.");
+        return;
+    }
+    value = parsed;
+}
+
+void DDV_MinMaxDWord(CDataExchange* dx, DWORD const& value, DWORD minimum, DWORD maximum) {
+    if (!dx->m_bSaveAndValidate || dx->m_bFailed || (value >= minimum && value <= maximum)) return;
+    Refuse(dx, L"Enter a whole number from " + std::to_wstring(minimum) + L" to " + std::to_wstring(maximum) + L".");
+}
+
+void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minimum, double maximum) {
+    if (!dx->m_bSaveAndValidate || dx->m_bFailed || (value >= minimum && value <= maximum)) return;
+    Refuse(dx, L"Enter a number from " + NumberText(minimum) + L" to " + NumberText(maximum) + L".");
+}
+
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars) {
+    if (!dx->m_bSaveAndValidate) {
+        if (dx->m_hWndLastControl && IsWindow(dx->m_hWndLastControl))
+            CWnd::FromHandle(dx->m_hWndLastControl)->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(maxChars));
+        return;
+    }
+    if (dx->m_bFailed || value.GetLength() <= maxChars) return;
+    Refuse(dx, L"Enter no more than " + std::to_wstring(maxChars) + L" characters.");
 }
 
 void DDX_Check(CDataExchange* dx, int id, int& value) {

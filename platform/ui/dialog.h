@@ -18,6 +18,8 @@ public:
     CDataExchange(CWnd* dlgWnd, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dlgWnd) {}
     // The control of the id; a missing control is a fault of the template, reported as a failed exchange.
     HWND PrepareCtrl(int id);
+    // The control of the last PrepareCtrl, for the DDV checks that follow.
+    HWND m_hWndLastControl = nullptr;
     // Ends the exchange as failed (the value did not validate).
     void Fail() { m_bFailed = true; }
 
@@ -28,12 +30,24 @@ public:
 
 void DDX_Text(CDataExchange* dx, int id, CString& value);
 void DDX_Text(CDataExchange* dx, int id, int& value);
+// Unsigned and floating numbers; a text that is no such number fails the
+// exchange with a message and leaves the value alone.
+void DDX_Text(CDataExchange* dx, int id, DWORD& value);
+void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 // Binds a member control object to the template's control.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+// Checks of a value just saved from the control named by the last DDX call:
+// outside the bounds, the user is told so, the control gets the focus and
+// the exchange fails. Loading checks nothing.
+void DDV_MinMaxDWord(CDataExchange* dx, DWORD const& value, DWORD minimum, DWORD maximum);
+void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minimum, double maximum);
+// Also limits the edit control to that many characters when loading.
+void DDV_MaxChars(CDataExchange* dx, const CString& value, int maxChars);
 
 class CDialog : public CWnd {
 public:

@@ -35,8 +35,22 @@ CString CPropertyPage::GetCaption() const {
 
 CPropertySheet* CPropertyPage::GetSheet() const { return dynamic_cast<CPropertySheet*>(GetParent()); }
 
-void CPropertyPage::OnOK() {
-    if (CWnd* sheet = GetParent()) sheet->SendMessage(WM_COMMAND, IDOK);
+void CPropertyPage::OnOK() {}
+
+BOOL CPropertyPage::PreTranslateMessage(MSG* msg) {
+    // In a sheet, Enter and Escape press the sheet's buttons, not the page's.
+    if (GetSheet()) return FALSE;
+    return CDialog::PreTranslateMessage(msg);
+}
+
+void CPropertyPage::SetModified(BOOL changed) {
+    m_bModified = changed != FALSE;
+    CPropertySheet* sheet = GetSheet();
+    CWnd* apply = sheet ? sheet->GetDlgItem(static_cast<int>(ID_APPLY_NOW)) : nullptr;
+    if (!apply) return;
+    bool any = false;
+    for (int i = 0; i < sheet->GetPageCount(); ++i) any = any || sheet->GetPage(i)->IsModified();
+    apply->EnableWindow(any ? TRUE : FALSE);
 }
 
 void CPropertyPage::OnCancel() {
@@ -87,9 +101,10 @@ CDialogTemplate CPropertySheet::MakeTemplate() const {
     } else {
         t.items.push_back({WC_TABCONTROL, AFX_IDC_TAB_CONTROL, L"", WS_TABSTOP | WS_VISIBLE, 0,
                            CRect(kMargin, kMargin, pagesRight, pagesBottom)});
-        button(IDOK, L"OK", 2, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE);
-        button(IDCANCEL, L"Cancel", 1, push);
-        button(ID_APPLY_NOW, L"&Apply", 0, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED);
+        const int apply = (m_psh.dwFlags & PSH_NOAPPLYNOW) ? 0 : 1;
+        button(IDOK, L"OK", 1 + apply, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE);
+        button(IDCANCEL, L"Cancel", apply, push);
+        if (apply) button(ID_APPLY_NOW, L"&Apply", 0, BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE | WS_DISABLED);
     }
     return t;
 }
@@ -139,8 +154,9 @@ BOOL CPropertySheet::SetActivePage(int index) {
         const auto found = NUi::FindDialogTemplate(page->GetTemplateId());
         if (!found) return FALSE;
         CDialogTemplate child = *found;
-        child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD |
-                      DS_CONTROL;
+        // A page template is disabled until its sheet shows it.
+        child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_VISIBLE | WS_DISABLED | WS_THICKFRAME | DS_MODALFRAME)) |
+                      WS_CHILD | DS_CONTROL;
         if (!page->CreateIndirect(child, this)) return FALSE;
     }
     m_nActive = index;
@@ -157,6 +173,12 @@ BOOL CPropertySheet::SetActivePage(int index) {
 void CPropertySheet::OnOK() {
     CPropertyPage* page = GetActivePage();
     if (page && !page->OnKillActive()) return;
+    // Every page that was shown confirms its values.
+    for (CPropertyPage* each : m_pages)
+        if (each->m_hWnd) {
+            each->OnOK();
+            each->SetModified(FALSE);
+        }
     EndDialog(IDOK);
 }
 

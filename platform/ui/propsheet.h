@@ -17,6 +17,8 @@ constexpr UINT ID_APPLY_NOW = 0x3021;
 constexpr UINT AFX_IDC_TAB_CONTROL = 0x3020;
 constexpr UINT AFX_IDC_WIZARD_LINE = 0x3026;
 constexpr DWORD PSH_WIZARD = 0x00000020;
+// A sheet without the Apply button: OK and Cancel take the places at the right.
+constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
 constexpr UINT PSM_SETWIZBUTTONS = WM_USER + 112;
 constexpr LPARAM PSWIZB_BACK = 0x1;
 constexpr LPARAM PSWIZB_NEXT = 0x2;
@@ -40,15 +42,22 @@ public:
     virtual LRESULT OnWizardBack() { return 0; }
     virtual LRESULT OnWizardNext() { return 0; }
     virtual BOOL OnWizardFinish() { return TRUE; }
-    // Enter and Escape in a page are the sheet's.
+    // Called by the sheet for every page it made when the user confirms
+    // (after the active page was left); the base does nothing. Enter and
+    // Escape in a page are the sheet's.
     void OnOK() override;
     void OnCancel() override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The page's changed state: the sheet's Apply button is enabled while a page is changed.
+    void SetModified(BOOL changed = TRUE);
+    bool IsModified() const { return m_bModified; }
 
     CString GetCaption() const;
     CPropertySheet* GetSheet() const;
 
 private:
     UINT m_nCaptionId = 0;
+    bool m_bModified = false;
 };
 
 struct PROPSHEETHEADERW {

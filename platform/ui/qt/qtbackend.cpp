@@ -279,6 +279,42 @@ public:
         return true;
     }
 
+    bool ChooseFile(CFileChoice& choice, CWnd* owner) override {
+        QFileDialog dialog(OwnerWidget(owner), ToQ(choice.title));
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setObjectName(QStringLiteral("LumivueFileDialog"));
+        dialog.setAcceptMode(choice.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(choice.open && choice.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        if (!choice.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!choice.defaultExt.IsEmpty()) dialog.setDefaultSuffix(ToQ(choice.defaultExt));
+        QStringList filters;
+        for (const auto& [description, patterns] : choice.filters) {
+            QString p = ToQ(patterns).replace(QLatin1Char(';'), QLatin1Char(' ')).trimmed();
+            filters << ToQ(description) + QStringLiteral(" (") + (p.isEmpty() ? QStringLiteral("*") : p) +
+                           QLatin1Char(')');
+        }
+        if (!filters.isEmpty()) dialog.setNameFilters(filters);
+        // A folder opens expanded; a file name opens its folder with the name chosen.
+        const QString start = ToQ(choice.path);
+        const QFileInfo info(start);
+        if (!start.isEmpty() && info.isDir()) {
+            dialog.setDirectory(info.absoluteFilePath());
+        } else if (!start.isEmpty()) {
+            if (info.absoluteDir().exists()) dialog.setDirectory(info.absolutePath());
+            dialog.selectFile(info.fileName());
+        }
+        if (QWidget* over = dialog.parentWidget()) {
+            const QRect o = over->frameGeometry();
+            const QSize size = dialog.sizeHint();
+            dialog.move(o.center() - QPoint(size.width() / 2, size.height() / 2));
+        }
+        const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+        RethrowPending();
+        if (!chosen) return false;
+        choice.path = FromQ(QDir::toNativeSeparators(dialog.selectedFiles().front()));
+        return true;
+    }
+
 private:
     static bool Inside(const QString& folder, const QString& top) {
         const QString f = QDir::cleanPath(QDir(folder).absolutePath());

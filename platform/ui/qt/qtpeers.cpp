@@ -501,6 +501,22 @@ protected:
     }
 };
 
+constexpr DWORD kStaticNoPrefix = 0x80;
+
+// A static's text as it shows: "&" marks the mnemonic letter and is not
+// drawn ("&&" draws one), unless the style says the text has no prefixes.
+QString LabelText(const CString& text, DWORD style) {
+    if (style & kStaticNoPrefix) return ToQ(text);
+    std::wstring shown;
+    const std::wstring& raw = text.Str();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == L'&' && i + 1 < raw.size()) ++i;
+        else if (raw[i] == L'&') continue;
+        shown += raw[i];
+    }
+    return QString::fromStdWString(shown);
+}
+
 class CStaticPeer : public CQtPeer {
 public:
     using CQtPeer::CQtPeer;
@@ -531,7 +547,7 @@ protected:
         if (!label || what != ESync::Text) return;
         CString text;
         wnd->GetWindowText(text);
-        label->setText(ToQ(text));
+        label->setText(LabelText(text, wnd->GetStyle()));
     }
 };
 
@@ -561,6 +577,15 @@ protected:
 class CListPeer : public CQtPeer {
 public:
     CListPeer(CWnd* wnd, QWidget* widget, bool combo) : CQtPeer(wnd, widget, nullptr), m_combo(combo) {}
+
+    // A drop-down combo box's rectangle reaches down over its list; the closed box is one field high.
+    void SetGeometry(const CRect& rect) override {
+        auto* box = qobject_cast<QComboBox*>(m_widget.data());
+        if (!box) return CQtPeer::SetGeometry(rect);
+        CRect field = rect;
+        field.bottom = field.top + std::min(rect.Height(), box->sizeHint().height());
+        CQtPeer::SetGeometry(field);
+    }
 
 protected:
     void SyncClass(CWnd* wnd, ESync what) override {
@@ -714,7 +739,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
             line->setFrameShadow(QFrame::Sunken);
             widget = line;
         } else {
-            auto* label = new QLabel(ToQ(text), parent);
+            auto* label = new QLabel(LabelText(text, style), parent);
             const DWORD align = style & SS_TYPEMASK;
             label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
                                  : align == SS_RIGHT ? Qt::AlignRight
