@@ -5,15 +5,13 @@ target_sources(PaneForge PRIVATE
   framework/dynctrls.cpp
   framework/setgetdialog.cpp
   framework/listitems.cpp
+  framework/minmaxnumber.cpp
 )
 
-# Over Qt's offscreen platform (two screens, as Widgetry's dialog tests):
+# Over Qt's offscreen platform (the two screens of the configuration tests):
 # definitions written with sqlite3, pydicom's CT image read and written back.
-if(LV_BUILD_TESTS)
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-  set(LV_PANEFORGE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
-  file(WRITE ${LV_PANEFORGE_SCREENS}
-    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}, {\"name\": \"RIGHT\", \"x\": 1920, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
   lv_add_tests(paneforge_editors_qt_tests SOURCES tests/dyneditlist_qt_test.cpp tests/valuelists_qt_test.cpp
     LIBS PaneForge LvUiQt Qt6::Widgets Qt6::Test)
   target_include_directories(paneforge_editors_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests

@@ -3,6 +3,7 @@
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/listitems.h"
+#include "paneforge/framework/minmaxnumber.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,48 @@ TEST_F(ValueLists, ALoadedValueIsReadQuietlyAndWithoutAddAndRemoveOnlyReplaceSho
     EXPECT_EQ(picked.ToUtf8(), "17:45");
     EXPECT_EQ(Press(&times, 116, L"18:5"), "");
     EXPECT_EQ(Value(&times), "08:00\r\n\r\n18:05");
+}
+
+TEST_F(ValueLists, MinimumAndMaximumReadBackInOrderAndSpinNoFurtherThanEachOther) {
+    CMinMaxNumber pair;
+    ASSERT_TRUE(pair.Create(0, CRect(10, 10, 110, 24), &m_host, 1600, 40));
+    struct Case {
+        const wchar_t* set;
+        std::string value;
+    } cases[] = {
+        {L"5 9", "5 9"},
+        {L"30 20", "20 20"},
+        {L"7 8 x", "7 8"},
+        {L"", "7 8"}, // nothing to read: the value stays
+        {L"abc", "0 0"},
+    };
+    for (const Case& c : cases) {
+        pair.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.set));
+        EXPECT_EQ(Value(&pair), c.value) << CString(c.set).ToUtf8();
+    }
+    CString minText;
+    pair.GetDlgItem(120)->GetWindowText(minText);
+    EXPECT_EQ(minText.ToUtf8(), "") << "a text without numbers empties the edits";
+
+    // Typed into the edits: the host hears of it and reads the smaller first.
+    const int before = m_host.changes;
+    pair.GetDlgItem(120)->SetWindowText(L"30");
+    pair.GetDlgItem(126)->SetWindowText(L"20");
+    EXPECT_EQ(Value(&pair), "20 20");
+    EXPECT_EQ(m_host.changes, before + 2);
+
+    // A step of the minimum's arrows stops at the maximum, one of the maximum's at the minimum.
+    pair.SetPos(10, 12);
+    for (int id : {124, 128}) {
+        NMUPDOWN step;
+        step.hdr.hwndFrom = pair.GetDlgItem(id)->m_hWnd;
+        step.hdr.idFrom = static_cast<UINT_PTR>(id);
+        step.hdr.code = UDN_DELTAPOS;
+        step.iPos = id == 124 ? 10 : 12;
+        step.iDelta = id == 124 ? 5 : -5;
+        EXPECT_EQ(pair.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&step)), 0);
+        EXPECT_EQ(step.iDelta, id == 124 ? 2 : -2) << id;
+    }
 }
 
 } // namespace
