@@ -6,6 +6,7 @@ target_sources(PaneForge PRIVATE
   framework/setgetdialog.cpp
   framework/listitems.cpp
   framework/minmaxnumber.cpp
+  framework/dlgexport.cpp
 )
 
 # Over Qt's offscreen platform (the two screens of the configuration tests):
@@ -19,4 +20,11 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   target_compile_definitions(paneforge_editors_qt_tests PRIVATE LV_SCREENS_FILE="${LV_PANEFORGE_SCREENS}"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
   lv_runtime_data(paneforge_editors_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endif()
+
+# The export dialog on a real display, driven by xdotool, in the desktops' Xvfb program.
+if(TARGET paneforge_desk_xvfb_tests)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/dlgexport_xvfb_test.cpp)
+  target_link_libraries(paneforge_desk_xvfb_tests PRIVATE Qt6::Widgets)
 endif()
