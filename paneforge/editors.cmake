@@ -6,6 +6,7 @@ target_sources(PaneForge PRIVATE
   framework/setgetdialog.cpp
   framework/listitems.cpp
   framework/minmaxnumber.cpp
+  framework/listdiskfree.cpp
   framework/dlgexport.cpp
 )
 
@@ -13,7 +14,7 @@ target_sources(PaneForge PRIVATE
 # definitions written with sqlite3, pydicom's CT image read and written back.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
-  lv_add_tests(paneforge_editors_qt_tests SOURCES tests/dyneditlist_qt_test.cpp tests/valuelists_qt_test.cpp
+  lv_add_tests(paneforge_editors_qt_tests SOURCES tests/dyneditlist_qt_test.cpp tests/valuelists_qt_test.cpp tests/dlgexport_qt_test.cpp
     LIBS PaneForge LvUiQt Qt6::Widgets Qt6::Test)
   target_include_directories(paneforge_editors_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)

@@ -2,6 +2,7 @@
 // checked, the whole value exchanged as one text with the host.
 #include "qt_dialog_fixture.h"
 
+#include "paneforge/framework/listdiskfree.h"
 #include "paneforge/framework/listitems.h"
 #include "paneforge/framework/minmaxnumber.h"
 
@@ -190,6 +191,24 @@ TEST_F(ValueLists, MinimumAndMaximumReadBackInOrderAndSpinNoFurtherThanEachOther
         EXPECT_EQ(pair.SendMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&step)), 0);
         EXPECT_EQ(step.iDelta, id == 124 ? 2 : -2) << id;
     }
+}
+
+TEST_F(ValueLists, DiskLimitsAreEditedInTheRowBelowAndReplacedInPlace) {
+    CListDiskFree disks;
+    ASSERT_TRUE(disks.Create(0, CRect(10, 10, 200, 110), &m_host, 1700));
+    EXPECT_FALSE(disks.GetDlgItem(114)->IsWindowVisible());
+    disks.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C: 10 90\r\nD: 5 50"));
+    EXPECT_EQ(Value(&disks), "C: 10 90\r\nD: 5 50");
+    CListBox* list = static_cast<CListBox*>(disks.GetDlgItem(113));
+    list->SetCurSel(1);
+    disks.SendMessage(WM_COMMAND, MAKEWPARAM(113, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list->m_hWnd));
+    CWnd* limits = disks.GetDlgItem(100);
+    ASSERT_NE(limits, nullptr);
+    EXPECT_EQ(Value(limits), "5 50");
+    limits->SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"20 80"));
+    EXPECT_TRUE(disks.GetDlgItem(116)->IsWindowEnabled());
+    Click(&disks, 116);
+    EXPECT_EQ(Value(&disks), "C: 10 90\r\nD: 20 80");
 }
 
 } // namespace
