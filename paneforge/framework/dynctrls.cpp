@@ -186,10 +186,15 @@ CString CUIDynEditCtrl::ReadText() {
     return m_sText;
 }
 
-CString CUIDynEditCtrl::GetContents() { return ReadText(); }
+// The text of a plain field (also one that is no number); the DICOM form, or empty, of a date or time.
+CString CUIDynEditCtrl::GetContents() {
+    CString contents;
+    ReadContents(&contents);
+    return contents;
+}
 
 bool CUIDynEditCtrl::ReadContents(CString* contents) {
-    *contents = GetContents();
+    *contents = ReadText();
     return !(IsIntegerVR(m_vr) || IsFloatVR(m_vr)) || ReadsAsNumber(*contents, m_vr);
 }
 
@@ -198,12 +203,16 @@ void CUIDynEditCtrl::SetContents(CString text) {
     ShowData();
 }
 
-void CUIDynEditCtrl::DoDataExchange(CDataExchange* dx) {
+void CUIDynEditCtrl::ExchangeFields(CDataExchange* dx) {
     CUIDynCtrl::DoDataExchange(dx);
     DDX_Control(dx, kEditId, m_edit);
     DDX_Control(dx, kDescriptionId, m_description);
     DDX_Text(dx, kEditId, m_sText);
     DDX_Text(dx, kDescriptionId, m_sDescription);
+}
+
+void CUIDynEditCtrl::DoDataExchange(CDataExchange* dx) {
+    ExchangeFields(dx);
     // A number field takes only a number its attribute can hold; a text
     // that is none is refused rather than stored as 0.
     if (dx->m_bSaveAndValidate && !dx->m_bFailed && (IsIntegerVR(m_vr) || IsFloatVR(m_vr)) &&
@@ -243,23 +252,13 @@ void CUIDynDateCtrl::SetContents(CString text) {
     ShowData();
 }
 
-CString CUIDynDateCtrl::GetContents() {
-    CString dicom;
-    ReadContents(&dicom);
-    return dicom;
-}
-
 bool CUIDynDateCtrl::ReadContents(CString* contents) {
     ReadText();
     return LocalToDicom(m_sText, NDcm::EVR_DA, contents);
 }
 
 void CUIDynDateCtrl::DoDataExchange(CDataExchange* dx) {
-    CUIDynCtrl::DoDataExchange(dx);
-    DDX_Control(dx, kEditId, m_edit);
-    DDX_Control(dx, kDescriptionId, m_description);
-    DDX_Text(dx, kEditId, m_sText);
-    DDX_Text(dx, kDescriptionId, m_sDescription);
+    ExchangeFields(dx);
     if (!dx->m_bSaveAndValidate || dx->m_bFailed) return;
     m_sText.Trim();
     if (m_sText.IsEmpty()) return;
@@ -294,23 +293,13 @@ void CUIDynTimeCtrl::SetContents(CString text) {
     ShowData();
 }
 
-CString CUIDynTimeCtrl::GetContents() {
-    CString dicom;
-    ReadContents(&dicom);
-    return dicom;
-}
-
 bool CUIDynTimeCtrl::ReadContents(CString* contents) {
     ReadText();
     return LocalToDicom(m_sText, NDcm::EVR_TM, contents);
 }
 
 void CUIDynTimeCtrl::DoDataExchange(CDataExchange* dx) {
-    CUIDynCtrl::DoDataExchange(dx);
-    DDX_Control(dx, kEditId, m_edit);
-    DDX_Control(dx, kDescriptionId, m_description);
-    DDX_Text(dx, kEditId, m_sText);
-    DDX_Text(dx, kDescriptionId, m_sDescription);
+    ExchangeFields(dx);
     if (!dx->m_bSaveAndValidate || dx->m_bFailed) return;
     m_sText.Trim();
     COleDateTime time;

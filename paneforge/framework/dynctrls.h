@@ -63,6 +63,8 @@ protected:
     void OnEditChange() { OnChangeEdittext(); }
     // The field's text, trimmed, into the text member.
     CString ReadText();
+    // The field and the description with their members.
+    void ExchangeFields(CDataExchange* dx);
 
     CUIControl<CUIParsedEdit> m_edit;
     CUIControl<CStatic> m_description;
@@ -75,7 +77,6 @@ protected:
 // A date typed in the user's short form, handed over as DA.
 class CUIDynDateCtrl : public CUIDynEditCtrl {
 public:
-    CString GetContents() override;
     void SetContents(CString text) override;
     void InitCtrl(const CUIDynamicEditList::CEditControlDef& def) override;
     bool ReadContents(CString* contents) override;
@@ -88,7 +89,6 @@ protected:
 // A time typed in the user's form with seconds, handed over as TM.
 class CUIDynTimeCtrl : public CUIDynEditCtrl {
 public:
-    CString GetContents() override;
     void SetContents(CString text) override;
     void InitCtrl(const CUIDynamicEditList::CEditControlDef& def) override;
     bool ReadContents(CString* contents) override;

@@ -1,5 +1,6 @@
 // The export dialog over Qt's offscreen platform: what it shows at first,
 // the buttons that move entries, and a generator that fails.
+#include "editors_fixture.h"
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/dlgexport.h"
@@ -21,32 +22,16 @@ public:
     }
 };
 
-std::vector<std::string> Entries(CWnd* dialog, int listId) {
-    auto* list = static_cast<CListBox*>(dialog->GetDlgItem(listId));
-    std::vector<std::string> out;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(i, text);
-        out.push_back(text.ToUtf8());
-    }
-    return out;
-}
-
-void Press(CWnd* dialog, int id) {
-    dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
-}
+using NEditorsTest::Entries;
+using NEditorsTest::Press;
 
 class ExportDialog : public NTest::CQtDialogTest {
 protected:
     void SetUp() override {
         CQtDialogTest::SetUp();
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
         CString error;
-        m_bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()),
-                                              &error);
+        m_bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
         CDialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
         t.rect = CRect(0, 0, 200, 100);

@@ -5,6 +5,7 @@
 #include "paneforge/framework/dlgexport.h"
 
 #include "../../tagwidgets/tests/langbundles.h"
+#include "editors_fixture.h"
 #include "basecraft/winappbase.h"
 #include "platform/ui/qtbackend.h"
 #include "registry_fixture.h"
@@ -52,16 +53,7 @@ CWnd* Shown(UINT templateId) {
     return nullptr;
 }
 
-std::vector<std::string> Entries(CWnd* dialog, int listId) {
-    auto* list = static_cast<CListBox*>(dialog->GetDlgItem(listId));
-    std::vector<std::string> out;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        CString text;
-        list->GetText(i, text);
-        out.push_back(text.ToUtf8());
-    }
-    return out;
-}
+using NEditorsTest::Entries;
 
 void ClickAt(const CPoint& at, int count) {
     std::string out;
@@ -92,14 +84,9 @@ protected:
         ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
         NTagWidgetsTest::AddEnUsBundles(m_bundles);
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
         CString error;
-        auto bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
+        auto bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(bundle);
         m_bundles.push_back(bundle);
         CDialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;

@@ -2,6 +2,7 @@
 // into the store with sqlite3, pydicom's CT image read by our loader and
 // compared with what pydicom reads, the edits saved and read back by
 // DCMTK's dcmdump; dates and times in the German locale.
+#include "editors_fixture.h"
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/dynctrls.h"
@@ -53,14 +54,9 @@ protected:
     void SetUp() override {
         CQtDialogTest::SetUp();
         NTagWidgetsTest::AddEnUsBundles(m_bundles);
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIDynEditCtrl::GetEditStyleForVR))
-                .ToUtf8();
         CString error;
-        auto bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
+        auto bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(bundle);
         m_bundles.push_back(bundle);
         const char* locale = std::getenv("LC_ALL");
         m_hadLocale = locale != nullptr;

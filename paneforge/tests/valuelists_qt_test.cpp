@@ -1,5 +1,6 @@
 // The value-list editors over Qt's offscreen platform: entries typed and
 // checked, the whole value exchanged as one text with the host.
+#include "editors_fixture.h"
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/listdiskfree.h"
@@ -31,13 +32,9 @@ class ValueLists : public NTest::CQtDialogTest {
 protected:
     void SetUp() override {
         CQtDialogTest::SetUp();
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
         CString error;
-        m_bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()),
-                                              &error);
+        m_bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
         CDialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
         t.rect = CRect(0, 0, 300, 200);
@@ -56,10 +53,7 @@ protected:
         EXPECT_EQ(n, static_cast<LRESULT>(std::wcslen(buffer)));
         return CString(buffer).ToUtf8();
     }
-    static void Click(CWnd* editor, int id) {
-        editor->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                            reinterpret_cast<LPARAM>(editor->GetDlgItem(id)->m_hWnd));
-    }
+    static void Click(CWnd* editor, int id) { NEditorsTest::Press(editor, id); }
     // Presses the button with the entry typed; the text of a message that showed, or "".
     std::string Press(CWnd* editor, int id, const wchar_t* typed) {
         editor->GetDlgItem(112)->SetWindowText(typed);
