@@ -1,12 +1,12 @@
 #include "paneforge/framework/dlgexport.h"
 
+#include "platform/fileops.h"
 #include "platform/ui/filedialog.h"
 #include "platform/ui/resources.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
 #include "widgetry/runcommand.h"
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,8 +21,8 @@ constexpr UINT kReplaceFile = 10117, kReplaceCaption = 10206, kTextFiles = 10257
 constexpr UINT kExclamation = 0x30, kYesNo = 0x4;
 
 bool FileExists(const CString& path) {
-    struct stat st{};
-    return ::stat(path.ToUtf8().c_str(), &st) == 0;
+    NPlat::SFileFacts facts;
+    return NPlat::GetFileFacts(path.ToUtf8(), &facts);
 }
 
 } // namespace
