@@ -20,6 +20,16 @@ void* Entry(const char* name) {
     return address;
 }
 
+// The first character between two fields of a pattern that is no letter, quote or blank.
+CString SeparatorOf(const CString& pattern) {
+    for (int i = 0; i < pattern.GetLength(); ++i) {
+        const wchar_t c = pattern[i];
+        if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || c == L'\'' || c == L' ') continue;
+        return CString(c);
+    }
+    return CString();
+}
+
 } // namespace
 
 CString GetUserTimeLocale() {
@@ -41,6 +51,20 @@ bool VarDateFromStr(const CString& text, COleDateTime* value) {
     static const auto fn = reinterpret_cast<bool (*)(const CString&, COleDateTime*)>(Entry("LvVarDateFromStr"));
     return fn && fn(text, value);
 }
+
+CString GetShortDatePattern() {
+    static const auto fn = reinterpret_cast<CString (*)()>(Entry("LvGetShortDatePattern"));
+    return fn ? fn() : CString();
+}
+
+CString GetTimePattern() {
+    static const auto fn = reinterpret_cast<CString (*)()>(Entry("LvGetTimePattern"));
+    return fn ? fn() : CString();
+}
+
+CString GetDateSeparator() { return SeparatorOf(GetShortDatePattern()); }
+
+CString GetTimeSeparator() { return SeparatorOf(GetTimePattern()); }
 
 int CollateIgnoringCase(const CString& a, const CString& b) {
     static const auto fn = reinterpret_cast<int (*)(const CString&, const CString&)>(Entry("LvCollateIgnoringCase"));

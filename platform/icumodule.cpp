@@ -12,6 +12,8 @@ LV_ICU_EXPORT CString LvGetTimeFormatW(const SYSTEMTIME& time) { return NPlat::G
 LV_ICU_EXPORT bool LvVarDateFromStr(const CString& text, COleDateTime* value) {
     return NPlat::VarDateFromStr(text, value);
 }
+LV_ICU_EXPORT CString LvGetShortDatePattern() { return NPlat::GetShortDatePattern(); }
+LV_ICU_EXPORT CString LvGetTimePattern() { return NPlat::GetTimePattern(); }
 LV_ICU_EXPORT int LvCollateIgnoringCase(const CString& a, const CString& b) {
     return NPlat::CollateIgnoringCase(a, b);
 }

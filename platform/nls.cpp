@@ -207,4 +207,17 @@ bool VarDateFromStr(const CString& text, COleDateTime* value) {
     return false;
 }
 
+namespace {
+
+CString PatternOf(std::unique_ptr<icu::SimpleDateFormat> format) {
+    icu::UnicodeString pattern;
+    return format ? FromIcu(PlainSpaces(format->toPattern(pattern))) : CString();
+}
+
+} // namespace
+
+CString GetShortDatePattern() { return PatternOf(DateFormatOf(icu::DateFormat::kShort, icu::Locale(LocaleId().c_str()))); }
+
+CString GetTimePattern() { return PatternOf(TimeFormatOf(icu::DateFormat::kMedium, icu::Locale(LocaleId().c_str()))); }
+
 } // namespace NPlat

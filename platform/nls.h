@@ -30,5 +30,12 @@ CString GetTimeFormatW(const SYSTEMTIME& time);
 // dates (month names). A text of a time alone gives the time on 1899-12-30,
 // a date alone midnight. False when the whole text does not read.
 bool VarDateFromStr(const CString& text, COleDateTime* value);
+// The patterns behind GetDateFormatW and GetTimeFormatW ("M/d/yy" and
+// "h:mm:ss a" in en_US, "dd.MM.yy" and "HH:mm:ss" in de_DE), and the
+// separator each puts between its numbers ("/" and ":", "." and ":").
+CString GetShortDatePattern();
+CString GetTimePattern();
+CString GetDateSeparator();
+CString GetTimeSeparator();
 
 } // namespace NPlat

@@ -63,6 +63,25 @@ TEST_F(Nls, ShortFormsOfTheLocale) {
     EXPECT_FALSE(NPlat::GetDateFormatW(Time(2024, 3, 7)).IsEmpty());
 }
 
+TEST_F(Nls, PatternsAndSeparatorsOfTheShortForms) {
+    struct Case {
+        const char* locale;
+        const char* date;
+        const char* time;
+        const char* dateSeparator;
+    } cases[] = {
+        {"en_US.UTF-8", "M/d/yy", "h:mm:ss a", "/"},
+        {"de_DE.UTF-8", "dd.MM.yy", "HH:mm:ss", "."},
+    };
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.locale, 1);
+        EXPECT_EQ(NPlat::GetShortDatePattern().ToUtf8(), c.date) << c.locale;
+        EXPECT_EQ(NPlat::GetTimePattern().ToUtf8(), c.time) << c.locale;
+        EXPECT_EQ(NPlat::GetDateSeparator().ToUtf8(), c.dateSeparator) << c.locale;
+        EXPECT_EQ(NPlat::GetTimeSeparator().ToUtf8(), ":") << c.locale;
+    }
+}
+
 TEST_F(Nls, LenientReading) {
     struct Case {
         const char* locale;
