@@ -49,8 +49,13 @@ void LogComError(const wchar_t* format, const _com_error& e) {
         NGEventLog::Log(NGEventLog::Error, 13500, NGEventLog::CMessage(format) << e);
 }
 
-void LogHostMissing(const CString& path) {
-    LogError(13499, L"Could not init server setting: web service host ip address missing in file: %1", path);
+// The element of the middle-tier host, which the file must have; empty
+// (logged) when it does not.
+IXMLDOMElementPtr DefaultHost(IXMLDOMDocument2* document, const CString& path) {
+    IXMLDOMElementPtr host = document->selectSingleNode(kDefaultHost);
+    if (!host)
+        LogError(13499, L"Could not init server setting: web service host ip address missing in file: %1", path);
+    return host;
 }
 
 // Removes the query parameter "name=value" with one separator ("&amp;" or
@@ -101,11 +106,8 @@ bool CPACSConfigMgr::LoadServerSettings() {
     const CString path = SettingsPath(kServerFile);
     try {
         IXMLDOMDocument2Ptr document = LoadSettingsFile(path);
-        IXMLDOMElementPtr host = document->selectSingleNode(kDefaultHost);
-        if (!host) {
-            LogHostMissing(path);
-            return false;
-        }
+        IXMLDOMElementPtr host = DefaultHost(document, path);
+        if (!host) return false;
         host->getAttribute(L"value", &m_strMiddleTierHost);
         const CString base = L"/settings/serversettings/";
         m_strURLSecuritySvc = ReadSettingText(document, base + L"securitysvc", kDefaultSecuritySvc);
@@ -146,11 +148,8 @@ bool CPACSConfigMgr::SaveServerSettings() {
     const CString path = SettingsPath(kServerFile);
     try {
         IXMLDOMDocument2Ptr document = LoadSettingsFile(path);
-        IXMLDOMElementPtr host = document->selectSingleNode(kDefaultHost);
-        if (!host) {
-            LogHostMissing(path);
-            return false;
-        }
+        IXMLDOMElementPtr host = DefaultHost(document, path);
+        if (!host) return false;
         host->setAttribute(L"value", m_strMiddleTierHost);
         const CString base = L"/settings/serversettings/";
         if (!WriteSettingText(document, base + L"dicomhostname", m_strDASHost) ||

@@ -187,7 +187,8 @@ TEST_F(JavaBridgeTest, VmOptionsComeFromTheSettingsAndTheDebugPortIsLocal) {
     std::string after;
     ASSERT_EQ(0, NTest::Run("ss -ltnH", &after));
 #ifdef NDEBUG
-    EXPECT_EQ(args.find("-Xms64M -Xmx64M"), args.rfind("-X")) << args;
+    EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M")) << args;
+    EXPECT_EQ(std::string::npos, args.find("-Xdebug")) << args;
     EXPECT_EQ(std::string::npos, args.find("jdwp")) << args;
     EXPECT_EQ(std::string::npos, listening.find(std::string(":") + hexPort)) << listening;
     EXPECT_EQ(std::string::npos, after.find(portText)) << after;
