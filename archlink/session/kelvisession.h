@@ -4,10 +4,10 @@
 #pragma once
 
 #include "archlink/session/kelvi.h"
+#include "basecraft/guid.h"
 #include "basecraft/rg.h"
 #include "basecraft/rgq.h"
 #include "basecraft/terminatemgr.h"
-#include "basecraft/guid.h"
 #include "platform/cstring.h"
 #include "platform/xmldom.h"
 

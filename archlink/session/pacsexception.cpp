@@ -55,8 +55,8 @@ CPACSConnectionFailure::~CPACSConnectionFailure() = default;
 
 CGException* CPACSConnectionFailure::CreateCopy() const { return new (std::nothrow) CPACSConnectionFailure(*this); }
 
-#define LV_PACS_EXCEPTION_BODY(Name)                                                                                  \
-    Name::~Name() = default;                                                                                          \
+#define LV_PACS_EXCEPTION_BODY(Name)                                                                                   \
+    Name::~Name() = default;                                                                                           \
     CGException* Name::CreateCopy() const { return new (std::nothrow) Name(*this); }
 
 LV_PACS_EXCEPTION_BODY(CPACSUnknownException)

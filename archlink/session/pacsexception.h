@@ -53,14 +53,14 @@ public:
 };
 
 // Declares a family member that only names a kind of failure.
-#define LV_PACS_EXCEPTION(Name)                                                                                       \
-    class Name : public CPACSException {                                                                              \
-    public:                                                                                                           \
-        Name(const CString& context, const CString& message, const CString& detail)                                  \
-            : CPACSException(context, message, detail) {}                                                            \
-        Name(const Name&) = default;                                                                                  \
-        ~Name() override;                                                                                             \
-        CGException* CreateCopy() const override;                                                                     \
+#define LV_PACS_EXCEPTION(Name)                                                                                        \
+    class Name : public CPACSException {                                                                               \
+    public:                                                                                                            \
+        Name(const CString& context, const CString& message, const CString& detail)                                    \
+            : CPACSException(context, message, detail) {}                                                              \
+        Name(const Name&) = default;                                                                                   \
+        ~Name() override;                                                                                              \
+        CGException* CreateCopy() const override;                                                                      \
     }
 
 LV_PACS_EXCEPTION(CPACSUnknownException);

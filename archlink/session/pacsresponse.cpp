@@ -19,8 +19,7 @@ const wchar_t kMajorVersion[] =
 const wchar_t kMinorVersion[] =
     L"/nexdata:nexdataresponse/nexdata:logonresponse/nexdata:pacs-db-version/nexdata:minor-version";
 const wchar_t kGroups[] = L"/nexdata:nexdataresponse/nexdata:logonresponse/nexdata:group";
-const wchar_t kExamCKey[] =
-    L"/nexdata:nexdataresponse/nexdata:getexamkeyforstudyresponse/nexdata:rp/nexdata:exam_ckey";
+const wchar_t kExamCKey[] = L"/nexdata:nexdataresponse/nexdata:getexamkeyforstudyresponse/nexdata:rp/nexdata:exam_ckey";
 
 void Bind(const wchar_t* prefix, const CString& uri) {
     if (!CGXMLSchemaCache::Instance()->AddNamespace(prefix, uri) && NGEventLog::IsBeingLogged(NGEventLog::Error))

@@ -53,8 +53,7 @@ void LogComError(const wchar_t* format, const _com_error& e) {
 // (logged) when it does not.
 IXMLDOMElementPtr DefaultHost(IXMLDOMDocument2* document, const CString& path) {
     IXMLDOMElementPtr host = document->selectSingleNode(kDefaultHost);
-    if (!host)
-        LogError(13499, L"Could not init server setting: web service host ip address missing in file: %1", path);
+    if (!host) LogError(13499, L"Could not init server setting: web service host ip address missing in file: %1", path);
     return host;
 }
 

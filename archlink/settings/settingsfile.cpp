@@ -38,8 +38,7 @@ bool ReadSettingBool(IXMLDOMNodePtr context, const CString& xpath, bool defaultV
     return ReadValue(context, xpath, &value) ? Converted(value, VT_BOOL).boolVal == VARIANT_TRUE : defaultValue;
 }
 
-CString ReadSettingUrl(IXMLDOMNodePtr context, const CString& xpath, const CString& defaultValue,
-                       const CString& host) {
+CString ReadSettingUrl(IXMLDOMNodePtr context, const CString& xpath, const CString& defaultValue, const CString& host) {
     CString url = ReadSettingText(context, xpath, defaultValue);
     if (!host.IsEmpty()) url.Replace(L"%defaulthost%", host);
     return url;

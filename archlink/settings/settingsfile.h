@@ -14,8 +14,7 @@ CString ReadSettingText(IXMLDOMNodePtr context, const CString& xpath, const CStr
 long ReadSettingLong(IXMLDOMNodePtr context, const CString& xpath, long defaultValue);
 bool ReadSettingBool(IXMLDOMNodePtr context, const CString& xpath, bool defaultValue);
 // ReadSettingText with every "%defaulthost%" replaced by the host, unless it is empty.
-CString ReadSettingUrl(IXMLDOMNodePtr context, const CString& xpath, const CString& defaultValue,
-                       const CString& host);
+CString ReadSettingUrl(IXMLDOMNodePtr context, const CString& xpath, const CString& defaultValue, const CString& host);
 // False when the node is missing.
 bool WriteSettingText(IXMLDOMNodePtr context, const CString& xpath, const CString& text);
 bool WriteSettingLong(IXMLDOMNodePtr context, const CString& xpath, long value);

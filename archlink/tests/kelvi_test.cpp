@@ -67,11 +67,13 @@ TEST_F(KelviTest, LogonSendsEscapedValuesTheBeanReadsBack) {
     const std::string host = CKelvi::GetHostName().ToUtf8();
     const std::string address = CKelvi::GetIPAddress().ToUtf8();
     EXPECT_FALSE(host.empty());
-    EXPECT_EQ(std::vector<std::string>{bean + " <?xml version=\"1.0\" ?><nexdatarequest un=\"dr &lt;who&gt;\" "
-                                              "hostname=\"" + host + "\" ipaddress=\"" + address +
-                                              "\" ldap=\"1\" sessionid=\"-1\" xmlns=\"x-schema:NexdataSchema.xml\">"
-                                              "<logon><username>dr &lt;who&gt;</username><password>a&lt;b&amp;&quot;c"
-                                              "&apos;</password></logon></nexdatarequest>"},
+    EXPECT_EQ(std::vector<std::string>{bean +
+                                       " <?xml version=\"1.0\" ?><nexdatarequest un=\"dr &lt;who&gt;\" "
+                                       "hostname=\"" +
+                                       host + "\" ipaddress=\"" + address +
+                                       "\" ldap=\"1\" sessionid=\"-1\" xmlns=\"x-schema:NexdataSchema.xml\">"
+                                       "<logon><username>dr &lt;who&gt;</username><password>a&lt;b&amp;&quot;c"
+                                       "&apos;</password></logon></nexdatarequest>"},
               Calls("doRequest"));
     std::string out;
     NTest::WriteFile(m_dir / "logon.xml", Calls("doRequest")[0].substr(bean.size() + 1));

@@ -57,9 +57,8 @@ std::string XmllintValue(const NTest::CTempDir& dir, const CString& request, con
     const std::string file = dir / "request.xml";
     NTest::WriteFile(file, request.ToUtf8());
     std::string out;
-    const int status = NTest::Run("xmllint --noout '" + file + "' 2>&1 && xmllint --xpath \"" + xpath + "\" '" + file +
-                                      "' 2>&1",
-                                  &out);
+    const int status = NTest::Run(
+        "xmllint --noout '" + file + "' 2>&1 && xmllint --xpath \"" + xpath + "\" '" + file + "' 2>&1", &out);
     if (status != 0) return "xmllint failed: " + out;
     if (!out.empty() && out.back() == '\n') out.pop_back();
     return out;

@@ -100,8 +100,8 @@ TEST(PacsResponses, VersionsGroupsAndExamKeys) {
     EXPECT_EQ(CString(L"a&b"), groups[1]);
 
     const auto key = [](const std::string& inner) {
-        return GetExamCKey(Read(L"", Response("<getexamkeyforstudyresponse><rp>" + inner +
-                                              "</rp></getexamkeyforstudyresponse>")));
+        return GetExamCKey(
+            Read(L"", Response("<getexamkeyforstudyresponse><rp>" + inner + "</rp></getexamkeyforstudyresponse>")));
     };
     EXPECT_EQ(123, key("<exam_ckey>123abc</exam_ckey>"));
     EXPECT_EQ(0, key("<exam_ckey/>"));

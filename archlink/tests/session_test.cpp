@@ -31,7 +31,8 @@ protected:
     int Logoffs(const std::string& sessionId) const {
         int n = 0;
         for (const std::string& r : Requests())
-            n += r.find("<nexdatarequest sessionid=\"" + sessionId + "\" xmlns=\"x-schema:NexdataSchema.xml\">"
+            n += r.find("<nexdatarequest sessionid=\"" + sessionId +
+                        "\" xmlns=\"x-schema:NexdataSchema.xml\">"
                         "<logoff/>") != std::string::npos;
         return n;
     }
@@ -63,8 +64,8 @@ TEST_F(SessionTest, ExamKeysNodeReferencesAndNotes) {
     auto session = m_client->LogonToKelv(L"u", L"p", false);
     session->DisableLogoff();
     const auto keyAnswer = [](const std::string& key) {
-        AnswerResponse("getexamkeyforstudy", "<getexamkeyforstudyresponse><rp>" + key +
-                                                 "</rp></getexamkeyforstudyresponse>");
+        AnswerResponse("getexamkeyforstudy",
+                       "<getexamkeyforstudyresponse><rp>" + key + "</rp></getexamkeyforstudyresponse>");
     };
     keyAnswer("<exam_ckey>123abc</exam_ckey>");
     EXPECT_EQ(123, session->ToExamCKey(CGUID(L"1.2.3")));

@@ -60,8 +60,9 @@ protected:
     }
     std::string C14n(const std::string& file) {
         std::string out;
-        EXPECT_EQ(0, NTest::Run("xmllint --noblanks '" + m_data + "/" + file + "' | xmllint --c14n - | sed 's/></>\\n</g'",
-                                &out));
+        EXPECT_EQ(0,
+                  NTest::Run("xmllint --noblanks '" + m_data + "/" + file + "' | xmllint --c14n - | sed 's/></>\\n</g'",
+                             &out));
         return out;
     }
 
@@ -70,12 +71,13 @@ protected:
 };
 
 TEST_F(PacsSettingsTest, ValuesPlaceholdersAndDefaults) {
-    Write(ServerFile(Setting("defaulthost", "mid.example") + Setting("securitysvc", "https://%defaulthost%:8443/s") +
-                     Setting("pacssecuritysvc", "[set me]") + Setting("securityfenwold", "https://%defaulthost%/pw") +
-                     Setting("reportsprovider", "https://%defaulthost%/r?u=%username%&amp;password=%password%&amp;x=1") +
-                     Setting("webservicestimeout", "1500") + Setting("webserverlogxmloutput", "true") +
-                     Setting("dicomhostname", "") + Setting("dicomportnr", "[port]") +
-                     Setting("dicomaetitle", "ARCH") + Setting("dicompdupacketsize", "16384")));
+    Write(
+        ServerFile(Setting("defaulthost", "mid.example") + Setting("securitysvc", "https://%defaulthost%:8443/s") +
+                   Setting("pacssecuritysvc", "[set me]") + Setting("securityfenwold", "https://%defaulthost%/pw") +
+                   Setting("reportsprovider", "https://%defaulthost%/r?u=%username%&amp;password=%password%&amp;x=1") +
+                   Setting("webservicestimeout", "1500") + Setting("webserverlogxmloutput", "true") +
+                   Setting("dicomhostname", "") + Setting("dicomportnr", "[port]") + Setting("dicomaetitle", "ARCH") +
+                   Setting("dicompdupacketsize", "16384")));
     auto config = CPACSConfigMgrTestAccess::Load();
     EXPECT_EQ(CString(L"mid.example"), config->GetMiddleTierHostName());
     EXPECT_EQ(CString(L"https://mid.example:8443/s"), config->GetURLMiddleTier(L""));
@@ -97,9 +99,10 @@ TEST_F(PacsSettingsTest, ValuesPlaceholdersAndDefaults) {
     EXPECT_EQ(CString(L"[not placeholder for the host]"), config->GetMiddleTierHostName());
     EXPECT_EQ(CString(L"https://10.1.1.1/axis/services/SecuritySvc"), config->GetURLMiddleTier(L"10.1.1.1"));
     EXPECT_EQ(CString(L"https://h/axis/services/PacsSecuritySvc"), config->GetPacsSecuritySvcUrl(L"h"));
-    EXPECT_EQ(CString(L"https://[not placeholder for the host]/fenwold/login?username=x%40y&amp;target=exportReport&amp;"
-                      L"lic=false&amp;examCKey={nex:noderef/@dx:eky}"),
-              config->GetURLReportsProvider(L"x@y", L"secret"));
+    EXPECT_EQ(
+        CString(L"https://[not placeholder for the host]/fenwold/login?username=x%40y&amp;target=exportReport&amp;"
+                L"lic=false&amp;examCKey={nex:noderef/@dx:eky}"),
+        config->GetURLReportsProvider(L"x@y", L"secret"));
     EXPECT_EQ(0, config->GetURLFenwold().Find(L"https://[not placeholder for the host]/fenwold/change_password?"));
     EXPECT_EQ(30000, config->GetWebserviceTimeout());
     EXPECT_EQ(CString(L"[not placeholder for the host]"), config->GetDASHostName());
@@ -145,9 +148,9 @@ TEST_F(PacsSettingsTest, LoadFailuresStopWhereTheyHappen) {
 }
 
 TEST_F(PacsSettingsTest, SaveChangesOnlyTheValues) {
-    const std::string full = ServerFile(Setting("defaulthost", "m") + Setting("securitysvc", "[x]") +
-                                        Setting("dicomhostname", "das") + Setting("dicomportnr", "104") +
-                                        Setting("dicomaetitle", "OLD") + Setting("webservicestimeout", "9"));
+    const std::string full =
+        ServerFile(Setting("defaulthost", "m") + Setting("securitysvc", "[x]") + Setting("dicomhostname", "das") +
+                   Setting("dicomportnr", "104") + Setting("dicomaetitle", "OLD") + Setting("webservicestimeout", "9"));
     Write(full);
     const std::string serverBefore = C14n("serversettings.xml");
     const std::string kelvBefore = C14n("kelviproperties.xml");

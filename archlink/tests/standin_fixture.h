@@ -61,8 +61,9 @@ protected:
                          body + "</nexdataresponse>");
     }
     static void AnswerFault(const std::string& kind, int hise) {
-        AnswerResponse(kind, "<errorresponse hise=\"" + std::to_string(hise) + "\"><log level=\"ERROR\">no</log>"
-                                                                               "</errorresponse>");
+        AnswerResponse(kind, "<errorresponse hise=\"" + std::to_string(hise) +
+                                 "\"><log level=\"ERROR\">no</log>"
+                                 "</errorresponse>");
     }
 
     // The bean's records "<bean>\t<call>\t<text>" of one call, in order.
