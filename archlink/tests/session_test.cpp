@@ -13,7 +13,7 @@ namespace {
 
 using NTest::CStandinTest;
 
-class SessionTest : public CStandinTest {
+class PacsSessionTest : public CStandinTest {
 protected:
     void SetUp() override {
         CStandinTest::SetUp();
@@ -40,7 +40,7 @@ protected:
     ref_ptr<CKelvi> m_client;
 };
 
-TEST_F(SessionTest, EachSessionLogsOffOnceUnlessDisabled) {
+TEST_F(PacsSessionTest, EachSessionLogsOffOnceUnlessDisabled) {
     {
         auto kelv = m_client->LogonToKelv(L"u", L"p", false);
         EXPECT_EQ(NPacs::eDbVersion3, kelv->GetVersion());
@@ -60,7 +60,7 @@ TEST_F(SessionTest, EachSessionLogsOffOnceUnlessDisabled) {
     EXPECT_EQ(1, m_log->Count({"PACS log-off of session -2 failed", "gone"}));
 }
 
-TEST_F(SessionTest, ExamKeysNodeReferencesAndNotes) {
+TEST_F(PacsSessionTest, ExamKeysNodeReferencesAndNotes) {
     auto session = m_client->LogonToKelv(L"u", L"p", false);
     session->DisableLogoff();
     const auto keyAnswer = [](const std::string& key) {
@@ -111,7 +111,7 @@ TEST_F(SessionTest, ExamKeysNodeReferencesAndNotes) {
     EXPECT_EQ(3, notes.GetSize());
 }
 
-TEST_F(SessionTest, RequestsByNodeAndTheLogonResponse) {
+TEST_F(PacsSessionTest, RequestsByNodeAndTheLogonResponse) {
     auto session = m_client->LogonToKelv(L"u", L"p", false);
     session->DisableLogoff();
     CKelviSession copy(*session);
