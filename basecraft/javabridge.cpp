@@ -121,10 +121,18 @@ void CGJvm::InitX(CString, CString jvmVersion, CString jarFile, RG<CString>* cla
         options.push_back("-Xmx" + std::to_string(heap) + "M");
     }
     if (app.GetTagBool(L"UseDebugger", false)) {
+#ifdef NDEBUG
+        // Any local account that reaches the debug agent's port could run
+        // code in this process: a shipped build never opens it.
+        if (NGEventLog::IsBeingLogged(NGEventLog::Warning))
+            NGEventLog::Log(NGEventLog::Warning, -1,
+                            NGEventLog::CMessage(L"UseDebugger ignored: the Java VM is debugged in debug builds only"));
+#else
         // The debug agent accepts anyone who reaches its port: this host only.
         options.push_back("-Xdebug");
         options.push_back("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" +
                           std::to_string(app.GetTagInt(L"DebuggerPort", 1044)));
+#endif
     }
     JavaVM* jvm = NPlat::CreateJavaVm(NPlat::GetProcAddress(m_hModule, "JNI_CreateJavaVM"), options);
     if (!jvm) {

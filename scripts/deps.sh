@@ -17,7 +17,7 @@ PACKAGES=(
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxfixes-dev
-  stress-ng time orthanc
+  stress-ng time orthanc iproute2
   bison
   libasound2-dev libsndfile1-dev espeak-ng sox
 )

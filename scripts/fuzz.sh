@@ -12,7 +12,8 @@
 # sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
 # and the print server's OnMsg), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
 # layout definitions read, written, copied and checked), packeddib_fuzz (pictures
-# handed to the thumbnail index as packed DIBs); the README's Tests section
+# handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
+# responses read); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -85,6 +86,17 @@ if [ "$target" = template_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   for t in '@00100010@' '@00200011@/@00200013@' '@00200013@, @00080023@, @00080033@: @0040A043[0]00080104@' \
       '=== Results Level === @A@ of @B@' 'Series @SeriesIndex@' '@00281050[1]%.2f@' '@00181510@ a@@b'; do
     printf '%s' "$t" > "$corpus/seed$i"; i=$((i + 1))
+  done
+fi
+if [ "$target" = pacsresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # Responses of each kind the client reads: log-on, exam key, exam notes, errors.
+  head='<?xml version="1.0"?><nexdataresponse xmlns="x-schema:NexdataSchema.xml" xmlns:dx="http://www.trevane.com/Drevant">'
+  i=0
+  for body in '<logonresponse><pacs-db-version><major-version>2</major-version><minor-version>1</minor-version></pacs-db-version><group>rad</group></logonresponse>' \
+      '<getexamkeyforstudyresponse><rp><exam_ckey>123</exam_ckey></rp></getexamkeyforstudyresponse>' \
+      '<dx:dxexamnote id="1">note</dx:dxexamnote>' '<errorresponse hise="6"><log level="ERROR">gone</log></errorresponse>' \
+      '<errorresponse hise="x"/>'; do
+    printf '%s%s</nexdataresponse>' "$head" "$body" > "$corpus/seed$i"; i=$((i + 1))
   done
 fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then

@@ -168,22 +168,42 @@ TEST_F(JavaBridgeTest, StartFailuresRaiseAndLeaveNothingLoaded) {
     if (home) ::setenv("JAVA_HOME", savedHome.c_str(), 1);
 }
 
+// The debug agent opens a port on the loopback address in a debug build; a
+// release build ignores "UseDebugger" with a warning and opens none.
 TEST_F(JavaBridgeTest, VmOptionsComeFromTheSettingsAndTheDebugPortIsLocal) {
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, "%04X", s_port);
+    const std::string portText = ":" + std::to_string(s_port) + " ";
+    std::string before;
+    ASSERT_EQ(0, NTest::Run("ss -ltnH", &before));
+    EXPECT_EQ(std::string::npos, before.find(portText)) << before;
+
     auto bridge = NewBridge();
     EXPECT_EQ(CString::FromUtf8(AppData() + "/bridge.jar:" + AppData() + ":/opt/extra/one.jar:/opt/extra/two"),
               bridge->CallMethodX(L"property", L"java.class.path"));
     const std::string args = bridge->CallMethodX(L"vmArguments", L" ").ToUtf8();
+    EXPECT_EQ(CString(L"64"), bridge->CallMethodX(L"maxHeapMB", L""));
+    const std::string listening = Listening();
+    std::string after;
+    ASSERT_EQ(0, NTest::Run("ss -ltnH", &after));
+#ifdef NDEBUG
+    EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M")) << args;
+    EXPECT_EQ(std::string::npos, args.find("-Xdebug")) << args;
+    EXPECT_EQ(std::string::npos, args.find("jdwp")) << args;
+    EXPECT_EQ(std::string::npos, listening.find(std::string(":") + hexPort)) << listening;
+    EXPECT_EQ(std::string::npos, after.find(portText)) << after;
+    EXPECT_EQ(1, m_log->Count({"UseDebugger ignored: the Java VM is debugged in debug builds only"}));
+#else
     EXPECT_NE(std::string::npos, args.find("-Xms64M -Xmx64M -Xdebug")) << args;
     EXPECT_NE(std::string::npos,
               args.find("-Xrunjdwp:transport=dt_socket,server=y,suspend=n,address=127.0.0.1:" + std::to_string(s_port)))
         << args;
-    EXPECT_EQ(CString(L"64"), bridge->CallMethodX(L"maxHeapMB", L""));
-
-    char hexPort[8];
-    std::snprintf(hexPort, sizeof hexPort, "%04X", s_port);
-    const std::string listening = Listening();
     EXPECT_NE(std::string::npos, listening.find(std::string("0100007F:") + hexPort)) << listening;
     EXPECT_EQ(std::string::npos, listening.find(std::string("00000000:") + hexPort)) << listening;
+    // ss names the one new listening socket: on 127.0.0.1 only.
+    EXPECT_NE(std::string::npos, after.find("127.0.0.1" + portText)) << after;
+    EXPECT_EQ(after.find(portText), after.rfind(portText)) << after;
+#endif
 }
 
 TEST_F(JavaBridgeTest, CallsFromAnyThreadReuseTheRunningVm) {
