@@ -5,7 +5,7 @@
 // load, setWindow and getOutputData(8) of the same files drawn by
 // QPainter::drawImage into a Qt widget, in the same run. The time of one
 // frame is what the window's thread spends on it; the last line gives the
-// ratio of the two.
+// ratio of the two, and of their processor times.
 #include "basecraft/cmdprocessor/cmdqueue.h"
 #include "basecraft/terminatemgr.h"
 #include "modelcore/image.h"
@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,6 +42,12 @@ constexpr int kSpeed = 60; // the monitor's refresh rate
 constexpr double kCentre = 40, kWidth = 400;
 
 using Clock = std::chrono::steady_clock;
+
+double ThreadCpuUs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
 
 // The slices, written once; the folder goes when the program ends.
 struct CSeriesFiles {
@@ -86,11 +93,13 @@ public:
     LRESULT OnDisplayNextFrame(WPARAM, LPARAM) {
         if (!m_cine || m_cine->IsCinePaused()) return 0;
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuUs();
         m_cine->StepCurrentFrameIndex();
         const Clock::time_point stepped = Clock::now();
         m_drawn = false;
         UpdateWindow();
         const Clock::time_point end = Clock::now();
+        m_cpuUs += ThreadCpuUs() - cpuStart;
         m_stepUs += std::chrono::duration<double, std::micro>(stepped - start).count();
         m_arrivals.push_back(start);
         m_spent.push_back(std::chrono::duration<double, std::micro>(end - start).count());
@@ -102,6 +111,7 @@ public:
     std::vector<Clock::time_point> m_arrivals;
     std::vector<double> m_spent; // microseconds per frame
     double m_stepUs = 0;         // of which stepping, with the frames fetched ahead
+    double m_cpuUs = 0;          // processor time of the window's thread, which load does not stretch
     int m_paints = 0;
     int m_pictures = 0;
     bool m_drawn = false;
@@ -120,8 +130,8 @@ ON_WM_PAINT()
 ON_MESSAGE(WM_CINE_DISPLAY_NEXT_FRAME, OnDisplayNextFrame)
 END_MESSAGE_MAP()
 
-double g_ourFrameUs = 0;
-double g_dcmtkFrameUs = 0;
+double g_ourFrameUs = 0, g_ourCpuUs = 0;
+double g_dcmtkFrameUs = 0, g_dcmtkCpuUs = 0;
 
 void LumivueCine(benchmark::State& state) {
     const std::vector<std::string>& files = Files();
@@ -155,6 +165,7 @@ void LumivueCine(benchmark::State& state) {
         viewport.m_spent.clear();
         viewport.m_pictures = 0;
         viewport.m_stepUs = 0;
+        viewport.m_cpuUs = 0;
         viewport.m_cine->SetPaused(false);
         // The first frame is on the screen: the cine shows the other 499 and frame 0 again.
         const bool played =
@@ -187,8 +198,10 @@ void LumivueCine(benchmark::State& state) {
     state.counters["worst_us"] = worst;
     state.counters["hz"] = hz;
     state.counters["step_us"] = viewport.m_stepUs / kFrames;
+    state.counters["cpu_us"] = viewport.m_cpuUs / kFrames;
     state.counters["unpainted"] = missing;
     g_ourFrameUs = mean;
+    g_ourCpuUs = viewport.m_cpuUs / kFrames;
     if (missing) state.SkipWithError("a frame drew no picture");
 }
 
@@ -199,14 +212,19 @@ void DcmtkFrames(benchmark::State& state) {
     NBench::CDcmtkWidget widget(kSize);
     NTest::PumpUntil(App(), [] { return false; }, 0.5);
     std::size_t next = 0;
-    double spent = 0;
+    double spent = 0, cpu = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuUs();
         if (const char* failed = widget.Draw(files[next++ % files.size()].c_str(), kCentre, kWidth))
             return state.SkipWithError(failed);
         spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        cpu += ThreadCpuUs() - cpuStart;
     }
-    if (state.iterations() > 0) g_dcmtkFrameUs = spent / static_cast<double>(state.iterations());
+    if (state.iterations() > 0) {
+        g_dcmtkFrameUs = spent / static_cast<double>(state.iterations());
+        g_dcmtkCpuUs = cpu / static_cast<double>(state.iterations());
+    }
 }
 
 BENCHMARK(LumivueCine)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
@@ -221,5 +239,9 @@ int main(int argc, char** argv) {
     if (rc == 0 && g_ourFrameUs > 0 && g_dcmtkFrameUs > 0)
         std::printf("cine frame %.0f us, DCMTK frame %.0f us: %.2f of DCMTK's time\n", g_ourFrameUs, g_dcmtkFrameUs,
                     g_ourFrameUs / g_dcmtkFrameUs);
+    // On a loaded machine the wall times stretch with the load; the processor times do not.
+    if (rc == 0 && g_ourCpuUs > 0 && g_dcmtkCpuUs > 0)
+        std::printf("processor time: cine frame %.0f us, DCMTK frame %.0f us: %.2f\n", g_ourCpuUs, g_dcmtkCpuUs,
+                    g_ourCpuUs / g_dcmtkCpuUs);
     return rc;
 }

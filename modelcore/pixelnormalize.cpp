@@ -20,16 +20,31 @@ CString Text(const CCodecMetaData& meta) { return CDMetaPixelData(meta).ToString
 
 // Samples of type From with their stored bits moved to the bottom, written
 // as type To (the low byte of a word when To is a byte); from and to may be
-// the same buffer.
+// the same buffer. The frame passes through a small block of its own, so
+// that the compiler need not prove the buffers apart to vectorise: a cine
+// normalises every frame it shows.
+template <class From, class To>
+To Shifted(From sample, int up, int down, bool sign) {
+    using S = std::make_signed_t<From>;
+    const From high = static_cast<From>(sample << up);
+    return sign ? static_cast<To>(static_cast<S>(high) >> down) : static_cast<To>(high >> down);
+}
+
 template <class From, class To>
 void ShiftAndMask(const From* from, To* to, std::size_t count, int up, int down, bool sign) {
-    using S = std::make_signed_t<From>;
-    if (sign) {
-        for (std::size_t i = 0; i < count; ++i)
-            to[i] = static_cast<To>(static_cast<S>(static_cast<From>(from[i] << up)) >> down);
-    } else {
-        for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<To>(static_cast<From>(from[i] << up) >> down);
+    constexpr std::size_t kBlock = 64;
+    From in[kBlock];
+    To out[kBlock];
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock) {
+        std::memcpy(in, from + i, sizeof in);
+        if (sign)
+            for (std::size_t k = 0; k < kBlock; ++k) out[k] = Shifted<From, To>(in[k], up, down, true);
+        else
+            for (std::size_t k = 0; k < kBlock; ++k) out[k] = Shifted<From, To>(in[k], up, down, false);
+        std::memcpy(to + i, out, sizeof out);
     }
+    for (; i < count; ++i) to[i] = Shifted<From, To>(from[i], up, down, sign);
 }
 
 template <class From, class To>

@@ -7,6 +7,7 @@
 #include "widgetry/monitorsystem.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -108,20 +109,33 @@ void CVSurfaceGDI::FillSolidRect(const CRect& rect, COLORREF color) {
 void CVSurfaceGDI::ToShadow() {
     const NUi::CPixels& from = *m_bitmap.GetPixels();
     NUi::CPixels& to = *m_shadow.GetPixels();
-    const bool indexed = GetBitCount() == 8;
+    // Every paint makes the shadow again (a cine, 60 times a second): one
+    // table lookup or one multiplication a pixel, the mode decided once.
+    if (GetBitCount() == 8) {
+        std::array<std::uint32_t, 256> rgb;
+        const std::array<RGBQUAD, 256>& table = GetColorTable();
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = 0xFF000000u | table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue;
+        for (int y = 0; y < from.height; ++y) {
+            const BYTE* in = from.Row(y);
+            auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
+            for (int x = 0; x < from.width; ++x) out[x] = rgb[in[x]];
+        }
+        return;
+    }
+    static const std::array<std::uint32_t, 4096> grey12 = [] {
+        std::array<std::uint32_t, 4096> t;
+        for (unsigned v = 0; v < t.size(); ++v) t[v] = 0xFF000000u | (v * 255u / 4095) * 0x010101u;
+        return t;
+    }();
+    const bool twelve = GetDisplayMode() == eDisplayGray12;
     for (int y = 0; y < from.height; ++y) {
         const BYTE* in = from.Row(y);
         auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
         for (int x = 0; x < from.width; ++x) {
-            if (indexed) {
-                const RGBQUAD& e = GetColorTable()[in[x]];
-                out[x] = 0xFF000000u | e.rgbRed << 16 | e.rgbGreen << 8 | e.rgbBlue;
-            } else {
-                std::uint16_t v;
-                std::memcpy(&v, in + 2 * x, 2);
-                const unsigned g = GetDisplayMode() == eDisplayGray12 ? std::min(v, std::uint16_t(4095)) * 255u / 4095 : v >> 8;
-                out[x] = 0xFF000000u | g << 16 | g << 8 | g;
-            }
+            std::uint16_t v;
+            std::memcpy(&v, in + 2 * x, 2);
+            out[x] = twelve ? grey12[std::min<unsigned>(v, 4095)] : 0xFF000000u | (v >> 8) * 0x010101u;
         }
     }
 }
@@ -176,6 +190,25 @@ void CVSurfaceGDI::ReleaseDC(CDC* dc) {
 
 void CVSurfaceGDI::Update(CDC* target) {
     if (!target || !m_bitmap.GetPixels()) return;
+    // An indexed picture nobody draws on goes to the target through its
+    // colour table in one pass: the shadow exists for drawing, and making
+    // it first would cost a cine two more passes over every frame.
+    if (GetBitCount() == 8 && m_dcUsers == 0) {
+        const NUi::CPixels& pixels = *m_bitmap.GetPixels();
+        struct {
+            BITMAPINFOHEADER header;
+            RGBQUAD colours[256];
+        } info{};
+        info.header.biSize = sizeof(info.header);
+        info.header.biWidth = pixels.width;
+        info.header.biHeight = -pixels.height; // top row first
+        info.header.biPlanes = 1;
+        info.header.biBitCount = 8;
+        std::copy(GetColorTable().begin(), GetColorTable().end(), info.colours);
+        target->StretchDIBits(0, 0, pixels.width, pixels.height, 0, 0, pixels.width, pixels.height,
+                              pixels.bits.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
+        return;
+    }
     const bool held = m_dcUsers > 0;
     CDC* source = GetDC();
     if (!source) return;
