@@ -5,15 +5,11 @@
 
 #include "basecraft/rg.h"
 #include "platform/cstring.h"
+#include "platform/localeids.h"
 
 class COleDateTime;
 
-// Locale and flag values of the date and time formatting calls. Linux has no
-// locale identifiers: every identifier but the invariant one means the
-// user's own locale (LC_TIME of the environment).
-constexpr unsigned long LOCALE_USER_DEFAULT = 0x0400;
-constexpr unsigned long LOCALE_SYSTEM_DEFAULT = 0x0800;
-constexpr unsigned long LOCALE_INVARIANT = 0x007F;
+// Flag values of the date and time formatting calls.
 constexpr unsigned long DATE_SHORTDATE = 0x00000001;
 constexpr unsigned long DATE_LONGDATE = 0x00000002;
 constexpr unsigned long TIME_NOMINUTESORSECONDS = 0x00000001;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/com.h"
+#include "platform/localeids.h"
 
 #include <compare>
 #include <cstdint>
@@ -47,8 +48,6 @@ constexpr HRESULT DISP_E_BADVARTYPE = static_cast<HRESULT>(0x80020008u);
 constexpr HRESULT CONNECT_E_NOCONNECTION = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
-constexpr LCID LOCALE_USER_DEFAULT = 0x400;
-constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x800;
 constexpr WORD DISPATCH_METHOD = 1;
 constexpr WORD DISPATCH_PROPERTYGET = 2;
 
