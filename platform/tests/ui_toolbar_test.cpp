@@ -239,6 +239,25 @@ TEST_F(ToolBars, ButtonsPersistWithTheDockStateAndResetToTheDefaults) {
     third->DestroyWindow();
 }
 
+TEST_F(ToolBars, AQuickSecondClickOnAButtonIsASecondCommand) {
+    CWinApp app(L"Lumivue Toolbar Test"); // the commands are posted
+    CProbeFrame* frame = MakeFrame();
+    frame->manager.SetDefaultDockState();
+    CProbeToolBar* a = frame->ToolBar(kA);
+    ASSERT_NE(a, nullptr);
+    const CPoint at = a->GetBtn(0)->GetRect().CenterPoint();
+    const LPARAM where = MAKELPARAM(at.x, at.y);
+    frame->commands.clear();
+    // The second press of a quick pair comes as a double click.
+    for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+        a->SendMessage(press, MK_LBUTTON, where);
+        a->SendMessage(WM_LBUTTONUP, 0, where);
+    }
+    while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+    EXPECT_EQ(frame->commands, (std::vector<std::pair<UINT, int>>{{kDefaultA[0], BN_CLICKED}, {kDefaultA[0], BN_CLICKED}}));
+    frame->DestroyWindow();
+}
+
 TEST_F(ToolBars, AWindowButtonIsAControlOfItsToolbarWhoseNotificationsReachTheOwner) {
     const SECBtnMapEntry map[] = {
         {&SECComboBtn::classSECComboBtn, kZoom, SEC_TBBS_WINDOW, {kZoom, CBS_DROPDOWNLIST, MAKELONG(150, 200), 0}},
