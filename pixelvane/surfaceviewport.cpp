@@ -1,7 +1,9 @@
 // The viewport's texts and icons on a CVSurface: the icon row at the top
-// left, the permanent text line centred at the top, and what that line says.
+// left, the permanent text line centred at the top and what that line
+// says, the image's corner texts and the caliper.
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/filter.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surface.h"
@@ -14,6 +16,7 @@
 #include "widgetry/txttranslator.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -39,6 +42,21 @@ CString ImageRemark(const CDImage& image) {
     if (derivation.IsEmpty()) return kind;
     if (kind.IsEmpty()) return derivation;
     return derivation + L" (" + kind + L")";
+}
+
+// The corner texts of the image at the level, kept by the image's display
+// cache, in place order.
+std::vector<CVAnnotViewport*> CornerAnnots(CDImage* image, EVAnnotLevel level) {
+    std::vector<CVAnnotViewport*> annots;
+    for (const auto& annot : CVImageData::Get(image)->GetViewportAnnots(level).Items()) annots.push_back(annot.get());
+    return annots;
+}
+
+// Whether the context shows corner texts or the caliper.
+bool HasViewportTexts(CVImageContext* context) {
+    if (!context || !context->GetImage() || context->GetAnnotLevel() == ANNOT_LEVEL_NONE) return false;
+    return !CornerAnnots(context->GetImage(), context->GetAnnotLevel()).empty() ||
+           context->GetShowCaliper(context->GetAnnotLevel());
 }
 
 } // namespace
@@ -103,16 +121,32 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
     if (m_icons)
         for (int index : m_iconIndices) m_icons->Draw(dc, index, GetIconRect(index).TopLeft(), ILD_NORMAL);
     dc->SetBkMode(TRANSPARENT);
+    bool drawn = false;
     if (m_showPermanent || !m_error.IsEmpty()) {
         const auto [text, colour] = GetPermanentAnnotText(context);
         if (!text.IsEmpty()) {
+            drawn = true;
             m_permanent->SetText(text);
             m_permanent->SetColor(colour == kNoColour ? font.GetColor() : colour);
             m_permanent->Draw(this, dc, context, 0);
         }
     }
-    // The corner texts (below the icons and the permanent text) and the
-    // caliper come with the viewport annotations.
+    const int belowPermanent = drawn ? m_permanent->GetRectBounds().bottom : 0;
+    int belowIcons = 0;
+    if (m_icons)
+        for (int index : m_iconIndices) belowIcons = std::max(belowIcons, GetIconRect(index).bottom);
+    int caliperX = GetSizeDIB().cx;
+    if (CDImage* image = context ? context->GetImage() : nullptr; image && context->GetAnnotLevel() != ANNOT_LEVEL_NONE) {
+        for (CVAnnotViewport* annot : CornerAnnots(image, context->GetAnnotLevel())) {
+            annot->SetColor(font.GetColor());
+            annot->Draw(this, dc, context, annot->IsTopLeft() ? belowIcons : belowPermanent);
+            // A text that drew nothing this time keeps its old rectangle.
+            if (annot->IsCenterRight() && !annot->GetResolvedText(context).IsEmpty())
+                caliperX = annot->GetRectBounds().left;
+        }
+    }
+    if (context && context->GetShowCaliper(context->GetAnnotLevel()))
+        CVAnnotViewport::DrawCaliper(this, dc, context, font.GetColor(), CPoint(caliperX - 8, GetSizeDIB().cy / 2));
     dc->RestoreDC(saved);
 }
 
@@ -121,7 +155,7 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) 
     // when it is let go: not worth making when there is nothing to draw.
     const bool icons = m_icons && !m_iconIndices.empty();
     const bool text = (m_showPermanent || !m_error.IsEmpty()) && !GetPermanentAnnotText(context).first.IsEmpty();
-    if (!icons && !text) return;
+    if (!icons && !text && !HasViewportTexts(context)) return;
     CDC* dc = GetDC();
     if (dc) DrawViewportAnnots(context, font, dc);
     ReleaseDC(dc);
