@@ -1,10 +1,15 @@
 #include "inkmarks/annotfactory.h"
 
 #include "basecraft/eventlog.h"
+#include "inkmarks/annotangle.h"
 #include "inkmarks/annotcutlineset.h"
 #include "inkmarks/annotdistance.h"
+#include "inkmarks/annotpoint.h"
+#include "inkmarks/annotpolyline.h"
+#include "inkmarks/annotprobe.h"
 #include "inkmarks/annotroibox.h"
 #include "inkmarks/annotroiellipse.h"
+#include "inkmarks/annotroipolygon.h"
 #include "inkmarks/annottags.h"
 #include "inkmarks/annottext.h"
 #include "inkmarks/legacyannots.h"
@@ -27,6 +32,14 @@ const NVAnnot::INFO& EllipseInfo() {
     static const NVAnnot::INFO info{NVAnnot::TYPE_ELLIPSE_REGION, 130, true, false};
     return info;
 }
+const NVAnnot::INFO& PolygonInfo() {
+    static const NVAnnot::INFO info{NVAnnot::TYPE_POLYGON, 132, true, false};
+    return info;
+}
+const NVAnnot::INFO& FreehandInfo() {
+    static const NVAnnot::INFO info{NVAnnot::TYPE_FREEHAND, 131, true, false};
+    return info;
+}
 
 // Made once when the library is loaded and never unregistered: the engine
 // keeps asking it for as long as the process runs.
@@ -46,12 +59,20 @@ ref_ptr<CVAnnot> CFactory::CreateInstance(NVAnnot::EType type, NVAnnot::EROIType
     switch (type) {
     case NVAnnot::TYPE_MARKER: return new CAnnotMarker;
     case NVAnnot::TYPE_TEXT: return new CAnnotText;
+    case NVAnnot::TYPE_PROBE: return new CAnnotProbe;
     case NVAnnot::TYPE_DISTANCE: return new CAnnotDistance(false);
     case NVAnnot::TYPE_PROFILE: return new CAnnotDistance(true);
+    case NVAnnot::TYPE_ANGLE: return new CAnnotAngle;
+    case NVAnnot::TYPE_COBB: return new CAnnotCOBB;
     case NVAnnot::TYPE_RECTANGLE: return new CAnnotROIBox(BoxInfo(), role);
     case NVAnnot::TYPE_ELLIPSE_REGION: return new CAnnotROIEllipse(EllipseInfo(), role);
+    case NVAnnot::TYPE_POLYGON: return new CAnnotROIPolygon(PolygonInfo(), role);
+    case NVAnnot::TYPE_FREEHAND: return new CAnnotROIFreehand(FreehandInfo(), role);
     case NVAnnot::TYPE_CUTLINESET: return new CAnnotCutlineset(nullptr);
     case NVAnnot::TYPE_SPINELABEL: return new CAnnotSpineLabel;
+    case NVAnnot::TYPE_POINT: return new CAnnotPoint;
+    case NVAnnot::TYPE_POLYLINE:
+    case NVAnnot::TYPE_INTERPOLATED: return new CAnnotPolyLine;
     case NVAnnot::TYPE_CIRCLE:
     case NVAnnot::TYPE_ELLIPSE: return new CAnnotROIEllipse(EllipseInfo(), NVAnnot::ROI_MEASURE);
     default: return nullptr;

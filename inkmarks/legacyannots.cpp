@@ -94,7 +94,9 @@ private:
 
 // Compared on the keyword's length without regard to case, longest first,
 // as older versions wrote the style names in varying case and length.
+// Without a style the line is solid, as older versions drew it.
 int LineStyle(const CString& text) {
+    if (text.IsEmpty()) return 0;
     static const struct {
         const wchar_t* name;
         int style;
