@@ -193,7 +193,7 @@ TEST_F(AnnotFactory, ShuttersOfEveryShapeLoadByTheirShapeOrOurKeyword) {
         {"CIRCULAR", nullptr, "ellipse", {15, 35, 65, 85}, 0},
         {"POLYGONAL", nullptr, "polygon", {}, 0},
         // The first of two shapes, said so in the log.
-        {"RECTANGULAR\\\\CIRCULAR", nullptr, "box", {10, 20, 40, 50}, 13216},
+        {"RECTANGULAR\\CIRCULAR", nullptr, "box", {10, 20, 40, 50}, 13216},
         // Shapes are compared exactly.
         {"rectangular", nullptr, "none", {}, 12836},
         {"TRIANGULAR", nullptr, "none", {}, 12836},
