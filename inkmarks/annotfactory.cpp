@@ -17,37 +17,25 @@
 #include "tagstream/set.h"
 #include "tagstream/validator.h"
 
-#include <memory>
-
 namespace {
 
 const NDcm::CTag tagShutterShape{0x0018, 0x1600};
 
-// The identity records of the kinds whose class takes one.
-const NVAnnot::INFO& BoxInfo() {
-    static const NVAnnot::INFO info{NVAnnot::TYPE_RECTANGLE, 127, true, false};
-    return info;
-}
-const NVAnnot::INFO& EllipseInfo() {
-    static const NVAnnot::INFO info{NVAnnot::TYPE_ELLIPSE_REGION, 130, true, false};
-    return info;
-}
-const NVAnnot::INFO& PolygonInfo() {
-    static const NVAnnot::INFO info{NVAnnot::TYPE_POLYGON, 132, true, false};
-    return info;
-}
-const NVAnnot::INFO& FreehandInfo() {
-    static const NVAnnot::INFO info{NVAnnot::TYPE_FREEHAND, 131, true, false};
-    return info;
-}
+// The identity records of the kinds whose class takes one; constant
+// initialised, so ready before any static constructor asks.
+constexpr NVAnnot::INFO kBoxInfo{NVAnnot::TYPE_RECTANGLE, 127, true, false};
+constexpr NVAnnot::INFO kEllipseInfo{NVAnnot::TYPE_ELLIPSE_REGION, 130, true, false};
+constexpr NVAnnot::INFO kPolygonInfo{NVAnnot::TYPE_POLYGON, 132, true, false};
+constexpr NVAnnot::INFO kFreehandInfo{NVAnnot::TYPE_FREEHAND, 131, true, false};
 
-// Made once when the library is loaded and never unregistered: the engine
-// keeps asking it for as long as the process runs.
-struct CRegistration {
-    CRegistration() : factory(std::make_unique<NAnnot::CFactory>()) { NVAnnot::CFactory::Register(factory.get()); }
-    std::unique_ptr<NAnnot::CFactory> factory;
-};
-const CRegistration g_registration;
+// Made once when the library is loaded and kept to the end of the process:
+// the engine's registry holds it and cannot let it go, so deleting it at
+// unload would leave the registry a dangling factory for late callers.
+[[maybe_unused]] NAnnot::CFactory* const g_factory = [] {
+    auto* factory = new NAnnot::CFactory;
+    NVAnnot::CFactory::Register(factory);
+    return factory;
+}();
 
 } // namespace
 
@@ -64,17 +52,17 @@ ref_ptr<CVAnnot> CFactory::CreateInstance(NVAnnot::EType type, NVAnnot::EROIType
     case NVAnnot::TYPE_PROFILE: return new CAnnotDistance(true);
     case NVAnnot::TYPE_ANGLE: return new CAnnotAngle;
     case NVAnnot::TYPE_COBB: return new CAnnotCOBB;
-    case NVAnnot::TYPE_RECTANGLE: return new CAnnotROIBox(BoxInfo(), role);
-    case NVAnnot::TYPE_ELLIPSE_REGION: return new CAnnotROIEllipse(EllipseInfo(), role);
-    case NVAnnot::TYPE_POLYGON: return new CAnnotROIPolygon(PolygonInfo(), role);
-    case NVAnnot::TYPE_FREEHAND: return new CAnnotROIFreehand(FreehandInfo(), role);
+    case NVAnnot::TYPE_RECTANGLE: return new CAnnotROIBox(kBoxInfo, role);
+    case NVAnnot::TYPE_ELLIPSE_REGION: return new CAnnotROIEllipse(kEllipseInfo, role);
+    case NVAnnot::TYPE_POLYGON: return new CAnnotROIPolygon(kPolygonInfo, role);
+    case NVAnnot::TYPE_FREEHAND: return new CAnnotROIFreehand(kFreehandInfo, role);
     case NVAnnot::TYPE_CUTLINESET: return new CAnnotCutlineset(nullptr);
     case NVAnnot::TYPE_SPINELABEL: return new CAnnotSpineLabel;
     case NVAnnot::TYPE_POINT: return new CAnnotPoint;
     case NVAnnot::TYPE_POLYLINE:
     case NVAnnot::TYPE_INTERPOLATED: return new CAnnotPolyLine;
     case NVAnnot::TYPE_CIRCLE:
-    case NVAnnot::TYPE_ELLIPSE: return new CAnnotROIEllipse(EllipseInfo(), NVAnnot::ROI_MEASURE);
+    case NVAnnot::TYPE_ELLIPSE: return new CAnnotROIEllipse(kEllipseInfo, NVAnnot::ROI_MEASURE);
     default: return nullptr;
     }
 }
