@@ -28,17 +28,15 @@ constexpr unsigned long kMenuSpineLabel = 0x00A;
 // Where another system's marker text without a box sits from its arrow's tip.
 constexpr double kMarkerTextOffset = 32;
 
-// A point of a text object: exactly two values, in image pixels unless the
-// units say DISPLAY; (0, 0) otherwise.
-NVTransform::CPointImg ReadPoint(const NDcm::CSet& item, NDcm::CTag tag, NDcm::CTag unitsTag,
-                                 const CVDisplayedArea& area) {
+} // namespace
+
+NVTransform::CPointImg CAnnotText::ReadPoint(const NDcm::CSet& item, NDcm::CTag tag, NDcm::CTag unitsTag,
+                                             const CVDisplayedArea& area) {
     RG<double> values;
     if (!item.GetValue(tag, &values) || values.GetSize() != 2) return {0, 0};
     if (item.GetString(unitsTag) == L"DISPLAY") return area.ToImage(values[0], values[1]);
     return {values[0], values[1]};
 }
-
-} // namespace
 
 // ---------------------------------------------------------------- CAnnotText
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "inkmarks/annotimpl.h"
+#include "tagstream/tag.h"
 
 class CAnnotText : public CAnnotImpl {
 public:
@@ -35,6 +36,10 @@ protected:
     CRect GetRectLabel(CDC* dc, const CString& text) override;
 
     bool IsMarker() const { return GetType() == NVAnnot::TYPE_MARKER; }
+    // A point of a text object: exactly two values, in image pixels unless
+    // the units say DISPLAY; (0, 0) otherwise.
+    static NVTransform::CPointImg ReadPoint(const NDcm::CSet& item, NDcm::CTag tag, NDcm::CTag unitsTag,
+                                            const CVDisplayedArea& area);
 
 private:
     CRect m_textRect;

@@ -3,8 +3,8 @@
 // says, the image's corner texts and the caliper.
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/filter.h"
-#include "pixelvane/imagedata.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surface.h"
 
@@ -21,28 +21,6 @@
 namespace {
 
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
-
-// The image's own remark: how it was derived (or that it was compressed
-// with loss, or not to be used for mammography) and what kind it is.
-CString ImageRemark(const CDImage& image) {
-    CString derivation;
-    if (image.GetModality().CompareNoCase(L"MG") == 0) {
-        derivation = NVLanguageTable::GetString(LE_NOT_FOR_MAMMOGRAPHY);
-    } else {
-        derivation = image.GetDerivationDescription();
-        if (derivation.IsEmpty() && image.IsLossyCompressed()) derivation = NVLanguageTable::GetString(LE_LOSSY);
-    }
-    derivation.Trim();
-    CString kind;
-    RG<CString> types;
-    if (image.IsSecondaryCapture())
-        kind = L"SC";
-    else if (image.GetImageType(&types) && types.GetSize() > 0 && types[0] == L"DERIVED")
-        kind = NVLanguageTable::GetString(LE_DERIVED);
-    if (derivation.IsEmpty()) return kind;
-    if (kind.IsEmpty()) return derivation;
-    return derivation + L" (" + kind + L")";
-}
 
 // The corner texts of the image at the level, kept by the image's display
 // cache, in place order.
@@ -98,9 +76,13 @@ std::pair<CString, COLORREF> CVSurface::GetPermanentAnnotText(CVImageContext* co
         first = m_caption;
         colour = m_captionColour;
     } else if (context && context->GetImage()) {
-        first = ImageRemark(*context->GetImage());
+        first = CVImageData::Get(context->GetImage())->GetPermanentAnnotText();
     }
     CString text = first;
+    if (context && context->GetImage()) {
+        const CString user = CVImageData::Get(context->GetImage())->GetUserAnnotText();
+        if (!user.IsEmpty()) text = text.IsEmpty() ? user : text + L", " + user;
+    }
     if (context) {
         if (const ref_ptr<const CVFilter> filter = context->GetFilter()) {
             CString line = NVLanguageTable::GetString(LE_FILTER);
