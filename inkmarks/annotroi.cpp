@@ -200,13 +200,19 @@ void CAnnotROIBase::WriteRectShutterTo(CDDicomIOD* iod, const CRect& rect) const
     iod->InsertValue(NAnnot::tagShutterPresentationValue, NAnnot::ShutterPValueFromGrey(m_shutterValue));
 }
 
+CString NAnnot::GetFirstShutterShape(const CDDicomIOD* iod) {
+    RG<CString> shapes;
+    if (!iod || !iod->GetValue(tagShutterShape, &shapes) || shapes.GetSize() == 0) return CString();
+    return shapes[0];
+}
+
 void CAnnotROIBase::ReadShutterValue(const CDDicomIOD* iod) {
     unsigned value = 0;
     m_shutterValue = iod->GetValue(NAnnot::tagShutterPresentationValue, &value) ? NAnnot::ShutterGreyFromPValue(value) : 0;
 }
 
 bool CAnnotROIBase::ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod) {
-    if (!iod || iod->GetString(NAnnot::tagShutterShape) != L"RECTANGULAR") return false;
+    if (!iod || NAnnot::GetFirstShutterShape(iod) != L"RECTANGULAR") return false;
     int left = 0, right = 0, upper = 0, lower = 0;
     if (!iod->GetValue(NAnnot::tagShutterLeftVerticalEdge, &left) ||
         !iod->GetValue(NAnnot::tagShutterRightVerticalEdge, &right) ||

@@ -34,6 +34,10 @@ inline constexpr NDcm::CTag tagShutterPresentationValue{0x0018, 0x1622};
 inline BYTE ShutterGreyFromPValue(unsigned value) { return static_cast<BYTE>((value >> 8) & 0xFF); }
 inline unsigned ShutterPValueFromGrey(BYTE grey) { return grey * 257u; }
 
+// The first value of Shutter Shape: an object may list several shapes, of
+// which the first is the one shown. Empty when there is none.
+CString GetFirstShutterShape(const CDDicomIOD* iod);
+
 // An 8-bit mask of the size: 255 under the runs (shifted by -origin), 0
 // elsewhere, rows padded to 4 bytes; null for an empty size or when the
 // memory cannot be had.

@@ -256,7 +256,7 @@ void CAnnotROIEllipse::WriteShutterTo(CDDicomIOD* iod) const {
 
 bool CAnnotROIEllipse::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
-    const CString shape = iod->GetString(NAnnot::tagShutterShape);
+    const CString shape = NAnnot::GetFirstShutterShape(iod);
     CRect r;
     if (shape == L"RECTANGULAR") {
         if (!ReadRectShutterFrom(&r, iod)) return false;

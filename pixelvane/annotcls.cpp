@@ -1,14 +1,10 @@
 #include "pixelvane/annotcls.h"
 
-#include "pixelvane/annotviewport.h"
 #include "widgetry/digo.h"
 
 #include <array>
-#include <atomic>
 
 namespace {
-std::atomic<CVAnnotViewport::FIsCaliperEnabled> g_caliper{nullptr};
-
 struct CCutlineStyles {
     // The palette's colours are set by the time the first set draws.
     std::array<CVAnnotCLS::COLORSTYLE, 4> styles{{{static_cast<COLORREF>(NCtlDigo::COLOR_WHITE), 0},
@@ -41,10 +37,3 @@ void CVAnnotCLS::SetColorStyle(ECutlineType kind, COLORSTYLE style) { CutlineSty
 bool CVAnnotCLS::ShowCutlineLabels() { return CutlineStyles().showLabels; }
 
 void CVAnnotCLS::SetShowCutlineLabels(bool show) { CutlineStyles().showLabels = show; }
-
-bool CVAnnotViewport::IsCaliperEnabled(const CString& modality, bool full) {
-    const FIsCaliperEnabled query = g_caliper.load();
-    return query && query(modality, full);
-}
-
-void CVAnnotViewport::SetCaliperQuery(FIsCaliperEnabled query) { g_caliper = query; }

@@ -12,7 +12,7 @@
 #include "pixelvane/contextloader.h"
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/displaysettings.h"
-#include "pixelvane/imagewindows.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/rendercontext.h"
 #include "pixelvane/surface.h"
 #include "tagstream/tags.h"
@@ -385,14 +385,14 @@ CDWindowLevel CVImageContext::GetAutoWindowLevel() const {
     if (m_autoWindowLevel.IsValid()) return m_autoWindowLevel;
     const int representative = m_image->GetRepresentativeFrame();
     if (m_image->GetEncodedPixelData(representative).HasFile()) {
-        m_autoWindowLevel = NVImageWindows::GetAutoWindowLevel(*m_image, representative, GetModalityLUT());
+        m_autoWindowLevel = CVImageData::Get(m_image)->GetAutoWindowLevel(representative, GetModalityLUT());
         return m_autoWindowLevel;
     }
-    return NVImageWindows::GetAutoWindowLevel(*m_image, m_frame, GetModalityLUT());
+    return CVImageData::Get(m_image)->GetAutoWindowLevel(m_frame, GetModalityLUT());
 }
 
 CDWindowLevel CVImageContext::GetFullRangeWindowLevel() const {
-    return NVImageWindows::GetFullRangeWindowLevel(*m_image, GetModalityLUT());
+    return CVImageData::Get(m_image)->GetWindowLevelFullRange(GetModalityLUT());
 }
 
 const CDModalityLUT& CVImageContext::GetModalityLUT() const {

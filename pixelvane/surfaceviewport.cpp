@@ -1,8 +1,10 @@
 // The viewport's texts and icons on a CVSurface: the icon row at the top
-// left, the permanent text line centred at the top, and what that line says.
+// left, the permanent text line centred at the top and what that line
+// says, the image's corner texts and the caliper.
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surface.h"
 
@@ -14,31 +16,25 @@
 #include "widgetry/txttranslator.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
 
-// The image's own remark: how it was derived (or that it was compressed
-// with loss, or not to be used for mammography) and what kind it is.
-CString ImageRemark(const CDImage& image) {
-    CString derivation;
-    if (image.GetModality().CompareNoCase(L"MG") == 0) {
-        derivation = NVLanguageTable::GetString(LE_NOT_FOR_MAMMOGRAPHY);
-    } else {
-        derivation = image.GetDerivationDescription();
-        if (derivation.IsEmpty() && image.IsLossyCompressed()) derivation = NVLanguageTable::GetString(LE_LOSSY);
-    }
-    derivation.Trim();
-    CString kind;
-    RG<CString> types;
-    if (image.IsSecondaryCapture())
-        kind = L"SC";
-    else if (image.GetImageType(&types) && types.GetSize() > 0 && types[0] == L"DERIVED")
-        kind = NVLanguageTable::GetString(LE_DERIVED);
-    if (derivation.IsEmpty()) return kind;
-    if (kind.IsEmpty()) return derivation;
-    return derivation + L" (" + kind + L")";
+// The corner texts of the image at the level, kept by the image's display
+// cache, in place order.
+std::vector<CVAnnotViewport*> CornerAnnots(CDImage* image, EVAnnotLevel level) {
+    std::vector<CVAnnotViewport*> annots;
+    for (const auto& annot : CVImageData::Get(image)->GetViewportAnnots(level).Items()) annots.push_back(annot.get());
+    return annots;
+}
+
+// Whether the context shows corner texts or the caliper.
+bool HasViewportTexts(CVImageContext* context) {
+    if (!context || !context->GetImage() || context->GetAnnotLevel() == ANNOT_LEVEL_NONE) return false;
+    return !CornerAnnots(context->GetImage(), context->GetAnnotLevel()).empty() ||
+           context->GetShowCaliper(context->GetAnnotLevel());
 }
 
 } // namespace
@@ -80,9 +76,13 @@ std::pair<CString, COLORREF> CVSurface::GetPermanentAnnotText(CVImageContext* co
         first = m_caption;
         colour = m_captionColour;
     } else if (context && context->GetImage()) {
-        first = ImageRemark(*context->GetImage());
+        first = CVImageData::Get(context->GetImage())->GetPermanentAnnotText();
     }
     CString text = first;
+    if (context && context->GetImage()) {
+        const CString user = CVImageData::Get(context->GetImage())->GetUserAnnotText();
+        if (!user.IsEmpty()) text = text.IsEmpty() ? user : text + L", " + user;
+    }
     if (context) {
         if (const ref_ptr<const CVFilter> filter = context->GetFilter()) {
             CString line = NVLanguageTable::GetString(LE_FILTER);
@@ -103,16 +103,32 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font, 
     if (m_icons)
         for (int index : m_iconIndices) m_icons->Draw(dc, index, GetIconRect(index).TopLeft(), ILD_NORMAL);
     dc->SetBkMode(TRANSPARENT);
+    bool drawn = false;
     if (m_showPermanent || !m_error.IsEmpty()) {
         const auto [text, colour] = GetPermanentAnnotText(context);
         if (!text.IsEmpty()) {
+            drawn = true;
             m_permanent->SetText(text);
             m_permanent->SetColor(colour == kNoColour ? font.GetColor() : colour);
             m_permanent->Draw(this, dc, context, 0);
         }
     }
-    // The corner texts (below the icons and the permanent text) and the
-    // caliper come with the viewport annotations.
+    const int belowPermanent = drawn ? m_permanent->GetRectBounds().bottom : 0;
+    int belowIcons = 0;
+    if (m_icons)
+        for (int index : m_iconIndices) belowIcons = std::max(belowIcons, GetIconRect(index).bottom);
+    int caliperX = GetSizeDIB().cx;
+    if (CDImage* image = context ? context->GetImage() : nullptr; image && context->GetAnnotLevel() != ANNOT_LEVEL_NONE) {
+        for (CVAnnotViewport* annot : CornerAnnots(image, context->GetAnnotLevel())) {
+            annot->SetColor(font.GetColor());
+            annot->Draw(this, dc, context, annot->IsTopLeft() ? belowIcons : belowPermanent);
+            // A text that drew nothing this time keeps its old rectangle.
+            if (annot->IsCenterRight() && !annot->GetResolvedText(context).IsEmpty())
+                caliperX = annot->GetRectBounds().left;
+        }
+    }
+    if (context && context->GetShowCaliper(context->GetAnnotLevel()))
+        CVAnnotViewport::DrawCaliper(this, dc, context, font.GetColor(), CPoint(caliperX - 8, GetSizeDIB().cy / 2));
     dc->RestoreDC(saved);
 }
 
@@ -121,7 +137,7 @@ void CVSurface::DrawViewportAnnots(CVImageContext* context, CCtlFontInfo& font) 
     // when it is let go: not worth making when there is nothing to draw.
     const bool icons = m_icons && !m_iconIndices.empty();
     const bool text = (m_showPermanent || !m_error.IsEmpty()) && !GetPermanentAnnotText(context).first.IsEmpty();
-    if (!icons && !text) return;
+    if (!icons && !text && !HasViewportTexts(context)) return;
     CDC* dc = GetDC();
     if (dc) DrawViewportAnnots(context, font, dc);
     ReleaseDC(dc);

@@ -1,5 +1,6 @@
 #include "pixelvane/vlutils.h"
 
+#include "basecraft/rg.h"
 #include "modelcore/image.h"
 #include "tagstream/tags.h"
 
@@ -55,6 +56,25 @@ bool IsTamrixImage(const CDImage* image) {
     return (sopClass == L"1.2.840.10008.5.1.4.1.1.12.1" || sopClass == L"1.2.840.10008.5.1.4.1.1.12.3") &&
            image->GetString(NDcm::CTag(0x0008, 0x0070)) == L"Trevane MEDICAL SYSTEMS" &&
            image->GetString(NDcm::CTag(0x0008, 0x1090)) == L"QV";
+}
+
+EBiplaneType GetBiplaneType(const CDDicomIOD* iod) {
+    if (!iod) return BIPLANE_UNKNOWN;
+    const CString plane = iod->GetString(NDcm::CTag(0x0019, 0x11DE));
+    if (plane == L"MONOPLANE FRT") return MONOPLANE_FRONTAL;
+    if (plane == L"MONOPLANE LAT") return MONOPLANE_LATERAL;
+    if (plane == L"BIPLANE FRT") return BIPLANE_FRONTAL;
+    if (plane == L"BIPLANE LAT") return BIPLANE_LATERAL;
+    RG<CString> types;
+    if (!iod->GetValue(NDcm::CTag(0x0008, 0x0008), &types) || types.GetSize() != 3) return BIPLANE_UNKNOWN;
+    // The maker's own system names its planes frontal and lateral.
+    const bool own = iod->GetString(NDcm::CTag(0x0008, 0x0070)) == L"Trevane MEDICAL SYSTEMS" &&
+                     iod->GetString(NDcm::CTag(0x0008, 0x1090)) == L"Zorbex";
+    CString third = types[2];
+    third.Trim();
+    if (third.CompareNoCase(L"BIPLANE A") == 0) return own ? BIPLANE_FRONTAL : BIPLANE_A;
+    if (third.CompareNoCase(L"BIPLANE B") == 0) return own ? BIPLANE_LATERAL : BIPLANE_B;
+    return BIPLANE_UNKNOWN;
 }
 
 } // namespace NVLUtils

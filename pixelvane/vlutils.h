@@ -1,12 +1,14 @@
 // NVLUtils: keyword conversions that the display engine and the user
 // interfaces share (zoom kind, quality, window/level text) and the test for
-// images of the maker's interventional X-ray system.
+// images of the maker's interventional X-ray system, and the plane of an
+// X-ray image.
 #pragma once
 
 #include "modelcore/windowlevel.h"
 #include "pixelvane/orient.h"
 #include "platform/cstring.h"
 
+class CDDicomIOD;
 class CDImage;
 
 namespace NVLUtils {
@@ -24,5 +26,19 @@ CString ToString(const CDWindowLevel& window);
 // it is none of the forms.
 CDWindowLevel ToWindowLevel(const CString& text, EDWindowType type);
 bool IsTamrixImage(const CDImage* image);
+
+// Which view of a monoplane or biplane X-ray system an image shows.
+enum EBiplaneType : int {
+    BIPLANE_UNKNOWN = 0,
+    MONOPLANE_FRONTAL = 1,
+    MONOPLANE_LATERAL = 2,
+    BIPLANE_FRONTAL = 3,
+    BIPLANE_LATERAL = 4,
+    BIPLANE_A = 5,
+    BIPLANE_B = 6,
+};
+// From the maker's private plane attribute, else the third value of Image
+// Type; unknown for a null object.
+EBiplaneType GetBiplaneType(const CDDicomIOD* iod);
 
 } // namespace NVLUtils

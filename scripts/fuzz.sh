@@ -10,7 +10,8 @@
 # the factory, images written transcoded and converted), pdu_fuzz (what a
 # peer sends an association), jfifheader_fuzz (JPEG files taken as data
 # sets), dicomxml_fuzz (DICOM-XML read back), psmessage_fuzz (print messages
-# and the print server's OnMsg), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
+# and the print server's OnMsg), annotfactory_fuzz (annotations made from stored
+# items, shutters and legacy marks), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
 # layout definitions read, written, copied and checked), packeddib_fuzz (pictures
 # handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
 # responses read); the README's Tests section
@@ -58,6 +59,21 @@ if [ "$target" = psgroup_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   dcmpsmk -q "$work/mf.dcm" "$work/mk_mf.dcm" && dcmpsmk -q "$work/sf1.dcm" "$work/mk_sf1.dcm"
   /usr/bin/python3 pixelvane/tests/psgroup_peer.py edit "$work"
   for f in mk_mf frames series noseries; do cp "$work/$f.dcm" "$corpus/$f.dcm"; done
+  rm -rf "$work"
+fi
+if [ "$target" = annotfactory_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The factory tests' fixtures: a dcmpsmk state filled with other programs'
+  # graphic and text objects, shutters of each shape, images with legacy marks.
+  work=$(mktemp -d)
+  /usr/bin/python3 inkmarks/tests/annot_peer.py make "$work/img.dcm" 1.2.826.0.1.3680043.71.1 1.2.826.0.1.3680043.71.1.2 1.2.826.0.1.3680043.71.1.2.1
+  dcmpsmk -q "$work/img.dcm" "$work/made.dcm"
+  /usr/bin/python3 inkmarks/tests/factory_peer.py gsps "$work/made.dcm" "$corpus/mixed.dcm"
+  for shape in RECTANGULAR CIRCULAR POLYGONAL 'RECTANGULAR\CIRCULAR'; do
+    /usr/bin/python3 inkmarks/tests/factory_peer.py shutter "$corpus/shutter-${shape%%\\*}-$RANDOM.dcm" "$shape"
+  done
+  for kind in patient portrait landscape unparsable; do
+    /usr/bin/python3 inkmarks/tests/factory_peer.py legacy "$corpus/legacy-$kind.dcm" "$kind"
+  done
   rm -rf "$work"
 fi
 if [ "$target" = keynote_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then

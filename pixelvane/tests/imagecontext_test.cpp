@@ -11,6 +11,7 @@
 
 #include "doubles.h"
 #include "pixeltest.h"
+#include "registry_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -86,10 +87,26 @@ TEST(ImageContext, WindowLevelResolvesAndResets) {
     EXPECT_EQ(context->GetWindowLevel(true).GetMin(), 10);
 }
 
-bool CaliperForCT(const CString& modality, bool full) { return modality == L"CT" && full; }
+// The caliper switched on for CT at the full level only, in a private
+// configuration.
+class ImageContextCaliper : public NTest::CRegistryTest {
+protected:
+    void SetUp() override {
+        NTest::CRegistryTest::SetUp();
+        CVAnnotViewport::ResetSettings();
+        for (const auto& [level, on] : {std::pair{L"Full", 1}, std::pair{L"Basic", 0}}) {
+            CGKey key = MachineKey(CString(L"ViewportAnnotations\\CT\\") + level);
+            ASSERT_TRUE(key.SetTagDWORD(L"Caliper", static_cast<DWORD>(on)));
+        }
+        CVAnnotViewport::InitSettings(MachineKey());
+    }
+    void TearDown() override {
+        CVAnnotViewport::ResetSettings();
+        NTest::CRegistryTest::TearDown();
+    }
+};
 
-TEST(ImageContext, PixelSpacingAndCalipers) {
-    CVAnnotViewport::SetCaliperQuery(&CaliperForCT);
+TEST_F(ImageContextCaliper, PixelSpacingAndCalipers) {
     struct Case {
         const char* name;
         const wchar_t* sopClass;
@@ -138,7 +155,6 @@ TEST(ImageContext, PixelSpacingAndCalipers) {
     loader->m_aspect = CSize(4, 3);
     context->SetContextLoader(loader.get());
     EXPECT_DOUBLE_EQ(context->GetPixelAspectRatio(), 4.0 / 3);
-    CVAnnotViewport::SetCaliperQuery(nullptr);
 }
 
 TEST(ImageContext, AnnotationsShutterAndCopies) {

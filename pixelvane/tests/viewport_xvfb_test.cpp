@@ -3,13 +3,15 @@
 // off-screen surface renders of the same context; a viewport without a
 // context is black, an image it cannot draw shows why in white; a blend
 // at one half is the mean of the two pictures; the texts' font follows the
-// drawing area; and a drag by xdotool levels the image in the window's
-// steps.
+// drawing area; a drag by xdotool levels the image in the window's
+// steps; and the seed templates' corner texts and caliper show as the
+// committed pictures do.
 #include "monitor_fixture.h"
 
 #include "modelcore/image.h"
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/surfacegdi.h"
 #include "pixelvane/viewports.h"
@@ -33,6 +35,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -204,6 +207,20 @@ protected:
                 for (int c = 0; c < 3; ++c) bad += std::abs(grab.At(x, y)[c] - want) > 1 ? 1 : 0;
             }
         return bad;
+    }
+
+    // The grab matches the committed picture within 50 pixels that differ by
+    // more than 10 % (LV_UPDATE_REFERENCE=1 replaces the picture instead).
+    static void ExpectReference(const std::string& grab, const std::string& reference) {
+        const std::string committed = std::string(LV_VIEWPORT_SHOTS) + "/" + reference;
+        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+            ASSERT_EQ(NTest::Run("convert '" + grab + "' '" + committed + "'"), 0);
+            return;
+        }
+        std::string output;
+        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
+        const long differ = output.find("differ") != std::string::npos ? 1000000 : std::strtol(output.c_str(), nullptr, 10);
+        EXPECT_LT(differ, 50) << grab << " does not match " << committed << ": " << output;
     }
 
     CWinApp m_app{L"Lumivue viewports on X"};
@@ -400,6 +417,87 @@ TEST_F(ViewportsOnX, DragLevelsInTheWindowsSteps) {
         viewport.SetImageContext(nullptr);
         viewport.DestroyWindow();
     }
+}
+
+// A new installation's seed templates on a CT slice shown one to one at
+// 0.5 mm in a 600-pixel viewport: the screen matches the committed
+// pictures before and after a quarter turn with another window, and the
+// caliper beside the right edge's letters has eleven ticks 20 pixels apart.
+TEST_F(ViewportsOnX, CornerTextsAndCaliperOfTheSeedTemplates) {
+    CVAnnotViewport::ResetSettings();
+    CVAnnotViewport::InitSettings(MachineKey());
+    ASSERT_TRUE(CVAnnotViewport::IsCaliperEnabled(L"CT", true)) << "the seed templates were imported";
+    std::string output;
+    ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_ANNOTVIEWPORT_PEER + " " + m_out + " 2>&1", &output), 0)
+        << "numpy and pydicom are needed: " << output;
+    CDImage image(CString::FromUtf8(m_out + "/ct.dcm"));
+    m_loader->m_spacing = {0.5, 0.5};
+    m_loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(1024, 2048), WT_USER, L"W");
+    ref_ptr<CVImageContext> context = Context(&image);
+    context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+    ASSERT_TRUE(context->GetShowCaliper(ANNOT_LEVEL_FULL));
+    CTestViewport viewport;
+    Show(viewport, CRect(100, 100, 700, 700));
+    viewport.SetFontInfo(CCtlFontInfo(L"Arial", 140, RGB(255, 255, 255), false));
+    viewport.SetImageContext(context.get());
+
+    int paints = viewport.m_paints;
+    ASSERT_TRUE(Pump([&] { return viewport.m_paints > paints; }));
+
+    // The caliper stands 8 pixels left of the right edge's letters, its
+    // coloured copy one pixel up and left of its shadow; its short ticks
+    // reach 5 pixels to the left, its long ones 10.
+    const CVAnnotViewport *right = nullptr, *topLeft = nullptr, *top = nullptr;
+    for (const auto& annot : CVImageData::Get(&image)->GetViewportAnnots(ANNOT_LEVEL_FULL).Items()) {
+        if (annot->IsCenterRight()) right = annot.get();
+        if (annot->IsTopLeft()) topLeft = annot.get();
+        if (CString(annot->GetInfo().valueName) == L"TopMiddle") top = annot.get();
+    }
+    ASSERT_TRUE(right && topLeft && top);
+    EXPECT_GE(topLeft->GetRectBounds().Height(), 3 * (top->GetRectBounds().Height() - 1))
+        << "the patient's three lines, each cut on its own";
+    const int x = right->GetRectBounds().left - 8 - 1;
+    const auto lit = [](const CGrab& g, int px, int py) {
+        const unsigned char* p = g.At(px, py);
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    };
+    // What the screen shows once two grabs agree and the caliper is on it
+    // (the toolkit may still be putting the last paint on the screen).
+    const auto settled = [&](const std::string& name) {
+        std::string last;
+        return GrabUntil(
+            viewport,
+            [&](const CGrab& g) {
+                return std::exchange(last, g.rgb) == g.rgb && lit(g, right->GetRectBounds().left - 13, 399);
+            },
+            name);
+    };
+    const CGrab grab = settled("corner-texts");
+    ExpectReference(m_out + "/corner-texts.ppm", "corner_texts.png");
+    std::vector<int> ticks;
+    int longTicks = 0;
+    // Rows of the scale: a third of the height about the middle, above the
+    // unit (the corner texts above reach this far to the right too).
+    for (int y = 300 - 110; y <= 399; ++y) {
+        if (lit(grab, x - 4, y)) ticks.push_back(y);
+        if (lit(grab, x - 9, y)) ++longTicks;
+    }
+    EXPECT_EQ(ticks.size(), 11u);
+    EXPECT_EQ(longTicks, 2) << "long ticks at both ends";
+    for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_EQ(ticks[i] - ticks[i - 1], 20) << i;
+    if (!ticks.empty()) {
+        EXPECT_EQ(ticks.back(), 399) << "the bottom half of 200 pixels below the middle";
+    }
+
+    // A quarter turn moves the letters; the window's text follows.
+    context->Rotate_90_Right();
+    paints = viewport.m_paints;
+    context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(-600, 1500), WT_USER, L"Lung"));
+    ASSERT_TRUE(Pump([&] { return viewport.m_paints > paints; }));
+    settled("corner-texts-turned");
+    ExpectReference(m_out + "/corner-texts-turned.ppm", "corner_texts_turned.png");
+    viewport.SetImageContext(nullptr);
+    CVAnnotViewport::ResetSettings();
 }
 
 } // namespace

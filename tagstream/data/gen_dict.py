@@ -54,6 +54,17 @@ PRIVATE = [
     # and the marker of the images of version 5.1.
     (0x3101, 0x0010, "LO", "LUMIVUE_3101_10", "LUMIVUE_3101_10"),
     (0x3101, 0x1020, "SQ", "LUMIVUE_3101_10", "Annotation Sequence"),
+    # The legacy annotations in the annotation sequence's items (read only):
+    # one annotation per item, its points in patient coordinates.
+    (0x3103, 0x0010, "LO", "LUMIVUE_3103_10", "LUMIVUE_3103_10"),
+    (0x3103, 0x1010, "LO", "LUMIVUE_3103_10", "Legacy Annotation Keyword"),
+    (0x3103, 0x1030, "US", "LUMIVUE_3103_10", "Legacy Annotation Color"),
+    (0x3103, 0x1050, "CS", "LUMIVUE_3103_10", "Legacy Annotation Line Style"),
+    (0x3103, 0x1060, "SQ", "LUMIVUE_3103_10", "Legacy Annotation Point Sequence"),
+    (0x3103, 0x10E0, "IS", "LUMIVUE_3103_10", "Legacy Annotation Frame Number"),
+    (0x3105, 0x0010, "LO", "LUMIVUE_3105_10", "LUMIVUE_3105_10"),
+    (0x3105, 0x1010, "FD", "LUMIVUE_3105_10", "Legacy Annotation Point"),
+    (0x3105, 0x1020, "LT", "LUMIVUE_3105_10", "Legacy Annotation Point Text"),
     (0x3107, 0x0010, "LO", "LUMIVUE_3107_10", "LUMIVUE_3107_10"),
     (0x3107, 0x1010, "UN", "LUMIVUE_3107_10", "Image Transform 1"),
     (0x3107, 0x1020, "UN", "LUMIVUE_3107_10", "Image Transform 2"),

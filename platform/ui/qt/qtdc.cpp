@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPolygon>
 #include <QRegion>
+#include <QStringList>
 #include <QTransform>
 
 #include <atomic>
@@ -318,7 +319,17 @@ public:
         const int flags = Flags(format);
         const QRect area = ToQRect(*rect);
         QString shown = ToQ(text);
-        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
+        if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) {
+            // Text of several lines is cut line by line, as GDI cuts it: the
+            // whole text measured as one line would lose all but the first.
+            if (format & DT_SINGLELINE) {
+                shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
+            } else {
+                QStringList lines = shown.split(QLatin1Char('\n'));
+                for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, area.width());
+                shown = lines.join(QLatin1Char('\n'));
+            }
+        }
         if (format & DT_CALCRECT) {
             const QRect bound = metrics.boundingRect(
                 QRect(area.x(), area.y(), (format & DT_WORDBREAK) ? area.width() : 0x3FFFFFFF, 0x3FFFFFFF), flags,
