@@ -28,8 +28,10 @@ ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
 # Release at -O2 without sanitizers: every test once more, as the optimiser
-# compiles shipped code.
+# compiles shipped code. Its sources compile in unity batches, which halves
+# the optimiser's share of the run; the sanitizer builds compile each source
+# alone, which checks that each includes what it uses.
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" >/dev/null
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-rel
 ctest --test-dir build-rel --output-on-failure -j"$(nproc)"
