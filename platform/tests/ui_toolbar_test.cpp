@@ -4,6 +4,7 @@
 // and their reset to the defaults, and window buttons' controls.
 #include "platform/registry.h"
 #include "platform/ui/toolbarmgr.h"
+#include "platform/ui/input.h"
 #include "platform/ui/winapp.h"
 #include "testsupport/tempdir.h"
 
