@@ -180,6 +180,25 @@ TEST_F(AnnotFactory, AnotherProgramsPresentationStateGivesEachItemItsKind) {
     EXPECT_EQ(CVAnnot::CreateAnnotFrom(items->GetAt(1), area)->GetText(), L"note");
 }
 
+// Stored positions may lie anywhere: a region read from them still gives a
+// rectangle in whole pixels (found by the fuzz target).
+TEST_F(AnnotFactory, ARegionFarOutsideTheImageStillMeasures) {
+    NDcm::CSet item;
+    item.InsertValue(NDcm::CTag(0x4105, 0x1001), L"ROI");
+    item.InsertValue(NDcm::CTag(0x0070, 0x0005), L"PIXEL");
+    item.InsertValue(NDcm::CTag(0x0070, 0x0020), 2);
+    item.InsertValue(NDcm::CTag(0x0070, 0x0021), 5);
+    item.InsertValue(NDcm::CTag(0x0070, 0x0022), RG<double>{-1e18, -1e18, -1e18, 1e18, 1e18, 1e18, 1e18, -1e18,
+                                                            -1e18, -1e18});
+    item.InsertValue(NDcm::CTag(0x0070, 0x0023), L"POLYLINE");
+    const ref_ptr<CVAnnot> region = CVAnnot::CreateAnnotFrom(item, CVDisplayedArea());
+    ASSERT_EQ(Kind(region.get()), "box");
+    const CRect rect = region->GetRectImgROI();
+    EXPECT_LT(rect.left, 0);
+    EXPECT_GT(rect.right, 0);
+    EXPECT_GT(rect.Width(), 0);
+}
+
 TEST_F(AnnotFactory, ShuttersOfEveryShapeLoadByTheirShapeOrOurKeyword) {
     struct Case {
         const char* shape;
