@@ -116,7 +116,7 @@ void CAnnotROIPolygon::WriteShutterTo(CDDicomIOD* iod) const {
 bool CAnnotROIPolygon::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
     RemoveAllVertices();
-    const CString shape = iod->GetString(NAnnot::tagShutterShape);
+    const CString shape = NAnnot::GetFirstShutterShape(iod);
     if (shape != kPolygonalShape) {
         NGEventLog::LogIf(NGEventLog::Error, 12830,
                           [&] { return NGEventLog::CMessage(L"%1: unrecognized shutter shape") << shape; });
