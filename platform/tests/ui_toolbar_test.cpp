@@ -4,8 +4,6 @@
 // and their reset to the defaults, and window buttons' controls.
 #include "platform/registry.h"
 #include "platform/ui/toolbarmgr.h"
-#include "platform/ui/input.h"
-#include "platform/ui/winapp.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -239,25 +237,6 @@ TEST_F(ToolBars, ButtonsPersistWithTheDockStateAndResetToTheDefaults) {
     ASSERT_TRUE(third->manager.LoadState(m_user, L"Desk"));
     EXPECT_EQ(third->Buttons(kA), (std::vector<UINT>{7, 8}));
     third->DestroyWindow();
-}
-
-TEST_F(ToolBars, AQuickSecondClickOnAButtonIsASecondCommand) {
-    CWinApp app(L"Lumivue Toolbar Test"); // the commands are posted
-    CProbeFrame* frame = MakeFrame();
-    frame->manager.SetDefaultDockState();
-    CProbeToolBar* a = frame->ToolBar(kA);
-    ASSERT_NE(a, nullptr);
-    const CPoint at = a->GetBtn(0)->GetRect().CenterPoint();
-    const LPARAM where = MAKELPARAM(at.x, at.y);
-    frame->commands.clear();
-    // The second press of a quick pair comes as a double click.
-    for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
-        a->SendMessage(press, MK_LBUTTON, where);
-        a->SendMessage(WM_LBUTTONUP, 0, where);
-    }
-    while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
-    EXPECT_EQ(frame->commands, (std::vector<std::pair<UINT, int>>{{kDefaultA[0], BN_CLICKED}, {kDefaultA[0], BN_CLICKED}}));
-    frame->DestroyWindow();
 }
 
 TEST_F(ToolBars, AWindowButtonIsAControlOfItsToolbarWhoseNotificationsReachTheOwner) {

@@ -422,16 +422,6 @@ void SECCustomToolBar::OnLButtonDown(UINT flags, CPoint pt) {
     { const CRect r = btn->GetRect(); InvalidateRect(&r); }
 }
 
-// A quick second press on a button arrives as a double click: it is a
-// second press of the button, so that clicking twice runs the command twice
-// (elsewhere on the bar it stays the bar's).
-void SECCustomToolBar::OnLButtonDblClk(UINT flags, CPoint pt) {
-    if (HitTest(pt) >= 0)
-        OnLButtonDown(flags, pt);
-    else
-        SECControlBar::OnLButtonDblClk(flags, pt);
-}
-
 void SECCustomToolBar::OnLButtonUp(UINT flags, CPoint pt) {
     SECStdBtn* btn = GetBtn(m_nPressed);
     m_nPressed = -1;
@@ -493,7 +483,6 @@ void SECCustomToolBar::PaintBar(CDC& dc) {
 BEGIN_MESSAGE_MAP(SECCustomToolBar, SECControlBar)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_WM_SIZE()
 END_MESSAGE_MAP()

@@ -289,17 +289,12 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const UINT message = ButtonMessage(event->type(), mouse->button());
         if (!message) return false;
-        // The keys as they were at this input, as GetKeyState answers
-        // after a mouse message: a key released while another window held
-        // the keyboard would otherwise still count as held.
-        g_keyModifiers = mouse->modifiers();
         if (event->type() != QEvent::MouseButtonRelease) AskForCursor(hwnd, message, widget);
         return DeliverPeerInput(hwnd, message, KeyFlags(mouse->buttons(), mouse->modifiers()),
                                 PointParam(mouse->position()));
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        g_keyModifiers = mouse->modifiers();
         AskForCursor(hwnd, WM_MOUSEMOVE, widget);
         return DeliverPeerInput(hwnd, WM_MOUSEMOVE, KeyFlags(mouse->buttons(), mouse->modifiers()),
                                 PointParam(mouse->position()));
