@@ -1,9 +1,13 @@
 // Custom toolbars without a window toolkit: the manager's default toolbars
 // and where they dock, buttons dropped on toolbars or outside them, the
 // toolbars' buttons in saved dock states (a private registry, real SQLite)
-// and their reset to the defaults, and window buttons' controls.
+// and their reset to the defaults, window buttons' controls, and the end of
+// a button's drag when more input follows in the same turn of its loop.
 #include "platform/registry.h"
+#include "platform/ui/input.h"
 #include "platform/ui/toolbarmgr.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/wndstate.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +268,109 @@ TEST_F(ToolBars, AWindowButtonIsAControlOfItsToolbarWhoseNotificationsReachTheOw
     // Removed, the button takes its control with it.
     b->RemoveButton(1);
     EXPECT_EQ(b->GetDlgItem(static_cast<int>(kZoom)), nullptr);
+    frame->DestroyWindow();
+}
+
+class CToolApp : public CWinApp {
+public:
+    CToolApp() : CWinApp(L"Lumivue Toolbar Test") {}
+};
+
+// Runs what is posted to it: input that a toolkit hands over in one turn of the loop.
+class CBatchWnd : public CSelfDeletingWnd {
+public:
+    std::function<void()> batch;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_APP && batch) {
+            batch();
+            return 0;
+        }
+        return CSelfDeletingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+void Input(CWnd* wnd, UINT message, WPARAM wParam, CPoint client) {
+    MSG msg{};
+    msg.hwnd = wnd->m_hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = MAKELPARAM(static_cast<WORD>(client.x), static_cast<WORD>(client.y));
+    NUi::DeliverInput(msg);
+}
+
+TEST_F(ToolBars, ADragEndsAtItsReleaseOrCancelAndWhatFollowsInTheSameTurnIsTheBarsAgain) {
+    CToolApp app;
+    CProbeFrame* frame = MakeFrame();
+    app.m_pMainWnd = frame;
+    bool alt = false;
+    NUi::KeyStateQuery oldQuery = NUi::SetKeyStateQuery([&alt](int vk) { return alt && vk == VK_MENU; });
+    auto* batcher = new CBatchWnd;
+    ASSERT_TRUE(batcher->CreateEx(0, WC_WND, L"Batch", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    CPoint pane(400, 400);
+    struct CCase {
+        const char* name;
+        int dragged;                                          // index in toolbar A, pressed with Alt
+        std::function<void(CProbeToolBar*, CPoint)> rest; // (toolbar, the pane in its client coordinates)
+        std::vector<UINT> a;
+        std::vector<std::pair<UINT, int>> commands;
+    };
+    const auto middle = [](CProbeToolBar* t, int index) { return t->GetBtn(index)->GetRect().CenterPoint(); };
+    const std::vector<CCase> cases = {
+        {"released on the pane, then a move back over the bar", 3,
+         [&](CProbeToolBar* t, CPoint p) {
+             Input(t, WM_MOUSEMOVE, MK_LBUTTON, p);
+             Input(t, WM_LBUTTONUP, 0, p);
+             Input(t, WM_MOUSEMOVE, 0, middle(t, 3));
+         },
+         {1, 2, 0},
+         {}},
+        {"cancelled by Escape, then a click on a button", 3,
+         [&](CProbeToolBar* t, CPoint p) {
+             Input(t, WM_MOUSEMOVE, MK_LBUTTON, p);
+             Input(t, WM_KEYDOWN, VK_ESCAPE, CPoint());
+             Input(t, WM_LBUTTONUP, 0, p);
+             alt = false;
+             Input(t, WM_LBUTTONDOWN, MK_LBUTTON, middle(t, 0));
+             Input(t, WM_LBUTTONUP, 0, middle(t, 0));
+         },
+         kDefaultA,
+         {{1, BN_CLICKED}}},
+        {"cancelled by the right button, then a double click on a button", 3,
+         [&](CProbeToolBar* t, CPoint p) {
+             Input(t, WM_MOUSEMOVE, MK_LBUTTON, p);
+             Input(t, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, p);
+             Input(t, WM_LBUTTONUP, 0, p);
+             alt = false;
+             for (UINT press : {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}) {
+                 Input(t, press, MK_LBUTTON, middle(t, 1));
+                 Input(t, WM_LBUTTONUP, 0, middle(t, 1));
+             }
+         },
+         kDefaultA,
+         {{2, BN_CLICKED}, {2, BN_CLICKED}}},
+    };
+    for (const CCase& c : cases) {
+        frame->manager.SetDefaultDockState();
+        frame->manager.ResetAllToolBars();
+        CProbeToolBar* a = frame->ToolBar(kA);
+        ASSERT_NE(a, nullptr);
+        CPoint p = pane;
+        frame->ClientToScreen(&p);
+        a->ScreenToClient(&p);
+        batcher->batch = [&] { c.rest(a, p); };
+        batcher->PostMessage(WM_APP);
+        frame->commands.clear();
+        alt = true;
+        Input(a, WM_LBUTTONDOWN, MK_LBUTTON, middle(a, c.dragged)); // the drag's loop runs the batch
+        alt = false;
+        while (app.GetMessagePump().PeekMessage(app)) app.PumpMessage();
+        EXPECT_EQ(frame->Buttons(kA), c.a) << c.name;
+        EXPECT_EQ(frame->commands, c.commands) << c.name;
+    }
+    NUi::SetKeyStateQuery(std::move(oldQuery));
+    batcher->DestroyWindow();
     frame->DestroyWindow();
 }
 

@@ -366,7 +366,10 @@ BOOL SECCustomToolBar::TrackButtonRect(const CRect& start, CPoint point, CRect* 
 }
 
 LRESULT SECCustomToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (CTrack* track = m_pTrack) {
+    // Once the drag has ended, what follows is the bar's again: one turn of
+    // the drag's loop can deliver input that came after the release or the
+    // cancel (a move that must not shift the drop, the next click).
+    if (CTrack* track = m_pTrack; track && !track->done) {
         const CPoint pt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         switch (message) {
         case WM_MOUSEMOVE:
@@ -420,6 +423,15 @@ void SECCustomToolBar::OnLButtonDown(UINT flags, CPoint pt) {
     btn->m_nStyle |= SEC_TBBS_PRESSED;
     SetCapture();
     { const CRect r = btn->GetRect(); InvalidateRect(&r); }
+}
+
+// A quick second press arrives as a double click; on a button it is a
+// press like any other, so that neither a click nor a drag goes missing.
+void SECCustomToolBar::OnLButtonDblClk(UINT flags, CPoint pt) {
+    if (HitTest(pt) >= 0)
+        OnLButtonDown(flags, pt);
+    else
+        SECControlBar::OnLButtonDblClk(flags, pt);
 }
 
 void SECCustomToolBar::OnLButtonUp(UINT flags, CPoint pt) {
@@ -483,6 +495,7 @@ void SECCustomToolBar::PaintBar(CDC& dc) {
 BEGIN_MESSAGE_MAP(SECCustomToolBar, SECControlBar)
 ON_WM_PAINT()
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_WM_SIZE()
 END_MESSAGE_MAP()

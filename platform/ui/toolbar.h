@@ -118,6 +118,7 @@ protected:
 
     void OnPaint();
     void OnLButtonDown(UINT flags, CPoint pt);
+    void OnLButtonDblClk(UINT flags, CPoint pt);
     void OnLButtonUp(UINT flags, CPoint pt);
     void OnSize(UINT type, int cx, int cy);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
