@@ -70,6 +70,9 @@ public:
             NTest::Run("printf '%s\\n%s\\n' " + password + " " + password + " | " + env + "smbpasswd -c '" + d +
                        "/smb.conf' -s -a " + user + " >/dev/null 2>&1");
         }
+        // A system smbd (the samba package starts one) holds the port already.
+        m_busy = NTest::Run("grep -q ':01BD [0-9A-F]*:0000 0A' /proc/net/tcp /proc/net/tcp6") == 0;
+        if (m_busy) return;
         m_up = NTest::Run(env + "smbd -s '" + d + "/smb.conf' -D >/dev/null 2>&1") == 0;
         // Up once it listens on the port.
         for (int i = 0; m_up && i < 1000 && NTest::Run("grep -q ' 0100007F:01BD 00000000:0000 0A' /proc/net/tcp") != 0;
@@ -77,12 +80,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ~CSmbd() {
-        NTest::Run("kill $(cat '" + (m_dir / "run/smbd.pid") + "') 2>/dev/null");
-        for (int i = 0; i < 500 && NTest::Run("grep -q ' 0100007F:01BD 00000000:0000 0A' /proc/net/tcp") == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_up) {
+            NTest::Run("kill $(cat '" + (m_dir / "run/smbd.pid") + "') 2>/dev/null");
+            for (int i = 0; i < 500 && NTest::Run("grep -q ' 0100007F:01BD 00000000:0000 0A' /proc/net/tcp") == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         if (m_lock >= 0) ::close(m_lock);
     }
     bool IsUp() const { return m_up; }
+    bool IsBusy() const { return m_busy; }
     // The users with a session at the server, waiting until the expected
     // list shows (sessions end a little after their connection closes).
     std::string Sessions(const std::string& expected) const {
@@ -105,6 +111,7 @@ private:
     std::string m_env; // the accounts smbd and its tools see
     int m_lock = -1;
     bool m_up = false;
+    bool m_busy = false;
 };
 
 std::string Profile(const std::string& id, const std::string& device, const std::string& mode,
@@ -133,6 +140,7 @@ protected:
     void SetUp() override {
         CRegistryTest::SetUp();
         if (::geteuid() != 0) GTEST_SKIP() << "smbd needs root for its port";
+        if (Smbd().IsBusy()) GTEST_SKIP() << "port 445 is held by another SMB server (stop the system's smbd)";
         ASSERT_TRUE(Smbd().IsUp());
         ASSERT_TRUE(m_web.IsUp());
         m_log = std::make_unique<CLogCapture>(m_dir / "log.txt");
