@@ -60,7 +60,10 @@ int Match(const CString& expression, const CString& text, bool* matched, CString
     if (!Translate(std::wstring(expression.GetString()), &ecma)) return static_cast<int>(std::regex_constants::error_brace) + 1;
     std::wregex re;
     try {
-        re.assign(ecma, std::regex_constants::ECMAScript);
+        // The breadth-first matcher: the default one recurses once per
+        // character that ".*" takes, which a page of some ten kilobytes
+        // turns into a stack overflow.
+        re.assign(ecma, std::regex_constants::ECMAScript | std::regex_constants::__polynomial);
     } catch (const std::regex_error& e) {
         return static_cast<int>(e.code()) + 1;
     }

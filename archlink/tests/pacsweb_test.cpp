@@ -237,6 +237,12 @@ TEST_F(PacsWebTest, PasswordChangePage) {
                               "{\"Content-Location\": \"https://x/fenwold/change_password\"}"),
                         &error));
     EXPECT_EQ(error, CString(L"Password& too short"));
+    // A long page: the expression's ".*" runs over all of it.
+    std::string longPage = "<html><body>";
+    for (int i = 0; i < 3000; ++i) longPage += "<p>line " + std::to_string(i) + " of a long page</p>\n";
+    error.Empty();
+    EXPECT_FALSE(change(Reply(200, longPage + "<b class=TEXT_error>Too&nbsp;old</b></body></html>"), &error));
+    EXPECT_EQ(error, CString(L"Too& old"));
     // A page the expression does not fit, and an expression that does not parse.
     EXPECT_FALSE(change(Reply(200, "<html>all fine?</html>"), &error));
     EXPECT_EQ(m_log->Count({"13495", "Error: 0"}), 1);
