@@ -55,7 +55,13 @@ CStsMount::CStsMount() { CGTerminateMgr::Register(this); }
 
 CStsMount::~CStsMount() { UnmountAll(); }
 
-void CStsMount::Terminate() { m_table = IXMLDOMNodePtr(); }
+// The mounts end here too, while the share layer still stands: the
+// process's instance is destroyed only after the statics it would need.
+void CStsMount::Terminate() {
+    CCritSecLock lock(s_mountSect);
+    m_table = IXMLDOMNodePtr();
+    UnmountAll();
+}
 
 void CStsMount::Init(const CString& url, const CString& user, const CString& password, long timeoutMs) {
     CCritSecLock lock(s_mountSect);

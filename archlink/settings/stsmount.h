@@ -41,6 +41,7 @@ public:
     IXMLDOMNodePtr GetAuthentication();
     // Logs the STS answer, every password in it masked.
     void TestWebService();
+    // At application exit: drops the STS answer and ends every mount.
     void Terminate() override;
 
 private:

@@ -220,7 +220,8 @@ TEST_F(StsMountTest, RegistryAccountFirstItsClearPasswordSealedInPlace) {
     // The same credentials again leave them open.
     m_mount->Init(CString::FromUtf8(m_web.Base()), L"services", L"svc-pw2", 10000);
     EXPECT_EQ(Smbd().Sessions("reguser "), "reguser ");
-    m_mount.reset();
+    // So does the application's exit.
+    m_mount->Terminate();
     EXPECT_EQ(Smbd().Sessions(""), "");
 }
 

@@ -30,9 +30,9 @@ inline const SWebCerts& WebCerts() {
     static const SWebCerts certs = [] {
         const std::string d = dir->Path();
         const std::string q = " >/dev/null 2>&1";
-        Run("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=LvTestCA" + q);
-        Run("cd '" + d + "' && openssl req -x509 -newkey rsa:2048 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=LvOtherCA" + q);
-        Run("cd '" + d + "' && openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1" + q);
+        Run("cd '" + d + "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout ca.key -out ca.pem -days 2 -subj /CN=LvTestCA" + q);
+        Run("cd '" + d + "' && openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout other.key -out other.pem -days 2 -subj /CN=LvOtherCA" + q);
+        Run("cd '" + d + "' && openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout server.key -out server.csr -subj /CN=127.0.0.1" + q);
         WriteFile(d + "/san.ext", "subjectAltName=IP:127.0.0.1\n");
         Run("cd '" + d + "' && openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out server.pem "
             "-days 2 -extfile san.ext" + q);
