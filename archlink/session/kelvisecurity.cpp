@@ -9,7 +9,7 @@
 
 namespace {
 
-const wchar_t kMasked[] = L"********";
+const wchar_t kMaskedPassword[] = L"********";
 const wchar_t kServicePath[] = L"/axis/services/fenwold.service.SecuritySvc";
 
 bool IsHttps(const CString& url) { return url.Left(8).CompareNoCase(L"https://") == 0; }
@@ -61,14 +61,14 @@ void CKelviSecurity::AuthenticateAndGetInfo(bool withHostAndIp) {
     const CString operation = withHostAndIp ? L"authenticateAndGetInfoIP" : L"authenticateAndGetInfo";
     const int count = withHostAndIp ? 4 : 2;
     const CString envelope = Envelope(operation, parameters, count);
-    parameters[1] = kMasked;
+    parameters[1] = kMaskedPassword;
     DoRequestX(envelope, Envelope(operation, parameters, count));
 }
 
 void CKelviSecurity::ChangePassword(const CString& newPassword) {
     CString parameters[3] = {m_strUser, m_strPassword, newPassword};
     const CString envelope = Envelope(L"changePassword", parameters, 3);
-    parameters[1] = parameters[2] = kMasked;
+    parameters[1] = parameters[2] = kMaskedPassword;
     DoRequestX(envelope, Envelope(L"changePassword", parameters, 3));
     NGEventLog::LogIf(NGEventLog::Information, 13497, [&] {
         return NGEventLog::CMessage(L"Pacs password succesfully changed for user: %1") << m_strUser;

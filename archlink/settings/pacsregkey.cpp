@@ -10,7 +10,7 @@ namespace {
 const wchar_t kDefaultRegExp[] = L".*TEXT_error.*?>{.*?}<";
 const wchar_t kDefaultGateKeepFile[] = L"GateKeepSettings.xml";
 
-void LogText(NGEventLog::EKind kind, int id, const wchar_t* format, const CString& argument = CString()) {
+void LogKey(NGEventLog::EKind kind, int id, const wchar_t* format, const CString& argument = CString()) {
     NGEventLog::LogIf(kind, id, [&] { return NGEventLog::CMessage(format) << argument; });
 }
 
@@ -23,10 +23,10 @@ CPacsRegKey::CPacsRegKey() {
     const CString path = located.GetName() + L"\\";
     located.Close();
     if (!m_key.Open(HKEY_LOCAL_MACHINE, path, KEY_ALL_ACCESS, true)) {
-        LogText(NGEventLog::Warning, 12932,
+        LogKey(NGEventLog::Warning, 12932,
                 L"Could not open pacs registry key for writing, falling back to read only");
         if (!m_key.Open(HKEY_LOCAL_MACHINE, path, KEY_READ, false)) {
-            LogText(NGEventLog::Error, 12933, L"Could not open pacs registry key for reading!");
+            LogKey(NGEventLog::Error, 12933, L"Could not open pacs registry key for reading!");
             return;
         }
     }
@@ -64,7 +64,7 @@ CString CPacsRegKey::GetPassword(const wchar_t* sealedName, const wchar_t* plain
         // The clear text is used only once it is sealed and gone: a value
         // that stayed would be read in clear by everyone, and again each time.
         if (NSealedValue::Seal(m_key, sealedName, plain) && m_key.DeleteValue(plainName)) return plain;
-        LogText(NGEventLog::Error, 12935,
+        LogKey(NGEventLog::Error, 12935,
                 L"Could not seal and remove the new pacs password in %1, falling back to the old password",
                 CString(plainName));
     }
@@ -82,7 +82,7 @@ CString CPacsRegKey::GetDefaultPacsUsername() { return GetText(L"PACSDefaultUser
 CString CPacsRegKey::GetDefaultPacsPassword() {
     const CString password = GetPassword(L"PACSDefaultPassWord", L"PACSDefaultPassWordChanged");
     if (m_bOpen && password.IsEmpty())
-        LogText(NGEventLog::Information, 12934,
+        LogKey(NGEventLog::Information, 12934,
                 L"Could not find default pacs password in registry, please set the registry entry %1",
                 L"PACSDefaultPassWordChanged");
     return password;
@@ -93,7 +93,7 @@ CString CPacsRegKey::GetTrustedPacsUsername() { return GetText(L"PACSTrustedUser
 CString CPacsRegKey::GetTrustedPacsPassword() {
     const CString password = GetPassword(L"PACSTrustedPassWord", L"PACSTrustedPassWordChanged");
     if (m_bOpen && password.IsEmpty())
-        LogText(NGEventLog::Information, -1,
+        LogKey(NGEventLog::Information, -1,
                 L"Could not find pacs password for trusted user account in registry, please set the registry "
                 L"entry %1",
                 L"PACSTrustedPassWordChanged");

@@ -15,7 +15,7 @@ namespace {
 
 const wchar_t kExamKey[] = L"{nex:noderef/@dx:eky}";
 
-void LogError(int id, const wchar_t* format, const CString& argument) {
+void LogReportError(int id, const wchar_t* format, const CString& argument) {
     NGEventLog::LogIf(NGEventLog::Error, id, [&] { return NGEventLog::CMessage(format) << argument; });
 }
 
@@ -46,11 +46,11 @@ std::unique_ptr<CPacsReport> CPacsReport::CreateInstance() {
     try {
         IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(path, false, true, true);
         if (!document) {
-            LogError(31963, L"Could not load pacs server settings document: %1", path);
+            LogReportError(31963, L"Could not load pacs server settings document: %1", path);
         } else {
             bool found = false;
             const CString host = ValueOf(document, L"/settings/serversettings/defaulthost", &found);
-            if (!found) LogError(31962, L"Web service host ip address missing in file: %1", path);
+            if (!found) LogReportError(31962, L"Web service host ip address missing in file: %1", path);
             url = ValueOf(document, L"/settings/serversettings/reportsprovider", &found);
             url.Replace(L"%defaulthost%", host);
             url.Replace(L"%username%", CPACSConfigMgr::EscapeURL(user));
@@ -86,20 +86,20 @@ CString CPacsReport::GetReportFromUrl(const CString& url) {
     NPacsPage::SPage page;
     CString failure;
     if (!NPacsPage::Post(url, &page, &failure)) {
-        LogError(31972, L"Failed to retrieve PACS report (%1)", failure);
+        LogReportError(31972, L"Failed to retrieve PACS report (%1)", failure);
         return CString();
     }
     // Only the page itself is a report: an error status, a redirect or the
     // log-in page (wrong credentials) is not.
     if (page.status != 200 || page.location.Find(L"login.jsp") >= 0) {
-        LogError(31972, L"Failed to retrieve PACS report (%1)",
+        LogReportError(31972, L"Failed to retrieve PACS report (%1)",
                  FormatString(L"HTTP status %ld", page.status) +
                      (page.location.IsEmpty() ? CString() : L", page " + page.location));
         return CString();
     }
     std::string text;
     if (!NPlat::HtmlBodyText(page.body, &text)) {
-        LogError(31972, L"Failed to retrieve PACS report (%1)", CString(L"the page has no body"));
+        LogReportError(31972, L"Failed to retrieve PACS report (%1)", CString(L"the page has no body"));
         return CString();
     }
     return CString::FromUtf8(text);

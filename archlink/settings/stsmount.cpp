@@ -16,9 +16,9 @@ namespace {
 
 const wchar_t kStsPath[] = L"/axis/services/StsUserProfileInfoSvc";
 const wchar_t kStsNamespace[] = L"http://www.trevane.com/axis/services/StsUserProfileInfoSvc";
-const wchar_t kMasked[] = L"********";
+const wchar_t kMaskedStsPassword[] = L"********";
 
-void Log(NGEventLog::EKind kind, int id, const wchar_t* format, const CString& argument = CString()) {
+void LogMount(NGEventLog::EKind kind, int id, const wchar_t* format, const CString& argument = CString()) {
     NGEventLog::LogIf(kind, id, [&] { return NGEventLog::CMessage(format) << argument; });
 }
 
@@ -111,7 +111,7 @@ bool CStsMount::GetRegistryAccount(CString* user, CString* password) {
     if (!key.GetValue(password, L"NasPw")) return false;
     // A password left in clear is sealed where it stands on its first read.
     if (!password->IsEmpty() && !(writable && NSealedValue::Seal(key, L"NasPw", *password)))
-        Log(NGEventLog::Warning, -1, L"The NAS password %1 is stored in clear and could not be sealed", L"NasPw");
+        LogMount(NGEventLog::Warning, -1, L"The NAS password %1 is stored in clear and could not be sealed", L"NasPw");
     return true;
 }
 
@@ -120,12 +120,12 @@ void CStsMount::MountShare(const CString& host, const CString& share, const CStr
     CString user, password;
     if (GetRegistryAccount(&user, &password)) {
         if (TryMount(path, user, password, &error)) return;
-        Log(NGEventLog::Warning, -1,
+        LogMount(NGEventLog::Warning, -1,
             L"Error mounting NAS using registry keys: %1, falling back to PACS sts authentication", error);
     }
     IXMLDOMNodePtr table = GetAuthentication();
     if (table && TryMountWithSts(host, share, path, table, write, &error)) return;
-    Log(NGEventLog::Warning, 13360,
+    LogMount(NGEventLog::Warning, 13360,
         L"Error mounting NAS using PACS sts authentication: %1, falling back to default sts authentication", error);
     {
         CPacsRegKey key;
@@ -135,7 +135,7 @@ void CStsMount::MountShare(const CString& host, const CString& share, const CStr
             password = key.GetNasReadOnlyPassword();
             if (!user.IsEmpty()) {
                 if (TryMount(path, user, password, &error)) return;
-                Log(NGEventLog::Warning, -1,
+                LogMount(NGEventLog::Warning, -1,
                     L"Error mounting NAS using 'ro' sts authentication: %1, falling back to 'rw' sts authentication",
                     error);
             }
@@ -144,15 +144,15 @@ void CStsMount::MountShare(const CString& host, const CString& share, const CStr
         password = key.GetNasReadWritePassword();
         if (!user.IsEmpty()) {
             if (TryMount(path, user, password, &error)) return;
-            Log(NGEventLog::Warning, -1, L"Error mounting NAS using 'rw' sts authentication: %1", error);
+            LogMount(NGEventLog::Warning, -1, L"Error mounting NAS using 'rw' sts authentication: %1", error);
         }
     }
     if (NGFileUtils::IsDirectory(path)) {
-        Log(NGEventLog::Information, -1, L"Continuing as if mounted, able to access path: %1", path);
+        LogMount(NGEventLog::Information, -1, L"Continuing as if mounted, able to access path: %1", path);
         return;
     }
-    Log(NGEventLog::Warning, -1, L"Error accessing path: %1", path);
-    Log(NGEventLog::Error, -1, L"Error mounting NAS, all sts authentication possibilities exhausted");
+    LogMount(NGEventLog::Warning, -1, L"Error accessing path: %1", path);
+    LogMount(NGEventLog::Error, -1, L"Error mounting NAS, all sts authentication possibilities exhausted");
     throw CStsMountException(error);
 }
 
@@ -225,10 +225,10 @@ IXMLDOMNodePtr CStsMount::GetAuthentication() {
         m_table = soap.ResolveMultiRefsX(response);
         return m_table;
     } catch (const CGSoapServerException& e) {
-        Log(NGEventLog::Error, 13362, L"exception during soap request to sts authentication web service: %1",
+        LogMount(NGEventLog::Error, 13362, L"exception during soap request to sts authentication web service: %1",
             e.ToString());
     } catch (const _com_error& e) {
-        Log(NGEventLog::Error, 13362, L"exception during soap request to sts authentication web service: %1",
+        LogMount(NGEventLog::Error, 13362, L"exception during soap request to sts authentication web service: %1",
             CString(e.Description()));
     }
     return IXMLDOMNodePtr();
@@ -241,7 +241,7 @@ void CStsMount::TestWebService() {
     IXMLDOMNodeListPtr profiles = Profiles(copy);
     for (long i = 0, n = profiles ? profiles->get_length() : 0; i < n; ++i) {
         IXMLDOMNodePtr password = profiles->get_item(i)->selectSingleNode(L"*[local-name()='password']");
-        if (password) password->put_text(kMasked);
+        if (password) password->put_text(kMaskedStsPassword);
     }
-    Log(NGEventLog::Information, 12928, L"Result from Sts Web Service: %1", copy->get_xml());
+    LogMount(NGEventLog::Information, 12928, L"Result from Sts Web Service: %1", copy->get_xml());
 }

@@ -26,7 +26,9 @@ protected:
         CRegistryTest::SetUp();
         m_log = std::make_unique<CLogCapture>(m_dir / "log.txt");
         // The data root's group becomes the machine key's: the workstation's.
-        if (::geteuid() == 0) ASSERT_EQ(::chown(m_root.c_str(), 0, kWorkstationGroup), 0);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(m_root.c_str(), 0, kWorkstationGroup), 0);
+        }
     }
     void TearDown() override {
         m_log.reset();
