@@ -273,12 +273,12 @@ bool CGSecurity::SetPrivilege(CString name, bool enable, void* token) {
 }
 
 bool CGSecurity::EncryptData(CString text, RG<unsigned char>* out, CBitMaskT<EEncrypt> flags) {
-    (void)flags;
     if (text.IsEmpty() || !out) return false;
     const std::string utf16 = text.ToUtf16LE();
     std::vector<std::uint8_t> clear(utf16.begin(), utf16.end());
     std::vector<std::uint8_t> sealed;
-    const bool ok = NPlat::ProtectData(clear, "Ostrel encrypted", sealed);
+    const bool ok = flags.IsSet(ENCRYPT_LOCAL_MACHINE) ? NPlat::ProtectMachineData(clear, "Ostrel encrypted", sealed)
+                                                       : NPlat::ProtectData(clear, "Ostrel encrypted", sealed);
     std::fill(clear.begin(), clear.end(), 0);
     if (!ok) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
@@ -292,11 +292,12 @@ bool CGSecurity::EncryptData(CString text, RG<unsigned char>* out, CBitMaskT<EEn
 }
 
 CString CGSecurity::DecryptData(const RG<unsigned char>* data, CBitMaskT<EEncrypt> flags) {
-    (void)flags;
     if (!data || data->GetSize() == 0) return CString();
     const std::vector<std::uint8_t> sealed(data->GetData(), data->GetData() + data->GetSize());
     std::vector<std::uint8_t> clear;
-    if (!NPlat::UnprotectData(sealed, clear)) {
+    const bool ok = flags.IsSet(ENCRYPT_LOCAL_MACHINE) ? NPlat::UnprotectMachineData(sealed, clear)
+                                                       : NPlat::UnprotectData(sealed, clear);
+    if (!ok) {
         if (NGEventLog::IsBeingLogged(NGEventLog::Error))
             NGEventLog::Log(NGEventLog::Error, 12906, NGEventLog::CMessage(L"Decryption error!"));
         return CString();

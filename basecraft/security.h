@@ -30,8 +30,10 @@ public:
 
 class CGSecurity {
 public:
-    // Data-protection flags; callers pass ENCRYPT_UI_FORBIDDEN. There is no
-    // user interface to forbid, so the flags change nothing.
+    // Data-protection flags. There is no user interface to forbid;
+    // ENCRYPT_LOCAL_MACHINE seals with the machine's key, which root owns and
+    // only the workstation's group may read (platform/protect.h), in place
+    // of the calling user's.
     enum EEncrypt { ENCRYPT_UI_FORBIDDEN = 1, ENCRYPT_LOCAL_MACHINE = 4 };
 
     CGSecurity() = default;
@@ -87,8 +89,8 @@ public:
     // (true) only by root; an unknown name logs 10618.
     static bool SetPrivilege(CString name, bool enable, void* token);
 
-    // The text sealed for the calling user; false (and 12905) when there is
-    // no key, false without a line for an empty text.
+    // The text sealed for the calling user (or the machine); false (and
+    // 12905) when there is no key, false without a line for an empty text.
     static bool EncryptData(CString text, RG<unsigned char>* out, CBitMaskT<EEncrypt> flags);
     // Empty for empty data; empty and 12906 for data this user did not seal.
     static CString DecryptData(const RG<unsigned char>* data, CBitMaskT<EEncrypt> flags);

@@ -45,7 +45,7 @@ void CGSoapServer::InitX(CString user, CString password, long timeoutMs) {
     CGKey key;
     if (key.OpenVestral()) {
         key.GetTagCString(&caFile, L"SoapCAFile", true);
-        key.GetTagCString(&insecureHost, L"SoapInsecureHost");
+        if (!m_verifyAlways) key.GetTagCString(&insecureHost, L"SoapInsecureHost");
     }
     m_caFile = caFile.ToUtf8();
     m_insecureHost = insecureHost.ToUtf8();

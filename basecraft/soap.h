@@ -58,6 +58,9 @@ public:
     // library key's "SoapCAFile"; only the host named by "SoapInsecureHost"
     // (meant for test servers) goes unchecked.
     void InitX(CString user, CString password, long timeoutMs);
+    // Every certificate is checked, "SoapInsecureHost" or not: for clients
+    // whose requests carry other people's credentials. Call before InitX.
+    void SetVerifyAlways() { m_verifyAlways = true; }
     IXMLDOMDocument2Ptr DoRequestX(IXMLDOMDocument* request, CString* faultString, CString* faultCode);
     IXMLDOMNodePtr ResolveMultiRefsX(IXMLDOMDocument* response);
     void SetMimeBoundary(std::string boundary) { m_boundary = std::move(boundary); }
@@ -75,6 +78,7 @@ private:
     bool HasAttachments() const { return !m_attachments.empty(); }
 
     bool m_initialised = false;
+    bool m_verifyAlways = false;
     long m_timeoutMs = 0;
     std::string m_caFile;
     std::string m_insecureHost;

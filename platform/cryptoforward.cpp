@@ -139,6 +139,25 @@ bool UnprotectData(const std::vector<std::uint8_t>& sealed, std::vector<std::uin
     return fn ? fn(sealed, clear) : Unavailable();
 }
 
+bool ProtectMachineData(const std::vector<std::uint8_t>& clear, const std::string& description,
+                        std::vector<std::uint8_t>& sealed) {
+    using Fn = bool (*)(const std::vector<std::uint8_t>&, const std::string&, std::vector<std::uint8_t>&);
+    static const auto fn = reinterpret_cast<Fn>(Entry("LvProtectMachineData"));
+    return fn ? fn(clear, description, sealed) : Unavailable();
+}
+
+bool UnprotectMachineData(const std::vector<std::uint8_t>& sealed, std::vector<std::uint8_t>& clear) {
+    using Fn = bool (*)(const std::vector<std::uint8_t>&, std::vector<std::uint8_t>&);
+    static const auto fn = reinterpret_cast<Fn>(Entry("LvUnprotectMachineData"));
+    return fn ? fn(sealed, clear) : Unavailable();
+}
+
+std::string MachineKeyFile() {
+    using Fn = std::string (*)();
+    static const auto fn = reinterpret_cast<Fn>(Entry("LvMachineKeyFile"));
+    return fn ? fn() : std::string();
+}
+
 std::string ProtectKeyFile() {
     using Fn = std::string (*)();
     static const auto fn = reinterpret_cast<Fn>(Entry("LvProtectKeyFile"));

@@ -69,3 +69,15 @@ LV_CRYPTO_EXPORT bool LvUnprotectData(const std::vector<std::uint8_t>& sealed, s
 }
 
 LV_CRYPTO_EXPORT std::string LvProtectKeyFile() { return NPlat::ProtectKeyFile(); }
+
+LV_CRYPTO_EXPORT bool LvProtectMachineData(const std::vector<std::uint8_t>& clear, const std::string& description,
+                                           std::vector<std::uint8_t>& sealed) {
+    return NPlat::ProtectMachineData(clear, description, sealed);
+}
+
+LV_CRYPTO_EXPORT bool LvUnprotectMachineData(const std::vector<std::uint8_t>& sealed,
+                                             std::vector<std::uint8_t>& clear) {
+    return NPlat::UnprotectMachineData(sealed, clear);
+}
+
+LV_CRYPTO_EXPORT std::string LvMachineKeyFile() { return NPlat::MachineKeyFile(); }

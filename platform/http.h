@@ -1,6 +1,6 @@
-// HTTP POST for the SOAP client, over libcurl. Server certificates are
-// always verified against the system's trust store plus an optional CA file;
-// only a named test host may be exempted.
+// HTTP POST of the SOAP client and of web pages, over libcurl. Server certificates are always verified against the system's
+// trust store plus an optional CA file; only a named test host may be
+// exempted. Redirects are never followed: the caller sees them.
 #pragma once
 
 #include <string>
@@ -22,6 +22,8 @@ struct SHttpPost {
 struct SHttpReply {
     long status = 0;
     std::string body;
+    std::string location; // the "Location" header, empty when absent
+    std::string contentLocation; // the "Content-Location" header
 };
 
 // Error codes of a failed exchange, as the Windows HTTP stack names them.

@@ -3,6 +3,7 @@
 // (libLvPlatformXml.so), loaded when a process first makes one; COM errors
 // with descriptions are made here, as code without XML throws them too.
 #include "platform/comauto.h"
+#include "platform/htmltext.h"
 #include "platform/platformmodule.h"
 #include "platform/xmldom.h"
 
@@ -51,6 +52,12 @@ HRESULT CreateSchemaCollection(IXMLDOMSchemaCollectionPtr* collection) {
     using Fn = HRESULT (*)(IXMLDOMSchemaCollectionPtr*);
     static const auto fn = reinterpret_cast<Fn>(Entry("LvCreateSchemaCollection"));
     return fn ? fn(collection) : REGDB_E_CLASSNOTREG;
+}
+
+bool HtmlBodyText(const std::string& html, std::string* text) {
+    using Fn = bool (*)(const std::string&, std::string*);
+    static const auto fn = reinterpret_cast<Fn>(Entry("LvHtmlBodyText"));
+    return fn && fn(html, text);
 }
 
 void ThrowComError(HRESULT hr, const CString& description) {

@@ -1,6 +1,12 @@
 #include "archlink/session/kelvi.h"
 
+#include "archlink/session/atlregex.h"
 #include "archlink/session/javathreadenv.h"
+#include "archlink/session/kelvisecurity.h"
+#include "archlink/session/pacspage.h"
+#include "archlink/settings/pacsconfigmgr.h"
+#include "archlink/settings/pacsregkey.h"
+#include "basecraft/eventlog.h"
 #include "archlink/session/kelvisession.h"
 #include "archlink/session/nexdatarequest.h"
 #include "basecraft/gkey.h"
@@ -42,6 +48,8 @@ ref_ptr<CKelvi> CKelvi::CreateInstance(const CString& databaseHost, unsigned por
     client->SetDatabaseHost(databaseHost, port);
     return client;
 }
+
+CKelvi::CKelvi() = default;
 
 CKelvi::~CKelvi() {
     if (!m_bean) return;
@@ -93,11 +101,81 @@ IXMLDOMDocument2Ptr CKelvi::DoRequest(const CString& request, const CString& con
 
 std::unique_ptr<CKelviSession> CKelvi::Logon(const CString& securityServiceUrl, const CString& user,
                                              const CString& password) {
-    // The security web service client is not part of this library yet:
-    // refuse rather than log on without the check the URL asks for.
-    if (!securityServiceUrl.IsEmpty())
-        throw CPACSUnknownException(securityServiceUrl, L"PACS security web service not supported", CString());
+    if (!securityServiceUrl.IsEmpty()) {
+        auto security = std::make_unique<CKelviSecurity>();
+        security->Init(securityServiceUrl, user, password);
+        try {
+            security->AuthenticateAndGetInfo(true);
+        } catch (const CPACSLDAPLogonException&) {
+            throw;
+        } catch (const CPACSException&) {
+            // Older services lack the host variant; the plain call decides.
+        }
+        security->AuthenticateAndGetInfo(false);
+        CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
+        m_security = std::move(security);
+    }
     return LogonToKelv(user, password, false);
+}
+
+bool CKelvi::ChangePassword(const CString& securityServiceUrl, const CString& user, const CString& oldPassword,
+                            const CString& newPassword) {
+    if (!securityServiceUrl.IsEmpty()) {
+        CKelviSecurity security;
+        security.Init(securityServiceUrl, user, oldPassword);
+        security.ChangePassword(newPassword);
+        return true;
+    }
+    CString error;
+    return ChangePasswordFenwoldStyleX(user, oldPassword, newPassword, &error);
+}
+
+CString CKelvi::CreateChangePwURL(const CString& user, const CString& oldPassword, const CString& newPassword) {
+    CString url = CPACSConfigMgr::Instance()->GetURLFenwold();
+    url.Replace(L"%username%", CPACSConfigMgr::EscapeURL(user));
+    url.Replace(L"%old_password%", CPACSConfigMgr::EscapeURL(oldPassword));
+    url.Replace(L"%new_password%", CPACSConfigMgr::EscapeURL(newPassword));
+    url.Replace(L"%confirm_password%", CPACSConfigMgr::EscapeURL(newPassword));
+    return url;
+}
+
+bool CKelvi::ChangePasswordFenwoldStyleX(const CString& user, const CString& oldPassword, const CString& newPassword,
+                                         CString* error) {
+    NPacsPage::SPage page;
+    CString failure;
+    if (!NPacsPage::Post(CreateChangePwURL(user, oldPassword, newPassword), &page, &failure)) {
+        NGEventLog::LogIf(NGEventLog::Error, 13494, [&] {
+            return NGEventLog::CMessage(L"Could not retrieve the change password response: %1") << failure;
+        });
+        return false;
+    }
+    // A successful change leads to the log-in page, whatever the page says.
+    if (page.location.Find(L"login.jsp") >= 0) return true;
+    if (page.body.empty()) {
+        NGEventLog::LogIf(NGEventLog::Error, 13494, [] {
+            return NGEventLog::CMessage(L"Could not retrieve the change password response");
+        });
+        return false;
+    }
+    const CString expression = CPacsRegKey().GetChangePwRegExp();
+    bool matched = false;
+    CString group;
+    const int code = NAtlRegex::Match(expression, CString::FromUtf8(page.body), &matched, &group);
+    if (code != 0 || !matched) {
+        NGEventLog::LogIf(NGEventLog::Error, 13495, [&] {
+            return NGEventLog::CMessage(L"Invalid regular expression for pacs change password HTML page (fenwold "
+                                        L"login): Regular expression: %1, Error: %2")
+                   << expression << code;
+        });
+        return false;
+    }
+    group.Trim();
+    group.Replace(L"nbsp;", L" ");
+    group.Remove(L'\f');
+    group.Remove(L'\n');
+    group.Remove(L'\r');
+    if (!group.IsEmpty() && error) *error = group;
+    return false;
 }
 
 std::unique_ptr<CKelviSession> CKelvi::LogonToKelv(const CString& user, const CString& password, bool ldap) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 class CDStudy;
+class CKelviSecurity;
 class CKelviSession;
 
 class CKelvi : public CRefObject, public CGLockableObject {
@@ -23,11 +24,16 @@ public:
     static ref_ptr<CKelvi> CreateInstance();
     static ref_ptr<CKelvi> CreateInstance(const CString& databaseHost, unsigned port);
 
-    // Without a security service URL the same as LogonToKelv without LDAP.
+    // With a security service URL the user is first authenticated there
+    // (the host variant, then the plain one); then LogonToKelv without LDAP.
     std::unique_ptr<CKelviSession> Logon(const CString& securityServiceUrl, const CString& user,
                                          const CString& password);
     std::unique_ptr<CKelviSession> LogonToKelv(const CString& user, const CString& password, bool ldap);
     std::unique_ptr<CKelviSession> LogonToQuorm(const CString& user, const CString& password);
+    // Through the security web service when its URL is given, else through
+    // the PACS web platform's password-change page.
+    bool ChangePassword(const CString& securityServiceUrl, const CString& user, const CString& oldPassword,
+                        const CString& newPassword);
     void LogoffFromKelv();
     void LogoffFromQuorm();
 
@@ -44,8 +50,15 @@ protected:
 
 private:
     friend class CKelviSession;
+    friend struct CKelviTestAccess;
 
-    CKelvi() = default;
+    CKelvi();
+    // The password-change page with the escaped credentials in its query.
+    static CString CreateChangePwURL(const CString& user, const CString& oldPassword, const CString& newPassword);
+    // True when the page redirects to the log-in page; else false with the
+    // page's own error message in *error when it shows one.
+    static bool ChangePasswordFenwoldStyleX(const CString& user, const CString& oldPassword,
+                                            const CString& newPassword, CString* error);
     void Init(const CString& appData, const CString& logFolder, const CString& workFolder, const CString& jvmArgument,
               const CString& jvmVersion);
     void Load(const CString& jvmArgument, const CString& jvmVersion);
@@ -58,6 +71,7 @@ private:
     std::unique_ptr<CKelviSession> LogonAs(const CString& user, const CString& password, bool ldap,
                                            const CString& sessionId);
 
+    std::unique_ptr<CKelviSecurity> m_security;
     void* m_bean = nullptr;
     void* m_init = nullptr;
     void* m_doRequest = nullptr;

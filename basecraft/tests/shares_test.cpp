@@ -10,6 +10,10 @@
 
 #include <map>
 
+// libsmbclient keeps the client configuration it loads (an installed
+// smb.conf) in talloc memory for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libtalloc.so\n"; }
+
 namespace {
 
 using namespace NPlat;
