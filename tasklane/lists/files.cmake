@@ -1,0 +1,4 @@
+# The plug-in entry, implementation object, list definitions and query
+# preparation.
+target_sources(TaskLane PRIVATE
+)

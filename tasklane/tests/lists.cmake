@@ -1,0 +1,1 @@
+# Tests of the plug-in entry, list definitions and query preparation.
