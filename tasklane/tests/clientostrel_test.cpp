@@ -149,7 +149,7 @@ TEST_F(ClientOstrelTest, ChangeEventsBecomeListEventsOfTheirOwnDatabaseOnly) {
     ref_ptr<CTestList> list(new CTestList(L"1.2.3.4"));
     ref_ptr<CClientOstrel> client = Client(CSource(), list.get());
     ref_ptr<CClientOstrel> orphan = Client(CSource());
-    const auto folder = CSDB_EventFolder(L"x", L"Added", CString());
+    const auto folder = CSDB_EventFolder(CString(), L"Added", CString());
     std::vector<unsigned char> shortBlock = ChangeBlock(CString(), CSDB_EventData::actionAdd, L"STUDY");
     shortBlock.resize(300);
     const struct {
