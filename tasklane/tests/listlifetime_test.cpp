@@ -81,12 +81,11 @@ TEST_F(ListLifetimeTest, ListsGoWhileEventsArriveAndTheirClientsLiveOn) {
         }));
         client = ref_ptr<CDBClient>();
         list = ref_ptr<CTestList>();
-        // From here on no event names that list with the list attached.
         recorder.Clear();
         const long sent = m_sent;
         ASSERT_TRUE(NTest::WaitUntil([&] { return m_sent > sent + 20; }));
-        for (const SEvent& e : recorder.Events()) EXPECT_FALSE(e.listUid == uid.ToUtf8() && e.withList);
     }
+    EXPECT_EQ(recorder.late, 0) << "events reached lists that had let go of their clients";
     m_stop = true;
     m_sender.join();
     // The clients that outlived their lists close without telling them.
