@@ -31,3 +31,11 @@ if(LV_TSAN AND LV_BUILD_TESTS)
   gtest_discover_tests(tasklane_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
 endif()
+
+# The libFuzzer target over the database events a client hands to its list
+# (clang only; scripts/fuzz.sh oneventex_fuzz).
+if(LV_FUZZ)
+  add_executable(oneventex_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/fuzz/oneventex_fuzz.cpp)
+  target_link_libraries(oneventex_fuzz PRIVATE TaskLane SvcBridge TagStream OrderLink FieldKit)
+  target_link_options(oneventex_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
