@@ -59,9 +59,7 @@ CClientOstrel::CClientOstrel(IRisList* owner, const CSource& source, const CGUID
     if (source.GetType() == L"OSTREL_QR") SetProtocolName(L"OSTREL-DBS-QR");
 }
 
-CClientOstrel::~CClientOstrel() {
-    if (GetStatus() == statusOpen) Close();
-}
+CClientOstrel::~CClientOstrel() = default;
 
 bool CClientOstrel::HasViewPermission() { return NConnectionQuery::HasViewPermission(); }
 
@@ -216,14 +214,20 @@ int CClientOstrel::Deliver(unsigned long event, void* data, unsigned long size) 
 }
 
 void CClientOstrel::Destroy() {
+    // Closed here rather than by the session base, so that the list hears
+    // of it as from Close.
+    auto finish = [this] {
+        if (IsOpen()) Close();
+        CSDB_Local_Client::Destroy();
+    };
     // The last reference went on the session's own worker thread, with the
     // list an event was handed to: that thread cannot wait for its own end,
     // so the session is closed and freed from another one once it has ended.
     if (m_eventThread.load() == std::this_thread::get_id()) {
-        std::thread([this] { CSDB_Local_Client::Destroy(); }).detach();
+        std::thread(finish).detach();
         return;
     }
-    CSDB_Local_Client::Destroy();
+    finish();
 }
 
 std::unique_ptr<CDStudyLoader> CClientOstrel::CreateStudyLoader(ref_ptr<IRisBase> item) {

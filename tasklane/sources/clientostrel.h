@@ -39,7 +39,7 @@ public:
     const CSource& GetSource() const { return m_source; }
     int GetRank() const { return m_rank; }
 
-    // The session side, public for the service's worker thread and its tests.
+    // The session side: public, so that tests and the fuzz target hand it blocks.
     bool OnEventEx(unsigned long event, void* data, unsigned long size) override;
 
 protected:

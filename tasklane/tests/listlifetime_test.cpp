@@ -2,10 +2,9 @@
 // events are delivered on the sessions' worker threads, the lists go on
 // the test's thread, and clients that items still hold outlive their
 // lists. No event may reach a list once it has let go of its clients.
-#include "basecraft/gkey.h"
 #include "svcbridge/database/dbevents.h"
-#include "svcbridge/tests/registryroot.h"
 #include "tasklane/tests/servicedouble.h"
+#include "tasklane/tests/sourcefixture.h"
 #include "tasklane/tests/sourcetesting.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +18,11 @@ using namespace NSourceTest;
 
 const wchar_t* const kPipe = L"\\\\.\\pipe\\LvTaskLaneLifetimeTest\\Database";
 
-class ListLifetimeTest : public CServiceRegistryTest {
+class ListLifetimeTest : public CSourceFixture {
 protected:
+    ListLifetimeTest() : CSourceFixture(kPipe) {}
     void SetUp() override {
-        CServiceRegistryTest::SetUp();
-        ASSERT_TRUE(m_user.ok);
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
-        ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", kPipe));
+        CSourceFixture::SetUp();
         m_service = new CServiceDouble(kPipe, std::make_shared<SServiceState>());
         ASSERT_TRUE(NSessionTest::StartListening(m_service.get(), kPipe));
     }
@@ -34,7 +30,7 @@ protected:
         m_stop = true;
         if (m_sender.joinable()) m_sender.join();
         if (m_service) m_service->TerminateThread(COstrelTick(0));
-        CServiceRegistryTest::TearDown();
+        CSourceFixture::TearDown();
     }
     // Sends "add" events to every client until the test ends.
     void Flood() {
@@ -52,7 +48,6 @@ protected:
         });
     }
 
-    CLoggedOn m_user;
     ref_ptr<CServiceDouble> m_service;
     std::thread m_sender;
     std::atomic<bool> m_stop{false};
