@@ -2,4 +2,5 @@
 lv_add_tests(tasklane_lists_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/querypreparation_test.cpp
-  LIBS TaskLane TagStream BaseCraft)
+    ${CMAKE_CURRENT_LIST_DIR}/definitions_test.cpp
+  LIBS TaskLane OrderLink TagStream BaseCraft)
