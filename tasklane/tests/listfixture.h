@@ -27,10 +27,11 @@ protected:
 
     // The path of the implementation key below HKEY_LOCAL_MACHINE.
     static CString KeyPath() { return CGKey::GetKeyVestralPrefix() + L"\\HIS_RIS\\Implementation\\Lumivue Default"; }
-    // A key below the implementation key, created.
+    // A key below the implementation key (empty: the key itself), created.
     static CGKey Sub(const CString& path) {
         CGKey key;
-        EXPECT_TRUE(key.OpenRemote(HKEY_LOCAL_MACHINE, KeyPath() + L"\\" + path, true)) << path.ToUtf8();
+        EXPECT_TRUE(key.OpenRemote(HKEY_LOCAL_MACHINE, path.IsEmpty() ? KeyPath() : KeyPath() + L"\\" + path, true))
+            << path.ToUtf8();
         return key;
     }
     // A multi-string value as one text, lines joined by "|".
