@@ -124,7 +124,7 @@ TEST_F(Implementation, SavedDefinitionsReadBackInANewProcess) {
         implementation.QueryMetaList(&lists);
         std::string seen;
         for (const auto& item : Descriptions(lists)) seen += item + ";";
-        return seen == "Node;Today;" ? std::string() : seen;
+        return seen == "Node;Today;" ? std::string() : "read back: " + seen;
     });
     EXPECT_EQ(failure, "");
 }
