@@ -33,7 +33,9 @@ std::atomic<bool> g_usePriorState{true};
 } // namespace
 
 CImplementation::CImplementation(const CString& keyPath) {
-    m_key.OpenRemote(HKEY_LOCAL_MACHINE, keyPath, false);
+    // An empty path would open HKEY_LOCAL_MACHINE itself (a loader that only
+    // asks for the names passes one): the object then keeps no key.
+    if (!keyPath.IsEmpty()) m_key.OpenRemote(HKEY_LOCAL_MACHINE, keyPath, false);
     m_modified = false;
     LoadSettings();
 }
@@ -128,6 +130,7 @@ void CImplementation::LoadWorklists() {
     std::lock_guard<std::mutex> lock(m_listsLock);
     if (m_loaded) return;
     m_loaded = true;
+    if (!m_key.IsReadable()) return;
     CGKey existing;
     if (!existing.OpenIfExists(m_key, L"Worklists")) {
         CGKey created;

@@ -57,6 +57,8 @@ bool CMetaListItem::LoadQuery(NDcm::CSet* set, const CGKey& key, const CString& 
         const CString head = line.Left(close + 1);
         unsigned int group = 0, element = 0;
         if (std::swscanf(head.GetString(), L"(%X, %X)", &group, &element) != 2) return false;
+        // A number beyond 16 bits names no tag: cut down it would name another.
+        if (group > 0xFFFF || element > 0xFFFF) return false;
         set->InsertValue(NDcm::CTag(static_cast<unsigned short>(group), static_cast<unsigned short>(element)),
                          line.Mid(close + 1));
     }

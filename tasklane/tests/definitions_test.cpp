@@ -129,6 +129,7 @@ TEST_F(Definitions, QueryLinesAreReadUpToTheFirstBadLine) {
         {"a tag that is not hexadecimal", {L"(0010, 0020) a", L"(00G0, 0010) x", L"(0008, 0061) CT"}, false,
          "(0010, 0020)=a;"},
         {"one number only", {L"(0010) x"}, false, ""},
+        {"a group beyond 16 bits", {L"(10010, 0010) x"}, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/risdll.h"
+#include "orderlink/risplugin.h"
 #include "orderlink/rislist.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/risseries.h"
@@ -92,6 +93,18 @@ TEST_F(Implementation, OrderLinkLoadsItByFileNameAndAFreshStoreGetsTheDefaults) 
     EXPECT_EQ(Sql("SELECT count(*) FROM vals v JOIN keys k ON v.key = k.id WHERE k.name = v.data AND "
                   "v.name = 'ListUID'"),
               "5\n");
+}
+
+TEST_F(Implementation, AFactoryCallWithoutKeyPathWritesNothing) {
+    // The loader asks a plug-in for its names with an empty key path.
+    std::unique_ptr<IRisImplementation> probe(PNewIRisImplementation(CString(), nullptr));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->GetShortName(), L"Lumivue Default");
+    RGR<IRisMetaListItem> lists;
+    EXPECT_EQ(probe->Access()->QueryMetaList(&lists), RIS_S_FOUND);
+    EXPECT_EQ(lists.GetSize(), 0);
+    probe.reset();
+    EXPECT_EQ(Sql("SELECT count(*) FROM vals"), "0\n");
 }
 
 TEST_F(Implementation, SavedDefinitionsReadBackInANewProcess) {
