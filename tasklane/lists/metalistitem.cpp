@@ -3,8 +3,10 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/rgq.h"
 #include "tagstream/element.h"
 #include "tagstream/set.h"
+#include "tasklane/sources/source.h"
 
 #include <cwchar>
 
@@ -98,4 +100,9 @@ void CMetaListItem::FillEmptyKeys(NDcm::CSet& set, const RG<unsigned long>& tags
         const NDcm::CTag t(static_cast<unsigned int>(tag));
         if (!set.FindValue(t)) set.InsertEmptyValue(t);
     }
+}
+
+void CMetaListItem::CopySources(const RGQ<CSource>& from, RGQ<CSource>* to) {
+    to->RemoveAll();
+    for (const auto& source : from.Items()) to->Add(std::make_unique<CSource>(*source));
 }

@@ -17,11 +17,6 @@ constexpr NDcm::CTag kPatientName(0x0010, 0x0010);
 constexpr NDcm::CTag kStudyDate(0x0008, 0x0020);
 constexpr NDcm::CTag kStudyStatusId(0x0032, 0x000A);
 
-void CopySources(const RGQ<CSource>& from, RGQ<CSource>* to) {
-    to->RemoveAll();
-    for (const auto& source : from.Items()) to->Add(std::make_unique<CSource>(*source));
-}
-
 std::unique_ptr<NDcm::CSet> CopyOf(const NDcm::CSet& set) {
     auto copy = std::make_unique<NDcm::CSet>();
     copy->Copy(set);

@@ -14,15 +14,6 @@
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-namespace {
-
-void CopySources(const RGQ<CSource>& from, RGQ<CSource>* to) {
-    to->RemoveAll();
-    for (const auto& source : from.Items()) to->Add(std::make_unique<CSource>(*source));
-}
-
-} // namespace
-
 RISRESULT RefuseList(const CMetaListItem& definition) {
     LogIf(NGEventLog::Error, 12751, [&] {
         return CMessage(L"List not supported: %1 : Type(%2)") << definition.GetDescription()
