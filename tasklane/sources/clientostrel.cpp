@@ -39,9 +39,7 @@ CString EventDatabase(const void* data, unsigned long size) {
 void Translate(NDcm::CSet* set) {
     IRisAccess* access = NRRisFacade::Access();
     if (!access || !RIS_SUCCEEDED(access->IsTransactionImplemented(RIS_T_PROCESS_DCMSET))) return;
-    NDcm::CSet in;
-    in.Copy(*set);
-    access->Transaction(RIS_T_PROCESS_DCMSET, in, set);
+    access->Transaction(RIS_T_PROCESS_DCMSET, *set, set);
 }
 
 CString ActionText(CSDB_EventData::EAction action) {
@@ -124,9 +122,14 @@ bool CClientOstrel::Close() {
     CSProtocol::Close();
     NDcm::CSet event;
     NConnectionQuery::PutEventUids(&event, m_ownerListUid, m_clientUid);
+    ref_ptr<IRisList> list;
     {
         std::lock_guard guard(m_ownerLock);
-        if (m_ownerList) NConnectionQuery::RaiseListEvent(event, ref_ptr<IRisList>(m_ownerList));
+        if (m_ownerList && m_ownerList->TryAddRef()) {
+            list = ref_ptr<IRisList>(m_ownerList);
+            m_ownerList->Release();
+            NConnectionQuery::RaiseListEvent(event, list);
+        }
     }
     DetachList();
     return true;
@@ -155,7 +158,7 @@ bool CClientOstrel::FillChangeEvent(const void* data, unsigned long size, NDcm::
     if (!CSDB_EventChange::GetDcmSet(data, size, event)) event->RemoveAll();
     Translate(event);
     if (event->GetString(kLevel).Trim() == L"PATIENT") {
-        const NDcm::CValue* value = event->FindValue(kStudiesOfPatient);
+        const NDcm::CValue* value = event->FindValue(kStudiesOfPatient, event);
         if (!value) value = event->FindValue(kStudiesOfPatientPlain, event);
         const NDcm::CSequence* studies = value ? value->GetSequence() : nullptr;
         if (!studies) return false;
@@ -178,10 +181,12 @@ bool CClientOstrel::OnEventEx(unsigned long event, void* data, unsigned long siz
     CString opened;
     GetDBInfo(&opened);
     if (EventDatabase(data, size) != opened) return false;
+    // Released after the owner lock: a last reference destroys the list,
+    // which lets go of this client through ForgetOwner.
+    ref_ptr<IRisList> list;
     {
         // Delivered under the owner lock: a list that ForgetOwner let go
-        // never hears of the event, and one that is being destroyed (its
-        // last reference gone) is not revived for it.
+        // never hears of the event.
         std::lock_guard guard(m_ownerLock);
         if (!m_ownerList) return false;
         NDcm::CSet set;
@@ -194,8 +199,10 @@ bool CClientOstrel::OnEventEx(unsigned long event, void* data, unsigned long siz
         } else {
             send = false;
         }
+        // A list whose last reference is gone is being destroyed: it is
+        // not revived for the event.
         if (send && m_ownerList->TryAddRef()) {
-            ref_ptr<IRisList> list(m_ownerList);
+            list = ref_ptr<IRisList>(m_ownerList);
             m_ownerList->Release();
             NConnectionQuery::RaiseListEvent(set, list);
         }

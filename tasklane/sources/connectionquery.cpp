@@ -6,11 +6,13 @@
 #include "orderlink/risevent.h"
 #include "orderlink/risfacade.h"
 #include "tagstream/set.h"
+#include "tagstream/value.h"
 
 namespace {
 
 constexpr NDcm::CTag kOwnerListUid{0x3109, 0x10EE};
 constexpr NDcm::CTag kClientUid{0x3109, 0x1036};
+const wchar_t* const kCreator = L"LUMIVUE_3109_10";
 
 } // namespace
 
@@ -31,7 +33,11 @@ bool RaiseListEvent(const NDcm::CSet& event, ref_ptr<IRisList> list) {
 
 void PutEventUids(NDcm::CSet* event, const CGUID& listUid, const CGUID& clientUid) {
     event->InsertValue(kOwnerListUid, listUid);
-    event->InsertValue(kClientUid, clientUid);
+    // The tag lies in the block of the list UID's creator; the dictionary
+    // does not name it.
+    NDcm::CValue client(NDcm::EVR_UI);
+    client.Set(clientUid.ToString());
+    event->InsertPrivateValue(kClientUid, kCreator, client);
 }
 
 } // namespace NConnectionQuery

@@ -87,6 +87,8 @@ bool CMgrDBClient::AddClient(int index, bool connect) {
 bool CMgrDBClient::IsOpen() {
     std::unique_lock<std::timed_mutex> guard;
     if (!Lock(&guard, __LINE__)) return false;
+    // A source whose client could not be added is not open either.
+    if (!m_sources.IsEmpty() && m_clients.GetSize() != m_sources.GetSize()) return false;
     for (const auto& client : m_clients)
         if (!client->IsOpen()) return false;
     return !m_clients.IsEmpty();
