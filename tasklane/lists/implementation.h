@@ -81,6 +81,6 @@ private:
     bool m_modified = false;
     // Guards the one reading of the definitions: the RIS layer and the
     // configuration dialog may ask from different threads.
-    std::mutex m_loadLock;
+    std::mutex m_listsLock;
     bool m_loaded = false;
 };

@@ -11,7 +11,10 @@
 #include "orderlink/risresult.h"
 
 class CGKey;
+class CSource;
 class IRisList;
+template <class T>
+class RGQ;
 namespace NDcm {
 class CSet;
 }
@@ -56,6 +59,8 @@ protected:
 
     bool LoadBase(const CGKey& key);
     bool SaveBase(CGKey* key) const;
+    // Makes to hold a copy of every source of from.
+    static void CopySources(const RGQ<CSource>& from, RGQ<CSource>* to);
 
 private:
     CString m_description;
