@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "caseshelf/loadstrategy.h"
+#include "fieldkit/littleendian.h"
 #include "modelcore/studyloader.h"
 #include "orderlink/risaccess.h"
 #include "orderlink/risfacade.h"
@@ -24,6 +25,8 @@ constexpr NDcm::CTag kStudiesOfPatientPlain{0x3109, 0x0035};
 constexpr NDcm::CTag kStudyPath{0x3109, 0x1001};
 constexpr int kLocationMedia = 4;
 constexpr int kOpenTimeoutMs = 1000;
+// Where a change block holds its action.
+constexpr std::size_t kActionAt = 256;
 
 // The database name at the head of an event block, as far as the block goes.
 CString EventDatabase(const void* data, unsigned long size) {
@@ -42,13 +45,15 @@ void Translate(NDcm::CSet* set) {
     access->Transaction(RIS_T_PROCESS_DCMSET, *set, set);
 }
 
-CString ActionText(CSDB_EventData::EAction action) {
-    switch (action) {
+// The action of a change block, read as the number it is: the service may
+// send one that names no action.
+CString ActionText(const void* block) {
+    switch (NFieldKit::GetU32(static_cast<const unsigned char*>(block) + kActionAt)) {
     case CSDB_EventData::actionRemove: return L"REMOVE";
     case CSDB_EventData::actionChange: return L"CHANGE";
     case CSDB_EventData::actionAdd: return L"ADD";
+    default: return CString();
     }
-    return CString();
 }
 
 } // namespace
@@ -162,7 +167,7 @@ bool CClientOstrel::FillChangeEvent(const void* data, unsigned long size, NDcm::
         if (!studies) return false;
         if (studies->GetSize() > 0) Translate(&const_cast<NDcm::CSequence*>(studies)->GetAt(0));
     }
-    const CString action = ActionText(CSDB_EventData::GetAction(data));
+    const CString action = ActionText(data);
     event->InsertValue(kAction, action);
     if (action == L"CHANGE") event->InsertValue(kReplacedStudy, CSDB_EventData::GetStudyUIDReplaced(data));
     const CGUID study = CSDB_EventData::GetStudyUID(data);

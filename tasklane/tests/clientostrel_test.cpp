@@ -5,6 +5,7 @@
 #include "tasklane/sources/clientostrel.h"
 
 #include "caseshelf/loadstrategy.h"
+#include "fieldkit/littleendian.h"
 #include "modelcore/study.h"
 #include "svcbridge/database/dbevents.h"
 #include "tagstream/sequence.h"
@@ -202,6 +203,14 @@ TEST_F(ClientOstrelTest, ChangeEventsBecomeListEventsOfTheirOwnDatabaseOnly) {
         }
     }
     EXPECT_FALSE(client->OnEventEx(OSTREL_EVENT_DB_CHANGED, nullptr, 0));
+    // An action the block names by a number that is none: no action text.
+    recorder.Clear();
+    std::vector<unsigned char> unknown = ChangeBlock(CString(), CSDB_EventData::actionAdd, L"STUDY");
+    NFieldKit::PutU32(unknown.data() + 256, 7);
+    EXPECT_TRUE(client->OnEventEx(OSTREL_EVENT_DB_CHANGED, unknown.data(), static_cast<unsigned long>(unknown.size())));
+    ASSERT_EQ(recorder.Events().size(), 1u);
+    EXPECT_EQ(recorder.Events()[0].action, "");
+    EXPECT_EQ(recorder.Events()[0].study, "1.2.840.99.1");
     // Once the list is forgotten, nothing reaches it.
     recorder.Clear();
     client->ForgetOwner();
