@@ -20,20 +20,20 @@ namespace {
 
 using namespace NSourceTest;
 
-const wchar_t* const kPipe = L"\\\\.\\pipe\\LvTaskLaneClientTest\\Database";
+const wchar_t* const kClientPipe = L"\\\\.\\pipe\\LvTaskLaneClientTest\\Database";
 const wchar_t* const kNobodysPipe = L"\\\\.\\pipe\\LvTaskLaneClientTest\\Nobody";
 
 class ClientOstrelTest : public CSourceFixture {
 protected:
-    ClientOstrelTest() : CSourceFixture(kPipe) {}
+    ClientOstrelTest() : CSourceFixture(kClientPipe) {}
     void TearDown() override {
         if (m_service) m_service->TerminateThread(COstrelTick(0));
         CSourceFixture::TearDown();
     }
     void Serve(unsigned version = 4) {
         m_state->version = version;
-        m_service = new CServiceDouble(kPipe, m_state);
-        ASSERT_TRUE(NSessionTest::StartListening(m_service.get(), kPipe));
+        m_service = new CServiceDouble(kClientPipe, m_state);
+        ASSERT_TRUE(NSessionTest::StartListening(m_service.get(), kClientPipe));
     }
     ref_ptr<CClientOstrel> Client(const CSource& source, IRisList* owner = nullptr) {
         return ref_ptr<CClientOstrel>(new CClientOstrel(owner, source, CGUID(L"1.2.3.16.7"), 3));
@@ -51,7 +51,7 @@ CSource Source(const CString& text, const CString& id = CString()) {
 
 TEST_F(ClientOstrelTest, WhichSourcesOpen) {
     Serve();
-    const CString pipe = CString(kPipe).Mid(4);
+    const CString pipe = CString(kClientPipe).Mid(4);
     const struct {
         CSource source;
         bool opens;
@@ -91,7 +91,7 @@ TEST_F(ClientOstrelTest, WhichSourcesOpen) {
 
 TEST_F(ClientOstrelTest, ASharedServerBelowVersionThreeIsRefusedAndClosed) {
     Serve(2);
-    const CSource shared = Source(L"KXS . " + CString(kPipe).Mid(4));
+    const CSource shared = Source(L"KXS . " + CString(kClientPipe).Mid(4));
     ref_ptr<CClientOstrel> client = Client(shared);
     EXPECT_FALSE(client->Open());
     ASSERT_EQ(m_log.Logged(12719).size(), 1u);

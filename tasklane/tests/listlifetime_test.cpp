@@ -16,15 +16,15 @@ namespace {
 
 using namespace NSourceTest;
 
-const wchar_t* const kPipe = L"\\\\.\\pipe\\LvTaskLaneLifetimeTest\\Database";
+const wchar_t* const kLifetimePipe = L"\\\\.\\pipe\\LvTaskLaneLifetimeTest\\Database";
 
 class ListLifetimeTest : public CSourceFixture {
 protected:
-    ListLifetimeTest() : CSourceFixture(kPipe) {}
+    ListLifetimeTest() : CSourceFixture(kLifetimePipe) {}
     void SetUp() override {
         CSourceFixture::SetUp();
-        m_service = new CServiceDouble(kPipe, std::make_shared<SServiceState>());
-        ASSERT_TRUE(NSessionTest::StartListening(m_service.get(), kPipe));
+        m_service = new CServiceDouble(kLifetimePipe, std::make_shared<SServiceState>());
+        ASSERT_TRUE(NSessionTest::StartListening(m_service.get(), kLifetimePipe));
     }
     void TearDown() override {
         m_stop = true;
