@@ -59,9 +59,7 @@ CClientOstrel::CClientOstrel(IRisList* owner, const CSource& source, const CGUID
     if (source.GetType() == L"OSTREL_QR") SetProtocolName(L"OSTREL-DBS-QR");
 }
 
-CClientOstrel::~CClientOstrel() {
-    if (GetStatus() == statusOpen) Close();
-}
+CClientOstrel::~CClientOstrel() = default;
 
 bool CClientOstrel::HasViewPermission() { return NConnectionQuery::HasViewPermission(); }
 
@@ -181,33 +179,55 @@ bool CClientOstrel::OnEventEx(unsigned long event, void* data, unsigned long siz
     CString opened;
     GetDBInfo(&opened);
     if (EventDatabase(data, size) != opened) return false;
+    m_eventThread = std::this_thread::get_id();
+    const int delivered = Deliver(event, data, size);
+    m_eventThread = std::thread::id();
+    if (delivered >= 0) return delivered != 0;
+    return CSDB_Local_Client::OnEventEx(event, data, size);
+}
+
+int CClientOstrel::Deliver(unsigned long event, void* data, unsigned long size) {
     // Released after the owner lock: a last reference destroys the list,
     // which lets go of this client through ForgetOwner.
     ref_ptr<IRisList> list;
-    {
-        // Delivered under the owner lock: a list that ForgetOwner let go
-        // never hears of the event.
-        std::lock_guard guard(m_ownerLock);
-        if (!m_ownerList) return false;
-        NDcm::CSet set;
-        bool send = true;
-        if (event == OSTREL_EVENT_DB_CHANGED) {
-            if (!FillChangeEvent(data, size, &set)) return true;
-            NConnectionQuery::PutEventUids(&set, m_ownerListUid, m_clientUid);
-        } else if (event == OSTREL_EVENT_DB_FOLDER) {
-            set.InsertValue(NDcm::CTag(0x3109, 0x10EE), m_ownerListUid);
-        } else {
-            send = false;
-        }
-        // A list whose last reference is gone is being destroyed: it is
-        // not revived for the event.
-        if (send && m_ownerList->TryAddRef()) {
-            list = ref_ptr<IRisList>(m_ownerList);
-            m_ownerList->Release();
-            NConnectionQuery::RaiseListEvent(set, list);
-        }
+    std::lock_guard guard(m_ownerLock);
+    // Under the owner lock: a list that ForgetOwner let go never hears of
+    // the event.
+    if (!m_ownerList) return 0;
+    NDcm::CSet set;
+    if (event == OSTREL_EVENT_DB_CHANGED) {
+        if (!FillChangeEvent(data, size, &set)) return 1;
+        NConnectionQuery::PutEventUids(&set, m_ownerListUid, m_clientUid);
+    } else if (event == OSTREL_EVENT_DB_FOLDER) {
+        set.InsertValue(NDcm::CTag(0x3109, 0x10EE), m_ownerListUid);
+    } else {
+        return -1;
     }
-    return CSDB_Local_Client::OnEventEx(event, data, size);
+    // A list whose last reference is gone is being destroyed: it is not
+    // revived for the event.
+    if (m_ownerList->TryAddRef()) {
+        list = ref_ptr<IRisList>(m_ownerList);
+        m_ownerList->Release();
+        NConnectionQuery::RaiseListEvent(set, list);
+    }
+    return -1;
+}
+
+void CClientOstrel::Destroy() {
+    // Closed here rather than by the session base, so that the list hears
+    // of it as from Close.
+    auto finish = [this] {
+        if (IsOpen()) Close();
+        CSDB_Local_Client::Destroy();
+    };
+    // The last reference went on the session's own worker thread, with the
+    // list an event was handed to: that thread cannot wait for its own end,
+    // so the session is closed and freed from another one once it has ended.
+    if (m_eventThread.load() == std::this_thread::get_id()) {
+        std::thread(finish).detach();
+        return;
+    }
+    finish();
 }
 
 std::unique_ptr<CDStudyLoader> CClientOstrel::CreateStudyLoader(ref_ptr<IRisBase> item) {

@@ -10,7 +10,9 @@
 #include "tasklane/sources/connectionquery.h"
 #include "tasklane/sources/source.h"
 
+#include <atomic>
 #include <mutex>
+#include <thread>
 
 class CClientOstrel : public IConnectionQuery, public CSDB_Local_Client {
 public:
@@ -37,17 +39,21 @@ public:
     const CSource& GetSource() const { return m_source; }
     int GetRank() const { return m_rank; }
 
-    // The session side, public for the service's worker thread and its tests.
+    // The session side: public, so that tests and the fuzz target hand it blocks.
     bool OnEventEx(unsigned long event, void* data, unsigned long size) override;
 
 protected:
     ~CClientOstrel() override;
+    void Destroy() override;
     bool OnClose() override;
 
 private:
     // The list event of a database change, (3109,10EE) and (3109,1036)
     // still to come; false: no event (a patient-level change without its study).
     bool FillChangeEvent(const void* data, unsigned long size, NDcm::CSet* event);
+    // Hands a database event to the owning list: 0 or 1 the handler's
+    // answer, -1 the base handling's.
+    int Deliver(unsigned long event, void* data, unsigned long size);
 
     const CGUID m_clientUid;
     const CSource m_source;
@@ -57,4 +63,6 @@ private:
     std::mutex m_ownerLock;
     IRisList* m_ownerList;
     const CGUID m_ownerListUid;
+    // The thread that hands an event on, while it does.
+    std::atomic<std::thread::id> m_eventThread{};
 };

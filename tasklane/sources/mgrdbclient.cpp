@@ -37,8 +37,8 @@ CMgrDBClient::~CMgrDBClient() {
         if (client->IsOpen()) client->DetachList();
 }
 
-bool CMgrDBClient::Lock(std::unique_lock<std::timed_mutex>* guard, int line) {
-    *guard = std::unique_lock<std::timed_mutex>(m_lock, std::defer_lock);
+bool CMgrDBClient::Lock(std::unique_lock<NSvcBridge::CTimedMutex>* guard, int line) {
+    *guard = std::unique_lock<NSvcBridge::CTimedMutex>(m_lock, std::defer_lock);
     if (guard->try_lock_for(kLockTimeout)) return true;
     NGEventLog::LogIf(NGEventLog::Error, 10756, [&] {
         return NGEventLog::CMessage(L"failed to obtain lock in %1(%2)") << L"DBClient" << line;
@@ -85,7 +85,7 @@ bool CMgrDBClient::AddClient(int index, bool connect) {
 }
 
 bool CMgrDBClient::IsOpen() {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return false;
     // A source whose client could not be added is not open either.
     if (!m_sources.IsEmpty() && m_clients.GetSize() != m_sources.GetSize()) return false;
@@ -95,7 +95,7 @@ bool CMgrDBClient::IsOpen() {
 }
 
 bool CMgrDBClient::Query(const NDcm::CSet& query, IAddResult* sink) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return false;
     NDcm::CSet keys;
     keys.Copy(query);
@@ -126,7 +126,7 @@ bool CMgrDBClient::Query(const NDcm::CSet& query, IAddResult* sink) {
 }
 
 ref_ptr<CDBClient> CMgrDBClient::GetSingleClient() {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;
     if (m_sources.GetSize() != 1) return nullptr;
     if (!m_clients.IsEmpty() && m_clients[0]->IsOpen()) return ref_ptr<CDBClient>(m_clients[0]);
@@ -135,7 +135,7 @@ ref_ptr<CDBClient> CMgrDBClient::GetSingleClient() {
 }
 
 ref_ptr<CDBClient> CMgrDBClient::FindClient(const CGUID& uid) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;
     for (const auto& client : m_clients)
         if (client->GetUID() == uid) return client;
@@ -143,7 +143,7 @@ ref_ptr<CDBClient> CMgrDBClient::FindClient(const CGUID& uid) {
 }
 
 std::unique_ptr<CDStudyLoader> CMgrDBClient::CreateStudyLoader(ref_ptr<IRisBase> item) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;
     for (const auto& client : m_clients)
         if (auto loader = client->CreateStudyLoader(item)) return loader;
@@ -151,7 +151,7 @@ std::unique_ptr<CDStudyLoader> CMgrDBClient::CreateStudyLoader(ref_ptr<IRisBase>
 }
 
 std::unique_ptr<CDStudySaver> CMgrDBClient::CreateStudySaver(const CDStudy& study) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;
     for (const auto& client : m_clients)
         if (auto saver = client->CreateStudySaver(study)) return saver;
@@ -159,7 +159,7 @@ std::unique_ptr<CDStudySaver> CMgrDBClient::CreateStudySaver(const CDStudy& stud
 }
 
 std::unique_ptr<CRStudyDeleter> CMgrDBClient::CreateStudyDeleter(ref_ptr<IRisBase> item) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;
     for (const auto& client : m_clients)
         if (auto deleter = client->CreateStudyDeleter(item)) return deleter;
@@ -167,7 +167,7 @@ std::unique_ptr<CRStudyDeleter> CMgrDBClient::CreateStudyDeleter(ref_ptr<IRisBas
 }
 
 bool CMgrDBClient::Fetch(const RGR<IRisStudy>& studies) {
-    std::unique_lock<std::timed_mutex> guard;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return false;
     for (const auto& client : m_clients)
         if (client->Fetch(studies)) return true;

@@ -11,6 +11,7 @@
 #include "basecraft/rgq.h"
 #include "basecraft/rgr.h"
 #include "orderlink/risitems.h"
+#include "svcbridge/timedmutex.h"
 #include "tasklane/sources/dbclient.h"
 #include "tasklane/sources/source.h"
 
@@ -71,7 +72,7 @@ public:
 private:
     // The manager lock with its time-out; false (logged 10756) when it
     // could not be had.
-    bool Lock(std::unique_lock<std::timed_mutex>* guard, int line);
+    bool Lock(std::unique_lock<NSvcBridge::CTimedMutex>* guard, int line);
     bool OpenLocked(bool connect);
     bool AddClient(int index, bool connect);
 
@@ -80,7 +81,8 @@ private:
     RGR<CDBClient> m_clients;
     int m_rankBase = 0;
     int m_eventMode = eventsDefault;
-    std::timed_mutex m_lock;
+    // The manager lock; a timed mutex that thread checkers follow.
+    NSvcBridge::CTimedMutex m_lock;
     // Serialises Open; taken after the manager lock, never before it.
     std::mutex m_openLock;
 };

@@ -4,14 +4,13 @@
 // drops, its study loaders, and what closing tells the list.
 #include "tasklane/sources/clientostrel.h"
 
-#include "basecraft/gkey.h"
 #include "caseshelf/loadstrategy.h"
 #include "modelcore/study.h"
 #include "svcbridge/database/dbevents.h"
-#include "svcbridge/tests/registryroot.h"
 #include "tagstream/sequence.h"
 #include "tagstream/value.h"
 #include "tasklane/tests/servicedouble.h"
+#include "tasklane/tests/sourcefixture.h"
 #include "tasklane/tests/sourcetesting.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +22,12 @@ using namespace NSourceTest;
 const wchar_t* const kPipe = L"\\\\.\\pipe\\LvTaskLaneClientTest\\Database";
 const wchar_t* const kNobodysPipe = L"\\\\.\\pipe\\LvTaskLaneClientTest\\Nobody";
 
-class ClientOstrelTest : public CServiceRegistryTest {
+class ClientOstrelTest : public CSourceFixture {
 protected:
-    void SetUp() override {
-        CServiceRegistryTest::SetUp();
-        ASSERT_TRUE(m_user.ok);
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
-        ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", kPipe));
-    }
+    ClientOstrelTest() : CSourceFixture(kPipe) {}
     void TearDown() override {
         if (m_service) m_service->TerminateThread(COstrelTick(0));
-        CServiceRegistryTest::TearDown();
+        CSourceFixture::TearDown();
     }
     void Serve(unsigned version = 4) {
         m_state->version = version;
@@ -45,7 +38,6 @@ protected:
         return ref_ptr<CClientOstrel>(new CClientOstrel(owner, source, CGUID(L"1.2.3.16.7"), 3));
     }
 
-    CLoggedOn m_user;
     std::shared_ptr<SServiceState> m_state = std::make_shared<SServiceState>();
     ref_ptr<CServiceDouble> m_service;
 };
@@ -71,6 +63,8 @@ TEST_F(ClientOstrelTest, WhichSourcesOpen) {
         {Source(L"OSTREL_QR . " + pipe, L"Archive1"), true, 0, "Archive1"},
         {Source(L"OSTREL_QR . " + pipe, L"Unknown"), false, 12720, "Unknown"},
         {Source(L"KXS . " + CString(kNobodysPipe).Mid(4)), false, 12720, ""},
+        // Another computer's service is not reached.
+        {Source(L"KXS elsewhere.example " + pipe), false, 12720, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.GetString().ToUtf8() + " " + c.source.GetID().ToUtf8());
@@ -273,6 +267,15 @@ TEST_F(ClientOstrelTest, ClosingEmptiesTheListAndTellsItTwice) {
     EXPECT_FALSE(client->Close());
     EXPECT_EQ(list->removeAll, 2) << "the list is emptied also when the client was closed";
     EXPECT_EQ(recorder.Events().size(), 2u);
+    // An open client whose last reference goes is closed as by Close.
+    recorder.Clear();
+    {
+        ref_ptr<CClientOstrel> dropped = Client(CSource(), list.get());
+        ASSERT_TRUE(dropped->Open());
+    }
+    ASSERT_EQ(recorder.Events().size(), 2u);
+    EXPECT_TRUE(recorder.Events()[1].withList);
+    EXPECT_EQ(list->removeAll, 3);
     // A client without a list still tells of its session's end.
     ref_ptr<CClientOstrel> orphan = Client(CSource());
     ASSERT_TRUE(orphan->Open());

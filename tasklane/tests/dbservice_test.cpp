@@ -3,7 +3,6 @@
 // DCMTK's files: the study is queried and loaded as dcmdump shows the
 // files, an added study's change event reaches the RIS layer's event sink
 // for the list, and an event of another database does not.
-#include "basecraft/gkey.h"
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/tests/dcmtkmedium.h"
@@ -14,9 +13,8 @@
 #include "modelcore/study.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/tests/childprocess.h"
-#include "svcbridge/tests/registryroot.h"
 #include "svcbridge/tests/sessiontesting.h"
-#include "tasklane/tests/sourcetesting.h"
+#include "tasklane/tests/sourcefixture.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +48,12 @@ std::string Dumped(const std::string& file, const std::string& tag) {
     return open == std::string::npos || close == std::string::npos ? std::string() : out.substr(open + 1, close - open - 1);
 }
 
-class DatabaseServiceTest : public CServiceRegistryTest {
+class DatabaseServiceTest : public CSourceFixture {
 protected:
+    DatabaseServiceTest() : CSourceFixture(CString::FromUtf8(kPipe)) {}
     void SetUp() override {
-        CServiceRegistryTest::SetUp();
-        ASSERT_TRUE(m_user.ok);
-        const CString pipe = CString::FromUtf8(kPipe);
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
-        ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", pipe));
+        CSourceFixture::SetUp();
+        const CString pipe = m_pipe;
         m_service = NSessionTest::Spawn({LV_DB_SERVICE, kPipe});
         ASSERT_GT(m_service, 0);
         std::string socket;
@@ -79,7 +74,7 @@ protected:
     void TearDown() override {
         if (m_importer) m_importer->Close();
         NSessionTest::Stop(m_service);
-        CServiceRegistryTest::TearDown();
+        CSourceFixture::TearDown();
     }
     // Tells the service of the stored study as the database's change.
     bool Add(const wchar_t* database) {
@@ -99,7 +94,6 @@ protected:
         return query;
     }
 
-    CLoggedOn m_user;
     pid_t m_service = -1;
     NTest::CTempDir m_work, m_medium, m_store;
     std::unique_ptr<CDPatient> m_original;

@@ -3,10 +3,9 @@
 // source, ranks, and the lookups that must not open anything.
 #include "tasklane/sources/mgrdbclient.h"
 
-#include "basecraft/gkey.h"
-#include "svcbridge/tests/registryroot.h"
 #include "tasklane/sources/dbclient.h"
 #include "tasklane/tests/servicedouble.h"
+#include "tasklane/tests/sourcefixture.h"
 #include "tasklane/tests/sourcetesting.h"
 
 #include <gtest/gtest.h>
@@ -70,14 +69,11 @@ TEST(DBClient, SourceTypesByLocationKind) {
     }
 }
 
-class MgrDBClientTest : public CServiceRegistryTest {
+class MgrDBClientTest : public CSourceFixture {
 protected:
+    MgrDBClientTest() : CSourceFixture(kPipeA) {}
     void SetUp() override {
-        CServiceRegistryTest::SetUp();
-        ASSERT_TRUE(m_user.ok);
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
-        ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", kPipeA));
+        CSourceFixture::SetUp();
         m_a->studies = {L"1.2.840.7.1", L"1.2.840.7.2"};
         m_b->studies = {L"1.2.840.8.1"};
         m_serviceA = new CServiceDouble(kPipeA, m_a);
@@ -88,7 +84,7 @@ protected:
     void TearDown() override {
         m_serviceA->TerminateThread(COstrelTick(0));
         m_serviceB->TerminateThread(COstrelTick(0));
-        CServiceRegistryTest::TearDown();
+        CSourceFixture::TearDown();
     }
     static RGQ<CSource> Sources(std::initializer_list<CSource> sources) {
         RGQ<CSource> list;
@@ -104,7 +100,6 @@ protected:
         return query;
     }
 
-    CLoggedOn m_user;
     std::shared_ptr<SServiceState> m_a = std::make_shared<SServiceState>();
     std::shared_ptr<SServiceState> m_b = std::make_shared<SServiceState>();
     ref_ptr<CServiceDouble> m_serviceA, m_serviceB;

@@ -68,7 +68,12 @@ public:
 protected:
     ~CTestList() override {
         if (manager) manager->ForgetOwner();
+        forgotten = true;
     }
+
+public:
+    // Set once the list has let go of its clients.
+    std::atomic<bool> forgotten{false};
 
 private:
     CGUID m_uid;
@@ -114,8 +119,12 @@ public:
         e.size = set.GetSize();
         if (event.GetShortName() != L"Lumivue Default" || event.GetEvent() != RIS_EVENT_LIST_CHANGED) e.action = "?";
         // An observer that reads the list it is handed: a list already
-        // destroyed shows in the sanitizers.
-        if (event.GetList()) event.GetList()->GetUID();
+        // destroyed shows in the sanitizers, one that has let go of its
+        // clients is counted.
+        if (const auto list = event.GetList()) {
+            list->GetUID();
+            if (auto* test = dynamic_cast<CTestList*>(list.get()); test && test->forgotten) ++late;
+        }
         std::lock_guard guard(m_lock);
         m_events.push_back(e);
     }
@@ -135,6 +144,9 @@ public:
             return n >= count;
         });
     }
+
+    // Events handed on with a list that had let go of its clients.
+    std::atomic<int> late{0};
 
 private:
     std::mutex m_lock;
