@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "tagstream/set.h"
+#include "tagstream/tags.h"
 #include "tasklane/lists/unsupportedlist.h"
 #include "tasklane/sources/source.h"
 #include "tasklane/sources/sourceutils.h"
@@ -12,10 +13,6 @@ using NGEventLog::LogIf;
 
 namespace {
 
-constexpr NDcm::CTag kPatientId(0x0010, 0x0020);
-constexpr NDcm::CTag kPatientName(0x0010, 0x0010);
-constexpr NDcm::CTag kStudyDate(0x0008, 0x0020);
-constexpr NDcm::CTag kStudyStatusId(0x0032, 0x000A);
 
 std::unique_ptr<NDcm::CSet> CopyOf(const NDcm::CSet& set) {
     auto copy = std::make_unique<NDcm::CSet>();
@@ -26,8 +23,8 @@ std::unique_ptr<NDcm::CSet> CopyOf(const NDcm::CSet& set) {
 // Patient ID and Patient's Name, empty: rows collapse per patient.
 std::unique_ptr<NDcm::CSet> DefaultCollapse() {
     auto set = std::make_unique<NDcm::CSet>();
-    set->InsertEmptyValue(kPatientId);
-    set->InsertEmptyValue(kPatientName);
+    set->InsertEmptyValue(NDcm::tagPatientID);
+    set->InsertEmptyValue(NDcm::tagPatientName);
     return set;
 }
 
@@ -99,10 +96,10 @@ void CreateDefaultInternalWorklists(const CGKey& worklists) {
         const wchar_t* value;
         int error;
     } defaults[] = {
-        {L"Today", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319374", kStudyDate, L"%TODAY%-%TODAY+1%",
+        {L"Today", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319374", NDcm::tagStudyDate, L"%TODAY%-%TODAY+1%",
          12754},
-        {L"Unread", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319384", kStudyStatusId, L"CREATED", 12755},
-        {L"Unverified", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319394", kStudyStatusId, L"REPORTED",
+        {L"Unread", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319384", NDcm::tagStudyStatusID, L"CREATED", 12755},
+        {L"Unverified", L"1.2.999.31.4107.1.19990617012.100.16.19990709.9122319394", NDcm::tagStudyStatusID, L"REPORTED",
          12756},
     };
     for (const auto& d : defaults) {

@@ -5,6 +5,7 @@
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/rislist.h"
 #include "tagstream/set.h"
+#include "tagstream/tags.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/lists/metalistlvwl.h"
@@ -18,10 +19,6 @@ namespace {
 
 using NTest::CListTest;
 
-constexpr NDcm::CTag kPatientName(0x0010, 0x0010);
-constexpr NDcm::CTag kPatientId(0x0010, 0x0020);
-constexpr NDcm::CTag kStudyDate(0x0008, 0x0020);
-constexpr NDcm::CTag kModalities(0x0008, 0x0061);
 
 std::string Dump(const NDcm::CSet& set) {
     std::string out;
@@ -75,10 +72,10 @@ TEST_F(Definitions, EveryKindRoundTripsThroughItsKey) {
     lv->SetMaxNumberOfPriors(3);
     lv->SetSourceActive(SourceList({L"Local"}));
     lv->SetSourcePrior(SourceList({L"Local", L"DICOM arch ARCH 104"}));
-    lv->QueryActive().InsertValue(kPatientName, L"SMITH*");
-    lv->QueryActive().InsertValue(kStudyDate, L"%TODAY-7%-%TODAY%");
-    lv->QueryActive().InsertValue(kModalities, L"CT\\MR");
-    lv->QueryPrior().InsertValue(kPatientId, L"%USERNAME%");
+    lv->QueryActive().InsertValue(NDcm::tagPatientName, L"SMITH*");
+    lv->QueryActive().InsertValue(NDcm::tagStudyDate, L"%TODAY-7%-%TODAY%");
+    lv->QueryActive().InsertValue(NDcm::tagModalitiesInStudy, L"CT\\MR");
+    lv->QueryPrior().InsertValue(NDcm::tagPatientID, L"%USERNAME%");
 
     for (IRisMetaListItem* item : {static_cast<IRisMetaListItem*>(patients.get()),
                                    static_cast<IRisMetaListItem*>(dwl.get()), static_cast<IRisMetaListItem*>(lv.get())}) {
@@ -136,13 +133,13 @@ TEST_F(Definitions, QueryLinesAreReadUpToTheFirstBadLine) {
         CGKey key = Sub(L"Query");
         key.SetTagRGCString(L"Q", c.lines);
         NDcm::CSet set;
-        set.InsertValue(kStudyDate, L"stale");
+        set.InsertValue(NDcm::tagStudyDate, L"stale");
         EXPECT_EQ(CMetaListItem::LoadQuery(&set, key, L"Q"), c.ok);
         EXPECT_EQ(Dump(set), c.set);
     }
     // A value that cannot be read leaves the set as it was.
     NDcm::CSet set;
-    set.InsertValue(kStudyDate, L"kept");
+    set.InsertValue(NDcm::tagStudyDate, L"kept");
     EXPECT_FALSE(CMetaListItem::LoadQuery(&set, Sub(L"Query"), L"Missing"));
     EXPECT_EQ(Dump(set), "(0008, 0020)=kept;");
 }
@@ -216,12 +213,12 @@ TEST_F(Definitions, CopiesTakeANewUidButInternalWorklistsKeepTheirs) {
     EXPECT_EQ(dwlCopy->GetSource().GetString(), dwl->GetSource().GetString());
 
     ref_ptr<CMetaListItemLVWL> lv(new CMetaListItemLVWL());
-    lv->QueryActive().InsertValue(kPatientName, L"A*");
+    lv->QueryActive().InsertValue(NDcm::tagPatientName, L"A*");
     lv->SetSourceActive(SourceList({L"Local"}));
     ref_ptr<CMetaListItemLVWL> lvCopy(new CMetaListItemLVWL(*lv));
     EXPECT_EQ(Describe(lvCopy.get()), Describe(lv.get()));
     // The editor edits a copy and assigns it back.
-    lvCopy->QueryActive().InsertValue(kPatientName, L"B*");
+    lvCopy->QueryActive().InsertValue(NDcm::tagPatientName, L"B*");
     lvCopy->SetDescription(L"Edited");
     *lv = *lvCopy;
     EXPECT_EQ(Describe(lv.get()), Describe(lvCopy.get()));

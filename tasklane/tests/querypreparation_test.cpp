@@ -5,6 +5,7 @@
 #include "basecraft/userinfo.h"
 #include "tagstream/element.h"
 #include "tagstream/set.h"
+#include "tagstream/tags.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/timezone.h"
@@ -15,12 +16,8 @@ namespace {
 
 using NQueryPrep::CDateTimeFilter;
 
-constexpr NDcm::CTag kStudyDate(0x0008, 0x0020);
-constexpr NDcm::CTag kStudyTime(0x0008, 0x0030);
 constexpr NDcm::CTag kStartDate(0x0032, 0x1000);
 constexpr NDcm::CTag kStartTime(0x0032, 0x1001);
-constexpr NDcm::CTag kPatientName(0x0010, 0x0010);
-constexpr NDcm::CTag kPatientId(0x0010, 0x0020);
 
 // 2026-12-31 10:30:00 UTC: already 2027-01-01 00:30 fourteen hours east, so
 // the day comes from the local calendar and the offsets cross a year.
@@ -85,10 +82,10 @@ TEST_F(QueryPrep, TodayExpressionsExpandCharacterForCharacterAtAPinnedDay) {
         SCOPED_TRACE(CString(c.stored).ToUtf8());
         const int before = static_cast<int>(m_log->Logged(12723).size());
         NDcm::CSet set;
-        ASSERT_TRUE(set.InsertValue(kStudyDate, c.stored));
+        ASSERT_TRUE(set.InsertValue(NDcm::tagStudyDate, c.stored));
         CString lower, upper;
-        NQueryPrep::ExpandTodayExpression(&ElementOf(set, kStudyDate), &lower, &upper);
-        EXPECT_EQ(Text(set, kStudyDate), CString(c.expanded));
+        NQueryPrep::ExpandTodayExpression(&ElementOf(set, NDcm::tagStudyDate), &lower, &upper);
+        EXPECT_EQ(Text(set, NDcm::tagStudyDate), CString(c.expanded));
         EXPECT_EQ(lower, CString(c.lower));
         EXPECT_EQ(upper, CString(c.upper));
         const auto logged = m_log->Logged(12723);
@@ -110,14 +107,14 @@ TEST_F(QueryPrep, FormatOffsetDateGoesBackFromLocalMidnight) {
 
 TEST_F(QueryPrep, FilterBlanksThePairedTimeKeyAndChecksTheBoundsOfEachDateKey) {
     NDcm::CSet keys;
-    keys.InsertValue(kStudyDate, L"%TODAY-0.5%-");
-    keys.InsertValue(kStudyTime, L"0800-0900");
+    keys.InsertValue(NDcm::tagStudyDate, L"%TODAY-0.5%-");
+    keys.InsertValue(NDcm::tagStudyTime, L"0800-0900");
     keys.InsertValue(kStartDate, L"-%TODAY+0.25%");
     keys.InsertValue(kStartTime, L"1000");
     const CDateTimeFilter filter(&keys);
     ASSERT_EQ(filter.GetSize(), 2);
-    EXPECT_EQ(Text(keys, kStudyDate), L"20261231-");
-    EXPECT_EQ(Text(keys, kStudyTime), L"");
+    EXPECT_EQ(Text(keys, NDcm::tagStudyDate), L"20261231-");
+    EXPECT_EQ(Text(keys, NDcm::tagStudyTime), L"");
     EXPECT_EQ(Text(keys, kStartDate), L"-20270101");
     EXPECT_EQ(Text(keys, kStartTime), L"");
 
@@ -136,8 +133,8 @@ TEST_F(QueryPrep, FilterBlanksThePairedTimeKeyAndChecksTheBoundsOfEachDateKey) {
     };
     for (const auto& r : results) {
         NDcm::CSet result;
-        result.InsertValue(kStudyDate, r.date);
-        if (r.time) result.InsertValue(kStudyTime, r.time);
+        result.InsertValue(NDcm::tagStudyDate, r.date);
+        if (r.time) result.InsertValue(NDcm::tagStudyTime, r.time);
         result.InsertValue(kStartDate, r.startDate);
         if (r.startTime) result.InsertValue(kStartTime, r.startTime);
         EXPECT_EQ(filter.Match(result), r.match) << CString(r.time ? r.time : L"-").ToUtf8() << " "
@@ -147,12 +144,12 @@ TEST_F(QueryPrep, FilterBlanksThePairedTimeKeyAndChecksTheBoundsOfEachDateKey) {
 
 TEST_F(QueryPrep, WholeDayOffsetsKeepTheStoredTimeKey) {
     NDcm::CSet keys;
-    keys.InsertValue(kStudyDate, L"%TODAY%-%TODAY+1%");
-    keys.InsertValue(kStudyTime, L"0800-0900");
+    keys.InsertValue(NDcm::tagStudyDate, L"%TODAY%-%TODAY+1%");
+    keys.InsertValue(NDcm::tagStudyTime, L"0800-0900");
     const CDateTimeFilter filter(&keys);
     EXPECT_EQ(filter.GetSize(), 0);
-    EXPECT_EQ(Text(keys, kStudyDate), L"20270101-20270102");
-    EXPECT_EQ(Text(keys, kStudyTime), L"0800-0900");
+    EXPECT_EQ(Text(keys, NDcm::tagStudyDate), L"20270101-20270102");
+    EXPECT_EQ(Text(keys, NDcm::tagStudyTime), L"0800-0900");
 }
 
 TEST_F(QueryPrep, UnpairedDateKeyIsItsOwnTimeKey) {
@@ -165,41 +162,41 @@ TEST_F(QueryPrep, UnpairedDateKeyIsItsOwnTimeKey) {
 
 TEST_F(QueryPrep, UserNameReplacesTextKeysButNotDates) {
     NDcm::CSet keys;
-    keys.InsertValue(kPatientName, L"%USERNAME%^X");
-    keys.InsertValue(kPatientId, L"a%USERNAME%b%USERNAME%");
-    keys.InsertValue(kStudyDate, L"%USERNAME%");
+    keys.InsertValue(NDcm::tagPatientName, L"%USERNAME%^X");
+    keys.InsertValue(NDcm::tagPatientID, L"a%USERNAME%b%USERNAME%");
+    keys.InsertValue(NDcm::tagStudyDate, L"%USERNAME%");
     NQueryPrep::ReplaceQueryVariable(&keys, L"%USERNAME%", L"jdoe");
-    EXPECT_EQ(Text(keys, kPatientName), L"jdoe^X");
-    EXPECT_EQ(Text(keys, kPatientId), L"ajdoebjdoe");
-    EXPECT_EQ(Text(keys, kStudyDate), L"%USERNAME%");
+    EXPECT_EQ(Text(keys, NDcm::tagPatientName), L"jdoe^X");
+    EXPECT_EQ(Text(keys, NDcm::tagPatientID), L"ajdoebjdoe");
+    EXPECT_EQ(Text(keys, NDcm::tagStudyDate), L"%USERNAME%");
     // The placeholder is matched with its case.
     NQueryPrep::ReplaceQueryVariable(&keys, L"JDOE", L"x");
-    EXPECT_EQ(Text(keys, kPatientName), L"jdoe^X");
+    EXPECT_EQ(Text(keys, NDcm::tagPatientName), L"jdoe^X");
 }
 
 TEST_F(QueryPrep, MatchesQueryExpandsTheStoredQueryForEachSet) {
     NDcm::CSet query;
-    query.InsertValue(kPatientName, L"SMITH*");
-    query.InsertValue(kPatientId, L"%USERNAME%");
-    query.InsertValue(kStudyDate, L"%TODAY-0.5%-");
+    query.InsertValue(NDcm::tagPatientName, L"SMITH*");
+    query.InsertValue(NDcm::tagPatientID, L"%USERNAME%");
+    query.InsertValue(NDcm::tagStudyDate, L"%TODAY-0.5%-");
     const CString user = NGUserInfo::GetUserNameW();
 
     NDcm::CSet set;
-    set.InsertValue(kPatientName, L"SMITH^JOHN");
-    set.InsertValue(kPatientId, user);
-    set.InsertValue(kStudyDate, L"20261231");
-    set.InsertValue(kStudyTime, L"130000");
+    set.InsertValue(NDcm::tagPatientName, L"SMITH^JOHN");
+    set.InsertValue(NDcm::tagPatientID, user);
+    set.InsertValue(NDcm::tagStudyDate, L"20261231");
+    set.InsertValue(NDcm::tagStudyTime, L"130000");
     EXPECT_TRUE(NQueryPrep::MatchesQuery(query, set));
     // The stored query itself stays as it was.
-    EXPECT_EQ(Text(query, kStudyDate), L"%TODAY-0.5%-");
+    EXPECT_EQ(Text(query, NDcm::tagStudyDate), L"%TODAY-0.5%-");
 
-    set.InsertValue(kStudyTime, L"110000");
+    set.InsertValue(NDcm::tagStudyTime, L"110000");
     EXPECT_FALSE(NQueryPrep::MatchesQuery(query, set));
-    set.InsertValue(kStudyTime, L"130000");
-    set.InsertValue(kPatientName, L"JONES^JOHN");
+    set.InsertValue(NDcm::tagStudyTime, L"130000");
+    set.InsertValue(NDcm::tagPatientName, L"JONES^JOHN");
     EXPECT_FALSE(NQueryPrep::MatchesQuery(query, set));
-    set.InsertValue(kPatientName, L"SMITH^JOHN");
-    set.InsertValue(kPatientId, user + L"x");
+    set.InsertValue(NDcm::tagPatientName, L"SMITH^JOHN");
+    set.InsertValue(NDcm::tagPatientID, user + L"x");
     EXPECT_FALSE(NQueryPrep::MatchesQuery(query, set));
 }
 
