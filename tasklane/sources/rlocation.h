@@ -1,0 +1,10 @@
+// IRLocation: asked of a RIS item where its study lies, by the location
+// kinds of CDBClient::IsSourceType (4: on DICOM media).
+#pragma once
+
+class IRLocation {
+public:
+    virtual ~IRLocation() = default;
+    // all: every study of the item must lie there, not just one.
+    virtual bool IsLocation(int kind, bool all) = 0;
+};

@@ -1,0 +1,152 @@
+// The database-service client against the database service in a process
+// of its own, which indexes in SQLite the studies our store saved from
+// DCMTK's files: the study is queried and loaded as dcmdump shows the
+// files, an added study's change event reaches the RIS layer's event sink
+// for the list, and an event of another database does not.
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "caseshelf/tests/dcmtkmedium.h"
+#include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/presentationstate.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/tests/childprocess.h"
+#include "svcbridge/tests/sessiontesting.h"
+#include "tasklane/tests/sourcefixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace NSourceTest;
+
+const char* const kPipe = "\\\\.\\pipe\\LvTaskLaneServiceTest\\Database";
+
+// The SOP Instance UIDs of a loaded study, images and presentation states.
+std::set<std::string> ObjectUids(const CDPatient& patient) {
+    std::set<std::string> uids;
+    for (int s = 0; s < patient.GetStudyCount(); ++s) {
+        const CDStudy* study = patient.GetStudy(s);
+        for (int i = 0; i < study->GetSeriesCount(); ++i)
+            for (int j = 0; j < study->GetSeries(i)->GetImageCount(); ++j)
+                uids.insert(study->GetSeries(i)->GetImage(j)->GetInstanceUID().ToString().ToUtf8());
+        for (int i = 0; i < study->GetPresentationStateCount(); ++i)
+            uids.insert(study->GetPresentationState(i)->GetInstanceUID().ToString().ToUtf8());
+    }
+    return uids;
+}
+
+// One value as dcmdump prints it, without its brackets.
+std::string Dumped(const std::string& file, const std::string& tag) {
+    std::string out;
+    if (NTest::Run("dcmdump -q +P " + tag + " " + file, &out) != 0) return "dcmdump failed";
+    const auto open = out.find('['), close = out.find(']');
+    return open == std::string::npos || close == std::string::npos ? std::string() : out.substr(open + 1, close - open - 1);
+}
+
+class DatabaseServiceTest : public CSourceFixture {
+protected:
+    DatabaseServiceTest() : CSourceFixture(CString::FromUtf8(kPipe)) {}
+    void SetUp() override {
+        CSourceFixture::SetUp();
+        const CString pipe = m_pipe;
+        m_service = NSessionTest::Spawn({LV_DB_SERVICE, kPipe});
+        ASSERT_GT(m_service, 0);
+        std::string socket;
+        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(pipe, &socket));
+        ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        // DCMTK's CT, MR, presentation state and report, saved by our store.
+        const std::string failed = NTest::MakeDcmtkMedium(m_work.Path(), m_medium.Path());
+        ASSERT_TRUE(failed.empty()) << failed;
+        m_original = NCaseShelf::CLoadStrategy(CString::FromUtf8(m_medium.Path()), false, false)
+                         .LoadForeign(CGUID(L"2.25.500"), {}, {});
+        ASSERT_TRUE(m_original);
+        NCaseShelf::CSaveStrategy save(CString::FromUtf8(m_store / "study"), NCaseShelf::CSaveStrategy::typeStudy,
+                                       CString());
+        ASSERT_TRUE(save.SaveStudy(*m_original->GetStudy(0), nullptr, COstrelTick()));
+        m_importer = new CSDB_Local_Client(L"importer");
+        ASSERT_EQ(m_importer->Open(CSProtocol::typeNamedPipe, pipe.GetString(), NTest::kDeadlineMs), 1);
+    }
+    void TearDown() override {
+        if (m_importer) m_importer->Close();
+        NSessionTest::Stop(m_service);
+        CSourceFixture::TearDown();
+    }
+    // Tells the service of the stored study as the database's change.
+    bool Add(const wchar_t* database) {
+        CGUID added;
+        return m_importer->AddData(CString::FromUtf8(m_store / "study"), RG<CGUID>(), database, false, &added) &&
+               added == CGUID(L"2.25.500");
+    }
+    static const NDcm::CSet& StudyQuery() {
+        static NDcm::CSet query;
+        if (query.IsEmpty()) {
+            query.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+            query.InsertValue(NDcm::tagStudyInstanceUID, L"");
+            query.InsertValue(NDcm::tagPatientName, L"");
+            query.InsertValue(NDcm::tagPatientID, L"");
+            query.InsertValue(NDcm::tagStudyDate, L"");
+        }
+        return query;
+    }
+
+    pid_t m_service = -1;
+    NTest::CTempDir m_work, m_medium, m_store;
+    std::unique_ptr<CDPatient> m_original;
+    ref_ptr<CSDB_Local_Client> m_importer;
+};
+
+TEST_F(DatabaseServiceTest, AStoredStudyIsQueriedLoadedAndItsAdditionReachesTheList) {
+    CEventRecorder recorder;
+    ref_ptr<CTestList> list(new CTestList(L"1.2.826.0.1.3680043.2.113.1"));
+    list->manager = std::make_unique<CMgrDBClient>(list.get(), CSource());
+    list->manager->SetEventMode(CMgrDBClient::eventsAll);
+    ASSERT_TRUE(list->manager->Open(true));
+    ASSERT_TRUE(list->manager->Query(StudyQuery(), list.get()));
+    EXPECT_TRUE(list->results.empty());
+    const ref_ptr<CDBClient> client = list->manager->GetSingleClient();
+    ASSERT_TRUE(client);
+
+    // Another database's change is not this client's; the next change of its
+    // own, behind it on the same session, arrives alone.
+    ASSERT_TRUE(Add(L"OtherDatabase"));
+    ASSERT_TRUE(Add(L""));
+    ASSERT_TRUE(recorder.WaitFor("ADD"));
+    // The query's answer comes behind both events on the client's session:
+    // once it is in, both have been handled.
+    ASSERT_TRUE(list->manager->Query(StudyQuery(), list.get()));
+    const auto events = recorder.Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].listUid, "1.2.826.0.1.3680043.2.113.1");
+    EXPECT_EQ(events[0].clientUid, client->GetUID().ToString().ToUtf8());
+    EXPECT_EQ(events[0].study, "2.25.500");
+    EXPECT_TRUE(events[0].withList);
+
+    // The index answers as dcmdump reads the files.
+    ASSERT_EQ(list->results.size(), 1u);
+    const NDcm::CSet& found = *list->results[0];
+    const std::string ct = m_medium / "SUB/CT1";
+    EXPECT_EQ(found.GetString(NDcm::tagStudyInstanceUID).ToUtf8(), Dumped(ct, "0020,000d"));
+    EXPECT_EQ(found.GetString(NDcm::tagPatientName).ToUtf8(), Dumped(ct, "0010,0010"));
+    EXPECT_EQ(found.GetString(NDcm::tagPatientID).ToUtf8(), Dumped(ct, "0010,0020"));
+    EXPECT_EQ(found.GetString(NDcm::tagStudyDate).ToUtf8(), Dumped(ct, "0008,0020"));
+    EXPECT_EQ(list->clients[0].get(), client.get());
+
+    // The list's loader reads the study where the service keeps it; its
+    // objects are the files' objects.
+    ref_ptr<CTestStudy> item(new CTestStudy(found.GetString(NDcm::tagStudyInstanceUID), CString(), false));
+    std::unique_ptr<CDStudyLoader> loader = list->CreateStudyLoader(ref_ptr<IRisBase>(item.get()));
+    ASSERT_TRUE(loader);
+    std::unique_ptr<CDPatient> loaded = loader->LoadAll();
+    ASSERT_TRUE(loaded);
+    std::set<std::string> dumped;
+    for (const char* file : {"CT1", "MR1", "PR1"}) dumped.insert(Dumped(m_medium / ("SUB/" + std::string(file)), "0008,0018"));
+    EXPECT_EQ(ObjectUids(*loaded), dumped);
+    EXPECT_EQ(ObjectUids(*loaded), ObjectUids(*m_original));
+}
+
+} // namespace

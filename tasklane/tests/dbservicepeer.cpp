@@ -1,0 +1,116 @@
+// The database service as a program of its own, for the tests of the
+// database-service client across two processes:
+//   dbservicepeer <pipe>   serves the local database protocol on the pipe
+//                          until it is killed
+// Its sessions answer queries from an SQLite index of studies, name each
+// study's folder, and take the add-data request of a store folder: every
+// Part 10 file in it is indexed and a change event "add" of its study goes
+// to every client, under the database name the request's text gives.
+#include "svcbridge/database/dbevents.h"
+#include "svcbridge/database/eventfilter.h"
+#include "svcbridge/database/tests/localserverdouble.h"
+#include "svcbridge/database/tests/studyindexdouble.h"
+#include "tagstream/strm.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+class CStoreService;
+
+struct SStore {
+    NQrIndexTest::SStudyIndex index;
+    CStoreService* listener = nullptr;
+};
+
+bool ReadPart10(const std::string& path, NDcm::CSet* set) {
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
+}
+
+class CStoreSession : public NLocalServerTest::CRecordingServer {
+public:
+    explicit CStoreSession(SStore* store)
+        : CRecordingServer(std::make_shared<NLocalServerTest::SServerState>()), m_store(store) {
+        SetEventFilter(std::make_unique<CSDB_EventFilter>(this));
+    }
+
+protected:
+    bool OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override {
+        return m_store->index.Query(query, results);
+    }
+    bool GetFilename(CGUID study, CString* folder) override {
+        std::lock_guard guard(m_store->index.lock);
+        auto s = m_store->index.db.Prepare(L"SELECT Path FROM Folder WHERE Uid = ?");
+        s.Bind(1, study.ToString());
+        if (!s.Step()) return false;
+        *folder = s.Text(0);
+        return true;
+    }
+    bool AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) override;
+
+private:
+    SStore* m_store;
+};
+
+class CStoreService : public CSClientMgrBase {
+public:
+    CStoreService(const CString& pipe, SStore* store) : CSClientMgrBase(pipe), m_store(store) {
+        AddProtocol(L"OSTREL-DBS-LOCAL", [store] { return new CStoreSession(store); });
+    }
+
+protected:
+    CSProtocol* CreateProtocol() override { return new CStoreSession(m_store); }
+
+private:
+    SStore* m_store;
+};
+
+bool CStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
+    CString study;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path.ToUtf8(), error)) {
+        NDcm::CSet file;
+        if (!entry.is_regular_file() || !ReadPart10(entry.path().string(), &file)) continue;
+        const CString uid = NQrIndexTest::GetText(file, NDcm::tagStudyInstanceUID);
+        if (uid.IsEmpty()) continue;
+        m_store->index.AddFile(file);
+        study = uid;
+    }
+    if (study.IsEmpty()) return false;
+    {
+        std::lock_guard guard(m_store->index.lock);
+        auto s = m_store->index.db.Prepare(L"INSERT OR REPLACE INTO Folder VALUES (?, ?)");
+        s.Bind(1, study).Bind(2, path);
+        s.Step();
+    }
+    *added = CGUID(study);
+    NDcm::CSet keys;
+    keys.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+    keys.InsertValue(NDcm::tagStudyInstanceUID, study);
+    RGQ<NDcm::CSet> row;
+    m_store->index.Query(keys, &row);
+    CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
+    if (row.GetSize() == 1) change.SetStudy(*row[0]);
+    m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <pipe>\n", argv[0]);
+        return 2;
+    }
+    static SStore store;
+    store.index.db.Exec("CREATE TABLE Folder (Uid TEXT PRIMARY KEY, Path TEXT)");
+    ref_ptr<CStoreService> listener(new CStoreService(CString::FromUtf8(argv[1]), &store));
+    store.listener = listener.get();
+    if (!listener->CreateThreadEx(nullptr, false)) return 3;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}

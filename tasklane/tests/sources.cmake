@@ -1,0 +1,41 @@
+# Tests of the study-source clients: the source descriptor, the
+# database-service client and the shared clients against a service double in
+# the test's process.
+lv_add_tests(tasklane_sources_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/source_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/clientostrel_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mgrdbclient_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listlifetime_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+
+# The client against the database service in a process of its own, which
+# indexes in SQLite the studies our store saved from DCMTK's files.
+lv_add_tests(tasklane_dbservice_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/dbservice_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_dbservice_tests)
+  add_executable(tasklane_db_service ${CMAKE_CURRENT_LIST_DIR}/dbservicepeer.cpp)
+  target_link_libraries(tasklane_db_service PRIVATE SvcBridge TagStream)
+  target_compile_definitions(tasklane_dbservice_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+    LV_CASESHELF_DATA="${CMAKE_SOURCE_DIR}/caseshelf/tests/data")
+  lv_runtime_data(tasklane_dbservice_tests $<TARGET_FILE:tasklane_db_service>)
+endif()
+
+# Lists destroyed while the service sends events, under ThreadSanitizer: in
+# a build with LV_TSAN this test runs on its own, with the label "tsan".
+if(LV_TSAN AND LV_BUILD_TESTS)
+  add_executable(tasklane_tsan_tests ${CMAKE_CURRENT_LIST_DIR}/listlifetime_test.cpp)
+  target_link_libraries(tasklane_tsan_tests PRIVATE TaskLane SvcBridge TagStream Authority OrderLink LvTestSupport
+    GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(tasklane_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
+endif()
+
+# The libFuzzer target over the database events a client hands to its list
+# (clang only; scripts/fuzz.sh oneventex_fuzz).
+if(LV_FUZZ)
+  add_executable(oneventex_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/fuzz/oneventex_fuzz.cpp)
+  target_link_libraries(oneventex_fuzz PRIVATE TaskLane SvcBridge TagStream OrderLink FieldKit)
+  target_link_options(oneventex_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
