@@ -91,8 +91,10 @@ void CStudyInfo::CreateStacks() {
         m_keyImageStack = TakeSameUnit(&reusable, descriptor);
         if (!m_keyImageStack) m_keyImageStack = new CUIContextStack(descriptor, &pool);
     } else {
-        CGKey common;
-        common.OpenUser(L"Modules\\Common", false);
+        // The default is stored for the configuration pages to show.
+        CGKey root, common;
+        root.OpenUser(CString(), false);
+        common.Open(root, L"Modules\\Common", true);
         const CString reformatted = common.GetTagCString(L"ReformattedModalities", L"XA,US,NM,PT,SC", false, true);
         std::vector<CUIStackDescriptor> descriptors;
         for (int s = 0; s < m_study->GetSeriesCount(); ++s) {
