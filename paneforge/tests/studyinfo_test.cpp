@@ -13,6 +13,7 @@
 #include "pixelvane/annot.h"
 #include "pixelvane/annotcls.h"
 #include "pixelvane/displayedarea.h"
+#include "tagstream/sequence.h"
 #include "tagwidgets/username.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,15 @@ std::vector<std::string> Stacks(const CStudyInfo& info, bool frames = false) {
     std::vector<std::string> out;
     for (const ref_ptr<CUIContextStack>& stack : stacks) out.push_back(NTest::Join(NTest::Order(*stack, frames), ","));
     return out;
+}
+
+// The image items of a note's content, as the note will be saved.
+int ImageItems(const CDKeyNote& note) {
+    const NDcm::CSequence* content = note.GetSequence(NDcm::CTag(0x0040, 0xA730));
+    int count = 0;
+    for (int i = 0; content && i < content->GetSize(); ++i)
+        count += content->GetAt(i).GetString(NDcm::CTag(0x0040, 0xA040)) == L"IMAGE";
+    return count;
 }
 
 class StudyInfo : public NTest::CViewingTest {
@@ -172,6 +182,8 @@ TEST_F(StudyInfo, RemovingAnImageDropsItFromEveryKeyNote) {
         note->GetReferencedFrames(&frames);
         ASSERT_EQ(frames.GetSize(), 1);
         EXPECT_EQ(frames[0].m_image, one);
+        // No reference to the removed image stays behind in the content.
+        EXPECT_EQ(ImageItems(*note), 1);
     }
     EXPECT_FALSE(info->FindStack(five, 0));
     EXPECT_EQ(Stacks(*info), (std::vector<std::string>{"2.25.1002", "2.25.1003,2.25.1003", "2.25.1021"}));
