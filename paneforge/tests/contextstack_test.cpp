@@ -11,14 +11,10 @@
 
 namespace {
 
-constexpr NDcm::CTag tagSliceLocation{0x0020, 0x1041};
-constexpr NDcm::CTag tagNumberOfFrames{0x0028, 0x0008};
+CSortOrder StackOrder(int key, bool ascending = true) { return CSortOrder{key, ascending, false, false, false}; }
 
-CSortOrder Order(int key, bool ascending = true) { return CSortOrder{key, ascending, false, false, false}; }
-
-// One MR series of five images numbered 5 down to 1 in series order... the
-// series sorts them by number: 2.25.11 (1) .. 2.25.15 (5); slice locations
-// fall as the numbers rise. A second image of ten frames stands apart.
+// One MR series of five images numbered 1 to 5 (2.25.11 to 2.25.15) whose
+// slice locations fall as the numbers rise; an image of ten frames apart.
 class ContextStacks : public NTest::CViewingTest {
 protected:
     void SetUp() override {
@@ -27,11 +23,11 @@ protected:
         for (int i = 0; i < 5; ++i) {
             auto image = NTest::MakeImage((L"2.25.1" + std::to_wstring(i + 1)).c_str(), L"2.25.100",
                                           std::to_wstring(i + 1).c_str(), L"2.25.1");
-            image->InsertValue(tagSliceLocation, CString(locations[i]));
+            image->InsertValue(NTest::tagSliceLocation, CString(locations[i]));
             ASSERT_TRUE(m_study.AddIOD(std::move(image)));
         }
         auto cine = NTest::MakeImage(L"2.25.30", L"2.25.300", L"1", L"2.25.1");
-        cine->InsertValue(tagNumberOfFrames, L"10");
+        cine->InsertValue(NTest::tagNumberOfFrames, L"10");
         ASSERT_TRUE(m_study.AddIOD(std::move(cine)));
         m_series = m_study.FindSeries(CGUID(CString(L"2.25.100")));
         m_cine = m_study.FindImage(CGUID(CString(L"2.25.30")), false);
@@ -48,7 +44,7 @@ protected:
 };
 
 TEST_F(ContextStacks, ASecondCheckoutCopiesAndCopiesFollowTheirOriginal) {
-    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, Order(1)));
+    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, StackOrder(1)));
     NTest::CCountingView first, second, third;
     const ref_ptr<CUIContextStack> held = stack->Checkout(&first, false);
     EXPECT_EQ(held.get(), stack.get());
@@ -60,7 +56,7 @@ TEST_F(ContextStacks, ASecondCheckoutCopiesAndCopiesFollowTheirOriginal) {
     EXPECT_TRUE(stack->IsSibling(copy));
     EXPECT_TRUE(copy->IsSibling(stack));
     EXPECT_FALSE(stack->IsSibling(nullptr));
-    EXPECT_FALSE(stack->IsSibling(Make(CUIStackDescriptor(m_series, Order(1)))));
+    EXPECT_FALSE(stack->IsSibling(Make(CUIStackDescriptor(m_series, StackOrder(1)))));
     ASSERT_EQ(copy->GetCount(), 5);
     for (int i = 0; i < 5; ++i) {
         // The same frames in other contexts, so that each view keeps its own state.
@@ -73,7 +69,7 @@ TEST_F(ContextStacks, ASecondCheckoutCopiesAndCopiesFollowTheirOriginal) {
     EXPECT_EQ(shared->GetOriginal(), stack.get());
 
     // Sorting a copy sorts the original and every copy, each telling its view once.
-    EXPECT_TRUE(copy->SortImages(Order(4)));
+    EXPECT_TRUE(copy->SortImages(StackOrder(4)));
     const std::vector<std::string> bySlice = {"2.25.15", "2.25.14", "2.25.13", "2.25.12", "2.25.11"};
     EXPECT_EQ(NTest::Order(*stack), bySlice);
     EXPECT_EQ(NTest::Order(*copy), bySlice);
@@ -82,7 +78,7 @@ TEST_F(ContextStacks, ASecondCheckoutCopiesAndCopiesFollowTheirOriginal) {
     EXPECT_EQ(second.changes, 1);
     EXPECT_EQ(third.changes, 1);
     // The same order again changes nothing and tells no one.
-    EXPECT_TRUE(stack->SortImages(Order(4)));
+    EXPECT_TRUE(stack->SortImages(StackOrder(4)));
     stack->Invalidate();
     EXPECT_EQ(first.changes + second.changes + third.changes, 3);
 
@@ -113,15 +109,15 @@ TEST_F(ContextStacks, KeyNoteAndMultiFrameStacksKeepTheirOwnOrder) {
     const ref_ptr<CUIContextStack> notes = Make(CUIStackDescriptor(note));
     const std::vector<std::string> noteOrder = {"2.25.13", "2.25.11", "2.25.15"};
     EXPECT_EQ(NTest::Order(*notes), noteOrder);
-    EXPECT_TRUE(notes->SortImages(Order(1, false)));
+    EXPECT_TRUE(notes->SortImages(StackOrder(1, false)));
     EXPECT_EQ(NTest::Order(*notes), noteOrder);
 
-    const ref_ptr<CUIContextStack> frames = Make(CUIStackDescriptor(m_cine, Order(1, false)));
+    const ref_ptr<CUIContextStack> frames = Make(CUIStackDescriptor(m_cine, StackOrder(1, false)));
     EXPECT_TRUE(frames->IsMultiFrame());
     std::vector<std::string> natural;
     for (int i = 0; i < 10; ++i) natural.push_back("2.25.30:" + std::to_string(i));
     EXPECT_EQ(NTest::Order(*frames, true), natural);
-    frames->SortImages(Order(4, true));
+    frames->SortImages(StackOrder(4, true));
     EXPECT_EQ(NTest::Order(*frames, true), natural);
 
     // Positions on a multi-frame stack are frame numbers, rounded and limited.
@@ -131,23 +127,23 @@ TEST_F(ContextStacks, KeyNoteAndMultiFrameStacksKeepTheirOwnOrder) {
 
 TEST_F(ContextStacks, ClosestFrameOfASortedStackWalksItsPositions) {
     // Ascending slice locations 0, 10, 20, 30, 40.
-    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, Order(4)));
+    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, StackOrder(4)));
     const std::pair<double, int> closest[] = {{-7, 0}, {0, 0}, {4.9, 0}, {5.1, 1}, {26, 3}, {40, 4}, {400, 4}};
     for (const auto& [position, index] : closest) EXPECT_EQ(stack->FindClosestFrame(position), index) << position;
     EXPECT_TRUE(stack->IsSortable());
-    EXPECT_TRUE(stack->IsValidSortOrder(Order(1)));
+    EXPECT_TRUE(stack->IsValidSortOrder(StackOrder(1)));
     // No image has an acquisition number or a stage.
-    EXPECT_FALSE(stack->IsValidSortOrder(Order(2)));
-    EXPECT_FALSE(stack->IsValidSortOrder(Order(5)));
+    EXPECT_FALSE(stack->IsValidSortOrder(StackOrder(2)));
+    EXPECT_FALSE(stack->IsValidSortOrder(StackOrder(5)));
     // A blocked stack shows its frames in series order whatever it is asked.
     stack->BlockSorting();
-    stack->SortImages(Order(1, false));
+    stack->SortImages(StackOrder(1, false));
     EXPECT_EQ(NTest::Order(*stack), (std::vector<std::string>{"2.25.11", "2.25.12", "2.25.13", "2.25.14", "2.25.15"}));
     EXPECT_EQ(stack->GetSortOrder().sortKey, 1);
 }
 
 TEST_F(ContextStacks, RebuildingFromContextsKeepsTheirState) {
-    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, Order(1)));
+    const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, StackOrder(1)));
     const ref_ptr<CVImageContext> kept = stack->GetImageContexts()[2];
     kept->SetInverted(true);
     EXPECT_TRUE(stack->HasChanged());

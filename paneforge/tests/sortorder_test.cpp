@@ -13,12 +13,6 @@
 
 namespace {
 
-constexpr NDcm::CTag tagSliceLocation{0x0020, 0x1041};
-constexpr NDcm::CTag tagAcquisitionNumber{0x0020, 0x0012};
-constexpr NDcm::CTag tagContentTime{0x0008, 0x0033};
-constexpr NDcm::CTag tagStageNumber{0x0008, 0x2122};
-constexpr NDcm::CTag tagViewNumber{0x0008, 0x2128};
-
 std::string Key(const CDImage* image, CSortOrder order) { return CImageSortKey(image, order).m_key.ToUtf8(); }
 
 // An image of series 2.25.2 made with its SOP class.
@@ -31,7 +25,7 @@ std::unique_ptr<CDImage> ImageOf(const wchar_t* sop, const wchar_t* number, cons
                                                      {NDcm::tagModality, L"MR"}}));
 }
 
-CSortOrder Order(int key, bool ascending = true, bool scAtEnd = false) {
+CSortOrder KeyOrder(int key, bool ascending = true, bool scAtEnd = false) {
     CSortOrder order;
     order.sortKey = key;
     order.ascending = ascending;
@@ -49,9 +43,9 @@ protected:
             auto image = NTest::MakeImage(sop, L"2.25.99", std::to_wstring(i).c_str(), L"2.25.98");
             if (i == 8) {
                 image->InsertValue(NDcm::tagContentDate, L"20240131");
-                image->InsertValue(tagContentTime, L"235958");
+                image->InsertValue(NTest::tagContentTime, L"235958");
                 image->InsertValue(NDcm::tagImageType, L"ORIGINAL\\PRIMARY\\BIPLANE A");
-                image->InsertValue(tagAcquisitionNumber, L"3");
+                image->InsertValue(NTest::tagAcquisitionNumber, L"3");
             }
             ASSERT_TRUE(m_study.AddIOD(std::move(image)));
         }
@@ -86,16 +80,16 @@ TEST_F(SortKeys, EachKeyWritesItsFieldsInOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + (c.ascending ? " ascending" : " descending"));
-        const CImageSortKey key(m_last, Order(c.key, c.ascending));
+        const CImageSortKey key(m_last, KeyOrder(c.key, c.ascending));
         EXPECT_EQ(key.m_key.ToUtf8(), c.text);
         EXPECT_NEAR(key.m_position, c.position, 1e-9 * std::max(1.0, std::abs(c.position)));
     }
     // An image its series does not list has index -1, which sorts first.
     auto stray = NTest::MakeImage(L"2.25.9999", L"2.25.99", L"1");
-    const std::string strayKey = Key(stray.get(), Order(0));
+    const std::string strayKey = Key(stray.get(), KeyOrder(0));
     EXPECT_EQ(strayKey.substr(1, 10), "2147483647");
-    EXPECT_LT(strayKey, Key(m_study.GetSeries(0)->GetImage(0), Order(0)));
-    EXPECT_EQ(CImageSortKey(nullptr, Order(1)).m_key, L"");
+    EXPECT_LT(strayKey, Key(m_study.GetSeries(0)->GetImage(0), KeyOrder(0)));
+    EXPECT_EQ(CImageSortKey(nullptr, KeyOrder(1)).m_key, L"");
 }
 
 TEST_F(SortKeys, SecondaryCapturesGoLastInBothDirections) {
@@ -103,14 +97,14 @@ TEST_F(SortKeys, SecondaryCapturesGoLastInBothDirections) {
     const CDSeries& series = *m_study.GetSeries(0);
     for (bool ascending : {true, false}) {
         std::vector<CImageSortKey> keys;
-        for (int i = 0; i < series.GetImageCount(); ++i) keys.emplace_back(series.GetImage(i), Order(1, ascending, true));
+        for (int i = 0; i < series.GetImageCount(); ++i) keys.emplace_back(series.GetImage(i), KeyOrder(1, ascending, true));
         SortByKey(&keys);
         // A descending stack shows the sorted list back to front.
         const CImageSortKey& last = ascending ? keys.back() : keys.front();
         EXPECT_TRUE(last.m_image->IsSecondaryCapture()) << ascending;
         // Without the flag the capture's number 0 puts it first ascending.
         std::vector<CImageSortKey> plain;
-        for (int i = 0; i < series.GetImageCount(); ++i) plain.emplace_back(series.GetImage(i), Order(1));
+        for (int i = 0; i < series.GetImageCount(); ++i) plain.emplace_back(series.GetImage(i), KeyOrder(1));
         SortByKey(&plain);
         EXPECT_TRUE(plain.front().m_image->IsSecondaryCapture());
     }
@@ -125,14 +119,14 @@ TEST(SortKeyNumbers, TextOrderIsNumericOrderOverThe32BitRange) {
         std::string keys[2];
         for (int i = 0; i < 2; ++i) {
             auto image = NTest::MakeImage(L"2.25.1", L"2.25.2", std::to_wstring(pair[i]).c_str());
-            image->InsertValue(tagAcquisitionNumber, CString(std::to_wstring(pair[i]).c_str()));
-            keys[i] = Key(image.get(), Order(1));
-            EXPECT_EQ(CImageSortKey(image.get(), Order(1)).m_position, pair[i]);
-            EXPECT_LT(Key(image.get(), Order(2)).size(), 60u);
+            image->InsertValue(NTest::tagAcquisitionNumber, CString(std::to_wstring(pair[i]).c_str()));
+            keys[i] = Key(image.get(), KeyOrder(1));
+            EXPECT_EQ(CImageSortKey(image.get(), KeyOrder(1)).m_position, pair[i]);
+            EXPECT_LT(Key(image.get(), KeyOrder(2)).size(), 60u);
             if (i == 1) {
                 auto lower = NTest::MakeImage(L"2.25.1", L"2.25.2", std::to_wstring(pair[0]).c_str());
-                lower->InsertValue(tagAcquisitionNumber, CString(std::to_wstring(pair[0]).c_str()));
-                EXPECT_LT(Key(lower.get(), Order(2)), Key(image.get(), Order(2)));
+                lower->InsertValue(NTest::tagAcquisitionNumber, CString(std::to_wstring(pair[0]).c_str()));
+                EXPECT_LT(Key(lower.get(), KeyOrder(2)), Key(image.get(), KeyOrder(2)));
             }
         }
         EXPECT_LT(keys[0], keys[1]);
@@ -142,19 +136,19 @@ TEST(SortKeyNumbers, TextOrderIsNumericOrderOverThe32BitRange) {
 TEST(SortKeyNumbers, SliceValuesAndStagesSortByValueWhateverTheLocale) {
     auto a = NTest::MakeImage(L"2.25.1", L"2.25.2", L"1");
     auto b = NTest::MakeImage(L"2.25.3", L"2.25.2", L"1");
-    a->InsertValue(tagSliceLocation, L"-12.5");
-    b->InsertValue(tagSliceLocation, L"3.0");
-    const std::string ka = Key(a.get(), Order(4)), kb = Key(b.get(), Order(4));
+    a->InsertValue(NTest::tagSliceLocation, L"-12.5");
+    b->InsertValue(NTest::tagSliceLocation, L"3.0");
+    const std::string ka = Key(a.get(), KeyOrder(4)), kb = Key(b.get(), KeyOrder(4));
     EXPECT_EQ(ka.substr(1, 10), "1099987.50");
     EXPECT_EQ(kb.substr(1, 10), "1100003.00");
     EXPECT_LT(ka, kb);
-    EXPECT_EQ(CImageSortKey(a.get(), Order(4)).m_position, -12.5);
+    EXPECT_EQ(CImageSortKey(a.get(), KeyOrder(4)).m_position, -12.5);
     // A locale with a decimal comma does not change the keys (whole
     // numbers, which every locale reads alike).
     const std::string saved = std::setlocale(LC_ALL, nullptr);
     const bool comma = std::setlocale(LC_ALL, "de_DE.UTF-8") || std::setlocale(LC_ALL, "fr_FR.UTF-8");
-    a->InsertValue(tagSliceLocation, L"-12");
-    const std::string commaKey = Key(a.get(), Order(4));
+    a->InsertValue(NTest::tagSliceLocation, L"-12");
+    const std::string commaKey = Key(a.get(), KeyOrder(4));
     std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(commaKey.substr(1, 10), "1099988.00") << "a locale with a comma was set: " << comma;
 
@@ -173,9 +167,9 @@ TEST(SortKeyNumbers, SliceValuesAndStagesSortByValueWhateverTheLocale) {
     };
     for (const auto& c : cases) {
         auto us = ImageOf(L"2.25.5", L"1", L"1.2.840.10008.5.1.4.1.1.6.1");
-        if (c.stage) us->InsertValue(tagStageNumber, CString(c.stage));
-        us->InsertValue(tagViewNumber, CString(c.view));
-        const CImageSortKey key(us.get(), Order(c.key));
+        if (c.stage) us->InsertValue(NTest::tagStageNumber, CString(c.stage));
+        us->InsertValue(NTest::tagViewNumber, CString(c.view));
+        const CImageSortKey key(us.get(), KeyOrder(c.key));
         EXPECT_EQ(key.m_key.ToUtf8().substr(1, 20), c.parts);
         EXPECT_EQ(key.m_position, c.position);
     }

@@ -15,7 +15,7 @@ namespace {
 
 const char* const kFolders[] = {"77654033/CT2", "98892001/CT5N", "98892003/MR2", "98892003/MR700"};
 
-ref_ptr<CUIContextStack> Stack(CDSeries* series, const CSortOrder& order) {
+ref_ptr<CUIContextStack> SeriesStack(CDSeries* series, const CSortOrder& order) {
     CImageContextPool pool(nullptr);
     return ref_ptr<CUIContextStack>(new CUIContextStack(CUIStackDescriptor(series, order), &pool));
 }
@@ -52,7 +52,7 @@ TEST_F(SortPeer, EveryKeyBothWaysOrdersRealSeriesAsPydicomDoes) {
                         SCOPED_TRACE(std::string(folder) + " series " + std::to_string(s) + " key " +
                                      std::to_string(key) + (ascending ? " ascending" : " descending"));
                         const CSortOrder order{key, ascending, false, false, false};
-                        EXPECT_EQ(NTest::Join(NTest::Order(*Stack(series, order))),
+                        EXPECT_EQ(NTest::Join(NTest::Order(*SeriesStack(series, order))),
                                   peer[static_cast<std::size_t>(key * 2 + (ascending ? 0 : 1))]);
                     }
             }
@@ -66,7 +66,7 @@ TEST_F(SortPeer, SliceLocationOrderFollowsThePositionsAlongTheNormal) {
     CDSeries* series = studies.Get()[0]->GetSeries(0);
     ASSERT_EQ(series->GetImageCount(), 5);
     for (bool ascending : {true, false}) {
-        const ref_ptr<CUIContextStack> stack = Stack(series, CSortOrder{4, ascending, false, false, false});
+        const ref_ptr<CUIContextStack> stack = SeriesStack(series, CSortOrder{4, ascending, false, false, false});
         std::vector<std::string> paths;
         for (const ref_ptr<CVImageContext>& context : stack->GetImageContexts())
             paths.push_back(context->GetImage()->GetURL().ToUtf8());
@@ -111,7 +111,7 @@ TEST_F(SortPeer, ASecondaryCaptureMadeByDcmodifyGoesLastBothWays) {
             ASSERT_TRUE(key.SetTagBool(L"ReverseSorting", reverse));
             const CSortOrder order = GetModalitySortOrder(L"CT");
             SCOPED_TRACE(CString(text).ToUtf8() + (reverse ? " reversed" : ""));
-            const std::vector<std::string> shown = NTest::Order(*Stack(all, order));
+            const std::vector<std::string> shown = NTest::Order(*SeriesStack(all, order));
             ASSERT_EQ(shown.size(), 6u);
             EXPECT_EQ(shown.back(), "2.25.8686");
             EXPECT_EQ(NTest::Join(shown), peer[static_cast<std::size_t>(order.sortKey * 2 + (reverse ? 1 : 0))]);
@@ -139,7 +139,7 @@ TEST_F(SortPeer, TwelveThousandImagesFromMinusFiveOrderNumerically) {
     CDSeries* series = studies.Get()[0]->GetSeries(0);
     ASSERT_EQ(series->GetImageCount(), 12000);
     // One stack re-sorted: the contexts are made once.
-    const ref_ptr<CUIContextStack> stack = Stack(series, CSortOrder{0, true, false, false, false});
+    const ref_ptr<CUIContextStack> stack = SeriesStack(series, CSortOrder{0, true, false, false, false});
     ASSERT_EQ(stack->GetCount(), 12000);
     for (int key : {0, 1})
         for (bool ascending : {true, false}) {

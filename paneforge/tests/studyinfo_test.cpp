@@ -24,7 +24,7 @@
 
 namespace {
 
-std::vector<std::string> Stacks(const CStudyInfo& info, bool frames = false) {
+std::vector<std::string> ShownStacks(const CStudyInfo& info, bool frames = false) {
     RGR<CUIContextStack> stacks;
     info.GetStacks(&stacks);
     std::vector<std::string> out;
@@ -122,7 +122,7 @@ TEST_F(StudyInfo, KeyImagesOnlyOnAndOffKeepsTheContextsOfFramesThatStay) {
     auto* info = new CStudyInfo(study.get(), nullptr);
     info->CreateStacks();
     // Series 2.25.110 (OT, images of 5 and 2 frames) is cut per image.
-    EXPECT_EQ(Stacks(*info), (std::vector<std::string>{"2.25.1001,2.25.1001,2.25.1001,2.25.1001,2.25.1001",
+    EXPECT_EQ(ShownStacks(*info), (std::vector<std::string>{"2.25.1001,2.25.1001,2.25.1001,2.25.1001,2.25.1001",
                                                        "2.25.1002", "2.25.1003,2.25.1003", "2.25.1021"}));
     CDImage* five = study->FindImage(CGUID(CString(L"2.25.1001")), false);
     const ref_ptr<CUIContextStack> fiveStack = info->FindStack(five, 2);
@@ -141,14 +141,14 @@ TEST_F(StudyInfo, KeyImagesOnlyOnAndOffKeepsTheContextsOfFramesThatStay) {
     info->SetActiveKeyNote(note);
     info->SetKeyImagesOnly(true);
     EXPECT_EQ(info->GetStackCount(), 1);
-    EXPECT_EQ(Stacks(*info, true), std::vector<std::string>{"2.25.1001:2,2.25.1021:0"});
+    EXPECT_EQ(ShownStacks(*info, true), std::vector<std::string>{"2.25.1001:2,2.25.1021:0"});
     EXPECT_TRUE(fiveStack->IsRemovedFromStudy());
     RGR<CUIContextStack> stacks;
     info->GetStacks(&stacks);
     EXPECT_EQ(stacks[0]->GetImageContext(five, 2), frameTwo.get());
 
     info->SetKeyImagesOnly(false);
-    EXPECT_EQ(Stacks(*info).size(), 4u);
+    EXPECT_EQ(ShownStacks(*info).size(), 4u);
     const ref_ptr<CUIContextStack> again = info->FindStack(five, 2);
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->IsRemovedFromStudy());
@@ -186,7 +186,7 @@ TEST_F(StudyInfo, RemovingAnImageDropsItFromEveryKeyNote) {
         EXPECT_EQ(ImageItems(*note), 1);
     }
     EXPECT_FALSE(info->FindStack(five, 0));
-    EXPECT_EQ(Stacks(*info), (std::vector<std::string>{"2.25.1002", "2.25.1003,2.25.1003", "2.25.1021"}));
+    EXPECT_EQ(ShownStacks(*info), (std::vector<std::string>{"2.25.1002", "2.25.1003,2.25.1003", "2.25.1021"}));
 }
 
 TEST_F(StudyInfo, TheOnlyKeyNoteRemovedIsReplacedFromThePrototype) {

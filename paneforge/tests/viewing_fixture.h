@@ -23,6 +23,13 @@
 
 namespace NTest {
 
+inline constexpr NDcm::CTag tagSliceLocation{0x0020, 0x1041};
+inline constexpr NDcm::CTag tagAcquisitionNumber{0x0020, 0x0012};
+inline constexpr NDcm::CTag tagContentTime{0x0008, 0x0033};
+inline constexpr NDcm::CTag tagStageNumber{0x0008, 0x2122};
+inline constexpr NDcm::CTag tagViewNumber{0x0008, 0x2128};
+inline constexpr NDcm::CTag tagNumberOfFrames{0x0028, 0x0008};
+
 inline const std::string kPydicomFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
 // The peer's output lines; the test fails when it does not end well.

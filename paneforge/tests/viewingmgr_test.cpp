@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr NDcm::CTag tagContentTime{0x0008, 0x0033};
-
 class ViewingMgr : public NTest::CViewingTest {};
 
 // Records the study changes sent.
@@ -167,7 +165,7 @@ TEST_F(ViewingMgr, MainKeyNoteIsTheLatestAmongTheListed) {
         auto note = NTest::MakeObject<CDKeyNote>(n.sop, L"KO", n.series, L"9", L"2.25.100");
         if (n.date) {
             note->InsertValue(NDcm::tagContentDate, n.date);
-            note->InsertValue(tagContentTime, n.time);
+            note->InsertValue(NTest::tagContentTime, n.time);
         }
         ASSERT_TRUE(study.AddKeyNote(std::move(note)));
     }

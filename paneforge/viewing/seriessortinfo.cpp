@@ -4,12 +4,10 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/viewing/sortorder.h"
+#include "paneforge/viewing/sorttags.h"
 #include "platform/oledatetime.h"
 
 namespace {
-
-constexpr NDcm::CTag tagStageNumber{0x0008, 0x2122};
-constexpr NDcm::CTag tagViewNumber{0x0008, 0x2128};
 
 bool IsStressEchoClass(const CString& sopClass) {
     return sopClass == L"1.2.840.10008.5.1.4.1.1.6.1" || sopClass == L"1.2.840.10008.5.1.4.1.1.3.1";
@@ -54,7 +52,7 @@ CSeriesSortInfo::CSeriesSortInfo(const CDImage* image, int method) : m_image(ima
     case sortViewStage: {
         if (!IsStressEchoClass(image->GetClassUID().ToString())) return;
         int stage = 0, view = 0;
-        if (!image->GetValue(tagStageNumber, &stage) || !image->GetValue(tagViewNumber, &view)) return;
+        if (!image->GetValue(NSortTags::tagStageNumber, &stage) || !image->GetValue(NSortTags::tagViewNumber, &view)) return;
         m_value = method == sortStageView ? stage * 1000.0 + view : view * 1000.0 + stage;
         break;
     }

@@ -1,5 +1,7 @@
 #include "paneforge/viewing/sortorder.h"
 
+#include "paneforge/viewing/sorttags.h"
+
 #include "basecraft/gkey.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
@@ -18,10 +20,10 @@ const wchar_t* const kSortKeyNames[] = {L"Index Number",  L"Image Number", L"Acq
                                         L"Acquisition DateTime", L"Slice Location", L"Stage-View",
                                         L"View-Stage"};
 
-constexpr NDcm::CTag tagContentTime{0x0008, 0x0033};
-constexpr NDcm::CTag tagAcquisitionDateTime{0x0008, 0x002A};
-constexpr NDcm::CTag tagStageNumber{0x0008, 0x2122};
-constexpr NDcm::CTag tagViewNumber{0x0008, 0x2128};
+using NSortTags::tagAcquisitionDateTime;
+using NSortTags::tagContentTime;
+using NSortTags::tagStageNumber;
+using NSortTags::tagViewNumber;
 constexpr int kAbsentStageOrView = 999999999;
 
 // The ultrasound image classes, whose images carry stress-echo stages and views.
