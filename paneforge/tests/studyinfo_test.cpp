@@ -157,6 +157,36 @@ TEST_F(StudyInfo, KeyImagesOnlyOnAndOffKeepsTheContextsOfFramesThatStay) {
     EXPECT_TRUE(stacks[0]->IsRemovedFromStudy());
 }
 
+TEST_F(StudyInfo, ASeriesSortedByTheUserKeepsItsOrderThroughRebuilds) {
+    std::unique_ptr<CDStudy> study = NTest::KeyStudy();
+    auto* info = new CStudyInfo(study.get(), nullptr);
+    info->CreateStacks();
+    const CGUID perImage(CString(L"2.25.110")), whole(CString(L"2.25.120"));
+    CSortOrder byNumberDown{1, false, false, false, false};
+    NTest::CCountingView view;
+    const ref_ptr<CUIContextStack> held = info->FindStack(study->FindImage(CGUID(CString(L"2.25.1002")), false), 0);
+    held->Checkout(&view, false);
+    info->SortSeriesImages(perImage, byNumberDown, true);
+    const std::vector<std::string> down = {"2.25.1003,2.25.1003", "2.25.1002",
+                                           "2.25.1001,2.25.1001,2.25.1001,2.25.1001,2.25.1001", "2.25.1021"};
+    EXPECT_EQ(ShownStacks(*info), down);
+    EXPECT_EQ(view.changes, 1);
+    const CSortOrder kept = info->GetSeriesImageSortOrder(perImage);
+    EXPECT_EQ(kept.sortKey, 1);
+    EXPECT_FALSE(kept.ascending);
+    EXPECT_TRUE(kept.setByUser);
+    // A rebuild keeps the user's order for the series, and the stacks.
+    info->CreateStacks();
+    EXPECT_EQ(ShownStacks(*info), down);
+    EXPECT_EQ(info->FindStack(study->FindImage(CGUID(CString(L"2.25.1002")), false), 0), held);
+    // A whole series is re-sorted in its stack; an unknown series changes nothing.
+    info->SortSeriesImages(whole, byNumberDown, false);
+    EXPECT_EQ(info->GetSeriesImageSortOrder(whole).sortKey, 1);
+    EXPECT_FALSE(info->GetSeriesImageSortOrder(whole).setByUser);
+    info->SortSeriesImages(CGUID(CString(L"2.25.999")), byNumberDown, true);
+    EXPECT_EQ(ShownStacks(*info), down);
+}
+
 TEST_F(StudyInfo, RemovingAnImageDropsItFromEveryKeyNote) {
     std::unique_ptr<CDStudy> study = NTest::KeyStudy();
     auto* info = new CStudyInfo(study.get(), nullptr);
