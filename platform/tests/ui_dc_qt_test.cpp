@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -36,6 +37,17 @@ protected:
     static CWinApp* s_app;
 };
 CWinApp* QtDc::s_app = nullptr;
+
+// Decimal texts go through the C run time: whatever locale the desktop has,
+// a backend keeps their point.
+TEST_F(QtDc, TheBackendKeepsTheDecimalPointOfTheCRunTime) {
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "scripts/deps.sh generates de_DE.UTF-8";
+    EXPECT_EQ(std::strtod("0.5", nullptr), 0.0) << "a decimal comma is in force";
+    NUi::RemoveQtBackend();
+    ASSERT_TRUE(NUi::InstallQtBackend(s_app));
+    EXPECT_EQ(std::strtod("-12.5", nullptr), -12.5);
+    EXPECT_STREQ(std::localeconv()->decimal_point, ".");
+}
 
 // A memory context with its own bitmap.
 struct CSurface {

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <mutex>
 
@@ -478,6 +479,10 @@ bool InstallQtBackend(CWinApp* app) {
         static char* s_argv[] = {s_name, nullptr};
         installed.qapp = new QApplication(s_argc, s_argv);
     }
+    // Qt takes the whole locale from the environment, numbers too; decimal
+    // texts (DICOM's DS, settings, scripts) are read and written with the C
+    // run time's conversions, which must keep their '.' under a German desktop.
+    std::setlocale(LC_NUMERIC, "C");
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(style);
     QApplication::setFont(ToQFont(MakeLogFont(L"MS Sans Serif", 8)));
     installed.backend = std::make_unique<CQtBackend>();
