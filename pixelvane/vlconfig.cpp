@@ -10,7 +10,8 @@ namespace NVLUtils {
 
 void CopyAdministratorSettings(const CGKey& key) {
     RG<CString> subKeys;
-    key.EnumSubKeys(&subKeys);
+    // The administrator's keys are those of the machine layer.
+    key.EnumSubKeys(&subKeys, true);
     for (int i = 0; i < subKeys.GetSize(); ++i) {
         CGKey sub;
         if (!sub.Open(key, subKeys[i])) break;
@@ -48,9 +49,14 @@ int OpenKeyFromPath(const CGKey& root, const RG<CString>& components, CGKey* out
         taken.Add(part);
     }
     if (create) {
-        CString path;
-        for (int i = 0; i < taken.GetSize(); ++i) path = CGKey::StrKeyConcat(path, taken[i]);
-        out->Open(root, path, true);
+        // Level by level, so that a layered key makes each level's copy.
+        CGKey key = root;
+        for (int i = 0; i < taken.GetSize(); ++i) {
+            CGKey next;
+            if (!next.Open(key, taken[i], true)) break;
+            key = next;
+        }
+        *out = key;
         return taken.GetSize();
     }
     CString path;

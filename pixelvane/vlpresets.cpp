@@ -43,10 +43,15 @@ void EmptyCache() {
     cache.presets.RemoveAll();
 }
 
+// Modality and body part come from the image: one holding a key separator
+// would reach keys outside the presets.
+bool IsKeyName(const CString& name) { return name.Find(L'\\') < 0; }
+
 // The existing key that holds the presets of modality and body part: the
 // body part's when it has one, else the modality's.
 bool OpenPresetKey(const CString& modality, const CString& bodyPart, CGKey* key, bool* isBodyPart) {
     *isBodyPart = false;
+    if (!IsKeyName(modality) || !IsKeyName(bodyPart)) return false;
     CGKey user, presets, modalityKey;
     if (!user.OpenUser(CString(), false) || !presets.OpenIfExists(user, kPresetsKey)) return false;
     if (modality.IsEmpty() || !modalityKey.OpenIfExists(presets, modality)) return false;
@@ -79,8 +84,9 @@ const RGQ<CDWindowLevel>& ReadPresets(const CString& modality, const CString& bo
     return cache.presets;
 }
 
-// Creating what is missing on the way.
+// Below the user's application key, creating what is missing on the way.
 bool OpenWritableKey(const CString& modality, const CString& bodyPart, CGKey* key) {
+    if (modality.IsEmpty() || !IsKeyName(modality) || !IsKeyName(bodyPart)) return false;
     CGKey user, presets;
     if (!user.OpenUser(CString(), false) || !presets.Open(user, kPresetsKey, true)) return false;
     if (bodyPart.IsEmpty()) return key->Open(presets, modality, true);
@@ -181,14 +187,23 @@ bool IsBodyPartSpecific(const CString& modality, const CString& bodyPart) {
 }
 
 bool CopyModalityPresetsToBodyPart(const CString& modality, const CString& bodyPart) {
-    CGKey target;
-    if (!OpenWritableKey(modality, bodyPart, &target)) return false;
-    CGKey user, presets, source;
-    if (!user.OpenUser(CString(), false) || !presets.OpenIfExists(user, kPresetsKey) ||
+    CGKey user, presets, source, target;
+    if (!IsKeyName(modality) || !user.OpenUser(CString(), false) || !presets.OpenIfExists(user, kPresetsKey) ||
         !source.OpenIfExists(presets, modality))
         return false;
+    if (!OpenWritableKey(modality, bodyPart, &target)) return false;
     // The values only: the modality's other body parts stay where they are.
-    return source.CopyTo(&target, false);
+    // Each is written through the key, which makes the user's copy of it.
+    RG<CString> names;
+    if (!source.EnumTags(&names)) return false;
+    bool copied = true;
+    for (int i = 0; i < names.GetSize(); ++i) {
+        CString text;
+        copied = source.GetTagCString(&text, names[i].GetString()) && target.SetTagCString(names[i].GetString(), text) && copied;
+    }
+    // The cached answer for this body part would still say it has no key.
+    EmptyCache();
+    return copied;
 }
 
 } // namespace NVLUtils
