@@ -193,9 +193,17 @@ std::unique_ptr<CDSeries> CreateSeriesFromSurface(CVSurfaceGDI* surface, const C
     std::unique_ptr<CDImage> image = CDImage::CreateInstance(CGUID(CString(kSecondaryCaptureClass)));
     if (!image) return nullptr;
     CDEquipment().WriteTo(image.get());
-    // The SC Equipment module (its Conversion Type) is required of every
-    // Secondary Capture image.
-    CDEquipmentSC().WriteTo(image.get());
+    // The SC Equipment module is required of every Secondary Capture
+    // image, its Conversion Type never empty: this one is a workstation's.
+    CDEquipmentSC equipment;
+    if (equipment.m_conversionType.IsEmpty()) equipment.m_conversionType = L"WSD";
+    equipment.WriteTo(image.get());
+    // Present, if empty, as a Secondary Capture image must have them: the
+    // series' number, the laterality and the patient orientation, which
+    // a screen picture cannot tell.
+    image->InsertEmptyValue(NDcm::CTag(0x0020, 0x0011));
+    image->InsertEmptyValue(NDcm::CTag(0x0020, 0x0060));
+    image->InsertEmptyValue(NDcm::CTag(0x0020, 0x0020));
     image->SetImageType(RG<CString>{L"DERIVED", L"SECONDARY", L"SINGLE PLANE"});
     image->InsertValue(NDcm::CTag(0x0028, 0x0008), 1);
     image->InsertWindowLevel(0, std::make_unique<CDWindowLevel>(CDMinMaxPrime::FromCW(128, 256), WT_DERIVED, CString()));
