@@ -80,7 +80,7 @@ protected:
         m_loader = new CPacsViewStateLoader(CGUID(CString(L"1.2.826.0.1.3680043.73.1")), m_document->get_documentElement());
         auto series = std::make_unique<CDSeries>();
         series->SetInstanceUID(CGUID(CString(kSeries)));
-        for (int i = 1; i <= 6; ++i) {
+        for (int i = 1; i <= 7; ++i) {
             auto image = NTest::GreyImage(std::vector<int>(24 * 16, 100), 12, false, PI_MONOCHROME2, nullptr, 24);
             image->SetInstanceUID(CGUID(Uid(i)));
             series->AddImage(std::move(image));
@@ -97,7 +97,7 @@ protected:
 TEST_F(PacsViewState, SelectionsPickWhatXmllintPicks) {
     ASSERT_EQ(NTest::Run("command -v xmllint >/dev/null"), 0) << "xmllint is needed (libxml2-utils)";
     IXMLDOMElementPtr root = m_document->get_documentElement();
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= 7; ++i) {
         SCOPED_TRACE(i);
         const CString pr = CPacsViewStateLoader::SelectPresentationXPath(kSeries, Uid(i));
         const IXMLDOMNodePtr ours = root->selectSingleNode(pr);
@@ -165,6 +165,8 @@ TEST_F(PacsViewState, OrientationWindowAndAnnotationsOfEachImage) {
         {5, 3, false, WT_NONE, 0, 0, {}},
         // No state at all.
         {6, 0, false, WT_NONE, 0, 0, {}},
+        // Half a turn back is half a turn.
+        {7, 2, true, WT_NONE, 0, 0, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.image);
