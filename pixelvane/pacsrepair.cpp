@@ -101,15 +101,27 @@ bool CPacsRepairPR::InsertDisplayedArea() {
     return m_ps->InsertValue(kDisplayedAreaSelection, std::move(sequence));
 }
 
+namespace {
+
+// The PS's sequence stays; else the image's is copied with a warning.
+// False when neither has one.
+bool TakeSequenceFromImage(CDPresentationState* ps, const CDImage* image, NDcm::CTag tag, int id, const wchar_t* text) {
+    if (ps->GetSequence(tag)) return true;
+    const NDcm::CSequence* sequence = image->GetSequence(tag);
+    if (!sequence) return false;
+    Warn(id, [text] { return NGEventLog::CMessage(text); });
+    auto copy = std::make_unique<NDcm::CSequence>();
+    copy->Copy(*sequence);
+    ps->InsertValue(tag, std::move(copy));
+    return true;
+}
+
+} // namespace
+
 bool CPacsRepairPR::InsertModalityLUTModule() {
-    if (m_ps->GetSequence(kModalityLUTSequence)) return true;
-    if (const NDcm::CSequence* lut = m_image->GetSequence(kModalityLUTSequence)) {
-        Warn(13264, [] { return NGEventLog::CMessage(L"Modality LUT copied from image to presentation state"); });
-        auto copy = std::make_unique<NDcm::CSequence>();
-        copy->Copy(*lut);
-        m_ps->InsertValue(kModalityLUTSequence, std::move(copy));
+    if (TakeSequenceFromImage(m_ps, m_image, kModalityLUTSequence, 13264,
+                              L"Modality LUT copied from image to presentation state"))
         return true;
-    }
     CopyDcmTag(kRescaleIntercept, kRescaleIntercept);
     CopyDcmTag(kRescaleSlope, kRescaleSlope);
     CopyDcmTag(kRescaleType, kRescaleType);
@@ -117,14 +129,9 @@ bool CPacsRepairPR::InsertModalityLUTModule() {
 }
 
 bool CPacsRepairPR::InsertPresentationLUTModule() {
-    if (m_ps->GetSequence(kPresentationLUTSequence)) return true;
-    if (const NDcm::CSequence* lut = m_image->GetSequence(kPresentationLUTSequence)) {
-        Warn(13265, [] { return NGEventLog::CMessage(L"Presentation LUT copied from image to presentation state"); });
-        auto copy = std::make_unique<NDcm::CSequence>();
-        copy->Copy(*lut);
-        m_ps->InsertValue(kPresentationLUTSequence, std::move(copy));
+    if (TakeSequenceFromImage(m_ps, m_image, kPresentationLUTSequence, 13265,
+                              L"Presentation LUT copied from image to presentation state"))
         return true;
-    }
     CopyDcmTag(kPresentationLUTShape, kPresentationLUTShape);
     return true;
 }
