@@ -6,6 +6,7 @@
 // state would be. Built with -DLV_FUZZ=ON by clang (scripts/fuzz.sh
 // pacsviewstate_fuzz); the corpus lives outside the repository.
 #include "basecraft/guidgen.h"
+#include "basecraft/guidts.h"
 #include "inkmarks/annotfactory.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
