@@ -100,7 +100,7 @@ bool CapturePixels(CVSurface* surface, CDMetaPixelData* meta, CFileStore* store)
     if (!surface) return false;
     if (!surface->GetDrawingErrorText().IsEmpty()) {
         // A failed drawing leaves a black picture: never store it as the image.
-        NGEventLog::LogIf(NGEventLog::Error, 13277,
+        NGEventLog::LogIf(NGEventLog::Error, 13280,
                           NGEventLog::CMessage(L"No secondary capture of a picture that failed to draw: %1")
                               << surface->GetDrawingErrorText());
         return false;

@@ -99,7 +99,7 @@ TEST_F(Capture, APictureThatFailedToDrawGivesNoJpegAndNoSeries) {
     EXPECT_FALSE(NVSecondaryCapture::CreateSeriesFromSurface(surface.get(), row.get()));
     EXPECT_FALSE(NVSecondaryCapture::CreateFileStoreJPEG(surface.get(), 90).HasFile());
     EXPECT_FALSE(NVSecondaryCapture::CreateFileStoreJPEG(context.get(), 90, nullptr, false).HasFile());
-    EXPECT_EQ(log.Logged(13277).size(), 3u);
+    EXPECT_EQ(log.Logged(13280).size(), 3u);
 
     // A picture that drew gives both.
     auto good = Image(32, 16);
