@@ -1,12 +1,14 @@
 // Secondary capture off screen: the sizes and zooms of captures, a capture
-// leaves the shown context as it was, and a picture that failed to draw
-// gives neither JPEG bytes nor a series.
+// leaves the shown context as it was, a viewport's blend is captured as
+// shown, and a picture that failed to draw gives neither JPEG bytes nor a
+// series.
 #include "basecraft/guidgen.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/secondarycapture.h"
 #include "pixelvane/surfacegdi.h"
+#include "pixelvane/viewports.h"
 #include "tagstream/tags.h"
 
 #include "testsupport/logcapture.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -115,6 +118,48 @@ TEST_F(Capture, APictureThatFailedToDrawGivesNoJpegAndNoSeries) {
     EXPECT_EQ(capture->GetString(NDcm::CTag(0x0008, 0x0008)), L"DERIVED\\SECONDARY\\SINGLE PLANE");
     EXPECT_EQ(capture->GetSize(), CSize(512, 256));
     EXPECT_EQ(series->GetModality(), L"SC");
+}
+
+// A viewport without a window: the capture needs only its contexts.
+class CWindowless : public CVViewport {
+public:
+    CRect GetDisplayRect() const override { return CRect(0, 0, 300, 200); }
+};
+
+// The colour channels of a surface's pixels, row by row.
+std::vector<int> Pixels(CVSurface* surface) {
+    std::vector<int> out;
+    const BYTE* data = static_cast<const BYTE*>(surface->GetData());
+    const CSize size = surface->GetSizeDIB();
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x)
+            for (int c = 0; c < 3; ++c) out.push_back(data[y * surface->GetStride() + x * 4 + c]);
+    return out;
+}
+
+TEST_F(Capture, AViewportsBlendIsCapturedAsItIsShown) {
+    auto ramp = Image(64, 32);
+    std::vector<int> flat(64 * 32, 3000);
+    auto plain = NTest::GreyImage(flat, 12, false, PI_MONOCHROME2, nullptr, 64);
+    ref_ptr<CVImageContext> main = Context(ramp.get());
+    ref_ptr<CVImageContext> blend = Context(plain.get());
+    const std::vector<int> mainAlone = Pixels(NVSecondaryCapture::CreateColorSurface(main.get(), nullptr, false).get());
+    const std::vector<int> blendAlone = Pixels(NVSecondaryCapture::CreateColorSurface(blend.get(), nullptr, false).get());
+    ASSERT_NE(mainAlone, blendAlone);
+
+    CWindowless viewport;
+    viewport.SetImageContext(main.get());
+    viewport.SetBlendContext(blend.get());
+    viewport.SetBlendFactor(1);
+    EXPECT_EQ(Pixels(NVSecondaryCapture::CreateColorSurface(&viewport, false, false).get()), mainAlone);
+    viewport.SetBlendFactor(0);
+    EXPECT_EQ(Pixels(NVSecondaryCapture::CreateColorSurface(&viewport, false, false).get()), blendAlone);
+    viewport.SetBlendFactor(0.5);
+    const std::vector<int> mixed = Pixels(NVSecondaryCapture::CreateColorSurface(&viewport, false, false).get());
+    ASSERT_EQ(mixed.size(), mainAlone.size());
+    int bad = 0;
+    for (std::size_t i = 0; i < mixed.size(); ++i) bad += std::abs(mixed[i] - (mainAlone[i] + blendAlone[i]) / 2) > 1;
+    EXPECT_EQ(bad, 0) << "half of each picture";
 }
 
 } // namespace
