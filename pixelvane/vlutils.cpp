@@ -2,10 +2,11 @@
 
 #include "basecraft/rg.h"
 #include "modelcore/image.h"
+#include "platform/cruntime.h"
 #include "tagstream/tags.h"
 
-#include <cstdio>
-#include <cwchar>
+#include <cwctype>
+#include <string>
 
 namespace NVLUtils {
 
@@ -25,24 +26,64 @@ EVQuality ToQuality(const CString& text) {
     return text == L"REPLICATION" ? QUALITY_REPLICATION : QUALITY_INTERPOLATION;
 }
 
+namespace {
+
+// "%lg" with a decimal point in every locale, since the text is stored in
+// the configuration and read back by users of other locales.
+CString FormatNumber(double value) {
+    char buffer[64] = {};
+    NPlat::FormatDoubleC(buffer, sizeof buffer, "%lg", value);
+    return CString::FromUtf8(buffer);
+}
+
+// Reads like swscanf "%lg %lg %255s %lg %lg" would, but with the C
+// locale's numbers: the count of fields read before the first mismatch.
+int ScanWindowText(const wchar_t* text, double* center, double* width, CString* keyword, double* slope,
+                   double* param) {
+    const wchar_t* p = text;
+    const auto skipBlanks = [&p] {
+        while (*p && std::iswspace(static_cast<wint_t>(*p))) ++p;
+    };
+    const auto number = [&](double* value) {
+        skipBlanks();
+        wchar_t* end = nullptr;
+        const double v = NPlat::WideToDoubleC(p, &end);
+        if (!end || end == p) return false;
+        *value = v;
+        p = end;
+        return true;
+    };
+    if (!number(center)) return 0;
+    if (!number(width)) return 1;
+    skipBlanks();
+    const wchar_t* start = p;
+    while (*p && !std::iswspace(static_cast<wint_t>(*p)) && p - start < 255) ++p;
+    if (p == start) return 2;
+    *keyword = CString(std::wstring(start, p).c_str());
+    if (!number(slope)) return 3;
+    if (!number(param)) return 4;
+    return 5;
+}
+
+} // namespace
+
 CString ToString(const CDWindowLevel& window) {
     if (window.GetType() == WT_AUTO) return L"AUTO";
     if (window.GetType() == WT_FULL_RANGE) return L"FULLRANGE";
     if (!window.IsValid()) return CString();
-    CString text;
+    CString text = FormatNumber(window.GetCenter()) + L" " + FormatNumber(window.GetWidth());
     const EDWindowFunction f = window.GetWindowFunction();
-    if (f == WF_LINEAR || f == WF_PALETTE)
-        text.Format(L"%lg %lg", window.GetCenter(), window.GetWidth());
-    else
-        text.Format(L"%lg %lg %s %lg %lg", window.GetCenter(), window.GetWidth(), CDWindowLevel::ToString(f), window.GetSlope(), window.GetParam0());
+    if (f != WF_LINEAR && f != WF_PALETTE)
+        text += L" " + CDWindowLevel::ToString(f) + L" " + FormatNumber(window.GetSlope()) + L" " +
+                FormatNumber(window.GetParam0());
     return text;
 }
 
 CDWindowLevel ToWindowLevel(const CString& text, EDWindowType type) {
     if (text.CompareNoCase(L"FULLRANGE") == 0) return CDWindowLevel(WT_FULL_RANGE);
     double center = 0, width = 0, slope = 0, param = 0;
-    wchar_t keyword[256] = {};
-    const int read = std::swscanf(text.GetString(), L"%lg %lg %255ls %lg %lg", &center, &width, keyword, &slope, &param);
+    CString keyword;
+    const int read = ScanWindowText(text.GetString(), &center, &width, &keyword, &slope, &param);
     if (read == 2) return CDWindowLevel(CDMinMaxPrime::FromCW(center, width), type, text);
     if (read == 5)
         return CDWindowLevel(CDMinMaxPrime::FromCW(center, width), CDWindowLevel::FromString(keyword), slope, param,

@@ -14,7 +14,8 @@
 # items, shutters and legacy marks), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
 # layout definitions read, written, copied and checked), packeddib_fuzz (pictures
 # handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
-# responses read); the README's Tests section
+# responses read), pacsviewstate_fuzz (PACS view states loaded and their
+# presentation states repaired); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -60,6 +61,10 @@ if [ "$target" = psgroup_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   /usr/bin/python3 pixelvane/tests/psgroup_peer.py edit "$work"
   for f in mk_mf frames series noseries; do cp "$work/$f.dcm" "$corpus/$f.dcm"; done
   rm -rf "$work"
+fi
+if [ "$target" = pacsviewstate_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The loader tests' view state.
+  cp pixelvane/tests/data/pacs_viewstate.xml "$corpus/seed.xml"
 fi
 if [ "$target" = annotfactory_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # The factory tests' fixtures: a dcmpsmk state filled with other programs'

@@ -4,15 +4,22 @@
 // context is black, an image it cannot draw shows why in white; a blend
 // at one half is the mean of the two pictures; the texts' font follows the
 // drawing area; a drag by xdotool levels the image in the window's
-// steps; and the seed templates' corner texts and caliper show as the
-// committed pictures do.
+// steps; the seed templates' corner texts and caliper show as the
+// committed pictures do; and a capture of a shown viewport is a valid
+// Secondary Capture of what the viewport shows.
 #include "monitor_fixture.h"
 
+#include "basecraft/guidgen.h"
+#include "basecraft/guidts.h"
 #include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
 #include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/imagedata.h"
 #include "pixelvane/langtable.h"
+#include "pixelvane/secondarycapture.h"
 #include "pixelvane/surfacegdi.h"
 #include "pixelvane/viewports.h"
 #include "platform/ui/dc.h"
@@ -20,6 +27,8 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
+#include "testsupport/dciodvfy.h"
+#include "testsupport/pnm.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -498,6 +507,87 @@ TEST_F(ViewportsOnX, CornerTextsAndCaliperOfTheSeedTemplates) {
     ExpectReference(m_out + "/corner-texts-turned.ppm", "corner_texts_turned.png");
     viewport.SetImageContext(nullptr);
     CVAnnotViewport::ResetSettings();
+}
+
+} // namespace
+
+namespace {
+
+// A shown viewport captured as a Secondary Capture series: dciodvfy passes
+// the stored image, dcm2pnm decodes what the capture surface holds, and
+// djpeg decodes the JPEG capture at the capture's size.
+TEST_F(ViewportsOnX, CaptureOfAShownViewportIsAValidSecondaryCapture) {
+    CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"73");
+    NTest::CTempDir dir;
+    auto image = Ramps(200, 120, false);
+    image->InsertValue(NDcm::CTag(0x0008, 0x0050), CString(L"ACC73"));
+    ref_ptr<CVImageContext> context = Context(image.get());
+    CTestViewport viewport;
+    viewport.SetImageContext(context.get());
+    Show(viewport, CRect(100, 100, 400, 300));
+    const CVZoom zoom = context->GetZoom();
+
+    std::unique_ptr<CDSeries> series = NVSecondaryCapture::CreateSeriesFromViewport(&viewport, L"Viewport capture");
+    ASSERT_TRUE(series);
+    ASSERT_EQ(series->GetImageCount(), 1);
+    EXPECT_EQ(context->GetZoom().GetFactor(), zoom.GetFactor()) << "the shown context keeps its zoom";
+    EXPECT_EQ(context->GetSurface(), viewport.GetSurface());
+    const std::unique_ptr<CVSurfaceGDI> surface = NVSecondaryCapture::CreateColorSurface(&viewport, false, false);
+    ASSERT_TRUE(surface);
+    const CSize size = surface->GetSizeDIB();
+    EXPECT_EQ(size, CSize(512, 307)) << "the larger side fitted to 512";
+
+    // The study and patient a stored capture takes from above.
+    CDPatient patient;
+    patient.SetPatientName(L"Capture^Test");
+    patient.SetPatientID(L"P73");
+    patient.InsertValue(NDcm::CTag(0x0010, 0x0030), L"19700101");
+    patient.InsertValue(NDcm::CTag(0x0010, 0x0040), L"O");
+    auto study = std::make_unique<CDStudy>();
+    study->SetInstanceUID(CGUID(CString(L"1.2.826.0.1.3680043.73.5")));
+    study->InsertValue(NDcm::CTag(0x0008, 0x0020), L"20261216");
+    study->InsertValue(NDcm::CTag(0x0008, 0x0030), L"120000");
+    study->InsertValue(NDcm::CTag(0x0008, 0x0090), L"Referrer^Rita");
+    study->InsertValue(NDcm::CTag(0x0020, 0x0010), L"73");
+    CDSeries* added = series.get();
+    study->AddSeries(std::move(series));
+    patient.AddStudy(std::move(study));
+    CDImage* capture = added->GetImage(0);
+    EXPECT_EQ(capture->GetString(NDcm::CTag(0x0008, 0x0050)), L"ACC73");
+    EXPECT_EQ(capture->GetDerivationDescription(), L"Viewport capture");
+    const std::string path = dir / "capture.dcm";
+    ASSERT_TRUE(capture->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
+    const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
+    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+
+    std::string out;
+    ASSERT_EQ(NTest::Run("command -v dcm2pnm djpeg >/dev/null"), 0) << "DCMTK's dcm2pnm and djpeg are needed";
+    ASSERT_EQ(NTest::Run("dcm2pnm '" + path + "' '" + dir / "capture.ppm" + "' 2>&1", &out), 0) << out;
+    const std::string rgb = NTest::PnmSamples(dir / "capture.ppm");
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(size.cx) * size.cy * 3);
+    const BYTE* data = static_cast<const BYTE*>(surface->GetData());
+    int bad = 0;
+    for (int y = 0; y < size.cy; ++y)
+        for (int x = 0; x < size.cx; ++x) {
+            const BYTE* p = data + y * surface->GetStride() + x * 4;
+            const auto* q = reinterpret_cast<const unsigned char*>(rgb.data()) + (y * size.cx + x) * 3;
+            bad += (q[0] != p[2]) + (q[1] != p[1]) + (q[2] != p[0]);
+        }
+    EXPECT_EQ(bad, 0) << "the stored pixels are the captured ones";
+
+    const CFileStore jpeg = NVSecondaryCapture::CreateFileStoreJPEG(&viewport, 90, false, false);
+    ASSERT_TRUE(jpeg.HasFile());
+    std::ofstream(dir / "capture.jpg", std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.GetData()), jpeg.GetLength());
+    ASSERT_EQ(NTest::Run("djpeg -pnm -outfile '" + dir / "jpeg.ppm" + "' '" + dir / "capture.jpg" + "' 2>&1", &out), 0)
+        << out;
+    std::ifstream ppm(dir / "jpeg.ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0;
+    ppm >> magic >> width >> height;
+    EXPECT_EQ(magic, "P6");
+    EXPECT_EQ(width, size.cx);
+    EXPECT_EQ(height, size.cy);
 }
 
 } // namespace
