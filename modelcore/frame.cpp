@@ -10,6 +10,8 @@
 #include "modelcore/pixeldata.h"
 #include "tagstream/pixeldata.h"
 
+#include <functional>
+#include <mutex>
 #include <new>
 
 CDFrame::CDFrame(CDImage* image, int index) : m_index(index), m_image(image) {}
@@ -22,8 +24,76 @@ const NDcm::CFrame* CDFrame::GetDcmFrame() const {
     return &pixels->GetFrame(m_index);
 }
 
+namespace {
+
+// Grey samples of a valid description (checked without logging, as the
+// frame's use logs what is wrong) whose stored bits move to the bottom.
+bool NormalizedByMoving(const CCodecMetaData& m) {
+    const bool grey = m.m_ePhotoInterp == PI_MONOCHROME1 || m.m_ePhotoInterp == PI_MONOCHROME2;
+    const bool valid = (m.m_nBitsAllocated == 8 || m.m_nBitsAllocated == 16) && m.m_nBitsStored >= 1 &&
+                       m.m_nBitsStored <= m.m_nBitsAllocated && m.m_nHighBit >= m.m_nBitsStored - 1 &&
+                       m.m_nHighBit < m.m_nBitsAllocated && m.m_nSamplesPerPixel == 1 && m.GetByteSize() > 0;
+    const bool moves = m.m_nHighBit != m.m_nBitsAllocated - 1 || m.m_nBitsStored != m.m_nBitsAllocated;
+    return grey && valid && moves;
+}
+
+} // namespace
+
+// The frame's normalised samples, made on the read-ahead's thread from
+// the bytes it read. Until the read counts as done only that thread
+// touches it; the mutex orders what it wrote before whoever takes it.
+struct CDFrame::SNormalizedAhead {
+    std::mutex mutex;
+    CCodecMetaData encoded;
+    std::unique_ptr<CCodec> codec; // the identity codec, made on the caller's thread
+    CFileStore normalized;
+    bool done = false;
+
+    void Normalize(const CFileStore& bytes) {
+        std::lock_guard lock(mutex);
+        // Short data are refused (and logged) when the frame is used.
+        if (bytes.GetLength() < encoded.GetByteSize() || !codec) return;
+        CDPixelData pixels(encoded, bytes, CPixelPadding(), std::move(codec));
+        if (!pixels.Decode(0) || !pixels.Normalize()) return;
+        normalized = pixels.GetFileStore();
+        done = true;
+    }
+};
+
 void CDFrame::PrefetchData(CFile* file) const {
-    if (const NDcm::CFrame* frame = GetDcmFrame()) frame->PrefetchData(file);
+    const NDcm::CFrame* frame = GetDcmFrame();
+    if (!frame) return;
+    std::function<void(const CFileStore&)> then;
+    // A cine normalises every frame it shows: the reading thread does it
+    // ahead where nothing but the samples' bits move, so that the window's
+    // thread need not. Other layouts and codecs are left to the frame's use.
+    const CDMetaPixelData& meta = m_image->GetEncodedMetaPixelData();
+    if (!m_normalizedAhead && NormalizedByMoving(meta) && m_image->GetCodec()->IsIdentity()) {
+        auto ahead = std::make_shared<SNormalizedAhead>();
+        ahead->encoded = meta;
+        ahead->codec = CDPixelData::CreateIdentityCodec();
+        m_normalizedAhead = ahead;
+        then = [ahead](const CFileStore& bytes) { ahead->Normalize(bytes); };
+    }
+    frame->PrefetchData(file, std::move(then));
+}
+
+std::unique_ptr<CDPixelData> CDFrame::TakeNormalizedAhead() const {
+    if (!m_normalizedAhead) return nullptr;
+    const std::shared_ptr<SNormalizedAhead> ahead = std::move(m_normalizedAhead);
+    m_normalizedAhead.reset();
+    // The read-ahead normalised before it counted as done: waiting for it
+    // waits for the samples too, and its bytes are not kept.
+    ReadEncodedData();
+    std::lock_guard lock(ahead->mutex);
+    if (!ahead->done || !(ahead->encoded == m_image->GetEncodedMetaPixelData()) || !m_image->GetCodec()->IsIdentity())
+        return nullptr;
+    CCodecMetaData meta = ahead->encoded;
+    CDPixelData::NormalizeMetaData(&meta);
+    auto pixels = std::make_unique<CDPixelData>(meta, ahead->normalized, m_image->GetPixelPadding(),
+                                                CDPixelData::CreateIdentityCodec());
+    pixels->SetCalculatePixelpadding(CDPixelData::NeedToRepairPixelPadding(m_image));
+    return pixels;
 }
 
 CFileStore CDFrame::ReadEncodedData() const { return ReadEncodedData(GetDcmFrame()); }

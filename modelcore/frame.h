@@ -9,6 +9,7 @@
 #include "platform/cstring.h"
 #include "platform/printing_gdi.h"
 
+#include <memory>
 #include <vector>
 
 class CCodec;
@@ -17,6 +18,7 @@ class CCodecState;
 class CDImage;
 class CDMetaPixelData;
 class CDOverlay;
+class CDPixelData;
 class CFile;
 
 namespace NDcm {
@@ -31,7 +33,14 @@ public:
     ~CDFrame();
 
     int GetIndex() const { return m_index; }
+    // Starts reading the frame ahead of use. Grey samples of a native
+    // transfer syntax whose stored bits must move are normalised there too,
+    // on the reading thread, for TakeNormalizedAhead.
     void PrefetchData(CFile* file) const;
+    // What the read-ahead normalised, taken once, while it still fits the
+    // image's description: as GetNormalizedPixelData at level 0 would make
+    // it. Waits for the read-ahead and lets its bytes go; null without one.
+    std::unique_ptr<CDPixelData> TakeNormalizedAhead() const;
     // The frame's bytes in little-endian order; empty, logged, without a frame.
     CFileStore ReadEncodedData() const;
     static CFileStore ReadEncodedData(const NDcm::CFrame* frame);
@@ -66,6 +75,8 @@ public:
     void RemoveOverlays();
 
 private:
+    struct SNormalizedAhead;
+
     const NDcm::CFrame* GetDcmFrame() const;
     void CollectOverlays() const;
 
@@ -75,4 +86,5 @@ private:
     mutable std::vector<ref_ptr<const CDOverlay>> m_overlays;
     mutable CFileStore m_overlayPlane;
     mutable ref_ptr<CCodecState> m_codecState;
+    mutable std::shared_ptr<SNormalizedAhead> m_normalizedAhead; // shared with the reading thread
 };

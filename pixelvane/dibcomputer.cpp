@@ -165,8 +165,12 @@ const CDPixelData* CVDIBComputer::GetFilteredPixelData(int level) {
     std::unique_ptr<CDPixelData>& slot = m_frames[static_cast<std::size_t>(frame)];
     if (slot && slot->GetLevel() == level) return slot.get();
     slot.reset();
-    std::unique_ptr<CDPixelData> data = m_image->GetPixelData(frame);
-    if (!data || !data->Decode(level) || !data->Normalize()) return nullptr;
+    // What the frame's read-ahead normalised already, else decoded and normalised now.
+    std::unique_ptr<CDPixelData> data = level == 0 ? m_image->GetFrame(frame).TakeNormalizedAhead() : nullptr;
+    if (!data) {
+        data = m_image->GetPixelData(frame);
+        if (!data || !data->Decode(level) || !data->Normalize()) return nullptr;
+    }
     if (!m_filter) {
         slot = std::move(data);
         return slot.get();

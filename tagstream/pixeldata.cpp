@@ -168,7 +168,7 @@ CFileStore CFragment::ReadIntoMemory() {
     }
 }
 
-void CFragment::PrefetchData(CFile* file) {
+void CFragment::PrefetchData(CFile* file, std::function<void(const CFileStore&)> then) {
     CGVestralSingleLock lock(this, LV_WFILE, __LINE__);
     if (m_store.IsMemory() || !m_store.HasFile() || m_readAhead || m_store.GetLength() == 0) return;
     // Without a caller's handle one of its own serves: the read-ahead keeps
@@ -181,8 +181,8 @@ void CFragment::PrefetchData(CFile* file) {
         });
         return;
     }
-    m_readAhead =
-        CReadAhead::Start(file->Handle(), m_store.GetOffset() + m_store.GetContainerOffset(), m_store.GetLength());
+    m_readAhead = CReadAhead::Start(file->Handle(), m_store.GetOffset() + m_store.GetContainerOffset(),
+                                    m_store.GetLength(), m_littleEndian ? std::move(then) : nullptr);
     if (!m_readAhead) {
         const CString error = NGUtil::FormatLastError();
         LogIf(NGEventLog::Error, 10481, [&] {
@@ -306,8 +306,8 @@ CFileStore CFrame::GetLittleEndianFileStore(bool read) const {
 
 void CFrame::ReleaseFileLock() const { Read(true); }
 
-void CFrame::PrefetchData(CFile* file) const {
-    if (m_fragments.size() == 1) m_fragments.front()->PrefetchData(file);
+void CFrame::PrefetchData(CFile* file, std::function<void(const CFileStore&)> then) const {
+    if (m_fragments.size() == 1) m_fragments.front()->PrefetchData(file, std::move(then));
 }
 
 void CFrame::WriteUncompressedToX(CStrm* strm, bool byteData, bool pad) const {

@@ -12,6 +12,7 @@
 #include "platform/types.h"
 #include "tagstream/vr.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,8 +59,10 @@ public:
     CFileStore GetLittleEndianFileStore(bool read);
     // Starts reading the bytes of a file store ahead of use, through the
     // handle of file (opened on the store's path when it has none; null: a
-    // handle of its own).
-    void PrefetchData(CFile* file);
+    // handle of its own). then, when given, runs on the reading thread
+    // with the bytes once all arrived, before they can be taken; not for
+    // bytes that must be swapped, nor when no read starts.
+    void PrefetchData(CFile* file, std::function<void(const CFileStore&)> then = {});
     // The bytes into the stream; byteData says that they are never swapped,
     // pad that an odd length gets a zero byte.
     void WriteToX(CStrm* strm, bool byteData, bool pad) const;
@@ -105,8 +108,9 @@ public:
     CFileStore GetLittleEndianFileStore(bool read) const;
     // Reads the bytes into memory for good, so that the file may go.
     void ReleaseFileLock() const;
-    // Read-ahead of a frame of one fragment; others are read when used.
-    void PrefetchData(CFile* file) const;
+    // Read-ahead of a frame of one fragment (then as the fragment's);
+    // others are read when used.
+    void PrefetchData(CFile* file, std::function<void(const CFileStore&)> then = {}) const;
     // Native: the first fragment's bytes. Encapsulated: an item head and
     // the bytes of each fragment.
     void WriteUncompressedToX(CStrm* strm, bool byteData, bool pad) const;

@@ -16,6 +16,7 @@ struct CReadAhead::SState {
     int fd = -1;
     ULONGLONG offset = 0;
     CFileStore bytes;
+    std::function<void(const CFileStore&)> then;
     std::mutex mutex;
     std::condition_variable doneSignal;
     bool started = false;
@@ -111,6 +112,13 @@ private:
             if (n == 0) break;
             total += static_cast<UINT>(n);
         }
+        if (total == length && job.then) {
+            try {
+                job.then(job.bytes);
+            } catch (...) {
+                // The step after the read is the caller's extra: the bytes stand without it.
+            }
+        }
         job.Finish(total == length, 0);
     }
 
@@ -123,9 +131,11 @@ private:
 
 } // namespace
 
-std::shared_ptr<CReadAhead> CReadAhead::Start(int fd, ULONGLONG offset, unsigned int length) {
+std::shared_ptr<CReadAhead> CReadAhead::Start(int fd, ULONGLONG offset, unsigned int length,
+                                              std::function<void(const CFileStore&)> then) {
     auto state = std::make_shared<SState>();
     state->offset = offset;
+    state->then = std::move(then);
     try {
         state->bytes = CFileStore::CreateMemoryForOverwrite(length);
     } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include "basecraft/filestore.h"
 #include "platform/cstring.h"
 
+#include <functional>
 #include <memory>
 
 namespace NDcm {
@@ -15,8 +16,10 @@ class CReadAhead {
 public:
     // Queues the read of length bytes at offset of the open descriptor fd;
     // null, with errno set, when the descriptor cannot be duplicated or the
-    // memory not had.
-    static std::shared_ptr<CReadAhead> Start(int fd, ULONGLONG offset, unsigned int length);
+    // memory not had. then, when given, runs on the worker with the bytes
+    // once all of them arrived, before the read counts as done.
+    static std::shared_ptr<CReadAhead> Start(int fd, ULONGLONG offset, unsigned int length,
+                                             std::function<void(const CFileStore&)> then = {});
     ~CReadAhead();
     CReadAhead(const CReadAhead&) = delete;
     CReadAhead& operator=(const CReadAhead&) = delete;

@@ -5,11 +5,13 @@
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "modelcore/pixeldata.h"
 #include "testsupport/filestorebytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -44,6 +46,15 @@ std::string GreyModule(int columns, int rows, int allocated, int stored, int hig
 std::string Normalised(const std::string& path) {
     CDImage image{CString::FromUtf8(path)};
     return Bytes(image.GetFrame(0).GetNormalizedPixelData(0));
+}
+
+// The first frame as its read-ahead normalised it, taken once; "none"
+// when it did not.
+std::string NormalisedAhead(const std::string& path) {
+    CDImage image{CString::FromUtf8(path)};
+    image.PrefetchFrame(0);
+    const std::unique_ptr<CDPixelData> pixels = image.GetFrame(0).TakeNormalizedAhead();
+    return pixels ? Bytes(pixels->GetFileStore()) : "none";
 }
 
 // The RGB bytes of dcm2pnm's PPM of the file.
@@ -103,7 +114,46 @@ TEST(PixelPeers, GreyFixturesNormaliseLikePydicomAndNumpy) {
                                     std::to_string(c.stored) + " " + std::to_string(c.high) + " " +
                                     (c.sign ? "1" : "0") + " " + dir / "expected.raw";
         ASSERT_EQ(NTest::Run(command + " 2>&1"), 0);
-        EXPECT_TRUE(Normalised(path) == NTest::ReadFile(dir / "expected.raw"));
+        const std::string expected = NTest::ReadFile(dir / "expected.raw");
+        EXPECT_TRUE(Normalised(path) == expected);
+        // The read-ahead's thread makes the same, but not of words it would have to swap first.
+        const std::string ahead = NormalisedAhead(path);
+        if (c.convert && std::string(c.convert) == "+tb")
+            EXPECT_EQ(ahead, "none");
+        else
+            EXPECT_TRUE(ahead == expected);
+    }
+}
+
+// A frame normalised ahead is taken once, and not at all once the image's
+// description changed or where nothing needed moving.
+TEST(PixelPeers, ReadAheadNormalisesForTheDescriptionItWasStartedFor) {
+    NTest::CTempDir dir;
+    const std::string pixels = RandomBytes(13 * 5 * 2, 7);
+    const std::string twelve = MakeFixture(dir, "twelve", GreyModule(13, 5, 16, 12, 11, false), pixels);
+    const std::string sixteen = MakeFixture(dir, "sixteen", GreyModule(13, 5, 16, 16, 15, false), pixels);
+    {
+        CDImage image{CString::FromUtf8(twelve)};
+        image.PrefetchFrame(0);
+        image.PrefetchFrame(0); // a second request while the first is under way changes nothing
+        const std::unique_ptr<CDPixelData> ahead = image.GetFrame(0).TakeNormalizedAhead();
+        ASSERT_TRUE(ahead);
+        EXPECT_TRUE(Bytes(ahead->GetFileStore()) == Bytes(image.GetFrame(0).GetNormalizedPixelData(0)));
+        EXPECT_EQ(ahead->GetCodecMetaData(), CCodecMetaData(image.GetNormalizedMetaPixelData()));
+        EXPECT_FALSE(image.GetFrame(0).TakeNormalizedAhead()) << "taken twice";
+    }
+    {
+        CDImage image{CString::FromUtf8(twelve)};
+        image.PrefetchFrame(0);
+        image.InsertValue(NDcm::CTag(0x0028, 0x0101), 10); // Bits Stored
+        EXPECT_FALSE(image.GetFrame(0).TakeNormalizedAhead()) << "made for the old description";
+        EXPECT_EQ(image.GetNormalizedMetaPixelData().m_nBitsStored, 10);
+    }
+    {
+        CDImage image{CString::FromUtf8(sixteen)};
+        image.PrefetchFrame(0);
+        EXPECT_FALSE(image.GetFrame(0).TakeNormalizedAhead()) << "nothing to move";
+        EXPECT_TRUE(Bytes(image.GetFrame(0).GetNormalizedPixelData(0)) == pixels);
     }
 }
 

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -252,6 +257,84 @@ TEST_F(QtDc, StretchDIBitsDrawsEachDepthAndRowOrderAndRefusesBadHeaders) {
         s.Fill(kWhite);
         EXPECT_EQ(s.dc.StretchDIBits(0, 0, 2, 2, 0, 0, 2, 2, dib.bits.data(), dib.Info(), b.usage, SRCCOPY), 0);
         EXPECT_EQ(s.Mask(kWhite), "##\n##\n");
+    }
+}
+
+// An 8-bit bitmap copied without stretching goes to the pixels through its
+// colour table by a road of its own; Qt's painter, given the same picture
+// the right way up, is its peer, pixel for pixel.
+TEST_F(QtDc, UnstretchedEightBitBitmapsLandAsQtPaintsThem) {
+    constexpr int kWidth = 5, kHeight = 4, kStride = 8, kColours = 200;
+    std::vector<BYTE> memory(kStride * kHeight);
+    for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<BYTE>((i * 67 + 13) % 256);
+    struct {
+        BITMAPINFOHEADER header{};
+        RGBQUAD colours[256]{};
+    } dib;
+    dib.header.biSize = sizeof(BITMAPINFOHEADER);
+    dib.header.biWidth = kWidth;
+    dib.header.biPlanes = 1;
+    dib.header.biBitCount = 8;
+    dib.header.biClrUsed = kColours; // indexes past the table are black
+    QList<QRgb> table(256, qRgb(0, 0, 0));
+    for (int i = 0; i < kColours; ++i) {
+        dib.colours[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), 0};
+        table[i] = qRgb(i * 7 % 256, 255 - i, i);
+    }
+    struct Case {
+        const char* name;
+        CRect dest; // the source rectangle has its size
+        CPoint source;
+        CPoint origin;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"whole", CRect(1, 2, 6, 6), CPoint(0, 0), CPoint(0, 0), false},
+        {"part of the bitmap", CRect(0, 0, 3, 2), CPoint(2, 1), CPoint(0, 0), false},
+        {"source past the bitmap's edges", CRect(1, 1, 8, 7), CPoint(-1, -2), CPoint(0, 0), false},
+        {"target past the surface's edges", CRect(-2, 4, 3, 8), CPoint(0, 1), CPoint(0, 0), false},
+        {"moved origin, clipped to a ring", CRect(0, 0, 5, 4), CPoint(0, 0), CPoint(2, 1), true},
+        {"clipped away", CRect(0, 0, 5, 4), CPoint(0, 0), CPoint(20, 20), true},
+    };
+    constexpr int kTargetWidth = 8, kTargetHeight = 7;
+    for (const bool topDown : {true, false}) {
+        dib.header.biHeight = topDown ? -kHeight : kHeight;
+        // The picture as it is seen: a bottom-up bitmap's first row in memory is its bottom row.
+        QImage picture(kWidth, kHeight, QImage::Format_Indexed8);
+        picture.setColorTable(table);
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(&memory[static_cast<std::size_t>(topDown ? y : kHeight - 1 - y) * kStride], kWidth,
+                        picture.scanLine(y));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (topDown ? ", top-down" : ", bottom-up"));
+            const int w = c.dest.Width(), h = c.dest.Height();
+            CSurface target(kTargetWidth, kTargetHeight);
+            target.Fill(RGB(9, 8, 7));
+            QImage expected(kTargetWidth, kTargetHeight, QImage::Format_RGB32);
+            expected.fill(qRgb(9, 8, 7));
+            QPainter peer(&expected);
+            if (c.clipped) {
+                target.dc.IntersectClipRect(1, 1, 7, 6);
+                target.dc.ExcludeClipRect(3, 2, 5, 4);
+                peer.setClipRegion(QRegion(1, 1, 6, 5) - QRegion(3, 2, 2, 2));
+            }
+            target.dc.SetViewportOrg(c.origin.x, c.origin.y);
+            peer.translate(c.origin.x, c.origin.y);
+            EXPECT_EQ(target.dc.StretchDIBits(c.dest.left, c.dest.top, w, h, c.source.x, c.source.y, w, h,
+                                              memory.data(), reinterpret_cast<const BITMAPINFO*>(&dib),
+                                              DIB_RGB_COLORS, SRCCOPY),
+                      h);
+            // A bottom-up bitmap's source rows count from its bottom.
+            const int top = topDown ? c.source.y : kHeight - c.source.y - h;
+            peer.drawImage(QPoint(c.dest.left, c.dest.top), picture, QRect(c.source.x, top, w, h));
+            peer.end();
+            target.dc.SetViewportOrg(0, 0);
+            for (int y = 0; y < kTargetHeight; ++y)
+                for (int x = 0; x < kTargetWidth; ++x) {
+                    const QRgb want = expected.pixel(x, y);
+                    ASSERT_EQ(target.dc.GetPixel(x, y), RGB(qRed(want), qGreen(want), qBlue(want))) << x << "," << y;
+                }
+        }
     }
 }
 

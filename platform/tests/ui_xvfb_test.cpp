@@ -5,7 +5,8 @@
 // menu was set before it was shown has the right client area; timers run
 // while a popup menu is open; a program that only shows windows maps none
 // of the platform's heavy libraries; a docking frame shows its bars where
-// its layout puts them, and Qt does not move them; each frame runs its own
+// its layout puts them, and Qt does not move them; each paint erases the
+// background unless the window says it erased; each frame runs its own
 // shortcuts from real keys, and the key-assignment dialog takes a pressed
 // combination that the frame then runs; in frames with a child frame, a
 // status bar and two toolbars, a bar dragged by its gripper docks at the
@@ -40,11 +41,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -682,6 +686,110 @@ protected:
 BEGIN_MESSAGE_MAP(CShortcutFrame, CFrameWnd)
 ON_COMMAND_RANGE(ID_LEFT_OPEN, ID_RELOAD, OnCommandId)
 END_MESSAGE_MAP()
+
+// A window whose paint draws one square (none when it is empty) and which
+// answers WM_ERASEBKGND by default, by saying it erased, or by erasing
+// with a colour of its own.
+class CEraseProbe : public CWnd {
+public:
+    enum class EErase { Default, Claim, Fill };
+    EErase erase = EErase::Default;
+    COLORREF eraseColour = 0;
+    CRect square;
+    COLORREF squareColour = 0;
+    int paints = 0;
+
+protected:
+    BOOL OnEraseBkgnd(CDC* dc) {
+        if (erase == EErase::Default) return CWnd::OnEraseBkgnd(dc);
+        if (erase == EErase::Fill) {
+            CRect client;
+            GetClientRect(&client);
+            dc->FillSolidRect(&client, eraseColour);
+        }
+        return TRUE;
+    }
+    void OnPaint() {
+        ++paints;
+        if (square.IsRectEmpty()) return;
+        CPaintDC dc(this);
+        dc.FillSolidRect(&square, squareColour);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CEraseProbe, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+// Windows that keep no pixels paint one after another on the same pixels:
+// what one left there never shows through another's background.
+TEST_F(LayerOnX, EachPaintErasesTheBackgroundUnlessTheWindowSaysItDid) {
+    const COLORREF magenta = RGB(255, 0, 255), blue = RGB(0, 0, 200), green = RGB(0, 160, 0);
+    const COLORREF background = GetSysColor(COLOR_WINDOW);
+    // Says it erased, and paints all of itself.
+    CEraseProbe cover;
+    cover.erase = CEraseProbe::EErase::Claim;
+    cover.square = CRect(0, 0, 60, 60);
+    cover.squareColour = magenta;
+    struct Case {
+        const wchar_t* title;
+        CEraseProbe::EErase erase;
+        CRect square;
+        COLORREF edge; // what its corners show
+    };
+    const Case cases[] = {
+        {L"Erased by the layer", CEraseProbe::EErase::Default, CRect(20, 20, 40, 40), background},
+        {L"Says it erased, draws nothing", CEraseProbe::EErase::Claim, CRect(), background},
+        {L"Erases itself", CEraseProbe::EErase::Fill, CRect(20, 20, 40, 40), green},
+    };
+    Show(cover, L"Erase cover", CRect(100, 100, 160, 160));
+    std::vector<std::unique_ptr<CEraseProbe>> probes;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto probe = std::make_unique<CEraseProbe>();
+        probe->erase = cases[i].erase;
+        probe->eraseColour = green;
+        probe->square = cases[i].square;
+        probe->squareColour = blue;
+        const int left = 200 + 100 * static_cast<int>(i);
+        Show(*probe, cases[i].title, CRect(left, 100, left + 60, 160));
+        probes.push_back(std::move(probe));
+    }
+    // Once all are on the screen, each paints right after the cover did.
+    ASSERT_TRUE(Pump([&] {
+        return cover.paints > 0 && std::all_of(probes.begin(), probes.end(), [](const auto& p) { return p->paints > 0; });
+    })) << "a window never painted";
+    for (const auto& probe : probes) {
+        const int before = probe->paints;
+        cover.Invalidate(FALSE);
+        cover.UpdateWindow();
+        probe->Invalidate(FALSE);
+        probe->UpdateWindow();
+        EXPECT_EQ(probe->paints, before + 1);
+    }
+    const auto wrong = [&] {
+        const CScreenGrab grab(CRect(100, 100, 500, 160));
+        std::string text;
+        const auto expect = [&](const wchar_t* title, CPoint p, COLORREF colour) {
+            if (grab.At(p) != Hex(colour))
+                text += CString(title).ToUtf8() + " at " + std::to_string(p.x) + "," + std::to_string(p.y) + ": " +
+                        grab.At(p) + " not " + Hex(colour) + "; ";
+        };
+        expect(L"Erase cover", CPoint(101, 101), magenta);
+        expect(L"Erase cover", CPoint(158, 158), magenta);
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const int left = 200 + 100 * static_cast<int>(i);
+            expect(cases[i].title, CPoint(left + 1, 101), cases[i].edge);
+            expect(cases[i].title, CPoint(left + 58, 158), cases[i].edge);
+            if (!cases[i].square.IsRectEmpty()) expect(cases[i].title, CPoint(left + 30, 130), blue);
+        }
+        return text;
+    };
+    std::string text;
+    Pump([&] { return (text = wrong()).empty(); }, 10); // (painting settles after mapping)
+    EXPECT_EQ(text, "");
+}
 
 TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
     CShortcutFrame* frames[2] = {new CShortcutFrame, new CShortcutFrame};

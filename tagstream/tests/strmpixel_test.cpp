@@ -296,6 +296,42 @@ TEST_F(PixelStream, FramesAndFragments) {
     EXPECT_EQ(native.GetLength(), 3u * 524288u);
 }
 
+// A step given with a read-ahead runs on the reading thread with all the
+// bytes before they can be taken; words that must be swapped first, and
+// bytes already in memory, get none.
+TEST_F(PixelStream, AStepAfterTheReadAheadRunsBeforeTheBytesCanBeTaken) {
+    CPixelData pixels;
+    ASSERT_TRUE(ReadNative(4 * 4096, 4, &pixels));
+    std::string seen; // the reading thread's, looked at only once the bytes are taken
+    std::thread::id reader;
+    pixels.GetFrame(1).PrefetchData(nullptr, [&](const CFileStore& bytes) {
+        seen = Bytes(bytes);
+        reader = std::this_thread::get_id();
+    });
+    const std::string taken = Bytes(pixels.GetFrame(1).GetLittleEndianFileStore(true));
+    ASSERT_EQ(taken.size(), 4096u);
+    EXPECT_TRUE(seen == taken);
+    EXPECT_NE(reader, std::thread::id());
+    EXPECT_NE(reader, std::this_thread::get_id());
+
+    int steps = 0;
+    const std::string path = m_dir / "big.raw";
+    NTest::WriteFile(path, std::string("\1\2\3\4", 4));
+    CStrm strm(CStrm::modeRead);
+    ASSERT_TRUE(strm.Open(CString::FromUtf8(path)));
+    strm.SetTransferSyntax(uidTSExplicitBigEndian);
+    CFragment words;
+    ASSERT_TRUE(words.ReadFrom(&strm, 4, EVR_OW, true));
+    CFrame swapped;
+    swapped.AddFragment(words);
+    swapped.PrefetchData(nullptr, [&](const CFileStore&) { ++steps; });
+    EXPECT_EQ(Bytes(swapped.GetLittleEndianFileStore(true)), std::string("\2\1\4\3", 4));
+    CFrame memory(CFileStore::CreateMemory(8), true);
+    memory.PrefetchData(nullptr, [&](const CFileStore&) { ++steps; });
+    EXPECT_EQ(memory.GetLittleEndianFileStore(true).GetLength(), 8u);
+    EXPECT_EQ(steps, 0);
+}
+
 // Several threads read ahead and read the frames of one file at once.
 TEST_F(PixelStream, ReadAheadFromSeveralThreads) {
     CPixelData pixels;

@@ -1,5 +1,6 @@
 // Drawing onto a window's or bitmap's pixels with QPainter.
 #include "platform/ui/dc.h"
+#include "platform/ui/dibcopy.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/scanfill.h"
 
@@ -373,6 +374,15 @@ public:
                  const CDibLayout& layout, const CRect& from, DWORD rop) override {
         QPainter::CompositionMode mode;
         if (!SourceMode(rop, &mode)) return false;
+        // QPainter would convert a whole 8-bit bitmap first, on its thread
+        // pool when it is large: waking those threads costs a cine's window
+        // thread more than the copy itself. An unscaled copy goes through the
+        // colour table here, in one pass.
+        if (rop == SRCCOPY) {
+            CRect device = dest;
+            device.OffsetRect(s.origin.x, s.origin.y);
+            if (CopyIndexedDib(m_pixels, device, bits, info, layout, from, s.clip.get())) return true;
+        }
         // A bottom-up bitmap's source rectangle counts rows from its bottom
         // row, which is the first in memory: the same rows, upside down.
         Draw(s, mode, dest, DibView(bits, info, layout), from, !layout.topDown);

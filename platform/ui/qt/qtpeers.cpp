@@ -1,6 +1,7 @@
 // The widgets that show the layer's windows, and the input they report.
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
@@ -86,6 +87,7 @@ public:
     QRegion m_invalid; // invalidated by the window and not yet painted
     QRegion m_painting; // the area of the WM_PAINT under way
     bool m_presenting = false; // the repaint only shows the store
+    bool m_drawnOn = false; // a context took the pixels of the WM_PAINT under way
     bool m_blank = false; // the store is new, all m_blankColour, and nothing has drawn on it yet
     COLORREF m_blankColour = 0;
 
@@ -102,7 +104,10 @@ public:
     // The pixels for a context to draw on: those of the paint under way, or
     // else its own, kept from now on.
     CPixels& StoreToDraw() {
-        if (m_paintPixels) return *m_paintPixels;
+        if (m_paintPixels) {
+            m_drawnOn = true;
+            return *m_paintPixels;
+        }
         if (!m_keeps) Keep();
         CPixels& store = Store();
         m_blank = false;
@@ -127,8 +132,10 @@ protected:
             // What is not painted now is on the backing store already.
             if (area.isEmpty()) return;
             CPixels& scratch = PaintScratch(g_paintDepth);
-            scratch.Resize(width(), height(), ToQColor(m_background).rgb());
-            Paint(area, scratch);
+            // Whatever another window left on it is erased where this one paints.
+            if (scratch.width != width() || scratch.height != height())
+                scratch.Resize(width(), height(), ToQColor(m_background).rgb());
+            Paint(area, scratch, true);
             m_paintedSize = size();
             Show(area, scratch);
             return;
@@ -136,14 +143,9 @@ protected:
         CPixels& store = Store();
         if (!area.isEmpty()) {
             // (A new store is background already: erasing it again would only cost time.)
-            if (!m_blank || m_blankColour != m_background) {
-                QImage view(reinterpret_cast<uchar*>(store.bits.data()), store.width, store.height, store.stride,
-                            QImage::Format_RGB32);
-                QPainter erase(&view);
-                for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
-            }
+            const bool erase = !m_blank || m_blankColour != m_background;
             m_blank = false;
-            Paint(area, store);
+            Paint(area, store, erase);
         }
         Show(e->region(), store);
     }
@@ -153,15 +155,40 @@ protected:
     }
 
 private:
-    // The window's WM_PAINT for the area, drawn on the pixels.
-    void Paint(const QRegion& area, CPixels& pixels) {
+    // The window's WM_PAINT for the area, drawn on the pixels. As BeginPaint
+    // does, it first lets the window erase its background (when erase): one
+    // that answers it did (such as one that paints all its area at each
+    // paint) is spared the fill with the background colour, unless it then
+    // draws nothing at all.
+    void Paint(const QRegion& area, CPixels& pixels, bool erase) {
         m_painting = area;
         m_paintPixels = &pixels;
         ++g_paintDepth;
+        const bool erased = erase && Erase();
+        if (erase && !erased) Fill(area, pixels);
+        m_drawnOn = false;
         SendGuarded(m_hwnd, WM_PAINT);
+        if (erased && !m_drawnOn) Fill(area, pixels);
         --g_paintDepth;
         m_paintPixels = nullptr;
         m_painting = QRegion();
+    }
+    // WM_ERASEBKGND with a context of the paint; whether the window erased.
+    bool Erase() {
+        if (HasPending() || !IsWindow(m_hwnd)) return false;
+        LRESULT erased = 0;
+        Guarded([&] {
+            CWnd* wnd = WndOf(m_hwnd);
+            CPaintDC dc(wnd);
+            erased = wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
+        });
+        return erased != 0 && !HasPending();
+    }
+    void Fill(const QRegion& area, CPixels& pixels) {
+        QImage view(reinterpret_cast<uchar*>(pixels.bits.data()), pixels.width, pixels.height, pixels.stride,
+                    QImage::Format_RGB32);
+        QPainter erase(&view);
+        for (const QRect& r : area) erase.fillRect(r, ToQColor(m_background));
     }
     void Show(const QRegion& region, const CPixels& pixels) {
         QPainter p(this);
