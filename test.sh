@@ -24,8 +24,11 @@ cmake --build build-tsan --target basecraft_tsan_tests basecraft_xml_tsan_tests 
   svcbridge_tsan_tests svcbridge_cn_tsan_tests orderlink_tsan_tests pixelvane_tsan_tests widgetry_runcommand_tsan_tests authority_tsan_tests \
   tagwidgets_ping_tsan_tests orderlink_listctrl_tsan_tests paneforge_tsan_tests tasklane_tsan_tests
 
+# Most tests spend much of their time waiting on peers, displays and child
+# processes: two at a time for each core keeps the cores busy. The threading
+# tests keep one a core.
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
-ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
 
 # Release at -O2 without sanitizers: every test once more, as the optimiser
 # compiles shipped code. Its sources compile in unity batches, which halves
@@ -34,4 +37,4 @@ ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-rel
-ctest --test-dir build-rel --output-on-failure -j"$(nproc)"
+ctest --test-dir build-rel --output-on-failure -j"$(( $(nproc) * 2 ))"
