@@ -71,6 +71,7 @@ void CStsMount::Init(const CString& url, const CString& user, const CString& pas
     m_strStsUrl = stsUrl;
     m_strUser = user;
     m_strPassword = password;
+    m_table = IXMLDOMNodePtr(); // the share accounts were another user's
     UnmountAll();
 }
 
@@ -197,6 +198,7 @@ void CStsMount::GetStsCredentials(const CString& host, const CString& share, IXM
 }
 
 IXMLDOMNodePtr CStsMount::GetAuthentication() {
+    CCritSecLock lock(s_mountSect); // the table is shared with mounts on other threads
     if (m_table) return m_table;
     try {
         if (m_strStsUrl.Left(8).CompareNoCase(L"https://") != 0)
@@ -235,6 +237,7 @@ IXMLDOMNodePtr CStsMount::GetAuthentication() {
 }
 
 void CStsMount::TestWebService() {
+    CCritSecLock lock(s_mountSect);
     IXMLDOMNodePtr table = GetAuthentication();
     if (!table) return;
     IXMLDOMNodePtr copy = table->cloneNode(true);

@@ -130,6 +130,11 @@ TEST_F(ContextStacks, ClosestFrameOfASortedStackWalksItsPositions) {
     const ref_ptr<CUIContextStack> stack = Make(CUIStackDescriptor(m_series, StackOrder(4)));
     const std::pair<double, int> closest[] = {{-7, 0}, {0, 0}, {4.9, 0}, {5.1, 1}, {26, 3}, {40, 4}, {400, 4}};
     for (const auto& [position, index] : closest) EXPECT_EQ(stack->FindClosestFrame(position), index) << position;
+    // Reversed, the stack shows 40 first: the same positions land on the mirrored frames.
+    stack->SortImages(StackOrder(4, false));
+    for (const auto& [position, index] : closest)
+        EXPECT_EQ(stack->FindClosestFrame(position), 4 - index) << position << " reversed";
+    stack->SortImages(StackOrder(4));
     EXPECT_TRUE(stack->IsSortable());
     EXPECT_TRUE(stack->IsValidSortOrder(StackOrder(1)));
     // No image has an acquisition number or a stage.

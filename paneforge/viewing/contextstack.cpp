@@ -138,11 +138,14 @@ int CUIContextStack::FindClosestFrame(double position) const {
         const double rounded = std::floor(position + 0.5);
         return static_cast<int>(std::clamp(rounded, 0.0, static_cast<double>(count - 1)));
     }
-    if (m_sortKeys.front().m_position > position) return 0;
+    // The keys lie in ascending order; a descending stack shows them from the last.
+    const int last = static_cast<int>(m_sortKeys.size()) - 1;
+    const auto shown = [&](int key) { return m_descriptor.m_sortOrder.ascending ? key : last - key; };
+    if (m_sortKeys.front().m_position > position) return shown(0);
     for (std::size_t i = 0; i + 1 < m_sortKeys.size(); ++i)
         if (std::fabs(m_sortKeys[i].m_position - position) < std::fabs(m_sortKeys[i + 1].m_position - position))
-            return static_cast<int>(i);
-    return static_cast<int>(m_sortKeys.size()) - 1;
+            return shown(static_cast<int>(i));
+    return shown(last);
 }
 
 void CUIContextStack::BlockSorting() {

@@ -136,6 +136,11 @@ TEST_F(QtTree, OwnerDrawnRowsTakeTheMeasuredHeightAndOnlyShownOnesAreDrawn) {
     ASSERT_FALSE(list.drawn.empty());
     EXPECT_LE(static_cast<int>(list.drawn.size()), list.GetCountPerPage() + 1);
     EXPECT_EQ(list.GetItemText(150, 0), CString(L"item 150"));
+    // A row inserted above the focused one leaves the focus on its row.
+    list.SetItemState(150, LVIS_FOCUSED, LVIS_FOCUSED);
+    list.InsertItem(3, L"new");
+    EXPECT_EQ(list.GetNextItem(-1, LVNI_FOCUSED), 151);
+    EXPECT_EQ(list.GetItemText(151, 0), CString(L"item 150"));
 }
 
 TEST_F(QtTree, TreePaintsOnlyTheRowsInItsArea) {

@@ -316,6 +316,9 @@ bool COwnerList::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* res
         m_texts.insert(m_texts.begin() + at, std::vector<CString>(1, (item->mask & LVIF_TEXT) && item->pszText ? CString(item->pszText) : CString()));
         m_params.insert(m_params.begin() + at, (item->mask & LVIF_PARAM) ? item->lParam : 0);
         if (m_selected.size() >= static_cast<std::size_t>(at)) m_selected.insert(m_selected.begin() + at, 0);
+        // The focus and the anchor stay on their rows, which moved down.
+        if (m_focus >= at) ++m_focus;
+        if (m_anchor >= at) ++m_anchor;
         changed();
         return done(at);
     }

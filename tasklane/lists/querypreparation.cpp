@@ -175,8 +175,12 @@ CDateTimeFilter::CDateTimeFilter(NDcm::CSet* keys) {
         CString lower, upper;
         ExpandTodayExpression(&element, &lower, &upper);
         if (lower.IsEmpty() && upper.IsEmpty()) continue;
+        // A date without a time key of its own keeps its whole days: blanking
+        // "its time" would blank the date key itself.
+        const NDcm::CTag time = GetTimeTag(element.GetTag());
+        if (time.GetValue() == element.GetTag().GetValue()) continue;
         m_entries.push_back({element.GetTag(), lower, upper});
-        times.push_back(GetTimeTag(element.GetTag()));
+        times.push_back(time);
     }
     // The time key matches anything now; Match checks the time of day.
     for (const NDcm::CTag& time : times) {

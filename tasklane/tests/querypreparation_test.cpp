@@ -158,6 +158,12 @@ TEST_F(QueryPrep, UnpairedDateKeyIsItsOwnTimeKey) {
     EXPECT_EQ(CDateTimeFilter::GetTimeTag(acquisition), acquisition);
     ASSERT_EQ(m_log->Logged(12724).size(), 1u);
     EXPECT_EQ(m_log->Logged(12724).back(), "Could not find time field for date field: (0008, 0022)");
+    // Such a date keeps its expanded days rather than being blanked as its own time key.
+    NDcm::CSet keys;
+    keys.InsertValue(acquisition, L"%TODAY-0.5%-");
+    const CDateTimeFilter filter(&keys);
+    EXPECT_FALSE(Text(keys, acquisition).IsEmpty());
+    EXPECT_EQ(Text(keys, acquisition).Find(L"%TODAY"), -1);
 }
 
 TEST_F(QueryPrep, UserNameReplacesTextKeysButNotDates) {
