@@ -14,10 +14,12 @@ export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 
-# AddressSanitizer and UndefinedBehaviorSanitizer: every test.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON >/dev/null
+# AddressSanitizer and UndefinedBehaviorSanitizer: every test. Its sources
+# compile in the unity batches of the Release build below.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-asan
-# ThreadSanitizer: the threading tests, in a build of their own.
+# ThreadSanitizer: the threading tests, in a build of their own. It compiles
+# each of its sources alone, which checks that each includes what it uses.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON >/dev/null
 cmake --build build-tsan --target basecraft_tsan_tests basecraft_xml_tsan_tests tagstream_net_tsan_tests tagstream_tsan_tests \
   codec_tsan_tests finepack_tsan_tests modelcore_tsan_tests basejfif_tsan_tests platform_ui_tsan_tests widgetry_tsan_tests macrohost_tsan_tests \
@@ -32,8 +34,7 @@ ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
 
 # Release at -O2 without sanitizers: every test once more, as the optimiser
 # compiles shipped code. Its sources compile in unity batches, which halves
-# the optimiser's share of the run; the sanitizer builds compile each source
-# alone, which checks that each includes what it uses.
+# the optimiser's share of the run.
 cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-rel

@@ -44,6 +44,6 @@ if(LV_TSAN AND LV_BUILD_TESTS)
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_tsan_tests PRIVATE PaneForge LvTestSupport GTest::gtest GTest::gtest_main)
   lv_runtime_data(paneforge_tsan_tests $<TARGET_FILE:LvPlatformSqlite>)
-  gtest_discover_tests(paneforge_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
+  lv_discover_tests(paneforge_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -28,8 +28,8 @@ if(LV_TSAN AND LV_BUILD_TESTS)
   add_executable(tasklane_tsan_tests ${CMAKE_CURRENT_LIST_DIR}/listlifetime_test.cpp)
   target_link_libraries(tasklane_tsan_tests PRIVATE TaskLane SvcBridge TagStream Authority OrderLink LvTestSupport
     GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(tasklane_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
+  lv_discover_tests(tasklane_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The libFuzzer target over the database events a client hands to its list
