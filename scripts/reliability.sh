@@ -25,8 +25,14 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:intercept_tls_get_addr=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-LV_FULL_FIGURES=1 ctest --test-dir "$build" --output-on-failure --no-tests=error \
-  -R '^(LogStream\.ProcessesRotatingOneLog|RegKey\.OpeningAndClosingPerWriteKeepsTheJournalSmall)'
+# CTest runs whole suites; these two tests run alone, from the folder and
+# with the data root that CTest gives every test.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+(cd "$build" && LUMIVUE_ROOT="$PWD/test-root" LV_FULL_FIGURES=1 bin/basecraft_tests \
+  --gtest_filter='LogStream.ProcessesRotatingOneLog:RegKey.OpeningAndClosingPerWriteKeepsTheJournalSmall') | tee "$log"
+# A renamed test would leave the filter matching less and pass unseen.
+grep -q '^\[  PASSED  \] 2 tests\.' "$log" || { echo "reliability: the two full-figure tests did not both pass" >&2; exit 1; }
 
 if [ -x "$bench/bin/basecraft_bench" ]; then
   "$bench/bin/basecraft_bench" --benchmark_filter='BM_RegistryWrite' --benchmark_format=csv 2>/dev/null |
