@@ -11,7 +11,11 @@ target_sources(PaneForge PRIVATE
   viewing/studyinfo.cpp
   viewing/viewingmgr.cpp
   viewing/annotclipboard.cpp
+  viewing/mouseclickmgr.cpp
+  viewing/viewcursors.cpp
 )
+# The viewports' cursors, drawn by viewing/cursors/gen_cursors.py.
+lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
 
 # The viewing area with its sub-areas and windows, the series areas'
 # base, the image viewport with its frame and mouse, and the view commands
@@ -27,9 +31,9 @@ target_sources(PaneForge PRIVATE
   viewing/viewportmouse.cpp
 )
 
-# Sort keys, stacks, study information and the viewing manager without a
-# display; the orders checked against pydicom, key notes against dciodvfy
-# and dsrdump.
+# Sort keys, stacks, study information, the viewing manager and the
+# mouse-click table without a display; the orders checked against pydicom,
+# key notes against dciodvfy and dsrdump, the click table set with sqlite3.
 lv_add_tests(paneforge_viewing_tests
   SOURCES
     tests/sortorder_test.cpp
@@ -37,6 +41,8 @@ lv_add_tests(paneforge_viewing_tests
     tests/contextstack_test.cpp
     tests/studyinfo_test.cpp
     tests/viewingmgr_test.cpp
+    tests/mouseclick_test.cpp
+    tests/viewcursors_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewing_tests)
   target_include_directories(paneforge_viewing_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
