@@ -8,6 +8,7 @@
 
 #include "basecraft/guidgen.h"
 #include "modelcore/image.h"
+#include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/viewingarea.h"

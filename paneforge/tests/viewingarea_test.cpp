@@ -18,6 +18,11 @@ using NTest::CTestAreaWnd;
 using NTest::CTestDeskTop;
 using NTest::CTestViewingArea;
 
+// Where desktop windows keep their layouts.
+struct CLayoutPath : CUIDeskTopWnd {
+    static CString Of() { return DockedWindowsPath(); }
+};
+
 class ViewingArea : public NTest::CDeskTest {
 protected:
     void SetUp() override {
@@ -186,7 +191,12 @@ TEST_F(ViewingArea, DisablingAWindowHidesItsChildrenAndWritesTheFlagForSqlite) {
     CUIViewingSubArea* sub = area->GetViewingSubArea(0);
     sub->CreateDefaultLayout();
     auto* desktopWnd = static_cast<CUIDeskTopWnd*>(sub->GetWindow(0)->GetParent());
-    ASSERT_TRUE(desktopWnd->SaveDockState()); // makes the summary key the flag goes to
+    // The summary key of the window's stored layout, which the flag joins.
+    CGRegKey summary;
+    ASSERT_TRUE(summary.Open(HKEY_CURRENT_USER,
+                             CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), CLayoutPath::Of() + L"\\" +
+                                                                            desktopWnd->GetPermanentName() + L"-Summary"),
+                             KEY_ALL_ACCESS, true));
     CTestAreaWnd* wnd = Wnd(area, 0, 0);
     wnd->Enable(false);
     EXPECT_FALSE(wnd->IsEnabled());

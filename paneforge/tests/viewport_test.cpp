@@ -45,7 +45,7 @@ protected:
         ASSERT_TRUE(m_series->Create(CRect(), {CRect(100, 100, 300, 250), CRect(300, 100, 500, 250)}));
         for (int i = 0; i < 2; ++i) {
             m_viewports[i] = static_cast<CTestViewport*>(m_series->GetViewportAt(i));
-            m_viewports[i]->UpdateWindow();
+            m_viewports[i]->SendMessage(WM_PAINT);
         }
         m_ct = NTest::CtStudy();
     }
@@ -64,8 +64,7 @@ protected:
     CTestViewport* Showing(int i) {
         CTestViewport* viewport = m_viewports[i];
         viewport->SetImageContext(Context(m_ct.get()).get());
-        viewport->Invalidate(FALSE);
-        viewport->UpdateWindow();
+        viewport->SendMessage(WM_PAINT);
         return viewport;
     }
     static LPARAM At(int x, int y) { return MAKELPARAM(x, y); }
@@ -89,6 +88,8 @@ TEST_F(Viewport, TheFrameTakesTheBorderAndTheFirstPaintEnablesInput) {
     auto fresh = std::make_unique<CTestViewport>();
     ASSERT_EQ(fresh->Create(CRect(0, 0, 50, 50), m_area->GetViewingSubArea(0)->GetWindow(0)), 1);
     EXPECT_FALSE(fresh->IsWindowEnabled()) << "a viewport takes no input before its first paint";
+    fresh->SendMessage(WM_PAINT);
+    EXPECT_TRUE(fresh->IsWindowEnabled());
 }
 
 TEST_F(Viewport, ANewStudyIsToldOncePerChangeOfStudy) {

@@ -3,6 +3,7 @@
 #include "basecraft/sysutil.h"
 #include "modelcore/image.h"
 #include "paneforge/framework/desktop.h"
+#include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/viewcmd.h"
@@ -11,6 +12,7 @@
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewportmsgs.h"
+#include "pixelvane/annot.h"
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/desktop.h"
 #include "pixelvane/imagecontext.h"
@@ -37,7 +39,7 @@ ON_WM_MBUTTONDOWN()
 ON_WM_MBUTTONUP()
 ON_WM_MBUTTONDBLCLK()
 ON_WM_DESTROY()
-ON_MESSAGE(CUIViewport::WM_TAG_VALUE_PROBE, &CUIViewport::OnTagValueProbe)
+ON_MESSAGE(CUIViewport::WM_TAG_VALUE_PROBE, OnTagValueProbe)
 END_MESSAGE_MAP()
 
 CUIViewport::CUIViewport() = default;

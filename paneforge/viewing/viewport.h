@@ -14,6 +14,7 @@
 #include <memory>
 
 class CCtlMonitor;
+class CDImage;
 class CDStudy;
 class CDWindowLevel;
 class CImageList;

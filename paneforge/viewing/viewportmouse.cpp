@@ -6,6 +6,7 @@
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewcursors.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/imagecontext.h"
@@ -17,16 +18,13 @@
 namespace {
 // A drag starts beyond this many pixels in x or y.
 constexpr int kDragThreshold = 3;
-// The cursors of the library: panning and windowing.
-constexpr UINT kPanCursor = 117;
-constexpr UINT kWindowCursor = 118;
 constexpr UINT kBeepWarning = 0x30;
 constexpr UINT kBeepSimple = 0xFFFFFFFF;
 
 bool IsPolygon(const CVAnnot* annot) { return annot && annot->GetType() == NVAnnot::TYPE_POLYGON; }
 } // namespace
 
-void CUIViewport::SetStateCursor(UINT resourceId) { ::SetCursor(NViewportCursors::Load(resourceId)); }
+void CUIViewport::SetStateCursor(UINT resourceId) { ::SetCursor(NUIViewCursors::Load(resourceId)); }
 
 void CUIViewport::SetState(EStateVP state, CPoint point, CVAnnot* annot) {
     if ((m_state == stateAnnotDrawing || m_state == stateAnnotMoving) && state != m_state) {
@@ -40,7 +38,7 @@ void CUIViewport::SetState(EStateVP state, CPoint point, CVAnnot* annot) {
     switch (state) {
     case stateLeftDown:
     case stateWindowing:
-        SetStateCursor(state == stateLeftDown ? kPanCursor : kWindowCursor);
+        SetStateCursor(state == stateLeftDown ? NUIViewCursors::IDC_PAN : NUIViewCursors::IDC_WINDOWLEVEL);
         SetCapture();
         break;
     case stateAnnotWaiting:
@@ -57,7 +55,7 @@ void CUIViewport::SetState(EStateVP state, CPoint point, CVAnnot* annot) {
             ResetState();
             return;
         }
-        ::SetCursor(IsPointInViewport(point) ? static_cast<HCURSOR>(annot->GetCursor(point))
+        ::SetCursor(IsPointInViewport(point) ? reinterpret_cast<HCURSOR>(annot->GetCursor(point))
                                              : LoadCursor(nullptr, IDC_NO));
         SetCapture();
         break;
@@ -274,7 +272,7 @@ void CUIViewport::OnMouseMove(UINT flags, CPoint point) {
     case stateIdle:
         if (GetImageContext()) {
             if (ref_ptr<CVAnnot> annot = GetClosestAnnot(point, m_annotGrab))
-                ::SetCursor(static_cast<HCURSOR>(annot->GetCursor(point)));
+                ::SetCursor(reinterpret_cast<HCURSOR>(annot->GetCursor(point)));
         }
         return;
     case stateLeftDown:

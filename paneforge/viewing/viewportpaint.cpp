@@ -53,7 +53,9 @@ void CUIViewport::RedrawFrame() {
 
 void CUIViewport::OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* params) {
     (void)calcValid;
-    ::InflateRect(&params->rgrc[0], -m_borderWidth, -m_borderWidth);
+    CRect client(params->rgrc[0]);
+    client.DeflateRect(m_borderWidth, m_borderWidth);
+    params->rgrc[0] = client;
 }
 
 void CUIViewport::OnNcPaint() {
