@@ -5,9 +5,13 @@
 // their two-pixel band (ImageMagick's compare, 0 pixels) and within 10 %
 // inside; an empty viewport shows its message in white. Then xdotool
 // drives a viewport that shows pydicom's CT slice: the first click only
-// activates, a 3-pixel drag does not pan and a 4-pixel one does.
+// activates, a 3-pixel drag does not pan and a 4-pixel one does, a right
+// drag windows, a right click opens the popup and a double click pins and
+// unpins.
 #include "viewarea_fixture.h"
 
+#include "paneforge/viewing/viewingareawnd.h"
+#include "pixelvane/surface.h"
 #include "platform/ui/qtbackend.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
@@ -89,8 +93,9 @@ protected:
         }));
         return viewports;
     }
-    // The viewport's whole window on the screen, once two grabs agree.
-    std::string Grab(CWnd* wnd, const std::string& name) {
+    // The viewport's whole window on the screen, once two grabs agree (or
+    // at once, when an earlier grab of the same moment has settled).
+    std::string Grab(CWnd* wnd, const std::string& name, bool settle = true) {
         CRect r;
         wnd->GetWindowRect(&r);
         const std::string file = m_out + "/" + name + ".png";
@@ -105,11 +110,13 @@ protected:
                 NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
                 break;
             NTest::Run("mv '" + file + ".next.png' '" + file + "'");
+            if (!settle) break;
         }
         return file;
     }
     // The frame band (border pixels) equals the committed picture exactly,
-    // the inside within 10 % (LV_UPDATE_REFERENCE=1 replaces the picture).
+    // the inside within 10 % (LV_UPDATE_REFERENCE=1 replaces the picture);
+    // every shot is of a 200 x 150 viewport.
     void ExpectShot(const std::string& grab, const std::string& reference, int border) {
         const std::string committed = std::string(LV_VIEWAREA_SHOTS) + "/" + reference;
         if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
@@ -118,9 +125,7 @@ protected:
         }
         // The band alone: the inside painted over in both pictures.
         std::string output;
-        NTest::Run("identify -format '%w %h' '" + grab + "'", &output);
-        int w = 0, h = 0;
-        std::sscanf(output.c_str(), "%d %d", &w, &h);
+        const int w = 200, h = 150;
         const std::string rect = "rectangle " + std::to_string(border) + "," + std::to_string(border) + " " +
                                  std::to_string(w - border - 1) + "," + std::to_string(h - border - 1);
         ASSERT_EQ(NTest::Run("convert '" + grab + "' -fill magenta -draw '" + rect + "' '" + grab + ".band.png'"), 0);
@@ -155,7 +160,7 @@ TEST_F(ViewportOnX, FramesShowActiveSelectedAndPlainInBothFlashPhasesOnColourAnd
         for (int phase = 0; phase < 2; ++phase) {
             for (int i = 0; i < 3; ++i) {
                 const std::string name = std::string(groups[sub]) + "_" + names[i] + (phase ? "_flash" : "");
-                ExpectShot(Grab(viewports[static_cast<std::size_t>(i)], name), name + ".png", 2);
+                ExpectShot(Grab(viewports[static_cast<std::size_t>(i)], name, i == 0), name + ".png", 2);
             }
             for (CFlashViewport* v : viewports) v->Tick();
         }
@@ -167,6 +172,64 @@ TEST_F(ViewportOnX, AnEmptyViewportShowsItsMessageCentredInWhite) {
     viewports[2]->SetUserMessage(L"No image");
     viewports[2]->Invalidate(FALSE);
     ExpectShot(Grab(viewports[2], "message"), "message.png", 2);
+}
+
+// Real input through xdotool on a viewport that shows pydicom's CT slice.
+TEST_F(ViewportOnX, XdotoolActivatesPansWindowsOpensThePopupAndPins) {
+    std::vector<CFlashViewport*> viewports = Viewports(0);
+    std::unique_ptr<CDStudy> study = NTest::CtStudy();
+    CFlashViewport* other = viewports[0];
+    CFlashViewport* viewport = viewports[1];
+    viewport->SetImageContext(ref_ptr<CVImageContext>(new CVImageContext(NTest::FirstImage(study.get()), 0,
+                                                                         static_cast<IVContextLoader*>(nullptr)))
+                                  .get());
+    viewport->Invalidate(FALSE);
+    ASSERT_TRUE(Pump([&] { return viewport->GetSurface() != nullptr; }));
+    other->Activate(true);
+    CRect client;
+    viewport->GetClientRect(&client);
+    viewport->ClientToScreen(&client);
+    const int x = client.left + 60, y = client.top + 50;
+    auto xdo = [&](const std::string& args, const std::function<bool()>& done) {
+        ASSERT_EQ(NTest::Run("xdotool " + args), 0) << args;
+        if (done) {
+            EXPECT_TRUE(Pump(done, 10)) << "xdotool " << args;
+        }
+        Pump([] { return false; }, 0.1);
+    };
+    const auto at = [](int px, int py) { return "mousemove --sync " + std::to_string(px) + " " + std::to_string(py); };
+
+    CVImageContext* context = viewport->GetImageContext();
+    const NVTransform::CSizeImg start = context->GetImageOffset();
+    xdo(at(x, y) + " click 1", [&] { return viewport->IsActive(); });
+    EXPECT_EQ(viewport->GetState(), CUIViewport::stateIdle) << "the first click only activates";
+    EXPECT_EQ(context->GetImageOffset(), start);
+
+    xdo(at(x, y) + " mousedown 1", [&] { return viewport->GetState() == CUIViewport::stateLeftDown; });
+    xdo(at(x + 3, y), nullptr);
+    EXPECT_EQ(viewport->GetState(), CUIViewport::stateLeftDown) << "3 pixels do not pan";
+    EXPECT_EQ(context->GetImageOffset(), start);
+    const double scale = viewport->GetSurface()->GetTransform().GetScale().x;
+    xdo(at(x + 4, y), [&] { return viewport->GetState() == CUIViewport::statePanning; });
+    EXPECT_DOUBLE_EQ(context->GetImageOffset().cx - start.cx, 4 / scale);
+    xdo("mouseup 1", [&] { return viewport->GetState() == CUIViewport::stateIdle; });
+
+    const CDWindowLevel before = context->GetWindowLevel(false);
+    const CDWindowLevel expected = CUIViewport::GetNewWindowLevel(context, 10, 0);
+    xdo(at(x, y) + " mousedown 3", [&] { return viewport->GetState() == CUIViewport::stateRightDown; });
+    xdo(at(x + 10, y), [&] { return viewport->GetState() == CUIViewport::stateWindowing; });
+    EXPECT_DOUBLE_EQ(context->GetWindowLevel(false).GetCenter(), expected.GetCenter());
+    EXPECT_DOUBLE_EQ(context->GetWindowLevel(false).GetWidth(), expected.GetWidth());
+    EXPECT_NE(context->GetWindowLevel(false).GetWidth(), before.GetWidth()) << "the drag changed nothing";
+    xdo("mouseup 3", [&] { return viewport->GetState() == CUIViewport::stateIdle; });
+    EXPECT_EQ(viewport->popups, 0);
+    xdo(at(x, y) + " click 3", [&] { return viewport->popups == 1; });
+
+    // (A move to where the pointer is would wait for nothing.)
+    xdo(at(x + 1, y) + " click --repeat 2 --delay 80 1",
+        [&] { return viewport->GetType() == CUIViewport::typePinned; });
+    xdo(at(x + 2, y) + " click --repeat 2 --delay 80 1",
+        [&] { return viewport->GetType() == CUIViewport::typeEmpty; });
 }
 
 } // namespace
