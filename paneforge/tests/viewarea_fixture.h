@@ -74,12 +74,13 @@ inline RG<CWnd*> ParentsOf(CUIDeskTop* desk) {
     return parents;
 }
 
-// pydicom's CT slice as a study of its own.
-inline std::unique_ptr<CDStudy> CtStudy() {
+// One of pydicom's test files as a study of its own.
+inline std::unique_ptr<CDStudy> FileStudy(const std::string& file) {
     auto study = std::make_unique<CDStudy>();
-    EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kPydicomTestFiles + "CT_small.dcm"))));
+    EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kPydicomTestFiles + file))));
     return study;
 }
+inline std::unique_ptr<CDStudy> CtStudy() { return FileStudy("CT_small.dcm"); }
 
 inline CDImage* FirstImage(CDStudy* study) { return study->GetSeries(0)->GetImage(0); }
 

@@ -225,4 +225,27 @@ TEST_F(Viewport, ADoubleClickPinsAndUnpins) {
     EXPECT_EQ(viewport->GetType(), CUIViewport::typeImage);
 }
 
+// A list with one more study adds only that one and keeps what the
+// viewports show; a list that drops one clears the screen first.
+TEST_F(Viewport, TheStudyListGrowsWhileItKeepsItsStudiesAndStartsAgainOtherwise) {
+    std::unique_ptr<CDStudy> mr = NTest::FileStudy("MR_small.dcm");
+    ASSERT_TRUE(m_area->SetStudyList({m_ct.get()}));
+    CTestViewport* viewport = Showing(0);
+    CVImageContext* shown = viewport->GetImageContext();
+    EXPECT_EQ(m_area->GetCurrentReport(), CString());
+    ASSERT_TRUE(m_area->SetStudyList({m_ct.get(), mr.get()}));
+    RG<CDStudy*> studies;
+    ASSERT_TRUE(m_area->GetStudyList(&studies));
+    EXPECT_EQ(studies, (RG<CDStudy*>{m_ct.get(), mr.get()}));
+    EXPECT_EQ(viewport->GetImageContext(), shown) << "adding a study kept the screen";
+    EXPECT_EQ(m_area->GetCurrentReport(), CString()) << "two studies give no report";
+    EXPECT_EQ(m_area->FindImage(NTest::FirstImage(mr.get())->GetInstanceUID()), NTest::FirstImage(mr.get()));
+
+    ASSERT_TRUE(m_area->SetStudyList({mr.get()}));
+    ASSERT_TRUE(m_area->GetStudyList(&studies));
+    EXPECT_EQ(studies, (RG<CDStudy*>{mr.get()}));
+    EXPECT_EQ(viewport->GetImageContext(), nullptr) << "a dropped study clears the screen";
+    EXPECT_EQ(m_area->FindImage(NTest::FirstImage(m_ct.get())->GetInstanceUID()), nullptr);
+}
+
 } // namespace

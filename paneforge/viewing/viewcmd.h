@@ -8,6 +8,7 @@
 #include "basecraft/refobject.h"
 #include "modelcore/windowlevel.h"
 #include "pixelvane/transform.h"
+#include "platform/cstring.h"
 
 #include <memory>
 
@@ -78,6 +79,20 @@ public:
 private:
     CDWindowLevel m_level;
     bool m_first;
+};
+
+// Names a window/level preset that is going away; changes nothing itself.
+class CUIViewCmdDeleteWindowLevel : public CUIViewContextCmdBase {
+public:
+    explicit CUIViewCmdDeleteWindowLevel(const CString& name, CVImageContext* context = nullptr)
+        : CUIViewContextCmdBase(0, false, context), m_name(name) {}
+    std::unique_ptr<CUIViewContextCmdBase> Clone(CVImageContext* context) const override {
+        return std::make_unique<CUIViewCmdDeleteWindowLevel>(m_name, context);
+    }
+    const CString& GetName() const { return m_name; }
+
+private:
+    CString m_name;
 };
 
 class CUIViewCmdProcessor {

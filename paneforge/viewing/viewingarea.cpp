@@ -19,6 +19,8 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/viewmessages.h"
+#include "pixelvane/vlutils.h"
 #include "tagwidgets/displayconv.h"
 #include "widgetry/monitorsystem.h"
 #include "widgetry/msgstr.h"
@@ -312,6 +314,36 @@ void CUIViewingArea::UpdateButtons(const RG<CDStudy*>& studies) {
 
 void CUIViewingArea::ShowUpDownButtons(bool show) {
     for (int i = 0; i < GetAreaChildCount(); ++i) GetViewingSubArea(i)->ShowUpDownButtons(show, show);
+}
+
+// ---- window/level presets and cines ---------------------------------------------------
+
+void CUIViewingArea::AddWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart) {
+    if (!IsActive()) return;
+    NVLUtils::AddWindowLevelPreset(level, modality, bodyPart);
+    (new CVMsgWindowPresetsUpdate)->Send();
+}
+
+void CUIViewingArea::DeleteWindowLevel(const CDWindowLevel& level, const CString& modality,
+                                       const CString& bodyPart) {
+    if (!IsActive()) return;
+    if (level.GetDicomName() == level.GetRegistryName()) {
+        if (CUIViewport* viewport = GetActiveViewport())
+            viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdDeleteWindowLevel>(level.GetRegistryName()));
+    }
+    NVLUtils::DeleteWindowLevelPreset(level, modality, bodyPart);
+    (new CVMsgWindowPresetsUpdate)->Send();
+}
+
+bool CUIViewingArea::IsNewCineAllowed() {
+    // Read once per process, as the other cine settings.
+    static const int maximum = GetKeyUser().GetTagInt(L"CinesMaximumActive", 4, 1, 16);
+    int running = 0;
+    CUIViewportIterator viewports(this, false);
+    for (int i = 0; i < viewports.GetCount(); ++i) {
+        if (viewports.GetAt(i)->GetType() == CUIViewport::typeCine && ++running >= maximum) return false;
+    }
+    return true;
 }
 
 // ---- callbacks -------------------------------------------------------------------------

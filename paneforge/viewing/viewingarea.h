@@ -17,6 +17,7 @@
 #include <memory>
 
 class CDImage;
+class CDWindowLevel;
 class CDStudy;
 class CGKey;
 class CGUID;
@@ -120,6 +121,13 @@ public:
     void RefreshViewports(CDImage* image);
     void UpdateButtons(const RG<CDStudy*>& studies);
     void ShowUpDownButtons(bool show);
+
+    // ---- window/level presets and cines ----
+    // Only while the area is active; the presets' observers are told.
+    void AddWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart);
+    void DeleteWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart);
+    // Fewer cines run than "CinesMaximumActive" (1 to 16, default 4, read once).
+    bool IsNewCineAllowed();
 
     // ---- callbacks ----
     void RegisterCallback(ICallback* callback) { m_callbacks.Add(callback); }
