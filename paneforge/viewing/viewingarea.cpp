@@ -29,6 +29,15 @@
 #include <vector>
 
 namespace {
+// Every callback in order until one says no.
+template <class Ask>
+bool ViewingAreaAllAgree(const RG<CUIViewingArea::ICallback*>& callbacks, Ask ask) {
+    for (CUIViewingArea::ICallback* callback : callbacks) {
+        if (!ask(*callback)) return false;
+    }
+    return true;
+}
+
 template <class T>
 int ViewingAreaIndexOf(const RG<T>& list, const T& item) {
     const auto found = std::find(list.begin(), list.end(), item);
@@ -354,24 +363,15 @@ void CUIViewingArea::UnregisterCallback(ICallback* callback) {
 }
 
 bool CUIViewingArea::OnLoadStudies(const RG<CDStudy*>* studies) {
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnLoadStudies(studies)) return false;
-    }
-    return true;
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnLoadStudies(studies); });
 }
 
 bool CUIViewingArea::OnPageUpDownSeries(bool up) {
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnPageUpDownSeries(up)) return false;
-    }
-    return true;
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnPageUpDownSeries(up); });
 }
 
 bool CUIViewingArea::OnSelectFrame(const CUIViewport* viewport, const CDImage* image, int frame) {
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnSelectFrame(viewport, image, frame)) return false;
-    }
-    return true;
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnSelectFrame(viewport, image, frame); });
 }
 
 void CUIViewingArea::OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame) {
@@ -379,17 +379,11 @@ void CUIViewingArea::OnSelectedFrame(const CUIViewport* viewport, const CDImage*
 }
 
 bool CUIViewingArea::OnCreateSecondaryCapture(const CUIViewport* viewport) {
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnCreateSecondaryCapture(viewport)) return false;
-    }
-    return true;
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnCreateSecondaryCapture(viewport); });
 }
 
 bool CUIViewingArea::OnToggleShowKeyImages(bool show) {
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnToggleShowKeyImages(show)) return false;
-    }
-    return true;
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnToggleShowKeyImages(show); });
 }
 
 // ---- messages ---------------------------------------------------------------------------
@@ -400,9 +394,9 @@ void CUIViewingArea::OnNotify(const CUIMsgSelectImage& message) { SelectImage(me
 
 void CUIViewingArea::SelectImage(const CDImage* image, int frame) {
     if (!image) return;
-    for (int i = 0; i < m_callbacks.GetSize(); ++i) {
-        if (!m_callbacks[i]->OnSelectImage(const_cast<CDImage*>(image), frame)) return;
-    }
+    if (!ViewingAreaAllAgree(m_callbacks,
+                             [&](ICallback& c) { return c.OnSelectImage(const_cast<CDImage*>(image), frame); }))
+        return;
     CUIViewport* viewport = GetActiveViewport();
     if (viewport && viewport->OnSelectFrame(image, frame)) {
         viewport->SetFocus();

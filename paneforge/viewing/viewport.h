@@ -202,7 +202,7 @@ private:
     void NotifyShowActivateImage(bool show);
     void DoLButtonDown(UINT flags, CPoint point);
     void PrepareForPanning(CPoint point, bool mayPan);
-    void StartPan(int dx, int dy) { Pan(dx, dy, true); }
+    bool DragMove(UINT flags, CPoint point, int dx, int dy);
     void Pan(int dx, int dy, bool first);
     void DeselectAllViewports();
     CUIViewport* GetDeskTopActiveViewport() const;

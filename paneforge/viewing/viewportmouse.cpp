@@ -276,38 +276,10 @@ void CUIViewport::OnMouseMove(UINT flags, CPoint point) {
         }
         return;
     case stateLeftDown:
-        if (!(flags & MK_LBUTTON)) {
-            ResetState();
-            break;
-        }
-        if (!IsDragged(point)) return;
-        StartPan(dx, dy);
-        SetState(statePanning, point, nullptr);
-        break;
     case statePanning:
-        if (!(flags & MK_LBUTTON)) {
-            ResetState();
-            break;
-        }
-        Pan(dx, dy, false);
-        SetState(statePanning, point, nullptr);
-        break;
     case stateRightDown:
-        if (!(flags & MK_RBUTTON)) {
-            ResetState();
-            break;
-        }
-        if (!IsDragged(point)) return;
-        StartWindow(dx, dy);
-        SetState(stateWindowing, point, nullptr);
-        break;
     case stateWindowing:
-        if (!(flags & MK_RBUTTON)) {
-            ResetState();
-            break;
-        }
-        Window(dx, dy, false);
-        SetState(stateWindowing, point, nullptr);
+        if (!DragMove(flags, point, dx, dy)) return;
         break;
     case stateAnnotDrawing:
     case stateAnnotMoving: {
@@ -325,6 +297,25 @@ void CUIViewport::OnMouseMove(UINT flags, CPoint point) {
     default: ResetState(); return;
     }
     UpdateWindow();
+}
+
+// The left button pans, the right one windows: the first move beyond the
+// threshold starts, later moves go on; the button let go ends it. False
+// when the move changed nothing.
+bool CUIViewport::DragMove(UINT flags, CPoint point, int dx, int dy) {
+    const bool left = m_state == stateLeftDown || m_state == statePanning;
+    const bool started = m_state == statePanning || m_state == stateWindowing;
+    if (!(flags & (left ? MK_LBUTTON : MK_RBUTTON))) {
+        ResetState();
+        return true;
+    }
+    if (!started && !IsDragged(point)) return false;
+    if (left)
+        Pan(dx, dy, !started);
+    else
+        Window(dx, dy, !started);
+    SetState(left ? statePanning : stateWindowing, point, nullptr);
+    return true;
 }
 
 // ---- panning and windowing ------------------------------------------------------------
