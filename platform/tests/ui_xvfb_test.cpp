@@ -863,12 +863,16 @@ TEST_F(LayerOnX, ANonClientAreaIsPaintedApartFromTheClientAreaAndTakesNoClicks) 
     Pump([&] { return (text = wrong(child.outer, child.inner)).empty(); });
     EXPECT_EQ(text, "");
 
-    // The frame alone is painted again, at once.
+    // With RDW_FRAME the frame is painted again with the client area, at once.
     const int paints = child.paints, ncPaints = child.ncPaints;
     child.outer = RGB(255, 255, 0);
     child.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(child.ncPaints, ncPaints + 1);
-    EXPECT_EQ(child.paints, paints);
+    EXPECT_EQ(child.paints, paints + 1);
+    // Without it, only the client area.
+    child.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(child.ncPaints, ncPaints + 1);
+    EXPECT_EQ(child.paints, paints + 2);
     Pump([&] { return (text = wrong(child.outer, child.inner)).empty(); });
     EXPECT_EQ(text, "");
 
