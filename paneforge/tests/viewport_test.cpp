@@ -248,4 +248,27 @@ TEST_F(Viewport, TheStudyListGrowsWhileItKeepsItsStudiesAndStartsAgainOtherwise)
     EXPECT_EQ(m_area->FindImage(NTest::FirstImage(m_ct.get())->GetInstanceUID()), nullptr);
 }
 
+// Through the desktop's click table: a Ctrl click adds the viewport to the
+// selection, a plain click leaves only the clicked one selected.
+TEST_F(Viewport, ClicksSelectThroughTheDesktopsClickTable) {
+    // Below the desktop's key, as an administrator sets it up.
+    CGKey clicks;
+    ASSERT_TRUE(clicks.Open(DeskKey(nullptr), L"MouseClicks", true));
+    clicks.SetTagDWORD(L"CTRL_LEFT", 10580);
+    CTestViewport* a = Showing(0);
+    CTestViewport* b = Showing(1);
+    a->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(20, 20));
+    a->SendMessage(WM_LBUTTONUP, 0, At(20, 20));
+    EXPECT_TRUE(a->IsActive() && a->IsSelected());
+    b->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, At(20, 20));
+    b->SendMessage(WM_LBUTTONUP, MK_CONTROL, At(20, 20));
+    EXPECT_TRUE(b->IsActive() && b->IsSelected() && b->IsAnchor());
+    EXPECT_TRUE(a->IsSelected()) << "the Ctrl click added to the selection";
+    EXPECT_EQ(b->GetState(), CUIViewport::stateIdle);
+    a->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, At(20, 20));
+    a->SendMessage(WM_LBUTTONUP, 0, At(20, 20));
+    EXPECT_TRUE(a->IsActive() && a->IsSelected());
+    EXPECT_FALSE(b->IsSelected()) << "a plain click keeps only the clicked viewport";
+}
+
 } // namespace
