@@ -11,11 +11,29 @@ target_sources(PaneForge PRIVATE
   viewing/studyinfo.cpp
   viewing/viewingmgr.cpp
   viewing/annotclipboard.cpp
+  viewing/mouseclickmgr.cpp
+  viewing/viewcursors.cpp
+)
+# The viewports' cursors, drawn by viewing/cursors/gen_cursors.py.
+lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
+
+# The viewing area with its sub-areas and windows, the series areas'
+# base, the image viewport with its frame and mouse, and the view commands
+# they hand on.
+target_sources(PaneForge PRIVATE
+  viewing/viewcmd.cpp
+  viewing/seriesarea.cpp
+  viewing/viewingarea.cpp
+  viewing/viewingsubarea.cpp
+  viewing/viewingareawnd.cpp
+  viewing/viewport.cpp
+  viewing/viewportpaint.cpp
+  viewing/viewportmouse.cpp
 )
 
-# Sort keys, stacks, study information and the viewing manager without a
-# display; the orders checked against pydicom, key notes against dciodvfy
-# and dsrdump.
+# Sort keys, stacks, study information, the viewing manager and the
+# mouse-click table without a display; the orders checked against pydicom,
+# key notes against dciodvfy and dsrdump, the click table set with sqlite3.
 lv_add_tests(paneforge_viewing_tests
   SOURCES
     tests/sortorder_test.cpp
@@ -23,6 +41,8 @@ lv_add_tests(paneforge_viewing_tests
     tests/contextstack_test.cpp
     tests/studyinfo_test.cpp
     tests/viewingmgr_test.cpp
+    tests/mouseclick_test.cpp
+    tests/viewcursors_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewing_tests)
   target_include_directories(paneforge_viewing_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
@@ -32,4 +52,38 @@ if(TARGET paneforge_viewing_tests)
     LV_VIEWING_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
   lv_runtime_data(paneforge_viewing_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformXml>
     $<TARGET_FILE:LvPlatformIcu>)
+endif()
+
+# Viewing areas and viewports over fixed screens without a display: sub-areas
+# and their windows, button bars, the enabled flag read back with sqlite3,
+# full screen, the viewport's messages and its mouse state machine on
+# pydicom's CT slice.
+lv_add_tests(paneforge_viewarea_tests
+  SOURCES
+    tests/viewingarea_test.cpp
+    tests/viewport_test.cpp
+  LIBS PaneForge)
+if(TARGET paneforge_viewarea_tests)
+  target_include_directories(paneforge_viewarea_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(paneforge_viewarea_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  lv_runtime_data(paneforge_viewarea_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endif()
+
+# Viewport frames against committed pictures and a viewport driven by
+# xdotool, on a real X display of two RandR monitors (Xvfb, label "xvfb").
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp)
+  target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main)
+  target_compile_definitions(paneforge_viewport_xvfb_tests PRIVATE
+    LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+  lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME paneforge_viewport_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb)
+  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 180 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

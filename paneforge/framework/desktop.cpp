@@ -1,12 +1,17 @@
 #include "paneforge/framework/desktop.h"
 
 #include "basecraft/eventlog.h"
+#include "modelcore/image.h"
 #include "paneforge/framework/deskmonitors.h"
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/progressmsg.h"
 #include "paneforge/framework/uiwinapp.h"
+#include "paneforge/viewing/mouseclickmgr.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/imagecontext.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/winapp.h"
@@ -294,8 +299,51 @@ CUIViewingMgr* CUIDeskTop::GetViewingMgr() {
     return GetAreaChildCount() ? GetUntypedAreaChild(0)->GetViewingMgr() : nullptr;
 }
 
-bool CUIDeskTop::IsImageShown(bool* active, const CGUID&) const {
-    // The desktop's tree holds no viewport that shows an image yet.
+bool CUIDeskTop::IsImageShown(bool* active, const CGUID& uid) const {
+    CUIViewportIterator viewports(const_cast<CUIDeskTop*>(this), false);
+    for (int i = 0; i < viewports.GetCount(); ++i) {
+        CUIViewport* viewport = viewports.GetAt(i);
+        CVImageContext* context = viewport->GetImageContext();
+        CDImage* image = context ? context->GetImage() : nullptr;
+        if (!image || image->GetInstanceUID() != uid) continue;
+        if (active) *active = viewport->IsActive();
+        return true;
+    }
     if (active) *active = false;
     return false;
+}
+
+void CUIDeskTop::AddViewingArea(CUIViewingArea* area) { AddUntypedAreaChild(area); }
+
+CUIViewingArea* CUIDeskTop::GetViewingArea() const {
+    return GetAreaChildCount() ? static_cast<CUIViewingArea*>(GetUntypedAreaChild(0)) : nullptr;
+}
+
+void CUIDeskTop::DeselectAllViewports() {
+    CUIViewportIterator viewports(this, true);
+    for (int i = 0; i < viewports.GetCount(); ++i) {
+        CUIViewport* viewport = viewports.GetAt(i);
+        if (viewport->IsActive()) continue;
+        viewport->SetAnchor(false);
+        viewport->Select(false);
+    }
+    if (CUIViewport* active = GetActiveViewport()) {
+        active->SetAnchor(true);
+        active->Select(true);
+    }
+}
+
+int CUIDeskTop::ProcessMouseClick(CWnd* wnd, UINT flags, bool doubleClick, CUIViewport* previous) {
+    return NUIMouseClick::Process(m_mouseClicks, *this, wnd, flags, doubleClick, previous);
+}
+
+void CUIDeskTop::SetAnchor(CUIViewport* viewport) {
+    CUIViewportIterator viewports(this, true);
+    for (int i = 0; i < viewports.GetCount(); ++i) {
+        if (viewports.GetAt(i)->IsAnchor()) {
+            viewports.GetAt(i)->SetAnchor(false);
+            break;
+        }
+    }
+    if (viewport) viewport->SetAnchor(true);
 }

@@ -22,6 +22,8 @@ class CMsgSetProgressBar;
 class CProgressCtrl;
 class CUIDeskTopWnd;
 class CUIMonitorWnd;
+class CUIViewingArea;
+class CMouseClickMgr;
 class CWnd;
 
 // A control bar of a desktop was shown or hidden.
@@ -118,6 +120,16 @@ public:
     bool CloseDeskTop(bool flag, ESaveProtocol protocol);
 
     // ---- the area tree's root and the image question ----
+    // The tree owns the area from now on.
+    void AddViewingArea(CUIViewingArea* area);
+    // The first area child, or none.
+    CUIViewingArea* GetViewingArea() const;
+    // Only the active viewport stays selected, and it becomes the anchor.
+    void DeselectAllViewports();
+    // A click in the viewport wnd, which is already the active one, as the
+    // user's "MouseClicks" map it (previous: the viewport active before):
+    // 0 nothing done, 1 a command ran, 2 the selection changed.
+    int ProcessMouseClick(CWnd* wnd, UINT flags, bool doubleClick, CUIViewport* previous);
     EScope GetScope() override { return SCOPE_NOT_GIVEN; }
     const CUIViewingMgr* GetViewingMgr() const override;
     CUIViewingMgr* GetViewingMgr() override;
@@ -131,6 +143,8 @@ protected:
     virtual bool HandleLeaveDeskTop(bool flag, ESaveProtocol protocol);
     void SendActivationNotification() override {}
     void GetParentRgWnd(RG<CWnd*>* windows) const;
+    // The anchor of a range selection moves to the viewport.
+    void SetAnchor(CUIViewport* viewport);
 
     void OnToggleZoom();
     void OnToggleInterpolation();
@@ -165,4 +179,5 @@ private:
     CString m_appName;
     CUIDeskTopWnd* m_pendingSync = nullptr;
     std::vector<std::unique_ptr<CCmdTarget>> m_targets;
+    std::unique_ptr<CMouseClickMgr> m_mouseClicks; // made at the first click
 };

@@ -9,6 +9,9 @@
 #include "paneforge/viewing/annotclipboard.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/studyinfo.h"
+#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "paneforge/viewing/viewport.h"
 #include "pixelvane/contextloader.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/psgroup.h"
@@ -228,4 +231,53 @@ void CUIViewingMgr::RemoveContextLoader(const ref_ptr<IVContextLoader>& loader) 
 void CUIViewingMgr::GetChangedPresentationStateGroups(RGR<CVPresentationStateGroup>* groups,
                                                       const CGUID& studyUID) const {
     if (const CStudyInfo* info = FindStudyInfo(studyUID)) info->GetChangedPresentationStateGroups(groups);
+}
+
+// ---- commands ---------------------------------------------------------------------------
+
+bool CUIViewingMgr::ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBase> command, CUIViewport* viewport,
+                                             EScope scope) const {
+    if (!command || !viewport) return false;
+    CUIViewingArea* area = viewport->GetViewingArea();
+    if (!area) return false;
+    RG<CVImageContext*> targets;
+    auto addStack = [&targets](const CUIContextStack* stack) {
+        if (!stack) return;
+        for (const auto& context : *stack) targets.Add(context.get());
+    };
+    if (viewport->GetType() == CUIViewport::typePinned || scope == SCOPE_VIEWPORT) {
+        if (viewport->GetType() == CUIViewport::typePinned) {
+            targets.Add(viewport->GetImageContext());
+        } else {
+            CUIViewportIterator selected(area, true);
+            for (int i = 0; i < selected.GetCount(); ++i) targets.Add(selected.GetAt(i)->GetImageContext());
+            if (selected.GetCount() == 0) targets.Add(viewport->GetImageContext());
+        }
+    } else if (scope == SCOPE_ONE_SERIES || scope == SCOPE_STUDY || scope == SCOPE_ALL) {
+        ref_ptr<CUIContextStack> stack = viewport->GetContextStack();
+        if (!stack) {
+            // A viewport outside any stack is its own series.
+            targets.Add(viewport->GetImageContext());
+        } else if (scope == SCOPE_ONE_SERIES) {
+            addStack(stack.get());
+        } else {
+            RG<CDStudy*> studies;
+            if (scope == SCOPE_ALL)
+                area->GetStudyList(&studies);
+            else
+                studies.Add(stack->GetStudy());
+            for (CDStudy* study : studies) {
+                CStudyInfo* info = study ? FindStudyInfo(study->GetInstanceUID()) : nullptr;
+                if (!info) continue;
+                RGR<CUIContextStack> stacks;
+                info->GetStacks(&stacks);
+                for (const auto& one : stacks) addStack(one.get());
+            }
+        }
+    }
+    bool stored = false;
+    for (CVImageContext* context : targets) {
+        if (context && area->StoreCommand(command->Clone(context))) stored = true;
+    }
+    return stored;
 }

@@ -14,6 +14,8 @@
 #include "paneforge/viewing/viewingmsgs.h"
 #include "pixelvane/imagemgr.h"
 
+#include <memory>
+
 class CDCodedItem;
 class CDImage;
 class CDKeyNote;
@@ -21,6 +23,8 @@ class CDPresentationState;
 class CDStudy;
 class CStudyInfo;
 class CUIContextStack;
+class CUIViewContextCmdBase;
+class CUIViewport;
 class CVImageContext;
 class CVPresentationStateGroup;
 class IVContextLoader;
@@ -100,6 +104,13 @@ public:
     // for an empty list) the one with the latest content date-time, the
     // first one on a tie; null when none qualifies.
     static CDKeyNote* GetMainKeyNote(const CDStudy& study, const RG<CGUID>& uids);
+
+    // ---- commands ------------------------------------------------------------------------
+    // Applies the command, cloned, to the image contexts of the scope around
+    // the viewport (only its own when it is pinned) through its viewing
+    // area's processor; false when nothing took it.
+    bool ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBase> command, CUIViewport* viewport,
+                                  EScope scope) const;
 
     // ---- context loaders, routed to the study's info -----------------------------------
     void GetContextLoaders(RGR<IVContextLoader>* loaders, const CGUID& studyUID) const;

@@ -573,4 +573,64 @@ TEST(UiCore, SendsWithTimeOutAreWithdrawnWhenNotTakenUp) {
     EXPECT_EQ(SendMessageTimeout(probe.m_hWnd, WM_APP + 1, 1, 0, SMTO_NORMAL, 50, &unused), 0) << "no window";
 }
 
+// A child window with a non-client area of the given widths (left, top,
+// right, bottom) that records the client sizes WM_SIZE tells it.
+class CBordered : public CWnd {
+public:
+    CRect widths;
+    std::vector<CSize> sizes;
+
+protected:
+    void OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params) {
+        CRect& r = *static_cast<CRect*>(&params->rgrc[0]);
+        r = CRect(r.left + widths.left, r.top + widths.top, r.right - widths.right, r.bottom - widths.bottom);
+    }
+    void OnSize(UINT, int cx, int cy) { sizes.push_back(CSize(cx, cy)); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBordered, CWnd)
+ON_WM_NCCALCSIZE()
+ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+TEST(UiCore, NonClientAreaShrinksTheClientAreaAndMovesItsOrigin) {
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"Parent", WS_POPUP, CRect(100, 50, 500, 450), nullptr, 0));
+    CBordered wnd;
+    wnd.widths = CRect(2, 3, 4, 5);
+    ASSERT_TRUE(wnd.Create(WC_WND, L"Bordered", WS_CHILD, CRect(10, 20, 210, 170), &parent, 1));
+    CRect client, outer;
+    wnd.GetClientRect(&client);
+    wnd.GetWindowRect(&outer);
+    EXPECT_EQ(client, CRect(0, 0, 194, 142));
+    EXPECT_EQ(outer, CRect(110, 70, 310, 220)) << "the outer rectangle keeps its place";
+    CPoint origin(0, 0);
+    wnd.ClientToScreen(&origin);
+    EXPECT_EQ(origin, CPoint(112, 73));
+    ASSERT_FALSE(wnd.sizes.empty());
+    EXPECT_EQ(wnd.sizes.back(), CSize(194, 142));
+    // A child of it lies in its client area.
+    CWnd inner;
+    ASSERT_TRUE(inner.Create(WC_WND, L"Inner", WS_CHILD, CRect(1, 1, 11, 11), &wnd, 2));
+    inner.GetWindowRect(&outer);
+    EXPECT_EQ(outer, CRect(113, 74, 123, 84));
+    // A resize asks again: the same widths, and SWP_FRAMECHANGED after they changed.
+    wnd.MoveWindow(10, 20, 100, 100);
+    EXPECT_EQ(wnd.sizes.back(), CSize(94, 92));
+    wnd.widths = CRect(1, 1, 1, 1);
+    wnd.SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+    EXPECT_EQ(wnd.sizes.back(), CSize(98, 98));
+    // Widths wider than the window leave an empty client area, never a negative one.
+    wnd.widths = CRect(80, 80, 80, 80);
+    wnd.MoveWindow(10, 20, 120, 120);
+    wnd.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 0, 0));
+    // A window that does not answer has no non-client area.
+    CWnd plain;
+    ASSERT_TRUE(plain.Create(WC_WND, L"Plain", WS_CHILD | WS_BORDER, CRect(0, 0, 30, 40), &parent, 3));
+    plain.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 30, 40));
+}
+
 } // namespace

@@ -919,4 +919,27 @@ TEST_F(QtDc, TextWithAnEscapementIsTurnedAboutItsReferencePoint) {
     }
 }
 
+// As GDI draws a line of a one-pixel pen: its first point is drawn and
+// its last is not, in every direction, so that a closed outline of
+// LineTo calls has each corner once.
+TEST_F(QtDc, OnePixelLinesDrawTheirStartAndLeaveTheirEndInEveryDirection) {
+    const CPoint centre(4, 4);
+    const CPoint ends[] = {{8, 4}, {0, 4}, {4, 8}, {4, 0}, {8, 8}, {0, 0}, {8, 0}, {0, 8}};
+    for (const CPoint& end : ends) {
+        SCOPED_TRACE(std::to_string(end.x) + "," + std::to_string(end.y));
+        CSurface s(9, 9);
+        s.Fill(kWhite);
+        CPen pen(PS_SOLID, 1, kBlack);
+        s.dc.SelectObject(&pen);
+        s.dc.MoveTo(centre.x, centre.y);
+        s.dc.LineTo(end.x, end.y);
+        EXPECT_EQ(s.dc.GetPixel(centre.x, centre.y), kBlack) << "the start";
+        EXPECT_EQ(s.dc.GetPixel(end.x, end.y), kWhite) << "the end";
+        const CPoint before(end.x + (centre.x > end.x) - (centre.x < end.x), end.y + (centre.y > end.y) - (centre.y < end.y));
+        EXPECT_EQ(s.dc.GetPixel(before.x, before.y), kBlack) << "the pixel before the end";
+        const std::string mask = s.Mask(kBlack);
+        EXPECT_EQ(std::count(mask.begin(), mask.end(), '#'), 4) << mask;
+    }
+}
+
 } // namespace

@@ -791,6 +791,103 @@ TEST_F(LayerOnX, EachPaintErasesTheBackgroundUnlessTheWindowSaysItDid) {
     EXPECT_EQ(text, "");
 }
 
+// A child with a non-client area two pixels wide, painted as two one-pixel
+// rings through a window context; the client area is one colour. It
+// records its paints and its left presses.
+class CRingChild : public CWnd {
+public:
+    COLORREF outer = RGB(255, 0, 0), inner = RGB(0, 255, 0), fill = RGB(0, 0, 255);
+    int paints = 0, ncPaints = 0;
+    std::vector<std::string> presses;
+
+protected:
+    void OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS* params) { static_cast<CRect*>(&params->rgrc[0])->DeflateRect(2, 2); }
+    void OnNcPaint() {
+        ++ncPaints;
+        CWindowDC dc(this);
+        CRect ring;
+        GetWindowRect(&ring);
+        ring.MoveToXY(0, 0);
+        ring.right -= 1, ring.bottom -= 1;
+        for (COLORREF colour : {outer, inner}) {
+            CPen pen(PS_SOLID, 1, colour);
+            CPen* old = dc.SelectObject(&pen);
+            dc.MoveTo(ring.left, ring.top);
+            dc.LineTo(ring.left, ring.bottom);
+            dc.LineTo(ring.right, ring.bottom);
+            dc.LineTo(ring.right, ring.top);
+            dc.LineTo(ring.left, ring.top);
+            dc.SelectObject(old);
+            ring.DeflateRect(1, 1);
+        }
+    }
+    void OnPaint() {
+        ++paints;
+        PaintSolid(this, fill);
+    }
+    void OnLButtonDown(UINT, CPoint p) { presses.push_back(std::to_string(p.x) + "," + std::to_string(p.y)); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CRingChild, CWnd)
+ON_WM_NCCALCSIZE()
+ON_WM_NCPAINT()
+ON_WM_PAINT()
+ON_WM_LBUTTONDOWN()
+END_MESSAGE_MAP()
+
+TEST_F(LayerOnX, ANonClientAreaIsPaintedApartFromTheClientAreaAndTakesNoClicks) {
+    CRecorder parent;
+    parent.keep = [](const MSG& m) { return m.message == WM_LBUTTONDOWN; };
+    Show(parent, L"Frame probe", CRect(100, 100, 400, 300));
+    CRingChild child;
+    ASSERT_TRUE(child.Create(WC_WND, L"Rings", WS_CHILD | WS_VISIBLE, CRect(20, 20, 220, 170), &parent, 1));
+    CRect client;
+    child.GetClientRect(&client);
+    EXPECT_EQ(client, CRect(0, 0, 196, 146));
+    // Screen pixels: the window's outer rectangle is 120,120 to 320,270.
+    const auto wrong = [&](COLORREF outer, COLORREF inner) {
+        const CScreenGrab grab(CRect(120, 120, 320, 270));
+        std::string text;
+        const auto expect = [&](CPoint p, COLORREF colour) {
+            if (grab.At(p) != Hex(colour))
+                text += std::to_string(p.x) + "," + std::to_string(p.y) + ": " + grab.At(p) + " not " + Hex(colour) + "; ";
+        };
+        for (CPoint corner : {CPoint(120, 120), CPoint(319, 120), CPoint(120, 269), CPoint(319, 269), CPoint(200, 120)})
+            expect(corner, outer);
+        for (CPoint p : {CPoint(121, 121), CPoint(318, 268), CPoint(121, 200), CPoint(318, 200)}) expect(p, inner);
+        for (CPoint p : {CPoint(122, 122), CPoint(317, 267), CPoint(220, 200)}) expect(p, child.fill);
+        return text;
+    };
+    std::string text;
+    Pump([&] { return (text = wrong(child.outer, child.inner)).empty(); });
+    EXPECT_EQ(text, "");
+
+    // With RDW_FRAME the frame is painted again with the client area, at once.
+    const int paints = child.paints, ncPaints = child.ncPaints;
+    child.outer = RGB(255, 255, 0);
+    child.RedrawWindow(nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(child.ncPaints, ncPaints + 1);
+    EXPECT_EQ(child.paints, paints + 1);
+    // Without it, only the client area.
+    child.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(child.ncPaints, ncPaints + 1);
+    EXPECT_EQ(child.paints, paints + 2);
+    Pump([&] { return (text = wrong(child.outer, child.inner)).empty(); });
+    EXPECT_EQ(text, "");
+
+    // Clicks: in the client area at client coordinates; on the frame, to nobody.
+    Xdotool("mousemove 122 122 click 1 mousemove 250 200 click 1");
+    ASSERT_TRUE(Pump([&] { return child.presses.size() >= 2; })) << "the client area took no click";
+    EXPECT_EQ(child.presses, (std::vector<std::string>{"0,0", "128,78"}));
+    Xdotool("mousemove 121 200 click 1 mousemove 319 150 click 1 mousemove 390 290 click 1");
+    ASSERT_TRUE(Pump([&] { return !parent.log.empty(); })) << "the parent took no click";
+    Pump([] { return false; }, 0.2);
+    EXPECT_EQ(child.presses.size(), 2u) << "a click on the frame reached the client area";
+    EXPECT_EQ(parent.Lines(), (std::vector<std::string>{"LBUTTONDOWN 1 290,190"}))
+        << "a click on the frame reached the parent";
+}
+
 TEST_F(LayerOnX, EachFrameRunsItsOwnShortcutsFromRealKeys) {
     CShortcutFrame* frames[2] = {new CShortcutFrame, new CShortcutFrame};
     const CRect places[2] = {CRect(100, 100, 600, 400), CRect(1500, 100, 2000, 400)}; // on LEFT and on RIGHT

@@ -68,6 +68,23 @@ public:
     // Shows what was drawn on the backing store inside the rectangle now,
     // without painting the window again (except what is invalid there).
     virtual void Present(const CRect& rect) { (void)rect; }
+
+    // The non-client area of a child window, between its outer rectangle
+    // and its client area. A peer made for a window that had one at its
+    // creation shows it; a window without one at its creation never gets one
+    // shown (the layer still keeps its client rectangle).
+    // The widths of the area on each side changed.
+    virtual void SetFrameMargins(const CRect& margins) { (void)margins; }
+    // The pixels of the whole window (window coordinates) that the
+    // non-client area is painted on; null when the peer shows no such area.
+    virtual CPixels* GetWindowStore() { return nullptr; }
+    // During WM_NCPAINT, the part of the area being painted (window
+    // coordinates, not empty); empty outside that painting.
+    virtual CRects GetFramePaintArea() const { return {}; }
+    // Repaints the non-client area at the next chance (Update paints it now).
+    virtual void InvalidateFrame() {}
+    // Shows what was drawn on the window's pixels inside the rectangle (window coordinates) now.
+    virtual void PresentWindow(const CRect& rect) { (void)rect; }
 };
 
 // A screen as its display mode describes it.

@@ -378,20 +378,3 @@ int TabRowHeight(const CWnd* tab);
 void CopyTextOut(const CString& text, wchar_t* buffer, int size);
 } // namespace NUi
 
-// 3-D edges.
-constexpr UINT BDR_RAISEDOUTER = 0x1;
-constexpr UINT BDR_SUNKENOUTER = 0x2;
-constexpr UINT BDR_RAISEDINNER = 0x4;
-constexpr UINT BDR_SUNKENINNER = 0x8;
-constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
-constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
-constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
-constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
-constexpr UINT BF_LEFT = 0x1;
-constexpr UINT BF_TOP = 0x2;
-constexpr UINT BF_RIGHT = 0x4;
-constexpr UINT BF_BOTTOM = 0x8;
-constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
-constexpr UINT BF_ADJUST = 0x2000;
-// The edge in the system's 3-D colours; with BF_ADJUST the rectangle shrinks by it.
-BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags);

@@ -544,6 +544,8 @@ BOOL CDC::DrawState(CPoint at, CSize size, CBitmap* bitmap, UINT flags) {
     return TRUE;
 }
 
+BOOL CDC::DrawEdge(RECT* rect, UINT edge, UINT flags) { return ::DrawEdge(this, rect, edge, flags); }
+
 void CDC::DrawFocusRect(const RECT* rect) {
     const CRect r(*rect);
     if (r.IsRectEmpty()) return;
@@ -623,6 +625,8 @@ int CDC::GetDeviceCaps(int index) const {
         wnd = paint->GetWindow();
     else if (const auto* client = dynamic_cast<const CClientDC*>(this))
         wnd = client->GetWindow();
+    else if (const auto* whole = dynamic_cast<const CWindowDC*>(this))
+        wnd = whole->GetWindow();
     return NUi::ScreenDeviceCaps(index, wnd);
 }
 
@@ -655,4 +659,28 @@ CClientDC::~CClientDC() {
     CRect client;
     m_pWnd->GetClientRect(&client);
     if (NUi::IWndPeer* peer = m_pWnd->GetPeer()) peer->Present(client);
+}
+
+CWindowDC::CWindowDC(CWnd* wnd) : m_pWnd(wnd) {
+    if (!wnd) return;
+    if (NUi::IWndPeer* peer = wnd->GetPeer()) {
+        NUi::CPixels* whole = peer->GetWindowStore();
+        m_bWhole = whole != nullptr;
+        NUi::CRects area = peer->GetFramePaintArea();
+        m_bPainting = !area.empty();
+        if (m_bPainting) SetSystemClip(std::move(area));
+        AttachPixels(whole ? whole : peer->GetBackingStore());
+    }
+    if (CFont* font = wnd->GetFont()) SelectObject(font);
+}
+
+CWindowDC::~CWindowDC() {
+    if (!GetPixels()) return;
+    DetachPixels(); // ends the drawing before it is shown
+    if (m_bPainting) return; // the paint shows its own area
+    CRect shown;
+    m_pWnd->GetWindowRect(&shown);
+    shown.MoveToXY(0, 0);
+    if (!m_bWhole) m_pWnd->GetClientRect(&shown);
+    if (NUi::IWndPeer* peer = m_pWnd->GetPeer()) m_bWhole ? peer->PresentWindow(shown) : peer->Present(shown);
 }

@@ -27,6 +27,22 @@ constexpr UINT DSS_NORMAL = 0x0000;
 // right and down, and over them in the shadow colour; light pixels are not drawn.
 constexpr UINT DSS_DISABLED = 0x0020;
 
+// 3-D edges.
+constexpr UINT BDR_RAISEDOUTER = 0x1;
+constexpr UINT BDR_SUNKENOUTER = 0x2;
+constexpr UINT BDR_RAISEDINNER = 0x4;
+constexpr UINT BDR_SUNKENINNER = 0x8;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x1;
+constexpr UINT BF_TOP = 0x2;
+constexpr UINT BF_RIGHT = 0x4;
+constexpr UINT BF_BOTTOM = 0x8;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_ADJUST = 0x2000;
+
 // Raster operations of blits: how source (S), pattern (the brush, P) and
 // destination (D) combine.
 constexpr DWORD SRCPAINT = 0x00EE0086; // S | D
@@ -277,6 +293,9 @@ public:
     // A bitmap (DST_BITMAP) at the point in the size, copied or in a state
     // (DSS_DISABLED); false for another kind or a bitmap without pixels.
     BOOL DrawState(CPoint at, CSize size, CBitmap* bitmap, UINT flags);
+    // A 3-D edge (EDGE_ or BDR_ bits) on the sides the BF_ bits name, in
+    // the system's 3-D colours; with BF_ADJUST the rectangle shrinks by it.
+    BOOL DrawEdge(RECT* rect, UINT edge, UINT flags);
     // The focus rectangle: every other pixel of its outline inverted, so
     // that drawing it twice takes it away.
     void DrawFocusRect(const RECT* rect);
@@ -349,6 +368,9 @@ protected:
     CWnd* m_pWnd;
 };
 
+// The same edge drawn on a context.
+BOOL DrawEdge(CDC* dc, RECT* rect, UINT edge, UINT flags);
+
 // Drawing on a window outside WM_PAINT: on its backing store, shown on
 // the screen when the context goes.
 class CClientDC : public CDC {
@@ -359,4 +381,21 @@ public:
 
 protected:
     CWnd* m_pWnd;
+};
+
+// Drawing on the whole window, its non-client area with it, in window
+// coordinates ((0, 0) is the outer rectangle's top-left corner). During
+// WM_NCPAINT it draws only inside the area being painted; outside that,
+// what it drew is shown when the context goes. On a window without a
+// non-client area it draws as a client context.
+class CWindowDC : public CDC {
+public:
+    explicit CWindowDC(CWnd* wnd);
+    ~CWindowDC() override;
+    CWnd* GetWindow() const { return m_pWnd; }
+
+protected:
+    CWnd* m_pWnd;
+    bool m_bPainting = false; // made during WM_NCPAINT
+    bool m_bWhole = false; // on the window's pixels (else on the client's)
 };

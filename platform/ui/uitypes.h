@@ -89,6 +89,10 @@ constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_DISPLAYCHANGE = 0x007E;
 constexpr UINT WM_NCDESTROY = 0x0082;
+// The window's client area inside its outer rectangle, and the painting of
+// what lies between them (the non-client area).
+constexpr UINT WM_NCCALCSIZE = 0x0083;
+constexpr UINT WM_NCPAINT = 0x0085;
 constexpr UINT WM_GETDLGCODE = 0x0087;
 constexpr UINT WM_NCMOUSEMOVE = 0x00A0;
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -147,6 +151,23 @@ constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
 
+// WM_NCCALCSIZE: rgrc[0] comes as the outer rectangle (parent's client
+// coordinates) and goes back as the client rectangle in the same
+// coordinates; rgrc[1] and rgrc[2] are the outer and client rectangles
+// before the change. The layer always sends the record (wParam TRUE).
+struct WINDOWPOS;
+struct NCCALCSIZE_PARAMS {
+    RECT rgrc[3];
+    WINDOWPOS* lppos = nullptr;
+};
+
+// RedrawWindow: what is invalidated and what is painted at once.
+constexpr UINT RDW_INVALIDATE = 0x0001;
+constexpr UINT RDW_ERASE = 0x0004;
+constexpr UINT RDW_ALLCHILDREN = 0x0080;
+constexpr UINT RDW_UPDATENOW = 0x0100;
+constexpr UINT RDW_FRAME = 0x0400;
+
 // Where a top-level window is and would be when restored (GetWindowPlacement).
 struct WINDOWPLACEMENT {
     UINT length = sizeof(WINDOWPLACEMENT);
@@ -178,6 +199,8 @@ constexpr UINT SWP_NOMOVE = 0x0002;
 constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOREDRAW = 0x0008;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
+// The window's non-client area is asked for again (WM_NCCALCSIZE) though its size stays.
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
@@ -205,6 +228,7 @@ constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // System colour indices.
+constexpr int COLOR_BACKGROUND = 1; // the desktop's
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_INACTIVEBORDER = 11;

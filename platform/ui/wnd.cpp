@@ -105,6 +105,7 @@ void SetRect(CWndState& state, const CRect& rect, bool toPeer) {
     const bool sized = rect.Size() != state.rect.Size();
     if (!moved && !sized) return;
     state.rect = rect;
+    if (sized) AskFrame(state);
     if (toPeer && state.peer) state.peer->SetGeometry(rect);
     SendSizeAndMove(state, moved, sized);
 }
@@ -217,8 +218,46 @@ CWnd* CreateLayerWindow(const CString& className, const wchar_t* text, DWORD sty
     return object;
 }
 
+bool AskFrame(CWndState& state) {
+    if (!(state.style & WS_CHILD)) return false;
+    const HWND hwnd = state.hwnd;
+    const CRect outer = state.rect;
+    NCCALCSIZE_PARAMS params;
+    params.rgrc[0] = outer;
+    params.rgrc[1] = outer;
+    params.rgrc[2] = ClientRectOf(state);
+    Send(hwnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    CWndState* s = FindState(hwnd);
+    if (!s) return false;
+    // A client rectangle that does not lie inside the outer one is cut to it.
+    const CRect client = params.rgrc[0];
+    const int left = std::clamp<int>(client.left - outer.left, 0, outer.Width());
+    const int top = std::clamp<int>(client.top - outer.top, 0, outer.Height());
+    const int right = std::clamp<int>(outer.right - client.right, 0, outer.Width() - left);
+    const int bottom = std::clamp<int>(outer.bottom - client.bottom, 0, outer.Height() - top);
+    const CRect margins(left, top, right, bottom);
+    if (margins == s->ncMargins) return false;
+    s->ncMargins = margins;
+    if (s->peer) s->peer->SetFrameMargins(margins);
+    return true;
+}
+
+namespace {
+
+// The margins the toolkit keeps (a frame's menu bar) and the non-client area's.
+CRect AllMargins(const CWndState& state) {
+    CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
+    margins.left += state.ncMargins.left;
+    margins.top += state.ncMargins.top;
+    margins.right += state.ncMargins.right;
+    margins.bottom += state.ncMargins.bottom;
+    return margins;
+}
+
+} // namespace
+
 CRect ClientRectOf(const CWndState& state) {
-    const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
+    const CRect margins = AllMargins(state);
     // A window's own scroll bars stand inside its outer rectangle, right and bottom.
     constexpr int bars = 17; // as GetSystemMetrics(SM_CXVSCROLL)
     const int w =
@@ -230,7 +269,7 @@ CRect ClientRectOf(const CWndState& state) {
 
 CPoint ClientOriginOnScreen(const CWndState& state) {
     const CRect screen = ScreenRectOf(state);
-    const CRect margins = state.peer ? state.peer->GetClientMargins() : CRect();
+    const CRect margins = AllMargins(state);
     return CPoint(screen.left + margins.left, screen.top + margins.top);
 }
 
@@ -476,6 +515,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
     }
     if (CWndState* p = FindState(state->parent)) p->children.push_back(state->hwnd);
     Attach(state);
+    // The non-client area is known before the peer is made, which shows it.
+    NUi::AskFrame(*state);
+    if (!m_hWnd) return FALSE;
     if (NUi::IUiBackend* backend = NUi::GetBackend()) {
         state->peer = backend->CreatePeer(this);
         if (state->peer) {
@@ -1093,6 +1135,11 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
         r.bottom = r.top + cy;
     }
     NUi::SetRect(*s, r, true);
+    if ((flags & SWP_FRAMECHANGED) && IsWindow(m_hWnd) && NUi::AskFrame(*s)) {
+        NUi::SendSizeAndMove(*s, false, true);
+        if (s->peer) s->peer->InvalidateFrame();
+    }
+    if (!IsWindow(m_hWnd)) return FALSE;
     if (flags & SWP_SHOWWINDOW) ShowWindow(SW_SHOWNOACTIVATE);
     if (flags & SWP_HIDEWINDOW) ShowWindow(SW_HIDE);
     if (!(flags & SWP_NOREDRAW)) Invalidate();
@@ -1153,6 +1200,22 @@ void CWnd::UpdateWindow() {
     if (CWndState* s = FindState(m_hWnd); s && s->peer) s->peer->Update();
 }
 
+BOOL CWnd::RedrawWindow(const RECT* update, CRgn*, UINT flags) {
+    CWndState* s = FindState(m_hWnd);
+    if (!s) return FALSE;
+    if (flags & RDW_INVALIDATE) {
+        InvalidateRect(update, (flags & RDW_ERASE) != 0);
+        if ((flags & RDW_FRAME) && s->peer && s->threadId == NPlat::GetCurrentThreadId()) s->peer->InvalidateFrame();
+    }
+    if (flags & RDW_ALLCHILDREN) {
+        const std::vector<HWND> children = s->children;
+        for (HWND child : children)
+            if (CWnd* wnd = FromHandle(child)) wnd->RedrawWindow(nullptr, nullptr, flags);
+    }
+    if ((flags & RDW_UPDATENOW) && IsWindow(m_hWnd)) UpdateWindow();
+    return TRUE;
+}
+
 // Handlers: each passes its message to the window class's procedure.
 int CWnd::OnCreate(CREATESTRUCT*) { return static_cast<int>(Default()); }
 void CWnd::OnDestroy() { Default(); }
@@ -1160,6 +1223,8 @@ void CWnd::OnClose() { Default(); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnMove(int, int) { Default(); }
 void CWnd::OnPaint() { Default(); }
+void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
+void CWnd::OnNcPaint() { Default(); }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
 void CWnd::OnTimer(UINT_PTR) { Default(); }
 void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }

@@ -16,6 +16,7 @@ class CDC;
 class CFont;
 class CFrameWnd;
 class CMenu;
+class CRgn;
 
 namespace NUi {
 class IWndPeer;
@@ -152,6 +153,12 @@ public:
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const RECT* rect, BOOL erase = TRUE);
     void UpdateWindow();
+    // Invalidates (RDW_INVALIDATE) the client rectangle or the given part
+    // of it, and with RDW_FRAME the non-client area too; RDW_UPDATENOW
+    // paints what is invalid at once; RDW_ALLCHILDREN does the same to the
+    // children's whole client areas. The region is not used.
+    BOOL RedrawWindow(const RECT* update = nullptr, CRgn* region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
 
     // For backends and the layer: the peer, and the window's pixels while it paints.
     NUi::IWndPeer* GetPeer() const;
@@ -186,6 +193,12 @@ protected:
     void OnSize(UINT type, int cx, int cy);
     void OnMove(int x, int y);
     void OnPaint();
+    // A window that answers WM_NCCALCSIZE by shrinking rgrc[0] has a
+    // non-client area between its outer and client rectangles, which it
+    // paints at WM_NCPAINT through a CWindowDC. By default the client area
+    // is the whole window and there is nothing to paint.
+    void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
+    void OnNcPaint();
     // The device context comes in wParam; TRUE when the background was erased.
     BOOL OnEraseBkgnd(CDC* dc);
     void OnTimer(UINT_PTR id);
@@ -330,6 +343,17 @@ BeepListener SetBeepListener(BeepListener listener);
 #define ON_WM_PAINT()                                                                                                  \
     {WM_PAINT, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                             \
          static_cast<ThisClass*>(t)->OnPaint();                                                                        \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_NCCALCSIZE()                                                                                             \
+    {WM_NCCALCSIZE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                      \
+         static_cast<ThisClass*>(t)->OnNcCalcSize(static_cast<BOOL>(c.wParam),                                         \
+                                                  reinterpret_cast<NCCALCSIZE_PARAMS*>(c.lParam));                     \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_NCPAINT()                                                                                                \
+    {WM_NCPAINT, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                           \
+         static_cast<ThisClass*>(t)->OnNcPaint();                                                                      \
          return 0;                                                                                                     \
      }},
 #define ON_WM_ERASEBKGND()                                                                                             \

@@ -37,6 +37,9 @@ struct CWndState {
     UINT id = 0;
     CRect rect; // outer rectangle: parent's client coordinates, or screen for a top-level window
     CRect restoreRect; // before maximising or minimising
+    // A child window's non-client area: its widths left, top, right and
+    // bottom between the outer rectangle and the client area (WM_NCCALCSIZE).
+    CRect ncMargins;
     HWND parent = nullptr;
     HWND owner = nullptr;
     std::vector<HWND> children; // z-order, top first
@@ -71,6 +74,10 @@ void RegisterClass(const CString& name, ClassProc proc, ClassFactory factory);
 // Creates the window of a class for an object made by the layer.
 CWnd* CreateLayerWindow(const CString& className, const wchar_t* text, DWORD style, DWORD exStyle, const CRect& rect,
                         CWnd* parent, UINT id);
+// Asks a child window for its client area inside its outer rectangle
+// (WM_NCCALCSIZE) and keeps the non-client margins, telling the peer when
+// they changed; true when they did.
+bool AskFrame(CWndState& state);
 // The client rectangle's top-left corner in screen coordinates.
 CPoint ClientOriginOnScreen(const CWndState& state);
 CRect ClientRectOf(const CWndState& state);

@@ -180,6 +180,8 @@ public:
         case COLOR_BTNHIGHLIGHT: return FromQColor(palette.color(QPalette::Light));
         case COLOR_3DDKSHADOW: return FromQColor(palette.color(QPalette::Shadow));
         case COLOR_3DLIGHT: return FromQColor(palette.color(QPalette::Midlight));
+        // Behind the windows of a reading room: black, whatever the style.
+        case COLOR_BACKGROUND: return RGB(0, 0, 0);
         default: return FromQColor(palette.color(QPalette::WindowText));
         }
     }

@@ -193,7 +193,7 @@ public:
         QPainter* p = Paint(s, mix);
         if (!p) return;
         UseLinePen(p, s, mix);
-        p->drawLine(from.x, from.y, to.x, to.y);
+        DrawGdiLine(p, s, from, to);
         p->setBackgroundMode(Qt::TransparentMode);
     }
 
@@ -202,7 +202,13 @@ public:
         QPainter* p = Paint(s, mix);
         if (!p || s.penStyle == PS_NULL) return;
         UseLinePen(p, s, mix);
-        p->drawPolyline(ToPolygon(points, count));
+        if (s.penWidth <= 1 && s.penStyle == PS_SOLID) {
+            // Segment by segment, so that each has its first pixel as a line does.
+            for (int i = 1; i < count; ++i)
+                DrawGdiLine(p, s, CPoint(points[i - 1].x, points[i - 1].y), CPoint(points[i].x, points[i].y));
+        } else {
+            p->drawPolyline(ToPolygon(points, count));
+        }
         p->setBackgroundMode(Qt::TransparentMode);
     }
 
@@ -497,6 +503,23 @@ private:
     }
 
     // The gaps of a broken line take the background colour when it is opaque.
+    // Qt draws a one-pixel line over its pixels from the lower end of its
+    // longer axis up to, not including, the higher end, whichever way it
+    // runs; GDI from its first point up to, not including, its last. A line
+    // that runs backwards is drawn one step along, towards its first point.
+    static void DrawGdiLine(QPainter* p, const CDrawState& s, CPoint from, CPoint to) {
+        const int dx = to.x - from.x, dy = to.y - from.y;
+        const bool alongX = std::abs(dx) >= std::abs(dy);
+        if (s.penWidth > 1 || (alongX ? dx >= 0 : dy >= 0)) {
+            p->drawLine(from.x, from.y, to.x, to.y);
+            return;
+        }
+        const bool diagonal = std::abs(dx) == std::abs(dy);
+        const int sx = alongX || diagonal ? (dx < 0 ? 1 : -1) : 0;
+        const int sy = !alongX || diagonal ? (dy < 0 ? 1 : -1) : 0;
+        p->drawLine(to.x + sx, to.y + sy, from.x + sx, from.y + sy);
+    }
+
     static void UseLinePen(QPainter* p, const CDrawState& s, const CMix& mix) {
         p->setPen(Pen(s, mix));
         p->setBackgroundMode(s.bkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);

@@ -74,11 +74,15 @@ int g_paintDepth = 0;
 // draw only the area Qt repaints, a presentation shows the kept pixels.
 class CClientWidget : public QWidget {
 public:
-    CClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd) {
+    // A frame widget shows a window's non-client area around the client
+    // widget, its child: it paints with WM_NCPAINT and takes no input.
+    CClientWidget(HWND hwnd, QWidget* parent, bool frame = false) : QWidget(parent), m_frame(frame), m_hwnd(hwnd) {
         setAttribute(Qt::WA_OpaquePaintEvent);
-        setMouseTracking(true);
-        setFocusPolicy(Qt::StrongFocus);
+        setMouseTracking(!frame);
+        setFocusPolicy(frame ? Qt::NoFocus : Qt::StrongFocus);
     }
+    const bool m_frame;
+    QRect m_clientArea; // a frame's: where its client widget lies
     CPixels m_store; // the pixels it keeps (m_keeps)
     bool m_keeps = false;
     CPixels* m_paintPixels = nullptr; // what the WM_PAINT under way draws on
@@ -126,7 +130,8 @@ protected:
     void paintEvent(QPaintEvent* e) override {
         if (!m_keeps && m_paintedSize != size()) m_invalid = QRegion(rect());
         // Exposed areas are drawn again; a presentation draws only what is invalid inside it.
-        const QRegion area = (m_presenting ? e->region() & m_invalid : e->region()) & rect();
+        QRegion area = (m_presenting ? e->region() & m_invalid : e->region()) & rect();
+        if (m_frame) area -= m_clientArea;
         m_invalid -= area;
         if (!m_keeps) {
             // What is not painted now is on the backing store already.
@@ -150,6 +155,17 @@ protected:
         Show(e->region(), store);
     }
     bool event(QEvent* e) override {
+        if (m_frame) {
+            // A click on the non-client area is no client click of this window nor one of its parent.
+            switch (e->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+            case QEvent::Wheel: e->accept(); return true;
+            default: return QWidget::event(e);
+            }
+        }
         if (ReportInput(m_hwnd, this, e)) return true;
         return QWidget::event(e);
     }
@@ -164,6 +180,15 @@ private:
         m_painting = area;
         m_paintPixels = &pixels;
         ++g_paintDepth;
+        if (m_frame) {
+            // The non-client area has no background message: it starts from the background colour.
+            if (erase) Fill(area, pixels);
+            SendGuarded(m_hwnd, WM_NCPAINT);
+            --g_paintDepth;
+            m_paintPixels = nullptr;
+            m_painting = QRegion();
+            return;
+        }
         const bool erased = erase && Erase();
         if (erase && !erased) Fill(area, pixels);
         m_drawnOn = false;
@@ -397,6 +422,66 @@ protected:
     HWND m_hwnd;
     QPointer<QWidget> m_widget;
     QPointer<QWidget> m_content;
+};
+
+// A child window with a non-client area: the outer widget is a frame
+// widget that paints the area, the client widget lies inside it at the
+// margins. Children and input belong to the client widget.
+class CFramedPeer : public CQtPeer {
+public:
+    CFramedPeer(CWnd* wnd, CClientWidget* frame, CClientWidget* client, const CRect& margins)
+        : CQtPeer(wnd, frame, client), m_margins(margins) {}
+
+    void SetGeometry(const CRect& rect) override {
+        CQtPeer::SetGeometry(rect);
+        Layout();
+    }
+    void SetFrameMargins(const CRect& margins) override {
+        m_margins = margins;
+        Layout();
+        InvalidateFrame();
+    }
+    void Update() override {
+        CQtPeer::Update();
+        if (CClientWidget* frame = Frame(); frame && !frame->m_invalid.isEmpty()) frame->repaint(frame->m_invalid);
+    }
+    CPixels* GetWindowStore() override {
+        CClientWidget* frame = Frame();
+        return frame ? &frame->StoreToDraw() : nullptr;
+    }
+    CRects GetFramePaintArea() const override {
+        CRects area;
+        if (CClientWidget* frame = Frame())
+            for (const QRect& r : frame->m_painting) area.push_back(FromQRect(r));
+        return area;
+    }
+    void InvalidateFrame() override {
+        CClientWidget* frame = Frame();
+        if (!frame) return;
+        const QRegion area = QRegion(frame->rect()) - frame->m_clientArea;
+        frame->m_invalid += area;
+        frame->update(area);
+    }
+    void PresentWindow(const CRect& rect) override {
+        if (CClientWidget* frame = Frame()) {
+            // Over the client widget nothing of the window's pixels shows.
+            frame->Present(ToQRect(rect));
+        }
+    }
+
+private:
+    CClientWidget* Frame() const { return static_cast<CClientWidget*>(m_widget.data()); }
+    void Layout() {
+        CClientWidget* frame = Frame();
+        if (!frame || !m_content) return;
+        const QRect area(m_margins.left, m_margins.top,
+                         std::max(0, frame->width() - m_margins.left - m_margins.right),
+                         std::max(0, frame->height() - m_margins.top - m_margins.bottom));
+        frame->m_clientArea = area;
+        m_content->setGeometry(area);
+    }
+
+    CRect m_margins;
 };
 
 // A frame's menu bar, built from its menu and kept in step with it.
@@ -907,6 +992,14 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
             return std::make_unique<CBarPeer>(wnd, bar, nullptr);
         }
         if (auto control = MakeControl(wnd, cls, s->style, parent)) return control;
+        if (!s->ncMargins.IsRectNull()) {
+            auto* frame = new CClientWidget(s->hwnd, parent, true);
+            frame->m_background = GetSysColor(COLOR_WINDOW);
+            frame->hide();
+            auto* client = new CClientWidget(s->hwnd, frame);
+            client->m_background = frame->m_background;
+            return std::make_unique<CFramedPeer>(wnd, frame, client, s->ncMargins);
+        }
         auto* client = new CClientWidget(s->hwnd, parent);
         client->m_background = GetSysColor(cls == WC_DIALOG ? COLOR_BTNFACE : COLOR_WINDOW);
         client->hide();

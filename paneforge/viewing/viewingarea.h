@@ -1,0 +1,167 @@
+// CUIViewingArea: the reading screen of one desktop, between the desktop
+// and one viewing sub-area per monitor group. It keeps the studies on
+// screen, owns the desktop's viewing manager and the command processor of
+// the view commands, and lets a module veto or follow its main steps
+// through callbacks. A module derives its own area and supplies the
+// windows, series areas and viewports through the factories.
+#pragma once
+
+#include "basecraft/bitmask.h"
+#include "basecraft/messages.h"
+#include "basecraft/rg.h"
+#include "paneforge/viewing/areabase.h"
+#include "paneforge/viewing/viewingareawnd.h"
+#include "paneforge/viewing/viewingmsgs.h"
+#include "platform/ui/cmdtarget.h"
+
+#include <memory>
+
+class CDImage;
+class CDWindowLevel;
+class CDStudy;
+class CGKey;
+class CGUID;
+class CUIDeskTop;
+class CUISeriesArea;
+class CUIViewCmdBase;
+class CUIViewCmdProcessor;
+class CUIViewingSubArea;
+class CUIViewport;
+class CVLayout;
+class IStackView;
+
+class CUIViewingArea : public CCmdTarget,
+                       public CUIAreaBase,
+                       public TIObserver<CGMsgIdle>,
+                       public TIObserver<CUIMsgSelectStudy>,
+                       public TIObserver<CUIMsgSelectImage>,
+                       public TSubject<CUIMsgEnablePreviousNext> {
+public:
+    // What a module may veto (false) or follow.
+    class ICallback {
+    public:
+        virtual bool OnSelectImage(CDImage* image, int frame) = 0;
+        virtual bool OnPageUpDownSeries(bool up) = 0;
+        virtual bool OnApplyHangingProtocol(const CVLayout* layout) = 0;
+        virtual bool OnChangeLayout(CSize size, bool whole, int index) = 0;
+        virtual bool OnLoadStudies(const RG<CDStudy*>* studies) = 0;
+        virtual bool OnSelectFrame(const CUIViewport* viewport, const CDImage* image, int frame) = 0;
+        virtual void OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame) = 0;
+        virtual bool OnCreateSecondaryCapture(const CUIViewport* viewport) = 0;
+        virtual bool OnToggleShowKeyImages(bool show) = 0;
+        virtual ~ICallback() = default;
+    };
+    // Every veto says yes, every notice does nothing.
+    class CCallback : public ICallback {
+    public:
+        bool OnSelectImage(CDImage*, int) override { return true; }
+        bool OnPageUpDownSeries(bool) override { return true; }
+        bool OnApplyHangingProtocol(const CVLayout*) override { return true; }
+        bool OnChangeLayout(CSize, bool, int) override { return true; }
+        bool OnLoadStudies(const RG<CDStudy*>*) override { return true; }
+        bool OnSelectFrame(const CUIViewport*, const CDImage*, int) override { return true; }
+        void OnSelectedFrame(const CUIViewport*, const CDImage*, int) override {}
+        bool OnCreateSecondaryCapture(const CUIViewport*) override { return true; }
+        bool OnToggleShowKeyImages(bool) override { return true; }
+    };
+
+    CUIViewingArea();
+    ~CUIViewingArea() override;
+
+    using TSubject<CUIMsgEnablePreviousNext>::AttachObserver;
+    using TSubject<CUIMsgEnablePreviousNext>::DetachObserver;
+
+    // Attaches the area to the desktop, reads its settings and makes one
+    // sub-area per monitor group that the parent windows lie on, with one
+    // window per parent; false when a window cannot be made.
+    virtual bool Create(CUIDeskTop* desktop, const RG<CWnd*>& parents);
+    virtual std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd* parent, CUIViewingArea* area) = 0;
+    // An empty name asks for a normal series area.
+    virtual std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString name) = 0;
+    virtual std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea* area, int position) = 0;
+    virtual bool CanMarkImage(const CDImage* image, bool flag) const {
+        (void)image, (void)flag;
+        return false;
+    }
+    virtual void SetScope(EScope scope, EScope maximum);
+
+    // ---- area node ----
+    EScope GetScope() override;
+    const CUIViewingMgr* GetViewingMgr() const override;
+    CUIViewingMgr* GetViewingMgr() override;
+
+    // ---- structure ----
+    CUIDeskTop* GetDeskTop() const { return m_desktop; }
+    int GetViewingSubAreaCount() const { return GetAreaChildCount(); }
+    CUIViewingSubArea* GetViewingSubArea(int index) const;
+    CUIViewingSubArea* GetActiveViewingSubArea() const;
+    CUIViewingSubArea* GetHPViewingSubArea() const;
+    int GetHangingIndex() const { return m_hangingIndex; }
+    CUISeriesArea* GetActiveSeriesArea() const;
+    CUIViewingAreaWnd* GetViewingAreaWndAt(CPoint point, CUIViewingSubArea** out) const;
+    CUIViewingAreaWnd* GetViewingAreaWndForChild(CWnd* wnd) const;
+    void GetAllSeriesAreas(RG<CUISeriesArea*>* areas) const;
+    void GetAllStackViews(RG<IStackView*>* views) const;
+    CGKey& GetKeyUser() const;
+    int GetButtonLayout() const { return m_buttonLayout; }
+    void GetMaskButton(CBitMaskT<unsigned long>* mask) const { *mask = m_buttonMask; }
+    int GetDisplaySeriesLevel() const { return m_displaySeriesLevel; }
+
+    // ---- commands ----
+    CUIViewCmdProcessor* GetViewCmdProcessor();
+    const CUIViewCmdProcessor* GetViewCmdProcessor() const;
+    bool StoreCommand(std::unique_ptr<CUIViewCmdBase> command);
+
+    // ---- studies ----
+    bool SetStudyList(const RG<CDStudy*>& studies);
+    bool GetStudyList(RG<CDStudy*>* studies) const;
+    void NotifyAddStudy(CDStudy* study);
+    const CDImage* FindImage(const CGUID& uid) const;
+    CString GetCurrentReport() const;
+    void RefreshViewports(CDImage* image);
+    void UpdateButtons(const RG<CDStudy*>& studies);
+    void ShowUpDownButtons(bool show);
+
+    // ---- window/level presets and cines ----
+    // Only while the area is active; the presets' observers are told.
+    void AddWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart);
+    void DeleteWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart);
+    // Fewer cines run than "CinesMaximumActive" (1 to 16, default 4, read once).
+    bool IsNewCineAllowed();
+
+    // ---- callbacks ----
+    void RegisterCallback(ICallback* callback) { m_callbacks.Add(callback); }
+    void UnregisterCallback(ICallback* callback);
+    bool OnLoadStudies(const RG<CDStudy*>* studies);
+    bool OnPageUpDownSeries(bool up);
+    bool OnSelectFrame(const CUIViewport* viewport, const CDImage* image, int frame);
+    void OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame);
+    bool OnCreateSecondaryCapture(const CUIViewport* viewport);
+    bool OnToggleShowKeyImages(bool show);
+
+    void OnNotify(const CUIMsgSelectStudy& message) override;
+    void OnNotify(const CUIMsgSelectImage& message) override;
+    void OnNotify(const CGMsgIdle& message) override;
+
+protected:
+    void OnActivate(bool active) override { (void)active; }
+    void SendActivationNotification() override {}
+    void ConnectIdleObserver(bool connect);
+
+private:
+    void ClearStudy();
+    void SelectImage(const CDImage* image, int frame);
+    void DestroySubAreas();
+
+    CUIDeskTop* m_desktop = nullptr;
+    RG<CDStudy*> m_studies;
+    std::unique_ptr<CUIViewingMgr> m_viewingMgr;
+    mutable std::unique_ptr<CUIViewCmdProcessor> m_processor;
+    int m_displaySeriesLevel = 2;
+    int m_buttonLayout = 0;
+    CBitMaskT<unsigned long> m_buttonMask;
+    int m_hangingIndex = 0;
+    bool m_idleConnected = false;
+    bool m_attached = false;
+    RG<ICallback*> m_callbacks;
+};

@@ -1,0 +1,362 @@
+#include "paneforge/viewing/viewport.h"
+
+#include "basecraft/sysutil.h"
+#include "modelcore/image.h"
+#include "paneforge/framework/desktop.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/seriesarea.h"
+#include "paneforge/viewing/stackview.h"
+#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "paneforge/viewing/viewingareawnd.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewingsubarea.h"
+#include "paneforge/viewing/viewportmsgs.h"
+#include "pixelvane/annot.h"
+#include "pixelvane/cinecontext.h"
+#include "pixelvane/desktop.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/viewmessages.h"
+#include "widgetry/monitorsystem.h"
+
+const CPoint CUIViewport::POINT_NIL(-2147483647 - 1, -2147483647 - 1);
+
+BEGIN_MESSAGE_MAP(CUIViewport, CVViewport)
+ON_WM_NCCALCSIZE()
+ON_WM_NCPAINT()
+ON_WM_SIZE()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_WM_KILLFOCUS()
+ON_WM_MOUSEMOVE()
+ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
+ON_WM_LBUTTONDBLCLK()
+ON_WM_RBUTTONDOWN()
+ON_WM_RBUTTONUP()
+ON_WM_RBUTTONDBLCLK()
+ON_WM_MBUTTONDOWN()
+ON_WM_MBUTTONUP()
+ON_WM_MBUTTONDBLCLK()
+ON_WM_DESTROY()
+ON_MESSAGE(CUIViewport::WM_TAG_VALUE_PROBE, OnTagValueProbe)
+END_MESSAGE_MAP()
+
+CUIViewport::CUIViewport() = default;
+
+CUIViewport::~CUIViewport() {
+    CVViewportT<CWnd>::SetImageContext(nullptr);
+    CVMsgCineContext::DetachObserver(this);
+    m_stateAnnot = nullptr;
+}
+
+int CUIViewport::Create(const CRect& rect, CWnd* parent) {
+    if (!CWnd::Create(WC_WND, L"Viewport", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER, rect, parent, 100))
+        return 0;
+    CVMsgCineContext::AttachObserver(this);
+    // Input waits for the first paint, so a click never lands on a
+    // viewport that has not shown anything yet.
+    EnableWindow(FALSE);
+    return 1;
+}
+
+// ---- content ----------------------------------------------------------------------
+
+void CUIViewport::SetImageContext(CVImageContext* context) {
+    ref_ptr<CVImageContext> old(GetImageContext());
+    if (context == old.get()) {
+        CVViewportT<CWnd>::SetImageContext(context);
+        UpdateViewportIcons();
+        return;
+    }
+    CDStudy* oldStudy = old ? old->GetStudy() : nullptr;
+    NotifyShowActivateImage(false);
+    CVViewportT<CWnd>::SetImageContext(context);
+    UpdateType();
+    CDImage* oldImage = old ? old->GetImage() : nullptr;
+    CDImage* newImage = context ? context->GetImage() : nullptr;
+    if (oldImage != newImage) {
+        UpdateType();
+        OnNewImageLoaded();
+    }
+    Refresh();
+    NotifyShowActivateImage(true);
+    CDStudy* newStudy = context ? context->GetStudy() : nullptr;
+    if (newStudy != oldStudy) (new CMsgNewStudy(this, newStudy, oldStudy))->Send();
+    if (IsActive()) (new CVMsgActiveViewingContext(GetImageContext()))->Send();
+    if (context) OnSelectedFrame(context->GetImage(), context->GetFrameIndex());
+}
+
+bool CUIViewport::OnSelectFrame(const CDImage* image, int frame) {
+    CUIViewingArea* area = GetViewingArea();
+    return !area || area->OnSelectFrame(this, image, frame);
+}
+
+void CUIViewport::OnSelectedFrame(const CDImage* image, int frame) {
+    if (CUIViewingArea* area = GetViewingArea()) area->OnSelectedFrame(this, image, frame);
+}
+
+void CUIViewport::SendMsgNewStudy(CVImageContext* context) {
+    CDStudy* shown = GetImageContext() ? GetImageContext()->GetStudy() : nullptr;
+    CDStudy* next = context ? context->GetStudy() : nullptr;
+    if (next != shown) (new CMsgNewStudy(this, next, shown))->Send();
+}
+
+void CUIViewport::NotifyShowActivateImage(bool show) {
+    CUIViewingMgr* manager = GetViewingMgr();
+    ref_ptr<CVImageContext> context(GetImageContext());
+    if (!manager || !context) return;
+    manager->NotifyShowImage(context, show);
+    if (IsActive()) manager->NotifyActivateImage(context, show);
+}
+
+void CUIViewport::DisplayImageContext(CVImageContext* context) { SetImageContext(context); }
+
+void CUIViewport::Clear() {
+    SetPin(false);
+    SetImageContext(nullptr);
+}
+
+bool CUIViewport::SetPin(bool pin) {
+    if (pin == m_pinned) return true;
+    m_pinned = pin;
+    if (!pin) {
+        SetImageContext(nullptr);
+    } else if (CVImageContext* context = GetImageContext()) {
+        // A copy of its own, so that the image and its settings stay when the
+        // stack it came from moves on.
+        ref_ptr<CVImageContext> copy = context->CreateCopy(true);
+        SetImageContext(copy.get());
+    }
+    UpdateType();
+    UpdateViewportIcons();
+    return true;
+}
+
+void CUIViewport::UpdateType() {
+    if (m_pinned)
+        m_type = typePinned;
+    else
+        m_type = GetImageContext() ? typeImage : typeEmpty;
+}
+
+void CUIViewport::Refresh() {
+    if (CVDesktop* desktop = GetDesktop()) desktop->InvalidateAnnots();
+    UpdateType();
+    ClipZoomFactor();
+    UpdateViewportIcons();
+    SendMsgViewportUpdated();
+}
+
+void CUIViewport::SendMsgViewportUpdated() {
+    if (CUIMsgViewportUpdated::HasObservers()) (new CUIMsgViewportUpdated(this))->Send();
+}
+
+// The key-image and pin icons need the icon bitmap of the library, which
+// the resources do not carry yet; nothing is drawn.
+void CUIViewport::UpdateViewportIcons() {}
+
+void CUIViewport::OnNotify(const CVMsgCineContext& message) { (void)message; }
+
+CDStudy* CUIViewport::GetStudy() {
+    if (CVImageContext* context = GetImageContext()) {
+        if (CDStudy* study = context->GetStudy()) return study;
+    }
+    return nullptr;
+}
+
+CString CUIViewport::GetAnnotTextPredefined(int id) const {
+    (void)id;
+    return CString();
+}
+
+void CUIViewport::DeleteAnnot(CVAnnot* annot) {
+    (void)annot;
+    ResetState();
+}
+
+// ---- where it lives -----------------------------------------------------------------
+
+CCtlMonitor* CUIViewport::GetMonitor() const {
+    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    if (m_hWnd) return &system->GetMonitorForWindow(this);
+    return &system->GetMonitor(0);
+}
+
+void CUIViewport::SetSeriesArea(CUISeriesArea* area) { SetUntypedAreaParent(area); }
+
+CUISeriesArea* CUIViewport::GetSeriesArea() const { return static_cast<CUISeriesArea*>(GetUntypedAreaParent()); }
+
+CUIViewingSubArea* CUIViewport::GetViewingSubArea() const {
+    CUISeriesArea* area = GetSeriesArea();
+    return area ? area->GetViewingSubArea() : nullptr;
+}
+
+CUIViewingArea* CUIViewport::GetViewingArea() const {
+    CUIViewingSubArea* subArea = GetViewingSubArea();
+    return subArea ? subArea->GetViewingArea() : nullptr;
+}
+
+CUIDeskTop* CUIViewport::GetUIDeskTop() const {
+    CUIViewingArea* area = GetViewingArea();
+    return area ? area->GetDeskTop() : nullptr;
+}
+
+IStackView* CUIViewport::GetStackView() const {
+    CUISeriesArea* area = GetSeriesArea();
+    return area ? area->GetStackView() : nullptr;
+}
+
+ref_ptr<CUIContextStack> CUIViewport::GetContextStack() {
+    IStackView* view = GetStackView();
+    return ref_ptr<CUIContextStack>(view ? view->GetContextStack() : nullptr);
+}
+
+// ---- area node --------------------------------------------------------------------
+
+void CUIViewport::Activate(bool active) {
+    CUIAreaBase::Activate(active);
+    if (active) DeselectAllViewports();
+}
+
+void CUIViewport::ActivateNoSelect() {
+    SetFocus();
+    CUIAreaBase::Activate(true);
+}
+
+void CUIViewport::OnActivate(bool active) {
+    if (!active) ResetState();
+    if (CUIViewingMgr* manager = GetViewingMgr()) manager->NotifyActivateImage(ref_ptr<CVImageContext>(GetImageContext()), active);
+    RedrawFrame();
+}
+
+void CUIViewport::SendActivationNotification() { (new CVMsgActiveViewingContext(GetImageContext()))->Send(); }
+
+void CUIViewport::GetViewports(RG<CUIViewport*>* out, bool selectedOnly) {
+    if (!selectedOnly || m_selected) out->Add(this);
+}
+
+CUIViewport* CUIViewport::GetActiveViewport() const { return IsActive() ? const_cast<CUIViewport*>(this) : nullptr; }
+
+bool CUIViewport::SelectFirstViewport() {
+    Activate(true);
+    return true;
+}
+
+CUIViewport* CUIViewport::GetViewport(CPoint screen) const {
+    if (!m_hWnd) return nullptr;
+    CRect window;
+    GetWindowRect(&window);
+    if (!window.PtInRect(screen)) return nullptr;
+    if (CUIViewingArea* area = GetViewingArea()) {
+        CUIViewingAreaWnd* wnd = area->GetViewingAreaWndForChild(const_cast<CUIViewport*>(this));
+        if (wnd && wnd->IsFullScreenModeActive())
+            return wnd->GetFullScreenViewport() == this ? const_cast<CUIViewport*>(this) : nullptr;
+    }
+    return const_cast<CUIViewport*>(this);
+}
+
+void CUIViewport::Select(bool select) {
+    if (select == m_selected) return;
+    m_selected = select;
+    if (select) {
+        if (CVDesktop* desktop = CVDesktop::Get()) desktop->InvalidateAnnots();
+    }
+    RedrawFrame();
+}
+
+CUIViewport* CUIViewport::GetDeskTopActiveViewport() const {
+    CUIDeskTop* desktop = GetUIDeskTop();
+    return desktop ? desktop->GetActiveViewport() : nullptr;
+}
+
+void CUIViewport::DeselectAllViewports() {
+    if (CUIDeskTop* desktop = GetUIDeskTop()) desktop->DeselectAllViewports();
+}
+
+CUIViewport* CUIViewport::GetViewportFromPoint(CPoint client) const {
+    if (!m_hWnd) return nullptr;
+    CPoint screen = client;
+    ClientToScreen(&screen);
+    if (CUIDeskTop* desktop = GetUIDeskTop()) return desktop->GetViewport(screen);
+    return GetViewport(screen);
+}
+
+bool CUIViewport::IsPointInViewport(CPoint client) const {
+    CRect rect;
+    GetClientRect(&rect);
+    return rect.PtInRect(client) != FALSE;
+}
+
+int CUIViewport::ProcessMouseClick(UINT flags, bool doubleClick, CUIViewport* previous) {
+    CUIDeskTop* desktop = GetUIDeskTop();
+    return desktop ? static_cast<int>(desktop->ProcessMouseClick(this, flags, doubleClick, previous)) : 0;
+}
+
+// ---- commands -----------------------------------------------------------------------
+
+bool CUIViewport::ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command) {
+    if (!command) return false;
+    CUIViewingMgr* manager = GetViewingMgr();
+    if (!manager) return false;
+    return manager->ProcessScopedCommandImpl(std::move(command), this, GetScope());
+}
+
+bool CUIViewport::StoreCommand(std::unique_ptr<CUIViewCmdBase> command) {
+    if (!command) return false;
+    CUIViewingArea* area = GetViewingArea();
+    if (!area) return false;
+    return area->StoreCommand(std::move(command));
+}
+
+void CUIViewport::Execute(std::unique_ptr<CUIViewContextCmdBase> command) {
+    CVImageContext* context = GetStaticContext();
+    if (!command || !context) return;
+    StoreCommand(command->Clone(context));
+}
+
+BOOL CUIViewport::OnExternCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    return CCmdTarget::OnCmdMsg(id, code, extra, info);
+}
+
+BOOL CUIViewport::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (CVViewport::OnCmdMsg(id, code, extra, info)) return TRUE;
+    CUIDeskTop* desktop = GetUIDeskTop();
+    return desktop && desktop->OnViewportCmdMsg(id, code, extra, info);
+}
+
+// ---- window messages ----------------------------------------------------------------
+
+void CUIViewport::OnSize(UINT type, int cx, int cy) {
+    ResetState();
+    CVViewportT<CWnd>::OnSize(type, cx, cy);
+    // Built again at the next paint, at the new size.
+    ClearSurfaces();
+    (new CMsgSizeViewport)->Send();
+}
+
+void CUIViewport::OnKillFocus(CWnd* newWnd) {
+    (void)newWnd;
+    ResetState();
+}
+
+void CUIViewport::OnDestroy() {
+    CWnd::OnDestroy();
+    SetImageContext(nullptr);
+    if (CUIViewingArea* area = GetViewingArea()) {
+        if (CUIViewingAreaWnd* wnd = area->GetViewingAreaWndForChild(this)) wnd->OnDestroyViewport(this);
+    }
+}
+
+LRESULT CUIViewport::OnTagValueProbe(WPARAM wParam, LPARAM lParam) {
+    (void)wParam;
+    CVImageContext* context = GetImageContext();
+    CDImage* image = context ? context->GetImage() : nullptr;
+    if (!image) return -1;
+    const NDcm::CTag tag(static_cast<unsigned int>(lParam));
+    if (!image->FindValue(tag)) return -2;
+    CString value = image->GetString(tag);
+    if (value.GetLength() > 255) value = value.Left(255);
+    NGUtil::TimerEvent(value);
+    return value.GetLength();
+}

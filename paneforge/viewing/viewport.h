@@ -1,0 +1,232 @@
+// CUIViewport: the child window that shows one image context inside a
+// series area, and the leaf of the area tree. It can be active (keyboard
+// focus, scoped commands) and selected (part of a multi-selection), draws
+// its frame in the non-client area, turns mouse gestures into panning,
+// windowing and annotation moves through a small state machine, and can be
+// pinned to keep a private copy of its image.
+#pragma once
+
+#include "basecraft/refobject.h"
+#include "paneforge/viewing/areabase.h"
+#include "pixelvane/viewports.h"
+#include "platform/cstring.h"
+
+#include <memory>
+
+class CCtlMonitor;
+class CDImage;
+class CDStudy;
+class CDWindowLevel;
+class CImageList;
+class CUIContextStack;
+class CUIDeskTop;
+class CUISeriesArea;
+class CUIViewCmdBase;
+class CUIViewContextCmdBase;
+class CUIViewingArea;
+class CUIViewingSubArea;
+class CVAnnot;
+class CVMsgCineContext;
+class IStackView;
+
+class CUIViewport : public CVViewport, public TIObserver<CVMsgCineContext>, public CUIAreaBase {
+public:
+    enum EType { typeEmpty = 0, typeImage = 1, typePinned = 2, typeCine = 3 };
+    // The mouse state machine: idle, left down, panning, right down,
+    // windowing, annotation waiting, annotation drawn, annotation moved,
+    // annotation menu.
+    enum EStateVP { stateIdle = 0, stateLeftDown, statePanning, stateRightDown, stateWindowing, stateAnnotWaiting,
+                    stateAnnotDrawing, stateAnnotMoving, stateAnnotMenu };
+
+    // A state change with this point keeps the stored one.
+    static const CPoint POINT_NIL;
+    // Window timer of the frame's flashing.
+    static constexpr UINT_PTR FLASH_TIMER = 1000;
+    // The tag-value probe: lParam a tag; the result the length of its value.
+    static constexpr UINT WM_TAG_VALUE_PROBE = 0x902;
+
+    CUIViewport();
+    ~CUIViewport() override;
+
+    // ---- the engine's viewport slots ----
+    void SetImageContext(CVImageContext* context) override;
+    CRect GetDisplayRect() const override;
+
+    // ---- added virtual operations, in order ----
+    virtual int Create(const CRect& rect, CWnd* parent);
+    virtual void UpdateControls() {}
+    virtual bool ShowInfo() { return false; }
+    virtual CDStudy* GetStudy();
+    virtual bool IsCineAllowed() const { return false; }
+    virtual bool CanCreateAnnotation() const { return IsStatic(); }
+    virtual void AutoPinScout() {}
+    virtual bool IsPluginStarted() { return false; }
+    virtual bool ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command);
+    virtual CString GetAnnotTextPredefined(int id) const;
+    virtual void ActivateNoSelect();
+
+    // ---- area node ----
+    void Activate(bool active) override;
+    void GetViewports(RG<CUIViewport*>* out, bool selectedOnly) override;
+    CUIViewport* GetActiveViewport() const override;
+    CUIViewport* GetViewport(CPoint screen) const override;
+    bool SelectFirstViewport() override;
+
+    void OnNotify(const CVMsgCineContext& message) override;
+
+    // ---- content ----
+    void DisplayImageContext(CVImageContext* context);
+    void Clear();
+    bool SetPin(bool pin);
+    void EnablePin(bool enable) { m_pinEnabled = enable; }
+    bool IsPinEnabled() const { return m_pinEnabled; }
+    bool IsPinned() const { return m_pinned; }
+    bool IsPersistent() const { return m_pinned; }
+    EType GetType() const { return m_type; }
+    bool IsStatic() const { return GetImageContext() != nullptr; }
+    CVImageContext* GetStaticContext() const { return IsStatic() ? GetImageContext() : nullptr; }
+    void Refresh();
+
+    // ---- selection and frame ----
+    void Select(bool select);
+    bool IsSelected() const { return m_selected; }
+    void SetAnchor(bool anchor) { m_anchor = anchor; }
+    bool IsAnchor() const { return m_anchor; }
+    void Flash(bool on);
+    bool GetFlashPhase() const { return m_flashPhase; }
+    void ShowMenu(bool show) { m_showMenu = show; }
+    void SetUserMessage(const CString& message) { m_userMessage = message; }
+    int GetBorderWidth() const { return m_borderWidth; }
+    void SetKeyImageMarking(bool on) { m_keyImageMarking = on; }
+
+    // ---- where it lives ----
+    CCtlMonitor* GetMonitor() const;
+    void SetSeriesArea(CUISeriesArea* area);
+    CUISeriesArea* GetSeriesArea() const;
+    CUIViewingSubArea* GetViewingSubArea() const;
+    CUIViewingArea* GetViewingArea() const;
+    CUIDeskTop* GetUIDeskTop() const;
+    IStackView* GetStackView() const;
+    ref_ptr<CUIContextStack> GetContextStack();
+    bool IsMultiSequenceCine() const { return m_multiSequenceCine; }
+    // Whether the viewport takes the frame (the viewing area's callbacks
+    // decide), and the notice that it shows one.
+    bool OnSelectFrame(const CDImage* image, int frame);
+    void OnSelectedFrame(const CDImage* image, int frame);
+
+    // Routes a command through the viewport's own map only.
+    BOOL OnExternCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info);
+    // The own map first, then the desktop's viewport commands.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+
+    // The interaction state, for tests and derived viewports.
+    EStateVP GetState() const { return m_state; }
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    virtual void DisplayPopupMenu(CPoint point) { (void)point; }
+    virtual void PrePopupMenu(CMenu* menu) { (void)menu; }
+    virtual void PostPopupMenu(CMenu* menu) { (void)menu; }
+    virtual bool StoreCommand(std::unique_ptr<CUIViewCmdBase> command);
+    virtual void SendMsgNewStudy(CVImageContext* context);
+    virtual void UpdateType();
+    virtual void SendMsgViewportUpdated();
+    virtual void OnNewImageLoaded() {}
+    virtual bool OnAnnotClick(CVAnnot* annot, CPoint point) {
+        (void)annot;
+        (void)point;
+        return false;
+    }
+    virtual void ActivateAnnot(CVAnnot* annot) { (void)annot; }
+    virtual void DeleteAnnot(CVAnnot* annot);
+    // The annotation editing behind the mouse states 5 to 8; without it an
+    // annotation can be neither placed nor moved.
+    virtual bool CanPositionAnnot(CVAnnot* annot, CPoint point) const {
+        (void)point;
+        return annot != nullptr && IsStatic();
+    }
+    virtual void PositionAnnot(CVAnnot* annot, CPoint point) {
+        (void)point;
+        ActivateAnnot(annot);
+    }
+    virtual void StartMoveAnnot(CVAnnot* annot) { ActivateAnnot(annot); }
+    virtual void MoveAnnot(CVAnnot* annot, int dx, int dy) { (void)annot, (void)dx, (void)dy; }
+    virtual void StopMoveAnnot(CVAnnot* annot) { (void)annot; }
+    virtual void FixatePoint(CVAnnot* annot, CPoint point) { (void)annot, (void)point; }
+    virtual void EditAnnotText(CVAnnot* annot) { (void)annot; }
+    virtual bool DisplayAnnotPopupMenu(CVAnnot* annot, CPoint point) {
+        (void)annot, (void)point;
+        return false;
+    }
+
+    void SetState(EStateVP state, CPoint point, CVAnnot* annot);
+    void ResetState();
+    CUIViewport* GetViewportFromPoint(CPoint client) const;
+    bool IsPointInViewport(CPoint client) const;
+    int ProcessMouseClick(UINT flags, bool doubleClick, CUIViewport* previous);
+    void SetWindowLevel(const CDWindowLevel& level, bool first);
+    void Window(int dx, int dy, bool first);
+    void StartWindow(int dx, int dy) { Window(dx, dy, true); }
+    void Execute(std::unique_ptr<CUIViewContextCmdBase> command);
+
+    void OnActivate(bool active) override;
+    void SendActivationNotification() override;
+
+    // ---- window messages ----
+    void OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* params);
+    void OnNcPaint();
+    void OnSize(UINT type, int cx, int cy);
+    void OnPaint();
+    void OnTimer(UINT_PTR id);
+    void OnKillFocus(CWnd* newWnd);
+    void OnMouseMove(UINT flags, CPoint point);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    void OnRButtonUp(UINT flags, CPoint point);
+    void OnMButtonDown(UINT flags, CPoint point);
+    void OnRButtonDblClk(UINT, CPoint) {}
+    void OnMButtonDblClk(UINT, CPoint) {}
+    void OnMButtonUp(UINT, CPoint) {}
+    void OnDestroy();
+    LRESULT OnTagValueProbe(WPARAM wParam, LPARAM lParam);
+
+private:
+    virtual bool ClipZoomFactor() { return false; }
+    void Redraw();
+    void RedrawFrame();
+    void DrawRings(CDC* dc, CRect ring, bool dashed) const;
+    void UpdateViewportIcons();
+    void NotifyShowActivateImage(bool show);
+    void DoLButtonDown(UINT flags, CPoint point);
+    void PrepareForPanning(CPoint point, bool mayPan);
+    bool DragMove(UINT flags, CPoint point, int dx, int dy);
+    void Pan(int dx, int dy, bool first);
+    void DeselectAllViewports();
+    CUIViewport* GetDeskTopActiveViewport() const;
+    bool IsDragged(CPoint point) const;
+    void SetStateCursor(UINT resourceId);
+
+    unsigned m_annotGrab = 66;
+    EType m_type = typeEmpty;
+    bool m_pinEnabled = true;
+    int m_borderWidth = 2;
+    CRect m_rect;
+    unsigned long m_popupMask = 0xFFFFFFFFUL;
+    bool m_keyImageMarking = false;
+    bool m_assignShortcuts = true;
+    bool m_showMenu = true;
+    bool m_pinned = false;
+    bool m_selected = false;
+    bool m_anchor = false;
+    EStateVP m_state = stateIdle;
+    ref_ptr<CVAnnot> m_stateAnnot;
+    CPoint m_statePoint{0, 0};
+    bool m_flashPhase = false;
+    bool m_multiSequenceCine = false;
+    int m_currentPreset = -1;
+    int m_pasteCounter = 0;
+    CString m_userMessage;
+};

@@ -1,0 +1,44 @@
+// The messages a viewport sends: it was painted or refreshed, the study it
+// shows changed, it was double-clicked (for a collecting dialog), and it
+// was resized. Each is made with new and delivered by Send.
+#pragma once
+
+#include "basecraft/messages.h"
+
+class CDStudy;
+class CUIViewport;
+class CVImageContext;
+
+class CUIMsgViewportUpdated : public TMsg<CUIMsgViewportUpdated> {
+public:
+    explicit CUIMsgViewportUpdated(CUIViewport* viewport) : m_viewport(viewport) {}
+    CUIViewport* GetViewport() const { return m_viewport; }
+
+private:
+    CUIViewport* m_viewport;
+};
+
+class CMsgNewStudy : public TMsg<CMsgNewStudy> {
+public:
+    CMsgNewStudy(CUIViewport* viewport, CDStudy* study, CDStudy* previous)
+        : m_viewport(viewport), m_study(study), m_previous(previous) {}
+    CUIViewport* GetViewport() const { return m_viewport; }
+    CDStudy* GetStudy() const { return m_study; }
+    CDStudy* GetPreviousStudy() const { return m_previous; }
+
+private:
+    CUIViewport* m_viewport;
+    CDStudy* m_study;
+    CDStudy* m_previous;
+};
+
+class CMsgDblClick : public TMsg<CMsgDblClick> {
+public:
+    explicit CMsgDblClick(CVImageContext* context) : m_context(context) {}
+    CVImageContext* GetImageContext() const { return m_context; }
+
+private:
+    CVImageContext* m_context; // kept alive by the sender while it travels
+};
+
+class CMsgSizeViewport : public TMsg<CMsgSizeViewport> {};
