@@ -8,6 +8,7 @@
 #include "registry_fixture.h"
 #include "tagstream/net/command.h"
 #include "tagstream/set.h"
+#include "tagwidgets/displayconv.h"
 #include "tagwidgets/translator.h"
 #include "tasklane/sources/pacs/pacsrequesttemplates.h"
 #include "tasklane/sources/pacs/pacstags.h"
