@@ -27,11 +27,20 @@ if(TARGET tasklane_pacs_java_tests)
 endif()
 
 # The libFuzzer target over worklist answers and node references (clang
-# only; scripts/fuzz.sh pacsworklist_fuzz).
+# only; scripts/fuzz.sh pacsworklist_fuzz). The PACS source's files are
+# compiled in with the foundation and the toolkit alone: the session and
+# the display translation play no part in reading answers.
 if(LV_FUZZ)
-  add_executable(pacsworklist_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/pacs/fuzz/pacsworklist_fuzz.cpp)
-  target_link_libraries(pacsworklist_fuzz PRIVATE TaskLane ArchLink TagStream)
-  target_include_directories(pacsworklist_fuzz PRIVATE ${PROJECT_SOURCE_DIR}/tasklane/tests)
+  set(pacs_dir ${CMAKE_CURRENT_LIST_DIR}/../sources/pacs)
+  add_executable(pacsworklist_fuzz ${pacs_dir}/fuzz/pacsworklist_fuzz.cpp ${pacs_dir}/fuzz/pacsfuzz_stubs.cpp
+    ${pacs_dir}/pacsrequesttemplates.cpp ${pacs_dir}/pacsxml.cpp ${pacs_dir}/pacsutils.cpp
+    ${pacs_dir}/pacsstudydatacache.cpp ${pacs_dir}/clientpacs.cpp ${pacs_dir}/clientpacs_lookup.cpp
+    ${pacs_dir}/clientpacs_requests.cpp ${pacs_dir}/clientpacs_worklist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../sources/source.cpp ${CMAKE_CURRENT_LIST_DIR}/../sources/sourceutils.cpp
+    ${PROJECT_SOURCE_DIR}/archlink/session/nexdatarequest.cpp ${PROJECT_SOURCE_DIR}/archlink/session/pacsexception.cpp
+    ${PROJECT_SOURCE_DIR}/archlink/session/pacsresponse.cpp)
+  target_link_libraries(pacsworklist_fuzz PRIVATE BaseCraft TagStream)
+  target_include_directories(pacsworklist_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(pacsworklist_fuzz PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs")
   target_link_options(pacsworklist_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
