@@ -5,14 +5,12 @@
 
 #include "basecraft/guid.h"
 #include "pixelvane/contextloader.h"
+#include "pixelvane/nexdatans.h"
 #include "platform/xmldom.h"
 
 class CDPresentationState;
 class CDWindowLevel;
 class CVOrient;
-
-// The namespace of the PACS's data vocabulary (prefix "nexdata").
-inline constexpr const wchar_t* STR_NEXDATA_XML_NAMESPACE = L"urn:lumivue:pacs:nexdata";
 
 // Binds "nexdata" and the DICOM-XML prefixes for selections in the node's
 // document. Throws _com_error(E_POINTER) for a node outside any document.

@@ -14,7 +14,8 @@
 # items, shutters and legacy marks), layout_fuzz (screen layouts), layoutdef_fuzz (hanging-protocol
 # layout definitions read, written, copied and checked), packeddib_fuzz (pictures
 # handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
-# responses read), pacsviewstate_fuzz (PACS view states loaded and their
+# responses read), pacsworklist_fuzz (PACS worklist answers read into result
+# sets, exam keys of node references), pacsviewstate_fuzz (PACS view states loaded and their
 # presentation states repaired); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
@@ -119,6 +120,14 @@ if [ "$target" = pacsresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
       '<errorresponse hise="x"/>'; do
     printf '%s%s</nexdataresponse>' "$head" "$body" > "$corpus/seed$i"; i=$((i + 1))
   done
+fi
+if [ "$target" = pacsworklist_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The PACS source tests' worklist answers at patient and study level, and node references.
+  for f in queryworklist expandwlnode brokenwlnodes; do
+    { printf '\x00'; cat "tasklane/tests/data/pacs/$f.xml"; } > "$corpus/$f-patient"
+    { printf '\x02'; cat "tasklane/tests/data/pacs/$f.xml"; } > "$corpus/$f-study"
+  done
+  printf '\x01<noderef xmlns="x-schema:NexdataSchema.xml" xmlns:ps="http://www.trevane.com/Drevant" refclass="pravel" ps:pky="" ps:eky="12" ps:pidd=""/>' > "$corpus/noderef"
 fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do

@@ -5,12 +5,13 @@
 // password or UID can change the shape of a request.
 #pragma once
 
+#include "pixelvane/nexdatans.h"
 #include "platform/cstring.h"
 
 namespace NNexdata {
 
 // The default namespace of requests and responses ("nexdata" in XPath).
-inline constexpr const wchar_t* kNamespace = L"x-schema:NexdataSchema.xml";
+inline constexpr const wchar_t* kNamespace = STR_NEXDATA_XML_NAMESPACE;
 // What the product namespace ("dx") is when the deployment sets none.
 inline constexpr const wchar_t* kDefaultProductNamespace = L"http://www.trevane.com/Drevant";
 

@@ -1,0 +1,46 @@
+# Tests of the PACS source. Without a session: the query template, the
+# lookup table, the worklist query and answers, checked with xmllint.
+lv_add_tests(tasklane_pacs_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacsrecords_test.cpp
+  LIBS TaskLane ArchLink TagWidgets TagStream)
+if(TARGET tasklane_pacs_tests)
+  target_include_directories(tasklane_pacs_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(tasklane_pacs_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs")
+  lv_runtime_data(tasklane_pacs_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
+# Through the PACS client's sessions with its stand-in bean in the Java VM
+# (the bean and its jar come from ArchLink's tests).
+lv_add_tests(tasklane_pacs_java_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/pacsrequests_test.cpp
+    ${PROJECT_SOURCE_DIR}/archlink/tests/lsan_off.cpp
+  LIBS TaskLane ArchLink TagStream)
+if(TARGET tasklane_pacs_java_tests)
+  set(pacs_bean_jar ${CMAKE_BINARY_DIR}/archlink/standin/kelvintegration.jar)
+  target_include_directories(tasklane_pacs_java_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/archlink/tests)
+  target_compile_definitions(tasklane_pacs_java_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs"
+    LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so")
+  add_dependencies(tasklane_pacs_java_tests archlink_standin_jar)
+  lv_runtime_data(tasklane_pacs_java_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
+# The libFuzzer target over worklist answers and node references (clang
+# only; scripts/fuzz.sh pacsworklist_fuzz). The PACS source's files are
+# compiled in with the foundation and the toolkit alone: the session and
+# the display translation play no part in reading answers.
+if(LV_FUZZ)
+  set(pacs_dir ${CMAKE_CURRENT_LIST_DIR}/../sources/pacs)
+  add_executable(pacsworklist_fuzz ${pacs_dir}/fuzz/pacsworklist_fuzz.cpp ${pacs_dir}/fuzz/pacsfuzz_stubs.cpp
+    ${pacs_dir}/pacsrequesttemplates.cpp ${pacs_dir}/pacsxml.cpp ${pacs_dir}/pacsutils.cpp
+    ${pacs_dir}/pacsstudydatacache.cpp ${pacs_dir}/clientpacs.cpp ${pacs_dir}/clientpacs_lookup.cpp
+    ${pacs_dir}/clientpacs_requests.cpp ${pacs_dir}/clientpacs_worklist.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/../sources/source.cpp ${CMAKE_CURRENT_LIST_DIR}/../sources/sourceutils.cpp
+    ${PROJECT_SOURCE_DIR}/archlink/session/nexdatarequest.cpp ${PROJECT_SOURCE_DIR}/archlink/session/pacsexception.cpp
+    ${PROJECT_SOURCE_DIR}/archlink/session/pacsresponse.cpp)
+  target_link_libraries(pacsworklist_fuzz PRIVATE BaseCraft TagStream)
+  target_include_directories(pacsworklist_fuzz PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(pacsworklist_fuzz PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs")
+  target_link_options(pacsworklist_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
