@@ -5,7 +5,9 @@
 // Its sessions answer queries from an SQLite index of studies, name each
 // study's folder, and take the add-data request of a store folder: every
 // Part 10 file in it is indexed and a change event "add" of its study goes
-// to every client, under the database name the request's text gives.
+// to every client, under the database name the request's text gives. A
+// delete-data request of a whole study drops it ("remove"), a study-data
+// request that gives a study a new Study Instance UID moves it ("change").
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
 #include "svcbridge/database/tests/localserverdouble.h"
@@ -52,6 +54,8 @@ protected:
         return true;
     }
     bool AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) override;
+    bool DeleteData(CGUID study, const RG<CGUID>& parts) override;
+    bool SetStudyData(CGUID study, const NDcm::CSet& set) override;
 
 private:
     SStore* m_store;
@@ -96,6 +100,54 @@ bool CStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bo
     m_store->index.Query(keys, &row);
     CSDB_EventChange change(database, CSDB_EventData::actionAdd, CGUID(study));
     if (row.GetSize() == 1) change.SetStudy(*row[0]);
+    m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
+    return true;
+}
+
+// The study's row as the index answers it; false when it is not indexed.
+bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row) {
+    NDcm::CSet keys;
+    keys.InsertValue(NDcm::CTag(0x0008, 0x0052), L"STUDY");
+    keys.InsertValue(NDcm::tagStudyInstanceUID, study);
+    RGQ<NDcm::CSet> rows;
+    store->index.Query(keys, &rows);
+    if (rows.GetSize() != 1) return false;
+    row->Copy(*rows[0]);
+    return true;
+}
+
+bool CStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
+    NDcm::CSet row;
+    if (!parts.IsEmpty() || !StudyRow(m_store, study, &row)) return false;
+    {
+        std::lock_guard guard(m_store->index.lock);
+        for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Folder WHERE Uid = ?"}) {
+            auto s = m_store->index.db.Prepare(sql);
+            s.Bind(1, study.ToString());
+            s.Step();
+        }
+    }
+    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
+    change.SetStudy(row);
+    m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
+    return true;
+}
+
+bool CStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
+    const CGUID moved = set.GetUID(NDcm::tagStudyInstanceUID);
+    NDcm::CSet row;
+    if (!moved.IsValid() || !StudyRow(m_store, study, &row)) return false;
+    {
+        std::lock_guard guard(m_store->index.lock);
+        for (const wchar_t* sql : {L"UPDATE Study SET Uid = ? WHERE Uid = ?", L"UPDATE Folder SET Uid = ? WHERE Uid = ?"}) {
+            auto s = m_store->index.db.Prepare(sql);
+            s.Bind(1, moved.ToString()).Bind(2, study.ToString());
+            s.Step();
+        }
+    }
+    if (!StudyRow(m_store, moved, &row)) return false;
+    CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);
+    change.SetStudy(row);
     m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
     return true;
 }

@@ -1,0 +1,169 @@
+#include "tasklane/lists/studylist.h"
+
+#include "basecraft/eventlog.h"
+#include "modelcore/studyloader.h"
+#include "orderlink/studydeleter.h"
+#include "svcbridge/database/localclient.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "tasklane/lists/items.h"
+#include "tasklane/lists/listcommon.h"
+#include "tasklane/lists/listtags.h"
+#include "tasklane/lists/metalistpsl.h"
+
+using namespace NListTags;
+
+namespace {
+
+CString StudyListItemKey(IRisStudyListItem* item) {
+    const ref_ptr<IRisStudy> study = item->GetStudy();
+    return study ? GetStudyKey(study->GetDcmSet()) : CString();
+}
+
+int RankOf(IRisStudyListItem* item) {
+    auto* own = dynamic_cast<CStudyListItem*>(item);
+    const ref_ptr<CDBClient> client = own ? own->GetDBClient() : ref_ptr<CDBClient>();
+    return client ? client->GetRank() : -1;
+}
+
+// The row object stays, so that references the RIS layer holds remain
+// valid; it shows the best-ranked source's study.
+bool MergeStudyItem(const ref_ptr<IRisStudyListItem>& existing, const ref_ptr<IRisStudyListItem>& added, int rank) {
+    if (existing->GetStudy() && RankOf(existing.get()) <= rank) return true;
+    existing->GetDcmSet().Copy(added->GetDcmSet());
+    existing->SetStudyList(added->GetStudyList());
+    existing->SetPatient(added->GetPatient());
+    existing->SetStudy(added->GetStudy());
+    return true;
+}
+
+} // namespace
+
+// ---- CStudyListItem
+
+CStudyListItem::CStudyListItem(ref_ptr<IRisStudyList> list) { SetStudyList(std::move(list)); }
+CStudyListItem::~CStudyListItem() = default;
+
+ref_ptr<CDBClient> CStudyListItem::GetDBClient() const {
+    auto* study = dynamic_cast<CStudy*>(GetStudy().get());
+    return study ? study->GetDBClient() : ref_ptr<CDBClient>();
+}
+
+RISRESULT CStudyListItem::QueryPatient(const RG<unsigned long>&) { return GetPatient() ? RIS_S_FOUND : RIS_S_EMPTY; }
+RISRESULT CStudyListItem::QueryStudy(const RG<unsigned long>&) { return GetStudy() ? RIS_S_FOUND : RIS_S_EMPTY; }
+
+// ---- CStudyList
+
+CStudyList::CStudyList(const CMetaListItemPSL& definition)
+    : m_description(definition.GetDescription()), m_uid(definition.GetUID()), m_type(definition.GetType()),
+      m_manager(std::make_unique<CMgrDBClient>(this, definition.GetSource(), 0)),
+      m_items(500, &StudyListItemKey, &MergeStudyItem) {}
+
+CStudyList::~CStudyList() { m_manager->ForgetOwner(); }
+
+bool CStudyList::Connect(bool open) { return m_manager->Open(open); }
+bool CStudyList::IsConnected() { return m_manager && m_manager->IsOpen(); }
+ref_ptr<CDBClient> CStudyList::GetDBClient() { return m_manager->GetSingleClient(); }
+ref_ptr<CSDB_QR_Client> CStudyList::GetQRClient() { return NListCommon::QRClientOf(m_manager.get()); }
+ref_ptr<CSDB_Local_Client> CStudyList::GetLocalDBClient() { return NListCommon::LocalClientOf(m_manager.get()); }
+
+std::unique_ptr<CDStudyLoader> CStudyList::CreateStudyLoader(ref_ptr<IRisBase> item) {
+    return m_manager->CreateStudyLoader(std::move(item));
+}
+std::unique_ptr<CDStudySaver> CStudyList::CreateStudySaver(const CDStudy& study) {
+    return m_manager->CreateStudySaver(study);
+}
+std::unique_ptr<CRStudyDeleter> CStudyList::CreateStudyDeleter(ref_ptr<IRisBase> item) {
+    return m_manager->CreateStudyDeleter(std::move(item));
+}
+bool CStudyList::FetchStudy(const RGR<IRisStudy>& studies) { return m_manager->Fetch(studies); }
+
+int CStudyList::Add(ref_ptr<IRisStudyListItem> item) {
+    if (!item || item->GetDcmSet().IsEmpty()) {
+        SetLimitedQueryResult();
+        return 0;
+    }
+    const int rank = RankOf(item.get());
+    m_items.Add(item, rank);
+    return GetSize();
+}
+
+bool CStudyList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    CRRisStudyList::DoQuery(query, results);
+    if (!results) {
+        SetValidQuery(false);
+        ClearLimitedQueryResult();
+        RemoveAll();
+    }
+    if (!Connect(true)) {
+        SetResultCollector(nullptr);
+        return false;
+    }
+    NDcm::CSet keys;
+    keys.Copy(query);
+    if (keys.FindTag(kLevel) == keys.end()) keys.InsertValue(kLevel, L"STUDY");
+    if (keys.FindTag(NDcm::tagStudyInstanceUID) == keys.end()) keys.InsertEmptyValue(NDcm::tagStudyInstanceUID);
+    const bool ok = m_manager->Query(keys, this);
+    SetResultCollector(nullptr);
+    if (!ok) {
+        NGEventLog::LogIf(NGEventLog::Error, 12770,
+                          [] { return NGEventLog::CMessage(L"Could not query database service"); });
+        return false;
+    }
+    if (!results) SetValidQuery(true);
+    return true;
+}
+
+bool CStudyList::AddResult(std::unique_ptr<NDcm::CSet>& result, CDBClient* client) {
+    if (!result || result->IsEmpty()) {
+        if (!GetResultCollector()) SetLimitedQueryResult();
+        return true;
+    }
+    if (GetResultCollector()) return NListCommon::Collect(GetResultCollector(), result);
+    return static_cast<bool>(CreateItem(std::move(result), ref_ptr<CDBClient>(client)));
+}
+
+ref_ptr<IRisStudyListItem> CStudyList::CreateItem(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client) {
+    ref_ptr<CStudyListItem> item(new CStudyListItem(ref_ptr<IRisStudyList>(this)));
+    ref_ptr<CPatient> patient(new CPatient(ref_ptr<IRisStudyListItem>(item.get())));
+    ref_ptr<CStudy> study(new CStudy(ref_ptr<IRisPatient>(patient.get()), client));
+    study->SetDcmSet(set.release());
+    patient->StudyAdd(ref_ptr<IRisStudy>(study.get()));
+    item->SetStudy(ref_ptr<IRisStudy>(study.get()));
+    item->SetPatient(ref_ptr<IRisPatient>(patient.get()));
+    return m_items.Add(ref_ptr<IRisStudyListItem>(item.get()), client ? client->GetRank() : -1);
+}
+
+bool CStudyList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) {
+    const CString level = event.GetString(kLevel);
+    if (!level.IsEmpty() && level != L"STUDY") return false;
+    const CString action = event.GetString(kAction);
+    if (action == L"ADD") {
+        std::unique_ptr<NDcm::CSet> copy = NListCommon::CopyWithoutAction(event);
+        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(kClientUid));
+        if (!client) return false;
+        const int at = m_items.Find(GetStudyKey(*copy));
+        if (at < 0) {
+            const ref_ptr<IRisStudyListItem> item = CreateItem(std::move(copy), client);
+            if (items && item) items->Add(item.get());
+            return true;
+        }
+        const ref_ptr<IRisStudyListItem> entry = m_items.GetAt(at);
+        if (auto* study = dynamic_cast<CStudy*>(entry->GetStudy().get()))
+            study->Update(copy.release(), client);
+        if (items) items->Add(entry.get());
+        if (changed) changed->Add(entry.get());
+        return true;
+    }
+    if (action == L"REMOVE") {
+        const int at = m_items.Find(GetStudyKey(event));
+        if (at < 0) return false;
+        const ref_ptr<IRisStudyListItem> entry = m_items.GetAt(at);
+        m_items.RemoveAt(at);
+        if (items) items->Add(entry.get());
+        if (changed) changed->Add(entry.get());
+        return true;
+    }
+    NListCommon::LogUnexpected(12771, event);
+    return false;
+}
