@@ -1,7 +1,8 @@
 // The database service as a program of its own, for the tests of the
 // database-service client across two processes:
-//   dbservicepeer <pipe>   serves the local database protocol on the pipe
-//                          until it is killed
+//   dbservicepeer <pipe> [<n>]   serves the local database protocol on the
+//                                pipe until it is killed; with n, its index
+//                                starts with n studies (for the benchmarks)
 // Its sessions answer queries from an SQLite index of studies, name each
 // study's folder, and take the add-data request of a store folder: every
 // Part 10 file in it is indexed and a change event "add" of its study goes
@@ -16,6 +17,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <thread>
 
@@ -154,13 +157,22 @@ bool CStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
 
 } // namespace
 
+// The UID of the benchmarks' study i.
+static std::string SyntheticStudyUid(int i) { return "1.2.826.0.1.3680043.2.114.9." + std::to_string(i + 1); }
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <pipe>\n", argv[0]);
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s <pipe> [<studies>]\n", argv[0]);
         return 2;
     }
     static SStore store;
     store.index.db.Exec("CREATE TABLE Folder (Uid TEXT PRIMARY KEY, Path TEXT)");
+    const int studies = argc == 3 ? std::atoi(argv[2]) : 0;
+    store.index.db.Exec("BEGIN");
+    for (int i = 0; i < studies; ++i)
+        store.index.Put(CString::FromUtf8(SyntheticStudyUid(i)), CString::FromUtf8("P" + std::to_string(i / 2)),
+                        L"20240101", L"CT");
+    store.index.db.Exec("COMMIT");
     ref_ptr<CStoreService> listener(new CStoreService(CString::FromUtf8(argv[1]), &store));
     store.listener = listener.get();
     if (!listener->CreateThreadEx(nullptr, false)) return 3;
