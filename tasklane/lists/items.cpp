@@ -16,11 +16,9 @@
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
-using namespace NListTags;
-
 namespace {
 
-CString StudyItemKey(IRisStudy* study) { return GetStudyKey(study->GetDcmSet()); }
+CString StudyItemKey(IRisStudy* study) { return NListTags::GetStudyKey(study->GetDcmSet()); }
 
 CString SeriesKey(IRisSeries* series) {
     return series->GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID).ToString();
@@ -34,9 +32,9 @@ bool RefuseSeries(const ref_ptr<IRisSeries>&, const ref_ptr<IRisSeries>&, int) {
 // A second delivery of an image only brings its thumbnail.
 bool MergeImage(const ref_ptr<IRisImage>& existing, const ref_ptr<IRisImage>& added, int) {
     const NDcm::CSet& from = added->GetDcmSet();
-    if (from.FindTag(kIconImageSequence) != from.end()) {
+    if (from.FindTag(NListTags::kIconImageSequence) != from.end()) {
         RG<NDcm::CTag> tags;
-        tags.Add(kIconImageSequence);
+        tags.Add(NListTags::kIconImageSequence);
         existing->GetDcmSet().InsertValues(from, tags);
     }
     return true;
@@ -116,7 +114,7 @@ void CPatient::MarkPrior(IRisStudy* study) const {
     const CString status = study->GetDcmSet().GetString(NDcm::tagStudyStatusID);
     for (const CString& state : m_priorStates)
         if (status == state) {
-            study->GetDcmSet().InsertValue(kPrior, L"PRIOR");
+            study->GetDcmSet().InsertValue(NListTags::kPrior, L"PRIOR");
             return;
         }
 }
@@ -175,9 +173,9 @@ RISRESULT CPatient::QueryStudy(const RG<unsigned long>& tags) {
     comparer.ReadFromRegistry();
     const NDcm::CSet& own = GetDcmSet();
     NDcm::CSet keys;
-    keys.InsertValue(kLevel, L"STUDY");
-    const CString nodeRef = own.GetString(kNodeRef);
-    if (!nodeRef.IsEmpty()) keys.InsertValue(kNodeRef, nodeRef);
+    keys.InsertValue(NListTags::kLevel, L"STUDY");
+    const CString nodeRef = own.GetString(NListTags::kNodeRef);
+    if (!nodeRef.IsEmpty()) keys.InsertValue(NListTags::kNodeRef, nodeRef);
     if (comparer.ComparesId()) {
         const CString id = own.GetString(NDcm::tagPatientID);
         if (id.IsEmpty() && nodeRef.IsEmpty()) {
@@ -274,23 +272,23 @@ RISRESULT CStudy::QuerySeries(const RG<unsigned long>& tags) {
         return RIS_E_NOT_CONNECTED;
     }
     NDcm::CSet keys;
-    keys.InsertValue(kLevel, L"SERIES");
+    keys.InsertValue(NListTags::kLevel, L"SERIES");
     keys.InsertEmptyValue(NDcm::tagSeriesInstanceUID);
     const NDcm::CSet& own = GetDcmSet();
     const CGUID study = own.GetUID(NDcm::tagStudyInstanceUID);
     if (IsValidUid(study)) {
         keys.InsertValue(NDcm::tagStudyInstanceUID, study);
     } else {
-        const CString nodeRef = own.GetString(kNodeRef);
+        const CString nodeRef = own.GetString(NListTags::kNodeRef);
         if (nodeRef.IsEmpty()) {
             LogIf(NGEventLog::Error, 12768, [] { return CMessage(L"No Study Instance UID specified for study"); });
             return RIS_E_FAILED;
         }
-        keys.InsertValue(kNodeRef, nodeRef);
-        keys.InsertValue(kAvailability, own.GetString(kAvailability));
+        keys.InsertValue(NListTags::kNodeRef, nodeRef);
+        keys.InsertValue(NListTags::kAvailability, own.GetString(NListTags::kAvailability));
     }
     AddReturnKeys(&keys, tags);
-    if (HasWorkListItem(GetPatient())) keys.InsertValue(kAction, L"EVENTS_ALL");
+    if (HasWorkListItem(GetPatient())) keys.InsertValue(NListTags::kAction, L"EVENTS_ALL");
     RGQ<NDcm::CSet> results;
     if (!m_client->Query(keys, &results)) {
         LogIf(NGEventLog::Error, 12769, [] { return CMessage(L"Could not query database service"); });
@@ -350,7 +348,7 @@ RISRESULT CSeries::QueryImage(const NDcm::CSet& given) {
     if (!study) return RIS_E_NOT_SUPPORTED;
     const CGUID studyUid = study->GetDcmSet().GetUID(NDcm::tagStudyInstanceUID);
     if (!IsValidUid(studyUid)) {
-        const CString nodeRef = GetDcmSet().GetString(kNodeRef);
+        const CString nodeRef = GetDcmSet().GetString(NListTags::kNodeRef);
         if (nodeRef.IsEmpty()) {
             LogIf(NGEventLog::Error, 12762,
                   [] { return CMessage(L"No Study Instance UID or Noderef specified for study"); });
@@ -360,17 +358,17 @@ RISRESULT CSeries::QueryImage(const NDcm::CSet& given) {
             NDcm::CDump::LogDcmSet(NGEventLog::Error, GetDcmSet());
             return RIS_E_FAILED;
         }
-        keys.InsertValue(kNodeRef, nodeRef);
+        keys.InsertValue(NListTags::kNodeRef, nodeRef);
     }
     const CGUID seriesUid = GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID);
     if (!IsValidUid(seriesUid)) {
         LogIf(NGEventLog::Error, 12763, [] { return CMessage(L"No Series Instance UID specified for series"); });
         return RIS_E_FAILED;
     }
-    keys.InsertValue(kLevel, L"IMAGE");
+    keys.InsertValue(NListTags::kLevel, L"IMAGE");
     keys.InsertValue(NDcm::tagStudyInstanceUID, studyUid.ToString());
     keys.InsertValue(NDcm::tagSeriesInstanceUID, seriesUid);
-    if (HasWorkListItem(study->GetPatient())) keys.InsertValue(kAction, L"EVENTS_ALL");
+    if (HasWorkListItem(study->GetPatient())) keys.InsertValue(NListTags::kAction, L"EVENTS_ALL");
     RGQ<NDcm::CSet> results;
     if (!m_client->Query(keys, &results)) {
         LogIf(NGEventLog::Error, 12764, [] { return CMessage(L"Could not query database service"); });

@@ -14,8 +14,6 @@
 #include "tasklane/lists/listtags.h"
 #include "tasklane/lists/metalistpsl.h"
 
-using namespace NListTags;
-
 namespace {
 
 const NDcm::CSet& PatientDataOf(IRisPatientListItem* item) {
@@ -102,7 +100,7 @@ bool CPatientList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
     }
     NDcm::CSet keys;
     keys.Copy(query);
-    if (keys.FindTag(kLevel) == keys.end()) keys.InsertValue(kLevel, L"PATIENT");
+    if (keys.FindTag(NListTags::kLevel) == keys.end()) keys.InsertValue(NListTags::kLevel, L"PATIENT");
     if (keys.FindTag(NDcm::tagPatientID) == keys.end()) keys.InsertEmptyValue(NDcm::tagPatientID);
     if (keys.FindTag(NDcm::tagPatientName) == keys.end()) keys.InsertEmptyValue(NDcm::tagPatientName);
     const bool ok = m_manager->Query(keys, this);
@@ -135,13 +133,13 @@ ref_ptr<IRisPatientListItem> CPatientList::CreateItem(std::unique_ptr<NDcm::CSet
 }
 
 bool CPatientList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) {
-    const CString level = event.GetString(kLevel);
+    const CString level = event.GetString(NListTags::kLevel);
     if (!level.IsEmpty() && level != L"PATIENT" && level != L"STUDY") return false;
-    const CString action = event.GetString(kAction);
-    const CString studyKey = GetStudyKey(event);
+    const CString action = event.GetString(NListTags::kAction);
+    const CString studyKey = NListTags::GetStudyKey(event);
     if (action == L"ADD") {
         std::unique_ptr<NDcm::CSet> copy = NListCommon::CopyWithoutAction(event);
-        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(kClientUid));
+        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(NListTags::kClientUid));
         if (!client) return false;
         const int at = m_items.Find(GetPatientInstanceID(event));
         if (at < 0) {
@@ -154,8 +152,8 @@ bool CPatientList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<I
         if (!patient) return false;
         ref_ptr<CStudy> study(new CStudy(patient, client));
         if (level == L"PATIENT") {
-            const NDcm::CSequence* sequence = event.GetSequence(kPatientChange);
-            if (!sequence) sequence = event.GetSequence(kPatientChangeOld);
+            const NDcm::CSequence* sequence = event.GetSequence(NListTags::kPatientChange);
+            if (!sequence) sequence = event.GetSequence(NListTags::kPatientChangeOld);
             if (!sequence || sequence->GetSize() == 0) return true;
             auto data = std::make_unique<NDcm::CSet>();
             data->Copy(sequence->GetAt(0));
@@ -165,7 +163,7 @@ bool CPatientList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<I
         }
         for (int i = 0; i < patient->StudyGetSize(); ++i) {
             const ref_ptr<IRisStudy> held = patient->StudyGetAt(i);
-            if (NPlat::CollateIgnoringCase(GetStudyKey(held->GetDcmSet()), studyKey) != 0) continue;
+            if (NPlat::CollateIgnoringCase(NListTags::GetStudyKey(held->GetDcmSet()), studyKey) != 0) continue;
             patient->StudyRemoveAt(i);
             if (changed) changed->Add(held.get());
             break;
@@ -181,7 +179,7 @@ bool CPatientList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<I
         const ref_ptr<IRisPatient> patient = entry->GetPatient();
         for (int i = 0; patient && i < patient->StudyGetSize(); ++i) {
             const ref_ptr<IRisStudy> held = patient->StudyGetAt(i);
-            if (NPlat::CollateIgnoringCase(GetStudyKey(held->GetDcmSet()), studyKey) != 0) continue;
+            if (NPlat::CollateIgnoringCase(NListTags::GetStudyKey(held->GetDcmSet()), studyKey) != 0) continue;
             if (patient->StudyGetSize() > 1) {
                 patient->StudyRemoveAt(i);
                 if (items) items->Add(entry.get());

@@ -11,16 +11,14 @@
 #include "tasklane/lists/listtags.h"
 #include "tasklane/lists/metalistpsl.h"
 
-using namespace NListTags;
-
 namespace {
 
 CString StudyListItemKey(IRisStudyListItem* item) {
     const ref_ptr<IRisStudy> study = item->GetStudy();
-    return study ? GetStudyKey(study->GetDcmSet()) : CString();
+    return study ? NListTags::GetStudyKey(study->GetDcmSet()) : CString();
 }
 
-int RankOf(IRisStudyListItem* item) {
+int ItemRank(IRisStudyListItem* item) {
     auto* own = dynamic_cast<CStudyListItem*>(item);
     const ref_ptr<CDBClient> client = own ? own->GetDBClient() : ref_ptr<CDBClient>();
     return client ? client->GetRank() : -1;
@@ -29,7 +27,7 @@ int RankOf(IRisStudyListItem* item) {
 // The row object stays, so that references the RIS layer holds remain
 // valid; it shows the best-ranked source's study.
 bool MergeStudyItem(const ref_ptr<IRisStudyListItem>& existing, const ref_ptr<IRisStudyListItem>& added, int rank) {
-    if (existing->GetStudy() && RankOf(existing.get()) <= rank) return true;
+    if (existing->GetStudy() && ItemRank(existing.get()) <= rank) return true;
     existing->GetDcmSet().Copy(added->GetDcmSet());
     existing->SetStudyList(added->GetStudyList());
     existing->SetPatient(added->GetPatient());
@@ -83,7 +81,7 @@ int CStudyList::Add(ref_ptr<IRisStudyListItem> item) {
         SetLimitedQueryResult();
         return 0;
     }
-    const int rank = RankOf(item.get());
+    const int rank = ItemRank(item.get());
     m_items.Add(item, rank);
     return GetSize();
 }
@@ -101,7 +99,7 @@ bool CStudyList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
     }
     NDcm::CSet keys;
     keys.Copy(query);
-    if (keys.FindTag(kLevel) == keys.end()) keys.InsertValue(kLevel, L"STUDY");
+    if (keys.FindTag(NListTags::kLevel) == keys.end()) keys.InsertValue(NListTags::kLevel, L"STUDY");
     if (keys.FindTag(NDcm::tagStudyInstanceUID) == keys.end()) keys.InsertEmptyValue(NDcm::tagStudyInstanceUID);
     const bool ok = m_manager->Query(keys, this);
     SetResultCollector(nullptr);
@@ -135,14 +133,14 @@ ref_ptr<IRisStudyListItem> CStudyList::CreateItem(std::unique_ptr<NDcm::CSet> se
 }
 
 bool CStudyList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) {
-    const CString level = event.GetString(kLevel);
+    const CString level = event.GetString(NListTags::kLevel);
     if (!level.IsEmpty() && level != L"STUDY") return false;
-    const CString action = event.GetString(kAction);
+    const CString action = event.GetString(NListTags::kAction);
     if (action == L"ADD") {
         std::unique_ptr<NDcm::CSet> copy = NListCommon::CopyWithoutAction(event);
-        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(kClientUid));
+        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(NListTags::kClientUid));
         if (!client) return false;
-        const int at = m_items.Find(GetStudyKey(*copy));
+        const int at = m_items.Find(NListTags::GetStudyKey(*copy));
         if (at < 0) {
             const ref_ptr<IRisStudyListItem> item = CreateItem(std::move(copy), client);
             if (items && item) items->Add(item.get());
@@ -156,7 +154,7 @@ bool CStudyList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRi
         return true;
     }
     if (action == L"REMOVE") {
-        const int at = m_items.Find(GetStudyKey(event));
+        const int at = m_items.Find(NListTags::GetStudyKey(event));
         if (at < 0) return false;
         const ref_ptr<IRisStudyListItem> entry = m_items.GetAt(at);
         m_items.RemoveAt(at);

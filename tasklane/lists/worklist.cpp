@@ -12,11 +12,9 @@
 #include "tasklane/lists/querypreparation.h"
 #include "tasklane/lists/worklistitem.h"
 
-using namespace NListTags;
-
 namespace {
 
-std::unique_ptr<NDcm::CSet> CopyOf(const NDcm::CSet& set) {
+std::unique_ptr<NDcm::CSet> OwnCopy(const NDcm::CSet& set) {
     auto copy = std::make_unique<NDcm::CSet>();
     copy->Copy(set);
     return copy;
@@ -30,9 +28,9 @@ CWorklist::CWorklist(const CMetaListItemLVWL& definition)
     : m_description(definition.GetDescription()), m_uid(definition.GetUID()), m_type(definition.GetType()),
       m_allowAsPrior(definition.GetAllowAsPrior()),
       m_active(std::make_unique<CMgrDBClient>(this, definition.GetSourceActive(), 0)),
-      m_activeQuery(CopyOf(definition.QueryActive())), m_collapse(CopyOf(definition.Collapse())),
+      m_activeQuery(OwnCopy(definition.QueryActive())), m_collapse(OwnCopy(definition.Collapse())),
       m_prior(std::make_unique<CMgrDBClient>(this, definition.GetSourcePrior(), CMgrDBClient::kPriorRankBase)),
-      m_priorQuery(CopyOf(definition.QueryPrior())),
+      m_priorQuery(OwnCopy(definition.QueryPrior())),
       m_rows(500, &CWorklistItem::RowKey, &CWorklistItem::MergeRows) {
     m_active->SetEventMode(CMgrDBClient::eventsAll);
     m_prior->SetEventMode(CMgrDBClient::eventsNone);
@@ -95,10 +93,10 @@ void CWorklist::MakeAndQuery(NDcm::CSet* result, const NDcm::CSet& active, const
         }
         result->InsertValueFromSet(it, query);
     }
-    if (result->FindTag(kLevel) == result->end()) result->InsertValue(kLevel, L"STUDY");
+    if (result->FindTag(NListTags::kLevel) == result->end()) result->InsertValue(NListTags::kLevel, L"STUDY");
     if (result->FindTag(NDcm::tagStudyInstanceUID) == result->end())
         result->InsertEmptyValue(NDcm::tagStudyInstanceUID);
-    if (result->FindTag(kStudyPath) == result->end()) result->InsertEmptyValue(kStudyPath);
+    if (result->FindTag(NListTags::kStudyPath) == result->end()) result->InsertEmptyValue(NListTags::kStudyPath);
     for (const auto& element : collapse)
         if (result->FindTag(element.GetTag()) == result->end()) result->InsertEmptyValue(element.GetTag());
 }
@@ -150,7 +148,7 @@ bool CWorklist::MayAddAsPrior(const ref_ptr<IRisStudy>& study) const {
 }
 
 bool CWorklist::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) {
-    CString action = event.GetString(kAction);
+    CString action = event.GetString(NListTags::kAction);
     if (action == L"ADD" && !NQueryPrep::MatchesQuery(GetQueryDefinition(), event)) action = L"REMOVE";
     // Where the event comes from, resolved once on first need.
     bool resolved = false, active = false;
@@ -158,7 +156,7 @@ bool CWorklist::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRis
     auto resolve = [&] {
         if (resolved) return;
         resolved = true;
-        const CGUID uid = event.GetUID(kClientUid);
+        const CGUID uid = event.GetUID(NListTags::kClientUid);
         client = m_active->FindClient(uid);
         active = static_cast<bool>(client);
         if (!active) client = m_prior->FindClient(uid);

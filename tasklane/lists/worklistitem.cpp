@@ -10,8 +10,6 @@
 #include "tasklane/lists/riscodes.h"
 #include "tasklane/lists/worklist.h"
 
-using namespace NListTags;
-
 namespace {
 
 bool SameKey(const CString& a, const CString& b) { return NPlat::CollateIgnoringCase(a, b) == 0; }
@@ -46,11 +44,11 @@ CWorklist* CWorklistItem::GetOwner() const { return dynamic_cast<CWorklist*>(Get
 
 void CWorklistItem::AddRowUid() {
     NDcm::CSet& set = GetDcmSet();
-    if (set.FindTag(kRowUid) != set.end()) return;
+    if (set.FindTag(NListTags::kRowUid) != set.end()) return;
     const CString study = set.GetString(NDcm::tagStudyInstanceUID);
     if (study.IsEmpty()) return;
     const CString uid = study + L".1.2.3";
-    set.InsertValue(kRowUid, uid.GetLength() > 64 ? uid.Right(64) : uid);
+    set.InsertValue(NListTags::kRowUid, uid.GetLength() > 64 ? uid.Right(64) : uid);
 }
 
 void CWorklistItem::StudyRemoveAt(int index) { m_studies.RemoveAt(index); }
@@ -66,7 +64,7 @@ int CWorklistItem::StudyAdd(ref_ptr<IRisStudy> study) {
 ref_ptr<IRisStudy> CWorklistItem::AddStudySet(std::unique_ptr<NDcm::CSet>& set, ref_ptr<CDBClient> client,
                                                bool active) {
     if (!set) return ref_ptr<IRisStudy>();
-    if (!active) set->InsertValue(kPrior, L"PRIOR");
+    if (!active) set->InsertValue(NListTags::kPrior, L"PRIOR");
     if (PatientGetSize() <= 0) {
         ref_ptr<CPatient> patient(new CPatient(ref_ptr<IRisWorkListItem>(this)));
         AddPatient(ref_ptr<IRisPatient>(patient.get()));
@@ -80,35 +78,35 @@ ref_ptr<IRisStudy> CWorklistItem::AddStudySet(std::unique_ptr<NDcm::CSet>& set, 
 }
 
 int CWorklistItem::FindStudy(const NDcm::CSet& event, bool active) const {
-    const CString key = GetStudyKey(event);
+    const CString key = NListTags::GetStudyKey(event);
     for (int i = 0; i < m_studies.GetSize(); ++i) {
         const NDcm::CSet& set = m_studies.GetAt(i)->GetDcmSet();
-        if (IsPriorStudy(set) == active) continue;
-        if (SameKey(GetStudyKey(set), key)) return i;
+        if (NListTags::IsPriorStudy(set) == active) continue;
+        if (SameKey(NListTags::GetStudyKey(set), key)) return i;
     }
     return -1;
 }
 
 bool CWorklistItem::HasOtherActiveStudy(int position) const {
     for (int i = 0; i < m_studies.GetSize(); ++i)
-        if (i != position && !IsPriorStudy(m_studies.GetAt(i)->GetDcmSet())) return true;
+        if (i != position && !NListTags::IsPriorStudy(m_studies.GetAt(i)->GetDcmSet())) return true;
     return false;
 }
 
 bool CWorklistItem::HasActiveStudy(const ref_ptr<IRisStudy>& study) const {
-    const CString key = GetStudyKey(study->GetDcmSet());
+    const CString key = NListTags::GetStudyKey(study->GetDcmSet());
     for (int i = 0; i < m_studies.GetSize(); ++i) {
         const NDcm::CSet& set = m_studies.GetAt(i)->GetDcmSet();
-        if (!IsPriorStudy(set) && SameKey(GetStudyKey(set), key)) return true;
+        if (!NListTags::IsPriorStudy(set) && SameKey(NListTags::GetStudyKey(set), key)) return true;
     }
     return false;
 }
 
 ref_ptr<IRisStudy> CWorklistItem::RemovePriorStudy(const NDcm::CSet& event) {
-    const int at = m_studies.Find(GetStudyKey(event));
+    const int at = m_studies.Find(NListTags::GetStudyKey(event));
     if (at < 0) return ref_ptr<IRisStudy>();
     ref_ptr<IRisStudy> study = m_studies.GetAt(at);
-    if (!IsPriorStudy(study->GetDcmSet())) return ref_ptr<IRisStudy>();
+    if (!NListTags::IsPriorStudy(study->GetDcmSet())) return ref_ptr<IRisStudy>();
     m_studies.RemoveAt(at);
     return study;
 }
@@ -126,7 +124,7 @@ void CWorklistItem::BuildPriorQuery(const NDcm::CSet& prior, const NDcm::CSet& r
         const NDcm::CTag t(static_cast<unsigned int>(tag));
         if (keys->FindTag(t) == keys->end()) keys->InsertEmptyValue(t);
     }
-    if (keys->FindTag(kLevel) == keys->end()) keys->InsertValue(kLevel, L"STUDY");
+    if (keys->FindTag(NListTags::kLevel) == keys->end()) keys->InsertValue(NListTags::kLevel, L"STUDY");
     if (keys->FindTag(NDcm::tagStudyInstanceUID) == keys->end()) keys->InsertEmptyValue(NDcm::tagStudyInstanceUID);
 }
 
@@ -199,7 +197,7 @@ bool CWorklistItem::MergeRows(const ref_ptr<IRisWorkListItem>& existing, const r
     NDcm::CSet& row = into->GetDcmSet();
     RG<CString> modalities, folders;
     MergeValues(row, NDcm::tagModalitiesInStudy, &modalities);
-    MergeValues(row, kFolder, &folders);
+    MergeValues(row, NListTags::kFolder, &folders);
     ref_ptr<IRisStudy> latest;
     COleDateTime latestTime;
     bool latestValid = StudyTimeOf(row, &latestTime);
@@ -209,18 +207,18 @@ bool CWorklistItem::MergeRows(const ref_ptr<IRisWorkListItem>& existing, const r
     for (int i = from->m_studies.GetSize() - 1; i >= 0; --i) {
         const ref_ptr<IRisStudy> study = from->m_studies.GetAt(i);
         from->m_studies.RemoveAt(i);
-        const CString key = GetStudyKey(study->GetDcmSet());
+        const CString key = NListTags::GetStudyKey(study->GetDcmSet());
         for (int j = 0; fromPatient && j < fromPatient->StudyGetSize(); ++j)
-            if (SameKey(GetStudyKey(fromPatient->StudyGetAt(j)->GetDcmSet()), key)) {
+            if (SameKey(NListTags::GetStudyKey(fromPatient->StudyGetAt(j)->GetDcmSet()), key)) {
                 fromPatient->StudyRemoveAt(j);
                 break;
             }
         study->SetPatient(patient);
         into->StudyAdd(study);
         const NDcm::CSet& set = study->GetDcmSet();
-        if (IsPriorStudy(set)) continue;
+        if (NListTags::IsPriorStudy(set)) continue;
         MergeValues(set, NDcm::tagModalitiesInStudy, &modalities);
-        MergeValues(set, kFolder, &folders);
+        MergeValues(set, NListTags::kFolder, &folders);
         COleDateTime time;
         if (StudyTimeOf(set, &time) && (!latestValid || time.m_dt > latestTime.m_dt)) {
             latest = study;
@@ -233,6 +231,6 @@ bool CWorklistItem::MergeRows(const ref_ptr<IRisWorkListItem>& existing, const r
         into->AddRowUid();
     }
     if (!modalities.IsEmpty()) row.InsertValue(NDcm::tagModalitiesInStudy, modalities);
-    if (!folders.IsEmpty()) row.InsertValue(kFolder, folders);
+    if (!folders.IsEmpty()) row.InsertValue(NListTags::kFolder, folders);
     return true;
 }

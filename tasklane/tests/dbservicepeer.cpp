@@ -13,6 +13,7 @@
 #include "svcbridge/database/eventfilter.h"
 #include "svcbridge/database/tests/localserverdouble.h"
 #include "svcbridge/database/tests/studyindexdouble.h"
+#include "tagstream/sequence.h"
 #include "tagstream/strm.h"
 
 #include <chrono>
@@ -20,16 +21,47 @@
 #include <cstdlib>
 #include <string>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
 
 class CStoreService;
 
+constexpr NDcm::CTag kLevel{0x0008, 0x0052};
+constexpr NDcm::CTag kStudiesOfPatient{0x3109, 0x1035};
+
 struct SStore {
     NQrIndexTest::SStudyIndex index;
     CStoreService* listener = nullptr;
 };
+
+bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    NDcm::CSet keys;
+    keys.Copy(query);
+    keys.InsertValue(kLevel, L"STUDY");
+    keys.RemoveValue(kStudiesOfPatient);
+    RGQ<NDcm::CSet> studies;
+    if (!store->index.Query(keys, &studies)) return false;
+    if (!results) return studies.GetSize() > 0;
+    std::map<std::pair<std::wstring, std::wstring>, NDcm::CSequence*> patients;
+    for (auto& study : studies.Items()) {
+        const CString id = study->GetString(NDcm::tagPatientID), name = study->GetString(NDcm::tagPatientName);
+        NDcm::CSequence*& sequence = patients[{id.GetString(), name.GetString()}];
+        if (!sequence) {
+            auto patient = std::make_unique<NDcm::CSet>();
+            patient->InsertValue(kLevel, L"PATIENT");
+            patient->InsertValue(NDcm::tagPatientID, id);
+            patient->InsertValue(NDcm::tagPatientName, name);
+            auto owned = std::make_unique<NDcm::CSequence>();
+            sequence = owned.get();
+            patient->InsertValue(kStudiesOfPatient, std::move(owned));
+            results->Add(std::move(patient));
+        }
+        sequence->InsertSet(sequence->GetSize(), std::move(study));
+    }
+    return true;
+}
 
 bool ReadPart10(const std::string& path, NDcm::CSet* set) {
     NDcm::CStrm strm(NDcm::CStrm::modeRead);
@@ -45,8 +77,11 @@ public:
     }
 
 protected:
+    // A patient-level query answers one set per patient, with its studies
+    // in (3109,1035), as the service does.
     bool OnQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override {
-        return m_store->index.Query(query, results);
+        if (query.GetString(kLevel) != L"PATIENT") return m_store->index.Query(query, results);
+        return PatientQuery(m_store, query, results);
     }
     bool GetFilename(CGUID study, CString* folder) override {
         std::lock_guard guard(m_store->index.lock);
@@ -107,6 +142,16 @@ bool CStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bo
     return true;
 }
 
+// The change of a study with its study and patient blocks as they are now.
+void FillBlocks(SStore* store, CSDB_EventChange* change, const NDcm::CSet& row) {
+    change->SetStudy(row);
+    NDcm::CSet keys;
+    keys.InsertValue(kLevel, L"PATIENT");
+    keys.InsertValue(NDcm::tagStudyInstanceUID, row.GetString(NDcm::tagStudyInstanceUID));
+    RGQ<NDcm::CSet> patients;
+    if (PatientQuery(store, keys, &patients) && patients.GetSize() == 1) change->SetPatient(*patients[0]);
+}
+
 // The study's row as the index answers it; false when it is not indexed.
 bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row) {
     NDcm::CSet keys;
@@ -122,6 +167,9 @@ bool StudyRow(SStore* store, const CGUID& study, NDcm::CSet* row) {
 bool CStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
     NDcm::CSet row;
     if (!parts.IsEmpty() || !StudyRow(m_store, study, &row)) return false;
+    // The event tells what the study was.
+    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
+    FillBlocks(m_store, &change, row);
     {
         std::lock_guard guard(m_store->index.lock);
         for (const wchar_t* sql : {L"DELETE FROM Study WHERE Uid = ?", L"DELETE FROM Folder WHERE Uid = ?"}) {
@@ -130,8 +178,6 @@ bool CStoreSession::DeleteData(CGUID study, const RG<CGUID>& parts) {
             s.Step();
         }
     }
-    CSDB_EventChange change(CString(), CSDB_EventData::actionRemove, study);
-    change.SetStudy(row);
     m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
     return true;
 }
@@ -150,7 +196,7 @@ bool CStoreSession::SetStudyData(CGUID study, const NDcm::CSet& set) {
     }
     if (!StudyRow(m_store, moved, &row)) return false;
     CSDB_EventChange change(CString(), CSDB_EventData::actionChange, moved, study);
-    change.SetStudy(row);
+    FillBlocks(m_store, &change, row);
     m_store->listener->SendEventToAllClients(OSTREL_EVENT_DB_CHANGED, &change, sizeof(change), nullptr);
     return true;
 }

@@ -155,13 +155,14 @@ TEST_F(ListControllerTest, APatientListFollowsStoredDeletedAndMovedStudies) {
     EXPECT_TRUE(Shows({"ID-1", "ID-2"}));
     QueryPatientsStudies();
     EXPECT_TRUE(Shows({"ID-1 100 102", "ID-2 101"}));
+    // A new patient's row; its studies are asked for when needed.
     ASSERT_TRUE(Store({kD, "ID-3", "Poe^Ed", Today(), "110000", "US", "d"}));
-    EXPECT_TRUE(Shows({"ID-1 100 102", "ID-2 101", "ID-3 103"}));
+    EXPECT_TRUE(Shows({"ID-1 100 102", "ID-2 101", "ID-3"}));
     // The last study of a patient takes the row with it.
     ASSERT_TRUE(Delete(kB));
-    EXPECT_TRUE(Shows({"ID-1 100 102", "ID-3 103"}));
+    EXPECT_TRUE(Shows({"ID-1 100 102", "ID-3"}));
     ASSERT_TRUE(Move(kA, kMoved));
-    EXPECT_TRUE(Shows({"ID-1 102 104", "ID-3 103"}));
+    EXPECT_TRUE(Shows({"ID-1 102 104", "ID-3"}));
 }
 
 TEST_F(ListControllerTest, TheTodayWorklistFollowsStoredDeletedAndMovedStudies) {
