@@ -158,8 +158,12 @@ bool CPatient::IsLocation(int kind, bool all) {
         }
         return all;
     }
-    for (int i = 0; i < m_studies.GetSize(); ++i) {
-        auto* study = dynamic_cast<CStudy*>(m_studies.GetAt(i).get());
+    return StudiesAt(m_studies, kind, all);
+}
+
+bool CPatient::StudiesAt(const TStudyItems& studies, int kind, bool all) {
+    for (int i = 0; i < studies.GetSize(); ++i) {
+        auto* study = dynamic_cast<CStudy*>(studies.GetAt(i).get());
         const bool is = study && study->IsLocation(kind, false);
         if (all && !is) return false;
         if (!all && is) return true;

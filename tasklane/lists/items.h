@@ -48,6 +48,8 @@ public:
     static bool MergeStudy(const ref_ptr<IRisStudy>& existing, const ref_ptr<IRisStudy>& added, int rank);
     // The rank of a study's client, -1 without one.
     static int RankOf(IRisStudy* study);
+    // Whether every study (all) or some study lies at the location kind.
+    static bool StudiesAt(const TStudyItems& studies, int kind, bool all);
 
 protected:
     ~CPatient() override;

@@ -51,32 +51,9 @@ RISRESULT CPatientListItem::QueryStudy(const RG<unsigned long>& tags) {
 // ---- CPatientList
 
 CPatientList::CPatientList(const CMetaListItemPSL& definition)
-    : m_description(definition.GetDescription()), m_uid(definition.GetUID()), m_type(definition.GetType()),
-      m_manager(std::make_unique<CMgrDBClient>(this, definition.GetSource(), 0)),
-      m_items(500, &PatientItemKey, &MergePatientItem) {}
+    : TSourceList(definition), m_items(500, &PatientItemKey, &MergePatientItem) {}
 
-CPatientList::~CPatientList() {
-    m_manager->ForgetOwner();
-}
-
-bool CPatientList::Connect(bool open) { return m_manager->Open(open); }
-
-bool CPatientList::IsConnected() { return m_manager && m_manager->IsOpen(); }
-
-ref_ptr<CDBClient> CPatientList::GetDBClient() { return m_manager->GetSingleClient(); }
-ref_ptr<CSDB_QR_Client> CPatientList::GetQRClient() { return NListCommon::QRClientOf(m_manager.get()); }
-ref_ptr<CSDB_Local_Client> CPatientList::GetLocalDBClient() { return NListCommon::LocalClientOf(m_manager.get()); }
-
-std::unique_ptr<CDStudyLoader> CPatientList::CreateStudyLoader(ref_ptr<IRisBase> item) {
-    return m_manager->CreateStudyLoader(std::move(item));
-}
-std::unique_ptr<CDStudySaver> CPatientList::CreateStudySaver(const CDStudy& study) {
-    return m_manager->CreateStudySaver(study);
-}
-std::unique_ptr<CRStudyDeleter> CPatientList::CreateStudyDeleter(ref_ptr<IRisBase> item) {
-    return m_manager->CreateStudyDeleter(std::move(item));
-}
-bool CPatientList::FetchStudy(const RGR<IRisStudy>& studies) { return m_manager->Fetch(studies); }
+CPatientList::~CPatientList() { ForgetSources(); }
 
 int CPatientList::Add(ref_ptr<IRisPatientListItem> item) {
     if (!item || item->GetDcmSet().IsEmpty()) {
@@ -87,40 +64,19 @@ int CPatientList::Add(ref_ptr<IRisPatientListItem> item) {
     return GetSize();
 }
 
-bool CPatientList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    CRRisPatientList::DoQuery(query, results);
-    if (!results) {
-        SetValidQuery(false);
-        ClearLimitedQueryResult();
-        RemoveAll();
-    }
-    if (!Connect(true)) {
-        SetResultCollector(nullptr);
-        return false;
-    }
-    NDcm::CSet keys;
-    keys.Copy(query);
-    if (keys.FindTag(NListTags::kLevel) == keys.end()) keys.InsertValue(NListTags::kLevel, L"PATIENT");
-    if (keys.FindTag(NDcm::tagPatientID) == keys.end()) keys.InsertEmptyValue(NDcm::tagPatientID);
-    if (keys.FindTag(NDcm::tagPatientName) == keys.end()) keys.InsertEmptyValue(NDcm::tagPatientName);
-    const bool ok = m_manager->Query(keys, this);
-    SetResultCollector(nullptr);
-    if (!ok) {
-        NGEventLog::LogIf(NGEventLog::Error, 12759,
-                          [] { return NGEventLog::CMessage(L"Could not query database service"); });
-        return false;
-    }
-    if (!results) SetValidQuery(true);
-    return true;
+// Level "PATIENT" and the patient keys unless the caller gave them.
+static void AddPatientKeys(NDcm::CSet* keys) {
+    if (keys->FindTag(NListTags::kLevel) == keys->end()) keys->InsertValue(NListTags::kLevel, L"PATIENT");
+    if (keys->FindTag(NDcm::tagPatientID) == keys->end()) keys->InsertEmptyValue(NDcm::tagPatientID);
+    if (keys->FindTag(NDcm::tagPatientName) == keys->end()) keys->InsertEmptyValue(NDcm::tagPatientName);
 }
 
-bool CPatientList::AddResult(std::unique_ptr<NDcm::CSet>& result, CDBClient* client) {
-    if (!result || result->IsEmpty()) {
-        if (!GetResultCollector()) SetLimitedQueryResult();
-        return true;
-    }
-    if (GetResultCollector()) return NListCommon::Collect(GetResultCollector(), result);
-    return static_cast<bool>(CreateItem(std::move(result), ref_ptr<CDBClient>(client)));
+bool CPatientList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    return RunQuery(query, results, &AddPatientKeys, 12759);
+}
+
+bool CPatientList::CreateFromResult(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client) {
+    return static_cast<bool>(CreateItem(std::move(set), client));
 }
 
 ref_ptr<IRisPatientListItem> CPatientList::CreateItem(std::unique_ptr<NDcm::CSet> set,
@@ -139,7 +95,7 @@ bool CPatientList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<I
     const CString studyKey = NListTags::GetStudyKey(event);
     if (action == L"ADD") {
         std::unique_ptr<NDcm::CSet> copy = NListCommon::CopyWithoutAction(event);
-        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(NListTags::kClientUid));
+        const ref_ptr<CDBClient> client = Manager().FindClient(event.GetUID(NListTags::kClientUid));
         if (!client) return false;
         const int at = m_items.Find(GetPatientInstanceID(event));
         if (at < 0) {

@@ -53,28 +53,9 @@ RISRESULT CStudyListItem::QueryStudy(const RG<unsigned long>&) { return GetStudy
 // ---- CStudyList
 
 CStudyList::CStudyList(const CMetaListItemPSL& definition)
-    : m_description(definition.GetDescription()), m_uid(definition.GetUID()), m_type(definition.GetType()),
-      m_manager(std::make_unique<CMgrDBClient>(this, definition.GetSource(), 0)),
-      m_items(500, &StudyListItemKey, &MergeStudyItem) {}
+    : TSourceList(definition), m_items(500, &StudyListItemKey, &MergeStudyItem) {}
 
-CStudyList::~CStudyList() { m_manager->ForgetOwner(); }
-
-bool CStudyList::Connect(bool open) { return m_manager->Open(open); }
-bool CStudyList::IsConnected() { return m_manager && m_manager->IsOpen(); }
-ref_ptr<CDBClient> CStudyList::GetDBClient() { return m_manager->GetSingleClient(); }
-ref_ptr<CSDB_QR_Client> CStudyList::GetQRClient() { return NListCommon::QRClientOf(m_manager.get()); }
-ref_ptr<CSDB_Local_Client> CStudyList::GetLocalDBClient() { return NListCommon::LocalClientOf(m_manager.get()); }
-
-std::unique_ptr<CDStudyLoader> CStudyList::CreateStudyLoader(ref_ptr<IRisBase> item) {
-    return m_manager->CreateStudyLoader(std::move(item));
-}
-std::unique_ptr<CDStudySaver> CStudyList::CreateStudySaver(const CDStudy& study) {
-    return m_manager->CreateStudySaver(study);
-}
-std::unique_ptr<CRStudyDeleter> CStudyList::CreateStudyDeleter(ref_ptr<IRisBase> item) {
-    return m_manager->CreateStudyDeleter(std::move(item));
-}
-bool CStudyList::FetchStudy(const RGR<IRisStudy>& studies) { return m_manager->Fetch(studies); }
+CStudyList::~CStudyList() { ForgetSources(); }
 
 int CStudyList::Add(ref_ptr<IRisStudyListItem> item) {
     if (!item || item->GetDcmSet().IsEmpty()) {
@@ -86,39 +67,18 @@ int CStudyList::Add(ref_ptr<IRisStudyListItem> item) {
     return GetSize();
 }
 
-bool CStudyList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
-    CRRisStudyList::DoQuery(query, results);
-    if (!results) {
-        SetValidQuery(false);
-        ClearLimitedQueryResult();
-        RemoveAll();
-    }
-    if (!Connect(true)) {
-        SetResultCollector(nullptr);
-        return false;
-    }
-    NDcm::CSet keys;
-    keys.Copy(query);
-    if (keys.FindTag(NListTags::kLevel) == keys.end()) keys.InsertValue(NListTags::kLevel, L"STUDY");
-    if (keys.FindTag(NDcm::tagStudyInstanceUID) == keys.end()) keys.InsertEmptyValue(NDcm::tagStudyInstanceUID);
-    const bool ok = m_manager->Query(keys, this);
-    SetResultCollector(nullptr);
-    if (!ok) {
-        NGEventLog::LogIf(NGEventLog::Error, 12770,
-                          [] { return NGEventLog::CMessage(L"Could not query database service"); });
-        return false;
-    }
-    if (!results) SetValidQuery(true);
-    return true;
+// Level "STUDY" and the Study Instance UID unless the caller gave them.
+static void AddStudyKeys(NDcm::CSet* keys) {
+    if (keys->FindTag(NListTags::kLevel) == keys->end()) keys->InsertValue(NListTags::kLevel, L"STUDY");
+    if (keys->FindTag(NDcm::tagStudyInstanceUID) == keys->end()) keys->InsertEmptyValue(NDcm::tagStudyInstanceUID);
 }
 
-bool CStudyList::AddResult(std::unique_ptr<NDcm::CSet>& result, CDBClient* client) {
-    if (!result || result->IsEmpty()) {
-        if (!GetResultCollector()) SetLimitedQueryResult();
-        return true;
-    }
-    if (GetResultCollector()) return NListCommon::Collect(GetResultCollector(), result);
-    return static_cast<bool>(CreateItem(std::move(result), ref_ptr<CDBClient>(client)));
+bool CStudyList::DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) {
+    return RunQuery(query, results, &AddStudyKeys, 12770);
+}
+
+bool CStudyList::CreateFromResult(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client) {
+    return static_cast<bool>(CreateItem(std::move(set), client));
 }
 
 ref_ptr<IRisStudyListItem> CStudyList::CreateItem(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client) {
@@ -138,7 +98,7 @@ bool CStudyList::DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRi
     const CString action = event.GetString(NListTags::kAction);
     if (action == L"ADD") {
         std::unique_ptr<NDcm::CSet> copy = NListCommon::CopyWithoutAction(event);
-        const ref_ptr<CDBClient> client = m_manager->FindClient(event.GetUID(NListTags::kClientUid));
+        const ref_ptr<CDBClient> client = Manager().FindClient(event.GetUID(NListTags::kClientUid));
         if (!client) return false;
         const int at = m_items.Find(NListTags::GetStudyKey(*copy));
         if (at < 0) {

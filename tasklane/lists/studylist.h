@@ -7,13 +7,9 @@
 #include "orderlink/rislists.h"
 #include "tasklane/lists/itemlist.h"
 #include "tasklane/lists/queryinterfaces.h"
-#include "tasklane/lists/rconnection.h"
-#include "tasklane/sources/addresult.h"
-#include "tasklane/sources/mgrdbclient.h"
+#include "tasklane/lists/sourcelist.h"
 
 #include <memory>
-
-class CMetaListItemPSL;
 
 class CStudyListItem : public CRRisStudyListItem, public IQueryPatient, public IQueryStudy {
 public:
@@ -28,42 +24,25 @@ protected:
     ~CStudyListItem() override;
 };
 
-class CStudyList : public CRRisStudyList, public IRConnection, public IAddResult {
+class CStudyList : public TSourceList<CRRisStudyList> {
 public:
     explicit CStudyList(const CMetaListItemPSL& definition);
-    bool Connect(bool open);
 
-    CString GetDescription() override { return m_description; }
-    CGUID GetUID() override { return m_uid; }
-    ERisListType GetListType() override { return m_type; }
     void RemoveAll() override { m_items.RemoveAll(); }
     bool DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override;
     bool DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) override;
-    std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase> item) override;
-    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy& study) override;
-    std::unique_ptr<CRStudyDeleter> CreateStudyDeleter(ref_ptr<IRisBase> item) override;
-    bool FetchStudy(const RGR<IRisStudy>& studies) override;
-    bool DoCancel() override { return false; }
     int GetSize() const override { return m_items.GetSize(); }
     void RemoveAt(int index) override { m_items.RemoveAt(index); }
+    // The entry's rank is that of its study's client (-1 without one).
     int Add(ref_ptr<IRisStudyListItem> item) override;
     ref_ptr<IRisStudyListItem> GetAt(int index) const override { return m_items.GetAt(index); }
 
-    bool IsConnected();
-    ref_ptr<CDBClient> GetDBClient();
-    ref_ptr<CSDB_QR_Client> GetQRClient() override;
-    ref_ptr<CSDB_Local_Client> GetLocalDBClient() override;
-    bool AddResult(std::unique_ptr<NDcm::CSet>& result, CDBClient* client) override;
-
 protected:
     ~CStudyList() override;
+    bool CreateFromResult(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client) override;
 
 private:
     ref_ptr<IRisStudyListItem> CreateItem(std::unique_ptr<NDcm::CSet> set, const ref_ptr<CDBClient>& client);
 
-    CString m_description;
-    CGUID m_uid;
-    ERisListType m_type;
-    std::unique_ptr<CMgrDBClient> m_manager;
     TItemList<IRisStudyListItem, IRisStudyList, &IRisStudyListItem::SetStudyList> m_items;
 };

@@ -170,13 +170,7 @@ bool CWorklistItem::IsLocation(int kind, bool all) {
             }
         return all ? every : some;
     }
-    for (int i = 0; i < m_studies.GetSize(); ++i) {
-        auto* study = dynamic_cast<CStudy*>(m_studies.GetAt(i).get());
-        const bool is = study && study->IsLocation(kind, false);
-        if (all && !is) return false;
-        if (!all && is) return true;
-    }
-    return all;
+    return CPatient::StudiesAt(m_studies, kind, all);
 }
 
 CString CWorklistItem::GetCollapseKey() const {

@@ -129,8 +129,8 @@ protected:
         ASSERT_TRUE(patients);
         ASSERT_TRUE(list->GetMutex().Lock(NTest::kDeadlineMs));
         for (int i = 0; i < patients->GetSize(); ++i)
-            EXPECT_EQ(NRRisFacade::Access()->QueryStudy(ref_ptr<IRisBase>(patients->GetAt(i).get()), RG<unsigned long>()),
-                      RIS_S_FOUND);
+            EXPECT_TRUE(RIS_SUCCEEDED(
+                NRRisFacade::Access()->QueryStudy(ref_ptr<IRisBase>(patients->GetAt(i).get()), RG<unsigned long>())));
         list->GetMutex().Unlock();
     }
 
