@@ -114,7 +114,7 @@ void CPatient::MarkPrior(IRisStudy* study) const {
     const CString status = study->GetDcmSet().GetString(NDcm::tagStudyStatusID);
     for (const CString& state : m_priorStates)
         if (status == state) {
-            study->GetDcmSet().InsertValue(NListTags::kPrior, L"PRIOR");
+            NListTags::PutPrivate(&study->GetDcmSet(), NListTags::kPrior, L"PRIOR");
             return;
         }
 }

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/cstring.h"
+#include "basecraft/rg.h"
 #include "tagstream/tag.h"
+#include "tagstream/vr.h"
 
 namespace NDcm {
 class CSet;
@@ -35,5 +37,9 @@ inline constexpr NDcm::CTag kNodeRef{0x3115, 0x1701};
 CString GetStudyKey(const NDcm::CSet& set);
 // Whether the set holds "PRIOR" in (3109,100C).
 bool IsPriorStudy(const NDcm::CSet& set);
+// Writes a value of the system's group 3109 into its own block, also for
+// the tags the dictionary does not name (they take the VR given).
+bool PutPrivate(NDcm::CSet* set, NDcm::CTag tag, const CString& text, NDcm::EVR vr = NDcm::EVR_LO);
+bool PutPrivate(NDcm::CSet* set, NDcm::CTag tag, const RG<CString>& values, NDcm::EVR vr = NDcm::EVR_LO);
 
 } // namespace NListTags

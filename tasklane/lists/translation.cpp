@@ -4,6 +4,7 @@
 #include "svcbridge/database/localclient.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tasklane/lists/listtags.h"
 #include "tasklane/lists/rishandlers.h"
 
 #include <mutex>
@@ -32,14 +33,13 @@ void SplitPipe(CString text, CString* host, CString* pipe) {
 struct STranslationClient {
     std::mutex lock;
     ref_ptr<CSDB_Local_Client> client;
-    ~STranslationClient() {
-        if (client) client->Close();
-    }
 };
 
+// Kept to the end of the process: a session closed by static destruction
+// would outlive the session layer's own statics.
 STranslationClient& Translation() {
-    static STranslationClient translation;
-    return translation;
+    static auto* translation = new STranslationClient;
+    return *translation;
 }
 
 } // namespace
@@ -82,7 +82,7 @@ bool ProcessDcmSet(bool translate, const NDcm::CSet& result, NDcm::CSet* out) {
         CString file;
         location = translation.client->GetFilename(study, &file) && !file.IsEmpty() ? L"Local" : L"Archive";
     }
-    if (out) out->InsertValue(kLocation, location);
+    if (out) NListTags::PutPrivate(out, kLocation, location);
     return true;
 }
 

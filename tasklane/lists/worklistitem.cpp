@@ -64,7 +64,7 @@ int CWorklistItem::StudyAdd(ref_ptr<IRisStudy> study) {
 ref_ptr<IRisStudy> CWorklistItem::AddStudySet(std::unique_ptr<NDcm::CSet>& set, ref_ptr<CDBClient> client,
                                                bool active) {
     if (!set) return ref_ptr<IRisStudy>();
-    if (!active) set->InsertValue(NListTags::kPrior, L"PRIOR");
+    if (!active) NListTags::PutPrivate(set.get(), NListTags::kPrior, L"PRIOR");
     if (PatientGetSize() <= 0) {
         ref_ptr<CPatient> patient(new CPatient(ref_ptr<IRisWorkListItem>(this)));
         AddPatient(ref_ptr<IRisPatient>(patient.get()));
@@ -225,6 +225,6 @@ bool CWorklistItem::MergeRows(const ref_ptr<IRisWorkListItem>& existing, const r
         into->AddRowUid();
     }
     if (!modalities.IsEmpty()) row.InsertValue(NDcm::tagModalitiesInStudy, modalities);
-    if (!folders.IsEmpty()) row.InsertValue(NListTags::kFolder, folders);
+    if (!folders.IsEmpty()) NListTags::PutPrivate(&row, NListTags::kFolder, folders);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "svcbridge/database/tests/studyindexdouble.h"
 #include "tagstream/sequence.h"
 #include "tagstream/strm.h"
+#include "tagstream/value.h"
 
 #include <chrono>
 #include <cstdio>
@@ -22,6 +23,8 @@
 #include <string>
 #include <filesystem>
 #include <map>
+#include <utility>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -44,21 +47,29 @@ bool PatientQuery(SStore* store, const NDcm::CSet& query, RGQ<NDcm::CSet>* resul
     RGQ<NDcm::CSet> studies;
     if (!store->index.Query(keys, &studies)) return false;
     if (!results) return studies.GetSize() > 0;
-    std::map<std::pair<std::wstring, std::wstring>, NDcm::CSequence*> patients;
+    // The patients in the order their first study came.
+    std::vector<std::pair<std::wstring, std::wstring>> order;
+    std::map<std::pair<std::wstring, std::wstring>, std::unique_ptr<NDcm::CSequence>> patients;
     for (auto& study : studies.Items()) {
-        const CString id = study->GetString(NDcm::tagPatientID), name = study->GetString(NDcm::tagPatientName);
-        NDcm::CSequence*& sequence = patients[{id.GetString(), name.GetString()}];
+        const std::pair<std::wstring, std::wstring> key{study->GetString(NDcm::tagPatientID).GetString(),
+                                                        study->GetString(NDcm::tagPatientName).GetString()};
+        auto& sequence = patients[key];
         if (!sequence) {
-            auto patient = std::make_unique<NDcm::CSet>();
-            patient->InsertValue(kLevel, L"PATIENT");
-            patient->InsertValue(NDcm::tagPatientID, id);
-            patient->InsertValue(NDcm::tagPatientName, name);
-            auto owned = std::make_unique<NDcm::CSequence>();
-            sequence = owned.get();
-            patient->InsertValue(kStudiesOfPatient, std::move(owned));
-            results->Add(std::move(patient));
+            sequence = std::make_unique<NDcm::CSequence>();
+            order.push_back(key);
         }
         sequence->InsertSet(sequence->GetSize(), std::move(study));
+    }
+    for (const auto& key : order) {
+        auto patient = std::make_unique<NDcm::CSet>();
+        patient->InsertValue(kLevel, L"PATIENT");
+        patient->InsertValue(NDcm::tagPatientID, CString(key.first.c_str()));
+        patient->InsertValue(NDcm::tagPatientName, CString(key.second.c_str()));
+        // The dictionary does not name the tag: it goes to the system's block.
+        NDcm::CValue value(NDcm::EVR_SQ);
+        value.Set(std::move(patients[key]));
+        patient->InsertPrivateValue(kStudiesOfPatient, L"LUMIVUE_3109_10", value);
+        results->Add(std::move(patient));
     }
     return true;
 }

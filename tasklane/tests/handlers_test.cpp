@@ -7,6 +7,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tasklane/lists/implementation.h"
+#include "tasklane/lists/listtags.h"
 #include "tasklane/tests/listservice.h"
 
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST_F(TranslateTest, ResultsAreMarkedWithTheLocationOfTheirStudy) {
         SCOPED_TRACE(c.what);
         NDcm::CSet set;
         if (c.study) set.InsertValue(NDcm::tagStudyInstanceUID, c.study);
-        if (c.given) set.InsertValue(kLocation, c.given);
+        if (c.given) NListTags::PutPrivate(&set, kLocation, c.given);
         EXPECT_EQ(implementation.Transaction(RIS_T_PROCESS_DCMSET, set, &set), RIS_S_TRANSACTION_DONE);
         EXPECT_EQ(set.GetString(kLocation).ToUtf8(), c.location);
     }

@@ -32,7 +32,7 @@ protected:
         NDcm::CSet& event = *owned;
         event.InsertValue(NListTags::kLevel, L"STUDY");
         event.InsertValue(NListTags::kAction, L"ADD");
-        event.InsertValue(NListTags::kClientUid, client->GetUID());
+        NListTags::PutPrivate(&event, NListTags::kClientUid, client->GetUID().ToString(), NDcm::EVR_UI);
         event.InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(uid));
         event.InsertValue(NDcm::tagPatientID, CString::FromUtf8(patient));
         event.InsertValue(NDcm::tagPatientName, L"Doe^John");
