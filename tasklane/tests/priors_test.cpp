@@ -19,9 +19,9 @@ namespace {
 
 using namespace NSourceTest;
 
-const std::string kA = "1.2.826.0.1.3680043.2.114.200", kB = "1.2.826.0.1.3680043.2.114.201",
-                  kC = "1.2.826.0.1.3680043.2.114.202", kF = "1.2.826.0.1.3680043.2.114.203",
-                  kG = "1.2.826.0.1.3680043.2.114.204";
+const std::string kPriorA = "1.2.826.0.1.3680043.2.114.200", kPriorB = "1.2.826.0.1.3680043.2.114.201",
+                  kPriorC = "1.2.826.0.1.3680043.2.114.202", kPriorF = "1.2.826.0.1.3680043.2.114.203",
+                  kPriorG = "1.2.826.0.1.3680043.2.114.204";
 
 class PriorsTest : public CListServiceTest {
 protected:
@@ -59,9 +59,9 @@ protected:
 
 TEST_F(PriorsTest, PriorsArriveForQueriedRowsAndLeaveWhenTheirStudyBecomesActive) {
     const std::string today = Today();
-    ASSERT_TRUE(Store({kA, "ID-1", "Doe^John", today, "080000", "CT", "a"}));
-    ASSERT_TRUE(Store({kB, "ID-2", "Roe^Jane", today, "090000", "MR", "b"}));
-    ASSERT_TRUE(Store({kC, "ID-1", "Doe^John", "20200101", "100000", "CR", "c"}));
+    ASSERT_TRUE(Store({kPriorA, "ID-1", "Doe^John", today, "080000", "CT", "a"}));
+    ASSERT_TRUE(Store({kPriorB, "ID-2", "Roe^Jane", today, "090000", "MR", "b"}));
+    ASSERT_TRUE(Store({kPriorC, "ID-1", "Doe^John", "20200101", "100000", "CR", "c"}));
     // Every study a row of its own; priors by the row's Patient ID and name.
     ref_ptr<CMetaListItemLVWL> definition(new CMetaListItemLVWL());
     RGQ<CSource> local;
@@ -75,7 +75,7 @@ TEST_F(PriorsTest, PriorsArriveForQueriedRowsAndLeaveWhenTheirStudyBecomesActive
     ASSERT_TRUE(list->Connect(true));
     ASSERT_TRUE(list->DoQuery(NDcm::CSet(), nullptr));
     ASSERT_EQ(list->GetSize(), 2);
-    const ref_ptr<IRisWorkListItem> a = Row(*list, kA), b = Row(*list, kB);
+    const ref_ptr<IRisWorkListItem> a = Row(*list, kPriorA), b = Row(*list, kPriorB);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->StudyGetSize(), -1);
 
@@ -88,8 +88,8 @@ TEST_F(PriorsTest, PriorsArriveForQueriedRowsAndLeaveWhenTheirStudyBecomesActive
     const ref_ptr<CDBClient> prior = list->GetDBClientPriors(), active = list->GetDBClientActive();
     ASSERT_TRUE(prior && active);
     RGR<IRisBase> items, changed;
-    EXPECT_TRUE(list->DoUpdate(*Event(prior, kG, "ID-1", "20180101"), &items, &changed));
-    EXPECT_TRUE(list->DoUpdate(*Event(prior, kF, "ID-2", "20180101"), &items, &changed));
+    EXPECT_TRUE(list->DoUpdate(*Event(prior, kPriorG, "ID-1", "20180101"), &items, &changed));
+    EXPECT_TRUE(list->DoUpdate(*Event(prior, kPriorF, "ID-2", "20180101"), &items, &changed));
     EXPECT_EQ(Studies(a), (std::map<std::string, char>{{"200", 'a'}, {"202", 'p'}, {"204", 'p'}}));
     EXPECT_EQ(Studies(b), (std::map<std::string, char>{{"201", 'a'}}));
     EXPECT_EQ(b->StudyGetSize(), -1);
@@ -98,11 +98,11 @@ TEST_F(PriorsTest, PriorsArriveForQueriedRowsAndLeaveWhenTheirStudyBecomesActive
 
     // The old study becomes active: a row of its own, and no row's prior.
     items.RemoveAll();
-    EXPECT_TRUE(list->DoUpdate(*Event(active, kC, "ID-1", today), &items, &changed));
-    ASSERT_TRUE(Row(*list, kC));
+    EXPECT_TRUE(list->DoUpdate(*Event(active, kPriorC, "ID-1", today), &items, &changed));
+    ASSERT_TRUE(Row(*list, kPriorC));
     EXPECT_EQ(Studies(a), (std::map<std::string, char>{{"200", 'a'}, {"204", 'p'}}));
     ASSERT_EQ(changed.GetSize(), 1);
-    EXPECT_EQ(changed[0]->GetDcmSet().GetString(NDcm::tagStudyInstanceUID).ToUtf8(), kC);
+    EXPECT_EQ(changed[0]->GetDcmSet().GetString(NDcm::tagStudyInstanceUID).ToUtf8(), kPriorC);
 }
 
 } // namespace
