@@ -37,8 +37,13 @@ std::string StudyUid(int i) { return "1.2.826.0.1.3680043.2.114.9." + std::to_st
 
 std::string Root() { return "/tmp/lv-studylist-bench-" + std::to_string(::getpid()); }
 
+// The peer programs, stopped when the benchmark ends.
+std::unique_ptr<NNetTest::CProcess>& Peer(int which) {
+    static std::unique_ptr<NNetTest::CProcess> peers[2];
+    return peers[which];
+}
+
 struct SOurSide {
-    std::unique_ptr<NNetTest::CProcess> service;
     ref_ptr<CStudyList> list;
     std::string error;
 
@@ -55,7 +60,7 @@ struct SOurSide {
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"114");
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
         CAuthority::Instance()->Authenticate();
-        service = std::make_unique<NNetTest::CProcess>(
+        Peer(0) = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{LV_DB_SERVICE, pipe, std::to_string(kStudies)}, Root() + "/service.log");
         ref_ptr<CMetaListItemPSL> definition(new CMetaListItemPSL());
         definition->SetType(RIS_LIST_STUDIES_LOCAL);
@@ -84,16 +89,15 @@ public:
 };
 
 struct STheirSide {
-    std::unique_ptr<NNetTest::CProcess> process;
     unsigned port = 0;
     DcmFindSCU find;
     std::string error;
 
     STheirSide() {
-        const std::string storage = Root() + "/qrscp";
+        const std::string storage = Root() + "/qrscp", files = Root() + "/files";
         std::filesystem::create_directories(storage);
-        // One small object per study, indexed by dcmqridx in batches.
-        std::ofstream list(Root() + "/files.txt");
+        std::filesystem::create_directories(files);
+        // One small object per study, stored into the archive by storescu.
         for (int i = 0; i < kStudies; ++i) {
             NDcm::CSet set;
             const CString uid = CString::FromUtf8(StudyUid(i));
@@ -105,7 +109,7 @@ struct STheirSide {
             set.InsertValue(NDcm::tagPatientName, L"Bench^Patient");
             set.InsertValue(NDcm::tagStudyInstanceUID, uid);
             set.InsertValue(NDcm::tagSeriesInstanceUID, uid + L".1");
-            const std::string path = storage + "/s" + std::to_string(i) + ".dcm";
+            const std::string path = files + "/s" + std::to_string(i) + ".dcm";
             const NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.7"), CGUID(uid + L".1.1"),
                                         NDcm::uidTSExplicitLittleEndian};
             NDcm::CStrm strm(NDcm::CStrm::modeWrite);
@@ -114,22 +118,24 @@ struct STheirSide {
                 error = "cannot write " + path;
                 return;
             }
-            list << path << "\n";
-        }
-        list.close();
-        if (std::system(("xargs -n 500 dcmqridx " + storage + " < " + Root() + "/files.txt").c_str()) != 0) {
-            error = "dcmqridx failed";
-            return;
         }
         port = NNetTest::FreePort();
         std::ofstream(Root() + "/dcmqrscp.cfg")
             << "NetworkTCPPort = " << port << "\nMaxPDUSize = 16384\nMaxAssociations = 16\n"
             << "HostTable BEGIN\nHostTable END\nVendorTable BEGIN\nVendorTable END\nAETable BEGIN\nQRSCP " << storage
             << " RW (20000, 4096mb) ANY\nAETable END\n";
-        process = std::make_unique<NNetTest::CProcess>(
+        Peer(1) = std::make_unique<NNetTest::CProcess>(
             std::vector<std::string>{"dcmqrscp", "-c", Root() + "/dcmqrscp.cfg", std::to_string(port)},
             Root() + "/dcmqrscp.log");
-        if (!NNetTest::WaitListening(port)) error = "dcmqrscp did not start";
+        if (!NNetTest::WaitListening(port)) {
+            error = "dcmqrscp did not start";
+            return;
+        }
+        if (std::system(("storescu -aet BENCH -aec QRSCP +sd 127.0.0.1 " + std::to_string(port) + " " + files +
+                         " >/dev/null 2>&1").c_str()) != 0) {
+            error = "storescu failed";
+            return;
+        }
         if (find.initializeNetwork(30).bad()) error = "no DCMTK network";
     }
 };
