@@ -22,6 +22,8 @@ public:
     // false is not a rule (error 10218): names and IDs are then compared.
     void ReadFromRegistry();
     void WriteToRegistry() const;
+    bool ComparesName() const { return m_comparePatientName; }
+    bool ComparesId() const { return m_comparePatientId; }
 
     // Patient IDs are equal character for character; names equal after
     // normalisation, letter case ignored. IDs that differ only in letter

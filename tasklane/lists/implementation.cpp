@@ -8,6 +8,7 @@
 #include "tasklane/lists/metalistpsl.h"
 #include "tasklane/lists/queryinterfaces.h"
 #include "tasklane/lists/riscodes.h"
+#include "tasklane/lists/rishandlers.h"
 
 #include <atomic>
 
@@ -254,9 +255,9 @@ RISRESULT CImplementation::IsNotificationImplemented(ERisNotification kind) cons
     return kind == RIS_N_AUDIT_LOG && m_auditLog ? RIS_S_NOTIFICATION_IMPLEMENTED : RIS_S_NOTIFICATION_NOT_IMPLEMENTED;
 }
 
-// The audit trail is not part of this library yet: an audit record fails.
-RISRESULT CImplementation::Notification(ERisNotification kind, const NDcm::CSet&) {
-    return kind == RIS_N_AUDIT_LOG ? RIS_E_NOTIFICATION_FAILED : RIS_E_NOT_IMPLEMENTED;
+RISRESULT CImplementation::Notification(ERisNotification kind, const NDcm::CSet& data) {
+    if (kind != RIS_N_AUDIT_LOG) return RIS_E_NOT_IMPLEMENTED;
+    return NRisHandlers::HandleAuditLog(data) ? RIS_S_OK : RIS_E_NOTIFICATION_FAILED;
 }
 
 RISRESULT CImplementation::IsTransactionImplemented(ERisTransaction kind) const {
@@ -265,9 +266,13 @@ RISRESULT CImplementation::IsTransactionImplemented(ERisTransaction kind) const 
     return RIS_S_TRANSACTION_NOT_IMPLEMENTED;
 }
 
-// The access-check script and the translation are not part of this
-// library yet: both fail, so that an access check refuses.
-RISRESULT CImplementation::Transaction(ERisTransaction kind, const NDcm::CSet&, NDcm::CSet*) {
-    if (kind == RIS_T_PROCESS_DCMSET || kind == RIS_T_CHECK_ACCESS) return RIS_E_TRANSACTION_FAILED;
-    return RIS_E_NOT_IMPLEMENTED;
+RISRESULT CImplementation::Transaction(ERisTransaction kind, const NDcm::CSet& in, NDcm::CSet* out) {
+    bool done = false;
+    if (kind == RIS_T_PROCESS_DCMSET)
+        done = NRisHandlers::ProcessDcmSet(m_translate, in, out);
+    else if (kind == RIS_T_CHECK_ACCESS)
+        done = NRisHandlers::CheckAccessByScript(m_checkAccessScript, in, out);
+    else
+        return RIS_E_NOT_IMPLEMENTED;
+    return done ? RIS_S_TRANSACTION_DONE : RIS_E_TRANSACTION_FAILED;
 }

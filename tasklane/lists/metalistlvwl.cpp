@@ -4,7 +4,7 @@
 #include "basecraft/gkey.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
-#include "tasklane/lists/unsupportedlist.h"
+#include "tasklane/lists/worklist.h"
 #include "tasklane/sources/source.h"
 #include "tasklane/sources/sourceutils.h"
 
@@ -86,7 +86,12 @@ CString CMetaListItemLVWL::GetSourceStr() const {
     return NSource::GetStringDisplay(m_sourceActive) + L" (" + NSource::GetStringDisplay(m_sourcePrior) + L")";
 }
 
-RISRESULT CMetaListItemLVWL::CreateList(ref_ptr<IRisList>*) const { return RefuseList(*this); }
+RISRESULT CMetaListItemLVWL::CreateList(ref_ptr<IRisList>* list) const {
+    ref_ptr<CWorklist> created(new CWorklist(*this));
+    if (!created->Connect(true)) return RIS_E_NOT_CONNECTED;
+    if (list) *list = ref_ptr<IRisList>(created.get());
+    return RIS_S_FOUND;
+}
 
 void CreateDefaultInternalWorklists(const CGKey& worklists) {
     const struct {

@@ -6,7 +6,9 @@
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/rislist.h"
 #include "orderlink/rislutils.h"
+#include "tasklane/lists/patientlist.h"
 #include "tasklane/lists/riscodes.h"
+#include "tasklane/lists/studylist.h"
 #include "tasklane/lists/unsupportedlist.h"
 #include "tasklane/sources/source.h"
 #include "tasklane/sources/sourceutils.h"
@@ -61,7 +63,18 @@ bool CMetaListItemPSL::Save(CGKey* key) const { return SaveBase(key) && NSource:
 
 CString CMetaListItemPSL::GetSourceStr() const { return NSource::GetStringDisplay(m_source); }
 
-RISRESULT CMetaListItemPSL::CreateList(ref_ptr<IRisList>*) const { return RefuseList(*this); }
+RISRESULT CMetaListItemPSL::CreateList(ref_ptr<IRisList>* list) const {
+    if (IsPatientList()) {
+        ref_ptr<CPatientList> created(new CPatientList(*this));
+        if (!created->Connect(true)) return RIS_E_NOT_CONNECTED;
+        if (list) *list = ref_ptr<IRisList>(created.get());
+        return RIS_S_FOUND;
+    }
+    ref_ptr<CStudyList> created(new CStudyList(*this));
+    if (!created->Connect(true)) return RIS_E_NOT_CONNECTED;
+    if (list) *list = ref_ptr<IRisList>(created.get());
+    return RIS_S_FOUND;
+}
 
 void CMetaListItemPSL::CreateDefault(const CGKey& worklists, bool studies, bool patients) {
     const struct {

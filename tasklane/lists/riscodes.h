@@ -5,3 +5,5 @@
 #include "orderlink/risresult.h"
 
 constexpr RISRESULT RIS_E_NOT_SUPPORTED = RisCode(0x8004000Du);
+// A key that an item's query needs is missing.
+constexpr RISRESULT RIS_E_FAILED = RisCode(0x80040009u);

@@ -134,6 +134,14 @@ ref_ptr<CDBClient> CMgrDBClient::GetSingleClient() {
     return ref_ptr<CDBClient>(m_clients[0]);
 }
 
+std::vector<ref_ptr<CDBClient>> CMgrDBClient::GetClients() {
+    std::vector<ref_ptr<CDBClient>> clients;
+    std::unique_lock<NSvcBridge::CTimedMutex> guard;
+    if (!Lock(&guard, __LINE__)) return clients;
+    for (const auto& client : m_clients) clients.emplace_back(client.get());
+    return clients;
+}
+
 ref_ptr<CDBClient> CMgrDBClient::FindClient(const CGUID& uid) {
     std::unique_lock<NSvcBridge::CTimedMutex> guard;
     if (!Lock(&guard, __LINE__)) return nullptr;

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class IAddResult;
 class IRisList;
@@ -55,6 +56,8 @@ public:
     // The client of a one-source manager, opened if need be.
     ref_ptr<CDBClient> GetSingleClient();
     ref_ptr<CDBClient> FindClient(const CGUID& uid);
+    // The clients made so far, in the order of their sources.
+    std::vector<ref_ptr<CDBClient>> GetClients();
     // The first non-empty answer of the clients, in order.
     std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase> item);
     std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy& study);

@@ -282,13 +282,13 @@ TEST_F(Implementation, ListsOfOtherImplementationsAreNotSupported) {
     EXPECT_EQ(implementation.QueryList(foreign, &list), RIS_E_NOT_SUPPORTED);
     EXPECT_EQ(foreign->GetRefCount(), 1);
     EXPECT_FALSE(list);
-    // The lists themselves are not made yet: an own or RIS-layer definition
-    // is refused the same way, with the definition named in the log.
+    // A RIS-layer definition is this library's to make; without its
+    // database server the list cannot connect and none is handed out.
     ref_ptr<IRisMetaListItem> internal(
         new CRInternalRisMetaListItem(true, true, L"Internal", CGUID(L"1.2.8"), RIS_LIST_PATIENTS_LOCAL));
-    EXPECT_EQ(implementation.QueryList(internal, &list), RIS_E_NOT_SUPPORTED);
+    EXPECT_EQ(implementation.QueryList(internal, &list), RIS_E_NOT_CONNECTED);
     EXPECT_FALSE(list);
-    EXPECT_EQ(m_log->Logged(12751), std::vector<std::string>{"List not supported: Internal : Type(0)"});
+    EXPECT_TRUE(m_log->Logged(12751).empty());
 }
 
 } // namespace

@@ -39,3 +39,35 @@ if(LV_FUZZ)
   target_link_libraries(oneventex_fuzz PRIVATE TaskLane SvcBridge TagStream OrderLink FieldKit)
   target_link_options(oneventex_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The lists driven by the RIS layer's list controller, and the access-check,
+# audit and translation handlers, against the database service in a process
+# of its own.
+lv_add_tests(tasklane_listservice_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/handlers_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listcontroller_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/priors_test.cpp
+  LIBS TaskLane OrderLinkListCtrl SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_listservice_tests)
+  add_executable(tasklane_audit_writer ${CMAKE_CURRENT_LIST_DIR}/auditwriter.cpp)
+  target_link_libraries(tasklane_audit_writer PRIVATE TaskLane TagStream OrderLink)
+  target_compile_definitions(tasklane_listservice_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+    LV_AUDIT_WRITER="$<TARGET_FILE:tasklane_audit_writer>" TASKLANE_PLUGIN="$<TARGET_FILE:TaskLane>")
+  lv_runtime_data(tasklane_listservice_tests $<TARGET_FILE:tasklane_db_service> $<TARGET_FILE:tasklane_audit_writer>)
+endif()
+
+# The lists under the list controller's and the sessions' threads, under
+# ThreadSanitizer: in a build with LV_TSAN they run on their own, with the
+# label "tsan".
+if(LV_TSAN AND TARGET tasklane_listservice_tests)
+  add_executable(tasklane_lists_tsan_tests ${CMAKE_CURRENT_LIST_DIR}/listcontroller_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/priors_test.cpp)
+  target_link_libraries(tasklane_lists_tsan_tests PRIVATE TaskLane OrderLinkListCtrl SvcBridge TagStream Authority
+    OrderLink LvTestSupport GTest::gtest GTest::gtest_main)
+  target_compile_definitions(tasklane_lists_tsan_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+    TASKLANE_PLUGIN="$<TARGET_FILE:TaskLane>")
+  lv_runtime_data(tasklane_lists_tsan_tests $<TARGET_FILE:tasklane_db_service>)
+  gtest_discover_tests(tasklane_lists_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
+endif()
