@@ -15,7 +15,8 @@
 # layout definitions read, written, copied and checked), packeddib_fuzz (pictures
 # handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
 # responses read), pacsviewstate_fuzz (PACS view states loaded and their
-# presentation states repaired); the README's Tests section
+# presentation states repaired), pacsfile_fuzz (PACS archive image files read),
+# readdicom_fuzz (images read from a stream frame by frame); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -119,6 +120,12 @@ if [ "$target" = pacsresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
       '<errorresponse hise="x"/>'; do
     printf '%s%s</nexdataresponse>' "$head" "$body" > "$corpus/seed$i"; i=$((i + 1))
   done
+fi
+if { [ "$target" = pacsfile_fuzz ] || [ "$target" = readdicom_fuzz ]; } && [ -z "$(ls -A "$corpus")" ]; then
+  # The archive files, streams and images of the archive tests' script.
+  work=$(mktemp -d)
+  /usr/bin/python3 archlink/tests/gen_archive_cases.py "$work" && cp "$work"/*.dcm "$corpus"
+  rm -rf "$work"
 fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
