@@ -15,6 +15,7 @@
 #include "tagstream/strm.h"
 #include "tagstream/tags.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -47,6 +48,16 @@ private:
     NDcm::CStrm* m_strm;
     CGUID m_saved;
 };
+
+// The bytes in new memory with one zero byte more.
+CFileStore EvenCopy(const CFileStore& bytes) {
+    CFileStore copy = CFileStore::CreateMemory(bytes.GetLength() + 1);
+    if (bytes.IsMemory())
+        std::memcpy(copy.GetData(), bytes.GetData(), bytes.GetLength());
+    else if (bytes.Read(copy.GetData()) != bytes.GetLength())
+        throw CPacsFileWriterException(L"Failed to convert frame to PACS compression format.");
+    return copy;
+}
 
 } // namespace
 
@@ -212,14 +223,15 @@ void CPacsFileWriter::WritePixelDataFrames(int frames, const CGUID& ts, NDcm::CS
     const bool asByte = encapsulated || WriteAsByte(ts, set);
     const CDSetAsImage image(set);
     for (int i = 0; i < frames; ++i) {
-        const CFileStore bytes = FrameBytes(image, ts, i);
+        CFileStore bytes = FrameBytes(image, ts, i);
+        // An odd frame gets its pad byte inside its item, so that every
+        // item, and the value, keeps an even length.
+        if (encapsulated && bytes.GetLength() % 2) bytes = EvenCopy(bytes);
         const NDcm::CFrame frame(bytes, true);
         (*offsets)[i] = static_cast<unsigned>(m_strm->GetPosition() - valueStart);
         if (encapsulated) {
             CLittleEndianItems items(m_strm.get());
-            // An odd frame gets its pad byte inside the item, so that every
-            // item, and the value, keeps an even length.
-            frame.WriteCompressedToX(m_strm.get(), true, true);
+            frame.WriteCompressedToX(m_strm.get(), true, false);
             (*offsets)[i] += 8;
         } else {
             frame.WriteUncompressedToX(m_strm.get(), asByte, false);

@@ -8,6 +8,7 @@
 #include "archlink/archivefile/pacsfilewriter.h"
 #include "archlink/archivefile/pacsicon.h"
 #include "archlink/archivefile/pacstags.h"
+#include "archivetest.h"
 #include "basecraft/filestore.h"
 #include "basecraft/guidts.h"
 #include "modelcore/image.h"
@@ -29,13 +30,9 @@
 
 namespace {
 
-const std::string kCases = std::string(LV_ARCHIVE_CASES) + "/";
-
-std::shared_ptr<CFile> OpenRead(const std::string& path) {
-    auto file = std::make_shared<CFile>();
-    EXPECT_TRUE(file->Open(CString::FromUtf8(path), CFile::modeRead)) << path;
-    return file;
-}
+using NArchiveTest::kCases;
+using NArchiveTest::OpenRead;
+using NArchiveTest::RawBytes;
 
 // A Part 10 file read whole into a set.
 std::unique_ptr<NDcm::CSet> LoadSet(const std::string& path) {
@@ -46,15 +43,6 @@ std::unique_ptr<NDcm::CSet> LoadSet(const std::string& path) {
     auto set = std::make_unique<NDcm::CSet>();
     EXPECT_TRUE(strm.ReadSet(set.get(), 0xFFFFFFFFu));
     return set;
-}
-
-std::string RawBytes(const CFileStore& store) {
-    std::string bytes(store.GetLength(), '\0');
-    if (store.IsMemory())
-        bytes.assign(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-    else
-        bytes.resize(store.Read(reinterpret_cast<BYTE*>(bytes.data())));
-    return bytes;
 }
 
 // The bytes of a frame of byte data as the file holds them.
@@ -73,6 +61,15 @@ RG<unsigned> Offsets(const NDcm::CSet& set) {
     RG<unsigned> offsets;
     if (const NDcm::CValue* value = set.FindValue(NPacs::tagNorvixFrameOffsetTable, &set)) value->Get(&offsets);
     return offsets;
+}
+
+// The set written as an archive file at path; the caller's file stays open
+// after the writer is gone.
+void WriteArchive(NDcm::CSet* set, const std::string& path, NPacs::EPreferredCodec preferred) {
+    CFile file;
+    ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeReadWrite));
+    CPacsFileWriter(&file).WriteSet(set, preferred);
+    EXPECT_TRUE(file.IsOpen());
 }
 
 std::string Dcmdump(const std::string& path, int* status) {
@@ -226,14 +223,7 @@ TEST(PacsFileWriter, EveryLayoutReadsBackAsTheSourcesPixelsAndDcmdumpReadsIt) {
         NTest::CLogCapture log(dir / "log.txt");
         const std::string path = dir / "out.dcm";
         std::unique_ptr<NDcm::CSet> source = LoadSet(kCases + c.source);
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeReadWrite));
-        {
-            CPacsFileWriter writer(&file);
-            writer.WriteSet(source.get(), c.preferred);
-        }
-        EXPECT_TRUE(file.IsOpen());
-        file.Close();
+        WriteArchive(source.get(), path, c.preferred);
         if (c.log) {
             EXPECT_EQ(log.Logged(c.log).size(), 1u);
         }
@@ -287,10 +277,7 @@ TEST(PacsFileWriter, OffsetTablesAndLengthsOfTheLayouts) {
     // Three native 16-bit frames of 8 x 10: {0, s, 2s}, length 3s.
     {
         std::unique_ptr<NDcm::CSet> set = LoadSet(kCases + "w_16bit_3f.dcm");
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "native.dcm"), CFile::modeCreate | CFile::modeReadWrite));
-        CPacsFileWriter(&file).WriteSet(set.get(), NPacs::eCodecNone);
-        file.Close();
+        WriteArchive(set.get(), dir / "native.dcm", NPacs::eCodecNone);
         const RG<unsigned> zeros = Offsets(*set);
         ASSERT_EQ(zeros.GetSize(), 3);
         EXPECT_EQ(zeros[0] + zeros[1] + zeros[2], 0u);
@@ -307,10 +294,7 @@ TEST(PacsFileWriter, OffsetTablesAndLengthsOfTheLayouts) {
     // Three JPEG frames: {16, 16 + 8 + a, ...}, closed by the item head (FFFE,E00D).
     {
         std::unique_ptr<NDcm::CSet> set = LoadSet(kCases + "s_jpeg_3f_undefined.dcm");
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "jpeg.dcm"), CFile::modeCreate | CFile::modeReadWrite));
-        CPacsFileWriter(&file).WriteSet(set.get(), NPacs::eCodecPressivo);
-        file.Close();
+        WriteArchive(set.get(), dir / "jpeg.dcm", NPacs::eCodecPressivo);
         std::unique_ptr<NDcm::CSet> read = LoadSet(dir / "jpeg.dcm");
         const RG<unsigned> offsets = Offsets(*read);
         ASSERT_EQ(offsets.GetSize(), 3);
@@ -328,10 +312,7 @@ TEST(PacsFileWriter, OffsetTablesAndLengthsOfTheLayouts) {
     // An MPEG-2 image, also when uncompressed is preferred: one frame at 16, no table.
     {
         std::unique_ptr<NDcm::CSet> set = LoadSet(kCases + "w_mpeg2.dcm");
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "mpeg.dcm"), CFile::modeCreate | CFile::modeReadWrite));
-        CPacsFileWriter(&file).WriteSet(set.get(), NPacs::eCodecNone);
-        file.Close();
+        WriteArchive(set.get(), dir / "mpeg.dcm", NPacs::eCodecNone);
         unsigned length = 0;
         const std::string value = PixelDataValue(dir / "mpeg.dcm", &length);
         EXPECT_EQ(value.substr(16, length - 24), NTest::ReadFile(kCases + "mpeg.frame"));
@@ -343,10 +324,7 @@ TEST(PacsFileWriter, SetsWithoutPixelDataAndRefusals) {
     NTest::CTempDir dir;
     {
         std::unique_ptr<NDcm::CSet> set = LoadSet(kCases + "s_nopixel.dcm");
-        CFile file;
-        ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "plain.dcm"), CFile::modeCreate | CFile::modeReadWrite));
-        CPacsFileWriter(&file).WriteSet(set.get(), NPacs::eCodecPressivo);
-        file.Close();
+        WriteArchive(set.get(), dir / "plain.dcm", NPacs::eCodecPressivo);
         int status = 0;
         const std::string dump = Dcmdump(dir / "plain.dcm", &status);
         EXPECT_EQ(status, 0) << dump;
@@ -405,10 +383,7 @@ TEST(PacsThumbnail, JpegIconThatDjpegDecodesAndTheWriterStores) {
     EXPECT_EQ(pnm.rfind("P5\n128 128\n", 0), 0u) << pnm.substr(0, 20);
 
     // The archive file carries it; dcmdump reads the file.
-    CFile file;
-    ASSERT_TRUE(file.Open(CString::FromUtf8(dir / "thumb.dcm"), CFile::modeCreate | CFile::modeReadWrite));
-    CPacsFileWriter(&file).WriteSet(set.get(), NPacs::eCodecNone);
-    file.Close();
+    WriteArchive(set.get(), dir / "thumb.dcm", NPacs::eCodecNone);
     int status = 0;
     const std::string dump = Dcmdump(dir / "thumb.dcm", &status);
     EXPECT_EQ(status, 0) << dump;

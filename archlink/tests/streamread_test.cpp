@@ -6,6 +6,7 @@
 #include "archlink/archivefile/dcmcommonutil.h"
 #include "archlink/archivefile/packetframe.h"
 #include "archlink/archivefile/pacsfilereader.h"
+#include "archivetest.h"
 #include "basecraft/filestore.h"
 #include "basecraft/memfile.h"
 #include "modelcore/image.h"
@@ -29,7 +30,9 @@
 
 namespace {
 
-const std::string kCases = std::string(LV_ARCHIVE_CASES) + "/";
+using NArchiveTest::kCases;
+using NArchiveTest::OpenRead;
+using NArchiveTest::RawBytes;
 
 // A network stream stand-in: all bytes are there, but a read gives at most
 // a random number of them, as packets arrive.
@@ -50,14 +53,15 @@ private:
     unsigned m_most;
 };
 
-std::string RawBytes(const CFileStore& store) {
-    std::string bytes(store.GetLength(), '\0');
-    if (store.IsMemory())
-        bytes.assign(reinterpret_cast<const char*>(store.GetData()), store.GetLength());
-    else
-        bytes.resize(store.Read(reinterpret_cast<BYTE*>(bytes.data())));
-    return bytes;
-}
+// A fixture read as a stream up to its pixel data.
+struct CStreamRead {
+    explicit CStreamRead(const char* name) : strm(NDcm::CStrm::modeRead, OpenRead(kCases + name)) {
+        patient = NDcmCommonUtil::ReadDicom(&strm, frames, nullptr);
+    }
+    NDcm::CStrm strm;
+    RGQ<CPacketFrame> frames;
+    std::unique_ptr<CDPatient> patient;
+};
 
 CDImage* FirstImage(CDPatient* patient) { return patient->GetStudy(0)->GetSeries(0)->GetImage(0); }
 
@@ -85,10 +89,8 @@ TEST(ReadDicom, ChunkedStreamsGiveTheFramesOfTheFileReader) {
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             SCOPED_TRACE(std::string(c.file) + " seed " + std::to_string(seed));
-            auto file = std::make_shared<CFile>();
-            ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + c.file), CFile::modeRead));
             std::unique_ptr<NDcm::CSet> read =
-                CPacsFileReader(file, 0xFFFFFFFFu, CPacsFileReader::eRepairNone, true).Read();
+                CPacsFileReader(OpenRead(kCases + c.file), 0xFFFFFFFFu, CPacsFileReader::eRepairNone, true).Read();
             const NDcm::CPixelData* expected = read->GetPixelData();
 
             auto trickle = std::make_shared<CTrickleFile>(NTest::ReadFile(kCases + c.file), seed, 1 + seed * 37);
@@ -111,11 +113,10 @@ TEST(ReadDicom, ChunkedStreamsGiveTheFramesOfTheFileReader) {
 }
 
 TEST(ReadDicom, UndefinedLengthGivesOneReceiverPerFrameThatReadsItsItemHead) {
-    auto file = std::make_shared<CFile>();
-    ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + "s_jpeg_3f_undefined.dcm"), CFile::modeRead));
-    NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-    RGQ<CPacketFrame> frames;
-    std::unique_ptr<CDPatient> patient = NDcmCommonUtil::ReadDicom(&strm, frames, nullptr);
+    CStreamRead read("s_jpeg_3f_undefined.dcm");
+    NDcm::CStrm& strm = read.strm;
+    RGQ<CPacketFrame>& frames = read.frames;
+    std::unique_ptr<CDPatient>& patient = read.patient;
     ASSERT_NE(patient, nullptr);
     ASSERT_EQ(frames.GetSize(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -129,11 +130,10 @@ TEST(ReadDicom, UndefinedLengthGivesOneReceiverPerFrameThatReadsItsItemHead) {
 }
 
 TEST(ReadDicom, ReceiverSizesAndProgress) {
-    auto file = std::make_shared<CFile>();
-    ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + "s_id20_offsets.dcm"), CFile::modeRead));
-    NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-    RGQ<CPacketFrame> frames;
-    std::unique_ptr<CDPatient> patient = NDcmCommonUtil::ReadDicom(&strm, frames, nullptr);
+    CStreamRead read("s_id20_offsets.dcm");
+    NDcm::CStrm& strm = read.strm;
+    RGQ<CPacketFrame>& frames = read.frames;
+    std::unique_ptr<CDPatient>& patient = read.patient;
     ASSERT_NE(patient, nullptr);
     ASSERT_EQ(frames.GetSize(), 3);
     EXPECT_EQ(frames[0]->GetTotalSize(), 100u);
@@ -176,26 +176,20 @@ TEST(ReadDicom, StreamsWithoutAUsableImageGiveNull) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         NTest::CLogCapture log(dir / "log.txt");
-        auto file = std::make_shared<CFile>();
-        ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + c.file), CFile::modeRead));
-        NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-        RGQ<CPacketFrame> frames;
-        EXPECT_EQ(NDcmCommonUtil::ReadDicom(&strm, frames, nullptr), nullptr);
-        EXPECT_EQ(frames.GetSize(), 0);
+        CStreamRead read(c.file);
+        EXPECT_EQ(read.patient, nullptr);
+        EXPECT_EQ(read.frames.GetSize(), 0);
         EXPECT_EQ(static_cast<int>(log.Logged(12924).size()), c.logs12924);
         EXPECT_TRUE(log.Logged(13250).empty());
     }
     // An item that claims more than the stream holds gets no buffer.
-    auto file = std::make_shared<CFile>();
-    ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + "s_jpeg_huge_item.dcm"), CFile::modeRead));
-    NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-    RGQ<CPacketFrame> frames;
-    ASSERT_NE(NDcmCommonUtil::ReadDicom(&strm, frames, nullptr), nullptr);
-    ASSERT_EQ(frames.GetSize(), 3);
-    const ULONGLONG before = strm.GetPosition();
-    frames[0]->OnDataAvailable(&strm);
-    EXPECT_FALSE(frames[0]->GetBuffer().HasFile());
-    EXPECT_EQ(strm.GetPosition(), before);
+    CStreamRead huge("s_jpeg_huge_item.dcm");
+    ASSERT_NE(huge.patient, nullptr);
+    ASSERT_EQ(huge.frames.GetSize(), 3);
+    const ULONGLONG before = huge.strm.GetPosition();
+    huge.frames[0]->OnDataAvailable(&huge.strm);
+    EXPECT_FALSE(huge.frames[0]->GetBuffer().HasFile());
+    EXPECT_EQ(huge.strm.GetPosition(), before);
 }
 
 TEST(CharsetInfoFromString, NumbersThatAreNoneOrUnknownAreLoggedAndSkipped) {
@@ -244,11 +238,8 @@ TEST(CompleteImageAttributes, MammographyLabelsOfImagesEditedWithDcmodify) {
     for (const SCompletionCase& c : cases) {
         SCOPED_TRACE(c.file);
         NTest::CLogCapture log(dir / "log.txt");
-        auto file = std::make_shared<CFile>();
-        ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + c.file), CFile::modeRead));
-        NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-        RGQ<CPacketFrame> frames;
-        std::unique_ptr<CDPatient> patient = NDcmCommonUtil::ReadDicom(&strm, frames, nullptr);
+        CStreamRead read(c.file);
+        std::unique_ptr<CDPatient>& patient = read.patient;
         ASSERT_NE(patient, nullptr);
         const CDImage& image = *FirstImage(patient.get());
         const NDcm::CTag labels[] = {{0x4109, 0x1001}, {0x4109, 0x1002}, {0x4109, 0x1003}};
@@ -278,11 +269,8 @@ TEST(CompleteImageAttributes, FramesHighBitAndPixelRepresentation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        auto file = std::make_shared<CFile>();
-        ASSERT_TRUE(file->Open(CString::FromUtf8(kCases + c.file), CFile::modeRead));
-        NDcm::CStrm strm(NDcm::CStrm::modeRead, file);
-        RGQ<CPacketFrame> frames;
-        std::unique_ptr<CDPatient> patient = NDcmCommonUtil::ReadDicom(&strm, frames, nullptr);
+        CStreamRead read(c.file);
+        std::unique_ptr<CDPatient>& patient = read.patient;
         ASSERT_NE(patient, nullptr);
         const NDcm::CValue* value = FirstImage(patient.get())->GetSet()->FindValue(c.tag);
         if (!c.value) {
