@@ -1,12 +1,12 @@
 #include "archlink/archivefile/packetframe.h"
 
 #include "platform/file.h"
-#include "tagstream/set.h"
 #include "tagstream/strm.h"
 
 namespace {
 
-const NDcm::CTag kItem(0xFFFE, 0xE000);
+// (FFFE,E000), group in the high half.
+constexpr unsigned kItemTag = 0xFFFEE000u;
 
 } // namespace
 
@@ -18,15 +18,19 @@ void CPacketFrame::CreateFileStore(unsigned size) { m_buffer = CFileStore::Creat
 
 void CPacketFrame::OnDataAvailable(NDcm::CStrm* strm) {
     if (m_encapsulated && !m_buffer.HasFile()) {
+        // Item heads are little endian in every stream, the archive's
+        // big-endian data sets included.
         const ULONGLONG head = strm->GetPosition();
-        NDcm::CTag tag;
-        NDcm::EVR vr = NDcm::EVR_NONE;
-        unsigned length = 0;
-        const NDcm::CSet context;
-        if (!strm->ReadElementHead(&tag, &vr, &length, context)) return;
+        BYTE item[8];
+        if (!strm->Read(item, sizeof item)) {
+            strm->Seek(static_cast<LONGLONG>(head), CFile::begin);
+            return;
+        }
+        const unsigned tag = item[2] | item[3] << 8 | item[0] << 16 | static_cast<unsigned>(item[1]) << 24;
+        const unsigned length = item[4] | item[5] << 8 | item[6] << 16 | static_cast<unsigned>(item[7]) << 24;
         // The length comes from the stream: memory is taken only for what
         // the stream can still deliver.
-        if (tag != kItem || length == 0xFFFFFFFFu || length > strm->GetRemaining()) {
+        if (tag != kItemTag || length == 0xFFFFFFFFu || length > strm->GetRemaining()) {
             strm->Seek(static_cast<LONGLONG>(head), CFile::begin);
             return;
         }

@@ -113,11 +113,13 @@ CGUID CPacsFileWriter::CompressionIdToTransferSyntax(cr_ex_type id) {
     switch (static_cast<int>(id)) {
     case crexUncompressed: return NDcm::uidTSExplicitBigEndian;
     case crexJpeg: return NDcm::uidTSJPEG8BitDefault;
+    // Each Pressivo variant is encoded by its own codec, the one the reader
+    // gives its frames: FinePack has no codec of the generic Pressivo syntax.
     case crexPressivo20:
     case crexPressivo21:
     case crexPressivo22:
     case crexPressivo23:
-    case crexPressivo29: return NDcm::uidTSPressivo;
+    case crexPressivo29: return NCEUtil::NorvixCompressionIdToTransferSyntax(id);
     case crexClarivo: return NDcm::uidTSOstrelClarivo;
     case crexMpeg2: return NDcm::uidTSMPEG2MainProfileMainLevel;
     default:
@@ -140,8 +142,8 @@ cr_ex_type CPacsFileWriter::DetermineCompressionId(NPacs::EPreferredCodec prefer
     }
     if (preferred == NPacs::eCodecPressivo) {
         const CDMetaPixelData meta = image.GetDecodedMetaPixelData();
-        if (CreateCodec(NDcm::uidTSPressivo)->CanEncodePixelData(meta))
-            return NCEUtil::GetNorvixCompressionIdFromMetaData(meta);
+        const cr_ex_type variant = NCEUtil::GetNorvixCompressionIdFromMetaData(meta);
+        if (CreateCodec(CompressionIdToTransferSyntax(variant))->CanEncodePixelData(meta)) return variant;
         LogInformation(13543, L"Cannot encode image in pressivo, using uncompressed");
         return crexUncompressed;
     }

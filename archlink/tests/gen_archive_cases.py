@@ -11,6 +11,7 @@ their pixels as pydicom reads them (*.raw), dcmcjpeg's frames (*.jpgframe),
 and mammography and other images edited with dcmodify for the attribute
 completion. The file "done.txt" is written last.
 """
+import copy
 import os
 import shutil
 import struct
@@ -107,6 +108,31 @@ def save(ds, path, ts, little=True):
     fds.is_little_endian = little
     fds.is_implicit_VR = False
     fds.save_as(path, write_like_original=False)
+    # pydicom names the syntax of the byte order it wrote: the header gets
+    # the one asked for, which may contradict the data set.
+    if ts not in (BIG, LITTLE) or (ts == LITTLE) != little:
+        set_header_syntax(path, ts)
+
+
+def set_header_syntax(path, ts):
+    """Rewrites (0002,0010) of a Part 10 file, with the lengths it changes."""
+    data = bytearray(open(path, "rb").read())
+    at = 132
+    while True:
+        group, element, vr = struct.unpack_from("<HH2s", data, at)
+        if vr in (b"OB", b"OW", b"UN", b"SQ", b"UT", b"UC", b"UR"):
+            at += 12 + struct.unpack_from("<I", data, at + 8)[0]
+            continue
+        length = struct.unpack_from("<H", data, at + 6)[0]
+        if (group, element) == (2, 0x10):
+            value = ts.encode() + (b"\0" if len(ts) % 2 else b"")
+            data[at + 8:at + 8 + length] = value
+            struct.pack_into("<H", data, at + 6, len(value))
+            # (0002,0000) UL opens the meta information.
+            struct.pack_into("<I", data, 140, struct.unpack_from("<I", data, 140)[0] + len(value) - length)
+            break
+        at += 8 + length
+    open(path, "wb").write(bytes(data))
 
 
 def item(tag_element, data):
@@ -115,7 +141,7 @@ def item(tag_element, data):
 
 def archive(name, ds, value, cid=None, offsets=None, ts=BIG, thumbnail=False):
     """An archive file: ds's attributes, the private elements, Pixel Data."""
-    ds = ds.copy()
+    ds = copy.deepcopy(ds)
     if thumbnail:
         icon = Dataset()
         icon.Rows = 2
@@ -191,7 +217,7 @@ with open(path, "r+b") as f:
 # JPEG baseline, three frames, through dcmcjpeg.
 dsj = image(32, 48, frames=3)
 arrj = pixels(dsj, 3)
-srcj = dsj.copy()
+srcj = copy.deepcopy(dsj)
 srcj.PixelData = arrj.tobytes()
 save(srcj, os.path.join(out, "w_jpeg_source_le.dcm"), LITTLE)
 subprocess.run(["dcmcjpeg", "+eb", os.path.join(out, "w_jpeg_source_le.dcm"),
@@ -201,7 +227,7 @@ jframes = list(generate_pixel_data_frame(jds.PixelData, 3))
 for i, frame in enumerate(jframes):
     write("jpeg_%d.jpgframe" % i, frame)
 value, offsets = encapsulated(jframes)
-dsj_jpeg = dsj.copy()
+dsj_jpeg = copy.deepcopy(dsj)
 archive("r_id17_3f.dcm", dsj_jpeg, value, cid=17, offsets=offsets)
 one_value, one_offsets = encapsulated(jframes[:1])
 dsj1 = image(32, 48)
@@ -243,7 +269,7 @@ write("s_jpeg_huge_item.dcm", bytes(data))
 # ---- writer sources (little endian) and their pixels ------------------------
 def source(name, ds, seed):
     arr = pixels(ds, seed)
-    ds = ds.copy()
+    ds = copy.deepcopy(ds)
     ds.PixelData = b"".join(native_bytes(ds, arr, "<"))
     save(ds, os.path.join(out, name + ".dcm"), LITTLE)
     write(name + ".raw", arr.tobytes())

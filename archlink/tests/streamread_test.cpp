@@ -173,9 +173,11 @@ TEST(ReadDicom, StreamsWithoutAUsableImageGiveNull) {
         {"s_id20_truncated.dcm", 0},
         {"s_jpeg_zero_frames.dcm", 0},
     };
+    int cases_run = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        NTest::CLogCapture log(dir / "log.txt");
+        // A log file of the case's own: the capture appends.
+        NTest::CLogCapture log(dir / (std::to_string(++cases_run) + ".log"));
         CStreamRead read(c.file);
         EXPECT_EQ(read.patient, nullptr);
         EXPECT_EQ(read.frames.GetSize(), 0);
@@ -235,9 +237,11 @@ TEST(CompleteImageAttributes, MammographyLabelsOfImagesEditedWithDcmodify) {
         {"c_mg_no_scheme.dcm", nullptr, nullptr, nullptr, 0, 1, 0},
     };
     NTest::CTempDir dir;
+    int cases_run = 0;
     for (const SCompletionCase& c : cases) {
         SCOPED_TRACE(c.file);
-        NTest::CLogCapture log(dir / "log.txt");
+        // A log file of the case's own: the capture appends.
+        NTest::CLogCapture log(dir / (std::to_string(++cases_run) + ".log"));
         CStreamRead read(c.file);
         std::unique_ptr<CDPatient>& patient = read.patient;
         ASSERT_NE(patient, nullptr);
@@ -278,7 +282,9 @@ TEST(CompleteImageAttributes, FramesHighBitAndPixelRepresentation) {
             continue;
         }
         ASSERT_NE(value, nullptr);
-        EXPECT_EQ(value->GetString().ToUtf8(), c.value);
+        int number = -1;
+        EXPECT_TRUE(value->Get(&number));
+        EXPECT_EQ(std::to_string(number), c.value);
     }
 }
 
