@@ -115,6 +115,10 @@ void CPacsFileReader::ReadPixelData(NDcm::CStrm* strm, cr_ex_type id, RG<unsigne
     const CGUID syntax = NCEUtil::NorvixCompressionIdToTransferSyntax(id);
     std::vector<std::unique_ptr<NDcm::CFrame>> frames;
     frames.reserve(static_cast<std::size_t>(n));
+    // Every frame is a range of one store over the value: the file is
+    // looked at once, not once per frame.
+    const CFileStore value(strm->GetFileStore(), start, length);
+    int byteData = -1; // not known before the first frame
     for (int i = 0; i < n; ++i) {
         int size = static_cast<int>((*offsets)[i + 1] - (*offsets)[i]);
         if (size < 1)
@@ -136,10 +140,11 @@ void CPacsFileReader::ReadPixelData(NDcm::CStrm* strm, cr_ex_type id, RG<unsigne
                                          L" bytes at " + Decimal(static_cast<long long>(first)) +
                                          L" reaches past the end of the file (" +
                                          Decimal(static_cast<long long>(fileLength)) + L" bytes)");
-        bool byteData = vr == NDcm::EVR_OB;
-        if (id == crexUncompressed && vr == NDcm::EVR_OB && GetBitsAllocated(set) != 8) byteData = false;
-        frames.push_back(std::make_unique<NDcm::CFrame>(
-            CFileStore(strm->GetFileStore(), first, static_cast<UINT>(size)), byteData));
+        if (byteData < 0)
+            byteData = vr == NDcm::EVR_OB && !(id == crexUncompressed && GetBitsAllocated(set) != 8) ? 1 : 0;
+        CFileStore store = value.Skip((*offsets)[i]);
+        store.SetLength(static_cast<UINT>(size));
+        frames.push_back(std::make_unique<NDcm::CFrame>(store, byteData == 1));
     }
     auto pixelData = std::make_unique<NDcm::CPixelData>();
     pixelData->SetFrames(&frames, syntax);
