@@ -16,7 +16,8 @@
 # handed to the thumbnail index as packed DIBs), pacsresponse_fuzz (PACS
 # responses read), pacsworklist_fuzz (PACS worklist answers read into result
 # sets, exam keys of node references), pacsviewstate_fuzz (PACS view states loaded and their
-# presentation states repaired); the README's Tests section
+# presentation states repaired), pacsfile_fuzz (PACS archive image files read),
+# readdicom_fuzz (images read from a stream frame by frame); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -128,6 +129,12 @@ if [ "$target" = pacsworklist_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
     { printf '\x02'; cat "tasklane/tests/data/pacs/$f.xml"; } > "$corpus/$f-study"
   done
   printf '\x01<noderef xmlns="x-schema:NexdataSchema.xml" xmlns:ps="http://www.trevane.com/Drevant" refclass="pravel" ps:pky="" ps:eky="12" ps:pidd=""/>' > "$corpus/noderef"
+fi
+if { [ "$target" = pacsfile_fuzz ] || [ "$target" = readdicom_fuzz ]; } && [ -z "$(ls -A "$corpus")" ]; then
+  # The archive files, streams and images of the archive tests' script.
+  work=$(mktemp -d)
+  /usr/bin/python3 archlink/tests/gen_archive_cases.py "$work" && cp "$work"/*.dcm "$corpus"
+  rm -rf "$work"
 fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do
