@@ -68,6 +68,6 @@ if(LV_TSAN AND TARGET tasklane_listservice_tests)
   target_compile_definitions(tasklane_lists_tsan_tests PRIVATE LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
     TASKLANE_PLUGIN="$<TARGET_FILE:TaskLane>")
   lv_runtime_data(tasklane_lists_tsan_tests $<TARGET_FILE:tasklane_db_service>)
-  gtest_discover_tests(tasklane_lists_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" DISCOVERY_TIMEOUT 60)
+  lv_discover_tests(tasklane_lists_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
