@@ -155,6 +155,13 @@ TEST_F(Viewport, PinningKeepsACopyAndFullScreenGivesTheViewportBackOrForgetsItWh
     viewport->DestroyWindow();
     EXPECT_FALSE(wnd->IsFullScreenModeActive()) << "nothing is left to restore";
     wnd->SetFullScreen(nullptr);
+
+    // Closing the desktop deletes the viewports before the windows that
+    // hold them; one of them full screen leaves nothing to restore either.
+    wnd->SetFullScreen(m_viewports[1]);
+    ASSERT_TRUE(wnd->IsFullScreenModeActive());
+    m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+    m_desk = nullptr;
 }
 
 TEST_F(Viewport, AClickIntoAnInactiveViewportOnlyActivatesItAndPanningStartsBeyondThreePixels) {

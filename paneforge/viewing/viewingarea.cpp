@@ -213,7 +213,11 @@ bool CUIViewingArea::SetStudyList(const RG<CDStudy*>& studies) {
         bool allKept = studies.GetSize() >= m_studies.GetSize();
         for (int i = 0; allKept && i < m_studies.GetSize(); ++i) allKept = ViewingAreaIndexOf(studies, m_studies[i]) >= 0;
         if (allKept) {
-            for (int i = 0; i < m_studies.GetSize(); ++i) toAdd.RemoveAt(ViewingAreaIndexOf(toAdd, m_studies[i]));
+            // A study the caller lists twice is removed once.
+            for (int i = 0; i < m_studies.GetSize(); ++i) {
+                const int at = ViewingAreaIndexOf(toAdd, m_studies[i]);
+                if (at >= 0) toAdd.RemoveAt(at);
+            }
         } else {
             ClearStudy();
         }

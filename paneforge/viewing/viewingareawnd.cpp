@@ -30,7 +30,8 @@ constexpr unsigned long kSeriesButtons = 4 | 8;
 CUIViewingAreaWnd::CUIViewingAreaWnd() = default;
 
 CUIViewingAreaWnd::~CUIViewingAreaWnd() {
-    EndFullScreen();
+    if (m_hWnd) EndFullScreen();
+    m_fullScreen.reset();
     Detach();
 }
 
@@ -200,7 +201,14 @@ void CUIViewingAreaWnd::LayoutButtons(const CRect& top, const CRect& bottom) {
 
 void CUIViewingAreaWnd::OnSize(UINT type, int cx, int cy) {
     (void)type;
-    if (!m_hWnd || cx <= 0 || cy <= 0) return;
+    (void)cx;
+    (void)cy;
+    if (!m_hWnd) return;
+    // The client rectangle, not the message's size: ShowUpDownButtons asks
+    // for a new layout without one.
+    CRect client;
+    GetClientRect(&client);
+    if (client.IsRectEmpty()) return;
     CUIViewport* fullScreen = GetFullScreenViewport();
     if (fullScreen) EndFullScreen();
     const CRect all = GetLayoutRect();
@@ -251,7 +259,8 @@ void CUIViewingAreaWnd::EndFullScreen() {
     std::unique_ptr<CFullScreen> held = std::move(m_fullScreen);
     if (!held || !held->viewport || !held->viewport->m_hWnd) return;
     CUIViewport* viewport = held->viewport;
-    viewport->SetParent(held->parent);
+    // A new parent makes the window anew: only when it changes.
+    if (viewport->GetParent() != held->parent) viewport->SetParent(held->parent);
     viewport->SetWindowPos(held->previous, held->rect.left, held->rect.top, held->rect.Width(), held->rect.Height(),
                            SWP_NOACTIVATE);
 }
@@ -266,7 +275,7 @@ void CUIViewingAreaWnd::SetFullScreen(CUIViewport* viewport) {
     viewport->GetWindowRect(&held->rect);
     if (held->parent) held->parent->ScreenToClient(&held->rect);
     m_fullScreen = std::move(held);
-    viewport->SetParent(this);
+    if (viewport->GetParent() != this) viewport->SetParent(this);
     CRect middle;
     GetViewingAreaRect(&middle);
     viewport->BringWindowToTop();
@@ -309,6 +318,7 @@ void CUIViewingAreaWnd::OnPaint() {
 }
 
 void CUIViewingAreaWnd::OnDestroy() {
+    m_fullScreen.reset();
     Detach();
     CWnd::OnDestroy();
 }

@@ -45,6 +45,10 @@ END_MESSAGE_MAP()
 CUIViewport::CUIViewport() = default;
 
 CUIViewport::~CUIViewport() {
+    // An area tree deletes its viewports before the windows that hold
+    // them: the window goes here, while OnDestroy still reaches this class
+    // and the viewing-area window forgets a full-screen viewport.
+    if (m_hWnd) DestroyWindow();
     CVViewportT<CWnd>::SetImageContext(nullptr);
     CVMsgCineContext::DetachObserver(this);
     m_stateAnnot = nullptr;
