@@ -72,11 +72,14 @@ TEST(ScriptLimits, LongBuiltInsAndBigBuffersEndAtTheTimeOutOrTheHeapBound) {
 // The bound is a setting; within it a script may take what it needs.
 TEST(ScriptLimits, TheHeapBoundIsASetting) {
     const wchar_t* const buffer = L"var a = new ArrayBuffer(48 * 1024 * 1024);";
-    EXPECT_TRUE(RunScript(COstrelScript::JSCRIPT, buffer).ran);
+    // The bound, not the time, is under test: a loaded machine may take
+    // seconds to hand out the pages.
+    const unsigned long patient = 60000;
+    EXPECT_TRUE(RunScript(COstrelScript::JSCRIPT, buffer, patient).ran);
     CGKey key;
     ASSERT_TRUE(key.OpenVestral(L"Scripting", true));
     ASSERT_TRUE(key.SetTagDWORD(L"HeapLimitMB", 32));
-    const Outcome outcome = RunScript(COstrelScript::JSCRIPT, buffer);
+    const Outcome outcome = RunScript(COstrelScript::JSCRIPT, buffer, patient);
     key.DeleteTag(L"HeapLimitMB");
     EXPECT_FALSE(outcome.ran);
     EXPECT_EQ(outcome.error, "Script error Out of memory: the script needs more than its heap limit of 32 MiB(7)");

@@ -38,7 +38,12 @@ public:
     const CString& GetKeyAt(int i) const { return m_entries.at(static_cast<std::size_t>(i)).key; }
     int GetRankAt(int i) const { return m_entries.at(static_cast<std::size_t>(i)).rank; }
     // Neither removal clears the removed children's links.
-    void RemoveAt(int i) { m_entries.erase(m_entries.begin() + i); }
+    // An index out of range throws, as GetAt does, rather than erase
+    // outside the list.
+    void RemoveAt(int i) {
+        m_entries.at(static_cast<std::size_t>(i));
+        m_entries.erase(m_entries.begin() + i);
+    }
     void RemoveAll() { m_entries.clear(); }
 
     // The item that stands for the key afterwards: the new one, or the

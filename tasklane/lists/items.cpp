@@ -256,7 +256,10 @@ int CStudy::SeriesGetSize() const { return m_series.IsEmpty() ? -1 : m_series.Ge
 ref_ptr<IRisSeries> CStudy::SeriesGetAt(int index) const { return m_series.GetAt(index); }
 
 void CStudy::ResultRemoveAll() { m_results.clear(); }
-void CStudy::ResultRemoveAt(int index) { m_results.erase(m_results.begin() + index); }
+void CStudy::ResultRemoveAt(int index) {
+    m_results.at(static_cast<std::size_t>(index)); // out of range throws
+    m_results.erase(m_results.begin() + index);
+}
 
 int CStudy::ResultAdd(ref_ptr<IRisResult> result) {
     m_results.push_back(std::move(result));

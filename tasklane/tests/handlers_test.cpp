@@ -112,7 +112,11 @@ TEST_F(HandlersTest, AuditRecordsGoToTheConfiguredFileFromEveryProcess) {
     EXPECT_EQ(text(lines[3]), ", ACCESS_QUERY, ID-2");
 }
 
-TEST_F(HandlersTest, WithoutTheAuditTrailKeyRecordsGoNowhere) {
+// A suite of its own, so a process of its own: the audit trail is set up
+// once a process, and the other handler tests set it up with a key.
+class HandlersWithoutAuditTrailTest : public HandlersTest {};
+
+TEST_F(HandlersWithoutAuditTrailTest, WithoutTheAuditTrailKeyRecordsGoNowhere) {
     CImplementation implementation{CString()};
     NDcm::CSet record;
     record.InsertValue(NDcm::CTag(0x3109, 0x1012), L"doe");

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 namespace {
 
@@ -131,6 +132,10 @@ TEST_F(ListsTest, SeriesWithOneUidBothStayAndImagesMergeByTheirUid) {
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "b again"}));
     EXPECT_EQ(m_log.Logged(12747), std::vector<std::string>{"Item key not unique: 1.2.3.2"});
     EXPECT_EQ(b->GetDBClient(), m_near);
+    // A removal outside the list throws, as a read there does, and removes nothing.
+    EXPECT_THROW(study->SeriesRemoveAt(3), std::out_of_range);
+    EXPECT_THROW(study->ResultRemoveAt(0), std::out_of_range);
+    EXPECT_EQ(study->SeriesGetSize(), 3);
 
     auto image = [&](const wchar_t* uid, bool icon) {
         ref_ptr<CImage> i(new CImage(ref_ptr<IRisSeries>(b.get())));
