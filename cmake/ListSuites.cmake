@@ -9,12 +9,24 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${listing}\n${errors}")
 endif()
 string(REPLACE "\n" ";" lines "${listing}")
+# A suite's line starts in the first column and ends its name with a dot (a
+# typed suite adds "  # TypeParam = ..."); its tests follow, indented. The
+# instances of a parameterised suite ("Prefix/Suite") are cases of their own,
+# each as long as a test, that run side by side: they are listed one a line
+# as "Prefix/Suite.Test/0".
 set(suites "")
+set(parameterised "")
 foreach(line IN LISTS lines)
-  # A suite's line starts in the first column and ends its name with a dot;
-  # a typed suite adds "  # TypeParam = ...".
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    list(APPEND suites "${CMAKE_MATCH_1}")
+    set(suite "${CMAKE_MATCH_1}")
+    if(suite MATCHES "/")
+      set(parameterised "${suite}")
+    else()
+      set(parameterised "")
+      list(APPEND suites "${suite}")
+    endif()
+  elseif(parameterised AND line MATCHES "^  ([^ ]+)")
+    list(APPEND suites "${parameterised}.${CMAKE_MATCH_1}")
   endif()
 endforeach()
 list(JOIN suites "\n" text)

@@ -30,7 +30,8 @@ endfunction()
 #                   [PROPERTIES <name> <value>...])
 # Registers each test suite of a GoogleTest program as one CTest test,
 # "<prefix><suite>", that runs the suite's tests in one process, as
-# GoogleTest runs them. A process a test costs more than many of the tests
+# GoogleTest runs them; each case of a parameterised suite is a test of its
+# own, "<prefix><instance>/<suite>.<test>/<n>". A process a test costs more than many of the tests
 # themselves under the sanitizers (loading and relocating the program and
 # its libraries, the sanitizer runtimes), and the suite is the unit its
 # tests are written for: fixtures set up per test, state shared per suite.
@@ -82,7 +83,11 @@ if(EXISTS [==[${list_file}]==])
       set(name \"${target}:\${name}\")
     endif()
     list(APPEND registered \"\${name}\")
-    add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] --gtest_filter=\${suite}.*)
+    set(filter \"\${suite}.*\")
+    if(suite MATCHES \"[.]\")
+      set(filter \"\${suite}\")
+    endif()
+    add_test(\"\${name}\" [==[$<TARGET_FILE:${target}>]==] --gtest_filter=\${filter})
     set_tests_properties(\"\${name}\" PROPERTIES
       WORKING_DIRECTORY [==[${D_WORKING_DIRECTORY}]==]${props})
   endforeach()

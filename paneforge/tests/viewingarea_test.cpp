@@ -179,21 +179,25 @@ TEST_F(ViewingArea, ShowUpDownButtonsOffersPagingOnlyWhenThereIsMoreAndRelaysOut
     wnd->ShowUpDownButtons(true, false);
     EXPECT_EQ(wnd->GetButtonMask(), 4UL | 8 | 16 | 32 | 64);
 
-    // Withdrawn paging buttons give their room back: one bar laid out again
-    // equals that of a window made without them.
+    // Withdrawn paging buttons give their room back: the three left share
+    // the one bar (layout 2, 50 pixels at factor 100), the last taking the rest.
     CTestViewingArea* paged = NewArea(L"1", [](CGKey& key) {
         key.SetTagInt(L"Buttons", 127);
         key.SetTagInt(L"ShowScrollButtons", 2);
     });
-    CTestViewingArea* plain = NewArea(L"1", [](CGKey& key) {
-        key.SetTagInt(L"Buttons", 16 | 32 | 64);
-        key.SetTagInt(L"ShowScrollButtons", 2);
-    });
     CTestAreaWnd* relaid = Wnd(paged, 0, 0);
-    const CRect wide = Rect(relaid->GetButton(4));
     relaid->ShowUpDownButtons(false, false);
-    for (int i : {4, 5, 6}) EXPECT_EQ(Rect(relaid->GetButton(i)), Rect(Wnd(plain, 0, 0)->GetButton(i))) << i;
-    EXPECT_NE(Rect(relaid->GetButton(4)), wide);
+    CRect client;
+    relaid->GetClientRect(&client);
+    const int third = client.Width() / 3;
+    const CRect expected[] = {{0, client.bottom - 50, third, client.bottom},
+                              {third, client.bottom - 50, 2 * third, client.bottom},
+                              {2 * third, client.bottom - 50, client.right, client.bottom}};
+    for (int i : {4, 5, 6}) {
+        CRect r = Rect(relaid->GetButton(i));
+        relaid->ScreenToClient(&r);
+        EXPECT_EQ(r, expected[i - 4]) << i;
+    }
 
     // The enable message reaches the buttons of its control id.
     area->TSubject<CUIMsgEnablePreviousNext>::NotifyObservers(CUIMsgEnablePreviousNext{false, 2005});
