@@ -9,10 +9,6 @@ function(lv_add_tests name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} LvTestSupport GTest::gtest GTest::gtest_main)
-  if(LV_SANITIZE)
-    # LeakSanitizer looks the hook up weakly: nothing else would pull it in.
-    target_link_options(${name} PRIVATE -Wl,--undefined=__lsan_default_suppressions)
-  endif()
   # Tests never touch the real configuration of whoever runs them: the data
   # root and the per-user folder point into the build tree unless a test
   # sets its own.

@@ -21,6 +21,11 @@
 
 using namespace NDcm;
 
+// glibc's setlocale() builds the composite locale name with argz and can
+// lose it when a category is changed and set back, as these tests do more
+// than once in one process; nothing of ours allocates through argz.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace {
 
 CValue Text(EVR vr, const wchar_t* text) {
