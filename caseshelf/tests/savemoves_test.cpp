@@ -43,7 +43,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kImages = 200;
 // Kills of a run; LV_MOVE_KILL_ROUNDS asks for more (scripts/stress.sh).
+// They are dealt to kShards cases that run side by side, each with a save
+// of its own to time.
 constexpr int kRounds = 30;
+constexpr int kShards = 3;
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
@@ -109,7 +112,9 @@ pid_t SpawnSelf(const std::string& inner) {
     return pid;
 }
 
-TEST(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
+class SaveMoves : public ::testing::TestWithParam<int> {};
+
+TEST_P(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
     if (const std::string round = NTest::Inner(); !round.empty()) {
         // The child: the medium's study moved into the store.
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"42");
@@ -132,10 +137,12 @@ TEST(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
 
     const char* asked = std::getenv("LV_MOVE_KILL_ROUNDS");
     const int rounds = asked && std::atoi(asked) > 0 ? std::atoi(asked) : kRounds;
-    std::mt19937 random(20261215);
+    const int shard = GetParam();
+    std::mt19937 random(20261215 + shard);
     std::chrono::microseconds saveTime{0};
-    int finished = 0, rolledBack = 0;
-    for (int r = 0; r <= rounds; ++r) {
+    int finished = 0, rolledBack = 0, kills = 0;
+    // Round 0 of every case; kills 1 to rounds dealt in turn.
+    for (int r = 0; r <= rounds; r += (r == 0 ? shard + 1 : kShards)) {
         SCOPED_TRACE("round " + std::to_string(r));
         const std::string round = work / ("round" + std::to_string(r));
         fs::create_directories(round);
@@ -148,6 +155,7 @@ TEST(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
         ASSERT_TRUE(NTest::WaitUntil([&] { return fs::exists(round + "/started"); }, std::chrono::seconds(60)));
         const Clock::time_point start = Clock::now();
         if (r > 0) {
+            ++kills;
             std::uniform_int_distribution<long long> delay(0, saveTime.count());
             std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
             ::kill(child, SIGKILL);
@@ -182,8 +190,10 @@ TEST(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
         fs::remove_all(round);
     }
     // Both ends were reached by some kill (reported, not required: the moments are random).
-    std::cout << "kills: " << rounds << ", finished " << finished << ", taken back " << rolledBack
+    std::cout << "kills: " << kills << ", finished " << finished << ", taken back " << rolledBack
               << ", save time " << saveTime.count() / 1000 << " ms\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Kills, SaveMoves, ::testing::Range(0, kShards));
 
 } // namespace
