@@ -51,6 +51,8 @@ function(lv_discover_tests target)
       BYPRODUCTS "${list_file}"
       VERBATIM)
     set_property(TARGET ${target} PROPERTY LV_SUITES_LISTED ON)
+    # A change of the listing links the program again, which lists anew.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/ListSuites.cmake")
   endif()
   if(NOT D_WORKING_DIRECTORY)
     set(D_WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}")
