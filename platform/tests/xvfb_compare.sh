@@ -44,7 +44,8 @@ differ() {
   esac
 }
 # reference GRAB NAME [FUZZ [LIMIT]]: fewer than LIMIT (50) pixels of the
-# grab differ from the reference picture by more than FUZZ (10%); with
+# window's grab NAME differ from the reference picture by more than FUZZ
+# (10%), once the window has had time to finish painting; with
 # LV_UPDATE_REFERENCE=1 the grab replaces the reference instead.
 reference() {
   if [ "${LV_UPDATE_REFERENCE:-}" = 1 ]; then
@@ -52,7 +53,18 @@ reference() {
     echo "reference updated: $refs/$2"
     return
   fi
-  n=$(differ "$out/$1.png" "$refs/$2" "${3:-10%}")
+  # On a loaded machine two grabs can agree while the window is still
+  # being painted (the program has not run between them): a grab that
+  # differs is taken again, for up to half a minute, before it fails.
+  waited=0
+  while :; do
+    n=$(differ "$out/$1.png" "$refs/$2" "${3:-10%}")
+    [ "$n" -lt "${4:-50}" ] && break
+    [ "$waited" -lt 30 ] || break
+    sleep 1
+    waited=$((waited + 1))
+    grab "$1"
+  done
   echo "$1 against $2: $n pixels differ by more than ${3:-10%}"
   [ "$n" -lt "${4:-50}" ] || fail "$1 does not match $2 ($n pixels differ)"
 }
