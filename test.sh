@@ -9,8 +9,9 @@ bash scripts/deps.sh
 # GCC 12's sanitizer runtime can record a bogus dynamic-TLS block for a library
 # that the imaging layer loads at run time, and LeakSanitizer's tracer then
 # faults at exit after the test has passed; without that tracking, leaks are
-# still checked.
-export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0
+# still checked. A failed UndefinedBehaviorSanitizer check traps (see
+# CMakeLists.txt): handle_sigill has AddressSanitizer print where.
+export ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 

@@ -22,7 +22,7 @@ if [ ! -f "$build/CTestTestfile.cmake" ]; then
   echo "$build is not a built test folder: run ./test.sh (or build it) first" >&2
   exit 2
 fi
-export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:intercept_tls_get_addr=0}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # CTest runs whole suites; these two tests run alone, from the folder and
