@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configurations and a Release
-# build and runs all tests in them.
+# Installs what is missing, builds the sanitizer configurations and runs all
+# tests in them (scripts/release_tests.sh runs them once more in a Release
+# build).
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/deps.sh
@@ -16,7 +17,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1
 
 # AddressSanitizer and UndefinedBehaviorSanitizer: every test. Its sources
-# compile in the unity batches of the Release build below.
+# compile in unity batches, as the Release build's do.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-asan
 # ThreadSanitizer: the threading tests, in a build of their own. It compiles
@@ -32,11 +33,3 @@ cmake --build build-tsan --target basecraft_tsan_tests basecraft_xml_tsan_tests 
 # tests keep one a core.
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
-
-# Release at -O2 without sanitizers: every test once more, as the optimiser
-# compiles shipped code. Its sources compile in unity batches, which halves
-# the optimiser's share of the run.
-cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
-cmake --build build-rel
-ctest --test-dir build-rel --output-on-failure -j"$(( $(nproc) * 2 ))"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Every test once more in a Release build at -O2 without sanitizers, as the
+# optimiser compiles shipped code: run before a change lands. test.sh (the
+# continuous integration's run) leaves it out, to keep within its time on a
+# small machine. Its sources compile in unity batches, which halves the
+# optimiser's share of the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLV_UNITY_BUILD=ON >/dev/null
+cmake --build build-rel
+# Two tests a core, as in test.sh: most wait on peers, displays and child processes.
+ctest --test-dir build-rel --output-on-failure -j"$(( $(nproc) * 2 ))"
