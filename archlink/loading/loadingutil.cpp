@@ -9,6 +9,9 @@
 #include "tagstream/dicomxml.h"
 #include "tagstream/set.h"
 
+#include <set>
+#include <string>
+
 namespace NPacsLoading {
 
 void LogIfOn(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
@@ -30,20 +33,24 @@ std::unique_ptr<NDcm::CSet> ReadElementSet(IXMLDOMNode* element) {
 }
 
 CString ElementXml(IXMLDOMNode* element) {
-    CString text = IXMLDOMNodePtr(element)->get_xml();
+    const CString text = IXMLDOMNodePtr(element)->get_xml();
     const int nameEnd = text.FindOneOf(L" />");
     if (text.Left(1) != L"<" || nameEnd < 0) return text;
+    // The declarations of the element and its ancestors, the nearest first:
+    // the element's own stand in its text already.
+    std::set<std::wstring> declared;
     CString declarations;
-    IXMLDOMNodeListPtr scope = element->selectNodes(L"namespace::*");
-    for (long i = 0; scope && i < scope->get_length(); ++i) {
-        const CString declaration = scope->get_item(i)->get_xml();
-        if (declaration.Left(10) == L"xmlns:xml=") continue;
-        const int equals = declaration.Find(L'=');
-        const CString name = declaration.Left(equals + 1);
-        // Declared on the element itself already.
-        const int tagEnd = text.Find(L'>');
-        if (text.Left(tagEnd).Find(L" " + name) >= 0) continue;
-        declarations += L" " + declaration;
+    bool own = true;
+    for (IXMLDOMNodePtr node = element; node && node->get_nodeType() == NODE_ELEMENT; node = node->get_parentNode()) {
+        IXMLDOMNamedNodeMapPtr attributes = node->get_attributes();
+        for (long i = 0; attributes && i < attributes->get_length(); ++i) {
+            IXMLDOMNodePtr attribute = attributes->get_item(i);
+            const CString name = attribute->get_nodeName();
+            if (name != L"xmlns" && name.Left(6) != L"xmlns:") continue;
+            if (!declared.insert(name.GetString()).second || own) continue;
+            declarations += L" " + attribute->get_xml();
+        }
+        own = false;
     }
     return text.Left(nameEnd) + declarations + text.Mid(nameEnd);
 }
