@@ -95,6 +95,8 @@ public:
     static void BindPrefixes();
 
 private:
+    friend struct CPacsStudyLoaderTestAccess;
+
     std::unique_ptr<CDPatient> LoadStudyX(const RG<CGUID>& seriesUIDs, const RG<CGUID>& imageUIDs);
     std::unique_ptr<CDSeries> LoadSeriesX(RG<CGUID>* imageUIDs, bool imagesAsked, IXMLDOMNode* series,
                                           int numberOfFrames);
