@@ -58,20 +58,39 @@ void AddPresentationStateFromIodref(IXMLDOMNode* iodref, CDStudy* study) {
     study->AddPresentationState(std::make_unique<CDPresentationState>(LoadIodref(iodref)));
 }
 
-void BuildFcePresentationStateGroup(CDStudy* study, IVContextLoader* loader) {
+// A label as a Content Label takes it (a code string): upper case, letters,
+// digits, blanks and underscores, at most 16 characters.
+CString ContentLabel(const CString& label) {
+    CString text = label;
+    text.MakeUpper();
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const wchar_t c = text[i];
+        if (!((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L' ' || c == L'_')) text.SetAt(i, L'_');
+    }
+    return text.Left(16);
+}
+
+// The images that the view state speaks of get a presentation state each.
+void BuildFcePresentationStateGroup(CDStudy* study, IVContextLoader* loader, IXMLDOMNode* viewState) {
     ref_ptr<CVPresentationStateGroup> group(
-        new CVPresentationStateGroup(loader->GetStudyUID(), loader->GetLabel(), CString(), CString()));
+        new CVPresentationStateGroup(loader->GetStudyUID(), ContentLabel(loader->GetLabel()), CString(), CString()));
     group->SetSeriesInfo(CDContainerT<SeriesTraits>::GenerateInstanceUID(), study->GetNewSeriesNumber(), L"PACS PR");
     RGR<CVImageContext> contexts;
     for (int s = 0; s < study->GetSeriesCount(); ++s) {
         CDSeries* series = study->GetSeries(s);
         for (int i = 0; i < series->GetImageCount(); ++i) {
-            ref_ptr<CVImageContext> context(new CVImageContext(series->GetImage(i), 0, static_cast<CVRenderContext*>(nullptr)));
+            CDImage* image = series->GetImage(i);
+            const CString xpath = CPacsViewStateLoader::SelectPresentationXPath(series->GetInstanceUID().ToString(),
+                                                                                 image->GetInstanceUID().ToString());
+            if (xpath.IsEmpty() || !viewState->selectSingleNode(xpath)) continue;
+            ref_ptr<CVImageContext> context(new CVImageContext(image, 0, static_cast<CVRenderContext*>(nullptr)));
             context->SetContextLoader(loader);
             contexts.Add(context.get());
         }
     }
-    group->SaveImageContexts(contexts, false);
+    // A context that has just taken its state from the loader counts as
+    // unchanged, and only changed ones would be saved: every one is.
+    group->ForceSaveAllImageContexts(contexts, false);
     group->WriteTo(study);
 }
 
@@ -116,7 +135,7 @@ bool CPacsStudyLoader::AddRPPSPresentationState(IXMLDOMNode* iodref, CDStudy* st
 bool CPacsStudyLoader::AddFCEPresentationState(IXMLDOMNode* prg, CDStudy* study) {
     if (!prg) return false;
     m_viewStateLoader = new CPacsViewStateLoader(study->GetInstanceUID(), IXMLDOMElementPtr(prg));
-    BuildFcePresentationStateGroup(study, m_viewStateLoader.get());
+    BuildFcePresentationStateGroup(study, m_viewStateLoader.get(), prg);
     LogIfOn(NGEventLog::Information, 12942,
             NGEventLog::CMessage(L"added FCE presentationstate from pacs with success to study: %1") << StudyUIDText(study));
     return true;

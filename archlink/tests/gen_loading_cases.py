@@ -107,7 +107,7 @@ if frames_big:
     # One image of many frames for the benchmark, alone in a container.
     ds, arr = image(SERIES[0] + ".9", SERIES[0], 512, 512, 16, frames_big, 1, 9)
     data = archive(ds, arr, os.path.join(out, "big.arc"))
-    write("share/images/0000/00000000/BIGBIG00000000000.dcm", b"\0" * 512 + data)
+    write("share/images/0000/00000000/BIGBIG000000000000.dcm", b"\0" * 512 + data)
     write("big.txt", ("%d %d\n" % (512, len(data))).encode())
     sys.exit(0)
 
@@ -208,9 +208,11 @@ def description(cifs, extra=""):
                          el("00080021", "DA", "20261216") + el("00080031", "TM", "10%02d00" % s), imgs))
     return ('<nexdata:getstudydataresponse xmlns:nexdata="x-schema:NexdataSchema.xml" '
             'xmlns:dicom="x-schema:DicomSchema.xml" xmlns:dx="http://www.trevane.com/Drevant">'
-            '<nexdata:study><dicom:set>%s%s%s%s</dicom:set>%s%s</nexdata:study></nexdata:getstudydataresponse>'
-            % (el("0020000D", "UI", STUDY), el("00100010", "PN", "Loader^Case"), el("00100020", "LO", "AR102"),
-               el("00080020", "DA", "20261216"), "".join(series), extra))
+            '<nexdata:study><dicom:set>%s</dicom:set>%s%s</nexdata:study></nexdata:getstudydataresponse>'
+            % (el("0020000D", "UI", STUDY) + el("00100010", "PN", "Loader^Case") + el("00100020", "LO", "AR102") +
+               el("00100030", "DA", "19600101") + el("00100040", "CS", "O") + el("00080020", "DA", "20261216") +
+               el("00080030", "TM", "101500") + el("00080090", "PN", "Referring^Doctor") +
+               el("00080050", "SH", "ACC102") + el("00200010", "SH", "ST102"), "".join(series), extra))
 
 
 write("descr_share.xml", description(True).encode())

@@ -14,12 +14,14 @@
 #include "authority/authorityimpl.h"
 #include "basecraft/filestore.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/guidts.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/xmlutil.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/patient.h"
+#include "modelcore/presentationstate.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "tagstream/set.h"
@@ -27,6 +29,7 @@
 #include "platform/module.h"
 #include "platform/permgate/permgate.h"
 #include "registry_fixture.h"
+#include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
 
@@ -530,6 +533,37 @@ TEST_F(LoadingTest, PresentationStatesAndKeyObjectsJoinTheStudy) {
     ASSERT_NE(plain.LoadAll(), nullptr);
     EXPECT_EQ(Logged(13622), 2u);
     EXPECT_EQ(Logged(12952), 1u);
+}
+
+TEST_F(LoadingTest, ViewStateBecomesAPacsPrSeriesThatPassesTheValidator) {
+    // The PACS's view state of image B: flipped, turned, its window.
+    const std::string viewState =
+        "<nexdata:prg xmlns:nexdata=\"x-schema:NexdataSchema.xml\" xmlns:dicom=\"x-schema:DicomSchema.xml\" "
+        "prg-type=\"FCE\"><nexdata:pr><dicom:set><dicom:seq tag=\"00081115\"><dicom:set>"
+        "<dicom:el tag=\"0020000E\" vr=\"UI\">" + kSeries1 + "</dicom:el><dicom:seq tag=\"00081140\"><dicom:set>"
+        "<dicom:el tag=\"00081155\" vr=\"UI\">" + kImageB + "</dicom:el></dicom:set></dicom:seq></dicom:set></dicom:seq>"
+        "<dicom:el tag=\"00700041\" vr=\"CS\">Y</dicom:el><dicom:el tag=\"00700042\" vr=\"US\">90</dicom:el>"
+        "<dicom:seq tag=\"00283110\"><dicom:set><dicom:el tag=\"00281050\" vr=\"DS\">1000</dicom:el>"
+        "<dicom:el tag=\"00281051\" vr=\"DS\">500</dicom:el></dicom:set></dicom:seq></dicom:set></nexdata:pr>"
+        "</nexdata:prg>";
+    IXMLDOMDocument2Ptr document = Description("descr_proxy.xml");
+    IXMLDOMDocument2Ptr fragment = NGXml::CreateDocumentX(CString(), false, true, true);
+    ASSERT_TRUE(fragment->loadXML(W(viewState)));
+    document->get_documentElement()->appendChild(fragment->get_documentElement());
+    CTestLoader loader(Root(document), nullptr, nullptr);
+    std::unique_ptr<CDPatient> patient = loader.LoadAll();
+    ASSERT_NE(patient, nullptr);
+    EXPECT_NE(loader.GetContextLoader(), nullptr);
+    EXPECT_EQ(Logged(12942), 1u);
+    CDStudy* study = patient->GetStudy(0);
+    ASSERT_EQ(study->GetPresentationStateCount(), 1) << "one state: only B has a view state";
+    CDPresentationState* state = study->GetPresentationState(0);
+    EXPECT_EQ(state->GetString(NDcm::tagSeriesDescription), L"PACS PR");
+    EXPECT_EQ(state->GetString(NDcm::CTag(0x0020, 0x0011)), L"3") << "the study's next series number";
+    const std::string path = m_dir / "pacs_pr.dcm";
+    ASSERT_TRUE(state->Save(W(path), NDcm::uidTSExplicitLittleEndian));
+    const NTest::SIodVerdict verdict = NTest::Dciodvfy(path);
+    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
 }
 
 TEST_F(LoadingTest, InlineKeyNotes) {
