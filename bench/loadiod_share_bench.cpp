@@ -79,8 +79,8 @@ void BM_LoadIODOverShare(benchmark::State& state) {
     CTestLoader loader;
     const CString reference = CString::FromUtf8(
         "<imgref xmlns=\"x-schema:NexdataSchema.xml\" xmlns:dx=\"http://www.trevane.com/Drevant\" dx:cpt=\"CIFS\" "
-        "dx:cad=\"\\\\127.0.0.1\\images\" dx:ofs=\"512\" dx:sz=\"" + std::to_string(setUp.size) +
-        "\">BIGBIG000000000000.dcm</imgref>");
+        "dx:cad=\"\\\\127.0.0.1\\images\" dx:ofs=\"512\" dx:sz=\"" +
+        std::to_string(setUp.size) + "\">BIGBIG000000000000.dcm</imgref>");
     const std::vector<BYTE> frame(512 * 512 * 2);
     for (auto _ : state) {
         std::unique_ptr<CDPatient> patient = loader.LoadIOD(reference);

@@ -1,5 +1,6 @@
 #include "archlink/loading/imageproxy.h"
 
+#include "archlink/loading/loadingutil.h"
 #include "archlink/session/nexdatarequest.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
@@ -14,10 +15,6 @@
 
 namespace {
 
-void LogIfOn(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
-    if (NGEventLog::IsBeingLogged(kind)) NGEventLog::Log(kind, id, message);
-}
-
 CString RequestTemplate(const wchar_t* name) {
     return CString(L"<") + name + L" xmlns=\"" + NNexdata::kNamespace + L"\" xmlns:dx=\"" +
            NNexdata::GetProductNamespace() + L"\"/>";
@@ -27,13 +24,13 @@ CString RequestTemplate(const wchar_t* name) {
 HRESULT FailOnRandom(int retries, HRESULT hr, int n) {
     if (retries >= 0) return hr;
     if (FAILED(hr)) {
-        LogIfOn(NGEventLog::Warning, 13253,
-                NGEventLog::CMessage(L"FailOnRandom (ImageProxyWrap): Passing on existing failure"));
+        NPacsLoading::LogIfOn(NGEventLog::Warning, 13253,
+                              NGEventLog::CMessage(L"FailOnRandom (ImageProxyWrap): Passing on existing failure"));
         return hr;
     }
     if (std::rand() / (32767 / n) == 0) {
-        LogIfOn(NGEventLog::Warning, 13254,
-                NGEventLog::CMessage(L"failOnRandom (ImageProxyWrap): Causing simulated failure"));
+        NPacsLoading::LogIfOn(NGEventLog::Warning, 13254,
+                              NGEventLog::CMessage(L"failOnRandom (ImageProxyWrap): Causing simulated failure"));
         return E_FAIL;
     }
     return S_OK;
@@ -56,8 +53,7 @@ unsigned SizeAttributeX(IXMLDOMElement* element, const wchar_t* name) {
 
 CImageProxyWrap::~CImageProxyWrap() = default;
 
-bool CImageProxyWrap::Init(unsigned blockSize, int retries, const CString& applicationData,
-                           const CString& logFolder) {
+bool CImageProxyWrap::Init(unsigned blockSize, int retries, const CString& applicationData, const CString& logFolder) {
     CString module;
     CGKey key;
     if (key.OpenApp(L"PACS", false, false)) module = key.GetTagCString(kModuleValue, CString());
@@ -69,14 +65,16 @@ bool CImageProxyWrap::Init(unsigned blockSize, int retries, const CString& appli
         why = module + L" may be replaced by others";
     } else if (HINSTANCE library = NPlat::LoadLibrary(module); !library) {
         why = NPlat::LastLoadError();
-    } else if (!(create = reinterpret_cast<LPFNCREATEIMAGEPROXY>(NPlat::GetProcAddress(library, kCreateImageProxyEntry)))) {
+    } else if (!(create =
+                     reinterpret_cast<LPFNCREATEIMAGEPROXY>(NPlat::GetProcAddress(library, kCreateImageProxyEntry)))) {
         // The module stays loaded: a library is not unloaded under the process.
         why = module + L" has no " + CString::FromUtf8(kCreateImageProxyEntry);
     }
     std::unique_ptr<IImageProxy> proxy(create ? create() : nullptr);
     if (!proxy) {
         if (why.IsEmpty()) why = module + L" made no proxy";
-        LogIfOn(NGEventLog::Error, 13255, NGEventLog::CMessage(L"failed to create imageproxy (%1)") << why);
+        NPacsLoading::LogIfOn(NGEventLog::Error, 13255,
+                              NGEventLog::CMessage(L"failed to create imageproxy (%1)") << why);
         return false;
     }
     m_proxy = std::move(proxy);
@@ -120,7 +118,7 @@ std::unique_ptr<ISequentialStream> CImageProxyWrap::GetStreamX(IXMLDOMNode* requ
     long status = 6;
     long sizeOut = 0;
     CString error;
-    LogIfOn(NGEventLog::Information, 13256, NGEventLog::CMessage(L"request to imageProxy: %1") << text);
+    NPacsLoading::LogIfOn(NGEventLog::Information, 13256, NGEventLog::CMessage(L"request to imageProxy: %1") << text);
     const int attempts = std::abs(m_retries);
     for (int attempt = 0; attempt <= attempts; ++attempt) {
         std::unique_ptr<ISequentialStream> stream;
@@ -137,13 +135,15 @@ std::unique_ptr<ISequentialStream> CImageProxyWrap::GetStreamX(IXMLDOMNode* requ
         if (status == 0) error = L"the proxy gave no stream";
         if (attempt < attempts) {
             VestralSleep(500);
-            LogIfOn(NGEventLog::Warning, 13257,
-                    NGEventLog::CMessage(
-                        L"retry %1 of GetStream request within imageProxyWrap, previous request failed: %2")
-                        << attempt + 1 << error);
+            NPacsLoading::LogIfOn(
+                NGEventLog::Warning, 13257,
+                NGEventLog::CMessage(
+                    L"retry %1 of GetStream request within imageProxyWrap, previous request failed: %2")
+                    << attempt + 1 << error);
         }
     }
-    LogIfOn(NGEventLog::Error, 13258, NGEventLog::CMessage(L"could not get file from DX imageProxy: %1") << error);
+    NPacsLoading::LogIfOn(NGEventLog::Error, 13258,
+                          NGEventLog::CMessage(L"could not get file from DX imageProxy: %1") << error);
     throw CGExceptionImageProxy(L"Data has expired / is not present");
 }
 
@@ -152,9 +152,9 @@ void CImageProxyWrap::SendImageX(IRequestImageProxy* client, IXMLDOMElement* ima
     // Without bytes or a block size there is no block to send: the image
     // cannot be copied, rather than going round the unsigned arithmetic.
     if (total == 0 || m_blockSize == 0) {
-        LogIfOn(NGEventLog::Error, 13215,
-                NGEventLog::CMessage(L"could not send image from imageProxy: %1")
-                    << (total == 0 ? L"image size 0" : L"block size 0"));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 13215,
+                              NGEventLog::CMessage(L"could not send image from imageProxy: %1")
+                                  << (total == 0 ? L"image size 0" : L"block size 0"));
         throw CGExceptionImageProxy(L"Data has expired / is not present");
     }
     client->SetSize(static_cast<long>(total));
@@ -166,8 +166,9 @@ void CImageProxyWrap::SendImageX(IRequestImageProxy* client, IXMLDOMElement* ima
     const int attempts = std::abs(m_retries);
     for (int attempt = 0;; ++attempt) {
         if (attempt > attempts) {
-            LogIfOn(NGEventLog::Error, 13215,
-                    NGEventLog::CMessage(L"could not send image from imageProxy: %1") << NGUtil::FormatHresult(hr));
+            NPacsLoading::LogIfOn(NGEventLog::Error, 13215,
+                                  NGEventLog::CMessage(L"could not send image from imageProxy: %1")
+                                      << NGUtil::FormatHresult(hr));
             throw CGExceptionImageProxy(L"Data has expired / is not present");
         }
         std::unique_ptr<ISequentialStream> stream = GetImageStreamX(imageRef, chunk, nullptr);
@@ -193,10 +194,11 @@ void CImageProxyWrap::SendImageX(IRequestImageProxy* client, IXMLDOMElement* ima
         if (SUCCEEDED(hr)) return;
         if (attempt < attempts) {
             VestralSleep(500);
-            LogIfOn(NGEventLog::Warning, 13259,
-                    NGEventLog::CMessage(L"retry %1 of SendImage request within imageProxy (%2 blocks already "
-                                         L"written to client), previous request failed: %3")
-                        << attempt + 1 << delivered << NGUtil::FormatHresult(hr));
+            NPacsLoading::LogIfOn(
+                NGEventLog::Warning, 13259,
+                NGEventLog::CMessage(L"retry %1 of SendImage request within imageProxy (%2 blocks already "
+                                     L"written to client), previous request failed: %3")
+                    << attempt + 1 << delivered << NGUtil::FormatHresult(hr));
         }
     }
 }

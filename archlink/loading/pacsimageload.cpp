@@ -9,8 +9,8 @@
 #include "archlink/loading/streamfiles.h"
 #include "archlink/settings/pacsregkey.h"
 #include "archlink/settings/stsmount.h"
-#include "basecraft/fileutils.h"
 #include "basecraft/filestore.h"
+#include "basecraft/fileutils.h"
 #include "basecraft/memfile.h"
 #include "basecraft/registry.h"
 #include "basecraft/userinfo.h"
@@ -26,7 +26,6 @@
 #include <cwchar>
 
 using NPacsLoading::ComErrorText;
-using NPacsLoading::LogIfOn;
 
 namespace {
 
@@ -56,8 +55,9 @@ CString ReadLoaderSettingText(IXMLDOMDocument2* document, const wchar_t* xpath, 
         node->getAttribute(L"value", &value);
         return value;
     }
-    LogIfOn(NGEventLog::Warning, 13368,
-            NGEventLog::CMessage(L"Server setting (%1) missing in file, falling back to default: %2") << xpath << fallback);
+    NPacsLoading::LogIfOn(NGEventLog::Warning, 13368,
+                          NGEventLog::CMessage(L"Server setting (%1) missing in file, falling back to default: %2")
+                              << xpath << fallback);
     return fallback;
 }
 
@@ -70,8 +70,9 @@ int ReadLoaderSettingInt(IXMLDOMDocument2* document, const wchar_t* xpath, int f
         if (FAILED(hr)) NPlat::ThrowComError(hr, CString(L"setting ") + xpath + L" is not a number: " + text);
         return value.lVal;
     }
-    LogIfOn(NGEventLog::Warning, 13369,
-            NGEventLog::CMessage(L"Server setting (%1) missing in file, falling back to default: %2") << xpath << fallback);
+    NPacsLoading::LogIfOn(NGEventLog::Warning, 13369,
+                          NGEventLog::CMessage(L"Server setting (%1) missing in file, falling back to default: %2")
+                              << xpath << fallback);
     return fallback;
 }
 
@@ -97,7 +98,8 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadIOD(const CString& imageRef) {
         BindPrefixes();
         IXMLDOMDocument2Ptr reference = NGXml::CreateDocumentX(CString(), false, false, true);
         if (!reference->loadXML(imageRef)) {
-            LogIfOn(NGEventLog::Error, 12943, NGEventLog::CMessage(L"Parse error in imageref: %1") << imageRef);
+            NPacsLoading::LogIfOn(NGEventLog::Error, 12943,
+                                  NGEventLog::CMessage(L"Parse error in imageref: %1") << imageRef);
             return nullptr;
         }
         IssueNasMountX(reference->get_documentElement());
@@ -107,10 +109,12 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadIOD(const CString& imageRef) {
         request->get_documentElement()->appendChild(reference->get_documentElement());
         return LoadImageX(request->get_documentElement());
     } catch (const CGException& e) {
-        LogIfOn(NGEventLog::Error, 12944,
-                NGEventLog::CMessage(L"an exception occurred while loading the image IOD form pacs: %1") << e.ToString());
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12944,
+                              NGEventLog::CMessage(L"an exception occurred while loading the image IOD form pacs: %1")
+                                  << e.ToString());
     } catch (const _com_error& e) {
-        LogIfOn(NGEventLog::Error, 12945, NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12945,
+                              NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
     }
     return nullptr;
 }
@@ -161,7 +165,8 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadImageX(IXMLDOMElement* request)
             unsigned size = frames[i]->GetTotalSize();
             if (frames[i]->IsEncapsulated()) {
                 // The item head names the frame's size; the frame stays in the file.
-                if (!ReadItemHead(&strm, &size)) throw CStudyLoaderException(L"Pravel Image could not be converted to DICOM");
+                if (!ReadItemHead(&strm, &size))
+                    throw CStudyLoaderException(L"Pravel Image could not be converted to DICOM");
                 position = offset + strm.GetPosition();
                 strm.Seek(static_cast<LONGLONG>(size), CFile::current);
             }
@@ -212,16 +217,19 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadThumbnail(IXMLDOMNode* img) {
         if (!patient) throw CStudyLoaderException(L"Pravel Image could not be converted to DICOM");
         return patient;
     } catch (const CGException& e) {
-        LogIfOn(NGEventLog::Error, 12946,
-                NGEventLog::CMessage(L"An exception occurred while loading thumbnails form pacs: %1") << e.ToString());
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12946,
+                              NGEventLog::CMessage(L"An exception occurred while loading thumbnails form pacs: %1")
+                                  << e.ToString());
     } catch (const _com_error& e) {
-        LogIfOn(NGEventLog::Error, 12947, NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12947,
+                              NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
     }
     return nullptr;
 }
 
 CImageProxyWrap* CPacsStudyLoader::GetImageProxyX() const {
-    if (!m_imageProxy) throw CStudyLoaderException(L"ImageProxy is not initialized, image could not be loaded from PACS.");
+    if (!m_imageProxy)
+        throw CStudyLoaderException(L"ImageProxy is not initialized, image could not be loaded from PACS.");
     return m_imageProxy.get();
 }
 
@@ -231,7 +239,8 @@ void CPacsStudyLoader::InitProxyStreamX() {
     const int blockSize = ReadLoaderSettingInt(settings, L"/settings/serversettings/streamblocksize", 262144);
     const int retries = ReadLoaderSettingInt(settings, L"/settings/serversettings/imageproxyretries", 1);
     auto proxy = std::make_unique<CImageProxyWrap>();
-    if (!proxy->Init(static_cast<unsigned>(blockSize), retries, NGUserInfo::GetApplicationDataURL(), GetProxyLogFolder()))
+    if (!proxy->Init(static_cast<unsigned>(blockSize), retries, NGUserInfo::GetApplicationDataURL(),
+                     GetProxyLogFolder()))
         throw CStudyLoaderException(L"Could not initialize ImageProxy server");
     m_imageProxy = std::move(proxy);
 }
@@ -240,7 +249,7 @@ void CPacsStudyLoader::IssueNasMountX(IXMLDOMNode* element) {
     IXMLDOMElementPtr reference(element);
     CString cpt;
     if (!reference || !reference->getAttribute(L"dx:cpt", &cpt) || cpt != L"CIFS") return;
-    LogIfOn(NGEventLog::Information, 13267, NGEventLog::CMessage(element->get_text()));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 13267, NGEventLog::CMessage(element->get_text()));
     InitNasMountX();
     CString cad;
     reference->getAttribute(L"dx:cad", &cad);
@@ -251,7 +260,8 @@ void CPacsStudyLoader::InitNasMountX() {
     if (g_nasMountInitialised.load()) return;
     IXMLDOMDocument2Ptr settings = NGXml::CreateDocumentX(ServerSettingsPath(), false, true, true);
     const CString defaultHost = ReadLoaderSettingText(settings, L"/settings/serversettings/defaulthost", CString());
-    CString host = ReadLoaderSettingText(settings, L"/settings/serversettings/webserviceshost", L"https://%defaulthost%");
+    CString host =
+        ReadLoaderSettingText(settings, L"/settings/serversettings/webserviceshost", L"https://%defaulthost%");
     ReadLoaderSettingText(settings, L"/settings/serversettings/securitysvc", L"/axis/services/StsUserProfileInfoSvc");
     const int timeout = ReadLoaderSettingInt(settings, L"/settings/serversettings/webservicestimeout", 30000);
     host.Replace(L"%defaulthost%", defaultHost);

@@ -17,8 +17,6 @@
 #include "platform/comvariant.h"
 #include "tagstream/set.h"
 
-using NPacsLoading::LogIfOn;
-
 namespace {
 
 ULONGLONG UnsignedAttributeX(IXMLDOMElement* element, const wchar_t* name) {
@@ -81,7 +79,7 @@ void BuildFcePresentationStateGroup(CDStudy* study, IVContextLoader* loader, IXM
         for (int i = 0; i < series->GetImageCount(); ++i) {
             CDImage* image = series->GetImage(i);
             const CString xpath = CPacsViewStateLoader::SelectPresentationXPath(series->GetInstanceUID().ToString(),
-                                                                                 image->GetInstanceUID().ToString());
+                                                                                image->GetInstanceUID().ToString());
             if (xpath.IsEmpty() || !viewState->selectSingleNode(xpath)) continue;
             ref_ptr<CVImageContext> context(new CVImageContext(image, 0, static_cast<CVRenderContext*>(nullptr)));
             context->SetContextLoader(loader);
@@ -100,14 +98,16 @@ CString StudyUIDText(const CDStudy* study) { return study->GetInstanceUID().ToSt
 
 bool CPacsStudyLoader::AddPresentationStatesX(CDStudy* study) {
     if (!m_studyDescription) {
-        LogIfOn(NGEventLog::Error, 12948, NGEventLog::CMessage(L"Internal error: cannot add presentation states"));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12948,
+                              NGEventLog::CMessage(L"Internal error: cannot add presentation states"));
         return false;
     }
     const bool psg = AddDicomPresentationStates(
         m_studyDescription->selectNodes(L"//nexdata:prg[@prg-type='PSG']/nexdata:pr/nexdata:iodref"), study);
     const bool rpps = AddRPPSPresentationState(
         m_studyDescription->selectSingleNode(L"//nexdata:prg[@prg-type='RPPS']/nexdata:pr/nexdata:iodref"), study);
-    const bool fce = AddFCEPresentationState(m_studyDescription->selectSingleNode(L"//nexdata:prg[@prg-type='FCE']"), study);
+    const bool fce =
+        AddFCEPresentationState(m_studyDescription->selectSingleNode(L"//nexdata:prg[@prg-type='FCE']"), study);
     return psg || rpps || fce;
 }
 
@@ -118,8 +118,9 @@ bool CPacsStudyLoader::AddDicomPresentationStates(IXMLDOMNodeList* iodrefs, CDSt
         IssueNasMountX(iodref);
         AddPresentationStateFromIodref(iodref, study);
     }
-    LogIfOn(NGEventLog::Information, 13622,
-            NGEventLog::CMessage(L"added DICOM presentationstate(s) from pacs with success to study: %1") << StudyUIDText(study));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 13622,
+                          NGEventLog::CMessage(L"added DICOM presentationstate(s) from pacs with success to study: %1")
+                              << StudyUIDText(study));
     return true;
 }
 
@@ -127,8 +128,9 @@ bool CPacsStudyLoader::AddRPPSPresentationState(IXMLDOMNode* iodref, CDStudy* st
     if (!iodref) return false;
     IssueNasMountX(iodref);
     AddPresentationStateFromIodref(iodref, study);
-    LogIfOn(NGEventLog::Information, 13621,
-            NGEventLog::CMessage(L"added RPPS presentationstate from pacs with success to study: %1") << StudyUIDText(study));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 13621,
+                          NGEventLog::CMessage(L"added RPPS presentationstate from pacs with success to study: %1")
+                              << StudyUIDText(study));
     return true;
 }
 
@@ -136,14 +138,15 @@ bool CPacsStudyLoader::AddFCEPresentationState(IXMLDOMNode* prg, CDStudy* study)
     if (!prg) return false;
     m_viewStateLoader = new CPacsViewStateLoader(study->GetInstanceUID(), IXMLDOMElementPtr(prg));
     BuildFcePresentationStateGroup(study, m_viewStateLoader.get(), prg);
-    LogIfOn(NGEventLog::Information, 12942,
-            NGEventLog::CMessage(L"added FCE presentationstate from pacs with success to study: %1") << StudyUIDText(study));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 12942,
+                          NGEventLog::CMessage(L"added FCE presentationstate from pacs with success to study: %1")
+                              << StudyUIDText(study));
     return true;
 }
 
 bool CPacsStudyLoader::AddKeyNotesX(CDStudy* study) {
     if (!m_studyDescription) {
-        LogIfOn(NGEventLog::Error, 12951, NGEventLog::CMessage(L"Internal error: cannot add Key Notes"));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12951, NGEventLog::CMessage(L"Internal error: cannot add Key Notes"));
         return false;
     }
     const bool dicom =
@@ -161,39 +164,45 @@ bool CPacsStudyLoader::AddDicomKeyNotes(IXMLDOMNodeList* iodrefs, CDStudy* study
         note->SetDataStatus(NDcm::dataUnchanged);
         study->AddKeyNote(std::move(note));
     }
-    LogIfOn(NGEventLog::Information, 13623,
-            NGEventLog::CMessage(L"Added DICOM keynote(s) from PACS with success to study %1") << StudyUIDText(study));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 13623,
+                          NGEventLog::CMessage(L"Added DICOM keynote(s) from PACS with success to study %1")
+                              << StudyUIDText(study));
     return true;
 }
 
 bool CPacsStudyLoader::AddFCEKeyNotes(CDStudy* study) {
     IXMLDOMNodePtr keynote = m_studyDescription->selectSingleNode(L"nexdata:study/nexdata:keynote");
     if (!keynote) {
-        LogIfOn(NGEventLog::Information, 12952,
-                NGEventLog::CMessage(L"No keynote object found in pacs study: %1") << StudyUIDText(study));
+        NPacsLoading::LogIfOn(NGEventLog::Information, 12952,
+                              NGEventLog::CMessage(L"No keynote object found in pacs study: %1")
+                                  << StudyUIDText(study));
         return true;
     }
     IXMLDOMNodeListPtr references =
         keynote->selectNodes(L"//dicom:seq[@tag='00081199']/dicom:set/dicom:el[@tag='00081155']");
     if (!references || references->get_length() == 0) {
-        LogIfOn(NGEventLog::Error, 12953,
-                NGEventLog::CMessage(L"No referenced images found in pacs keynote of study: %1") << StudyUIDText(study));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12953,
+                              NGEventLog::CMessage(L"No referenced images found in pacs keynote of study: %1")
+                                  << StudyUIDText(study));
         return false;
     }
     CString description;
-    if (IXMLDOMNodePtr text = keynote->selectSingleNode(L"//dicom:seq[@tag='0040A730']/dicom:set/dicom:el[@tag='0040A160']")) {
+    if (IXMLDOMNodePtr text =
+            keynote->selectSingleNode(L"//dicom:seq[@tag='0040A730']/dicom:set/dicom:el[@tag='0040A160']")) {
         description = text->get_text();
     } else {
-        LogIfOn(NGEventLog::Warning, 12954,
-                NGEventLog::CMessage(L"No description found in pacs keynote of study: %1, set to default.")
-                    << StudyUIDText(study));
+        NPacsLoading::LogIfOn(
+            NGEventLog::Warning, 12954,
+            NGEventLog::CMessage(L"No description found in pacs keynote of study: %1, set to default.")
+                << StudyUIDText(study));
         description = L"Significant Image";
     }
     std::unique_ptr<CDKeyNote> created = CDKeyNote::CreateInstance(1, 1);
     CDKeyNote* note = created.get();
     if (!note || !study->AddKeyNote(std::move(created))) {
-        LogIfOn(NGEventLog::Error, 12955,
-                NGEventLog::CMessage(L"Failed to create a new keynote for study: %1") << StudyUIDText(study));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12955,
+                              NGEventLog::CMessage(L"Failed to create a new keynote for study: %1")
+                                  << StudyUIDText(study));
         return false;
     }
     note->SetDescription(description);
@@ -203,12 +212,13 @@ bool CPacsStudyLoader::AddFCEKeyNotes(CDStudy* study) {
         if (const CDImage* image = study->FindImage(uid, false)) {
             note->InsertImageRef(image);
         } else {
-            LogIfOn(NGEventLog::Error, 12956,
-                    NGEventLog::CMessage(L"Referenced image %1 in keynote not found of study: %2")
-                        << uid.ToString() << StudyUIDText(study));
+            NPacsLoading::LogIfOn(NGEventLog::Error, 12956,
+                                  NGEventLog::CMessage(L"Referenced image %1 in keynote not found of study: %2")
+                                      << uid.ToString() << StudyUIDText(study));
         }
     }
-    LogIfOn(NGEventLog::Information, 12941,
-            NGEventLog::CMessage(L"Added FCE keynote(s) from PACS with success to study %1") << StudyUIDText(study));
+    NPacsLoading::LogIfOn(NGEventLog::Information, 12941,
+                          NGEventLog::CMessage(L"Added FCE keynote(s) from PACS with success to study %1")
+                              << StudyUIDText(study));
     return true;
 }

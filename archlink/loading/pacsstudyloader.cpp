@@ -17,7 +17,6 @@
 #include "tagstream/tags.h"
 
 using NPacsLoading::ComErrorText;
-using NPacsLoading::LogIfOn;
 using NPacsLoading::ReadElementSet;
 
 namespace {
@@ -85,8 +84,9 @@ std::unique_ptr<NDcm::CSet> CLoadIODFromPACS::Load(NDcm::PART10INFO* info, NDcm:
     if (HasValidUID(*result, NDcm::tagSOPClassUID)) {
         info->m_sopClassUID = CGUID(result->GetString(NDcm::tagSOPClassUID));
     } else if (!info->m_sopClassUID.IsValid()) {
-        LogIfOn(NGEventLog::Error, 13372,
-                NGEventLog::CMessage(L"Missing Class UID in data set and Part10 info, could not Load image from PACS"));
+        NPacsLoading::LogIfOn(
+            NGEventLog::Error, 13372,
+            NGEventLog::CMessage(L"Missing Class UID in data set and Part10 info, could not Load image from PACS"));
         return nullptr;
     } else {
         result->InsertValue(NDcm::tagSOPClassUID, info->m_sopClassUID);
@@ -94,9 +94,9 @@ std::unique_ptr<NDcm::CSet> CLoadIODFromPACS::Load(NDcm::PART10INFO* info, NDcm:
     if (HasValidUID(*result, NDcm::tagSOPInstanceUID)) {
         info->m_sopInstanceUID = CGUID(result->GetString(NDcm::tagSOPInstanceUID));
     } else if (!info->m_sopInstanceUID.IsValid()) {
-        LogIfOn(NGEventLog::Error, 13373,
-                NGEventLog::CMessage(
-                    L"Missing Instance UID in data set and Part10 info, could not Load image from PACS"));
+        NPacsLoading::LogIfOn(
+            NGEventLog::Error, 13373,
+            NGEventLog::CMessage(L"Missing Instance UID in data set and Part10 info, could not Load image from PACS"));
         return nullptr;
     } else {
         result->InsertValue(NDcm::tagSOPInstanceUID, info->m_sopInstanceUID);
@@ -106,8 +106,7 @@ std::unique_ptr<NDcm::CSet> CLoadIODFromPACS::Load(NDcm::PART10INFO* info, NDcm:
 
 CPacsStudyLoader::CPacsStudyLoader(IXMLDOMNodePtr studyDescription, IXMLDOMNodePtr examNoteDescription,
                                    std::unique_ptr<NDcm::CSet> extraSet)
-    : m_extraSet(std::move(extraSet)),
-      m_studyDescription(std::move(studyDescription)),
+    : m_extraSet(std::move(extraSet)), m_studyDescription(std::move(studyDescription)),
       m_examNoteDescription(std::move(examNoteDescription)) {}
 
 CPacsStudyLoader::~CPacsStudyLoader() {
@@ -144,10 +143,12 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::Load(const RG<CGUID>& seriesUIDs, c
         InitProxyStreamX();
         return LoadStudyX(seriesUIDs, imageUIDs);
     } catch (const CGException& e) {
-        LogIfOn(NGEventLog::Error, 12936,
-                NGEventLog::CMessage(L"An exception occurred while loading a pacs study: %1") << e.ToString());
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12936,
+                              NGEventLog::CMessage(L"An exception occurred while loading a pacs study: %1")
+                                  << e.ToString());
     } catch (const _com_error& e) {
-        LogIfOn(NGEventLog::Error, 12937, NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12937,
+                              NGEventLog::CMessage(L"COM error occurred in Image Proxy: %1") << ComErrorText(e));
     }
     return nullptr;
 }
@@ -252,10 +253,12 @@ std::unique_ptr<CDImage> CPacsStudyLoader::RetrieveThumbnail(const CDImage* imag
         if (!thumbnail) return nullptr;
         return patient->GetStudy(0)->GetSeries(0)->RemoveImage(thumbnail->GetInstanceUID());
     } catch (const _com_error& e) {
-        LogIfOn(NGEventLog::Error, 12938,
-                NGEventLog::CMessage(L"COM error occurred in Image Proxy while loading thumbnail: %1") << ComErrorText(e));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12938,
+                              NGEventLog::CMessage(L"COM error occurred in Image Proxy while loading thumbnail: %1")
+                                  << ComErrorText(e));
     } catch (...) {
-        LogIfOn(NGEventLog::Error, 12939, NGEventLog::CMessage(L"Unknown error occurred in RetrieveThumbnail"));
+        NPacsLoading::LogIfOn(NGEventLog::Error, 12939,
+                              NGEventLog::CMessage(L"Unknown error occurred in RetrieveThumbnail"));
     }
     return nullptr;
 }

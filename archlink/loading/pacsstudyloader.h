@@ -85,8 +85,7 @@ public:
     // Exam notes: the patient name, study description, study date and
     // notes of the study; true when at least one note was read. Without
     // either description false, the outputs untouched.
-    bool GetExamNotes(CString* patientName, CString* description, CString* studyDate,
-                      RGQ<CExamNote>* notes) const;
+    bool GetExamNotes(CString* patientName, CString* description, CString* studyDate, RGQ<CExamNote>* notes) const;
     bool IsExamNoteDisplayNeeded() const;
     void SetDisplayedFlag(bool displayed) { m_displayed = displayed; }
 
@@ -119,8 +118,7 @@ private:
     bool AddDicomKeyNotes(IXMLDOMNodeList* iodrefs, CDStudy* study);
     bool AddFCEKeyNotes(CDStudy* study);
 
-    bool GetExamNotesX(CString* patientName, CString* description, CString* studyDate,
-                       RGQ<CExamNote>* notes) const;
+    bool GetExamNotesX(CString* patientName, CString* description, CString* studyDate, RGQ<CExamNote>* notes) const;
 
     bool m_displayed = true;
     std::unique_ptr<NDcm::CSet> m_extraSet;

@@ -80,7 +80,9 @@ ULONGLONG CFileStream::Seek(LONGLONG offset, UINT from) {
     return m_position;
 }
 
-void CFileStream::Write(const void*, UINT) { throw new CFileException(CFileException::accessDenied, EROFS, GetFilePath()); }
+void CFileStream::Write(const void*, UINT) {
+    throw new CFileException(CFileException::accessDenied, EROFS, GetFilePath());
+}
 
 CFileFragment::CFileFragment(CFile* container, ULONGLONG start, ULONGLONG size)
     : m_container(container), m_start(start), m_end(start + size) {
@@ -116,8 +118,8 @@ UINT CFileFragment::Read(void* data, UINT count) {
 
 UINT CFileFragment::ReadAt(ULONGLONG offset, void* data, UINT count) {
     if (offset >= m_end - m_start) return 0;
-    return m_container->ReadAt(m_start + offset,
-                               data, static_cast<UINT>(std::min<ULONGLONG>(count, m_end - m_start - offset)));
+    return m_container->ReadAt(m_start + offset, data,
+                               static_cast<UINT>(std::min<ULONGLONG>(count, m_end - m_start - offset)));
 }
 
 void CFileFragment::Write(const void*, UINT) {

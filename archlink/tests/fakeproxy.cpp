@@ -127,7 +127,7 @@ extern "C" __attribute__((visibility("default"))) void FakeProxyReset(const char
 }
 
 extern "C" __attribute__((visibility("default"))) void FakeProxyFaults(unsigned seed, unsigned maxRead, int failAnswers,
-                                                                      long long failAt, int failStreams) {
+                                                                       long long failAt, int failStreams) {
     CFakeState& state = State();
     std::lock_guard guard(state.lock);
     state.seed = seed;

@@ -19,8 +19,8 @@
 #include "platform/file.h"
 #include "platform/module.h"
 #include "registry_fixture.h"
-#include "tagstream/set.h"
 #include "smbd_fixture.h"
+#include "tagstream/set.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,8 @@ protected:
         ASSERT_TRUE(Smbd().IsUp());
         m_log = std::make_unique<NTest::CLogCapture>(m_dir / "log.txt");
         m_data = m_dir / "appdata";
-        NTest::Run("mkdir -p '" + m_data + "' && cp '" LV_PROGRAM_DIR "'/*.xml '" LV_PROGRAM_DIR "'/*.dat '" + m_data + "'");
+        NTest::Run("mkdir -p '" + m_data + "' && cp '" LV_PROGRAM_DIR "'/*.xml '" LV_PROGRAM_DIR "'/*.dat '" + m_data +
+                   "'");
         NTest::WriteFile(m_data + "/serversettings.xml",
                          "<settings><serversettings><streamblocksize value=\"262144\"/><imageproxyretries value=\"0\"/>"
                          "<webserviceshost value=\"https://127.0.0.1:1\"/><webservicestimeout value=\"2000\"/>"
@@ -87,7 +88,8 @@ protected:
         CAuthority::Instance()->LogOn();
         HINSTANCE fake = NPlat::LoadLibrary(W(LV_FAKE_PROXY));
         ASSERT_NE(fake, nullptr);
-        reinterpret_cast<void (*)(const char*)>(NPlat::GetProcAddress(fake, "FakeProxyReset"))((kCases + "proxy").c_str());
+        reinterpret_cast<void (*)(const char*)>(NPlat::GetProcAddress(fake, "FakeProxyReset"))(
+            (kCases + "proxy").c_str());
         m_requests = reinterpret_cast<int (*)()>(NPlat::GetProcAddress(fake, "FakeProxyRequests"));
     }
     void TearDown() override {
@@ -147,8 +149,11 @@ TEST_F(LoadingShareTest, ContainersOnTheShareGiveTheTreeAndThePixelsPydicomReads
         const CFile* container = CPacsStudyLoaderTestAccess::Container(loader);
         ASSERT_NE(container, nullptr);
         EXPECT_EQ(container->GetFilePath().ToUtf8(), c.container);
-        if (c.uid == kImageB) EXPECT_EQ(container, previous) << "opened once for both images";
-        if (c.uid == kImageC) EXPECT_NE(container, previous);
+        if (c.uid == kImageB) {
+            EXPECT_EQ(container, previous) << "opened once for both images";
+        } else if (c.uid == kImageC) {
+            EXPECT_NE(container, previous);
+        }
         previous = container;
     }
     EXPECT_EQ(m_requests(), 0) << "nothing went through the proxy";

@@ -24,11 +24,11 @@
 #include "modelcore/presentationstate.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
-#include "tagstream/set.h"
 #include "platform/exception.h"
 #include "platform/module.h"
 #include "platform/permgate/permgate.h"
 #include "registry_fixture.h"
+#include "tagstream/set.h"
 #include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +170,8 @@ protected:
         m_log = std::make_unique<NTest::CLogCapture>(m_dir / "log.txt");
         m_data = m_dir / "appdata";
         // The data files beside the program (the IOD and dictionary definitions).
-        NTest::Run("mkdir -p '" + m_data + "' && cp '" LV_PROGRAM_DIR "'/*.xml '" LV_PROGRAM_DIR "'/*.dat '" + m_data + "'");
+        NTest::Run("mkdir -p '" + m_data + "' && cp '" LV_PROGRAM_DIR "'/*.xml '" LV_PROGRAM_DIR "'/*.dat '" + m_data +
+                   "'");
         Settings("<streamblocksize value=\"262144\"/><imageproxyretries value=\"1\"/>");
         NGUserInfo::SetApplicationDataURL(W(m_data));
         MachineKey(L"PACS").SetTagCString(CImageProxyWrap::kModuleValue, W(LV_FAKE_PROXY));
@@ -185,7 +186,8 @@ protected:
         CRegistryTest::TearDown();
     }
     void Settings(const std::string& values) {
-        NTest::WriteFile(m_data + "/serversettings.xml", "<settings><serversettings>" + values + "</serversettings></settings>");
+        NTest::WriteFile(m_data + "/serversettings.xml",
+                         "<settings><serversettings>" + values + "</serversettings></settings>");
     }
     std::unique_ptr<CImageProxyWrap> Proxy(unsigned blockSize, int retries) {
         auto proxy = std::make_unique<CImageProxyWrap>();
@@ -197,8 +199,8 @@ protected:
         CPacsStudyLoader::BindPrefixes();
         m_refs = NGXml::CreateDocumentX(CString(), false, true, true);
         EXPECT_TRUE(m_refs->loadXML(W("<imgread xmlns=\"x-schema:NexdataSchema.xml\" xmlns:dx=\"http://www.trevane.com/"
-                                      "Drevant\"><imgref dx:sz=\"" + std::to_string(size) + "\">" + file +
-                                      "</imgref></imgread>")));
+                                      "Drevant\"><imgref dx:sz=\"" +
+                                      std::to_string(size) + "\">" + file + "</imgref></imgread>")));
         return m_refs->get_documentElement()->get_firstChild();
     }
     std::size_t Logged(int id) const { return m_log->Logged(id).size(); }
@@ -228,7 +230,8 @@ TEST_F(LoadingTest, StreamRequestsAreRetriedAsTheCountSays) {
         Fake().reset((kCases + "proxy").c_str());
         Fake().faults(0, 0, c.failedAnswers, -1, 0);
         m_log.reset(); // one capture at a time: an ending one stops the log
-        m_log = std::make_unique<NTest::CLogCapture>(m_dir / ("log" + std::to_string(c.retries) + std::to_string(c.failedAnswers) + ".txt"));
+        m_log = std::make_unique<NTest::CLogCapture>(
+            m_dir / ("log" + std::to_string(c.retries) + std::to_string(c.failedAnswers) + ".txt"));
         std::unique_ptr<CImageProxyWrap> proxy = Proxy(262144, c.retries);
         bool delivered = false;
         try {
@@ -432,7 +435,8 @@ TEST_F(LoadingTest, ProxyImagesGiveThePixelsPydicomReads) {
         ASSERT_NE(patient, nullptr);
         EXPECT_TRUE(Fake().initialized());
         CDStudy* study = patient->GetStudy(0);
-        for (const auto& [uid, raw] : {std::pair{kImageA, "A.raw"}, std::pair{kImageB, "B.raw"}, std::pair{kImageC, "C.raw"}}) {
+        for (const auto& [uid, raw] :
+             {std::pair{kImageA, "A.raw"}, std::pair{kImageB, "B.raw"}, std::pair{kImageC, "C.raw"}}) {
             SCOPED_TRACE(uid);
             CDImage* image = study->FindImage(CGUID(W(uid)), false);
             ASSERT_NE(image, nullptr);
@@ -484,7 +488,8 @@ TEST_F(LoadingTest, ImageReferencesAndContainerPaths) {
         const char* name;
         const char* path; // null: refused
     } paths[] = {
-        {"\\\\10.1.1.1\\images", "ABCDEF0123456789XY.dcm", "\\\\10.1.1.1\\images\\0123\\456789XY\\ABCDEF0123456789XY.dcm"},
+        {"\\\\10.1.1.1\\images", "ABCDEF0123456789XY.dcm",
+         "\\\\10.1.1.1\\images\\0123\\456789XY\\ABCDEF0123456789XY.dcm"},
         {"\\\\h\\s", "ABCDEFGH", "\\\\h\\s\\GH\\\\ABCDEFGH"}, // positions past the end give fewer characters
         {"\\\\h\\s", "..\\..\\etc\\passwd", nullptr},
         {"\\\\h\\s", "ABCDEF0123/456789XY.dcm", nullptr},
@@ -540,8 +545,12 @@ TEST_F(LoadingTest, ViewStateBecomesAPacsPrSeriesThatPassesTheValidator) {
     const std::string viewState =
         "<nexdata:prg xmlns:nexdata=\"x-schema:NexdataSchema.xml\" xmlns:dicom=\"x-schema:DicomSchema.xml\" "
         "prg-type=\"FCE\"><nexdata:pr><dicom:set><dicom:seq tag=\"00081115\"><dicom:set>"
-        "<dicom:el tag=\"0020000E\" vr=\"UI\">" + kSeries1 + "</dicom:el><dicom:seq tag=\"00081140\"><dicom:set>"
-        "<dicom:el tag=\"00081155\" vr=\"UI\">" + kImageB + "</dicom:el></dicom:set></dicom:seq></dicom:set></dicom:seq>"
+        "<dicom:el tag=\"0020000E\" vr=\"UI\">" +
+        kSeries1 +
+        "</dicom:el><dicom:seq tag=\"00081140\"><dicom:set>"
+        "<dicom:el tag=\"00081155\" vr=\"UI\">" +
+        kImageB +
+        "</dicom:el></dicom:set></dicom:seq></dicom:set></dicom:seq>"
         "<dicom:el tag=\"00700041\" vr=\"CS\">Y</dicom:el><dicom:el tag=\"00700042\" vr=\"US\">90</dicom:el>"
         "<dicom:seq tag=\"00283110\"><dicom:set><dicom:el tag=\"00281050\" vr=\"DS\">1000</dicom:el>"
         "<dicom:el tag=\"00281051\" vr=\"DS\">500</dicom:el></dicom:set></dicom:seq></dicom:set></nexdata:pr>"
@@ -577,23 +586,32 @@ TEST_F(LoadingTest, InlineKeyNotes) {
         std::vector<int> logs;
     } cases[] = {
         {"one image found, one not",
-         refSeq + kImageA + "</dicom:el></dicom:set><dicom:set><dicom:el tag=\"00081155\" vr=\"UI\">1.2.3.4</dicom:el>"
-                            "</dicom:set></dicom:seq><dicom:seq tag=\"0040A730\"><dicom:set><dicom:el tag=\"0040A160\" "
-                            "vr=\"UT\">Look here</dicom:el></dicom:set></dicom:seq>",
-         1, "Look here", {kImageA}, {12956, 12941}},
-        {"no text value", refSeq + kImageC + "</dicom:el></dicom:set></dicom:seq>", 1, "Significant Image", {kImageC},
+         refSeq + kImageA +
+             "</dicom:el></dicom:set><dicom:set><dicom:el tag=\"00081155\" vr=\"UI\">1.2.3.4</dicom:el>"
+             "</dicom:set></dicom:seq><dicom:seq tag=\"0040A730\"><dicom:set><dicom:el tag=\"0040A160\" "
+             "vr=\"UT\">Look here</dicom:el></dicom:set></dicom:seq>",
+         1,
+         "Look here",
+         {kImageA},
+         {12956, 12941}},
+        {"no text value",
+         refSeq + kImageC + "</dicom:el></dicom:set></dicom:seq>",
+         1,
+         "Significant Image",
+         {kImageC},
          {12954, 12941}},
         {"no references", "<dicom:el tag=\"00100010\" vr=\"PN\">x</dicom:el>", 0, "", {}, {12953}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_log.reset();
-        m_log = std::make_unique<NTest::CLogCapture>(m_dir / ("log-" + std::to_string(c.notes) + c.description + ".txt"));
+        m_log =
+            std::make_unique<NTest::CLogCapture>(m_dir / ("log-" + std::to_string(c.notes) + c.description + ".txt"));
         IXMLDOMDocument2Ptr document = Description("descr_proxy.xml");
         IXMLDOMDocument2Ptr fragment = NGXml::CreateDocumentX(CString(), false, true, true);
         ASSERT_TRUE(fragment->loadXML(W("<nexdata:keynote xmlns:nexdata=\"x-schema:NexdataSchema.xml\" "
-                                        "xmlns:dicom=\"x-schema:DicomSchema.xml\"><dicom:set>" + c.keynote +
-                                        "</dicom:set></nexdata:keynote>")));
+                                        "xmlns:dicom=\"x-schema:DicomSchema.xml\"><dicom:set>" +
+                                        c.keynote + "</dicom:set></nexdata:keynote>")));
         document->selectSingleNode(L"//nexdata:study")->appendChild(fragment->get_documentElement());
         std::unique_ptr<CDPatient> patient = CTestLoader(Root(document), nullptr, nullptr).LoadAll();
         ASSERT_NE(patient, nullptr);
@@ -645,9 +663,10 @@ TEST_F(LoadingTest, ExamNotes) {
         bool needed;
     } display[] = {{"1", false, true}, {"2", false, false}, {"2", true, true}};
     for (const auto& c : display) {
-        CTestLoader shown(Root(Description("descr_proxy.xml")),
-                          notes(std::string("<dx:dxexamnote><dx:note_status>") + c.status + "</dx:note_status></dx:dxexamnote>"),
-                          nullptr);
+        CTestLoader shown(
+            Root(Description("descr_proxy.xml")),
+            notes(std::string("<dx:dxexamnote><dx:note_status>") + c.status + "</dx:note_status></dx:dxexamnote>"),
+            nullptr);
         shown.SetDisplayedFlag(c.displayed);
         EXPECT_EQ(shown.IsExamNoteDisplayNeeded(), c.needed) << c.status << " " << c.displayed;
     }

@@ -36,14 +36,17 @@ public:
                            "  bind interfaces only = yes\n  smb ports = 445\n  disable netbios = yes\n"
                            "  load printers = no\n  printcap name = /dev/null\n  disable spoolss = yes\n"
                            "  map to guest = never\n  server min protocol = SMB2\n";
-        for (const char* dir : {"pid directory", "lock directory", "state directory", "cache directory", "private dir",
-                                "ncalrpc dir"})
-            conf += std::string("  ") + dir + " = " + d + "/" + (std::string(dir).substr(0, 3) == "pid" ? "run" :
-                     std::string(dir).substr(0, std::string(dir).find(' '))) + "\n";
+        for (const char* dir :
+             {"pid directory", "lock directory", "state directory", "cache directory", "private dir", "ncalrpc dir"})
+            conf += std::string("  ") + dir + " = " + d + "/" +
+                    (std::string(dir).substr(0, 3) == "pid" ? "run"
+                                                            : std::string(dir).substr(0, std::string(dir).find(' '))) +
+                    "\n";
         conf += "  log file = " + d + "/log.smbd\n  passdb backend = tdbsam:" + d + "/private/passdb.tdb\n";
         conf += "[images]\n  path = " + (images.empty() ? d + "/images" : images) + "\n  read only = yes\n";
         NTest::WriteFile(d + "/smb.conf", conf);
-        m_env = "NSS_WRAPPER_PASSWD='" + d + "/passwd' NSS_WRAPPER_GROUP='" + d + "/group' LD_PRELOAD=libnss_wrapper.so ";
+        m_env =
+            "NSS_WRAPPER_PASSWD='" + d + "/passwd' NSS_WRAPPER_GROUP='" + d + "/group' LD_PRELOAD=libnss_wrapper.so ";
         const std::string& env = m_env;
         for (const char* account : {"reguser reg-pw", "stsuser sts-pw", "nasro ro-pw", "nasrw rw-pw"}) {
             const std::string a(account);
@@ -77,8 +80,9 @@ public:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             std::string out;
-            NTest::Run(m_env + "smbstatus -s '" + (m_dir / "smb.conf") + "' -b 2>/dev/null | awk 'NR > 4 && NF { print $2 }' | "
-                       "sort -u | tr '\\n' ' '",
+            NTest::Run(m_env + "smbstatus -s '" + (m_dir / "smb.conf") +
+                           "' -b 2>/dev/null | awk 'NR > 4 && NF { print $2 }' | "
+                           "sort -u | tr '\\n' ' '",
                        &out);
             users = out;
             if (users == expected) break;
