@@ -12,6 +12,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/xmlutil.h"
+#include "loadingtest.h"
 #include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
@@ -33,34 +34,9 @@ struct CPacsStudyLoaderTestAccess {
 
 namespace {
 
-const std::string kCases = std::string(LV_LOADING_CASES) + "/";
-const std::string kSeries1 = "1.2.826.0.1.3680043.10.1102.1.1";
-const std::string kSeries2 = "1.2.826.0.1.3680043.10.1102.1.2";
-const std::string kImageA = kSeries1 + ".1", kImageB = kSeries1 + ".2", kImageC = kSeries2 + ".1";
+using namespace NLoadingTest;
+
 const wchar_t kShare[] = L"\\\\127.0.0.1\\images";
-
-CString W(const std::string& text) { return CString::FromUtf8(text); }
-
-class CTestLoader : public CPacsStudyLoader {
-public:
-    using CPacsStudyLoader::CPacsStudyLoader;
-    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
-};
-
-std::string DecodedPixels(CDImage* image) {
-    std::string bytes;
-    for (int i = 0; i < image->GetFrameCount(); ++i) {
-        CFileStore frame;
-        EXPECT_TRUE(image->GetDecodedPixelData(&frame, i)) << "frame " << i;
-        std::string plain(frame.GetLength(), '\0');
-        if (frame.IsMemory())
-            plain.assign(reinterpret_cast<const char*>(frame.GetData()), frame.GetLength());
-        else
-            plain.resize(frame.Read(reinterpret_cast<BYTE*>(plain.data())));
-        bytes += plain;
-    }
-    return bytes;
-}
 
 class LoadingShareTest : public NTest::CRegistryTest {
 protected:

@@ -17,6 +17,7 @@
 #include "basecraft/guidts.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/xmlutil.h"
+#include "loadingtest.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/metapixeldata.h"
@@ -40,12 +41,7 @@
 
 namespace {
 
-const std::string kCases = std::string(LV_LOADING_CASES) + "/";
-const std::string kSeries1 = "1.2.826.0.1.3680043.10.1102.1.1";
-const std::string kSeries2 = "1.2.826.0.1.3680043.10.1102.1.2";
-const std::string kImageA = kSeries1 + ".1", kImageB = kSeries1 + ".2", kImageC = kSeries2 + ".1";
-
-CString W(const std::string& text) { return CString::FromUtf8(text); }
+using namespace NLoadingTest;
 
 // The controls of the stand-in plug-in, from the module the loader loads.
 struct CFakeProxy {
@@ -107,12 +103,6 @@ void LogOnWithRoles(std::vector<CString> roles) {
     CAuthority::Instance()->LogOn();
 }
 
-class CTestLoader : public CPacsStudyLoader {
-public:
-    using CPacsStudyLoader::CPacsStudyLoader;
-    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
-};
-
 // A description document, the placeholders {DIR} and {CAD} replaced.
 // The response element that the study sources hand to the loader.
 IXMLDOMNodePtr Root(const IXMLDOMDocument2Ptr& document) { return document->get_documentElement(); }
@@ -126,22 +116,6 @@ IXMLDOMDocument2Ptr Description(const std::string& name, const std::string& cad 
     IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, true, true);
     EXPECT_TRUE(document->loadXML(W(text))) << name;
     return document;
-}
-
-// The decoded frames as pydicom lays out pixels.
-std::string DecodedPixels(CDImage* image) {
-    std::string bytes;
-    for (int i = 0; i < image->GetFrameCount(); ++i) {
-        CFileStore frame;
-        EXPECT_TRUE(image->GetDecodedPixelData(&frame, i)) << "frame " << i;
-        std::string plain(frame.GetLength(), '\0');
-        if (frame.IsMemory())
-            plain.assign(reinterpret_cast<const char*>(frame.GetData()), frame.GetLength());
-        else
-            plain.resize(frame.Read(reinterpret_cast<BYTE*>(plain.data())));
-        bytes += plain;
-    }
-    return bytes;
 }
 
 bool ThrowsFileException(const std::function<void()>& call) {
