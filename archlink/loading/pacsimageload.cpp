@@ -207,9 +207,15 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadThumbnail(IXMLDOMNode* img) {
             throw CStudyLoaderException(L"Bad allocation for image proxy stream.");
         }
         if (!memory->GetData()) throw CStudyLoaderException(L"Bad allocation for image proxy stream.");
-        ULONG read = 0;
-        const HRESULT hr = stream->Read(memory->GetData(), static_cast<ULONG>(size > 0 ? size : 0), &read);
-        if (FAILED(hr)) NPlat::ThrowComError(hr, L"thumbnail stream not read");
+        // The stream may give the thumbnail in pieces: read until its size or its end.
+        const ULONG wanted = static_cast<ULONG>(size > 0 ? size : 0);
+        for (ULONG got = 0; got < wanted;) {
+            ULONG read = 0;
+            const HRESULT hr = stream->Read(memory->GetData() + got, wanted - got, &read);
+            if (FAILED(hr)) NPlat::ThrowComError(hr, L"thumbnail stream not read");
+            if (read == 0) break;
+            got += read;
+        }
         NDcm::CStrm strm(NDcm::CStrm::modeRead, memory);
         NDcm::PART10INFO info;
         strm.ReadPart10Header(&info, nullptr);

@@ -420,6 +420,27 @@ TEST_F(LoadingTest, ProxyImagesGiveThePixelsPydicomReads) {
     }
 }
 
+TEST_F(LoadingTest, ThumbnailsComeThroughTheProxyInPieces) {
+    // The proxy's thumbnail of B: B's source as a Part 10 file.
+    NTest::Run("mkdir -p '" + m_dir / "thumbs" + "' && cp '" + kCases + "B.src.dcm' '" + m_dir / "thumbs" + "/" +
+               kImageB + ".thumb'");
+    Fake().reset((m_dir / "thumbs").c_str());
+    Fake().faults(5, 100, 0, -1, 0);
+    CTestLoader loader(Root(Description("descr_proxy.xml")), nullptr, nullptr);
+    CDImage named(std::make_unique<NDcm::CSet>());
+    named.SetInstanceUID(CGUID(W(kImageB)));
+    std::unique_ptr<CDImage> thumbnail = loader.RetrieveThumbnail(&named);
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->GetInstanceUID().ToString().ToUtf8(), kImageB);
+    EXPECT_TRUE(DecodedPixels(thumbnail.get()) == NTest::ReadFile(kCases + "B.raw")) << "read whole from short reads";
+    // An image the description does not name: nothing, and nothing logged.
+    named.SetInstanceUID(CGUID(W("1.2.3.4")));
+    const int requests = Fake().requests();
+    EXPECT_EQ(loader.RetrieveThumbnail(&named), nullptr);
+    EXPECT_EQ(Fake().requests(), requests);
+    EXPECT_EQ(Logged(12938) + Logged(12939) + Logged(12946) + Logged(12947), 0u);
+}
+
 TEST_F(LoadingTest, WithoutAViewingRoleNothingIsAskedOfThePacs) {
     LogOnWithRoles({L"StudyExporter"});
     CTestLoader loader(Root(Description("descr_proxy.xml")), nullptr, nullptr);
