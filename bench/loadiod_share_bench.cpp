@@ -45,6 +45,8 @@ struct CSetUp {
             std::abort();
         const std::vector<std::string> numbers = NTest::NonEmptyLines(NTest::ReadFile(dir / "big.txt"));
         size = std::stoul(numbers.at(0).substr(numbers.at(0).find(' ') + 1));
+        // The share's account reads the image through the folders above it.
+        NTest::Run("chmod -R go+rX '" + dir.Path() + "'");
         smbd = std::make_unique<NArchiveShare::CSmbd>(dir / "share/images");
         if (!smbd->IsUp()) std::abort();
         // A registry of its own with the share's account and the settings.
@@ -108,11 +110,11 @@ BENCHMARK(BM_LoadIODOverShare)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SmbclientGet(benchmark::State& state) {
     CSetUp& setUp = SetUp();
-    const std::string command = "smbclient //127.0.0.1/images -U reguser%reg-pw -m SMB3 -c 'get " +
-                                std::string(kContainer) + " /dev/null' >/dev/null 2>&1";
+    const std::string command = "smbclient //127.0.0.1/images -U reguser%reg-pw -c 'get " + std::string(kContainer) +
+                                " /dev/null' >'" + setUp.dir / "smbclient.txt" + "' 2>&1";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) {
-            state.SkipWithError("smbclient failed");
+            state.SkipWithError(("smbclient failed: " + NTest::ReadFile(setUp.dir / "smbclient.txt")).c_str());
             return;
         }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(setUp.size));
