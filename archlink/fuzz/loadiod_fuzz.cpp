@@ -8,6 +8,8 @@
 #include "basecraft/exceptions.h"
 #include "modelcore/image.h"
 #include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
 #include "platform/exception.h"
 #include "tagstream/fuzz/quietlog.h"
 #include "tagstream/set.h"
