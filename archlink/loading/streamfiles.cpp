@@ -21,6 +21,7 @@ void CFileStream::OpenX() {
     IXMLDOMNodePtr chunk = m_request->selectSingleNode(L"*[local-name()='imgchunk']");
     int size = 0;
     m_stream = m_proxy->GetImageStreamX(imageRef, chunk, &size);
+    m_size = size > 0 ? static_cast<unsigned>(size) : 0;
     m_received = 0;
     m_position = 0;
     m_filled = 0;

@@ -30,9 +30,11 @@ public:
     // before 0 or beyond 32 bits throws bad seek.
     ULONGLONG Seek(LONGLONG offset, UINT from) override;
     ULONGLONG GetPosition() const override { return m_position; }
-    // The stream's length is not known in advance: the bytes received so far.
-    ULONGLONG GetLength() const override { return m_received; }
-    bool IsLengthKnown() const override { return false; }
+    // The size the proxy announced for the stream, so that what the stream
+    // claims of itself (frame counts, item lengths) is bounded by it; the
+    // bytes received so far when the proxy named none (then not known).
+    ULONGLONG GetLength() const override { return m_size > m_received ? m_size : m_received; }
+    bool IsLengthKnown() const override { return m_size > 0; }
     // Writes are refused: the file is read-only.
     void Write(const void* data, UINT count) override;
 
@@ -46,6 +48,7 @@ private:
     // Bytes taken from the stream since it was opened, and delivered to the reader.
     unsigned m_received = 0;
     unsigned m_position = 0;
+    unsigned m_size = 0;
     // The last block read from the stream: it ends at m_received; the
     // reader's position lies m_at bytes into it.
     std::vector<BYTE> m_buffer;

@@ -121,6 +121,11 @@ for (ds, arr), name in zip(made, names):
     archives[name] = archive(ds, arr, os.path.join(out, "proxy", name + ".arc"))
     source_pixels(ds, arr, name)
 
+# A stream that claims 200,000,000 frames of encapsulated pixel data it does not hold.
+claim = os.path.join(out, "proxy", "claim.arc")
+subprocess.run(["dcmcjpeg", "+eb", os.path.join(out, "B.src.dcm"), claim], check=True)
+subprocess.run(["dcmodify", "-nb", "-q", "-i", "(0028,0008)=200000000", claim], check=True)
+
 # Container 1: junk, A, more junk, B. Container 2: C alone.
 refs = {}
 c1 = b"J" * 1000

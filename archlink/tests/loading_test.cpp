@@ -508,6 +508,9 @@ TEST_F(LoadingTest, ImageReferencesAndContainerPaths) {
     ASSERT_NE(lower, nullptr);
     EXPECT_EQ(Fake().requests(), 1);
     EXPECT_EQ(Logged(13267), 0u) << "nothing mounted";
+    // A stream whose frame count its announced size cannot hold claims no memory for it.
+    EXPECT_EQ(loader.LoadIOD(L"<imgref xmlns=\"x-schema:NexdataSchema.xml\">claim.arc</imgref>"), nullptr);
+    EXPECT_EQ(Logged(12944), 1u);
     EXPECT_EQ(loader.LoadIOD(L"<imgref>not closed"), nullptr);
     ASSERT_EQ(Logged(12943), 1u);
     EXPECT_NE(m_log->Logged(12943)[0].find("not closed"), std::string::npos);
