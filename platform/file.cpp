@@ -3,8 +3,13 @@
 #include "platform/exception.h"
 #include "platform/fileops.h"
 #include "platform/ospath.h"
+#include "platform/smb.h"
 
 #include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -85,12 +90,81 @@ int OpenBelow(const std::string& root, const std::string& path, int flags, mode_
     return fd;
 }
 
+// Files on network shares, read through their share's SMB session. Such a
+// file holds a descriptor that cannot be read (O_PATH) as its handle, so
+// that it counts as open and stays apart from every other file, while its
+// input goes through the session; code that reads a handle directly fails
+// on it instead of reading something else.
+class CShareFiles {
+public:
+    static CShareFiles& Instance() {
+        static CShareFiles* s_files = new CShareFiles; // files may close at the very end
+        return *s_files;
+    }
+    NPlat::ISmbFile* Find(int fd) {
+        if (fd < 0 || m_count.load(std::memory_order_acquire) == 0) return nullptr;
+        std::lock_guard lock(m_lock);
+        auto it = m_files.find(fd);
+        return it == m_files.end() ? nullptr : it->second.get();
+    }
+    // A descriptor for the file, or -1 with errno set.
+    int Add(std::unique_ptr<NPlat::ISmbFile> file) {
+        const int fd = ::open("/", O_PATH | O_CLOEXEC);
+        if (fd < 0) return -1;
+        std::lock_guard lock(m_lock);
+        m_files[fd] = std::move(file);
+        m_count.fetch_add(1, std::memory_order_release);
+        return fd;
+    }
+    void Remove(int fd) {
+        if (fd < 0 || m_count.load(std::memory_order_acquire) == 0) return;
+        std::unique_ptr<NPlat::ISmbFile> file;
+        {
+            std::lock_guard lock(m_lock);
+            auto it = m_files.find(fd);
+            if (it == m_files.end()) return;
+            file = std::move(it->second);
+            m_files.erase(it);
+            m_count.fetch_sub(1, std::memory_order_release);
+        }
+    }
+
+private:
+    std::atomic<int> m_count{0};
+    std::mutex m_lock;
+    std::map<int, std::unique_ptr<NPlat::ISmbFile>> m_files;
+};
+
+void FillError(CFileException* error, int err, const CString& fileName) {
+    if (!error) return;
+    error->m_cause = CFileException::OsErrorToCause(err);
+    error->m_lOsError = err;
+    error->m_strFileName = fileName;
+}
+
 } // namespace
 
 CFile::~CFile() { Abort(); }
 
 bool CFile::Open(const CString& fileName, UINT openFlags, CFileException* error) {
     Abort();
+    if (NPlat::IsSharePath(fileName)) {
+        std::unique_ptr<NPlat::ISmbFile> remote;
+        if ((openFlags & 3) || (openFlags & modeCreate))
+            errno = EROFS; // files on shares are read only
+        else
+            remote.reset(NPlat::OpenSmbFile(fileName));
+        const int fd = remote ? CShareFiles::Instance().Add(std::move(remote)) : -1;
+        if (fd < 0) {
+            const int err = errno;
+            FillError(error, err, fileName);
+            errno = err;
+            return false;
+        }
+        m_fd = fd;
+        m_path = fileName;
+        return true;
+    }
     int flags = O_CLOEXEC;
     switch (openFlags & 3) {
     case modeWrite: flags |= O_WRONLY; break;
@@ -128,15 +202,18 @@ void CFile::Close() {
     if (m_fd < 0) return;
     const int fd = m_fd;
     m_fd = -1;
+    CShareFiles::Instance().Remove(fd);
     if (::close(fd) != 0) CFileException::ThrowOsError(errno, m_path);
 }
 
 void CFile::Abort() {
+    CShareFiles::Instance().Remove(m_fd);
     if (m_fd >= 0) ::close(m_fd);
     m_fd = -1;
 }
 
 void CFile::Write(const void* data, UINT count) {
+    if (CShareFiles::Instance().Find(m_fd)) CFileException::ThrowOsError(EROFS, m_path);
     const auto* p = static_cast<const char*>(data);
     while (count > 0) {
         const ssize_t n = ::write(m_fd, p, count);
@@ -150,6 +227,11 @@ void CFile::Write(const void* data, UINT count) {
 }
 
 UINT CFile::Read(void* data, UINT count) {
+    if (NPlat::ISmbFile* remote = CShareFiles::Instance().Find(m_fd)) {
+        const long long n = remote->Read(data, count);
+        if (n < 0) CFileException::ThrowOsError(errno, m_path);
+        return static_cast<UINT>(n);
+    }
     for (;;) {
         const ssize_t n = ::read(m_fd, data, count);
         if (n >= 0) return static_cast<UINT>(n);
@@ -158,6 +240,11 @@ UINT CFile::Read(void* data, UINT count) {
 }
 
 UINT CFile::ReadAt(ULONGLONG offset, void* data, UINT count) {
+    if (NPlat::ISmbFile* remote = CShareFiles::Instance().Find(m_fd)) {
+        const long long n = remote->ReadAt(data, count, static_cast<long long>(offset));
+        if (n < 0) CFileException::ThrowOsError(errno, m_path);
+        return static_cast<UINT>(n);
+    }
     auto* p = static_cast<char*>(data);
     UINT total = 0;
     while (total < count) {
@@ -173,6 +260,11 @@ UINT CFile::ReadAt(ULONGLONG offset, void* data, UINT count) {
 }
 
 ULONGLONG CFile::GetPosition() const {
+    if (NPlat::ISmbFile* remote = CShareFiles::Instance().Find(m_fd)) {
+        const long long pos = remote->Seek(0, SEEK_CUR);
+        if (pos < 0) CFileException::ThrowOsError(errno, m_path);
+        return static_cast<ULONGLONG>(pos);
+    }
     const off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
     if (pos < 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(pos);
@@ -185,12 +277,22 @@ void CFile::Flush() {
 
 ULONGLONG CFile::Seek(LONGLONG offset, UINT from) {
     const int whence = from == end ? SEEK_END : (from == current ? SEEK_CUR : SEEK_SET);
+    if (NPlat::ISmbFile* remote = CShareFiles::Instance().Find(m_fd)) {
+        const long long pos = remote->Seek(offset, whence);
+        if (pos < 0) CFileException::ThrowOsError(errno, m_path);
+        return static_cast<ULONGLONG>(pos);
+    }
     const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), whence);
     if (pos < 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(pos);
 }
 
 ULONGLONG CFile::GetLength() const {
+    if (NPlat::ISmbFile* remote = CShareFiles::Instance().Find(m_fd)) {
+        const long long size = remote->Size();
+        if (size < 0) CFileException::ThrowOsError(errno, m_path);
+        return static_cast<ULONGLONG>(size);
+    }
     struct stat st {};
     if (::fstat(m_fd, &st) != 0) CFileException::ThrowOsError(errno, m_path);
     return static_cast<ULONGLONG>(st.st_size);

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,10 +60,78 @@ DWORD FromErrno(int error) {
     }
 }
 
+// A connected share. Its files hold it too, so that a cancelled connection
+// ends its libsmbclient context only when the last file closes.
 struct CSession {
+    CSession() = default;
+    CSession(const CSession&) = delete;
+    CSession& operator=(const CSession&) = delete;
+    ~CSession() {
+        if (ctx) smbc_free_context(ctx, 1);
+    }
     SMBCCTX* ctx = nullptr;
     std::unique_ptr<CCredentials> credentials;
+    // One libsmbclient context serves one caller at a time.
+    std::mutex io;
 };
+
+class CSmbFile : public ISmbFile {
+public:
+    CSmbFile(std::shared_ptr<CSession> session, SMBCFILE* file) : m_session(std::move(session)), m_file(file) {}
+    ~CSmbFile() override {
+        std::lock_guard lock(m_session->io);
+        smbc_getFunctionClose(m_session->ctx)(m_session->ctx, m_file);
+    }
+    long long Read(void* data, unsigned long count) override {
+        std::lock_guard lock(m_session->io);
+        return ReadLocked(data, count);
+    }
+    long long ReadAt(void* data, unsigned long count, long long offset) override {
+        std::lock_guard lock(m_session->io);
+        const auto seek = smbc_getFunctionLseek(m_session->ctx);
+        const off_t kept = seek(m_session->ctx, m_file, 0, SEEK_CUR);
+        if (kept < 0 || seek(m_session->ctx, m_file, static_cast<off_t>(offset), SEEK_SET) < 0) return -1;
+        const long long n = ReadLocked(data, count);
+        const int error = errno;
+        seek(m_session->ctx, m_file, kept, SEEK_SET);
+        errno = error;
+        return n;
+    }
+    long long ReadLocked(void* data, unsigned long count) {
+        // libsmbclient reads at most what one request carries: the rest in further requests.
+        auto* p = static_cast<char*>(data);
+        unsigned long total = 0;
+        while (total < count) {
+            const ssize_t n = smbc_getFunctionRead(m_session->ctx)(m_session->ctx, m_file, p + total, count - total);
+            if (n < 0) return total > 0 ? static_cast<long long>(total) : -1;
+            if (n == 0) break;
+            total += static_cast<unsigned long>(n);
+        }
+        return static_cast<long long>(total);
+    }
+    long long Seek(long long offset, int whence) override {
+        std::lock_guard lock(m_session->io);
+        return smbc_getFunctionLseek(m_session->ctx)(m_session->ctx, m_file, static_cast<off_t>(offset), whence);
+    }
+    long long Size() override {
+        std::lock_guard lock(m_session->io);
+        struct stat st {};
+        if (smbc_getFunctionFstat(m_session->ctx)(m_session->ctx, m_file, &st) < 0) return -1;
+        return static_cast<long long>(st.st_size);
+    }
+
+private:
+    std::shared_ptr<CSession> m_session;
+    SMBCFILE* m_file;
+};
+
+// "smb://host/share" of a path "\\host\share\rest"; empty when it names no share.
+std::string ShareUrl(const std::string& url) {
+    const std::size_t host = url.find('/', 6);
+    if (host == std::string::npos || host == 6) return std::string();
+    const std::size_t share = url.find('/', host + 1);
+    return share == host + 1 ? std::string() : url.substr(0, share);
+}
 
 class CSmbBackend : public IShareBackend {
 public:
@@ -80,30 +150,28 @@ public:
         const std::string url = Url(remote);
         std::lock_guard lock(m_lock);
         if (m_sessions.count(url)) {
-            const CCredentials& held = *m_sessions[url].credentials;
+            const CCredentials& held = *m_sessions[url]->credentials;
             return held.user == user.ToUtf8() ? NERR_Success : ERROR_SESSION_CREDENTIAL_CONFLICT;
         }
-        CSession session;
-        session.credentials = std::make_unique<CCredentials>(CCredentials{user.ToUtf8(), password.ToUtf8()});
-        session.ctx = smbc_new_context();
-        if (!session.ctx) return FromErrno(errno);
-        smbc_setOptionUserData(session.ctx, session.credentials.get());
-        smbc_setFunctionAuthDataWithContext(session.ctx, Authenticate);
-        smbc_setOptionNoAutoAnonymousLogin(session.ctx, 1);
-        smbc_setTimeout(session.ctx, 10000);
-        if (!smbc_init_context(session.ctx)) {
+        auto session = std::make_shared<CSession>();
+        session->credentials = std::make_unique<CCredentials>(CCredentials{user.ToUtf8(), password.ToUtf8()});
+        session->ctx = smbc_new_context();
+        if (!session->ctx) return FromErrno(errno);
+        smbc_setOptionUserData(session->ctx, session->credentials.get());
+        smbc_setFunctionAuthDataWithContext(session->ctx, Authenticate);
+        smbc_setOptionNoAutoAnonymousLogin(session->ctx, 1);
+        smbc_setTimeout(session->ctx, 10000);
+        if (!smbc_init_context(session->ctx)) {
             const int error = errno;
-            smbc_free_context(session.ctx, 1);
             return FromErrno(error);
         }
         // The share must answer with these credentials now.
-        SMBCFILE* dir = smbc_getFunctionOpendir(session.ctx)(session.ctx, url.c_str());
+        SMBCFILE* dir = smbc_getFunctionOpendir(session->ctx)(session->ctx, url.c_str());
         if (!dir) {
             const int error = errno;
-            smbc_free_context(session.ctx, 1);
             return FromErrno(error);
         }
-        smbc_getFunctionClosedir(session.ctx)(session.ctx, dir);
+        smbc_getFunctionClosedir(session->ctx)(session->ctx, dir);
         m_sessions[url] = std::move(session);
         return NERR_Success;
     }
@@ -113,8 +181,8 @@ public:
         std::lock_guard lock(m_lock);
         auto it = m_sessions.find(url);
         if (it == m_sessions.end()) return ERROR_NOT_CONNECTED;
-        if (smbc_free_context(it->second.ctx, force ? 1 : 0) != 0)
-            return errno == EBUSY ? ERROR_OPEN_FILES : FromErrno(errno);
+        // Files of the share keep its context until they close.
+        if (it->second.use_count() > 1 && !force) return ERROR_OPEN_FILES;
         m_sessions.erase(it);
         return NERR_Success;
     }
@@ -122,12 +190,30 @@ public:
     SMBCCTX* Session(const CString& remote) {
         std::lock_guard lock(m_lock);
         auto it = m_sessions.find(Url(remote));
-        return it == m_sessions.end() ? nullptr : it->second.ctx;
+        return it == m_sessions.end() ? nullptr : it->second->ctx;
+    }
+
+    ISmbFile* OpenFile(const CString& path) {
+        const std::string url = Url(path);
+        std::shared_ptr<CSession> session;
+        {
+            std::lock_guard lock(m_lock);
+            auto it = m_sessions.find(ShareUrl(url));
+            if (it != m_sessions.end()) session = it->second;
+        }
+        if (!session) {
+            errno = ENOENT;
+            return nullptr;
+        }
+        std::lock_guard lock(session->io);
+        SMBCFILE* file = smbc_getFunctionOpen(session->ctx)(session->ctx, url.c_str(), O_RDONLY, 0);
+        if (!file) return nullptr;
+        return new CSmbFile(session, file);
     }
 
 private:
     std::mutex m_lock;
-    std::map<std::string, CSession> m_sessions;
+    std::map<std::string, std::shared_ptr<CSession>> m_sessions;
 };
 
 CSmbBackend& Smb() {
@@ -145,4 +231,8 @@ extern "C" __attribute__((visibility("default"))) NPlat::IShareBackend* LvSmbSha
 
 extern "C" __attribute__((visibility("default"))) _SMBCCTX* LvSmbSession(const CString& remote) {
     return NPlat::Smb().Session(remote);
+}
+
+extern "C" __attribute__((visibility("default"))) NPlat::ISmbFile* LvSmbOpenFile(const CString& path) {
+    return NPlat::Smb().OpenFile(path);
 }

@@ -61,6 +61,27 @@ public:
 // when the remote name is not connected; valid until it is cancelled.
 _SMBCCTX* SmbSession(const CString& remote);
 
+// A file read through the SMB session of its share. Reads and seeks of one
+// session are serialised; the session cannot be cancelled while it is open.
+class ISmbFile {
+public:
+    virtual ~ISmbFile() = default;
+    // The bytes read, or -1 with errno set.
+    virtual long long Read(void* data, unsigned long count) = 0;
+    // At offset, the position kept; the bytes read, or -1 with errno set.
+    virtual long long ReadAt(void* data, unsigned long count, long long offset) = 0;
+    // The new position, or -1 with errno set; whence as for lseek.
+    virtual long long Seek(long long offset, int whence) = 0;
+    // The size, or -1 with errno set.
+    virtual long long Size() = 0;
+};
+
+// Whether the name is a network path ("\\host\share\..." or "//host/share/...").
+bool IsSharePath(const CString& path);
+// Opens a file of a connected share for reading; null with errno set when
+// the share has no session here (ENOENT) or the server refuses the file.
+ISmbFile* OpenSmbFile(const CString& path);
+
 // libsmbclient unless a test installed another (null restores it).
 IShareBackend& ShareBackend();
 void SetShareBackend(IShareBackend* backend);

@@ -49,6 +49,20 @@ _SMBCCTX* SmbSession(const CString& remote) {
     return entry ? entry(remote) : nullptr;
 }
 
+bool IsSharePath(const CString& path) {
+    return path.GetLength() > 2 && ((path[0] == L'\\' && path[1] == L'\\') || (path[0] == L'/' && path[1] == L'/'));
+}
+
+ISmbFile* OpenSmbFile(const CString& path) {
+    using Fn = ISmbFile* (*)(const CString&);
+    const auto entry = reinterpret_cast<Fn>(PlatformModuleEntry(kModule, "LvSmbOpenFile"));
+    if (!entry) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    return entry(path);
+}
+
 IShareBackend& ShareBackend() {
     if (IShareBackend* backend = g_override.load()) return *backend;
     return Loaded();

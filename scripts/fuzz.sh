@@ -17,7 +17,8 @@
 # responses read), pacsworklist_fuzz (PACS worklist answers read into result
 # sets, exam keys of node references), pacsviewstate_fuzz (PACS view states loaded and their
 # presentation states repaired), pacsfile_fuzz (PACS archive image files read),
-# readdicom_fuzz (images read from a stream frame by frame); the README's Tests section
+# readdicom_fuzz (images read from a stream frame by frame), loadiod_fuzz (images
+# the PACS study loader reads through the image proxy's stream); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's

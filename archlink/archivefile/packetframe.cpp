@@ -7,6 +7,8 @@ namespace {
 
 // (FFFE,E000), group in the high half.
 constexpr unsigned kItemTag = 0xFFFEE000u;
+// The buffer a frame starts with; it doubles as the bytes come.
+constexpr unsigned kFirstPiece = 65536;
 
 } // namespace
 
@@ -14,7 +16,16 @@ CPacketFrame::CPacketFrame(int size, bool encapsulated) : m_totalSize(size), m_e
     if (!encapsulated) CreateFileStore(size > 0 ? static_cast<unsigned>(size) : 0u);
 }
 
-void CPacketFrame::CreateFileStore(unsigned size) { m_buffer = CFileStore::CreateMemory(size); }
+void CPacketFrame::CreateFileStore(unsigned size) {
+    m_length = size;
+    m_buffer = CFileStore::CreateMemory(size < kFirstPiece ? size : kFirstPiece);
+}
+
+void CPacketFrame::Grow() {
+    const unsigned have = m_buffer.GetLength();
+    const unsigned next = have > m_length / 2 ? m_length : (have * 2 > kFirstPiece ? have * 2 : kFirstPiece);
+    m_buffer.SetLength(next < m_length ? next : m_length);
+}
 
 void CPacketFrame::OnDataAvailable(NDcm::CStrm* strm) {
     if (m_encapsulated && !m_buffer.HasFile()) {
@@ -37,13 +48,14 @@ void CPacketFrame::OnDataAvailable(NDcm::CStrm* strm) {
         CreateFileStore(length);
     }
     if (m_bytesRead == 0) m_pixelDataOffset = strm->GetPosition();
-    const unsigned size = m_buffer.GetLength();
-    if (m_bytesRead < size) {
-        const std::shared_ptr<CFile> file = strm->GetFileStore();
+    const std::shared_ptr<CFile> file = strm->GetFileStore();
+    const bool disk = strm->HoldsDiskFile();
+    while (m_bytesRead < m_length) {
+        if (m_bytesRead == m_buffer.GetLength()) Grow();
         BYTE* target = m_buffer.GetData() + m_bytesRead;
-        const unsigned wanted = size - m_bytesRead;
+        const unsigned wanted = m_buffer.GetLength() - m_bytesRead;
         UINT got = 0;
-        if (strm->HoldsDiskFile()) {
+        if (disk) {
             // The stream reads a disk file through its own buffer and
             // position: the bytes are taken at that position.
             const ULONGLONG position = strm->GetPosition();
@@ -53,12 +65,14 @@ void CPacketFrame::OnDataAvailable(NDcm::CStrm* strm) {
             got = file->Read(target, wanted);
         }
         m_bytesRead += got;
+        // A stream gives one read a call; a disk file all it has.
+        if (!disk || got == 0) break;
     }
-    if (m_bytesRead == size) m_complete = true;
+    if (m_bytesRead == m_length) m_complete = true;
 }
 
 double CPacketFrame::GetPercentageComplete() const {
     if (!m_buffer.HasFile()) return 0.0;
-    if (m_buffer.GetLength() == 0) return m_complete ? 100.0 : 0.0;
-    return m_bytesRead * 100.0 / m_buffer.GetLength();
+    if (m_length == 0) return m_complete ? 100.0 : 0.0;
+    return m_bytesRead * 100.0 / m_length;
 }
