@@ -7,6 +7,7 @@
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/dockbar.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "platform/module.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/toolbarmgr.h"
@@ -246,6 +247,9 @@ BOOL CUIDeskTopWnd::SyncDockState(CUIDeskTopWnd* target, BOOL force) {
         if (!theirs || !mine.m_pBar || !theirs->m_pBar) continue;
         if (!theirs->SamePlace(mine) || theirs->m_bVisible != mine.m_bVisible) changed = TRUE;
         theirs->CopyDockingData(mine);
+        // A toolbar's copy takes its buttons too.
+        CUIToolBar::SyncButtonState(dynamic_cast<CUIToolBar*>(theirs->m_pBar), dynamic_cast<CUIToolBar*>(mine.m_pBar),
+                                    theirs);
     }
     return changed;
 }

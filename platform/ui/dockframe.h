@@ -53,6 +53,14 @@ public:
     // edge of a bar wider than high, else along its top.
     virtual BOOL IsOnGripper(CPoint pt) const;
     static constexpr int kGripperSize = 10;
+    // The close box at the gripper's far end (client coordinates): a click
+    // on it hides the bar through its frame. Bars without one say so.
+    virtual BOOL HasCloseBox() const { return TRUE; }
+    BOOL IsOnCloseBox(CPoint pt) const;
+
+    // The bar's own state in its record (the record's extra state); none by default.
+    virtual void GetBarInfoEx(SECControlBarInfo* info) const { (void)info; }
+    virtual void SetBarInfoEx(const SECControlBarInfo* info) { (void)info; }
 
     // The toolbar manager the bar belongs to (not owned; none by default).
     void SetManager(SECToolBarManager* manager) { m_pManager = manager; }
@@ -66,6 +74,8 @@ public:
 protected:
     // A press on the gripper of a bar that docks starts its drag.
     void OnLButtonDown(UINT flags, CPoint pt);
+    // A release on the close box hides the bar.
+    void OnLButtonUp(UINT flags, CPoint pt);
     SECToolBarManager* m_pManager = nullptr;
 };
 
