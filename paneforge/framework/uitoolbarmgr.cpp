@@ -2,8 +2,14 @@
 
 #include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/framework/uitoolbar.h"
+#include "platform/ui/menubar.h"
+#include "platform/ui/resources.h"
 #include "widgetry/fontinfo.h"
 #include "widgetry/monitorsystem.h"
+
+namespace {
+constexpr UINT kMenuBarTitle = 20619;
+} // namespace
 
 CUIToolBarMgr::CUIToolBarMgr(CFrameWnd* frame) : SECToolBarManager(frame) {
     m_fnCreateToolBar = [] { return new CUIToolBar; };
@@ -81,8 +87,24 @@ void CUIToolBarMgr::ReparentToolBars() {
 }
 
 void CUIToolBarMgr::SetDefaultDockState() {
-    // The kit's frames carry no menu bar object: the menu stays the frame's
-    // own. The default toolbars are CUIToolBars unless a derived manager
-    // names another class.
+    auto* frame = dynamic_cast<SECFrameWnd*>(GetFrameWnd());
+    if (frame && !frame->GetControlBar(AFX_IDW_MENUBAR) && frame->GetMenuBarMenu()) {
+        // The menu bar first, so that it lies at the top above every toolbar.
+        CString title;
+        NUi::LoadStringW(kMenuBarTitle, &title);
+        auto* bar = new SECMenuBar;
+        bar->m_bAutoDelete = TRUE;
+        SetToolBarInfo(bar);
+        if (bar->CreateEx(GetDefaultExBarStyle(), frame, GetDefaultBarStyle(), AFX_IDW_MENUBAR, title)) {
+            bar->SetMenu(frame->GetMenuBarMenu());
+            bar->EnableDocking(CBRS_ALIGN_ANY);
+            const CSize size = bar->CalcFixedLayout(TRUE);
+            frame->DockControlBar(bar, AFX_IDW_DOCKBAR_TOP, 0, 0, static_cast<float>(size.cx), size.cy);
+            frame->ShowControlBar(bar, TRUE, FALSE);
+        } else {
+            delete bar;
+        }
+    }
+    // The default toolbars are CUIToolBars unless a derived manager names another class.
     SECToolBarManager::SetDefaultDockState();
 }

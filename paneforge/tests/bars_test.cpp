@@ -13,6 +13,8 @@
 #include "paneforge/framework/uitoolbarmgr.h"
 #include "paneforge/framework/uiwinapp.h"
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/menubar.h"
 #include "testsupport/tempdir.h"
 #include "widgetry/monitorsystem.h"
 
@@ -53,6 +55,10 @@ public:
         SetControlBarManager(std::move(manager));
         if (!CUIDeskTopWnd::Create(desktop, monitorWnd)) return FALSE;
         EnableDocking(CBRS_ALIGN_ANY);
+        auto file = std::make_unique<CMenu>();
+        file->AppendMenu(MF_STRING, 57601, L"&Open");
+        m_menu.AppendMenu(MF_POPUP, std::move(file), L"&File");
+        EnableMenuBar(m_menu);
         for (UINT id : {kReportBar, kSeriesBar}) {
             auto* bar = new CTestBar(GetControlBarManager());
             bar->m_bAutoDelete = TRUE;
@@ -65,6 +71,9 @@ public:
         int isDefault = 0;
         return LoadState(&isDefault);
     }
+
+private:
+    CMenu m_menu;
 };
 
 class CBarsDeskTop : public CTestDeskTop {
@@ -235,7 +244,15 @@ TEST_F(Bars, DefaultToolbarsDockBesideTheOneTheyName) {
     CRect client;
     wnd->GetClientRect(&client);
     wnd->ClientToScreen(&client);
-    EXPECT_EQ(WindowRect(Tool(wnd, kMain)).top, client.top) << "the toolbars lie at the top";
+    // The menu bar along the top edge, the toolbars' row below it.
+    CWnd* menuBar = wnd->GetControlBar(AFX_IDW_MENUBAR);
+    ASSERT_NE(dynamic_cast<SECMenuBar*>(menuBar), nullptr);
+    EXPECT_TRUE(Visible(menuBar));
+    EXPECT_EQ(WindowRect(menuBar).top, client.top);
+    EXPECT_EQ(WindowRect(menuBar).left, client.left);
+    EXPECT_GE(WindowRect(Tool(wnd, kMain)).top, WindowRect(menuBar).bottom);
+    EXPECT_LT(WindowRect(Tool(wnd, kMain)).top, WindowRect(menuBar).bottom + 8) << "the next row";
+    EXPECT_EQ(WindowRect(Tool(wnd, kMain)).left, client.left);
 }
 
 TEST_F(Bars, ButtonDraggedOntoAnotherWindowsToolbarStaysHome) {
@@ -276,7 +293,7 @@ TEST_F(Bars, IteratorWalksBarsOfAKind) {
     EXPECT_EQ(bars, 6);
     int toolbars = 0;
     for (TUIBarIterator<CUIToolBar> it(static_cast<const CFrameWnd*>(m_pair[0])); it; ++it) ++toolbars;
-    EXPECT_EQ(toolbars, 5);
+    EXPECT_EQ(toolbars, 5) << "the menu bar is no CUIToolBar";
     CFrameWnd bare;
     EXPECT_FALSE(static_cast<bool>(TUIBarIterator<CUIToolBar>(&bare)));
 }

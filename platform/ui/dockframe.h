@@ -119,6 +119,11 @@ public:
     void EnableDocking(DWORD style);
     virtual SECDockBar* CreateNewDockBar();
 
+    // The menu its menu bar shows (the caller's; none: the frame has no menu
+    // bar). The toolbar manager makes the bar's window.
+    void EnableMenuBar(HMENU menu) { m_hMenuBarMenu = menu; }
+    HMENU GetMenuBarMenu() const { return m_hMenuBarMenu; }
+
     // Bars register themselves when they are made and go when their window goes.
     void AddControlBar(CControlBar* bar);
     void RemoveControlBar(CControlBar* bar);
@@ -175,4 +180,5 @@ private:
     SECDockState m_state;
     NUi::CDockLayout m_layout;
     bool m_bRecalcPending = false;
+    HMENU m_hMenuBarMenu = nullptr;
 };
