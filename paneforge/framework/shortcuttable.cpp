@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const wchar_t* kValue = L"AcceleratorKeys";
+constexpr const wchar_t* kAccelValue = L"AcceleratorKeys";
 constexpr UINT kHelpCommand = 0xE146;
 constexpr WORD kF1 = 112;
 // Window/level preset menu items and zoom presets: not bound by menu.
@@ -21,7 +21,7 @@ constexpr UINT kPresetMenuFirst = 10405, kPresetMenuLast = 10499;
 constexpr UINT kZoomFirst = 10197, kZoomLast = 10296;
 
 // A decimal number at pos (an optional sign, digits); pos moves past it.
-std::optional<long> ReadNumber(const CString& text, int* pos) {
+std::optional<long> ReadAccelNumber(const CString& text, int* pos) {
     int i = *pos;
     while (i < text.GetLength() && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
     const int start = i;
@@ -40,7 +40,7 @@ bool IsNavigationKey(const ACCEL& a) {
     return (a.fVirt & FVIRTKEY) && !(a.fVirt & (FSHIFT | FCONTROL | FALT)) && a.key >= 33 && a.key <= 40;
 }
 
-HACCEL MakeTable(const SECShortcutTable& table) {
+HACCEL MakeAccelTable(const SECShortcutTable& table) {
     if (table.GetSize() == 0) {
         // The framework's help on F1, so that the window always has a table.
         const ACCEL help{static_cast<BYTE>(FVIRTKEY | FNOINVERT), kF1, static_cast<WORD>(kHelpCommand)};
@@ -72,14 +72,14 @@ void CUIShortcutTable::RGStringToRGAccel(const RG<CString>& lines) {
                 if (pos >= line.GetLength() || line[pos] != L',') break;
                 ++pos;
             }
-            const std::optional<long> n = ReadNumber(line, &pos);
+            const std::optional<long> n = ReadAccelNumber(line, &pos);
             if (!n) break;
             numbers[count] = *n;
         }
         if (count < 3) {
             // A last line with nothing readable is no error (a trailing empty entry).
             if (!(count == 0 && i == lines.GetSize() - 1))
-                NGEventLog::Log(NGEventLog::Error, 11423, NGEventLog::CMessage(L"Syntax error in registry key %1") << kValue);
+                NGEventLog::Log(NGEventLog::Error, 11423, NGEventLog::CMessage(L"Syntax error in registry key %1") << kAccelValue);
             return;
         }
         ACCEL accel;
@@ -109,7 +109,7 @@ RG<CString> CUIShortcutTable::RGAccelToRGString() const {
 BOOL CUIShortcutTable::Load() {
     CGKey key;
     const bool own = !m_strPath.IsEmpty() && key.OpenRemote(HKEY_CURRENT_USER, m_strPath);
-    if (!own || !key.ExistsTag(kValue)) {
+    if (!own || !key.ExistsTag(kAccelValue)) {
         if (!key.OpenUser(CString(), true)) {
             NGEventLog::Log(NGEventLog::Information, 11424,
                             NGEventLog::CMessage(L"Accelerator keys cannot be read from registry."));
@@ -117,7 +117,7 @@ BOOL CUIShortcutTable::Load() {
         }
     }
     RG<CString> lines;
-    key.GetTagRGCString(&lines, kValue, m_strDefault.GetString(), true);
+    key.GetTagRGCString(&lines, kAccelValue, m_strDefault.GetString(), true);
     RGStringToRGAccel(lines);
     return TRUE;
 }
@@ -128,7 +128,7 @@ BOOL CUIShortcutTable::Save() const {
         NGEventLog::Log(NGEventLog::Error, 11425, NGEventLog::CMessage(L"Accelerator keys cannot be saved to registry"));
         return FALSE;
     }
-    return key.SetTagRGCString(kValue, RGAccelToRGString()) ? TRUE : FALSE;
+    return key.SetTagRGCString(kAccelValue, RGAccelToRGString()) ? TRUE : FALSE;
 }
 
 BOOL CUIShortcutTable::ResetAll() {
@@ -136,14 +136,14 @@ BOOL CUIShortcutTable::ResetAll() {
     m_names.RemoveAll();
     CGKey root;
     if (root.OpenUser(CString(), true))
-        root.DeleteTag(kValue);
+        root.DeleteTag(kAccelValue);
     else
         NGEventLog::Log(NGEventLog::Information, 11426,
                         NGEventLog::CMessage(L"Accelerator keys cannot be read from registry. "));
     // Save writes under the table's own key: the reset must take that value too.
     CGKey own;
-    if (!m_strPath.IsEmpty() && own.OpenRemote(HKEY_CURRENT_USER, m_strPath) && own.ExistsTag(kValue))
-        own.DeleteTag(kValue);
+    if (!m_strPath.IsEmpty() && own.OpenRemote(HKEY_CURRENT_USER, m_strPath) && own.ExistsTag(kAccelValue))
+        own.DeleteTag(kAccelValue);
     return Load();
 }
 
@@ -275,7 +275,7 @@ BOOL CUIShortcutTable::Apply(CUIDeskTopWnd* wnd) {
     CUIShortcutTable reduced(nullptr, CString());
     reduced.Copy(*this);
     reduced.RemoveArrowKeys();
-    wnd->SetBothAccelTables(MakeTable(*this), MakeTable(reduced));
+    wnd->SetBothAccelTables(MakeAccelTable(*this), MakeAccelTable(reduced));
     UpdateChildren(wnd, wnd);
     return TRUE;
 }

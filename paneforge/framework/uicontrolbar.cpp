@@ -18,12 +18,12 @@ constexpr int kSkinFace = 15; // COLOR_BTNFACE
 constexpr int kSkinShadow = 16; // COLOR_BTNSHADOW
 constexpr int kSkinHighlight = 20; // COLOR_BTNHIGHLIGHT
 
-CUIDeskTop* DeskTopOf(const CControlBar* bar) {
+CUIDeskTop* BarDeskTop(const CControlBar* bar) {
     auto* wnd = dynamic_cast<CUIDeskTopWnd*>(bar->m_pDockSite);
     return wnd ? wnd->GetDeskTop() : nullptr;
 }
 
-const CCtlMonitorGroup* GroupOf(const CWnd* wnd) {
+const CCtlMonitorGroup* BarGroup(const CWnd* wnd) {
     try {
         return CCtlMonitorSystem::Instance()->GetMonitorGroupForWindow(wnd);
     } catch (const CCtlMonitorException&) {
@@ -158,7 +158,7 @@ LRESULT CUIControlBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CUIControlBar::OnWindowPosChanged(bool shown) {
-    if (CUIDeskTop* desktop = DeskTopOf(this))
+    if (CUIDeskTop* desktop = BarDeskTop(this))
         desktop->NotifyObservers(CUIMsgControlBarActivated(static_cast<UINT>(GetDlgCtrlID()), shown));
 }
 
@@ -185,13 +185,13 @@ void CUIControlBar::OnLButtonUp(UINT flags, CPoint pt) {
         return;
     }
     // Closed by the user: its copies on the same monitor group close too.
-    CUIDeskTop* desktop = DeskTopOf(this);
+    CUIDeskTop* desktop = BarDeskTop(this);
     if (!desktop) return;
     const int id = GetDlgCtrlID();
-    const CCtlMonitorGroup* group = GroupOf(m_pDockSite);
+    const CCtlMonitorGroup* group = BarGroup(m_pDockSite);
     for (TUIBarIterator<CUIControlBar> it(desktop); it; ++it) {
         CUIControlBar* other = it;
-        if (other == this || other->GetDlgCtrlID() != id || GroupOf(other) != group) continue;
+        if (other == this || other->GetDlgCtrlID() != id || BarGroup(other) != group) continue;
         other->UpdateCache();
         if (other->IsWindowVisible())
             if (auto* frame = dynamic_cast<SECFrameWnd*>(other->m_pDockSite)) frame->ShowControlBar(other, FALSE, TRUE);
@@ -283,7 +283,7 @@ void CUIDockContext::StartDrag(CPoint pt) {
 
 SECFrameWnd* CUIDockContext::FrameUnderPoint(CPoint pt) const {
     m_bBlocked = false;
-    CUIDeskTop* desktop = DeskTopOf(m_pBar);
+    CUIDeskTop* desktop = BarDeskTop(m_pBar);
     CUIDeskTopWnd* wnd = desktop ? desktop->GetDeskTopWndUnderPoint(pt) : nullptr;
     if (!wnd) return SECDockContext::FrameUnderPoint(pt);
     CControlBar* copy = wnd->GetControlBar(static_cast<UINT>(m_pBar->GetDlgCtrlID()));

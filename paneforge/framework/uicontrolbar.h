@@ -35,6 +35,8 @@ public:
     EUIControlBarType GetBarType() const { return m_eBarType; }
     void SetBarType(EUIControlBarType type) { m_eBarType = type; }
     BOOL IsDocking() const { return m_bDocking; }
+    // The user closes a docking pane by the box at its gripper's end.
+    BOOL HasCloseBox() const override { return TRUE; }
 
     // The kit's docking geometry of from becomes to's.
     static void SyncDockState(CUIControlBar* to, CUIControlBar* from);

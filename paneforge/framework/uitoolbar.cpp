@@ -19,12 +19,11 @@ constexpr int kToolFrame = 6;
 constexpr UINT kDownStyles = SEC_TBBS_PRESSED | SEC_TBBS_CHECKED;
 // The kit's extended bar style bit every toolbar of ours carries.
 constexpr DWORD kExStyleOwn = 4;
-constexpr DWORD kBarStyleBits = 0xFFFF; // CBRS_ALL: the control-bar bits of a window style
 
 // The cursor of a button being copied.
 constexpr UINT kCopyCursor = 20691;
 
-COLORREF Skin(int index) { return NUIWndUtils::GetSkinSysColor(index); }
+COLORREF ToolSkin(int index) { return NUIWndUtils::GetSkinSysColor(index); }
 
 } // namespace
 
@@ -35,9 +34,8 @@ END_MESSAGE_MAP()
 CUIToolBar::~CUIToolBar() = default;
 
 BOOL CUIToolBar::CreateEx(DWORD exBarStyle, CWnd* parent, DWORD style, UINT id, const wchar_t* title) {
-    const DWORD windowStyle = (style & ~kBarStyleBits) | (style & kBarStyleBits);
-    if (!SECCustomToolBar::CreateEx(exBarStyle | kExStyleOwn, parent, windowStyle, id, title)) return FALSE;
-    return TRUE;
+    // The kit keeps the bar's CBRS_ bits with its window style.
+    return SECCustomToolBar::CreateEx(exBarStyle | kExStyleOwn, parent, style, id, title);
 }
 
 BOOL CUIToolBar::DestroyWindow() { return CWnd::DestroyWindow(); }
@@ -200,7 +198,7 @@ void CUIToolBar::OnLButtonDown(UINT flags, CPoint pt) {
 
 CLocalBtn::~CLocalBtn() = default;
 
-void CLocalBtn::EraseBkgnd(CDC& dc, const CRect& rect) { dc.FillSolidRect(&rect, Skin(kToolFace)); }
+void CLocalBtn::EraseBkgnd(CDC& dc, const CRect& rect) { dc.FillSolidRect(&rect, ToolSkin(kToolFace)); }
 
 void CLocalBtn::DrawFace(CDC& dc, const CRect& rect, bool pressed) {
     EraseBkgnd(dc, rect);
@@ -208,11 +206,11 @@ void CLocalBtn::DrawFace(CDC& dc, const CRect& rect, bool pressed) {
     const bool cool = m_pToolBar && (m_pToolBar->GetExBarStyle() & SECCustomToolBar::CBRS_EX_COOLBORDERS);
     COLORREF topLeft, bottomRight;
     if (down) {
-        topLeft = cool ? Skin(kToolShadow) : Skin(kToolFrame);
-        bottomRight = Skin(kToolHighlight);
+        topLeft = cool ? ToolSkin(kToolShadow) : ToolSkin(kToolFrame);
+        bottomRight = ToolSkin(kToolHighlight);
     } else if (!cool || (m_nStyle & SEC_TBBS_RAISED)) {
-        topLeft = Skin(kToolHighlight);
-        bottomRight = Skin(kToolShadow);
+        topLeft = ToolSkin(kToolHighlight);
+        bottomRight = ToolSkin(kToolShadow);
     } else {
         return; // flat until the mouse is over it
     }
@@ -242,12 +240,12 @@ void CLocalBtn::DrawSeparator(CDC& dc, const CRect& rect) {
     EraseBkgnd(dc, rect);
     if (rect.Height() >= rect.Width()) {
         const int x = rect.left + rect.Width() / 2 - 1;
-        dc.FillSolidRect(x, rect.top + 2, 1, rect.Height() - 4, Skin(kToolShadow));
-        dc.FillSolidRect(x + 1, rect.top + 2, 1, rect.Height() - 4, Skin(kToolHighlight));
+        dc.FillSolidRect(x, rect.top + 2, 1, rect.Height() - 4, ToolSkin(kToolShadow));
+        dc.FillSolidRect(x + 1, rect.top + 2, 1, rect.Height() - 4, ToolSkin(kToolHighlight));
     } else {
         const int y = rect.top + rect.Height() / 2 - 1;
-        dc.FillSolidRect(rect.left + 2, y, rect.Width() - 4, 1, Skin(kToolShadow));
-        dc.FillSolidRect(rect.left + 2, y + 1, rect.Width() - 4, 1, Skin(kToolHighlight));
+        dc.FillSolidRect(rect.left + 2, y, rect.Width() - 4, 1, ToolSkin(kToolShadow));
+        dc.FillSolidRect(rect.left + 2, y + 1, rect.Width() - 4, 1, ToolSkin(kToolHighlight));
     }
 }
 

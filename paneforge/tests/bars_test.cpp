@@ -5,7 +5,7 @@
 // window swaps in that window's hidden copy and leaves a shown one alone;
 // the default toolbars' places; buttons that stay on their window; syncing
 // that keeps separators.
-#include "desk_fixture.h"
+#include "bars_fixture.h"
 
 #include "paneforge/framework/bariterator.h"
 #include "paneforge/framework/uicontrolbar.h"
@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
@@ -76,20 +75,7 @@ private:
     CMenu m_menu;
 };
 
-class CBarsDeskTop : public CTestDeskTop {
-public:
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CBarsWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            if (wnd->GetSafeHwnd())
-                wnd->DestroyWindow();
-            else
-                delete wnd;
-            return nullptr;
-        }
-        return wnd;
-    }
-};
+using CBarsDeskTop = NTest::TWndDeskTop<CBarsWnd>;
 
 class Bars : public NTest::CDeskTest {
 protected:
@@ -104,12 +90,7 @@ protected:
         CUIMonitorMgr::Instance()->UpdateAll(true);
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 3);
         // Two windows share a group, the third has its own.
-        const CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
-        std::map<const CCtlMonitorGroup*, std::vector<CUIDeskTopWnd*>> groups;
-        for (int i = 0; i < 3; ++i)
-            groups[system->GetMonitorGroupForWindow(m_desk->GetDeskTopWnd(i))].push_back(m_desk->GetDeskTopWnd(i));
-        ASSERT_EQ(groups.size(), 2u);
-        for (const auto& [group, wnds] : groups) (wnds.size() == 2 ? m_pair : m_single) = wnds;
+        NTest::SplitByGroup(m_desk, &m_pair, &m_single);
         ASSERT_EQ(m_pair.size(), 2u);
         ASSERT_EQ(m_single.size(), 1u);
     }
@@ -294,7 +275,7 @@ TEST_F(Bars, IteratorWalksBarsOfAKind) {
     int toolbars = 0;
     for (TUIBarIterator<CUIToolBar> it(static_cast<const CFrameWnd*>(m_pair[0])); it; ++it) ++toolbars;
     EXPECT_EQ(toolbars, 5) << "the menu bar is no CUIToolBar";
-    CFrameWnd bare;
+    SECFrameWnd bare; // a frame without toolbars
     EXPECT_FALSE(static_cast<bool>(TUIBarIterator<CUIToolBar>(&bare)));
 }
 

@@ -4,7 +4,7 @@
 // its gripper's close box (xdotool) closes its copy on the same group, not
 // on the third monitor; Ctrl+O typed on any monitor runs the command the
 // shortcut table binds it to.
-#include "desk_fixture.h"
+#include "bars_fixture.h"
 
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/framework/uicontrolbar.h"
@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
@@ -42,22 +41,7 @@ public:
     }
 };
 
-class CBarDeskTop : public NTest::CTestDeskTop {
-public:
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CBarWnd;
-        wnd->trail = trail;
-        wnd->accepts = windowAccepts;
-        if (!wnd->Create(this, monitorWnd)) {
-            if (wnd->GetSafeHwnd())
-                wnd->DestroyWindow();
-            else
-                delete wnd;
-            return nullptr;
-        }
-        return wnd;
-    }
-};
+using CBarDeskTop = NTest::TWndDeskTop<CBarWnd>;
 
 class BarsOnX : public NTest::CDeskTest {
 protected:
@@ -83,12 +67,7 @@ protected:
         m_desk->CreatePopup(DeskKey(L"1,2"), DeskKey(L"1,2"), DeskKey(L"1,2"), L"Lumivue", nullptr);
         CUIMonitorMgr::Instance()->UpdateAll(true);
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 3);
-        std::map<const CCtlMonitorGroup*, std::vector<CUIDeskTopWnd*>> groups;
-        for (int i = 0; i < 3; ++i) {
-            CUIDeskTopWnd* wnd = m_desk->GetDeskTopWnd(i);
-            groups[CCtlMonitorSystem::Instance()->GetMonitorGroupForWindow(wnd)].push_back(wnd);
-        }
-        for (const auto& [group, wnds] : groups) (wnds.size() == 2 ? m_pair : m_single) = wnds;
+        NTest::SplitByGroup(m_desk, &m_pair, &m_single);
         ASSERT_EQ(m_pair.size(), 2u);
         ASSERT_EQ(m_single.size(), 1u);
         ASSERT_TRUE(Pump([&] {

@@ -307,7 +307,6 @@ TEST_F(Shortcuts, ReportAreaHearsNewStudiesAndTheActiveContextOnce) {
     area.failNext = false;
     CUIReportAreaWnd* report = area.AddNewReportAreaWnd(wnd->GetControlBarManager(), &area, wnd);
     ASSERT_NE(report, nullptr);
-    report->m_bAutoDelete = TRUE;
     EXPECT_EQ(report->GetIndex(), 0);
     EXPECT_EQ(report->GetBarType(), UIBarCloseOnGroup);
     EXPECT_EQ(report->m_dwDockStyle, CBRS_ALIGN_ANY);

@@ -22,6 +22,7 @@ int CUIReportAreaWnd::Create(const CRect& rect, CWnd* parent, unsigned long id) 
     auto* frame = dynamic_cast<SECFrameWnd*>(parent);
     const CString title = CUIMsgStr(kMsgReportTitle, 0).ToString();
     if (!frame || !SECControlBar::Create(frame, title, WS_CLIPSIBLINGS | 0x4, static_cast<UINT>(id))) return FALSE;
+    m_bAutoDelete = TRUE; // goes with its frame
     if (!rect.IsRectEmpty()) MoveWindow(&rect, FALSE);
     return TRUE;
 }

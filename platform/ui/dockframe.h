@@ -53,9 +53,9 @@ public:
     // edge of a bar wider than high, else along its top.
     virtual BOOL IsOnGripper(CPoint pt) const;
     static constexpr int kGripperSize = 10;
-    // The close box at the gripper's far end (client coordinates): a click
-    // on it hides the bar through its frame. Bars without one say so.
-    virtual BOOL HasCloseBox() const { return TRUE; }
+    // The close box at the gripper's far end (client coordinates), for bars
+    // that have one: a click on it hides the bar through its frame.
+    virtual BOOL HasCloseBox() const { return FALSE; }
     BOOL IsOnCloseBox(CPoint pt) const;
 
     // The bar's own state in its record (the record's extra state); none by default.

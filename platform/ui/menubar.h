@@ -20,7 +20,6 @@ public:
     // The item a button stands for: its position in the menu.
     static constexpr UINT kFirstItemId = 0xEF00;
 
-    BOOL HasCloseBox() const override { return FALSE; }
     BOOL AcceptDrop() const override { return FALSE; }
     SECStdBtn* CreateButton(UINT id, SECCustomToolBar* toolbar = nullptr) override;
 

@@ -92,8 +92,6 @@ public:
     void GetBarInfoEx(SECControlBarInfo* info) const override;
     // Takes the buttons of a record's extra state (none: unchanged).
     void SetBarInfoEx(const SECControlBarInfo* info) override;
-    // Toolbars are closed through their menus, not by a box.
-    BOOL HasCloseBox() const override { return FALSE; }
 
     // Tracks a rectangle from the client point in this window until the
     // button is released; false when cancelled.
