@@ -221,6 +221,10 @@ BOOL CUIDeskTopWnd::SaveState() {
 BOOL CUIDeskTopWnd::SaveDockState() {
     if (!m_pDockState) return FALSE;
     GetDockState(*m_pDockState);
+    // Each bar's own state as it is now: a record still holding what was
+    // loaded would overwrite what the toolbar manager saved under the same name.
+    for (SECControlBarInfo& info : m_pDockState->m_arrBarInfo)
+        if (auto* bar = dynamic_cast<SECControlBar*>(info.m_pBar)) bar->GetBarInfoEx(&info);
     CGRegKey states;
     if (!OpenUserStates(&states, true)) return FALSE;
     return m_pDockState->SaveState(states.GetHandle(), GetPermanentName());

@@ -144,7 +144,8 @@ TEST_F(Bars, SavedActiveIsTheCachedVisibility) {
     series->SendMessage(WM_LBUTTONUP, 0, Gripper(series, true));
     ASSERT_FALSE(Visible(report));
     ASSERT_FALSE(Visible(series));
-    ASSERT_TRUE(m_pair[0]->SaveToolbarMgrState());
+    // Saved as the desktop saves: the toolbar manager's state, then the docking layout under the same name.
+    m_desk->SaveAllStatesPermanent(false);
     std::string out;
     const std::string query = "SELECT b.data || '=' || a.data FROM vals a JOIN vals b ON a.key = b.key "
                               "JOIN keys k ON k.id = a.key WHERE a.folded = 'active' AND b.folded = 'barid' "
