@@ -75,8 +75,6 @@ private:
     CMenu m_menu;
 };
 
-using CBarsDeskTop = NTest::TWndDeskTop<CBarsWnd>;
-
 class Bars : public NTest::CDeskTest {
 protected:
     void SetUp() override {
@@ -85,14 +83,9 @@ protected:
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 2");
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         UseScreens({CRect(0, 0, 1280, 1024), CRect(1280, 0, 2560, 1024), CRect(2560, 0, 3840, 1024)});
-        m_desk = new CBarsDeskTop;
-        m_desk->CreatePopup(DeskKey(L"1,2"), DeskKey(L"1,2"), DeskKey(L"1,2"), L"Lumivue", nullptr);
-        CUIMonitorMgr::Instance()->UpdateAll(true);
-        ASSERT_EQ(m_desk->GetDeskTopWndCount(), 3);
+        m_desk = NTest::NewWndDeskTop<CBarsWnd>(DeskKey(L"1,2"));
         // Two windows share a group, the third has its own.
-        NTest::SplitByGroup(m_desk, &m_pair, &m_single);
-        ASSERT_EQ(m_pair.size(), 2u);
-        ASSERT_EQ(m_single.size(), 1u);
+        ASSERT_TRUE(NTest::SplitByGroup(m_desk, &m_pair, &m_single));
     }
     void TearDown() override {
         CUIWinApp::SetPermissionCustomizeUI(true);
@@ -112,7 +105,7 @@ protected:
     }
     static CPoint Centre(CWnd* wnd) { return WindowRect(wnd).CenterPoint(); }
 
-    CBarsDeskTop* m_desk = nullptr;
+    NTest::CTestDeskTop* m_desk = nullptr;
     std::vector<CUIDeskTopWnd*> m_pair, m_single;
 };
 

@@ -41,8 +41,6 @@ public:
     }
 };
 
-using CBarDeskTop = NTest::TWndDeskTop<CBarWnd>;
-
 class BarsOnX : public NTest::CDeskTest {
 protected:
     void SetUp() override {
@@ -61,15 +59,8 @@ protected:
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
         Reset();
         ASSERT_EQ(CCtlMonitorSystem::Instance()->GetMonitorCount(), 3);
-        m_desk = new CBarDeskTop;
-        m_desk->trail = &m_trail;
-        m_desk->windowAccepts = {kOpen};
-        m_desk->CreatePopup(DeskKey(L"1,2"), DeskKey(L"1,2"), DeskKey(L"1,2"), L"Lumivue", nullptr);
-        CUIMonitorMgr::Instance()->UpdateAll(true);
-        ASSERT_EQ(m_desk->GetDeskTopWndCount(), 3);
-        NTest::SplitByGroup(m_desk, &m_pair, &m_single);
-        ASSERT_EQ(m_pair.size(), 2u);
-        ASSERT_EQ(m_single.size(), 1u);
+        m_desk = NTest::NewWndDeskTop<CBarWnd>(DeskKey(L"1,2"), &m_trail, {kOpen});
+        ASSERT_TRUE(NTest::SplitByGroup(m_desk, &m_pair, &m_single));
         ASSERT_TRUE(Pump([&] {
             for (int i = 0; i < 3; ++i)
                 if (!Visible(Bar(m_desk->GetDeskTopWnd(i)))) return false;
