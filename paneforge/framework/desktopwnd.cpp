@@ -7,6 +7,7 @@
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/dockbar.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "platform/module.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/toolbarmgr.h"
@@ -220,6 +221,10 @@ BOOL CUIDeskTopWnd::SaveState() {
 BOOL CUIDeskTopWnd::SaveDockState() {
     if (!m_pDockState) return FALSE;
     GetDockState(*m_pDockState);
+    // Each bar's own state as it is now: a record still holding what was
+    // loaded would overwrite what the toolbar manager saved under the same name.
+    for (SECControlBarInfo& info : m_pDockState->m_arrBarInfo)
+        if (auto* bar = dynamic_cast<SECControlBar*>(info.m_pBar)) bar->GetBarInfoEx(&info);
     CGRegKey states;
     if (!OpenUserStates(&states, true)) return FALSE;
     return m_pDockState->SaveState(states.GetHandle(), GetPermanentName());
@@ -246,6 +251,9 @@ BOOL CUIDeskTopWnd::SyncDockState(CUIDeskTopWnd* target, BOOL force) {
         if (!theirs || !mine.m_pBar || !theirs->m_pBar) continue;
         if (!theirs->SamePlace(mine) || theirs->m_bVisible != mine.m_bVisible) changed = TRUE;
         theirs->CopyDockingData(mine);
+        // A toolbar's copy takes its buttons too.
+        CUIToolBar::SyncButtonState(dynamic_cast<CUIToolBar*>(theirs->m_pBar), dynamic_cast<CUIToolBar*>(mine.m_pBar),
+                                    theirs);
     }
     return changed;
 }

@@ -83,8 +83,26 @@ BOOL SECControlBar::IsOnGripper(CPoint pt) const {
     return r.Width() >= r.Height() ? pt.x < r.left + kGripperSize : pt.y < r.top + kGripperSize;
 }
 
+BOOL SECControlBar::IsOnCloseBox(CPoint pt) const {
+    if (!HasCloseBox() || !IsOnGripper(pt)) return FALSE;
+    CRect r;
+    GetClientRect(&r);
+    // Wide bars have their gripper along the left edge, the box at its top;
+    // others along the top, the box at its right end.
+    return r.Width() >= r.Height() ? pt.y < r.top + kGripperSize : pt.x >= r.right - kGripperSize;
+}
+
+void SECControlBar::OnLButtonUp(UINT flags, CPoint pt) {
+    auto* frame = dynamic_cast<SECFrameWnd*>(m_pDockSite);
+    if (frame && IsOnCloseBox(pt)) {
+        frame->ShowControlBar(this, FALSE, FALSE);
+        return;
+    }
+    CControlBar::OnLButtonUp(flags, pt);
+}
+
 void SECControlBar::OnLButtonDown(UINT flags, CPoint pt) {
-    if (m_pDockContext && m_dwDockStyle && IsOnGripper(pt)) {
+    if (m_pDockContext && m_dwDockStyle && IsOnGripper(pt) && !IsOnCloseBox(pt)) {
         CPoint screen = pt;
         ClientToScreen(&screen);
         m_pDockContext->StartDrag(screen);
@@ -95,6 +113,7 @@ void SECControlBar::OnLButtonDown(UINT flags, CPoint pt) {
 
 BEGIN_MESSAGE_MAP(SECControlBar, CControlBar)
 ON_WM_LBUTTONDOWN()
+ON_WM_LBUTTONUP()
 END_MESSAGE_MAP()
 
 BOOL SECMiniDockFrameWnd::Create(SECFrameWnd* dockSite, CControlBar* bar, const CRect& rect) {

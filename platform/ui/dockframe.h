@@ -53,6 +53,14 @@ public:
     // edge of a bar wider than high, else along its top.
     virtual BOOL IsOnGripper(CPoint pt) const;
     static constexpr int kGripperSize = 10;
+    // The close box at the gripper's far end (client coordinates), for bars
+    // that have one: a click on it hides the bar through its frame.
+    virtual BOOL HasCloseBox() const { return FALSE; }
+    BOOL IsOnCloseBox(CPoint pt) const;
+
+    // The bar's own state in its record (the record's extra state); none by default.
+    virtual void GetBarInfoEx(SECControlBarInfo* info) const { (void)info; }
+    virtual void SetBarInfoEx(const SECControlBarInfo* info) { (void)info; }
 
     // The toolbar manager the bar belongs to (not owned; none by default).
     void SetManager(SECToolBarManager* manager) { m_pManager = manager; }
@@ -66,6 +74,8 @@ public:
 protected:
     // A press on the gripper of a bar that docks starts its drag.
     void OnLButtonDown(UINT flags, CPoint pt);
+    // A release on the close box hides the bar.
+    void OnLButtonUp(UINT flags, CPoint pt);
     SECToolBarManager* m_pManager = nullptr;
 };
 
@@ -108,6 +118,11 @@ public:
     // the order top, left, right, bottom, each once.
     void EnableDocking(DWORD style);
     virtual SECDockBar* CreateNewDockBar();
+
+    // The menu its menu bar shows (the caller's; none: the frame has no menu
+    // bar). The toolbar manager makes the bar's window.
+    void EnableMenuBar(HMENU menu) { m_hMenuBarMenu = menu; }
+    HMENU GetMenuBarMenu() const { return m_hMenuBarMenu; }
 
     // Bars register themselves when they are made and go when their window goes.
     void AddControlBar(CControlBar* bar);
@@ -165,4 +180,5 @@ private:
     SECDockState m_state;
     NUi::CDockLayout m_layout;
     bool m_bRecalcPending = false;
+    HMENU m_hMenuBarMenu = nullptr;
 };

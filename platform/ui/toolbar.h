@@ -89,9 +89,13 @@ public:
     void FitToButtons();
 
     // Fills the record's extra state with the buttons and title.
-    virtual void GetBarInfoEx(SECControlBarInfo* info) const;
+    void GetBarInfoEx(SECControlBarInfo* info) const override;
     // Takes the buttons of a record's extra state (none: unchanged).
-    virtual void SetBarInfoEx(const SECControlBarInfo* info);
+    void SetBarInfoEx(const SECControlBarInfo* info) override;
+
+    // Tracks a rectangle from the client point in this window until the
+    // button is released; false when cancelled.
+    BOOL TrackButtonRect(const CRect& start, CPoint point, CRect* screenResult);
 
     // The custom toolbar whose window holds the screen point, in any kit frame or floating window.
     static SECCustomToolBar* ToolBarFromPoint(CPoint screen);
@@ -111,8 +115,6 @@ protected:
     // lost capture cancel) and drops it where it lands. True when the
     // toolbars are as they should be afterwards.
     virtual BOOL DragButton(int index, CPoint point);
-    // Tracks the rectangle from the client point in this window; false when cancelled.
-    BOOL TrackButtonRect(const CRect& start, CPoint point, CRect* screenResult);
     // The drop part of a drag: the rectangle (screen coordinates) landed there.
     BOOL DropDraggedButton(int index, const CRect& screenRect, BOOL copy);
 

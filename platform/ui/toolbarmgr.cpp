@@ -126,7 +126,7 @@ BOOL SECToolBarManager::SaveState(HKEY parent, const CString& name) const {
     SECDockState state;
     frame->GetDockState(state);
     for (SECControlBarInfo& info : state.m_arrBarInfo)
-        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(info.m_pBar)) toolbar->GetBarInfoEx(&info);
+        if (auto* bar = dynamic_cast<SECControlBar*>(info.m_pBar)) bar->GetBarInfoEx(&info);
     return state.SaveState(parent, name);
 }
 
@@ -143,7 +143,7 @@ BOOL SECToolBarManager::LoadState(HKEY parent, const CString& name) {
     for (SECControlBarInfo& info : state.m_arrBarInfo) {
         CControlBar* bar = frame->GetControlBar(info.m_nBarID);
         if (!bar) bar = DynCreateControlBar(&info);
-        if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar)) toolbar->SetBarInfoEx(&info);
+        if (auto* kitBar = dynamic_cast<SECControlBar*>(bar)) kitBar->SetBarInfoEx(&info);
         // Other bars' records carry no toolbar state, as they would have without this manager.
         if (const auto* ex = dynamic_cast<const SECToolBarInfoEx*>(info.m_pBarInfoEx.get()); ex && !ex->m_bToolBar)
             info.m_pBarInfoEx.reset();

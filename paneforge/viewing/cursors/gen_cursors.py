@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the viewport's two mouse cursors: 117 for panning (a four-headed
 arrow) and 118 for windowing (a disc half black, half white, between an up
-and a down arrow). 32 x 32 pixels of 16 colours, hot spot in the middle
-(15, 15), written as 4-bit BMP files beside this script with the bundle
+and a down arrow), 32 x 32 pixels of 16 colours, hot spot in the middle
+(15, 15); and 20691, the toolbar button being copied (the arrow with a plus
+in a box below it, hot spot at the arrow's tip), written as 4-bit BMP files beside this script with the bundle
 source ../../lang/viewcursors.json that names them. The drawing tools are
 the annotation cursors' (inkmarks/cursors/gen_cursors.py). Run it again
 after a change; the files it writes are committed.
@@ -14,7 +15,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.dont_write_bytecode = True  # nothing written beside the drawing tools
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "inkmarks", "cursors"))
-from gen_cursors import BLACK, WHITE, Canvas  # noqa: E402
+from gen_cursors import BLACK, WHITE, Canvas, pointer  # noqa: E402
 
 MID = 15
 
@@ -42,9 +43,19 @@ def window_level(c):
         c.line(MID - d, 28 - d, MID + d, 28 - d)
 
 
+def copy_button(c):
+    pointer(c)
+    c.rect(8, 12, 18, 22)
+    for y in range(13, 22):
+        for x in range(9, 18):
+            c.dot(x, y, WHITE)
+    c.line(13, 14, 13, 20)
+    c.line(10, 17, 16, 17)
+
+
 def main():
     bitmaps = {}
-    for kind, draw in ((117, pan), (118, window_level)):
+    for kind, draw in ((117, pan), (118, window_level), (20691, copy_button)):
         c = Canvas()
         draw(c)
         c.halo()
