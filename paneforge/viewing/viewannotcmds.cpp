@@ -17,10 +17,14 @@ bool CUIViewAnnotCmdBase::IsValidAfterDelete(const CVImageContext* deleted) {
 
 bool CUIViewAnnotCmdBase::Attach() {
     if (!m_annot || !m_target) return false;
-    if (m_annot->IsShutter())
+    if (m_annot->IsShutter()) {
         m_target->SetShutter(m_annot.get());
-    else
-        m_target->AddImageAnnot(m_annot.get());
+        return true;
+    }
+    // An annotation already listed (a fresh drawing) is not listed twice.
+    for (const auto& listed : m_target->GetImageAnnots())
+        if (listed.get() == m_annot.get()) return true;
+    m_target->AddImageAnnot(m_annot.get());
     return true;
 }
 
