@@ -1,0 +1,34 @@
+# Small shared dialogs: the text entry of annotation texts, the script
+# editor, the wait dialog a worker may close, and the hyperlink control.
+target_sources(PaneForge PRIVATE
+  framework/dlginputtext.cpp
+  framework/dlgscriptedit.cpp
+  framework/uiwaitdlg.cpp
+  framework/hyperlink.cpp
+)
+target_link_libraries(PaneForge PUBLIC TagStream MacroHost)
+
+# Over Qt's offscreen platform (the screens of the configuration tests): the
+# character-set check of the text entry, the script editor's fault marks on
+# the real JScript engine, a wait dialog closed by a worker, a link clicked.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  lv_add_tests(paneforge_dialogs_qt_tests SOURCES tests/smalldialogs_qt_test.cpp
+    LIBS PaneForge LvUiQt Qt6::Widgets Qt6::Test)
+  target_include_directories(paneforge_dialogs_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(paneforge_dialogs_qt_tests PRIVATE LV_SCREENS_FILE="${LV_PANEFORGE_SCREENS}"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  lv_runtime_data(paneforge_dialogs_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+
+  # The script editor on a real X display (Xvfb, label "xvfb"), compared
+  # with its reference picture.
+  add_executable(paneforge_scriptedit_shot tests/scriptedit_shot_main.cpp)
+  target_link_libraries(paneforge_scriptedit_shot PRIVATE PaneForge LvUiQt)
+  add_test(NAME paneforge_scriptedit_shot.EditorMatchesItsReferencePicture
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/ui_shot.sh $<TARGET_FILE:paneforge_scriptedit_shot>
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/scriptedit.png ${CMAKE_CURRENT_BINARY_DIR}/scriptedit_shot
+      "Edit Script")
+  set_tests_properties(paneforge_scriptedit_shot.EditorMatchesItsReferencePicture PROPERTIES LABELS xvfb
+    TIMEOUT 120 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
