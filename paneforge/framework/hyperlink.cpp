@@ -62,7 +62,7 @@ bool CUIHyperLink::OpenWithDesktop(const CString& url) {
     spawn.detached = true;
     const pid_t pid = NPlat::Spawn(spawn);
     if (pid <= 0) return false;
-    if (void* handle = NPlat::CreateProcessHandle(pid)) CloseHandle(handle);
+    if (void* handle = NPlat::CreateProcessHandle(pid)) NPlat::CloseHandle(handle);
     return true;
 }
 
