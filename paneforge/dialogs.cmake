@@ -20,6 +20,21 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_runtime_data(paneforge_dialogs_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
 
+  # The same under ThreadSanitizer (label "tsan"): the wait dialog closed by a worker.
+  if(LV_TSAN)
+    add_executable(paneforge_dialogs_tsan_tests tests/smalldialogs_qt_test.cpp)
+    target_include_directories(paneforge_dialogs_tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+      ${PROJECT_SOURCE_DIR}/widgetry/tests)
+    target_compile_definitions(paneforge_dialogs_tsan_tests PRIVATE LV_SCREENS_FILE="${LV_PANEFORGE_SCREENS}"
+      LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+    target_link_libraries(paneforge_dialogs_tsan_tests PRIVATE PaneForge LvUiQt LvTestSupport Qt6::Widgets Qt6::Test
+      GTest::gtest GTest::gtest_main)
+    lv_runtime_data(paneforge_dialogs_tsan_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+    lv_discover_tests(paneforge_dialogs_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+      PROPERTIES LABELS tsan ENVIRONMENT
+      "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/platform/tests/qt_tsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  endif()
+
   # The script editor on a real X display (Xvfb, label "xvfb"), compared
   # with its reference picture.
   add_executable(paneforge_scriptedit_shot tests/scriptedit_shot_main.cpp)
