@@ -128,6 +128,28 @@ protected:
                             reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
     }
 
+    // A step: OK of the dialog of the template, once it shows.
+    static std::function<bool()> PressOkOf(UINT templateId, CWnd** shown = nullptr) {
+        return [templateId, shown] {
+            CWnd* dialog = NTest::ShownDialog(templateId);
+            if (!dialog) return false;
+            if (shown) *shown = dialog;
+            PressLater(dialog, IDOK);
+            return true;
+        };
+    }
+    // A step: the shown message box's text and caption read, the box closed.
+    static std::function<bool()> ReadAndCloseBox(std::string* text, std::string* caption) {
+        return [text, caption] {
+            CWnd* box = ShownMessageBox();
+            if (!box) return false;
+            *text = TextOf(box->GetDlgItem(1001));
+            *caption = TextOf(box);
+            box->SendMessage(WM_CLOSE);
+            return true;
+        };
+    }
+
     std::shared_ptr<const NUi::CResourceBundle> m_bundle;
     std::vector<std::function<bool()>> m_steps;
     std::size_t m_step = 0;
@@ -152,14 +174,7 @@ TEST_F(SmallDialogs, TheTextEntryRefusesWhatNoCharacterSetHoldsAndTakesAnEmptyTe
                PressLater(shown, IDOK); // the message box runs inside
                return true;
            },
-           [&] {
-               CWnd* box = ShownMessageBox();
-               if (!box) return false;
-               boxText = TextOf(box->GetDlgItem(1001));
-               boxCaption = TextOf(box);
-               box->SendMessage(WM_CLOSE);
-               return true;
-           },
+           ReadAndCloseBox(&boxText, &boxCaption),
            [&] {
                if (ShownMessageBox()) return false;
                static_cast<CEdit*>(shown->GetDlgItem(10368))->GetSel(selStart, selEnd);
@@ -201,20 +216,7 @@ TEST_F(SmallDialogs, TheScriptEditorSelectsTheFaultyCharacterAndStartsNoEngineFo
         std::string boxCaption, boxText;
         int selStart = -1, selEnd = -1;
         CWnd* shown = nullptr;
-        Steps({[&] {
-                   shown = NTest::ShownDialog(10641);
-                   if (!shown) return false;
-                   PressLater(shown, IDOK);
-                   return true;
-               },
-               [&] {
-                   CWnd* box = ShownMessageBox();
-                   if (!box) return false;
-                   boxText = TextOf(box->GetDlgItem(1001));
-                   boxCaption = TextOf(box);
-                   box->SendMessage(WM_CLOSE);
-                   return true;
-               },
+        Steps({PressOkOf(10641, &shown), ReadAndCloseBox(&boxText, &boxCaption),
                [&] {
                    if (ShownMessageBox()) return false;
                    static_cast<CEdit*>(shown->GetDlgItem(1171))->GetSel(selStart, selEnd);
@@ -235,22 +237,12 @@ TEST_F(SmallDialogs, TheScriptEditorSelectsTheFaultyCharacterAndStartsNoEngineFo
     EXPECT_EQ(engines, 1) << "the real engine's case";
 
     CUIDlgScriptEdit empty(nullptr, L"");
-    Steps({[&] {
-        CWnd* shown = NTest::ShownDialog(10641);
-        if (!shown) return false;
-        Press(shown, IDOK);
-        return true;
-    }});
+    Steps({PressOkOf(10641)});
     EXPECT_EQ(empty.DoModal(), IDOK);
     EXPECT_EQ(engines, 1) << "an empty script starts no engine";
 
     CUIDlgScriptEdit good(nullptr, L"var a = dcmsetStudy ? 1 : 2;");
-    Steps({[&] {
-        CWnd* shown = NTest::ShownDialog(10641);
-        if (!shown) return false;
-        Press(shown, IDOK);
-        return true;
-    }});
+    Steps({PressOkOf(10641)});
     EXPECT_EQ(good.DoModal(), IDOK);
     EXPECT_EQ(good.GetScript(), L"var a = dcmsetStudy ? 1 : 2;");
 }

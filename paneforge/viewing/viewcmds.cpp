@@ -307,57 +307,43 @@ std::unique_ptr<CUIViewContextCmdBase> CUIViewCmdAddWindowLevel::Clone(CVImageCo
     return copy;
 }
 
-template <>
-bool CUIViewCmdT<NVAnnot::EShutterState, 0>::Execute() {
-    CVImageContext* context = GetContext();
-    if (!context) return false;
-    m_saved = context->GetShutterState();
-    context->SetShutterState(m_value);
-    return true;
-}
+namespace {
 
-template <>
-bool CUIViewCmdT<EVAnnotLevel, 0>::Execute() {
-    CVImageContext* context = GetContext();
-    if (!context) return false;
-    m_saved = context->GetAnnotLevel();
-    context->SetAnnotLevel(m_value);
-    return true;
-}
+// The getter and setter of the image context that each switch command uses.
+template <class T, T (CVImageContext::*Get)() const, void (CVImageContext::*Set)(T)>
+struct CViewSwitchAccess {
+    static T Read(const CVImageContext& context) { return (context.*Get)(); }
+    static void Write(CVImageContext& context, T value) { (context.*Set)(value); }
+};
 
+template <class T, int N>
+struct CViewSwitch;
 template <>
-bool CUIViewCmdT<bool, 1>::Execute() {
-    CVImageContext* context = GetContext();
-    if (!context) return false;
-    m_saved = context->GetShowAnnotLabels();
-    context->SetShowAnnotLabels(m_value);
-    return true;
-}
+struct CViewSwitch<NVAnnot::EShutterState, 0>
+    : CViewSwitchAccess<NVAnnot::EShutterState, &CVImageContext::GetShutterState, &CVImageContext::SetShutterState> {};
+template <>
+struct CViewSwitch<EVAnnotLevel, 0>
+    : CViewSwitchAccess<EVAnnotLevel, &CVImageContext::GetAnnotLevel, &CVImageContext::SetAnnotLevel> {};
+template <>
+struct CViewSwitch<bool, 1>
+    : CViewSwitchAccess<bool, &CVImageContext::GetShowAnnotLabels, &CVImageContext::SetShowAnnotLabels> {};
+template <>
+struct CViewSwitch<bool, 2>
+    : CViewSwitchAccess<bool, &CVImageContext::GetShowAnnotUserInfo, &CVImageContext::SetShowAnnotUserInfo> {};
+template <>
+struct CViewSwitch<bool, 3>
+    : CViewSwitchAccess<bool, &CVImageContext::GetShowImageAnnots, &CVImageContext::SetShowImageAnnots> {};
+template <>
+struct CViewSwitch<bool, 4> : CViewSwitchAccess<bool, &CVImageContext::GetShowOverlays, &CVImageContext::SetShowOverlays> {};
 
-template <>
-bool CUIViewCmdT<bool, 2>::Execute() {
-    CVImageContext* context = GetContext();
-    if (!context) return false;
-    m_saved = context->GetShowAnnotUserInfo();
-    context->SetShowAnnotUserInfo(m_value);
-    return true;
-}
+} // namespace
 
-template <>
-bool CUIViewCmdT<bool, 3>::Execute() {
+template <class T, int N>
+bool CUIViewCmdT<T, N>::Execute() {
     CVImageContext* context = GetContext();
     if (!context) return false;
-    m_saved = context->GetShowImageAnnots();
-    context->SetShowImageAnnots(m_value);
-    return true;
-}
-
-template <>
-bool CUIViewCmdT<bool, 4>::Execute() {
-    CVImageContext* context = GetContext();
-    if (!context) return false;
-    m_saved = context->GetShowOverlays();
-    context->SetShowOverlays(m_value);
+    m_saved = CViewSwitch<T, N>::Read(*context);
+    CViewSwitch<T, N>::Write(*context, m_value);
     return true;
 }
 

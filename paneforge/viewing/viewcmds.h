@@ -205,19 +205,6 @@ private:
     T m_saved;
 };
 
-template <>
-bool CUIViewCmdT<NVAnnot::EShutterState, 0>::Execute();
-template <>
-bool CUIViewCmdT<EVAnnotLevel, 0>::Execute();
-template <>
-bool CUIViewCmdT<bool, 1>::Execute();
-template <>
-bool CUIViewCmdT<bool, 2>::Execute();
-template <>
-bool CUIViewCmdT<bool, 3>::Execute();
-template <>
-bool CUIViewCmdT<bool, 4>::Execute();
-
 extern template class CUIViewCmdT<NVAnnot::EShutterState, 0>;
 extern template class CUIViewCmdT<EVAnnotLevel, 0>;
 extern template class CUIViewCmdT<bool, 1>;
