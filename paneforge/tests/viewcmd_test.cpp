@@ -56,8 +56,9 @@ protected:
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
         auto* series = new CUISeriesArea;
         m_area->GetViewingSubArea(0)->AddSeriesArea(series);
-        ASSERT_TRUE(series->Create(CRect(), {CRect(100, 100, 300, 250)}));
+        ASSERT_TRUE(series->Create(CRect(), {CRect(100, 100, 300, 250), CRect(300, 100, 500, 250)}));
         m_viewport = static_cast<CTestViewport*>(series->GetViewportAt(0));
+        m_second = static_cast<CTestViewport*>(series->GetViewportAt(1));
         m_ct = NTest::CtStudy();
         m_context = NewContext();
         m_viewport->SetImageContext(m_context.get());
@@ -92,6 +93,7 @@ protected:
     CTestDeskTop* m_desk = nullptr;
     CTestViewingArea* m_area = nullptr;
     CTestViewport* m_viewport = nullptr;
+    CTestViewport* m_second = nullptr;
     std::unique_ptr<CDStudy> m_ct;
     ref_ptr<CVImageContext> m_context;
 };
@@ -176,6 +178,24 @@ TEST_F(ViewCommands, TwoFlipsGiveBackThePaintedPictureAndUndoFlipsAgain) {
     EXPECT_EQ(Grab(), before);
     ASSERT_TRUE(Processor()->UndoLastCommand());
     EXPECT_EQ(Grab(), flipped);
+}
+
+TEST_F(ViewCommands, OneActionOverTheScopeIsUndoneAsOneStep) {
+    ref_ptr<CVImageContext> other = NewContext();
+    m_second->SetImageContext(other.get());
+    m_second->SendMessage(WM_PAINT);
+    const CVZoom start = m_context->GetZoom();
+    m_area->SetScope(SCOPE_VIEWPORT, SCOPE_ALL);
+    m_viewport->Select(true);
+    m_second->Select(true);
+    const CVZoom zoom(CVZoom::ABSOLUTE, 1.5);
+    ASSERT_TRUE(m_viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(zoom, true)));
+    EXPECT_TRUE(m_context->GetZoom() == zoom);
+    EXPECT_TRUE(other->GetZoom() == zoom);
+    ASSERT_TRUE(Processor()->UndoLastCommand());
+    EXPECT_TRUE(m_context->GetZoom() == start);
+    EXPECT_TRUE(other->GetZoom() == start) << "both clones in one step";
+    EXPECT_FALSE(Processor()->CanUndoLastCommand());
 }
 
 TEST_F(ViewCommands, AFailingMacroTakesBackOnlyWhatRanAndIsNotKept) {
