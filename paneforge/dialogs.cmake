@@ -1,6 +1,8 @@
 # Small shared dialogs: the text entry of annotation texts, the script
-# editor, the wait dialog a worker may close, and the hyperlink control.
+# editor, the wait dialog a worker may close, the hyperlink control and the
+# choice of the frames a cine plays.
 target_sources(PaneForge PRIVATE
+  framework/dlgtagcine.cpp
   framework/dlginputtext.cpp
   framework/dlgscriptedit.cpp
   framework/uiwaitdlg.cpp
@@ -46,4 +48,12 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(paneforge_scriptedit_shot.EditorMatchesItsReferencePicture PROPERTIES LABELS xvfb
     TIMEOUT 120 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The cine-frame tagging dialog on a real display, driven by xdotool, in the
+# desktops' Xvfb program; the cine's frames come from the display engine's
+# test images.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/tagcine_xvfb_test.cpp)
+  target_include_directories(paneforge_desk_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 endif()
