@@ -5,19 +5,13 @@
 // the frame column only where an image gives several frames.
 #include "paneforge/framework/dlgtagcine.h"
 
-#include "../../tagwidgets/tests/langbundles.h"
-#include "basecraft/winappbase.h"
 #include "cinetest.h"
-#include "editors_fixture.h"
+#include "modal_xvfb_fixture.h"
 #include "modelcore/series.h"
-#include "platform/ui/qtbackend.h"
-#include "registry_fixture.h"
-#include "testsupport/uipump.h"
 
 #include <QApplication>
 #include <QStyle>
 #include <QStyleOptionViewItem>
-#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -109,25 +103,8 @@ struct CTwoSeries {
     RGR<CVImageContext> frames;
 };
 
-class TagCineOnX : public NTest::CRegistryTest {
+class TagCineOnX : public NTest::CModalOnX {
 protected:
-    void SetUp() override {
-        CRegistryTest::SetUp();
-        ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        NTagWidgetsTest::AddEnUsBundles(m_bundles);
-        CString error;
-        auto bundle = NEditorsTest::AddPaneForgeBundle(&error);
-        ASSERT_TRUE(bundle) << error.ToUtf8();
-        m_bundles.push_back(bundle);
-    }
-    void TearDown() override {
-        m_timer.stop();
-        for (auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
-        NUi::RemoveQtBackend();
-        CRegistryTest::TearDown();
-    }
-
     // Each step waits for its condition, then acts; a stalled dialog is
     // left through the cine's last resort (all frames selected, then OK).
     struct SStep {
@@ -159,10 +136,7 @@ protected:
         return result;
     }
 
-    CGWinAppBase m_app{L"Lumivue cine"};
-    std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     NTest::CBufferViewport m_viewport;
-    QTimer m_timer;
 };
 
 TEST_F(TagCineOnX, SeriesRowFollowsItsImagesAndNothingClosesWhileNoFramePlays) {
