@@ -83,7 +83,11 @@ BOOL CUIDlgTagCineImages::OnInitDialog() {
     if (m_seriesList.GetItemCount() > 0)
         FillImageList(reinterpret_cast<const CDSeries*>(m_seriesList.GetItemData(0)));
     UpdateOk();
-    m_seriesList.SetFocus();
+    // (A hidden series list could not take the keys.)
+    if (m_seriesList.IsWindowVisible())
+        m_seriesList.SetFocus();
+    else
+        m_imageList.SetFocus();
     return FALSE; // the focus is set
 }
 
