@@ -4,13 +4,8 @@
 // selected list's order.
 #include "paneforge/framework/dlgexport.h"
 
-#include "../../tagwidgets/tests/langbundles.h"
-#include "editors_fixture.h"
-#include "basecraft/winappbase.h"
-#include "platform/ui/qtbackend.h"
-#include "registry_fixture.h"
+#include "modal_xvfb_fixture.h"
 #include "testsupport/tempdir.h"
-#include "testsupport/uipump.h"
 
 #include <QTimer>
 
@@ -77,17 +72,11 @@ CPoint Centre(CWnd* dialog, int id) {
     return r.CenterPoint();
 }
 
-class ExportOnX : public NTest::CRegistryTest {
+class ExportOnX : public NTest::CModalOnX {
 protected:
     void SetUp() override {
-        CRegistryTest::SetUp();
-        ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        NTagWidgetsTest::AddEnUsBundles(m_bundles);
-        CString error;
-        auto bundle = NEditorsTest::AddPaneForgeBundle(&error);
-        ASSERT_TRUE(bundle) << error.ToUtf8();
-        m_bundles.push_back(bundle);
+        CModalOnX::SetUp();
+        if (HasFatalFailure()) return;
         CDialogTemplate t;
         t.style = WS_POPUP | WS_CAPTION | DS_SETFONT;
         t.rect = CRect(0, 0, 200, 100);
@@ -99,9 +88,7 @@ protected:
     void TearDown() override {
         m_timer.stop();
         if (m_owner.m_hWnd) m_owner.DestroyWindow();
-        for (auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
-        NUi::RemoveQtBackend();
-        CRegistryTest::TearDown();
+        CModalOnX::TearDown();
     }
 
     // Each step waits for its condition, then acts; a stalled dialog is cancelled so that the test ends.
@@ -131,10 +118,7 @@ protected:
         return result;
     }
 
-    CGWinAppBase m_app{L"Lumivue export"};
-    std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     CGeneratorOwner m_owner;
-    QTimer m_timer;
 };
 
 TEST_F(ExportOnX, DoubleClicksMoveEntriesAnExistingFileIsAskedAboutAndKeysGoInListOrder) {

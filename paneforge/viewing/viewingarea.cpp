@@ -14,7 +14,7 @@
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/studyinfo.h"
-#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"

@@ -10,6 +10,7 @@
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewmacroasync.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/contextloader.h"
@@ -275,9 +276,15 @@ bool CUIViewingMgr::ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBa
             }
         }
     }
-    bool stored = false;
+    // One clone per picture in one macro: the action is undone as one step.
+    std::unique_ptr<CUIViewMacroCmd> macro;
+    if (command->IsRunAsync())
+        macro = std::make_unique<CUIViewMacroCmdAsync>(viewport);
+    else
+        macro = std::make_unique<CUIViewMacroCmd>(targets.GetSize() > 1, 0);
     for (CVImageContext* context : targets) {
-        if (context && area->StoreCommand(command->Clone(context))) stored = true;
+        if (context) macro->AddCommand(command->Clone(context));
     }
-    return stored;
+    if (macro->IsEmpty()) return false;
+    return area->StoreCommand(std::move(macro));
 }

@@ -5,7 +5,7 @@
 
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/seriesarea.h"
-#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewcursors.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/annot.h"

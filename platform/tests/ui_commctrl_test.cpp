@@ -1,12 +1,14 @@
 // The common controls without a toolkit: tab items, selection and the
 // click notification, owner-drawn tabs through the parent, image lists,
-// progress ranges, report-list columns and scroll bars.
+// progress ranges, report-list columns, check boxes and state changes, and
+// scroll bars.
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -196,7 +198,104 @@ TEST(CommonControls, ListRowsSortWithTheirDataAndStates) {
     EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_FULLROWSELECT);
     list.SendMessage(NUi::kListPeerColumnClick, 1);
     list.SendMessage(NUi::kListPeerDoubleClick, static_cast<WPARAM>(-1));
-    EXPECT_EQ(parent.notes, std::vector<UINT>({LVN_COLUMNCLICK, NM_DBLCLK}));
+    EXPECT_EQ(parent.notes, std::vector<UINT>({LVN_ITEMCHANGED, LVN_COLUMNCLICK, NM_DBLCLK}))
+        << "the row selected before the sort was announced";
+    parent.DestroyWindow();
+}
+
+namespace {
+
+// The rows' state changes a list announces: row, old state, new state.
+class CStateParent : public CWnd {
+public:
+    struct CChange {
+        int row;
+        UINT before, after;
+        bool operator==(const CChange&) const = default;
+    };
+    std::vector<CChange> changes;
+    std::function<void(const NMLISTVIEW&)> onChange;
+
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
+        const auto* note = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if (message == WM_NOTIFY && note->hdr.code == LVN_ITEMCHANGED) {
+            EXPECT_EQ(note->uChanged, LVIF_STATE);
+            changes.push_back({note->iItem, note->uOldState, note->uNewState});
+            if (onChange) onChange(*note);
+        }
+        return FALSE;
+    }
+};
+
+} // namespace
+
+// Check boxes are state images (1 unchecked, 2 and up checked); every row
+// whose state changes, by a call or by the user through the peer, is
+// announced once with its old and new state, and the parent may change the
+// list again from the announcement.
+TEST(CommonControls, ListCheckBoxesAndStateChangesAreAnnounced) {
+    CStateParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT, CRect(0, 0, 300, 100), &parent, 2));
+    list.InsertColumn(0, L"Name");
+    list.InsertItem(0, L"before the boxes");
+    list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
+    list.InsertItem(1, L"after");
+    list.InsertItem(2, L"third");
+    const UINT unchecked = INDEXTOSTATEIMAGEMASK(1), checked = INDEXTOSTATEIMAGEMASK(2);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(list.GetItemState(r, LVIS_STATEIMAGEMASK), unchecked) << "row " << r << " starts unchecked";
+        EXPECT_FALSE(list.GetCheck(r));
+    }
+    EXPECT_TRUE(parent.changes.empty()) << "rows made are not changes";
+
+    using C = CStateParent::CChange;
+    using V = std::vector<C>;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        V expected;
+    } cases[] = {
+        {"a check", [&] { list.SetCheck(1); }, V{{1, unchecked, checked}}},
+        {"the same check again", [&] { list.SetCheck(1); }, V{}},
+        {"state image 3 counts as checked", [&] { list.SetItemState(2, INDEXTOSTATEIMAGEMASK(3), LVIS_STATEIMAGEMASK); },
+         V{{2, unchecked, INDEXTOSTATEIMAGEMASK(3)}}},
+        {"selecting all rows", [&] { list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED); },
+         V{{0, unchecked, unchecked | LVIS_SELECTED},
+           {1, checked, checked | LVIS_SELECTED},
+           {2, INDEXTOSTATEIMAGEMASK(3), INDEXTOSTATEIMAGEMASK(3) | LVIS_SELECTED}}},
+        {"the user selects row 0 with the focus",
+         [&] {
+             const std::vector<int> rows{0};
+             list.SendMessage(NUi::kListPeerSelection, 0, reinterpret_cast<LPARAM>(&rows));
+         },
+         V{{0, unchecked | LVIS_SELECTED, unchecked | LVIS_SELECTED | LVIS_FOCUSED},
+           {1, checked | LVIS_SELECTED, checked},
+           {2, INDEXTOSTATEIMAGEMASK(3) | LVIS_SELECTED, INDEXTOSTATEIMAGEMASK(3)}}},
+        {"the user ticks row 0", [&] { list.SendMessage(NUi::kListPeerCheck, 0, 1); },
+         V{{0, unchecked | LVIS_SELECTED | LVIS_FOCUSED, checked | LVIS_SELECTED | LVIS_FOCUSED}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        parent.changes.clear();
+        c.act();
+        EXPECT_EQ(parent.changes.size(), c.expected.size());
+        EXPECT_TRUE(parent.changes == c.expected);
+    }
+    EXPECT_TRUE(list.GetCheck(0));
+    EXPECT_TRUE(list.GetCheck(2));
+
+    // Unchecking one row unchecks the next from within the announcement.
+    parent.changes.clear();
+    parent.onChange = [&](const NMLISTVIEW& note) {
+        if (note.iItem == 0 && !(note.uNewState & checked)) list.SetCheck(1, FALSE);
+    };
+    list.SetCheck(0, FALSE);
+    EXPECT_TRUE(parent.changes == V({{0, checked | LVIS_SELECTED | LVIS_FOCUSED, unchecked | LVIS_SELECTED | LVIS_FOCUSED},
+                                     {1, checked, unchecked}}));
+    EXPECT_FALSE(list.GetCheck(1));
     parent.DestroyWindow();
 }
 

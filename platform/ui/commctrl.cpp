@@ -393,6 +393,56 @@ void NotifyListParent(CWnd* wnd, UINT code, int item, int subItem) {
     parent->SendMessage(WM_NOTIFY, note.hdr.idFrom, reinterpret_cast<LPARAM>(&note));
 }
 
+// Gives the rows their new states (one per row), then the peer follows unless
+// it reported the change itself, and the parent hears of each row that
+// changed, after all of them changed, so that it may change the list again.
+void ChangeRowStates(CWnd* wnd, CListViewData& data, const std::vector<UINT>& states, bool syncPeer) {
+    struct CChange {
+        int row;
+        UINT before, after;
+        LPARAM param;
+    };
+    std::vector<CChange> changes;
+    UINT changed = 0;
+    for (std::size_t r = 0; r < data.rows.size() && r < states.size(); ++r) {
+        CListViewData::CRow& row = data.rows[r];
+        if (row.state == states[r]) continue;
+        changes.push_back({static_cast<int>(r), row.state, states[r], row.data});
+        changed |= row.state ^ states[r];
+        row.state = states[r];
+    }
+    if (changes.empty()) return;
+    if (syncPeer) {
+        if (!data.redraw) {
+            data.pending = true;
+        } else {
+            if (changed & (LVIS_SELECTED | LVIS_FOCUSED)) SyncPeer(wnd, ESync::Selection);
+            if (changed & LVIS_STATEIMAGEMASK) SyncPeer(wnd, ESync::Check);
+        }
+    }
+    CWnd* parent = wnd->GetParent();
+    const HWND hwnd = wnd->m_hWnd;
+    for (const CChange& change : changes) {
+        if (!parent || !IsWindow(hwnd)) return;
+        NMLISTVIEW note;
+        note.hdr.hwndFrom = hwnd;
+        note.hdr.idFrom = static_cast<UINT_PTR>(wnd->GetDlgCtrlID());
+        note.hdr.code = LVN_ITEMCHANGED;
+        note.iItem = change.row;
+        note.uChanged = LVIF_STATE;
+        note.uOldState = change.before;
+        note.uNewState = change.after;
+        note.lParam = change.param;
+        parent->SendMessage(WM_NOTIFY, note.hdr.idFrom, reinterpret_cast<LPARAM>(&note));
+    }
+}
+
+// A row of a list with check boxes starts unchecked.
+UINT WithCheckBox(const CListViewData& data, UINT state) {
+    if ((data.extended & LVS_EX_CHECKBOXES) && !(state & LVIS_STATEIMAGEMASK)) state |= INDEXTOSTATEIMAGEMASK(1);
+    return state;
+}
+
 LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CListViewData& data = DataOf<CListViewData>(wnd);
     const int columns = static_cast<int>(data.columns.size());
@@ -476,6 +526,7 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (item->mask & LVIF_TEXT) row.cells[0] = CopyText(item->pszText);
         if (item->mask & LVIF_PARAM) row.data = item->lParam;
         if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask;
+        row.state = WithCheckBox(data, row.state);
         data.rows.insert(data.rows.begin() + at, std::move(row));
         sync(ESync::Items);
         return at;
@@ -513,16 +564,18 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case LVM_SETITEMSTATE: {
         const auto* item = reinterpret_cast<const LVITEMW*>(lParam);
         if (!item || index < -1 || index >= rowCount) return FALSE;
-        const UINT mask = item->stateMask & (LVIS_SELECTED | LVIS_FOCUSED);
+        const UINT mask = item->stateMask & (LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK);
+        std::vector<UINT> states;
         for (int r = 0; r < rowCount; ++r) {
-            CListViewData::CRow& row = data.rows[static_cast<std::size_t>(r)];
+            UINT state = data.rows[static_cast<std::size_t>(r)].state;
             if (r == index || index == -1) {
-                row.state = (row.state & ~mask) | (item->state & mask);
+                state = (state & ~mask) | (item->state & mask);
             } else if ((mask & LVIS_FOCUSED) && (item->state & LVIS_FOCUSED)) {
-                row.state &= ~LVIS_FOCUSED; // one row has the focus
+                state &= ~LVIS_FOCUSED; // one row has the focus
             }
+            states.push_back(state);
         }
-        sync(ESync::Selection);
+        ChangeRowStates(wnd, data, states, true);
         return TRUE;
     }
     case LVM_GETITEMSTATE:
@@ -550,6 +603,7 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         const DWORD previous = data.extended;
         const DWORD mask = wParam ? static_cast<DWORD>(wParam) : ~DWORD{0};
         data.extended = (data.extended & ~mask) | (static_cast<DWORD>(lParam) & mask);
+        for (auto& row : data.rows) row.state = WithCheckBox(data, row.state);
         sync(ESync::Style);
         return previous;
     }
@@ -568,11 +622,22 @@ LRESULT ListViewProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return TRUE;
     case NUi::kListPeerSelection: {
         const auto* selected = reinterpret_cast<const std::vector<int>*>(lParam);
-        for (auto& row : data.rows) row.state &= ~(LVIS_SELECTED | LVIS_FOCUSED);
+        std::vector<UINT> states;
+        for (const auto& row : data.rows) states.push_back(row.state & ~(LVIS_SELECTED | LVIS_FOCUSED));
         if (selected)
             for (int r : *selected)
-                if (r >= 0 && r < rowCount) data.rows[static_cast<std::size_t>(r)].state |= LVIS_SELECTED;
-        if (index >= 0 && index < rowCount) data.rows[static_cast<std::size_t>(index)].state |= LVIS_FOCUSED;
+                if (r >= 0 && r < rowCount) states[static_cast<std::size_t>(r)] |= LVIS_SELECTED;
+        if (index >= 0 && index < rowCount) states[static_cast<std::size_t>(index)] |= LVIS_FOCUSED;
+        ChangeRowStates(wnd, data, states, false);
+        return 0;
+    }
+    case NUi::kListPeerCheck: {
+        if (index < 0 || index >= rowCount || !(data.extended & LVS_EX_CHECKBOXES)) return 0;
+        std::vector<UINT> states;
+        for (const auto& row : data.rows) states.push_back(row.state);
+        UINT& state = states[static_cast<std::size_t>(index)];
+        state = (state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(lParam ? 2 : 1);
+        ChangeRowStates(wnd, data, states, false);
         return 0;
     }
     case NUi::kListPeerDoubleClick: NotifyListParent(wnd, NM_DBLCLK, index, 0); return 0;
@@ -865,6 +930,12 @@ BOOL CListCtrl::SetItemState(int item, UINT state, UINT mask) {
     it.state = state;
     it.stateMask = mask;
     return static_cast<BOOL>(SendMessage(LVM_SETITEMSTATE, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it)));
+}
+BOOL CListCtrl::GetCheck(int item) const {
+    return (GetItemState(item, LVIS_STATEIMAGEMASK) >> 12) >= 2 ? TRUE : FALSE;
+}
+BOOL CListCtrl::SetCheck(int item, BOOL check) {
+    return SetItemState(item, INDEXTOSTATEIMAGEMASK(check ? 2 : 1), LVIS_STATEIMAGEMASK);
 }
 int CListCtrl::GetNextItem(int start, UINT flags) const {
     return static_cast<int>(const_cast<CListCtrl*>(this)->SendMessage(

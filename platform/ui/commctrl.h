@@ -178,6 +178,7 @@ constexpr UINT LVCF_FMT = 0x1;
 constexpr UINT LVCF_WIDTH = 0x2;
 constexpr UINT LVCF_TEXT = 0x4;
 constexpr int LVCFMT_LEFT = 0;
+constexpr int LVCFMT_RIGHT = 1;
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
 constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
@@ -205,8 +206,12 @@ constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
 constexpr UINT LVM_GETHEADER = LVM_FIRST + 31;
 constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
 constexpr DWORD LVS_EX_FULLROWSELECT = 0x20;
+// A check box before each row: its state image 1 is unchecked, 2 and up checked.
+constexpr DWORD LVS_EX_CHECKBOXES = 0x4;
 constexpr UINT LVIS_FOCUSED = 0x1;
 constexpr UINT LVIS_SELECTED = 0x2;
+constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
 constexpr UINT LVNI_ALL = 0x0;
 constexpr UINT LVNI_FOCUSED = 0x1;
 constexpr UINT LVNI_SELECTED = 0x2;
@@ -284,7 +289,11 @@ public:
     DWORD_PTR GetItemData(int item) const;
     BOOL SetItemData(int item, DWORD_PTR data);
     UINT GetItemState(int item, UINT mask) const;
+    // Each row whose state changes is announced to the parent (LVN_ITEMCHANGED).
     BOOL SetItemState(int item, UINT state, UINT mask);
+    // The row's check box (LVS_EX_CHECKBOXES): checked while its state image is 2 or more.
+    BOOL GetCheck(int item) const;
+    BOOL SetCheck(int item, BOOL check = TRUE);
     // The next row after start (-1: from the first) with the LVNI_ flags' states; -1 when none.
     int GetNextItem(int start, UINT flags) const;
     // Orders the rows by the callback, given each row's item data and the word.
@@ -320,12 +329,14 @@ private:
 
 namespace NUi {
 // What a list's peer reports of the user's doing: a double click
-// (wParam the row, -1 for none), a header click (wParam the column) and
+// (wParam the row, -1 for none), a header click (wParam the column),
 // the selection (lParam a const std::vector<int>* of the selected rows,
-// wParam the focused row or -1).
+// wParam the focused row or -1) and a check box.
 constexpr UINT kListPeerDoubleClick = 0x7F30;
 constexpr UINT kListPeerColumnClick = 0x7F31;
 constexpr UINT kListPeerSelection = 0x7F32;
+// The user ticked (lParam 1) or cleared (0) the check box of row wParam.
+constexpr UINT kListPeerCheck = 0x7F33;
 } // namespace NUi
 
 // Scroll bars of a window (WS_HSCROLL, WS_VSCROLL).

@@ -30,7 +30,6 @@ constexpr UINT TVIF_CHILDREN = 0x0040;
 constexpr UINT TVIS_SELECTED = 0x0002;
 constexpr UINT TVIS_EXPANDED = 0x0020;
 constexpr UINT TVIS_STATEIMAGEMASK = 0xF000;
-constexpr UINT INDEXTOSTATEIMAGEMASK(UINT index) { return index << 12; }
 // A children count that shows the expand button before the children are known.
 constexpr int I_CHILDRENUNKNOWN = 0xFFFF;
 // Expansion actions.

@@ -221,14 +221,16 @@ void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
     QSignalBlocker block(tree->header());
     int columns = 0;
     QStringList headings;
+    std::vector<bool> rightAligned;
     for (;; ++columns) {
         wchar_t text[256] = {};
         LVCOLUMNW column;
-        column.mask = LVCF_TEXT;
+        column.mask = LVCF_TEXT | LVCF_FMT;
         column.pszText = text;
         column.cchTextMax = 256;
         if (!list->GetColumn(columns, &column)) break;
         headings << QString::fromWCharArray(text);
+        rightAligned.push_back(column.fmt == LVCFMT_RIGHT);
     }
     if (what == ESync::Items) {
         tree->clear();
@@ -238,7 +240,11 @@ void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
         for (int i = 0; i < list->GetItemCount(); ++i) {
             QStringList cells;
             for (int c = 0; c < columns; ++c) cells << ToQ(list->GetItemText(i, c));
-            items << new QTreeWidgetItem(cells);
+            auto* item = new QTreeWidgetItem(cells);
+            for (int c = 0; c < columns; ++c)
+                if (rightAligned[static_cast<std::size_t>(c)])
+                    item->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
+            items << item;
         }
         tree->addTopLevelItems(items);
     }
@@ -252,6 +258,19 @@ void SyncList(CWnd* wnd, QWidget* widget, ESync what) {
     }
     tree->setSelectionBehavior((list->GetExtendedStyle() & LVS_EX_FULLROWSELECT) ? QAbstractItemView::SelectRows
                                                                                  : QAbstractItemView::SelectItems);
+    {
+        // The rows' check boxes, quietly: only the user's ticks are reported.
+        QSignalBlocker quiet(tree);
+        const bool boxes = (list->GetExtendedStyle() & LVS_EX_CHECKBOXES) != 0;
+        const int rows = std::min(list->GetItemCount(), tree->topLevelItemCount());
+        for (int r = 0; r < rows; ++r) {
+            QTreeWidgetItem* item = tree->topLevelItem(r);
+            if (boxes)
+                item->setCheckState(0, list->GetCheck(r) ? Qt::Checked : Qt::Unchecked);
+            else if (item->data(0, Qt::CheckStateRole).isValid())
+                item->setData(0, Qt::CheckStateRole, QVariant());
+        }
+    }
     if (what == ESync::Items || what == ESync::Selection) {
         QSignalBlocker quiet(tree->selectionModel());
         QItemSelection selection;
@@ -335,6 +354,12 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
             const QModelIndex current = tree->selectionModel()->currentIndex();
             SendGuarded(hwnd, kListPeerSelection, static_cast<WPARAM>(current.isValid() ? current.row() : -1),
                         reinterpret_cast<LPARAM>(&rows));
+        });
+        QObject::connect(tree, &QTreeWidget::itemChanged, tree, [hwnd, tree](QTreeWidgetItem* item, int column) {
+            const QVariant check = item->data(0, Qt::CheckStateRole);
+            if (column != 0 || !check.isValid()) return;
+            SendGuarded(hwnd, kListPeerCheck, static_cast<WPARAM>(tree->indexOfTopLevelItem(item)),
+                        check.toInt() == Qt::Checked ? 1 : 0);
         });
         // A double click anywhere in the rows' area, on a row or below them.
         tree->viewport()->installEventFilter(new CDoubleClickReporter(hwnd, tree));
