@@ -23,6 +23,9 @@ lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
 target_sources(PaneForge PRIVATE
   viewing/viewcmd.cpp
   viewing/seriesarea.cpp
+  viewing/hanger.cpp
+  viewing/viewingareahang.cpp
+  viewing/viewingareapaging.cpp
   viewing/viewingarea.cpp
   viewing/viewingsubarea.cpp
   viewing/viewingareawnd.cpp

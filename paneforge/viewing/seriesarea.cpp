@@ -1,12 +1,25 @@
 #include "paneforge/viewing/seriesarea.h"
 
+#include "modelcore/image.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingareawnd.h"
+#include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
-#include "widgetry/monitorsystem.h"
+#include "pixelvane/imagecontext.h"
 
-CUISeriesArea::~CUISeriesArea() = default;
+#include <algorithm>
+
+CUISeriesArea::CUISeriesArea() = default;
+
+CUISeriesArea::~CUISeriesArea() {
+    ClearArea(true);
+    SetContextStack(nullptr);
+}
 
 bool CUISeriesArea::Create(const CRect& rect, const RG<CRect>& viewportRects) {
     (void)rect;
@@ -32,26 +45,304 @@ bool CUISeriesArea::Create(const CRect& rect, const RG<CRect>& viewportRects) {
 }
 
 void CUISeriesArea::DestroyWindows() {
+    ClearArea(true);
     for (int i = 0; i < GetViewportCount(); ++i) {
         CUIViewport* viewport = GetViewportAt(i);
         if (viewport->m_hWnd) viewport->DestroyWindow();
     }
 }
 
-bool CUISeriesArea::ClearArea(bool force) {
-    (void)force;
-    for (int i = 0; i < GetViewportCount(); ++i) GetViewportAt(i)->Clear();
+bool CUISeriesArea::ClearArea(bool all) {
+    for (int i = 0; i < GetViewportCount(); ++i) {
+        CUIViewport* viewport = GetViewportAt(i);
+        if (all || !viewport->IsPersistent()) viewport->Clear();
+    }
+    SetContextStack(nullptr);
     return true;
 }
 
 void CUISeriesArea::GetAllStackViews(RG<IStackView*>* views) const {
-    if (IStackView* view = GetStackView()) views->Add(view);
+    views->Add(GetStackView());
+    for (int i = 0; i < GetViewportCount(); ++i) {
+        IStackView* view = GetViewportAt(i)->GetStackView();
+        if (view && view != GetStackView()) views->Add(view);
+    }
 }
 
-void CUISeriesArea::AddViewport(CUIViewport* viewport) {
-    AddUntypedAreaChild(viewport);
-}
+void CUISeriesArea::AddViewport(CUIViewport* viewport) { AddUntypedAreaChild(viewport); }
 
 CUIViewport* CUISeriesArea::GetViewportAt(int index) const {
     return static_cast<CUIViewport*>(GetUntypedAreaChild(index));
+}
+
+namespace {
+bool IsNormalViewport(const CUIViewport* viewport) {
+    return viewport->GetType() == CUIViewport::typeEmpty || viewport->GetType() == CUIViewport::typeImage;
+}
+} // namespace
+
+int CUISeriesArea::GetNormalViewportCount() const {
+    int count = 0;
+    for (int i = 0; i < GetViewportCount(); ++i) count += IsNormalViewport(GetViewportAt(i)) ? 1 : 0;
+    return count;
+}
+
+CUIViewport* CUISeriesArea::FindViewportForMultiFrame(const CDImage* image) const {
+    for (int i = 0; i < GetViewportCount(); ++i) {
+        CVImageContext* context = GetViewportAt(i)->GetImageContext();
+        if (context && context->GetImage() == image) return GetViewportAt(i);
+    }
+    if (CUIViewport* active = GetActiveViewport()) return active;
+    return GetViewportCount() > 0 ? GetViewportAt(0) : nullptr;
+}
+
+// ---- the stack ----------------------------------------------------------------------------
+
+void CUISeriesArea::SetContextStack(ref_ptr<CUIContextStack> stack) {
+    if (stack == m_stack) return;
+    if (m_stack) m_stack->Checkin(this);
+    m_stack = nullptr;
+    if (stack) {
+        m_stack = stack->Checkout(this, false);
+        m_first = 0;
+    }
+}
+
+CUIContextStack* CUISeriesArea::GetContextStack() { return m_stack.get(); }
+
+int CUISeriesArea::GetContextCount() const { return m_stack ? m_stack->GetCount() : 0; }
+
+CDSeries* CUISeriesArea::GetSeries() const {
+    if (!m_stack || m_stack->GetCount() == 0) return nullptr;
+    CDImage* image = m_stack->GetImageContexts()[0]->GetImage();
+    return image ? image->GetSeries() : nullptr;
+}
+
+CDStudy* CUISeriesArea::GetStudy() const {
+    CDSeries* series = GetSeries();
+    return series ? series->GetStudy() : nullptr;
+}
+
+int CUISeriesArea::GetIndex(const CVImageContext* context, int from) const {
+    if (!context || !m_stack || !GetViewingMgr()) return -1;
+    const RGR<CVImageContext>& contexts = m_stack->GetImageContexts();
+    for (int i = std::max(from, 0); i < contexts.GetSize(); ++i) {
+        const CVImageContext* candidate = contexts[i];
+        if (candidate == context ||
+            (candidate->GetImage() == context->GetImage() && candidate->GetFrameIndex() == context->GetFrameIndex()))
+            return i;
+    }
+    return -1;
+}
+
+void CUISeriesArea::OnStackChanged() {
+    if (m_stack && m_stack->IsRemovedFromStudy())
+        ClearArea(false);
+    else
+        FillViewports(m_first);
+}
+
+void CUISeriesArea::Navigate(bool forward, EScroll step) {
+    if (!m_stack || !m_subArea) return;
+    if (CUIViewingArea* area = m_subArea->GetViewingArea()) area->PageUpDown(!forward, step);
+}
+
+bool CUISeriesArea::CanSelectFrame(const CDImage* image, int frame) {
+    return m_stack && m_stack->HasFrame(image, frame);
+}
+
+void CUISeriesArea::SelectFrame(const CDImage* image, int frame) {
+    if (m_stack && m_stack->HasFrame(image, frame)) {
+        FillViewports(m_stack->IndexOf(image, frame));
+        return;
+    }
+    CUIViewingMgr* manager = GetViewingMgr();
+    const CDStudy* study = image ? image->GetStudy() : nullptr;
+    if (!manager || !study) return;
+    ref_ptr<CUIContextStack> stack = manager->GetStudyInfo(*study).FindStack(image, frame);
+    if (stack) DisplayStack(stack, stack->IndexOf(image, frame));
+}
+
+void CUISeriesArea::OnActivate(bool active) {
+    (void)active;
+    // The series-area windows that show the active frame come with the
+    // windows of their own; nothing to redraw here yet.
+}
+
+// ---- frames -----------------------------------------------------------------------------
+
+void CUISeriesArea::FillViewports(int first) { FillViewportsImpl(m_stack, first); }
+
+void CUISeriesArea::DisplayStack(ref_ptr<CUIContextStack> stack, int first) {
+    if (GetViewportCount() == 1 || GetNormalViewportCount() > 0) FillViewportsImpl(stack, first);
+}
+
+bool CUISeriesArea::FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first) {
+    const int viewports = GetViewportCount();
+    auto takesPart = [&](CUIViewport* viewport) {
+        return !viewport->IsPersistent() || (viewports == 1 && viewport->GetType() == CUIViewport::typeCine);
+    };
+    // Every viewport that would change must agree before any does.
+    const int count = stack ? stack->GetCount() : 0;
+    int position = std::max(std::min(first, count - 1), 0);
+    for (int i = 0; i < viewports; ++i) {
+        CUIViewport* viewport = GetViewportAt(i);
+        if (!takesPart(viewport)) continue;
+        const CDImage* image = nullptr;
+        int frame = 0;
+        if (position < count) {
+            const CVImageContext* context = stack->GetImageContexts()[position++];
+            image = context->GetImage();
+            frame = context->GetFrameIndex();
+        }
+        if (!viewport->OnSelectFrame(image, frame)) return false;
+    }
+    if (stack != m_stack) SetContextStack(stack);
+    if (m_stack && m_stack->GetCount() > 0) {
+        // A negative first position (a pinned viewport let go asks for one)
+        // shows the stack from its start and pages from there.
+        m_first = std::max(std::min(first, m_stack->GetCount() - 1), 0);
+        int next = m_first;
+        for (int i = 0; i < viewports; ++i) {
+            CUIViewport* viewport = GetViewportAt(i);
+            if (viewport->IsPersistent()) continue;
+            if (next < m_stack->GetCount())
+                viewport->DisplayImageContext(m_stack->GetImageContexts()[next++]);
+            else
+                viewport->Clear();
+        }
+    } else {
+        ClearArea(false);
+    }
+    return true;
+}
+
+// ---- paging -----------------------------------------------------------------------------
+
+int CUISeriesArea::GetRealFirstIndex() const {
+    if (GetViewportCount() == 0) return -1;
+    if (IsNormalViewport(GetViewportAt(0))) return m_first;
+    for (int i = 0; i < GetViewportCount(); ++i) {
+        CUIViewport* viewport = GetViewportAt(i);
+        if (viewport->GetType() == CUIViewport::typeImage) return GetIndex(viewport->GetImageContext(), m_first);
+    }
+    return -1;
+}
+
+int CUISeriesArea::GetRealLastIndex() const {
+    for (int i = GetViewportCount() - 1; i >= 0; --i) {
+        CUIViewport* viewport = GetViewportAt(i);
+        if (viewport->GetType() == CUIViewport::typeImage) return GetIndex(viewport->GetImageContext(), 0);
+    }
+    return -1;
+}
+
+int CUISeriesArea::GetActiveRowIndex(int* frame, bool up) const {
+    *frame = 0;
+    const int viewports = GetViewportCount();
+    CUIViewport* reference = nullptr;
+    if (IsActive())
+        reference = GetActiveViewport();
+    else if (viewports > 0)
+        reference = GetViewportAt(up ? 0 : viewports - 1);
+    if (!reference || !reference->m_hWnd) return -1;
+    CRect referenceRect;
+    reference->GetWindowRect(&referenceRect);
+
+    bool met = false;
+    int count = 0;
+    int rowStart = 0;
+    const CVImageContext* rowFirst = nullptr;
+    const CVImageContext* lastFrame = nullptr;
+    for (int i = 0; i < viewports; ++i) {
+        CUIViewport* viewport = GetViewportAt(i);
+        if (viewport == reference) met = true;
+        if (!IsNormalViewport(viewport)) continue;
+        CRect rect;
+        if (viewport->m_hWnd) viewport->GetWindowRect(&rect);
+        if (rect.top == referenceRect.top && rect.bottom == referenceRect.bottom) {
+            if (const CVImageContext* context = viewport->GetImageContext()) lastFrame = context;
+            if (!rowFirst) {
+                rowFirst = lastFrame;
+                rowStart = count;
+            }
+        } else if (met) {
+            break;
+        } else {
+            rowFirst = nullptr;
+        }
+        ++count;
+    }
+    if (!met) return -1;
+    if (!rowFirst) return lastFrame ? -1 : 0;
+    if (up) {
+        *frame = GetIndex(rowFirst, m_first);
+        return count - 1;
+    }
+    *frame = GetIndex(lastFrame, m_first);
+    return rowStart;
+}
+
+bool CUISeriesArea::PageUp(EScroll step) {
+    if (!m_stack) return false;
+    const int realFirst = GetRealFirstIndex();
+    if (realFirst == -1 && step != scrollEnd) return true;
+    int target = 0;
+    switch (step) {
+    case scrollImage:
+        target = realFirst - 1;
+        break;
+    case scrollRow: {
+        int frame = 0;
+        const int row = GetActiveRowIndex(&frame, true);
+        if (row == -1) return true;
+        target = frame - row - 1;
+        break;
+    }
+    case scrollPage:
+        target = realFirst - GetNormalViewportCount();
+        break;
+    case scrollEnd:
+        target = 0;
+        break;
+    default:
+        return false;
+    }
+    target = std::max(target, 0);
+    if (target == realFirst) return false;
+    FillViewports(target);
+    return true;
+}
+
+bool CUISeriesArea::PageDown(EScroll step) {
+    if (!m_stack) return false;
+    const int realFirst = GetRealFirstIndex();
+    if (realFirst == -1 && step != scrollEnd) return true;
+    int target = 0;
+    switch (step) {
+    case scrollImage:
+        target = realFirst + 1;
+        break;
+    case scrollRow: {
+        int frame = 0;
+        const int row = GetActiveRowIndex(&frame, false);
+        if (row == -1) return true;
+        target = frame - row + 1;
+        break;
+    }
+    case scrollPage: {
+        const int realLast = GetRealLastIndex();
+        if (realLast == -1) return true;
+        target = realLast + 1;
+        break;
+    }
+    case scrollEnd:
+        target = std::max(GetContextCount() - GetNormalViewportCount(), 0);
+        break;
+    default:
+        return false;
+    }
+    if (target == realFirst || target >= GetContextCount()) return false;
+    FillViewports(target);
+    return true;
 }
