@@ -1,6 +1,7 @@
 """CT series for the viewing tests, made from pydicom's CT_small.
 
-make OUT COUNT SERIES: one study of SERIES series of COUNT slices each, the
+make OUT COUNT SERIES [PATIENT]: one study (of CT_small's patient, or of
+PATIENT) of SERIES series of COUNT slices each, the
 pixels enlarged to 512x512, Image Position (Patient) and Slice Location
 1.25 mm apart, new UIDs, Instance Numbers shuffled (so that only the slice
 location gives the order) and the files stored under shuffled names. The
@@ -22,7 +23,7 @@ from pydicom.data import get_testdata_file
 from pydicom.uid import generate_uid
 
 
-def make(out, count, series):
+def make(out, count, series, patient=None):
     os.makedirs(out, exist_ok=True)
     with open(os.path.join(out, "lock"), "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
@@ -33,6 +34,8 @@ def make(out, count, series):
         data = pixels.astype(source.pixel_array.dtype).tobytes()
         source.Rows, source.Columns = pixels.shape
         source.PixelData = data
+        if patient:
+            source.PatientName, source.PatientID = patient, patient
         rng = random.Random(88)
         study = generate_uid()
         names = list(range(count * series))
@@ -72,7 +75,7 @@ def order(out):
 
 if __name__ == "__main__":
     if sys.argv[1] == "make":
-        make(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        make(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5] if len(sys.argv) > 5 else None)
     elif sys.argv[1] == "order":
         order(sys.argv[2])
     else:

@@ -80,8 +80,10 @@ CSubAreaHanger::~CSubAreaHanger() = default;
 
 void CSubAreaHanger::AddPending(const ref_ptr<CUIContextStack>& stack, int start) {
     if (!stack) return;
+    // A copy (an area that shared the stack got one) counts as its original:
+    // one series is never handed out twice.
     for (const CPending& entry : m_pending)
-        if (entry.stack == stack) return;
+        if (entry.stack->GetOriginal() == stack->GetOriginal()) return;
     m_pending.push_back({stack, start});
 }
 
@@ -209,7 +211,9 @@ void CSubAreaHanger::HangSeriesArea(CUISeriesArea* area, const CVSeriesAreaDef& 
     if (!stack) return;
     area->DisplayStack(stack, std::max(stack->IndexOf(first->GetImage(), first->GetFrameIndex()), 0));
     m_pending.erase(std::remove_if(m_pending.begin(), m_pending.end(),
-                                   [&](const CPending& entry) { return entry.stack == stack; }),
+                                   [&](const CPending& entry) {
+                                       return entry.stack->GetOriginal() == stack->GetOriginal();
+                                   }),
                     m_pending.end());
     ApplyToStack(area->GetContextStack(), info.GetSeriesProperties());
 }

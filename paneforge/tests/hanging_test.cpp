@@ -1,0 +1,500 @@
+// Series areas, hanging protocols and paging between stacks over CT series
+// made from pydicom's CT_small by tests/ct_series.py, without a display:
+// what each viewport shows is compared with pydicom's sort by Slice
+// Location (the SOP Instance UIDs), step by step through the pages.
+#include "viewarea_fixture.h"
+
+#include "basecraft/gkey.h"
+#include "layoutrules/layout.h"
+#include "modelcore/keynote.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/hanger.h"
+#include "paneforge/viewing/studyinfo.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "pixelvane/imagecontext.h"
+#include "testsupport/logcapture.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using NTest::CTestViewingArea;
+
+// A folder of generated series (made once per build tree) and pydicom's
+// order of each of its series.
+struct CGenerated {
+    std::string folder;
+    std::vector<std::vector<std::string>> order;
+};
+
+const CGenerated& Generated(int count, int series, const std::string& patient = "") {
+    static std::map<std::string, CGenerated> made;
+    const std::string name = "ct" + std::to_string(count) + "x" + std::to_string(series) + patient;
+    CGenerated& entry = made[name];
+    if (!entry.folder.empty()) return entry;
+    const std::string folder = std::string(LV_CT_SERIES_DIR) + "/" + name;
+    const std::string script = std::string(LV_PYDICOM_PYTHON) + " " + LV_CT_SERIES_SCRIPT;
+    std::string out;
+    EXPECT_EQ(NTest::Run(script + " make " + folder + " " + std::to_string(count) + " " + std::to_string(series) + " " +
+                             patient + " 2>&1",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(NTest::Run(script + " order " + folder + " 2>&1", &out), 0) << out;
+    for (const std::string& line : NTest::NonEmptyLines(out)) {
+        std::vector<std::string> uids;
+        std::string::size_type at = 0;
+        while (at < line.size()) {
+            const auto end = std::min(line.find(' ', at), line.size());
+            uids.push_back(line.substr(at, end - at));
+            at = end + 1;
+        }
+        entry.order.push_back(uids);
+    }
+    entry.folder = folder;
+    return entry;
+}
+
+// The SOP Instance UID a viewport shows, "" for none.
+std::string Shown(CUIViewport* viewport) {
+    CVImageContext* context = viewport->GetImageContext();
+    return context ? context->GetImage()->GetInstanceUID().ToString().ToUtf8() : std::string();
+}
+
+std::vector<std::string> ShownBy(CUISeriesArea* area) {
+    std::vector<std::string> uids;
+    for (int i = 0; i < area->GetViewportCount(); ++i) uids.push_back(Shown(area->GetViewportAt(i)));
+    return uids;
+}
+
+// count positions of the order from first on, "" past its end.
+std::vector<std::string> Slice(const std::vector<std::string>& order, int first, int count) {
+    std::vector<std::string> uids;
+    for (int i = first; i < first + count; ++i)
+        uids.push_back(i < static_cast<int>(order.size()) ? order[static_cast<std::size_t>(i)] : std::string());
+    return uids;
+}
+
+// A series area of cols x rows viewports, in rows.
+std::wstring Area(int number, int cols, int rows, const std::wstring& extra = L"") {
+    std::wstring viewports;
+    int next = 1;
+    auto viewport = [&] { return L"[V No(" + std::to_wstring(next++) + L") V] "; };
+    auto row = [&] {
+        if (cols == 1) return viewport();
+        std::wstring text = L"[ SplitVer " + std::to_wstring(cols) + L" ";
+        for (int c = 0; c < cols; ++c) text += viewport();
+        return text + L"] ";
+    };
+    if (rows == 1) {
+        viewports = row();
+    } else {
+        viewports = L"[ SplitHor " + std::to_wstring(rows) + L" ";
+        for (int r = 0; r < rows; ++r) viewports += row();
+        viewports += L"] ";
+    }
+    return L"[S No(" + std::to_wstring(number) + L") SplitNone " + extra + L" " + viewports + L"S] ";
+}
+
+// Series areas side by side.
+ref_ptr<CVLayout> Layout(const std::vector<std::wstring>& areas, const std::wstring& modes = L"") {
+    std::wstring text = L"[L LayoutName(\"test\") ";
+    text += areas.size() == 1 ? std::wstring(L"SplitNone ") : L"SplitVer " + std::to_wstring(areas.size()) + L" ";
+    text += modes + L" ";
+    for (const std::wstring& area : areas) text += area;
+    text += L"L]";
+    ref_ptr<CVLayout> layout(new CVLayout(CString(text.c_str()), CCtlMonitorConfig{1, 2}));
+    EXPECT_TRUE(layout->IsValid()) << CString(text.c_str()).ToUtf8() << ": " << layout->GetLastParseError().ToUtf8();
+    return layout;
+}
+
+// Refuses every frame while set.
+class CRefuseFrames : public CUIViewingArea::CCallback {
+public:
+    bool refuse = false;
+    bool OnSelectFrame(const CUIViewport*, const CDImage*, int) override { return !refuse; }
+};
+
+class Hanging : public NTest::CDeskTest {
+protected:
+    void SetUp() override {
+        NTest::CDeskTest::SetUp();
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        CUIViewingArea::ResetPagingSettingsForTesting();
+        MachineKey();
+        CGKey root, ct;
+        ASSERT_TRUE(root.OpenUser(CString(), true));
+        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
+        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        UseGroups({L"1 2"});
+    }
+    void TearDown() override {
+        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        while (m_app.PeekAppMessage()) {
+            MSG msg{};
+            if (!m_app.PumpMessage(&msg)) break;
+        }
+        CUIViewingArea::ResetPagingSettingsForTesting();
+        NTest::CDeskTest::TearDown();
+    }
+    // The viewing area over both monitors, with the paging settings given.
+    CTestViewingArea* NewArea(const std::vector<std::pair<const wchar_t*, bool>>& settings = {}) {
+        m_desk = NewRoot(DeskKey(L"1"));
+        CGKey& key = m_desk->GetKeyUser();
+        for (const wchar_t* name : {L"PageUpDownWithinSeries", L"PageUpDownWithinStudy", L"PageUpDownAllowWrapping",
+                                    L"PageUpDownWholeViewingArea", L"ScrollingBehaviorOld"})
+            key.DeleteTag(name);
+        for (const auto& [name, value] : settings) key.SetTagBool(name, value);
+        m_area = new CTestViewingArea;
+        EXPECT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        return m_area;
+    }
+    // A study of the generated files; the area shows the studies loaded.
+    CDStudy* Load(const CGenerated& generated) {
+        auto study = std::make_unique<CDStudy>();
+        {
+            CDStudy::CImageBatch batch(study.get());
+            for (const auto& entry : std::filesystem::directory_iterator(generated.folder)) {
+                if (entry.path().extension() == ".dcm") {
+                    EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()))));
+                }
+            }
+        }
+        m_studies.push_back(std::move(study));
+        RG<CDStudy*> list;
+        for (const auto& one : m_studies) list.Add(one.get());
+        EXPECT_TRUE(m_area->SetStudyList(list));
+        return m_studies.back().get();
+    }
+    // A series area of cols x rows viewports of 100 x 100 pixels in the left window.
+    CUISeriesArea* Grid(int cols, int rows) {
+        auto* area = new CUISeriesArea;
+        m_area->GetViewingSubArea(0)->AddSeriesArea(area);
+        RG<CRect> rects;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) rects.Add(CRect(100 + 100 * c, 100 + 100 * r, 200 + 100 * c, 200 + 100 * r));
+        EXPECT_TRUE(area->Create(CRect(), rects));
+        return area;
+    }
+    ref_ptr<CUIContextStack> Stack(CDStudy* study, int index) {
+        RGR<CUIContextStack> stacks;
+        m_area->GetViewingMgr()->GetStudyInfo(*study).GetStacks(&stacks);
+        return ref_ptr<CUIContextStack>(stacks[index]);
+    }
+    CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
+    // The series shown by each series area: its position in the generated
+    // order list and the first shown position, or -1 -1 for none.
+    std::vector<std::pair<int, int>> Hung(const std::vector<const CGenerated*>& sources) const {
+        std::vector<std::pair<int, int>> shown;
+        for (int i = 0; i < m_area->GetViewingSubArea(0)->GetAreaChildCount(); ++i) {
+            const std::string first = Shown(HungArea(i)->GetViewportAt(0));
+            std::pair<int, int> at{-1, -1};
+            int base = 0;
+            for (const CGenerated* source : sources) {
+                for (std::size_t s = 0; s < source->order.size(); ++s) {
+                    const auto& order = source->order[s];
+                    const auto found = std::find(order.begin(), order.end(), first);
+                    if (!first.empty() && found != order.end())
+                        at = {base + static_cast<int>(s), static_cast<int>(found - order.begin())};
+                }
+                base += static_cast<int>(source->order.size());
+            }
+            shown.push_back(at);
+        }
+        return shown;
+    }
+
+    NTest::CTestDeskTop* m_desk = nullptr;
+    CTestViewingArea* m_area = nullptr;
+    std::vector<std::unique_ptr<CDStudy>> m_studies;
+};
+
+// ---- series area ----------------------------------------------------------------------
+
+TEST_F(Hanging, PagingFiveHundredTwelveSlicesInTwoByTwoFollowsPydicomsSliceOrder) {
+    const CGenerated& ct = Generated(512, 1);
+    ASSERT_EQ(ct.order.size(), 1u);
+    ASSERT_EQ(ct.order[0].size(), 512u);
+    NewArea();
+    CDStudy* study = Load(ct);
+    CUISeriesArea* area = Grid(2, 2);
+    area->DisplayStack(Stack(study, 0), 0);
+    ASSERT_EQ(ShownBy(area), Slice(ct.order[0], 0, 4));
+
+    struct Case {
+        bool down;
+        EScroll step;
+        bool paged;
+        int first;
+    } const cases[] = {
+        {true, scrollImage, true, 1},  {true, scrollRow, true, 3},    {true, scrollPage, true, 7},
+        {false, scrollRow, true, 5},   {false, scrollPage, true, 1},  {false, scrollImage, true, 0},
+        {false, scrollImage, false, 0}, {true, scrollEnd, true, 508}, {true, scrollPage, false, 508},
+        {true, scrollImage, true, 509}, {true, scrollEnd, true, 508}, {false, scrollEnd, true, 0},
+    };
+    int step = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("step " + std::to_string(step++));
+        EXPECT_EQ(c.down ? area->PageDown(c.step) : area->PageUp(c.step), c.paged);
+        EXPECT_EQ(area->GetIndexFirst(), c.first);
+        EXPECT_EQ(ShownBy(area), Slice(ct.order[0], c.first, 4));
+    }
+
+    // A pinned viewport keeps its slice while the three others page on.
+    area->GetViewportAt(1)->SetPin(true);
+    const std::string pinned = ct.order[0][1];
+    EXPECT_EQ(area->GetNormalViewportCount(), 3);
+    EXPECT_TRUE(area->PageDown(scrollPage));
+    EXPECT_EQ(ShownBy(area), (std::vector<std::string>{ct.order[0][4], pinned, ct.order[0][5], ct.order[0][6]}));
+    EXPECT_TRUE(area->PageDown(scrollEnd));
+    EXPECT_EQ(ShownBy(area), (std::vector<std::string>{ct.order[0][509], pinned, ct.order[0][510], ct.order[0][511]}));
+}
+
+TEST_F(Hanging, GridsOverTenSlicesFillClearAndPageByRows) {
+    const CGenerated& ct = Generated(10, 1);
+    NewArea();
+    CDStudy* study = Load(ct);
+    const std::vector<std::string>& order = ct.order[0];
+
+    CUISeriesArea* square = Grid(2, 2);
+    square->DisplayStack(Stack(study, 0), 0);
+    square->FillViewports(8);
+    EXPECT_EQ(ShownBy(square), Slice(order, 8, 4)) << "8 and 9, the other two cleared";
+    EXPECT_TRUE(square->PageDown(scrollEnd));
+    EXPECT_EQ(square->GetIndexFirst(), 6);
+    EXPECT_TRUE(square->PageDown(scrollImage));
+    EXPECT_EQ(ShownBy(square), Slice(order, 7, 4));
+
+    // A refused frame leaves every viewport as it was.
+    CRefuseFrames refuse;
+    m_area->RegisterCallback(&refuse);
+    refuse.refuse = true;
+    square->FillViewports(2);
+    EXPECT_EQ(square->GetIndexFirst(), 7);
+    EXPECT_EQ(ShownBy(square), Slice(order, 7, 4));
+    m_area->UnregisterCallback(&refuse);
+    square->ClearArea(true);
+    EXPECT_EQ(square->GetContextStack(), nullptr);
+
+    CUISeriesArea* wide = Grid(3, 2);
+    wide->DisplayStack(Stack(study, 0), 6);
+    EXPECT_EQ(ShownBy(wide), Slice(order, 6, 6));
+    EXPECT_TRUE(wide->PageUp(scrollRow));
+    EXPECT_EQ(wide->GetIndexFirst(), 3);
+    EXPECT_TRUE(wide->PageDown(scrollRow));
+    EXPECT_EQ(wide->GetIndexFirst(), 6);
+}
+
+// ---- paging between stacks --------------------------------------------------------------
+
+TEST_F(Hanging, PagingPastTheEndOfAStackFollowsTheSettings) {
+    const CGenerated& four = Generated(10, 4);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const wchar_t*, bool>> settings;
+        int stack;     // the series the area shows, from its end
+        bool down;
+        bool result;
+        int nextStack;
+        int first;
+    } const cases[] = {
+        {"within series: stays and succeeds", {{L"PageUpDownWithinSeries", true}}, 3, true, true, 3, 6},
+        {"last stack without wrapping", {}, 3, true, false, 3, 6},
+        {"last stack with wrapping", {{L"PageUpDownAllowWrapping", true}}, 3, true, true, 0, 0},
+        {"older name of within series", {{L"ScrollingBehaviorOld", true}}, 3, true, true, 3, 6},
+        {"into the next stack from its start", {}, 1, true, true, 2, 0},
+        {"up into the previous stack's last page", {}, 1, false, true, 0, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUIViewingArea::ResetPagingSettingsForTesting();
+        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        m_studies.clear();
+        NewArea(c.settings);
+        CDStudy* study = Load(four);
+        m_area->ApplyHangingProtocol(Layout({Area(1, 2, 2)}).get(), nullptr);
+        CUISeriesArea* area = HungArea(0);
+        area->DisplayStack(Stack(study, c.stack), c.down ? 6 : 0);
+        ASSERT_TRUE(area->GetViewportAt(0)->GetImageContext());
+        area->GetViewportAt(0)->Activate(true);
+        EXPECT_EQ(m_area->PageUpDown(!c.down, scrollPage), c.result);
+        EXPECT_EQ(ShownBy(area), Slice(four.order[static_cast<std::size_t>(c.nextStack)], c.first, 4));
+        EXPECT_FALSE(m_desk->GetKeyUser().ExistsTag(L"ScrollingBehaviorOld"));
+    }
+}
+
+TEST_F(Hanging, OneStepReachesTheOtherAreasAndWholeScreensMoveByStacks) {
+    const CGenerated& four = Generated(10, 4);
+    // The whole viewing area by a page of stacks: three single-viewport areas.
+    NewArea({{L"PageUpDownWholeViewingArea", true}});
+    CDStudy* study = Load(four);
+    m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1), Area(3, 1, 1)}).get(), nullptr);
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+    m_area->Scroll(scrollPage, false);
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{3, 0}, {-1, -1}, {-1, -1}}));
+    EXPECT_FALSE(m_area->PageUpDownViewingArea(false)) << "no stack after the last";
+    m_area->Scroll(scrollPage, true);
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}}));
+
+    // The last two stacks on screen: a page of stacks down is refused.
+    m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1)}).get(), nullptr);
+    HungArea(0)->DisplayStack(Stack(study, 2), 0);
+    HungArea(1)->DisplayStack(Stack(study, 3), 0);
+    EXPECT_FALSE(m_area->PageUpDownViewingArea(false));
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{2, 0}, {3, 0}}));
+
+    // Two viewports in one area: a page pages that area, not the screen.
+    m_area->ApplyHangingProtocol(Layout({Area(1, 2, 1), Area(2, 1, 1)}).get(), nullptr);
+    HungArea(0)->DisplayStack(Stack(study, 0), 0);
+    HungArea(1)->DisplayStack(Stack(study, 1), 0);
+    HungArea(0)->GetViewportAt(0)->Activate(true);
+    m_area->Scroll(scrollPage, false);
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}}));
+
+    // Scope All (as while Shift is held): one page down pages all three areas.
+    // (The first area goes on from the active image of the screen before.)
+    m_area->ApplyHangingProtocol(Layout({Area(1, 2, 1), Area(2, 2, 1), Area(3, 2, 1)}).get(), nullptr);
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 2}, {1, 0}, {2, 0}}));
+    m_area->SetScope(SCOPE_ALL, SCOPE_ALL);
+    HungArea(1)->GetViewportAt(0)->Activate(true);
+    EXPECT_TRUE(m_area->PageUpDown(false, scrollPage));
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 4}, {1, 2}, {2, 2}}));
+    m_area->SetScope(SCOPE_ONE_SERIES, SCOPE_ALL);
+    EXPECT_TRUE(m_area->PageUpDown(false, scrollPage));
+    EXPECT_EQ(Hung({&four}), (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 2}}));
+}
+
+TEST_F(Hanging, OneStudyOfOneSeriesHasNoAdjacentStackWhateverTheSettings) {
+    const CGenerated& ten = Generated(10, 1);
+    NewArea({{L"PageUpDownAllowWrapping", true}});
+    CDStudy* study = Load(ten);
+    for (bool up : {false, true})
+        for (bool wrap : {false, true}) EXPECT_FALSE(m_area->GetAdjacentStack(up, Stack(study, 0), wrap));
+}
+
+// ---- hanging protocols --------------------------------------------------------------------
+
+TEST_F(Hanging, ProtocolsHangTheStacksInStudyOrderFromWhatWasActive) {
+    const CGenerated& three = Generated(10, 3);
+    const std::wstring criteria = L"HangCriteria(0x8103E,IsEqualTo,\"generated ";
+    using CHung = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char* name;
+        // The screen before: one entry per series area, the stack it shows
+        // and from where; the last one is active.
+        std::vector<std::pair<int, int>> before;
+        std::vector<std::wstring> areas;
+        CHung hung;
+        int logged; // 11500 lines
+    } const cases[] = {
+        {"empty screen, four areas, three series", {}, {Area(1, 1, 1), Area(2, 1, 1), Area(3, 1, 1), Area(4, 1, 1)},
+         {{0, 0}, {1, 0}, {2, 0}, {-1, -1}}, 0},
+        {"the second series was active: the walk starts there", {{1, 4}},
+         {Area(1, 1, 1), Area(2, 1, 1), Area(3, 1, 1), Area(4, 1, 1)}, {{1, 4}, {2, 0}, {-1, -1}, {-1, -1}}, 0},
+        {"the active third series goes to the last area served", {{0, 0}, {2, 3}}, {Area(1, 1, 1)}, {{2, 3}}, 0},
+        {"criteria take their series from the others", {}, {Area(1, 1, 1), Area(2, 1, 1, criteria + L"2\")")},
+         {{0, 0}, {1, 0}}, 0},
+        {"criteria first", {}, {Area(1, 1, 1, criteria + L"3\")"), Area(2, 1, 1)}, {{2, 0}, {0, 0}}, 0},
+        {"criteria that nothing meets", {}, {Area(1, 1, 1, criteria + L"9\")"), Area(2, 1, 1)},
+         {{-1, -1}, {0, 0}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        m_studies.clear();
+        NewArea();
+        CDStudy* study = Load(three);
+        if (!c.before.empty()) {
+            std::vector<std::wstring> areas;
+            for (std::size_t i = 0; i < c.before.size(); ++i) areas.push_back(Area(static_cast<int>(i) + 1, 1, 1));
+            ASSERT_TRUE(m_area->ApplyHangingProtocol(Layout(areas).get(), nullptr));
+            for (std::size_t i = 0; i < c.before.size(); ++i)
+                HungArea(static_cast<int>(i))->DisplayStack(Stack(study, c.before[i].first), c.before[i].second);
+            HungArea(static_cast<int>(c.before.size()) - 1)->GetViewportAt(0)->Activate(true);
+        }
+        NTest::CTempDir dir;
+        NTest::CLogCapture log(dir / "log.txt");
+        ASSERT_TRUE(m_area->ApplyHangingProtocol(Layout(c.areas).get(), nullptr));
+        EXPECT_EQ(Hung({&three}), c.hung);
+        EXPECT_EQ(static_cast<int>(log.Logged(11500).size()), c.logged);
+        if (!c.before.empty()) {
+            EXPECT_TRUE(HungArea(0)->GetViewportAt(0)->IsActive()) << "the remembered image is active again";
+        }
+    }
+}
+
+TEST_F(Hanging, DisplaySeriesLevelAndPatientsDecideWhichStacksArePending) {
+    const CGenerated& a = Generated(10, 2);
+    const CGenerated& b = Generated(10, 2, "Other^Patient");
+    const CGenerated& c = Generated(10, 3);
+    struct Case {
+        const char* name;
+        const wchar_t* level;
+        std::vector<const CGenerated*> studies;
+        std::vector<std::pair<int, int>> hung;
+    } const cases[] = {
+        {"one patient at Patients: one stack per study", L"Patients", {&a, &c}, {{0, 0}, {2, 0}, {-1, -1}, {-1, -1}}},
+        {"one patient at Series: every stack", L"Series", {&a, &c}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+        {"one patient at Studies: one stack per study", L"Studies", {&a, &c}, {{0, 0}, {2, 0}, {-1, -1}, {-1, -1}}},
+        {"two patients at Patients: each study's first", L"Patients", {&a, &b}, {{0, 0}, {2, 0}, {-1, -1}, {-1, -1}}},
+        {"two patients at Series: every stack", L"Series", {&a, &b}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        m_studies.clear();
+        m_desk = NewRoot(DeskKey(L"1"));
+        m_desk->GetKeyUser().SetTagCString(L"DisplaySeriesLevel", k.level);
+        m_area = new CTestViewingArea;
+        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        for (const CGenerated* study : k.studies) Load(*study);
+        ASSERT_TRUE(m_area->ApplyHangingProtocol(
+            Layout({Area(1, 1, 1), Area(2, 1, 1), Area(3, 1, 1), Area(4, 1, 1)}).get(), nullptr));
+        EXPECT_EQ(Hung(k.studies), k.hung);
+    }
+}
+
+TEST_F(Hanging, KeyImageModeRefusalsAndTheDefaultProtocol) {
+    const CGenerated& three = Generated(10, 3);
+    NewArea();
+    CDStudy* study = Load(three);
+    CStudyInfo& info = m_area->GetViewingMgr()->GetStudyInfo(*study);
+
+    CDImage* image = Stack(study, 1)->GetImageContexts()[2]->GetImage();
+
+    // Key images only with a key image: switched on and the key-image stack hung.
+    ASSERT_NE(info.GetActiveKeyNote(), nullptr);
+    info.AddKeyFrame(info.GetActiveKeyNote(), image, -1);
+    ASSERT_TRUE(
+        m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1)}, L"KeyImagesOnly").get(), nullptr));
+    EXPECT_TRUE(info.IsKeyImagesOnly());
+    EXPECT_EQ(ShownBy(HungArea(0)), (std::vector<std::string>{three.order[1][2]}));
+    EXPECT_EQ(ShownBy(HungArea(1)), (std::vector<std::string>{""}));
+
+    // Asked while no study has key images: switched off.
+    info.RemoveKeyFrame(info.GetActiveKeyNote(), image, -1);
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1)}, L"KeyImagesOnly").get(),
+                                             nullptr));
+    EXPECT_FALSE(info.IsKeyImagesOnly());
+
+    // A callback that refuses leaves the screen as it was.
+    class CRefuse : public CUIViewingArea::CCallback {
+        bool OnApplyHangingProtocol(const CVLayout*) override { return false; }
+    } refuse;
+    m_area->RegisterCallback(&refuse);
+    EXPECT_FALSE(m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1)}).get(), nullptr));
+    EXPECT_EQ(m_area->GetViewingSubArea(0)->GetAreaChildCount(), 2);
+    m_area->UnregisterCallback(&refuse);
+
+    // No protocol manager: the one automated protocol is made up.
+    const RGR<CVLayout>& automated = m_area->GetAutomatedHangingProtocols();
+    ASSERT_EQ(automated.GetSize(), 1);
+    EXPECT_EQ(automated[0]->GetName(), CString(L"generated by default"));
+}
+
+} // namespace
