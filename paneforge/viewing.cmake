@@ -26,6 +26,8 @@ target_sources(PaneForge PRIVATE
   viewing/hanger.cpp
   viewing/viewingareahang.cpp
   viewing/viewingareapaging.cpp
+  viewing/viewingarealayout.cpp
+  viewing/viewingareakeys.cpp
   viewing/viewingarea.cpp
   viewing/viewingsubarea.cpp
   viewing/viewingareawnd.cpp

@@ -21,6 +21,7 @@
 #include <memory>
 
 class CDImage;
+class CDKeyNote;
 class CDWindowLevel;
 class CDStudy;
 class CGKey;
@@ -153,6 +154,26 @@ public:
     void OnHangingProtocolDefault(UINT id);
     void OnHangingProtocolAutomated(UINT id);
     void RehangAfterKeyImagesModeChange(const CDStudy* study);
+
+    // ---- layout changes (viewingarealayout.cpp) ----
+    // The layout menu: the active sub-area's layout, copied and named with a
+    // "*", rearranged to size areas (whole) or with area index split into
+    // size viewports, then hung again; false when refused or impossible.
+    bool ChangeLayout(CSize size, bool whole, int index);
+    // Rebuilds and rehangs the sub-area under the screen point.
+    void UpdateLayout(CPoint point);
+    // Replaces series area index of the sub-area by one the factory makes
+    // for the name (an empty name: a normal one), showing the same stack.
+    bool ApplyPluginSeriesArea(CUIViewingSubArea* subArea, int index, CString name);
+    // The active series area becomes the plug-in, else a normal area.
+    void SelectPlugin(CString name);
+
+    // ---- key images (viewingareakeys.cpp) ----
+    // Marks or unmarks the frame in the study's active note (a titled note
+    // is never changed: the mark goes into a new untitled one); true when
+    // a mark was added or removed.
+    virtual bool ToggleKeyFrame(CDImage* image, int frame);
+    bool SelectActiveKeyNote(const CDStudy* study, CDKeyNote* note);
 
     // ---- paging between stacks (viewingareapaging.cpp) ----
     // The stack after (before, when up) the given one in the order of
