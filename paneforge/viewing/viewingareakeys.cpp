@@ -5,6 +5,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/guidgen.h"
+#include "modelcore/codeditem.h"
 #include "modelcore/equipment.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
@@ -21,6 +22,24 @@
 namespace {
 
 constexpr int kMarkingRefused = 11505;
+
+// The title every new note starts with ("Of Interest"): a key-object
+// document needs a title at its root, so a note the user did not title
+// carries this one and counts as untitled.
+CDCodedItem DefaultKeyNoteTitle() {
+    CDCodedItem title;
+    title.m_codingSchemeDesignator = L"DCM";
+    title.m_codeValue = L"113000";
+    title.m_codeMeaning = L"Of Interest";
+    return title;
+}
+
+bool IsTitled(const CDKeyNote& note) {
+    const CDCodedItem label = note.GetLabel();
+    const CDCodedItem untitled = DefaultKeyNoteTitle();
+    if (label.m_codeMeaning.IsEmpty()) return false;
+    return label.m_codeValue != untitled.m_codeValue || label.m_codingSchemeDesignator != untitled.m_codingSchemeDesignator;
+}
 
 // A new note's series: that of a note made since loading (the active one
 // first), else a new series with the study's next free number.
@@ -57,7 +76,7 @@ void InitNewKeyNote(CDKeyNote* note, const CDStudy& study) {
     SYSTEMTIME now{};
     NPlat::GetLocalTime(&now);
     note->InsertValue(NDcm::tagContentDate, NDcm::tagContentTime, COleDateTime(now));
-    note->ClearLabel();
+    note->SetLabel(DefaultKeyNoteTitle());
     note->SetDescription(CString());
     note->InsertValue(NDcm::tagSeriesDescription, CString());
 }
@@ -96,7 +115,7 @@ bool CUIViewingArea::ToggleKeyFrame(CDImage* image, int frame) {
         manager->SetModeKeyImagesOnly(study, false);
         RehangAfterKeyImagesModeChange(study);
     }
-    if (!note->GetLabel().m_codeMeaning.IsEmpty()) {
+    if (IsTitled(*note)) {
         auto set = std::make_unique<NDcm::CSet>();
         note->CopyValuesTo(set.get());
         auto copy = std::make_unique<CDKeyNote>(std::move(set));
