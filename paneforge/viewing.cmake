@@ -73,6 +73,7 @@ if(TARGET paneforge_viewarea_tests)
   # Series and hanging: CT series made from pydicom's CT_small once per build tree.
   target_compile_definitions(paneforge_viewarea_tests PRIVATE LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
     LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
+    LV_ORIENTATION_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/orientation_peer.py"
     LV_KEYNOTE_PROTOTYPE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/KeyNotePrototype.xml")
   target_include_directories(paneforge_viewarea_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
