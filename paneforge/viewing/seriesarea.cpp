@@ -283,66 +283,43 @@ int CUISeriesArea::GetActiveRowIndex(int* frame, bool up) const {
     return rowStart;
 }
 
-bool CUISeriesArea::PageUp(EScroll step) {
+bool CUISeriesArea::PageUp(EScroll step) { return Page(true, step); }
+
+bool CUISeriesArea::PageDown(EScroll step) { return Page(false, step); }
+
+bool CUISeriesArea::Page(bool up, EScroll step) {
     if (!m_stack) return false;
     const int realFirst = GetRealFirstIndex();
     if (realFirst == -1 && step != scrollEnd) return true;
     int target = 0;
     switch (step) {
     case scrollImage:
-        target = realFirst - 1;
+        target = realFirst + (up ? -1 : 1);
         break;
     case scrollRow: {
         int frame = 0;
-        const int row = GetActiveRowIndex(&frame, true);
+        const int row = GetActiveRowIndex(&frame, up);
         if (row == -1) return true;
-        target = frame - row - 1;
+        target = frame - row + (up ? -1 : 1);
         break;
     }
     case scrollPage:
-        target = realFirst - GetNormalViewportCount();
+        if (up) {
+            target = realFirst - GetNormalViewportCount();
+        } else {
+            const int realLast = GetRealLastIndex();
+            if (realLast == -1) return true;
+            target = realLast + 1;
+        }
         break;
     case scrollEnd:
-        target = 0;
+        target = up ? 0 : std::max(GetContextCount() - GetNormalViewportCount(), 0);
         break;
     default:
         return false;
     }
-    target = std::max(target, 0);
-    if (target == realFirst) return false;
-    FillViewports(target);
-    return true;
-}
-
-bool CUISeriesArea::PageDown(EScroll step) {
-    if (!m_stack) return false;
-    const int realFirst = GetRealFirstIndex();
-    if (realFirst == -1 && step != scrollEnd) return true;
-    int target = 0;
-    switch (step) {
-    case scrollImage:
-        target = realFirst + 1;
-        break;
-    case scrollRow: {
-        int frame = 0;
-        const int row = GetActiveRowIndex(&frame, false);
-        if (row == -1) return true;
-        target = frame - row + 1;
-        break;
-    }
-    case scrollPage: {
-        const int realLast = GetRealLastIndex();
-        if (realLast == -1) return true;
-        target = realLast + 1;
-        break;
-    }
-    case scrollEnd:
-        target = std::max(GetContextCount() - GetNormalViewportCount(), 0);
-        break;
-    default:
-        return false;
-    }
-    if (target == realFirst || target >= GetContextCount()) return false;
+    if (up) target = std::max(target, 0);
+    if (target == realFirst || (!up && target >= GetContextCount())) return false;
     FillViewports(target);
     return true;
 }

@@ -90,6 +90,7 @@ private:
     int GetRealFirstIndex() const;
     int GetRealLastIndex() const;
     int GetActiveRowIndex(int* frame, bool up) const;
+    bool Page(bool up, EScroll step);
 
     CUIViewingSubArea* m_subArea = nullptr;
     ref_ptr<CUIContextStack> m_stack;
