@@ -130,6 +130,16 @@ public:
     }
 };
 
+// A view that holds a copy of a stack.
+class CCopyHolder : public IStackView {
+public:
+    void OnStackChanged() override {}
+    void Navigate(bool, EScroll) override {}
+    bool CanSelectFrame(const CDImage*, int) override { return false; }
+    void SelectFrame(const CDImage*, int) override {}
+    CUIContextStack* GetContextStack() override { return nullptr; }
+};
+
 // Refuses every frame while set.
 class CRefuseFrames : public CUIViewingArea::CCallback {
 public:
@@ -335,15 +345,19 @@ TEST_F(StackPaging, PagingPastTheEndOfAStackFollowsTheSettings) {
         {"into the next stack from its start", {}, 1, true, true, 2, 0},
         {"up into the previous stack's last page", {}, 1, false, true, 0, 6},
     };
+    NewArea();
+    CDStudy* study = Load(four);
+    m_area->ApplyHangingProtocol(Layout({Area(1, 2, 2)}).get(), nullptr);
+    CUISeriesArea* area = HungArea(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The settings are read again from the desktop's key.
+        CGKey& key = m_desk->GetKeyUser();
+        for (const wchar_t* name : {L"PageUpDownWithinSeries", L"PageUpDownWithinStudy", L"PageUpDownAllowWrapping",
+                                    L"PageUpDownWholeViewingArea", L"ScrollingBehaviorOld"})
+            key.DeleteTag(name);
+        for (const auto& [name, value] : c.settings) key.SetTagBool(name, value);
         CUIViewingArea::ResetPagingSettingsForTesting();
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        m_studies.clear();
-        NewArea(c.settings);
-        CDStudy* study = Load(four);
-        m_area->ApplyHangingProtocol(Layout({Area(1, 2, 2)}).get(), nullptr);
-        CUISeriesArea* area = HungArea(0);
         area->DisplayStack(Stack(study, c.stack), c.down ? 6 : 0);
         ASSERT_TRUE(area->GetViewportAt(0)->GetImageContext());
         area->GetViewportAt(0)->Activate(true);
@@ -400,6 +414,29 @@ TEST_F(StackPaging, OneStudyOfOneSeriesHasNoAdjacentStackWhateverTheSettings) {
     CDStudy* study = Load(ten);
     for (bool up : {false, true})
         for (bool wrap : {false, true}) EXPECT_FALSE(m_area->GetAdjacentStack(up, Stack(study, 0), wrap));
+}
+
+TEST_F(StackPaging, TheOrderOfStacksRunsAcrossStudiesUnlessKeptWithinOne) {
+    const CGenerated& four = Generated(10, 4);
+    const CGenerated& ten = Generated(10, 1);
+    NewArea();
+    CDStudy* first = Load(four);
+    CDStudy* second = Load(ten);
+    const ref_ptr<CUIContextStack> last = Stack(first, 3);
+    const ref_ptr<CUIContextStack> only = Stack(second, 0);
+    EXPECT_EQ(m_area->GetAdjacentStack(false, last, false), only);
+    EXPECT_EQ(m_area->GetAdjacentStack(true, only, false), last);
+    // A copy of a stack stands at its original's place.
+    CCopyHolder holder;
+    const ref_ptr<CUIContextStack> copy = last->Checkout(&holder, true);
+    EXPECT_EQ(m_area->GetAdjacentStack(false, copy, false), only);
+    copy->Checkin(&holder);
+
+    m_desk->GetKeyUser().SetTagBool(L"PageUpDownWithinStudy", true);
+    CUIViewingArea::ResetPagingSettingsForTesting();
+    EXPECT_FALSE(m_area->GetAdjacentStack(false, last, false));
+    EXPECT_FALSE(m_area->GetAdjacentStack(true, only, false));
+    EXPECT_EQ(m_area->GetAdjacentStack(true, last, false), Stack(first, 2));
 }
 
 // ---- hanging protocols --------------------------------------------------------------------
