@@ -728,6 +728,19 @@ TEST_F(KeyImageMarking, MarksOnATitledNoteGoIntoANewNoteThatDciodvfyAndDsrdumpAc
     EXPECT_FALSE(info.IsKeyImagesOnly());
     EXPECT_TRUE(note->IsEmpty());
     EXPECT_EQ(ShownBy(HungArea(0)), Slice(three.order[0], 0, 1));
+
+    // Choosing the active note again outside key-images-only mode tells no one.
+    struct CStudyChanges : TIObserver<CUIMsgStudyChanged> {
+        int count = 0;
+        void OnNotify(const CUIMsgStudyChanged&) override { ++count; }
+    } changes;
+    manager->TSubject<CUIMsgStudyChanged>::AttachObserver(&changes);
+    EXPECT_TRUE(m_area->SelectActiveKeyNote(study, note));
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_TRUE(m_area->SelectActiveKeyNote(study, titled));
+    EXPECT_EQ(info.GetActiveKeyNote(), titled);
+    EXPECT_EQ(changes.count, 1);
+    manager->TSubject<CUIMsgStudyChanged>::DetachObserver(&changes);
 }
 
 } // namespace
