@@ -84,13 +84,15 @@ endif()
 # Viewport frames against committed pictures and a viewport driven by
 # xdotool, on a real X display of two RandR monitors (Xvfb, label "xvfb").
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp)
+  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
     GTest::gtest_main)
   target_compile_definitions(paneforge_viewport_xvfb_tests PRIVATE
-    LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+    LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
+    LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
   lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>

@@ -7,6 +7,7 @@
 #include "basecraft/refobject.h"
 #include "layoutrules/layout.h"
 #include "modelcore/image.h"
+#include "modelcore/study.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -107,6 +110,18 @@ inline ref_ptr<CVLayout> Layout(const std::vector<std::wstring>& areas, const st
     ref_ptr<CVLayout> layout(new CVLayout(CString(text.c_str()), CCtlMonitorConfig{1, 2}));
     EXPECT_TRUE(layout->IsValid()) << CString(text.c_str()).ToUtf8() << ": " << layout->GetLastParseError().ToUtf8();
     return layout;
+}
+
+// One study of the generated files, sorted once all are in.
+inline std::unique_ptr<CDStudy> LoadGenerated(const CGenerated& generated) {
+    auto study = std::make_unique<CDStudy>();
+    CDStudy::CImageBatch batch(study.get());
+    for (const auto& entry : std::filesystem::directory_iterator(generated.folder)) {
+        if (entry.path().extension() == ".dcm") {
+            EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()))));
+        }
+    }
+    return study;
 }
 
 } // namespace NTest

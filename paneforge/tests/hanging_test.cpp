@@ -104,15 +104,7 @@ protected:
     }
     // A study of the generated files; the area shows the studies loaded.
     CDStudy* Load(const CGenerated& generated) {
-        auto study = std::make_unique<CDStudy>();
-        {
-            CDStudy::CImageBatch batch(study.get());
-            for (const auto& entry : std::filesystem::directory_iterator(generated.folder)) {
-                if (entry.path().extension() == ".dcm") {
-                    EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()))));
-                }
-            }
-        }
+        std::unique_ptr<CDStudy> study = NTest::LoadGenerated(generated);
         m_studies.push_back(std::move(study));
         RG<CDStudy*> list;
         for (const auto& one : m_studies) list.Add(one.get());
