@@ -2,12 +2,10 @@
 // while xdotool holds Shift, one page down pages every series area of the
 // screen; without it only the active one.
 #include "hanging_fixture.h"
+#include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
-#include "platform/ui/qtbackend.h"
 #include "platform/ui/wnd.h"
-#include "testsupport/uipump.h"
-#include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +14,7 @@ namespace {
 using NTest::Area;
 using NTest::CTestViewingArea;
 
-class PagingOnX : public NTest::CDeskTest {
+class PagingOnX : public NTest::CDeskOnXTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
@@ -31,9 +29,7 @@ protected:
         ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
-        CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        Reset();
+        StartOnX();
         m_desk = NewRoot(DeskKey(L"1"));
         m_area = new CTestViewingArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
@@ -41,14 +37,8 @@ protected:
     }
     void TearDown() override {
         NTest::Run("xdotool keyup shift");
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        Pump([] { return false; }, 0.2);
-        DestroyTopLevelWindows();
-        CUIMonitorMgr::ResetForTesting();
-        NUi::RemoveQtBackend();
-        NTest::CDeskTest::TearDown();
+        NTest::CDeskOnXTest::TearDown();
     }
-    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
     CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
     // The first shown position of each series area.
     std::vector<std::string> FirstShown() const {
@@ -57,7 +47,6 @@ protected:
         return shown;
     }
 
-    NTest::CTestDeskTop* m_desk = nullptr;
     CTestViewingArea* m_area = nullptr;
     std::unique_ptr<CDStudy> m_study; // outlives the desktop
 };

@@ -8,6 +8,7 @@
 // activates, a 3-pixel drag does not pan and a 4-pixel one does, a right
 // drag windows, a right click opens the popup and a double click pins and
 // unpins.
+#include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/viewing/viewingareawnd.h"
@@ -39,7 +40,7 @@ public:
     }
 };
 
-class ViewportOnX : public NTest::CDeskTest {
+class ViewportOnX : public NTest::CDeskOnXTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v xdotool import compare convert >/dev/null"), 0)
@@ -52,9 +53,7 @@ protected:
         MonitorsKey(L"Group 0").SetTagBool(L"IsColor", true);
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagBool(L"IsColor", false);
-        CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        Reset();
+        StartOnX();
         const char* out = std::getenv("LV_XVFB_OUT");
         m_out = out ? out : ".";
         m_desk = NewRoot(DeskKey(L"1,2"));
@@ -64,16 +63,6 @@ protected:
         ASSERT_EQ(m_area->GetViewingSubAreaCount(), 2);
         ASSERT_TRUE(Pump([&] { return Visible(m_desk->GetDeskTopWnd(0)) && Visible(m_desk->GetDeskTopWnd(1)); }));
     }
-    void TearDown() override {
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        Pump([] { return false; }, 0.2);
-        DestroyTopLevelWindows();
-        CUIMonitorMgr::ResetForTesting();
-        NUi::RemoveQtBackend();
-        NTest::CDeskTest::TearDown();
-    }
-    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
-
     // Three 200 x 150 viewports in the sub-area's window, left to right.
     std::vector<CFlashViewport*> Viewports(int sub) {
         CUIViewingSubArea* subArea = m_area->GetViewingSubArea(sub);
@@ -138,7 +127,6 @@ protected:
         EXPECT_EQ(output, "0") << grab << ": the inside differs from " << committed;
     }
 
-    CTestDeskTop* m_desk = nullptr;
     CFlashArea* m_area = nullptr;
     std::string m_out;
 };
