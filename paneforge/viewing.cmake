@@ -23,6 +23,7 @@ lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
 target_sources(PaneForge PRIVATE
   viewing/viewcmd.cpp
   viewing/seriesarea.cpp
+  viewing/seriesareawnd.cpp
   viewing/hanger.cpp
   viewing/viewingareahang.cpp
   viewing/viewingareapaging.cpp

@@ -58,6 +58,9 @@ protected:
         m_out = out ? out : ".";
         m_desk = NewRoot(DeskKey(L"1,2"));
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 2);
+        // Without button bars the viewing part of each window is its
+        // monitor, so the viewports keep the pixels asked for.
+        m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
         m_area = new CFlashArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
         ASSERT_EQ(m_area->GetViewingSubAreaCount(), 2);
@@ -72,7 +75,10 @@ protected:
         RG<CRect> rects;
         for (int i = 0; i < 3; ++i)
             rects.Add(CRect(monitor.left + 100 + 250 * i, 200, monitor.left + 300 + 250 * i, 350));
-        EXPECT_TRUE(series->Create(CRect(), rects));
+        // The area's window frames its viewports with 3 pixels all round.
+        CRect area(rects[0].left, rects[0].top, rects[2].right, rects[2].bottom);
+        area.InflateRect(3, 3);
+        EXPECT_TRUE(series->Create(area, rects));
         std::vector<CFlashViewport*> viewports;
         for (int i = 0; i < 3; ++i) viewports.push_back(static_cast<CFlashViewport*>(series->GetViewportAt(i)));
         EXPECT_TRUE(Pump([&] {

@@ -4,6 +4,7 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingareawnd.h"
@@ -11,6 +12,9 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
+#include "tagwidgets/taghandler.h"
+#include "widgetry/monitorsystem.h"
+#include "widgetry/msgstr.h"
 
 #include <algorithm>
 
@@ -19,27 +23,114 @@ CUISeriesArea::CUISeriesArea() = default;
 CUISeriesArea::~CUISeriesArea() {
     ClearArea(true);
     SetContextStack(nullptr);
+    m_windows.clear();
 }
 
 bool CUISeriesArea::Create(const CRect& rect, const RG<CRect>& viewportRects) {
-    (void)rect;
-    CUIViewingSubArea* subArea = m_subArea;
-    CUIViewingArea* area = subArea ? subArea->GetViewingArea() : nullptr;
-    if (!area) return false;
+    CRect areaRect = rect;
+    // An area given without a rectangle covers its viewports.
+    if (areaRect.IsRectEmpty()) {
+        for (int i = 0; i < viewportRects.GetSize(); ++i) {
+            if (i == 0)
+                areaRect = viewportRects[i];
+            else
+                areaRect.UnionRect(CRect(areaRect), viewportRects[i]);
+        }
+    }
     RG<CUIViewingAreaWnd*> windows;
-    for (int i = 0; i < subArea->GetWindowCount(); ++i) windows.Add(subArea->GetWindow(i));
-    for (int i = 0; i < viewportRects.GetSize(); ++i) {
-        CUIViewingAreaWnd* wnd = CUIViewingSubArea::GetWindowFromVirtualRect(viewportRects[i], windows);
-        if (!wnd && !windows.IsEmpty()) wnd = windows[0];
-        if (!wnd) return false;
+    return CreateSeriesAreaWnds(areaRect, &windows) && CreateViewports(viewportRects);
+}
+
+std::unique_ptr<CUISeriesAreaWnd> CUISeriesArea::NewSeriesAreaWnd(const CRect& rect, CWnd* parent,
+                                                                 CUISeriesArea* area) {
+    auto wnd = std::make_unique<CUISeriesAreaWnd>();
+    if (!wnd->Create(rect, parent, area)) return nullptr;
+    return wnd;
+}
+
+bool CUISeriesArea::CreateSeriesAreaWnd(const CRect& rect, CWnd* parent) {
+    std::unique_ptr<CUISeriesAreaWnd> wnd = NewSeriesAreaWnd(rect, parent, this);
+    if (!wnd) return false;
+    m_windows.push_back(std::move(wnd));
+    return true;
+}
+
+bool CUISeriesArea::CreateSeriesAreaWnds(const CRect& rect, RG<CUIViewingAreaWnd*>* windows) {
+    if (!m_subArea) return false;
+    RG<CRect> pieces;
+    m_subArea->SplitVirtualRectOverWindows(rect, &pieces, windows);
+    for (int i = 0; i < windows->GetSize(); ++i) {
+        CUIViewingAreaWnd* wnd = (*windows)[i];
+        if (!wnd->IsEnabled()) continue;
+        const CRect& piece = pieces[i];
+        // The piece keeps its share of the monitor once the monitor's
+        // rectangle is mapped onto the window's viewing part.
+        const CRect monitor = CCtlMonitorSystem::Instance()->GetMonitorForWindow(wnd->GetParent()).GetRect();
+        RG<CRect> rects;
+        rects.Add(piece);
+        const CRect strips[4] = {CRect(monitor.left, monitor.top, monitor.right, piece.top),
+                                 CRect(monitor.left, piece.bottom, monitor.right, monitor.bottom),
+                                 CRect(monitor.left, piece.top, piece.left, piece.bottom),
+                                 CRect(piece.right, piece.top, monitor.right, piece.bottom)};
+        for (const CRect& strip : strips) {
+            if (!strip.IsRectEmpty()) rects.Add(strip);
+        }
+        CRect target;
+        wnd->GetViewingAreaRect(&target);
+        RG<CRect> placed;
+        CUIViewingAreaWnd::DivideWindowsOverRect(target, rects, &placed);
+        if (!CreateSeriesAreaWnd(placed[0], wnd)) return false;
+    }
+    return true;
+}
+
+namespace {
+// The window that holds the most of a viewport rectangle; a rectangle across
+// a monitor border still gets a place.
+CUIViewingAreaWnd* HomeWindow(const CRect& rect, const RG<CUIViewingAreaWnd*>& windows) {
+    CUIViewingAreaWnd* home = CUIViewingSubArea::GetWindowFromVirtualRect(rect, windows);
+    if (home) return home;
+    long best = 0;
+    for (int i = 0; i < windows.GetSize(); ++i) {
+        const CRect monitor = CCtlMonitorSystem::Instance()->GetMonitorForWindow(windows[i]).GetRect();
+        CRect part;
+        if (!part.IntersectRect(monitor, rect)) continue;
+        const long size = static_cast<long>(part.Width()) * part.Height();
+        if (size > best) {
+            best = size;
+            home = windows[i];
+        }
+    }
+    return home;
+}
+} // namespace
+
+bool CUISeriesArea::CreateViewports(const RG<CRect>& viewportRects) {
+    RG<CUIViewingAreaWnd*> all;
+    for (int i = 0; i < m_subArea->GetWindowCount(); ++i) all.Add(m_subArea->GetWindow(i));
+    for (auto& wnd : m_windows) {
+        RG<CRect> mine;
+        for (int i = 0; i < viewportRects.GetSize(); ++i) {
+            if (HomeWindow(viewportRects[i], all) == wnd->GetParent()) mine.Add(viewportRects[i]);
+        }
+        if (mine.IsEmpty()) continue;
+        CRect target;
+        wnd->GetSeriesAreaRect(&target);
+        RG<CRect> placed;
+        CUIViewingAreaWnd::DivideWindowsOverRect(target, mine, &placed);
+        if (!CreateViewportsOneWindow(placed, wnd.get())) return false;
+    }
+    return true;
+}
+
+bool CUISeriesArea::CreateViewportsOneWindow(const RG<CRect>& rects, CWnd* parent) {
+    CUIViewingArea* area = m_subArea ? m_subArea->GetViewingArea() : nullptr;
+    if (!area) return false;
+    for (int i = 0; i < rects.GetSize(); ++i) {
         std::unique_ptr<CUIViewport> viewport = area->CreateViewport(this, i);
         if (!viewport) return false;
-        // From the virtual rectangle (screen coordinates) into the window's.
-        CRect place = viewportRects[i];
-        wnd->ScreenToClient(&place);
-        CUIViewport* added = viewport.release();
-        AddViewport(added);
-        if (!added->Create(place, wnd)) return false;
+        if (!viewport->Create(rects[i], parent)) return false;
+        AddViewport(viewport.release());
     }
     return true;
 }
@@ -49,6 +140,9 @@ void CUISeriesArea::DestroyWindows() {
     for (int i = 0; i < GetViewportCount(); ++i) {
         CUIViewport* viewport = GetViewportAt(i);
         if (viewport->m_hWnd) viewport->DestroyWindow();
+    }
+    for (auto& wnd : m_windows) {
+        if (wnd->m_hWnd) wnd->DestroyWindow();
     }
 }
 
@@ -165,8 +259,49 @@ void CUISeriesArea::SelectFrame(const CDImage* image, int frame) {
 
 void CUISeriesArea::OnActivate(bool active) {
     (void)active;
-    // The series-area windows that show the active frame come with the
-    // windows of their own; nothing to redraw here yet.
+    // Only one area of a sub-area shows its titles as active.
+    if (m_subArea) {
+        for (int a = 0; a < m_subArea->GetAreaChildCount(); ++a) {
+            CUISeriesArea* other = m_subArea->GetSeriesArea(a);
+            if (!other) continue;
+            for (auto& wnd : other->m_windows) wnd->OnActivate(false);
+        }
+    }
+    for (auto& wnd : m_windows) wnd->OnActivate(true);
+}
+
+CString CUISeriesArea::MakeSeriesTitle() const {
+    const CDSeries* series = GetSeries();
+    if (!series || !series->GetPatient() || !m_stack) return CString();
+    const RGR<CVImageContext>& contexts = m_stack->GetImageContexts();
+    int count = m_stack->GetCount();
+    // A stack of one multi-frame image counts the series' images instead.
+    if (count > 0) {
+        const CDImage* image = contexts[0]->GetImage();
+        bool oneImage = image && image->IsMultiFrame();
+        for (int i = 1; oneImage && i < count; ++i) oneImage = contexts[i]->GetImage() == image;
+        if (oneImage) count = series->GetImageCount();
+    }
+    CString title;
+    if (const CDDicomIOD* first = series->GetFirstIOD()) {
+        NVevavAzo::CTagHandler tags(true);
+        tags.AddIOD(first);
+        title = tags.Format(CUISeriesAreaWnd::GetTitleFormat());
+    }
+    title += CString(CUIMsgStr(10372, 2) << count << series->GetImageCount());
+    return title;
+}
+
+void CUISeriesArea::UpdateTitles() {
+    if (m_subArea) {
+        for (int a = 0; a < m_subArea->GetAreaChildCount(); ++a) {
+            CUISeriesArea* other = m_subArea->GetSeriesArea(a);
+            if (!other || other->m_stack) continue;
+            for (auto& wnd : other->m_windows) wnd->UpdateTitle(CString());
+        }
+    }
+    const CString title = MakeSeriesTitle();
+    for (auto& wnd : m_windows) wnd->UpdateTitle(title);
 }
 
 // ---- frames -----------------------------------------------------------------------------
@@ -211,6 +346,7 @@ bool CUISeriesArea::FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first)
             else
                 viewport->Clear();
         }
+        UpdateTitles();
     } else {
         ClearArea(false);
     }

@@ -11,12 +11,19 @@
 #include "basecraft/rg.h"
 #include "paneforge/viewing/areabase.h"
 #include "paneforge/viewing/stackview.h"
+#include "platform/cstring.h"
 #include "platform/geometry.h"
+
+#include <memory>
+#include <vector>
 
 class CDImage;
 class CDSeries;
 class CDStudy;
 class CUIContextStack;
+class CUISeriesAreaWnd;
+class CUIViewingAreaWnd;
+class CWnd;
 class CUIViewingSubArea;
 class CVImageContext;
 
@@ -26,9 +33,11 @@ public:
     // Clears every viewport and checks the stack in.
     ~CUISeriesArea() override;
 
-    // Makes one viewport per rectangle (virtual-rectangle coordinates of the
-    // sub-area) through the viewing area's factory, each a child of the
-    // sub-area window whose monitor holds it; false when one cannot be made.
+    // Makes a series-area window in every enabled viewing-area window that
+    // the area's rectangle (virtual-rectangle coordinates of the sub-area;
+    // empty: the union of the viewports) covers, then one viewport per
+    // rectangle through the viewing area's factory inside the window on its
+    // monitor; false when a window or viewport cannot be made.
     virtual bool Create(const CRect& rect, const RG<CRect>& viewportRects);
     // An empty UID; a derived area names what it shows.
     virtual CGUID GetInstanceUID() const { return CGUID(); }
@@ -42,8 +51,8 @@ public:
     // Shows another stack from that position on (areas without a viewport
     // that takes frames are left alone).
     virtual void DisplayStack(ref_ptr<CUIContextStack> stack, int first);
-    // Clears the area, then destroys the viewport windows (the viewport
-    // objects stay).
+    // Clears the area, then destroys its windows with their viewport
+    // windows (the viewport objects stay).
     virtual void DestroyWindows();
     virtual void GetAllStackViews(RG<IStackView*>* views) const;
 
@@ -75,6 +84,11 @@ public:
     // The first viewport showing a frame of the image, else the active one,
     // else the first one.
     CUIViewport* FindViewportForMultiFrame(const CDImage* image) const;
+    int GetSeriesAreaWndCount() const { return static_cast<int>(m_windows.size()); }
+    CUISeriesAreaWnd* GetSeriesAreaWnd(int index) const { return m_windows[static_cast<std::size_t>(index)].get(); }
+    // The title the area's windows show for its stack: the expanded title
+    // format and the frame and image counts; empty without a patient.
+    CString MakeSeriesTitle() const;
 
 protected:
     void OnActivate(bool active) override;
@@ -82,6 +96,12 @@ protected:
     // Checks the current stack in and the new one out (which may give a
     // copy); the first position starts again at 0.
     void SetContextStack(ref_ptr<CUIContextStack> stack);
+    // A derived area may give its windows a class of its own; null when the
+    // window cannot be made.
+    virtual std::unique_ptr<CUISeriesAreaWnd> NewSeriesAreaWnd(const CRect& rect, CWnd* parent, CUISeriesArea* area);
+    virtual bool CreateSeriesAreaWnds(const CRect& rect, RG<CUIViewingAreaWnd*>* windows);
+    bool CreateSeriesAreaWnd(const CRect& rect, CWnd* parent);
+    bool CreateViewports(const RG<CRect>& viewportRects);
 
 private:
     bool FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first);
@@ -91,8 +111,11 @@ private:
     int GetRealLastIndex() const;
     int GetActiveRowIndex(int* frame, bool up) const;
     bool Page(bool up, EScroll step);
+    bool CreateViewportsOneWindow(const RG<CRect>& rects, CWnd* parent);
+    void UpdateTitles();
 
     CUIViewingSubArea* m_subArea = nullptr;
     ref_ptr<CUIContextStack> m_stack;
     int m_first = 0;
+    std::vector<std::unique_ptr<CUISeriesAreaWnd>> m_windows;
 };

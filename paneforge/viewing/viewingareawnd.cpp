@@ -3,6 +3,7 @@
 #include "basecraft/registry.h"
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/uimessages.h"
+#include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "platform/ui/commctrl.h"
@@ -101,7 +102,7 @@ void CUIViewingAreaWnd::Enable(bool enable) {
 void CUIViewingAreaWnd::ShowOrHideChildren(bool show) {
     if (!m_hWnd) return;
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (dynamic_cast<CUIViewport*>(child)) child->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (dynamic_cast<CUISeriesAreaWnd*>(child)) child->ShowWindow(show ? SW_SHOW : SW_HIDE);
     }
     CBitMaskT<unsigned long> areaMask;
     if (m_area) m_area->GetMaskButton(&areaMask);
@@ -219,7 +220,7 @@ void CUIViewingAreaWnd::OnSize(UINT type, int cx, int cy) {
     RG<CWnd*> children;
     RG<CRect> rects;
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (!dynamic_cast<CUIViewport*>(child)) continue;
+        if (!dynamic_cast<CUISeriesAreaWnd*>(child)) continue;
         CRect r;
         child->GetWindowRect(&r);
         ScreenToClient(&r);
