@@ -10,12 +10,16 @@
 #include "layoutrules/layout.h"
 #include "modelcore/series.h"
 #include "modelcore/keynote.h"
+#include "modelcore/patient.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/hanger.h"
+#include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/patorient.h"
+#include "platform/module.h"
+#include "platform/ui/resources.h"
 #include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -152,6 +156,8 @@ protected:
     NTest::CTestDeskTop* m_desk = nullptr;
     CTestViewingArea* m_area = nullptr;
     std::vector<std::unique_ptr<CDStudy>> m_studies;
+    // A patient that owns its studies, for what asks a study's patient.
+    std::unique_ptr<CDPatient> m_patient;
 };
 
 // One CTest test per suite: the suites run side by side.
@@ -236,6 +242,101 @@ TEST_F(SeriesArea, GridsOverTenSlicesFillClearAndPageByRows) {
     EXPECT_EQ(wide->GetIndexFirst(), 3);
     EXPECT_TRUE(wide->PageDown(scrollRow));
     EXPECT_EQ(wide->GetIndexFirst(), 6);
+}
+
+TEST_F(SeriesArea, TitlesNameTheSeriesWhenShownMarkTheActiveAreaAndLeaveRoomForTheFrame) {
+    const CGenerated& ct = Generated(10, 1, "TITLEPAT");
+    // The counts' message comes from the language bundle beside the library.
+    const std::filesystem::path lib =
+        NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUISeriesAreaWnd::GetTitleFormat)).ToUtf8();
+    CString error;
+    auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()),
+                                             &error);
+    ASSERT_TRUE(bundle) << error.ToUtf8();
+    NUi::AddResourceBundle(bundle);
+    struct CDropBundle {
+        const NUi::CResourceBundle* bundle;
+        ~CDropBundle() { NUi::RemoveResourceBundle(bundle); }
+    } const drop{bundle.get()};
+    // The viewports of an area's window fill the room its frame and title
+    // leave; with a title it starts where the title ends.
+    auto expectLayout = [](CUISeriesArea* area) {
+        CUISeriesAreaWnd* wnd = area->GetSeriesAreaWnd(0);
+        CRect client, room, box;
+        wnd->GetClientRect(&client);
+        wnd->GetSeriesAreaRect(&room);
+        for (int i = 0; i < area->GetViewportCount(); ++i) {
+            CRect r;
+            area->GetViewportAt(i)->GetWindowRect(&r);
+            wnd->ScreenToClient(&r);
+            if (i == 0)
+                box = r;
+            else
+                box.UnionRect(CRect(box), r);
+        }
+        EXPECT_EQ(box, room);
+        EXPECT_EQ(room.left, client.left + 3);
+        EXPECT_EQ(room.right, client.right - 3);
+        EXPECT_EQ(room.bottom, client.bottom - 3);
+        CSeriesAreaWndTitle* title = wnd->GetTitle();
+        ASSERT_NE(title, nullptr) << "an area in a sub-area always has a title object";
+        if (!title->m_hWnd) {
+            EXPECT_EQ(room.top, client.top + 3);
+            return;
+        }
+        CRect line;
+        title->GetWindowRect(&line);
+        wnd->ScreenToClient(&line);
+        EXPECT_EQ(line, CRect(client.left + 3, client.top, client.right - 3, line.bottom));
+        EXPECT_GT(line.Height(), 0);
+        EXPECT_EQ(room.top, line.bottom);
+    };
+
+    // Nothing stored: no title line, and both defaults written back.
+    NewArea();
+    m_desk->GetKeyUser().DeleteTag(L"ShowSeriesTitle");
+    m_desk->GetKeyUser().DeleteTag(L"SeriesTitleFormat");
+    m_patient = std::make_unique<CDPatient>();
+    m_patient->AddStudy(NTest::LoadGenerated(ct));
+    CDStudy* study = m_patient->GetStudy(0);
+    RG<CDStudy*> list;
+    list.Add(study);
+    ASSERT_TRUE(m_area->SetStudyList(list));
+    CUISeriesArea* plain = Grid(2, 2);
+    plain->DisplayStack(Stack(study, 0), 0);
+    ASSERT_EQ(plain->GetSeriesAreaWndCount(), 1);
+    EXPECT_EQ(plain->GetSeriesAreaWnd(0)->GetTitle()->m_hWnd, nullptr);
+    expectLayout(plain);
+    bool shown = true;
+    CString format;
+    EXPECT_TRUE(m_desk->GetKeyUser().GetTagBool(&shown, L"ShowSeriesTitle"));
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(m_desk->GetKeyUser().GetTagCString(&format, L"SeriesTitleFormat"));
+    EXPECT_EQ(format, CString(L"@00100010@ @00080020@ @00080030@ "));
+
+    // Shown: the patient ID the files were made with, then the counts.
+    m_desk->GetKeyUser().SetTagBool(L"ShowSeriesTitle", true);
+    m_desk->GetKeyUser().SetTagCString(L"SeriesTitleFormat", L"@00100020@ ");
+    CUISeriesArea* titled = Grid(3, 1);
+    CSeriesAreaWndTitle* title = titled->GetSeriesAreaWnd(0)->GetTitle();
+    ASSERT_NE(title->m_hWnd, nullptr);
+    EXPECT_EQ(title->GetTitle(), CString());
+    titled->DisplayStack(Stack(study, 0), 2);
+    EXPECT_EQ(title->GetTitle().ToUtf8(), "TITLEPAT (10 of 10 images)");
+    expectLayout(titled);
+    EXPECT_EQ(plain->GetSeriesAreaWnd(0)->GetTitle()->GetTitle(), CString()) << "a window without a title line keeps none";
+
+    // One active title per sub-area; an area whose stack goes loses its title
+    // when another one shows a stack.
+    titled->GetViewportAt(0)->Activate(true);
+    EXPECT_TRUE(title->IsActive());
+    EXPECT_FALSE(plain->GetSeriesAreaWnd(0)->GetTitle()->IsActive());
+    plain->GetViewportAt(0)->Activate(true);
+    EXPECT_FALSE(title->IsActive());
+    EXPECT_TRUE(plain->GetSeriesAreaWnd(0)->GetTitle()->IsActive());
+    titled->ClearArea(true);
+    plain->DisplayStack(Stack(study, 0), 0);
+    EXPECT_EQ(title->GetTitle(), CString());
 }
 
 // ---- paging between stacks --------------------------------------------------------------
