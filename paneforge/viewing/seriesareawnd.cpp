@@ -148,19 +148,8 @@ void CUISeriesAreaWnd::UpdateLayout() {
     }
     CRect target;
     GetSeriesAreaRect(&target);
-    RG<CWnd*> children;
-    RG<CRect> rects;
-    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (!dynamic_cast<CUIViewport*>(child)) continue;
-        CRect r;
-        child->GetWindowRect(&r);
-        ScreenToClient(&r);
-        children.Add(child);
-        rects.Add(r);
-    }
-    RG<CRect> placed;
-    CUIViewingAreaWnd::DivideWindowsOverRect(target, rects, &placed);
-    for (int i = 0; i < children.GetSize(); ++i) children[i]->MoveWindow(&placed[i]);
+    CUIViewingAreaWnd::DivideChildrenOverRect(this, target,
+                                              [](CWnd* child) { return dynamic_cast<CUIViewport*>(child) != nullptr; });
 }
 
 void CUISeriesAreaWnd::OnSize(UINT type, int cx, int cy) {
