@@ -23,6 +23,12 @@ lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
 target_sources(PaneForge PRIVATE
   viewing/viewcmd.cpp
   viewing/seriesarea.cpp
+  viewing/seriesareawnd.cpp
+  viewing/hanger.cpp
+  viewing/viewingareahang.cpp
+  viewing/viewingareapaging.cpp
+  viewing/viewingarealayout.cpp
+  viewing/viewingareakeys.cpp
   viewing/viewingarea.cpp
   viewing/viewingsubarea.cpp
   viewing/viewingareawnd.cpp
@@ -62,8 +68,14 @@ lv_add_tests(paneforge_viewarea_tests
   SOURCES
     tests/viewingarea_test.cpp
     tests/viewport_test.cpp
+    tests/hanging_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewarea_tests)
+  # Series and hanging: CT series made from pydicom's CT_small once per build tree.
+  target_compile_definitions(paneforge_viewarea_tests PRIVATE LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
+    LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
+    LV_ORIENTATION_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/orientation_peer.py"
+    LV_KEYNOTE_PROTOTYPE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/KeyNotePrototype.xml")
   target_include_directories(paneforge_viewarea_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_compile_definitions(paneforge_viewarea_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
@@ -73,13 +85,15 @@ endif()
 # Viewport frames against committed pictures and a viewport driven by
 # xdotool, on a real X display of two RandR monitors (Xvfb, label "xvfb").
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp)
+  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
     GTest::gtest_main)
   target_compile_definitions(paneforge_viewport_xvfb_tests PRIVATE
-    LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+    LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
+    LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
   lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>

@@ -6,6 +6,7 @@
 #include "viewarea_fixture.h"
 
 #include "basecraft/registry.h"
+#include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "platform/registry.h"
 #include "testsupport/tempdir.h"
@@ -102,7 +103,9 @@ TEST_F(ViewingArea, OneGroupOfTwoMonitorsGivesOneSubAreaWhoseRectangleSplitsAtTh
         CUIViewport* viewport = viewports.GetAt(i);
         const CRect r = Rect(viewport);
         CUIViewingAreaWnd* expected = r.left < 1280 ? sub->GetWindow(0) : sub->GetWindow(1);
-        EXPECT_EQ(viewport->GetParent(), expected) << i;
+        // In the series-area window of its area inside that window.
+        ASSERT_NE(dynamic_cast<CUISeriesAreaWnd*>(viewport->GetParent()), nullptr) << i;
+        EXPECT_EQ(viewport->GetParent()->GetParent(), expected) << i;
         EXPECT_EQ(area->GetViewingAreaWndForChild(viewport), expected) << i;
     }
 }

@@ -36,13 +36,16 @@ protected:
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         UseGroups({L"1 2"});
         m_desk = NewRoot(DeskKey(L"1"));
+        // No button bars: the viewing part of the window is its monitor.
+        m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
         m_area = new CTestViewingArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
         CUIViewingSubArea* sub = m_area->GetViewingSubArea(0);
         // Two viewports side by side in the left window.
         m_series = new CUISeriesArea;
         sub->AddSeriesArea(m_series);
-        ASSERT_TRUE(m_series->Create(CRect(), {CRect(100, 100, 300, 250), CRect(300, 100, 500, 250)}));
+        // The area's window frames the viewports with 3 pixels all round.
+        ASSERT_TRUE(m_series->Create(CRect(97, 97, 503, 253), {CRect(100, 100, 300, 250), CRect(300, 100, 500, 250)}));
         for (int i = 0; i < 2; ++i) {
             m_viewports[i] = static_cast<CTestViewport*>(m_series->GetViewportAt(i));
             m_viewports[i]->SendMessage(WM_PAINT);

@@ -8,6 +8,7 @@
 // activates, a 3-pixel drag does not pan and a 4-pixel one does, a right
 // drag windows, a right click opens the popup and a double click pins and
 // unpins.
+#include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/viewing/viewingareawnd.h"
@@ -39,7 +40,7 @@ public:
     }
 };
 
-class ViewportOnX : public NTest::CDeskTest {
+class ViewportOnX : public NTest::CDeskOnXTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v xdotool import compare convert >/dev/null"), 0)
@@ -52,28 +53,19 @@ protected:
         MonitorsKey(L"Group 0").SetTagBool(L"IsColor", true);
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagBool(L"IsColor", false);
-        CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        Reset();
+        StartOnX();
         const char* out = std::getenv("LV_XVFB_OUT");
         m_out = out ? out : ".";
         m_desk = NewRoot(DeskKey(L"1,2"));
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 2);
+        // Without button bars the viewing part of each window is its
+        // monitor, so the viewports keep the pixels asked for.
+        m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
         m_area = new CFlashArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
         ASSERT_EQ(m_area->GetViewingSubAreaCount(), 2);
         ASSERT_TRUE(Pump([&] { return Visible(m_desk->GetDeskTopWnd(0)) && Visible(m_desk->GetDeskTopWnd(1)); }));
     }
-    void TearDown() override {
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        Pump([] { return false; }, 0.2);
-        DestroyTopLevelWindows();
-        CUIMonitorMgr::ResetForTesting();
-        NUi::RemoveQtBackend();
-        NTest::CDeskTest::TearDown();
-    }
-    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
-
     // Three 200 x 150 viewports in the sub-area's window, left to right.
     std::vector<CFlashViewport*> Viewports(int sub) {
         CUIViewingSubArea* subArea = m_area->GetViewingSubArea(sub);
@@ -83,7 +75,10 @@ protected:
         RG<CRect> rects;
         for (int i = 0; i < 3; ++i)
             rects.Add(CRect(monitor.left + 100 + 250 * i, 200, monitor.left + 300 + 250 * i, 350));
-        EXPECT_TRUE(series->Create(CRect(), rects));
+        // The area's window frames its viewports with 3 pixels all round.
+        CRect area(rects[0].left, rects[0].top, rects[2].right, rects[2].bottom);
+        area.InflateRect(3, 3);
+        EXPECT_TRUE(series->Create(area, rects));
         std::vector<CFlashViewport*> viewports;
         for (int i = 0; i < 3; ++i) viewports.push_back(static_cast<CFlashViewport*>(series->GetViewportAt(i)));
         EXPECT_TRUE(Pump([&] {
@@ -138,7 +133,6 @@ protected:
         EXPECT_EQ(output, "0") << grab << ": the inside differs from " << committed;
     }
 
-    CTestDeskTop* m_desk = nullptr;
     CFlashArea* m_area = nullptr;
     std::string m_out;
 };

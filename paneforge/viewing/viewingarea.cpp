@@ -262,6 +262,8 @@ bool CUIViewingArea::GetStudyList(RG<CDStudy*>* studies) const {
 }
 
 void CUIViewingArea::NotifyAddStudy(CDStudy* study) {
+    // The automated protocols are chosen anew for the new set of studies.
+    m_automatedLayouts.RemoveAll();
     CUIViewingMgr* manager = GetViewingMgr();
     CStudyInfo& info = manager->GetStudyInfo(*study);
     CDKeyNote* note = CUIViewingMgr::GetMainKeyNote(*study, RG<CGUID>());

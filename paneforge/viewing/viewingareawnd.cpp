@@ -3,6 +3,7 @@
 #include "basecraft/registry.h"
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/uimessages.h"
+#include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "platform/ui/commctrl.h"
@@ -101,7 +102,7 @@ void CUIViewingAreaWnd::Enable(bool enable) {
 void CUIViewingAreaWnd::ShowOrHideChildren(bool show) {
     if (!m_hWnd) return;
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (dynamic_cast<CUIViewport*>(child)) child->ShowWindow(show ? SW_SHOW : SW_HIDE);
+        if (dynamic_cast<CUISeriesAreaWnd*>(child)) child->ShowWindow(show ? SW_SHOW : SW_HIDE);
     }
     CBitMaskT<unsigned long> areaMask;
     if (m_area) m_area->GetMaskButton(&areaMask);
@@ -216,22 +217,26 @@ void CUIViewingAreaWnd::OnSize(UINT type, int cx, int cy) {
     GetViewingAreaRect(&middle);
     LayoutButtons(CRect(all.left, all.top, all.right, middle.top), CRect(all.left, middle.bottom, all.right, all.bottom));
 
+    DivideChildrenOverRect(this, middle, [](CWnd* child) { return dynamic_cast<CUISeriesAreaWnd*>(child) != nullptr; });
+    if (fullScreen) SetFullScreen(fullScreen);
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
+    (new CUIMsgUpdateMagGlass)->Send();
+}
+
+void CUIViewingAreaWnd::DivideChildrenOverRect(CWnd* parent, const CRect& target, bool (*take)(CWnd*)) {
     RG<CWnd*> children;
     RG<CRect> rects;
-    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
-        if (!dynamic_cast<CUIViewport*>(child)) continue;
+    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (!take(child)) continue;
         CRect r;
         child->GetWindowRect(&r);
-        ScreenToClient(&r);
+        parent->ScreenToClient(&r);
         children.Add(child);
         rects.Add(r);
     }
     RG<CRect> placed;
-    DivideWindowsOverRect(middle, rects, &placed);
+    DivideWindowsOverRect(target, rects, &placed);
     for (int i = 0; i < children.GetSize(); ++i) children[i]->MoveWindow(&placed[i]);
-    if (fullScreen) SetFullScreen(fullScreen);
-    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_INVALIDATE);
-    (new CUIMsgUpdateMagGlass)->Send();
 }
 
 void CUIViewingAreaWnd::DivideWindowsOverRect(const CRect& target, const RG<CRect>& rects, RG<CRect>* out) {

@@ -57,6 +57,8 @@ public:
     void GetViewingAreaRect(RECT* rect) const;
     // Maps rects, edge by edge, from their union onto target.
     static void DivideWindowsOverRect(const CRect& target, const RG<CRect>& rects, RG<CRect>* out);
+    // Moves the children of parent that `take` accepts from their union onto target.
+    static void DivideChildrenOverRect(CWnd* parent, const CRect& target, bool (*take)(CWnd*));
 
     void OnNotify(const CUIMsgEnablePreviousNext& message) override;
     BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;

@@ -3,10 +3,12 @@
 // key-image notifications that the modules send through the manager.
 #pragma once
 
+#include "basecraft/refobject.h"
 #include "basecraft/rg.h"
 
 class CDImage;
 class CDStudy;
+class CVLayout;
 
 // 1: the observers refresh the study; 2: its stacks were rebuilt.
 enum EDataChange { dataChangeNone = 0, dataChangeRefresh = 1, dataChangeStacks = 2 };
@@ -30,3 +32,9 @@ struct CUIMsgSelectImage {
 
 struct CUIMsgKeyImageModeChanged {};
 struct CUIMsgKeyNoteControls {};
+
+// A hanging protocol was applied to the viewing area (the layout is kept
+// alive for the observers; they include the layout's header to use it).
+struct CUIMsgHangingProtocolApplied {
+    ref_ptr<CVLayout> m_layout;
+};

@@ -1,0 +1,37 @@
+// Test support: desktops on a real X display (Xvfb): the window layer's Qt
+// backend over the display's own screens while a test runs, and after it
+// the desktop closed, its windows gone and the backend removed.
+#pragma once
+
+#include "desk_fixture.h"
+
+#include "platform/ui/qtbackend.h"
+#include "testsupport/uipump.h"
+#include "widgetry/monitorsystem.h"
+
+#include <functional>
+
+namespace NTest {
+
+class CDeskOnXTest : public CDeskTest {
+protected:
+    // Once the monitor groups are stored: the display's screens and the backend.
+    void StartOnX() {
+        CCtlMonitorSystem::SetMonitorProvider(nullptr);
+        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
+        Reset();
+    }
+    void TearDown() override {
+        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        Pump([] { return false; }, 0.2);
+        DestroyTopLevelWindows();
+        CUIMonitorMgr::ResetForTesting();
+        NUi::RemoveQtBackend();
+        CDeskTest::TearDown();
+    }
+    bool Pump(const std::function<bool()>& done, double seconds = 15) { return PumpUntil(m_app, done, seconds); }
+
+    CTestDeskTop* m_desk = nullptr;
+};
+
+} // namespace NTest
