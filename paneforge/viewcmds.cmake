@@ -5,6 +5,7 @@
 target_sources(PaneForge PRIVATE
   framework/idlecmdprocessor.cpp
   viewing/viewcmds.cpp
+  viewing/viewcmdkeyimage.cpp
   viewing/viewannotcmds.cpp
   viewing/viewmacro.cpp
   viewing/viewmacroasync.cpp

@@ -15,6 +15,7 @@
 #include "paneforge/viewing/hanger.h"
 #include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/studyinfo.h"
+#include "paneforge/viewing/viewcmdkeyimage.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/patorient.h"
@@ -731,6 +732,15 @@ TEST_F(KeyImageMarking, MarksOnATitledNoteGoIntoANewNoteThatDciodvfyAndDsrdumpAc
     for (std::string::size_type at = dump.find("IMAGE:"); at != std::string::npos; at = dump.find("IMAGE:", at + 1))
         ++images;
     EXPECT_EQ(images, 2) << dump;
+
+    // The key-image view command toggles the frame, and its undo toggles it back.
+    CUIViewCmdKeyImage mark(m_area, a, 0);
+    ASSERT_TRUE(mark.Execute());
+    EXPECT_TRUE(note->IsFrameReferenced(a, -1));
+    ASSERT_TRUE(mark.Undo());
+    EXPECT_FALSE(note->IsFrameReferenced(a, -1));
+    EXPECT_FALSE(CUIViewCmdKeyImage(nullptr, a, 0).Execute());
+    EXPECT_FALSE(CUIViewCmdKeyImage(m_area, nullptr, 0).Execute());
 
     // Unmarking the last key image in key-images-only mode leaves the mode
     // and hangs the series again.
