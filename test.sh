@@ -23,10 +23,7 @@ cmake --build build-asan
 # ThreadSanitizer: the threading tests, in a build of their own. It compiles
 # each of its sources alone, which checks that each includes what it uses.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON >/dev/null
-cmake --build build-tsan --target basecraft_tsan_tests basecraft_xml_tsan_tests tagstream_net_tsan_tests tagstream_tsan_tests \
-  codec_tsan_tests finepack_tsan_tests modelcore_tsan_tests basejfif_tsan_tests platform_ui_tsan_tests widgetry_tsan_tests macrohost_tsan_tests \
-  svcbridge_tsan_tests svcbridge_cn_tsan_tests orderlink_tsan_tests pixelvane_tsan_tests widgetry_runcommand_tsan_tests authority_tsan_tests \
-  tagwidgets_ping_tsan_tests orderlink_listctrl_tsan_tests paneforge_tsan_tests tasklane_tsan_tests tasklane_lists_tsan_tests
+cmake --build build-tsan --target tsan_tests
 
 # Most tests spend much of their time waiting on peers, displays and child
 # processes: two at a time for each core keeps the cores busy. The threading

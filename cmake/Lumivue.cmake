@@ -295,7 +295,8 @@ endfunction()
 
 # lv_test_programs()
 # Called once, after every deliverable is added: what every GoogleTest
-# program gets.
+# program gets, and the target tsan_tests that builds every program named
+# *_tsan_tests.
 # Under the sanitizers, a program's own sources leave out the
 # UndefinedBehaviorSanitizer: its checks of every pointer use double the
 # time GCC takes to compile the many assertions of a test, and what they
@@ -323,6 +324,9 @@ function(lv_test_programs)
       get_target_property(libs ${t} LINK_LIBRARIES)
       if(NOT type STREQUAL "EXECUTABLE" OR NOT "GTest::gtest" IN_LIST libs)
         continue()
+      endif()
+      if(t MATCHES "_tsan_tests$")
+        list(APPEND tsan_programs ${t})
       endif()
       if(LV_SANITIZE)
         target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
@@ -359,6 +363,12 @@ function(lv_test_programs)
       endif()
     endforeach()
   endwhile()
+  # The threading tests' programs, which test.sh builds in the
+  # ThreadSanitizer build: a new one needs no list to be kept.
+  if(LV_TSAN AND tsan_programs)
+    add_custom_target(tsan_tests)
+    add_dependencies(tsan_tests ${tsan_programs})
+  endif()
 endfunction()
 
 # lv_unity_exceptions(<list file>)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ constexpr DWORD kPatience = 60000;
 
 bool Wait(HANDLE handle) { return NPlat::WaitForSingleObject(handle, kPatience) == WAIT_OBJECT_0; }
 
-// The order in which targets were interrupted.
+// The order in which targets were interrupted. The targets share it: a test
+// that ends early (skipped or failed) leaves its time-outs to fire later.
 struct COrder {
     std::mutex lock;
     std::string names;
@@ -32,7 +34,8 @@ struct COrder {
 
 class CTarget : public IInterruptable {
 public:
-    CTarget(char name, COrder* order, bool result = true) : m_name(name), m_order(order), m_result(result) {}
+    CTarget(char name, std::shared_ptr<COrder> order, bool result = true)
+        : m_name(name), m_order(std::move(order)), m_result(result) {}
     bool Interrupt() override {
         thread = NPlat::GetCurrentThreadId();
         if (m_order) {
@@ -49,11 +52,11 @@ public:
 
 private:
     char m_name;
-    COrder* m_order;
+    std::shared_ptr<COrder> m_order;
     bool m_result;
 };
 
-ref_ptr<CTarget> MakeTarget(char name, COrder* order, bool result = true) {
+ref_ptr<CTarget> MakeTarget(char name, std::shared_ptr<COrder> order, bool result = true) {
     return ref_ptr<CTarget>(new CTarget(name, order, result));
 }
 
@@ -61,8 +64,8 @@ TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread)
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
     ASSERT_NE(processor, nullptr);
     EXPECT_EQ(CGCmdProcTimeout::Instance(), processor);
-    COrder order;
-    auto slow = MakeTarget('S', &order), fast = MakeTarget('F', &order);
+    auto order = std::make_shared<COrder>();
+    auto slow = MakeTarget('S', order), fast = MakeTarget('F', order);
     const COstrelTick before = COstrelTick::GetCurrent();
     const long slowId = processor->AddTimeout(slow.get(), 300);
     const long fastId = processor->AddTimeout(fast.get(), 100);
@@ -70,7 +73,7 @@ TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread)
     EXPECT_GT(slowId, 0);
     EXPECT_GT(fastId, slowId);
     ASSERT_TRUE(Wait(slow->interrupted.m_hObject));
-    EXPECT_EQ(order.Get(), "FS");
+    EXPECT_EQ(order->Get(), "FS");
     EXPECT_NE(fast->thread.load(), NPlat::GetCurrentThreadId());
     EXPECT_EQ(fast->thread.load(), slow->thread.load());
     EXPECT_FALSE(processor->CancelTimeout(fastId)) << "it has fired";
@@ -78,8 +81,8 @@ TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread)
 
 TEST(TimeoutProcessor, ADisarmedTimeOutNeverInterrupts) {
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
-    COrder order;
-    auto armed = MakeTarget('A', &order), witness = MakeTarget('W', &order);
+    auto order = std::make_shared<COrder>();
+    auto armed = MakeTarget('A', order), witness = MakeTarget('W', order);
     const long id = processor->AddTimeout(armed.get(), 5000);
     std::unique_ptr<CGCmdState> state = processor->GetState(id);
     ASSERT_TRUE(state);
@@ -115,8 +118,8 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     CTempDir dir;
     CLogCapture log(dir / "log.txt");
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
-    COrder order;
-    auto early = MakeTarget('E', &order), late = MakeTarget('L', &order);
+    auto order = std::make_shared<COrder>();
+    auto early = MakeTarget('E', order), late = MakeTarget('L', order);
     processor->AddTimeout(early.get(), 400); // starts the thread
     (new CGMsgPreExit)->Send();
     if (early->interrupts.load() != 0) GTEST_SKIP() << "the machine stalled past the time-out";
@@ -131,7 +134,7 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     processor->AddTimeout(late.get(), 0);
     ASSERT_TRUE(Wait(late->interrupted.m_hObject));
     ASSERT_TRUE(Wait(early->interrupted.m_hObject));
-    EXPECT_EQ(order.Get(), "EL");
+    EXPECT_EQ(order->Get(), "EL");
 }
 
 } // namespace
