@@ -1,15 +1,19 @@
 // Test support: desktops on a real X display (Xvfb): the window layer's Qt
 // backend over the display's own screens while a test runs, and after it
-// the desktop closed, its windows gone and the backend removed.
+// the desktop closed, its windows gone and the backend removed; grabs of
+// screen rectangles with ImageMagick's import.
 #pragma once
 
 #include "desk_fixture.h"
 
 #include "platform/ui/qtbackend.h"
+#include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
 
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace NTest {
 
@@ -30,6 +34,24 @@ protected:
         CDeskTest::TearDown();
     }
     bool Pump(const std::function<bool()>& done, double seconds = 15) { return PumpUntil(m_app, done, seconds); }
+    // The screen rectangle as "<LV_XVFB_OUT>/<name>.png", once two grabs
+    // agree (or at once, when an earlier grab of the same moment settled).
+    std::string GrabRect(const CRect& r, const std::string& name, bool settle = true) {
+        const char* out = std::getenv("LV_XVFB_OUT");
+        const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
+        const std::string command = "import -window root -crop " + std::to_string(r.Width()) + "x" +
+                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
+                                    std::to_string(r.top) + " +repage ";
+        for (int tries = 0; tries < 50; ++tries) {
+            Pump([] { return false; }, 0.2);
+            EXPECT_EQ(NTest::Run(command + "'" + file + ".next.png' 2>&1"), 0);
+            if (tries > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
+                break;
+            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
+            if (!settle) break;
+        }
+        return file;
+    }
 
     CTestDeskTop* m_desk = nullptr;
 };

@@ -19,11 +19,9 @@ namespace {
 using NTest::Area;
 using NTest::CTestViewingArea;
 
-class PagingOnX : public NTest::CDeskOnXTest {
+// Desktops on the display whose CT series are sorted by Slice Location.
+class CHangOnXTest : public NTest::CDeskOnXTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
-    }
     void SetUp() override {
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
@@ -32,6 +30,16 @@ protected:
         ASSERT_TRUE(root.OpenUser(CString(), true));
         ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
         ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+    }
+};
+
+class PagingOnX : public CHangOnXTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(NTest::Run("command -v xdotool >/dev/null"), 0) << "xdotool is needed: scripts/deps.sh installs it";
+    }
+    void SetUp() override {
+        CHangOnXTest::SetUp();
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         StartOnX();
@@ -93,24 +101,16 @@ TEST_F(PagingOnX, ShiftHeldByXdotoolPagesEveryArea) {
 // Hanging over one group of two monitors: the areas take the series in
 // study order, the middle area straddles the border with a window on each
 // monitor, and each monitor looks like its committed picture.
-class HangingOnX : public NTest::CDeskOnXTest {
+class HangingOnX : public CHangOnXTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v import compare >/dev/null"), 0)
             << "ImageMagick is needed: scripts/deps.sh installs it";
     }
     void SetUp() override {
-        NTest::CDeskTest::SetUp();
-        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
-        MachineKey();
-        CGKey root, ct;
-        ASSERT_TRUE(root.OpenUser(CString(), true));
-        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
-        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        CHangOnXTest::SetUp();
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 2");
         StartOnX();
-        const char* out = std::getenv("LV_XVFB_OUT");
-        m_out = out ? out : ".";
         m_desk = NewRoot(DeskKey(L"1"));
         m_area = new CTestViewingArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
@@ -118,22 +118,9 @@ protected:
         ASSERT_EQ(m_area->GetViewingSubArea(0)->GetWindowCount(), 2);
         ASSERT_TRUE(Pump([&] { return m_desk->GetDeskTopWnd(0)->IsWindowVisible(); }));
     }
-    // The monitor's picture once two grabs agree.
+    // The monitor's picture.
     std::string GrabMonitor(CWnd* wnd, const std::string& name) {
-        const CRect r = CCtlMonitorSystem::Instance()->GetMonitorForWindow(wnd).GetRect();
-        const std::string file = m_out + "/" + name + ".png";
-        const std::string command = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                    std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(command + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 &&
-                NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
-        return file;
+        return GrabRect(CCtlMonitorSystem::Instance()->GetMonitorForWindow(wnd).GetRect(), name);
     }
     // Within 10 % per pixel of the committed picture (LV_UPDATE_REFERENCE=1
     // replaces it).
@@ -150,7 +137,6 @@ protected:
     CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
 
     CTestViewingArea* m_area = nullptr;
-    std::string m_out;
     std::unique_ptr<CDStudy> m_study; // outlives the desktop
 };
 

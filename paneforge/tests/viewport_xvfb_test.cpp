@@ -54,8 +54,6 @@ protected:
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagBool(L"IsColor", false);
         StartOnX();
-        const char* out = std::getenv("LV_XVFB_OUT");
-        m_out = out ? out : ".";
         m_desk = NewRoot(DeskKey(L"1,2"));
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 2);
         // Without button bars the viewing part of each window is its
@@ -88,26 +86,11 @@ protected:
         }));
         return viewports;
     }
-    // The viewport's whole window on the screen, once two grabs agree (or
-    // at once, when an earlier grab of the same moment has settled).
+    // The viewport's whole window on the screen.
     std::string Grab(CWnd* wnd, const std::string& name, bool settle = true) {
         CRect r;
         wnd->GetWindowRect(&r);
-        const std::string file = m_out + "/" + name + ".png";
-        const std::string command = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                    std::to_string(r.top) + " +repage ";
-        std::string previous;
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(command + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 &&
-                NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-            if (!settle) break;
-        }
-        return file;
+        return GrabRect(r, name, settle);
     }
     // The frame band (border pixels) equals the committed picture exactly,
     // the inside within 10 % (LV_UPDATE_REFERENCE=1 replaces the picture);
@@ -134,7 +117,6 @@ protected:
     }
 
     CFlashArea* m_area = nullptr;
-    std::string m_out;
 };
 
 TEST_F(ViewportOnX, FramesShowActiveSelectedAndPlainInBothFlashPhasesOnColourAndGreyGroups) {
