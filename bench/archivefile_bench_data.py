@@ -8,7 +8,10 @@ import os
 import sys
 
 import numpy as np
-from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
+from pydicom.dataset import Dataset
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archlink", "tests"))
+import explicitsave  # noqa: E402
 
 out = sys.argv[1]
 frames, rows, cols = 200, 512, 512
@@ -38,15 +41,7 @@ def dataset():
 
 
 def save(ds, path, ts, little):
-    fm = FileMetaDataset()
-    fm.MediaStorageSOPClassUID = ds.SOPClassUID
-    fm.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    fm.TransferSyntaxUID = ts
-    fm.ImplementationClassUID = "1.2.826.0.1.3680043.10.1101"
-    fds = FileDataset(path, ds, file_meta=fm, preamble=b"\0" * 128)
-    fds.is_little_endian = little
-    fds.is_implicit_VR = False
-    fds.save_as(path, write_like_original=False)
+    explicitsave.save(ds, path, ts, little, "1.2.826.0.1.3680043.10.1101")
 
 
 archive = dataset()

@@ -20,7 +20,8 @@ import sys
 
 import numpy as np
 import pydicom
-from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
+import explicitsave
+from pydicom.dataset import Dataset
 from pydicom.encaps import encapsulate, generate_pixel_data_frame
 from pydicom.sequence import Sequence
 
@@ -99,15 +100,7 @@ def native_bytes(ds, arr, order):
 
 
 def save(ds, path, ts, little=True):
-    fm = FileMetaDataset()
-    fm.MediaStorageSOPClassUID = ds.SOPClassUID
-    fm.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    fm.TransferSyntaxUID = ts
-    fm.ImplementationClassUID = "1.2.826.0.1.3680043.10.1101"
-    fds = FileDataset(path, ds, file_meta=fm, preamble=b"\0" * 128)
-    fds.is_little_endian = little
-    fds.is_implicit_VR = False
-    fds.save_as(path, write_like_original=False)
+    explicitsave.save(ds, path, ts, little, "1.2.826.0.1.3680043.10.1101")
     # pydicom names the syntax of the byte order it wrote: the header gets
     # the one asked for, which may contradict the data set.
     if ts not in (BIG, LITTLE) or (ts == LITTLE) != little:

@@ -17,7 +17,8 @@ import subprocess
 import sys
 
 import numpy as np
-from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
+import explicitsave
+from pydicom.dataset import Dataset
 from pydicom.sequence import Sequence
 
 BIG = "1.2.840.10008.1.2.2"
@@ -61,15 +62,7 @@ def image(uid, series, rows, cols, bits, frames, number, seed):
 
 
 def save(ds, path, ts, little):
-    fm = FileMetaDataset()
-    fm.MediaStorageSOPClassUID = ds.SOPClassUID
-    fm.MediaStorageSOPInstanceUID = ds.SOPInstanceUID
-    fm.TransferSyntaxUID = ts
-    fm.ImplementationClassUID = "1.2.826.0.1.3680043.10.1102"
-    fds = FileDataset(path, ds, file_meta=fm, preamble=b"\0" * 128)
-    fds.is_little_endian = little
-    fds.is_implicit_VR = False
-    fds.save_as(path, write_like_original=False)
+    explicitsave.save(ds, path, ts, little, "1.2.826.0.1.3680043.10.1102")
 
 
 def archive(ds, arr, path):
