@@ -33,6 +33,7 @@ target_sources(PaneForge PRIVATE
   viewing/viewingsubarea.cpp
   viewing/viewingareawnd.cpp
   viewing/viewport.cpp
+  viewing/viewportlayout.cpp
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
 )

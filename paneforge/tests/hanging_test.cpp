@@ -674,6 +674,30 @@ TEST_F(HangingOrientation, OrientationTextsAreReachedExactlyWhereNumpyPutsTheLet
 
 // ---- layout changes --------------------------------------------------------------------
 
+TEST_F(LayoutChange, TheViewportsLayoutCommandsRearrangeTheScreenOrSplitTheirArea) {
+    const CGenerated& three = Generated(10, 3);
+    NewArea();
+    Load(three);
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1)}).get(), nullptr));
+    CUIViewingSubArea* sub = m_area->GetViewingSubArea(0);
+    const auto command = [&](int area, UINT id) {
+        HungArea(area)->GetViewportAt(0)->SendMessage(WM_COMMAND, id, 0);
+        return std::make_pair(sub->GetLayout()->GetName().ToUtf8(), sub->GetAreaChildCount());
+    };
+    using Result = std::pair<std::string, int>;
+    // One column is fewer than the group's two monitors: refused.
+    EXPECT_EQ(command(1, 10600), Result("test", 2));
+    EXPECT_EQ(command(1, 10603), Result("test*", 4)) << "2 x 2";
+    EXPECT_EQ(command(0, 10605), Result("test**", 8)) << "4 x 2";
+    // The viewport's own area (the second) split 3 x 2; the others kept.
+    EXPECT_EQ(command(1, 10613), Result("test***", 8));
+    EXPECT_EQ(HungArea(1)->GetViewportCount(), 6);
+    EXPECT_EQ(ShownBy(HungArea(1)), Slice(three.order[1], 0, 6));
+    EXPECT_EQ(HungArea(0)->GetViewportCount(), 1);
+    EXPECT_EQ(command(2, 10620), Result("test****", 8)) << "8 x 3";
+    EXPECT_EQ(HungArea(2)->GetViewportCount(), 24);
+}
+
 TEST_F(LayoutChange, LayoutChangesWorkOnACopyAndPlugInsReplaceTheActiveArea) {
     const CGenerated& three = Generated(10, 3);
     NewArea();
