@@ -33,6 +33,7 @@ target_sources(PaneForge PRIVATE
   viewing/viewingsubarea.cpp
   viewing/viewingareawnd.cpp
   viewing/viewport.cpp
+  viewing/viewportlayout.cpp
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
 )
@@ -93,7 +94,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   target_compile_definitions(paneforge_viewport_xvfb_tests PRIVATE
     LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
-    LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
+    LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
+    LV_WINDOWED_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/windowed_peer.py")
   lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>

@@ -100,16 +100,31 @@ inline std::wstring Area(int number, int cols, int rows, const std::wstring& ext
     return L"[S No(" + std::to_wstring(number) + L") SplitNone " + extra + L" " + viewports + L"S] ";
 }
 
+// A layout of the text's series areas, checked to parse.
+inline ref_ptr<CVLayout> ParsedLayout(const std::wstring& text) {
+    ref_ptr<CVLayout> layout(new CVLayout(CString(text.c_str()), CCtlMonitorConfig{1, 2}));
+    EXPECT_TRUE(layout->IsValid()) << CString(text.c_str()).ToUtf8() << ": " << layout->GetLastParseError().ToUtf8();
+    return layout;
+}
+
 // Series areas side by side.
 inline ref_ptr<CVLayout> Layout(const std::vector<std::wstring>& areas, const std::wstring& modes = L"") {
     std::wstring text = L"[L LayoutName(\"test\") ";
     text += areas.size() == 1 ? std::wstring(L"SplitNone ") : L"SplitVer " + std::to_wstring(areas.size()) + L" ";
     text += modes + L" ";
     for (const std::wstring& area : areas) text += area;
-    text += L"L]";
-    ref_ptr<CVLayout> layout(new CVLayout(CString(text.c_str()), CCtlMonitorConfig{1, 2}));
-    EXPECT_TRUE(layout->IsValid()) << CString(text.c_str()).ToUtf8() << ": " << layout->GetLastParseError().ToUtf8();
-    return layout;
+    return ParsedLayout(text + L"L]");
+}
+
+// Rows of series areas side by side, the rows one above the other.
+inline ref_ptr<CVLayout> Grid(const std::vector<std::vector<std::wstring>>& rows) {
+    std::wstring text = L"[L LayoutName(\"test\") SplitHor " + std::to_wstring(rows.size()) + L" ";
+    for (const auto& row : rows) {
+        text += L"[ SplitVer " + std::to_wstring(row.size()) + L" ";
+        for (const std::wstring& area : row) text += area;
+        text += L"] ";
+    }
+    return ParsedLayout(text + L"L]");
 }
 
 // One study of the generated files, sorted once all are in.

@@ -16,6 +16,7 @@
 #include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewcmdkeyimage.h"
+#include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/patorient.h"
@@ -73,6 +74,27 @@ public:
     bool OnSelectFrame(const CUIViewport*, const CDImage*, int) override { return !refuse; }
 };
 
+// A series area whose commands over its stack a test may run.
+class CCommandArea : public CUISeriesArea {
+public:
+    using CUISeriesArea::ProcessSeriesAreaCommand;
+};
+
+// Inverts every frame but the one it refuses.
+class CInvertAllBut : public CUIViewCmdInvert {
+public:
+    explicit CInvertAllBut(const CVImageContext* refused) : CUIViewCmdInvert(true), m_refused(refused) {}
+    bool Execute() override { return GetContext() != m_refused && CUIViewCmdInvert::Execute(); }
+    std::unique_ptr<CUIViewContextCmdBase> Clone(CVImageContext* context) const override {
+        auto copy = std::make_unique<CInvertAllBut>(*this);
+        copy->Bind(context);
+        return copy;
+    }
+
+private:
+    const CVImageContext* m_refused;
+};
+
 class CHangingTest : public NTest::CDeskTest {
 protected:
     void SetUp() override {
@@ -117,8 +139,9 @@ protected:
         return m_studies.back().get();
     }
     // A series area of cols x rows viewports of 100 x 100 pixels in the left window.
-    CUISeriesArea* Grid(int cols, int rows) {
-        auto* area = new CUISeriesArea;
+    template <class T = CUISeriesArea>
+    T* Grid(int cols, int rows) {
+        auto* area = new T;
         m_area->GetViewingSubArea(0)->AddSeriesArea(area);
         RG<CRect> rects;
         for (int r = 0; r < rows; ++r)
@@ -243,6 +266,31 @@ TEST_F(SeriesArea, GridsOverTenSlicesFillClearAndPageByRows) {
     EXPECT_EQ(wide->GetIndexFirst(), 3);
     EXPECT_TRUE(wide->PageDown(scrollRow));
     EXPECT_EQ(wide->GetIndexFirst(), 6);
+}
+
+TEST_F(SeriesArea, CommandsOverTheAreaReachEveryFrameOfItsStackAsOneStepKeptForNoUndo) {
+    const CGenerated& ct = Generated(10, 1);
+    NewArea();
+    CDStudy* study = Load(ct);
+    CCommandArea* area = Grid<CCommandArea>(2, 2);
+    EXPECT_FALSE(area->ProcessSeriesAreaCommand(std::make_unique<CUIViewCmdInvert>(true))) << "no stack";
+    area->DisplayStack(Stack(study, 0), 0);
+    EXPECT_FALSE(area->ProcessSeriesAreaCommand(nullptr));
+    const RGR<CVImageContext>& contexts = area->GetContextStack()->GetImageContexts();
+    ASSERT_EQ(contexts.GetSize(), 10);
+    const auto inverted = [&] {
+        int count = 0;
+        for (const ref_ptr<CVImageContext>& context : contexts) count += context->GetInverted() ? 1 : 0;
+        return count;
+    };
+
+    // A refused frame (the seventh, not shown) takes back the six before it.
+    EXPECT_FALSE(area->ProcessSeriesAreaCommand(std::make_unique<CInvertAllBut>(contexts[6])));
+    EXPECT_EQ(inverted(), 0);
+    // All ten, shown or not, and nothing kept for undo.
+    EXPECT_TRUE(area->ProcessSeriesAreaCommand(std::make_unique<CUIViewCmdInvert>(true)));
+    EXPECT_EQ(inverted(), 10);
+    EXPECT_EQ(m_area->GetViewCmdProcessor()->GetTopCommand(), nullptr);
 }
 
 TEST_F(SeriesArea, TitlesNameTheSeriesWhenShownMarkTheActiveAreaAndLeaveRoomForTheFrame) {
@@ -625,6 +673,30 @@ TEST_F(HangingOrientation, OrientationTextsAreReachedExactlyWhereNumpyPutsTheLet
 }
 
 // ---- layout changes --------------------------------------------------------------------
+
+TEST_F(LayoutChange, TheViewportsLayoutCommandsRearrangeTheScreenOrSplitTheirArea) {
+    const CGenerated& three = Generated(10, 3);
+    NewArea();
+    Load(three);
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(Layout({Area(1, 1, 1), Area(2, 1, 1)}).get(), nullptr));
+    CUIViewingSubArea* sub = m_area->GetViewingSubArea(0);
+    const auto command = [&](int area, UINT id) {
+        HungArea(area)->GetViewportAt(0)->SendMessage(WM_COMMAND, id, 0);
+        return std::make_pair(sub->GetLayout()->GetName().ToUtf8(), sub->GetAreaChildCount());
+    };
+    using Result = std::pair<std::string, int>;
+    // One column is fewer than the group's two monitors: refused.
+    EXPECT_EQ(command(1, 10600), Result("test", 2));
+    EXPECT_EQ(command(1, 10603), Result("test*", 4)) << "2 x 2";
+    EXPECT_EQ(command(0, 10605), Result("test**", 8)) << "4 x 2";
+    // The viewport's own area (the second) split 3 x 2; the others kept.
+    EXPECT_EQ(command(1, 10613), Result("test***", 8));
+    EXPECT_EQ(HungArea(1)->GetViewportCount(), 6);
+    EXPECT_EQ(ShownBy(HungArea(1)), Slice(three.order[1], 0, 6));
+    EXPECT_EQ(HungArea(0)->GetViewportCount(), 1);
+    EXPECT_EQ(command(2, 10620), Result("test****", 8)) << "8 x 3";
+    EXPECT_EQ(HungArea(2)->GetViewportCount(), 24);
+}
 
 TEST_F(LayoutChange, LayoutChangesWorkOnACopyAndPlugInsReplaceTheActiveArea) {
     const CGenerated& three = Generated(10, 3);

@@ -1,16 +1,24 @@
-// Paging on a real X display (Xvfb, see platform/tests/xvfb_monitors.sh):
-// while xdotool holds Shift, one page down pages every series area of the
-// screen; without it only the active one.
+// Hanging and paging on a real X display (Xvfb, see
+// platform/tests/xvfb_monitors.sh): while xdotool holds Shift, one page down
+// pages every series area of the screen, without it only the active one; a
+// 2 x 2 protocol over two monitors of one group matches committed pictures;
+// CT_small hung turned to "P\R" shows pydicom's windowed pixels, turned by
+// numpy.
 #include "hanging_fixture.h"
 #include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "pixelvane/surface.h"
 #include "platform/ui/wnd.h"
+#include "testsupport/pnm.h"
 #include "widgetry/monitorsystem.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +39,37 @@ protected:
         ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
         ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
     }
+    // A viewing area on a desktop of the left monitor, alone in its group,
+    // or of both monitors in one group.
+    void OpenArea(bool oneGroup) {
+        if (oneGroup) {
+            MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 2");
+        } else {
+            MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
+            MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
+        }
+        StartOnX();
+        m_desk = NewRoot(DeskKey(L"1"));
+        m_area = new CTestViewingArea;
+        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        ASSERT_EQ(m_area->GetViewingSubAreaCount(), 1);
+        ASSERT_EQ(m_area->GetViewingSubArea(0)->GetWindowCount(), oneGroup ? 2 : 1);
+        ASSERT_TRUE(Pump([&] { return m_desk->GetDeskTopWnd(0)->IsWindowVisible(); }));
+    }
+    CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
+    // Once every viewport of the areas painted.
+    bool AllPainted() {
+        return Pump([&] {
+            CUIViewingSubArea* sub = m_area->GetViewingSubArea(0);
+            for (int a = 0; a < sub->GetAreaChildCount(); ++a)
+                for (int i = 0; i < HungArea(a)->GetViewportCount(); ++i)
+                    if (!HungArea(a)->GetViewportAt(i)->IsWindowEnabled()) return false; // not painted yet
+            return true;
+        });
+    }
+
+    CTestViewingArea* m_area = nullptr;
+    std::unique_ptr<CDStudy> m_study; // outlives the desktop
 };
 
 class PagingOnX : public CHangOnXTest {
@@ -40,28 +79,18 @@ protected:
     }
     void SetUp() override {
         CHangOnXTest::SetUp();
-        MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
-        MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
-        StartOnX();
-        m_desk = NewRoot(DeskKey(L"1"));
-        m_area = new CTestViewingArea;
-        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
-        ASSERT_TRUE(Pump([&] { return m_desk->GetDeskTopWnd(0)->IsWindowVisible(); }));
+        OpenArea(false);
     }
     void TearDown() override {
         NTest::Run("xdotool keyup shift");
         NTest::CDeskOnXTest::TearDown();
     }
-    CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
     // The first shown position of each series area.
     std::vector<std::string> FirstShown() const {
         std::vector<std::string> shown;
         for (int i = 0; i < 3; ++i) shown.push_back(NTest::Shown(HungArea(i)->GetViewportAt(0)));
         return shown;
     }
-
-    CTestViewingArea* m_area = nullptr;
-    std::unique_ptr<CDStudy> m_study; // outlives the desktop
 };
 
 TEST_F(PagingOnX, ShiftHeldByXdotoolPagesEveryArea) {
@@ -98,8 +127,9 @@ TEST_F(PagingOnX, ShiftHeldByXdotoolPagesEveryArea) {
     EXPECT_EQ(FirstShown(), (std::vector<std::string>{four.order[0][2], four.order[1][4], four.order[2][2]}));
 }
 
-// Hanging over one group of two monitors: the areas take the series in
-// study order, the middle area straddles the border with a window on each
+// Hanging over one group of two monitors of unequal width (1280 and 1920
+// pixels): a 2 x 2 protocol takes the four series in study order, each
+// area of the left column straddles the border with a window on each
 // monitor, and each monitor looks like its committed picture.
 class HangingOnX : public CHangOnXTest {
 protected:
@@ -109,14 +139,7 @@ protected:
     }
     void SetUp() override {
         CHangOnXTest::SetUp();
-        MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 2");
-        StartOnX();
-        m_desk = NewRoot(DeskKey(L"1"));
-        m_area = new CTestViewingArea;
-        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
-        ASSERT_EQ(m_area->GetViewingSubAreaCount(), 1);
-        ASSERT_EQ(m_area->GetViewingSubArea(0)->GetWindowCount(), 2);
-        ASSERT_TRUE(Pump([&] { return m_desk->GetDeskTopWnd(0)->IsWindowVisible(); }));
+        OpenArea(true);
     }
     // The monitor's picture.
     std::string GrabMonitor(CWnd* wnd, const std::string& name) {
@@ -134,47 +157,120 @@ protected:
         NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
         EXPECT_EQ(output, "0") << grab << " differs from " << committed;
     }
-    CUISeriesArea* HungArea(int index) const { return m_area->GetViewingSubArea(0)->GetSeriesArea(index); }
-
-    CTestViewingArea* m_area = nullptr;
-    std::unique_ptr<CDStudy> m_study; // outlives the desktop
 };
 
-TEST_F(HangingOnX, TwoByTwoAreasHangInStudyOrderAcrossTheBorderAndMatchTheCommittedPictures) {
+TEST_F(HangingOnX, TwoByTwoProtocolHangsInStudyOrderAcrossTheBorderAndMatchesTheCommittedPictures) {
     const NTest::CGenerated& four = NTest::Generated(10, 4);
     m_study = NTest::LoadGenerated(four);
     ASSERT_TRUE(m_area->SetStudyList(RG<CDStudy*>{m_study.get()}));
-    ASSERT_TRUE(m_area->ApplyHangingProtocol(NTest::Layout({Area(1, 2, 2), Area(2, 2, 2), Area(3, 2, 2)}).get(),
-                                             nullptr));
+    // Two rows of two series areas, each with three viewports in a row.
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(
+        NTest::Grid({{Area(1, 3, 1), Area(2, 3, 1)}, {Area(3, 3, 1), Area(4, 3, 1)}}).get(), nullptr));
     CUIViewingSubArea* sub = m_area->GetViewingSubArea(0);
-    ASSERT_EQ(sub->GetAreaChildCount(), 3);
-    for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(sub->GetAreaChildCount(), 4);
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE("area " + std::to_string(i));
-        EXPECT_EQ(NTest::ShownBy(HungArea(i)), NTest::Slice(four.order[static_cast<std::size_t>(i)], 0, 4));
+        EXPECT_EQ(NTest::ShownBy(HungArea(i)), NTest::Slice(four.order[static_cast<std::size_t>(i)], 0, 3));
     }
-    // The middle area (x 1066 to 2133 of 3200) has a window on each monitor;
-    // its left column (1066 to 1600) lies mostly on the right monitor, so
-    // all four viewports go there and the left window stays empty.
-    CUISeriesArea* middle = HungArea(1);
-    ASSERT_EQ(middle->GetSeriesAreaWndCount(), 2);
-    EXPECT_EQ(sub->GetViewingAreaWndForChild(middle->GetSeriesAreaWnd(0)), sub->GetWindow(0));
-    EXPECT_EQ(sub->GetViewingAreaWndForChild(middle->GetSeriesAreaWnd(1)), sub->GetWindow(1));
-    for (int i = 0; i < middle->GetViewportCount(); ++i) {
-        EXPECT_EQ(middle->GetViewportAt(i)->GetParent(), middle->GetSeriesAreaWnd(1)) << i;
+    // The left column (x 0 to 1600 of 3200) crosses the border at 1280: its
+    // areas have a window on each monitor. Their first two viewports (0 to
+    // 1066) lie on the left monitor, the third (1066 to 1600) mostly on the
+    // right one. The right column lies on the right monitor alone.
+    for (int i : {0, 2}) {
+        SCOPED_TRACE("area " + std::to_string(i));
+        CUISeriesArea* across = HungArea(i);
+        ASSERT_EQ(across->GetSeriesAreaWndCount(), 2);
+        EXPECT_EQ(sub->GetViewingAreaWndForChild(across->GetSeriesAreaWnd(0)), sub->GetWindow(0));
+        EXPECT_EQ(sub->GetViewingAreaWndForChild(across->GetSeriesAreaWnd(1)), sub->GetWindow(1));
+        ASSERT_EQ(across->GetViewportCount(), 3);
+        EXPECT_EQ(across->GetViewportAt(0)->GetParent(), across->GetSeriesAreaWnd(0));
+        EXPECT_EQ(across->GetViewportAt(1)->GetParent(), across->GetSeriesAreaWnd(0));
+        EXPECT_EQ(across->GetViewportAt(2)->GetParent(), across->GetSeriesAreaWnd(1));
     }
-    EXPECT_EQ(HungArea(0)->GetSeriesAreaWndCount(), 1);
-    EXPECT_EQ(HungArea(2)->GetSeriesAreaWndCount(), 1);
+    for (int i : {1, 3}) {
+        ASSERT_EQ(HungArea(i)->GetSeriesAreaWndCount(), 1) << i;
+        EXPECT_EQ(sub->GetViewingAreaWndForChild(HungArea(i)->GetSeriesAreaWnd(0)), sub->GetWindow(1)) << i;
+    }
 
-    ASSERT_TRUE(Pump([&] {
-        for (int a = 0; a < 3; ++a)
-            for (int i = 0; i < HungArea(a)->GetViewportCount(); ++i)
-                if (!HungArea(a)->GetViewportAt(i)->IsWindowEnabled()) return false; // not painted yet
-        return true;
-    })) << "a viewport never painted";
+    ASSERT_TRUE(AllPainted()) << "a viewport never painted";
     for (int m = 0; m < 2; ++m) {
         const std::string name = "hung_monitor" + std::to_string(m);
         ExpectPicture(GrabMonitor(sub->GetWindow(m), name), name + ".png");
     }
+}
+
+// CT_small (an axial slice: rows run to the patient's left, columns to the
+// back) hung with the orientation "P\R", one screen pixel per image pixel
+// by pixel replication and a linear window of 300 / 2000: the screen
+// shows, within one grey level, what windowed_peer.py makes of pydicom's
+// pixels, windowed by pydicom and turned by numpy until the back lies right
+// and the patient's right below. The window spans the slice's values (-896
+// to 1167) without clipping, so that every pixel tells where it came from,
+// and keeps below the grey levels above 240 of which the monitors' palette
+// holds only every second one.
+class OrientedOnX : public CHangOnXTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(NTest::Run("command -v import convert >/dev/null"), 0)
+            << "ImageMagick is needed: scripts/deps.sh installs it";
+    }
+    void SetUp() override {
+        CHangOnXTest::SetUp();
+        OpenArea(false);
+    }
+};
+
+TEST_F(OrientedOnX, CtSmallHungTurnedToPRShowsPydicomsWindowedPixelsTurnedByNumpy) {
+    m_study = NTest::CtStudy();
+    ASSERT_TRUE(m_area->SetStudyList(RG<CDStudy*>{m_study.get()}));
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(
+        NTest::Layout({Area(1, 1, 1,
+                            L"WindowProp(300,2000,Linear) ZoomProp(Absolute,1.0) AnnotationProp(None) "
+                            L"OrientationProp(\"P\\R\")")})
+            .get(),
+        nullptr));
+    ASSERT_TRUE(AllPainted()) << "the viewport never painted";
+    CUIViewport* viewport = HungArea(0)->GetViewportAt(0);
+    ASSERT_NE(viewport->GetImageContext(), nullptr);
+    EXPECT_NE(viewport->GetImageContext()->GetOrient(), CVOrient()) << "not turned";
+    // Pixel replication: each screen pixel shows the one image pixel under
+    // its centre (interpolation would blend neighbours).
+    viewport->GetImageContext()->SetQuality(QUALITY_REPLICATION);
+    viewport->Invalidate();
+
+    // Where the image's 128 x 128 pixels lie, through the surface's transform.
+    const CVTransform& transform = viewport->GetSurface()->GetTransform();
+    const NVTransform::CPointScr a = transform.ToScreen({0, 0}), b = transform.ToScreen({128, 128});
+    ASSERT_DOUBLE_EQ(std::abs(b.x - a.x), 128);
+    ASSERT_DOUBLE_EQ(std::abs(b.y - a.y), 128);
+    CPoint corner(static_cast<int>(std::min(a.x, b.x)), static_cast<int>(std::min(a.y, b.y)));
+    ASSERT_EQ(corner.x, std::min(a.x, b.x)) << "the image lies between screen pixels";
+    ASSERT_EQ(corner.y, std::min(a.y, b.y)) << "the image lies between screen pixels";
+    viewport->ClientToScreen(&corner);
+    const std::string grab = GrabRect(CRect(corner, CSize(128, 128)), "oriented");
+
+    const std::string out = std::getenv("LV_XVFB_OUT") ? std::getenv("LV_XVFB_OUT") : ".";
+    std::string output;
+    ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_WINDOWED_PEER + " '" + NTest::kPydicomTestFiles +
+                             "CT_small.dcm' 'P\\R' 300 2000 '" + out + "/expected.pgm' 2>&1",
+                         &output),
+              0)
+        << output;
+    // The red samples: a grey image shows alike in all three.
+    ASSERT_EQ(NTest::Run("convert '" + grab + "' -channel R -separate -depth 8 '" + out + "/shown.pgm' 2>&1", &output),
+              0)
+        << output;
+    const std::string expected = NTest::PnmSamples(out + "/expected.pgm");
+    const std::string shown = NTest::PnmSamples(out + "/shown.pgm");
+    ASSERT_EQ(expected.size(), 128u * 128u);
+    ASSERT_EQ(shown.size(), expected.size());
+    int worst = 0, off = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const int difference = std::abs(static_cast<unsigned char>(shown[i]) - static_cast<unsigned char>(expected[i]));
+        worst = std::max(worst, difference);
+        if (difference > 1) ++off;
+    }
+    EXPECT_EQ(off, 0) << "pixels more than one grey level off, the worst by " << worst;
 }
 
 } // namespace

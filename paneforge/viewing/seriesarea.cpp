@@ -10,6 +10,7 @@
 #include "paneforge/viewing/viewingareawnd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "paneforge/viewing/viewmacro.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "tagwidgets/taghandler.h"
@@ -458,4 +459,12 @@ bool CUISeriesArea::Page(bool up, EScroll step) {
     if (target == realFirst || (!up && target >= GetContextCount())) return false;
     FillViewports(target);
     return true;
+}
+
+bool CUISeriesArea::ProcessSeriesAreaCommand(std::unique_ptr<CUIViewContextCmdBase> command) {
+    CUIContextStack* stack = GetContextStack();
+    if (!command || !stack || !GetViewingMgr()) return false;
+    CUIViewMacroCmd macro(false, 0);
+    for (const ref_ptr<CVImageContext>& context : stack->GetImageContexts()) macro.AddCommand(command->Clone(context.get()));
+    return macro.Execute();
 }

@@ -22,6 +22,7 @@ class CDSeries;
 class CDStudy;
 class CUIContextStack;
 class CUISeriesAreaWnd;
+class CUIViewContextCmdBase;
 class CUIViewingAreaWnd;
 class CWnd;
 class CUIViewingSubArea;
@@ -102,6 +103,10 @@ protected:
     virtual bool CreateSeriesAreaWnds(const CRect& rect, RG<CUIViewingAreaWnd*>* windows);
     bool CreateSeriesAreaWnd(const CRect& rect, CWnd* parent);
     bool CreateViewports(const RG<CRect>& viewportRects);
+    // Runs the command on every frame of the stack, shown or not, as one
+    // macro that is not kept for undo (a failing clone takes back those
+    // that ran); false without a command, a stack or a viewing manager.
+    bool ProcessSeriesAreaCommand(std::unique_ptr<CUIViewContextCmdBase> command);
 
 private:
     bool FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first);

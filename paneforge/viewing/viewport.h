@@ -44,6 +44,10 @@ public:
     static constexpr UINT_PTR FLASH_TIMER = 1000;
     // The tag-value probe: lParam a tag; the result the length of its value.
     static constexpr UINT WM_TAG_VALUE_PROBE = 0x902;
+    // The layout commands: series-area grids, then viewport grids.
+    static constexpr UINT ID_LAYOUT_SERIES_AREAS_FIRST = 10600;
+    static constexpr UINT ID_LAYOUT_VIEWPORTS_FIRST = 10606;
+    static constexpr UINT ID_LAYOUT_VIEWPORTS_LAST = 10620;
 
     CUIViewport();
     ~CUIViewport() override;
@@ -172,6 +176,12 @@ protected:
 
     void OnActivate(bool active) override;
     void SendActivationNotification() override;
+
+    // ---- layout commands ----
+    // The screen's series areas as a grid (not below the monitor group's
+    // columns and rows), or the viewport's series area split.
+    void OnChangeLayoutSeriesAreas(UINT id);
+    void OnChangeLayoutViewports(UINT id);
 
     // ---- window messages ----
     void OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* params);
