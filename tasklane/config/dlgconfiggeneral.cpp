@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr unsigned int kStudyStatusId = 0x0032000A;
+constexpr unsigned int kPriorStateTag = 0x0032000A;
 
 } // namespace
 
@@ -42,9 +42,9 @@ void CDlgConfigGeneral::DoDataExchange(CDataExchange* dx) {
         const int selected = m_priorStateCombo.GetCurSel();
         CString text;
         if (selected >= 0) m_priorStateCombo.GetLBText(selected, text);
-        m_priorState = NVevavAzo::GetDicomString(NDcm::CTag(kStudyStatusId), text);
+        m_priorState = NVevavAzo::GetDicomString(NDcm::CTag(kPriorStateTag), text);
     } else {
-        const CString shown = NVevavAzo::GetDisplayString(NDcm::CTag(kStudyStatusId), m_priorState);
+        const CString shown = NVevavAzo::GetDisplayString(NDcm::CTag(kPriorStateTag), m_priorState);
         m_priorStateCombo.SetCurSel(m_priorStateCombo.FindStringExact(-1, shown.GetString()));
     }
 }
@@ -85,7 +85,7 @@ bool CDlgConfigGeneral::FillPriorStates() {
     // Ticked a second time, the box is filled anew rather than twice.
     m_priorStateCombo.ResetContent();
     for (int i = 0; i < states.GetSize(); ++i)
-        m_priorStateCombo.AddString(NVevavAzo::GetDisplayString(NDcm::CTag(kStudyStatusId), states[i]),
+        m_priorStateCombo.AddString(NVevavAzo::GetDisplayString(NDcm::CTag(kPriorStateTag), states[i]),
                                     static_cast<DWORD>(i));
     const CString current = CImplementation::GetPatientPriorState();
     int selected = states.GetSize() - 1;

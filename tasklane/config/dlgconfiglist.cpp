@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned int kExclamationBox = 48;
+constexpr unsigned int kNoSelectionBox = 48;
 
 std::mutex& RunnerLock() {
     static std::mutex lock;
@@ -92,7 +92,7 @@ void CDlgConfigList::RefreshPage() {
 int CDlgConfigList::SelectedDefinition(const wchar_t* caption) {
     const int row = m_list.GetNextItem(-1, LVNI_SELECTED);
     if (row < 0) {
-        NUIWndUtils::MessageBoxI18N(L"No selection available", caption, kExclamationBox, nullptr);
+        NUIWndUtils::MessageBoxI18N(L"No selection available", caption, kNoSelectionBox, nullptr);
         return -1;
     }
     const auto index = static_cast<int>(m_list.GetItemData(row));
@@ -123,18 +123,22 @@ void CDlgConfigList::OnDelete() {
     RefreshPage();
 }
 
+ref_ptr<CMetaListItem> CDlgConfigList::CopyOfSelected(const wchar_t* caption, int* index) {
+    *index = SelectedDefinition(caption);
+    if (*index < 0) return ref_ptr<CMetaListItem>();
+    auto* original = dynamic_cast<CMetaListItem*>((*m_definitions)[*index]);
+    return original ? CreateCopy(*original) : ref_ptr<CMetaListItem>();
+}
+
 void CDlgConfigList::OnModify() {
-    const int index = SelectedDefinition(L"Modify");
-    if (index < 0) return;
-    auto* original = dynamic_cast<CMetaListItem*>((*m_definitions)[index]);
-    if (!original) return;
     // The definition objects are shared with the implementation and its
     // lists: the dialog edits a copy under the same UID, which replaces the
     // original in the working copy only when confirmed, so that Cancel here
     // or in the configuration dialog leaves every definition as it was.
-    ref_ptr<CMetaListItem> edited = CreateCopy(*original);
+    int index = -1;
+    ref_ptr<CMetaListItem> edited = CopyOfSelected(L"Modify", &index);
     if (!edited) return;
-    edited->SetUID(original->GetUID());
+    edited->SetUID((*m_definitions)[index]->GetUID());
     if (RunEditDialog(edited.get()) != IDOK) return;
     *m_definitions = Rebuilt(*m_definitions, index, edited.get());
     RefreshPage();
@@ -142,14 +146,11 @@ void CDlgConfigList::OnModify() {
 
 void CDlgConfigList::OnCopy() {
     // The caption is that of Modify, as users know it.
-    const int index = SelectedDefinition(L"Modify");
-    if (index < 0) return;
-    auto* original = dynamic_cast<CMetaListItem*>((*m_definitions)[index]);
-    if (!original) return;
-    ref_ptr<CMetaListItem> copy = CreateCopy(*original);
+    int index = -1;
+    ref_ptr<CMetaListItem> copy = CopyOfSelected(L"Modify", &index);
     if (!copy) return;
     copy->SetUID(CGUID::GenerateUID(OSTREL_UID_DATA_WORKLIST));
-    copy->SetDescription(original->GetDescription() + L" Copy");
+    copy->SetDescription((*m_definitions)[index]->GetDescription() + L" Copy");
     m_definitions->Add(copy.get());
     RefreshPage();
 }

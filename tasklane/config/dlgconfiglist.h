@@ -57,6 +57,8 @@ protected:
     INT_PTR RunEditDialog(CMetaListItem* definition);
     // The working-copy index of the selected row, or -1 (with the message box under caption).
     int SelectedDefinition(const wchar_t* caption);
+    // A copy of the selected definition (its index in *index), or null.
+    ref_ptr<CMetaListItem> CopyOfSelected(const wchar_t* caption, int* index);
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

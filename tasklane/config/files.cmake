@@ -5,7 +5,6 @@ target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dlgconfigmain.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dlgconfiggeneral.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dlgconfiglist.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/dlgconfigpages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dlgscript.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tasklanebundles.cpp
 )

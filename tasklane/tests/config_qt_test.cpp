@@ -13,9 +13,11 @@
 #include "tasklane/config/dlgconfiglist.h"
 #include "tasklane/config/dlgconfigmain.h"
 #include "tasklane/config/dlgscript.h"
+#include "tasklane/listupgrade.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/sources/source.h"
+#include "tagwidgets/translator.h"
 
 #include "platform/ui/commctrl.h"
 
@@ -60,9 +62,10 @@ protected:
         states.SetTagCString(L"1", L"CREATED");
         states.SetTagCString(L"2", L"READ");
         states.SetTagCString(L"3", L"AUTHORIZED\\Authorized");
+        // The five defaults, and a DICOM worklist beside them.
         CGKey key;
         ASSERT_TRUE(key.OpenRemote(HKEY_LOCAL_MACHINE, KeyPath(), true));
-        // A DICOM worklist beside the five defaults.
+        NListUpgrade::UpgradeImplementation(KeyPath());
         CGKey worklists;
         ASSERT_TRUE(worklists.Open(key, L"Worklists", true));
         ref_ptr<CMetaListItemDWL> dwl(new CMetaListItemDWL());
@@ -70,8 +73,8 @@ protected:
         dwl->SetType(RIS_LIST_DICOM_WORKLIST);
         dwl->SetSource(CSource(L"WLM", L"ris", 2005u));
         CGKey dwlKey;
-        ASSERT_TRUE(dwlKey.Open(worklists, L"1.2.3.118", true));
-        dwl->SetUID(CGUID(L"1.2.3.118"));
+        ASSERT_TRUE(dwlKey.Open(worklists, L"1.2.999.9", true));
+        dwl->SetUID(CGUID(L"1.2.999.9"));
         ASSERT_TRUE(dwl->Save(&dwlKey));
     }
     void TearDown() override {
@@ -104,6 +107,17 @@ protected:
             tabs->SetCurSel(index);
             NMHDR note{tabs->m_hWnd, static_cast<UINT_PTR>(CDlgConfigMain::kTabControl), TCN_SELCHANGE};
             m_main->SendMessage(WM_NOTIFY, CDlgConfigMain::kTabControl, reinterpret_cast<LPARAM>(&note));
+            return true;
+        };
+    }
+    // A step: the shown message box's text and caption read, the box closed.
+    static std::function<bool()> ReadAndCloseBox(std::string* text, std::string* caption) {
+        return [text, caption] {
+            CWnd* box = ShownMessageBox();
+            if (!box) return false;
+            *text = TextOf(box->GetDlgItem(1001));
+            *caption = TextOf(box);
+            box->SendMessage(WM_CLOSE);
             return true;
         };
     }
@@ -170,9 +184,8 @@ TEST_F(ConfigDialog, TheDicomTabListsOnlyDicomWorklistsAndOkStoresSettingsAndDef
     int dicomIndex = -1;
     for (int i = 0; i < lists.GetSize(); ++i)
         if (lists[i]->GetDescription() == L"RIS worklist") dicomIndex = i;
-    EXPECT_EQ(dicomRows, std::vector<std::string>{"RIS worklist | " +
-                                                  CSource(L"WLM", L"ris", 2005u).GetDisplayString().ToUtf8() + " | " +
-                                                  std::to_string(dicomIndex)});
+    EXPECT_EQ(dicomRows, std::vector<std::string>{"RIS worklist | ris | " + std::to_string(dicomIndex)});
+    EXPECT_GT(dicomIndex, 0);
     EXPECT_EQ(internalRows.size(), 3u);
     EXPECT_FALSE(implementation.IsModified()) << "saved";
     EXPECT_EQ(Sql("SELECT v.name || '=' || v.data FROM vals v JOIN keys k ON v.key = k.id WHERE k.name = "
@@ -240,14 +253,7 @@ TEST_F(ConfigDialog, CopiesGetNewUidsCopyWithoutSelectionWarnsUnderModifyAndADou
                PressLater(Page(3), CDlgConfigList::kCopyButton);
                return true;
            },
-           [&] {
-               CWnd* box = ShownMessageBox();
-               if (!box) return false;
-               boxText = TextOf(box->GetDlgItem(1001));
-               boxCaption = TextOf(box);
-               box->SendMessage(WM_CLOSE);
-               return true;
-           },
+           ReadAndCloseBox(&boxText, &boxCaption),
            [&] {
                if (ShownMessageBox()) return false;
                PressLater(m_main, IDCANCEL);
@@ -269,6 +275,8 @@ using ConfigGeneral = ConfigTest;
 TEST_F(ConfigGeneral, APriorStateNotAmongTheStatesSelectsTheLastAndAdministratorControlsFollowTheRights) {
     CImplementation implementation(KeyPath());
     CImplementation::SetPatientPriorState(L"NOT A STATE");
+    // The box shows display texts; the stored state is the DICOM value.
+    NVevavAzo::AddTranslation(NDcm::CTag(0x0032000A), L"AUTHORIZED", L"Authorized");
     CImplementation::SetUsePatientPriorState(true);
     std::string shownState;
     std::vector<int> enabled;
@@ -294,7 +302,7 @@ using AccessScriptEditor = ConfigTest;
 TEST_F(AccessScriptEditor, TemplateAndAFalseRulePassTheTestAndASyntaxErrorIsShown) {
     const CString lines = CDlgScript::ScriptTemplate();
     EXPECT_EQ(std::count(lines.Str().begin(), lines.Str().end(), L'\n'), 17);
-    EXPECT_EQ(lines.Left(22), L"//  Rule::Evaluate()\r\nf");
+    EXPECT_EQ(lines.Left(23), L"//  Rule::Evaluate()\r\nf");
     EXPECT_NE(lines.Find(L"\t// var uidStudy    = dcmset.GetValue(0x0020000d);\r\n"), -1);
     EXPECT_EQ(lines.Right(4), L"\r\n};");
 
@@ -333,14 +341,7 @@ TEST_F(AccessScriptEditor, TemplateAndAFalseRulePassTheTestAndASyntaxErrorIsShow
                PressLater(d, CDlgScript::kTestButton);
                return true;
            },
-           [&] {
-               CWnd* box = ShownMessageBox();
-               if (!box) return false;
-               boxText = TextOf(box->GetDlgItem(1001));
-               boxCaption = TextOf(box);
-               box->SendMessage(WM_CLOSE);
-               return true;
-           },
+           ReadAndCloseBox(&boxText, &boxCaption),
            [&] {
                if (ShownMessageBox()) return false;
                PressLater(NTest::ShownDialog(CDlgScript::kTemplate), IDOK);

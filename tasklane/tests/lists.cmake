@@ -26,7 +26,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   file(WRITE ${LV_TASKLANE_SCREENS}
     "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}, {\"name\": \"RIGHT\", \"x\": 1920, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
   lv_add_tests(tasklane_config_qt_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/config_qt_test.cpp
-    LIBS TaskLane Widgetry LvUiQt Qt6::Widgets)
+    LIBS TaskLane TagWidgets Widgetry LvUiQt Qt6::Widgets)
   target_include_directories(tasklane_config_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_compile_definitions(tasklane_config_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TASKLANE_SCREENS}"

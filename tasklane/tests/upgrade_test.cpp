@@ -73,11 +73,6 @@ protected:
         // The RIS layer's key of the implementation exists before the plug-in is asked.
         Sub(CString());
     }
-    std::string Sql(const std::string& select) {
-        std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + select + "\" 2>&1", &out), 0) << select << out;
-        return out;
-    }
     void Write(const COldKeys& keys) {
         const std::string file = m_dir / "old.sql";
         std::ofstream(file) << keys.Sql();
@@ -117,9 +112,23 @@ protected:
                   .Dword("smith", "Eliminate", 0)
                   .Dword("smith", "MaxNumberOfPriors", 16));
     }
+    // The values of a key, a multi-string's entries ended by "|" (the
+    // shell's text functions would stop at the first terminator).
     std::string Values(const std::string& keyName) {
-        return Sql("SELECT v.name || '=' || replace(v.data, char(0), '|') FROM vals v JOIN keys k ON v.key = k.id "
-                   "WHERE k.name = '" + keyName + "' ORDER BY v.folded");
+        const std::string rows = Sql("SELECT v.name || '=' || hex(v.data) FROM vals v JOIN keys k ON v.key = k.id "
+                                     "WHERE k.name = '" + keyName + "' ORDER BY v.folded");
+        std::string out;
+        for (std::size_t at = 0; at < rows.size();) {
+            const std::size_t eq = rows.find('=', at), end = rows.find('\n', at);
+            out += rows.substr(at, eq + 1 - at);
+            for (std::size_t i = eq + 1; i + 1 < end; i += 2) {
+                const char c = static_cast<char>(std::stoi(rows.substr(i, 2), nullptr, 16));
+                out += c == '\0' ? '|' : c;
+            }
+            out += '\n';
+            at = end + 1;
+        }
+        return out;
     }
     std::string Definitions() {
         return Sql("SELECT k.name || ' ' || v.data FROM keys k JOIN vals v ON v.key = k.id WHERE v.name = "
@@ -145,9 +154,9 @@ TEST_F(ListUpgrade, OldKeysBecomeDefinitionsOnceAndAreRemoved) {
     // OtherPatientID is not taken for PatientID, % becomes *, the old date
     // variables the new ones, and two conditions on a field two values.
     EXPECT_EQ(Values(kOldSmithUid),
-              "AllowAsPrior=1\nCollapse=(0010, 0020) \nDescription=Smith\nListUID=1.2.3.44.2\nMaxNumberOfPriors=16\n"
+              "AllowAsPrior=1\nCollapse=(0010, 0020) |\nDescription=Smith\nListUID=1.2.3.44.2\nMaxNumberOfPriors=16\n"
               "QueryActive=(0008, 0020) %TODAY-7%-%TODAY%|(0008, 0061) CT\\MR|(0010, 0010) SMITH*|"
-              "(0010, 1000) X1|\nQueryPrior=\nSourceActive=Local|\nSourcePrior=Local|\nType=9\n");
+              "(0010, 1000) X1|\nQueryPrior=|\nSourceActive=Local|\nSourcePrior=Local|\nType=9\n");
     EXPECT_EQ(Values(kOldUnreadUid),
               "AllowAsPrior=0\nCollapse=(0010, 0020) |\nDescription=Old Unread\nListUID=1.2.3.44.1\n"
               "MaxNumberOfPriors=3\nQueryActive=(0032, 000A) CREATED|\nQueryPrior=(0010, 0020) |(0010, 0040) F|\n"
