@@ -4,6 +4,8 @@
 // open file after another process may have moved it away.
 #pragma once
 
+#include <string>
+
 class CFile;
 class CString;
 
@@ -22,6 +24,30 @@ public:
 
 private:
     int m_fd = -1;
+};
+
+// A lock that the processes of every user of the machine share, named like
+// a named mutex: an exclusive lock on a file of that name beside the
+// machine layer of the configuration store. The file is created readable by
+// all when missing and never opened through a link. Released on Unlock or
+// destruction.
+class CMachineWideLock {
+public:
+    explicit CMachineWideLock(const CString& name);
+    ~CMachineWideLock();
+    CMachineWideLock(const CMachineWideLock&) = delete;
+    CMachineWideLock& operator=(const CMachineWideLock&) = delete;
+    // True when the lock was taken within timeoutMs; false too when its
+    // file cannot be opened.
+    bool Lock(unsigned long timeoutMs);
+    void Unlock();
+    // The lock file of a name (for tools and tests).
+    static CString FileOfName(const CString& name);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    bool m_held = false;
 };
 
 // Moves a file to a name that must not exist yet: false with errno EEXIST

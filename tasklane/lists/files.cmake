@@ -4,7 +4,6 @@
 target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pluginentry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/implementation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/defaultdefinitions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metalistitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metalistpsl.cpp
   ${CMAKE_CURRENT_LIST_DIR}/metalistdwl.cpp

@@ -3,6 +3,7 @@
 #include "basecraft/eventlog.h"
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/rislist.h"
+#include "tasklane/config/dlgconfigmain.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/lists/metalistlvwl.h"
 #include "tasklane/lists/metalistpsl.h"
@@ -46,9 +47,17 @@ CImplementation::~CImplementation() { m_key.Close(); }
 CString CImplementation::GetShortName() { return L"Lumivue Default"; }
 CString CImplementation::GetDescription() { return L"Default HIS/RIS Implementation"; }
 
-// The configuration dialog is not part of this library yet: nothing is
-// changed and nothing saved.
-bool CImplementation::ConfigureDll(CWnd*) { return false; }
+bool CImplementation::ConfigureDll(CWnd* parent) {
+    CDlgConfigMain dialog(parent, this);
+    if (dialog.DoModal() != IDOK) return false;
+    // The dialog's OK hands the definitions back, which marks the object.
+    if (m_modified) {
+        SaveSettings();
+        SaveWorklists();
+        m_modified = false;
+    }
+    return true;
+}
 
 void CImplementation::SetAuditLog(bool on) {
     if (m_auditLog == on) return;

@@ -6,6 +6,7 @@
 #include "basecraft/rgq.h"
 #include "tagstream/element.h"
 #include "tagstream/set.h"
+#include "tasklane/listupgrade.h"
 #include "tasklane/sources/source.h"
 
 #include <cwchar>
@@ -79,9 +80,8 @@ bool CMetaListItem::LoadActiveQuery(NDcm::CSet* set, const CGKey& key, const CSt
     if (!set->IsEmpty()) return true;
     LogIf(NGEventLog::Warning, 12748,
           [] { return CMessage(L"The registry tag %1 found empty, trying to repair") << L"QueryActive"; });
-    // The query of an older definition of the same name is not read here:
-    // an internal worklist without its active query is left out.
-    (void)description;
+    // An older installation's definition of the same name still holds it.
+    if (NListUpgrade::RepairActiveQuery(set, description) && !set->IsEmpty()) return true;
     LogIf(NGEventLog::Warning, 12749, [] { return CMessage(L"Repairing the registry tag %1 failed") << L"QueryActive"; });
     return false;
 }

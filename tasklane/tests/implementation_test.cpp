@@ -35,12 +35,6 @@ protected:
         CListTest::SetUp();
         Sub(CString());
     }
-    // What sqlite3 shows of the machine store.
-    std::string Sql(const std::string& select) {
-        std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + select + "\"", &out), 0) << select;
-        return out;
-    }
     static std::vector<std::string> Descriptions(const RGR<IRisMetaListItem>& lists) {
         std::vector<std::string> out;
         for (const auto& item : lists) out.push_back(item->GetDescription().ToUtf8());

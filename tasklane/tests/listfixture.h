@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace NTest {
 
@@ -40,6 +41,13 @@ protected:
         if (!key.GetTagRGCString(&lines, name)) return "<absent>";
         std::string out;
         for (int i = 0; i < lines.GetSize(); ++i) out += (i ? "|" : "") + lines[i].ToUtf8();
+        return out;
+    }
+
+    // What sqlite3 shows of the machine store.
+    std::string Sql(const std::string& select) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + select + "\" 2>&1", &out), 0) << select << out;
         return out;
     }
 

@@ -1,0 +1,3 @@
+#include "tasklane/config/dlgconfig.h"
+
+CDlgConfig::CDlgConfig(UINT templateId, CWnd* parent, bool adminHelp) : CUIDialogEx(templateId, parent, adminHelp) {}
