@@ -1,6 +1,7 @@
 // The DCMTK peer of the benchmarks that put a CT file on the screen:
 // DicomImage's load, setWindow and getOutputData(8) drawn by
-// QPainter::drawImage into a frameless widget of plain Qt.
+// QPainter::drawImage into a frameless widget of plain Qt, scaled to the
+// widget when its size differs from the picture's.
 #pragma once
 
 #include <dcmtk/config/osconfig.h>
@@ -14,11 +15,11 @@ namespace NBench {
 
 class CDcmtkWidget : public QWidget {
 public:
-    // Shown at (50, 50) with the size of the square picture.
-    explicit CDcmtkWidget(int size) : m_size(size) {
+    // A square of size pixels at (x, y) of the screen.
+    explicit CDcmtkWidget(int size, int x = 50, int y = 50) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowFlags(Qt::FramelessWindowHint);
-        setGeometry(50, 50, size, size);
+        setGeometry(x, y, size, size);
         show();
     }
 
@@ -29,7 +30,8 @@ public:
         image.setWindow(centre, width);
         const void* data = image.getOutputData(8);
         if (!data) return "no output data";
-        const QImage picture(static_cast<const uchar*>(data), m_size, m_size, m_size, QImage::Format_Grayscale8);
+        const int columns = static_cast<int>(image.getWidth()), rows = static_cast<int>(image.getHeight());
+        const QImage picture(static_cast<const uchar*>(data), columns, rows, columns, QImage::Format_Grayscale8);
         m_image = &picture;
         repaint();
         m_image = nullptr;
@@ -39,11 +41,10 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (m_image) painter.drawImage(0, 0, *m_image);
+        if (m_image) painter.drawImage(rect(), *m_image);
     }
 
 private:
-    const int m_size;
     const QImage* m_image = nullptr;
 };
 

@@ -7,14 +7,17 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 
 class CWinApp;
 
 namespace NBench {
 
-// Runs the benchmarks named on the command line; 2 when the backend does not
-// start (no display where one is needed: say how to get one in hint).
-inline int RunWithQtBackend(int argc, char** argv, CWinApp* app, const char* hint) {
+// Runs the benchmarks named on the command line, then beforeRemove while
+// the backend still stands; 2 when the backend does not start (no display
+// where one is needed: say how to get one in hint).
+inline int RunWithQtBackend(int argc, char** argv, CWinApp* app, const char* hint,
+                            const std::function<void()>& beforeRemove = {}) {
     if (!NUi::InstallQtBackend(app)) {
         std::fprintf(stderr, "the window layer's Qt backend did not start: %s\n", hint);
         return 2;
@@ -26,6 +29,7 @@ inline int RunWithQtBackend(int argc, char** argv, CWinApp* app, const char* hin
         rc = 0;
     }
     benchmark::Shutdown();
+    if (beforeRemove) beforeRemove();
     NUi::RemoveQtBackend();
     return rc;
 }

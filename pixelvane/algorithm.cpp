@@ -236,8 +236,10 @@ public:
                 }
                 const std::vector<P> table = PixelTable(entries, first, mask);
                 if (!rep) {
+                    const CColumns columns = Columns(params);
+                    std::vector<std::int32_t> mixes(static_cast<std::size_t>(columns.count));
                     for (int r = 0; r < dst.Height(); ++r, row += stride)
-                        RowInterpolateTable(row, src, params, r, table.data(), mask);
+                        RowInterpolateTable(row, src, params, r, table.data(), mask, columns, mixes.data());
                     return;
                 }
                 for (int r = 0; r < dst.Height(); ++r, row += stride)
@@ -330,22 +332,56 @@ private:
         for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, at(line[xo[c]]));
     }
 
+    // Where each destination column's left sample lies among the samples a
+    // row reads: the row's vertical mixes are made once per sample instead
+    // of twice per destination pixel.
+    struct CColumns {
+        std::vector<int> index; // per destination column
+        int first = 0;          // the first sample (along the row) that any column reads
+        int count = 0;          // the samples read along the row, the right neighbours included
+    };
+    static CColumns Columns(const CParams& params) {
+        const auto& x = params.GetDataX();
+        const int width = params.GetRectDst().Width();
+        CColumns columns;
+        columns.index.resize(static_cast<std::size_t>(width));
+        int lo = INT_MAX, hi = INT_MIN;
+        for (int c = 0; c < width; ++c) {
+            const int k = x.m_offsets[static_cast<std::size_t>(c)] / x.m_stride;
+            columns.index[static_cast<std::size_t>(c)] = k;
+            lo = std::min(lo, k);
+            hi = std::max(hi, k);
+        }
+        for (int& k : columns.index) k -= lo;
+        columns.first = lo;
+        columns.count = hi - lo + 2;
+        return columns;
+    }
+
     // Grey interpolation through a turned table, reading only locals in the
-    // loop (see RowReplicateTable).
+    // loop (see RowReplicateTable). The row's vertical mixes 256 s0 + yw (s1 -
+    // s0) of each sample come first (they fit 32 bits); each pixel then
+    // mixes two of them across as Mix does, with the same result.
     static void RowInterpolateTable(BYTE* out, const BYTE* src, const CParams& params, int r, const P* table,
-                                    std::int64_t mask) {
+                                    std::int64_t mask, const CColumns& columns, std::int32_t* mixes) {
         const auto& x = params.GetDataX();
         const auto& y = params.GetDataY();
-        const int* xo = x.m_offsets.data();
         const int* xw = x.m_weights.data();
+        const int* xi = columns.index.data();
         const S* line = reinterpret_cast<const S*>(src) + static_cast<std::ptrdiff_t>(y.m_offsets[static_cast<std::size_t>(r)]);
-        const int yw = y.m_weights[static_cast<std::size_t>(r)];
+        const std::int32_t yw = y.m_weights[static_cast<std::size_t>(r)];
         const std::ptrdiff_t xs = x.m_stride, ys = y.m_stride;
+        const S* p = line + static_cast<std::ptrdiff_t>(columns.first) * xs;
+        for (int k = 0; k < columns.count; ++k, p += xs) {
+            const std::int32_t s0 = p[0], s1 = p[ys];
+            mixes[k] = 256 * s0 + yw * (s1 - s0);
+        }
         const int width = params.GetRectDst().Width();
         const std::uint32_t m = static_cast<std::uint32_t>(mask);
         for (int c = 0; c < width; ++c) {
-            const S* p = line + xo[c];
-            const S v = static_cast<S>(Mix(p[0], p[xs], p[ys], p[xs + ys], xw[c], yw));
+            const std::int32_t* d = mixes + xi[c];
+            const std::int64_t d0 = d[0], d1 = d[1];
+            const S v = static_cast<S>((256 * d0 + xw[c] * (d1 - d0)) >> 16);
             Put<P>(out + c * kPixelBytes, table[static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & m]);
         }
     }

@@ -292,6 +292,52 @@ TEST(DibComputer, InterpolatesTheWholeSixteenBitRange) {
         }
 }
 
+TEST(DibComputer, InterpolationThroughTheTurnedTableEqualsThePerPixelLookUp) {
+    // A surface of at least as many pixels as the LUT has entries goes
+    // through the turned table, a smaller one looks each pixel up: the same
+    // samples stored in 12 bits (4096 entries) and in 16 (65536) give a
+    // 250 x 250 surface one way and the other, and must give the same
+    // picture, enlarged or reduced, turned and mirrored (a row then walks
+    // the image's columns, or backwards).
+    std::vector<int> noise;
+    std::uint32_t x = 88;
+    for (int i = 0; i < 40 * 30; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(static_cast<int>(x >> 20)); // 12 bits
+    }
+    auto twelve = NTest::GreyImage(noise, 12, false, PI_MONOCHROME2, nullptr, 40);
+    auto sixteen = NTest::GreyImage(noise, 16, false, PI_MONOCHROME2, nullptr, 40);
+    struct CCase {
+        const char* name;
+        double zoom;
+        void (CVImageContext::*turn)();
+    } const cases[] = {{"enlarged", 5.3, nullptr},
+                       {"reduced", 0.61, nullptr},
+                       {"turned right", 5.3, &CVImageContext::Rotate_90_Right},
+                       {"mirrored", 2.5, &CVImageContext::FlipHorizontal},
+                       {"upside down", 2.5, &CVImageContext::FlipVertical}};
+    const CSize size(250, 250);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint32_t> pictures[2];
+        for (int k = 0; k < 2; ++k) {
+            ref_ptr<NTest::CFakeLoader> loader;
+            auto context = Context((k ? sixteen : twelve).get(), 1800, 3000, c.zoom, QUALITY_INTERPOLATION, &loader);
+            if (c.turn) (context.get()->*c.turn)();
+            NTest::CBufferSurface surface(eDisplayStaticGray, size);
+            surface.SetImageContext(context.get());
+            surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+            for (int py = 0; py < size.cy; ++py)
+                for (int px = 0; px < size.cx; ++px) pictures[k].push_back(surface.Pixel(px, py));
+        }
+        int differ = 0;
+        for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(std::set<std::uint32_t>(pictures[0].begin(), pictures[0].end()).size(), 10u)
+            << "the noise is in the picture";
+    }
+}
+
 TEST(DibComputer, FramesThatCannotBeHadAreReportedNotDrawn) {
     // A filter has no decoding levels: level 1 is null, and an algorithm
     // asked for it reports the decoding failure with the surface unlocked.
