@@ -34,11 +34,13 @@ namespace NGDeviceWatch {
 
 bool Acquire() {
     std::lock_guard guard(s_watchLock);
-    if (s_holders++ > 0) return s_monitor != nullptr;
+    if (s_holders++ > 0) return true;
     auto monitor = std::make_unique<NPlat::CDeviceMonitor>([](unsigned event, const std::string& device) {
         (new CDeviceChangePost(event, CString::FromUtf8(device)))->Post();
     });
     if (!monitor->Start()) {
+        // Not held: the next holder tries again.
+        --s_holders;
         NGEventLog::LogIf(NGEventLog::Warning, 10085, NGEventLog::CMessage(L"Device changes cannot be watched"));
         return false;
     }

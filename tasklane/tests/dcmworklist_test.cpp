@@ -37,6 +37,8 @@ const char* const kEntry = R"((0008,0005) CS [ISO_IR 100]
 (0008,0050) SH [ACC001]
 (0010,0010) PN [DOE^JANE]
 (0010,0020) LO [PID1]
+(0010,0030) DA [19700101]
+(0010,0040) CS [F]
 (0020,000d) UI [1.2.826.0.1.3680043.9999.88.1]
 (0032,1060) LO [CT abdomen]
 (0032,1064) SQ (Sequence with explicit length #=3)
@@ -54,10 +56,12 @@ const char* const kEntry = R"((0008,0005) CS [ISO_IR 100]
 (fffe,e00d) na (ItemDelimitationItem for re-encoding)
 (fffe,e0dd) na (SequenceDelimitationItem for re-encod.)
 (0040,0100) SQ (Sequence with explicit length #=1)
-(fffe,e000) na (Item with explicit length #=4)
+(fffe,e000) na (Item with explicit length #=6)
 (0008,0060) CS [CT]
 (0040,0001) AE [CTSCANNER]
 (0040,0002) DA [20260101]
+(0040,0003) TM [0800]
+(0040,0007) LO [Abdomen step]
 (0040,0009) SH [SPS1]
 (fffe,e00d) na (ItemDelimitationItem for re-encoding)
 (fffe,e0dd) na (SequenceDelimitationItem for re-encod.)
@@ -100,7 +104,7 @@ TEST_F(DcmWorkListTest, WlmscpfsGivesOneItemPerRequestedProcedure) {
     ASSERT_TRUE(list->DoQuery(query, nullptr));
     EXPECT_TRUE(list->HasValidQuery());
     EXPECT_FALSE(list->IsLimitedQueryResult());
-    ASSERT_EQ(list->GetSize(), 3);
+    ASSERT_EQ(list->GetSize(), 3) << NTest::ReadFile(m_dir / "wlm.log");
     for (int i = 0; i < 3; ++i) {
         const CSet& item = list->GetAt(i)->GetDcmSet();
         const NDcm::CSequence* codes = item.GetSequence(kProcedureCodes);

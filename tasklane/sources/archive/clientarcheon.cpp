@@ -44,7 +44,9 @@ public:
         if (!m_file)
             m_file = std::make_unique<NPlat::CSharedUseLock>(NPlat::DataRootDir() + L"\\" + kArchiveUseLockFile);
         bool ok = true;
-        if (m_file->TryTakeSole()) ok = release();
+        // Without the file nobody can be told apart: the locks are released
+        // as by a sole user.
+        if (!m_file->IsOpen() || m_file->TryTakeSole()) ok = release();
         m_file->Share();
         // A failed release is asked again at the next opening.
         m_done = ok;
