@@ -34,7 +34,7 @@ TEST(DeviceMonitor, AMountComingAndGoingReachesTheCallback) {
     const std::string point = dir / "point";
     ::mkdir(point.c_str(), 0755);
     const std::string script = "while [ ! -e '" + flag + "' ]; do sleep 0.05; done; mount -t tmpfs lvtest '" + point +
-                               "' && sleep 0.5 && umount '" + point + "' && sleep 60";
+                               "' && sleep 0.5 && umount '" + point + "' && exec sleep 60";
     std::vector<const char*> argv = {"unshare", "-m", "--propagation", "private", "sh", "-c", script.c_str(), nullptr};
     pid_t child = -1;
     ASSERT_EQ(::posix_spawnp(&child, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
