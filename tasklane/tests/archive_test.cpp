@@ -65,9 +65,7 @@ protected:
     ArchiveTest() : CSourceFixture(L"pipe\\unused") {}
     void SetUp() override {
         CSourceFixture::SetUp();
-        CGKey dicom;
-        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
-        ASSERT_TRUE(dicom.SetTagCString(L"AETitle", L"LUMIVUE"));
+        SetOwnAETitle(L"LUMIVUE");
     }
     void UseService(unsigned port) {
         CGKey key;

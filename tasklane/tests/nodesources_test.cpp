@@ -44,9 +44,7 @@ protected:
     NodeSourcesTest() : CSourceFixture(L"pipe\\unused") {}
     void SetUp() override {
         CSourceFixture::SetUp();
-        CGKey dicom;
-        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
-        ASSERT_TRUE(dicom.SetTagCString(L"AETitle", L"LUMIVUE"));
+        SetOwnAETitle(L"LUMIVUE");
     }
     // A copy of CT_small in the study, at the path.
     void MakeObject(const std::string& path, const char* study, int instance) {

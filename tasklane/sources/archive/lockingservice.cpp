@@ -68,6 +68,15 @@ IXMLDOMElementPtr NewLockEnvelopeX(IXMLDOMDocument2Ptr* document, const wchar_t*
     return LockElement(*document, body, operation);
 }
 
+// A request about one study of this client: the study, then the client.
+IXMLDOMDocument2Ptr BuildStudyRequestX(const wchar_t* operation, const CString& studyUid, const SClientInfo& client) {
+    IXMLDOMDocument2Ptr document;
+    IXMLDOMElementPtr request = NewLockEnvelopeX(&document, operation);
+    AddLockEntity(document, request, studyUid);
+    AddClientInfo(document, request, client);
+    return document;
+}
+
 } // namespace
 
 CString GetUrl(const CString& host) {
@@ -117,19 +126,11 @@ IXMLDOMDocument2Ptr BuildLockX(const CString& lockType, const CString& studyUid,
 }
 
 IXMLDOMDocument2Ptr BuildUnlockX(const CString& studyUid, const SClientInfo& client) {
-    IXMLDOMDocument2Ptr document;
-    IXMLDOMElementPtr unlock = NewLockEnvelopeX(&document, L"Unlock");
-    AddLockEntity(document, unlock, studyUid);
-    AddClientInfo(document, unlock, client);
-    return document;
+    return BuildStudyRequestX(L"Unlock", studyUid, client);
 }
 
 IXMLDOMDocument2Ptr BuildRetrieveLockTypeX(const CString& studyUid, const SClientInfo& client) {
-    IXMLDOMDocument2Ptr document;
-    IXMLDOMElementPtr request = NewLockEnvelopeX(&document, L"RetrieveLockType");
-    AddLockEntity(document, request, studyUid);
-    AddClientInfo(document, request, client);
-    return document;
+    return BuildStudyRequestX(L"RetrieveLockType", studyUid, client);
 }
 
 IXMLDOMDocument2Ptr BuildReleaseAllLocksX(const SClientInfo& client) {
