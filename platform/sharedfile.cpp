@@ -85,6 +85,30 @@ void CMachineWideLock::Unlock() {
     m_held = false;
 }
 
+CSharedUseLock::CSharedUseLock(const CString& path) {
+    m_fd = ::open(OsPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+}
+
+CSharedUseLock::~CSharedUseLock() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool CSharedUseLock::TryTakeSole() {
+    if (m_fd < 0) return false;
+    for (;;) {
+        if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool CSharedUseLock::Share() {
+    if (m_fd < 0) return false;
+    for (;;) {
+        if (::flock(m_fd, LOCK_SH) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
 bool MoveFileNoReplace(const CString& from, const CString& to) {
     const std::string source = OsPath(from);
     const std::string target = OsPath(to);

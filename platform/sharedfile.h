@@ -50,6 +50,27 @@ private:
     bool m_held = false;
 };
 
+// A file that every process of the computer using one resource holds
+// shared: a process learns that it is the sole user by taking it
+// exclusively, which fails while any other holds it in either way.
+class CSharedUseLock {
+public:
+    // Opens the file, created when missing; holds nothing yet.
+    explicit CSharedUseLock(const CString& path);
+    ~CSharedUseLock();
+    CSharedUseLock(const CSharedUseLock&) = delete;
+    CSharedUseLock& operator=(const CSharedUseLock&) = delete;
+    bool IsOpen() const { return m_fd >= 0; }
+    // True, the file held exclusively, when no other process holds it.
+    bool TryTakeSole();
+    // Holds the file shared (an exclusive hold becomes shared), waiting
+    // while another process holds it exclusively.
+    bool Share();
+
+private:
+    int m_fd = -1;
+};
+
 // Moves a file to a name that must not exist yet: false with errno EEXIST
 // when it does, and nothing replaced.
 bool MoveFileNoReplace(const CString& from, const CString& to);

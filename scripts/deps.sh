@@ -13,7 +13,7 @@ PACKAGES=(
   python3 libicu-dev dicom3tools dcmtk libdcmtk-dev libgdcm-tools python3-pydicom python3-numpy locales
   libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev samba smbclient
-  libcurl4-openssl-dev libacl1-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
+  libcurl4-openssl-dev libacl1-dev libudev-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs
   duktape-dev
   fonts-dejavu-core fonts-liberation2 fonts-noto-cjk xvfb xauth x11-xserver-utils x11-utils xdotool xclip libnss-wrapper libx11-dev libxfixes-dev

@@ -16,6 +16,7 @@ target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/studylist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worklistitem.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worklist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dcmworklist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audittrail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/accesscheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/translation.cpp

@@ -59,9 +59,7 @@ bool HasWorkListItem(const ref_ptr<IRisPatient>& patient) {
 namespace NItems {
 
 ref_ptr<CSDB_QR_Client> QRClientOf(const ref_ptr<CDBClient>& client) {
-    if (!client) return ref_ptr<CSDB_QR_Client>();
-    const ref_ptr<CSDB_Local_Client> local = client->GetLocalClient();
-    return ref_ptr<CSDB_QR_Client>(local.get());
+    return client ? client->GetQRClient() : ref_ptr<CSDB_QR_Client>();
 }
 
 ref_ptr<CSDB_Local_Client> LocalClientOf(const ref_ptr<CDBClient>& client) {

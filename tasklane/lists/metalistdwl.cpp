@@ -1,6 +1,8 @@
 #include "tasklane/lists/metalistdwl.h"
 
 #include "basecraft/gkey.h"
+#include "tasklane/lists/dcmworklist.h"
+#include "tasklane/lists/riscodes.h"
 #include "tasklane/lists/unsupportedlist.h"
 #include "tasklane/sources/source.h"
 
@@ -27,6 +29,9 @@ bool CMetaListItemDWL::Save(CGKey* key) const {
 
 CString CMetaListItemDWL::GetSourceStr() const { return m_source->GetHostname(); }
 
-// The DICOM Modality Worklist list is not part of this library yet: every
-// type answers "not supported", as any type but 12 always does.
-RISRESULT CMetaListItemDWL::CreateList(ref_ptr<IRisList>*) const { return RefuseList(*this); }
+RISRESULT CMetaListItemDWL::CreateList(ref_ptr<IRisList>* list) const {
+    if (GetType() != RIS_LIST_DICOM_WORKLIST) return RefuseList(*this);
+    ref_ptr<CDcmWorkList> created(new CDcmWorkList(*this));
+    if (list) *list = ref_ptr<IRisList>(created.get());
+    return RIS_S_FOUND;
+}

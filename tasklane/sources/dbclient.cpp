@@ -3,6 +3,9 @@
 #include "modelcore/studyloader.h"
 #include "orderlink/studydeleter.h"
 #include "svcbridge/protocolutils.h"
+#include "tasklane/sources/archive/clientarcheon.h"
+#include "tasklane/sources/clientdicom.h"
+#include "tasklane/sources/clientdicomvolume.h"
 #include "tasklane/sources/clientostrel.h"
 
 #include <climits>
@@ -20,6 +23,15 @@ CDBClient::CDBClient(IRisList* owner, const CSource& source, int rank)
     if (type == L"Local" || type == L"KXS" || type == L"OSTREL_QR") {
         m_ostrel = new CClientOstrel(owner, source, m_uid, rank);
         m_current = m_ostrel.get();
+    } else if (type == L"DICOM") {
+        m_dicom = new CClientDICOM(source);
+        m_current = m_dicom.get();
+    } else if (type == L"DICOM_VOLUME") {
+        m_volume = std::make_unique<CClientDICOMVolume>(owner, source, m_uid, rank);
+        m_current = m_volume.get();
+    } else if (type == L"Archeon") {
+        m_archive = new CClientArcheon(owner, source, m_uid);
+        m_current = m_archive.get();
     }
 }
 
@@ -57,6 +69,12 @@ bool CDBClient::Fetch(const RGR<IRisStudy>& studies) { return m_current && m_cur
 
 ref_ptr<CSDB_Local_Client> CDBClient::GetLocalClient() const { return ref_ptr<CSDB_Local_Client>(m_ostrel.get()); }
 
+ref_ptr<CSDB_QR_Client> CDBClient::GetQRClient() const {
+    if (m_ostrel) return ref_ptr<CSDB_QR_Client>(m_ostrel.get());
+    if (m_dicom) return ref_ptr<CSDB_QR_Client>(m_dicom.get());
+    return ref_ptr<CSDB_QR_Client>(m_archive.get());
+}
+
 bool CDBClient::IsSourceType(int kind) const {
     const CString type = m_source.GetType();
     switch (kind) {
@@ -73,4 +91,5 @@ bool CDBClient::IsSourceType(int kind) const {
 
 void CDBClient::ForgetOwner() {
     if (m_ostrel) m_ostrel->ForgetOwner();
+    if (m_volume) m_volume->DetachList();
 }

@@ -14,12 +14,16 @@
 
 #include <memory>
 
+class CClientArcheon;
+class CClientDICOM;
+class CClientDICOMVolume;
 class CClientOstrel;
 class CDStudy;
 class CDStudyLoader;
 class CDStudySaver;
 class CRStudyDeleter;
 class CSDB_Local_Client;
+class CSDB_QR_Client;
 class IConnectionQuery;
 class IRisList;
 
@@ -59,6 +63,9 @@ public:
 
     // The database-service session behind the source; null for other types.
     ref_ptr<CSDB_Local_Client> GetLocalClient() const;
+    // The query session behind the source: the database service's, a DICOM
+    // node's or the archive's; null for other types.
+    ref_ptr<CSDB_QR_Client> GetQRClient() const;
     bool IsSourceType(int kind) const;
     // The list is going: its source client stops notifying it.
     void ForgetOwner();
@@ -72,4 +79,7 @@ private:
     const int m_rank;
     IConnectionQuery* m_current = nullptr;
     ref_ptr<CClientOstrel> m_ostrel;
+    ref_ptr<CClientDICOM> m_dicom;
+    std::unique_ptr<CClientDICOMVolume> m_volume;
+    ref_ptr<CClientArcheon> m_archive;
 };

@@ -1,10 +1,12 @@
-# The study-source clients: descriptor, interface, database-service client
-# and the shared clients of a list.
+# The study-source clients: descriptor, interface, the clients of the
+# database service, DICOM nodes and media, and the shared clients of a list.
 target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sourceutils.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connectionquery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientostrel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientdicom.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientdicomvolume.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dbclient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mgrdbclient.cpp
 )

@@ -20,6 +20,13 @@ protected:
         ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", m_pipe));
     }
 
+    // The workstation's own AE title towards DICOM peers.
+    static void SetOwnAETitle(const wchar_t* title) {
+        CGKey dicom;
+        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
+        ASSERT_TRUE(dicom.SetTagCString(L"AETitle", title));
+    }
+
     const CString m_pipe;
     CLoggedOn m_user;
 };

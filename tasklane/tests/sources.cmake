@@ -71,3 +71,21 @@ if(LV_TSAN AND TARGET tasklane_listservice_tests)
   lv_discover_tests(tasklane_lists_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The Modality Worklist and the clients of DICOM nodes, media and the
+# enterprise archive against real peers on loopback: DCMTK's wlmscpfs,
+# dcmqrscp, storescu and dcmmkdir, a scripted C-FIND SCP, and a python3
+# stand-in of the archive's locking web service.
+lv_add_tests(tasklane_peers_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/dcmworklist_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/nodesources_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/archive_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_peers_tests)
+  add_executable(tasklane_archive_user ${CMAKE_CURRENT_LIST_DIR}/archiveuser.cpp)
+  target_link_libraries(tasklane_archive_user PRIVATE TaskLane SvcBridge Authority TagStream)
+  target_compile_definitions(tasklane_peers_tests PRIVATE LV_ARCHIVE_USER="$<TARGET_FILE:tasklane_archive_user>"
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py")
+  lv_runtime_data(tasklane_peers_tests $<TARGET_FILE:tasklane_archive_user>)
+endif()

@@ -6,6 +6,7 @@
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/messages.h"
 #include "modelcore/studyloader.h"
 #include "orderlink/risevent.h"
 #include "orderlink/risfacade.h"

@@ -1,0 +1,65 @@
+// CClientArcheon: the source client of the enterprise archive ("Archeon"):
+// a DICOM node queried over a direct DICOM connection and guarded by a
+// locking web service, whose requests it carries. Its study locks are the
+// service's, so whoever locks a study through the session locks it there.
+#pragma once
+
+#include "basecraft/guid.h"
+#include "svcbridge/database/qrclient.h"
+#include "tasklane/sources/archive/lockingservice.h"
+#include "tasklane/sources/connectionquery.h"
+#include "tasklane/sources/source.h"
+
+#include <functional>
+
+class CClientArcheon : public IConnectionQuery, public CSDB_QR_Client {
+public:
+    // owner may be null; the client starts closed.
+    CClientArcheon(IRisList* owner, const CSource& source, const CGUID& clientUid);
+
+    bool Close() override;
+    bool HasViewPermission() override;
+    bool IsOpen() override;
+    bool IsLimitedQueryResult() override { return false; }
+    bool Authenticate() override;
+    bool Open() override;
+    void DetachList() override {}
+    bool Query(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results, int maxReplies) override;
+    std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase> item) override;
+    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy& study) override;
+    std::unique_ptr<CRStudyDeleter> CreateStudyDeleter(ref_ptr<IRisBase> item) override;
+    bool Fetch(const RGR<IRisStudy>& studies) override;
+
+    // The locking service's requests; none lets an exception out.
+    bool GetWriteLock(CGUID study, CString application, EDB_LockType type, EDB_LockResult* result, EDBError* error,
+                      CString* user, CString* computer, COleDateTime* time) override;
+    bool ReleaseWriteLock(CGUID study) override;
+    // The archive has no origin locks.
+    bool GetOriginLock(CString, CString, CString, EDBError*, CString*, CString*, COleDateTime*) override {
+        return true;
+    }
+    bool ReleaseOriginLock(CString, CString) override { return true; }
+    bool RetrieveLockType(const CGUID& study, int* type);
+    bool ReleaseAllLocks();
+    bool VerifyArchive();
+
+    const CSource& GetSource() const { return m_source; }
+
+protected:
+    ~CClientArcheon() override;
+    bool OnClose() override;
+
+private:
+    // What the workstation says about itself; productName for ProductName.
+    NLockingService::SClientInfo ClientInfo(const CString& productName) const;
+    NLockingService::SArchiveInfo ArchiveInfo() const;
+    // Builds the envelope, posts it and reads the answer inside one guard:
+    // a SOAP fault logs faultText, an exception failureText, and either gives false.
+    bool Request(const wchar_t* faultText, const wchar_t* failureText,
+                 const std::function<IXMLDOMDocument2Ptr()>& build,
+                 const std::function<bool(IXMLDOMDocument2*)>& read) const;
+
+    const CSource m_source;
+    IRisList* m_ownerList;
+    const CGUID m_clientUid;
+};

@@ -1,0 +1,218 @@
+// The source clients of DICOM nodes and DICOM media against real peers:
+// DCMTK's dcmqrscp filled by storescu (and a scripted SCP that answers
+// twice) for the node, a folder indexed by dcmmkdir for the medium.
+#include "basecraft/appmessages.h"
+#include "basecraft/gkey.h"
+#include "modelcore/patient.h"
+#include "modelcore/study.h"
+#include "svcbridge/database/tests/findscpdouble.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "tasklane/sources/clientdicom.h"
+#include "tasklane/sources/clientdicomvolume.h"
+#include "tasklane/tests/sourcefixture.h"
+#include "testsupport/dcmqrscp.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <sstream>
+
+namespace {
+
+using NDcm::CSet;
+using NDcm::CTag;
+using NSourceTest::CEventRecorder;
+using NSourceTest::CTestList;
+using NSourceTest::CTestStudy;
+
+const std::string kCtSmall = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+constexpr CTag kLevel{0x0008, 0x0052};
+constexpr CTag kRetrieveAE{0x0008, 0x0054};
+constexpr CTag kStudyPath{0x3109, 0x1001};
+const char* const kStudyA = "1.2.826.0.1.3680043.9999.66.1";
+const char* const kStudyB = "1.2.826.0.1.3680043.9999.66.2";
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+class NodeSourcesTest : public NSourceTest::CSourceFixture {
+protected:
+    NodeSourcesTest() : CSourceFixture(L"pipe\\unused") {}
+    void SetUp() override {
+        CSourceFixture::SetUp();
+        SetOwnAETitle(L"LUMIVUE");
+    }
+    // A copy of CT_small in the study, at the path.
+    void MakeObject(const std::string& path, const char* study, int instance) {
+        std::string out;
+        ASSERT_EQ(NTest::Run("cp " + kCtSmall + " '" + path + "' && dcmodify -nb -m StudyInstanceUID=" + study +
+                                 " -m SeriesInstanceUID=" + study + ".0 -m SOPInstanceUID=" + study + ".0." +
+                                 std::to_string(instance) + " '" + path + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+    }
+    static ref_ptr<IRisBase> Item(const char* study) {
+        return ref_ptr<IRisBase>(new CTestStudy(CString::FromUtf8(study), CString(), false));
+    }
+};
+
+TEST_F(NodeSourcesTest, ANodeItemGetsItsRetrieveAETitleFromOneFind) {
+    ::mkdir((m_dir / "db").c_str(), 0755);
+    const unsigned port = NNetTest::FreePort();
+    NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(port, m_dir / "db"));
+    NNetTest::CProcess qrscp({"dcmqrscp", "-v", "-c", m_dir / "qr.cfg"}, m_dir / "qr.log");
+    ASSERT_TRUE(NNetTest::WaitListening(port));
+    MakeObject(m_dir / "a.dcm", kStudyA, 1);
+    std::string out;
+    ASSERT_EQ(
+        NTest::Run("storescu -aec QRSCP 127.0.0.1 " + std::to_string(port) + " '" + (m_dir / "a.dcm") + "' 2>&1", &out),
+        0)
+        << out;
+
+    ref_ptr<CClientDICOM> client(new CClientDICOM(CSource(L"QRSCP", L"127.0.0.1", port)));
+    ASSERT_TRUE(client->Open());
+    EXPECT_TRUE(client->IsOpen());
+    const auto log = [&] { return NTest::ReadFile(m_dir / "qr.log"); };
+    const int before = Occurrences(log(), "Association Received");
+
+    ref_ptr<IRisBase> item = Item(kStudyA);
+    std::unique_ptr<CDStudyLoader> loader = client->CreateStudyLoader(item);
+    ASSERT_TRUE(loader);
+    EXPECT_FALSE(loader->IsValid());
+    EXPECT_FALSE(loader->LoadAll());
+    EXPECT_EQ(item->GetDcmSet().GetString(kRetrieveAE).Trim(), L"QRSCP");
+    EXPECT_EQ(Occurrences(log(), "Association Received"), before + 1);
+    // Known now: no further query.
+    EXPECT_TRUE(client->CreateStudyLoader(item));
+    EXPECT_EQ(Occurrences(log(), "Association Received"), before + 1);
+    // A study the node does not hold is not this client's.
+    EXPECT_FALSE(client->CreateStudyLoader(Item(kStudyB)));
+    EXPECT_EQ(item->GetRefCount(), 1);
+}
+
+TEST_F(NodeSourcesTest, TwoAnswersGiveNoLoader) {
+    NQrTest::SFindScript script;
+    script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.1.2.2.1")};
+    for (const char* title : {"ONE", "TWO"}) {
+        script.m_matches.push_back([title](CSet* match) {
+            match->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyA));
+            match->InsertValue(kRetrieveAE, CString::FromUtf8(title));
+        });
+    }
+    NQrTest::CFindScpDouble scp(script);
+    ASSERT_TRUE(scp.IsListening());
+    ref_ptr<CClientDICOM> client(new CClientDICOM(CSource(L"SCRIPTED", L"127.0.0.1", scp.GetPort())));
+    ASSERT_TRUE(client->Open());
+    ref_ptr<IRisBase> item = Item(kStudyA);
+    EXPECT_FALSE(client->CreateStudyLoader(item));
+    EXPECT_EQ(item->GetDcmSet().FindTag(kRetrieveAE), item->GetDcmSet().end());
+}
+
+class MediaTest : public NodeSourcesTest {
+protected:
+    void SetUp() override {
+        NodeSourcesTest::SetUp();
+        m_medium = m_dir / "medium";
+        ::mkdir(m_medium.c_str(), 0755);
+        ::mkdir((m_medium + "/IMAGES").c_str(), 0755);
+    }
+    CSource Medium() const {
+        CSource source;
+        source.SetType(L"DICOM_VOLUME");
+        source.SetDevice(CString::FromUtf8(m_medium));
+        return source;
+    }
+    void Index() {
+        std::string out;
+        ASSERT_EQ(NTest::Run("cd '" + m_medium + "' && dcmmkdir +r IMAGES 2>&1", &out), 0) << out;
+    }
+    static std::unique_ptr<CSet> StudyKeys() {
+        auto keys = std::make_unique<CSet>();
+        keys->InsertValue(kLevel, L"STUDY");
+        keys->InsertEmptyValue(NDcm::tagStudyInstanceUID);
+        return keys;
+    }
+    int Studies(CClientDICOMVolume& client) {
+        RGQ<CSet> results;
+        EXPECT_TRUE(client.Query(*StudyKeys(), &results, 0));
+        for (int i = 0; i < results.GetSize(); ++i)
+            EXPECT_EQ(results[i]->GetString(kStudyPath), CString::FromUtf8(m_medium));
+        return results.GetSize();
+    }
+
+    std::string m_medium;
+};
+
+TEST_F(MediaTest, QueriesAnswerFromTheCachedDicomDirUntilItIsRewritten) {
+    CClientDICOMVolume client(nullptr, Medium(), CGUID(L"1.2.4"), 0);
+    EXPECT_TRUE(client.Open());
+    EXPECT_TRUE(client.IsOpen());
+    // An empty drive is an empty source.
+    EXPECT_EQ(Studies(client), 0);
+    EXPECT_FALSE(client.HasDicomDir());
+
+    MakeObject(m_medium + "/IMAGES/IM1", kStudyA, 1);
+    Index();
+    EXPECT_EQ(Studies(client), 1);
+    ASSERT_TRUE(client.HasDicomDir());
+
+    // Bytes changed under the same size and times: the cached copy answers.
+    const std::string dicomDir = m_medium + "/DICOMDIR";
+    std::string out;
+    ASSERT_EQ(NTest::Run("t=$(stat -c %y '" + dicomDir + "') && dd if=/dev/zero of='" + dicomDir +
+                             "' bs=1 count=200 seek=200 conv=notrunc 2>&1 && touch -d \"$t\" '" + dicomDir + "'",
+                         &out),
+              0)
+        << out;
+    EXPECT_EQ(Studies(client), 1);
+
+    // Rewritten with a second study: read again.
+    MakeObject(m_medium + "/IMAGES/IM2", kStudyB, 2);
+    ASSERT_EQ(NTest::Run("rm '" + dicomDir + "'"), 0);
+    Index();
+    ASSERT_EQ(NTest::Run("touch -d '2030-01-01' '" + dicomDir + "'"), 0);
+    EXPECT_EQ(Studies(client), 2);
+
+    // A study loads from the medium through the path its query gave.
+    ref_ptr<IRisBase> item(new CTestStudy(CString::FromUtf8(kStudyB), CString(), true));
+    std::unique_ptr<CDStudyLoader> loader = client.CreateStudyLoader(item);
+    ASSERT_TRUE(loader);
+    EXPECT_EQ(item->GetDcmSet().GetString(kStudyPath), CString::FromUtf8(m_medium));
+    std::unique_ptr<CDPatient> patient = loader->Load(RG<CGUID>(), RG<CGUID>());
+    ASSERT_TRUE(patient);
+    ASSERT_EQ(patient->GetStudyCount(), 1);
+    EXPECT_EQ(patient->GetStudy(0)->GetInstanceUID(), CGUID(CString::FromUtf8(kStudyB)));
+    // A study the medium does not hold: no loader, no path.
+    EXPECT_FALSE(client.CreateStudyLoader(Item("1.2.3.4.5")));
+}
+
+TEST_F(MediaTest, ADeviceChangeReachesTheList) {
+    CEventRecorder events;
+    ref_ptr<CTestList> list(new CTestList(L"1.2.99"));
+    {
+        CClientDICOMVolume client(list.get(), Medium(), CGUID(L"1.2.5"), 0);
+        (new CGMsgDeviceChange(0x8000, L"/dev/sr0", 0))->Send();
+        ASSERT_EQ(events.Events().size(), 1u);
+        EXPECT_EQ(events.Events()[0].listUid, "1.2.99");
+        EXPECT_EQ(events.Events()[0].clientUid, "1.2.5");
+        EXPECT_TRUE(events.Events()[0].withList);
+        // The system's custom events name no change of media.
+        (new CGMsgDeviceChange(0x8006, L"/dev/sr0", 0))->Send();
+        EXPECT_EQ(events.Events().size(), 1u);
+        // Without its list, nobody is told.
+        client.DetachList();
+        (new CGMsgDeviceChange(0x8004, L"/dev/sr0", 0))->Send();
+        EXPECT_EQ(events.Events().size(), 1u);
+    }
+    // A client that is gone hears nothing.
+    (new CGMsgDeviceChange(0x8000, L"/dev/sr0", 0))->Send();
+    EXPECT_EQ(events.Events().size(), 1u);
+    EXPECT_EQ(list->GetRefCount(), 1);
+}
+
+} // namespace
