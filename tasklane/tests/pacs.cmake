@@ -27,7 +27,8 @@ if(TARGET tasklane_pacs_java_tests)
     ${PROJECT_SOURCE_DIR}/archlink/tests ${PROJECT_SOURCE_DIR}/tagstream/net/tests ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(tasklane_pacs_java_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs"
     LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so"
-    LV_FAKE_PROXY="$<TARGET_FILE:LvFakeImageProxy>" LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>")
+    LV_FAKE_PROXY="$<TARGET_FILE:LvFakeImageProxy>" LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
   add_dependencies(tasklane_pacs_java_tests archlink_standin_jar)
   lv_runtime_data(tasklane_pacs_java_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>
     $<TARGET_FILE:LvFakeImageProxy> $<TARGET_FILE:tasklane_db_service>)

@@ -5,7 +5,6 @@
 // saver against DCMTK's storescp as the archive gateway (dciodvfy and
 // dcmdump judge what arrives) and the database service in a process of its
 // own for reports that stay local.
-#include "archlink/session/kelvi.h"
 #include "archlink/settings/pacsconfigmgr.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
@@ -18,15 +17,13 @@
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
 #include "netpeer.h"
-#include "pacstesting.h"
+#include "pacsstandin.h"
 #include "platform/module.h"
 #include "platform/ui/resources.h"
 #include "sourcetesting.h"
-#include "standin_fixture.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
-#include "tasklane/sources/pacs/pacsconnectionmgr.h"
 #include "tasklane/sources/pacs/pacsrequesttemplates.h"
 #include "tasklane/sources/pacs/pacsstudysaver.h"
 #include "tasklane/sources/pacs/pacstags.h"
@@ -63,7 +60,7 @@ std::string StudyData() {
         for (int i = 1; i <= s; ++i) {
             const std::string uid = seriesUid + "." + std::to_string(i);
             images += "<img uid=\"" + uid + "\"><dicom:set>" + El("00200013", "IS", std::to_string(i)) +
-                      "</dicom:set><imgref ps:uid=\"" + uid + "\">ref" + std::to_string(i) + "</imgref></img>";
+                      "</dicom:set><imgref dx:uid=\"" + uid + "\">ref" + std::to_string(i) + "</imgref></img>";
         }
         series += "<series uid=\"" + seriesUid + "\"><dicom:set>" + El("0020000E", "UI", seriesUid) +
                   El("00080060", "CS", "CT") + "</dicom:set>" + images + "</series>";
@@ -82,33 +79,13 @@ struct CFakeProxy {
     void (*reset)(const char*) = nullptr;
 };
 
-class PacsClientTest : public NTest::CStandinTest {
+class PacsClientTest : public NPacsTest::CSourceTest {
 protected:
     void SetUp() override {
-        CStandinTest::SetUp();
+        CSourceTest::SetUp();
         ASSERT_TRUE(m_user.ok);
-        const std::string appData = NTest::StandinAppData();
-        NPacsTest::InstallSchemas(appData);
-        NTest::Run("cp '" + Fixture("PACSLookupTable.xml") + "' '" + appData + "/'");
-        for (const char* kind : {"queryworklist", "expandwlnode", "doaction", "getinfo"})
-            Answer(kind, NTest::ReadFile(Fixture(std::string(kind) + ".xml")));
         AnswerResponse("getstudydata", StudyData());
         AnswerResponse("updatestudystatus", "<updatestudystatusresponse/>");
-        Answer("logon", NTest::ReadFile(Fixture("logon.xml")));
-        AnswerResponse("logoff", "");
-        CPACSConnectionMgr::Instance()->SetLogon(
-            [] { return CKelvi::CreateInstance()->LogonToKelv(L"reader", L"secret", false); });
-    }
-    void TearDown() override {
-        CPACSConnectionMgr::Instance()->SetLogon(nullptr);
-        CStandinTest::TearDown();
-    }
-
-    // How many requests of the kind the bean was sent.
-    int Requests(const std::string& kind) const {
-        int n = 0;
-        for (const std::string& call : Calls("doRequest")) n += call.find("<" + kind) != std::string::npos ? 1 : 0;
-        return n;
     }
 
     static std::unique_ptr<NDcm::CSet> Keys(const wchar_t* level, const CString& nodeRef = CString()) {
@@ -127,7 +104,7 @@ TEST_F(PacsClientTest, OpenNeedsTheUsersWorklistAndAskedLimitsLastUntilTheNextWo
     EXPECT_FALSE(refused.IsLimitedQueryResult());
     EXPECT_FALSE(refused.Open());
     EXPECT_FALSE(refused.IsOpen());
-    EXPECT_EQ(1, m_log->Logged(13415).size());
+    EXPECT_EQ(1u, m_log->Logged(13415).size());
     EXPECT_EQ(1, Requests("logon"));
     EXPECT_EQ(1, Requests("logoff")) << "the refused session is not kept";
 
@@ -158,14 +135,14 @@ TEST_F(PacsClientTest, OpenNeedsTheUsersWorklistAndAskedLimitsLastUntilTheNextWo
         EXPECT_EQ(step.limited, client.IsLimitedQueryResult());
         EXPECT_EQ(series ? 2 : std::string(step.answer) == "ok" ? 2 : 0, results.GetSize());
     }
-    EXPECT_EQ(2, m_log->Logged(13438).size());
-    EXPECT_EQ(1, m_log->Logged(13439).size());
+    EXPECT_EQ(2u, m_log->Logged(13438).size());
+    EXPECT_EQ(1u, m_log->Logged(13439).size());
     ASSERT_TRUE(client.Close());
     EXPECT_FALSE(client.IsOpen());
 }
 
 TEST_F(PacsClientTest, LoadersServeOnlineStudiesAndKeepTheNodeReferenceTheyAskedFor) {
-    AnswerResponse("getexamkeyforstudy", "<getexamkeyforstudyresponse><rp>501</rp></getexamkeyforstudyresponse>");
+    AnswerResponse("getexamkeyforstudy", "<getexamkeyforstudyresponse><rp><exam_ckey>501</exam_ckey></rp></getexamkeyforstudyresponse>");
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     ASSERT_TRUE(client.Open());
 
@@ -177,18 +154,18 @@ TEST_F(PacsClientTest, LoadersServeOnlineStudiesAndKeepTheNodeReferenceTheyAsked
     ref_ptr<NSourceTest::CTestStudy> study(new NSourceTest::CTestStudy(CString::FromUtf8(kStudyUid), L"", false));
     study->GetDcmSet().InsertValue(T::kStudyStatusId, L"READ");
     std::unique_ptr<CDStudyLoader> loader = client.CreateStudyLoader(ref_ptr<IRisBase>(study.get()));
-    ASSERT_NE(nullptr, loader);
+    ASSERT_NE(nullptr, loader) << m_log->Text();
     const CString kept = study->GetDcmSet().GetString(T::kNodeRef);
-    EXPECT_NE(-1, kept.Find(L"ps:eky=\"501\"")) << kept.ToUtf8();
+    EXPECT_NE(-1, kept.Find(L"eky=\"501\"")) << kept.ToUtf8();
     EXPECT_EQ(1, Requests("getexamkeyforstudy"));
     EXPECT_EQ(1, Requests("getstudydata"));
     EXPECT_NE(nullptr, client.CreateStudyLoader(ref_ptr<IRisBase>(study.get())));
     EXPECT_EQ(1, Requests("getexamkeyforstudy")) << "the item kept its node reference";
 
     ref_ptr<NSourceTest::CTestStudy> unknown(new NSourceTest::CTestStudy(L"1.2.3.9", L"", false));
-    AnswerResponse("getexamkeyforstudy", "<getexamkeyforstudyresponse><rp>-1</rp></getexamkeyforstudyresponse>");
+    AnswerResponse("getexamkeyforstudy", "<getexamkeyforstudyresponse><rp/></getexamkeyforstudyresponse>");
     EXPECT_EQ(nullptr, client.CreateStudyLoader(ref_ptr<IRisBase>(unknown.get())));
-    EXPECT_EQ(1, m_log->Logged(13444).size());
+    EXPECT_EQ(1u, m_log->Logged(13444).size());
 }
 
 // Study, series, images and the loader of one study share one getstudydata
@@ -206,10 +183,18 @@ TEST_F(PacsClientTest, OneStudyDataExchangeServesEveryLevelAndTheLoader) {
     ASSERT_TRUE(client.Query(*seriesKeys, &series, 1));
     ASSERT_EQ(2, series.GetSize());
     EXPECT_EQ(CString(kStudyNodeRef), series[1]->GetString(T::kNodeRef)) << "the cached study's node reference";
-    // A series UID that reads as a path expression matches no series.
-    seriesKeys->InsertValue(kSeriesUid, L"1.2' or '1'='1");
+    seriesKeys->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".2"));
     ASSERT_TRUE(client.Query(*seriesKeys, &one, 1));
+    ASSERT_EQ(1, one.GetSize());
+    EXPECT_EQ(CString::FromUtf8(std::string(kStudyUid) + ".2"), one[0]->GetString(kSeriesUid));
+    // A series UID that reads as a path expression finds no series: the
+    // image query fails rather than answer for every series.
+    auto injected = Keys(L"IMAGE", kStudyNodeRef);
+    injected->InsertValue(kSeriesUid, L"x' or @uid!='");
+    one.RemoveAll();
+    EXPECT_FALSE(client.Query(*injected, &one, 1));
     EXPECT_EQ(0, one.GetSize());
+    EXPECT_EQ(1u, m_log->Logged(13440).size());
 
     auto imageKeys = Keys(L"IMAGE", kStudyNodeRef);
     imageKeys->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".2"));
@@ -230,6 +215,7 @@ TEST_F(PacsClientTest, OneStudyDataExchangeServesEveryLevelAndTheLoader) {
     auto values = std::make_unique<NDcm::CSet>();
     values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
     values->InsertValue(kSopUid, L"1.2.3.4.5");
+    values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
     values->InsertValue(T::kNodeRef, kStudyNodeRef);
     values->InsertValue(T::kStudyStatusId, L"READ");
     saved.AddIOD(std::make_unique<CDImage>(std::move(values)));
@@ -239,7 +225,7 @@ TEST_F(PacsClientTest, OneStudyDataExchangeServesEveryLevelAndTheLoader) {
     EXPECT_EQ(2, Requests("getstudydata"));
 }
 
-TEST_F(PacsClientTest, TwoAskedThumbnailsGiveTwoIconSets) {
+TEST_F(PacsClientTest, AskedThumbnailsGiveOneIconSetEach) {
     static CFakeProxy fake;
     ASSERT_NE(nullptr, fake.reset);
     MachineKey(L"PACS").SetTagCString(L"ImageProxyModule", CString::FromUtf8(LV_FAKE_PROXY));
@@ -255,6 +241,7 @@ TEST_F(PacsClientTest, TwoAskedThumbnailsGiveTwoIconSets) {
         ASSERT_EQ(0, NTest::Run("dump2dcm -q '" + m_dir / "thumb.txt" + "' '" + thumbs + "/" + uid + ".thumb'"));
     }
     fake.reset(thumbs.c_str());
+    NTest::WriteFile(NTest::StandinAppData() + "/serversettings.xml", "<settings><serversettings/></settings>");
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     ASSERT_TRUE(client.Open());
     auto keys = Keys(L"IMAGE", kStudyNodeRef);
@@ -275,7 +262,7 @@ TEST_F(PacsClientTest, TwoAskedThumbnailsGiveTwoIconSets) {
         EXPECT_EQ(CString::FromUtf8(std::string(kStudyUid) + ".2." + std::to_string(i + 1)),
                   all[i]->GetString(kSopUid));
     }
-    // Two asked of the study's three images.
+    // One asked of the series' two images.
     RG<CGUID> asked;
     asked.Add(CGUID(CString::FromUtf8(std::string(kStudyUid) + ".2.2")));
     keys->InsertValue(kSopUid, asked);

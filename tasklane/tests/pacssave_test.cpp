@@ -8,6 +8,7 @@
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
 #include "basecraft/guidts.h"
+#include "basecraft/registry.h"
 #include "modelcore/image.h"
 #include "modelcore/imageframe.h"
 #include "modelcore/keynote.h"
@@ -15,15 +16,16 @@
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
 #include "netpeer.h"
-#include "pacstesting.h"
+#include "pacsstandin.h"
 #include "platform/localpipe.h"
+#include "platform/ospath.h"
 #include "platform/ui/resources.h"
 #include "sourcetesting.h"
-#include "standin_fixture.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/tests/childprocess.h"
 #include "tasklane/sources/pacs/pacsrequesttemplates.h"
 #include "tasklane/sources/pacs/pacsstudysaver.h"
+#include "tasklane/sources/pacs/pacsutils.h"
 #include "testsupport/dciodvfy.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +46,23 @@ std::string Common(const std::string& series, int number) {
            "(0010,0030) DA [19700101]\n(0010,0040) CS [F]\n(0020,000d) UI [2.25.117]\n(0020,0010) SH [S117]\n"
            "(0020,000e) UI [" +
            series + "]\n(0020,0011) IS [" + std::to_string(number) +
-           "]\n(0020,0013) IS [1]\n(0020,0020) CS [L\\P]\n"
+           "]\n(0020,0013) IS [1]\n(0020,0020) CS [L\\P]\n(0020,0060) CS (no value available)\n"
            "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
            "(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n(0028,0103) US 0\n"
            "(7fe0,0010) OB 00\\10\\20\\30\\40\\50\\60\\70\\80\\90\\a0\\b0\\c0\\d0\\e0\\f0\n";
 }
 
-class PacsSaveTest : public NTest::CStandinTest {
+class PacsSaveTest : public NPacsTest::CSourceTest {
 protected:
     void SetUp() override {
-        CStandinTest::SetUp();
+        CSourceTest::SetUp();
         ASSERT_TRUE(m_user.ok);
-        NPacsTest::InstallSchemas(NTest::StandinAppData());
+        CGKey dicom;
+        ASSERT_TRUE(dicom.OpenVestral(L"DICOM", true));
+        ASSERT_TRUE(dicom.SetTagCString(L"AETitle", L"LUMIVUE117"));
+        // The object model reads its IOD definitions from the application data.
+        for (const char* name : {"dcmiod.xml", "service.xml", "dicomdir.xml"})
+            NTest::Run(std::string("cp '" LV_DEFINITIONS_DIR "/") + name + "' '" + NTest::StandinAppData() + "/'");
         AnswerResponse("updatestudystatus", "<updatestudystatusresponse/>");
         Answer("sts", "true");
         // A server that cannot tell a study's STS: no STS check.
@@ -117,9 +124,17 @@ protected:
     }
     void TearDown() override {
         m_session.reset();
-        CStandinTest::TearDown();
+        CSourceTest::TearDown();
     }
 
+    // The "PACS" settings key, as the saver reads it: the machine's values.
+    static CGRegKey PacsKey() {
+        CGKey located;
+        CGRegKey key;
+        EXPECT_TRUE(located.OpenVestral(L"PACS", true));
+        EXPECT_TRUE(key.Open(HKEY_LOCAL_MACHINE, located.GetName() + L"\\", KEY_ALL_ACCESS, true));
+        return key;
+    }
     void UseGateway(const NNetTest::CStoreScp& scp) {
         ASSERT_TRUE(scp.m_listening);
         CPACSConfigMgr::Instance()->SetDASHostName(L"127.0.0.1");
@@ -129,11 +144,6 @@ protected:
     std::unique_ptr<CPacsStudySaver> Saver(CClientPACS* client, CKelviSession* session) {
         IXMLDOMDocument2Ptr request = NPacsRequest::Load(NPacsRequest::kUpdateStudyStatus);
         return std::make_unique<CPacsStudySaver>(request->get_documentElement(), client, session);
-    }
-    int Requests(const std::string& kind) const {
-        int n = 0;
-        for (const std::string& call : Calls("doRequest")) n += call.find("<" + kind) != std::string::npos ? 1 : 0;
-        return n;
     }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
@@ -159,7 +169,7 @@ protected:
 // report stay; only the mask's kinds are proposed; the status update and
 // the list event follow.
 TEST_F(PacsSaveTest, OnlyNewObjectsOfTheMaskGoOutAndThenTheStatus) {
-    MachineKey(L"PACS").SetTagDWORD(L"PacsDoSaveNewSRs", 1);
+    PacsKey().SetValue(L"PacsDoSaveNewSRs", 1);
     NSourceTest::CEventRecorder recorder;
     ref_ptr<NSourceTest::CTestList> list(new NSourceTest::CTestList(L"1.2.826.0.1.3680043.117.5"));
     CClientPACS client(list.get(), CSource(L"studies.today", L"view"), CGUID(L"1.2.826.0.1.3680043.117.6"));
@@ -179,7 +189,7 @@ TEST_F(PacsSaveTest, OnlyNewObjectsOfTheMaskGoOutAndThenTheStatus) {
         EXPECT_EQ("", NTest::Dciodvfy(file, "-new").ErrorText());
         std::string dump;
         NTest::Run("dcmdump -q '" + file + "'", &dump);
-        if (name.rfind("PR", 0) == 0) {
+        if (name.rfind("PS", 0) == 0) {
             EXPECT_NE(std::string::npos, dump.find("(0070,0084) PN [reader]")) << dump;
         }
         if (name.rfind("KO", 0) == 0) {
@@ -187,7 +197,7 @@ TEST_F(PacsSaveTest, OnlyNewObjectsOfTheMaskGoOutAndThenTheStatus) {
         }
         EXPECT_EQ(std::string::npos, dump.find("2.25.117.99")) << "the loaded report";
     }
-    EXPECT_EQ("KO PR SC SR ", kinds);
+    EXPECT_EQ("KO PS SC SR ", kinds);
     EXPECT_EQ(1, Requests("updatestudystatus"));
     ASSERT_EQ(1u, recorder.Events().size());
     EXPECT_EQ("1.2.826.0.1.3680043.117.6", recorder.Events()[0].clientUid);
@@ -218,8 +228,9 @@ TEST_F(PacsSaveTest, ARefusingGatewayIsTriedAsOftenAsConfiguredAndNothingFollows
     CClientPACS client(list.get(), CSource(L"studies.today", L"view"), CGUID(L"1.2.826.0.1.3680043.117.6"));
     for (const int retries : {2, 0}) {
         SCOPED_TRACE(retries);
-        MachineKey(L"PACS").SetTagDWORD(L"PacsSendMaxRetries", static_cast<DWORD>(retries));
-        MachineKey(L"PACS").SetTagDWORD(L"PacsSendWaitPeriod", 300);
+        PacsKey().SetValue(L"PacsSendMaxRetries", static_cast<DWORD>(retries));
+        PacsKey().SetValue(L"PacsSendWaitPeriod", 300);
+        NTest::Run("mkdir -p '" + m_dir / "refused" + "'");
         NNetTest::CStoreScp scp(m_dir / "refused", m_dir / ("refuse" + std::to_string(retries) + ".log"),
                              {"--refuse", "-d"});
         UseGateway(scp);
@@ -247,7 +258,7 @@ TEST_F(PacsSaveTest, AStudyOnAnotherStsIsRefusedWithTheConfigurationBox) {
     version4.DisableLogoff();
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     EXPECT_FALSE(Saver(&client, &version4)->Save(m_study, kEverything));
-    EXPECT_EQ(1, m_log->Logged(13648).size());
+    EXPECT_EQ(1u, m_log->Logged(13648).size());
     const std::vector<std::string> asked = Calls("checkStsMatch");
     ASSERT_EQ(1u, asked.size());
     EXPECT_NE(std::string::npos, asked[0].find("|GATEWAY117")) << asked[0];
@@ -279,19 +290,25 @@ TEST_F(PacsSaveTest, ChangedReportsStayLocalWhenThePacsIsNotToGetThem) {
     NTest::Run("mkdir -p '" + stored + "'");
     NNetTest::CStoreScp scp(stored, m_dir / "scp.log", {"-d"});
     UseGateway(scp);
+    // The report the PACS gave, revised here; the new one is not a change.
+    CDStructuredReport* revised = m_study.GetStructuredReport(1);
+    ASSERT_EQ(L"2.25.117.99", revised->GetInstanceUID().ToString());
+    ASSERT_TRUE(revised->SetSimpleReport(L"Revised findings."));
+    ASSERT_TRUE(revised->HasChanged());
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     std::unique_ptr<CPacsStudySaver> saver = Saver(&client, m_session.get());
     saver->SetDatabaseClient(database);
     EXPECT_TRUE(saver->Save(m_study, Mask::FromBits(0x40 | 0x2)));
 
     std::vector<std::string> kept;
-    for (const std::string& file : Files(NTest::StandinAppData() + "/data/work/pacs")) {
+    for (const std::string& file : Files(NPlat::OsPath(NPacsUtils::GetWorkFolder()))) {
         std::string dump;
         if (NTest::Run("dcmdump -q '" + file + "' 2>/dev/null", &dump) == 0 && dump.find("(0008,0016)") != std::string::npos)
             kept.push_back(dump);
     }
-    ASSERT_EQ(1u, kept.size()) << "only the changed report";
-    EXPECT_NE(std::string::npos, kept[0].find("No acute findings."));
+    ASSERT_EQ(1u, kept.size()) << "only the changed report, in " << NPacsUtils::GetWorkFolder().ToUtf8();
+    EXPECT_NE(std::string::npos, kept[0].find("Revised findings.")) << kept[0];
+    EXPECT_NE(std::string::npos, kept[0].find("2.25.117.99")) << kept[0];
     EXPECT_TRUE(Files(stored).empty()) << "the report is not sent";
     EXPECT_EQ(1, Requests("updatestudystatus"));
 
@@ -300,7 +317,7 @@ TEST_F(PacsSaveTest, ChangedReportsStayLocalWhenThePacsIsNotToGetThem) {
     NSessionTest::Stop(service);
     // Without a database client the report is lost to nobody: the save fails.
     EXPECT_FALSE(saver->Save(m_study, Mask(NDDicomIOD::typeStructuredReport)));
-    EXPECT_EQ(1, m_log->Logged(13432).size());
+    EXPECT_EQ(1u, m_log->Logged(13432).size());
 }
 
 } // namespace

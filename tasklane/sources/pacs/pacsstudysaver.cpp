@@ -97,8 +97,8 @@ bool CPacsStudySaver::SendStudy(CDStudy* study, CBitMaskT<NDDicomIOD::EType> mas
     for (int attempt = 0; attempt < attempts; ++attempt) {
         CSendPacsVisitor visitor(mask, m_session);
         if (visitor.VisitStudy(study)) return true;
-        // -1 waits until the program ends; the end of the program ends the wait.
-        VestralSleep(COstrelTick(static_cast<std::int32_t>(wait)));
+        // -1 waits until the program ends; the end of the program ends any wait.
+        VestralSleep(wait < 0 ? COstrelTick(0xFFFFFFFFu) : COstrelTick(static_cast<std::int32_t>(wait)));
     }
     return false;
 }
