@@ -262,13 +262,17 @@ TEST_F(PacsClientTest, AskedThumbnailsGiveOneIconSetEach) {
         EXPECT_EQ(CString::FromUtf8(std::string(kStudyUid) + ".2." + std::to_string(i + 1)),
                   all[i]->GetString(kSopUid));
     }
-    // One asked of the series' two images.
+    // Two asked, in the order asked.
     RG<CGUID> asked;
     asked.Add(CGUID(CString::FromUtf8(std::string(kStudyUid) + ".2.2")));
+    asked.Add(CGUID(CString::FromUtf8(std::string(kStudyUid) + ".2.1")));
     keys->InsertValue(kSopUid, asked);
     RGQ<NDcm::CSet> picked;
     ASSERT_TRUE(client.Query(*keys, &picked, 1));
-    ASSERT_EQ(1, picked.GetSize());
+    ASSERT_EQ(2, picked.GetSize());
+    EXPECT_EQ(asked[0].ToString(), picked[0]->GetString(kSopUid));
+    EXPECT_EQ(asked[1].ToString(), picked[1]->GetString(kSopUid));
+    EXPECT_NE(nullptr, picked[1]->GetSequence(kIconImageSequence));
     EXPECT_EQ(1, Requests("getstudydata"));
 }
 
