@@ -87,6 +87,8 @@ PRIVATE = [
     # The key text of a study that a RIS knows without a Study Instance UID.
     (0x3115, 0x0017, "LO", "LUMIVUE_3115_17", "LUMIVUE_3115_17"),
     (0x3115, 0x1701, "LT", "LUMIVUE_3115_17", "Study Key Text"),
+    # The PACS's reference of an image (XML text) in image query results.
+    (0x3115, 0x1702, "LT", "LUMIVUE_3115_17", "Image Reference Text"),
     # Whether the PACS holds exam notes for a study ("Y" or "N").
     (0x3115, 0x1703, "CS", "LUMIVUE_3115_17", "Exam Notes Flag"),
     # The study store's record of the keys an object lacks and of the UIDs

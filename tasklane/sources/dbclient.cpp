@@ -7,6 +7,7 @@
 #include "tasklane/sources/clientdicom.h"
 #include "tasklane/sources/clientdicomvolume.h"
 #include "tasklane/sources/clientostrel.h"
+#include "tasklane/sources/pacs/clientpacs.h"
 
 #include <climits>
 
@@ -32,6 +33,9 @@ CDBClient::CDBClient(IRisList* owner, const CSource& source, int rank)
     } else if (type == L"Archeon") {
         m_archive = new CClientArcheon(owner, source, m_uid);
         m_current = m_archive.get();
+    } else if (type == L"PACS") {
+        m_pacs = std::make_unique<CClientPACS>(owner, source, m_uid);
+        m_current = m_pacs.get();
     }
 }
 

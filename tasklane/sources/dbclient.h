@@ -18,6 +18,7 @@ class CClientArcheon;
 class CClientDICOM;
 class CClientDICOMVolume;
 class CClientOstrel;
+class CClientPACS;
 class CDStudy;
 class CDStudyLoader;
 class CDStudySaver;
@@ -82,4 +83,5 @@ private:
     ref_ptr<CClientDICOM> m_dicom;
     std::unique_ptr<CClientDICOMVolume> m_volume;
     ref_ptr<CClientArcheon> m_archive;
+    std::unique_ptr<CClientPACS> m_pacs;
 };

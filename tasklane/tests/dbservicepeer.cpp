@@ -9,6 +9,7 @@
 // to every client, under the database name the request's text gives. A
 // delete-data request of a whole study drops it ("remove"), a study-data
 // request that gives a study a new Study Instance UID moves it ("change").
+#include "platform/ospath.h"
 #include "svcbridge/database/dbevents.h"
 #include "svcbridge/database/eventfilter.h"
 #include "svcbridge/database/tests/localserverdouble.h"
@@ -126,7 +127,8 @@ private:
 bool CStoreSession::AddData(CString path, const RG<CGUID>&, CString database, bool, CGUID* added) {
     CString study;
     std::error_code error;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(path.ToUtf8(), error)) {
+    // Clients name folders in the system's form, backslashes and all.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
         NDcm::CSet file;
         if (!entry.is_regular_file() || !ReadPart10(entry.path().string(), &file)) continue;
         const CString uid = NQrIndexTest::GetText(file, NDcm::tagStudyInstanceUID);

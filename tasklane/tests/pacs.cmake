@@ -11,19 +11,27 @@ endif()
 
 # Through the PACS client's sessions with its stand-in bean in the Java VM
 # (the bean and its jar come from ArchLink's tests).
+# The source client, its loaders and savers too: thumbnails through
+# ArchLink's stand-in image proxy, DCMTK's storescp as the archive gateway,
+# the database service of the source tests in its own process.
 lv_add_tests(tasklane_pacs_java_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/pacsrequests_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pacsclient_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/pacssave_test.cpp
     ${PROJECT_SOURCE_DIR}/archlink/tests/lsan_off.cpp
-  LIBS TaskLane ArchLink TagStream)
+  LIBS TaskLane ArchLink TagStream ModelCore SvcBridge Authority OrderLink)
 if(TARGET tasklane_pacs_java_tests)
   set(pacs_bean_jar ${CMAKE_BINARY_DIR}/archlink/standin/kelvintegration.jar)
   target_include_directories(tasklane_pacs_java_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/archlink/tests)
+    ${PROJECT_SOURCE_DIR}/archlink/tests ${PROJECT_SOURCE_DIR}/tagstream/net/tests ${CMAKE_CURRENT_LIST_DIR})
   target_compile_definitions(tasklane_pacs_java_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs"
-    LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so")
+    LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so"
+    LV_FAKE_PROXY="$<TARGET_FILE:LvFakeImageProxy>" LV_DB_SERVICE="$<TARGET_FILE:tasklane_db_service>"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
   add_dependencies(tasklane_pacs_java_tests archlink_standin_jar)
-  lv_runtime_data(tasklane_pacs_java_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>)
+  lv_runtime_data(tasklane_pacs_java_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>
+    $<TARGET_FILE:LvFakeImageProxy> $<TARGET_FILE:tasklane_db_service>)
 endif()
 
 # The libFuzzer target over worklist answers and node references (clang

@@ -3,9 +3,7 @@
 // its template's elements and attributes in order and is valid against
 // the request schema (xmllint); worklist queries by level and worklist
 // kind; the study-data cache, the fetch and the exam notes.
-#include "archlink/session/kelvi.h"
-#include "pacstesting.h"
-#include "standin_fixture.h"
+#include "pacsstandin.h"
 #include "tagstream/set.h"
 #include "tasklane/sources/pacs/pacsconnectionmgr.h"
 #include "tasklane/sources/pacs/pacstags.h"
@@ -25,25 +23,8 @@ constexpr NDcm::CTag kAccession{0x0008, 0x0050};
 const wchar_t kNodeRef[] = L"<noderef xmlns=\"x-schema:NexdataSchema.xml\" xmlns:ps=\"http://pacs.example/Drevant\" "
                            L"refclass=\"pravel\" ps:pky=\"\" ps:eky=\"501\" ps:pidd=\"\"/>";
 
-class PacsRequestsTest : public NTest::CStandinTest {
+class PacsRequestsTest : public NPacsTest::CSourceTest {
 protected:
-    void SetUp() override {
-        CStandinTest::SetUp();
-        const std::string appData = NTest::StandinAppData();
-        NPacsTest::InstallSchemas(appData);
-        NTest::Run("cp '" + Fixture("PACSLookupTable.xml") + "' '" + appData + "/'");
-        for (const char* kind : {"queryworklist", "expandwlnode", "getstudydata", "doaction", "getinfo"})
-            Answer(kind, NTest::ReadFile(Fixture(std::string(kind) + ".xml")));
-        Answer("logon", NTest::ReadFile(Fixture("logon.xml")));
-        AnswerResponse("logoff", "");
-        CPACSConnectionMgr::Instance()->SetLogon(
-            [] { return CKelvi::CreateInstance()->LogonToKelv(L"reader", L"secret", false); });
-    }
-    void TearDown() override {
-        CPACSConnectionMgr::Instance()->SetLogon(nullptr);
-        CStandinTest::TearDown();
-    }
-
     // A client of the worklist, as its Open leaves it.
     static std::unique_ptr<CClientPACS> Client(const CString& worklistId) {
         auto client = std::make_unique<CClientPACS>(nullptr, CSource(worklistId, L"view"), CGUID(L"1.2.3"));

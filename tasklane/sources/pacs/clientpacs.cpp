@@ -1,3 +1,4 @@
+// CClientPACS: construction, and the session every request goes through.
 #include "tasklane/sources/pacs/clientpacs.h"
 
 #include "archlink/session/kelvisession.h"

@@ -20,7 +20,7 @@ bool CClientPACS::QueryByLevel(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results)
         if (m_source.GetPacsWlID().Find(L"studies") >= 0) return QueryWorklist(keys, results);
         return ExpandWorklistNode(keys, results);
     }
-    if (level == L"SERIES") return QueryStudyData(keys, results, CString());
+    if (level == L"SERIES") return QueryStudyData(keys, results, true, CString());
     if (level == L"IMAGE") return QueryImages(keys, results);
     NGEventLog::LogIf(NGEventLog::Error, 13449, [&] {
         return NGEventLog::CMessage(L"study UID missing or empty in %1 level query") << level;
@@ -36,7 +36,7 @@ bool CClientPACS::QueryWorklist(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results
         // The PACS does not know the study.
         if (nodeRef.IsEmpty()) return true;
     }
-    if (!nodeRef.IsEmpty()) return QueryStudyData(keys, results, nodeRef);
+    if (!nodeRef.IsEmpty()) return QueryStudyData(keys, results, false, nodeRef);
     IXMLDOMElementPtr request = CreateQueryRequest(keys);
     m_limitedResult = false;
     return ReadWorklistNodes(Session().DoRequestTBR(request), keys, results);
@@ -97,15 +97,4 @@ bool CClientPACS::AddNodeRef(IXMLDOMNode* node, NDcm::CSet* set) {
     }
     set->InsertValue(NPacsTags::kNodeRef, NPacsXml::GetStandaloneXml(nodeRef));
     return true;
-}
-
-bool CClientPACS::QueryStudyData(const NDcm::CSet&, RGQ<NDcm::CSet>*, const CString&) {
-    NGEventLog::LogIf(NGEventLog::Error, -1, [] {
-        return NGEventLog::CMessage(L"PACS study-data queries are not available in this version");
-    });
-    return false;
-}
-
-bool CClientPACS::QueryImages(const NDcm::CSet& keys, RGQ<NDcm::CSet>* results) {
-    return QueryStudyData(keys, results, CString());
 }

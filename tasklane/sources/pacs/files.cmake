@@ -1,6 +1,7 @@
 # The PACS source: request templates, record functions, the lookup table,
-# the data requests and the worklist queries of CClientPACS, and the seam
-# through which it gets its session.
+# the data requests and the worklist queries of CClientPACS, the seam
+# through which it gets its session, the study-data queries and loader, and
+# the saver with its C-STORE walk to the PACS archive gateway.
 target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/pacsrequesttemplates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/pacsxml.cpp
@@ -11,4 +12,12 @@ target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/clientpacs_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientpacs_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/clientpacs_worklist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientpacs_connection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/clientpacs_studydata.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pacsstudyloaderimpl.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pacsstudysaver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sendpacsvisitor.cpp
 )
+# The saver's message box strings (1098, 1099) until GateKeep carries them.
+lv_builtin_bundle(TaskLane kTaskLaneBuiltIn SOURCES ${CMAKE_CURRENT_LIST_DIR}/lang/strings.json)
+target_link_libraries(TaskLane PRIVATE Widgetry)
