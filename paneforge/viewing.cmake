@@ -35,6 +35,9 @@ target_sources(PaneForge PRIVATE
   viewing/viewport.cpp
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
+  viewing/viewportcine.cpp
+  viewing/cinecontroller.cpp
+  viewing/sliderctrl.cpp
 )
 
 # Sort keys, stacks, study information, the viewing manager and the
@@ -69,6 +72,7 @@ lv_add_tests(paneforge_viewarea_tests
     tests/viewingarea_test.cpp
     tests/viewport_test.cpp
     tests/hanging_test.cpp
+    tests/cine_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewarea_tests)
   # Series and hanging: CT series made from pydicom's CT_small once per build tree.
