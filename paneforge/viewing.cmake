@@ -89,7 +89,8 @@ endif()
 # Viewport frames against committed pictures and a viewport driven by
 # xdotool, on a real X display of two RandR monitors (Xvfb, label "xvfb").
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp)
+  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp
+    tests/cine_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest

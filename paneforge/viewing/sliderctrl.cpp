@@ -140,6 +140,8 @@ void CUISliderCtrl::MoveSelection(CPoint point) {
 }
 
 void CUISliderCtrl::OnLButtonDown(UINT, CPoint point) {
+    // Captured first: the parent may activate windows while it follows the move.
+    SetCapture();
     CRect thumb;
     GetThumbRect(&thumb);
     if (thumb.PtInRect(point)) {
@@ -151,7 +153,6 @@ void CUISliderCtrl::OnLButtonDown(UINT, CPoint point) {
         m_dragMode = coordinate < (vertical ? thumb.top : thumb.left) ? dragSelStart : dragSelEnd;
         MoveSelection(point);
     }
-    SetCapture();
 }
 
 void CUISliderCtrl::OnMouseMove(UINT flags, CPoint point) {
