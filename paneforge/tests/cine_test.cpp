@@ -39,10 +39,7 @@ protected:
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         MachineKey();
-        CGKey root, ct;
-        ASSERT_TRUE(root.OpenUser(CString(), true));
-        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
-        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        NTest::SortCtBySliceLocation();
         UseGroups({L"1 2"});
         m_desk = NewRoot(DeskKey(L"1"));
         m_area = new CTestViewingArea;

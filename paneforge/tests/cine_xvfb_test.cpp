@@ -34,10 +34,7 @@ protected:
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         MachineKey();
-        CGKey root, ct;
-        ASSERT_TRUE(root.OpenUser(CString(), true));
-        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
-        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        NTest::SortCtBySliceLocation();
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 0").SetTagBool(L"IsColor", true);
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <utility>
 
-namespace {
+// The trackbar's own helpers, in a namespace of their own so that a unity
+// batch with the other controls sees no clash.
+namespace NTrackbarProc {
 
 // Across the slider: the thumb's thickness, and the strip of ticks beside it.
 constexpr int kThumbThickness = 20;
@@ -259,7 +261,7 @@ LRESULT TrackbarProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 CWnd* MakeSlider() { return new CSliderCtrl; }
 
-} // namespace
+} // namespace NTrackbarProc
 
 BOOL CSliderCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(TRACKBAR_CLASS, nullptr, style, rect, parent, id);
@@ -310,5 +312,5 @@ int CSliderCtrl::SetPageSize(int size) { return static_cast<int>(SendMessage(TBM
 int CSliderCtrl::SetLineSize(int size) { return static_cast<int>(SendMessage(TBM_SETLINESIZE, 0, size)); }
 
 namespace NUi {
-void RegisterTrackbarClass() { RegisterClass(TRACKBAR_CLASS, &TrackbarProc, &MakeSlider); }
+void RegisterTrackbarClass() { RegisterClass(TRACKBAR_CLASS, &NTrackbarProc::TrackbarProc, &NTrackbarProc::MakeSlider); }
 } // namespace NUi
