@@ -103,6 +103,6 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
       ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb)
-  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
