@@ -36,6 +36,9 @@ target_sources(PaneForge PRIVATE
   viewing/viewportlayout.cpp
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
+  viewing/viewportcine.cpp
+  viewing/cinecontroller.cpp
+  viewing/sliderctrl.cpp
 )
 
 # Sort keys, stacks, study information, the viewing manager and the
@@ -70,6 +73,7 @@ lv_add_tests(paneforge_viewarea_tests
     tests/viewingarea_test.cpp
     tests/viewport_test.cpp
     tests/hanging_test.cpp
+    tests/cine_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewarea_tests)
   # Series and hanging: CT series made from pydicom's CT_small once per build tree.
@@ -86,7 +90,8 @@ endif()
 # Viewport frames against committed pictures and a viewport driven by
 # xdotool, on a real X display of two RandR monitors (Xvfb, label "xvfb").
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp)
+  add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp
+    tests/cine_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
@@ -100,6 +105,6 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
       ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb)
-  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -11,6 +11,8 @@ constexpr UINT QS_MOUSEBUTTON = 0x0004;
 constexpr UINT QS_TIMER = 0x0010;
 constexpr UINT QS_PAINT = 0x0020;
 constexpr UINT QS_HOTKEY = 0x0080;
+// Keyboard and mouse input.
+constexpr UINT QS_INPUT = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON;
 
 // The asked flags that saw an event lately, in the high word and the low word.
 DWORD GetQueueStatus(UINT flags);

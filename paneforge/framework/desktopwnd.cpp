@@ -8,6 +8,7 @@
 #include "paneforge/framework/dockbar.h"
 #include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/uitoolbar.h"
+#include "paneforge/viewing/viewport.h"
 #include "platform/module.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/toolbarmgr.h"
@@ -48,7 +49,18 @@ bool OpenUserStates(CGRegKey* key, bool create) {
 } // namespace
 
 BEGIN_MESSAGE_MAP(CUIDeskTopWnd, SECFrameWnd)
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
+
+BOOL CUIDeskTopWnd::OnMouseWheel(UINT, short delta, CPoint) {
+    CUIViewport* viewport = m_pDeskTop ? m_pDeskTop->GetActiveViewport() : nullptr;
+    if (!viewport) return FALSE;
+    const int sum = m_nWheelRemainder + delta;
+    m_nWheelRemainder = sum % 120;
+    viewport->NavigateFrames(sum / 120);
+    viewport->UpdateWindow();
+    return TRUE;
+}
 
 CUIDeskTopWnd::CUIDeskTopWnd() { m_bAutoMenuEnable = FALSE; }
 

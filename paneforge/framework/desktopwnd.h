@@ -110,6 +110,8 @@ public:
 
 protected:
     void SetAccelTable(HACCEL table, bool reduced);
+    // The wheel steps the active viewport's frames, 120 to a step.
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     // The parent's key of stored layouts ("DockedWindows\<application>" of the user).
     static CString DockedWindowsPath();
 
@@ -121,6 +123,8 @@ protected:
     int m_nMonitorIndex = 0;
     CRect m_rectDeskTop;
     std::unique_ptr<SECToolBarManager> m_pManager;
+    // Wheel delta not yet turned into steps.
+    int m_nWheelRemainder = 0;
 
 private:
     // The window the user works in, when it is a desktop window.

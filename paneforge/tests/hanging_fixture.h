@@ -4,6 +4,7 @@
 // and layout texts of series areas side by side.
 #pragma once
 
+#include "basecraft/gkey.h"
 #include "basecraft/refobject.h"
 #include "layoutrules/layout.h"
 #include "modelcore/image.h"
@@ -57,6 +58,15 @@ inline const CGenerated& Generated(int count, int series, const std::string& pat
     }
     entry.folder = folder;
     return entry;
+}
+
+// The user's CT images sorted by Slice Location, which the generated series'
+// order follows.
+inline void SortCtBySliceLocation() {
+    CGKey root, ct;
+    ASSERT_TRUE(root.OpenUser(CString(), true));
+    ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
+    ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
 }
 
 // The SOP Instance UID a viewport shows, "" for none.

@@ -102,10 +102,7 @@ protected:
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         CUIViewingArea::ResetPagingSettingsForTesting();
         MachineKey();
-        CGKey root, ct;
-        ASSERT_TRUE(root.OpenUser(CString(), true));
-        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
-        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        NTest::SortCtBySliceLocation();
         UseGroups({L"1 2"});
     }
     void TearDown() override {

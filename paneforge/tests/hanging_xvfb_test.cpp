@@ -34,10 +34,7 @@ protected:
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         MachineKey();
-        CGKey root, ct;
-        ASSERT_TRUE(root.OpenUser(CString(), true));
-        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
-        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Slice Location"));
+        NTest::SortCtBySliceLocation();
     }
     // A viewing area on a desktop of the left monitor, alone in its group,
     // or of both monitors in one group.

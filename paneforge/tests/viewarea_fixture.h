@@ -29,7 +29,9 @@ class CTestViewport : public CUIViewport {
 public:
     int popups = 0;
     CPoint popupAt;
+    bool allowCine = false;
     using CUIViewport::GetState;
+    bool IsCineAllowed() const override { return allowCine; }
 
 protected:
     void DisplayPopupMenu(CPoint point) override {

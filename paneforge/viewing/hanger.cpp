@@ -7,6 +7,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/patientcomparer.h"
 #include "modelcore/study.h"
+#include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -15,6 +16,7 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/annotcls.h"
+#include "pixelvane/cinecontext.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/patorient.h"
 #include "pixelvane/vlutils.h"
@@ -269,7 +271,9 @@ void CSubAreaHanger::StartPendingCines() {
         m_cineViewports.erase(m_cineViewports.begin());
         CPending next;
         if (!TakeNextPending(&next)) break;
-        if (StartCine(entry.first, next.stack, entry.second)) ApplyToStack(next.stack.get(), *entry.second);
+        if (!StartCine(entry.first, next.stack, entry.second)) continue;
+        ApplyToStack(next.stack.get(), *entry.second);
+        if (CVCineContext* cine = entry.first->GetCineContext()) cine->SetCurrentFrameIndex(next.start);
     }
 }
 
@@ -338,10 +342,14 @@ bool ApplyOrientation(CVImageContext* context, const CString& text) {
 }
 
 bool StartCine(CUIViewport* viewport, const ref_ptr<CUIContextStack>& stack, const CVViewportProperties* properties) {
-    // The viewport's cine (its controller over a copy of the stack) is not
-    // there yet: the viewport stays as it is, as when no stack was left.
-    (void)viewport, (void)stack, (void)properties;
-    return false;
+    if (!viewport || !viewport->CreateCine(stack)) return false;
+    EVCineType type{};
+    int rate = 0;
+    EVCineDir direction{};
+    if (properties && properties->GetPropCine(&type, &rate, &direction)) {
+        if (CUICineController* controller = viewport->GetCineController()) controller->InitCine(type, direction, rate);
+    }
+    return true;
 }
 
 } // namespace NUIHanging

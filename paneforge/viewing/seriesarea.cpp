@@ -1,8 +1,10 @@
 #include "paneforge/viewing/seriesarea.h"
 
+#include "basecraft/eventlog.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -12,6 +14,8 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewmacro.h"
 #include "paneforge/viewing/viewport.h"
+#include "pixelvane/cinecontext.h"
+#include "pixelvane/displaysettings.h"
 #include "pixelvane/imagecontext.h"
 #include "tagwidgets/taghandler.h"
 #include "widgetry/monitorsystem.h"
@@ -310,7 +314,43 @@ void CUISeriesArea::UpdateTitles() {
 void CUISeriesArea::FillViewports(int first) { FillViewportsImpl(m_stack, first); }
 
 void CUISeriesArea::DisplayStack(ref_ptr<CUIContextStack> stack, int first) {
-    if (GetViewportCount() == 1 || GetNormalViewportCount() > 0) FillViewportsImpl(stack, first);
+    if (GetViewportCount() != 1 && GetNormalViewportCount() == 0) return;
+    if (!FillViewportsImpl(stack, first) || GetViewportCount() != 1 || !stack) return;
+    // A lone viewport plays the cine its display settings ask for.
+    CUIViewport* viewport = GetViewportAt(0);
+    CVImageContext* shown = viewport->GetImageContext();
+    if (!shown || !shown->GetImage()) return;
+    const CVDisplaySettings& settings = CVDisplaySettingsMgr::Instance()->GetSettings(shown->GetImage());
+    if (settings.GetCineDefault() == CINE_DEFAULT || !StartCine(viewport)) return;
+    if (CUICineController* controller = viewport->GetCineController())
+        controller->InitCine(settings.GetCineDefault(), settings.GetDefaultCineDirection(), settings.GetDefaultCineSpeed());
+    if (CVImageContext* current = viewport->GetImageContext())
+        viewport->OnSelectedFrame(current->GetImage(), current->GetFrameIndex());
+}
+
+bool CUISeriesArea::StartCine(CUIViewport* viewport) {
+    if (!viewport) return false;
+    if (viewport->GetType() == CUIViewport::typeCine) {
+        viewport->SetCinePaused(true);
+        return true;
+    }
+    CVImageContext* context = viewport->GetImageContext();
+    if (!context) return false;
+    ref_ptr<CUIContextStack> stack = m_stack;
+    if (!stack || stack->GetCount() < 2) return false;
+    if (!viewport->IsCineAllowed()) {
+        NGEventLog::LogIf(NGEventLog::Error, 13379, [] {
+            return NGEventLog::CMessage(L"cine creation failed, maximum allowed number of cine loops already active");
+        });
+        return false;
+    }
+    const int index = stack->IndexOf(context->GetImage(), context->GetFrameIndex());
+    if (GetViewportCount() == 1) SetContextStack(nullptr);
+    if (!viewport->CreateCine(stack)) return false;
+    CVCineContext* cine = viewport->GetCineContext();
+    if (!cine) return false;
+    cine->SetCurrentFrameIndex(index);
+    return true;
 }
 
 bool CUISeriesArea::FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first) {

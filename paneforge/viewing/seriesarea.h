@@ -56,6 +56,10 @@ public:
     // windows (the viewport objects stay).
     virtual void DestroyWindows();
     virtual void GetAllStackViews(RG<IStackView*>* views) const;
+    // A paused cine over the area's stack in the viewport, from the frame it
+    // shows (a viewport that plays one is paused); false when the stack has
+    // fewer than two frames or the viewing area allows no more cines.
+    bool StartCine(CUIViewport* viewport);
 
     // ---- the stack view ----
     void OnStackChanged() override;

@@ -350,6 +350,24 @@ void CUIViewingArea::DeleteWindowLevel(const CDWindowLevel& level, const CString
     (new CVMsgWindowPresetsUpdate)->Send();
 }
 
+bool CUIViewingArea::GetCines(RG<CVCineContext*>* cines) {
+    cines->RemoveAll();
+    RG<CUIViewport*> viewports;
+    GetViewports(&viewports, false);
+    for (int i = 0; i < viewports.GetSize(); ++i) {
+        if (viewports[i]->GetType() != CUIViewport::typeCine) continue;
+        if (CVCineContext* cine = viewports[i]->GetCineContext()) cines->Add(cine);
+    }
+    return true;
+}
+
+void CUIViewingArea::PauseAllCines() {
+    RG<CUIViewport*> viewports;
+    GetViewports(&viewports, false);
+    for (int i = 0; i < viewports.GetSize(); ++i)
+        if (viewports[i]->GetCineContext()) viewports[i]->SetCinePaused(true);
+}
+
 bool CUIViewingArea::IsNewCineAllowed() {
     // Read once per process, as the other cine settings.
     static const int maximum = GetKeyUser().GetTagInt(L"CinesMaximumActive", 4, 1, 16);
@@ -382,6 +400,10 @@ bool CUIViewingArea::OnSelectFrame(const CUIViewport* viewport, const CDImage* i
 
 void CUIViewingArea::OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame) {
     for (int i = 0; i < m_callbacks.GetSize(); ++i) m_callbacks[i]->OnSelectedFrame(viewport, image, frame);
+}
+
+bool CUIViewingArea::OnChangeCineMode(const CUIViewport* viewport, EVCineType type, EVCineDir direction) {
+    return ViewingAreaAllAgree(m_callbacks, [&](ICallback& c) { return c.OnChangeCineMode(viewport, type, direction); });
 }
 
 bool CUIViewingArea::OnCreateSecondaryCapture(const CUIViewport* viewport) {

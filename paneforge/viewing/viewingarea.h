@@ -16,6 +16,7 @@
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/viewingareawnd.h"
 #include "paneforge/viewing/viewingmsgs.h"
+#include "pixelvane/orient.h"
 #include "platform/ui/cmdtarget.h"
 
 #include <memory>
@@ -34,6 +35,7 @@ class CUIViewCmdBase;
 class CUIViewCmdProcessor;
 class CUIViewingSubArea;
 class CUIViewport;
+class CVCineContext;
 class CVLayout;
 class IStackView;
 
@@ -55,6 +57,7 @@ public:
         virtual bool OnLoadStudies(const RG<CDStudy*>* studies) = 0;
         virtual bool OnSelectFrame(const CUIViewport* viewport, const CDImage* image, int frame) = 0;
         virtual void OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame) = 0;
+        virtual bool OnChangeCineMode(const CUIViewport* viewport, EVCineType type, EVCineDir direction) = 0;
         virtual bool OnCreateSecondaryCapture(const CUIViewport* viewport) = 0;
         virtual bool OnToggleShowKeyImages(bool show) = 0;
         virtual ~ICallback() = default;
@@ -69,6 +72,7 @@ public:
         bool OnLoadStudies(const RG<CDStudy*>*) override { return true; }
         bool OnSelectFrame(const CUIViewport*, const CDImage*, int) override { return true; }
         void OnSelectedFrame(const CUIViewport*, const CDImage*, int) override {}
+        bool OnChangeCineMode(const CUIViewport*, EVCineType, EVCineDir) override { return true; }
         bool OnCreateSecondaryCapture(const CUIViewport*) override { return true; }
         bool OnToggleShowKeyImages(bool) override { return true; }
     };
@@ -138,6 +142,9 @@ public:
     void DeleteWindowLevel(const CDWindowLevel& level, const CString& modality, const CString& bodyPart);
     // Fewer cines run than "CinesMaximumActive" (1 to 16, default 4, read once).
     bool IsNewCineAllowed();
+    // Clears the list, then the cine of every cine viewport, area by area.
+    bool GetCines(RG<CVCineContext*>* cines);
+    void PauseAllCines();
 
     // ---- hanging protocols (viewingareahang.cpp) ----
     // The module's protocol manager; none in the base.
@@ -199,6 +206,7 @@ public:
     bool OnPageUpDownSeries(bool up);
     bool OnSelectFrame(const CUIViewport* viewport, const CDImage* image, int frame);
     void OnSelectedFrame(const CUIViewport* viewport, const CDImage* image, int frame);
+    bool OnChangeCineMode(const CUIViewport* viewport, EVCineType type, EVCineDir direction);
     bool OnCreateSecondaryCapture(const CUIViewport* viewport);
     bool OnToggleShowKeyImages(bool show);
 

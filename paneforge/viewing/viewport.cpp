@@ -3,8 +3,10 @@
 #include "basecraft/sysutil.h"
 #include "modelcore/image.h"
 #include "paneforge/framework/desktop.h"
+#include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesarea.h"
+#include "paneforge/viewing/sliderctrl.h"
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewingarea.h"
@@ -13,6 +15,7 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/annot.h"
+#include "pixelvane/cinecmd.h"
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/desktop.h"
 #include "pixelvane/imagecontext.h"
@@ -43,6 +46,8 @@ ON_MESSAGE(CUIViewport::WM_TAG_VALUE_PROBE, OnTagValueProbe)
 ON_COMMAND_RANGE(CUIViewport::ID_LAYOUT_SERIES_AREAS_FIRST, CUIViewport::ID_LAYOUT_VIEWPORTS_FIRST - 1,
                  OnChangeLayoutSeriesAreas)
 ON_COMMAND_RANGE(CUIViewport::ID_LAYOUT_VIEWPORTS_FIRST, CUIViewport::ID_LAYOUT_VIEWPORTS_LAST, OnChangeLayoutViewports)
+ON_MESSAGE(WM_CINE_DISPLAY_NEXT_FRAME, OnDisplayNextFrame)
+ON_MESSAGE(WM_VSCROLL, OnVScrollMessage)
 END_MESSAGE_MAP()
 
 CUIViewport::CUIViewport() = default;
@@ -51,6 +56,9 @@ CUIViewport::~CUIViewport() {
     // An area tree deletes its viewports before the windows that hold
     // them: the window goes here, while OnDestroy still reaches this class
     // and the viewing-area window forgets a full-screen viewport.
+    // The cine first: it stops its timing and gives its stacks back.
+    m_cineController.reset();
+    m_slider.reset();
     if (m_hWnd) DestroyWindow();
     CVViewportT<CWnd>::SetImageContext(nullptr);
     CVMsgCineContext::DetachObserver(this);
@@ -141,7 +149,9 @@ bool CUIViewport::SetPin(bool pin) {
 }
 
 void CUIViewport::UpdateType() {
-    if (m_pinned)
+    if (m_cineController)
+        m_type = typeCine;
+    else if (m_pinned)
         m_type = typePinned;
     else
         m_type = GetImageContext() ? typeImage : typeEmpty;
@@ -162,8 +172,6 @@ void CUIViewport::SendMsgViewportUpdated() {
 // The key-image and pin icons need the icon bitmap of the library, which
 // the resources do not carry yet; nothing is drawn.
 void CUIViewport::UpdateViewportIcons() {}
-
-void CUIViewport::OnNotify(const CVMsgCineContext& message) { (void)message; }
 
 CDStudy* CUIViewport::GetStudy() {
     if (CVImageContext* context = GetImageContext()) {
@@ -210,6 +218,7 @@ CUIDeskTop* CUIViewport::GetUIDeskTop() const {
 }
 
 IStackView* CUIViewport::GetStackView() const {
+    if (m_cineController) return m_cineController.get();
     CUISeriesArea* area = GetSeriesArea();
     return area ? area->GetStackView() : nullptr;
 }

@@ -18,7 +18,10 @@ class CDImage;
 class CDStudy;
 class CDWindowLevel;
 class CImageList;
+class CScrollBar;
+class CUICineController;
 class CUIContextStack;
+class CUISliderCtrl;
 class CUIDeskTop;
 class CUISeriesArea;
 class CUIViewCmdBase;
@@ -26,6 +29,7 @@ class CUIViewContextCmdBase;
 class CUIViewingArea;
 class CUIViewingSubArea;
 class CVAnnot;
+class CVCineContext;
 class CVMsgCineContext;
 class IStackView;
 
@@ -87,7 +91,9 @@ public:
     bool IsPinned() const { return m_pinned; }
     bool IsPersistent() const { return m_pinned; }
     EType GetType() const { return m_type; }
-    bool IsStatic() const { return GetImageContext() != nullptr; }
+    // An image that stands still: no cine, or a paused one whose link
+    // master (if any) is paused too.
+    bool IsStatic() const;
     CVImageContext* GetStaticContext() const { return IsStatic() ? GetImageContext() : nullptr; }
     void Refresh();
 
@@ -117,6 +123,34 @@ public:
     // decide), and the notice that it shows one.
     bool OnSelectFrame(const CDImage* image, int frame);
     void OnSelectedFrame(const CDImage* image, int frame);
+
+    // ---- cine ----
+    // Replaces the controller (null ends the cine mode); the stack the old
+    // cine showed last, or null.
+    virtual ref_ptr<CUIContextStack> SetCineController(std::unique_ptr<CUICineController> controller);
+    // A paused cine over the stack; false for none.
+    bool CreateCine(ref_ptr<CUIContextStack> stack);
+    CUICineController* GetCineController() { return m_cineController.get(); }
+    CVCineContext* GetCineContext() const;
+    // Starts the series area's cine first when the viewport plays none.
+    void SetCinePaused(bool paused);
+    bool SetCineSpeed(int speed);
+    bool SetCineDirection(EVCineDir direction);
+    EVCineDir GetCineDirection();
+    bool CanChangeCineMode(EVCineType type, EVCineDir direction) const;
+    // One frame on or back inside the cine range, wrapping at its ends.
+    void NextFrame();
+    void PrevFrame();
+    void SetCurrentFrameIndex(int index);
+    // |steps| single-image steps of the stack view, backward for negative steps.
+    virtual void NavigateFrames(int steps);
+
+    // ---- the frame slider ----
+    bool SetSliderVisible(bool visible);
+    bool HasCineCtrl() const { return m_slider != nullptr; }
+    CUISliderCtrl* GetCineCtrl() const { return m_slider.get(); }
+    // The slider's width: its thumb's and 12 pixels, measured once per process.
+    int GetCineCtrlWidth() const;
 
     // Routes a command through the viewport's own map only.
     BOOL OnExternCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info);
@@ -202,6 +236,11 @@ protected:
     void OnMButtonUp(UINT, CPoint) {}
     void OnDestroy();
     LRESULT OnTagValueProbe(WPARAM wParam, LPARAM lParam);
+    virtual void DoTagCineImages();
+    // The engine's cine timing asks for the next frame; 0: skipped.
+    LRESULT OnDisplayNextFrame(WPARAM wParam, LPARAM lParam);
+    void OnVScroll(UINT code, UINT position, CScrollBar* bar);
+    LRESULT OnVScrollMessage(WPARAM wParam, LPARAM lParam);
 
 private:
     virtual bool ClipZoomFactor() { return false; }
@@ -218,6 +257,10 @@ private:
     CUIViewport* GetDeskTopActiveViewport() const;
     bool IsDragged(CPoint point) const;
     void SetStateCursor(UINT resourceId);
+    bool IsCineLinkActive() const;
+    void UpdateSliderPosition();
+    void UpdateSliderRange();
+    void UpdateCineWarning(bool paused);
 
     unsigned m_annotGrab = 66;
     EType m_type = typeEmpty;
@@ -239,4 +282,6 @@ private:
     int m_currentPreset = -1;
     int m_pasteCounter = 0;
     CString m_userMessage;
+    std::unique_ptr<CUICineController> m_cineController;
+    std::unique_ptr<CUISliderCtrl> m_slider;
 };

@@ -7,6 +7,8 @@
 #include "widgetry/digo.h"
 #include "widgetry/monitorsystem.h"
 
+#include <algorithm>
+
 namespace {
 // The frame's colours on a colour monitor group.
 constexpr COLORREF kFrameHighlight = RGB(255, 241, 171);
@@ -38,6 +40,8 @@ void CUIViewport::OnPaint() {
 CRect CUIViewport::GetDisplayRect() const {
     CRect rect;
     GetClientRect(&rect);
+    // The frame slider keeps its strip at the right edge.
+    if (m_slider) rect.right = std::max(rect.left, rect.right - GetCineCtrlWidth());
     return rect;
 }
 

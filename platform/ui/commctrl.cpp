@@ -5,6 +5,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/scrollbar.h"
+#include "platform/ui/trackbar.h"
 #include "platform/ui/updown.h"
 #include "platform/ui/wndstate.h"
 
@@ -1057,6 +1058,7 @@ void RegisterCommonControlClasses() {
     RegisterClass(WC_LISTVIEW, &ListViewProc, &Make<CListCtrl>);
     RegisterScrollBarClass();
     RegisterUpDownClass();
+    RegisterTrackbarClass();
 }
 
 } // namespace NUi

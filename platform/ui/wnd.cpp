@@ -8,6 +8,7 @@
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/trackbar.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 #include "platform/winthread.h"
@@ -1304,6 +1305,7 @@ COLORREF GetSysColor(int index) {
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
     case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
+    case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_BTNSHADOW: return RGB(160, 160, 160);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);

@@ -7,6 +7,7 @@
 #include "platform/ui/fontdlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/trackbar.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
@@ -173,6 +174,7 @@ public:
         case COLOR_WINDOW: return FromQColor(palette.color(QPalette::Base));
         case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
         case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
+        case COLOR_HIGHLIGHT: return FromQColor(palette.color(QPalette::Highlight));
         case COLOR_BTNFACE: return FromQColor(palette.color(QPalette::Window));
         case COLOR_BTNSHADOW: return FromQColor(palette.color(QPalette::Dark));
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));

@@ -17,6 +17,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 
+#include <cmath>
+
 namespace NUi {
 
 WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
@@ -279,6 +281,21 @@ bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return consumed;
 }
 
+// A mouse message goes to the window that holds the capture, wherever the
+// toolkit delivered it (a window shown or raised meanwhile may have taken
+// the toolkit's own grab), with the point in that window's client area.
+bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
+    const WPARAM keys = KeyFlags(mouse.buttons(), mouse.modifiers());
+    CWnd* capture = CWnd::GetCapture();
+    if (!capture || capture->m_hWnd == hwnd || !IsWindow(capture->m_hWnd))
+        return DeliverPeerInput(hwnd, message, keys, PointParam(mouse.position()));
+    const QPointF global = mouse.globalPosition();
+    CPoint point(static_cast<int>(std::floor(global.x())), static_cast<int>(std::floor(global.y())));
+    capture->ScreenToClient(&point);
+    return DeliverPeerInput(capture->m_hWnd, message, keys,
+                            MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
+}
+
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -290,14 +307,12 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         const UINT message = ButtonMessage(event->type(), mouse->button());
         if (!message) return false;
         if (event->type() != QEvent::MouseButtonRelease) AskForCursor(hwnd, message, widget);
-        return DeliverPeerInput(hwnd, message, KeyFlags(mouse->buttons(), mouse->modifiers()),
-                                PointParam(mouse->position()));
+        return DeliverMouse(hwnd, message, *mouse);
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         AskForCursor(hwnd, WM_MOUSEMOVE, widget);
-        return DeliverPeerInput(hwnd, WM_MOUSEMOVE, KeyFlags(mouse->buttons(), mouse->modifiers()),
-                                PointParam(mouse->position()));
+        return DeliverMouse(hwnd, WM_MOUSEMOVE, *mouse);
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
