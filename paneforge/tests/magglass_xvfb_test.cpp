@@ -2,11 +2,13 @@
 // over a viewport that shows pydicom's CT_small: a first opening is 301 x
 // 301 at the point with zoom 2.0 and slider 21, and its picture equals the
 // engine's absolute-zoom render of that spot (screen grabs within 1 grey
-// level); the slider's scroll codes zoom; dragging the aerial view's
+// level); the slider's scroll codes zoom; a right drag beyond 3 pixels
+// windows the glass, which then keeps its own window; dragging the aerial view's
 // locator with xdotool pans the viewport to the locator's centre; moved by
 // xdotool across two desktop windows, the glass snaps into the one under
 // its centre; closing writes its size and zoom (read with sqlite3).
 #include "deskonx_fixture.h"
+#include "editors_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/viewing/magglass.h"
@@ -14,15 +16,12 @@
 #include "pixelvane/surface.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
-#include "platform/module.h"
 #include "platform/ui/frame.h"
-#include "platform/ui/resources.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -70,13 +69,9 @@ protected:
         }
         StartOnX();
         // The title's message comes from the language bundle beside the library.
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIMagGlass::CreateMagGlass)).ToUtf8();
         CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
+        m_bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
         m_desk = NewRoot(DeskKey(L"1,2"));
         ASSERT_EQ(m_desk->GetDeskTopWndCount(), 2);
         m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
@@ -127,6 +122,11 @@ protected:
         }
         Pump([] { return false; }, 0.1);
     }
+    static std::string Title(CWnd* wnd) {
+        CString title;
+        wnd->GetWindowText(title);
+        return title.ToUtf8();
+    }
     static std::string At(CPoint p) { return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y); }
 
     NTest::CTestViewingArea* m_area = nullptr;
@@ -142,9 +142,7 @@ TEST_F(MagGlassOnX, FirstOpeningIs301AtThePointWithZoom2AndShowsTheEngineAbsolut
     EXPECT_EQ(WindowRect(glass), CRect(at, CSize(301, 301)));
     EXPECT_DOUBLE_EQ(glass->GetZoomFactor(), 2.0);
     EXPECT_EQ(glass->GetSliderPos(), 21);
-    CString title;
-    glass->GetWindowText(title);
-    EXPECT_EQ(title.ToUtf8(), "Magnifier 2.0x");
+    EXPECT_EQ(Title(glass), "Magnifier 2.0x");
     EXPECT_EQ(glass->GetExStyle() & WS_EX_TOOLWINDOW, WS_EX_TOOLWINDOW);
     CMGViewport* mag = glass->GetMagViewport();
     EXPECT_EQ(mag->GetDlgCtrlID(), static_cast<int>(CUIMagGlass::kViewportId));
@@ -211,9 +209,7 @@ TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {
         glass->SendMessage(WM_HSCROLL, MAKEWPARAM(c.code, c.pos), 0);
         EXPECT_EQ(glass->GetSliderPos(), c.slider);
         EXPECT_DOUBLE_EQ(glass->GetZoomFactor(), c.zoom);
-        CString title;
-        glass->GetWindowText(title);
-        EXPECT_EQ(title.ToUtf8(), c.title);
+        EXPECT_EQ(Title(glass), c.title);
     }
     glass->MoveWindow(250, 200, 340, 320);
     glass->SendMessage(WM_CLOSE);
@@ -241,6 +237,36 @@ TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {
     EXPECT_EQ(out, "MagGlassHeight=240\nMagGlassWidth=250\nMagGlassZoom=3\n");
 }
 
+TEST_F(MagGlassOnX, ARightDragBeyondThreePixelsWindowsTheGlassWhichThenNoLongerFollowsTheViewport) {
+    CUIMagGlass* glass = Open(CPoint(250, 200), false);
+    ASSERT_NE(glass, nullptr);
+    CMGViewport* mag = glass->GetMagViewport();
+    CVImageContext* shown = mag->GetImageContext();
+    CVImageContext* source = m_viewport->GetStaticContext();
+    ASSERT_TRUE(shown && source && shown != source);
+    const auto width = [](CVImageContext* c) { return c->GetWindowLevel(true).GetWidth(); };
+    EXPECT_DOUBLE_EQ(width(shown), width(source));
+    CRect client;
+    mag->GetClientRect(&client);
+    CPoint p = client.CenterPoint();
+    mag->ClientToScreen(&p);
+
+    Xdo(At(p) + " mousedown 3", [&] { return mag->GetMode() == CMGViewport::modeRightDown; });
+    Xdo(At(CPoint(p.x + 3, p.y - 3)));
+    EXPECT_EQ(mag->GetMode(), CMGViewport::modeRightDown) << "3 pixels are still a click";
+    Xdo(At(CPoint(p.x + 20, p.y)), [&] { return mag->GetMode() == CMGViewport::modeWindowing; });
+    const CDWindowLevel expected = CVViewport::GetNewWindowLevel(shown, 10, 0);
+    Xdo(At(CPoint(p.x + 30, p.y)), [&] { return width(shown) == expected.GetWidth(); });
+    Xdo("mouseup 3", [&] { return mag->GetMode() == CMGViewport::modeIdle; });
+    EXPECT_FALSE(mag->IsFollowingWindowLevel());
+
+    // The viewport's own window no longer reaches the glass.
+    source->SetWindowLevel(CVViewport::GetNewWindowLevel(source, 50, 0));
+    ASSERT_NE(width(source), expected.GetWidth());
+    (new CUIMsgUpdateMagGlass)->Send();
+    EXPECT_DOUBLE_EQ(width(shown), expected.GetWidth());
+}
+
 TEST_F(MagGlassOnX, DraggingTheAerialLocatorPansTheViewportToItsCentre) {
     // Zoomed in, the viewport shows a part of the slice: the locator outlines it.
     m_viewport->SetZoom(CVZoom(CVZoom::RELATIVE, 3.0));
@@ -248,9 +274,7 @@ TEST_F(MagGlassOnX, DraggingTheAerialLocatorPansTheViewportToItsCentre) {
     m_viewport->UpdateWindow();
     CUIMagGlass* glass = Open(CPoint(200, 150), true);
     ASSERT_NE(glass, nullptr);
-    CString title;
-    glass->GetWindowText(title);
-    EXPECT_EQ(title.ToUtf8(), "Aerial");
+    EXPECT_EQ(Title(glass), "Aerial");
     CMGViewport* mag = glass->GetMagViewport();
     CRect client;
     mag->GetClientRect(&client);

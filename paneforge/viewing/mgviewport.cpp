@@ -247,7 +247,7 @@ void CMGViewport::OnMouseMove(UINT flags, CPoint point) {
     switch (m_mode) {
     case modeRightDown:
         if (std::abs(delta.cx) <= kRightClickSlack && std::abs(delta.cy) <= kRightClickSlack) return;
-        SetMode(modeWindowing, m_last);
+        SetMode(modeWindowing, point);
         return;
     case modeWindowing:
         if (CVImageContext* shown = GetImageContext()) {
