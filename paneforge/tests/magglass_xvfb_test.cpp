@@ -200,6 +200,7 @@ TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {
     const Case cases[] = {
         {SB_THUMBTRACK, 101, 101, 6.0, "Magnifier 6.0x"},   // the right end
         {SB_THUMBPOSITION, 1, 1, 1.0, "Magnifier 1.0x"},    // the left end
+        {SB_THUMBTRACK, 4, 4, 1.15, "Magnifier 1.1x"},      // the thumb stays where it was dropped
         {SB_THUMBTRACK, 41, 41, 3.0, "Magnifier 3.0x"},
         {SB_LINEUP, 80, 41, 3.0, "Magnifier 3.0x"},          // other codes are ignored
         {SB_ENDSCROLL, 0, 41, 3.0, "Magnifier 3.0x"},

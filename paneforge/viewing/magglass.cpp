@@ -90,7 +90,12 @@ BOOL CUIMagGlass::CreateWnd(CRect rect, CWnd* parent) {
 
 double CUIMagGlass::GetZoomFactor() const { return m_viewport ? m_viewport->GetZoomFactor() : 1.0; }
 
-int CUIMagGlass::SliderPosOf(double factor) { return 1 + static_cast<int>(kZoomStep * (factor - 1)); }
+// Truncated, but a factor made from a position gives that position back:
+// (4 - 1) / 20 + 1 is a hair below 1.15, and would give 3.
+int CUIMagGlass::SliderPosOf(double factor) {
+    constexpr double kSlack = 1e-6;
+    return 1 + static_cast<int>(kZoomStep * (factor - 1) + kSlack);
+}
 
 void CUIMagGlass::SetZoomFactor(double factor) {
     if (m_viewport) m_viewport->SetZoomFactor(factor);
