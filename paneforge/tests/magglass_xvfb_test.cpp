@@ -2,7 +2,8 @@
 // over a viewport that shows pydicom's CT_small: a first opening is 301 x
 // 301 at the point with zoom 2.0 and slider 21, and its picture equals the
 // engine's absolute-zoom render of that spot (screen grabs within 1 grey
-// level); the slider's scroll codes zoom; a right drag beyond 3 pixels
+// level); the desktop's command opens it at the pointer; the slider's
+// scroll codes zoom; a right drag beyond 3 pixels
 // windows the glass, which then keeps its own window; dragging the aerial view's
 // locator with xdotool pans the viewport to the locator's centre; moved by
 // xdotool across two desktop windows, the glass snaps into the one under
@@ -185,6 +186,15 @@ TEST_F(MagGlassOnX, FirstOpeningIs301AtThePointWithZoom2AndShowsTheEngineAbsolut
     EXPECT_EQ(out, "1") << glassShot << " is dark";
     engine.DestroyWindow();
     host->DestroyWindow();
+}
+
+TEST_F(MagGlassOnX, TheDesktopsCommandOpensTheGlassAtThePointer) {
+    Xdo(At(CPoint(300, 250)));
+    EXPECT_TRUE(m_desk->OnCmdMsg(10013, CN_COMMAND, nullptr, nullptr));
+    CUIMagGlass* glass = FindGlass();
+    ASSERT_NE(glass, nullptr);
+    EXPECT_EQ(WindowRect(glass), CRect(CPoint(300, 250), CSize(301, 301)));
+    EXPECT_FALSE(glass->IsAerial());
 }
 
 TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {

@@ -21,7 +21,7 @@ constexpr const wchar_t* kWidthName = L"MagGlassWidth";
 constexpr const wchar_t* kHeightName = L"MagGlassHeight";
 constexpr const wchar_t* kZoomName = L"MagGlassZoom";
 constexpr int kMinTrack = 100;
-// Stored sizes outside these bounds are not the user's: the default is used.
+// Stored sizes are kept within these bounds (a 0 or a huge value is no window).
 constexpr DWORD kStoredSizeMax = 32767;
 constexpr double kZoomMin = 1.0;
 constexpr double kZoomMax = 6.0;
