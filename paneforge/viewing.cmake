@@ -41,6 +41,12 @@ target_sources(PaneForge PRIVATE
   viewing/sliderctrl.cpp
 )
 
+# The magnifying glass and its aerial view.
+target_sources(PaneForge PRIVATE
+  viewing/mgviewport.cpp
+  viewing/magglass.cpp
+)
+
 # Sort keys, stacks, study information, the viewing manager and the
 # mouse-click table without a display; the orders checked against pydicom,
 # key notes against dciodvfy and dsrdump, the click table set with sqlite3.
@@ -92,6 +98,7 @@ endif()
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp
     tests/cine_xvfb_test.cpp)
+  target_sources(paneforge_viewport_xvfb_tests PRIVATE tests/magglass_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest

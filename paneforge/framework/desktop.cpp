@@ -8,18 +8,21 @@
 #include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/progressmsg.h"
 #include "paneforge/framework/uiwinapp.h"
+#include "paneforge/viewing/magglass.h"
 #include "paneforge/viewing/mouseclickmgr.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/cursorpos.h"
 #include "platform/ui/winapp.h"
 #include "widgetry/monitorsystem.h"
 
 namespace {
 
 constexpr UINT kCmdWindowNewDelete = 10759;
+constexpr UINT kCmdShowMagnifyingGlass = 10013;
 // The bar ends where pane 0 of the status bar ends on the narrowest screen.
 constexpr int kProgressRight = 792;
 
@@ -39,6 +42,7 @@ void CMsgSetProgressBar::Send() { m_desktop->SetProgressBarImpl(m_lower, m_upper
 
 BEGIN_MESSAGE_MAP(CUIDeskTop, CCmdTarget)
 ON_COMMAND(kCmdWindowNewDelete, OnWindowNewDelete)
+ON_COMMAND(kCmdShowMagnifyingGlass, OnShowMagnifyingGlass)
 END_MESSAGE_MAP()
 
 CUIDeskTop::CUIDeskTop() : m_allowSaving(CUIWinApp::HasPermissionCustomizeUI()) {}
@@ -346,4 +350,10 @@ void CUIDeskTop::SetAnchor(CUIViewport* viewport) {
         }
     }
     if (viewport) viewport->SetAnchor(true);
+}
+
+void CUIDeskTop::OnShowMagnifyingGlass() {
+    CPoint cursor;
+    GetCursorPos(&cursor);
+    CUIMagGlass::CreateMagGlass(this, cursor, false);
 }

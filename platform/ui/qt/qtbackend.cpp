@@ -4,6 +4,7 @@
 #include "platform/ui/qtbackend.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/cursorpos.h"
 #include "platform/ui/fontdlg.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qtinternal.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -491,6 +493,12 @@ bool InstallQtBackend(CWinApp* app) {
     QApplication::setFont(ToQFont(MakeLogFont(L"MS Sans Serif", 8)));
     installed.backend = std::make_unique<CQtBackend>();
     SetBackend(installed.backend.get());
+    SetCursorPosQuery([](POINT* point) {
+        const QPoint at = QCursor::pos();
+        point->x = at.x();
+        point->y = at.y();
+        return true;
+    });
     installed.watcher = std::make_unique<CQtWatcher>();
     installed.stamp = std::make_unique<CInputStamp>();
     qApp->installEventFilter(installed.stamp.get());
@@ -524,6 +532,7 @@ void RemoveQtBackend() {
     installed.app = nullptr;
     installed.watcher.reset();
     installed.stamp.reset();
+    SetCursorPosQuery(nullptr);
     SetBackend(nullptr);
     installed.backend.reset();
     delete installed.qapp;

@@ -4,6 +4,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/miniframe.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
@@ -29,6 +30,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -286,7 +288,19 @@ private:
 template <class Base>
 class TTopWidget : public Base, public CTopState {
 public:
-    TTopWidget(HWND hwnd, QWidget* owner, Qt::WindowFlags flags) : Base(owner, flags), CTopState(hwnd) {}
+    TTopWidget(HWND hwnd, QWidget* owner, Qt::WindowFlags flags) : Base(owner, flags), CTopState(hwnd) {
+        // Qt tells of each step of a move or resize, not of its end: the
+        // window hears that it ended once the steps pause with no mouse
+        // button held (a window manager's drag, or a tool's single move).
+        m_sizeMoveEnd.setSingleShot(true);
+        m_sizeMoveEnd.setInterval(kSizeMoveQuietMs);
+        QObject::connect(&m_sizeMoveEnd, &QTimer::timeout, this, [this] {
+            if (QGuiApplication::mouseButtons() != Qt::NoButton)
+                m_sizeMoveEnd.start();
+            else
+                SendGuarded(m_hwnd, WM_EXITSIZEMOVE);
+        });
+    }
     QWidget* Self() override { return this; }
 
 protected:
@@ -318,8 +332,14 @@ private:
     void Report() {
         if (m_settingGeometry || HasPending() || !IsWindow(m_hwnd)) return;
         const QRect g = this->geometry();
+        CRect before;
+        WndOf(m_hwnd)->GetWindowRect(&before);
+        if (before != FromQRect(g)) m_sizeMoveEnd.start();
         Guarded([&] { OnPeerGeometry(WndOf(m_hwnd), FromQRect(g)); });
     }
+
+    static constexpr int kSizeMoveQuietMs = 100;
+    QTimer m_sizeMoveEnd;
 };
 
 class CQtPeer : public IWndPeer {
@@ -1006,7 +1026,7 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
         return std::make_unique<CQtPeer>(wnd, client, nullptr);
     }
     const bool dialog = cls == WC_DIALOG;
-    const Qt::WindowFlags flags = dialog ? Qt::Dialog : Qt::Window;
+    const Qt::WindowFlags flags = dialog ? Qt::Dialog : (s->exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
     // A frame of the docking kit is a main window, its bars direct children
     // of it; Qt places none of them (they are no dock widgets), the layer does.
     CTopState* top = nullptr;
