@@ -20,9 +20,10 @@ export TSAN_OPTIONS=halt_on_error=1
 # compile in unity batches, as the Release build's do.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_SANITIZE=ON -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-asan
-# ThreadSanitizer: the threading tests, in a build of their own. It compiles
-# each of its sources alone, which checks that each includes what it uses.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON >/dev/null
+# ThreadSanitizer: the threading tests, in a build of their own, in unity
+# batches too (scripts/release_tests.sh compiles their sources alone, the
+# check that each includes what it uses).
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-tsan --target tsan_tests
 
 # Most tests spend much of their time waiting on peers, displays and child

@@ -302,10 +302,15 @@ endfunction()
 # time GCC takes to compile the many assertions of a test, and what they
 # would check is the test's own code; the libraries under test keep them,
 # and AddressSanitizer stays on everywhere.
-# Each program of several sources precompiles the GoogleTest header and
-# the standard headers that nearly every test includes, which under the
-# sanitizers cost seconds per source to parse. Programs of one or two
-# sources gain too little to pay for the header of their own. Only tests
+# Each program of several sources uses one precompiled header of the
+# GoogleTest header and the standard headers that nearly every test
+# includes, which under the sanitizers cost seconds per source to parse.
+# The header is made once for all of them (the target lv_test_pch): made
+# for each program, it cost more (some 13 CPU seconds) than the program's
+# few unity batches saved with it. The programs' compile options are
+# the same; their macros (paths of test data) are not used by these
+# headers, so GCC takes the header for every program. Programs of one or
+# two sources gain too little to pay for reading it. Only tests
 # get it: every library source and public header still compiles on its
 # own. Only unoptimised builds get it: at -O2 GCC 12 loses the
 # system-header status of the standard headers that come from a
@@ -314,6 +319,39 @@ endfunction()
 function(lv_test_programs)
   set(dirs "${PROJECT_SOURCE_DIR}")
   set(launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+  # ccache can tell neither the macros nor the time macros behind a
+  # precompiled header; without this sloppiness it compiles these
+  # programs uncached.
+  set(pch_launcher "${launcher}")
+  if(launcher MATCHES "ccache")
+    set(pch_launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+  endif()
+  set(pch_owner "")
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    # Compiled as the test programs are: a program that links GoogleTest,
+    # with their options.
+    set(pch_owner lv_test_pch)
+    file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/lv_test_pch.cpp"
+      CONTENT "// Owns the test programs' precompiled header.\nint main() { return 0; }\n")
+    add_executable(${pch_owner} EXCLUDE_FROM_ALL "${PROJECT_BINARY_DIR}/lv_test_pch.cpp")
+    # Qt makes the code of its users position-independent (-fPIC), which a
+    # precompiled header must match: its users' programs share a second one.
+    add_executable(${pch_owner}_qt EXCLUDE_FROM_ALL "${PROJECT_BINARY_DIR}/lv_test_pch.cpp")
+    target_compile_options(${pch_owner}_qt PRIVATE -fPIC)
+    foreach(owner ${pch_owner} ${pch_owner}_qt)
+      target_link_libraries(${owner} PRIVATE GTest::gtest)
+      if(LV_SANITIZE)
+        target_compile_options(${owner} PRIVATE -fno-sanitize=undefined)
+      endif()
+      target_precompile_headers(${owner} PRIVATE
+        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
+        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
+      if(pch_launcher)
+        set_property(TARGET ${owner} PROPERTY CXX_COMPILER_LAUNCHER ${pch_launcher})
+      endif()
+    endforeach()
+  endif()
   while(dirs)
     list(POP_FRONT dirs dir)
     get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -322,7 +360,7 @@ function(lv_test_programs)
     foreach(t IN LISTS targets)
       get_target_property(type ${t} TYPE)
       get_target_property(libs ${t} LINK_LIBRARIES)
-      if(NOT type STREQUAL "EXECUTABLE" OR NOT "GTest::gtest" IN_LIST libs)
+      if(NOT type STREQUAL "EXECUTABLE" OR NOT "GTest::gtest" IN_LIST libs OR t MATCHES "^lv_test_pch")
         continue()
       endif()
       if(t MATCHES "_tsan_tests$")
@@ -331,7 +369,7 @@ function(lv_test_programs)
       if(LV_SANITIZE)
         target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
       endif()
-      if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+      if(NOT pch_owner)
         continue()
       endif()
       get_target_property(sources ${t} SOURCES)
@@ -350,16 +388,14 @@ function(lv_test_programs)
           set_source_files_properties("${src}" TARGET_DIRECTORY ${t} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
         endif()
       endforeach()
-      target_precompile_headers(${t} PRIVATE
-        "$<$<COMPILE_LANGUAGE:CXX>:<gtest/gtest.h$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<string$<ANGLE-R>>"
-        "$<$<COMPILE_LANGUAGE:CXX>:<vector$<ANGLE-R>>")
-      # ccache can tell neither the macros nor the time macros behind a
-      # precompiled header; without this sloppiness it compiles these
-      # programs uncached.
-      if(launcher MATCHES "ccache")
-        set_property(TARGET ${t} PROPERTY CXX_COMPILER_LAUNCHER
-          ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+      _lv_uses_qt(${t} qt)
+      if(qt)
+        target_precompile_headers(${t} REUSE_FROM ${pch_owner}_qt)
+      else()
+        target_precompile_headers(${t} REUSE_FROM ${pch_owner})
+      endif()
+      if(pch_launcher)
+        set_property(TARGET ${t} PROPERTY CXX_COMPILER_LAUNCHER ${pch_launcher})
       endif()
     endforeach()
   endwhile()
@@ -369,6 +405,31 @@ function(lv_test_programs)
     add_custom_target(tsan_tests)
     add_dependencies(tsan_tests ${tsan_programs})
   endif()
+endfunction()
+
+# Sets <out> to whether <target> compiles with Qt's usage requirements: a
+# Qt target among its own libraries or, through their public links, theirs.
+function(_lv_uses_qt target out)
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib MATCHES "^\\$<LINK_ONLY:" OR lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen "${lib}")
+    if(lib MATCHES "^Qt[0-9]*::")
+      set(${out} ON PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET "${lib}")
+      get_target_property(more "${lib}" INTERFACE_LINK_LIBRARIES)
+      if(more)
+        list(APPEND todo ${more})
+      endif()
+    endif()
+  endwhile()
+  set(${out} OFF PARENT_SCOPE)
 endfunction()
 
 # lv_unity_exceptions(<list file>)

@@ -40,15 +40,26 @@ private:
 };
 
 
-// A locale compiled from the system's sources into a private folder and
-// made the user's locale; false where the locale sources are missing.
+// The folder of a locale compiled from the system's sources: the build's
+// (en_US and de_DE, see testsupport/CMakeLists.txt), or else compiled into
+// dir; empty where the locale sources are missing.
+inline std::string CompiledLocales(const std::string& name, const NTest::CTempDir& dir) {
+#ifdef LV_COMPILED_LOCALES
+    if (NTest::Exists(std::string(LV_COMPILED_LOCALES) + "/" + name + ".UTF-8/LC_COLLATE")) return LV_COMPILED_LOCALES;
+#endif
+    const std::string cmd = "localedef -i " + name + " -f UTF-8 '" + (dir / (name + ".UTF-8")) + "' >/dev/null 2>&1";
+    if (NTest::Run(cmd) != 0 && !NTest::Exists(dir / (name + ".UTF-8"))) return std::string();
+    return dir.Path();
+}
+
+// A locale compiled from the system's sources made the user's locale;
+// false where the locale sources are missing.
 class CCompiledLocale : public ::testing::Test {
 protected:
     bool Use(const std::string& name) {
-        const std::string cmd =
-            "localedef -i " + name + " -f UTF-8 '" + (m_dir / (name + ".UTF-8")) + "' >/dev/null 2>&1";
-        if (NTest::Run(cmd) != 0 && !NTest::Exists(m_dir / (name + ".UTF-8"))) return false;
-        m_env.Set("LOCPATH", m_dir.Path());
+        const std::string folder = CompiledLocales(name, m_dir);
+        if (folder.empty()) return false;
+        m_env.Set("LOCPATH", folder);
         m_env.Set("LC_ALL", name + ".UTF-8");
 #if defined(__SANITIZE_ADDRESS__)
         // glibc's newlocale loses its copy of LOCPATH on every call; that

@@ -74,7 +74,7 @@ std::string Parsed(const CWebStandin& web) {
                      "    else:\n"
                      "        for k, v in urllib.parse.parse_qsl(r['body'], keep_blank_values=True): print(k + '=' + v)\n");
     std::string out;
-    NTest::Run("python3 '" + (dir / "p.py") + "' '" + (dir / "r.jsonl") + "'", &out);
+    NTest::Run("/usr/bin/python3 '" + (dir / "p.py") + "' '" + (dir / "r.jsonl") + "'", &out);
     return out;
 }
 
@@ -271,7 +271,7 @@ TEST_F(PacsWebTest, ReportPages) {
     NTest::CTempDir dir;
     NTest::WriteFile(dir / "page.html", page);
     std::string expected;
-    ASSERT_EQ(NTest::Run("python3 '" LV_WEB_STANDIN_DIR "/html_text.py' '" + (dir / "page.html") + "'", &expected), 0);
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" LV_WEB_STANDIN_DIR "/html_text.py' '" + (dir / "page.html") + "'", &expected), 0);
     auto fetch = [](const std::string& reply) {
         Web().Script("{\"" + kReportPath + "\": [" + reply + "]}");
         return CPacsReport::GetReportFromUrl(Url(kReportPath + "?username=u&amp;password=report-pw&amp;examCKey=5"));

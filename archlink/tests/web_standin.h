@@ -50,7 +50,7 @@ public:
         if (m_pid == 0) {
             // Gone with the test program, however that ends.
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            ::execlp("python3", "python3", LV_WEB_STANDIN_DIR "/pacs_web_standin.py", m_dir.Path().c_str(),
+            ::execl("/usr/bin/python3", "python3", LV_WEB_STANDIN_DIR "/pacs_web_standin.py", m_dir.Path().c_str(),
                      certs.cert.c_str(), certs.key.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }

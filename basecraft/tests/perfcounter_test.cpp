@@ -132,7 +132,7 @@ for name, calls, per_call, total in rows[1:]:
     print(name, calls, total)
 )");
     std::string output;
-    ASSERT_EQ(NTest::Run("python3 " + script + " " + PerfFile() + " 2>&1", &output), 0) << output;
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 " + script + " " + PerfFile() + " 2>&1", &output), 0) << output;
     EXPECT_EQ(output, "LoadStudy 5 1022.88\nRender;Slice \"fast\" 5 340.96\nNever 0 0.0\n");
 }
 

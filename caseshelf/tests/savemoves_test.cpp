@@ -31,6 +31,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -41,7 +42,7 @@ using NCaseShelf::CLoadStrategy;
 using NCaseShelf::CSaveStrategy;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kImages = 200;
+constexpr int kImages = 200; // as the build makes the medium (caseshelf/CMakeLists.txt)
 // Kills of a run; LV_MOVE_KILL_ROUNDS asks for more (scripts/stress.sh).
 // They are dealt to kShards cases that run side by side, each with a save
 // of its own to time.
@@ -51,15 +52,11 @@ constexpr int kShards = 3;
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
 // A medium of kImages CT images of one series, made by dump2dcm and
-// dcmodify and indexed by dcmmkdir; the output of the tools on failure.
+// dcmodify and indexed by dcmmkdir when the tests are built
+// (tests/make_move_medium.sh), copied to folder; the failure if any.
 std::string MakeMedium(const std::string& folder) {
-    const std::string data = LV_CASESHELF_DATA;
     std::string out;
-    const std::string make = "mkdir -p " + folder + "/SUB && cd " + folder + " && dump2dcm -q -g +te " + data +
-                             "/ct.txt F0 && for i in $(seq 1 " + std::to_string(kImages) +
-                             "); do cp F0 SUB/F$i && dcmodify -nb -q -m \"(0008,0018)=2.25.7000$i\" "
-                             "-m \"(0020,0013)=$i\" SUB/F$i || exit 1; done && rm F0 && dcmmkdir -q +id . SUB/*";
-    return NTest::Run(make + " 2>&1", &out) == 0 ? std::string() : out + " ";
+    return NTest::Run("cp -a '" LV_MOVE_MEDIUM "' '" + folder + "' 2>&1", &out) == 0 ? std::string() : out + " ";
 }
 
 // The UIDs of the objects whose files the folder's index names and that
@@ -80,15 +77,25 @@ std::set<std::string> Named(const std::string& folder, bool foreign) {
     return uids;
 }
 
-// The UIDs of the objects pydicom's FileSet finds and loads through the folder's index.
-std::set<std::string> PydicomNamed(const std::string& folder) {
-    std::string out;
-    NTest::Run("/usr/bin/python3 -c \"import sys; from pydicom.fileset import FileSet; fs = FileSet(sys.argv[1]);\n"
-               "for i in fs: print(i.load().SOPInstanceUID)\" " +
-                   folder + "/DICOMDIR 2>&1",
-               &out);
-    const std::vector<std::string> lines = NTest::NonEmptyLines(out);
-    return std::set<std::string>(lines.begin(), lines.end());
+// The UIDs of the objects pydicom's FileSet finds and loads through each
+// folder's index, by folder: one run of pydicom for all, which takes
+// seconds to start. A folder whose index pydicom cannot read has none;
+// pydicom's output is kept in output.
+std::map<std::string, std::set<std::string>> PydicomNamed(const std::vector<std::string>& folders,
+                                                          std::string* output) {
+    std::string command = "/usr/bin/python3 -c \"import sys\nfrom pydicom.fileset import FileSet\n"
+                          "for f in sys.argv[1:]:\n"
+                          "    try:\n"
+                          "        for i in FileSet(f + '/DICOMDIR'): print(f, i.load().SOPInstanceUID)\n"
+                          "    except Exception as e: print('error', f, e, file=sys.stderr)\n\"";
+    for (const std::string& folder : folders) command += " '" + folder + "'";
+    NTest::Run(command + " 2>&1", output);
+    std::map<std::string, std::set<std::string>> uids;
+    for (const std::string& line : NTest::NonEmptyLines(*output)) {
+        const std::size_t space = line.rfind(' ');
+        if (space != std::string::npos) uids[line.substr(0, space)].insert(line.substr(space + 1));
+    }
+    return uids;
 }
 
 pid_t SpawnSelf(const std::string& inner) {
@@ -141,6 +148,8 @@ TEST_P(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
     std::mt19937 random(20261215 + shard);
     std::chrono::microseconds saveTime{0};
     int finished = 0, rolledBack = 0, kills = 0;
+    // The folders that pydicom must load whole, checked after the last round.
+    std::vector<std::string> pydicomWhole;
     // Round 0 of every case; kills 1 to rounds dealt in turn.
     for (int r = 0; r <= rounds; r += (r == 0 ? shard + 1 : kShards)) {
         SCOPED_TRACE("round " + std::to_string(r));
@@ -179,15 +188,23 @@ TEST_P(SaveMoves, AKillAtAnyMomentOfAMoveLosesNoFile) {
             // Finished: the store holds all, the medium none.
             ++finished;
             EXPECT_EQ(Named(round + "/store/study", false).size(), static_cast<std::size_t>(kImages));
-            EXPECT_EQ(PydicomNamed(round + "/store/study").size(), static_cast<std::size_t>(kImages));
+            pydicomWhole.push_back(round + "/store/study");
             EXPECT_TRUE(Named(round + "/medium", true).empty());
         } else {
             // Taken back: the medium as it was.
             ++rolledBack;
             EXPECT_EQ(Named(round + "/medium", true).size(), static_cast<std::size_t>(kImages));
-            EXPECT_EQ(PydicomNamed(round + "/medium").size(), static_cast<std::size_t>(kImages));
+            pydicomWhole.push_back(round + "/medium");
         }
-        fs::remove_all(round);
+        // What pydicom reads stays; the rest of the round goes.
+        fs::remove_all(round + (fs::exists(round + "/store/study") ? "/medium" : "/store"));
+    }
+    std::string pydicomOutput;
+    const std::map<std::string, std::set<std::string>> pydicom = PydicomNamed(pydicomWhole, &pydicomOutput);
+    for (const std::string& folder : pydicomWhole) {
+        const auto found = pydicom.find(folder);
+        EXPECT_EQ(found == pydicom.end() ? 0 : found->second.size(), static_cast<std::size_t>(kImages))
+            << "pydicom in " << folder << ": " << pydicomOutput.substr(0, 2000);
     }
     // Both ends were reached by some kill (reported, not required: the moments are random).
     std::cout << "kills: " << kills << ", finished " << finished << ", taken back " << rolledBack

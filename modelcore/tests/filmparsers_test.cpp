@@ -2,6 +2,7 @@
 // Film Size IDs with their orientation into millimetres.
 #include "modelcore/dcmformatparser.h"
 #include "modelcore/dcmsizeparser.h"
+#include "testsupport/compiledlocale.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -83,14 +84,13 @@ TEST(FilmFormatParser, CopiesCarryInputLayoutAndError) {
 // point: a user locale with a decimal comma must not change them.
 TEST(FilmFormatParser, BandNumbersIgnoreTheUserLocale) {
     NTest::CTempDir dir;
-    if (NTest::Run("localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8") + "' >/dev/null 2>&1") != 0 &&
-        !NTest::Exists(dir / "de_DE.UTF-8"))
-        GTEST_SKIP() << "de_DE locale sources not installed";
+    const std::string locales = NTest::CompiledLocales("de_DE", dir);
+    if (locales.empty()) GTEST_SKIP() << "de_DE locale sources not installed";
 #if defined(__SANITIZE_ADDRESS__)
     // glibc's newlocale keeps its copy of LOCPATH for good.
     __lsan_disable();
 #endif
-    ::setenv("LOCPATH", dir.Path().c_str(), 1);
+    ::setenv("LOCPATH", locales.c_str(), 1);
     const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 0.5);

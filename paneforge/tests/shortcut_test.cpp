@@ -252,7 +252,7 @@ TEST_F(Shortcuts, DescriptionsFromTheCommandsStrings) {
     const std::string out = m_dir / "strings";
     NTest::WriteFile(out + ".json", R"({"strings": {"61001": "Open a file\nOpen", "61002": "Before\tAfter", "61003": "Whole"}})");
     std::string output;
-    ASSERT_EQ(NTest::Run("python3 '" LV_BUNDLE_GENERATOR "' '" + out + ".lvlang' '" + out + ".json' 2>&1", &output), 0)
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" LV_BUNDLE_GENERATOR "' '" + out + ".lvlang' '" + out + ".json' 2>&1", &output), 0)
         << output;
     CString error;
     auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(out + ".lvlang"), &error);

@@ -110,7 +110,7 @@ TEST(AdlerChecksum, EqualsZlibOnRandomBuffersAndInPieces) {
         const std::string path = dir / "data.bin";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(length));
         std::string out;
-        ASSERT_EQ(NTest::Run("python3 -c \"import sys,zlib; print(zlib.adler32(open(sys.argv[1],'rb').read()))\" " + path, &out), 0) << out;
+        ASSERT_EQ(NTest::Run("/usr/bin/python3 -c \"import sys,zlib; print(zlib.adler32(open(sys.argv[1],'rb').read()))\" " + path, &out), 0) << out;
         const unsigned long zlib = std::stoul(out);
         EXPECT_EQ(NVLUtils::ComputeAdlerChecksum(1, data.data(), length), zlib);
         const unsigned long half = length / 2;

@@ -10,12 +10,12 @@ trap 'rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-python3 "$check" "$root" >/dev/null || fail "the source tree does not pass"
+/usr/bin/python3 "$check" "$root" >/dev/null || fail "the source tree does not pass"
 
 # A copy of the sources without build folders.
 (cd "$root" && git ls-files -z --cached --others --exclude-standard 2>/dev/null || find . -type f -print0) |
   (cd "$root" && xargs -0 cp --parents -t "$work" 2>/dev/null) || true
-python3 "$check" "$work" >/dev/null || fail "the copy does not pass before planting"
+/usr/bin/python3 "$check" "$work" >/dev/null || fail "the copy does not pass before planting"
 # The copy lists one file as still calling the system, allowed one header.
 printf 'basecraft/console.cpp: unistd.h\n' >>"$work/scripts/include_debt.txt"
 
@@ -38,7 +38,7 @@ for c in "${cases[@]}"; do
   [ -f "$work/$file" ] || fail "$name: $file is missing from the copy"
   cp "$work/$file" "$work/$file.orig"
   printf '%s\n' "$line" >>"$work/$file"
-  if out=$(python3 "$check" "$work"); then got=pass; else got=fail; fi
+  if out=$(/usr/bin/python3 "$check" "$work"); then got=pass; else got=fail; fi
   mv "$work/$file.orig" "$work/$file"
   [ "$got" = "$expect" ] || fail "$name: expected $expect, got $got: $out"
   if [ "$got" = fail ]; then

@@ -336,7 +336,7 @@ std::shared_ptr<const NUi::CResourceBundle> BitmapBundle(const std::string& out)
         << output;
     NTest::WriteFile(out + "/bitmaps.json", "{\"bitmaps\": {\"62000\": \"" + data + "/play16.bmp\", \"62001\": \"" +
                                                 data + "/stop16.bmp\", \"62002\": \"" + palette + "\"}}");
-    EXPECT_EQ(NTest::Run("python3 '" LV_BUNDLE_GENERATOR "' '" + out + "/bitmaps.lvlang' '" + out +
+    EXPECT_EQ(NTest::Run("/usr/bin/python3 '" LV_BUNDLE_GENERATOR "' '" + out + "/bitmaps.lvlang' '" + out +
                              "/bitmaps.json' 2>&1",
                          &output),
               0)

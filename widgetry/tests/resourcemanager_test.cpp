@@ -71,7 +71,7 @@ protected:
         const std::string source = m_dir / (name + ".json");
         NTest::WriteFile(source,
                          "{\"LanguageVersion\": \"" + version + "\", \"strings\": {\"" + id + "\": \"" + text + "\"}}");
-        ASSERT_EQ(NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (m_dir / (name + ".lvlang")) + " " + source), 0);
+        ASSERT_EQ(NTest::Run("/usr/bin/python3 " LV_BUNDLE_GENERATOR " " + (m_dir / (name + ".lvlang")) + " " + source), 0);
     }
     static std::string Text(UINT id) {
         CString text;
@@ -244,7 +244,7 @@ TEST(ResourceBundle, BitmapsAndAnimations) {
     NTest::WriteFile(dir / "wait.gif", "GIF89a\x01\0\x01\0\0\0\0;");
     NTest::WriteFile(dir / "src.json", "{\"LanguageVersion\": \"1\", \"bitmaps\": {\"700\": \"mask.bmp\"}, "
                                        "\"animations\": {\"701\": \"wait.gif\"}}");
-    ASSERT_EQ(NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "src.json")), 0);
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "src.json")), 0);
     CString error;
     auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(dir / "b.lvlang"), &error);
     ASSERT_TRUE(bundle) << error.ToUtf8();
@@ -263,7 +263,7 @@ TEST(ResourceBundle, BitmapsAndAnimations) {
     NTest::WriteFile(dir / "bad.json", "{\"bitmaps\": {\"1\": \"wait.gif\"}}");
     std::string out;
     EXPECT_NE(
-        NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "x.lvlang") + " " + (dir / "bad.json") + " 2>&1", &out),
+        NTest::Run("/usr/bin/python3 " LV_BUNDLE_GENERATOR " " + (dir / "x.lvlang") + " " + (dir / "bad.json") + " 2>&1", &out),
         0);
     EXPECT_NE(out.find("is no BMP"), std::string::npos) << out;
     EXPECT_FALSE(NTest::Exists(dir / "x.lvlang"));

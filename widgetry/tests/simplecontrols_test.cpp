@@ -103,7 +103,7 @@ TEST_F(SimpleControls, BmpFilesAndBundleBitmapsLoadAtTheirOwnSizeAndBrokenOnesCh
 
     // A tab's caption from the resource chain.
     NTest::WriteFile(dir / "b.json", "{\"bitmaps\": {\"700\": \"" + play + "\"}}");
-    ASSERT_EQ(NTest::Run("python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "b.json")), 0);
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 " LV_BUNDLE_GENERATOR " " + (dir / "b.lvlang") + " " + (dir / "b.json")), 0);
     CString error;
     auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8(dir / "b.lvlang"), &error);
     ASSERT_TRUE(bundle) << error.ToUtf8();

@@ -384,7 +384,7 @@ TEST_F(DataImporterService, CancelStopsARunningImport) {
     // A node that accepts the connection and never answers: movescu waits
     // for it until the import is cancelled.
     const unsigned port = NNetTest::FreePort();
-    m_silent = Spawn({"python3", "-c",
+    m_silent = Spawn({"/usr/bin/python3", "-c",
                       "import socket,time\ns=socket.socket()\ns.setsockopt(socket.SOL_SOCKET,socket.SO_REUSEADDR,1)\n"
                       "s.bind(('127.0.0.1'," +
                           std::to_string(port) + "))\ns.listen(16)\ntime.sleep(600)"});

@@ -66,7 +66,7 @@ TEST(OdbcCompaction, ShrinksAFileInUseInPlace) {
         "print(c.execute('select count(*) from t').fetchall()[0][0])\n";
     NTest::WriteFile(dir / "holder.py", holder);
     std::string pid;
-    NTest::Run("python3 " + NOdbcTest::Quoted(dir / "holder.py") + " " + NOdbcTest::Quoted(file) + " " +
+    NTest::Run("/usr/bin/python3 " + NOdbcTest::Quoted(dir / "holder.py") + " " + NOdbcTest::Quoted(file) + " " +
                    NOdbcTest::Quoted(ready) + " " + NOdbcTest::Quoted(done) + " > " +
                    NOdbcTest::Quoted(dir / "held.txt") + " 2>&1 & echo $!",
                &pid);

@@ -99,7 +99,7 @@ protected:
     }
 
     static std::vector<std::string> Python(const std::string& script, const std::vector<std::string>& args) {
-        std::string command = "python3 -c '" + script + "'";
+        std::string command = "/usr/bin/python3 -c '" + script + "'";
         for (const std::string& arg : args) command += " " + arg;
         command += " 2>&1";
         std::vector<std::string> lines;
