@@ -284,11 +284,25 @@ bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // A mouse message goes to the window that holds the capture, wherever the
 // toolkit delivered it (a window shown or raised meanwhile may have taken
 // the toolkit's own grab), with the point in that window's client area.
+// The toolkit hands an event that a child left unaccepted on to its
+// parents as a copy (same kind, time and place): the capturing window must
+// not get that event a second time.
 bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
+    static UINT lastMessage = 0;
+    static quint64 lastTime = 0;
+    static QPointF lastPlace;
+    static HWND lastTarget = nullptr;
     const WPARAM keys = KeyFlags(mouse.buttons(), mouse.modifiers());
     CWnd* capture = CWnd::GetCapture();
-    if (!capture || capture->m_hWnd == hwnd || !IsWindow(capture->m_hWnd))
-        return DeliverPeerInput(hwnd, message, keys, PointParam(mouse.position()));
+    const bool passedOn =
+        lastMessage == message && lastTime == mouse.timestamp() && lastPlace == mouse.globalPosition();
+    const bool toCapture = capture && IsWindow(capture->m_hWnd) && !(passedOn && lastTarget == capture->m_hWnd);
+    const HWND target = toCapture ? capture->m_hWnd : hwnd;
+    lastMessage = message;
+    lastTime = mouse.timestamp();
+    lastPlace = mouse.globalPosition();
+    lastTarget = target;
+    if (target == hwnd) return DeliverPeerInput(hwnd, message, keys, PointParam(mouse.position()));
     const QPointF global = mouse.globalPosition();
     CPoint point(static_cast<int>(std::floor(global.x())), static_cast<int>(std::floor(global.y())));
     capture->ScreenToClient(&point);
