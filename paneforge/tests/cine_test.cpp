@@ -39,7 +39,8 @@ using NTest::CTestViewport;
 using NTest::Generated;
 using NTest::Shown;
 
-class CCineTest : public NTest::CDeskTest {
+// A desktop of one group with a viewing area, CT sorted by Slice Location.
+class CCineDeskTest : public NTest::CDeskTest {
 protected:
     void SetUp() override {
         NTest::CDeskTest::SetUp();
@@ -50,12 +51,6 @@ protected:
         m_desk = NewRoot(DeskKey(L"1"));
         m_area = new CTestViewingArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
-        const CGenerated& ct20 = Generated(20, 2);
-        m_order = ct20.order;
-        m_study = NTest::LoadGenerated(ct20);
-        RG<CDStudy*> list;
-        list.Add(m_study.get());
-        ASSERT_TRUE(m_area->SetStudyList(list));
     }
     void TearDown() override {
         if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
@@ -64,6 +59,28 @@ protected:
             if (!m_app.PumpMessage(&msg)) break;
         }
         NTest::CDeskTest::TearDown();
+    }
+    // The study becomes the area's one study.
+    void ShowStudy(std::unique_ptr<CDStudy> study) {
+        m_study = std::move(study);
+        RG<CDStudy*> list;
+        list.Add(m_study.get());
+        ASSERT_TRUE(m_area->SetStudyList(list));
+    }
+
+    NTest::CTestDeskTop* m_desk = nullptr;
+    CTestViewingArea* m_area = nullptr;
+    std::unique_ptr<CDStudy> m_study;
+};
+
+class CCineTest : public CCineDeskTest {
+protected:
+    void SetUp() override {
+        CCineDeskTest::SetUp();
+        if (HasFatalFailure()) return;
+        const CGenerated& ct20 = Generated(20, 2);
+        m_order = ct20.order;
+        ShowStudy(NTest::LoadGenerated(ct20));
     }
     // A series area of cols viewports of 100 x 120 pixels side by side.
     CUISeriesArea* Row(int cols) {
@@ -91,9 +108,6 @@ protected:
         }
     }
 
-    NTest::CTestDeskTop* m_desk = nullptr;
-    CTestViewingArea* m_area = nullptr;
-    std::unique_ptr<CDStudy> m_study;
     std::vector<std::vector<std::string>> m_order;
 };
 
@@ -378,17 +392,10 @@ std::unique_ptr<CDStudy> FolderStudy(const std::vector<std::string>& folders) {
     return study;
 }
 
-class CineLink : public NTest::CDeskTest {
+class CineLink : public CCineDeskTest {
 protected:
     void SetUp() override {
-        NTest::CDeskTest::SetUp();
-        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
-        MachineKey();
-        NTest::SortCtBySliceLocation();
-        UseGroups({L"1 2"});
-        m_desk = NewRoot(DeskKey(L"1"));
-        m_area = new CTestViewingArea;
-        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        CCineDeskTest::SetUp();
         static const bool made = [] {
             std::string out;
             EXPECT_EQ(NTest::Run(Peer() + " make " + Data() + " 2>&1", &out), 0) << out;
@@ -396,18 +403,9 @@ protected:
         }();
         (void)made;
     }
-    void TearDown() override {
-        if (m_desk) m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-        NTest::CDeskTest::TearDown();
-    }
     static std::string Peer() { return std::string(LV_PYDICOM_PYTHON) + " " + LV_CINELINK_PEER; }
     static std::string Data() { return std::string(LV_CT_SERIES_DIR) + "/cinelink"; }
-    void Show(const std::vector<std::string>& folders) {
-        m_study = FolderStudy(folders);
-        RG<CDStudy*> list;
-        list.Add(m_study.get());
-        ASSERT_TRUE(m_area->SetStudyList(list));
-    }
+    void Show(const std::vector<std::string>& folders) { ShowStudy(FolderStudy(folders)); }
     // The stack of the series that holds the file.
     ref_ptr<CUIContextStack> StackOf(const std::string& file) {
         RGR<CUIContextStack> stacks;
@@ -436,10 +434,6 @@ protected:
             files.push_back(context->GetImage()->GetURL().ToUtf8());
         return files;
     }
-
-    NTest::CTestDeskTop* m_desk = nullptr;
-    CTestViewingArea* m_area = nullptr;
-    std::unique_ptr<CDStudy> m_study;
 };
 
 TEST_F(CineLink, FollowersShowTheFrameNumpyPicksForEveryMasterFrame) {
