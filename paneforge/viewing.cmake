@@ -38,6 +38,7 @@ target_sources(PaneForge PRIVATE
   viewing/viewportmouse.cpp
   viewing/viewportcine.cpp
   viewing/cinecontroller.cpp
+  viewing/cinelink.cpp
   viewing/sliderctrl.cpp
 )
 
@@ -86,6 +87,7 @@ if(TARGET paneforge_viewarea_tests)
   target_compile_definitions(paneforge_viewarea_tests PRIVATE LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
     LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
     LV_ORIENTATION_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/orientation_peer.py"
+    LV_CINELINK_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/cinelink_peer.py"
     LV_KEYNOTE_PROTOTYPE="${CMAKE_CURRENT_SOURCE_DIR}/tests/data/KeyNotePrototype.xml")
   target_include_directories(paneforge_viewarea_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)

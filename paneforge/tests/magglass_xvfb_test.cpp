@@ -1,6 +1,7 @@
 // The magnifying glass on a real X display of two RandR monitors (Xvfb),
 // over a viewport that shows pydicom's CT_small: a first opening is 301 x
-// 301 at the point with zoom 2.0 and slider 21, and its picture equals the
+// 301 at the point with zoom 2.0 and its slider control at 21 (a press
+// beside the thumb pages the zoom on), and its picture equals the
 // engine's absolute-zoom render of that spot (screen grabs within 1 grey
 // level); the desktop's command opens it at the pointer; the slider's
 // scroll codes zoom; a right drag beyond 3 pixels
@@ -18,6 +19,8 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/input.h"
+#include "platform/ui/trackbar.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +154,19 @@ TEST_F(MagGlassOnX, FirstOpeningIs301AtThePointWithZoom2AndShowsTheEngineAbsolut
     mag->GetClientRect(&client);
     EXPECT_EQ(client.Size(), CSize(301, 301 - CUIMagGlass::kSliderHeight)) << "the slider keeps the bottom 25 pixels";
     EXPECT_EQ(mag->GetSource(), m_viewport->GetStaticContext());
+    // The zoom slider: a trackbar control in the bottom strip, its thumb at the zoom's position.
+    auto* slider = dynamic_cast<CSliderCtrl*>(glass->GetDlgItem(static_cast<int>(CUIMagGlass::kSliderId)));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_TRUE(slider->IsWindowVisible());
+    EXPECT_EQ(slider->GetStyle() & TBS_NOTICKS, TBS_NOTICKS);
+    EXPECT_EQ(slider->GetRangeMin(), 1);
+    EXPECT_EQ(slider->GetRangeMax(), 101);
+    EXPECT_EQ(slider->GetPos(), 21);
+    CRect glassClient, strip;
+    glass->GetClientRect(&glassClient);
+    slider->GetWindowRect(&strip);
+    glass->ScreenToClient(&strip);
+    EXPECT_EQ(strip, CRect(0, glassClient.bottom - CUIMagGlass::kSliderHeight, glassClient.right, glassClient.bottom));
 
     // The engine's own render: the spot under the glass's centre, zoomed absolutely by twice the viewport's scale.
     CPoint centre = client.CenterPoint();
@@ -200,6 +216,19 @@ TEST_F(MagGlassOnX, TheDesktopsCommandOpensTheGlassAtThePointer) {
 TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {
     CUIMagGlass* glass = Open(CPoint(250, 200), false);
     ASSERT_NE(glass, nullptr);
+    // A press right of the thumb pages the control on by 20 positions, and the glass zooms to 3.0.
+    CSliderCtrl* slider = glass->GetSlider();
+    ASSERT_NE(slider, nullptr);
+    CRect thumb;
+    slider->GetThumbRect(&thumb);
+    const LPARAM click = MAKELPARAM(static_cast<WORD>(thumb.right + 40), static_cast<WORD>(thumb.CenterPoint().y));
+    slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, click);
+    slider->SendMessage(WM_LBUTTONUP, 0, click);
+    EXPECT_EQ(slider->GetPos(), 41);
+    EXPECT_EQ(glass->GetSliderPos(), 41);
+    EXPECT_DOUBLE_EQ(glass->GetZoomFactor(), 3.0);
+    EXPECT_EQ(Title(glass), "Magnifier 3.0x");
+
     struct Case {
         int code;
         int pos;
@@ -219,6 +248,7 @@ TEST_F(MagGlassOnX, SliderScrollCodesZoomAndClosingWritesSizeAndZoom) {
         SCOPED_TRACE(c.title);
         glass->SendMessage(WM_HSCROLL, MAKEWPARAM(c.code, c.pos), 0);
         EXPECT_EQ(glass->GetSliderPos(), c.slider);
+        EXPECT_EQ(glass->GetSlider()->GetPos(), c.slider) << "the control's thumb follows";
         EXPECT_DOUBLE_EQ(glass->GetZoomFactor(), c.zoom);
         EXPECT_EQ(Title(glass), c.title);
     }
@@ -290,6 +320,8 @@ TEST_F(MagGlassOnX, DraggingTheAerialLocatorPansTheViewportToItsCentre) {
     CRect client;
     mag->GetClientRect(&client);
     EXPECT_EQ(client.Size(), CSize(301, 301)) << "no slider in aerial mode";
+    EXPECT_EQ(glass->GetSlider(), nullptr);
+    EXPECT_EQ(glass->GetDlgItem(static_cast<int>(CUIMagGlass::kSliderId)), nullptr);
     ASSERT_NE(mag->GetLocator(), nullptr);
     ASSERT_TRUE(Pump([&] { return !mag->GetLocatorRect().IsRectEmpty(); }));
     const CRect locator = mag->GetLocatorRect();

@@ -79,8 +79,13 @@ BOOL CUIMagGlass::CreateWnd(CRect rect, CWnd* parent) {
         return FALSE;
     m_viewport = std::make_unique<CMGViewport>(this, m_area, m_aerial);
     if (!m_viewport->Create(ViewportRect(), this, kViewportId)) return FALSE;
-    if (!m_aerial)
+    if (!m_aerial) {
+        auto slider = std::make_unique<CSliderCtrl>();
+        if (!slider->Create(WS_CHILD | WS_VISIBLE | TBS_NOTICKS, SliderRect(), this, kSliderId)) return FALSE;
+        m_slider = std::move(slider);
+        m_slider->SetRange(kSliderMin, kSliderMax);
         SetZoomFactor(m_key ? m_key->GetTagDouble(kZoomName, kDefaultZoom, kZoomMin, kZoomMax) : kDefaultZoom);
+    }
     TileClientArea();
     Refresh();
     UpdateWindow();
@@ -100,6 +105,7 @@ int CUIMagGlass::SliderPosOf(double factor) {
 void CUIMagGlass::SetZoomFactor(double factor) {
     if (m_viewport) m_viewport->SetZoomFactor(factor);
     m_sliderPos = std::clamp(SliderPosOf(factor), kSliderMin, kSliderMax);
+    if (m_slider && m_slider->m_hWnd) m_slider->SetPos(m_sliderPos);
     if (m_aerial || !m_hWnd) return;
     CString value;
     value.Format(L"%3.1lf", factor);
@@ -117,7 +123,10 @@ LRESULT CUIMagGlass::OnHScrollMsg(WPARAM wParam, LPARAM) {
         break;
     case SB_PAGEUP: // page left and right of a horizontal slider
     case SB_PAGEDOWN:
-    case SB_ENDSCROLL: break;
+    case SB_ENDSCROLL:
+        // The control has moved its thumb itself.
+        if (m_slider && m_slider->m_hWnd) m_sliderPos = std::clamp(m_slider->GetPos(), kSliderMin, kSliderMax);
+        break;
     default: return 0;
     }
     SetZoomFactor((m_sliderPos - 1) / kZoomStep + 1);
@@ -131,7 +140,18 @@ CRect CUIMagGlass::ViewportRect() const {
     return client;
 }
 
+CRect CUIMagGlass::SliderRect() const {
+    CRect client;
+    GetClientRect(&client);
+    client.top = std::max(client.top, client.bottom - kSliderHeight);
+    return client;
+}
+
 void CUIMagGlass::TileClientArea() {
+    if (m_slider && m_slider->m_hWnd) {
+        const CRect rect = SliderRect();
+        m_slider->MoveWindow(&rect);
+    }
     if (!m_viewport || !m_viewport->m_hWnd) return;
     const CRect rect = ViewportRect();
     m_viewport->MoveWindow(&rect);

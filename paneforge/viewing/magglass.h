@@ -8,6 +8,7 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/uimessages.h"
 #include "platform/ui/miniframe.h"
+#include "platform/ui/trackbar.h"
 
 #include <memory>
 
@@ -44,6 +45,8 @@ public:
     static int SliderPosOf(double factor);
     bool IsAerial() const { return m_aerial; }
     CMGViewport* GetMagViewport() const { return m_viewport.get(); }
+    // The zoom slider; none in aerial mode.
+    CSliderCtrl* GetSlider() const { return m_slider.get(); }
     CSize GetMaxSize() const { return m_maxSize; }
 
     // Shifts rect right, down, left and up (in that order) so that its edges
@@ -71,6 +74,8 @@ private:
     BOOL CreateWnd(CRect rect, CWnd* parent);
     // The magnified view's part of the client area: all but the slider's strip.
     CRect ViewportRect() const;
+    // The slider's strip at the bottom of the client area.
+    CRect SliderRect() const;
     void TileClientArea();
     void Refresh();
 
@@ -78,7 +83,8 @@ private:
     CUIViewingArea* m_area;
     bool m_saveOnClose = true;
     std::unique_ptr<CMGViewport> m_viewport;
-    // The zoom slider's position (the trackbar control, id 100, shows it in magnifier mode).
+    std::unique_ptr<CSliderCtrl> m_slider;
+    // The zoom slider's position, kept in aerial mode too.
     int m_sliderPos = kSliderMin;
     CSize m_maxSize{0, 0};
     bool m_aerial;

@@ -11,6 +11,7 @@
 #include "modelcore/study.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/annotclipboard.h"
+#include "paneforge/viewing/cinelink.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -53,6 +54,8 @@ CUIViewingArea::~CUIViewingArea() {
         m_viewingMgr->TSubject<CUIMsgSelectStudy>::DetachObserver(this);
     }
     ConnectIdleObserver(false);
+    // The link goes while its viewports and the manager it observes are still there.
+    RemoveCineLink();
     DestroySubAreas();
     m_processor.reset();
     m_viewingMgr.reset();
@@ -366,6 +369,28 @@ void CUIViewingArea::PauseAllCines() {
     GetViewports(&viewports, false);
     for (int i = 0; i < viewports.GetSize(); ++i)
         if (viewports[i]->GetCineContext()) viewports[i]->SetCinePaused(true);
+}
+
+void CUIViewingArea::SetCineLink(std::unique_ptr<CVCineLink> link) {
+    if (link && link == m_cineLink) return;
+    // The old link is out of the area before it goes: it pauses its master,
+    // which would otherwise ask it to update its sliders.
+    std::unique_ptr<CVCineLink> old = std::move(m_cineLink);
+    m_cineLink = std::move(link);
+    old.reset();
+}
+
+void CUIViewingArea::RemoveCineLink() {
+    std::unique_ptr<CVCineLink> old = std::move(m_cineLink);
+    old.reset();
+}
+
+void CUIViewingArea::SetCineLinkMaster(CUIViewport* viewport) {
+    if (m_cineLink) m_cineLink->SetMaster(viewport);
+}
+
+void CUIViewingArea::UpdateCineSliders() {
+    if (m_cineLink) m_cineLink->UpdateCineSliders();
 }
 
 bool CUIViewingArea::IsNewCineAllowed() {

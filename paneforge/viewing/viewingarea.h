@@ -36,6 +36,7 @@ class CUIViewCmdProcessor;
 class CUIViewingSubArea;
 class CUIViewport;
 class CVCineContext;
+class CVCineLink;
 class CVLayout;
 class IStackView;
 
@@ -145,6 +146,13 @@ public:
     // Clears the list, then the cine of every cine viewport, area by area.
     bool GetCines(RG<CVCineContext*>* cines);
     void PauseAllCines();
+    // The one cine link the area may hold; a new one replaces (and deletes) the old.
+    CVCineLink* GetCineLink() const { return m_cineLink.get(); }
+    void SetCineLink(std::unique_ptr<CVCineLink> link);
+    void RemoveCineLink();
+    // Forwarded to the link, when there is one.
+    void SetCineLinkMaster(CUIViewport* viewport);
+    void UpdateCineSliders();
 
     // ---- hanging protocols (viewingareahang.cpp) ----
     // The module's protocol manager; none in the base.
@@ -238,4 +246,5 @@ private:
     bool m_attached = false;
     RG<ICallback*> m_callbacks;
     RGR<CVLayout> m_automatedLayouts;
+    std::unique_ptr<CVCineLink> m_cineLink;
 };

@@ -4,6 +4,7 @@
 #include "modelcore/image.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/cinecontroller.h"
+#include "paneforge/viewing/cinelink.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/sliderctrl.h"
@@ -56,6 +57,8 @@ CUIViewport::~CUIViewport() {
     // An area tree deletes its viewports before the windows that hold
     // them: the window goes here, while OnDestroy still reaches this class
     // and the viewing-area window forgets a full-screen viewport.
+    // A link that holds this viewport ends with it.
+    CVCineLink::OnViewportDestroyed(this);
     // The cine first: it stops its timing and gives its stacks back.
     m_cineController.reset();
     m_slider.reset();

@@ -6,6 +6,7 @@
 #include "modelcore/image.h"
 #include "paneforge/framework/dlgtagcine.h"
 #include "paneforge/viewing/cinecontroller.h"
+#include "paneforge/viewing/cinelink.h"
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/sliderctrl.h"
@@ -63,6 +64,7 @@ void CUIViewport::UpdateCineWarning(bool paused) {
 ref_ptr<CUIContextStack> CUIViewport::SetCineController(std::unique_ptr<CUICineController> controller) {
     ref_ptr<CUIContextStack> stopped;
     if (m_cineController) {
+        if (CUIViewingArea* area = GetViewingArea()) area->RemoveCineLink();
         stopped = m_cineController->StopCine();
         m_type = typeImage;
         SetSliderVisible(false);
@@ -101,7 +103,11 @@ void CUIViewport::SetCinePaused(bool paused) {
     CVCineContext* cine = GetCineContext();
     if (!cine) return;
     cine->SetPaused(paused);
-    SetSliderVisible(paused || CineSettings(GetViewingArea()).showSlider);
+    // Linked viewports show their sliders as the link's master plays.
+    if (IsCineLinkActive())
+        GetViewingArea()->UpdateCineSliders();
+    else
+        SetSliderVisible(paused || CineSettings(GetViewingArea()).showSlider);
     UpdateCineWarning(paused);
 }
 
@@ -136,11 +142,17 @@ bool CUIViewport::CanChangeCineMode(EVCineType type, EVCineDir direction) const 
 bool CUIViewport::IsStatic() const {
     if (!GetImageContext()) return false;
     CVCineContext* cine = GetCineContext();
-    return !cine || cine->IsCinePaused();
+    if (!cine) return true;
+    if (!cine->IsCinePaused()) return false;
+    // A paused follower still moves with a playing master.
+    return !IsCineLinkActive() || GetViewingArea()->GetCineLink()->IsMasterPaused();
 }
 
-// Linked cines come with the viewing area's link; none yet.
-bool CUIViewport::IsCineLinkActive() const { return false; }
+bool CUIViewport::IsCineLinkActive() const {
+    const CUIViewingArea* area = GetViewingArea();
+    const CVCineLink* link = area ? area->GetCineLink() : nullptr;
+    return link && link->IsLinked(this);
+}
 
 // ---- frames -----------------------------------------------------------------------------
 
