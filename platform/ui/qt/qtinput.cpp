@@ -285,8 +285,8 @@ bool DeliverPeerInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // toolkit delivered it (a window shown or raised meanwhile may have taken
 // the toolkit's own grab), with the point in that window's client area.
 // The toolkit hands an event that a child left unaccepted on to its
-// parents as a copy (same kind, time and place): the capturing window must
-// not get that event a second time.
+// parents as a copy (same kind, time and place): once the child holds the
+// capture, that copy is the child's input and reaches no other window.
 bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
     static UINT lastMessage = 0;
     static quint64 lastTime = 0;
@@ -294,10 +294,11 @@ bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
     static HWND lastTarget = nullptr;
     const WPARAM keys = KeyFlags(mouse.buttons(), mouse.modifiers());
     CWnd* capture = CWnd::GetCapture();
+    const bool captured = capture && IsWindow(capture->m_hWnd);
     const bool passedOn =
         lastMessage == message && lastTime == mouse.timestamp() && lastPlace == mouse.globalPosition();
-    const bool toCapture = capture && IsWindow(capture->m_hWnd) && !(passedOn && lastTarget == capture->m_hWnd);
-    const HWND target = toCapture ? capture->m_hWnd : hwnd;
+    if (passedOn && captured && lastTarget == capture->m_hWnd) return true;
+    const HWND target = captured ? capture->m_hWnd : hwnd;
     lastMessage = message;
     lastTime = mouse.timestamp();
     lastPlace = mouse.globalPosition();
