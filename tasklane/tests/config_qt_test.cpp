@@ -82,18 +82,6 @@ protected:
         if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
         CQtDialogTest::TearDown();
     }
-    // Runs the steps one per timer tick; a step returns false to be tried again.
-    void Steps(std::vector<std::function<bool()>> steps) {
-        m_steps = std::move(steps);
-        m_step = 0;
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (m_step >= m_steps.size()) return;
-            const std::size_t now = m_step;
-            if (m_steps[now]()) m_step = now + 1;
-        });
-        m_timer.start(20);
-    }
     static void PressLater(CWnd* dialog, int id) {
         dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                             reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
@@ -151,8 +139,6 @@ protected:
     }
 
     std::shared_ptr<const NUi::CResourceBundle> m_bundle;
-    std::vector<std::function<bool()>> m_steps;
-    std::size_t m_step = 0;
     CDlgConfigMain* m_main = nullptr;
 };
 

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace NTest {
 
@@ -77,6 +78,19 @@ protected:
         });
         m_timer.start(10);
     }
+    // Runs the steps one per timer tick; a step returns false to be tried
+    // again at the next tick.
+    void Steps(std::vector<std::function<bool()>> steps) {
+        m_steps = std::move(steps);
+        m_step = 0;
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (m_step >= m_steps.size()) return;
+            const std::size_t now = m_step;
+            if (m_steps[now]()) m_step = now + 1;
+        });
+        m_timer.start(20);
+    }
     std::string Sql(const std::string& query) {
         std::string out;
         EXPECT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \"" + query + "\"", &out), 0) << out;
@@ -90,6 +104,8 @@ protected:
     std::shared_ptr<const NUi::CResourceBundle> m_english;
     QTimer m_timer;
     bool m_acted = false;
+    std::vector<std::function<bool()>> m_steps;
+    std::size_t m_step = 0;
 };
 
 } // namespace NTest
