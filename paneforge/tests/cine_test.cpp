@@ -475,21 +475,21 @@ TEST_F(CineLink, FollowersShowTheFrameNumpyPicksForEveryMasterFrame) {
 
     // Each master frame of its range, in order and round again, against numpy.
     const auto expectFollowing = [&](const std::vector<CTestViewport*>& order) {
-        std::ostringstream spec;
-        spec << "{\"viewports\": [";
+        std::ostringstream request;
+        request << "{\"viewports\": [";
         for (std::size_t v = 0; v < order.size(); ++v) {
             const std::vector<std::string> files = Files(order[v]);
             const auto at = std::find(linked.begin(), linked.end(), order[v]) - linked.begin();
             int shown = -1;
             for (std::size_t f = 0; f < files.size(); ++f)
                 if (CString::FromUtf8(files[f]) == shownAtLink[static_cast<std::size_t>(at)]->GetURL()) shown = static_cast<int>(f);
-            spec << (v ? ", " : "") << "{\"shown\": " << shown << ", \"files\": [";
-            for (std::size_t f = 0; f < files.size(); ++f) spec << (f ? ", " : "") << "\"" << files[f] << "\"";
-            spec << "]}";
+            request << (v ? ", " : "") << "{\"shown\": " << shown << ", \"files\": [";
+            for (std::size_t f = 0; f < files.size(); ++f) request << (f ? ", " : "") << "\"" << files[f] << "\"";
+            request << "]}";
         }
-        spec << "]}";
+        request << "]}";
         std::string out;
-        ASSERT_EQ(NTest::Run(Peer() + " follow '" + spec.str() + "' 2>&1", &out), 0) << out;
+        ASSERT_EQ(NTest::Run(Peer() + " follow '" + request.str() + "' 2>&1", &out), 0) << out;
         const std::vector<std::string> lines = NTest::NonEmptyLines(out);
         ASSERT_GE(lines.size(), 2u);
         int first = 0, last = 0;

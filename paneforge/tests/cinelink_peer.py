@@ -91,8 +91,8 @@ def make(out):
         open(os.path.join(out, "done"), "w").close()
 
 
-def follow(spec):
-    viewports = json.loads(spec)["viewports"]
+def follow(request):
+    viewports = json.loads(request)["viewports"]
     locations, offsets = [], []
     for i, viewport in enumerate(viewports):
         loc = numpy.array([float(pydicom.dcmread(f, stop_before_pixels=True).SliceLocation) for f in viewport["files"]])
