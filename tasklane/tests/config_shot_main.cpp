@@ -1,6 +1,7 @@
 // The configuration dialog on a real display, for the screenshot test: the
 // test grabs it with its "General" page and presses Escape, which must
-// cancel it (exit code 0). The store is a fresh one of its own.
+// cancel it (exit code 0). The store is a fresh one of its own. With the
+// argument "source", the source dialog over a DICOM node's source instead.
 #include "basecraft/gkey.h"
 #include "basecraft/guserinfo.h"
 #include "platform/module.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 #include "tasklane/config/dlgconfigmain.h"
+#include "tasklane/config/dlgmodifysource.h"
 #include "tasklane/lists/implementation.h"
 #include "widgetry/resourcemanager.h"
 
@@ -28,7 +30,8 @@ std::shared_ptr<const NUi::CResourceBundle> Bundle(const std::filesystem::path& 
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool sourceDialog = argc > 1 && std::string(argv[1]) == "source";
     std::string root = (std::filesystem::temp_directory_path() / "tasklane_shot_XXXXXX").string();
     if (!::mkdtemp(root.data())) return 2;
     ::setenv("LUMIVUE_ROOT", root.c_str(), 1);
@@ -50,7 +53,8 @@ int main() {
     {
         CImplementation implementation(CGKey::GetKeyVestralPrefix() + L"\\HIS_RIS\\Implementation\\Lumivue Default");
         CDlgConfigMain dialog(nullptr, &implementation);
-        const INT_PTR result = dialog.DoModal();
+        CDlgModifySource source(nullptr, CSource(L"QRSCP", L"pacs.example.org", 11112), CDlgModifySource::kStudyList);
+        const INT_PTR result = sourceDialog ? source.DoModal() : dialog.DoModal();
         std::printf("answer %d\n", static_cast<int>(result));
         code = result == IDCANCEL ? 0 : 1;
     }

@@ -2,7 +2,7 @@
 # fields and PACS views, and its connection test against DCMTK's dcmqrscp,
 # the database service in a process of its own and the python3 stand-in of
 # the archive's locking service; its picture compared with a reference.
-if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET tasklane_db_service)
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET tasklane_db_service AND TARGET tasklane_config_shot)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(tasklane_source_xvfb_tests ${CMAKE_CURRENT_LIST_DIR}/sourcedlg_xvfb_test.cpp)
   target_link_libraries(tasklane_source_xvfb_tests PRIVATE TaskLane TagWidgets Widgetry LvUiQt SvcBridge ModelCore
@@ -17,11 +17,9 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET tasklane_db_service)
   set_tests_properties(tasklane_source_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 180 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 
-  add_executable(tasklane_source_shot ${CMAKE_CURRENT_LIST_DIR}/sourcedlg_shot_main.cpp)
-  target_link_libraries(tasklane_source_shot PRIVATE TaskLane Widgetry LvUiQt)
   add_test(NAME tasklane_source_shot.SourceDialogMatchesItsReferencePicture
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/ui_shot.sh $<TARGET_FILE:tasklane_source_shot>
-      ${CMAKE_CURRENT_LIST_DIR}/data/sourcedialog.png ${CMAKE_CURRENT_BINARY_DIR}/source_shot "Source")
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/ui_shot.sh $<TARGET_FILE:tasklane_config_shot>
+      ${CMAKE_CURRENT_LIST_DIR}/data/sourcedialog.png ${CMAKE_CURRENT_BINARY_DIR}/source_shot "Source" source)
   set_tests_properties(tasklane_source_shot.SourceDialogMatchesItsReferencePicture PROPERTIES LABELS xvfb
     TIMEOUT 120 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")

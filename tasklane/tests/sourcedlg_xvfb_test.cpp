@@ -193,6 +193,25 @@ protected:
             return false;
         };
     }
+    using Step = std::function<bool()>;
+    // A step: first (when given), then a click of the button.
+    static Step Pressing(CDlgModifySource& dialog, int id, std::function<void()> first = nullptr) {
+        return [&dialog, id, first] {
+            if (first) first();
+            Press(dialog, id);
+            return true;
+        };
+    }
+    // The steps of one answer: the button pressed, what it shows read, and
+    // nothing but the dialog shown again.
+    static std::vector<Step> Answered(CDlgModifySource& dialog, int id, Step read,
+                                      std::function<void()> first = nullptr) {
+        return {Pressing(dialog, id, std::move(first)), std::move(read), Settled(dialog)};
+    }
+    static std::vector<Step> Then(std::vector<Step> steps, const std::vector<Step>& more) {
+        steps.insert(steps.end(), more.begin(), more.end());
+        return steps;
+    }
     // A step: true once nothing but the dialog shows.
     static std::function<bool()> Settled(CDlgModifySource& dialog) {
         return [&dialog] {
@@ -288,19 +307,12 @@ TEST_F(SourceDialogOnX, AnUnlistedKindOpensWithNoneSelectedAndOkRefusesIt) {
     CDlgModifySource dialog(nullptr, CSource(L"OSTREL_QR server pipe\\qr"), CDlgModifySource::kPatientList);
     std::string shown, box;
     int selected = 0;
-    const INT_PTR result = Run(dialog, {[&] {
-                                            selected = static_cast<CComboBox*>(
-                                                           dialog.GetDlgItem(CDlgModifySource::kTypeCombo))
-                                                           ->GetCurSel();
-                                            shown = Shown(dialog);
-                                            Press(dialog, IDOK);
-                                            return true;
-                                        },
-                                        ReadBox(&box), Settled(dialog),
-                                        [&] {
-                                            Press(dialog, IDCANCEL);
-                                            return true;
-                                        }});
+    auto look = [&] {
+        selected = static_cast<CComboBox*>(dialog.GetDlgItem(CDlgModifySource::kTypeCombo))->GetCurSel();
+        shown = Shown(dialog);
+    };
+    const INT_PTR result =
+        Run(dialog, Then(Answered(dialog, IDOK, ReadBox(&box), look), {Pressing(dialog, IDCANCEL)}));
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(selected, -1);
     EXPECT_EQ(shown, "Test off");
@@ -363,16 +375,8 @@ TEST_F(SourceDialogOnX, TheViewsOfWorklistsXmlAreOfferedByKindOfList) {
 TEST_F(SourceDialogOnX, WithoutWorklistsXmlTheReadIsLoggedAndAPacsSourceIsRefused) {
     CDlgModifySource dialog(nullptr, CSource(L"studies.today", L"Today"), CDlgModifySource::kStudyList);
     std::string shown, box;
-    const INT_PTR result = Run(dialog, {[&] {
-                                            shown = Shown(dialog);
-                                            Press(dialog, IDOK);
-                                            return true;
-                                        },
-                                        ReadBox(&box), Settled(dialog),
-                                        [&] {
-                                            Press(dialog, IDCANCEL);
-                                            return true;
-                                        }});
+    const INT_PTR result = Run(dialog, Then(Answered(dialog, IDOK, ReadBox(&box), [&] { shown = Shown(dialog); }),
+                                            {Pressing(dialog, IDCANCEL)}));
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(shown, "&PACS worklist:  | Test on");
     EXPECT_EQ(box.substr(0, box.find(':')), "Invalid source settings");
@@ -387,21 +391,11 @@ TEST_F(SourceDialogOnX, TestReachesTheDatabaseServiceOnlyWhileItRuns) {
     ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
     CDlgModifySource dialog(nullptr, CSource(), CDlgModifySource::kOtherList);
     std::string running, stopped;
-    const INT_PTR result = Run(dialog, {[&] {
-                                            Press(dialog, CDlgModifySource::kTestButton);
-                                            return true;
-                                        },
-                                        ReadBox(&running), Settled(dialog),
-                                        [&] {
-                                            NSessionTest::Stop(service);
-                                            Press(dialog, CDlgModifySource::kTestButton);
-                                            return true;
-                                        },
-                                        ReadBox(&stopped), Settled(dialog),
-                                        [&] {
-                                            Press(dialog, IDCANCEL);
-                                            return true;
-                                        }});
+    const INT_PTR result =
+        Run(dialog, Then(Then(Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&running)),
+                              Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&stopped),
+                                       [&] { NSessionTest::Stop(service); })),
+                         {Pressing(dialog, IDCANCEL)}));
     NSessionTest::Stop(service);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(running, "Test - Local: Connection established");
@@ -439,14 +433,7 @@ TEST_F(SourceDialogOnX, TestOfNodeAndArchiveRunsTheAssociationTestOnlyForAVerifi
     std::string box, ping;
     {
         CDlgModifySource dialog(nullptr, archive, CDlgModifySource::kOtherList);
-        Run(dialog, {[&] {
-                         Press(dialog, CDlgModifySource::kTestButton);
-                         return true;
-                     },
-                     ReadBox(&box), Settled(dialog), [&] {
-                         Press(dialog, IDCANCEL);
-                         return true;
-                     }});
+        Run(dialog, Then(Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&box)), {Pressing(dialog, IDCANCEL)}));
     }
     EXPECT_EQ(box, "Test - Archeon other QRSCP " + std::to_string(nodePort) + ": Connection to archive failed!");
     EXPECT_EQ(nodeLog().find("Association Received"), std::string::npos) << nodeLog();
@@ -459,14 +446,7 @@ TEST_F(SourceDialogOnX, TestOfNodeAndArchiveRunsTheAssociationTestOnlyForAVerifi
         SCOPED_TRACE(source.GetString().ToUtf8());
         CDlgModifySource dialog(nullptr, source, CDlgModifySource::kOtherList);
         ping.clear();
-        Run(dialog, {[&] {
-                         Press(dialog, CDlgModifySource::kTestButton);
-                         return true;
-                     },
-                     ReadPing(&ping), Settled(dialog), [&] {
-                         Press(dialog, IDCANCEL);
-                         return true;
-                     }});
+        Run(dialog, Then(Answered(dialog, CDlgModifySource::kTestButton, ReadPing(&ping)), {Pressing(dialog, IDCANCEL)}));
         // Verification, then FIND and MOVE of the patient and study roots.
         EXPECT_EQ(Accepted(ping), (std::vector<std::string>{"1.2.840.10008.1.1", "1.2.840.10008.5.1.4.1.2.1.1",
                                                             "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2.1.2",
