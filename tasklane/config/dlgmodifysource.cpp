@@ -50,8 +50,7 @@ constexpr int kFieldIds[5] = {CDlgModifySource::kEdit1, CDlgModifySource::kEdit2
 // port number (pasted text, too many digits), counts as no port.
 unsigned int PortOf(const CString& text) {
     const std::wstring& digits = text.Str();
-    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of(L"0123456789") != std::wstring::npos)
-        return 0;
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of(L"0123456789") != std::wstring::npos) return 0;
     const unsigned long long value = std::stoull(digits);
     return value <= 0xFFFFFFFFull ? static_cast<unsigned int>(value) : 0;
 }
@@ -245,7 +244,7 @@ void CDlgModifySource::FillPacsWorklists(const CString& selectedId) {
         document->setProperty(L"SelectionNamespaces", CString(L"xmlns:nexdata='") + NNexdata::kNamespace + L"'");
         IXMLDOMNodeListPtr worklists = document->selectNodes(L"//nexdata:worklist[@wlid]");
         if (!worklists) return;
-        const CString filter = m_listKind == kStudyList ? CString(L"studies")
+        const CString filter = m_listKind == kStudyList     ? CString(L"studies")
                                : m_listKind == kPatientList ? CString(L"patients")
                                                             : CString();
         for (long i = 0; i < worklists->get_length(); ++i) {

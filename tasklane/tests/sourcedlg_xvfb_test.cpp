@@ -139,7 +139,8 @@ protected:
     // As typed: the edit tells the dialog of the change.
     static void Type(CDlgModifySource& dialog, int id, const wchar_t* text) { dialog.SetDlgItemText(id, text); }
     static void Press(CDlgModifySource& dialog, int id) {
-        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog.GetDlgItem(id)->m_hWnd));
+        dialog.PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(dialog.GetDlgItem(id)->m_hWnd));
     }
     // The shown labels with their fields' texts, then whether Test is enabled.
     static std::string Shown(CDlgModifySource& dialog) {
@@ -237,16 +238,16 @@ TEST_F(SourceDialogOnX, EachKindShowsItsFieldsAndLabelsAndALocalSourceTakesTheCo
     CDlgModifySource dialog(nullptr, local, CDlgModifySource::kOtherList);
     std::vector<std::string> entries, shown;
     const INT_PTR result = Run(dialog, {[&] {
-                                            entries = Entries(dialog, CDlgModifySource::kTypeCombo);
-                                            shown.push_back(Shown(dialog));
-                                            for (int kind = 1; kind <= 5; ++kind) {
-                                                SelectKind(dialog, kind);
-                                                shown.push_back(Shown(dialog));
-                                            }
-                                            SelectKind(dialog, 0);
-                                            Press(dialog, IDOK);
-                                            return true;
-                                        }});
+                                   entries = Entries(dialog, CDlgModifySource::kTypeCombo);
+                                   shown.push_back(Shown(dialog));
+                                   for (int kind = 1; kind <= 5; ++kind) {
+                                       SelectKind(dialog, kind);
+                                       shown.push_back(Shown(dialog));
+                                   }
+                                   SelectKind(dialog, 0);
+                                   Press(dialog, IDOK);
+                                   return true;
+                               }});
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(entries, (std::vector<std::string>{"Local workstation", "Shared database server", "DICOM Server",
                                                  "DICOM Volume", "Archeon Server", "PACS"}));
@@ -270,24 +271,24 @@ TEST_F(SourceDialogOnX, SharedFieldsSurviveAChangeOfKindAndTestFollowsTheRule) {
     std::vector<std::string> shown;
     auto look = [&] { shown.push_back(Shown(dialog)); };
     const INT_PTR result = Run(dialog, {[&] {
-                                            SelectKind(dialog, 2);
-                                            look();
-                                            Type(dialog, CDlgModifySource::kEdit1, L"h");
-                                            look();
-                                            Type(dialog, CDlgModifySource::kEdit2, L"A");
-                                            look();
-                                            Type(dialog, CDlgModifySource::kPortEdit, L"11112");
-                                            SelectKind(dialog, 4);
-                                            look();
-                                            Type(dialog, CDlgModifySource::kEdit2, L"arch1");
-                                            look();
-                                            Type(dialog, CDlgModifySource::kPortEdit, L"");
-                                            look();
-                                            Type(dialog, CDlgModifySource::kPortEdit, L"11112");
-                                            look();
-                                            Press(dialog, IDOK);
-                                            return true;
-                                        }});
+                                   SelectKind(dialog, 2);
+                                   look();
+                                   Type(dialog, CDlgModifySource::kEdit1, L"h");
+                                   look();
+                                   Type(dialog, CDlgModifySource::kEdit2, L"A");
+                                   look();
+                                   Type(dialog, CDlgModifySource::kPortEdit, L"11112");
+                                   SelectKind(dialog, 4);
+                                   look();
+                                   Type(dialog, CDlgModifySource::kEdit2, L"arch1");
+                                   look();
+                                   Type(dialog, CDlgModifySource::kPortEdit, L"");
+                                   look();
+                                   Type(dialog, CDlgModifySource::kPortEdit, L"11112");
+                                   look();
+                                   Press(dialog, IDOK);
+                                   return true;
+                               }});
     EXPECT_EQ(result, IDOK);
     const std::vector<std::string> expected = {
         "&Hostname:  | &AE Title:  | &Port number: 104 | Test off",
@@ -311,8 +312,7 @@ TEST_F(SourceDialogOnX, AnUnlistedKindOpensWithNoneSelectedAndOkRefusesIt) {
         selected = static_cast<CComboBox*>(dialog.GetDlgItem(CDlgModifySource::kTypeCombo))->GetCurSel();
         shown = Shown(dialog);
     };
-    const INT_PTR result =
-        Run(dialog, Then(Answered(dialog, IDOK, ReadBox(&box), look), {Pressing(dialog, IDCANCEL)}));
+    const INT_PTR result = Run(dialog, Then(Answered(dialog, IDOK, ReadBox(&box), look), {Pressing(dialog, IDCANCEL)}));
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(selected, -1);
     EXPECT_EQ(shown, "Test off");
@@ -343,11 +343,18 @@ TEST_F(SourceDialogOnX, TheViewsOfWorklistsXmlAreOfferedByKindOfList) {
         std::string stored;
     };
     const SCase cases[] = {
-        {CDlgModifySource::kStudyList, L"studies.today", {"Same", "Same", "Today"}, "Today", "PACS studies.today Today"},
+        {CDlgModifySource::kStudyList,
+         L"studies.today",
+         {"Same", "Same", "Today"},
+         "Today",
+         "PACS studies.today Today"},
         // An id the file lacks: the first listed view.
         {CDlgModifySource::kPatientList, L"gone", {"", "All patients"}, "", "PACS patients.nameless "},
         // Both "Same" entries stand for the later view.
-        {CDlgModifySource::kOtherList, L"studies.new", {"", "All patients", "Orders", "Same", "Same", "Today"}, "Same",
+        {CDlgModifySource::kOtherList,
+         L"studies.new",
+         {"", "All patients", "Orders", "Same", "Same", "Today"},
+         "Same",
          "PACS studies.new Same"},
     };
     for (const SCase& c : cases) {
@@ -391,11 +398,10 @@ TEST_F(SourceDialogOnX, TestReachesTheDatabaseServiceOnlyWhileItRuns) {
     ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
     CDlgModifySource dialog(nullptr, CSource(), CDlgModifySource::kOtherList);
     std::string running, stopped;
-    const INT_PTR result =
-        Run(dialog, Then(Then(Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&running)),
-                              Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&stopped),
-                                       [&] { NSessionTest::Stop(service); })),
-                         {Pressing(dialog, IDCANCEL)}));
+    const INT_PTR result = Run(dialog, Then(Then(Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&running)),
+                                                 Answered(dialog, CDlgModifySource::kTestButton, ReadBox(&stopped),
+                                                          [&] { NSessionTest::Stop(service); })),
+                                            {Pressing(dialog, IDCANCEL)}));
     NSessionTest::Stop(service);
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(running, "Test - Local: Connection established");
@@ -416,9 +422,9 @@ TEST_F(SourceDialogOnX, TestOfNodeAndArchiveRunsTheAssociationTestOnlyForAVerifi
     ASSERT_TRUE(NNetTest::WaitListening(nodePort));
     const unsigned servicePort = NNetTest::FreePort();
     NTest::WriteFile(m_dir / "journal.txt", "");
-    NNetTest::CProcess standIn({"/usr/bin/python3", LV_LOCKING_STANDIN, std::to_string(servicePort),
-                                m_dir / "journal.txt", "QRSCP", "arch1"},
-                               m_dir / "standin.log");
+    NNetTest::CProcess standIn(
+        {"/usr/bin/python3", LV_LOCKING_STANDIN, std::to_string(servicePort), m_dir / "journal.txt", "QRSCP", "arch1"},
+        m_dir / "standin.log");
     ASSERT_TRUE(NNetTest::WaitListening(servicePort));
     CGKey locking;
     ASSERT_TRUE(locking.OpenVestral(NLockingService::kSettingsKey, true));
@@ -446,11 +452,12 @@ TEST_F(SourceDialogOnX, TestOfNodeAndArchiveRunsTheAssociationTestOnlyForAVerifi
         SCOPED_TRACE(source.GetString().ToUtf8());
         CDlgModifySource dialog(nullptr, source, CDlgModifySource::kOtherList);
         ping.clear();
-        Run(dialog, Then(Answered(dialog, CDlgModifySource::kTestButton, ReadPing(&ping)), {Pressing(dialog, IDCANCEL)}));
+        Run(dialog,
+            Then(Answered(dialog, CDlgModifySource::kTestButton, ReadPing(&ping)), {Pressing(dialog, IDCANCEL)}));
         // Verification, then FIND and MOVE of the patient and study roots.
-        EXPECT_EQ(Accepted(ping), (std::vector<std::string>{"1.2.840.10008.1.1", "1.2.840.10008.5.1.4.1.2.1.1",
-                                                            "1.2.840.10008.5.1.4.1.2.2.1", "1.2.840.10008.5.1.4.1.2.1.2",
-                                                            "1.2.840.10008.5.1.4.1.2.2.2"}))
+        EXPECT_EQ(Accepted(ping), (std::vector<std::string>{
+                                      "1.2.840.10008.1.1", "1.2.840.10008.5.1.4.1.2.1.1", "1.2.840.10008.5.1.4.1.2.2.1",
+                                      "1.2.840.10008.5.1.4.1.2.1.2", "1.2.840.10008.5.1.4.1.2.2.2"}))
             << ping;
         EXPECT_NE(ping.find("No presentation context was rejected."), std::string::npos) << ping;
     }
