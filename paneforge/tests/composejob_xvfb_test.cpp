@@ -6,10 +6,12 @@
 // desktop is refused with message 10004, one on the right desktop takes
 // that desktop's double clicks alone; " *" marks a modified job once, a
 // modified job asks before it closes, an unmodified one closes at once.
+// Before all that, the viewing timing ends at the first real paint of a viewport.
 #include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/framework/composejob.h"
+#include "paneforge/framework/viewingtiming.h"
 #include "platform/module.h"
 #include "platform/ui/resources.h"
 #include "testsupport/uipump.h"
@@ -159,7 +161,14 @@ protected:
     QTimer m_timer;
 };
 
-TEST_F(ComposeJobOnX, DoubleClicksGoToTheJobOfTheirOwnDesktopOnly) {
+TEST_F(ComposeJobOnX, APaintEndsTheTimingAndDoubleClicksGoToTheJobOfTheirOwnDesktopOnly) {
+    {
+        CUIPerformanceObserver timing;
+        (new CMsgNotifyViewingTiming(true))->Send();
+        ASSERT_TRUE(timing.IsTiming());
+        m_left[0]->Invalidate(FALSE);
+        EXPECT_TRUE(Pump([&] { return !timing.IsTiming(); })) << "the first paint ends the timing";
+    }
     std::vector<CDImage*> added, addedRight;
     EXPECT_FALSE(CUIComposeJob::IsShown(nullptr));
     CTestJob* job = NewJob(m_desk, &added);

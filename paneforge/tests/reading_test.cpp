@@ -197,17 +197,25 @@ protected:
     void TearDown() override {
         if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
     }
-    // An XA image: CT_small with the SOP class, modality and the given attributes set by dcmodify.
-    std::unique_ptr<CDStudy> XaImage(const std::string& name, const std::vector<std::string>& sets) {
-        const std::string path = m_dir / (name + ".dcm");
-        EXPECT_EQ(NTest::Run("cp '" + kCtSmall + "' '" + path + "'"), 0);
-        std::string command = "dcmodify -nb -i '(0008,0016)=1.2.840.10008.5.1.4.1.1.12.1' -i '(0008,0060)=XA'";
-        for (const std::string& s : sets) command += " -i '" + s + "'";
+    // XA images: CT_small with the SOP class, modality and each case's attributes set by dcmodify (one shell for all).
+    std::vector<std::unique_ptr<CDStudy>> XaImages(const std::vector<std::vector<std::string>>& cases) {
+        std::string script = "set -e";
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            const std::string path = m_dir / (std::to_string(i) + ".dcm");
+            script += "; cp '" + kCtSmall + "' '" + path + "'";
+            script += "; dcmodify -nb -i '(0008,0016)=1.2.840.10008.5.1.4.1.1.12.1' -i '(0008,0060)=XA'";
+            for (const std::string& set : cases[i]) script += " -i '" + set + "'";
+            script += " '" + path + "'";
+        }
         std::string out;
-        EXPECT_EQ(NTest::Run(command + " '" + path + "' 2>&1", &out), 0) << out;
-        auto study = std::make_unique<CDStudy>();
-        EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(path))));
-        return study;
+        EXPECT_EQ(NTest::Run(script + " 2>&1", &out), 0) << out;
+        std::vector<std::unique_ptr<CDStudy>> studies;
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            studies.push_back(std::make_unique<CDStudy>());
+            EXPECT_TRUE(studies.back()->AddIOD(
+                std::make_unique<CDImage>(CString::FromUtf8(m_dir / (std::to_string(i) + ".dcm")))));
+        }
+        return studies;
     }
 
     NTest::CTempDir m_dir;
@@ -237,19 +245,22 @@ TEST_F(Calibration, TheWarningTableHoldsOnXaImagesMadeByDcmodify) {
         {"derived_primary", {"(0008,0008)=DERIVED\\PRIMARY"}, geometry},
         {"both", {"(0008,0008)=DERIVED\\PRIMARY", "(0018,1134)=DYNAMIC", "(0018,1135)=1"}, geometry | table},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::unique_ptr<CDStudy> study = XaImage(c.name, c.sets);
-        const CDImage* image = study->GetSeries(0)->GetImage(0);
+    std::vector<std::vector<std::string>> sets;
+    for (const auto& c : cases) sets.push_back(c.sets);
+    sets.push_back({"(0018,1134)=DYNAMIC", "(0018,1136)=30\\60"});
+    const std::vector<std::unique_ptr<CDStudy>> studies = XaImages(sets);
+    ASSERT_EQ(studies.size(), sets.size());
+    for (std::size_t i = 0; i + 1 < studies.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const CDImage* image = studies[i]->GetSeries(0)->GetImage(0);
         RG<CString> warnings;
         NCalibrationUtils::GetCalibrationWarnings(image, warnings);
         RG<CString> expected;
-        if (c.warnings & geometry) expected.Add(m_geometry);
-        if (c.warnings & table) expected.Add(m_table);
+        if (cases[i].warnings & geometry) expected.Add(m_geometry);
+        if (cases[i].warnings & table) expected.Add(m_table);
         EXPECT_EQ(warnings.Vector(), expected.Vector());
     }
-    std::unique_ptr<CDStudy> study = XaImage("table", {"(0018,1134)=DYNAMIC", "(0018,1136)=30\\60"});
-    const CDImage* image = study->GetSeries(0)->GetImage(0);
+    const CDImage* image = studies.back()->GetSeries(0)->GetImage(0);
     EXPECT_TRUE(NCalibrationUtils::HasTableMotion(image, 50));
     EXPECT_FALSE(NCalibrationUtils::HasTableMotion(image, 60));
     EXPECT_TRUE(NCalibrationUtils::HasVectorSameValues(image, NDcm::CTag(0x0018, 0x1135))) << "a missing list";
