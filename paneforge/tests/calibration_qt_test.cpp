@@ -2,6 +2,7 @@
 // shows cut to two decimals in the user's unit, lengths outside 1 to 500
 // are refused with the range message and the text selected, 500 is taken
 // and handed back in millimetres.
+#include "bundle_fixture.h"
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/dlgcalibration.h"
@@ -12,34 +13,16 @@
 
 namespace {
 
-CWnd* ShownCalibrationBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
-    return nullptr;
-}
-
-std::string CalibrationTextOf(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 class CalibrationDialog : public NTest::CQtDialogTest {
 protected:
     void SetUp() override {
         CQtDialogTest::SetUp();
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        m_bundle = std::make_unique<NTest::CPaneForgeBundle>();
+        ASSERT_TRUE(m_bundle->IsLoaded());
     }
     void TearDown() override {
         CGUserInfo::Instance()->SetMeasurementSystem(IMEASURE_METRIC);
-        if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
+        m_bundle.reset();
         CQtDialogTest::TearDown();
     }
     static void PressLater(CWnd* dialog, int id) {
@@ -47,7 +30,7 @@ protected:
                             reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
     }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_bundle;
+    std::unique_ptr<NTest::CPaneForgeBundle> m_bundle;
 };
 
 TEST_F(CalibrationDialog, ShowsTheLengthCutInTheUsersUnitRefusesOutOfRangeAndTakes500) {
@@ -77,14 +60,14 @@ TEST_F(CalibrationDialog, ShowsTheLengthCutInTheUsersUnitRefusesOutOfRangeAndTak
                     return true;
                 },
                 [&] {
-                    CWnd* box = ShownCalibrationBox();
+                    CWnd* box = NTest::VisibleMessageBox();
                     if (!box) return false;
-                    boxes.push_back(CalibrationTextOf(box) + ": " + CalibrationTextOf(box->GetDlgItem(1001)));
+                    boxes.push_back(NTest::MessageBoxText(box));
                     box->SendMessage(WM_CLOSE);
                     return true;
                 },
                 [&] {
-                    if (ShownCalibrationBox()) return false;
+                    if (NTest::VisibleMessageBox()) return false;
                     int start = -1, end = -1;
                     edit->GetSel(start, end);
                     selectedAll.push_back(CWnd::GetFocus() == edit && start == 0 &&
@@ -96,8 +79,8 @@ TEST_F(CalibrationDialog, ShowsTheLengthCutInTheUsersUnitRefusesOutOfRangeAndTak
             dlg = NTest::ShownDialog(10533);
             if (!dlg) return false;
             edit = static_cast<CEdit*>(dlg->GetDlgItem(1086));
-            shown = CalibrationTextOf(edit);
-            label = CalibrationTextOf(dlg->GetDlgItem(1085));
+            shown = NTest::WindowTextOf(edit);
+            label = NTest::WindowTextOf(dlg->GetDlgItem(1085));
             return true;
         }};
         for (const char* typed : {"0.5", "501", "0.99"})

@@ -7,20 +7,17 @@
 // that desktop's double clicks alone; " *" marks a modified job once, a
 // modified job asks before it closes, an unmodified one closes at once.
 // Before all that, the viewing timing ends at the first real paint of a viewport.
+#include "bundle_fixture.h"
 #include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/framework/composejob.h"
 #include "paneforge/framework/viewingtiming.h"
-#include "platform/module.h"
-#include "platform/ui/resources.h"
 #include "testsupport/uipump.h"
-#include "widgetry/resourcemanager.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -41,18 +38,6 @@ protected:
     void AddImageContext(CVImageContext* context) override { added->push_back(context->GetImage()); }
 };
 
-CWnd* ShownJobBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
-    return nullptr;
-}
-
-std::string JobTextOf(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 class ComposeJobOnX : public NTest::CDeskOnXTest {
 protected:
     static void SetUpTestSuite() {
@@ -64,14 +49,8 @@ protected:
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         StartOnX();
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        m_bundle = std::make_unique<NTest::CPaneForgeBundle>();
+        ASSERT_TRUE(m_bundle->IsLoaded());
         m_previousBeep = NUi::SetBeepListener([this](UINT) { ++m_beeps; });
         // One desktop on each monitor.
         m_desk = NewRoot(DeskKey(L"1"));
@@ -93,7 +72,7 @@ protected:
         m_timer.stop();
         if (m_other) m_other->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
         NUi::SetBeepListener(m_previousBeep);
-        if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
+        m_bundle.reset();
         NTest::CDeskOnXTest::TearDown();
     }
     // Two 200 x 150 viewports on the desktop, the first showing the CT slice.
@@ -135,10 +114,10 @@ protected:
     void CloseNextBox(std::string* shown) {
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
         QObject::connect(&m_timer, &QTimer::timeout, [this, shown] {
-            CWnd* box = ShownJobBox();
+            CWnd* box = NTest::VisibleMessageBox();
             if (!box) return;
             m_timer.stop();
-            *shown = JobTextOf(box) + ": " + JobTextOf(box->GetDlgItem(1001));
+            *shown = NTest::MessageBoxText(box);
             box->SendMessage(WM_CLOSE);
         });
         m_timer.start(20);
@@ -151,7 +130,7 @@ protected:
     }
 
     CTestDeskTop* m_other = nullptr;
-    std::shared_ptr<const NUi::CResourceBundle> m_bundle;
+    std::unique_ptr<NTest::CPaneForgeBundle> m_bundle;
     NUi::BeepListener m_previousBeep;
     int m_beeps = 0;
     int m_nudge = 0;

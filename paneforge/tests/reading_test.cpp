@@ -3,6 +3,7 @@
 // logger writes it (read back with xmllint); the calibration warnings of
 // XA images made with dcmodify from pydicom's CT slice; the predefined
 // annotation texts written with sqlite3 and read back with it.
+#include "bundle_fixture.h"
 #include "registry_fixture.h"
 
 #include "basecraft/mdlogger.h"
@@ -14,10 +15,8 @@
 #include "paneforge/framework/viewingtiming.h"
 #include "paneforge/viewing/predeftexts.h"
 #include "paneforge/viewing/viewportmsgs.h"
-#include "platform/module.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
-#include "widgetry/resourcemanager.h"
 
 #include <gtest/gtest.h>
 
@@ -182,21 +181,13 @@ const std::string kCtSmall = "/usr/lib/python3/dist-packages/pydicom/data/test_f
 class Calibration : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        m_bundle = std::make_unique<NTest::CPaneForgeBundle>();
+        ASSERT_TRUE(m_bundle->IsLoaded());
         NUi::LoadStringW(10999, &m_geometry);
         NUi::LoadStringW(10980, &m_table);
         ASSERT_FALSE(m_geometry.IsEmpty() || m_table.IsEmpty());
     }
-    void TearDown() override {
-        if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
-    }
+
     // XA images: CT_small with the SOP class, modality and each case's attributes set by dcmodify (one shell for all).
     std::vector<std::unique_ptr<CDStudy>> XaImages(const std::vector<std::vector<std::string>>& cases) {
         std::string script = "set -e";
@@ -219,7 +210,7 @@ protected:
     }
 
     NTest::CTempDir m_dir;
-    std::shared_ptr<const NUi::CResourceBundle> m_bundle;
+    std::unique_ptr<NTest::CPaneForgeBundle> m_bundle;
     CString m_geometry, m_table;
 };
 
