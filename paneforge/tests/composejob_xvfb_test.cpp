@@ -1,5 +1,6 @@
 // A compose job on a real X display of two RandR monitors (Xvfb), one
-// desktop on each: with a job open on the left desktop, an xdotool double
+// desktop on each: a job sits on top over its desktop window's top-left
+// corner; with a job open on the left desktop, an xdotool double
 // click on its viewport that shows pydicom's CT slice adds that image, one
 // on its empty viewport beeps, one on the right desktop's viewport adds
 // nothing (that viewport pins, as without a job); a second job on the left
@@ -153,6 +154,12 @@ TEST_F(ComposeJobOnX, APaintEndsTheTimingAndDoubleClicksGoToTheJobOfTheirOwnDesk
     CTestJob* job = NewJob(m_desk, &added);
     ASSERT_NE(job, nullptr);
     EXPECT_EQ(job->GetDeskTopParent(), m_desk);
+    CRect placed, client;
+    job->GetWindowRect(&placed);
+    m_desk->GetDeskTopWnd(0)->GetClientRect(&client);
+    m_desk->GetDeskTopWnd(0)->ClientToScreen(&client);
+    EXPECT_EQ(placed.TopLeft(), client.TopLeft()) << "over the top-left corner of its desktop window";
+    EXPECT_NE(job->GetExStyle() & WS_EX_TOPMOST, 0u) << "on top, with two monitors";
     EXPECT_EQ(CUIComposeJob::GetComposeJob(m_desk), job);
     EXPECT_TRUE(CUIComposeJob::IsShown(nullptr));
     EXPECT_FALSE(CUIComposeJob::IsShown(m_other));
