@@ -14,6 +14,7 @@
 
 #include "paneforge/framework/composejob.h"
 #include "paneforge/framework/viewingtiming.h"
+#include "modelcore/patient.h"
 #include "testsupport/uipump.h"
 
 #include <QTimer>
@@ -34,6 +35,7 @@ constexpr unsigned int kJobTemplate = 10367;
 class CTestJob : public CUIComposeJob {
 public:
     std::vector<CDImage*>* added = nullptr;
+    void Adopt(std::unique_ptr<CDPatient> patient) { GetPatients().push_back(std::move(patient)); }
 
 protected:
     void AddImageContext(CVImageContext* context) override { added->push_back(context->GetImage()); }
@@ -209,13 +211,28 @@ TEST_F(ComposeJobOnX, APaintEndsTheTimingAndDoubleClicksGoToTheJobOfTheirOwnDesk
     CString cleared;
     job->GetWindowText(cleared);
     EXPECT_EQ(cleared, title);
+
+    // A series goes in image by image; an image of the job's own patients is taken out, another one is not.
+    auto patient = std::make_unique<CDPatient>();
+    patient->AddStudy(NTest::CtStudy());
+    CDImage* ours = NTest::FirstImage(patient->GetStudy(0));
+    CDSeries* series = ours->GetSeries();
+    job->Adopt(std::move(patient));
+    job->InsertSeries(series, m_left[0]->GetImageContext());
+    EXPECT_EQ(added, std::vector<CDImage*>({m_image, ours}));
+    EXPECT_FALSE(job->RemoveImage(m_image));
+    EXPECT_FALSE(job->IsModified());
+    EXPECT_TRUE(job->RemoveImage(ours));
+    EXPECT_EQ(series->GetImageCount(), 0);
+    EXPECT_TRUE(job->IsModified());
+    job->SetModified(false);
     job->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED));
     EXPECT_EQ(CUIComposeJob::GetComposeJob(m_desk), nullptr) << "unmodified, it closed without asking";
     EXPECT_EQ(CUIComposeJob::GetComposeJob(nullptr), right);
 
     // Without a job on its desktop a double click does the viewport's own action again.
     DoubleClick(m_left[0], [&] { return m_left[0]->GetType() == CUIViewport::typePinned; });
-    EXPECT_EQ(added.size(), 1u);
+    EXPECT_EQ(added.size(), 2u);
     right->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED));
     EXPECT_FALSE(CUIComposeJob::IsShown(nullptr));
 }
