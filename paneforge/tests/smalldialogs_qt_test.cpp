@@ -4,6 +4,7 @@
 // real JScript engine's fault, and accepts an empty script without making
 // an engine; a wait dialog closed from a worker thread goes with its
 // object; a click on a hyperlink hands its link to the opener.
+#include "bundle_fixture.h"
 #include "qt_dialog_fixture.h"
 
 #include "paneforge/framework/dlginputtext.h"
@@ -89,19 +90,13 @@ class SmallDialogs : public NTest::CQtDialogTest {
 protected:
     void SetUp() override {
         CQtDialogTest::SetUp();
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "PaneForge_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        m_bundle = std::make_unique<NTest::CPaneForgeBundle>();
+        ASSERT_TRUE(m_bundle->IsLoaded());
     }
     void TearDown() override {
         CUIDlgScriptEdit::SetEvaluatorFactory(nullptr);
         CUIHyperLink::SetOpener(nullptr);
-        if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
+        m_bundle.reset();
         CQtDialogTest::TearDown();
     }
     static void Press(CWnd* dialog, int id) {
@@ -137,7 +132,7 @@ protected:
         };
     }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_bundle;
+    std::unique_ptr<NTest::CPaneForgeBundle> m_bundle;
 };
 
 TEST_F(SmallDialogs, TheTextEntryRefusesWhatNoCharacterSetHoldsAndTakesAnEmptyText) {

@@ -3,6 +3,7 @@
 // moving annotations, popup menus and pinning by double click.
 #include "paneforge/viewing/viewport.h"
 
+#include "paneforge/framework/composejob.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/viewcmds.h"
@@ -190,9 +191,10 @@ void CUIViewport::OnLButtonDblClk(UINT flags, CPoint point) {
         return;
     }
     ResetState();
-    if (CMsgDblClick::HasObservers()) {
+    // A job being composed on this desktop takes the image instead.
+    if (CUIComposeJob::IsShown(GetUIDeskTop())) {
         if (CVImageContext* context = GetStaticContext())
-            (new CMsgDblClick(context))->Send();
+            (new CMsgDblClick(context, GetUIDeskTop()))->Send();
         else
             MessageBeep(kBeepSimple);
         return;

@@ -6,6 +6,7 @@
 #include "basecraft/messages.h"
 
 class CDStudy;
+class CUIDeskTop;
 class CUIViewport;
 class CVImageContext;
 
@@ -34,11 +35,15 @@ private:
 
 class CMsgDblClick : public TMsg<CMsgDblClick> {
 public:
-    explicit CMsgDblClick(CVImageContext* context) : m_context(context) {}
+    // desktop: the one of the viewport that was double-clicked.
+    explicit CMsgDblClick(CVImageContext* context, CUIDeskTop* desktop = nullptr)
+        : m_context(context), m_desktop(desktop) {}
     CVImageContext* GetImageContext() const { return m_context; }
+    CUIDeskTop* GetDeskTop() const { return m_desktop; }
 
 private:
     CVImageContext* m_context; // kept alive by the sender while it travels
+    CUIDeskTop* m_desktop;
 };
 
 class CMsgSizeViewport : public TMsg<CMsgSizeViewport> {};
