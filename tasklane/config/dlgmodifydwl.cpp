@@ -52,6 +52,7 @@ BOOL CDlgModifyDWL::OnInitDialog() {
     for (CUIWndMove* button : std::initializer_list<CUIWndMove*>{&m_test, &m_ok, &m_cancel, &m_help})
         button->InitSizing(100, 100, 100, 100);
     m_type.SetCurSel(m_type.AddString(L"DICOM Modality Worklist"));
+    m_loaded = true;
     UpdateTestButton();
     return TRUE;
 }
@@ -61,7 +62,11 @@ void CDlgModifyDWL::UpdateTestButton() {
     m_test.EnableWindow(!m_hostname.IsEmpty() && m_port != 0 && !m_aeTitle.IsEmpty());
 }
 
-void CDlgModifyDWL::OnChangeEdit() { UpdateTestButton(); }
+void CDlgModifyDWL::OnChangeEdit() {
+    // Filling the edits one by one reports each; reading them back before
+    // the last is filled would lose the rest.
+    if (m_loaded) UpdateTestButton();
+}
 
 void CDlgModifyDWL::OnTest() {
     UpdateData(TRUE);

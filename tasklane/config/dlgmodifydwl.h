@@ -45,6 +45,7 @@ protected:
     CString m_aeTitle;
     CString m_hostname;
     DWORD m_port = 0;
+    bool m_loaded = false; // the edits show the fields
     CUIControl<CEdit> m_descriptionEdit;
     CUIControl<CEdit> m_aeTitleEdit;
     CUIControl<CEdit> m_hostnameEdit;

@@ -179,11 +179,15 @@ TEST_F(DicomWorklistDialog, ChecksRunInTheirOrderAndOkWritesADicomSource) {
     EXPECT_EQ(item->GetSource().GetType(), L"DICOM");
     EXPECT_EQ(item->GetSource().GetHostname(), L"");
 
-    // Its own description, in other case, passes.
-    std::string type;
+    // Its own description, in other case, passes. The node's values show on opening.
+    item->SetSource(CSource(L"OLDAE", L"old.example", 4242u));
+    std::string type, shown;
     CDlgModifyDWL dialog(nullptr, item, &working.all);
     Steps({On(CDlgModifyDWL::kTemplate, [&](CDialog* d) {
         type = TextOf(d->GetDlgItem(CDlgModifyDWL::kTypeCombo));
+        for (int id : {CDlgModifyDWL::kDescriptionEdit, CDlgModifyDWL::kAETitleEdit, CDlgModifyDWL::kHostnameEdit,
+                       CDlgModifyDWL::kPortEdit})
+            shown += TextOf(d->GetDlgItem(id)) + " ";
         SetText(d, CDlgModifyDWL::kDescriptionEdit, L"RIS Worklist");
         SetText(d, CDlgModifyDWL::kAETitleEdit, L"WLMSCP");
         SetText(d, CDlgModifyDWL::kHostnameEdit, L"ris.example");
@@ -192,6 +196,7 @@ TEST_F(DicomWorklistDialog, ChecksRunInTheirOrderAndOkWritesADicomSource) {
     })});
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(type, "DICOM Modality Worklist");
+    EXPECT_EQ(shown, "RIS worklist OLDAE old.example 4242 ");
     EXPECT_EQ(item->GetDescription(), L"RIS Worklist");
     EXPECT_EQ(item->GetSource().GetString(), CSource(L"WLMSCP", L"ris.example", 2005u).GetString());
 }
