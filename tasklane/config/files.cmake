@@ -21,3 +21,8 @@ target_sources(TaskLane PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sourceeditor.cpp
 )
 lv_language_bundle(TaskLane en-us SOURCES ${CMAKE_CURRENT_LIST_DIR}/lang/en-us.json)
+# The source dialog and its PACS worklist chooser.
+target_sources(TaskLane PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/dlgmodifysource.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/comboboxexpacs.cpp
+)

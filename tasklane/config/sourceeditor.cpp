@@ -1,5 +1,7 @@
 #include "tasklane/config/sourceeditor.h"
 
+#include "tasklane/config/dlgmodifysource.h"
+
 
 #include <mutex>
 #include <utility>
@@ -32,12 +34,10 @@ INT_PTR Edit(CWnd* parent, CSource* source, int listKind) {
         editor = Replacement();
     }
     if (editor) return editor(parent, source, listKind);
-    // The source dialog itself is not part of this library yet: nothing is
-    // confirmed, so nothing changes.
-    (void)parent;
-    (void)source;
-    (void)listKind;
-    return IDCANCEL;
+    CDlgModifySource dialog(parent, *source, listKind);
+    const INT_PTR answer = dialog.DoModal();
+    if (answer == IDOK) *source = dialog.GetSource();
+    return answer;
 }
 
 } // namespace NSourceEditor

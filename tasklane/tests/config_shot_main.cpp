@@ -2,7 +2,8 @@
 // test grabs it with its "General" page and presses Escape, which must
 // cancel it (exit code 0). The store is a fresh one of its own. With the
 // argument "dwl", "psl" or "lvwl" the edit dialog of a definition of that
-// kind shows instead, filled with sample values.
+// kind shows instead, filled with sample values; with "source", the source
+// dialog over a DICOM node's source.
 #include "basecraft/gkey.h"
 #include "basecraft/guserinfo.h"
 #include "platform/module.h"
@@ -13,6 +14,7 @@
 #include "tasklane/config/dlgmodifydwl.h"
 #include "tasklane/config/dlgmodifylvwl.h"
 #include "tasklane/config/dlgmodifypsl.h"
+#include "tasklane/config/dlgmodifysource.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/lists/metalistlvwl.h"
@@ -39,6 +41,9 @@ std::shared_ptr<const NUi::CResourceBundle> Bundle(const std::filesystem::path& 
 // The edit dialog of the kind named, over a sample definition.
 INT_PTR ShowEditDialog(const std::string& kind) {
     RGR<IRisMetaListItem> none;
+    if (kind == "source")
+        return CDlgModifySource(nullptr, CSource(L"QRSCP", L"pacs.example.org", 11112), CDlgModifySource::kStudyList)
+            .DoModal();
     if (kind == "dwl") {
         ref_ptr<CMetaListItemDWL> item(new CMetaListItemDWL());
         item->SetDescription(L"RIS worklist");

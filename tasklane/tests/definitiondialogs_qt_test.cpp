@@ -18,6 +18,7 @@
 #include "tasklane/config/dlgmodifyfield.h"
 #include "tasklane/config/dlgmodifylvwl.h"
 #include "tasklane/config/dlgmodifylvwlpages.h"
+#include "tasklane/config/dlgmodifysource.h"
 #include "tasklane/config/dlgmodifypsl.h"
 #include "tasklane/config/sourceeditor.h"
 #include "tasklane/lists/metalistdwl.h"
@@ -355,6 +356,30 @@ TEST_F(PatientStudyListDialog, ChecksSourcesEditedInACopyAndTheTypeStoredOnOk) {
     EXPECT_EQ(item->GetType(), RIS_LIST_PATIENTS_REMOTE);
     ASSERT_EQ(item->GetSource().GetSize(), 1);
     EXPECT_EQ(item->GetSource()[0]->GetString(), dicom);
+}
+
+TEST_F(PatientStudyListDialog, AddOpensTheSourceDialogItselfWithoutAStandIn) {
+    NSourceEditor::SetEditor(nullptr);
+    ref_ptr<CMetaListItemPSL> item(new CMetaListItemPSL());
+    RGR<IRisMetaListItem> none;
+    std::string type;
+    int lines = -1;
+    CDlgModifyPSL dialog(nullptr, item, &none);
+    Steps({Close(CDlgModifyPSL::kTemplate, CDlgModifyPSL::kAddButton),
+           // A new source is the local workstation's, valid as it is.
+           On(CDlgModifySource::kTemplate,
+              [&](CDialog* source) {
+                  type = TextOf(source->GetDlgItem(CDlgModifySource::kTypeCombo));
+                  Press(source, IDOK);
+              }),
+           On(CDlgModifyPSL::kTemplate, [&](CDialog* d) {
+               lines = dynamic_cast<CListBox*>(d->GetDlgItem(CDlgModifyPSL::kSourceList))->GetCount();
+               Press(d, IDCANCEL);
+           })});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(type, "Local workstation");
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(item->GetSource().GetSize(), 0) << "Cancel";
 }
 
 // Internal worklist dialog and field dialog.
