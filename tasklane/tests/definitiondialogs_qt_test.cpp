@@ -554,7 +554,7 @@ TEST_F(InternalWorklistDialog, FieldListsHidePrivateElementsAndAFieldMovedOntoAn
               NDcm::CTag(0x00291008));
     SWorkingCopy working(item.get());
     std::vector<std::string> before, after, collapse;
-    std::string fieldBox, shownValue;
+    std::string fieldBox, valueBox, shownValue;
     bool valueEnabled = true;
     NMHDR doubleClick{};
     CDlgModifyLVWL dialog(nullptr, item, &working.all);
@@ -589,7 +589,19 @@ TEST_F(InternalWorklistDialog, FieldListsHidePrivateElementsAndAFieldMovedOntoAn
                   TypeTag(field, L"", L"");
                   Press(field, IDOK);
               }),
-           ReadBox(&fieldBox), Close(CDlgModifyField::kTemplate, IDCANCEL), Close(CDlgModifyLVWL::kTemplate, IDOK)});
+           ReadBox(&fieldBox), Close(CDlgModifyField::kTemplate, IDCANCEL),
+           On(CDlgModifyLVWL::kTemplate,
+              [&](CDialog*) {
+                  SelectRow(Fields(dialog, 1, CDlgModifyLVWLLists::kQueryList), "(0008, 0060)");
+                  Press(dialog.GetPage(1), CDlgModifyLVWLLists::kModifyQuery);
+              }),
+           // A private creator holds no query value: refused, and Modality stays.
+           On(CDlgModifyField::kTemplate,
+              [&](CDialog* field) {
+                  TypeTag(field, L"29", L"10");
+                  Press(field, IDOK);
+              }),
+           ReadBox(&valueBox), Close(CDlgModifyLVWL::kTemplate, IDOK)});
     ASSERT_EQ(dialog.DoModal(), IDOK);
     // Values show in their display form.
     EXPECT_EQ(before, (std::vector<std::string>{"(0008, 0060) | Modality | Magnetic Resonance",
@@ -599,6 +611,7 @@ TEST_F(InternalWorklistDialog, FieldListsHidePrivateElementsAndAFieldMovedOntoAn
     EXPECT_EQ(collapse, (std::vector<std::string>{"(0010, 0010) | Patient's Name | ", "(0010, 0020) | Patient ID | "}));
     EXPECT_FALSE(valueEnabled);
     EXPECT_EQ(fieldBox, "Invalid DICOM tag | Field");
+    EXPECT_EQ(valueBox, "Invalid value | Field");
     // The private elements are kept, not shown.
     const NDcm::CValue* modality = item->QueryActive().FindValue(NDcm::CTag(0x00080060));
     ASSERT_NE(modality, nullptr);
