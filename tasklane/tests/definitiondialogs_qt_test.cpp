@@ -5,6 +5,7 @@
 // Cancel. The source dialog is replaced by a stand-in that says what the
 // user would have chosen.
 #include "qt_dialog_fixture.h"
+#include "dialogtesting.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
@@ -42,17 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using CStep = std::function<bool()>;
 
-std::string TextOf(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
-CWnd* ShownMessageBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
-    return nullptr;
-}
+using NTaskLaneTest::ShownMessageBox;
+using NTaskLaneTest::TextOf;
 
 void Press(CWnd* dialog, int id) {
     dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
