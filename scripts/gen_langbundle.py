@@ -55,6 +55,7 @@ STYLES = {
     "TCS_OWNERDRAWFIXED": 0x2000, "ES_NUMBER": 0x2000,
     "UDS_SETBUDDYINT": 0x2, "UDS_ALIGNRIGHT": 0x4, "UDS_AUTOBUDDY": 0x10, "UDS_ARROWKEYS": 0x20,
     "UDS_NOTHOUSANDS": 0x80,
+    "CBS_DROPDOWN": 0x2, "CBS_SORT": 0x100, "LBS_NOTIFY": 0x1, "BS_GROUPBOX": 0x7,
     "WS_EX_CONTROLPARENT": 0x00010000,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",

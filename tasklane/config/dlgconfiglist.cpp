@@ -2,6 +2,12 @@
 
 #include "basecraft/guid.h"
 #include "basecraft/guidgen.h"
+#include "tasklane/config/dlgmodifydwl.h"
+#include "tasklane/config/dlgmodifylvwl.h"
+#include "tasklane/config/dlgmodifypsl.h"
+#include "tasklane/lists/metalistdwl.h"
+#include "tasklane/lists/metalistlvwl.h"
+#include "tasklane/lists/metalistpsl.h"
 #include "tasklane/lists/metalistitem.h"
 #include "widgetry/messageboxes.h"
 
@@ -32,6 +38,17 @@ RGR<IRisMetaListItem> Rebuilt(const RGR<IRisMetaListItem>& definitions, int inde
             out.Add(replacement);
     }
     return out;
+}
+
+// The edit dialog of the definition's kind, modal.
+INT_PTR RunOwnEditDialog(CWnd* parent, CMetaListItem* definition, const RGR<IRisMetaListItem>* definitions) {
+    if (auto* psl = dynamic_cast<CMetaListItemPSL*>(definition))
+        return CDlgModifyPSL(parent, ref_ptr<CMetaListItemPSL>(psl), definitions).DoModal();
+    if (auto* dwl = dynamic_cast<CMetaListItemDWL*>(definition))
+        return CDlgModifyDWL(parent, ref_ptr<CMetaListItemDWL>(dwl), definitions).DoModal();
+    if (auto* lvwl = dynamic_cast<CMetaListItemLVWL*>(definition))
+        return CDlgModifyLVWL(parent, ref_ptr<CMetaListItemLVWL>(lvwl), definitions).DoModal();
+    return IDCANCEL;
 }
 
 } // namespace
@@ -105,8 +122,7 @@ INT_PTR CDlgConfigList::RunEditDialog(CMetaListItem* definition) {
         std::lock_guard<std::mutex> lock(RunnerLock());
         runner = Runner();
     }
-    // Without an edit dialog nothing is confirmed, so nothing changes.
-    return runner ? runner(this, definition, *m_definitions) : IDCANCEL;
+    return runner ? runner(this, definition, *m_definitions) : RunOwnEditDialog(this, definition, m_definitions);
 }
 
 void CDlgConfigList::OnAdd() {

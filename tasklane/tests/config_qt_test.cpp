@@ -6,6 +6,7 @@
 // without administrator rights; the access-check script editor and its
 // test run on the real JScript engine.
 #include "qt_dialog_fixture.h"
+#include "dialogtesting.h"
 
 #include "basecraft/guidgen.h"
 #include "basecraft/security.h"
@@ -32,17 +33,8 @@ namespace {
 
 CString KeyPath() { return CGKey::GetKeyVestralPrefix() + L"\\HIS_RIS\\Implementation\\Lumivue Default"; }
 
-std::string TextOf(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
-CWnd* ShownMessageBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
-    return nullptr;
-}
+using NTaskLaneTest::ShownMessageBox;
+using NTaskLaneTest::TextOf;
 
 class ConfigTest : public NTest::CQtDialogTest {
 protected:

@@ -29,6 +29,9 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LIBS TaskLane TagWidgets Widgetry LvUiQt Qt6::Widgets)
   target_include_directories(tasklane_config_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  # The edit dialogs of list definitions, a worklist node's test against wlmscpfs among them.
+  target_sources(tasklane_config_qt_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/definitiondialogs_qt_test.cpp)
+  target_link_libraries(tasklane_config_qt_tests PRIVATE TagStream TagWidgets)
   target_compile_definitions(tasklane_config_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TASKLANE_SCREENS}"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_runtime_data(tasklane_config_qt_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
@@ -47,4 +50,16 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(tasklane_config_shot.ConfigurationDialogMatchesItsReferencePicture PROPERTIES LABELS xvfb
     TIMEOUT 120 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  # The edit dialogs of the three kinds of definition, each beside its reference picture.
+  foreach(kind_caption "dwl|DICOM Worklist" "psl|Patient/Study List" "lvwl|Internal Worklist")
+    string(REPLACE "|" ";" kind_caption "${kind_caption}")
+    list(GET kind_caption 0 kind)
+    list(GET kind_caption 1 caption)
+    add_test(NAME tasklane_config_shot.EditDialogOf_${kind}_MatchesItsReferencePicture
+      COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/ui_shot.sh $<TARGET_FILE:tasklane_config_shot>
+        ${CMAKE_CURRENT_LIST_DIR}/data/edit${kind}.png ${CMAKE_CURRENT_BINARY_DIR}/config_shot_${kind} "${caption}" ${kind})
+    set_tests_properties(tasklane_config_shot.EditDialogOf_${kind}_MatchesItsReferencePicture PROPERTIES LABELS xvfb
+      TIMEOUT 120 ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  endforeach()
 endif()
