@@ -46,6 +46,7 @@ target_sources(PaneForge PRIVATE
 # their print command.
 target_sources(PaneForge PRIVATE
   viewing/zoompresets.cpp
+  viewing/printimage.cpp
 )
 
 # The magnifying glass and its aerial view.
