@@ -23,7 +23,7 @@
 
 namespace {
 
-CWnd* ShownTemplate(UINT templateId) {
+CWnd* PrintShown(UINT templateId) {
     for (CWnd* w : NUi::GetTopLevelWindows()) {
         void* id = w->GetProp(L"ID");
         if (id && w->IsWindowVisible() && reinterpret_cast<std::uintptr_t>(id) == templateId) return w;
@@ -31,34 +31,34 @@ CWnd* ShownTemplate(UINT templateId) {
     return nullptr;
 }
 
-int HeaderCheck(CWnd* dialog) { return static_cast<CButton*>(dialog->GetDlgItem(CPrintImage::IDC_HEADER))->GetCheck(); }
+int PrintHeaderCheck(CWnd* dialog) { return static_cast<CButton*>(dialog->GetDlgItem(CPrintImage::IDC_HEADER))->GetCheck(); }
 
-QWidget* PrintSetup() {
+QWidget* PrintSetupDialog() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == QLatin1String("LumivuePrintSetup") && w->isVisible()) return w;
     return nullptr;
 }
 
-void Xdotool(const std::string& args) {
+void PrintXdotool(const std::string& args) {
     std::string out;
     EXPECT_EQ(NTest::Run("xdotool " + args + " 2>&1", &out), 0) << out;
 }
 
-void ClickAt(int x, int y) { Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
+void PrintClickAt(int x, int y) { PrintXdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1"); }
 
-void ClickControl(CWnd* dialog, int id) {
+void PrintClickControl(CWnd* dialog, int id) {
     CRect r;
     dialog->GetDlgItem(id)->GetWindowRect(&r);
-    ClickAt(r.CenterPoint().x, r.CenterPoint().y);
+    PrintClickAt(r.CenterPoint().x, r.CenterPoint().y);
 }
 
-void ClickWidget(QWidget* w) {
+void PrintClickWidget(QWidget* w) {
     const QPoint c = w->mapToGlobal(w->rect().center());
-    ClickAt(c.x(), c.y());
+    PrintClickAt(c.x(), c.y());
 }
 
-void ClickSetupButton(QDialogButtonBox::StandardButton which) {
-    ClickWidget(PrintSetup()->findChild<QDialogButtonBox*>()->button(which));
+void PrintClickSetupButton(QDialogButtonBox::StandardButton which) {
+    PrintClickWidget(PrintSetupDialog()->findChild<QDialogButtonBox*>()->button(which));
 }
 
 class PrintImageOnX : public NTest::CModalOnX {
@@ -76,8 +76,8 @@ protected:
     }
     INT_PTR Run(CPrintImage& dialog, std::vector<SModalStep> steps) {
         return RunModalSteps([&] { return dialog.DoModal(); }, std::move(steps), [] {
-            if (QWidget* setup = PrintSetup()) setup->close();
-            if (CWnd* d = ShownTemplate(CPrintImage::IDD)) d->PostMessage(WM_COMMAND, IDCANCEL);
+            if (QWidget* setup = PrintSetupDialog()) setup->close();
+            if (CWnd* d = PrintShown(CPrintImage::IDD)) d->PostMessage(WM_COMMAND, IDCANCEL);
         });
     }
 
@@ -115,27 +115,27 @@ TEST_F(PrintImageOnX, SetupOffersFileAndTheHeaderCanBeLeftOut) {
     QComboBox* printers = nullptr;
     CWnd* d = nullptr;
     const INT_PTR result = Run(dialog, {
-        {[&] { return (d = ShownTemplate(CPrintImage::IDD)) != nullptr; },
+        {[&] { return (d = PrintShown(CPrintImage::IDD)) != nullptr; },
          [&] {
-             EXPECT_EQ(HeaderCheck(d), BST_CHECKED);
-             ClickControl(d, CPrintImage::IDC_PRINTER_SETUP);
+             EXPECT_EQ(PrintHeaderCheck(d), BST_CHECKED);
+             PrintClickControl(d, CPrintImage::IDC_PRINTER_SETUP);
          }},
-        {[] { return PrintSetup() != nullptr; },
+        {[] { return PrintSetupDialog() != nullptr; },
          [&] {
-             printers = PrintSetup()->findChild<QComboBox*>(QStringLiteral("printers"));
+             printers = PrintSetupDialog()->findChild<QComboBox*>(QStringLiteral("printers"));
              ASSERT_NE(printers, nullptr);
              std::vector<std::string> names;
              for (int i = 0; i < printers->count(); ++i) names.push_back(printers->itemText(i).toStdString());
              EXPECT_EQ(names.back(), "FILE:");
              EXPECT_EQ(printers->currentText().toStdString(), m_pdf) << "the printer held is preset";
-             ClickWidget(printers);
+             PrintClickWidget(printers);
          }},
-        {[&] { return printers->view()->isVisible(); }, [&] { Xdotool("key End Return"); }},
+        {[&] { return printers->view()->isVisible(); }, [&] { PrintXdotool("key End Return"); }},
         {[&] { return !printers->view()->isVisible() && printers->currentText() == QLatin1String("FILE:"); },
-         [&] { ClickSetupButton(QDialogButtonBox::Ok); }},
-        {[&] { return PrintSetup() == nullptr; }, [&] { ClickControl(d, CPrintImage::IDC_HEADER); }},
-        {[&] { return HeaderCheck(d) == BST_UNCHECKED; },
-         [&] { ClickControl(d, IDOK); }},
+         [&] { PrintClickSetupButton(QDialogButtonBox::Ok); }},
+        {[&] { return PrintSetupDialog() == nullptr; }, [&] { PrintClickControl(d, CPrintImage::IDC_HEADER); }},
+        {[&] { return PrintHeaderCheck(d) == BST_UNCHECKED; },
+         [&] { PrintClickControl(d, IDOK); }},
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_FALSE(dialog.m_bHeader);
@@ -150,14 +150,14 @@ TEST_F(PrintImageOnX, ACancelledSetupKeepsThePrinter) {
     ASSERT_NE(printer, nullptr);
     CWnd* d = nullptr;
     const INT_PTR result = Run(dialog, {
-        {[&] { return (d = ShownTemplate(CPrintImage::IDD)) != nullptr; },
-         [&] { ClickControl(d, CPrintImage::IDC_PRINTER_SETUP); }},
-        {[] { return PrintSetup() != nullptr; },
+        {[&] { return (d = PrintShown(CPrintImage::IDD)) != nullptr; },
+         [&] { PrintClickControl(d, CPrintImage::IDC_PRINTER_SETUP); }},
+        {[] { return PrintSetupDialog() != nullptr; },
          [&] {
-             PrintSetup()->findChild<QComboBox*>(QStringLiteral("printers"))->setCurrentText(QStringLiteral("FILE:"));
-             ClickSetupButton(QDialogButtonBox::Cancel);
+             PrintSetupDialog()->findChild<QComboBox*>(QStringLiteral("printers"))->setCurrentText(QStringLiteral("FILE:"));
+             PrintClickSetupButton(QDialogButtonBox::Cancel);
          }},
-        {[&] { return PrintSetup() == nullptr; }, [&] { ClickControl(d, IDCANCEL); }},
+        {[&] { return PrintSetupDialog() == nullptr; }, [&] { PrintClickControl(d, IDCANCEL); }},
     });
     EXPECT_EQ(result, IDCANCEL);
     EXPECT_EQ(dialog.GetDefaultPrinter(), printer);
@@ -167,10 +167,10 @@ TEST_F(PrintImageOnX, ACancelledSetupKeepsThePrinter) {
 }
 
 // A 64 x 48 grey ramp, 8 bits with its grey colour table, top row first.
-struct SRamp {
+struct SPrintRamp {
     std::vector<unsigned char> info = std::vector<unsigned char>(40 + 1024, 0);
     std::vector<unsigned char> bits = std::vector<unsigned char>(64 * 48, 0);
-    SRamp() {
+    SPrintRamp() {
         auto* h = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
         h->biSize = 40, h->biWidth = 64, h->biHeight = -48, h->biPlanes = 1, h->biBitCount = 8;
         h->biClrUsed = 256;
@@ -182,8 +182,8 @@ struct SRamp {
 
 // The sheet of the print command on the printer the dialog holds, into file
 // when not empty: header lines, the image and the right footer.
-void PrintSheet(CPrintImage& dialog, const std::string& file, const CString& header) {
-    SRamp ramp;
+void PrintRampSheet(CPrintImage& dialog, const std::string& file, const CString& header) {
+    SPrintRamp ramp;
     CGDriveWP wp;
     ASSERT_TRUE(wp.InitJob(dialog.GetDefaultPrinter(), L"Ostrel Print", CString::FromUtf8(file)));
     if (!header.IsEmpty()) wp.SetHeader(header);
@@ -194,7 +194,7 @@ void PrintSheet(CPrintImage& dialog, const std::string& file, const CString& hea
     ASSERT_TRUE(wp.EndJob());
 }
 
-std::string Tool(const std::string& command) {
+std::string PrintTool(const std::string& command) {
     std::string out;
     EXPECT_EQ(NTest::Run(command + " 2>&1", &out), 0) << command << "\n" << out;
     return out;
@@ -208,9 +208,9 @@ TEST_F(PrintImageOnX, APrintThroughTheChosenPrinterIsOnePage) {
     {
         // The default printer, a PDF file.
         CPrintImage dialog(nullptr);
-        PrintSheet(dialog, "", header);
-        EXPECT_NE(Tool("pdfinfo '" + m_pdf + "'").find("Pages:           1\n"), std::string::npos);
-        const std::string text = Tool("pdftotext -layout '" + m_pdf + "' -");
+        PrintRampSheet(dialog, "", header);
+        EXPECT_NE(PrintTool("pdfinfo '" + m_pdf + "'").find("Pages:           1\n"), std::string::npos);
+        const std::string text = PrintTool("pdftotext -layout '" + m_pdf + "' -");
         EXPECT_NE(text.find("Doe^Jane"), std::string::npos) << text;
         EXPECT_NE(text.find("Printed by \\\\host\\reader"), std::string::npos) << text;
     }
@@ -221,14 +221,14 @@ TEST_F(PrintImageOnX, APrintThroughTheChosenPrinterIsOnePage) {
         ASSERT_TRUE(dialog.GetDefaultPrinter());
         ASSERT_TRUE(dialog.m_bPrintToFile);
         const std::string prn = m_dir / "sheet.prn";
-        PrintSheet(dialog, prn, CString());
-        EXPECT_NE(Tool("pdfinfo '" + prn + "'").find("Pages:           1\n"), std::string::npos);
-        const std::string text = Tool("pdftotext -layout '" + prn + "' -");
+        PrintRampSheet(dialog, prn, CString());
+        EXPECT_NE(PrintTool("pdfinfo '" + prn + "'").find("Pages:           1\n"), std::string::npos);
+        const std::string text = PrintTool("pdftotext -layout '" + prn + "' -");
         EXPECT_EQ(text.find("Patient Name"), std::string::npos) << text;
         // The ramp is on the page: pdftoppm's grey picture holds dark and light pixels.
         const std::string pgm = m_dir / "page";
-        Tool("pdftoppm -gray -r 20 -singlefile '" + prn + "' '" + pgm + "'");
-        const std::string stats = Tool("convert '" + pgm + ".pgm' -format '%[fx:minima] %[fx:maxima]' info:");
+        PrintTool("pdftoppm -gray -r 20 -singlefile '" + prn + "' '" + pgm + "'");
+        const std::string stats = PrintTool("convert '" + pgm + ".pgm' -format '%[fx:minima] %[fx:maxima]' info:");
         double darkest = 1, lightest = 0;
         ASSERT_EQ(std::sscanf(stats.c_str(), "%lf %lf", &darkest, &lightest), 2) << stats;
         EXPECT_LT(darkest, 0.15) << stats;

@@ -23,7 +23,7 @@ namespace {
 
 // A bottom-up 24-bit bitmap of an odd width (rows padded to 4 bytes) with
 // a different colour in every pixel, packed as the clipboard takes it.
-std::vector<unsigned char> PackedDib(int width, int height, std::vector<unsigned char>* rgb) {
+std::vector<unsigned char> ClipboardDib(int width, int height, std::vector<unsigned char>* rgb) {
     const int stride = (width * 3 + 3) & ~3;
     std::vector<unsigned char> dib(40 + static_cast<std::size_t>(stride) * height, 0);
     auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&dib[at], &v, 4); };
@@ -81,7 +81,7 @@ protected:
 TEST_F(ClipboardOnX, ABitmapCopiedIsReadBackEqualByASecondProcess) {
     constexpr int kWidth = 37, kHeight = 23;
     std::vector<unsigned char> expected;
-    const std::vector<unsigned char> dib = PackedDib(kWidth, kHeight, &expected);
+    const std::vector<unsigned char> dib = ClipboardDib(kWidth, kHeight, &expected);
     {
         CGClipboard clipboard;
         ASSERT_TRUE(clipboard.Open(nullptr));
