@@ -42,6 +42,19 @@ target_sources(PaneForge PRIVATE
   viewing/sliderctrl.cpp
 )
 
+# The zoom presets of the viewports' zoom submenu and the print dialog of
+# their print command.
+target_sources(PaneForge PRIVATE
+  viewing/zoompresets.cpp
+  viewing/printimage.cpp
+)
+# The print image dialog and its print-setup dialog driven by xdotool, and a
+# sheet printed through the printer it holds, in the desktops' Xvfb program.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/printimage_xvfb_test.cpp)
+  target_link_libraries(paneforge_desk_xvfb_tests PRIVATE Qt6::Widgets)
+endif()
+
 # The magnifying glass and its aerial view.
 target_sources(PaneForge PRIVATE
   viewing/mgviewport.cpp
@@ -60,6 +73,7 @@ lv_add_tests(paneforge_viewing_tests
     tests/viewingmgr_test.cpp
     tests/mouseclick_test.cpp
     tests/viewcursors_test.cpp
+    tests/zoompresets_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewing_tests)
   target_include_directories(paneforge_viewing_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests

@@ -91,31 +91,12 @@ protected:
         CModalOnX::TearDown();
     }
 
-    // Each step waits for its condition, then acts; a stalled dialog is cancelled so that the test ends.
-    struct SStep {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    INT_PTR RunModal(CUIDlgExport& dialog, std::vector<SStep> steps) {
-        auto next = std::make_shared<std::size_t>(0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::connect(&m_timer, &QTimer::timeout, [&, next, deadline] {
-            if (std::chrono::steady_clock::now() > deadline) {
-                m_timer.stop();
-                ADD_FAILURE() << "the dialog stalled at step " << *next;
-                if (CWnd* box = Shown(kMessageBoxTemplate)) box->PostMessage(WM_COMMAND, IDNO);
-                if (CWnd* d = Shown(kExportTemplate)) d->PostMessage(WM_COMMAND, IDCANCEL);
-                return;
-            }
-            if (*next >= steps.size() || !steps[*next].ready()) return;
-            steps[(*next)++].act();
+    // A stalled dialog is cancelled so that the test ends.
+    INT_PTR RunModal(CUIDlgExport& dialog, std::vector<SModalStep> steps) {
+        return RunModalSteps([&] { return dialog.DoModal(); }, std::move(steps), [] {
+            if (CWnd* box = Shown(kMessageBoxTemplate)) box->PostMessage(WM_COMMAND, IDNO);
+            if (CWnd* d = Shown(kExportTemplate)) d->PostMessage(WM_COMMAND, IDCANCEL);
         });
-        m_timer.start(100);
-        const INT_PTR result = dialog.DoModal();
-        m_timer.stop();
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        EXPECT_EQ(*next, steps.size()) << "steps done";
-        return result;
     }
 
     CGeneratorOwner m_owner;
