@@ -21,6 +21,7 @@ class COleDataSource;
 class COleDropTarget;
 class CWnd;
 class QEvent;
+class QMenu;
 class QWidget;
 
 namespace NUi {
@@ -82,5 +83,10 @@ void ShowStandardCursor(UINT id);
 void ShowImageCursor(const CPixels& pixels, CPoint hotSpot);
 class IDCImpl;
 std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
+
+// The items of a menu into a QMenu, owner-drawn items and column breaks
+// included; an action carries its command id as data, and a choice made
+// in a column grid is written to chosen.
+void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen);
 
 } // namespace NUi
