@@ -20,3 +20,10 @@ if(TARGET paneforge_menus_tests)
   target_compile_definitions(paneforge_menus_tests PRIVATE
     LV_BUNDLE_GENERATOR="${PROJECT_SOURCE_DIR}/scripts/gen_langbundle.py")
 endif()
+if(TARGET paneforge_menus_tests)
+  target_sources(paneforge_menus_tests PRIVATE tests/uiutils_test.cpp)
+  target_include_directories(paneforge_menus_tests PRIVATE ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(paneforge_menus_tests PRIVATE LV_COMPILED_LOCALES="${LV_COMPILED_LOCALES}"
+    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}" LV_LABEL_IMAGES="${CMAKE_CURRENT_SOURCE_DIR}/tests/label_images.py")
+  add_dependencies(paneforge_menus_tests lv_test_locales)
+endif()
