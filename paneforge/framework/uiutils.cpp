@@ -75,8 +75,18 @@ CString FormatLabel(const CDDicomIOD* series, int seriesIndex, const CDDicomIOD*
     return label + suffix;
 }
 
-// Reads the text as a date only or a time only in the user's locale.
-bool ReadDate(const CString& text, COleDateTime* value) { return NPlat::VarDateFromStr(text, value); }
+// Reads the text as a date or a time in the user's locale.
+bool ReadDate(const CString& text, COleDateTime* value) {
+    return NPlat::VarDateFromStr(text, value) && value->GetStatus() == COleDateTime::valid;
+}
+
+// Trims the typed text in place; true, with an empty output, when nothing is left.
+bool EmptyTyped(CString* input, CString* output) {
+    input->Trim();
+    if (!input->IsEmpty()) return false;
+    output->Empty();
+    return true;
+}
 
 int CountOccurrences(const CString& text, const CString& part) {
     if (part.IsEmpty()) return 0;
@@ -147,11 +157,7 @@ CString GetImageLabel(const IRisImage* image) {
 
 bool GetDateDicom(const wchar_t* separator, CString* input, CString* output) {
     if (!input || !output) return false;
-    input->Trim();
-    if (input->IsEmpty()) {
-        output->Empty();
-        return true;
-    }
+    if (EmptyTyped(input, output)) return true;
     if (input->Find(L"%TODAY") >= 0) {
         *output = *input;
         return true;
@@ -179,11 +185,7 @@ bool GetDateDicom(const wchar_t* separator, CString* input, CString* output) {
 
 bool GetTimeDicom(const wchar_t* separator, CString* input, CString* output) {
     if (!input || !output) return false;
-    input->Trim();
-    if (input->IsEmpty()) {
-        output->Empty();
-        return true;
-    }
+    if (EmptyTyped(input, output)) return true;
     int occurrences = CountOccurrences(*input, separator ? CString(separator) : CString());
     if (occurrences == 0) occurrences = CountOccurrences(*input, L":");
     const int parts = occurrences + 1;
