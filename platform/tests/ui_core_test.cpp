@@ -9,6 +9,8 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/sendtimeout.h"
 #include "platform/ui/winapp.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/wndstate.h"
 
 #include <gtest/gtest.h>
 
@@ -337,6 +339,65 @@ TEST(UiCore, MenusOwnTheirPopupsAndFindItemsByIdOrPosition) {
     EXPECT_EQ(text, L"Sub");
     EXPECT_TRUE(bar.DeleteMenu(0, MF_BYPOSITION));
     EXPECT_EQ(bar.GetMenuItemCount(), 0);
+}
+
+namespace {
+
+// Records what the owner asks of its owner-drawn items.
+class COwnerDrawnMenu : public CMenu {
+public:
+    void MeasureItem(MEASUREITEMSTRUCT* item) override {
+        item->itemWidth = 40 + static_cast<UINT>(item->itemData);
+        item->itemHeight = 20;
+    }
+    void DrawItem(DRAWITEMSTRUCT* item) override {
+        drawn.push_back(item->itemID);
+        states.push_back(item->itemState);
+    }
+    std::vector<UINT> drawn;
+    std::vector<UINT> states;
+};
+
+} // namespace
+
+TEST(UiCore, OwnerDrawnItemsAreMeasuredAndDrawnByTheirMenuThroughTheOwner) {
+    CTestApp app;
+    CTestFrame* frame = MakeFrame(app);
+    auto* menu = new COwnerDrawnMenu;
+    ASSERT_TRUE(menu->CreatePopupMenu());
+    // The text argument of an owner-drawn item is its data.
+    ASSERT_TRUE(menu->AppendMenu(MF_OWNERDRAW, 31, reinterpret_cast<const wchar_t*>(UINT_PTR{7})));
+    ASSERT_TRUE(menu->AppendMenu(MF_OWNERDRAW | MF_MENUBREAK | MF_GRAYED, 32, nullptr));
+    EXPECT_EQ(menu->GetMenuItemData(0, MF_BYPOSITION), 7u);
+    EXPECT_EQ(menu->GetMenuState(1, MF_BYPOSITION), MF_OWNERDRAW | MF_MENUBREAK | MF_GRAYED);
+    EXPECT_TRUE(menu->SetMenuItemData(32, 9, MF_BYCOMMAND));
+    EXPECT_TRUE(menu->ModifyMenu(32, MF_BYCOMMAND | MF_STRING, 33, L"Text"));
+    EXPECT_EQ(menu->GetMenuItemData(33, MF_BYCOMMAND), 9u) << "a new text keeps the data";
+    EXPECT_TRUE(menu->ModifyMenu(33, MF_BYCOMMAND | MF_OWNERDRAW, 32, nullptr));
+
+    // Hung into a context menu, the popup is still drawn by its object.
+    CMenu context;
+    ASSERT_TRUE(context.CreatePopupMenu());
+    ASSERT_TRUE(context.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(menu->GetSafeHmenu()), L"Layouts"));
+    EXPECT_EQ(CMenu::FromHandlePermanent(menu->GetSafeHmenu()), menu);
+    HMENU popup = menu->GetSafeHmenu();
+    EXPECT_EQ(NUi::MeasureMenuItem(frame, popup, 0), CSize(47, 20));
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(50, 20));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SelectObject(&bitmap);
+    NUi::DrawMenuItem(frame, popup, 1, &dc, CRect(0, 0, 50, 20), ODS_SELECTED);
+    NUi::DrawMenuItem(nullptr, popup, 0, &dc, CRect(0, 0, 50, 20), 0);
+    EXPECT_EQ(menu->drawn, (std::vector<UINT>{32, 31}));
+    EXPECT_EQ(menu->states, (std::vector<UINT>{ODS_SELECTED, 0u}));
+
+    // The parent destroys the popup: the object forgets the handle and destroys nothing twice.
+    EXPECT_TRUE(context.DestroyMenu());
+    EXPECT_EQ(menu->GetSafeHmenu(), nullptr);
+    delete menu;
+    EXPECT_EQ(CMenu::FromHandlePermanent(popup), nullptr);
+    frame->DestroyWindow();
 }
 
 // Every mode against the pointwise set operation, on overlapping, nested,
