@@ -291,14 +291,16 @@ public:
 
 private:
     // Smallest and largest of count samples, those equal to pad skipped when
-    // skipping; (max, lowest) of the type when none counts. In vectors, the
-    // padding test a select: the pass reads every sample of each new image
-    // that an automatic window shows.
+    // skipping; (max, lowest) of the type when none counts. In vectors: the
+    // pass reads every sample of each new image that an automatic window shows.
     template <class T, bool kSkip>
     static std::pair<int, int> ScanMinMax(const BYTE* bytes, std::size_t count, T pad) {
         constexpr T kMax = std::numeric_limits<T>::max(), kLowest = std::numeric_limits<T>::lowest();
-        constexpr std::size_t kLanes = 32 / sizeof(T);
-        typedef T Vec __attribute__((vector_size(32)));
+        // Vectors of 16 bytes, which every x86-64 holds in one register (the
+        // compiler takes a larger one's selects apart lane by lane), and the
+        // padding test as a mask.
+        constexpr std::size_t kLanes = 16 / sizeof(T);
+        typedef T Vec __attribute__((vector_size(16)));
         Vec lo = Vec{} + kMax, hi = Vec{} + kLowest;
         const Vec pads = Vec{} + pad, tops = Vec{} + kMax, bottoms = Vec{} + kLowest;
         std::size_t i = 0;
@@ -307,8 +309,9 @@ private:
             std::memcpy(&v, bytes + i * sizeof(T), sizeof v);
             Vec low = v, high = v;
             if constexpr (kSkip) {
-                low = v == pads ? tops : v;
-                high = v == pads ? bottoms : v;
+                const Vec padded = reinterpret_cast<Vec>(v == pads);
+                low = (v & ~padded) | (tops & padded);
+                high = (v & ~padded) | (bottoms & padded);
             }
             lo = low < lo ? low : lo;
             hi = high > hi ? high : hi;
