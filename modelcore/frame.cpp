@@ -98,6 +98,11 @@ std::unique_ptr<CDPixelData> CDFrame::TakeNormalizedAhead() const {
 
 CFileStore CDFrame::ReadEncodedData() const { return ReadEncodedData(GetDcmFrame()); }
 
+bool CDFrame::HasEncodedData() const {
+    const NDcm::CFrame* frame = GetDcmFrame();
+    return frame && frame->GetLittleEndianFileStore(false).HasFile();
+}
+
 CFileStore CDFrame::ReadEncodedData(const NDcm::CFrame* frame) {
     if (!frame) {
         NModelLog::Log(NGEventLog::Error, 10177,

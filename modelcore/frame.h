@@ -43,6 +43,9 @@ public:
     std::unique_ptr<CDPixelData> TakeNormalizedAhead() const;
     // The frame's bytes in little-endian order; empty, logged, without a frame.
     CFileStore ReadEncodedData() const;
+    // Whether the frame has bytes to read (in memory or in its file), told
+    // without reading them where one stored piece holds them.
+    bool HasEncodedData() const;
     static CFileStore ReadEncodedData(const NDcm::CFrame* frame);
     // Made on first request from the image's codec over the encoded data;
     // later requests ignore their argument.

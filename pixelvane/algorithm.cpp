@@ -14,7 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -167,24 +169,23 @@ public:
     std::pair<int, int> ComputeMinMax(CDImage* image, int frame) const override {
         const CFrameSamples f = DecodeFrame(image, frame);
         if (!f.ok) return {0, -1};
-        const CCodecMetaData& meta = f.data->GetCodecMetaData();
+        return ComputeMinMax(*f.data);
+    }
+
+    std::pair<int, int> ComputeMinMax(const CDPixelData& data) const override {
+        const CFileStore store = data.GetFileStore();
+        const CCodecMetaData& meta = data.GetCodecMetaData();
+        if (!store.GetData() || static_cast<LONGLONG>(store.GetLength()) < meta.GetByteSize()) return {0, -1};
         const std::size_t count =
             static_cast<std::size_t>(meta.m_size.cx) * static_cast<std::size_t>(meta.m_size.cy) *
             static_cast<std::size_t>(std::max(meta.m_nSamplesPerPixel, 1));
-        const CPixelPadding padding = f.data->GetPixelPadding();
-        int lo = INT_MAX, hi = INT_MIN;
-        const BYTE* bytes = f.store.GetData();
         using Scan = std::conditional_t<Traits::kColor, unsigned char, S>;
+        const CPixelPadding padding = data.GetPixelPadding();
         // The padding value is stored as a 16-bit word; compared in the
         // sample's own type, so that a signed padding value matches.
-        const Scan pad = static_cast<Scan>(padding.m_wValue);
-        for (std::size_t i = 0; i < count; ++i) {
-            Scan v;
-            std::memcpy(&v, bytes + i * sizeof(Scan), sizeof(Scan));
-            if (padding.m_bDefined && v == pad) continue;
-            lo = std::min<int>(lo, v);
-            hi = std::max<int>(hi, v);
-        }
+        const auto [lo, hi] = padding.m_bDefined ? ScanMinMax<Scan, true>(store.GetData(), count, static_cast<Scan>(padding.m_wValue))
+                                                 : ScanMinMax<Scan, false>(store.GetData(), count, Scan());
+        if (lo > hi) return {INT_MAX, INT_MIN}; // padding only
         return {lo, hi};
     }
 
@@ -224,22 +225,34 @@ public:
                                             xo + width;
                 // A straight window is computed rather than looked up, once
                 // its arithmetic has given every entry of the LUT.
+                std::optional<CLinearRamp> ramp;
                 if constexpr (sizeof(P) <= 2) {
-                    if (run && lut->GetRise() != 0)
-                        if (const auto ramp = CLinearRamp::Fit(entries, static_cast<std::size_t>(lut->GetEntryCount()),
-                                                               lut->GetFirstValue(), lut->GetRise())) {
-                            const auto* yo = params.GetDataY().m_offsets.data();
-                            for (int r = 0; r < dst.Height(); ++r, row += stride)
-                                ramp->template Row<S, P>(reinterpret_cast<const S*>(src) + yo[r] + xo[0], width, row);
-                            return;
-                        }
+                    if ((run || !rep) && lut->GetRise() != 0)
+                        ramp = CLinearRamp::Fit(entries, static_cast<std::size_t>(lut->GetEntryCount()),
+                                                lut->GetFirstValue(), lut->GetRise());
+                    if (ramp && run) {
+                        const auto* yo = params.GetDataY().m_offsets.data();
+                        for (int r = 0; r < dst.Height(); ++r, row += stride)
+                            ramp->template Row<S, P>(reinterpret_cast<const S*>(src) + yo[r] + xo[0], width, row);
+                        return;
+                    }
                 }
-                const std::vector<P> table = PixelTable(entries, first, mask);
+                const std::vector<P> table = ramp ? std::vector<P>() : PixelTable(entries, first, mask);
                 if (!rep) {
-                    const CColumns columns = Columns(params);
-                    std::vector<std::int32_t> mixes(static_cast<std::size_t>(columns.count));
-                    for (int r = 0; r < dst.Height(); ++r, row += stride)
-                        RowInterpolateTable(row, src, params, r, table.data(), mask, columns, mixes.data());
+                    CMixer mixer(reinterpret_cast<const S*>(src), params);
+                    const std::uint32_t m = static_cast<std::uint32_t>(mask);
+                    for (int r = 0; r < dst.Height(); ++r, row += stride) {
+                        const S* v = mixer.Row(r);
+                        if constexpr (sizeof(P) <= 2) {
+                            if (ramp) {
+                                ramp->template Row<S, P>(v, width, row);
+                                continue;
+                            }
+                        }
+                        const P* t = table.data();
+                        for (int c = 0; c < width; ++c)
+                            Put<P>(row + c * kPixelBytes, t[static_cast<std::uint32_t>(static_cast<std::int32_t>(v[c])) & m]);
+                    }
                     return;
                 }
                 for (int r = 0; r < dst.Height(); ++r, row += stride)
@@ -277,6 +290,47 @@ public:
     }
 
 private:
+    // Smallest and largest of count samples, those equal to pad skipped when
+    // skipping; (max, lowest) of the type when none counts. In vectors: the
+    // pass reads every sample of each new image that an automatic window shows.
+    template <class T, bool kSkip>
+    static std::pair<int, int> ScanMinMax(const BYTE* bytes, std::size_t count, T pad) {
+        constexpr T kMax = std::numeric_limits<T>::max(), kLowest = std::numeric_limits<T>::lowest();
+        // Vectors of 16 bytes, which every x86-64 holds in one register (the
+        // compiler takes a larger one's selects apart lane by lane), and the
+        // padding test as a mask.
+        constexpr std::size_t kLanes = 16 / sizeof(T);
+        typedef T Vec __attribute__((vector_size(16)));
+        Vec lo = Vec{} + kMax, hi = Vec{} + kLowest;
+        const Vec pads = Vec{} + pad, tops = Vec{} + kMax, bottoms = Vec{} + kLowest;
+        std::size_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            Vec v;
+            std::memcpy(&v, bytes + i * sizeof(T), sizeof v);
+            Vec low = v, high = v;
+            if constexpr (kSkip) {
+                const Vec padded = reinterpret_cast<Vec>(v == pads);
+                low = (v & ~padded) | (tops & padded);
+                high = (v & ~padded) | (bottoms & padded);
+            }
+            lo = low < lo ? low : lo;
+            hi = high > hi ? high : hi;
+        }
+        T l = kMax, h = kLowest;
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            l = std::min<T>(l, lo[k]);
+            h = std::max<T>(h, hi[k]);
+        }
+        for (; i < count; ++i) {
+            T v;
+            std::memcpy(&v, bytes + i * sizeof(T), sizeof(T));
+            if (kSkip && v == pad) continue;
+            l = std::min(l, v);
+            h = std::max(h, v);
+        }
+        return {l, h};
+    }
+
     // The LUT turned so that a sample's low bits index it straight:
     // (v - first) & mask equals ((v & mask) - first) & mask.
     static std::vector<P> PixelTable(const std::int32_t* entries, std::int64_t first, std::int64_t mask) {
@@ -332,59 +386,89 @@ private:
         for (int c = 0; c < width; ++c) Put<P>(out + c * kPixelBytes, at(line[xo[c]]));
     }
 
-    // Where each destination column's left sample lies among the samples a
-    // row reads: the row's vertical mixes are made once per sample instead
-    // of twice per destination pixel.
-    struct CColumns {
-        std::vector<int> index; // per destination column
-        int first = 0;          // the first sample (along the row) that any column reads
-        int count = 0;          // the samples read along the row, the right neighbours included
-    };
-    static CColumns Columns(const CParams& params) {
-        const auto& x = params.GetDataX();
-        const int width = params.GetRectDst().Width();
-        CColumns columns;
-        columns.index.resize(static_cast<std::size_t>(width));
-        int lo = INT_MAX, hi = INT_MIN;
-        for (int c = 0; c < width; ++c) {
-            const int k = x.m_offsets[static_cast<std::size_t>(c)] / x.m_stride;
-            columns.index[static_cast<std::size_t>(c)] = k;
-            lo = std::min(lo, k);
-            hi = std::max(hi, k);
+    // The bilinear samples of destination rows, mixed across first: each
+    // source line's mix along the row, 256 s0 + xw (s1 - s0), is made once
+    // for all the destination rows that read it (an enlargement reads each
+    // about twice), and each pixel then mixes two such lines down,
+    // (256 h0 + yw (h1 - h0)) >> 16, in vectors. No step rounds before the
+    // shift, so the sample is Mix's, which mixes down first. The mix down
+    // wraps in 32 bits: the true sum, a weighted mean of the lines times
+    // 256, fits them (signed where the samples are), so it is what remains.
+    class CMixer {
+    public:
+        CMixer(const S* src, const CParams& params)
+            : m_src(src), m_x(params.GetDataX()), m_y(params.GetDataY()), m_width(params.GetRectDst().Width()),
+              m_out(static_cast<std::size_t>(m_width)) {
+            for (auto& line : m_lines) line.assign(static_cast<std::size_t>(m_width), 0);
         }
-        for (int& k : columns.index) k -= lo;
-        columns.first = lo;
-        columns.count = hi - lo + 2;
-        return columns;
-    }
 
-    // Grey interpolation through a turned table, reading only locals in the
-    // loop (see RowReplicateTable). The row's vertical mixes 256 s0 + yw (s1 -
-    // s0) of each sample come first (they fit 32 bits); each pixel then
-    // mixes two of them across as Mix does, with the same result.
-    static void RowInterpolateTable(BYTE* out, const BYTE* src, const CParams& params, int r, const P* table,
-                                    std::int64_t mask, const CColumns& columns, std::int32_t* mixes) {
-        const auto& x = params.GetDataX();
-        const auto& y = params.GetDataY();
-        const int* xw = x.m_weights.data();
-        const int* xi = columns.index.data();
-        const S* line = reinterpret_cast<const S*>(src) + static_cast<std::ptrdiff_t>(y.m_offsets[static_cast<std::size_t>(r)]);
-        const std::int32_t yw = y.m_weights[static_cast<std::size_t>(r)];
-        const std::ptrdiff_t xs = x.m_stride, ys = y.m_stride;
-        const S* p = line + static_cast<std::ptrdiff_t>(columns.first) * xs;
-        for (int k = 0; k < columns.count; ++k, p += xs) {
-            const std::int32_t s0 = p[0], s1 = p[ys];
-            mixes[k] = 256 * s0 + yw * (s1 - s0);
+        // The samples of destination row r, valid until the next call.
+        const S* Row(int r) {
+            const std::ptrdiff_t at = m_y.m_offsets[static_cast<std::size_t>(r)], below = at + m_y.m_stride;
+            const std::int32_t* h0 = Line(at, below);
+            const std::int32_t* h1 = Line(below, at);
+            MixDown(h0, h1, m_y.m_weights[static_cast<std::size_t>(r)], m_width, m_out.data());
+            return m_out.data();
         }
-        const int width = params.GetRectDst().Width();
-        const std::uint32_t m = static_cast<std::uint32_t>(mask);
-        for (int c = 0; c < width; ++c) {
-            const std::int32_t* d = mixes + xi[c];
-            const std::int64_t d0 = d[0], d1 = d[1];
-            const S v = static_cast<S>((256 * d0 + xw[c] * (d1 - d0)) >> 16);
-            Put<P>(out + c * kPixelBytes, table[static_cast<std::uint32_t>(static_cast<std::int32_t>(v)) & m]);
+
+    private:
+        // The mixed line at a source offset, kept with the one made before;
+        // keep names the line that the next call needs, which stays.
+        const std::int32_t* Line(std::ptrdiff_t offset, std::ptrdiff_t keep) {
+            for (int k = 0; k < 2; ++k)
+                if (m_keys[k] == offset) return m_lines[k].data();
+            const int k = m_keys[0] == keep ? 1 : 0;
+            m_keys[k] = offset;
+            std::int32_t* h = m_lines[k].data();
+            const S* line = m_src + offset;
+            const int* xo = m_x.m_offsets.data();
+            const int* xw = m_x.m_weights.data();
+            const std::ptrdiff_t xs = m_x.m_stride;
+            for (int c = 0; c < m_width; ++c) {
+                const S* p = line + xo[c];
+                const std::int32_t s0 = p[0], s1 = p[xs];
+                h[c] = 256 * s0 + xw[c] * (s1 - s0);
+            }
+            return h;
         }
-    }
+
+        static void MixDown(const std::int32_t* h0, const std::int32_t* h1, std::int32_t yw, int width, S* out) {
+            constexpr int kLanes = 8;
+            typedef std::uint32_t UVec __attribute__((vector_size(kLanes * 4)));
+            typedef std::int32_t IVec __attribute__((vector_size(kLanes * 4)));
+            typedef S SVec __attribute__((vector_size(kLanes * sizeof(S))));
+            const auto w = static_cast<std::uint32_t>(yw);
+            int c = 0;
+            for (; c + kLanes <= width; c += kLanes) {
+                UVec a, b;
+                std::memcpy(&a, h0 + c, sizeof a);
+                std::memcpy(&b, h1 + c, sizeof b);
+                const UVec t = (a << 8) + (b - a) * w;
+                SVec v;
+                if constexpr (std::is_signed_v<S>)
+                    v = __builtin_convertvector(reinterpret_cast<IVec>(t) >> 16, SVec);
+                else
+                    v = __builtin_convertvector(t >> 16, SVec);
+                std::memcpy(out + c, &v, sizeof v);
+            }
+            for (; c < width; ++c) {
+                const std::uint32_t t = (static_cast<std::uint32_t>(h0[c]) << 8) +
+                                        (static_cast<std::uint32_t>(h1[c]) - static_cast<std::uint32_t>(h0[c])) * w;
+                if constexpr (std::is_signed_v<S>)
+                    out[c] = static_cast<S>(static_cast<std::int32_t>(t) >> 16);
+                else
+                    out[c] = static_cast<S>(t >> 16);
+            }
+        }
+
+        const S* m_src;
+        const CParams::CData& m_x;
+        const CParams::CData& m_y;
+        int m_width;
+        std::vector<std::int32_t> m_lines[2];
+        std::ptrdiff_t m_keys[2] = {-1, -1};
+        std::vector<S> m_out;
+    };
 
     template <class Look>
     static void RowReplicate(BYTE* out, const BYTE* src, const CParams& params, int r, const Look& look) {

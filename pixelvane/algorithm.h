@@ -14,6 +14,7 @@
 
 class CCodecMetaData;
 class CDImage;
+class CDPixelData;
 class CFileStore;
 class CVLUT;
 
@@ -75,6 +76,9 @@ public:
     // Smallest and largest stored sample of a frame, padding skipped;
     // (0, -1) when the frame cannot be decoded.
     virtual std::pair<int, int> ComputeMinMax(CDImage* image, int frame) const = 0;
+    // The same over a frame already decoded and normalised (as the display
+    // reads it); (0, -1) when it holds fewer samples than it describes.
+    virtual std::pair<int, int> ComputeMinMax(const CDPixelData& data) const = 0;
     // Throws CVDrawingException when the surface has no pixels for the frame.
     virtual void ComputeImageRect(CVSurface* surface, const CVLUT* lut, const CParams& params) const = 0;
     // One byte per source pixel, non-zero where the plane is set; set

@@ -10,6 +10,7 @@
 #include "pixelvane/fastcolour.h"
 #include "pixelvane/filter.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/imagedata.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/lut.h"
 #include "pixelvane/surface.h"
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 using NVTransform::CPointImg;
 
@@ -109,7 +111,15 @@ void CVDIBComputer::ComputeRectX(const CRect& rect) {
     IAlgorithm::CParams params(false, 0);
     params.Init(inside, GetImage()->GetNormalizedMetaPixelData().m_size, m_transform);
     params.ComputeTemplates(m_context->GetQuality() == QUALITY_REPLICATION || params.IsOneToOne());
-    const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(m_context, m_surface);
+    ref_ptr<const CVLUT> lut;
+    {
+        // An automatic window reads its range from the samples drawn next,
+        // which this computer then keeps: one decode of a new image, not two.
+        RefreshCache();
+        std::optional<CVImageData::CLentSamples> lent;
+        if (!m_filter) lent.emplace(GetImage(), m_context->GetFrameIndex(), [this] { return GetFilteredPixelData(0); });
+        lut = CVLUT::ClaimLUT(m_context, m_surface);
+    }
     ComputeImageRectX(params, lut.get());
     m_surface->FillSolidEdge(rect, inside, 0);
 }

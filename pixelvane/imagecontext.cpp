@@ -1,5 +1,6 @@
 #include "pixelvane/imagecontext.h"
 
+#include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/imagestack.h"
 #include "modelcore/lookuptable.h"
@@ -384,7 +385,8 @@ void CVImageContext::ResetWindowLevel() {
 CDWindowLevel CVImageContext::GetAutoWindowLevel() const {
     if (m_autoWindowLevel.IsValid()) return m_autoWindowLevel;
     const int representative = m_image->GetRepresentativeFrame();
-    if (m_image->GetEncodedPixelData(representative).HasFile()) {
+    // Asked without reading the frame: its read-ahead is kept for the decode.
+    if (m_image->GetFrame(representative).HasEncodedData()) {
         m_autoWindowLevel = CVImageData::Get(m_image)->GetAutoWindowLevel(representative, GetModalityLUT());
         return m_autoWindowLevel;
     }

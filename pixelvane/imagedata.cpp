@@ -56,11 +56,26 @@ bool CVImageData::ComputeMinMaxPixelValue(int frame, const CDModalityLUT& lut, s
     if (!algorithm) return false;
     // A frame of padding only gives no smallest value above its largest, and
     // a frame that cannot be decoded neither: no range at all.
-    const auto [lo, hi] = algorithm->ComputeMinMax(m_image, frame);
+    std::pair<int, int> found{0, -1};
+    if (m_lent && m_lent->m_frame == frame) {
+        if (const CDPixelData* samples = m_lent->m_fetch()) found = algorithm->ComputeMinMax(*samples);
+    } else {
+        found = algorithm->ComputeMinMax(m_image, frame);
+    }
+    const auto [lo, hi] = found;
     if (lo > hi) return false;
     const double a = lut[lo], b = lut[hi];
     *range = {std::min(a, b), std::max(a, b)};
     return true;
+}
+
+CVImageData::CLentSamples::CLentSamples(CDImage* image, int frame, std::function<const CDPixelData*()> fetch)
+    : m_data(CVImageData::Get(image)), m_frame(frame), m_fetch(std::move(fetch)), m_outer(m_data->m_lent) {
+    if (image) m_data->m_lent = this;
+}
+
+CVImageData::CLentSamples::~CLentSamples() {
+    if (m_data->m_lent == this) m_data->m_lent = m_outer;
 }
 
 CDWindowLevel CVImageData::GetAutoWindowLevel(int frame, const CDModalityLUT& lut) {

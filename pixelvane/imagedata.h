@@ -10,9 +10,11 @@
 #include "pixelvane/orient.h"
 #include "platform/cstring.h"
 
+#include <functional>
 #include <utility>
 
 class CDModalityLUT;
+class CDPixelData;
 class CVAnnotViewport;
 
 class CVImageData : public CDImage::CUserData {
@@ -35,6 +37,26 @@ public:
     // skipped; false when the frame gives none (all padding, not
     // decodable, no image). Colour images give (0, 255).
     bool ComputeMinMaxPixelValue(int frame, const CDModalityLUT& lut, std::pair<double, double>* range) const;
+
+    // While one lives, the min/max pass of its frame reads the samples that
+    // fetch gives, a display's own decode of that frame (unfiltered, at full
+    // resolution), instead of decoding the frame once more; a null answer
+    // counts as a frame that cannot be decoded. Made and dropped on the
+    // thread that draws the image.
+    class CLentSamples {
+    public:
+        CLentSamples(CDImage* image, int frame, std::function<const CDPixelData*()> fetch);
+        ~CLentSamples();
+        CLentSamples(const CLentSamples&) = delete;
+        CLentSamples& operator=(const CLentSamples&) = delete;
+
+    private:
+        friend class CVImageData;
+        CVImageData* m_data;
+        int m_frame;
+        std::function<const CDPixelData*()> m_fetch;
+        const CLentSamples* m_outer;
+    };
 
     // Appends a copy of each of the image's window settings, in its order.
     void AccumulateWindowLevelPresets(RGQ<CDWindowLevel>* out) const;
@@ -62,6 +84,7 @@ private:
     explicit CVImageData(CDImage* image);
 
     CDImage* m_image;
+    const CLentSamples* m_lent = nullptr;
     RGQ<CVAnnotViewport> m_basicAnnots;
     RGQ<CVAnnotViewport> m_fullAnnots;
     mutable RGQ<CDWindowLevel> m_presets;

@@ -1,9 +1,11 @@
 // The display algorithms, the DIB computer and the bitmap copy on buffer
 // surfaces: which formats are refused and why, the edges of the drawn
 // image, 16-bit interpolation, decoding failures and the copied rows.
+#include "codec/codec.h"
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
 #include "modelcore/metapixeldata.h"
+#include "modelcore/pixeldata.h"
 #include "pixelvane/algorithm.h"
 #include "pixelvane/copybitmap.h"
 #include "pixelvane/dibcomputer.h"
@@ -338,6 +340,65 @@ TEST(DibComputer, InterpolationThroughTheTurnedTableEqualsThePerPixelLookUp) {
     }
 }
 
+TEST(DibComputer, AnEnlargementDrawnWholeEqualsItsRowsLookedUpOneByOne) {
+    // A whole window of at least as many pixels as the LUT has entries mixes
+    // each source line across once and then two lines down, in vectors; one
+    // row at a time mixes every pixel of its own. Both must give the same
+    // picture over samples that span the whole stored range (products
+    // beyond 32 bits), through a straight window (which may be computed)
+    // and a curved one (looked up), on every pixel width, mirrored upside
+    // down (the lines met in reverse) and turned (lines along the columns).
+    // Zoom 2 puts every row's start on the grid, as the whole window's.
+    const CSize image(128, 128), size(256, 256);
+    struct CCase {
+        const char* name;
+        int bits;
+        bool isSigned;
+        bool curved;
+        void (CVImageContext::*turn)();
+    } const cases[] = {{"16 bits", 16, false, false, nullptr},
+                       {"16 bits signed, curved", 16, true, true, nullptr},
+                       {"16 bits signed, upside down", 16, true, false, &CVImageContext::FlipVertical},
+                       {"16 bits, turned, curved", 16, false, true, &CVImageContext::Rotate_90_Right},
+                       {"12 bits signed", 12, true, false, nullptr},
+                       {"8 bits signed, mirrored", 8, true, false, &CVImageContext::FlipHorizontal}};
+    for (const CCase& c : cases)
+        for (EVDisplayMode mode : {eDisplayStaticGray, eDisplayGray16, eDisplayColor}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", mode " << mode);
+            const int count = 1 << c.bits, first = c.isSigned ? -count / 2 : 0;
+            std::vector<int> samples;
+            std::uint32_t x = 5;
+            for (int i = 0; i < image.cx * image.cy; ++i) {
+                x = x * 1664525u + 1013904223u;
+                // Every fourth sample at an end of the range, the others anywhere.
+                const int v = static_cast<int>(x >> (32 - c.bits));
+                samples.push_back(first + (i % 4 == 0 ? (x >> 31 ? count - 1 : 0) : v));
+            }
+            auto grey = NTest::GreyImage(samples, c.bits, c.isSigned, PI_MONOCHROME2, nullptr, image.cx);
+            ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+            loader->m_window = CDWindowLevel(CDMinMaxPrime::FromCW(first + count / 2.0, count),
+                                             c.curved ? WF_SIGMOID1 : WF_LINEAR, c.curved ? 6 : 1, 0, WT_USER, L"test");
+            ref_ptr<CVImageContext> context(new CVImageContext(grey.get(), 0, loader.get()));
+            context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2));
+            context->SetQuality(QUALITY_INTERPOLATION);
+            if (c.turn) (context.get()->*c.turn)();
+            NTest::CBufferSurface whole(mode, size), rows(mode, size);
+            whole.SetImageContext(context.get());
+            whole.GetDIBComputer()->ComputeDIBX(context.get(), CRect(CPoint(0, 0), size));
+            rows.SetImageContext(context.get());
+            for (int y = 0; y < size.cy; ++y) rows.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, y, size.cx, y + 1));
+            int differ = 0;
+            std::set<std::uint32_t> levels;
+            for (int y = 0; y < size.cy; ++y)
+                for (int px = 0; px < size.cx; ++px) {
+                    differ += whole.Pixel(px, y) != rows.Pixel(px, y);
+                    levels.insert(whole.Pixel(px, y));
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(levels.size(), 50u) << "the samples are in the picture";
+        }
+}
+
 TEST(DibComputer, FramesThatCannotBeHadAreReportedNotDrawn) {
     // A filter has no decoding levels: level 1 is null, and an algorithm
     // asked for it reports the decoding failure with the surface unlocked.
@@ -371,6 +432,59 @@ TEST(DibComputer, FramesThatCannotBeHadAreReportedNotDrawn) {
     EXPECT_EQ(IAlgorithm::GetInstance(negative->GetNormalizedMetaPixelData(), eDisplayColor)
                   ->ComputeMinMax(negative.get(), 0),
               std::make_pair(-2048, 2047));
+}
+
+TEST(Algorithm, MinimumAndMaximumSkipPaddingInVectorsAndInTheTail) {
+    // 100 samples: whole vectors of any lane count, and a tail after them.
+    // The extremes lie at the start, inside or in the tail; padding takes
+    // the place of an extreme, which the next one then stands for.
+    struct CCase {
+        const char* name;
+        int bits;
+        bool isSigned;
+        int low, high;  // where the smallest and largest sample lie
+        int padding;    // -1: none; else the index of the sample that is padding
+    } const cases[] = {
+        {"16 bits, extremes in the tail", 16, false, 99, 98, -1},
+        {"16 bits, the largest is padding", 16, false, 0, 40, 40},
+        {"16 bits signed, the smallest is padding", 16, true, 97, 5, 97},
+        {"12 bits signed, extremes in vectors", 12, true, 17, 3, -1},
+        {"8 bits, the largest is padding in the tail", 8, false, 1, 99, 99},
+        {"8 bits signed", 8, true, 64, 31, 2},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int count = 1 << c.bits, first = c.isSigned ? -count / 2 : 0;
+        std::vector<int> samples;
+        std::uint32_t x = 3;
+        for (int i = 0; i < 100; ++i) {
+            x = x * 1664525u + 1013904223u;
+            samples.push_back(first + 1 + static_cast<int>((x >> 8) % static_cast<std::uint32_t>(count - 2)));
+        }
+        samples[static_cast<std::size_t>(c.low)] = first;
+        samples[static_cast<std::size_t>(c.high)] = first + count - 1;
+        auto image = NTest::GreyImage(samples, c.bits, c.isSigned, PI_MONOCHROME2, nullptr, 10);
+        std::pair<int, int> expected{INT_MAX, INT_MIN};
+        if (c.padding >= 0) {
+            const int pad = samples[static_cast<std::size_t>(c.padding)];
+            image->InsertValue(NDcm::CTag(0x0028, 0x0120), pad & (count - 1));
+            for (int& v : samples)
+                if (v == pad) v = samples[0] == pad ? samples[1] : samples[0];
+        }
+        for (int v : samples) expected = {std::min(expected.first, v), std::max(expected.second, v)};
+        const IAlgorithm* grey = IAlgorithm::GetInstance(image->GetNormalizedMetaPixelData(), eDisplayStaticGray);
+        EXPECT_EQ(grey->ComputeMinMax(image.get(), 0), expected);
+    }
+
+    // Padding only: nothing counts. Fewer bytes than described: no frame.
+    auto allPadding = NTest::GreyImage(std::vector<int>(100, 9), 12, false, PI_MONOCHROME2, nullptr, 10);
+    allPadding->InsertValue(NDcm::CTag(0x0028, 0x0120), 9);
+    const IAlgorithm* grey = IAlgorithm::GetInstance(allPadding->GetNormalizedMetaPixelData(), eDisplayStaticGray);
+    const std::pair<int, int> none = grey->ComputeMinMax(allPadding.get(), 0);
+    EXPECT_GT(none.first, none.second);
+    CCodecMetaData meta = allPadding->GetNormalizedMetaPixelData();
+    const CDPixelData shorter(meta, CFileStore::CreateMemory(199), CPixelPadding(), CDPixelData::CreateIdentityCodec());
+    EXPECT_EQ(grey->ComputeMinMax(shorter), std::make_pair(0, -1));
 }
 
 TEST(CopyBitmap, RowsHeaderAndColourTable) {

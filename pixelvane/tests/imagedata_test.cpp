@@ -3,7 +3,9 @@
 // not decodable) and what is cached of them, full ranges, the image texts;
 // the graphic layer's attributes and the image manager's notifications.
 #include "basecraft/guid.h"
+#include "modelcore/frame.h"
 #include "modelcore/modalitylut.h"
+#include "modelcore/pixeldata.h"
 #include "pixelvane/graphiclayer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/imagedata.h"
@@ -96,6 +98,42 @@ TEST(ImageData, AFrameWithoutRangeGivesNoWindowAndNothingIsCached) {
     padded->InsertValue(NDcm::CTag(0x0028, 0x0120), 9);
     ref_ptr<CVImageContext> context(new CVImageContext(padded.get(), 0, static_cast<CVRenderContext*>(nullptr)));
     EXPECT_EQ(Window(context->GetAutoWindowLevel()), "type 0");
+}
+
+TEST(ImageData, TheRangeOfALentFrameIsReadFromTheLentSamples) {
+    // A display lends the samples it decoded for its frame; another frame,
+    // or none lent, is decoded from the image. A null loan is a frame that
+    // cannot be decoded. The loan ends with its scope.
+    auto image = NTest::GreyImage({5, 6, 7, 8}, 12, false, PI_MONOCHROME2, nullptr, 2);
+    EXPECT_TRUE(image->GetFrame(0).HasEncodedData());
+    EXPECT_FALSE(image->GetFrame(1).HasEncodedData());
+    CVImageData* data = CVImageData::Get(image.get());
+    const CDModalityLUT identity;
+    auto lent = NTest::GreyImage({1, 2, 3, 900}, 12, false, PI_MONOCHROME2, nullptr, 2);
+    std::unique_ptr<CDPixelData> decoded = lent->GetPixelData(0);
+    ASSERT_TRUE(decoded->Decode(0) && decoded->Normalize());
+    const auto range = [&](int frame) {
+        std::pair<double, double> r;
+        return data->ComputeMinMaxPixelValue(frame, identity, &r) ? std::to_string(r.first) + " " + std::to_string(r.second)
+                                                                  : std::string("none");
+    };
+    int fetched = 0;
+    {
+        CVImageData::CLentSamples loan(image.get(), 0, [&]() -> const CDPixelData* {
+            ++fetched;
+            return decoded.get();
+        });
+        EXPECT_EQ(range(0), "1.000000 900.000000");
+        {
+            CVImageData::CLentSamples other(image.get(), 1, [&]() -> const CDPixelData* { return decoded.get(); });
+            EXPECT_EQ(range(0), "5.000000 8.000000");
+        }
+        EXPECT_EQ(range(0), "1.000000 900.000000");
+        CVImageData::CLentSamples none(image.get(), 0, [] { return static_cast<const CDPixelData*>(nullptr); });
+        EXPECT_EQ(range(0), "none");
+    }
+    EXPECT_EQ(fetched, 2);
+    EXPECT_EQ(range(0), "5.000000 8.000000");
 }
 
 TEST(ImageData, WindowsOfTheStoredBitsAndOfConstantFrames) {
