@@ -37,10 +37,15 @@ target_sources(PaneForge PRIVATE
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
   viewing/viewportcine.cpp
+  viewing/viewportcmds.cpp
+  viewing/viewportexport.cpp
+  viewing/viewportmenu.cpp
   viewing/cinecontroller.cpp
   viewing/cinelink.cpp
   viewing/sliderctrl.cpp
 )
+# Print and copy ask for the export permission and write the audit trail.
+target_link_libraries(PaneForge PUBLIC Authority)
 
 # The magnifying glass and its aerial view.
 target_sources(PaneForge PRIVATE
