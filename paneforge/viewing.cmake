@@ -47,6 +47,12 @@ target_sources(PaneForge PRIVATE
 # Print and copy ask for the export permission and write the audit trail.
 target_link_libraries(PaneForge PUBLIC Authority)
 
+# The zoom presets of the viewports' zoom submenu and the print dialog of
+# their print command.
+target_sources(PaneForge PRIVATE
+  viewing/zoompresets.cpp
+)
+
 # The magnifying glass and its aerial view.
 target_sources(PaneForge PRIVATE
   viewing/mgviewport.cpp
@@ -65,6 +71,7 @@ lv_add_tests(paneforge_viewing_tests
     tests/viewingmgr_test.cpp
     tests/mouseclick_test.cpp
     tests/viewcursors_test.cpp
+    tests/zoompresets_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewing_tests)
   target_include_directories(paneforge_viewing_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
