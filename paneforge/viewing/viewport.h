@@ -10,6 +10,7 @@
 #include "paneforge/viewing/areabase.h"
 #include "pixelvane/viewports.h"
 #include "platform/cstring.h"
+#include "platform/ui/menu.h"
 
 #include <memory>
 
@@ -97,6 +98,8 @@ public:
     virtual bool ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command);
     virtual CString GetAnnotTextPredefined(int id) const;
     virtual void ActivateNoSelect();
+    // The predefined texts as a menu for the popup menu; none here.
+    virtual std::unique_ptr<CMenu> CreateMenuAnnotTextPredefined() const { return nullptr; }
 
     // ---- area node ----
     void Activate(bool active) override;
@@ -310,6 +313,8 @@ protected:
     void OnRButtonDown(UINT flags, CPoint point);
     void OnRButtonUp(UINT flags, CPoint point);
     void OnMButtonDown(UINT flags, CPoint point);
+    // Runs the viewport's command updates over a menu it opens.
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void OnRButtonDblClk(UINT, CPoint) {}
     void OnMButtonDblClk(UINT, CPoint) {}
     void OnMButtonUp(UINT, CPoint) {}

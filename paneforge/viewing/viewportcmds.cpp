@@ -6,6 +6,7 @@
 
 #include "basecraft/eventlog.h"
 #include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
 #include "modelcore/windowlevel.h"
 #include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewcmdkeyimage.h"
