@@ -48,6 +48,14 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(paneforge_scriptedit_shot.EditorMatchesItsReferencePicture PROPERTIES LABELS xvfb
     TIMEOUT 120 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  # The same program shows the print image dialog's template.
+  add_test(NAME paneforge_scriptedit_shot.PrintImageDialogMatchesItsReferencePicture
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/ui_shot.sh $<TARGET_FILE:paneforge_scriptedit_shot>
+      ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/printimage.png ${CMAKE_CURRENT_BINARY_DIR}/printimage_shot
+      "Print Image" print)
+  set_tests_properties(paneforge_scriptedit_shot.PrintImageDialogMatchesItsReferencePicture PROPERTIES LABELS xvfb
+    TIMEOUT 120 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The cine-frame tagging dialog on a real display, driven by xdotool, in the

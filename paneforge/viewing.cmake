@@ -51,7 +51,14 @@ target_link_libraries(PaneForge PUBLIC Authority)
 # their print command.
 target_sources(PaneForge PRIVATE
   viewing/zoompresets.cpp
+  viewing/printimage.cpp
 )
+# The print image dialog and its print-setup dialog driven by xdotool, and a
+# sheet printed through the printer it holds, in the desktops' Xvfb program.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/printimage_xvfb_test.cpp)
+  target_link_libraries(paneforge_desk_xvfb_tests PRIVATE Qt6::Widgets)
+endif()
 
 # The magnifying glass and its aerial view.
 target_sources(PaneForge PRIVATE

@@ -7,29 +7,40 @@
 #include "platform/printing_device.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace NPlat {
 
 namespace {
 
-LvCreatePrinterDeviceFn LoadPrintModule() {
+struct CPrintModule {
+    LvCreatePrinterDeviceFn create = nullptr;
+    LvListPrintersFn list = nullptr;
+};
+
+const CPrintModule& PrintModule() {
     static std::once_flag s_once;
-    static LvCreatePrinterDeviceFn s_create = nullptr;
+    static CPrintModule s_module;
     static int s_error = 0;
     std::call_once(s_once, [] {
         // The module lies beside this library.
-        CString dir = GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&LoadPrintModule));
+        CString dir = GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&PrintModule));
         const int slash = dir.ReverseFind(L'/');
         dir = slash >= 0 ? dir.Left(slash + 1) : CString();
         HINSTANCE module = LoadLibrary(dir + L"libLvPlatformPrint.so");
-        if (module)
-            s_create = reinterpret_cast<LvCreatePrinterDeviceFn>(GetProcAddress(module, "LvCreatePrinterDevice"));
-        if (!s_create) s_error = ELIBACC;
+        if (module) {
+            s_module.create =
+                reinterpret_cast<LvCreatePrinterDeviceFn>(GetProcAddress(module, "LvCreatePrinterDevice"));
+            s_module.list = reinterpret_cast<LvListPrintersFn>(GetProcAddress(module, "LvListPrinters"));
+        }
+        if (!s_module.create || !s_module.list) s_module = CPrintModule(), s_error = ELIBACC;
     });
-    if (!s_create) SetLastError(static_cast<DWORD>(s_error));
-    return s_create;
+    if (!s_module.create) SetLastError(static_cast<DWORD>(s_error));
+    return s_module;
 }
+
+LvCreatePrinterDeviceFn LoadPrintModule() { return PrintModule().create; }
 
 } // namespace
 
@@ -41,6 +52,28 @@ HDC CreatePrinterDC(const CString& printerName) {
 bool DeleteDC(HDC printer) {
     delete printer;
     return printer != nullptr;
+}
+
+CString GetPrinterName(HDC printer) { return printer ? printer->GetPrinterName() : CString(); }
+
+CString GetDefaultPrinterName() {
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return CString::FromUtf8(value);
+    }
+    const LvListPrintersFn list = PrintModule().list;
+    if (!list) return CString();
+    std::vector<CString> names;
+    CString name;
+    list(&names, &name);
+    return name;
+}
+
+std::vector<CString> EnumPrinterNames() {
+    std::vector<CString> names;
+    CString name;
+    if (const LvListPrintersFn list = PrintModule().list) list(&names, &name);
+    return names;
 }
 
 bool IsPrintServerUnavailable(DWORD error) {

@@ -13,6 +13,8 @@
 #include "platform/printing_gdi.h"
 #include "platform/types.h"
 
+#include <vector>
+
 namespace NPlat {
 class IPrinterDevice;
 }
@@ -26,6 +28,16 @@ namespace NPlat {
 // module cannot be loaded. Whether the printer is there shows at StartDoc.
 HDC CreatePrinterDC(const CString& printerName);
 bool DeleteDC(HDC printer);
+// The name the printer handle was created for.
+CString GetPrinterName(HDC printer);
+
+// The printer that needs no choosing: the destination that LPDEST or else
+// PRINTER names (as for lp), else the CUPS default queue; empty when there
+// is none (or the print module cannot be loaded).
+CString GetDefaultPrinterName();
+// The CUPS queues the print server offers, in its order; empty when it
+// offers none or cannot be reached.
+std::vector<CString> EnumPrinterNames();
 
 // Whether a last error of StartDoc says that the print server could not be
 // reached (refused, unreachable, timed out) or refused access.

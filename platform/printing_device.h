@@ -11,6 +11,8 @@ class IPrinterDevice {
 public:
     virtual ~IPrinterDevice() = default;
 
+    virtual CString GetPrinterName() const = 0;
+
     virtual int StartDoc(const CString& documentName, const CString& outputFile) = 0;
     virtual int EndDoc() = 0;
     virtual int AbortDoc() = 0;
@@ -34,3 +36,7 @@ public:
 // null with the last error set.
 extern "C" NPlat::IPrinterDevice* LvCreatePrinterDevice(const CString& printerName);
 using LvCreatePrinterDeviceFn = NPlat::IPrinterDevice* (*)(const CString&);
+
+// The second export: the CUPS queues and the default one (empty for none).
+extern "C" void LvListPrinters(std::vector<CString>* names, CString* defaultName);
+using LvListPrintersFn = void (*)(std::vector<CString>*, CString*);

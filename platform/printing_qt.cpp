@@ -140,6 +140,8 @@ public:
         if (m_inDoc) AbortDoc();
     }
 
+    CString GetPrinterName() const override { return m_name; }
+
     int StartDoc(const CString& documentName, const CString& outputFile) override {
         if (m_inDoc) return Failure(EBUSY);
         const CString file = !outputFile.IsEmpty() ? outputFile : (m_toFile ? m_name : CString());
@@ -476,4 +478,16 @@ extern "C" __attribute__((visibility("default"))) NPlat::IPrinterDevice*
 LvCreatePrinterDevice(const CString& printerName) {
     EnsureApplication();
     return new CQtPrinterDevice(printerName);
+}
+
+extern "C" __attribute__((visibility("default"))) void LvListPrinters(std::vector<CString>* names,
+                                                                      CString* defaultName) {
+    names->clear();
+    *defaultName = CString();
+    // Without a scheduler to ask, Qt's CUPS plugin would wait on it.
+    if (CheckCupsServer() != 0) return;
+    EnsureApplication();
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        names->push_back(CString(name.toStdWString()));
+    *defaultName = CString(QPrinterInfo::defaultPrinterName().toStdWString());
 }

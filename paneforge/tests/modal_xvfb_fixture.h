@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,6 +38,35 @@ protected:
         for (auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
         NUi::RemoveQtBackend();
         CRegistryTest::TearDown();
+    }
+
+    // A step of a modal run: once ready holds, act runs (on the timer's tick).
+    struct SModalStep {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    // Runs the modal call while the steps drive it, one after the other; a
+    // run that stalls for a minute fails and is ended by stalled.
+    INT_PTR RunModalSteps(const std::function<INT_PTR()>& run, std::vector<SModalStep> steps,
+                          const std::function<void()>& stalled) {
+        auto next = std::make_shared<std::size_t>(0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&m_timer, &QTimer::timeout, [&, next, deadline] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_timer.stop();
+                ADD_FAILURE() << "the dialog stalled at step " << *next;
+                stalled();
+                return;
+            }
+            if (*next >= steps.size() || !steps[*next].ready()) return;
+            steps[(*next)++].act();
+        });
+        m_timer.start(100);
+        const INT_PTR result = run();
+        m_timer.stop();
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        EXPECT_EQ(*next, steps.size()) << "steps done";
+        return result;
     }
 
     CGWinAppBase m_app{L"Lumivue dialogs"};

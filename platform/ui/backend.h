@@ -137,6 +137,18 @@ public:
         (void)text;
         return false;
     }
+    // Puts data of a clipboard format on the desktop's clipboard (CF_DIB as
+    // an image, CF_UNICODETEXT as text); false for a format it cannot take.
+    virtual bool SetClipboardData(UINT format, const void* data, std::size_t size) {
+        (void)format, (void)data, (void)size;
+        return false;
+    }
+    // The print-setup dialog: the user picks one of the printer names,
+    // starting at *index; false when cancelled.
+    virtual bool ChoosePrinter(const std::vector<CString>& names, int* index, CWnd* owner) {
+        (void)names, (void)index, (void)owner;
+        return false;
+    }
     // Whether the key (VK_SHIFT, VK_CONTROL, VK_MENU) is held down now.
     virtual bool IsKeyDown(int virtualKey) {
         (void)virtualKey;

@@ -204,6 +204,12 @@ public:
         *text = CString(data->text().toStdWString().c_str());
         return true;
     }
+    bool SetClipboardData(UINT format, const void* data, std::size_t size) override {
+        return QtSetClipboardData(format, data, size);
+    }
+    bool ChoosePrinter(const std::vector<CString>& names, int* index, CWnd* owner) override {
+        return QtChoosePrinter(names, index, OwnerWidget(owner));
+    }
     bool IsKeyDown(int virtualKey) override {
         const Qt::KeyboardModifiers mods = QGuiApplication::queryKeyboardModifiers();
         switch (virtualKey) {

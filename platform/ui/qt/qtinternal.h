@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class COleDataSource;
 class COleDropTarget;
@@ -67,6 +68,9 @@ WPARAM KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
 // A drag over a window's widget, for the window's drop target; true when
 // the window has one.
 bool ReportDrag(HWND hwnd, QEvent* event);
+// The desktop's clipboard and the print-setup dialog (qtclipboard.cpp).
+bool QtSetClipboardData(UINT format, const void* data, std::size_t size);
+bool QtChoosePrinter(const std::vector<CString>& names, int* index, QWidget* owner);
 // The backend's drag and drop (qtdragdrop.cpp).
 bool RegisterQtDropTarget(CWnd* wnd, COleDropTarget* target);
 void RevokeQtDropTarget(CWnd* wnd);
