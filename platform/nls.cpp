@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <cstdlib>
@@ -100,6 +101,48 @@ icu::UnicodeString FullYear(icu::UnicodeString pattern) {
     const int32_t at = pattern.indexOf(u"yy");
     if (at >= 0 && pattern.indexOf(u"yyy") < 0) pattern.replace(at, 2, u"yyyy");
     return pattern;
+}
+
+// A month and a year of four digits alone ("03.2023", "3/2023"), in the
+// order and with the separator of the short date pattern: the first of
+// that month. A day and a month ("15.03") never read so.
+bool MonthAndYear(const icu::UnicodeString& input, const icu::UnicodeString& pattern, COleDateTime* value) {
+    const int32_t monthAt = pattern.indexOf(u'M');
+    const int32_t yearAt = pattern.indexOf(u'y');
+    if (monthAt < 0 || yearAt < 0) return false;
+    // The separator: what follows the pattern's first field.
+    int32_t from = 0;
+    while (from < pattern.length() && u_isalpha(pattern.charAt(from))) ++from;
+    int32_t to = from;
+    while (to < pattern.length() && !u_isalpha(pattern.charAt(to))) ++to;
+    const icu::UnicodeString separator = pattern.tempSubString(from, to - from);
+    const int32_t at = separator.isEmpty() ? -1 : input.indexOf(separator);
+    if (at <= 0 || input.indexOf(separator, at + separator.length()) >= 0) return false;
+    const icu::UnicodeString first = input.tempSubString(0, at);
+    const icu::UnicodeString second = input.tempSubString(at + separator.length());
+    auto number = [](const icu::UnicodeString& digits, int* out) {
+        if (digits.isEmpty() || digits.length() > 4) return false;
+        int n = 0;
+        for (int32_t i = 0; i < digits.length(); ++i) {
+            const char16_t c = digits.charAt(i);
+            if (c < u'0' || c > u'9') return false;
+            n = n * 10 + (c - u'0');
+        }
+        *out = n;
+        return true;
+    };
+    const bool monthFirst = monthAt < yearAt;
+    const icu::UnicodeString& monthText = monthFirst ? first : second;
+    const icu::UnicodeString& yearText = monthFirst ? second : first;
+    int month = 0;
+    int year = 0;
+    if (monthText.length() > 2 || yearText.length() != 4 || !number(monthText, &month) || !number(yearText, &year))
+        return false;
+    if (month < 1 || month > 12) return false;
+    COleDateTime parsed;
+    if (parsed.SetDate(year, month, 1)) return false;
+    *value = parsed;
+    return true;
 }
 
 } // namespace
@@ -204,7 +247,7 @@ bool VarDateFromStr(const CString& text, COleDateTime* value) {
         *value = parsed;
         return true;
     }
-    return false;
+    return MonthAndYear(input, dates.front(), value);
 }
 
 namespace {

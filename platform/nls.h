@@ -27,8 +27,10 @@ CString GetTimeFormatW(const SYSTEMTIME& time);
 // them, leniently: the forms that GetDateFormatW and GetTimeFormatW give,
 // the date and time joined by ", " or blanks; years of two digits or all of
 // them; times with or without seconds; also the locale's medium and long
-// dates (month names). A text of a time alone gives the time on 1899-12-30,
-// a date alone midnight. False when the whole text does not read.
+// dates (month names); a month and a year of four digits alone, in the
+// short date's order ("03.2023", "3/2023"), give the first of the month. A
+// text of a time alone gives the time on 1899-12-30, a date alone midnight.
+// False when the whole text does not read.
 bool VarDateFromStr(const CString& text, COleDateTime* value);
 // The patterns behind GetDateFormatW and GetTimeFormatW ("M/d/yy" and
 // "h:mm:ss a" in en_US, "dd.MM.yy" and "HH:mm:ss" in de_DE), and the

@@ -112,6 +112,14 @@ TEST_F(Nls, LenientReading) {
         {"de_DE.UTF-8", "3/7/24", "-"},
         {"de_DE.UTF-8", "25:00:00", "-"},
         {"de_DE.UTF-8", "", "-"},
+        // A month and a year alone, in the short date's order: the first of the month.
+        {"de_DE.UTF-8", "03.2023", "20230301 000000"},
+        {"de_DE.UTF-8", "3.2023", "20230301 000000"},
+        {"de_DE.UTF-8", "2023.03", "-"},
+        {"de_DE.UTF-8", "13.2023", "-"},
+        {"de_DE.UTF-8", "15.03", "-"},
+        {"en_US.UTF-8", "3/2023", "20230301 000000"},
+        {"en_US.UTF-8", "3/23", "-"},
     };
     for (const Case& c : cases) {
         setenv("LC_ALL", c.locale, 1);

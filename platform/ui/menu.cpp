@@ -1,6 +1,8 @@
 #include "platform/ui/menu.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/wnd.h"
 #include "platform/ui/wndstate.h"
@@ -19,6 +21,8 @@ struct CMenus {
     std::mutex lock;
     std::set<HMENU> roots;
     std::unordered_map<HMENU, std::unique_ptr<CMenu>> views;
+    // The objects that created or attached a handle (they draw its owner-drawn items).
+    std::unordered_map<HMENU, CMenu*> permanent;
 };
 
 CMenus& Menus() {
@@ -33,6 +37,12 @@ void ForgetViews(HMENU menu, std::vector<std::unique_ptr<CMenu>>& gone) {
     if (it != Menus().views.end()) {
         gone.push_back(std::move(it->second));
         Menus().views.erase(it);
+    }
+    // An object whose handle went with a parent menu must not destroy it again.
+    auto held = Menus().permanent.find(menu);
+    if (held != Menus().permanent.end()) {
+        held->second->m_hMenu = nullptr;
+        Menus().permanent.erase(held);
     }
     for (auto& item : menu->items)
         if (item.popup) ForgetViews(item.popup.get(), gone);
@@ -70,8 +80,11 @@ std::unique_ptr<HMENU__> AdoptPopup(UINT_PTR handle) {
 HMENU__::CItem MakeItem(UINT flags, UINT_PTR idNewItem, const wchar_t* text, bool* ok) {
     HMENU__::CItem item;
     item.flags = flags & ~MF_BYPOSITION;
-    item.text = text ? CString(text) : CString();
     *ok = true;
+    if (flags & MF_OWNERDRAW)
+        item.data = reinterpret_cast<UINT_PTR>(text); // the caller's data, never read as text
+    else
+        item.text = text ? CString(text) : CString();
     if (flags & MF_POPUP) {
         item.popup = AdoptPopup(idNewItem);
         *ok = item.popup != nullptr;
@@ -113,9 +126,35 @@ void DestroyMenuHandle(HMENU menu) { DestroyRoot(menu); }
 
 } // namespace NUi
 
+namespace {
+
+void HoldPermanent(CMenu* menu) {
+    std::lock_guard lock(Menus().lock);
+    Menus().permanent[menu->m_hMenu] = menu;
+}
+
+void ReleasePermanent(CMenu* menu) {
+    if (!menu->m_hMenu) return;
+    std::lock_guard lock(Menus().lock);
+    auto it = Menus().permanent.find(menu->m_hMenu);
+    if (it != Menus().permanent.end() && it->second == menu) Menus().permanent.erase(it);
+}
+
+} // namespace
+
 CMenu::~CMenu() {
+    ReleasePermanent(this);
     if (m_bOwned && m_hMenu) DestroyRoot(m_hMenu);
 }
+
+CMenu* CMenu::FromHandlePermanent(HMENU menu) {
+    std::lock_guard lock(Menus().lock);
+    auto it = Menus().permanent.find(menu);
+    return it == Menus().permanent.end() ? nullptr : it->second;
+}
+
+void CMenu::DrawItem(DRAWITEMSTRUCT*) {}
+void CMenu::MeasureItem(MEASUREITEMSTRUCT*) {}
 
 CMenu* CMenu::FromHandle(HMENU menu) {
     if (!menu) return nullptr;
@@ -132,6 +171,7 @@ BOOL CMenu::CreateMenu() {
     if (m_hMenu) return FALSE;
     m_hMenu = NewRoot(false);
     m_bOwned = true;
+    HoldPermanent(this);
     return TRUE;
 }
 
@@ -139,6 +179,7 @@ BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu) return FALSE;
     m_hMenu = NewRoot(true);
     m_bOwned = true;
+    HoldPermanent(this);
     return TRUE;
 }
 
@@ -169,6 +210,7 @@ BOOL CMenu::LoadMenu(UINT id) {
 
 BOOL CMenu::DestroyMenu() {
     if (!m_hMenu) return FALSE;
+    ReleasePermanent(this);
     const BOOL ok = DestroyRoot(m_hMenu) ? TRUE : FALSE;
     m_hMenu = nullptr;
     m_bOwned = false;
@@ -179,10 +221,12 @@ BOOL CMenu::Attach(HMENU menu) {
     if (m_hMenu || !menu) return FALSE;
     m_hMenu = menu;
     m_bOwned = true;
+    HoldPermanent(this);
     return TRUE;
 }
 
 HMENU CMenu::Detach() {
+    ReleasePermanent(this);
     m_bOwned = false;
     return std::exchange(m_hMenu, nullptr);
 }
@@ -239,6 +283,7 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, const wcha
     HMENU__::CItem item = MakeItem(flags, idNewItem, text, &ok);
     if (!ok) return FALSE;
     HMENU__::CItem& old = owner->items[index];
+    if (!(flags & MF_OWNERDRAW)) item.data = old.data; // a new text keeps the item's data
     if (!(flags & MF_POPUP) && old.popup) {
         item.popup = std::move(old.popup);
         item.id = old.id;
@@ -282,6 +327,18 @@ HMENU__::CItem* CMenu::FindItem(HMENU menu, UINT idOrPosition, UINT flags) {
     HMENU owner;
     std::size_t index;
     return Locate(menu, idOrPosition, flags, &owner, &index) ? &owner->items[index] : nullptr;
+}
+
+BOOL CMenu::SetMenuItemData(UINT idItem, UINT_PTR data, UINT flags) {
+    HMENU__::CItem* item = FindItem(m_hMenu, idItem, flags);
+    if (!item) return FALSE;
+    item->data = data;
+    return TRUE;
+}
+
+UINT_PTR CMenu::GetMenuItemData(UINT idItem, UINT flags) const {
+    const HMENU__::CItem* item = FindItem(m_hMenu, idItem, flags);
+    return item ? item->data : 0;
 }
 
 UINT CMenu::EnableMenuItem(UINT idItem, UINT enable) {
@@ -354,3 +411,65 @@ BOOL CMenu::TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT*) {
     if (id && owner && !(flags & TPM_NONOTIFY)) owner->PostMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
     return TRUE;
 }
+
+namespace NUi {
+
+namespace {
+// The menu whose item the owner is measuring: WM_MEASUREITEM names no menu.
+thread_local HMENU t_measured = nullptr;
+} // namespace
+
+CSize MeasureMenuItem(CWnd* owner, HMENU menu, std::size_t index) {
+    if (!menu || index >= menu->items.size()) return CSize();
+    const HMENU__::CItem& item = menu->items[index];
+    MEASUREITEMSTRUCT m;
+    m.CtlType = ODT_MENU;
+    m.itemID = item.id;
+    m.itemData = item.data;
+    const HMENU before = std::exchange(t_measured, menu);
+    if (owner)
+        owner->SendMessage(WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&m));
+    else
+        OnMenuOwnerDraw(WM_MEASUREITEM, reinterpret_cast<LPARAM>(&m));
+    t_measured = before;
+    return CSize(static_cast<int>(m.itemWidth), static_cast<int>(m.itemHeight));
+}
+
+void DrawMenuItem(CWnd* owner, HMENU menu, std::size_t index, CDC* dc, const CRect& rect, UINT state) {
+    if (!menu || index >= menu->items.size()) return;
+    const HMENU__::CItem& item = menu->items[index];
+    DRAWITEMSTRUCT d;
+    d.CtlType = ODT_MENU;
+    d.itemID = item.id;
+    d.itemAction = ODA_DRAWENTIRE;
+    d.itemState = state | ((item.flags & (MF_GRAYED | MF_DISABLED)) ? ODS_DISABLED : 0);
+    d.hwndItem = reinterpret_cast<HWND>(menu);
+    d.hDC = dc;
+    d.rcItem = rect;
+    d.itemData = item.data;
+    const int saved = dc->SaveDC();
+    if (owner)
+        owner->SendMessage(WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
+    else
+        OnMenuOwnerDraw(WM_DRAWITEM, reinterpret_cast<LPARAM>(&d));
+    dc->RestoreDC(saved);
+}
+
+bool OnMenuOwnerDraw(UINT message, LPARAM lParam) {
+    if (!lParam) return false;
+    if (message == WM_MEASUREITEM) {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (m->CtlType != ODT_MENU) return false;
+        if (CMenu* menu = CMenu::FromHandlePermanent(t_measured)) menu->MeasureItem(m);
+        return true;
+    }
+    if (message == WM_DRAWITEM) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (d->CtlType != ODT_MENU) return false;
+        if (CMenu* menu = CMenu::FromHandlePermanent(static_cast<HMENU>(d->hwndItem))) menu->DrawItem(d);
+        return true;
+    }
+    return false;
+}
+
+} // namespace NUi

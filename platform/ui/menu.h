@@ -11,6 +11,8 @@
 #include <vector>
 
 class CWnd;
+struct DRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT;
 
 constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
@@ -23,6 +25,14 @@ constexpr UINT MF_BITMAP = 0x0004;
 constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_CHECKED = 0x0008;
 constexpr UINT MF_POPUP = 0x0010;
+// Column breaks: the item starts a new column (MF_MENUBARBREAK with a line
+// between the columns).
+constexpr UINT MF_MENUBARBREAK = 0x0020;
+constexpr UINT MF_MENUBREAK = 0x0040;
+// Drawn by the menu object (DrawItem, MeasureItem) through the owner
+// window's WM_DRAWITEM and WM_MEASUREITEM; the text argument of the
+// insertion is the item's data instead.
+constexpr UINT MF_OWNERDRAW = 0x0100;
 constexpr UINT MF_RADIOCHECK = 0x0200;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
 constexpr UINT TPM_RETURNCMD = 0x0100;
@@ -39,6 +49,7 @@ struct HMENU__ {
         UINT flags = 0; // MF_ state and kind bits
         UINT id = 0;
         CString text;
+        UINT_PTR data = 0; // the item data; an owner-drawn item's is what its insertion gave as text
         std::unique_ptr<HMENU__> popup;
     };
     std::vector<CItem> items;
@@ -59,6 +70,8 @@ public:
 
     // A view of a handle that does not own it; lives as long as the handle.
     static CMenu* FromHandle(HMENU menu);
+    // The object that created or attached the handle and holds it still; null for none.
+    static CMenu* FromHandlePermanent(HMENU menu);
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();
@@ -100,6 +113,16 @@ public:
     // Shows the popup at the screen point: with TPM_RETURNCMD the chosen
     // id, else TRUE after WM_COMMAND went to owner.
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* owner, const RECT* rect = nullptr);
+
+    // The data of an item (MF_BYCOMMAND or MF_BYPOSITION); 0 for none.
+    BOOL SetMenuItemData(UINT item, UINT_PTR data, UINT flags);
+    UINT_PTR GetMenuItemData(UINT item, UINT flags) const;
+
+    // An owner-drawn item of this menu: its size and its picture, asked for
+    // by the owner window's WM_MEASUREITEM and WM_DRAWITEM (CtlType ODT_MENU;
+    // a drawn item's hwndItem is the menu handle).
+    virtual void DrawItem(DRAWITEMSTRUCT* item);
+    virtual void MeasureItem(MEASUREITEMSTRUCT* item);
 
     // The item an id or position names, searching popups for an id; null when there is none.
     static HMENU__::CItem* FindItem(HMENU menu, UINT idOrPosition, UINT flags);

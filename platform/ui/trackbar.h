@@ -8,9 +8,6 @@
 
 constexpr const wchar_t* TRACKBAR_CLASS = L"msctls_trackbar32";
 
-// The system colour of selected items, which the channel's selection takes.
-constexpr int COLOR_HIGHLIGHT = 13;
-
 constexpr DWORD TBS_AUTOTICKS = 0x0001;
 constexpr DWORD TBS_VERT = 0x0002;
 constexpr DWORD TBS_HORZ = 0x0000;

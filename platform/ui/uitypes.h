@@ -229,9 +229,11 @@ constexpr LRESULT DLGC_BUTTON = 0x2000;
 
 // System colour indices.
 constexpr int COLOR_BACKGROUND = 1; // the desktop's
+constexpr int COLOR_MENU = 4;
 constexpr int COLOR_WINDOW = 5;
 constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_INACTIVEBORDER = 11;
+constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_BTNFACE = 15;
 constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_GRAYTEXT = 17;

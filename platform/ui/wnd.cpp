@@ -615,6 +615,11 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    // An owner-drawn menu item is measured and drawn by its menu object.
+    if (NUi::OnMenuOwnerDraw(message, lParam)) {
+        if (result) *result = TRUE;
+        return TRUE;
+    }
     // A control's notification goes back to the control first.
     if ((message == WM_NOTIFY || message == WM_DRAWITEM || message == WM_MEASUREITEM || message == WM_COMPAREITEM) &&
         lParam) {
@@ -1304,6 +1309,7 @@ COLORREF GetSysColor(int index) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetSysColor(index);
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
     case COLOR_BTNFACE: return RGB(240, 240, 240);

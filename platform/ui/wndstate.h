@@ -117,5 +117,14 @@ unsigned long MenuGeneration();
 void TouchMenus();
 // Destroys a menu handle that nothing else holds (a window's at its end).
 void DestroyMenuHandle(HMENU menu);
+// An owner-drawn item (index in menu): its size as the owner's
+// WM_MEASUREITEM gives it, and its picture drawn by the owner's
+// WM_DRAWITEM into dc at rect. Without an owner the menu object is asked.
+CSize MeasureMenuItem(CWnd* owner, HMENU menu, std::size_t index);
+void DrawMenuItem(CWnd* owner, HMENU menu, std::size_t index, CDC* dc, const CRect& rect, UINT state);
+// A window's default answer to WM_MEASUREITEM and WM_DRAWITEM of a menu
+// item (ODT_MENU): the menu object's MeasureItem or DrawItem; false for
+// any other message.
+bool OnMenuOwnerDraw(UINT message, LPARAM lParam);
 
 } // namespace NUi

@@ -174,6 +174,7 @@ public:
         const QPalette palette = QApplication::palette();
         switch (index) {
         case COLOR_WINDOW: return FromQColor(palette.color(QPalette::Base));
+        case COLOR_MENU: return FromQColor(palette.color(QPalette::Window));
         case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
         case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
         case COLOR_HIGHLIGHT: return FromQColor(palette.color(QPalette::Highlight));
@@ -189,12 +190,14 @@ public:
         default: return FromQColor(palette.color(QPalette::WindowText));
         }
     }
-    UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd*) override {
+    UINT TrackPopupMenu(HMENU menu, int x, int y, CWnd* owner) override {
         QMenu popup;
-        Fill(&popup, *menu);
+        popup.setObjectName(QStringLiteral("LumivuePopupMenu"));
+        UINT inGrid = 0;
+        FillQtMenu(&popup, menu, owner, &inGrid);
         QAction* chosen = popup.exec(QPoint(x, y));
         RethrowPending();
-        return chosen ? chosen->data().toUInt() : 0;
+        return chosen ? chosen->data().toUInt() : inGrid;
     }
     std::unique_ptr<IGMessagePump> CreatePump() override { return std::make_unique<CQtPump>(); }
     void Beep() override { QApplication::beep(); }
@@ -336,23 +339,6 @@ private:
     static QWidget* OwnerWidget(CWnd* owner) {
         CWnd* top = owner ? owner->GetTopLevelParent() : nullptr;
         return top ? WidgetOf(top->m_hWnd) : nullptr;
-    }
-    static void Fill(QMenu* into, const HMENU__& menu) {
-        for (const HMENU__::CItem& item : menu.items) {
-            if (item.flags & MF_SEPARATOR) {
-                into->addSeparator();
-            } else if (item.popup) {
-                QMenu* sub = into->addMenu(ToQ(item.text));
-                sub->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-                Fill(sub, *item.popup);
-            } else {
-                QAction* a = into->addAction(ToQ(item.text));
-                a->setData(item.id);
-                a->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
-                a->setCheckable((item.flags & MF_CHECKED) != 0);
-                a->setChecked((item.flags & MF_CHECKED) != 0);
-            }
-        }
     }
 };
 

@@ -22,6 +22,7 @@ class COleDataSource;
 class COleDropTarget;
 class CWnd;
 class QEvent;
+class QMenu;
 class QWidget;
 
 namespace NUi {
@@ -86,5 +87,10 @@ void ShowStandardCursor(UINT id);
 void ShowImageCursor(const CPixels& pixels, CPoint hotSpot);
 class IDCImpl;
 std::unique_ptr<IDCImpl> CreateQtDC(CPixels* pixels);
+
+// The items of a menu into a QMenu, owner-drawn items and column breaks
+// included; an action carries its command id as data, and a choice made
+// in a column grid is written to chosen.
+void FillQtMenu(QMenu* into, HMENU menu, CWnd* owner, UINT* chosen);
 
 } // namespace NUi
