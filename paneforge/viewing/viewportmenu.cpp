@@ -21,11 +21,9 @@
 
 #include <memory>
 
-using namespace NViewportIds;
-
 void CUIViewport::OnZoomPreset(UINT id) {
     CUIZoomPresetMgr* presets = CUIZoomPresetMgr::Instance();
-    const int index = static_cast<int>(id - ZOOM_PRESET_FIRST);
+    const int index = static_cast<int>(id - NViewportIds::ZOOM_PRESET_FIRST);
     if (presets->SetCurSel(index) < 0) return;
     const CZoomPreset preset(presets->GetPreset(index));
     ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(preset.GetZoom(), true));
@@ -50,32 +48,32 @@ void CUIViewport::DisplayPopupMenu(CPoint point) {
     const auto item = [&](unsigned id, unsigned text) { NUIMenuUtils::AddMenuItem(&menu, id, text, -1); };
 
     if (image && has(POPUP_ZOOM_ABSOLUTE | POPUP_ZOOM_RELATIVE | POPUP_ZOOM_TRUE_SIZE | POPUP_ZOOM_FIT))
-        submenu(MENU_ZOOM, CUIMsgStr::kNoText);
-    if (image && has(POPUP_WINDOW_PRESETS)) submenu(MENU_WL_PRESETS, CUIMsgStr::kNoText);
-    if (has(POPUP_SCOPE)) submenu(MENU_SCOPE, TEXT_SCOPE);
+        submenu(NViewportIds::MENU_ZOOM, CUIMsgStr::kNoText);
+    if (image && has(POPUP_WINDOW_PRESETS)) submenu(NViewportIds::MENU_WL_PRESETS, CUIMsgStr::kNoText);
+    if (has(POPUP_SCOPE)) submenu(NViewportIds::MENU_SCOPE, NViewportIds::TEXT_SCOPE);
     const bool multiFrame = image && context->GetImage() && context->GetImage()->GetFrameCount() > 1;
     if ((has(POPUP_CINE) && imageOrCine) || (has(POPUP_CINE_MULTIFRAME) && multiFrame))
-        submenu(MENU_CINE, TEXT_CINE);
-    if (imageOrCine && has(POPUP_ORIENTATION)) submenu(MENU_ORIENTATION, TEXT_ORIENTATION);
+        submenu(NViewportIds::MENU_CINE, NViewportIds::TEXT_CINE);
+    if (imageOrCine && has(POPUP_ORIENTATION)) submenu(NViewportIds::MENU_ORIENTATION, NViewportIds::TEXT_ORIENTATION);
     if (cine) {
-        NUIMenuUtils::AddSubmenuI18N(&menu, MENU_SUBTRACT, CString(L"Toggle Subtract!"), -1);
-        UpdateSubmenu(&menu, MENU_SUBTRACT);
+        NUIMenuUtils::AddSubmenuI18N(&menu, NViewportIds::MENU_SUBTRACT, CString(L"Toggle Subtract!"), -1);
+        UpdateSubmenu(&menu, NViewportIds::MENU_SUBTRACT);
     }
-    if (image && has(POPUP_IMAGE_A | POPUP_IMAGE_B)) submenu(MENU_IMAGE, TEXT_IMAGE);
+    if (image && has(POPUP_IMAGE_A | POPUP_IMAGE_B)) submenu(NViewportIds::MENU_IMAGE, NViewportIds::TEXT_IMAGE);
     if (image && has(POPUP_ANNOTATIONS)) {
-        submenu(MENU_ANNOTATIONS, TEXT_ANNOTATIONS);
+        submenu(NViewportIds::MENU_ANNOTATIONS, NViewportIds::TEXT_ANNOTATIONS);
         if (std::unique_ptr<CMenu> texts = CreateMenuAnnotTextPredefined())
-            NUIMenuUtils::AddSubmenu(&menu, texts.get(), TEXT_PREDEFINED, -1);
+            NUIMenuUtils::AddSubmenu(&menu, texts.get(), NViewportIds::TEXT_PREDEFINED, -1);
     }
-    if (image && has(POPUP_MASK)) submenu(MENU_MASK, TEXT_MASK);
-    if (image && has(POPUP_FILTERS)) submenu(MENU_FILTERS, TEXT_FILTERS);
-    if (image && has(POPUP_DISPLAY)) submenu(MENU_DISPLAY, TEXT_DISPLAY);
-    if (image && has(POPUP_EXPORT)) submenu(MENU_EXPORT, TEXT_EXPORT);
-    if (image && has(POPUP_INFO)) item(INFO, TEXT_INFO);
-    if (image && has(POPUP_COPY)) item(COPY, TEXT_COPY);
-    if (image && has(POPUP_EXTRA_ITEM)) item(EXTRA_ITEM, EXTRA_ITEM);
-    if (image && has(POPUP_WINDOW_PRESETS)) item(WINDOW_PALETTE_COLOR, CUIMsgStr::kNoText);
-    if (image && has(POPUP_RESET)) item(RESET, TEXT_RESET);
+    if (image && has(POPUP_MASK)) submenu(NViewportIds::MENU_MASK, NViewportIds::TEXT_MASK);
+    if (image && has(POPUP_FILTERS)) submenu(NViewportIds::MENU_FILTERS, NViewportIds::TEXT_FILTERS);
+    if (image && has(POPUP_DISPLAY)) submenu(NViewportIds::MENU_DISPLAY, NViewportIds::TEXT_DISPLAY);
+    if (image && has(POPUP_EXPORT)) submenu(NViewportIds::MENU_EXPORT, NViewportIds::TEXT_EXPORT);
+    if (image && has(POPUP_INFO)) item(NViewportIds::INFO, NViewportIds::TEXT_INFO);
+    if (image && has(POPUP_COPY)) item(NViewportIds::COPY, NViewportIds::TEXT_COPY);
+    if (image && has(POPUP_EXTRA_ITEM)) item(NViewportIds::EXTRA_ITEM, NViewportIds::EXTRA_ITEM);
+    if (image && has(POPUP_WINDOW_PRESETS)) item(NViewportIds::WINDOW_PALETTE_COLOR, CUIMsgStr::kNoText);
+    if (image && has(POPUP_RESET)) item(NViewportIds::RESET, NViewportIds::TEXT_RESET);
 
     // The layout menu draws its items itself: it and the layouts it shows
     // must outlive the tracking.
@@ -90,14 +88,14 @@ void CUIViewport::DisplayPopupMenu(CPoint point) {
         if (layouts->Create(*subArea->GetMonitorGroup(), area->GetAutomatedHangingProtocols(), defaults)) {
             layoutPosition = menu.GetMenuItemCount();
             menu.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(layouts->GetSafeHmenu()),
-                            CUIMsgStr(TEXT_HANGING_PROTOCOLS, 0).ToString());
+                            CUIMsgStr(NViewportIds::TEXT_HANGING_PROTOCOLS, 0).ToString());
             // Protocols hang on one sub-area only; elsewhere they are shown, greyed.
             if (area->GetHPViewingSubArea() != subArea)
                 menu.EnableMenuItem(static_cast<UINT>(layoutPosition), MF_BYPOSITION | MF_GRAYED);
         }
     }
     if (has(POPUP_MONITOR_LAYOUT))
-        submenu(CCtlMonitorSystem::Instance()->IsMultiMonitor() ? MENU_LAYOUT_MULTI : MENU_LAYOUT, TEXT_LAYOUT);
+        submenu(CCtlMonitorSystem::Instance()->IsMultiMonitor() ? NViewportIds::MENU_LAYOUT_MULTI : NViewportIds::MENU_LAYOUT, NViewportIds::TEXT_LAYOUT);
 
     PostPopupMenu(&menu);
     if (m_assignShortcuts) NUIMenuUtils::AssignShortcuts(&menu, NShortcut::GetCurrentShortCutTable());
@@ -116,13 +114,13 @@ void CUIViewport::OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu) {
 }
 
 void CUIViewport::UpdateSubmenu(CMenu* menu, unsigned id) {
-    if (id == 0 || id == MENU_WL_PRESETS) {
+    if (id == 0 || id == NViewportIds::MENU_WL_PRESETS) {
         NUIMenuUtils::UpdateWindowLevelPresets(menu, this);
         m_currentPreset = GetCurrentWLPreset();
     }
-    if (id == 0 || id == MENU_ZOOM) UpdateZoomSubmenu(menu);
-    if (id == 0 || id == MENU_SCOPE) UpdateScopeSubmenu(menu);
-    if (id == 0 || id == MENU_CINE) UpdateCineSubmenu(menu);
+    if (id == 0 || id == NViewportIds::MENU_ZOOM) UpdateZoomSubmenu(menu);
+    if (id == 0 || id == NViewportIds::MENU_SCOPE) UpdateScopeSubmenu(menu);
+    if (id == 0 || id == NViewportIds::MENU_CINE) UpdateCineSubmenu(menu);
 }
 
 bool CUIViewport::IsTrueSizeAvailable() const {
@@ -133,7 +131,7 @@ bool CUIViewport::IsTrueSizeAvailable() const {
 }
 
 void CUIViewport::UpdateZoomSubmenu(CMenu* menu) {
-    const int position = NUIMenuUtils::FindMenuString(*menu, MENU_ZOOM);
+    const int position = NUIMenuUtils::FindMenuString(*menu, NViewportIds::MENU_ZOOM);
     if (position < 0) return;
     CVImageContext* context = GetImageContext();
     CVZoom current = context ? context->GetZoom() : CVZoom(static_cast<CVZoom::EType>(0), 1.0);
@@ -154,38 +152,38 @@ void CUIViewport::UpdateZoomSubmenu(CMenu* menu) {
         // item 10013, and the absolute presets in a column of their own.
         if (i > 0 && type == CVZoom::ABSOLUTE && presets->GetPreset(i - 1).GetZoom().GetType() == CVZoom::RELATIVE) {
             if (mask & POPUP_ZOOM_TRUE_SIZE)
-                zoom->AppendMenu(MF_STRING, ZOOM_TRUE_SIZE, CUIMsgStr(TEXT_TRUE_SIZE, 0).ToString());
-            if (mask & POPUP_ZOOM_FIT) zoom->AppendMenu(MF_STRING, ZOOM_FIT, CUIMsgStr(TEXT_ZOOM_FIT, 0).ToString());
+                zoom->AppendMenu(MF_STRING, NViewportIds::ZOOM_TRUE_SIZE, CUIMsgStr(NViewportIds::TEXT_TRUE_SIZE, 0).ToString());
+            if (mask & POPUP_ZOOM_FIT) zoom->AppendMenu(MF_STRING, NViewportIds::ZOOM_FIT, CUIMsgStr(NViewportIds::TEXT_ZOOM_FIT, 0).ToString());
             breakFlag = MF_MENUBARBREAK;
         }
         if ((type == CVZoom::ABSOLUTE && (mask & POPUP_ZOOM_ABSOLUTE)) ||
             (type == CVZoom::RELATIVE && (mask & POPUP_ZOOM_RELATIVE))) {
             const UINT checked = preset.GetZoom() == current ? MF_CHECKED : MF_UNCHECKED;
-            zoom->AppendMenu(MF_STRING | checked | breakFlag, ZOOM_PRESET_FIRST + static_cast<UINT>(i), preset.GetName());
+            zoom->AppendMenu(MF_STRING | checked | breakFlag, NViewportIds::ZOOM_PRESET_FIRST + static_cast<UINT>(i), preset.GetName());
             breakFlag = 0;
         }
     }
-    zoom->EnableMenuItem(ZOOM_TRUE_SIZE, MF_BYCOMMAND | (trueSize ? MF_ENABLED : MF_GRAYED));
-    zoom->CheckMenuItem(ZOOM_TRUE_SIZE, MF_BYCOMMAND | (current.GetType() == CVZoom::TRUE_SIZE ? MF_CHECKED : MF_UNCHECKED));
-    NUIMenuUtils::AddSubmenu(menu, zoom.get(), MENU_ZOOM, position);
+    zoom->EnableMenuItem(NViewportIds::ZOOM_TRUE_SIZE, MF_BYCOMMAND | (trueSize ? MF_ENABLED : MF_GRAYED));
+    zoom->CheckMenuItem(NViewportIds::ZOOM_TRUE_SIZE, MF_BYCOMMAND | (current.GetType() == CVZoom::TRUE_SIZE ? MF_CHECKED : MF_UNCHECKED));
+    NUIMenuUtils::AddSubmenu(menu, zoom.get(), NViewportIds::MENU_ZOOM, position);
 }
 
 void CUIViewport::UpdateScopeSubmenu(CMenu* menu) {
     CUIDeskTop* desktop = GetUIDeskTop();
     const bool several = desktop && CUIViewportIterator(desktop, true).GetCount() > 1;
-    const CString text = CUIMsgStr(several ? TEXT_SCOPE_SELECTED : TEXT_SCOPE_VIEWPORT, 0).ToString();
-    menu->ModifyMenu(SCOPE_SELECTION, MF_BYCOMMAND | MF_STRING, SCOPE_SELECTION, text);
+    const CString text = CUIMsgStr(several ? NViewportIds::TEXT_SCOPE_SELECTED : NViewportIds::TEXT_SCOPE_VIEWPORT, 0).ToString();
+    menu->ModifyMenu(NViewportIds::SCOPE_SELECTION, MF_BYCOMMAND | MF_STRING, NViewportIds::SCOPE_SELECTION, text);
 }
 
 void CUIViewport::UpdateCineSubmenu(CMenu* menu) {
-    const int position = NUIMenuUtils::FindMenuString(*menu, MENU_CINE);
+    const int position = NUIMenuUtils::FindMenuString(*menu, NViewportIds::MENU_CINE);
     if (position >= 0) {
         CMenu* cineMenu = menu->GetSubMenu(position);
-        if (cineMenu && cineMenu->GetMenuState(CINE_TAG_SPEED, MF_BYCOMMAND) == kMenuError)
-            cineMenu->InsertMenu(CINE_FIRST_ITEM, MF_BYCOMMAND | MF_STRING | MF_MENUBARBREAK, CINE_TAG_SPEED,
-                                 CUIMsgStr(TEXT_CINE_TAG_SPEED, 0).ToString());
+        if (cineMenu && cineMenu->GetMenuState(NViewportIds::CINE_TAG_SPEED, MF_BYCOMMAND) == kMenuError)
+            cineMenu->InsertMenu(NViewportIds::CINE_FIRST_ITEM, MF_BYCOMMAND | MF_STRING | MF_MENUBARBREAK, NViewportIds::CINE_TAG_SPEED,
+                                 CUIMsgStr(NViewportIds::TEXT_CINE_TAG_SPEED, 0).ToString());
     }
     CVCineContext* cine = GetCineContext();
     const bool taggable = cine && cine->GetFrameCount() > 1 && !IsCineLinkActive();
-    menu->EnableMenuItem(TAG_CINE_IMAGES, MF_BYCOMMAND | (taggable ? MF_ENABLED : MF_GRAYED));
+    menu->EnableMenuItem(NViewportIds::TAG_CINE_IMAGES, MF_BYCOMMAND | (taggable ? MF_ENABLED : MF_GRAYED));
 }
