@@ -4,6 +4,7 @@
 // presets over the scope, undone in one step; presets chosen by name; copy
 // into the clipboard and its audit record, read back with sqlite3, only for
 // a user who may export studies; and the bitmap export read by ImageMagick.
+#include "export_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "authority/auditstore.h"
@@ -133,13 +134,6 @@ protected:
         return {data.Get(), data.Get() + size};
     }
     // The stored audit records as "type|reason|study" lines, read by sqlite3.
-    std::string AuditRecords() {
-        const std::string path = CAuditStore::DefaultPath().ToUtf8();
-        if (!std::ifstream(path)) return "";
-        std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + path + "' \"SELECT type, reason, study FROM audit ORDER BY id\"", &out), 0);
-        return out;
-    }
     std::string StudyUID() { return m_ct->GetUID(NDcm::tagStudyInstanceUID).ToString().ToUtf8(); }
 
     NTest::CTestDeskTop* m_desk = nullptr;
@@ -291,7 +285,7 @@ TEST_F(ViewportCommands, CopyPutsTheGrabOnTheClipboardAndAuditsOnlyForAnExporter
     Command(Ids::COPY);
     std::string bytes;
     EXPECT_FALSE(NGClipboard::GetProcessClipboardData(8, &bytes)) << "a disabled command is dropped";
-    EXPECT_EQ(AuditRecords(), "");
+    EXPECT_EQ(NTest::AuditRecords(), "");
 
     CAuthority::Instance()->LogOff();
     LogOn(new CNoAuthority);
@@ -302,7 +296,7 @@ TEST_F(ViewportCommands, CopyPutsTheGrabOnTheClipboardAndAuditsOnlyForAnExporter
     std::vector<unsigned char> dib(static_cast<std::size_t>(bitmap.GetDibLength()));
     ASSERT_TRUE(bitmap.WriteDib(dib.data()));
     EXPECT_EQ(bytes, std::string(dib.begin(), dib.end()));
-    EXPECT_EQ(AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
 }
 
 TEST_F(ViewportCommands, SaveImageAsBitmapWritesTheShownPictureThatImageMagickReads) {
@@ -317,19 +311,8 @@ TEST_F(ViewportCommands, SaveImageAsBitmapWritesTheShownPictureThatImageMagickRe
     EXPECT_EQ(size, std::to_string(client.Width()) + " " + std::to_string(client.Height()));
     // The grab: the surface as the device-independent bitmap a copy makes,
     // behind a file header of its own, decoded by ImageMagick as well.
-    const CVCopyBitmap bitmap(m_context->GetSurface(), true);
-    std::vector<unsigned char> grab(14 + static_cast<std::size_t>(bitmap.GetDibLength()));
-    ASSERT_TRUE(bitmap.WriteDib(grab.data() + 14));
-    const auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) grab[at + i] = static_cast<unsigned char>(v >> (8 * i));
-    };
-    grab[0] = 'B';
-    grab[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(grab.size()));
-    put32(10, 14 + static_cast<std::uint32_t>(bitmap.GetHeaderSize()));
     const std::string grabbed = m_dir / "grab.bmp";
-    std::ofstream(grabbed, std::ios::binary).write(reinterpret_cast<const char*>(grab.data()),
-                                                    static_cast<std::streamsize>(grab.size()));
+    NTest::WriteGrabBmp(m_context->GetSurface(), grabbed);
     std::string difference;
     NTest::Run("compare -metric AE '" + shown + "' '" + grabbed + "' null: 2>&1", &difference);
     EXPECT_EQ(difference, "0");

@@ -7,6 +7,7 @@
 // record.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
+#include "export_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "authority/auditstore.h"
@@ -219,29 +220,11 @@ protected:
         peer.join();
         return status;
     }
-    std::string AuditRecords() {
-        const std::string path = CAuditStore::DefaultPath().ToUtf8();
-        if (!std::ifstream(path)) return "";
-        std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + path + "' \"SELECT type, reason, study FROM audit ORDER BY id\"", &out), 0);
-        return out;
-    }
     std::string StudyUID() { return m_ct->GetUID(NDcm::tagStudyInstanceUID).ToString().ToUtf8(); }
     // The viewport's grab as a BMP file of its own.
     std::string GrabFile(const std::string& name) {
-        const CVCopyBitmap bitmap(m_viewports[0]->GetSurface(), true);
-        std::vector<unsigned char> grab(14 + static_cast<std::size_t>(bitmap.GetDibLength()));
-        EXPECT_TRUE(bitmap.WriteDib(grab.data() + 14));
-        const auto put32 = [&](std::size_t at, std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) grab[at + i] = static_cast<unsigned char>(v >> (8 * i));
-        };
-        grab[0] = 'B';
-        grab[1] = 'M';
-        put32(2, static_cast<std::uint32_t>(grab.size()));
-        put32(10, 14 + static_cast<std::uint32_t>(bitmap.GetHeaderSize()));
         const std::string file = m_dir / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(grab.data()),
-                                                    static_cast<std::streamsize>(grab.size()));
+        NTest::WriteGrabBmp(m_viewports[0]->GetSurface(), file);
         return file;
     }
 
@@ -288,9 +271,9 @@ TEST_F(ViewportMenuOnX, TheZoomSubmenuHasTwoColumnsAndTwoToOneZoomsUntilUndone) 
 TEST_F(ViewportMenuOnX, CopyFromTheMenuPutsTheGrabOnTheDesktopsClipboardAndAuditsOnce) {
     const bool handled = RightClickThen({{[&] { return OpenMenu() && Action(OpenMenu(), "Copy"); },
                                           [&] { ClickAt(Centre(OpenMenu(), Action(OpenMenu(), "Copy"))); }}},
-                                        [&] { return !AuditRecords().empty(); });
+                                        [&] { return !NTest::AuditRecords().empty(); });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
     const std::string png = m_dir / "clip.png";
     std::string out;
     ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
