@@ -18,6 +18,7 @@ lv_add_tests(paneforge_viewcmd_tests
   SOURCES
     tests/idlecmd_test.cpp
     tests/viewcmd_test.cpp
+    tests/viewportcmds_test.cpp
   LIBS PaneForge)
 if(TARGET paneforge_viewcmd_tests)
   target_include_directories(paneforge_viewcmd_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests

@@ -37,10 +37,15 @@ target_sources(PaneForge PRIVATE
   viewing/viewportpaint.cpp
   viewing/viewportmouse.cpp
   viewing/viewportcine.cpp
+  viewing/viewportcmds.cpp
+  viewing/viewportexport.cpp
+  viewing/viewportmenu.cpp
   viewing/cinecontroller.cpp
   viewing/cinelink.cpp
   viewing/sliderctrl.cpp
 )
+# Print and copy ask for the export permission and write the audit trail.
+target_link_libraries(PaneForge PUBLIC Authority)
 
 # The zoom presets of the viewports' zoom submenu and the print dialog of
 # their print command.
@@ -115,10 +120,13 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   add_executable(paneforge_viewport_xvfb_tests tests/viewport_xvfb_test.cpp tests/hanging_xvfb_test.cpp
     tests/cine_xvfb_test.cpp)
   target_sources(paneforge_viewport_xvfb_tests PRIVATE tests/magglass_xvfb_test.cpp)
+  # The popup menu driven through its Qt menus; copy read back by xclip,
+  # print read by poppler.
+  target_sources(paneforge_viewport_xvfb_tests PRIVATE tests/viewportmenu_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main)
+    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(paneforge_viewport_xvfb_tests PRIVATE
     LV_VIEWAREA_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"

@@ -2,7 +2,9 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/exceptions.h"
+#include "pixelvane/imagecontext.h"
 #include "pixelvane/surfacegdi.h"
+#include "pixelvane/vlutils.h"
 
 namespace {
 
@@ -28,6 +30,25 @@ std::unique_ptr<CVSurface> CVViewport::CreateSurfaceX(bool onScreen, bool colour
         }
     }
     return CreateGDISurface(this, onScreen, colour, size);
+}
+
+void CVViewport::GetWindowLevelPresets(RGQ<CDWindowLevel>* out) const {
+    if (const CVImageContext* context = GetImageContext()) NVLUtils::GetWindowLevelPresets(*context, out);
+}
+
+CDWindowLevel CVViewport::GetWLPreset(int index) const {
+    RGQ<CDWindowLevel> presets;
+    GetWindowLevelPresets(&presets);
+    if (index < 0 || index >= presets.GetSize()) return CDWindowLevel(WT_NONE);
+    return *presets[index];
+}
+
+int CVViewport::GetCurrentWLPreset() const {
+    const CVImageContext* context = GetImageContext();
+    if (!context) return -1;
+    RGQ<CDWindowLevel> presets;
+    NVLUtils::GetWindowLevelPresets(*context, &presets);
+    return NVLUtils::FindWindowLevelByDisplayName(presets, context->GetWindowLevel(false).GetDisplayName());
 }
 
 std::unique_ptr<CVSurface> CVViewportView::CreateSurfaceX(bool onScreen, bool colour, CSize size) {

@@ -5,6 +5,8 @@
 // our own pixel buffers.
 #pragma once
 
+#include "basecraft/rgq.h"
+#include "modelcore/windowlevel.h"
 #include "pixelvane/viewport.h"
 #include "platform/ui/view.h"
 #include "platform/ui/wnd.h"
@@ -12,6 +14,13 @@
 class CVViewport : public CVViewportT<CWnd> {
 public:
     std::unique_ptr<CVSurface> CreateSurfaceX(bool onScreen, bool colour, CSize size) override;
+
+    // The window/level presets of the shown image (out stays as it is
+    // without an image); the one at an index (window type 0 outside the
+    // list); the index of the one in force, -1 for none.
+    void GetWindowLevelPresets(RGQ<CDWindowLevel>* out) const;
+    CDWindowLevel GetWLPreset(int index) const;
+    int GetCurrentWLPreset() const;
 };
 
 class CVViewportView : public CVViewportT<CView> {

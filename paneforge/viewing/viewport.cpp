@@ -14,6 +14,7 @@
 #include "paneforge/viewing/viewingareawnd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "paneforge/viewing/viewportids.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/cinecmd.h"
@@ -43,10 +44,39 @@ ON_WM_MBUTTONDOWN()
 ON_WM_MBUTTONUP()
 ON_WM_MBUTTONDBLCLK()
 ON_WM_DESTROY()
+ON_WM_INITMENUPOPUP()
 ON_MESSAGE(CUIViewport::WM_TAG_VALUE_PROBE, OnTagValueProbe)
 ON_COMMAND_RANGE(CUIViewport::ID_LAYOUT_SERIES_AREAS_FIRST, CUIViewport::ID_LAYOUT_VIEWPORTS_FIRST - 1,
                  OnChangeLayoutSeriesAreas)
 ON_COMMAND_RANGE(CUIViewport::ID_LAYOUT_VIEWPORTS_FIRST, CUIViewport::ID_LAYOUT_VIEWPORTS_LAST, OnChangeLayoutViewports)
+ON_COMMAND_RANGE(NViewportIds::ZOOM_RELATIVE_FIRST, NViewportIds::ZOOM_RELATIVE_FIRST + 3, OnZoomRelative)
+ON_COMMAND_RANGE(NViewportIds::ZOOM_ABSOLUTE_FIRST, NViewportIds::ZOOM_ABSOLUTE_FIRST + 3, OnZoomAbsolute)
+ON_COMMAND(NViewportIds::ZOOM_TRUE_SIZE, OnZoomTrueSize)
+ON_COMMAND_RANGE(NViewportIds::ZOOM_PRESET_FIRST, NViewportIds::ZOOM_PRESET_LAST, OnZoomPreset)
+ON_COMMAND_RANGE(NViewportIds::WL_PRESET_FIRST, NViewportIds::WL_PRESET_LAST, OnChangePreset)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::WL_PRESET_FIRST, NViewportIds::WL_PRESET_LAST, OnUpdatePreset)
+ON_COMMAND_RANGE(NViewportIds::WINDOW_FUNCTION_FIRST, NViewportIds::WINDOW_FUNCTION_LAST, OnMenuChangeWindowLevelType)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::WINDOW_FUNCTION_FIRST, NViewportIds::WINDOW_FUNCTION_LAST, OnUpdateWindowType)
+ON_UPDATE_COMMAND_UI(NViewportIds::WINDOW_PALETTE_COLOR, OnUpdateWindowTypePaletteColor)
+ON_COMMAND(NViewportIds::INVERT, OnInvert)
+ON_UPDATE_COMMAND_UI(NViewportIds::INVERT, OnUpdateInvert)
+ON_COMMAND(NViewportIds::FLIP_HORZ, OnFlipHorz)
+ON_COMMAND(NViewportIds::FLIP_VERT, OnFlipVert)
+ON_COMMAND(NViewportIds::ROTATE_LEFT, OnRotateLeft)
+ON_COMMAND(NViewportIds::ROTATE_RIGHT, OnRotateRight)
+ON_COMMAND(NViewportIds::QUALITY_LINEAR, OnQualityLinear)
+ON_COMMAND(NViewportIds::QUALITY_PIXEL, OnQualityPixel)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::QUALITY_LINEAR, NViewportIds::QUALITY_PIXEL, OnUpdateQuality)
+ON_COMMAND(NViewportIds::RESET, OnReset)
+ON_COMMAND(NViewportIds::UNDO_LAST, OnUndoLastCommand)
+ON_COMMAND(NViewportIds::FULL_SCREEN, OnFullScreen)
+ON_COMMAND(NViewportIds::MARK_IMAGE, OnMarkImage)
+ON_COMMAND(NViewportIds::INFO, OnInfo)
+ON_COMMAND(NViewportIds::TAG_CINE_IMAGES, OnTagCineImages)
+ON_COMMAND(NViewportIds::COPY, OnCopy)
+ON_UPDATE_COMMAND_UI(NViewportIds::COPY, OnUpdateExport)
+ON_COMMAND(NViewportIds::PRINT, OnPrint)
+ON_UPDATE_COMMAND_UI(NViewportIds::PRINT, OnUpdateExport)
 ON_MESSAGE(WM_CINE_DISPLAY_NEXT_FRAME, OnDisplayNextFrame)
 ON_MESSAGE(WM_VSCROLL, OnVScrollMessage)
 END_MESSAGE_MAP()

@@ -10,6 +10,7 @@
 #include "paneforge/viewing/areabase.h"
 #include "pixelvane/viewports.h"
 #include "platform/cstring.h"
+#include "platform/ui/menu.h"
 
 #include <memory>
 
@@ -52,6 +53,31 @@ public:
     static constexpr UINT ID_LAYOUT_SERIES_AREAS_FIRST = 10600;
     static constexpr UINT ID_LAYOUT_VIEWPORTS_FIRST = 10606;
     static constexpr UINT ID_LAYOUT_VIEWPORTS_LAST = 10620;
+    // The groups of the popup menu, one bit each (see DisplayPopupMenu).
+    enum EPopupGroup : unsigned long {
+        POPUP_ZOOM_ABSOLUTE = 0x1,
+        POPUP_ZOOM_RELATIVE = 0x2,
+        POPUP_ZOOM_TRUE_SIZE = 0x4,
+        POPUP_ZOOM_FIT = 0x8,
+        POPUP_SCOPE = 0x10,
+        POPUP_CINE = 0x20,
+        POPUP_ORIENTATION = 0x40,
+        POPUP_IMAGE_A = 0x80,
+        POPUP_IMAGE_B = 0x100,
+        POPUP_ANNOTATIONS = 0x200,
+        POPUP_MASK = 0x400,
+        POPUP_DISPLAY = 0x1000,
+        POPUP_HANGING_PROTOCOLS = 0x2000,
+        POPUP_MONITOR_LAYOUT = 0x4000,
+        POPUP_INFO = 0x8000,
+        POPUP_COPY = 0x10000,
+        POPUP_EXPORT = 0x20000,
+        POPUP_RESET = 0x40000,
+        POPUP_WINDOW_PRESETS = 0x100000,
+        POPUP_FILTERS = 0x200000,
+        POPUP_CINE_MULTIFRAME = 0x400000,
+        POPUP_EXTRA_ITEM = 0x800000,
+    };
 
     CUIViewport();
     ~CUIViewport() override;
@@ -72,6 +98,8 @@ public:
     virtual bool ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command);
     virtual CString GetAnnotTextPredefined(int id) const;
     virtual void ActivateNoSelect();
+    // The predefined texts as a menu for the popup menu; none here.
+    virtual std::unique_ptr<CMenu> CreateMenuAnnotTextPredefined() const { return nullptr; }
 
     // ---- area node ----
     void Activate(bool active) override;
@@ -152,6 +180,29 @@ public:
     // The slider's width: its thumb's and 12 pixels, measured once per process.
     int GetCineCtrlWidth() const;
 
+    // ---- commands ----
+    // Applies the window/level preset at that index of the shown image, or
+    // the one whose registry name is the part of name after its last ":".
+    void ChangePreset(int index);
+    void ChangePreset(const CString& name);
+    // Inverts the shown image over the scope; whether a command was issued.
+    virtual bool DoInvert();
+    // The shown picture as a BMP file: rendered anew (a static viewport
+    // only) or as the window shows it; false when it could not be written.
+    bool SaveImageAsBitmap(const CString& path, bool rendered);
+    // The preset index found when the preset items were last built.
+    int GetCurrentPreset() const { return m_currentPreset; }
+
+    // ---- popup menu ----
+    void SetPopupMask(unsigned long mask) { m_popupMask = mask; }
+    unsigned long GetPopupMask() const { return m_popupMask; }
+    void SetAssignShortcuts(bool assign) { m_assignShortcuts = assign; }
+    // Fills a submenu that the popup menu holds: the zoom (10020), preset
+    // (10108), scope (10021) and cine (10022) submenus here, all four for 0.
+    virtual void UpdateSubmenu(CMenu* menu, unsigned id);
+    // Right-click menu at a client point; tracked with the viewport as owner.
+    virtual void DisplayPopupMenu(CPoint point);
+
     // Routes a command through the viewport's own map only.
     BOOL OnExternCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info);
     // The own map first, then the desktop's viewport commands.
@@ -163,7 +214,6 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    virtual void DisplayPopupMenu(CPoint point) { (void)point; }
     virtual void PrePopupMenu(CMenu* menu) { (void)menu; }
     virtual void PostPopupMenu(CMenu* menu) { (void)menu; }
     virtual bool StoreCommand(std::unique_ptr<CUIViewCmdBase> command);
@@ -217,6 +267,38 @@ protected:
     void OnChangeLayoutSeriesAreas(UINT id);
     void OnChangeLayoutViewports(UINT id);
 
+    // ---- view commands of the menu ----
+    void OnZoomRelative(UINT id);
+    void OnZoomAbsolute(UINT id);
+    void OnZoomTrueSize();
+    void OnZoomPreset(UINT id);
+    void OnChangePreset(UINT id);
+    void OnUpdatePreset(CCmdUI* cmdUI);
+    void OnMenuChangeWindowLevelType(UINT id);
+    void OnUpdateWindowType(CCmdUI* cmdUI);
+    void OnUpdateWindowTypePaletteColor(CCmdUI* cmdUI);
+    void OnInvert() { DoInvert(); }
+    void OnUpdateInvert(CCmdUI* cmdUI);
+    void OnFlipHorz();
+    void OnFlipVert();
+    void OnRotateLeft();
+    void OnRotateRight();
+    void OnQualityLinear();
+    void OnQualityPixel();
+    void OnUpdateQuality(CCmdUI* cmdUI);
+    void OnReset();
+    void OnUndoLastCommand();
+    void OnFullScreen();
+    void OnMarkImage();
+    void OnInfo() { ShowInfo(); }
+    void OnTagCineImages() { DoTagCineImages(); }
+    // Print and copy: only for a user who may export studies.
+    void OnPrint();
+    void OnCopy();
+    void OnUpdateExport(CCmdUI* cmdUI);
+    // The audit record of an image that left the workstation.
+    void AuditExport(CDStudy* study);
+
     // ---- window messages ----
     void OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* params);
     void OnNcPaint();
@@ -231,6 +313,8 @@ protected:
     void OnRButtonDown(UINT flags, CPoint point);
     void OnRButtonUp(UINT flags, CPoint point);
     void OnMButtonDown(UINT flags, CPoint point);
+    // Runs the viewport's command updates over a menu it opens.
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void OnRButtonDblClk(UINT, CPoint) {}
     void OnMButtonDblClk(UINT, CPoint) {}
     void OnMButtonUp(UINT, CPoint) {}
@@ -243,6 +327,14 @@ protected:
     LRESULT OnVScrollMessage(WPARAM wParam, LPARAM lParam);
 
 private:
+    bool PrintImage();
+    bool CopyToClipboard();
+    // The zoom submenu's presets in columns, the true-size item, the scope
+    // item's text and the cine submenu's tag item.
+    void UpdateZoomSubmenu(CMenu* menu);
+    void UpdateScopeSubmenu(CMenu* menu);
+    void UpdateCineSubmenu(CMenu* menu);
+    bool IsTrueSizeAvailable() const;
     virtual bool ClipZoomFactor() { return false; }
     void Redraw();
     void RedrawFrame();

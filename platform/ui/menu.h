@@ -35,6 +35,8 @@ constexpr UINT MF_MENUBREAK = 0x0040;
 constexpr UINT MF_OWNERDRAW = 0x0100;
 constexpr UINT MF_RADIOCHECK = 0x0200;
 constexpr UINT TPM_LEFTALIGN = 0x0000;
+// Items are chosen with either button (the toolkit's menus always allow it).
+constexpr UINT TPM_RIGHTBUTTON = 0x0002;
 constexpr UINT TPM_RETURNCMD = 0x0100;
 constexpr UINT TPM_NONOTIFY = 0x0080;
 constexpr UINT kMenuError = 0xFFFFFFFF;
