@@ -34,7 +34,7 @@ namespace {
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-constexpr NDcm::CTag tagIconImageSequence{0x0088, 0x0200};
+constexpr NDcm::CTag kIconImageSequence{0x0088, 0x0200};
 
 // Set once at start-up; read by every strategy made later.
 CSize g_defaultIconSize(0, 0);
@@ -286,13 +286,13 @@ bool CSaveStrategy::SaveImageIOD(CDImage* image, CNode* seriesRecord, const CStr
 void CSaveStrategy::AddIconImage(const CDImage* image, CNode* record) const {
     NDcm::CSet& set = record->GetSet();
     // An icon copied from the image as a key is kept unless icons are forced.
-    if (!m_forceIcons && set.FindValue(tagIconImageSequence)) return;
+    if (!m_forceIcons && set.FindValue(kIconImageSequence)) return;
     std::unique_ptr<NDcm::CSet> icon = NPixelOps::CreateIconImageSet(image, m_iconSize);
     // An image that cannot be drawn gets no icon (logged where it failed).
     if (!icon) return;
     auto sequence = std::make_unique<NDcm::CSequence>();
     sequence->InsertSet(0, std::move(icon));
-    set.InsertValue(tagIconImageSequence, std::move(sequence));
+    set.InsertValue(kIconImageSequence, std::move(sequence));
 }
 
 bool CSaveStrategy::SaveNonImageIOD(CPosition& position, CNode* studyRecord, const CString& studyFolder) {

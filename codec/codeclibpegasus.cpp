@@ -12,7 +12,7 @@ std::mutex CCodecLibPegasus::s_sect;
 namespace {
 
 // Any code of this library names its file.
-void Anchor() {}
+void PegasusAnchor() {}
 
 void LogError(int id, const wchar_t* text, const CString& arg = CString()) {
     if (!NGEventLog::IsBeingLogged(NGEventLog::Error)) return;
@@ -34,7 +34,7 @@ CCodecLibPegasus* CCodecLibPegasus::Instance() {
 }
 
 CCodecLibPegasus::CCodecLibPegasus() {
-    const CString self = NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&Anchor));
+    const CString self = NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&PegasusAnchor));
     const CString path = NGFileUtils::GetParent(self) + L"/" + NImaging::kModuleFileName;
     // Loading runs the layer's code: only from a file and folder that nobody
     // but their owner (root or this user) can change.

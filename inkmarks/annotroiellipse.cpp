@@ -16,7 +16,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-CRect Unite(const CRect& a, const CRect& b) {
+CRect Bounds(const CRect& a, const CRect& b) {
     CRect r;
     r.UnionRect(a, b);
     return r;
@@ -134,7 +134,7 @@ CRect CAnnotROIEllipse::PlotShape(CDC* dc, bool shadow) {
         dc->Ellipse(r.left, r.top, r.right, r.bottom);
         touched = r;
     }
-    return Unite(touched, CAnnotImpl::PlotShape(dc, shadow));
+    return Bounds(touched, CAnnotImpl::PlotShape(dc, shadow));
 }
 
 CRect CAnnotROIEllipse::GetRectLabel(CDC* dc, const CString& text) {

@@ -18,7 +18,7 @@ bool Clip(const CVSurface& surface, const CRect& rect, CRect* clipped) {
     return clipped->IntersectRect(rect, CRect(CPoint(0, 0), surface.GetSizeDIB()));
 }
 
-BYTE GreyOf(COLORREF colour) {
+BYTE GreyOfColour(COLORREF colour) {
     const unsigned r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
     return static_cast<BYTE>((r * 306 + g * 601 + b * 117) / 1024);
 }
@@ -80,7 +80,7 @@ void CVSurface::ApplyMask(const CRect& rect, COLORREF colour, CBitmap* mask) {
     if (!bytes || bytes->bitsPerPixel != 8 || !Clip(*this, rect, &r)) return;
     const int bits = GetBitCount();
     if (bits != 8 && bits != 32) return;
-    const BYTE value = GetLUTToPalette()[GreyOf(colour)];
+    const BYTE value = GetLUTToPalette()[GreyOfColour(colour)];
     const std::uint32_t pixel = value | value << 8 | static_cast<std::uint32_t>(value) << 16;
     const CDataPtr data(this);
     if (!data.Get()) return;

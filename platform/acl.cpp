@@ -59,7 +59,7 @@ EKind Classify(const SID& sid, DWORD* id) {
 // A reentrant user or group database call, with a buffer grown until the
 // record fits; take() reads the record while its strings live.
 template <class Record, class Call, class Take>
-bool Lookup(Call call, Take take) {
+bool LookUpEntry(Call call, Take take) {
     std::vector<char> buffer(1024);
     for (;;) {
         Record record{};
@@ -76,25 +76,27 @@ bool Lookup(Call call, Take take) {
 }
 
 bool UserId(const std::string& name, uid_t* uid) {
-    return Lookup<passwd>(
+    return LookUpEntry<passwd>(
         [&](passwd* r, char* b, std::size_t n, passwd** f) { return ::getpwnam_r(name.c_str(), r, b, n, f); },
         [&](const passwd& pw) { *uid = pw.pw_uid; });
 }
 
 bool GroupId(const std::string& name, gid_t* gid) {
-    return Lookup<group>(
+    return LookUpEntry<group>(
         [&](group* r, char* b, std::size_t n, group** f) { return ::getgrnam_r(name.c_str(), r, b, n, f); },
         [&](const group& gr) { *gid = gr.gr_gid; });
 }
 
 bool UserName(uid_t uid, CString* name) {
-    return Lookup<passwd>([&](passwd* r, char* b, std::size_t n, passwd** f) { return ::getpwuid_r(uid, r, b, n, f); },
-                          [&](const passwd& pw) { *name = CString::FromUtf8(pw.pw_name); });
+    return LookUpEntry<passwd>(
+        [&](passwd* r, char* b, std::size_t n, passwd** f) { return ::getpwuid_r(uid, r, b, n, f); },
+        [&](const passwd& pw) { *name = CString::FromUtf8(pw.pw_name); });
 }
 
 bool GroupName(gid_t gid, CString* name) {
-    return Lookup<group>([&](group* r, char* b, std::size_t n, group** f) { return ::getgrgid_r(gid, r, b, n, f); },
-                         [&](const group& gr) { *name = CString::FromUtf8(gr.gr_name); });
+    return LookUpEntry<group>(
+        [&](group* r, char* b, std::size_t n, group** f) { return ::getgrgid_r(gid, r, b, n, f); },
+        [&](const group& gr) { *name = CString::FromUtf8(gr.gr_name); });
 }
 
 bool IsThisComputer(const CString& name) {

@@ -9,7 +9,7 @@ namespace NVevavAzo {
 
 namespace {
 
-constexpr UINT kTemplate = 10953;
+constexpr UINT kUserNameTemplate = 10953;
 constexpr int kHelpId = 57670;
 constexpr int kNamePlaceId = 1003;
 constexpr int kOrganizationLabelId = 1010;
@@ -75,7 +75,7 @@ CString ConvertToDicomPN(CString name) {
 }
 
 CDlgSetUserName::CDlgSetUserName(CWnd* parent, bool option)
-    : CUIDialogEx(kTemplate, parent, false), m_bOption(option) {}
+    : CUIDialogEx(kUserNameTemplate, parent, false), m_bOption(option) {}
 
 void CDlgSetUserName::DoDataExchange(CDataExchange* dx) {
     CUIDialogEx::DoDataExchange(dx);

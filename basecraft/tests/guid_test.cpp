@@ -22,8 +22,8 @@
 
 namespace {
 
-std::string U(const CString& text) { return text.ToUtf8(); }
-std::string U(const CGUID& uid) { return uid.ToString().ToUtf8(); }
+std::string Utf8(const CString& text) { return text.ToUtf8(); }
+std::string Utf8(const CGUID& uid) { return uid.ToString().ToUtf8(); }
 
 // A text of digits and dots of exactly the given length, valid as a UID.
 std::string UidOfLength(int length) {
@@ -99,7 +99,7 @@ TEST(GuidOrder, ShorterFirstThenFromTheEnd) {
     std::set<CGUID> set;
     for (const wchar_t* t : {L"1.2.3", L"10", L"9", L"1.2.3", L"2.11", L"1.21", L"3.2.1"}) set.insert(CGUID(t));
     std::vector<std::string> order;
-    for (const CGUID& uid : set) order.push_back(U(uid));
+    for (const CGUID& uid : set) order.push_back(Utf8(uid));
     EXPECT_EQ(order, (std::vector<std::string>{"9", "10", "2.11", "1.21", "3.2.1", "1.2.3"}));
 }
 
@@ -107,9 +107,9 @@ TEST(GuidLists, SplitJoinAndConvert) {
     RG<CGUID> uids;
     CGUID::Split(&uids, L"1.2;3.4", L";");
     ASSERT_EQ(uids.GetSize(), 2);
-    EXPECT_EQ(U(uids[0]), "1.2");
-    EXPECT_EQ(U(uids[1]), "3.4");
-    EXPECT_EQ(U(CGUID::Join(uids, L";")), "1.2;3.4");
+    EXPECT_EQ(Utf8(uids[0]), "1.2");
+    EXPECT_EQ(Utf8(uids[1]), "3.4");
+    EXPECT_EQ(Utf8(CGUID::Join(uids, L";")), "1.2;3.4");
 
     RG<CString> texts{L"stale"};
     CGUID::Convert(uids, &texts);
@@ -117,24 +117,24 @@ TEST(GuidLists, SplitJoinAndConvert) {
     RG<CGUID> back{CGUID(L"stale")};
     CGUID::Convert(RG<CString>{L"x", L""}, &back); // no syntax test
     ASSERT_EQ(back.GetSize(), 2);
-    EXPECT_EQ(U(back[0]), "x");
+    EXPECT_EQ(Utf8(back[0]), "x");
     EXPECT_FALSE(back[1].IsValid());
 }
 
 TEST(GuidTransferSyntaxes, ConstantsHoldTheirUids) {
-    EXPECT_EQ(U(NDcm::uidTSImplicitLittleEndian), "1.2.840.10008.1.2");
-    EXPECT_EQ(U(NDcm::uidTSMPEG2MainProfileMainLevel), "1.2.840.10008.1.2.4.100");
-    EXPECT_EQ(U(NDcm::uidTSPressivo), "2.16.840.1.999903.1.2.2");
-    EXPECT_EQ(U(NDcm::uidTSOstrelPressivo29), "1.2.999.31.4107.4.5.20.29");
+    EXPECT_EQ(Utf8(NDcm::uidTSImplicitLittleEndian), "1.2.840.10008.1.2");
+    EXPECT_EQ(Utf8(NDcm::uidTSMPEG2MainProfileMainLevel), "1.2.840.10008.1.2.4.100");
+    EXPECT_EQ(Utf8(NDcm::uidTSPressivo), "2.16.840.1.999903.1.2.2");
+    EXPECT_EQ(Utf8(NDcm::uidTSOstrelPressivo29), "1.2.999.31.4107.4.5.20.29");
     for (const CGUID* ts : {&NDcm::uidTSExplicitBigEndian, &NDcm::uidTSJPEGProcess14, &NDcm::uidTSOstrelClarivo})
-        EXPECT_TRUE(CGUID::IsValidDicomUID(*ts)) << U(*ts);
+        EXPECT_TRUE(CGUID::IsValidDicomUID(*ts)) << Utf8(*ts);
 }
 
 TEST(GuidGenerator, NumberRule) {
     for (const wchar_t* good : {L"7", L"100", L"31337"})
-        EXPECT_TRUE(CGUidGenerator::IsValidNumber(good)) << U(CString(good));
+        EXPECT_TRUE(CGUidGenerator::IsValidNumber(good)) << Utf8(CString(good));
     for (const wchar_t* bad : {L"0", L"", L"012", L"1a", L"-1", L" 1"})
-        EXPECT_FALSE(CGUidGenerator::IsValidNumber(bad)) << U(CString(bad));
+        EXPECT_FALSE(CGUidGenerator::IsValidNumber(bad)) << Utf8(CString(bad));
 }
 
 TEST(GuidGenerator, InitOnceAndDeviceUid) {
@@ -149,11 +149,12 @@ TEST(GuidGenerator, InitOnceAndDeviceUid) {
 
     EXPECT_TRUE(fresh.Init(L"100", L"31337"));
     EXPECT_TRUE(fresh.Init(L"0", L"")); // already initialised: nothing changes
-    EXPECT_EQ(U(fresh.GetDeviceUid()), "1.2.999.31.4107.100.31337");
+    EXPECT_EQ(Utf8(fresh.GetDeviceUid()), "1.2.999.31.4107.100.31337");
 
     CGUidGenerator longSerial;
     ASSERT_TRUE(longSerial.Init(L"100", CString(L'7', 60)));
-    EXPECT_EQ(U(longSerial.GetDeviceUid()), U(CString(L"1.2.999.31.4107.100.") + CString(L'7', 60)).substr(0, 64));
+    EXPECT_EQ(Utf8(longSerial.GetDeviceUid()),
+              Utf8(CString(L"1.2.999.31.4107.100.") + CString(L'7', 60)).substr(0, 64));
 }
 
 TEST(GuidGenerator, RefusesBeforeInitAndBadDataTypes) {
@@ -179,7 +180,7 @@ TEST(GuidGenerator, LayoutOfANewUid) {
     const CGUID uid = generator.CreateUID(OSTREL_UID_DATA_STUDY);
     const std::string expectedHead = "1.2.999.31.4107.100.2." + std::to_string(::getpid() + 1) + "." +
                                      std::to_string(NPlat::GetCurrentThreadId() + 1) + ".31337.";
-    const std::string text = U(uid);
+    const std::string text = Utf8(uid);
     ASSERT_EQ(text.substr(0, expectedHead.size()), expectedHead);
     const std::string stamp = text.substr(expectedHead.size());
     ASSERT_TRUE(std::regex_match(stamp, std::regex("[0-9]{17}"))) << stamp;
@@ -195,7 +196,7 @@ TEST(GuidGenerator, StampsOfOneThreadAlwaysDiffer) {
     ASSERT_TRUE(generator.Init(OSTREL_UID_APPL_LUMIVUE, L"31337"));
     std::vector<std::string> stamps;
     for (int i = 0; i < 50; ++i) {
-        const std::string text = U(generator.CreateUID(OSTREL_UID_DATA_IMAGES));
+        const std::string text = Utf8(generator.CreateUID(OSTREL_UID_DATA_IMAGES));
         stamps.push_back(text.substr(text.size() - 17));
     }
     EXPECT_TRUE(std::is_sorted(stamps.begin(), stamps.end()));
@@ -213,13 +214,13 @@ TEST(GuidGenerator, LeavesOutPartsWhenRoomRunsShort) {
 
     CGUidGenerator roomForAppOnly;
     ASSERT_TRUE(roomForAppOnly.Init(L"100", serialFor(44)));
-    const std::string noType = U(roomForAppOnly.CreateUID(L"2"));
+    const std::string noType = Utf8(roomForAppOnly.CreateUID(L"2"));
     EXPECT_EQ(noType.size(), 64u);
     EXPECT_EQ(noType.substr(0, 21), "1.2.999.31.4107.100." + std::to_string(::getpid() + 1).substr(0, 1));
 
     CGUidGenerator roomForNothing;
     ASSERT_TRUE(roomForNothing.Init(L"100", serialFor(48)));
-    const std::string bare = U(roomForNothing.CreateUID(L"2"));
+    const std::string bare = Utf8(roomForNothing.CreateUID(L"2"));
     EXPECT_EQ(bare.size(), 64u);
     EXPECT_EQ(bare.substr(0, 17), "1.2.999.31.4107." + std::to_string(::getpid() + 1).substr(0, 1));
 
@@ -241,9 +242,9 @@ TEST(GuidGenerator, ClockSteppedBackRepeatsNoUid) {
     ASSERT_TRUE(generator.Init(OSTREL_UID_APPL_LUMIVUE, L"31337"));
     const auto previous = NGUidClock::SetWallClock(&ShiftedClock);
     std::vector<std::string> uids;
-    for (int i = 0; i < 20; ++i) uids.push_back(U(generator.CreateUID(L"4")));
+    for (int i = 0; i < 20; ++i) uids.push_back(Utf8(generator.CreateUID(L"4")));
     g_clockShift = -3600LL * 10000000; // the wall clock goes back one hour
-    for (int i = 0; i < 20; ++i) uids.push_back(U(generator.CreateUID(L"4")));
+    for (int i = 0; i < 20; ++i) uids.push_back(Utf8(generator.CreateUID(L"4")));
     g_clockShift = 0;
     NGUidClock::SetWallClock(previous);
 
@@ -263,7 +264,7 @@ TEST(GuidGeneratorDeathTest, ProcessGeneratorNeedsInit) {
                 ok = ok && !CGUID::GetDeviceUID().IsValid() && log.Logged(13230).size() == 1;
                 ok = ok && !CGUID::InitGenerator(L"0100", L"31337") && log.Logged(10649).size() == 1;
                 ok = ok && CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
-                ok = ok && U(CGUID::GetDeviceUID()) == "1.2.999.31.4107.100.31337";
+                ok = ok && Utf8(CGUID::GetDeviceUID()) == "1.2.999.31.4107.100.31337";
                 ok = ok && !CGUID::GenerateUID(L"02").IsValid() && log.Logged(10652).size() == 1;
                 return ok && CGUID::IsValidDicomUID(CGUID::GenerateUID(OSTREL_UID_DATA_SERIES));
             }();

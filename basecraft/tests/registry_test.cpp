@@ -16,7 +16,7 @@ using NTest::CRegistryTest;
 
 CString Concat(const wchar_t* a, const wchar_t* b) { return CGRegKey::StrKeyConcat(a, b); }
 
-RG<BYTE> Bytes(std::initializer_list<BYTE> b) { return RG<BYTE>(b); }
+RG<BYTE> RegBytes(std::initializer_list<BYTE> b) { return RG<BYTE>(b); }
 
 class RegKey : public CRegistryTest {};
 
@@ -84,9 +84,9 @@ TEST_F(RegKey, TypedValuesReadOnlyAsTheirOwnType) {
     const CString astral = CString::FromUtf8("x \xF0\x9F\x98\x80 y");
     ASSERT_TRUE(key.SetValue(L"Long", longText));
     ASSERT_TRUE(key.SetValue(L"Astral", astral));
-    ASSERT_TRUE(key.SetValue(L"Expand", Bytes({'%', 0, 'A', 0, '%', 0, 0, 0}), REG_EXPAND_SZ));
-    ASSERT_TRUE(key.SetValue(L"Four", Bytes({1, 0, 0, 0}), REG_BINARY));
-    ASSERT_TRUE(key.SetValue(L"Odd", Bytes({1, 2, 3}), REG_SZ));
+    ASSERT_TRUE(key.SetValue(L"Expand", RegBytes({'%', 0, 'A', 0, '%', 0, 0, 0}), REG_EXPAND_SZ));
+    ASSERT_TRUE(key.SetValue(L"Four", RegBytes({1, 0, 0, 0}), REG_BINARY));
+    ASSERT_TRUE(key.SetValue(L"Odd", RegBytes({1, 2, 3}), REG_SZ));
     ASSERT_TRUE(key.SetValue(L"Num", DWORD{0xDEADBEEF}));
     ASSERT_TRUE(key.SetValue(L"List", RG<CString>{L"a", L"", L"b"}));
     ASSERT_TRUE(key.SetValue(L"Empty", RG<CString>{}));
@@ -115,10 +115,10 @@ TEST_F(RegKey, TypedValuesReadOnlyAsTheirOwnType) {
         DWORD type;
         RG<BYTE> bytes;
     } raw[] = {
-        {L"Expand", REG_EXPAND_SZ, Bytes({'%', 0, 'A', 0, '%', 0, 0, 0})},
-        {L"Four", REG_BINARY, Bytes({1, 0, 0, 0})},
-        {L"Odd", REG_SZ, Bytes({1, 2, 3})},
-        {L"Num", REG_DWORD, Bytes({0xEF, 0xBE, 0xAD, 0xDE})},
+        {L"Expand", REG_EXPAND_SZ, RegBytes({'%', 0, 'A', 0, '%', 0, 0, 0})},
+        {L"Four", REG_BINARY, RegBytes({1, 0, 0, 0})},
+        {L"Odd", REG_SZ, RegBytes({1, 2, 3})},
+        {L"Num", REG_DWORD, RegBytes({0xEF, 0xBE, 0xAD, 0xDE})},
     };
     for (const auto& r : raw) {
         RG<BYTE> data;

@@ -299,7 +299,7 @@ TEST_F(PresentationState, ModalityLUTAndCopies) {
 }
 
 // dcmdump's value of the first line holding the text, without its brackets.
-std::string DumpValue(const std::string& dump, const std::string& tag) {
+std::string ValueInDump(const std::string& dump, const std::string& tag) {
     const auto at = dump.find(tag);
     if (at == std::string::npos) return "<none>";
     const std::string line = dump.substr(at, dump.find('\n', at) - at);
@@ -326,25 +326,25 @@ TEST_F(PresentationState, EditedDcmpsmkStateReadsAsDcmdumpShows) {
     unsigned rotation = 0;
     bool flip = false;
     ASSERT_TRUE(state.GetSpatialTransformation(&rotation, &flip));
-    EXPECT_EQ(std::to_string(rotation), DumpValue(dump, "(0070,0042)"));
-    EXPECT_EQ(flip ? "Y" : "N", DumpValue(dump, "(0070,0041)"));
-    EXPECT_EQ(state.GetInverted(), DumpValue(dump, "(2050,0020)") == "INVERSE");
+    EXPECT_EQ(std::to_string(rotation), ValueInDump(dump, "(0070,0042)"));
+    EXPECT_EQ(flip ? "Y" : "N", ValueInDump(dump, "(0070,0041)"));
+    EXPECT_EQ(state.GetInverted(), ValueInDump(dump, "(2050,0020)") == "INVERSE");
     EXPECT_TRUE(state.GetInverted());
     EXPECT_TRUE(state.RefersImage(mr.GetUID(NDcm::tagSeriesInstanceUID), mr.GetInstanceUID(), 0));
     const NDcm::CSet* voi = state.FindImageItem(kSoftcopyVOILUT, &mr, 0);
     ASSERT_NE(voi, nullptr);
     const CDWindowLevel setting = CDWindowLevel::ReadFrom(*voi, mr.GetModalityLUT().IsOutputSigned());
     ASSERT_EQ(setting.GetWindowFunction(), WF_VOILUT);
-    EXPECT_EQ(setting.GetDicomName().ToUtf8(), DumpValue(dump, "(0028,3003)"));
+    EXPECT_EQ(setting.GetDicomName().ToUtf8(), ValueInDump(dump, "(0028,3003)"));
     const CDLookupTable* table = setting.GetTable();
     EXPECT_EQ(std::to_string(table->GetMappedEntryCount()) + "\\" + std::to_string(table->GetFirstMappedIndex()) +
                   "\\" + std::to_string(table->GetBitsPerEntry()),
-              DumpValue(dump, "(0028,3002)"));
+              ValueInDump(dump, "(0028,3002)"));
     char words[64];
     std::snprintf(words, sizeof words, "%04x\\%04x\\%04x\\%04x", table->GetPresentationLUTEntry(0),
                   table->GetPresentationLUTEntry(1), table->GetPresentationLUTEntry(2),
                   table->GetPresentationLUTEntry(3));
-    EXPECT_EQ(words, DumpValue(dump, "(0028,3006)"));
+    EXPECT_EQ(words, ValueInDump(dump, "(0028,3006)"));
 }
 
 } // namespace
@@ -399,11 +399,11 @@ TEST_F(PresentationState, OursPassesDcmpschkAndDciodvfy) {
     EXPECT_NE(out.find("Test passed"), std::string::npos) << out;
     EXPECT_EQ(NTest::Dciodvfy(path).ErrorText(), "");
     const std::string dump = NTest::DataSetDump(path);
-    EXPECT_EQ(DumpValue(dump, "(0008,1160)"), "1\\3");
-    EXPECT_EQ(DumpValue(dump, "(0028,3003)"), "(-) RAMP");
-    EXPECT_EQ(DumpValue(dump, "(0070,0042)"), "90");
-    EXPECT_EQ(DumpValue(dump, "(0070,0041)"), "Y");
-    EXPECT_EQ(DumpValue(dump, "(2050,0020)"), "<none>");
+    EXPECT_EQ(ValueInDump(dump, "(0008,1160)"), "1\\3");
+    EXPECT_EQ(ValueInDump(dump, "(0028,3003)"), "(-) RAMP");
+    EXPECT_EQ(ValueInDump(dump, "(0070,0042)"), "90");
+    EXPECT_EQ(ValueInDump(dump, "(0070,0041)"), "Y");
+    EXPECT_EQ(ValueInDump(dump, "(2050,0020)"), "<none>");
 }
 
 } // namespace

@@ -145,7 +145,7 @@ TEST_F(StudyStates, PermissionsAndTransitions) {
 }
 
 // A study in the state whose results hold interpretations in the states.
-std::unique_ptr<CDStudy> MakeStudy(const wchar_t* state, std::vector<std::vector<const wchar_t*>> results) {
+std::unique_ptr<CDStudy> MakeStateStudy(const wchar_t* state, std::vector<std::vector<const wchar_t*>> results) {
     auto study = std::make_unique<CDStudy>();
     study->SetStatusID(state);
     for (const auto& states : results) {
@@ -191,7 +191,7 @@ TEST_F(StudyStates, ProvidersMoveStudiesUnderTheirModulesPermissions) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(CString(c.state).ToUtf8() + " by " + std::to_string(c.module));
-        auto study = MakeStudy(c.state, {});
+        auto study = MakeStateStudy(c.state, {});
         study->MarkChanged(false);
         CDStudyStateProvider provider(study.get(), c.module);
         RG<CString> possible;
@@ -219,7 +219,7 @@ TEST_F(StudyStates, ProvidersMoveStudiesUnderTheirModulesPermissions) {
 
 TEST_F(StudyStates, ReportStatesFollowTheLastInterpretation) {
     ASSERT_TRUE(CDStudyStateProvider::SetPermissions(21, ModuleKey(L"Reports", {L"NEW", L"READ", L"FINAL"}), false));
-    auto study = MakeStudy(L"", {{L"NEW", L"READ"}, {}, {L""}});
+    auto study = MakeStateStudy(L"", {{L"NEW", L"READ"}, {}, {L""}});
     CDStudyStateProvider provider(study.get(), 21);
 
     CString state;

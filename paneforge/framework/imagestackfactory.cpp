@@ -11,7 +11,7 @@
 namespace {
 
 // The process's factory lives as long as the library is loaded.
-CUIImageStackFactory g_factory;
+CUIImageStackFactory g_stackFactory;
 
 CString Formatted(const CString& pattern, const CDDicomIOD* object, const wchar_t* indexName, int number) {
     if (!object) return CString();

@@ -24,7 +24,7 @@
 namespace {
 
 // "min maxPrime" of a window, or "type N" when it is unresolved.
-std::string Window(const CDWindowLevel& w) {
+std::string WindowText(const CDWindowLevel& w) {
     if (!w.IsValid()) return "type " + std::to_string(w.GetType());
     char text[64];
     std::snprintf(text, sizeof text, "%g %g", w.GetMin(), w.GetMaxPrime());
@@ -63,7 +63,8 @@ TEST(ImageData, AutomaticWindowIsTheFramesRangeAsNumpyFindsIt) {
         lines >> lo >> hi;
         SCOPED_TRACE(name + " frame " + std::to_string(frame));
         CDImage image{CString::FromUtf8(dir / (name + ".dcm"))};
-        EXPECT_EQ(Window(CVImageData::Get(&image)->GetAutoWindowLevel(frame, image.GetModalityLUT())), lo + " " + hi);
+        EXPECT_EQ(WindowText(CVImageData::Get(&image)->GetAutoWindowLevel(frame, image.GetModalityLUT())),
+                  lo + " " + hi);
         ++checked;
     }
     EXPECT_EQ(checked, 8) << out;
@@ -71,9 +72,9 @@ TEST(ImageData, AutomaticWindowIsTheFramesRangeAsNumpyFindsIt) {
     // Colour: the whole 8-bit range. Padding only: no window, not the
     // largest and smallest int mapped into one.
     CDImage rgb{CString::FromUtf8(dir / "rgb.dcm")};
-    EXPECT_EQ(Window(CVImageData::Get(&rgb)->GetAutoWindowLevel(0, rgb.GetModalityLUT())), "0 256");
+    EXPECT_EQ(WindowText(CVImageData::Get(&rgb)->GetAutoWindowLevel(0, rgb.GetModalityLUT())), "0 256");
     CDImage allPadding{CString::FromUtf8(dir / "allpad.dcm")};
-    EXPECT_EQ(Window(CVImageData::Get(&allPadding)->GetAutoWindowLevel(0, allPadding.GetModalityLUT())), "type 0");
+    EXPECT_EQ(WindowText(CVImageData::Get(&allPadding)->GetAutoWindowLevel(0, allPadding.GetModalityLUT())), "type 0");
 }
 
 TEST(ImageData, AFrameWithoutRangeGivesNoWindowAndNothingIsCached) {
@@ -86,18 +87,18 @@ TEST(ImageData, AFrameWithoutRangeGivesNoWindowAndNothingIsCached) {
     const CDModalityLUT identity;
     std::pair<double, double> range;
     EXPECT_FALSE(data->ComputeMinMaxPixelValue(0, identity, &range));
-    EXPECT_EQ(Window(data->GetAutoWindowLevel(0, identity)), "type 0");
+    EXPECT_EQ(WindowText(data->GetAutoWindowLevel(0, identity)), "type 0");
     // Once the frame decodes, its window is there: nothing was kept.
     CFileStore store = CFileStore::CreateMemory(64 * 64 * 2);
     for (int i = 0; i < 64 * 64; ++i) store.GetData()[2 * i] = static_cast<BYTE>(20 + i % 3);
     image->SetEncodedPixelData(meta, store, NDcm::uidTSExplicitLittleEndian);
-    EXPECT_EQ(Window(data->GetAutoWindowLevel(0, identity)), "20 23");
+    EXPECT_EQ(WindowText(data->GetAutoWindowLevel(0, identity)), "20 23");
 
     // An image context answers alike.
     auto padded = NTest::GreyImage({9, 9, 9, 9}, 12);
     padded->InsertValue(NDcm::CTag(0x0028, 0x0120), 9);
     ref_ptr<CVImageContext> context(new CVImageContext(padded.get(), 0, static_cast<CVRenderContext*>(nullptr)));
-    EXPECT_EQ(Window(context->GetAutoWindowLevel()), "type 0");
+    EXPECT_EQ(WindowText(context->GetAutoWindowLevel()), "type 0");
 }
 
 TEST(ImageData, TheRangeOfALentFrameIsReadFromTheLentSamples) {
@@ -158,9 +159,9 @@ TEST(ImageData, WindowsOfTheStoredBitsAndOfConstantFrames) {
         SCOPED_TRACE(c.automatic);
         auto image = NTest::GreyImage(c.samples, c.bits, c.isSigned);
         CVImageData* data = CVImageData::Get(image.get());
-        EXPECT_EQ(Window(data->GetAutoWindowLevel(0, c.lut)), c.automatic);
+        EXPECT_EQ(WindowText(data->GetAutoWindowLevel(0, c.lut)), c.automatic);
         const CDWindowLevel full = data->GetWindowLevelFullRange(c.lut);
-        EXPECT_EQ(Window(full), c.full);
+        EXPECT_EQ(WindowText(full), c.full);
         EXPECT_EQ(full.GetType(), WT_FULL_RANGE);
     }
     // No image: unresolved of the kind asked for.

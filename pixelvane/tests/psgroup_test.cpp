@@ -79,7 +79,7 @@ struct CStudyFiles {
     CDImage* single2;
 };
 
-CDWindowLevel Window(double center, double width) {
+CDWindowLevel MakeWindow(double center, double width) {
     return CDWindowLevel(CDMinMaxPrime::FromCW(center, width), WT_USER, L"user");
 }
 
@@ -95,7 +95,7 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
     RGR<CVImageContext> contexts;
     for (int f = 0; f < 3; ++f) {
         ref_ptr<CVImageContext> c(new CVImageContext(files.multi, f, static_cast<IVContextLoader*>(nullptr)));
-        c->SetWindowLevel(f < 2 ? Window(2048, 4000) : Window(1000, 1500));
+        c->SetWindowLevel(f < 2 ? MakeWindow(2048, 4000) : MakeWindow(1000, 1500));
         c->SetOrient(CVOrient(1, true));
         c->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2));
         // Panned past the image's far edges: dciodvfy misreads the negative
@@ -106,7 +106,7 @@ TEST_F(PresentationStateGroup, SavedStatesPassThePeersAndReadBackAsSaved) {
     for (CDImage* image : {files.single1, files.single2}) {
         ref_ptr<CVImageContext> c(new CVImageContext(image, 0, static_cast<IVContextLoader*>(nullptr)));
         c->GetWindowLevel(true); // shown first, then levelled
-        c->SetWindowLevel(Window(1500, 3000));
+        c->SetWindowLevel(MakeWindow(1500, 3000));
         contexts.Add(c.get());
     }
     // Unmodified: not saved.

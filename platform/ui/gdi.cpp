@@ -84,7 +84,7 @@ void CPixels::SetRgb(int x, int y, std::uint32_t rgb) {
 
 namespace {
 
-bool Inside(int mode, bool a, bool b) {
+bool InCombination(int mode, bool a, bool b) {
     switch (mode) {
     case RGN_AND: return a && b;
     case RGN_OR: return a || b;
@@ -125,7 +125,7 @@ CRects CombineRects(const CRects& a, const CRects& b, int mode) {
         const std::size_t bandStart = out.size();
         for (std::size_t i = 0; i + 1 < xs.size(); ++i) {
             const int x0 = xs[i], x1 = xs[i + 1];
-            if (!Inside(mode, Covers(a, x0, y0, x1, y1), Covers(b, x0, y0, x1, y1))) continue;
+            if (!InCombination(mode, Covers(a, x0, y0, x1, y1), Covers(b, x0, y0, x1, y1))) continue;
             if (out.size() > bandStart && out.back().right == x0)
                 out.back().right = x1;
             else

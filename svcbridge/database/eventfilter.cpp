@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr NDcm::CTag kLevel{0x0008, 0x0052};
+constexpr NDcm::CTag kFilterLevel{0x0008, 0x0052};
 constexpr NDcm::CTag kStudiesOfPatient{0x3109, 0x1035};
 
 int LevelRank(const CString& level) {
@@ -258,7 +258,7 @@ bool CSDB_EventChange::Query(CSDB_QR_Server* session, const NDcm::CSet& query, C
     NDcm::CSet keys;
     keys.Copy(query);
     NSvcBridge::NQueryKeys::PutText(&keys, NDcm::tagStudyInstanceUID, study.ToString());
-    NSvcBridge::NQueryKeys::PutText(&keys, kLevel, level);
+    NSvcBridge::NQueryKeys::PutText(&keys, kFilterLevel, level);
     bool outcome = false;
     if (needsData) {
         RGQ<NDcm::CSet> results;

@@ -19,7 +19,7 @@ using NGEventLog::CMessage;
 
 // The compression that the import asks the node's data to arrive in.
 constexpr NDcm::CTag kRequestedCompression{0x3109, 0x1034};
-constexpr NDcm::CTag kLevel{0x0008, 0x0052};
+constexpr NDcm::CTag kIdentifierLevel{0x0008, 0x0052};
 
 // A list of instance UIDs too long for one element cannot go into an
 // identifier; the import then takes the whole series.
@@ -71,7 +71,7 @@ bool BuildImportIdentifier(const CSDBImport& import, NDcm::CSet* identifier) {
         if (level != L"STUDY") identifier->InsertValue(NDcm::tagSeriesInstanceUID, import.m_seriesUids);
         if (level == L"IMAGE") identifier->InsertValue(NDcm::tagSOPInstanceUID, import.m_instanceUids);
     }
-    identifier->InsertValue(kLevel, level);
+    identifier->InsertValue(kIdentifierLevel, level);
     return true;
 }
 

@@ -11,17 +11,17 @@
 
 namespace {
 
-constexpr DWORD kInvalidFunction = 1;
+constexpr DWORD kLocalInvalidFunction = 1;
 
 template <class M>
-bool Is(const OSTREL_ID* block) {
+bool IsLocalRequest(const OSTREL_ID* block) {
     return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
 }
 
 // A request shorter than its fixed part, or one its class refuses, is
 // not served: its operation would see fields the client never sent.
 template <class M>
-bool ReadRequest(M* message, const OSTREL_ID* request) {
+bool ReadLocalRequest(M* message, const OSTREL_ID* request) {
     unsigned long length = request->GetLength();
     if (length < M::kFixedSize) return false;
     return message->Read(request, &length, nullptr) != 0;
@@ -52,7 +52,7 @@ CSDB_Local_Server::~CSDB_Local_Server() = default;
 
 bool CSDB_Local_Server::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
     bool result = false;
-    NPlat::SetLastError(kInvalidFunction);
+    NPlat::SetLastError(kLocalInvalidFunction);
     *reply = nullptr;
     unsigned long code = 0;
     try {
@@ -98,7 +98,7 @@ bool CSDB_Local_Server::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
 int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, bool* result, bool* replyFailed) {
     // Serves one request class: reads it (or refuses it) and runs serve.
     auto serve = [&]<class M>(M* message, auto&& run) -> int {
-        if (!ReadRequest(message, request)) return -1;
+        if (!ReadLocalRequest(message, request)) return -1;
         *result = run(*message);
         return 1;
     };
@@ -110,11 +110,11 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
         }
     };
 
-    if (Is<CDMOD_LockStudy_01>(request)) {
+    if (IsLocalRequest<CDMOD_LockStudy_01>(request)) {
         CDMOD_LockStudy_01 m;
         return serve(&m, [&](auto& r) { return LockStudy(ToUid(r.m_studyInstanceUid), r.m_lock.GetValue() == 1); });
     }
-    if (Is<CDMOD_AddData_01>(request)) {
+    if (IsLocalRequest<CDMOD_AddData_01>(request)) {
         CDMOD_AddData_01 m;
         return serve(&m, [&](auto& r) {
             CGUID study;
@@ -128,14 +128,14 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_ReplaceData_01>(request)) {
+    if (IsLocalRequest<CDMOD_ReplaceData_01>(request)) {
         CDMOD_ReplaceData_01 m;
         return serve(&m, [&](auto& r) {
             return ReplaceData(r.m_text1.GetText(), ToUids(r.m_uids), r.m_text2.GetText(), r.m_text3.GetText());
         });
     }
-    if (Is<CDMOD_SetStudyData_01>(request) || Is<CDMOD_SetStudyProperties_01>(request)) {
-        const bool properties = Is<CDMOD_SetStudyProperties_01>(request);
+    if (IsLocalRequest<CDMOD_SetStudyData_01>(request) || IsLocalRequest<CDMOD_SetStudyProperties_01>(request)) {
+        const bool properties = IsLocalRequest<CDMOD_SetStudyProperties_01>(request);
         CDMOD_SetStudyData_01 data;
         CDMOD_SetStudyProperties_01 props;
         auto run = [&](auto& r) {
@@ -146,15 +146,15 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
         };
         return properties ? serve(&props, run) : serve(&data, run);
     }
-    if (Is<CDMOD_SetStatus_01>(request)) {
+    if (IsLocalRequest<CDMOD_SetStatus_01>(request)) {
         CDMOD_SetStatus_01 m;
         return serve(&m, [&](auto& r) { return SetStatus(ToUid(r.m_studyInstanceUid), r.m_status.GetText()); });
     }
-    if (Is<CDMOD_DeleteHistory_01>(request)) {
+    if (IsLocalRequest<CDMOD_DeleteHistory_01>(request)) {
         CDMOD_DeleteHistory_01 m;
         return serve(&m, [&](auto& r) { return DeleteHistory(ToUids(r.m_uids)); });
     }
-    if (Is<CDMOD_AddHistoryEntry_01>(request)) {
+    if (IsLocalRequest<CDMOD_AddHistoryEntry_01>(request)) {
         CDMOD_AddHistoryEntry_01 m;
         return serve(&m, [&](auto& r) {
             return AddHistoryEntry(ToUid(r.m_uid1), r.m_text1.GetText(), ToUid(r.m_uid2), r.m_text2.GetText(),
@@ -162,7 +162,7 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
                                    r.m_time.GetText(), r.m_text4.GetText(), r.m_text5.GetText());
         });
     }
-    if (Is<CDMOD_GetHistory_01>(request)) {
+    if (IsLocalRequest<CDMOD_GetHistory_01>(request)) {
         CDMOD_GetHistory_01 m;
         return serve(&m, [&](auto& r) {
             RG<CString> first, second;
@@ -194,22 +194,22 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_DeleteData_02>(request)) {
+    if (IsLocalRequest<CDMOD_DeleteData_02>(request)) {
         CDMOD_DeleteData_02 m;
         return serve(&m, [&](auto& r) {
             const RG<CGUID> parts = r.IsPresent(CDMOD_DeleteData_02::bitUids) ? ToUids(r.m_uids) : RG<CGUID>();
             return DeleteData(ToUid(r.m_studyInstanceUid), parts);
         });
     }
-    if (Is<CDMOD_MoveData_02>(request)) {
+    if (IsLocalRequest<CDMOD_MoveData_02>(request)) {
         CDMOD_MoveData_02 m;
         return serve(&m, [&](auto& r) { return MoveData(ToUid(r.m_studyInstanceUid), r.m_destination.GetText()); });
     }
-    if (Is<CDMOD_UpdateData_02>(request)) {
+    if (IsLocalRequest<CDMOD_UpdateData_02>(request)) {
         CDMOD_UpdateData_02 m;
         return serve(&m, [&](auto& r) { return UpdateData(ToUid(r.m_studyInstanceUid), r.m_fileName.GetText()); });
     }
-    if (Is<CDMOD_GetFilename_01>(request)) {
+    if (IsLocalRequest<CDMOD_GetFilename_01>(request)) {
         CDMOD_GetFilename_01 m;
         return serve(&m, [&](auto& r) {
             CString fileName;
@@ -220,7 +220,7 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_GetWriteLock_03>(request)) {
+    if (IsLocalRequest<CDMOD_GetWriteLock_03>(request)) {
         CDMOD_GetWriteLock_03 m;
         return serve(&m, [&](auto& r) {
             EDB_LockResult lockResult{};
@@ -253,11 +253,11 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_ReleaseWriteLock_01>(request)) {
+    if (IsLocalRequest<CDMOD_ReleaseWriteLock_01>(request)) {
         CDMOD_ReleaseWriteLock_01 m;
         return serve(&m, [&](auto& r) { return ReleaseWriteLock(ToUid(r.m_studyInstanceUid)); });
     }
-    if (Is<CDMOD_SetOriginLock_01>(request)) {
+    if (IsLocalRequest<CDMOD_SetOriginLock_01>(request)) {
         CDMOD_SetOriginLock_01 m;
         return serve(&m, [&](auto& r) {
             bool granted = false;
@@ -276,23 +276,23 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_AddFolder_01>(request)) {
+    if (IsLocalRequest<CDMOD_AddFolder_01>(request)) {
         CDMOD_AddFolder_01 m;
         return serve(&m, [&](auto& r) { return AddFolder(r.m_folder.GetText(), r.m_text.GetText()); });
     }
-    if (Is<CDMOD_RenameFolder_01>(request)) {
+    if (IsLocalRequest<CDMOD_RenameFolder_01>(request)) {
         CDMOD_RenameFolder_01 m;
         return serve(&m, [&](auto& r) { return RenameFolder(r.m_folder.GetText(), r.m_newName.GetText()); });
     }
-    if (Is<CDMOD_DeleteFolder_01>(request)) {
+    if (IsLocalRequest<CDMOD_DeleteFolder_01>(request)) {
         CDMOD_DeleteFolder_01 m;
         return serve(&m, [&](auto& r) { return DeleteFolder(r.m_folder.GetText()); });
     }
-    if (Is<CDMOD_StartMaintenance_01>(request)) {
+    if (IsLocalRequest<CDMOD_StartMaintenance_01>(request)) {
         *result = StartMaintenance();
         return 1;
     }
-    if (Is<CDMOD_CompressQuery_01>(request)) {
+    if (IsLocalRequest<CDMOD_CompressQuery_01>(request)) {
         CDMOD_CompressQuery_01 m;
         return serve(&m, [&](auto& r) {
             RG<CString> names;
@@ -304,12 +304,12 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_CompressSet_01>(request)) {
+    if (IsLocalRequest<CDMOD_CompressSet_01>(request)) {
         CDMOD_CompressSet_01 m;
         return serve(
             &m, [&](auto& r) { return CompressSet(r.m_text.GetText(), r.m_name.GetText(), r.m_flag.GetValue() == 1); });
     }
-    if (Is<CDMOD_CompressQueryStudy_01>(request)) {
+    if (IsLocalRequest<CDMOD_CompressQueryStudy_01>(request)) {
         CDMOD_CompressQueryStudy_01 m;
         return serve(&m, [&](auto& r) {
             RG<CString> names;
@@ -321,15 +321,15 @@ int CSDB_Local_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply, boo
             return ok;
         });
     }
-    if (Is<CDMOD_CompressStudy_01>(request)) {
+    if (IsLocalRequest<CDMOD_CompressStudy_01>(request)) {
         CDMOD_CompressStudy_01 m;
         return serve(&m, [&](auto& r) { return CompressStudy(ToUid(r.m_studyInstanceUid), r.m_name.GetText()); });
     }
-    if (Is<CDMOD_SetFlags_01>(request)) {
+    if (IsLocalRequest<CDMOD_SetFlags_01>(request)) {
         CDMOD_SetFlags_01 m;
         return serve(&m, [&](auto& r) { return SetFlags(ToUid(r.m_studyInstanceUid), r.m_flags.GetValue()); });
     }
-    if (Is<CDMOD_Trigger_01>(request)) {
+    if (IsLocalRequest<CDMOD_Trigger_01>(request)) {
         CDMOD_Trigger_01 m;
         return serve(&m, [&](auto& r) {
             return Trigger(ToUid(r.m_studyInstanceUid), ToUids(r.m_uids), r.m_kind.GetValue(), ToUid(r.m_originUid),

@@ -19,11 +19,11 @@ using NSvcBridge::ReturnBlock;
 using NSvcBridge::WriteReply;
 
 template <class M>
-bool Is(const OSTREL_ID* block) {
+bool IsPrintRequest(const OSTREL_ID* block) {
     return std::memcmp(block->code, M::kCode, 4) == 0 && block->GetVersion() == M::kVersion;
 }
 
-unsigned long FailureCode() {
+unsigned long PrintFailureCode() {
     const unsigned long code = NPlat::GetLastError();
     return code != 0 ? code : CSPS_Server::kGeneralFailure;
 }
@@ -51,12 +51,12 @@ bool CSPS_Server::OnMsg(OSTREL_ID* request, OSTREL_ID** reply) {
         done = false;
     }
     // Every request gets exactly one answer.
-    if (!*reply) *reply = ReturnBlock(done ? 0 : FailureCode());
+    if (!*reply) *reply = ReturnBlock(done ? 0 : PrintFailureCode());
     return done;
 }
 
 bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
-    if (Is<CDMOD_PSReqDestS_02>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqDestS_02>(request)) {
         CDMOD_PSReqDestS_02 in;
         RGQ<CSPSDest> dests;
         if (!ReadRequest(&in, request) || !GetDestS(&dests)) return false;
@@ -64,7 +64,7 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         NSvcBridge::ToWire(dests, &answer.m_dests);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSReqDest_02>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqDest_02>(request)) {
         CDMOD_PSReqDest_02 in;
         if (!ReadRequest(&in, request)) return false;
         RG<CGUID> uids;
@@ -75,25 +75,25 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         NSvcBridge::ToWire(dests, &answer.m_dests);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSDelDest_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSDelDest_01>(request)) {
         CDMOD_PSDelDest_01 in;
         return ReadRequest(&in, request) && DelDest(ToUID(in.m_uid));
     }
-    if (Is<CDMOD_PSUpdateDest_02>(request)) {
+    if (IsPrintRequest<CDMOD_PSUpdateDest_02>(request)) {
         CDMOD_PSUpdateDest_02 in;
         if (!ReadRequest(&in, request)) return false;
         RGQ<CSPSDest> dests;
         NSvcBridge::FromWire(in.m_dests, &dests);
         return UpdateDest(dests);
     }
-    if (Is<CDMOD_PSAddQueue_04>(request)) {
+    if (IsPrintRequest<CDMOD_PSAddQueue_04>(request)) {
         CDMOD_PSAddQueue_04 in;
         if (!ReadRequest(&in, request)) return false;
         RGQ<CSPSQueue> jobs;
         NSvcBridge::FromWire(in.m_jobs, &jobs);
         return AddQueue(jobs);
     }
-    if (Is<CDMOD_PSReqQueue_03>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqQueue_03>(request)) {
         CDMOD_PSReqQueue_03 in;
         RGQ<CSPSQueue> jobs;
         if (!ReadRequest(&in, request) || !GetQueue(ToUID(in.m_uid), &jobs)) return false;
@@ -101,14 +101,14 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         NSvcBridge::ToWire(jobs, &answer.m_jobs);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSUpdateQueueState_02>(request)) {
+    if (IsPrintRequest<CDMOD_PSUpdateQueueState_02>(request)) {
         CDMOD_PSUpdateQueueState_02 in;
         if (!ReadRequest(&in, request)) return false;
         RGQ<CSPSQueueChange> changes;
         NSvcBridge::FromWire(in.m_changes, &changes);
         return UpdateQueueState(changes);
     }
-    if (Is<CDMOD_PSReqLog_03>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqLog_03>(request)) {
         CDMOD_PSReqLog_03 in;
         RGQ<CSPSLog> log;
         if (!ReadRequest(&in, request) || !GetLog(&log)) return false;
@@ -116,14 +116,14 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         NSvcBridge::ToWire(log, &answer.m_entries);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSUpdatePool_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSUpdatePool_01>(request)) {
         CDMOD_PSUpdatePool_01 in;
         if (!ReadRequest(&in, request)) return false;
         RG<CString> pools;
         NSvcBridge::FromWire(in.m_pools, &pools);
         return UpdatePool(pools);
     }
-    if (Is<CDMOD_PSReqPool_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqPool_01>(request)) {
         CDMOD_PSReqPool_01 in;
         RG<CString> pools;
         if (!ReadRequest(&in, request) || !GetPool(&pools)) return false;
@@ -131,14 +131,14 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         NSvcBridge::ToWire(pools, &answer.m_pools);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSDelLog_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSDelLog_01>(request)) {
         CDMOD_PSDelLog_01 in;
         if (!ReadRequest(&in, request)) return false;
         RG<CGUID> uids;
         ConvertToRgUid(&uids, in.m_uids);
         return DelLog(uids);
     }
-    if (Is<CDMOD_PSReqOngoingS_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqOngoingS_01>(request)) {
         CDMOD_PSReqOngoingS_01 in;
         RG<CGUID> jobs;
         if (!ReadRequest(&in, request) || !GetOngoingS(&jobs)) return false;
@@ -146,7 +146,7 @@ bool CSPS_Server::Dispatch(const OSTREL_ID* request, OSTREL_ID** reply) {
         ConvertFromRgUid(&answer.m_uids, jobs);
         return WriteReply(answer, reply);
     }
-    if (Is<CDMOD_PSReqOngoing_01>(request)) {
+    if (IsPrintRequest<CDMOD_PSReqOngoing_01>(request)) {
         CDMOD_PSReqOngoing_01 in;
         CSPSOngoingJob job;
         if (!ReadRequest(&in, request) || !GetOngoing(ToUID(in.m_uid), &job)) return false;

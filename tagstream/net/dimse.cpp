@@ -13,6 +13,7 @@
 #include "tagstream/net/command.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
+#include "tagstream/strmimpl.h"
 #include "tagstream/tags.h"
 
 #include <algorithm>
@@ -32,13 +33,6 @@ CString Text(const T& value) {
     std::wostringstream os;
     os << value;
     return CString(os.str());
-}
-
-CString TakeText(CException* e) {
-    wchar_t text[512] = {};
-    e->GetErrorMessage(text, 512);
-    e->Delete();
-    return CString(text);
 }
 
 const CGUID& AcceptedSyntax(const CItemPresCtxt& item) {
@@ -155,7 +149,7 @@ bool CAssoc::Flush(std::unique_ptr<CStrm> strm, bool flush) {
         m_writer->EndMessage();
         if (flush) m_writer->SendBuffer(false);
     } catch (CException* e) {
-        const CString text = TakeText(e);
+        const CString text = NStrm::TakeText(e);
         NGEventLog::LogIf(NGEventLog::Error, 13209,
                           [&] { return CMessage(L"error flushing association data: %1") << text; });
         return false;
@@ -179,7 +173,7 @@ bool CAssoc::SendMessagePart(const CSet* set, const std::shared_ptr<CFile>& file
         }
         return Flush(std::move(strm), flush);
     } catch (CException* e) {
-        const CString text = TakeText(e);
+        const CString text = NStrm::TakeText(e);
         NGEventLog::LogIf(NGEventLog::Error, 10299, [&] { return CMessage(L"%1") << text; });
         return false;
     }
@@ -315,7 +309,7 @@ bool CAssoc::ReceiveDataSet(CSet* set, std::shared_ptr<CFile> fileStore) {
     try {
         return ReceiveData(set, false, std::move(fileStore));
     } catch (CException* e) {
-        const CString text = TakeText(e);
+        const CString text = NStrm::TakeText(e);
         NGEventLog::LogIf(NGEventLog::Error, 10287, [&] { return CMessage(L"%1") << text; });
         return false;
     }

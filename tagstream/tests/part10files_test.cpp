@@ -121,7 +121,7 @@ std::string NewErrors(const std::vector<std::string>& ours, const std::vector<st
     return added;
 }
 
-std::vector<std::string> Frames(const CSet& set) {
+std::vector<std::string> FrameTexts(const CSet& set) {
     std::vector<std::string> frames;
     const CPixelData* pixels = set.GetPixelData();
     for (int i = 0; pixels && i < pixels->GetFrameCount(); ++i) {
@@ -192,7 +192,7 @@ protected:
             CSet reread;
             PART10INFO rereadInfo;
             EXPECT_TRUE(ReadPart10(copy, &reread, &rereadInfo));
-            EXPECT_EQ(Frames(reread), Frames(set));
+            EXPECT_EQ(FrameTexts(reread), FrameTexts(set));
             // What we wrote carries no encoding fault: DCMTK warns of nothing,
             // and dciodvfy finds no error that the original does not have already.
             EXPECT_EQ(NewErrors(Warnings(copy), theirWarnings), "");
