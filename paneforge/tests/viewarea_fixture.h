@@ -15,6 +15,7 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/surface.h"
 #include "platform/ui/controls.h"
 
 #include <memory>
@@ -85,5 +86,17 @@ inline std::unique_ptr<CDStudy> FileStudy(const std::string& file) {
 inline std::unique_ptr<CDStudy> CtStudy() { return FileStudy("CT_small.dcm"); }
 
 inline CDImage* FirstImage(CDStudy* study) { return study->GetSeries(0)->GetImage(0); }
+
+// The picture as the viewport paints its context now.
+inline std::vector<unsigned char> PaintedPixels(CVImageContext* context, CUIViewport* viewport) {
+    CVSurface* surface = context->GetSurface();
+    if (!surface) return {};
+    surface->Invalidate();
+    viewport->SendMessage(WM_PAINT);
+    CVSurface::CDataPtr data(surface);
+    const std::size_t size = static_cast<std::size_t>(surface->GetStride()) *
+                             static_cast<std::size_t>(surface->GetSizeDIB().cy);
+    return {data.Get(), data.Get() + size};
+}
 
 } // namespace NTest

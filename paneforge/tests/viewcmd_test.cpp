@@ -79,15 +79,8 @@ protected:
     CUIViewCmdProcessor* Processor() { return m_area->GetViewCmdProcessor(); }
     // The picture as the viewport paints it now.
     std::vector<unsigned char> Grab() {
-        CVSurface* surface = m_context->GetSurface();
-        EXPECT_NE(surface, nullptr);
-        if (!surface) return {};
-        surface->Invalidate();
-        m_viewport->SendMessage(WM_PAINT);
-        CVSurface::CDataPtr data(surface);
-        const std::size_t size = static_cast<std::size_t>(surface->GetStride()) *
-                                 static_cast<std::size_t>(surface->GetSizeDIB().cy);
-        return {data.Get(), data.Get() + size};
+        EXPECT_NE(m_context->GetSurface(), nullptr);
+        return NTest::PaintedPixels(m_context.get(), m_viewport);
     }
 
     CTestDeskTop* m_desk = nullptr;

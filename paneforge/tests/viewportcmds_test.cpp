@@ -123,15 +123,8 @@ protected:
         m_second->Select(true);
     }
     std::vector<unsigned char> Grab(CVImageContext* context, CUIViewport* viewport) {
-        CVSurface* surface = context->GetSurface();
-        EXPECT_NE(surface, nullptr);
-        if (!surface) return {};
-        surface->Invalidate();
-        viewport->SendMessage(WM_PAINT);
-        CVSurface::CDataPtr data(surface);
-        const std::size_t size = static_cast<std::size_t>(surface->GetStride()) *
-                                 static_cast<std::size_t>(surface->GetSizeDIB().cy);
-        return {data.Get(), data.Get() + size};
+        EXPECT_NE(context->GetSurface(), nullptr);
+        return NTest::PaintedPixels(context, viewport);
     }
     // The stored audit records as "type|reason|study" lines, read by sqlite3.
     std::string StudyUID() { return m_ct->GetUID(NDcm::tagStudyInstanceUID).ToString().ToUtf8(); }
