@@ -30,7 +30,9 @@ void CGCmd::ResetEvents() {
 }
 
 void CGCmd::CancelExecution() {
-    m_bCanceled = true;
+    // Asked once is enough. An observer that cancels on every update it hears
+    // would otherwise answer each of its own cancellations with another.
+    if (m_bCanceled.exchange(true)) return;
     {
         std::lock_guard lock(m_stateLock);
         if (m_pState) m_pState->SetCanceling();

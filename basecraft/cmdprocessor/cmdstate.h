@@ -45,7 +45,11 @@ public:
     void SetStarted(COstrelTick started);
     void SetFinished(bool success);
     void SetCanceled() { m_state = CMD_CANCELED; }
-    void SetCanceling() { m_state = CMD_CANCELING; }
+    // A command asked to stop after it ended keeps its end: its observers
+    // are still to hear of it.
+    void SetCanceling() {
+        if (m_state != CMD_FINISHED && m_state != CMD_CANCELED) m_state = CMD_CANCELING;
+    }
     // Progressing. An estimate of INFINITE_TICK asks for one extrapolated
     // from the time since the start and the share completed.
     void SetProgress(double completed, COstrelTick estimate);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -227,6 +228,57 @@ TEST_F(CmdProcessor, CancellingAQueuedARunningAndAnUnknownCommand) {
     ASSERT_TRUE(Wait(again->GetCanceledEvent()));
     while (processor.IsProcessing()) VestralSleep(1);
     EXPECT_EQ(log.Order(), "LOM");
+}
+
+// The user's Cancel may come just as the command ends: the end stays.
+TEST(CmdState, ACancelArrivingAfterTheEndKeepsTheEnd) {
+    const struct {
+        std::function<void(CTestCmd&)> end;
+        ECmdState state;
+    } cases[] = {
+        {[](CTestCmd& c) { c.SignalFinish(true); }, CMD_FINISHED},
+        {[](CTestCmd& c) { c.SignalFinish(false); }, CMD_FINISHED},
+        {[](CTestCmd& c) { c.SignalCanceled(); }, CMD_CANCELED},
+    };
+    for (const auto& c : cases) {
+        auto cmd = MakeCmd('E', nullptr);
+        c.end(*cmd);
+        cmd->CancelExecution();
+        EXPECT_EQ(cmd->GetState()->GetState(), c.state);
+        EXPECT_TRUE(cmd->IsCanceled());
+    }
+}
+
+// A wait dialog cancels again on every update it hears after the user's
+// Cancel; the command is asked once, and its end still arrives.
+TEST_F(CmdProcessor, AnObserverCancellingOnEveryUpdateHearsTheEnd) {
+    CTestProcessor processor;
+    processor.EnableUpdates(true);
+    CUpdateRecorder recorder(processor);
+    struct CCanceller : TIObserver<CGMsgCmdUpdate> {
+        CGCmdProcessor* processor = nullptr;
+        bool on = false;
+        void OnNotify(const CGMsgCmdUpdate&) override {
+            if (on) processor->CancelAll();
+        }
+    } canceller;
+    canceller.processor = &processor;
+    processor.AttachObserver(&canceller);
+    auto cmd = MakeCmd('C', nullptr, [](CTestCmd& self) {
+        while (!self.IsCanceled()) VestralSleep(1);
+        // Winding down takes a while, long enough for many answers.
+        VestralSleep(100);
+        return false;
+    });
+    processor.AddCommand(cmd.get());
+    ASSERT_TRUE(DispatchUntil(recorder.started.m_hObject));
+    canceller.on = true;
+    processor.CancelAll();
+    ASSERT_TRUE(DispatchUntil(recorder.ended.m_hObject));
+    processor.DetachObserver(&canceller);
+    const std::vector<ECmdState> states = recorder.States();
+    EXPECT_EQ(std::count(states.begin(), states.end(), CMD_CANCELING), 1);
+    EXPECT_EQ(states.back(), CMD_CANCELED);
 }
 
 TEST_F(CmdProcessor, AFailingCommandIsLoggedAndTheNextOneStillRuns) {
