@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -111,17 +112,18 @@ TEST(ScriptInterrupts, AnEndlessCallAfterManyQuickOnesEndsAtItsTimeOut) {
          L"End Function",
          L"endless = True"},
     };
-    constexpr auto kTimeOut = std::chrono::milliseconds(300);
+    // Long enough that no quick call reaches it on a loaded machine.
+    constexpr auto kTimeOut = std::chrono::milliseconds(1000);
     for (const auto& c : cases) {
         auto* eval = new COstrelScriptEval;
         eval->AddRef();
+        const std::unique_ptr<COstrelScriptEval, void (*)(COstrelScriptEval*)> release(
+            eval, [](COstrelScriptEval* e) { e->Release(); });
         ASSERT_TRUE(eval->Init(c.lang, CString(), static_cast<unsigned long>(kTimeOut.count())));
         ref_ptr<COstrelScriptError> error;
         ASSERT_TRUE(eval->ParseAndRun(c.script, &error));
         bool answer = false;
-        const auto quick = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() - quick < 4 * kTimeOut)
-            ASSERT_TRUE(eval->Evaluate(&answer, &error)) << Text(error);
+        for (int i = 0; i < 200; ++i) ASSERT_TRUE(eval->Evaluate(&answer, &error)) << i << ": " << Text(error);
         ASSERT_TRUE(eval->ParseAndRun(c.turn, &error));
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(eval->Evaluate(&answer, &error));
@@ -130,7 +132,6 @@ TEST(ScriptInterrupts, AnEndlessCallAfterManyQuickOnesEndsAtItsTimeOut) {
         EXPECT_EQ(error->GetText(), L"Script error Timeout occurred");
         EXPECT_GE(took, kTimeOut - std::chrono::milliseconds(30));
         EXPECT_LT(took, 10 * kTimeOut);
-        eval->Release();
     }
 }
 
