@@ -146,11 +146,21 @@ TEST_F(CineOnX, XdotoolDragsSnapClicksMoveTheRangeAndADragPausesTheCine) {
     m_viewport->SetCinePaused(false);
     ASSERT_FALSE(Cine()->IsCinePaused());
     ASSERT_TRUE(Pump([&] { return Cine()->GetCurrentFrameIndex() != 14; })) << "the cine does not run";
-    CRect thumb;
-    m_viewport->GetCineCtrl()->GetThumbRect(&thumb);
-    CPoint centre = thumb.CenterPoint();
-    m_viewport->GetCineCtrl()->ClientToScreen(&centre);
-    Xdo(MoveTo(centre) + " mousedown 1", [&] { return Cine()->IsCinePaused(); });
+    // On a loaded machine the thumb may step on between reading its place
+    // and the press, which then lands on the channel: the range is put back
+    // and the press tried again.
+    bool paused = false;
+    for (int attempt = 0; attempt < 5 && !paused; ++attempt) {
+        Cine()->SetFrameMinMax(3, 16);
+        CRect thumb;
+        m_viewport->GetCineCtrl()->GetThumbRect(&thumb);
+        CPoint centre = thumb.CenterPoint();
+        m_viewport->GetCineCtrl()->ClientToScreen(&centre);
+        ASSERT_EQ(NTest::Run("xdotool " + MoveTo(centre) + " mousedown 1"), 0);
+        paused = Pump([&] { return Cine()->IsCinePaused(); }, 5);
+        if (!paused) Xdo("mouseup 1");
+    }
+    ASSERT_TRUE(paused) << "no press found the thumb";
     Xdo(MoveTo(SliderPoint(10)), [&] { return Cine()->GetCurrentFrameIndex() == 10; });
     Xdo("mouseup 1");
     EXPECT_TRUE(Cine()->IsCinePaused());
