@@ -11,6 +11,7 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/viewing/viewingarea.h"
 #include "platform/ui/winapp.h"
 
 #include <functional>
@@ -79,7 +80,11 @@ public:
         made.push_back(wnd);
         return wnd;
     }
-    BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
+    // As a module's desktop does: what a viewport leaves goes to the viewing area.
+    BOOL OnViewportCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        CUIViewingArea* area = GetViewingArea();
+        return area && area->OnCmdMsg(id, code, extra, info);
+    }
 
 protected:
     bool HandleLeaveDeskTop(bool flag, ESaveProtocol protocol) override {

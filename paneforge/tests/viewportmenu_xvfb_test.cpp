@@ -4,7 +4,7 @@
 // glass, then a new column "1:1" to "4:1"; choosing "2:1" zooms the
 // viewport and undo gives its zoom back. Copy from the menu puts the grab
 // on the desktop's clipboard (read back by xclip) and writes one audit
-// record.
+// record. A miniature of the hanging-protocols submenu hangs its layout.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
 #include "export_fixture.h"
@@ -279,6 +279,35 @@ TEST_F(ViewportMenuOnX, CopyFromTheMenuPutsTheGrabOnTheDesktopsClipboardAndAudit
     ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
     NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
     EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+}
+
+TEST_F(ViewportMenuOnX, AMiniatureOfTheHangingProtocolsSubmenuHangsItsLayout) {
+    CUIViewingSubArea* hanging = m_area->GetHPViewingSubArea();
+    ASSERT_NE(hanging, nullptr);
+    const RGR<CVLayout>& automated = m_area->GetAutomatedHangingProtocols();
+    ASSERT_EQ(automated.GetSize(), 1);
+    // Applying may make the list anew.
+    const CString chosen = automated[0]->GetName();
+    ASSERT_TRUE(!hanging->GetLayout() || hanging->GetLayout()->GetName() != chosen);
+    QMenu* layouts = nullptr;
+    const bool handled = RightClickThen(
+        {{[&] { return OpenMenu() && Action(OpenMenu(), "Hanging Protocols"); },
+          [&] {
+              QMenu* top = OpenMenu();
+              QAction* item = Action(top, "Hanging Protocols");
+              layouts = item->menu();
+              const QPoint c = Centre(top, item);
+              Xdo("mousemove --sync " + std::to_string(c.x()) + " " + std::to_string(c.y()));
+          }},
+         {[&] { return layouts && layouts->isVisible() && layouts->findChild<QWidget*>("LumivueMenuGrid"); },
+          [&] {
+              QWidget* grid = layouts->findChild<QWidget*>("LumivueMenuGrid");
+              ClickAt(grid->mapToGlobal(grid->rect().center()));
+          }}},
+        [&] { return hanging->GetLayout() && hanging->GetLayout()->GetName() == chosen; });
+    EXPECT_TRUE(handled);
+    // The viewports of the old layout went with it.
+    m_viewports[0] = m_viewports[1] = nullptr;
 }
 
 } // namespace

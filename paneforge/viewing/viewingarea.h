@@ -223,6 +223,8 @@ public:
     void OnNotify(const CGMsgIdle& message) override;
 
 protected:
+    DECLARE_MESSAGE_MAP()
+
     void OnActivate(bool active) override { (void)active; }
     void SendActivationNotification() override {}
     void ConnectIdleObserver(bool connect);

@@ -102,6 +102,12 @@ const RGR<CVLayout>& CUIViewingArea::GetAutomatedHangingProtocols() {
     return m_automatedLayouts;
 }
 
+// The layout menu of a viewport and the layout buttons send these.
+BEGIN_MESSAGE_MAP(CUIViewingArea, CCmdTarget)
+ON_COMMAND_RANGE(kFirstAutomatedCommand, kFirstDefaultCommand - 1, OnHangingProtocolAutomated)
+ON_COMMAND_RANGE(kFirstDefaultCommand, kFirstDefaultCommand + 99, OnHangingProtocolDefault)
+END_MESSAGE_MAP()
+
 void CUIViewingArea::OnHangingProtocolDefault(UINT id) {
     CUIHPMgr* manager = GetHPMgr();
     if (!manager || id < kFirstDefaultCommand) return;
