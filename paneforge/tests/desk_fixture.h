@@ -11,9 +11,11 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/shortcuttable.h"
 #include "platform/ui/winapp.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +82,8 @@ public:
         return wnd;
     }
     BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
+    // As a module desktop fills in its shortcuts.
+    void SetShortcuts(std::unique_ptr<CUIShortcutTable> table) { m_shortcuts = std::move(table); }
 
 protected:
     bool HandleLeaveDeskTop(bool flag, ESaveProtocol protocol) override {
@@ -124,9 +128,10 @@ protected:
         return key;
     }
     // A desktop without parent (the test keeps it until it closes itself).
-    static CTestDeskTop* NewRoot(const CGKey& key, std::vector<std::string>* trail = nullptr,
-                                 std::set<UINT> windowAccepts = {}) {
-        auto* desk = new CTestDeskTop;
+    template <class TDesk = CTestDeskTop>
+    static TDesk* NewRoot(const CGKey& key, std::vector<std::string>* trail = nullptr,
+                          std::set<UINT> windowAccepts = {}) {
+        auto* desk = new TDesk;
         desk->trail = trail;
         desk->windowAccepts = std::move(windowAccepts);
         desk->CreatePopup(key, key, key, L"Lumivue", nullptr);
