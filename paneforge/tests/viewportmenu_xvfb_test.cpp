@@ -272,6 +272,16 @@ protected:
         return file;
     }
 
+    // One audit record of the study, and the desktop's clipboard, read by a
+    // second process, holds the viewport's grab.
+    void ExpectOneExportOnTheClipboard() {
+        EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+        const std::string png = m_dir / "clip.png";
+        std::string out;
+        ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
+        NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
+        EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+    }
     // Keys the shortcuts of the desktop's window turn into commands.
     void UseShortcuts(const std::vector<ACCEL>& keys) {
         auto table = std::make_unique<CUIShortcutTable>(nullptr, CString());
@@ -341,12 +351,7 @@ TEST_F(ViewportMenuOnX, CopyFromTheMenuPutsTheGrabOnTheDesktopsClipboardAndAudit
                                           [&] { ClickAt(Centre(OpenMenu(), Action(OpenMenu(), "Copy"))); }}},
                                         [&] { return !NTest::AuditRecords().empty(); });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
-    const std::string png = m_dir / "clip.png";
-    std::string out;
-    ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
-    NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
-    EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+    ExpectOneExportOnTheClipboard();
 }
 
 TEST_F(ViewportMenuOnX, CtrlCReachesTheActiveViewportAndCopiesOnlyForAnExporter) {
@@ -371,12 +376,7 @@ TEST_F(ViewportMenuOnX, CtrlCReachesTheActiveViewportAndCopiesOnlyForAnExporter)
     LogOn(new CNoAuthority);
     Xdo("key ctrl+c");
     ASSERT_TRUE(Pump([&] { return !NTest::AuditRecords().empty(); }, 30)) << "Ctrl+C copied nothing";
-    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
-    const std::string png = m_dir / "clip.png";
-    std::string out;
-    ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
-    NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
-    EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+    ExpectOneExportOnTheClipboard();
 }
 
 // The first of 8 rows in a row that each hold a dark run of a fifth of the
