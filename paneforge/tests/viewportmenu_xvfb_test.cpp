@@ -155,7 +155,9 @@ protected:
         std::string out;
         EXPECT_EQ(NTest::Run("xdotool " + args + " 2>&1", &out), 0) << args << ": " << out;
     }
-    static void ClickAt(QPoint p) { Xdo("mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"); }
+    // Without --sync: the server takes the move before the click anyway, and
+    // xdotool can wait for seconds on a move to where the pointer already is.
+    static void ClickAt(QPoint p) { Xdo("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"); }
     static CWnd* PrintDialog() {
         for (CWnd* w : NUi::GetTopLevelWindows()) {
             void* id = w->GetProp(L"ID");
