@@ -58,6 +58,8 @@ target_sources(PaneForge PRIVATE
 if(TARGET paneforge_desk_xvfb_tests)
   target_sources(paneforge_desk_xvfb_tests PRIVATE tests/printimage_xvfb_test.cpp)
   target_link_libraries(paneforge_desk_xvfb_tests PRIVATE Qt6::Widgets)
+  # Printers are reached through the module the printing layer loads.
+  lv_runtime_data(paneforge_desk_xvfb_tests $<TARGET_FILE:LvPlatformPrint>)
 endif()
 
 # The magnifying glass and its aerial view.
@@ -132,7 +134,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries"
     LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
     LV_WINDOWED_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/windowed_peer.py")
-  lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformPrint>)
   add_test(NAME paneforge_viewport_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
       ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb)

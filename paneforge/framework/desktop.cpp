@@ -7,6 +7,7 @@
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/progressmsg.h"
+#include "paneforge/framework/shortcuttable.h"
 #include "paneforge/framework/uiwinapp.h"
 #include "paneforge/viewing/magglass.h"
 #include "paneforge/viewing/mouseclickmgr.h"
@@ -56,6 +57,7 @@ CUIDeskTop::~CUIDeskTop() {
     }
     m_targets.clear();
     m_progress.reset();
+    m_shortcuts.reset();
     DestroyAreaChildren();
 }
 

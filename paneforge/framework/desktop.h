@@ -22,6 +22,7 @@ class CMsgSetProgressBar;
 class CProgressCtrl;
 class CUIDeskTopWnd;
 class CUIMonitorWnd;
+class CUIShortcutTable;
 class CUIViewingArea;
 class CMouseClickMgr;
 class CWnd;
@@ -66,6 +67,8 @@ public:
     CUIDeskTop* GetParent() const { return m_parent; }
     CUIDeskTop* GetChild() const { return m_child; }
     void SetAllowSavingAllDockedStates(int allow) { m_allowSaving = allow != 0; }
+    // The keyboard shortcuts of the desktop's windows; none until the module desktop fills them in.
+    CUIShortcutTable* GetShortcuts() const { return m_shortcuts.get(); }
 
     // ---- windows ----
     int GetDeskTopWndCount() const { return m_windows.GetSize(); }
@@ -145,6 +148,9 @@ protected:
     void GetParentRgWnd(RG<CWnd*>* windows) const;
     // The anchor of a range selection moves to the viewport.
     void SetAnchor(CUIViewport* viewport);
+
+    // Set by the module desktop, which applies it to its windows; deleted with the desktop.
+    std::unique_ptr<CUIShortcutTable> m_shortcuts;
 
     void OnToggleZoom();
     void OnToggleInterpolation();

@@ -3,7 +3,10 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "paneforge/framework/commandlist.h"
+#include "paneforge/framework/desktop.h"
 #include "paneforge/framework/desktopwnd.h"
+#include "paneforge/framework/monitormgr.h"
+#include "paneforge/framework/monitorwnd.h"
 #include "platform/ui/menu.h"
 #include "widgetry/acceltranslator.h"
 #include "widgetry/wndutils.h"
@@ -310,8 +313,10 @@ BOOL CUIShortcutTable::ApplyFiltered(CUIDeskTopWnd* wnd, CMenu* menu, const CUIC
 namespace NShortcut {
 
 CUIShortcutTable* GetCurrentShortCutTable() {
-    // The desktops keep no table of their own yet: none is current.
-    return nullptr;
+    CUIMonitorWnd* main = CUIMonitorMgr::Instance()->GetMainMonitorWnd();
+    CUIDeskTopWnd* wnd = main ? main->GetDeskTopWnd() : nullptr;
+    CUIDeskTop* desk = wnd ? wnd->GetDeskTop() : nullptr;
+    return desk ? desk->GetShortcuts() : nullptr;
 }
 
 } // namespace NShortcut

@@ -11,10 +11,12 @@
 #include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "platform/ui/winapp.h"
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +87,8 @@ public:
         CUIViewingArea* area = GetViewingArea();
         return area && area->OnCmdMsg(id, code, extra, info);
     }
+    // As a module desktop fills in its shortcuts.
+    void SetShortcuts(std::unique_ptr<CUIShortcutTable> table) { m_shortcuts = std::move(table); }
 
 protected:
     bool HandleLeaveDeskTop(bool flag, ESaveProtocol protocol) override {
@@ -129,9 +133,10 @@ protected:
         return key;
     }
     // A desktop without parent (the test keeps it until it closes itself).
-    static CTestDeskTop* NewRoot(const CGKey& key, std::vector<std::string>* trail = nullptr,
-                                 std::set<UINT> windowAccepts = {}) {
-        auto* desk = new CTestDeskTop;
+    template <class TDesk = CTestDeskTop>
+    static TDesk* NewRoot(const CGKey& key, std::vector<std::string>* trail = nullptr,
+                          std::set<UINT> windowAccepts = {}) {
+        auto* desk = new TDesk;
         desk->trail = trail;
         desk->windowAccepts = std::move(windowAccepts);
         desk->CreatePopup(key, key, key, L"Lumivue", nullptr);

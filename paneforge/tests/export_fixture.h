@@ -1,16 +1,19 @@
 // Test support for pictures that leave a viewport: the grab of a surface as
-// a BMP file that ImageMagick reads, and the audit trail's records as
-// sqlite3 reads them back.
+// a BMP file that ImageMagick reads, the audit trail's records as sqlite3
+// reads them back, and a user who may not export studies.
 #pragma once
 
 #include "authority/auditstore.h"
+#include "authority/noauthority.h"
 #include "pixelvane/copybitmap.h"
+#include "platform/permgate/permgate.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,5 +43,24 @@ inline std::string AuditRecords() {
     EXPECT_EQ(Run("sqlite3 '" + path + "' \"SELECT type, reason, study FROM audit ORDER BY id\"", &out), 0);
     return out;
 }
+
+// A user who may view studies but not export them.
+class CViewerOnly : public IPrincipal {
+public:
+    const IIdentity* GetIdentity() const override { return &m_identity; }
+    bool IsAuthenticated() const override { return true; }
+    bool IsInRole(const std::vector<CString>& roles) const override {
+        for (const CString& role : roles)
+            if (role == L"StudyViewer") return true;
+        return false;
+    }
+
+private:
+    CNoIdentity m_identity;
+};
+class CViewerOnlyAuthority : public CNoAuthority {
+public:
+    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CViewerOnly>(); }
+};
 
 } // namespace NTest

@@ -163,6 +163,20 @@ TEST_F(Shortcuts, AppliedTablesOfADesktopWindow) {
     for (bool reduced : {false, true}) EXPECT_EQ(Accels(wnd->GetAccelTable(reduced)), (std::vector<A>{A{3, 112, 57670}}));
 }
 
+TEST_F(Shortcuts, TheCurrentTableIsTheDesktopsInTheMainMonitorWindow) {
+    EXPECT_EQ(NShortcut::GetCurrentShortCutTable(), nullptr) << "no monitor window";
+    CTestDeskTop* desk = Desk();
+    EXPECT_EQ(NShortcut::GetCurrentShortCutTable(), nullptr) << "a desktop without shortcuts";
+    auto table = std::make_unique<CUIShortcutTable>(&m_key, CString());
+    CUIShortcutTable* kept = table.get();
+    desk->SetShortcuts(std::move(table));
+    EXPECT_EQ(desk->GetShortcuts(), kept);
+    EXPECT_EQ(NShortcut::GetCurrentShortCutTable(), kept);
+    m_desk = nullptr;
+    ASSERT_TRUE(desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+    EXPECT_EQ(NShortcut::GetCurrentShortCutTable(), nullptr) << "the desktop took its table with it";
+}
+
 TEST_F(Shortcuts, ApplyFilteredKeepsTheMenusCommandsFirstBindingsAndShowsThem) {
     CTestDeskTop* desk = Desk();
     CUIDeskTopWnd* wnd = desk->GetDeskTopWnd(1);

@@ -35,6 +35,7 @@
 namespace {
 
 using NTest::CTestViewport;
+using NTest::CViewerOnlyAuthority;
 namespace Ids = NViewportIds;
 
 // Records what a CCmdUI update pass sets.
@@ -46,25 +47,6 @@ public:
     void SetRadio(BOOL on) override { radio = on != FALSE; }
     void SetText(const wchar_t*) override {}
     bool enabled = true, checked = false, radio = false;
-};
-
-// A user who may view studies but not export them.
-class CViewerOnly : public IPrincipal {
-public:
-    const IIdentity* GetIdentity() const override { return &m_identity; }
-    bool IsAuthenticated() const override { return true; }
-    bool IsInRole(const std::vector<CString>& roles) const override {
-        for (const CString& role : roles)
-            if (role == L"StudyViewer") return true;
-        return false;
-    }
-
-private:
-    CNoIdentity m_identity;
-};
-class CViewerOnlyAuthority : public CNoAuthority {
-public:
-    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CViewerOnly>(); }
 };
 
 class ViewportCommands : public NTest::CDeskTest {

@@ -2,9 +2,13 @@
 // over pydicom's CT slice: a right click opens it; its zoom submenu holds
 // "1" to "4", true size (greyed on an uncalibrated screen), the magnifying
 // glass, then a new column "1:1" to "4:1"; choosing "2:1" zooms the
-// viewport and undo gives its zoom back. Copy from the menu puts the grab
-// on the desktop's clipboard (read back by xclip) and writes one audit
-// record. A miniature of the hanging-protocols submenu hangs its layout.
+// viewport and undo gives its zoom back. Copy from the menu or by Ctrl+C
+// (the desktop's shortcut, handed to the active viewport) puts the grab on
+// the desktop's clipboard (read back by xclip) and writes one audit record,
+// and nothing for a user who may not export. The print command prints the
+// header over the picture on one page (poppler reads it back); a "FILE:"
+// printer asks for a ".prn" file, and a cancelled file dialog prints nothing.
+// A miniature of the hanging-protocols submenu hangs its layout.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
 #include "export_fixture.h"
@@ -15,6 +19,7 @@
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/memfile_clipboard.h"
+#include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/viewportids.h"
 #include "paneforge/viewing/zoompresets.h"
 #include "pixelvane/copybitmap.h"
@@ -24,6 +29,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QMenu>
 #include <QTimer>
 
@@ -32,7 +41,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -60,6 +71,21 @@ protected:
     }
 };
 
+// Hands the commands that neither it nor its targets take to the active
+// viewport, as the module desktop does with the keys of its windows.
+class CRoutingDeskTop : public NTest::CTestDeskTop {
+public:
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        if (NTest::CTestDeskTop::OnCmdMsg(id, code, extra, info)) return TRUE;
+        CUIViewport* active = GetActiveViewport();
+        return active && active->OnExternCmdMsg(id, code, extra, info);
+    }
+};
+
+// A command that only the desktop window takes: its key shows that the keys
+// before it were handled.
+constexpr UINT kMarkCommand = 40001;
+
 class CMenuArea : public NTest::CTestViewingArea {
 public:
     std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
@@ -84,7 +110,7 @@ protected:
         m_bundle = NEditorsTest::AddPaneForgeBundle(&error);
         ASSERT_TRUE(m_bundle) << error.ToUtf8();
         m_clipboard = NGClipboard::SetBackend(NUIClipboard::SystemClipboard());
-        m_desk = NewRoot(DeskKey(L"1"));
+        m_desk = NewRoot<CRoutingDeskTop>(DeskKey(L"1"), &m_trail, {kMarkCommand});
         m_desk->GetKeyUser().SetTagInt(L"ShowScrollButtons", 0);
         m_area = new CMenuArea;
         ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
@@ -130,7 +156,9 @@ protected:
         std::string out;
         EXPECT_EQ(NTest::Run("xdotool " + args + " 2>&1", &out), 0) << args << ": " << out;
     }
-    static void ClickAt(QPoint p) { Xdo("mousemove --sync " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"); }
+    // Without --sync: the server takes the move before the click anyway, and
+    // xdotool can wait for seconds on a move to where the pointer already is.
+    static void ClickAt(QPoint p) { Xdo("mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()) + " click 1"); }
     static CWnd* PrintDialog() {
         for (CWnd* w : NUi::GetTopLevelWindows()) {
             void* id = w->GetProp(L"ID");
@@ -143,10 +171,28 @@ protected:
         dialog->GetDlgItem(IDOK)->GetWindowRect(&r);
         ClickAt(QPoint(r.CenterPoint().x, r.CenterPoint().y));
     }
-    static QWidget* FileDialog() {
+    static QFileDialog* FileDialog() {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("QFileDialog") && w->isVisible()) return w;
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
         return nullptr;
+    }
+    // The file dialog's button of the role, clicked.
+    static void ClickFileButton(QFileDialog* dialog, QDialogButtonBox::ButtonRole role) {
+        auto* box = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == role) return ClickAt(b->mapToGlobal(b->rect().center()));
+        ADD_FAILURE() << "the file dialog has no button of role " << role;
+    }
+    // Ends whatever a stalled step left open, so that the command returns.
+    static void CloseModals() {
+        for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && (d->inherits("QFileDialog") ||
+                                                                         d->objectName() == "LumivuePrintSetup"))
+                d->reject();
+        for (CWnd* w : NUi::GetTopLevelWindows())
+            if (dynamic_cast<CDialog*>(w) && w->IsWindowVisible()) w->PostMessage(WM_COMMAND, IDCANCEL);
     }
     static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
     static QAction* Action(QMenu* menu, const QString& text) {
@@ -182,20 +228,20 @@ protected:
         auto next = std::make_shared<std::size_t>(0);
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, next, steps, deadline] {
-            if (std::chrono::steady_clock::now() > deadline) {
-                m_timer.stop();
-                // A menu that waits for a step that never comes is closed.
-                QWidget* popup = QApplication::activePopupWidget();
-                std::string shown;
-                if (QMenu* menu = qobject_cast<QMenu*>(popup))
-                    for (QAction* a : menu->actions()) shown += "[" + a->text().toStdString() + "]";
-                ADD_FAILURE() << "stalled at step " << *next << " with " << (popup ? popup->metaObject()->className() : "no popup") << " " << shown;
-                for (int i = 0; i < 8 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
-                if (CWnd* dialog = PrintDialog()) dialog->PostMessage(WM_COMMAND, IDCANCEL);
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->inherits("QFileDialog") && w->isVisible()) qobject_cast<QDialog*>(w)->reject();
-                *next = steps.size();
+        auto stalled = std::make_shared<bool>(false);
+        QObject::connect(&m_timer, &QTimer::timeout, [next, steps, deadline, stalled] {
+            if (*stalled || std::chrono::steady_clock::now() > deadline) {
+                if (!*stalled) {
+                    QWidget* popup = QApplication::activePopupWidget();
+                    std::string shown;
+                    if (QMenu* menu = qobject_cast<QMenu*>(popup))
+                        for (QAction* a : menu->actions()) shown += "[" + a->text().toStdString() + "]";
+                    ADD_FAILURE() << "stalled at step " << *next << " with "
+                                  << (popup ? popup->metaObject()->className() : "no popup") << " " << shown;
+                    *stalled = true;
+                }
+                // On every tick: what a closed dialog leads to is closed as well.
+                CloseModals();
                 return;
             }
             if (*next < steps.size() && steps[*next].ready()) steps[(*next)++].act();
@@ -204,9 +250,10 @@ protected:
         start();
         const bool finished = Pump([&] { return *next == steps.size() && !OpenMenu() && done(); }, 60);
         m_timer.stop();
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
         if (QWidget* open = QApplication::activePopupWidget()) open->close();
-        EXPECT_EQ(*next, steps.size()) << "steps done";
-        return finished;
+        EXPECT_FALSE(*stalled) << "steps done: " << *next << " of " << steps.size();
+        return finished && !*stalled;
     }
     // Runs a command in a second process while this one serves the clipboard.
     int RunServing(const std::string& command, std::string* out) {
@@ -228,7 +275,41 @@ protected:
         return file;
     }
 
+    // One audit record of the study, and the desktop's clipboard, read by a
+    // second process, holds the viewport's grab.
+    void ExpectOneExportOnTheClipboard() {
+        EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+        const std::string png = m_dir / "clip.png";
+        std::string out;
+        ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
+        NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
+        EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+    }
+    // Keys the shortcuts of the desktop's window turn into commands.
+    void UseShortcuts(const std::vector<ACCEL>& keys) {
+        auto table = std::make_unique<CUIShortcutTable>(nullptr, CString());
+        for (const ACCEL& key : keys) table->Add(key);
+        table->Apply(m_desk->GetDeskTopWnd(0));
+        m_desk->SetShortcuts(std::move(table));
+    }
+    // A click in the viewport gives its monitor window the keyboard.
+    void FocusViewport() {
+        CRect client;
+        m_viewports[0]->GetClientRect(&client);
+        m_viewports[0]->ClientToScreen(&client);
+        ClickAt(QPoint(client.left + 80, client.top + 60));
+        CWnd* top = m_viewports[0]->GetTopLevelParent();
+        ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->GetTopLevelParent() == top; }))
+            << "the monitor window never got the keyboard";
+    }
+    static void LogOn(IAuthorityImpl* authority) {
+        CAuthority::Instance()->LogOff();
+        CAuthority::Instance()->SetAuthorityImpl(authority);
+        ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    }
+
     CMenuArea* m_area = nullptr;
+    std::vector<std::string> m_trail;
     CMenuViewport* m_viewports[2] = {};
     ref_ptr<CVImageContext> m_contexts[2];
     std::unique_ptr<CDStudy> m_ct;
@@ -273,12 +354,124 @@ TEST_F(ViewportMenuOnX, CopyFromTheMenuPutsTheGrabOnTheDesktopsClipboardAndAudit
                                           [&] { ClickAt(Centre(OpenMenu(), Action(OpenMenu(), "Copy"))); }}},
                                         [&] { return !NTest::AuditRecords().empty(); });
     EXPECT_TRUE(handled);
-    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
-    const std::string png = m_dir / "clip.png";
+    ExpectOneExportOnTheClipboard();
+}
+
+TEST_F(ViewportMenuOnX, CtrlCReachesTheActiveViewportAndCopiesOnlyForAnExporter) {
+    UseShortcuts({{FVIRTKEY | FCONTROL, 'C', static_cast<WORD>(Ids::COPY)},
+                  {FVIRTKEY | FCONTROL, 'M', static_cast<WORD>(kMarkCommand)}});
+    ASSERT_NO_FATAL_FAILURE(FocusViewport());
+    ASSERT_EQ(m_desk->GetActiveViewport(), m_viewports[0]);
+    // Another program's text on the clipboard (its server ends when the copy takes it over).
+    ASSERT_EQ(NTest::Run("printf before | xclip -selection clipboard >/dev/null 2>&1"), 0);
+
+    // A user who may not export: the key's command is dropped. The mark's
+    // key behind it shows that Ctrl+C was handled by then.
+    LogOn(new NTest::CViewerOnlyAuthority);
+    Xdo("key ctrl+c ctrl+m");
+    ASSERT_TRUE(Pump([&] { return !m_trail.empty(); }, 30)) << "Ctrl+M ran nothing";
+    EXPECT_EQ(m_trail, std::vector<std::string>{"desktop window"});
+    EXPECT_EQ(NTest::AuditRecords(), "");
+    std::string text;
+    EXPECT_EQ(NTest::Run("xclip -selection clipboard -o", &text), 0);
+    EXPECT_EQ(text, "before") << "the clipboard changed";
+
+    LogOn(new CNoAuthority);
+    Xdo("key ctrl+c");
+    ASSERT_TRUE(Pump([&] { return !NTest::AuditRecords().empty(); }, 30)) << "Ctrl+C copied nothing";
+    ExpectOneExportOnTheClipboard();
+}
+
+// The first of 8 rows in a row that each hold a dark run of a fifth of the
+// page's width (the picture, black around the body), or -1; a grey PGM.
+int FirstPictureRow(const std::string& pgm) {
+    std::ifstream in(pgm, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    if (magic != "P5" || width <= 0 || height <= 0 || maximum != 255) return -1;
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    int band = 0;
+    for (int y = 0; y < height; ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < width; ++x) {
+            run = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] < 64 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        band = longest >= width / 5 ? band + 1 : 0;
+        if (band == 8) return y - 7;
+    }
+    return -1;
+}
+
+std::string PopplerTool(const std::string& command) {
     std::string out;
-    ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
-    NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
-    EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+    EXPECT_EQ(NTest::Run(command + " 2>&1", &out), 0) << command << "\n" << out;
+    return out;
+}
+
+TEST_F(ViewportMenuOnX, ThePrintCommandPrintsTheHeaderOverThePictureOnOnePageAndAuditsOnce) {
+    const std::string pdf = m_dir / "printed.pdf";
+    ::setenv("PRINTER", pdf.c_str(), 1);
+    const bool printed = RunSteps([this] { m_viewports[0]->SendMessage(WM_COMMAND, Ids::PRINT, 0); },
+                                  {{[] { return PrintDialog() != nullptr; }, [] { ClickOk(PrintDialog()); }}},
+                                  [] { return !NTest::AuditRecords().empty(); });
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+    EXPECT_NE(PopplerTool("pdfinfo '" + pdf + "'").find("Pages:           1\n"), std::string::npos);
+    // CT_small's patient "CompressedSamples^CT1" in the first header line, wholly above the picture.
+    const std::string text = PopplerTool("pdftotext -layout '" + pdf + "' -");
+    EXPECT_TRUE(std::regex_search(text, std::regex("Patient Name: +CompressedSamples, CT1 +\\(ID 1CT1\\)"))) << text;
+    const std::string words = PopplerTool("pdftotext -bbox '" + pdf + "' -");
+    const std::regex name("<word xMin=\"[0-9.]+\" yMin=\"[0-9.]+\" xMax=\"[0-9.]+\" yMax=\"([0-9.]+)\">"
+                          "CompressedSamples,</word>");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(words, found, name)) << words;
+    const double nameBottom = std::stod(found[1].str()) * 50 / 72; // points at 50 dots per inch
+    PopplerTool("pdftoppm -gray -r 50 -singlefile '" + pdf + "' '" + (m_dir / "page") + "'");
+    const int pictureTop = FirstPictureRow(m_dir / "page.pgm");
+    ASSERT_GE(pictureTop, 0) << "no picture on the page";
+    EXPECT_LT(nameBottom, pictureTop);
+}
+
+TEST_F(ViewportMenuOnX, AFilePrinterAsksForAPrnFileAndACancelPrintsNothing) {
+    ::setenv("PRINTER", "FILE:", 1);
+    const auto print = [this] { m_viewports[0]->SendMessage(WM_COMMAND, Ids::PRINT, 0); };
+    const auto closed = [] { return !PrintDialog() && !FileDialog(); };
+    QString suffix;
+    QStringList filters;
+    EXPECT_TRUE(RunSteps(print,
+                         {{[] { return PrintDialog() != nullptr; }, [] { ClickOk(PrintDialog()); }},
+                          {[] { return FileDialog() != nullptr; },
+                           [&] {
+                               suffix = FileDialog()->defaultSuffix();
+                               filters = FileDialog()->nameFilters();
+                               ClickFileButton(FileDialog(), QDialogButtonBox::RejectRole);
+                           }}},
+                         closed));
+    EXPECT_EQ(suffix.toStdString(), "prn");
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.front().endsWith(QStringLiteral("(*.prn)"))) << filters.front().toStdString();
+    EXPECT_EQ(NTest::AuditRecords(), "") << "a cancelled print is no export";
+    for (const std::string& name : NTest::ListDir(m_dir.Path()))
+        EXPECT_EQ(name.find(".prn"), std::string::npos) << name;
+
+    // A name without extension gets ".prn", and the sheet goes there.
+    const std::string sheet = m_dir / "sheet";
+    EXPECT_TRUE(RunSteps(print,
+                         {{[] { return PrintDialog() != nullptr; }, [] { ClickOk(PrintDialog()); }},
+                          {[] { return FileDialog() != nullptr; },
+                           [&] {
+                               QFileDialog* files = FileDialog();
+                               files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                   ->setText(QString::fromStdString(sheet));
+                               ClickFileButton(files, QDialogButtonBox::AcceptRole);
+                           }}},
+                         [] { return !NTest::AuditRecords().empty(); }));
+    EXPECT_EQ(NTest::AuditRecords(), "8|Study exported|" + StudyUID() + "\n");
+    EXPECT_NE(PopplerTool("pdfinfo '" + sheet + ".prn'").find("Pages:           1\n"), std::string::npos);
 }
 
 TEST_F(ViewportMenuOnX, AMiniatureOfTheHangingProtocolsSubmenuHangsItsLayout) {
