@@ -12,11 +12,11 @@
 #include "editors_fixture.h"
 #include "hanging_fixture.h"
 #include "viewarea_fixture.h"
+#include "viewerauthority_fixture.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "authority/authorityimpl.h"
-#include "platform/permgate/permgate.h"
 #include "inkmarks/annotdistance.h"
 #include "modelcore/windowlevel.h"
 #include "paneforge/viewing/annotclipboard.h"
@@ -42,36 +42,6 @@
 namespace {
 
 namespace Ids = NViewportIds;
-
-// Records what a CCmdUI update pass sets.
-class CAnnotProbeCmdUI : public CCmdUI {
-public:
-    explicit CAnnotProbeCmdUI(UINT id) { m_nID = id; }
-    void Enable(BOOL on) override { enabled = on != FALSE; }
-    void SetCheck(int) override {}
-    void SetRadio(BOOL) override {}
-    void SetText(const wchar_t*) override {}
-    bool enabled = true;
-};
-
-// A user who may view studies but not change them.
-class CReaderOnly : public IPrincipal {
-public:
-    const IIdentity* GetIdentity() const override { return &m_identity; }
-    bool IsAuthenticated() const override { return true; }
-    bool IsInRole(const std::vector<CString>& roles) const override {
-        for (const CString& role : roles)
-            if (role == L"StudyViewer") return true;
-        return false;
-    }
-
-private:
-    CNoIdentity m_identity;
-};
-class CReaderOnlyAuthority : public CNoAuthority {
-public:
-    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CReaderOnly>(); }
-};
 
 // A viewport whose interaction state a test can set, as the annotation's
 // own popup menu leaves it.
@@ -297,10 +267,10 @@ TEST_F(ViewportAnnotOnX, ADistanceIsDrawnUndoablyAndOneReleasedOutsideIsDeletedU
 
     // Creating asks for the right to change studies.
     for (const auto& [authority, enabled] :
-         std::vector<std::pair<IAuthorityImpl*, bool>>{{new CReaderOnlyAuthority, false}, {new CNoAuthority, true}}) {
+         std::vector<std::pair<IAuthorityImpl*, bool>>{{new NTest::CViewerOnlyAuthority, false}, {new CNoAuthority, true}}) {
         LogOn(authority);
         for (UINT id : {Ids::ANNOT_DISTANCE, Ids::ANNOT_ROI_BOX, Ids::ANNOT_MARKER}) {
-            CAnnotProbeCmdUI probe(id);
+            NTest::CProbeCmdUI probe(id);
             probe.DoUpdate(m_viewports[0], FALSE);
             EXPECT_EQ(probe.enabled, enabled) << id;
         }
@@ -473,7 +443,7 @@ TEST_F(ViewportAnnotOnX, CalibratingAnAngiogramAsksForShortLinesAndScalesTheSpac
     ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(xa))));
     Show(std::move(study));
     CVImageContext* context = Context(0);
-    CAnnotProbeCmdUI probe(Ids::CALIBRATE);
+    NTest::CProbeCmdUI probe(Ids::CALIBRATE);
     probe.DoUpdate(m_viewports[0], FALSE);
     EXPECT_TRUE(probe.enabled) << "an angiogram may always be calibrated";
     double sx = 0, sy = 0;

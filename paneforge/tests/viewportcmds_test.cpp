@@ -6,6 +6,7 @@
 // a user who may export studies; and the bitmap export read by ImageMagick.
 #include "export_fixture.h"
 #include "viewarea_fixture.h"
+#include "viewerauthority_fixture.h"
 
 #include "authority/auditstore.h"
 #include "authority/audittrail.h"
@@ -37,35 +38,8 @@ namespace {
 using NTest::CTestViewport;
 namespace Ids = NViewportIds;
 
-// Records what a CCmdUI update pass sets.
-class CProbeCmdUI : public CCmdUI {
-public:
-    explicit CProbeCmdUI(UINT id) { m_nID = id; }
-    void Enable(BOOL on) override { enabled = on != FALSE; }
-    void SetCheck(int check) override { checked = check != 0; }
-    void SetRadio(BOOL on) override { radio = on != FALSE; }
-    void SetText(const wchar_t*) override {}
-    bool enabled = true, checked = false, radio = false;
-};
-
-// A user who may view studies but not export them.
-class CViewerOnly : public IPrincipal {
-public:
-    const IIdentity* GetIdentity() const override { return &m_identity; }
-    bool IsAuthenticated() const override { return true; }
-    bool IsInRole(const std::vector<CString>& roles) const override {
-        for (const CString& role : roles)
-            if (role == L"StudyViewer") return true;
-        return false;
-    }
-
-private:
-    CNoIdentity m_identity;
-};
-class CViewerOnlyAuthority : public CNoAuthority {
-public:
-    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CViewerOnly>(); }
-};
+using NTest::CProbeCmdUI;
+using NTest::CViewerOnlyAuthority;
 
 class ViewportCommands : public NTest::CDeskTest {
 protected:

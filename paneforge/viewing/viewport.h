@@ -411,6 +411,7 @@ private:
     bool DoPasteAnnot(CUIViewMacroCmd* macro, CVAnnot* annot, CVImageContext* context);
     bool DoPasteToAllImagesInStack(CUIViewMacroCmd* macro, const CUIContextStack* stack);
     bool DoPasteToAllImagesInStudy(CUIViewMacroCmd* macro, const CDStudy* study);
+    bool AskPasteToAll(unsigned captionId, unsigned annotsQuestion, unsigned shutterQuestion, const CString& name);
     // Stores a paste macro that did its work and holds a command.
     void StorePaste(std::unique_ptr<CUIViewMacroCmd> macro, bool done);
     bool PrintImage();

@@ -18,7 +18,6 @@
 #include "pixelvane/annot.h"
 #include "pixelvane/imagecontext.h"
 #include "widgetry/messageboxes.h"
-#include "widgetry/msgstr.h"
 
 namespace Ids = NViewportIds;
 
@@ -140,19 +139,25 @@ void CUIViewport::OnPaste() {
     StorePaste(std::move(macro), done);
 }
 
-void CUIViewport::OnPasteToAllImagesInSeries() {
+// Asks before a paste to many images, the answer remembered under the name
+// in the viewing area's user key; false when the clipboard is empty or the
+// user says No.
+bool CUIViewport::AskPasteToAll(unsigned captionId, unsigned annotsQuestion, unsigned shutterQuestion,
+                                const CString& name) {
     if (NUIAnnotClipboard::IsEmpty()) {
-        NUIWndUtils::MessageBoxW(Ids::TEXT_CLIPBOARD_EMPTY, Ids::TEXT_PASTE_SERIES_CAPTION, Ids::BOX_ICONEXCLAMATION,
-                                 this);
-        return;
+        NUIWndUtils::MessageBoxW(Ids::TEXT_CLIPBOARD_EMPTY, captionId, Ids::BOX_ICONEXCLAMATION, this);
+        return false;
     }
-    const unsigned question =
-        NUIAnnotClipboard::HoldsShutter() ? Ids::TEXT_PASTE_SERIES_SHUTTER : Ids::TEXT_PASTE_SERIES_ANNOTS;
+    const unsigned question = NUIAnnotClipboard::HoldsShutter() ? shutterQuestion : annotsQuestion;
     CUIViewingArea* area = GetViewingArea();
-    const int answer = NUIWndUtils::MessageBoxShiftI18N(
-        area ? &area->GetKeyUser() : nullptr, L"PasteInSeries", CUIMsgStr(question, 0).ToString(),
-        Ids::TEXT_PASTE_SERIES_CAPTION, Ids::BOX_YESNO | Ids::BOX_ICONQUESTION, this);
-    if (answer == IDNO) return;
+    return NUIWndUtils::MessageBoxShift(area ? &area->GetKeyUser() : nullptr, name, question, captionId,
+                                        Ids::BOX_YESNO | Ids::BOX_ICONQUESTION, this) != IDNO;
+}
+
+void CUIViewport::OnPasteToAllImagesInSeries() {
+    if (!AskPasteToAll(Ids::TEXT_PASTE_SERIES_CAPTION, Ids::TEXT_PASTE_SERIES_ANNOTS, Ids::TEXT_PASTE_SERIES_SHUTTER,
+                       L"PasteInSeries"))
+        return;
     auto macro = std::make_unique<CUIViewMacroCmd>(true, Ids::TEXT_PASTE_SERIES_CAPTION);
     const ref_ptr<CUIContextStack> stack = GetContextStack();
     const bool done = DoPasteToAllImagesInStack(macro.get(), stack.get());
@@ -160,18 +165,9 @@ void CUIViewport::OnPasteToAllImagesInSeries() {
 }
 
 void CUIViewport::OnPasteToAllImagesInStudy() {
-    if (NUIAnnotClipboard::IsEmpty()) {
-        NUIWndUtils::MessageBoxW(Ids::TEXT_CLIPBOARD_EMPTY, Ids::TEXT_PASTE_STUDY_CAPTION, Ids::BOX_ICONEXCLAMATION,
-                                 this);
+    if (!AskPasteToAll(Ids::TEXT_PASTE_STUDY_CAPTION, Ids::TEXT_PASTE_STUDY_ANNOTS, Ids::TEXT_PASTE_STUDY_SHUTTER,
+                       L"PasteInStudy"))
         return;
-    }
-    const unsigned question =
-        NUIAnnotClipboard::HoldsShutter() ? Ids::TEXT_PASTE_STUDY_SHUTTER : Ids::TEXT_PASTE_STUDY_ANNOTS;
-    CUIViewingArea* area = GetViewingArea();
-    const int answer =
-        NUIWndUtils::MessageBoxShift(area ? &area->GetKeyUser() : nullptr, L"PasteInStudy", question,
-                                     Ids::TEXT_PASTE_STUDY_CAPTION, Ids::BOX_YESNO | Ids::BOX_ICONQUESTION, this);
-    if (answer == IDNO) return;
     CVImageContext* context = GetImageContext();
     const CDStudy* study = context ? context->GetStudy() : nullptr;
     if (!study) return;
