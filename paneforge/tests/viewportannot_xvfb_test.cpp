@@ -26,6 +26,7 @@
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewportids.h"
 #include "pixelvane/annot.h"
+#include "pixelvane/langtable.h"
 #include "testsupport/tempdir.h"
 
 #include <QTimer>
@@ -316,23 +317,29 @@ TEST_F(ViewportAnnotOnX, PastesOntoTheOwnImageStepAsideByTenPixelsAndLandUnmoved
     m_viewports[0]->Hold(original);
     m_viewports[0]->SendMessage(WM_COMMAND, Ids::ANNOT_COPY);
     EXPECT_FALSE(NUIAnnotClipboard::IsEmpty());
+    // A paste to the series first: it counts no paste, so its copy stays put.
+    AnswerBoxes({IDYES});
+    m_viewports[0]->SendMessage(WM_COMMAND, Ids::PASTE_SERIES);
+    m_timer.stop();
     for (int i = 0; i < 3; ++i) m_viewports[0]->SendMessage(WM_COMMAND, Ids::PASTE);
     const RGR<CVAnnot>& own = Context(0)->GetImageAnnots();
-    ASSERT_EQ(own.GetSize(), 4);
-    for (int i = 1; i <= 3; ++i) {
+    ASSERT_EQ(own.GetSize(), 5);
+    for (int i = 1; i <= 4; ++i) {
         const NVTransform::CPointImg at = Vertex(own[i], 0);
-        EXPECT_NEAR(at.x - start.x, 10.0 * i, 0.01) << i;
-        EXPECT_NEAR(at.y - start.y, 10.0 * i, 0.01) << i;
+        EXPECT_NEAR(at.x - start.x, 10.0 * (i - 1), 0.01) << i;
+        EXPECT_NEAR(at.y - start.y, 10.0 * (i - 1), 0.01) << i;
     }
     m_viewports[1]->SendMessage(WM_COMMAND, Ids::PASTE);
     const RGR<CVAnnot>& other = Context(1)->GetImageAnnots();
-    ASSERT_EQ(other.GetSize(), 1);
-    EXPECT_NEAR(Vertex(other[0], 0).x, start.x, 0.01);
-    EXPECT_NEAR(Vertex(other[0], 0).y, start.y, 0.01);
+    ASSERT_EQ(other.GetSize(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(Vertex(other[i], 0).x, start.x, 0.01);
+        EXPECT_NEAR(Vertex(other[i], 0).y, start.y, 0.01);
+    }
     // One paste is one step of undo.
     Undo(1);
-    EXPECT_EQ(Context(1)->GetImageAnnots().GetSize(), 0);
-    EXPECT_EQ(Context(0)->GetImageAnnots().GetSize(), 4);
+    EXPECT_EQ(Context(1)->GetImageAnnots().GetSize(), 1);
+    EXPECT_EQ(Context(0)->GetImageAnnots().GetSize(), 5);
 }
 
 TEST_F(ViewportAnnotOnX, PastingToASeriesAsksOnceAndNoStoresNothing) {
@@ -397,6 +404,38 @@ TEST_F(ViewportAnnotOnX, PastingToASeriesAsksOnceAndNoStoresNothing) {
     m_viewports[0]->SendMessage(WM_COMMAND, Ids::PASTE);
     m_timer.stop();
     EXPECT_EQ(m_boxes, std::vector<std::string>{"Paste: The image already has a mask; the mask cannot be pasted."});
+}
+
+TEST_F(ViewportAnnotOnX, MasksFollowTheMaskTypeAndCalibrationWaitsForImagesWithoutSpacing) {
+    Show(NTest::CtStudy());
+    CVImageContext* context = Context(0);
+    NTest::CProbeCmdUI calibrate(Ids::CALIBRATE);
+    calibrate.DoUpdate(m_viewports[0], FALSE);
+    EXPECT_FALSE(calibrate.enabled) << "CT_small has a pixel spacing";
+
+    // With the masks hidden none can be drawn.
+    m_viewports[0]->SendMessage(WM_COMMAND, Ids::MASK_STATE_NONE);
+    NTest::CProbeCmdUI mask(Ids::MASK_BOX);
+    mask.DoUpdate(m_viewports[0], FALSE);
+    EXPECT_FALSE(mask.enabled);
+    m_viewports[0]->SendMessage(WM_COMMAND, Ids::MASK_STATE_NONE + 1);
+    mask.DoUpdate(m_viewports[0], FALSE);
+    EXPECT_TRUE(mask.enabled);
+
+    m_viewports[0]->SendMessage(WM_COMMAND, Ids::MASK_TYPE_INV_WINDOW);
+    EXPECT_EQ(m_area->GetViewingMgr()->GetViewportMaskType(), maskInvertedWindowROI);
+    m_viewports[0]->SendMessage(WM_COMMAND, Ids::MASK_BOX);
+    ASSERT_EQ(m_viewports[0]->GetState(), CUIViewport::stateAnnotWaiting);
+    Drag(m_viewports[0], CPoint(80, 80), CPoint(150, 130));
+    CVAnnot* drawn = context->GetShutter();
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->GetROIType(), NVAnnot::ROI_INV_WINDOW);
+    EXPECT_EQ(drawn->GetText(), NVLanguageTable::GetString(LE_INVERTED_WINDOW));
+    // One mask an image.
+    mask.DoUpdate(m_viewports[0], FALSE);
+    EXPECT_FALSE(mask.enabled);
+    Undo();
+    EXPECT_FALSE(context->GetShutter());
 }
 
 TEST_F(ViewportAnnotOnX, CutAllAndCutAreUndoneWithTheOrderKept) {
