@@ -191,8 +191,9 @@ protected:
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
         QObject::connect(&m_timer, &QTimer::timeout, [this, answers] {
             CWnd* box = NTest::VisibleMessageBox();
-            if (!box || box == m_lastBox) return;
-            m_lastBox = box;
+            // A box answered may linger for a moment; a new one may take its address.
+            if (!box || box->GetProp(L"LvAnswered")) return;
+            box->SetProp(L"LvAnswered", box);
             const std::size_t n = m_boxes.size();
             m_boxes.push_back(NTest::MessageBoxText(box));
             const int button = answers[std::min(n, answers.size() - 1)];
@@ -200,7 +201,6 @@ protected:
             box->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(button), BN_CLICKED),
                              reinterpret_cast<LPARAM>(pressed ? pressed->m_hWnd : nullptr));
         });
-        m_lastBox = nullptr;
         m_timer.start(50);
     }
     static CWnd* CalibrationDialog() {
@@ -238,7 +238,6 @@ protected:
     ref_ptr<CUIContextStack> m_stack;
     std::shared_ptr<const NUi::CResourceBundle> m_bundle, m_controls;
     QTimer m_timer;
-    CWnd* m_lastBox = nullptr;
     std::vector<std::string> m_boxes;
     bool m_calibrationShown = false;
     NTest::CTempDir m_dir;
