@@ -61,8 +61,11 @@ void CVertex::SetScreenPosition(CPoint point) {
 
 UINT CVertex::CalculateDistanceSquare(CPoint point) const {
     const CPoint p = GetScreenPosition(false);
-    const long long dx = point.x - p.x, dy = point.y - p.y;
-    return static_cast<UINT>(dx * dx + dy * dy);
+    // Widened before subtracting, and saturated: a point far off (such as
+    // the viewport's nil point) must neither overflow nor wrap to a near hit.
+    const long long dx = static_cast<long long>(point.x) - p.x, dy = static_cast<long long>(point.y) - p.y;
+    const unsigned long long d = static_cast<unsigned long long>(dx * dx) + static_cast<unsigned long long>(dy * dy);
+    return d > 0xFFFFFFFFULL ? 0xFFFFFFFFU : static_cast<UINT>(d);
 }
 
 CRect CVertex::PlotCross(CDC* dc, CPoint p) {

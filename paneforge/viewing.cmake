@@ -40,6 +40,9 @@ target_sources(PaneForge PRIVATE
   viewing/viewportcmds.cpp
   viewing/viewportexport.cpp
   viewing/viewportmenu.cpp
+  viewing/viewportannot.cpp
+  viewing/viewportclip.cpp
+  viewing/viewportcalib.cpp
   viewing/cinecontroller.cpp
   viewing/cinelink.cpp
   viewing/sliderctrl.cpp
@@ -125,6 +128,9 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   # The popup menu driven through its Qt menus; copy read back by xclip,
   # print read by poppler.
   target_sources(paneforge_viewport_xvfb_tests PRIVATE tests/viewportmenu_xvfb_test.cpp)
+  # Annotations drawn, pasted and calibrated by xdotool; windows checked
+  # against numpy over pydicom, the angiogram made by dcmodify.
+  target_sources(paneforge_viewport_xvfb_tests PRIVATE tests/viewportannot_xvfb_test.cpp)
   target_include_directories(paneforge_viewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_viewport_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest

@@ -1,7 +1,10 @@
 // Test support for pictures that leave a viewport: the grab of a surface as
 // a BMP file that ImageMagick reads, the audit trail's records as sqlite3
-// reads them back, and a user who may not export studies.
+// reads them back; the user who may not export studies is in
+// viewerauthority_fixture.h.
 #pragma once
+
+#include "viewerauthority_fixture.h"
 
 #include "authority/auditstore.h"
 #include "authority/noauthority.h"
@@ -43,24 +46,5 @@ inline std::string AuditRecords() {
     EXPECT_EQ(Run("sqlite3 '" + path + "' \"SELECT type, reason, study FROM audit ORDER BY id\"", &out), 0);
     return out;
 }
-
-// A user who may view studies but not export them.
-class CViewerOnly : public IPrincipal {
-public:
-    const IIdentity* GetIdentity() const override { return &m_identity; }
-    bool IsAuthenticated() const override { return true; }
-    bool IsInRole(const std::vector<CString>& roles) const override {
-        for (const CString& role : roles)
-            if (role == L"StudyViewer") return true;
-        return false;
-    }
-
-private:
-    CNoIdentity m_identity;
-};
-class CViewerOnlyAuthority : public CNoAuthority {
-public:
-    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CViewerOnly>(); }
-};
 
 } // namespace NTest

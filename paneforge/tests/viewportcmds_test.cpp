@@ -6,6 +6,7 @@
 // a user who may export studies; and the bitmap export read by ImageMagick.
 #include "export_fixture.h"
 #include "viewarea_fixture.h"
+#include "viewerauthority_fixture.h"
 
 #include "authority/auditstore.h"
 #include "authority/audittrail.h"
@@ -35,19 +36,9 @@
 namespace {
 
 using NTest::CTestViewport;
+using NTest::CProbeCmdUI;
 using NTest::CViewerOnlyAuthority;
 namespace Ids = NViewportIds;
-
-// Records what a CCmdUI update pass sets.
-class CProbeCmdUI : public CCmdUI {
-public:
-    explicit CProbeCmdUI(UINT id) { m_nID = id; }
-    void Enable(BOOL on) override { enabled = on != FALSE; }
-    void SetCheck(int check) override { checked = check != 0; }
-    void SetRadio(BOOL on) override { radio = on != FALSE; }
-    void SetText(const wchar_t*) override {}
-    bool enabled = true, checked = false, radio = false;
-};
 
 class ViewportCommands : public NTest::CDeskTest {
 protected:

@@ -46,9 +46,9 @@ public:
     // The same command with its parameters and saved values, bound to the context.
     virtual std::unique_ptr<CUIViewContextCmdBase> Clone(CVImageContext* context) const = 0;
     CVImageContext* GetContext() const { return m_context.get(); }
+    void Bind(CVImageContext* context);
 
 protected:
-    void Bind(CVImageContext* context);
     // The picture that the viewport showing the context blends over it, or null.
     CVImageContext* GetBlendContext() const;
 

@@ -30,7 +30,7 @@ class CVPresentationStateGroup;
 class IVContextLoader;
 
 // The mask the viewports draw.
-enum EUIMaskType { maskShutter = 0, maskInvertedWindowROI = 1 };
+enum EUIMaskType : int { maskNone = -1, maskShutter = 0, maskInvertedWindowROI = 1 };
 
 // The state of the key-images-only control.
 enum EKeyImageOnlyControl { keyImagesNone = 1, keyImagesOff = 2, keyImagesOn = 3, keyImagesMixed = 4 };

@@ -77,6 +77,67 @@ ON_COMMAND(NViewportIds::COPY, OnCopy)
 ON_UPDATE_COMMAND_UI(NViewportIds::COPY, OnUpdateExport)
 ON_COMMAND(NViewportIds::PRINT, OnPrint)
 ON_UPDATE_COMMAND_UI(NViewportIds::PRINT, OnUpdateExport)
+ON_COMMAND(NViewportIds::ANNOT_MARKER, OnCreateAnnotMarker)
+ON_COMMAND(NViewportIds::ANNOT_TEXT, OnCreateAnnotText)
+ON_COMMAND(NViewportIds::ANNOT_PROBE, OnCreateAnnotProbe)
+ON_COMMAND(NViewportIds::ANNOT_DISTANCE, OnCreateAnnotDistance)
+ON_COMMAND(NViewportIds::ANNOT_PROFILE, OnCreateAnnotProfile)
+ON_COMMAND(NViewportIds::ANNOT_ANGLE, OnCreateAnnotAngle)
+ON_COMMAND(NViewportIds::ANNOT_COBB, OnCreateAnnotCOBB)
+ON_COMMAND(NViewportIds::ANNOT_ROI_BOX, OnCreateAnnotROIBox)
+ON_COMMAND(NViewportIds::ANNOT_ROI_ELLIPSE, OnCreateAnnotROIEllipse)
+ON_COMMAND(NViewportIds::ANNOT_ROI_POLYGON, OnCreateAnnotROIPolygon)
+ON_COMMAND(NViewportIds::ANNOT_ROI_FREEHAND, OnCreateAnnotROIFreehand)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::ANNOT_TEXT, NViewportIds::ANNOT_PROBE, OnUpdateAnnotations)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_DISTANCE, OnUpdateAnnotations)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::ANNOT_ROI_BOX, NViewportIds::ANNOT_ANGLE, OnUpdateAnnotations)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_COBB, OnUpdateAnnotations)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::ANNOT_MARKER, NViewportIds::ANNOT_PROFILE, OnUpdateAnnotations)
+ON_COMMAND_RANGE(NViewportIds::ANNOT_TEXT_PREDEFINED_FIRST, NViewportIds::ANNOT_TEXT_PREDEFINED_LAST, OnAnnotTextPredefined)
+ON_COMMAND(NViewportIds::MASK_BOX, OnCreateMaskBox)
+ON_COMMAND(NViewportIds::MASK_ELLIPSE, OnCreateMaskEllipse)
+ON_COMMAND(NViewportIds::MASK_POLYGON, OnCreateMaskPolygon)
+ON_COMMAND(NViewportIds::MASK_FREEHAND, OnCreateMaskFreehand)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::MASK_BOX, NViewportIds::MASK_POLYGON, OnUpdateMasks)
+ON_COMMAND(NViewportIds::WINDOW_ROI, OnWindowROI)
+ON_COMMAND(NViewportIds::MASK_TYPE_SHUTTER, OnMaskTypeShutter)
+ON_COMMAND(NViewportIds::MASK_TYPE_INV_WINDOW, OnMaskTypeInvWindowROI)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::MASK_TYPE_SHUTTER, NViewportIds::MASK_TYPE_INV_WINDOW, OnUpdateMaskType)
+ON_COMMAND(NViewportIds::MASK_STATE_NONE, OnMaskStateNone)
+ON_COMMAND(NViewportIds::MASK_STATE_NONE + 1, OnMaskStateShow)
+ON_COMMAND(NViewportIds::MASK_STATE_ACTIVATE, OnMaskStateActivate)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::MASK_STATE_NONE, NViewportIds::MASK_STATE_ACTIVATE, OnUpdateMaskState)
+ON_COMMAND(NViewportIds::ANNOT_LEVEL_NONE, OnAnnotLevelNone)
+ON_COMMAND(NViewportIds::ANNOT_LEVEL_NONE + 1, OnAnnotLevelBasic)
+ON_COMMAND(NViewportIds::ANNOT_LEVEL_FULL, OnAnnotLevelFull)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::ANNOT_LEVEL_NONE, NViewportIds::ANNOT_LEVEL_FULL, OnUpdateAnnotLevel)
+ON_COMMAND(NViewportIds::ANNOT_IMAGE, OnAnnotImage)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_IMAGE, OnUpdateAnnotImage)
+ON_COMMAND(NViewportIds::ANNOT_SHOW_OVERLAYS, OnAnnotShowOverlays)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_SHOW_OVERLAYS, OnUpdateAnnotShowOverlays)
+ON_COMMAND(NViewportIds::ANNOT_SHOW_LABELS, OnAnnotShowLabels)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_SHOW_LABELS, OnUpdateAnnotShowLabels)
+ON_COMMAND(NViewportIds::ANNOT_SHOW_USER_INFO, OnAnnotShowUserInfo)
+ON_UPDATE_COMMAND_UI(NViewportIds::ANNOT_SHOW_USER_INFO, OnUpdateAnnotShowUserInfo)
+ON_COMMAND(NViewportIds::ANNOT_SHOW_CALIPER, OnAnnotShowCaliper)
+ON_COMMAND(NViewportIds::CALIBRATE, OnCalibrate)
+ON_UPDATE_COMMAND_UI(NViewportIds::CALIBRATE, OnUpdateCalibrate)
+ON_COMMAND(NViewportIds::ANNOT_SHOW_INFO, OnAnnotShowInfo)
+ON_COMMAND(NViewportIds::ANNOT_EDIT_TEXT, OnAnnotEditText)
+ON_COMMAND(NViewportIds::ANNOT_DELETE, OnAnnotDelete)
+ON_COMMAND(NViewportIds::ANNOT_CUT, OnAnnotCut)
+ON_COMMAND(NViewportIds::ANNOT_COPY, OnAnnotCopy)
+ON_COMMAND_RANGE(NViewportIds::ANNOT_LINE_STYLE_FIRST, NViewportIds::ANNOT_LINE_STYLE_LAST, OnAnnotLineStyle)
+ON_COMMAND(NViewportIds::ANNOT_FONT, OnAnnotFont)
+ON_COMMAND(NViewportIds::ANNOT_KEEP_FOR_ALL, OnAnnotKeepForAll)
+ON_COMMAND(NViewportIds::ANNOT_KEEP_FOR_SAME_TYPE, OnAnnotKeepForSameType)
+ON_COMMAND(NViewportIds::ANNOT_CUT_ALL, OnAnnotCutAll)
+ON_COMMAND(NViewportIds::ANNOT_COPY_ALL, OnAnnotCopyAll)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::ANNOT_CUT_ALL, NViewportIds::ANNOT_COPY_ALL, OnUpdateAnnotCutAll)
+ON_COMMAND(NViewportIds::PASTE, OnPaste)
+ON_COMMAND(NViewportIds::PASTE_SERIES, OnPasteToAllImagesInSeries)
+ON_COMMAND(NViewportIds::PASTE_STUDY, OnPasteToAllImagesInStudy)
+ON_UPDATE_COMMAND_UI_RANGE(NViewportIds::PASTE, NViewportIds::PASTE_STUDY, OnUpdatePaste)
 ON_MESSAGE(WM_CINE_DISPLAY_NEXT_FRAME, OnDisplayNextFrame)
 ON_MESSAGE(WM_VSCROLL, OnVScrollMessage)
 END_MESSAGE_MAP()
@@ -218,11 +279,6 @@ CString CUIViewport::GetAnnotTextPredefined(int id) const {
     return CString();
 }
 
-void CUIViewport::DeleteAnnot(CVAnnot* annot) {
-    (void)annot;
-    ResetState();
-}
-
 // ---- where it lives -----------------------------------------------------------------
 
 CCtlMonitor* CUIViewport::GetMonitor() const {
@@ -361,7 +417,8 @@ bool CUIViewport::StoreCommand(std::unique_ptr<CUIViewCmdBase> command) {
 void CUIViewport::Execute(std::unique_ptr<CUIViewContextCmdBase> command) {
     CVImageContext* context = GetStaticContext();
     if (!command || !context) return;
-    StoreCommand(command->Clone(context));
+    command->Bind(context);
+    StoreCommand(std::move(command));
 }
 
 BOOL CUIViewport::OnExternCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {

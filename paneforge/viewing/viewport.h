@@ -29,10 +29,16 @@ class CUIViewCmdBase;
 class CUIViewContextCmdBase;
 class CUIViewingArea;
 class CUIViewingSubArea;
+class CUIViewMacroCmd;
 class CVAnnot;
 class CVCineContext;
 class CVMsgCineContext;
 class IStackView;
+enum EUIMaskType : int;
+namespace NVAnnot {
+enum EType : int;
+enum EROIType : int;
+} // namespace NVAnnot
 
 class CUIViewport : public CVViewport, public TIObserver<CVMsgCineContext>, public CUIAreaBase {
 public:
@@ -100,6 +106,22 @@ public:
     virtual void ActivateNoSelect();
     // The predefined texts as a menu for the popup menu; none here.
     virtual std::unique_ptr<CMenu> CreateMenuAnnotTextPredefined() const { return nullptr; }
+    // An annotation may be created and the shown image has no mask yet,
+    // which its mask state allows.
+    virtual bool CanCreateShutter() const;
+    // Command 10100: a window region drawn in the active viewport sets the
+    // window to the pixel range it covers.
+    virtual bool DoWindowROI();
+
+    // ---- annotations ----
+    // Waits for a ready-made annotation to be placed by a left press.
+    void StartAnnot(ref_ptr<CVAnnot> annot);
+    // Scales the pixel spacing so that the drawn distance measures what the
+    // user types; false when nothing could be measured or the user stopped.
+    bool DoCalibration(CVAnnot* annot);
+    // The viewing manager's mask kind; -1 without viewing manager.
+    EUIMaskType GetMaskType();
+    void SetMaskType(EUIMaskType type);
 
     // ---- area node ----
     void Activate(bool active) override;
@@ -228,25 +250,19 @@ protected:
     }
     virtual void ActivateAnnot(CVAnnot* annot) { (void)annot; }
     virtual void DeleteAnnot(CVAnnot* annot);
-    // The annotation editing behind the mouse states 5 to 8; without it an
-    // annotation can be neither placed nor moved.
-    virtual bool CanPositionAnnot(CVAnnot* annot, CPoint point) const {
-        (void)point;
-        return annot != nullptr && IsStatic();
-    }
-    virtual void PositionAnnot(CVAnnot* annot, CPoint point) {
-        (void)point;
-        ActivateAnnot(annot);
-    }
-    virtual void StartMoveAnnot(CVAnnot* annot) { ActivateAnnot(annot); }
-    virtual void MoveAnnot(CVAnnot* annot, int dx, int dy) { (void)annot, (void)dx, (void)dy; }
-    virtual void StopMoveAnnot(CVAnnot* annot) { (void)annot; }
-    virtual void FixatePoint(CVAnnot* annot, CPoint point) { (void)annot, (void)point; }
-    virtual void EditAnnotText(CVAnnot* annot) { (void)annot; }
-    virtual bool DisplayAnnotPopupMenu(CVAnnot* annot, CPoint point) {
-        (void)annot, (void)point;
-        return false;
-    }
+    // The annotation editing behind the mouse states 5 to 8.
+    virtual bool CanPositionAnnot(CVAnnot* annot, CPoint point) const;
+    virtual void PositionAnnot(CVAnnot* annot, CPoint point);
+    virtual void StartMoveAnnot(CVAnnot* annot);
+    virtual void MoveAnnot(CVAnnot* annot, int dx, int dy);
+    virtual void StopMoveAnnot(CVAnnot* annot);
+    virtual void FixatePoint(CVAnnot* annot, CPoint point);
+    virtual void EditAnnotText(CVAnnot* annot);
+    virtual bool DisplayAnnotPopupMenu(CVAnnot* annot, CPoint point);
+    // Makes an annotation of the kind (with the text, when not empty) and
+    // waits for it to be placed; false without a still image, when the
+    // user stops at the calibration warnings, or when none can be made.
+    bool CreateAnnot(NVAnnot::EType type, NVAnnot::EROIType role, const CString& text);
 
     void SetState(EStateVP state, CPoint point, CVAnnot* annot);
     void ResetState();
@@ -299,6 +315,67 @@ protected:
     // The audit record of an image that left the workstation.
     void AuditExport(CDStudy* study);
 
+    // ---- annotation commands ----
+    void OnCreateAnnotMarker();
+    void OnCreateAnnotText();
+    void OnCreateAnnotProbe();
+    void OnCreateAnnotDistance();
+    void OnCreateAnnotProfile();
+    void OnCreateAnnotAngle();
+    void OnCreateAnnotCOBB();
+    void OnCreateAnnotROIBox();
+    void OnCreateAnnotROIEllipse();
+    void OnCreateAnnotROIPolygon();
+    void OnCreateAnnotROIFreehand();
+    void OnUpdateAnnotations(CCmdUI* cmdUI);
+    void OnAnnotTextPredefined(UINT id);
+    void OnCreateMaskBox();
+    void OnCreateMaskEllipse();
+    void OnCreateMaskPolygon();
+    void OnCreateMaskFreehand();
+    void OnUpdateMasks(CCmdUI* cmdUI);
+    void OnWindowROI() { DoWindowROI(); }
+    void OnMaskTypeShutter();
+    void OnMaskTypeInvWindowROI();
+    void OnUpdateMaskType(CCmdUI* cmdUI);
+    void OnMaskStateNone();
+    void OnMaskStateShow();
+    void OnMaskStateActivate();
+    void OnUpdateMaskState(CCmdUI* cmdUI);
+    void OnAnnotLevelNone();
+    void OnAnnotLevelBasic();
+    void OnAnnotLevelFull();
+    void OnUpdateAnnotLevel(CCmdUI* cmdUI);
+    void OnAnnotImage();
+    void OnUpdateAnnotImage(CCmdUI* cmdUI);
+    void OnAnnotShowOverlays();
+    void OnUpdateAnnotShowOverlays(CCmdUI* cmdUI);
+    void OnAnnotShowLabels();
+    void OnUpdateAnnotShowLabels(CCmdUI* cmdUI);
+    void OnAnnotShowUserInfo();
+    void OnUpdateAnnotShowUserInfo(CCmdUI* cmdUI);
+    void OnAnnotShowCaliper();
+    // The commands of one annotation's own popup menu.
+    void OnAnnotShowInfo();
+    void OnAnnotEditText();
+    void OnAnnotDelete();
+    void OnAnnotLineStyle(UINT id);
+    void OnAnnotFont();
+    void OnAnnotKeepForAll();
+    void OnAnnotKeepForSameType();
+    // Cut, copy and paste through the process's annotation clipboard.
+    void OnAnnotCut();
+    void OnAnnotCopy();
+    void OnAnnotCutAll();
+    void OnAnnotCopyAll();
+    void OnUpdateAnnotCutAll(CCmdUI* cmdUI);
+    void OnPaste();
+    void OnPasteToAllImagesInSeries();
+    void OnPasteToAllImagesInStudy();
+    void OnUpdatePaste(CCmdUI* cmdUI);
+    void OnCalibrate();
+    void OnUpdateCalibrate(CCmdUI* cmdUI);
+
     // ---- window messages ----
     void OnNcCalcSize(BOOL calcValid, NCCALCSIZE_PARAMS* params);
     void OnNcPaint();
@@ -327,6 +404,16 @@ protected:
     LRESULT OnVScrollMessage(WPARAM wParam, LPARAM lParam);
 
 private:
+    bool CreateMask(NVAnnot::EType type);
+    void SetShutterState(NVAnnot::EShutterState state);
+    void SetAnnotLevel(EVAnnotLevel level);
+    bool DoPaste(CUIViewMacroCmd* macro, CVImageContext* context);
+    bool DoPasteAnnot(CUIViewMacroCmd* macro, CVAnnot* annot, CVImageContext* context);
+    bool DoPasteToAllImagesInStack(CUIViewMacroCmd* macro, const CUIContextStack* stack);
+    bool DoPasteToAllImagesInStudy(CUIViewMacroCmd* macro, const CDStudy* study);
+    bool AskPasteToAll(unsigned captionId, unsigned annotsQuestion, unsigned shutterQuestion, const CString& name);
+    // Stores a paste macro that did its work and holds a command.
+    void StorePaste(std::unique_ptr<CUIViewMacroCmd> macro, bool done);
     bool PrintImage();
     bool CopyToClipboard();
     // The zoom submenu's presets in columns, the true-size item, the scope

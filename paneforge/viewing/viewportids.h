@@ -36,6 +36,54 @@ inline constexpr unsigned UNDO_LAST = 10974;
 inline constexpr unsigned INVERT = 10985;
 inline constexpr unsigned EXTRA_ITEM = 15596;
 
+// ---- annotation commands ----
+inline constexpr unsigned ANNOT_TEXT = 10034;
+inline constexpr unsigned ANNOT_PROBE = 10035;
+inline constexpr unsigned ANNOT_DISTANCE = 10036;
+inline constexpr unsigned ANNOT_ROI_BOX = 10038;
+inline constexpr unsigned ANNOT_ROI_ELLIPSE = 10039;
+inline constexpr unsigned ANNOT_ROI_FREEHAND = 10040;
+inline constexpr unsigned ANNOT_ROI_POLYGON = 10041;
+inline constexpr unsigned ANNOT_ANGLE = 10042;
+inline constexpr unsigned ANNOT_LEVEL_NONE = 10043; // then basic, full
+inline constexpr unsigned ANNOT_LEVEL_FULL = 10045;
+inline constexpr unsigned ANNOT_IMAGE = 10046;
+inline constexpr unsigned ANNOT_COBB = 10049;
+inline constexpr unsigned ANNOT_MARKER = 10088;
+inline constexpr unsigned ANNOT_PROFILE = 10089;
+inline constexpr unsigned WINDOW_ROI = 10100;
+inline constexpr unsigned ANNOT_SHOW_LABELS = 10536;
+inline constexpr unsigned MASK_BOX = 10541;
+inline constexpr unsigned MASK_ELLIPSE = 10542;
+inline constexpr unsigned MASK_FREEHAND = 10543;
+inline constexpr unsigned MASK_POLYGON = 10544;
+inline constexpr unsigned MASK_STATE_NONE = 10545; // then show, activate
+inline constexpr unsigned MASK_STATE_ACTIVATE = 10547;
+inline constexpr unsigned ANNOT_CUT_ALL = 10549;
+inline constexpr unsigned ANNOT_COPY_ALL = 10550;
+inline constexpr unsigned ANNOT_SHOW_USER_INFO = 10553;
+inline constexpr unsigned ANNOT_SHOW_OVERLAYS = 10556;
+inline constexpr unsigned ANNOT_SHOW_CALIPER = 10563;
+inline constexpr unsigned MASK_TYPE_SHUTTER = 10590;
+inline constexpr unsigned MASK_TYPE_INV_WINDOW = 10591;
+inline constexpr unsigned PASTE = 10626;
+inline constexpr unsigned PASTE_SERIES = 10627;
+inline constexpr unsigned PASTE_STUDY = 10628;
+inline constexpr unsigned ANNOT_TEXT_PREDEFINED_FIRST = 10642;
+inline constexpr unsigned ANNOT_TEXT_PREDEFINED_LAST = 10741;
+inline constexpr unsigned CALIBRATE = 10990;
+// Of one annotation's own popup menu.
+inline constexpr unsigned ANNOT_SHOW_INFO = 27101;
+inline constexpr unsigned ANNOT_EDIT_TEXT = 27103;
+inline constexpr unsigned ANNOT_DELETE = 27104;
+inline constexpr unsigned ANNOT_CUT = 27105;
+inline constexpr unsigned ANNOT_LINE_STYLE_FIRST = 27111;
+inline constexpr unsigned ANNOT_LINE_STYLE_LAST = 27115;
+inline constexpr unsigned ANNOT_COPY = 27120;
+inline constexpr unsigned ANNOT_FONT = 27123;
+inline constexpr unsigned ANNOT_KEEP_FOR_ALL = 27126;
+inline constexpr unsigned ANNOT_KEEP_FOR_SAME_TYPE = 27127;
+
 // ---- menu templates ----
 inline constexpr unsigned MENU_ZOOM = 10020;
 inline constexpr unsigned MENU_SCOPE = 10021;
@@ -78,5 +126,34 @@ inline constexpr unsigned TEXT_SCOPE_SELECTED = 10223;
 inline constexpr unsigned TEXT_SCOPE_VIEWPORT = 10236;
 inline constexpr unsigned TEXT_PRN_FILES = 10258;
 inline constexpr unsigned TEXT_ALL_FILES = 19778;
+inline constexpr unsigned TEXT_OVERWRITE_SHUTTERS = 10083;
+inline constexpr unsigned TEXT_NO_ANNOT = 10135;
+inline constexpr unsigned TEXT_CUT_CAPTION = 10136;
+inline constexpr unsigned TEXT_COPY_CAPTION = 10137;
+inline constexpr unsigned TEXT_CLIPBOARD_EMPTY = 10138;
+inline constexpr unsigned TEXT_PASTE_SERIES_CAPTION = 10139;
+inline constexpr unsigned TEXT_PASTE_STUDY_CAPTION = 10140;
+inline constexpr unsigned TEXT_PASTE_CAPTION = 10141;
+inline constexpr unsigned TEXT_PASTE_SERIES_ANNOTS = 10224;
+inline constexpr unsigned TEXT_PASTE_SERIES_SHUTTER = 10225;
+inline constexpr unsigned TEXT_PASTE_STUDY_SHUTTER = 10226;
+inline constexpr unsigned TEXT_PASTE_STUDY_ANNOTS = 10237;
+inline constexpr unsigned TEXT_SHUTTER_NOT_PASTED = 10243;
+inline constexpr unsigned TEXT_NO_ANNOTS = 10250;
+inline constexpr unsigned TEXT_NOTHING_TO_PASTE = 10252;
+inline constexpr unsigned TEXT_EDIT_ANNOT_TEXT = 10369;
+inline constexpr unsigned TEXT_SETTINGS_CAPTION = 10812;
+inline constexpr unsigned TEXT_SETTINGS_KEPT_ALL = 10813;
+inline constexpr unsigned TEXT_SETTINGS_KEPT_TYPE = 10814;
+inline constexpr unsigned TEXT_CALIBRATION_WARNINGS = 10987;
+inline constexpr unsigned TEXT_SHORT_CALIBRATION = 10988;
+inline constexpr unsigned TEXT_SHORT_CALIBRATION_CAPTION = 10989;
+
+// ---- message box styles and answers ----
+inline constexpr unsigned BOX_OKCANCEL = 0x1;
+inline constexpr unsigned BOX_YESNO = 0x4;
+inline constexpr unsigned BOX_ICONQUESTION = 0x20;
+inline constexpr unsigned BOX_ICONEXCLAMATION = 0x30;
+inline constexpr unsigned BOX_ICONWARNING = 0x30;
 
 } // namespace NViewportIds
