@@ -6,4 +6,8 @@ target_sources(PaneForge PRIVATE
   viewing/thumbnails/createctrlexception.cpp
   viewing/thumbnails/pictorialctrl.cpp
   viewing/thumbnails/pictorialsettings.cpp
+  viewing/thumbnails/viewingdataprovider.cpp
+  viewing/thumbnails/pictorialserieshook.cpp
+  viewing/thumbnails/thumbsheetselector.cpp
+  viewing/thumbnails/thumbsheetdelivery.cpp
 )

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <memory>
 
+// Out of line: the member's release needs the whole RIS interface.
+CRisItem::CRisItem() = default;
+
 CRisItem::CRisItem(IRisImage* image) : m_type(typeRisImage), m_ris(image) {}
 CRisItem::CRisItem(IRisSeries* series) : m_type(typeRisSeries), m_ris(series) {}
 CRisItem::CRisItem(IRisStudy* study) : m_type(typeRisStudy), m_ris(study) {}

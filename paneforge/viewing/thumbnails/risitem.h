@@ -33,7 +33,7 @@ public:
         typeStudy = 6,
     };
 
-    CRisItem() = default;
+    CRisItem();
     explicit CRisItem(IRisImage* image);
     explicit CRisItem(IRisSeries* series);
     explicit CRisItem(IRisStudy* study);

@@ -8,7 +8,7 @@
 #include "modelcore/image.h"
 #include "modelcore/study.h"
 #include "paneforge/viewing/studyinfo.h"
-#include "paneforge/viewing/thumbnails/pictorialcontrol.h"
+#include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/thumbsheetcmds.h"
 #include "pixelvane/copybitmap.h"
 #include "pixelvane/dibcomputer.h"
@@ -154,7 +154,7 @@ void CUIThumbSheetSelector::PopulateSeries(const CRisItem& series) {
 
 // ---- thumbnail requests --------------------------------------------------------------------------
 
-void CUIThumbSheetSelector::OnRequestThumbnail(const CString& uids, long, long, long, long requestType) {
+void CUIThumbSheetSelector::OnRequestThumbnail(const wchar_t* uids, long, long, long, long requestType) {
     RG<CString> parts;
     NGStrUtil::Split(&parts, uids, L";");
     const CRisItem image = FindImage(parts.GetSize() > 2 ? CGUID(parts[2]) : CGUID());
@@ -287,7 +287,7 @@ void CUIThumbSheetSelector::SetIconBitmaps(const RGQ<CDImage>& images, ERequest 
     }
 }
 
-void CUIThumbSheetSelector::OnWindowSeries(const CString& seriesUID, long dx, long dy) {
+void CUIThumbSheetSelector::OnWindowSeries(const wchar_t* seriesUID, long dx, long dy) {
     const CRisItem series = FindSeries(CGUID(seriesUID));
     if (!series.IsValid()) return;
     for (const SRenderEntry& cached : m_renderContexts) {

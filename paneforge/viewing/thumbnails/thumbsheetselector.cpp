@@ -6,7 +6,9 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/menumsgs.h"
-#include "paneforge/viewing/thumbnails/pictorialcontrol.h"
+#include "paneforge/viewing/thumbnails/createctrlexception.h"
+#include "paneforge/viewing/thumbnails/pictorialctrl.h"
+#include "paneforge/viewing/thumbnails/pictorialids.h"
 #include "paneforge/viewing/thumbnails/pictorialserieshook.h"
 #include "paneforge/viewing/thumbnails/pictorialsettings.h"
 #include "paneforge/viewing/thumbnails/thumbsheetcmds.h"
@@ -93,20 +95,19 @@ void CUIThumbSheetSelector::CreateSelector(CGKey* parentKey, const CRect& rect, 
 
     CRect client;
     if (GetSafeHwnd()) GetClientRect(&client);
-    if (!GetSafeHwnd() || !m_control->Create(this, client, kControlId)) {
+    if (!GetSafeHwnd() || !m_control->Create(nullptr, WS_VISIBLE, client, this, kControlId, nullptr)) {
         NGEventLog::LogIf(NGEventLog::Error, kCreateControlFailed,
                           [] { return NGEventLog::CMessage(L"error creating Selector ThumbSheet Control"); });
         throw CUICreateControlException(L"Failed to create ThumbSheet control");
     }
-    m_control->SetEventHandler(this);
 
     if (parentKey) m_key.Open(*parentKey, L"Pictorial", true);
-    NPictorialSettings::ApplyControlSettings(m_key, m_control.get());
-    const SPictorialSelectorSettings own = NPictorialSettings::ReadSelectorSettings(m_key);
-    StudyHeaderCaption() = own.studyHeaderCaption;
-    SeriesHeaderCaption() = own.seriesHeaderCaption;
-    ImageLabelFlag() = own.displayImageLabel;
-    m_initialSeriesDisplayMode = own.initialSeriesDisplayMode;
+    const CUIPictorialSettings settings(m_key);
+    settings.Apply(*m_control);
+    StudyHeaderCaption() = settings.GetStudyHeaderCaption();
+    SeriesHeaderCaption() = settings.GetSeriesHeaderCaption();
+    ImageLabelFlag() = settings.GetDisplayImageLabel();
+    m_initialSeriesDisplayMode = static_cast<int>(settings.GetInitialLayoutSeries());
 
     if (area && area->GetViewingMgr()) SetDataProvider(ref_ptr<CRisDataProvider>(new CViewingDataProvider(area)));
 }
@@ -223,17 +224,18 @@ void CUIThumbSheetSelector::HighlightSelection() {
 }
 
 void CUIThumbSheetSelector::HighLightImages(const CString& uids) {
-    m_control->HighlightFrames(m_control->GetHighlightedFrames(), false);
+    m_control->HighlightFrames(m_control->GetHighlightedFrames(), FALSE);
     if (uids.IsEmpty()) return;
     // Only a window the user works in moves the index to the viewports' images.
     CWnd* focus = CWnd::GetFocus();
     if (focus && focus->GetTopLevelParent() == GetTopLevelParent()) m_control->SetActiveViewport(uids);
-    m_control->HighlightFrames(uids, true);
+    m_control->HighlightFrames(uids, TRUE);
 }
 
-void CUIThumbSheetSelector::OnSelectImage(const CString&, const CString&, const CString& imageUID, long frame) {
-    const bool multiFrame = m_control->GetMultiFrameDisplayMode(imageUID) == 1;
-    const CRisItem image = FindImage(CGUID(imageUID));
+void CUIThumbSheetSelector::OnSelectImage(BSTR*, BSTR*, BSTR* imageUID, long frame) {
+    const CString uid = imageUID && *imageUID ? CString(*imageUID) : CString();
+    const bool multiFrame = m_control->GetMultiFrameDisplayMode(uid) == 1;
+    const CRisItem image = FindImage(CGUID(uid));
     if (!image.IsValid() || !m_provider) return;
     m_provider->SetSelection(image, static_cast<int>(frame), multiFrame);
     HighlightSelection();
@@ -271,7 +273,7 @@ CRisItem CUIThumbSheetSelector::FindImage(CGUID uid) const {
 
 // ---- menus and commands ----------------------------------------------------------------------
 
-void CUIThumbSheetSelector::OnInitPopupMenuPI(const CString& studyUID, const CString& seriesUID, const CString&,
+void CUIThumbSheetSelector::OnInitPopupMenuPI(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t*,
                                               long menuHandle) {
     CMenu* menu = CMenu::FromHandle(reinterpret_cast<HMENU>(static_cast<intptr_t>(menuHandle)));
     if (!menu) return;
@@ -316,7 +318,7 @@ void CUIThumbSheetSelector::AppendSortMenu(CMenu* menu, const CRisItem& series) 
     menu->AppendMenu(MF_POPUP, std::move(popup), CUIMsgStr(kTextSortMenu, 0).ToString());
 }
 
-void CUIThumbSheetSelector::OnNotifyCommand(const CString& studyUID, const CString& seriesUID, const CString&,
+void CUIThumbSheetSelector::OnNotifyCommand(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t*,
                                             long command) {
     if ((command >= kCmdSortFirst && command <= kCmdSortLast) || command == kCmdReverse) {
         const CRisItem study = FindStudy(CGUID(studyUID));
@@ -346,17 +348,17 @@ void CUIThumbSheetSelector::OnNotifyCommand(const CString& studyUID, const CStri
     }
 }
 
-void CUIThumbSheetSelector::OnDblClkImage(const CString&, const CString&, const CString&, long) {
+void CUIThumbSheetSelector::OnDblClkImage(const wchar_t*, const wchar_t*, const wchar_t*, long) {
     if (m_provider) m_provider->EnterViewing();
 }
 
-void CUIThumbSheetSelector::OnSetSeriesDisplayMode(const CString& seriesUID, long mode) {
+void CUIThumbSheetSelector::OnSetSeriesDisplayMode(const wchar_t* seriesUID, long mode) {
     m_seriesDisplayModes[CGUID(seriesUID)] = static_cast<int>(mode);
 }
 
 // ---- drag and drop -------------------------------------------------------------------------
 
-void CUIThumbSheetSelector::OnCheckDrop(const CString& imageUIDs, const CString& targetSeriesUID) {
+void CUIThumbSheetSelector::OnCheckDrop(const wchar_t* imageUIDs, const wchar_t* targetSeriesUID) {
     if (!m_hook) return;
     const CRisItem target = FindSeries(CGUID(targetSeriesUID));
     if (!target.IsValid() || !target.GetParent().IsValid()) return;
@@ -364,11 +366,11 @@ void CUIThumbSheetSelector::OnCheckDrop(const CString& imageUIDs, const CString&
         const CRisItem image = FindImage(CGUID(uid));
         if (!image.IsValid() || !m_hook->CheckSeries(image.GetParent(), target)) return;
     }
-    m_control->SetAllowDrop(true);
+    m_control->SetAllowDrop(TRUE);
 }
 
-void CUIThumbSheetSelector::OnDoDrop(const CString& imageUIDs, const CString& targetSeriesUID,
-                                     const CString& imageAfterUID) {
+void CUIThumbSheetSelector::OnDoDrop(const wchar_t* imageUIDs, const wchar_t* targetSeriesUID,
+                                     const wchar_t* imageAfterUID) {
     CRisItem target = FindSeries(CGUID(targetSeriesUID));
     const CGUID studyUID = target.GetParent().GetInstanceUID();
     if (!target.IsValid() || !studyUID.IsValid()) return;
@@ -382,8 +384,8 @@ void CUIThumbSheetSelector::OnDoDrop(const CString& imageUIDs, const CString& ta
     if (!moved) return;
     // The update rebuilds the index, so the moved images are selected afterwards.
     if (m_provider) m_provider->UpdateStudy(studyUID);
-    m_control->SelectImages(CString(), false);
-    m_control->SelectImages(imageUIDs, true);
+    m_control->SelectImages(L"", FALSE);
+    m_control->SelectImages(imageUIDs, TRUE);
 }
 
 // ---- window messages -------------------------------------------------------------------------
@@ -407,4 +409,13 @@ BEGIN_MESSAGE_MAP(CUIThumbSheetSelector, CUIControlBarEx)
 ON_WM_SIZE()
 ON_WM_PAINT()
 ON_WM_DESTROY()
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventRequestThumbnail, OnRequestThumbnail)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventWindowSeries, OnWindowSeries)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventSelectImage, OnSelectImage)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventInitPopupMenu, OnInitPopupMenuPI)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventNotifyCommand, OnNotifyCommand)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventCheckDrop, OnCheckDrop)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventDoDrop, OnDoDrop)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventDblClkImage, OnDblClkImage)
+ON_EVENT(CUIThumbSheetSelector::kControlId, NUIPictorial::eventSetSeriesDisplayMode, OnSetSeriesDisplayMode)
 END_MESSAGE_MAP()

@@ -10,6 +10,7 @@
 #include "basecraft/refobject.h"
 #include "basecraft/rg.h"
 #include "basecraft/rgq.h"
+#include "platform/comauto.h"
 #include "paneforge/framework/idlecmdprocessor.h"
 #include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
@@ -79,16 +80,16 @@ public:
     UINT GetDefaultDockPosition() override { return 0xE81E; }
     int GetDefaultHeight() override { return 180; }
 
-    // ---- control events ----
-    void OnRequestThumbnail(const CString& uids, long frame, long width, long height, long requestType);
-    void OnWindowSeries(const CString& seriesUID, long dx, long dy);
-    void OnSelectImage(const CString& studyUID, const CString& seriesUID, const CString& imageUID, long frame);
-    void OnInitPopupMenuPI(const CString& studyUID, const CString& seriesUID, const CString& imageUID, long menu);
-    void OnNotifyCommand(const CString& studyUID, const CString& seriesUID, const CString& imageUID, long command);
-    void OnCheckDrop(const CString& imageUIDs, const CString& targetSeriesUID);
-    void OnDoDrop(const CString& imageUIDs, const CString& targetSeriesUID, const CString& imageAfterUID);
-    void OnDblClkImage(const CString& studyUID, const CString& seriesUID, const CString& imageUID, long frame);
-    void OnSetSeriesDisplayMode(const CString& seriesUID, long mode);
+    // ---- control events (parameters as the control fires them) ----
+    void OnRequestThumbnail(const wchar_t* uids, long frame, long width, long height, long requestType);
+    void OnWindowSeries(const wchar_t* seriesUID, long dx, long dy);
+    void OnSelectImage(BSTR* studyUID, BSTR* seriesUID, BSTR* imageUID, long frame);
+    void OnInitPopupMenuPI(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t* imageUID, long menu);
+    void OnNotifyCommand(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t* imageUID, long command);
+    void OnCheckDrop(const wchar_t* imageUIDs, const wchar_t* targetSeriesUID);
+    void OnDoDrop(const wchar_t* imageUIDs, const wchar_t* targetSeriesUID, const wchar_t* imageAfterUID);
+    void OnDblClkImage(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t* imageUID, long frame);
+    void OnSetSeriesDisplayMode(const wchar_t* seriesUID, long mode);
 
     // Process-wide label templates and switch, set by every selector's construction.
     static CString& StudyHeaderCaption();

@@ -40,9 +40,9 @@ CViewingDataProvider::CViewingDataProvider(CUIViewingArea* area) : m_area(area) 
         mgr->TSubject<CUIMsgStudyChanged>::AttachObserver(this);
     }
     TMsg<CVMsgActiveViewingContext>::AttachObserver(this);
-    const SPictorialIconSettings icons = NPictorialSettings::ReadIconSettings();
-    m_ignoreStoredIcons = icons.ignoreStoredIcons;
-    m_iconWidth = m_iconHeight = icons.size;
+    const CUIPictorialSettings::SIconSettings icons = CUIPictorialSettings::ReadIconSettings();
+    m_ignoreStoredIcons = icons.ignoreThumbnails;
+    m_iconWidth = m_iconHeight = icons.thumbnailSize;
 }
 
 CViewingDataProvider::~CViewingDataProvider() {
