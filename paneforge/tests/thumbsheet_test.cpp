@@ -1,0 +1,314 @@
+// The thumbnail index selector against a recording stand-in registered
+// under the control's ProgID, fed by a provider over loaded studies: a
+// large series goes out in batches of 128, a study that is not online
+// shows its header only, a slice asks the provider once for at most 65
+// missing icons, an icon the engine cannot draw comes as a black 2 by 2
+// bitmap, and a new selection keeps the leading studies.
+#include "desk_fixture.h"
+
+#include "basecraft/appmessages.h"
+#include "basecraft/guidgen.h"
+#include "modelcore/image.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "paneforge/viewing/thumbnails/pictorialctrl.h"
+#include "paneforge/viewing/thumbnails/pictorialids.h"
+#include "paneforge/viewing/thumbnails/risdataprovider.h"
+#include "paneforge/viewing/thumbnails/risitem.h"
+#include "paneforge/viewing/thumbnails/thumbsheetselector.h"
+#include "platform/classreg.h"
+#include "platform/module.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace NUIPictorial;
+
+constexpr DISPID kDispFireRequest = 900;
+const CString kCtImage(L"1.2.840.10008.5.1.4.1.1.2");
+
+// The stand-in's record, read through its exports.
+struct CThumbRecord {
+    HINSTANCE module = nullptr;
+    void (*calls)(std::vector<std::string>*) = nullptr;
+    void (*reset)() = nullptr;
+    void (*bitmap)(std::vector<unsigned char>*) = nullptr;
+
+    CThumbRecord() {
+        module = NPlat::LoadLibrary(CString(LV_THUMB_DOUBLE));
+        if (!module) return;
+        calls = reinterpret_cast<decltype(calls)>(NPlat::GetProcAddress(module, "ThumbDoubleCalls"));
+        reset = reinterpret_cast<decltype(reset)>(NPlat::GetProcAddress(module, "ThumbDoubleReset"));
+        bitmap = reinterpret_cast<decltype(bitmap)>(NPlat::GetProcAddress(module, "ThumbDoubleLastBitmap"));
+    }
+    ~CThumbRecord() {
+        if (module) NPlat::FreeLibrary(module);
+    }
+    // The recorded calls of one dispatch id, each as "arg|arg...".
+    std::vector<std::string> Of(DISPID id) const {
+        std::vector<std::string> all, out;
+        calls(&all);
+        const std::string prefix = std::to_string(id) + "(";
+        for (const std::string& c : all)
+            if (c.rfind(prefix, 0) == 0) out.push_back(c.substr(prefix.size(), c.size() - prefix.size() - 1));
+        return out;
+    }
+};
+
+// A provider over loaded studies: series and images in their own order,
+// icons from a table, and a record of what it was asked.
+class CTestProvider : public CRisDataProvider {
+public:
+    std::vector<CDStudy*> studies;
+    std::map<CString, std::unique_ptr<NDcm::CSequence>> icons;
+    int seriesQueries = 0;
+    std::vector<int> imageQueries; // the count of UIDs of each QueryImageEx
+
+    bool IsRemoteData() const override { return false; }
+    bool GetStudySelection(RG<CRisItem>* out) const override {
+        for (CDStudy* s : studies) out->Add(CRisItem(s));
+        return true;
+    }
+    void GetOrderedSeries(RG<CRisItem>* out, const CRisItem& study) const override {
+        for (int i = 0; i < study.GetChildCount(); ++i) out->Add(study.GetChild(i));
+    }
+    void GetOrderedImages(RG<CRisItem>* out, const CRisItem& series) const override {
+        for (int i = 0; i < series.GetChildCount(); ++i) out->Add(series.GetChild(i));
+    }
+    void GetSelection(RG<CRisItem>*) const override {}
+    void SetSelection(const CRisItem&, int, bool) override {}
+    const NDcm::CSequence* GetIconImageSequence(const CRisItem& image) override {
+        const auto found = icons.find(image.GetInstanceUID().ToString());
+        return found == icons.end() ? nullptr : found->second.get();
+    }
+    void QueryForSeries(CRisItem*) override { ++seriesQueries; }
+    void QueryImageEx(CRisItem*, const NDcm::CSet& keys) override {
+        RG<CString> uids;
+        keys.GetValue(NDcm::CTag(0x0008, 0x0018), &uids);
+        imageQueries.push_back(uids.GetSize());
+    }
+};
+
+// An icon item of the given size, 8-bit grey, without pixels (a size below
+// 2 is refused before any pixel is read).
+std::unique_ptr<NDcm::CSequence> Icon(int rows, int columns) {
+    auto item = std::make_unique<NDcm::CSet>();
+    item->InsertValue(NDcm::CTag(0x0028, 0x0002), 1);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0004), CString(L"MONOCHROME2"));
+    item->InsertValue(NDcm::CTag(0x0028, 0x0010), rows);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0011), columns);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0100), 8);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0101), 8);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0102), 7);
+    item->InsertValue(NDcm::CTag(0x0028, 0x0103), 0);
+    auto sequence = std::make_unique<NDcm::CSequence>();
+    sequence->InsertSet(0, std::move(item));
+    return sequence;
+}
+
+class ThumbSheetSelector : public NTest::CDeskTest {
+protected:
+    void SetUp() override {
+        NTest::CDeskTest::SetUp();
+        UseGroups({L"1 1"});
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        ASSERT_NE(m_record.module, nullptr);
+        ASSERT_EQ(NPlat::RegisterInprocClass({kClsid, kProgId, nullptr, CString(LV_THUMB_DOUBLE), L"Apartment"}),
+                  S_OK);
+        m_desk = NewRoot(DeskKey(L"Group 0"));
+        ASSERT_GT(m_desk->GetDeskTopWndCount(), 0);
+        m_provider = new CTestProvider;
+        m_keep = ref_ptr<CRisDataProvider>(m_provider);
+    }
+    void TearDown() override {
+        if (m_selector) m_selector->DestroyWindow();
+        m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        m_keep = ref_ptr<CRisDataProvider>();
+        m_studies.clear();
+        CoFreeUnusedLibraries();
+        NTest::CDeskTest::TearDown();
+    }
+    // A shown selector on the desktop window, fed by the test's provider.
+    void NewSelector() {
+        CGKey key = m_desk->GetKeyUser();
+        m_selector = new CUIThumbSheetSelector(nullptr, &key, CRect(0, 0, 800, 180), m_desk->GetDeskTopWnd(0),
+                                               nullptr);
+        m_selector->ShowWindow(SW_SHOW);
+        m_selector->SetDataProvider(m_keep);
+        m_record.reset();
+    }
+    // A study of one series per count, each image of the CT class, no pixels.
+    CDStudy* NewStudy(const std::vector<int>& counts, const wchar_t* availability = nullptr) {
+        auto study = std::make_unique<CDStudy>();
+        const CGUID studyUID = CGUID::Generate();
+        for (int count : counts) {
+            const CGUID seriesUID = CGUID::Generate();
+            for (int i = 0; i < count; ++i) {
+                auto set = std::make_unique<NDcm::CSet>();
+                set->InsertValue(NDcm::CTag(0x0008, 0x0016), kCtImage);
+                set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID::Generate());
+                set->InsertValue(NDcm::CTag(0x0020, 0x000D), studyUID);
+                set->InsertValue(NDcm::CTag(0x0020, 0x000E), seriesUID);
+                set->InsertValue(NDcm::CTag(0x0020, 0x0013), i + 1);
+                set->InsertValue(NDcm::CTag(0x0008, 0x0060), CString(L"CT"));
+                if (availability) set->InsertValue(NDcm::CTag(0x0008, 0x0056), CString(availability));
+                EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(std::move(set))));
+            }
+        }
+        m_studies.push_back(std::move(study));
+        return m_studies.back().get();
+    }
+    // Runs idle passes until the selector's queue is empty (at most limit).
+    void Idle(int limit = 50) {
+        for (int i = 0; i < limit && m_selector->GetCmdProcessor()->GetCount() > 0; ++i)
+            (new CGMsgIdle(i))->Send();
+    }
+    void Request(CDImage* image, long requestType = 7) {
+        const CString uids = L"st;se;" + image->GetInstanceUID().ToString();
+        m_selector->GetControl()->InvokeHelper(kDispFireRequest, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                               reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4), uids, requestType);
+    }
+    void Select(std::vector<CDStudy*> studies) {
+        m_provider->studies = std::move(studies);
+        m_provider->Notify(CRisDataProviderEvent::selectionChanged);
+    }
+    static std::string Uid(const CDStudy* study) { return study->GetInstanceUID().ToString().ToUtf8(); }
+
+    CThumbRecord m_record;
+    NTest::CTestDeskTop* m_desk = nullptr;
+    CTestProvider* m_provider = nullptr;
+    ref_ptr<CRisDataProvider> m_keep;
+    CUIThumbSheetSelector* m_selector = nullptr;
+    std::vector<std::unique_ptr<CDStudy>> m_studies;
+};
+
+TEST_F(ThumbSheetSelector, ASeriesOf300ImagesGoesOutIn128And128And44WithEmptyLabels) {
+    NewSelector();
+    CDStudy* study = NewStudy({300});
+    Select({study});
+    Idle();
+    const std::vector<std::string> batches = m_record.Of(dispAddImages);
+    ASSERT_EQ(batches.size(), 3u);
+    const std::vector<std::size_t> expected{128, 128, 44};
+    const CDSeries* series = study->GetSeries(0);
+    int image = 0;
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        // series|uids|1||labels
+        std::vector<std::string> parts;
+        std::size_t from = 0;
+        for (std::size_t bar; (bar = batches[b].find('|', from)) != std::string::npos; from = bar + 1)
+            parts.push_back(batches[b].substr(from, bar - from));
+        parts.push_back(batches[b].substr(from));
+        ASSERT_EQ(parts.size(), 5u) << batches[b].substr(0, 200);
+        EXPECT_EQ(parts[0], series->GetInstanceUID().ToString().ToUtf8());
+        std::string uids;
+        for (std::size_t i = 0; i < expected[b]; ++i, ++image)
+            uids += (i ? "\\" : "") + series->GetImage(image)->GetInstanceUID().ToString().ToUtf8();
+        EXPECT_EQ(parts[1], uids) << "batch " << b;
+        EXPECT_EQ(parts[2], "1");
+        EXPECT_EQ(parts[3], "");
+        EXPECT_EQ(parts[4], std::string(expected[b] - 1, '\\')) << "labels off: empty entries only";
+    }
+    EXPECT_EQ(m_record.Of(dispSetSeriesDisplayMode),
+              std::vector<std::string>{series->GetInstanceUID().ToString().ToUtf8() + "|3"});
+}
+
+TEST_F(ThumbSheetSelector, ANearlineStudyShowsItsHeaderOnly) {
+    NewSelector();
+    CDStudy* nearline = NewStudy({3}, L"NEARLINE");
+    CDStudy* online = NewStudy({2}, L"ONLINE");
+    Select({nearline, online});
+    Idle();
+    EXPECT_EQ(m_record.Of(dispAddStudy).size(), 2u);
+    EXPECT_EQ(m_provider->seriesQueries, 1) << "only the online study is asked for its series";
+    const std::vector<std::string> series = m_record.Of(dispAddSeries);
+    ASSERT_EQ(series.size(), 1u);
+    EXPECT_EQ(series[0].rfind(Uid(online), 0), 0u);
+    EXPECT_EQ(m_record.Of(dispAddImages).size(), 1u);
+}
+
+TEST_F(ThumbSheetSelector, SeventyImagesWithoutIconsAskOnceFor65AndLeaveFiveQueued) {
+    NewSelector();
+    CDStudy* study = NewStudy({70});
+    Select({study});
+    Idle();
+    for (int i = 0; i < 70; ++i) Request(study->GetSeries(0)->GetImage(i));
+    EXPECT_EQ(m_selector->GetPendingRequestCount(), 70);
+    ASSERT_EQ(m_selector->GetCmdProcessor()->GetCount(), 1) << "one delivery step for the whole run";
+    (new CGMsgIdle(0))->Send();
+    EXPECT_EQ(m_provider->imageQueries, std::vector<int>{65});
+    EXPECT_EQ(m_selector->GetPendingRequestCount(), 5);
+    EXPECT_TRUE(m_record.Of(dispSetThumbnail).empty()) << "no icon, no thumbnail";
+    EXPECT_EQ(m_selector->GetCmdProcessor()->GetCount(), 1) << "the rest waits for the next pass";
+    (new CGMsgIdle(1))->Send();
+    EXPECT_EQ(m_provider->imageQueries, (std::vector<int>{65, 5}));
+    EXPECT_EQ(m_selector->GetPendingRequestCount(), 0);
+}
+
+TEST_F(ThumbSheetSelector, AnIconTheEngineCannotDrawComesAsABlackTwoByTwoBitmap) {
+    NewSelector();
+    CDStudy* study = NewStudy({2});
+    CDImage* refused = study->GetSeries(0)->GetImage(1);
+    m_provider->icons[refused->GetInstanceUID().ToString()] = Icon(1, 1);
+    Select({study});
+    Idle();
+    Request(refused, 9);
+    Idle();
+    const std::vector<std::string> set = m_record.Of(dispSetThumbnail);
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(set[0].substr(0, set[0].find('|')), refused->GetInstanceUID().ToString().ToUtf8());
+    EXPECT_EQ(set[0].substr(set[0].rfind('|')), "|9") << "the request type goes back unchanged";
+    std::vector<unsigned char> dib;
+    m_record.bitmap(&dib);
+    ASSERT_GE(dib.size(), 40u);
+    const auto i32 = [&](std::size_t at) {
+        return static_cast<int>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | dib[at + 3] << 24);
+    };
+    EXPECT_EQ(i32(4), 2) << "width";
+    EXPECT_EQ(i32(8), 2) << "height";
+    const int bits = dib[14] | dib[15] << 8;
+    const std::size_t table = bits == 8 ? 1024 : 0;
+    const std::size_t stride = (static_cast<std::size_t>(2 * bits / 8) + 3) / 4 * 4;
+    ASSERT_EQ(dib.size(), 40 + table + 2 * stride);
+    for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t x = 0; x < 2; ++x) {
+            const std::size_t at = 40 + table + row * stride + x * static_cast<std::size_t>(bits / 8);
+            if (bits == 8) {
+                const std::size_t entry = 40 + 4 * static_cast<std::size_t>(dib[at]);
+                EXPECT_EQ(dib[entry] | dib[entry + 1] | dib[entry + 2], 0) << "pixel " << x << "," << row;
+            } else {
+                EXPECT_EQ(dib[at] | dib[at + 1] | dib[at + 2], 0) << "pixel " << x << "," << row;
+            }
+        }
+}
+
+TEST_F(ThumbSheetSelector, SelectingAThenBAfterAThenCRemovesCAndAddsBOnly) {
+    NewSelector();
+    CDStudy* a = NewStudy({1});
+    CDStudy* b = NewStudy({1});
+    CDStudy* c = NewStudy({1});
+    Select({a, c});
+    Idle();
+    EXPECT_EQ(m_record.Of(dispAddStudy).size(), 2u);
+    m_record.reset();
+    Select({a, b});
+    EXPECT_EQ(m_record.Of(dispRemoveStudy), std::vector<std::string>{Uid(c)});
+    const std::vector<std::string> added = m_record.Of(dispAddStudy);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].substr(0, added[0].find('|')), Uid(b));
+    EXPECT_EQ(m_record.Of(dispClearAll).size(), 0u) << "the leading study stays as it is";
+    m_record.reset();
+    Select({a, b});
+    EXPECT_TRUE(m_record.Of(dispAddStudy).empty());
+    EXPECT_TRUE(m_record.Of(dispUpdate).empty()) << "the same selection again changes nothing";
+}
+
+} // namespace
