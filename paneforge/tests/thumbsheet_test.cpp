@@ -4,7 +4,8 @@
 // shows its header only, a slice asks the provider once for at most 65
 // missing icons, an icon the engine cannot draw comes as a black 2 by 2
 // bitmap, and a new selection keeps the leading studies.
-#include "desk_fixture.h"
+#include "hanging_fixture.h"
+#include "viewarea_fixture.h"
 
 #include "basecraft/appmessages.h"
 #include "basecraft/guidgen.h"
@@ -16,6 +17,11 @@
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
 #include "paneforge/viewing/thumbnails/risitem.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
+#include "paneforge/viewing/thumbnails/viewingdataprovider.h"
+#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewingsubarea.h"
+#include "platform/ui/menu.h"
 #include "platform/classreg.h"
 #include "platform/module.h"
 #include "tagstream/sequence.h"
@@ -309,6 +315,105 @@ TEST_F(ThumbSheetSelector, SelectingAThenBAfterAThenCRemovesCAndAddsBOnly) {
     Select({a, b});
     EXPECT_TRUE(m_record.Of(dispAddStudy).empty());
     EXPECT_TRUE(m_record.Of(dispUpdate).empty()) << "the same selection again changes nothing";
+}
+
+// The reading screen's provider behind a selector over a CT series of ten
+// slices whose instance numbers are shuffled: the sort menu offered for the
+// series, sorting by Slice Location from the menu's command, reversing, and
+// the viewer's undo.
+class ThumbSheetViewing : public ThumbSheetSelector {
+protected:
+    void SetUp() override {
+        ThumbSheetSelector::SetUp();
+        CGKey root, ct;
+        ASSERT_TRUE(root.OpenUser(CString(), true));
+        ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
+        ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Image Number"));
+        m_area = new NTest::CTestViewingArea;
+        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        CGKey key = m_desk->GetKeyUser();
+        m_selector = new CUIThumbSheetSelector(nullptr, &key, CRect(0, 0, 800, 180), m_desk->GetDeskTopWnd(0), m_area);
+        m_selector->ShowWindow(SW_SHOW);
+    }
+    CDStudy* LoadCt() {
+        m_studies.push_back(NTest::LoadGenerated(NTest::Generated(10, 1)));
+        EXPECT_TRUE(m_area->SetStudyList({m_studies.back().get()}));
+        return m_studies.back().get();
+    }
+    // The images of the series as the provider lists them now.
+    std::vector<std::string> Listed(CDSeries* series) const {
+        RG<CRisItem> images;
+        m_selector->GetDataProvider()->GetOrderedImages(&images, CRisItem(series));
+        std::vector<std::string> uids;
+        for (const CRisItem& image : images) uids.push_back(image.GetInstanceUID().ToString().ToUtf8());
+        return uids;
+    }
+    // The popup menu the control would show for the series: the sort entries' states.
+    std::map<UINT, UINT> SortMenu(CDStudy* study, CDSeries* series) {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        m_selector->OnInitPopupMenuPI(study->GetInstanceUID().ToString(), series->GetInstanceUID().ToString(), L"",
+                                      static_cast<long>(reinterpret_cast<intptr_t>(menu.GetSafeHmenu())));
+        std::map<UINT, UINT> states;
+        CMenu* sort = menu.GetMenuItemCount() ? menu.GetSubMenu(menu.GetMenuItemCount() - 1) : nullptr;
+        if (!sort) return states;
+        for (int i = 0; i < sort->GetMenuItemCount(); ++i)
+            if (const UINT id = sort->GetMenuItemID(i); id != 0) states[id] = sort->GetMenuState(id, MF_BYCOMMAND);
+        return states;
+    }
+    void Command(CDStudy* study, CDSeries* series, long command) {
+        m_selector->OnNotifyCommand(study->GetInstanceUID().ToString(), series->GetInstanceUID().ToString(), L"",
+                                    command);
+    }
+
+    NTest::CTestViewingArea* m_area = nullptr;
+};
+
+TEST_F(ThumbSheetViewing, SortingBySliceLocationFromTheMenuReordersTheStackAndUndoRestoresIt) {
+    CDStudy* study = LoadCt();
+    CDSeries* series = study->GetSeries(0);
+    const std::vector<std::string>& pydicom = NTest::Generated(10, 1).order[0];
+    const std::vector<std::string> before = Listed(series);
+    ASSERT_EQ(before.size(), 10u);
+    ASSERT_NE(before, pydicom) << "shuffled instance numbers give another order first";
+
+    std::map<UINT, UINT> menu = SortMenu(study, series);
+    ASSERT_EQ(menu.size(), 8u) << "seven keys and the reverse item";
+    EXPECT_TRUE(menu[51002] & MF_CHECKED) << "the stack's order, by Image Number";
+    EXPECT_FALSE(menu[51005] & MF_GRAYED) << "the images carry a Slice Location";
+    EXPECT_TRUE(menu[51006] & MF_GRAYED) << "no Stage Number in any image";
+    EXPECT_FALSE(menu[51009] & MF_CHECKED);
+
+    Command(study, series, 51005);
+    EXPECT_EQ(Listed(series), pydicom);
+    menu = SortMenu(study, series);
+    EXPECT_TRUE(menu[51005] & MF_CHECKED);
+    EXPECT_FALSE(menu[51009] & MF_CHECKED);
+
+    Command(study, series, 51009);
+    EXPECT_EQ(Listed(series), std::vector<std::string>(pydicom.rbegin(), pydicom.rend()));
+    EXPECT_TRUE(SortMenu(study, series)[51009] & MF_CHECKED) << "checked exactly when descending";
+
+    ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
+    EXPECT_EQ(Listed(series), pydicom) << "the viewer's undo takes back the last sort";
+}
+
+TEST_F(ThumbSheetViewing, TheSelectionListsSelectedViewportsFirstTheLaterOneAhead) {
+    CDStudy* study = LoadCt();
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(NTest::Layout({NTest::Area(1, 3, 1)}).get(), nullptr));
+    RG<CUIViewport*> viewports;
+    m_area->GetViewports(&viewports, false);
+    ASSERT_EQ(viewports.GetSize(), 3);
+    viewports[0]->Select(true);
+    viewports[2]->Select(true);
+    viewports[1]->Select(false);
+    RG<CRisItem> selection;
+    m_selector->GetDataProvider()->GetSelection(&selection);
+    std::vector<std::string> uids;
+    for (const CRisItem& item : selection) uids.push_back(item.GetInstanceUID().ToString().ToUtf8());
+    EXPECT_EQ(uids, (std::vector<std::string>{NTest::Shown(viewports[2]), NTest::Shown(viewports[0]),
+                                              NTest::Shown(viewports[1])}));
+    (void)study;
 }
 
 } // namespace
