@@ -11,3 +11,24 @@ target_sources(PaneForge PRIVATE
   viewing/thumbnails/thumbsheetselector.cpp
   viewing/thumbnails/thumbsheetdelivery.cpp
 )
+
+# The RIS item over both trees; the control window and the settings against
+# a recording stand-in registered under the control's ProgID (calls by
+# dispatch id with their arguments, events to the parent's handlers).
+if(LV_BUILD_TESTS)
+  add_library(LvTestThumbDouble MODULE tests/thumbdouble.cpp)
+  set_target_properties(LvTestThumbDouble PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(LvTestThumbDouble PRIVATE LvUiCore)
+endif()
+lv_add_tests(paneforge_thumbs_tests
+  SOURCES
+    tests/pictorial_test.cpp
+    tests/risitem_test.cpp
+  LIBS PaneForge)
+if(TARGET paneforge_thumbs_tests)
+  target_include_directories(paneforge_thumbs_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(paneforge_thumbs_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(paneforge_thumbs_tests LvTestThumbDouble)
+  lv_runtime_data(paneforge_thumbs_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()

@@ -77,7 +77,7 @@ void CUIPictorialSettings::Apply(CUIPictorialControl& control) const {
     if (const CString font = NormaliseFont(m_studyFont); !font.IsEmpty()) control.SetOptionStr(studyHeaderFont, font);
     control.SetOption(seriesHeader, SeriesHeaderMode(m_seriesHeader));
     ApplyDisplayType(control);
-    ApplyColors(control);
+    ApplyColors(control, NUIWndUtils::HasSkin());
     control.SetOption(imageCount, m_imageCount);
     if (const CString font = NormaliseFont(m_seriesFont); !font.IsEmpty())
         control.SetOptionStr(seriesHeaderFont, font);
@@ -114,8 +114,8 @@ void CUIPictorialSettings::ApplyDisplayType(CUIPictorialControl& control) const 
     control.SetOption(NUIPictorialOption::displayType, value);
 }
 
-void CUIPictorialSettings::ApplyColors(CUIPictorialControl& control) {
-    if (NUIWndUtils::HasSkin()) {
+void CUIPictorialSettings::ApplyColors(CUIPictorialControl& control, bool skinned) {
+    if (skinned) {
         control.SetColor(0, kSkinColor0);
         control.SetColor(2, kSkinColor2);
     }

@@ -64,10 +64,13 @@ public:
     };
     static SIconSettings ReadIconSettings();
 
+    // Colours 0 and 2 under a skin only, then 3 to 7 and 12 from the
+    // (skinned) system colours.
+    static void ApplyColors(CUIPictorialControl& control, bool skinned);
+
 private:
     void ApplyLocalisation(CUIPictorialControl& control) const;
     void ApplyDisplayType(CUIPictorialControl& control) const;
-    static void ApplyColors(CUIPictorialControl& control);
 
     CString m_studyHeader;
     bool m_seriesCount = false;
