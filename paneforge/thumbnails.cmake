@@ -32,3 +32,17 @@ if(TARGET paneforge_thumbs_tests)
   add_dependencies(paneforge_thumbs_tests LvTestThumbDouble)
   lv_runtime_data(paneforge_thumbs_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# The selector against the same stand-in, fed by a provider over loaded
+# studies; and over the reading screen's provider with CT series made from
+# pydicom's CT_small (sorting from the menu, undo, the viewports' selection).
+lv_add_tests(paneforge_thumbsheet_tests SOURCES tests/thumbsheet_test.cpp LIBS PaneForge)
+if(TARGET paneforge_thumbsheet_tests)
+  target_include_directories(paneforge_thumbsheet_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(paneforge_thumbsheet_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
+    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  add_dependencies(paneforge_thumbsheet_tests LvTestThumbDouble)
+  lv_runtime_data(paneforge_thumbsheet_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endif()

@@ -25,6 +25,7 @@ std::atomic<long> g_objects{0};
 std::vector<std::string> g_calls;
 int g_paints = 0;
 bool g_allowDrop = false;
+std::vector<unsigned char> g_lastBitmap;
 
 std::string Text(const VARIANT& v) {
     switch (v.vt) {
@@ -60,6 +61,10 @@ private:
     template <DISPID id, int count>
     static HRESULT Call(COleControl*, VARIANT* a, VARIANT* r) {
         Record(id, a, count);
+        if (id == dispSetThumbnail && a[2].vt == (VT_ARRAY | VT_UI1)) {
+            const auto* bytes = static_cast<const unsigned char*>(a[2].parray->pvData);
+            g_lastBitmap.assign(bytes, bytes + a[2].parray->rgsabound[0].cElements);
+        }
         if (!r) return S_OK;
         switch (id) {
         case dispGetSelectedImages: NUi::ResultText(r, L"1.2.3,1.2.4"); break;
@@ -169,6 +174,8 @@ LV_DOUBLE_EXPORT HRESULT DllCanUnloadNow() { return g_objects.load() == 0 && !g_
 
 // The calls since the last reset, one per line: "dispid(arg|arg...)".
 LV_DOUBLE_EXPORT void ThumbDoubleCalls(std::vector<std::string>* calls) { *calls = g_calls; }
+// The bytes of the picture last passed to SetThumbnail.
+LV_DOUBLE_EXPORT void ThumbDoubleLastBitmap(std::vector<unsigned char>* bytes) { *bytes = g_lastBitmap; }
 LV_DOUBLE_EXPORT int ThumbDoublePaints() { return g_paints; }
 LV_DOUBLE_EXPORT long ThumbDoubleObjects() { return g_objects.load(); }
 LV_DOUBLE_EXPORT void ThumbDoubleReset() {

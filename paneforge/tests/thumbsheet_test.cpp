@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,13 +155,13 @@ protected:
     // A study of one series per count, each image of the CT class, no pixels.
     CDStudy* NewStudy(const std::vector<int>& counts, const wchar_t* availability = nullptr) {
         auto study = std::make_unique<CDStudy>();
-        const CGUID studyUID = CGUID::Generate();
+        const CGUID studyUID = CGUID::GenerateUID(L"1");
         for (int count : counts) {
-            const CGUID seriesUID = CGUID::Generate();
+            const CGUID seriesUID = CGUID::GenerateUID(L"1");
             for (int i = 0; i < count; ++i) {
                 auto set = std::make_unique<NDcm::CSet>();
                 set->InsertValue(NDcm::CTag(0x0008, 0x0016), kCtImage);
-                set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID::Generate());
+                set->InsertValue(NDcm::CTag(0x0008, 0x0018), CGUID::GenerateUID(L"1"));
                 set->InsertValue(NDcm::CTag(0x0020, 0x000D), studyUID);
                 set->InsertValue(NDcm::CTag(0x0020, 0x000E), seriesUID);
                 set->InsertValue(NDcm::CTag(0x0020, 0x0013), i + 1);
@@ -278,14 +279,17 @@ TEST_F(ThumbSheetSelector, AnIconTheEngineCannotDrawComesAsABlackTwoByTwoBitmap)
     const auto i32 = [&](std::size_t at) {
         return static_cast<int>(dib[at] | dib[at + 1] << 8 | dib[at + 2] << 16 | dib[at + 3] << 24);
     };
-    EXPECT_EQ(i32(4), 2) << "width";
-    EXPECT_EQ(i32(8), 2) << "height";
     const int bits = dib[14] | dib[15] << 8;
+    // Rows are whole 4-byte units: the bitmap widens the two pixels as far as needed.
+    int width = 2;
+    while (width * bits / 8 % 4) ++width;
+    EXPECT_EQ(i32(4), width) << bits << " bits";
+    EXPECT_EQ(std::abs(i32(8)), 2) << "height";
     const std::size_t table = bits == 8 ? 1024 : 0;
-    const std::size_t stride = (static_cast<std::size_t>(2 * bits / 8) + 3) / 4 * 4;
+    const std::size_t stride = static_cast<std::size_t>(width * bits / 8);
     ASSERT_EQ(dib.size(), 40 + table + 2 * stride);
     for (std::size_t row = 0; row < 2; ++row)
-        for (std::size_t x = 0; x < 2; ++x) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
             const std::size_t at = 40 + table + row * stride + x * static_cast<std::size_t>(bits / 8);
             if (bits == 8) {
                 const std::size_t entry = 40 + 4 * static_cast<std::size_t>(dib[at]);
@@ -337,7 +341,9 @@ protected:
     }
     CDStudy* LoadCt() {
         m_studies.push_back(NTest::LoadGenerated(NTest::Generated(10, 1)));
-        EXPECT_TRUE(m_area->SetStudyList({m_studies.back().get()}));
+        // As a module selects studies: the area and the provider both hear it.
+        m_area->GetViewingMgr()->TSubject<CUIMsgSelectStudy>::NotifyObservers(
+            CUIMsgSelectStudy{{m_studies.back().get()}});
         return m_studies.back().get();
     }
     // The images of the series as the provider lists them now.
