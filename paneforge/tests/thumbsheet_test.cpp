@@ -14,6 +14,7 @@
 #include "modelcore/study.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/pictorialids.h"
+#include "paneforge/viewing/thumbnails/pictorialserieshook.h"
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
 #include "paneforge/viewing/thumbnails/risitem.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
@@ -40,6 +41,7 @@ namespace {
 using namespace NUIPictorial;
 
 constexpr DISPID kDispFireRequest = 900;
+constexpr DISPID kDispFireCheckDrop = 901;
 const CString kCtImage(L"1.2.840.10008.5.1.4.1.1.2");
 
 // The stand-in's record, read through its exports.
@@ -97,6 +99,8 @@ public:
         return found == icons.end() ? nullptr : found->second.get();
     }
     void QueryForSeries(CRisItem*) override { ++seriesQueries; }
+    void UpdateStudy(CGUID studyUID) override { updated.push_back(studyUID.ToString().ToUtf8()); }
+    std::vector<std::string> updated;
     void QueryImageEx(CRisItem*, const NDcm::CSet& keys) override {
         RG<CString> uids;
         keys.GetValue(NDcm::CTag(0x0008, 0x0018), &uids);
@@ -153,10 +157,13 @@ protected:
         m_record.reset();
     }
     // A study of one series per count, each image of the CT class, no pixels.
-    CDStudy* NewStudy(const std::vector<int>& counts, const wchar_t* availability = nullptr) {
+    CDStudy* NewStudy(const std::vector<int>& counts, const wchar_t* availability = nullptr,
+                      const std::vector<const wchar_t*>& modalities = {}) {
         auto study = std::make_unique<CDStudy>();
         const CGUID studyUID = CGUID::GenerateUID(L"1");
-        for (int count : counts) {
+        for (std::size_t s = 0; s < counts.size(); ++s) {
+            const int count = counts[s];
+            const CString modality = s < modalities.size() ? CString(modalities[s]) : CString(L"CT");
             const CGUID seriesUID = CGUID::GenerateUID(L"1");
             for (int i = 0; i < count; ++i) {
                 auto set = std::make_unique<NDcm::CSet>();
@@ -165,7 +172,7 @@ protected:
                 set->InsertValue(NDcm::CTag(0x0020, 0x000D), studyUID);
                 set->InsertValue(NDcm::CTag(0x0020, 0x000E), seriesUID);
                 set->InsertValue(NDcm::CTag(0x0020, 0x0013), i + 1);
-                set->InsertValue(NDcm::CTag(0x0008, 0x0060), CString(L"CT"));
+                set->InsertValue(NDcm::CTag(0x0008, 0x0060), modality);
                 if (availability) set->InsertValue(NDcm::CTag(0x0008, 0x0056), CString(availability));
                 EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(std::move(set))));
             }
@@ -188,6 +195,19 @@ protected:
         m_provider->Notify(CRisDataProviderEvent::selectionChanged);
     }
     static std::string Uid(const CDStudy* study) { return study->GetInstanceUID().ToString().ToUtf8(); }
+    static CString Uids(const std::vector<const CDImage*>& images) {
+        CString text;
+        for (const CDImage* image : images) text += (text.IsEmpty() ? L"" : L",") + image->GetInstanceUID().ToString();
+        return text;
+    }
+    // The stand-in fires CheckDrop and answers whether the host allowed the drop.
+    bool CheckDrop(const CString& images, const CDSeries* target) {
+        BOOL allowed = FALSE;
+        m_selector->GetControl()->InvokeHelper(kDispFireCheckDrop, DISPATCH_METHOD, VT_BOOL, &allowed,
+                                               reinterpret_cast<const BYTE*>(VTS_BSTR VTS_BSTR), images,
+                                               target->GetInstanceUID().ToString());
+        return allowed != FALSE;
+    }
 
     CThumbRecord m_record;
     NTest::CTestDeskTop* m_desk = nullptr;
@@ -319,6 +339,73 @@ TEST_F(ThumbSheetSelector, SelectingAThenBAfterAThenCRemovesCAndAddsBOnly) {
     Select({a, b});
     EXPECT_TRUE(m_record.Of(dispAddStudy).empty());
     EXPECT_TRUE(m_record.Of(dispUpdate).empty()) << "the same selection again changes nothing";
+}
+
+TEST_F(ThumbSheetSelector, AHiddenBarEmptiesOnAnyEventAndRefillsWhenItIsPaintedAgain) {
+    NewSelector();
+    CDStudy* study = NewStudy({2});
+    Select({study});
+    Idle();
+    ASSERT_EQ(m_record.Of(dispAddImages).size(), 1u);
+    m_selector->ShowWindow(SW_HIDE);
+    m_record.reset();
+    Select({study});
+    EXPECT_EQ(m_record.Of(dispClearAll).size(), 1u);
+    EXPECT_TRUE(m_record.Of(dispAddStudy).empty()) << "a hidden bar holds nothing";
+    EXPECT_TRUE(m_selector->GetShownStudies().IsEmpty());
+    m_selector->ShowWindow(SW_SHOW);
+    m_selector->SendMessage(WM_PAINT);
+    Idle();
+    EXPECT_EQ(m_record.Of(dispAddStudy).size(), 1u);
+    EXPECT_EQ(m_record.Of(dispAddImages).size(), 1u);
+    // Kind 2 empties a shown bar and leaves it empty; kind 4 refills it.
+    m_record.reset();
+    m_provider->Notify(CRisDataProviderEvent::viewChanged);
+    Idle();
+    EXPECT_EQ(m_record.Of(dispClearAll).size(), 1u);
+    EXPECT_TRUE(m_record.Of(dispAddStudy).empty());
+    m_provider->Notify(CRisDataProviderEvent::imageOrderChanged);
+    Idle();
+    EXPECT_EQ(m_record.Of(dispAddStudy).size(), 1u);
+    EXPECT_EQ(m_record.Of(dispAddImages).size(), 1u);
+}
+
+TEST_F(ThumbSheetSelector, DropsNeedASeriesHookAndMoveTheShownImagesOnly) {
+    NewSelector();
+    CDStudy* study = NewStudy({3, 2, 1}, nullptr, {L"CT", L"CT", L"MR"});
+    Select({study});
+    Idle();
+    CDSeries* source = study->GetSeries(0);
+    CDSeries* target = study->GetSeries(1);
+    CDSeries* other = study->GetSeries(2);
+    CDImage* first = source->GetImage(0);
+    CDImage* second = source->GetImage(1);
+    const CString two = Uids({first, second});
+
+    EXPECT_FALSE(CheckDrop(two, target));
+    EXPECT_TRUE(m_record.Of(dispAllowDrop).empty()) << "without a hook no drop is allowed";
+
+    m_selector->SetPictorialSeriesHook(std::make_unique<CUIPictorialSeriesHook>());
+    EXPECT_TRUE(CheckDrop(two, target));
+    EXPECT_EQ(m_record.Of(dispAllowDrop), std::vector<std::string>{"true"});
+    m_record.reset();
+    EXPECT_FALSE(CheckDrop(two, other)) << "another modality";
+    EXPECT_FALSE(CheckDrop(two + L",9.9.9", target)) << "an image that is not shown";
+    EXPECT_TRUE(m_record.Of(dispAllowDrop).empty());
+
+    m_selector->OnDoDrop(L"9.9.9", target->GetInstanceUID().ToString(), L"");
+    EXPECT_TRUE(m_provider->updated.empty()) << "nothing shown was dropped";
+    EXPECT_TRUE(m_record.Of(dispSelectImages).empty());
+
+    const CString before = target->GetImage(0)->GetInstanceUID().ToString();
+    m_selector->OnDoDrop(two + L",9.9.9", target->GetInstanceUID().ToString(), before);
+    ASSERT_EQ(target->GetImageCount(), 4);
+    EXPECT_EQ(source->GetImageCount(), 1);
+    EXPECT_EQ(target->GetImage(0), first);
+    EXPECT_EQ(target->GetImage(1), second);
+    EXPECT_EQ(m_provider->updated, std::vector<std::string>{Uid(study)});
+    EXPECT_EQ(m_record.Of(dispSelectImages),
+              (std::vector<std::string>{"|false", (two + L",9.9.9").ToUtf8() + "|true"}));
 }
 
 // The reading screen's provider behind a selector over a CT series of ten
