@@ -426,8 +426,8 @@ protected:
         m_selector = new CUIThumbSheetSelector(nullptr, &key, CRect(0, 0, 800, 180), m_desk->GetDeskTopWnd(0), m_area);
         m_selector->ShowWindow(SW_SHOW);
     }
-    CDStudy* LoadCt() {
-        m_studies.push_back(NTest::LoadGenerated(NTest::Generated(10, 1)));
+    CDStudy* LoadCt(int series = 1) {
+        m_studies.push_back(NTest::LoadGenerated(NTest::Generated(10, series)));
         // As a module selects studies: the area and the provider both hear it.
         m_area->GetViewingMgr()->TSubject<CUIMsgSelectStudy>::NotifyObservers(
             CUIMsgSelectStudy{{m_studies.back().get()}});
@@ -489,6 +489,36 @@ TEST_F(ThumbSheetViewing, SortingBySliceLocationFromTheMenuReordersTheStackAndUn
 
     ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
     EXPECT_EQ(Listed(series), pydicom) << "the viewer's undo takes back the last sort";
+}
+
+TEST_F(ThumbSheetViewing, AWindowLevelDragRedrawsTheThumbnailsOfItsSeriesOnly) {
+    CDStudy* study = LoadCt(4);
+    Idle();
+    CDSeries* dragged = study->GetSeries(0);
+    CDSeries* still = study->GetSeries(1);
+    CDImage* probe = dragged->GetImage(dragged->GetImageCount() - 1);
+    Request(still->GetImage(0));
+    Request(probe);
+    Idle();
+    ASSERT_EQ(m_record.Of(dispSetThumbnail).size(), 2u) << "icons made from the pixels of both series";
+    std::vector<unsigned char> before;
+    m_record.bitmap(&before);
+
+    m_record.reset();
+    m_selector->OnWindowSeries(dragged->GetInstanceUID().ToString(), 40, -30);
+    const std::vector<std::string> redrawn = m_record.Of(dispSetThumbnail);
+    ASSERT_EQ(redrawn.size(), static_cast<std::size_t>(dragged->GetImageCount()));
+    for (int i = 0; i < dragged->GetImageCount(); ++i)
+        EXPECT_EQ(redrawn[static_cast<std::size_t>(i)].substr(0, redrawn[static_cast<std::size_t>(i)].find('|')),
+                  dragged->GetImage(i)->GetInstanceUID().ToString().ToUtf8());
+    std::vector<unsigned char> after;
+    m_record.bitmap(&after);
+    ASSERT_EQ(after.size(), before.size()) << "the same icon, drawn again";
+    EXPECT_NE(after, before) << "with the new window/level";
+
+    m_record.reset();
+    m_selector->OnWindowSeries(L"9.9.9", 40, -30);
+    EXPECT_TRUE(m_record.Of(dispSetThumbnail).empty()) << "a series that is not shown";
 }
 
 TEST_F(ThumbSheetViewing, TheSelectionListsSelectedViewportsFirstTheLaterOneAhead) {
