@@ -15,7 +15,6 @@
 #include "paneforge/viewing/thumbnails/viewingdataprovider.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "pixelvane/imagecontext.h"
-#include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
 #include "widgetry/msgstr.h"
 
@@ -391,7 +390,7 @@ void CUIThumbSheetSelector::OnDoDrop(const wchar_t* imageUIDs, const wchar_t* ta
 // ---- window messages -------------------------------------------------------------------------
 
 void CUIThumbSheetSelector::OnSize(UINT type, int cx, int cy) {
-    CUIControlBar::OnSize(type, cx, cy);
+    CUIControlBarEx::OnSize(type, cx, cy);
     if (!m_control || !m_control->GetSafeHwnd()) return;
     const CRect inside = GetInsideRect();
     m_control->MoveWindow(&inside, TRUE);
@@ -399,8 +398,7 @@ void CUIThumbSheetSelector::OnSize(UINT type, int cx, int cy) {
 
 void CUIThumbSheetSelector::OnPaint() {
     if (m_shownStudies.IsEmpty()) SetStudy();
-    CPaintDC dc(this);
-    PaintOutside(&dc);
+    CUIControlBarEx::OnPaint();
 }
 
 void CUIThumbSheetSelector::OnDestroy() { SetDataProvider(ref_ptr<CRisDataProvider>()); }
