@@ -46,3 +46,22 @@ if(TARGET paneforge_thumbsheet_tests)
   add_dependencies(paneforge_thumbsheet_tests LvTestThumbDouble)
   lv_runtime_data(paneforge_thumbsheet_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
 endif()
+
+# The selector with the real control, docked on a desktop window of a real X
+# display (Xvfb, label "xvfb"): its grab against a committed picture.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  add_executable(paneforge_thumbsheet_xvfb_tests tests/thumbsheet_xvfb_test.cpp)
+  target_include_directories(paneforge_thumbsheet_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(paneforge_thumbsheet_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main)
+  target_compile_definitions(paneforge_thumbsheet_xvfb_tests PRIVATE LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
+    LV_THUMBSHEET_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+  add_dependencies(paneforge_thumbsheet_xvfb_tests ThumbSheet)
+  lv_runtime_data(paneforge_thumbsheet_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME paneforge_thumbsheet_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_thumbsheet_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/thumbsheet_xvfb)
+  set_tests_properties(paneforge_thumbsheet_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
