@@ -28,3 +28,15 @@ if(TARGET paneforge_thumbs_tests)
   add_dependencies(paneforge_thumbs_tests LvTestThumbDouble)
   lv_runtime_data(paneforge_thumbs_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# The control window on a real display in the desktops' Xvfb program: the
+# real control registered by its module's export (its translation file from
+# the control's tests), and the stand-in counting its paints.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/pictorial_xvfb_test.cpp)
+  target_compile_definitions(paneforge_desk_xvfb_tests PRIVATE
+    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
+    LV_THUMBSHEET_TMX="${PROJECT_SOURCE_DIR}/thumbsheet/tests/data/thumbsheet.tmx"
+    LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(paneforge_desk_xvfb_tests ThumbSheet LvTestThumbDouble)
+endif()
