@@ -65,3 +65,15 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(paneforge_thumbsheet_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The control window on a real display in the desktops' Xvfb program: the
+# real control registered by its module's export (its translation file from
+# the control's tests), and the stand-in counting its paints.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/pictorial_xvfb_test.cpp)
+  target_compile_definitions(paneforge_desk_xvfb_tests PRIVATE
+    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
+    LV_THUMBSHEET_TMX="${PROJECT_SOURCE_DIR}/thumbsheet/tests/data/thumbsheet.tmx"
+    LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(paneforge_desk_xvfb_tests ThumbSheet LvTestThumbDouble)
+endif()

@@ -30,28 +30,28 @@ namespace {
 
 using namespace NUIPictorial;
 
-constexpr UINT kCtrlId = 1001;
+constexpr UINT kPictorialCtrlId = 1001;
 constexpr DISPID kDispFireRequest = 900;
 constexpr DISPID kDispFireCheckDrop = 901;
 constexpr DISPID kDispFireSelectImage = 902;
 
-std::string U8(const CString& s) { return s.ToUtf8(); }
+std::string PicText(const CString& s) { return s.ToUtf8(); }
 
 // The stand-in's record, read through its exports.
-struct CDouble {
+struct CThumbDoubleRecord {
     HINSTANCE module = nullptr;
     void (*calls)(std::vector<std::string>*) = nullptr;
     long (*objects)() = nullptr;
     void (*reset)() = nullptr;
 
-    CDouble() {
+    CThumbDoubleRecord() {
         module = NPlat::LoadLibrary(CString(LV_THUMB_DOUBLE));
         if (!module) return;
         calls = reinterpret_cast<decltype(calls)>(NPlat::GetProcAddress(module, "ThumbDoubleCalls"));
         objects = reinterpret_cast<decltype(objects)>(NPlat::GetProcAddress(module, "ThumbDoubleObjects"));
         reset = reinterpret_cast<decltype(reset)>(NPlat::GetProcAddress(module, "ThumbDoubleReset"));
     }
-    ~CDouble() {
+    ~CThumbDoubleRecord() {
         if (module) NPlat::FreeLibrary(module);
     }
     std::vector<std::string> Calls() const {
@@ -69,7 +69,7 @@ struct CDouble {
 };
 
 // The parent: it records the events its entries take.
-class CHost : public CWnd {
+class CPictorialHostWnd : public CWnd {
 public:
     std::vector<std::string> events;
     CUIPictorialControl* control = nullptr;
@@ -78,17 +78,17 @@ public:
 
 protected:
     void OnRequestThumbnail(const wchar_t* uids, long frame, long width, long height, long type) {
-        events.push_back("request " + U8(uids) + " " + std::to_string(frame) + " " + std::to_string(width) + "x" +
+        events.push_back("request " + PicText(uids) + " " + std::to_string(frame) + " " + std::to_string(width) + "x" +
                          std::to_string(height) + " " + std::to_string(type));
     }
-    void OnOtherRequest(const wchar_t* uids, long, long, long, long) { events.push_back("other " + U8(uids)); }
+    void OnOtherRequest(const wchar_t* uids, long, long, long, long) { events.push_back("other " + PicText(uids)); }
     void OnCheckDrop(const wchar_t* images, const wchar_t* series) {
-        events.push_back("check " + U8(images) + " on " + U8(series));
+        events.push_back("check " + PicText(images) + " on " + PicText(series));
         // The answer goes back while the event runs.
         if (allow) control->SetAllowDrop(TRUE);
     }
     void OnSelectImage(BSTR* study, BSTR* series, BSTR* image, long frame) {
-        events.push_back("select " + U8(*study) + " " + U8(*series) + " " + U8(*image) + " " + std::to_string(frame));
+        events.push_back("select " + PicText(*study) + " " + PicText(*series) + " " + PicText(*image) + " " + std::to_string(frame));
         if (!rename.IsEmpty()) {
             SysFreeString(*image);
             *image = SysAllocString(rename.GetString());
@@ -97,21 +97,21 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CHost, CWnd)
-ON_EVENT(kCtrlId, eventRequestThumbnail, OnRequestThumbnail)
-ON_EVENT(kCtrlId, eventCheckDrop, OnCheckDrop)
-ON_EVENT(kCtrlId, eventSelectImage, OnSelectImage)
-ON_EVENT(kCtrlId + 1, eventRequestThumbnail, OnOtherRequest)
+BEGIN_MESSAGE_MAP(CPictorialHostWnd, CWnd)
+ON_EVENT(kPictorialCtrlId, eventRequestThumbnail, OnRequestThumbnail)
+ON_EVENT(kPictorialCtrlId, eventCheckDrop, OnCheckDrop)
+ON_EVENT(kPictorialCtrlId, eventSelectImage, OnSelectImage)
+ON_EVENT(kPictorialCtrlId + 1, eventRequestThumbnail, OnOtherRequest)
 END_MESSAGE_MAP()
 
-CComVariant Bytes(ULONG count) {
+CComVariant PictureBytes(ULONG count) {
     CComVariant v;
     v.vt = VT_ARRAY | VT_UI1;
     v.parray = SafeArrayCreateVector(VT_UI1, 0, count);
     return v;
 }
 
-HRESULT Thrown(const std::function<void()>& call) {
+HRESULT ThrownBy(const std::function<void()>& call) {
     try {
         call();
     } catch (COleException* e) {
@@ -145,12 +145,12 @@ protected:
         CoFreeUnusedLibraries();
         NTest::CMonitorTest::TearDown();
     }
-    bool Create(UINT id = kCtrlId) {
+    bool Create(UINT id = kPictorialCtrlId) {
         return m_control.Create(nullptr, L"Pictorial", WS_CHILD | WS_VISIBLE, CRect(0, 0, 600, 200), &m_host, id);
     }
 
-    CDouble m_double;
-    CHost m_host;
+    CThumbDoubleRecord m_double;
+    CPictorialHostWnd m_host;
     CUIPictorialControl m_control;
 };
 
@@ -161,7 +161,7 @@ TEST_F(PictorialHost, EachMemberGoesOutByItsDispatchIdWithItsArguments) {
         std::function<std::string(CUIPictorialControl&)> run;
         const char* result;
     };
-    const CComVariant picture = Bytes(40);
+    const CComVariant picture = PictureBytes(40);
     const SCase cases[] = {
         {"1(true)", [](CUIPictorialControl& c) { c.SetAllowDrop(TRUE); return std::string(); }, ""},
         {"2()", [](CUIPictorialControl& c) { c.ClearAll(); return std::string(); }, ""},
@@ -174,10 +174,10 @@ TEST_F(PictorialHost, EachMemberGoesOutByItsDispatchIdWithItsArguments) {
          },
          "1"},
         {"8(|false)", [](CUIPictorialControl& c) { return std::to_string(c.SelectImages(L"", FALSE)); }, "1"},
-        {"9()", [](CUIPictorialControl& c) { return U8(c.GetSelectedImages()); }, "1.2.3,1.2.4"},
+        {"9()", [](CUIPictorialControl& c) { return PicText(c.GetSelectedImages()); }, "1.2.3,1.2.4"},
         {"10(9.8,9.9|true)", [](CUIPictorialControl& c) { return std::to_string(c.HighlightFrames(L"9.8,9.9", TRUE)); },
          "1"},
-        {"11()", [](CUIPictorialControl& c) { return U8(c.GetHighlightedFrames()); }, "9.8,9.9"},
+        {"11()", [](CUIPictorialControl& c) { return PicText(c.GetHighlightedFrames()); }, "9.8,9.9"},
         {"12(1.2.3.1|0|bytes 40|7)",
          [&](CUIPictorialControl& c) { return std::to_string(c.SetThumbnail(L"1.2.3.1", 0, picture, 7)); }, "1"},
         {"15(1.2.3|2)", [](CUIPictorialControl& c) { return std::to_string(c.SetSeriesDisplayMode(L"1.2.3", 2)); },
@@ -207,15 +207,15 @@ TEST_F(PictorialHost, EachMemberGoesOutByItsDispatchIdWithItsArguments) {
 TEST_F(PictorialHost, FailedCallsThrowAndSendNothingHalfMade) {
     ASSERT_TRUE(Create());
     // A member the control does not have.
-    EXPECT_EQ(Thrown([&] { m_control.InvokeHelper(dispClearStudy, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }),
+    EXPECT_EQ(ThrownBy([&] { m_control.InvokeHelper(dispClearStudy, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }),
               DISP_E_MEMBERNOTFOUND);
     // An argument its type cannot be, and a count other than declared: nothing goes out.
     static const BYTE params[] = VTS_I4 VTS_I4;
-    EXPECT_EQ(Thrown([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 103, L"x"); }),
+    EXPECT_EQ(ThrownBy([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 103, L"x"); }),
               DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(Thrown([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 103); }),
+    EXPECT_EQ(ThrownBy([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 103); }),
               DISP_E_BADPARAMCOUNT);
-    EXPECT_EQ(Thrown([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 1LL << 40, 1); }),
+    EXPECT_EQ(ThrownBy([&] { m_control.InvokeHelper(dispSetOption, DISPATCH_METHOD, VT_BOOL, nullptr, params, 1LL << 40, 1); }),
               DISP_E_OVERFLOW);
     EXPECT_TRUE(m_double.Calls().empty());
 }
@@ -242,11 +242,11 @@ TEST_F(PictorialHost, EventsReachTheParentsHandlersOfTheirControlId) {
     CString back;
     m_control.InvokeHelper(kDispFireSelectImage, DISPATCH_METHOD, VT_BSTR, &back, select, L"1.2.3.4");
     EXPECT_EQ(m_host.events.back(), "select st se 1.2.3.4 2");
-    EXPECT_EQ(U8(back), "9.9.9");
+    EXPECT_EQ(PicText(back), "9.9.9");
 
     // Another control id reaches the other entry only.
     CUIPictorialControl second;
-    ASSERT_TRUE(second.Create(nullptr, L"Second", WS_CHILD, CRect(0, 200, 600, 300), &m_host, kCtrlId + 1));
+    ASSERT_TRUE(second.Create(nullptr, L"Second", WS_CHILD, CRect(0, 200, 600, 300), &m_host, kPictorialCtrlId + 1));
     m_host.events.clear();
     second.InvokeHelper(kDispFireRequest, DISPATCH_METHOD, VT_EMPTY, nullptr, request, L"x;y;z", 1);
     EXPECT_EQ(m_host.events, std::vector<std::string>{"other x;y;z"});
@@ -269,7 +269,7 @@ TEST_F(PictorialHost, TheControlFillsItsWindowAndGoesWithIt) {
     m_control.DestroyWindow();
     EXPECT_EQ(m_double.objects(), 0);
     EXPECT_EQ(m_control.GetControlUnknown(), nullptr);
-    EXPECT_EQ(Thrown([&] { m_control.Update(); }), E_UNEXPECTED);
+    EXPECT_EQ(ThrownBy([&] { m_control.Update(); }), E_UNEXPECTED);
 }
 
 TEST_F(PictorialHost, AnUnregisteredControlIsNotCreatedAndLeavesNoWindow) {
@@ -278,12 +278,12 @@ TEST_F(PictorialHost, AnUnregisteredControlIsNotCreatedAndLeavesNoWindow) {
     EXPECT_EQ(m_control.m_hWnd, nullptr);
     EXPECT_EQ(m_host.GetWindow(GW_CHILD), nullptr);
     EXPECT_EQ(m_control.GetControlUnknown(), nullptr);
-    EXPECT_EQ(Thrown([&] { m_control.ClearAll(); }), E_UNEXPECTED);
+    EXPECT_EQ(ThrownBy([&] { m_control.ClearAll(); }), E_UNEXPECTED);
 
     // What the selector makes of it: an exception that keeps its text through copies.
     const CUICreateControlException e(L"Failed to create the thumbnail index");
     std::unique_ptr<CGException> copy(e.CreateCopy());
-    EXPECT_EQ(U8(copy->GetMessage()), "Failed to create the thumbnail index");
+    EXPECT_EQ(PicText(copy->GetMessage()), "Failed to create the thumbnail index");
     EXPECT_NE(dynamic_cast<CUICreateControlException*>(copy.get()), nullptr);
     EXPECT_EQ(CThumbSheetCtrl::CThumbSheetCtrlFactory::GetClassId(), kClsid);
     EXPECT_EQ(CString(CThumbSheetCtrl::CThumbSheetCtrlFactory::GetProgId()), L"THUMBSHEET.ThumbSheetCtrl.2");
@@ -328,14 +328,14 @@ protected:
     CString m_savedLanguage;
 };
 
-std::string Color(unsigned long c) { return std::to_string(static_cast<LONG>(c)); }
+std::string ColorArg(unsigned long c) { return std::to_string(static_cast<LONG>(c)); }
 
 TEST_F(PictorialSettings, DefaultsGoOutInOrderAndAMissingLanguageFileIsLogged) {
     const std::string logPath = m_dir / "log.txt";
     NTest::CLogCapture log(logPath);
     const std::string file = m_dir / "ThumbSheet_en-us.xml";
-    const std::string studyFont = U8(CUIPictorialSettings::NormaliseFont(L"-11 0 0 0 700 0 0 0 0 1 2 1 34 \"\" 0"));
-    const std::string seriesFont = U8(CUIPictorialSettings::NormaliseFont(L"-11 0 0 0 400 0 0 0 0 1 2 1 34 \"\" 0"));
+    const std::string studyFont = PicText(CUIPictorialSettings::NormaliseFont(L"-11 0 0 0 700 0 0 0 0 1 2 1 34 \"\" 0"));
+    const std::string seriesFont = PicText(CUIPictorialSettings::NormaliseFont(L"-11 0 0 0 400 0 0 0 0 1 2 1 34 \"\" 0"));
     ASSERT_FALSE(studyFont.empty());
     const std::vector<std::string> expected = {
         "36(" + file + ")",
@@ -345,12 +345,12 @@ TEST_F(PictorialSettings, DefaultsGoOutInOrderAndAMissingLanguageFileIsLogged) {
         "17(106|0)",
         // A colour group on a 32-bit screen.
         "17(113|0)",
-        "37(3|" + Color(::GetSysColor(20)) + ")",
-        "37(4|" + Color(::GetSysColor(16)) + ")",
-        "37(5|" + Color(::GetSysColor(21)) + ")",
-        "37(6|" + Color(::GetSysColor(15)) + ")",
-        "37(7|" + Color(::GetSysColor(18)) + ")",
-        "37(12|" + Color(::GetSysColor(11)) + ")",
+        "37(3|" + ColorArg(::GetSysColor(20)) + ")",
+        "37(4|" + ColorArg(::GetSysColor(16)) + ")",
+        "37(5|" + ColorArg(::GetSysColor(21)) + ")",
+        "37(6|" + ColorArg(::GetSysColor(15)) + ")",
+        "37(7|" + ColorArg(::GetSysColor(18)) + ")",
+        "37(12|" + ColorArg(::GetSysColor(11)) + ")",
         "17(107|1)",
         "20(108|" + seriesFont + ")",
         "17(109|25)",
@@ -396,7 +396,7 @@ TEST_F(PictorialSettings, EachValueFeedsItsOption) {
     };
     for (const SCase& c : cases) {
         c.set(m_key);
-        EXPECT_EQ(Option(c.option), c.value) << U8(c.name);
+        EXPECT_EQ(Option(c.option), c.value) << PicText(c.name);
         m_key.DeleteTag(c.name);
     }
 
@@ -409,7 +409,7 @@ TEST_F(PictorialSettings, EachValueFeedsItsOption) {
         EXPECT_NE(c.rfind("20(105|", 0), 0u) << c;
         if (c.rfind("20(108|", 0) == 0) {
             ++fonts;
-            EXPECT_EQ(c, "20(108|" + U8(CUIPictorialSettings::NormaliseFont(
+            EXPECT_EQ(c, "20(108|" + PicText(CUIPictorialSettings::NormaliseFont(
                                          L"-16 0 0 0 400 0 0 0 0 1 2 1 34 \"Arial\" ff")) + ")");
         }
     }
@@ -419,8 +419,8 @@ TEST_F(PictorialSettings, EachValueFeedsItsOption) {
 TEST_F(PictorialSettings, TheSelectorsOwnValues) {
     {
         const CUIPictorialSettings defaults(m_key);
-        EXPECT_EQ(U8(defaults.GetStudyHeaderCaption()), "@00100010@");
-        EXPECT_EQ(U8(defaults.GetSeriesHeaderCaption()), "@0008103E@");
+        EXPECT_EQ(PicText(defaults.GetStudyHeaderCaption()), "@00100010@");
+        EXPECT_EQ(PicText(defaults.GetSeriesHeaderCaption()), "@0008103E@");
         EXPECT_FALSE(defaults.GetDisplayImageLabel());
         EXPECT_EQ(defaults.GetInitialLayoutSeries(), 3);
     }
@@ -428,12 +428,12 @@ TEST_F(PictorialSettings, TheSelectorsOwnValues) {
         {L"One image only", 1}, {L"First, middle, last image", 2}, {L"Show all images", 3}, {L"one image only", 3}};
     for (const auto& [text, mode] : layouts) {
         m_key.SetTagCString(L"InitialLayoutSeries", text);
-        EXPECT_EQ(CUIPictorialSettings(m_key).GetInitialLayoutSeries(), mode) << U8(text);
+        EXPECT_EQ(CUIPictorialSettings(m_key).GetInitialLayoutSeries(), mode) << PicText(text);
     }
     m_key.SetTagCString(L"StudyHeaderCaption", L"@00100020@");
     m_key.SetTagBool(L"DisplayImageLabel", true);
     const CUIPictorialSettings changed(m_key);
-    EXPECT_EQ(U8(changed.GetStudyHeaderCaption()), "@00100020@");
+    EXPECT_EQ(PicText(changed.GetStudyHeaderCaption()), "@00100020@");
     EXPECT_TRUE(changed.GetDisplayImageLabel());
 }
 
@@ -444,14 +444,14 @@ TEST_F(PictorialSettings, ColoursWithAndWithoutASkin) {
         std::vector<std::string> calls;
     } cases[] = {
         {false,
-         {"37(3|" + Color(::GetSysColor(20)) + ")", "37(4|" + Color(::GetSysColor(16)) + ")",
-          "37(5|" + Color(::GetSysColor(21)) + ")", "37(6|" + Color(::GetSysColor(15)) + ")",
-          "37(7|" + Color(::GetSysColor(18)) + ")", "37(12|" + Color(::GetSysColor(11)) + ")"}},
+         {"37(3|" + ColorArg(::GetSysColor(20)) + ")", "37(4|" + ColorArg(::GetSysColor(16)) + ")",
+          "37(5|" + ColorArg(::GetSysColor(21)) + ")", "37(6|" + ColorArg(::GetSysColor(15)) + ")",
+          "37(7|" + ColorArg(::GetSysColor(18)) + ")", "37(12|" + ColorArg(::GetSysColor(11)) + ")"}},
         {true,
-         {"37(0|" + Color(0x00ABF1FF) + ")", "37(2|" + Color(0x00E1FAFF) + ")", "37(3|" + Color(::GetSysColor(20)) + ")",
-          "37(4|" + Color(::GetSysColor(16)) + ")", "37(5|" + Color(::GetSysColor(21)) + ")",
-          "37(6|" + Color(::GetSysColor(15)) + ")", "37(7|" + Color(::GetSysColor(18)) + ")",
-          "37(12|" + Color(::GetSysColor(11)) + ")"}},
+         {"37(0|" + ColorArg(0x00ABF1FF) + ")", "37(2|" + ColorArg(0x00E1FAFF) + ")", "37(3|" + ColorArg(::GetSysColor(20)) + ")",
+          "37(4|" + ColorArg(::GetSysColor(16)) + ")", "37(5|" + ColorArg(::GetSysColor(21)) + ")",
+          "37(6|" + ColorArg(::GetSysColor(15)) + ")", "37(7|" + ColorArg(::GetSysColor(18)) + ")",
+          "37(12|" + ColorArg(::GetSysColor(11)) + ")"}},
     };
     for (const auto& c : cases) {
         m_double.reset();

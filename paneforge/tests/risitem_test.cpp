@@ -20,24 +20,24 @@
 
 namespace {
 
-std::string U8(const CString& s) { return s.ToUtf8(); }
-std::string Uid(const CGUID& uid) { return uid.ToString().ToUtf8(); }
+std::string RisText(const CString& s) { return s.ToUtf8(); }
+std::string RisUid(const CGUID& uid) { return uid.ToString().ToUtf8(); }
 
 // The images of a loaded series, in order.
-std::string Images(const CDSeries* series) {
+std::string RisImages(const CDSeries* series) {
     std::string out;
     for (int i = 0; i < series->GetImageCount(); ++i)
-        out += (out.empty() ? "" : " ") + Uid(series->GetImage(i)->GetInstanceUID());
+        out += (out.empty() ? "" : " ") + RisUid(series->GetImage(i)->GetInstanceUID());
     return out;
 }
 
 // A RIS study 2.25.500 with series 2.25.510 (MR, "Head") of images 2.25.511 and 2.25.512.
-struct CRisTree {
+struct CRisTestTree {
     ref_ptr<CRRisStudy> study{new CRRisStudy()};
     ref_ptr<CRRisSeries> series{new CRRisSeries()};
     ref_ptr<CRRisImage> images[2] = {ref_ptr<CRRisImage>(new CRRisImage()), ref_ptr<CRRisImage>(new CRRisImage())};
 
-    CRisTree() {
+    CRisTestTree() {
         study->SetDcmSet(NTest::MakeSet({{NDcm::tagStudyInstanceUID, L"2.25.500"}}).release());
         series->SetDcmSet(NTest::MakeSet({{NDcm::tagSeriesInstanceUID, L"2.25.510"},
                                           {NDcm::tagModality, L"MR"},
@@ -58,22 +58,22 @@ struct CRisTree {
 };
 
 TEST(RisItem, RisTreeAnswersLikeTheLoadedOne) {
-    CRisTree tree;
+    CRisTestTree tree;
     const CRisItem study(static_cast<IRisStudy*>(tree.study.get()));
     ASSERT_TRUE(study.IsValid());
     EXPECT_EQ(study.GetType(), CRisItem::typeRisStudy);
-    EXPECT_EQ(Uid(study.GetInstanceUID()), "2.25.500");
+    EXPECT_EQ(RisUid(study.GetInstanceUID()), "2.25.500");
     EXPECT_EQ(study.AsRisStudy(), tree.study.get());
     EXPECT_EQ(study.AsStudy(), nullptr);
     ASSERT_EQ(study.GetChildCount(), 1);
 
     const CRisItem series = study.FindChild(CGUID(L"2.25.510"));
     EXPECT_EQ(series.GetType(), CRisItem::typeRisSeries);
-    EXPECT_EQ(Uid(series.GetInstanceUID()), "2.25.510");
-    EXPECT_EQ(Uid(study.GetChild(0).GetInstanceUID()), "2.25.510");
+    EXPECT_EQ(RisUid(series.GetInstanceUID()), "2.25.510");
+    EXPECT_EQ(RisUid(study.GetChild(0).GetInstanceUID()), "2.25.510");
     EXPECT_EQ(series.GetParent().AsRisStudy(), tree.study.get());
-    EXPECT_EQ(U8(series.GetString(NDcm::tagModality)), "MR");
-    EXPECT_EQ(U8(series.GetLabel(L"@0008103E@ (@00080060@)")), "Head (Magnetic Resonance)");
+    EXPECT_EQ(RisText(series.GetString(NDcm::tagModality)), "MR");
+    EXPECT_EQ(RisText(series.GetLabel(L"@0008103E@ (@00080060@)")), "Head (Magnetic Resonance)");
     EXPECT_FALSE(study.FindChild(CGUID(L"2.25.999")).IsValid());
     EXPECT_FALSE(study.GetChild(1).IsValid());
     EXPECT_FALSE(study.GetParent().IsValid());
@@ -81,11 +81,11 @@ TEST(RisItem, RisTreeAnswersLikeTheLoadedOne) {
     ASSERT_EQ(series.GetChildCount(), 2);
     const CRisItem image = series.FindChild(CGUID(L"2.25.512"));
     EXPECT_EQ(image.GetType(), CRisItem::typeRisImage);
-    EXPECT_EQ(Uid(image.GetInstanceUID()), "2.25.512");
-    EXPECT_EQ(Uid(image.GetUID(NDcm::tagSeriesInstanceUID)), "2.25.510");
+    EXPECT_EQ(RisUid(image.GetInstanceUID()), "2.25.512");
+    EXPECT_EQ(RisUid(image.GetUID(NDcm::tagSeriesInstanceUID)), "2.25.510");
     EXPECT_EQ(image.GetParent().AsRisSeries(), tree.series.get());
     EXPECT_EQ(image.GetChildCount(), 0);
-    EXPECT_EQ(U8(image.GetLabel(L"@0008103E@")), U8(NLVUilUtils::GetImageLabel(tree.images[1].get())));
+    EXPECT_EQ(RisText(image.GetLabel(L"@0008103E@")), RisText(NLVUilUtils::GetImageLabel(tree.images[1].get())));
 
     // Copies count the RIS object; the last one lets it go.
     const int before = tree.series->GetRefCount();
@@ -114,7 +114,7 @@ TEST(RisItem, NullObjectsKeepTheirTypeButAreNotValid) {
         EXPECT_FALSE(items[i].FindChild(CGUID(L"2.25.1")).IsValid());
         EXPECT_EQ(items[i].GetSequence(NDcm::tagSOPInstanceUID), nullptr);
     }
-    EXPECT_EQ(U8(CRisItem().GetLabel(L"plain")), "plain");
+    EXPECT_EQ(RisText(CRisItem().GetLabel(L"plain")), "plain");
 }
 
 class LoadedRisItem : public ::testing::Test {
@@ -135,18 +135,18 @@ protected:
 TEST_F(LoadedRisItem, StudySeriesAndImages) {
     const CRisItem study(m_study.get());
     EXPECT_EQ(study.GetType(), CRisItem::typeStudy);
-    EXPECT_EQ(Uid(study.GetInstanceUID()), "2.25.100");
+    EXPECT_EQ(RisUid(study.GetInstanceUID()), "2.25.100");
     EXPECT_EQ(study.GetChildCount(), m_study->GetSeriesCount());
     // Values of a study or series come from its first image (labels in their display form).
-    EXPECT_EQ(U8(study.GetString(NDcm::tagModality)), "OT");
-    EXPECT_EQ(U8(study.GetLabel(L"@00200010@/@00080060@")), "S1/Other");
+    EXPECT_EQ(RisText(study.GetString(NDcm::tagModality)), "OT");
+    EXPECT_EQ(RisText(study.GetLabel(L"@00200010@/@00080060@")), "S1/Other");
 
     const CRisItem series = study.FindChild(CGUID(L"2.25.110"));
     ASSERT_EQ(series.AsSeries(), Series(L"2.25.110"));
     EXPECT_EQ(series.GetParent().AsStudy(), m_study.get());
     EXPECT_EQ(series.GetChildCount(), 3);
-    EXPECT_EQ(Uid(series.GetUID(NDcm::tagSOPInstanceUID)), "2.25.1001");
-    EXPECT_EQ(Uid(series.GetChild(2).GetInstanceUID()), "2.25.1003");
+    EXPECT_EQ(RisUid(series.GetUID(NDcm::tagSOPInstanceUID)), "2.25.1001");
+    EXPECT_EQ(RisUid(series.GetChild(2).GetInstanceUID()), "2.25.1003");
 
     CRisItem image = series.FindChild(CGUID(L"2.25.1002"));
     ASSERT_NE(image.AsImage(), nullptr);
@@ -154,7 +154,7 @@ TEST_F(LoadedRisItem, StudySeriesAndImages) {
     EXPECT_TRUE(image.HasValue(NDcm::tagModality));
     EXPECT_FALSE(image.HasValue(NDcm::tagSeriesDescription));
     EXPECT_FALSE(series.HasValue(NDcm::tagModality)) << "only an image answers";
-    EXPECT_EQ(U8(image.GetLabel(L"@00080060@")), U8(NLVUilUtils::GetImageLabel(image.AsImage())));
+    EXPECT_EQ(RisText(image.GetLabel(L"@00080060@")), RisText(NLVUilUtils::GetImageLabel(image.AsImage())));
 
     // A key-image note's virtual series is found by its UID too.
     ASSERT_NE(m_note->GetVirtualSeries(), nullptr);
@@ -164,8 +164,8 @@ TEST_F(LoadedRisItem, StudySeriesAndImages) {
 
     // An empty series shows no values and has no representative.
     CDSeries empty;
-    EXPECT_EQ(U8(CRisItem(&empty).GetString(NDcm::tagModality)), "");
-    EXPECT_EQ(U8(CRisItem(&empty).GetLabel(L"[@00080060@]")), "[]");
+    EXPECT_EQ(RisText(CRisItem(&empty).GetString(NDcm::tagModality)), "");
+    EXPECT_EQ(RisText(CRisItem(&empty).GetLabel(L"[@00080060@]")), "[]");
 }
 
 TEST_F(LoadedRisItem, InsertChildMovesImagesBetweenSeries) {
@@ -175,28 +175,28 @@ TEST_F(LoadedRisItem, InsertChildMovesImagesBetweenSeries) {
 
     // Before itself: nothing changes.
     first.InsertChild(image, CGUID(L"2.25.1002"));
-    EXPECT_EQ(Images(Series(L"2.25.110")), "2.25.1001 2.25.1002 2.25.1003");
+    EXPECT_EQ(RisImages(Series(L"2.25.110")), "2.25.1001 2.25.1002 2.25.1003");
 
     // Within the series, before another image.
     first.InsertChild(image, CGUID(L"2.25.1001"));
-    EXPECT_EQ(Images(Series(L"2.25.110")), "2.25.1002 2.25.1001 2.25.1003");
+    EXPECT_EQ(RisImages(Series(L"2.25.110")), "2.25.1002 2.25.1001 2.25.1003");
 
     // Into the other series, before its image, then at the end (an unknown UID).
     second.InsertChild(image, CGUID(L"2.25.1021"));
-    EXPECT_EQ(Images(Series(L"2.25.110")), "2.25.1001 2.25.1003");
-    EXPECT_EQ(Images(Series(L"2.25.120")), "2.25.1002 2.25.1021");
+    EXPECT_EQ(RisImages(Series(L"2.25.110")), "2.25.1001 2.25.1003");
+    EXPECT_EQ(RisImages(Series(L"2.25.120")), "2.25.1002 2.25.1021");
     EXPECT_EQ(image.GetParent().AsSeries(), Series(L"2.25.120"));
     second.InsertChild(first.FindChild(CGUID(L"2.25.1003")), CGUID(L"2.25.999"));
-    EXPECT_EQ(Images(Series(L"2.25.110")), "2.25.1001");
-    EXPECT_EQ(Images(Series(L"2.25.120")), "2.25.1002 2.25.1021 2.25.1003");
+    EXPECT_EQ(RisImages(Series(L"2.25.110")), "2.25.1001");
+    EXPECT_EQ(RisImages(Series(L"2.25.120")), "2.25.1002 2.25.1021 2.25.1003");
 
     // Only a loaded series takes, and only a loaded image in a series.
     CRisItem(m_study.get()).InsertChild(first.GetChild(0), CGUID());
     first.InsertChild(second, CGUID());
     CDImage loose(NTest::MakeSet({{NDcm::tagSOPInstanceUID, L"2.25.1099"}}));
     second.InsertChild(CRisItem(&loose), CGUID());
-    EXPECT_EQ(Images(Series(L"2.25.110")), "2.25.1001");
-    EXPECT_EQ(Images(Series(L"2.25.120")), "2.25.1002 2.25.1021 2.25.1003");
+    EXPECT_EQ(RisImages(Series(L"2.25.110")), "2.25.1001");
+    EXPECT_EQ(RisImages(Series(L"2.25.120")), "2.25.1002 2.25.1021 2.25.1003");
 }
 
 } // namespace

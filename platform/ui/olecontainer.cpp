@@ -43,14 +43,14 @@ private:
 
 namespace {
 
-void CopyMessage(const CString& text, wchar_t* buffer, UINT maxChars) {
+void CopyOleMessage(const CString& text, wchar_t* buffer, UINT maxChars) {
     if (!buffer || !maxChars) return;
     const UINT n = std::min<UINT>(maxChars - 1, static_cast<UINT>(text.GetLength()));
     std::wmemcpy(buffer, text.GetString(), n);
     buffer[n] = 0;
 }
 
-CString HexText(HRESULT hr) {
+CString OleHexText(HRESULT hr) {
     wchar_t text[16];
     std::swprintf(text, 16, L"0x%08X", static_cast<unsigned>(hr));
     return text;
@@ -60,13 +60,13 @@ CString HexText(HRESULT hr) {
 
 bool COleException::GetErrorMessage(wchar_t* buffer, UINT maxChars, UINT* helpContext) const {
     if (helpContext) *helpContext = 0;
-    CopyMessage(L"The call failed: " + HexText(m_sc), buffer, maxChars);
+    CopyOleMessage(L"The call failed: " + OleHexText(m_sc), buffer, maxChars);
     return true;
 }
 
 bool COleDispatchException::GetErrorMessage(wchar_t* buffer, UINT maxChars, UINT* helpContext) const {
     if (helpContext) *helpContext = 0;
-    CopyMessage(m_strDescription, buffer, maxChars);
+    CopyOleMessage(m_strDescription, buffer, maxChars);
     return true;
 }
 
@@ -227,7 +227,7 @@ void COleContainerWnd::InvokeArgs(DISPID id, WORD flags, VARTYPE returnType, voi
 namespace NUi {
 
 namespace {
-VARIANT& Append(std::vector<VARIANT>* values) {
+VARIANT& AppendOleArg(std::vector<VARIANT>* values) {
     values->emplace_back();
     VariantInit(&values->back());
     return values->back();
@@ -238,16 +238,16 @@ HRESULT MakeArg(VARTYPE type, long long value, std::vector<VARIANT>* values) {
     switch (type) {
     case VT_I2:
         if (value < -32768 || value > 32767) return DISP_E_OVERFLOW;
-        Append(values).vt = VT_I2;
+        AppendOleArg(values).vt = VT_I2;
         values->back().iVal = static_cast<short>(value);
         return S_OK;
     case VT_I4:
         if (value < INT32_MIN || value > INT32_MAX) return DISP_E_OVERFLOW;
-        Append(values).vt = VT_I4;
+        AppendOleArg(values).vt = VT_I4;
         values->back().lVal = static_cast<LONG>(value);
         return S_OK;
     case VT_BOOL:
-        Append(values).vt = VT_BOOL;
+        AppendOleArg(values).vt = VT_BOOL;
         values->back().boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     default: return DISP_E_TYPEMISMATCH;
@@ -256,7 +256,7 @@ HRESULT MakeArg(VARTYPE type, long long value, std::vector<VARIANT>* values) {
 
 HRESULT MakeArg(VARTYPE type, const wchar_t* value, std::vector<VARIANT>* values) {
     if (type != VT_BSTR) return DISP_E_TYPEMISMATCH;
-    VARIANT& v = Append(values);
+    VARIANT& v = AppendOleArg(values);
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocString(value ? value : L"");
     return S_OK;
@@ -264,7 +264,7 @@ HRESULT MakeArg(VARTYPE type, const wchar_t* value, std::vector<VARIANT>* values
 
 HRESULT MakeArg(VARTYPE type, const CString& value, std::vector<VARIANT>* values) {
     if (type != VT_BSTR) return DISP_E_TYPEMISMATCH;
-    VARIANT& v = Append(values);
+    VARIANT& v = AppendOleArg(values);
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocStringLen(value.GetString(), static_cast<UINT>(value.GetLength()));
     return S_OK;

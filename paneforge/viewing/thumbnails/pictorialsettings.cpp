@@ -10,21 +10,21 @@
 
 namespace {
 
-constexpr int kLocaleFileMissing = 11530;
-constexpr int kMonitorUnknown = -1;
+constexpr int kPictorialLocaleMissing = 11530;
+constexpr int kPictorialMonitorUnknown = -1;
 
-constexpr const wchar_t* kDefaultStudyFont = L"-11 0 0 0 700 0 0 0 0 1 2 1 34 \"\" 0";
-constexpr const wchar_t* kDefaultSeriesFont = L"-11 0 0 0 400 0 0 0 0 1 2 1 34 \"\" 0";
+constexpr const wchar_t* kPictorialStudyFont = L"-11 0 0 0 700 0 0 0 0 1 2 1 34 \"\" 0";
+constexpr const wchar_t* kPictorialSeriesFont = L"-11 0 0 0 400 0 0 0 0 1 2 1 34 \"\" 0";
 
 // The colours of the index, by the control's colour index: fixed ones
 // only under a skin, the others the (skinned) system colours.
-constexpr unsigned long kSkinColor0 = 0x00ABF1FF;
-constexpr unsigned long kSkinColor2 = 0x00E1FAFF;
-struct SSysColor {
+constexpr unsigned long kPictorialSkinColor0 = 0x00ABF1FF;
+constexpr unsigned long kPictorialSkinColor2 = 0x00E1FAFF;
+struct SPictorialSysColor {
     long index;
     int sysColor;
 };
-constexpr SSysColor kSysColors[] = {{3, 20}, {4, 16}, {5, 21}, {6, 15}, {7, 18}, {12, 11}};
+constexpr SPictorialSysColor kPictorialSysColors[] = {{3, 20}, {4, 16}, {5, 21}, {6, 15}, {7, 18}, {12, 11}};
 
 } // namespace
 
@@ -33,10 +33,10 @@ CUIPictorialSettings::CUIPictorialSettings(const CGKey& displayKey) {
     key = displayKey;
     m_studyHeader = key.GetTagCString(L"DisplayStudyHeader", L"Always", true, false);
     m_seriesCount = key.GetTagBool(L"DisplaySeriesCount", false);
-    m_studyFont = key.GetTagCString(L"StudyHeaderFont", kDefaultStudyFont, true, false);
+    m_studyFont = key.GetTagCString(L"StudyHeaderFont", kPictorialStudyFont, true, false);
     m_seriesHeader = key.GetTagCString(L"DisplaySeriesHeader", L"Always", true, false);
     m_imageCount = key.GetTagBool(L"DisplayImageCount", true);
-    m_seriesFont = key.GetTagCString(L"SeriesHeaderFont", kDefaultSeriesFont, true, false);
+    m_seriesFont = key.GetTagCString(L"SeriesHeaderFont", kPictorialSeriesFont, true, false);
     m_minThumbnailSize = static_cast<int>(key.GetTagDWORD(L"MinThumbnailSize", 25));
     m_zoomWindowSize = static_cast<int>(key.GetTagDWORD(L"ZoomWindowSize", 200));
     m_seriesSummary = key.GetTagBool(L"DisplaySeriesSummary", true);
@@ -95,7 +95,7 @@ void CUIPictorialSettings::ApplyLocalisation(CUIPictorialControl& control) const
         control.SetLocaleId(language);
         return;
     }
-    NGEventLog::LogIf(NGEventLog::Error, kLocaleFileMissing,
+    NGEventLog::LogIf(NGEventLog::Error, kPictorialLocaleMissing,
                       [] { return NGEventLog::CMessage(L"Failed to load ThumbSheet.xml"); });
 }
 
@@ -103,7 +103,7 @@ void CUIPictorialSettings::ApplyDisplayType(CUIPictorialControl& control) const 
     CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
     CCtlMonitorGroup* group = system ? system->GetMonitorGroupForWindow(&control) : nullptr;
     if (!group) {
-        NGEventLog::LogIf(NGEventLog::Error, kMonitorUnknown, [] {
+        NGEventLog::LogIf(NGEventLog::Error, kPictorialMonitorUnknown, [] {
             return NGEventLog::CMessage(L"Cannot determine monitor type, colors might not be as expected");
         });
         return;
@@ -116,10 +116,10 @@ void CUIPictorialSettings::ApplyDisplayType(CUIPictorialControl& control) const 
 
 void CUIPictorialSettings::ApplyColors(CUIPictorialControl& control, bool skinned) {
     if (skinned) {
-        control.SetColor(0, kSkinColor0);
-        control.SetColor(2, kSkinColor2);
+        control.SetColor(0, kPictorialSkinColor0);
+        control.SetColor(2, kPictorialSkinColor2);
     }
-    for (const SSysColor& c : kSysColors) control.SetColor(c.index, NUIWndUtils::GetSkinSysColor(c.sysColor));
+    for (const SPictorialSysColor& c : kPictorialSysColors) control.SetColor(c.index, NUIWndUtils::GetSkinSysColor(c.sysColor));
 }
 
 CUIPictorialSettings::SIconSettings CUIPictorialSettings::ReadIconSettings() {
