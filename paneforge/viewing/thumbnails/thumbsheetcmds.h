@@ -9,70 +9,49 @@
 #include "paneforge/viewing/thumbnails/risitem.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
 
-class CCmdQueryForSeries : public CGCmd {
+#include <type_traits>
+#include <utility>
+
+// One step: the selector's operation Step called with the value the command
+// holds (by address where the operation takes a pointer).
+template <class V, auto Step>
+class TThumbSheetStepCmd : public CGCmd {
 public:
-    CCmdQueryForSeries(CUIThumbSheetSelector* selector, const CRisItem& study)
-        : CGCmd(nullptr), m_selector(selector), m_study(study) {}
+    TThumbSheetStepCmd(CUIThumbSheetSelector* selector, V value)
+        : CGCmd(nullptr), m_selector(selector), m_value(std::move(value)) {}
 
 protected:
-    ~CCmdQueryForSeries() override = default;
+    ~TThumbSheetStepCmd() override = default;
     bool DoExecute() override {
-        m_selector->QueryForSeries(&m_study);
+        if constexpr (std::is_invocable_v<decltype(Step), CUIThumbSheetSelector*, V*>)
+            (m_selector->*Step)(&m_value);
+        else
+            (m_selector->*Step)(m_value);
         return true;
     }
 
 private:
     CUIThumbSheetSelector* m_selector;
-    CRisItem m_study;
+    V m_value;
 };
 
-class CCmdQueryForImages : public CGCmd {
+class CCmdQueryForSeries final : public TThumbSheetStepCmd<CRisItem, &CUIThumbSheetSelector::QueryForSeries> {
 public:
-    CCmdQueryForImages(CUIThumbSheetSelector* selector, const CRisItem& series)
-        : CGCmd(nullptr), m_selector(selector), m_series(series) {}
-
-protected:
-    ~CCmdQueryForImages() override = default;
-    bool DoExecute() override {
-        m_selector->QueryForImages(&m_series);
-        return true;
-    }
-
-private:
-    CUIThumbSheetSelector* m_selector;
-    CRisItem m_series;
+    using TThumbSheetStepCmd::TThumbSheetStepCmd;
 };
 
-class CCmdPopulate : public CGCmd {
+class CCmdQueryForImages final : public TThumbSheetStepCmd<CRisItem, &CUIThumbSheetSelector::QueryForImages> {
 public:
-    CCmdPopulate(CUIThumbSheetSelector* selector, const CGUID& studyUID)
-        : CGCmd(nullptr), m_selector(selector), m_studyUID(studyUID) {}
-
-protected:
-    ~CCmdPopulate() override = default;
-    bool DoExecute() override {
-        m_selector->Populate(m_studyUID);
-        return true;
-    }
-
-private:
-    CUIThumbSheetSelector* m_selector;
-    CGUID m_studyUID;
+    using TThumbSheetStepCmd::TThumbSheetStepCmd;
 };
 
-class CCmdPictorialQueryForIconImageSequences : public CGCmd {
+class CCmdPopulate final : public TThumbSheetStepCmd<CGUID, &CUIThumbSheetSelector::Populate> {
 public:
-    CCmdPictorialQueryForIconImageSequences(CUIThumbSheetSelector* selector, CUIThumbSheetSelector::ERequest request)
-        : CGCmd(nullptr), m_selector(selector), m_request(request) {}
+    using TThumbSheetStepCmd::TThumbSheetStepCmd;
+};
 
-protected:
-    ~CCmdPictorialQueryForIconImageSequences() override = default;
-    bool DoExecute() override {
-        m_selector->QueryForIconImageSequences(m_request);
-        return true;
-    }
-
-private:
-    CUIThumbSheetSelector* m_selector;
-    CUIThumbSheetSelector::ERequest m_request;
+class CCmdPictorialQueryForIconImageSequences final
+    : public TThumbSheetStepCmd<CUIThumbSheetSelector::ERequest, &CUIThumbSheetSelector::QueryForIconImageSequences> {
+public:
+    using TThumbSheetStepCmd::TThumbSheetStepCmd;
 };
