@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -398,6 +399,18 @@ TEST(UiCore, OwnerDrawnItemsAreMeasuredAndDrawnByTheirMenuThroughTheOwner) {
     delete menu;
     EXPECT_EQ(CMenu::FromHandlePermanent(popup), nullptr);
     frame->DestroyWindow();
+}
+
+// An automation event carries a menu's handle as a 32-bit long: the held
+// menu it names is found from the cut value, a gone one is not.
+TEST(UiCore, AMenuIsFoundByTheThirtyTwoBitsAnEventCarriesOfItsHandle) {
+    auto* popup = new CMenu;
+    ASSERT_TRUE(popup->CreatePopupMenu());
+    const auto cut = static_cast<long>(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(popup->GetSafeHmenu())));
+    EXPECT_EQ(CMenu::FromEventHandle(cut), popup);
+    delete popup;
+    EXPECT_EQ(CMenu::FromEventHandle(cut), nullptr) << "a destroyed menu is no longer named";
+    EXPECT_EQ(CMenu::FromEventHandle(0), nullptr);
 }
 
 // Every mode against the pointwise set operation, on overlapping, nested,

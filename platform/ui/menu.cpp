@@ -8,6 +8,7 @@
 #include "platform/ui/wndstate.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -151,6 +152,18 @@ CMenu* CMenu::FromHandlePermanent(HMENU menu) {
     std::lock_guard lock(Menus().lock);
     auto it = Menus().permanent.find(menu);
     return it == Menus().permanent.end() ? nullptr : it->second;
+}
+
+CMenu* CMenu::FromEventHandle(long value) {
+    const auto low = static_cast<std::uint32_t>(value);
+    std::lock_guard lock(Menus().lock);
+    CMenu* found = nullptr;
+    for (const auto& [handle, menu] : Menus().permanent) {
+        if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle)) != low) continue;
+        if (found) return nullptr;
+        found = menu;
+    }
+    return found;
 }
 
 void CMenu::DrawItem(DRAWITEMSTRUCT*) {}

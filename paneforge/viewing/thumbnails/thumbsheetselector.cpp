@@ -274,7 +274,9 @@ CRisItem CUIThumbSheetSelector::FindImage(CGUID uid) const {
 
 void CUIThumbSheetSelector::OnInitPopupMenuPI(const wchar_t* studyUID, const wchar_t* seriesUID, const wchar_t*,
                                               long menuHandle) {
-    CMenu* menu = CMenu::FromHandle(reinterpret_cast<HMENU>(static_cast<intptr_t>(menuHandle)));
+    // The event carries the handle as a 32-bit long: only a live menu that
+    // the value names for sure is filled, never an address made from it.
+    CMenu* menu = CMenu::FromEventHandle(menuHandle);
     if (!menu) return;
     if (m_sortingEnabled) {
         const CRisItem study = FindStudy(CGUID(studyUID));
