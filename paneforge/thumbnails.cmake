@@ -54,9 +54,10 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   target_include_directories(paneforge_thumbsheet_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_link_libraries(paneforge_thumbsheet_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main)
+    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(paneforge_thumbsheet_xvfb_tests PRIVATE LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
-    LV_THUMBSHEET_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+    LV_THUMBSHEET_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
   add_dependencies(paneforge_thumbsheet_xvfb_tests ThumbSheet)
   lv_runtime_data(paneforge_thumbsheet_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
   add_test(NAME paneforge_thumbsheet_xvfb_tests

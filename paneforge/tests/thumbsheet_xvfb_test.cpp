@@ -2,13 +2,26 @@
 // real X display (Xvfb): docked at the bottom of a desktop window over two
 // studies of pydicom's CT_small and MR_small, it fills in over idle passes
 // and its grab matches a committed picture; hidden it empties, shown again
-// it fills itself once more.
+// it fills itself once more. Over a CT series whose instance numbers are
+// shuffled, xdotool sorts it by Slice Location from the control's popup
+// menu, reverses it, and the viewer's undo takes the last sort back.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
+#include "hanging_fixture.h"
 #include "viewarea_fixture.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include "basecraft/appmessages.h"
+#include "modelcore/series.h"
+#include "paneforge/viewing/thumbnails/pictorialctrl.h"
+#include "paneforge/viewing/thumbnails/risdataprovider.h"
+#include "paneforge/viewing/thumbnails/risitem.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
+#include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "platform/classreg.h"
 #include "platform/module.h"
@@ -17,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +103,63 @@ protected:
             return quiet > 20;
         });
     }
+    static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    static QAction* Action(QMenu* menu, const QString& text) {
+        if (menu)
+            for (QAction* a : menu->actions())
+                if (a->text() == text) return a;
+        return nullptr;
+    }
+    void MoveTo(QMenu* menu, QAction* action, bool click) {
+        const QPoint c = menu->mapToGlobal(menu->actionGeometry(action).center());
+        ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(c.x()) + " " + std::to_string(c.y()) +
+                             (click ? " click 1" : "")),
+                  0);
+    }
+    // A right click on the control's first thumbnail opens its popup menu;
+    // then "Sort Images" and the entry named; the entry's check state is
+    // reported before it is clicked (an empty name only reads and closes).
+    bool SortFromMenu(const QString& entry, const QString& probe, bool* probeChecked) {
+        CRect control;
+        m_selector->GetControl()->GetWindowRect(&control);
+        QMenu* sort = nullptr;
+        int step = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        QObject::connect(&m_timer, &QTimer::timeout, [&] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_timer.stop();
+                std::string shown;
+                if (QMenu* menu = OpenMenu())
+                    for (QAction* a : menu->actions()) shown += "[" + a->text().toStdString() + "]";
+                ADD_FAILURE() << "stalled at step " << step << " with " << (OpenMenu() ? shown : "no menu");
+                for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i) QApplication::activePopupWidget()->close();
+                return;
+            }
+            if (step == 0 && Action(OpenMenu(), "Sort Images")) {
+                QAction* item = Action(OpenMenu(), "Sort Images");
+                sort = item->menu();
+                MoveTo(OpenMenu(), item, false);
+                step = 1;
+            } else if (step == 1 && sort && sort->isVisible() && Action(sort, probe)) {
+                *probeChecked = Action(sort, probe)->isChecked();
+                if (entry.isEmpty()) {
+                    for (int i = 0; i < 4 && QApplication::activePopupWidget(); ++i)
+                        QApplication::activePopupWidget()->close();
+                } else {
+                    MoveTo(sort, Action(sort, entry), true);
+                }
+                step = 2;
+            }
+        });
+        m_timer.start(100);
+        const int x = control.left + 90, y = control.top + 40;
+        EXPECT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 3"), 0);
+        const bool done = Pump([&] { return step == 2 && !OpenMenu(); }, 40);
+        m_timer.stop();
+        Pump([] { return false; }, 0.3);
+        return done;
+    }
     CRect BarRect() const {
         CRect r;
         m_selector->GetWindowRect(&r);
@@ -98,6 +170,7 @@ protected:
     CUIThumbSheetSelector* m_selector = nullptr;
     std::vector<std::unique_ptr<CDStudy>> m_studies;
     std::shared_ptr<const NUi::CResourceBundle> m_bundle;
+    QTimer m_timer;
 };
 
 TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefillsWhenShownAgain) {
@@ -127,6 +200,49 @@ TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefills
     const std::string again = GrabRect(BarRect(), "thumbsheet_bar_again");
     NTest::Run("compare -metric AE -fuzz 10% '" + again + "' '" + committed + "' null: 2>&1", &output);
     EXPECT_EQ(output, "0") << "shown again, the bar fills in as before";
+}
+
+TEST_F(ThumbSheetOnX, SortingBySliceLocationFromThePopupMenuReordersTheViewersStackUntilUndone) {
+    CGKey root, ct;
+    ASSERT_TRUE(root.OpenUser(CString(), true));
+    ASSERT_TRUE(ct.Open(root, L"Modules\\Common\\Modalities\\CT", true));
+    ASSERT_TRUE(ct.SetTagCString(L"SortingOrder", L"Image Number"));
+    const NTest::CGenerated& generated = NTest::Generated(10, 1);
+    const std::vector<std::string>& pydicom = generated.order[0];
+    NewSelector();
+    m_studies.push_back(NTest::LoadGenerated(generated));
+    m_area->GetViewingMgr()->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{{m_studies[0].get()}});
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(NTest::Layout({NTest::Area(1, 1, 1)}).get(), nullptr));
+    RG<CUIViewport*> viewports;
+    m_area->GetViewports(&viewports, false);
+    ASSERT_EQ(viewports.GetSize(), 1);
+    ASSERT_TRUE(Settle());
+    const auto listed = [&] {
+        RG<CRisItem> images;
+        m_selector->GetDataProvider()->GetOrderedImages(&images, CRisItem(m_studies[0]->GetSeries(0)));
+        std::vector<std::string> uids;
+        for (const CRisItem& image : images) uids.push_back(image.GetInstanceUID().ToString().ToUtf8());
+        return uids;
+    };
+    ASSERT_NE(listed(), pydicom) << "shuffled instance numbers give another order first";
+
+    bool reversed = true;
+    ASSERT_TRUE(SortFromMenu("Slice Location", "Reverse Order", &reversed)) << "menu driven by xdotool";
+    EXPECT_FALSE(reversed);
+    ASSERT_TRUE(Pump([&] { return listed() == pydicom; }, 10));
+    EXPECT_TRUE(Pump([&] { return NTest::Shown(viewports[0]) == pydicom[0]; }, 10))
+        << NTest::Shown(viewports[0]) << " shown, pydicom sorts " << pydicom[0] << " first";
+    ASSERT_TRUE(Settle());
+
+    ASSERT_TRUE(SortFromMenu("Reverse Order", "Reverse Order", &reversed));
+    EXPECT_FALSE(reversed);
+    ASSERT_TRUE(Pump([&] { return NTest::Shown(viewports[0]) == pydicom.back(); }, 10));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(SortFromMenu("", "Reverse Order", &reversed));
+    EXPECT_TRUE(reversed) << "51009 is checked while the order descends";
+
+    ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
+    EXPECT_TRUE(Pump([&] { return NTest::Shown(viewports[0]) == pydicom[0]; }, 10)) << "undo restores the order";
 }
 
 } // namespace

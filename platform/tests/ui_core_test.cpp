@@ -408,7 +408,14 @@ TEST(UiCore, AMenuIsFoundByTheThirtyTwoBitsAnEventCarriesOfItsHandle) {
     ASSERT_TRUE(popup->CreatePopupMenu());
     const auto cut = static_cast<long>(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(popup->GetSafeHmenu())));
     EXPECT_EQ(CMenu::FromEventHandle(cut), popup);
+    // A submenu handed out as a view of its handle is found as that view.
+    ASSERT_TRUE(popup->AppendMenu(MF_POPUP, std::make_unique<CMenu>(), L"Sub"));
+    CMenu* sub = popup->GetSubMenu(0);
+    ASSERT_NE(sub, nullptr);
+    const auto subCut = static_cast<long>(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(sub->GetSafeHmenu())));
+    EXPECT_EQ(CMenu::FromEventHandle(subCut), sub);
     delete popup;
+    EXPECT_EQ(CMenu::FromEventHandle(subCut), nullptr);
     EXPECT_EQ(CMenu::FromEventHandle(cut), nullptr) << "a destroyed menu is no longer named";
     EXPECT_EQ(CMenu::FromEventHandle(0), nullptr);
 }

@@ -156,14 +156,26 @@ CMenu* CMenu::FromHandlePermanent(HMENU menu) {
 
 CMenu* CMenu::FromEventHandle(long value) {
     const auto low = static_cast<std::uint32_t>(value);
+    const auto matches = [low](HMENU handle) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle)) == low;
+    };
     std::lock_guard lock(Menus().lock);
-    CMenu* found = nullptr;
+    HMENU found = nullptr;
+    CMenu* object = nullptr;
+    // Held menus and the views of live submenus; a handle in both counts once.
     for (const auto& [handle, menu] : Menus().permanent) {
-        if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle)) != low) continue;
-        if (found) return nullptr;
-        found = menu;
+        if (!matches(handle)) continue;
+        if (found && found != handle) return nullptr;
+        found = handle;
+        object = menu;
     }
-    return found;
+    for (const auto& [handle, view] : Menus().views) {
+        if (!matches(handle)) continue;
+        if (found && found != handle) return nullptr;
+        if (!found) object = view.get();
+        found = handle;
+    }
+    return object;
 }
 
 void CMenu::DrawItem(DRAWITEMSTRUCT*) {}

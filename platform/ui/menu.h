@@ -74,9 +74,10 @@ public:
     static CMenu* FromHandle(HMENU menu);
     // The object that created or attached the handle and holds it still; null for none.
     static CMenu* FromHandlePermanent(HMENU menu);
-    // The object holding a live menu whose handle, cut to the 32 bits that
-    // an automation event's long carries, is value; null when no held menu
-    // or more than one matches (the cut value names no menu for sure).
+    // The object of a live menu (held, or a submenu already handed out by
+    // FromHandle or GetSubMenu) whose handle, cut to the 32 bits that an
+    // automation event's long carries, is value; null when none or more
+    // than one matches (the cut value names no menu for sure).
     static CMenu* FromEventHandle(long value);
 
     BOOL CreateMenu();
