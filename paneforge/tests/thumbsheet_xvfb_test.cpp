@@ -18,6 +18,8 @@
 #include "basecraft/appmessages.h"
 #include "modelcore/series.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
+#include "paneforge/viewing/thumbnails/pictorialids.h"
+#include "paneforge/viewing/thumbnails/pictorialserieshook.h"
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
 #include "paneforge/viewing/thumbnails/risitem.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
@@ -31,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +163,17 @@ protected:
         Pump([] { return false; }, 0.3);
         return done;
     }
+    // The screen rectangle of an image's cell in the control (empty when it has none).
+    CRect CellRect(const CDImage* image) const {
+        CString text;
+        m_selector->GetControl()->InvokeHelper(NUIPictorial::dispGetAreaRect, DISPATCH_METHOD, VT_BSTR, &text,
+                                               reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4),
+                                               image->GetInstanceUID().ToString(), 9L);
+        CRect r;
+        if (std::swscanf(text.GetString(), L"%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right, &r.bottom) != 4) return {};
+        m_selector->GetControl()->ClientToScreen(&r);
+        return r;
+    }
     CRect BarRect() const {
         CRect r;
         m_selector->GetWindowRect(&r);
@@ -243,6 +257,73 @@ TEST_F(ThumbSheetOnX, SortingBySliceLocationFromThePopupMenuReordersTheViewersSt
 
     ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
     EXPECT_TRUE(Pump([&] { return NTest::Shown(viewports[0]) == pydicom[0]; }, 10)) << "undo restores the order";
+}
+
+// Takes every drop between series and counts its checks.
+class CAcceptAll : public CUIPictorialSeriesHook {
+public:
+    explicit CAcceptAll(int* checks) : m_checks(checks) {}
+    bool CheckSeries(const CRisItem&, const CRisItem&) const override {
+        ++*m_checks;
+        return true;
+    }
+
+private:
+    int* m_checks;
+};
+
+TEST_F(ThumbSheetOnX, DraggingTwoSelectedImagesOntoAnotherSeriesMovesAndSelectsThemWithAHook) {
+    const NTest::CGenerated& generated = NTest::Generated(10, 4);
+    NewSelector();
+    int checks = 0;
+    m_selector->SetPictorialSeriesHook(std::make_unique<CAcceptAll>(&checks));
+    m_selector->EnableDrag(true);
+    m_studies.push_back(NTest::LoadGenerated(generated));
+    m_area->GetViewingMgr()->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{{m_studies[0].get()}});
+    ASSERT_TRUE(Settle());
+    CDSeries* source = m_studies[0]->GetSeries(0);
+    CDSeries* target = m_studies[0]->GetSeries(1);
+    CDImage* first = source->GetImage(0);
+    CDImage* second = source->GetImage(1);
+    const CString two = first->GetInstanceUID().ToString() + L"," + second->GetInstanceUID().ToString();
+    m_selector->GetControl()->SelectImages(two, TRUE);
+    const CRect from = CellRect(first);
+    const CRect onto = CellRect(target->GetImage(0));
+    ASSERT_FALSE(from.IsRectEmpty());
+    ASSERT_FALSE(onto.IsRectEmpty());
+    const int sourceCount = source->GetImageCount(), targetCount = target->GetImageCount();
+
+    // The drag runs the toolkit's own loop: the rest of the gesture comes from a timer inside it.
+    int step = 0;
+    const CPoint to = onto.CenterPoint();
+    QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+    QObject::connect(&m_timer, &QTimer::timeout, [&] {
+        if (step == 0) {
+            NTest::Run("xdotool mousemove --sync " + std::to_string(to.x) + " " + std::to_string(to.y));
+            step = 1;
+        } else if (step == 1 && checks > 0) {
+            NTest::Run("xdotool mouseup 1");
+            step = 2;
+        } else if (step < 40) {
+            ++step;
+        } else if (step == 40) {
+            NTest::Run("xdotool mouseup 1");
+            step = 41;
+        }
+    });
+    m_timer.start(150);
+    const CPoint at = from.CenterPoint();
+    ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                         " mousedown 1 mousemove --sync " + std::to_string(at.x + 12) + " " + std::to_string(at.y)),
+              0);
+    EXPECT_TRUE(Pump([&] { return target->GetImageCount() == targetCount + 2; }, 30)) << "step " << step;
+    m_timer.stop();
+    EXPECT_GT(checks, 0) << "the hook was asked";
+    EXPECT_EQ(source->GetImageCount(), sourceCount - 2);
+    ASSERT_TRUE(Settle());
+    RG<CDImage*> selected;
+    m_selector->GetSelectedImages(&selected);
+    EXPECT_EQ(selected.Vector(), (std::vector<CDImage*>{first, second})) << "the moved images are selected";
 }
 
 } // namespace

@@ -101,6 +101,7 @@ void CUIThumbSheetSelector::Populate(CGUID studyUID) {
     if (study.IsValid()) PopulateStudy(study);
     m_control->Update();
     HighlightSelection();
+    SelectDroppedImages();
 }
 
 void CUIThumbSheetSelector::PopulateStudy(const CRisItem& study) {

@@ -126,6 +126,7 @@ void CUIThumbSheetSelector::SetDataProvider(ref_ptr<CRisDataProvider> provider) 
     if (provider == m_provider) return;
     if (m_provider) m_provider->DetachObserver(this);
     Clear();
+    m_dropSelection.Empty();
     m_provider = std::move(provider);
     if (m_provider) m_provider->AttachObserver(this);
 }
@@ -158,6 +159,7 @@ void CUIThumbSheetSelector::Queue(CGCmd* command) { m_processor->AddCommand(ref_
 // ---- clearing and provider events ----------------------------------------------------------
 
 void CUIThumbSheetSelector::Clear() {
+    ++m_clearings;
     if (m_processor) m_processor->Clear();
     if (m_control && m_control->GetSafeHwnd()) m_control->ClearAll();
     m_shownStudies.RemoveAll();
@@ -383,10 +385,22 @@ void CUIThumbSheetSelector::OnDoDrop(const wchar_t* imageUIDs, const wchar_t* ta
         moved = true;
     }
     if (!moved) return;
-    // The update rebuilds the index, so the moved images are selected afterwards.
+    const int clearings = m_clearings;
     if (m_provider) m_provider->UpdateStudy(studyUID);
     m_control->SelectImages(L"", FALSE);
     m_control->SelectImages(imageUIDs, TRUE);
+    // A provider that rebuilds the index on the update empties it first and
+    // fills it on later idle passes: the selection then waits for the images.
+    if (m_clearings != clearings) m_dropSelection = imageUIDs;
+}
+
+void CUIThumbSheetSelector::SelectDroppedImages() {
+    if (m_dropSelection.IsEmpty()) return;
+    for (const CString& uid : SplitAt(m_dropSelection, L","))
+        if (!FindImage(CGUID(uid)).IsValid()) return;
+    m_control->SelectImages(L"", FALSE);
+    m_control->SelectImages(m_dropSelection, TRUE);
+    m_dropSelection.Empty();
 }
 
 // ---- window messages -------------------------------------------------------------------------

@@ -103,6 +103,8 @@ protected:
     void SetStudy();
     void HighlightSelection();
     void HighLightImages(const CString& uids);
+    // Selects the images of the last drop once all of them are shown again.
+    void SelectDroppedImages();
     void AppendSortMenu(CMenu* menu, const CRisItem& series);
     CRisItem FindStudy(CGUID uid) const;
     CRisItem FindSeries(CGUID uid) const;
@@ -143,4 +145,8 @@ private:
     int m_initialSeriesDisplayMode = 3;
     mutable int m_searchHint = 0;
     CString m_lastHighlight;
+    // Dropped images to select once a rebuild has shown them again, and the
+    // count of clearings that tells such a rebuild.
+    CString m_dropSelection;
+    int m_clearings = 0;
 };
