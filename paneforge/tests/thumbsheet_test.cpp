@@ -280,13 +280,17 @@ TEST_F(ThumbSheetSelector, SeventyImagesWithoutIconsAskOnceFor65AndLeaveFiveQueu
     EXPECT_EQ(m_selector->GetPendingRequestCount(), 0);
 }
 
-TEST_F(ThumbSheetSelector, AnIconTheEngineCannotDrawComesAsABlackTwoByTwoBitmap) {
+TEST_F(ThumbSheetSelector, AnIconTheEngineCannotDrawComesAsABlackTwoByTwoBitmapAfterAnUnknownImageIsDropped) {
     NewSelector();
     CDStudy* study = NewStudy({2});
     CDImage* refused = study->GetSeries(0)->GetImage(1);
     m_provider->icons[refused->GetInstanceUID().ToString()] = Icon(1, 1);
     Select({study});
     Idle();
+    // A request for an image the index does not show is dropped; the next one goes on.
+    m_selector->GetControl()->InvokeHelper(kDispFireRequest, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                           reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4), CString(L"st;se;9.9.9"), 9L);
+    EXPECT_EQ(m_selector->GetPendingRequestCount(), 0);
     Request(refused, 9);
     Idle();
     const std::vector<std::string> set = m_record.Of(dispSetThumbnail);
