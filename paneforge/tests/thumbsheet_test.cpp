@@ -3,7 +3,8 @@
 // large series goes out in batches of 128, a study that is not online
 // shows its header only, a slice asks the provider once for at most 65
 // missing icons, an icon the engine cannot draw comes as a black 2 by 2
-// bitmap, and a new selection keeps the leading studies.
+// bitmap, and a new selection keeps the leading studies. Over a worklist
+// the menu opens, sends, prints and informs instead of sorting.
 #include "hanging_fixture.h"
 #include "viewarea_fixture.h"
 
@@ -12,6 +13,7 @@
 #include "modelcore/image.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/pictorialids.h"
 #include "paneforge/viewing/thumbnails/pictorialserieshook.h"
@@ -81,7 +83,6 @@ public:
     int seriesQueries = 0;
     std::vector<int> imageQueries; // the count of UIDs of each QueryImageEx
 
-    bool IsRemoteData() const override { return false; }
     bool GetStudySelection(RG<CRisItem>* out) const override {
         for (CDStudy* s : studies) out->Add(CRisItem(s));
         return true;
@@ -100,7 +101,11 @@ public:
     }
     void QueryForSeries(CRisItem*) override { ++seriesQueries; }
     void UpdateStudy(CGUID studyUID) override { updated.push_back(studyUID.ToString().ToUtf8()); }
+    void EnterViewing() override { ++enterViewing; }
+    bool IsRemoteData() const override { return remote; }
     std::vector<std::string> updated;
+    int enterViewing = 0;
+    bool remote = false;
     void QueryImageEx(CRisItem*, const NDcm::CSet& keys) override {
         RG<CString> uids;
         keys.GetValue(NDcm::CTag(0x0008, 0x0018), &uids);
@@ -343,6 +348,48 @@ TEST_F(ThumbSheetSelector, SelectingAThenBAfterAThenCRemovesCAndAddsBOnly) {
     Select({a, b});
     EXPECT_TRUE(m_record.Of(dispAddStudy).empty());
     EXPECT_TRUE(m_record.Of(dispUpdate).empty()) << "the same selection again changes nothing";
+}
+
+// Counts the notifications of one message class while it lives.
+template <class T>
+class TCount : public TIObserver<T> {
+public:
+    TCount() { T::AttachObserver(this); }
+    ~TCount() { T::DetachObserver(this); }
+    void OnNotify(const T&) override { ++count; }
+    int count = 0;
+};
+
+TEST_F(ThumbSheetSelector, OverAWorklistTheMenuOffersOpeningAndLocalDataSendingPrintingAndInformation) {
+    NewSelector();
+    CDStudy* study = NewStudy({2});
+    Select({study});
+    Idle();
+    const CString studyUID = study->GetInstanceUID().ToString();
+    const CString seriesUID = study->GetSeries(0)->GetInstanceUID().ToString();
+    const auto items = [&] {
+        CMenu menu;
+        menu.CreatePopupMenu();
+        m_selector->OnInitPopupMenuPI(studyUID, seriesUID, L"",
+                                      static_cast<long>(reinterpret_cast<intptr_t>(menu.GetSafeHmenu())));
+        std::vector<UINT> ids;
+        for (int i = 0; i < menu.GetMenuItemCount(); ++i) ids.push_back(menu.GetMenuItemID(i));
+        return ids;
+    };
+    EXPECT_EQ(items(), (std::vector<UINT>{0, 51010, 51011, 51012, 51013})) << "a separator first";
+    m_provider->remote = true;
+    EXPECT_EQ(items(), (std::vector<UINT>{0, 51010})) << "remote data is opened only";
+
+    TCount<CMsgSendImage> sent;
+    TCount<CMsgPrintImage> printed;
+    TCount<CMsgShowImageInfo> shown;
+    for (long command : {51010L, 51011L, 51012L, 51013L, 51012L})
+        m_selector->OnNotifyCommand(studyUID, seriesUID, L"", command);
+    m_selector->OnDblClkImage(studyUID, seriesUID, L"", 0);
+    EXPECT_EQ(m_provider->enterViewing, 2);
+    EXPECT_EQ(sent.count, 1);
+    EXPECT_EQ(printed.count, 2);
+    EXPECT_EQ(shown.count, 1);
 }
 
 TEST_F(ThumbSheetSelector, AHiddenBarEmptiesOnAnyEventAndRefillsWhenItIsPaintedAgain) {
