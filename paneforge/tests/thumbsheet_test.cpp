@@ -572,6 +572,36 @@ TEST_F(ThumbSheetViewing, AWindowLevelDragRedrawsTheThumbnailsOfItsSeriesOnly) {
     EXPECT_TRUE(m_record.Of(dispSetThumbnail).empty()) << "a series that is not shown";
 }
 
+TEST_F(ThumbSheetViewing, IconsAreMadeOncePerImageAtTheSizeSetAndStoredOnesGiveWayWhenIgnored) {
+    CDStudy* study = LoadCt();
+    CDImage* image = study->GetSeries(0)->GetImage(0);
+    auto stored = std::make_unique<NDcm::CSequence>();
+    stored->InsertSet(0, std::make_unique<NDcm::CSet>());
+    ASSERT_TRUE(image->GetSet()->InsertValue(NDcm::CTag(0x0088, 0x0200), std::move(stored)));
+    const NDcm::CSequence* own = image->GetSequence(NDcm::CTag(0x0088, 0x0200));
+    CGKey layer;
+    ASSERT_TRUE(layer.OpenVestral(L"Pictorial", true));
+    for (const bool ignore : {false, true}) {
+        ASSERT_TRUE(layer.SetTagBool(L"IgnoreThumbNails", ignore));
+        ASSERT_TRUE(layer.SetTagInt(L"ThumbNailSize", 64));
+        ref_ptr<CViewingDataProvider> provider(new CViewingDataProvider(m_area));
+        const NDcm::CSequence* icons = provider->GetIconImageSequence(CRisItem(image));
+        ASSERT_NE(icons, nullptr);
+        if (!ignore) {
+            EXPECT_EQ(icons, own) << "the data's own icon";
+            continue;
+        }
+        EXPECT_NE(icons, own) << "made from the pixels although the data has one";
+        ASSERT_EQ(icons->GetSize(), 1);
+        unsigned int rows = 0, columns = 0;
+        EXPECT_TRUE(icons->GetAt(0).GetValue(NDcm::CTag(0x0028, 0x0010), &rows));
+        EXPECT_TRUE(icons->GetAt(0).GetValue(NDcm::CTag(0x0028, 0x0011), &columns));
+        EXPECT_EQ(rows, 64u);
+        EXPECT_EQ(columns, 64u) << "\"ThumbNailSize\" 64 along the square slice's sides";
+        EXPECT_EQ(provider->GetIconImageSequence(CRisItem(image)), icons) << "made once";
+    }
+}
+
 TEST_F(ThumbSheetViewing, TheSelectionListsSelectedViewportsFirstTheLaterOneAhead) {
     CDStudy* study = LoadCt();
     ASSERT_TRUE(m_area->ApplyHangingProtocol(NTest::Layout({NTest::Area(1, 3, 1)}).get(), nullptr));
