@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -398,6 +399,25 @@ TEST(UiCore, OwnerDrawnItemsAreMeasuredAndDrawnByTheirMenuThroughTheOwner) {
     delete menu;
     EXPECT_EQ(CMenu::FromHandlePermanent(popup), nullptr);
     frame->DestroyWindow();
+}
+
+// An automation event carries a menu's handle as a 32-bit long: the held
+// menu it names is found from the cut value, a gone one is not.
+TEST(UiCore, AMenuIsFoundByTheThirtyTwoBitsAnEventCarriesOfItsHandle) {
+    auto* popup = new CMenu;
+    ASSERT_TRUE(popup->CreatePopupMenu());
+    const auto cut = static_cast<long>(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(popup->GetSafeHmenu())));
+    EXPECT_EQ(CMenu::FromEventHandle(cut), popup);
+    // A submenu handed out as a view of its handle is found as that view.
+    ASSERT_TRUE(popup->AppendMenu(MF_POPUP, std::make_unique<CMenu>(), L"Sub"));
+    CMenu* sub = popup->GetSubMenu(0);
+    ASSERT_NE(sub, nullptr);
+    const auto subCut = static_cast<long>(static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(sub->GetSafeHmenu())));
+    EXPECT_EQ(CMenu::FromEventHandle(subCut), sub);
+    delete popup;
+    EXPECT_EQ(CMenu::FromEventHandle(subCut), nullptr);
+    EXPECT_EQ(CMenu::FromEventHandle(cut), nullptr) << "a destroyed menu is no longer named";
+    EXPECT_EQ(CMenu::FromEventHandle(0), nullptr);
 }
 
 // Every mode against the pointwise set operation, on overlapping, nested,

@@ -8,6 +8,7 @@
 #include "platform/ui/wndstate.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -151,6 +152,30 @@ CMenu* CMenu::FromHandlePermanent(HMENU menu) {
     std::lock_guard lock(Menus().lock);
     auto it = Menus().permanent.find(menu);
     return it == Menus().permanent.end() ? nullptr : it->second;
+}
+
+CMenu* CMenu::FromEventHandle(long value) {
+    const auto low = static_cast<std::uint32_t>(value);
+    const auto matches = [low](HMENU handle) {
+        return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle)) == low;
+    };
+    std::lock_guard lock(Menus().lock);
+    HMENU found = nullptr;
+    CMenu* object = nullptr;
+    // Held menus and the views of live submenus; a handle in both counts once.
+    for (const auto& [handle, menu] : Menus().permanent) {
+        if (!matches(handle)) continue;
+        if (found && found != handle) return nullptr;
+        found = handle;
+        object = menu;
+    }
+    for (const auto& [handle, view] : Menus().views) {
+        if (!matches(handle)) continue;
+        if (found && found != handle) return nullptr;
+        if (!found) object = view.get();
+        found = handle;
+    }
+    return object;
 }
 
 void CMenu::DrawItem(DRAWITEMSTRUCT*) {}

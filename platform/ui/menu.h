@@ -74,6 +74,11 @@ public:
     static CMenu* FromHandle(HMENU menu);
     // The object that created or attached the handle and holds it still; null for none.
     static CMenu* FromHandlePermanent(HMENU menu);
+    // The object of a live menu (held, or a submenu already handed out by
+    // FromHandle or GetSubMenu) whose handle, cut to the 32 bits that an
+    // automation event's long carries, is value; null when none or more
+    // than one matches (the cut value names no menu for sure).
+    static CMenu* FromEventHandle(long value);
 
     BOOL CreateMenu();
     BOOL CreatePopupMenu();

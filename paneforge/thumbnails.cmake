@@ -1,0 +1,80 @@
+# The thumbnail index host: the RIS item both trees are seen through, the
+# window that creates the thumbnail index control by its class and calls
+# its members by dispatch id, and the settings handed to it.
+target_sources(PaneForge PRIVATE
+  viewing/thumbnails/risitem.cpp
+  viewing/thumbnails/createctrlexception.cpp
+  viewing/thumbnails/pictorialctrl.cpp
+  viewing/thumbnails/pictorialsettings.cpp
+  viewing/thumbnails/viewingdataprovider.cpp
+  viewing/thumbnails/pictorialserieshook.cpp
+  viewing/thumbnails/thumbsheetselector.cpp
+  viewing/thumbnails/thumbsheetdelivery.cpp
+)
+
+# The RIS item over both trees; the control window and the settings against
+# a recording stand-in registered under the control's ProgID (calls by
+# dispatch id with their arguments, events to the parent's handlers).
+if(LV_BUILD_TESTS)
+  add_library(LvTestThumbDouble MODULE tests/thumbdouble.cpp)
+  set_target_properties(LvTestThumbDouble PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden)
+  target_link_libraries(LvTestThumbDouble PRIVATE LvUiCore)
+endif()
+lv_add_tests(paneforge_thumbs_tests
+  SOURCES
+    tests/pictorial_test.cpp
+    tests/risitem_test.cpp
+  LIBS PaneForge)
+if(TARGET paneforge_thumbs_tests)
+  target_include_directories(paneforge_thumbs_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(paneforge_thumbs_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(paneforge_thumbs_tests LvTestThumbDouble)
+  lv_runtime_data(paneforge_thumbs_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
+# The selector against the same stand-in, fed by a provider over loaded
+# studies; and over the reading screen's provider with CT series made from
+# pydicom's CT_small (sorting from the menu, undo, the viewports' selection).
+lv_add_tests(paneforge_thumbsheet_tests SOURCES tests/thumbsheet_test.cpp LIBS PaneForge)
+if(TARGET paneforge_thumbsheet_tests)
+  target_include_directories(paneforge_thumbsheet_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(paneforge_thumbsheet_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
+    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  add_dependencies(paneforge_thumbsheet_tests LvTestThumbDouble)
+  lv_runtime_data(paneforge_thumbsheet_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endif()
+
+# The selector with the real control, docked on a desktop window of a real X
+# display (Xvfb, label "xvfb"): its grab against a committed picture.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  add_executable(paneforge_thumbsheet_xvfb_tests tests/thumbsheet_xvfb_test.cpp)
+  target_include_directories(paneforge_thumbsheet_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(paneforge_thumbsheet_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(paneforge_thumbsheet_xvfb_tests PRIVATE LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
+    LV_THUMBSHEET_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
+  add_dependencies(paneforge_thumbsheet_xvfb_tests ThumbSheet)
+  lv_runtime_data(paneforge_thumbsheet_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME paneforge_thumbsheet_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_thumbsheet_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/thumbsheet_xvfb)
+  set_tests_properties(paneforge_thumbsheet_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The control window on a real display in the desktops' Xvfb program: the
+# real control registered by its module's export (its translation file from
+# the control's tests), and the stand-in counting its paints.
+if(TARGET paneforge_desk_xvfb_tests)
+  target_sources(paneforge_desk_xvfb_tests PRIVATE tests/pictorial_xvfb_test.cpp)
+  target_compile_definitions(paneforge_desk_xvfb_tests PRIVATE
+    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
+    LV_THUMBSHEET_TMX="${PROJECT_SOURCE_DIR}/thumbsheet/tests/data/thumbsheet.tmx"
+    LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(paneforge_desk_xvfb_tests ThumbSheet LvTestThumbDouble)
+endif()
