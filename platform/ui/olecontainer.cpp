@@ -315,22 +315,4 @@ bool TEventArg<const wchar_t*>::Load(VARIANT* v) {
     return true;
 }
 
-bool TEventArg<BSTR*>::Load(VARIANT* v) {
-    if (v->vt != (VT_BSTR | VT_BYREF) || !v->pbstrVal) return false;
-    value = v->pbstrVal;
-    return true;
-}
-
-bool TEventArg<LONG*>::Load(VARIANT* v) {
-    if (v->vt != (VT_I4 | VT_BYREF) || !v->plVal) return false;
-    value = v->plVal;
-    return true;
-}
-
-bool TEventArg<VARIANT_BOOL*>::Load(VARIANT* v) {
-    if (v->vt != (VT_BOOL | VT_BYREF) || !v->pboolVal) return false;
-    value = v->pboolVal;
-    return true;
-}
-
 } // namespace NUi

@@ -171,24 +171,23 @@ struct TEventArg<const wchar_t*> {
     bool Load(VARIANT* v);
     const wchar_t* Get() const { return value.GetString(); }
 };
-template <>
-struct TEventArg<BSTR*> {
-    BSTR* value = nullptr;
-    bool Load(VARIANT* v);
-    BSTR* Get() const { return value; }
+// A by-reference argument of exactly its type, as the control passes it.
+template <class T, VARTYPE type, T* VARIANT::*member>
+struct TEventArgByRef {
+    T* value = nullptr;
+    bool Load(VARIANT* v) {
+        if (v->vt != (type | VT_BYREF) || !(v->*member)) return false;
+        value = v->*member;
+        return true;
+    }
+    T* Get() const { return value; }
 };
 template <>
-struct TEventArg<LONG*> {
-    LONG* value = nullptr;
-    bool Load(VARIANT* v);
-    LONG* Get() const { return value; }
-};
+struct TEventArg<BSTR*> : TEventArgByRef<BSTR, VT_BSTR, &VARIANT::pbstrVal> {};
 template <>
-struct TEventArg<VARIANT_BOOL*> {
-    VARIANT_BOOL* value = nullptr;
-    bool Load(VARIANT* v);
-    VARIANT_BOOL* Get() const { return value; }
-};
+struct TEventArg<LONG*> : TEventArgByRef<LONG, VT_I4, &VARIANT::plVal> {};
+template <>
+struct TEventArg<VARIANT_BOOL*> : TEventArgByRef<VARIANT_BOOL, VT_BOOL, &VARIANT::pboolVal> {};
 template <>
 struct TEventArg<VARIANT*> {
     VARIANT* value = nullptr;
