@@ -1,0 +1,1 @@
+# tree: filled by its work
