@@ -31,6 +31,8 @@ class CUIWLHeaderCtrl;
 class CUIWLHeaderData;
 class CUIWLToolTip;
 class CUIWLWaitDlg;
+class IRisList;
+class IRisListCtrl;
 class IUIWLView;
 struct CUIWLEvent;
 struct CWLSortInfo;
@@ -153,14 +155,18 @@ public:
 
 protected:
     void OnSetFocus(CWnd* oldWnd);
-    void OnActivate(UINT state, CWnd* other, BOOL minimized);
 
 private:
     class CLock;
     class CRedrawGuard;
 
     bool IsUpdating() const { return m_bUpdating; }
-    void RecordItemRef(HTREEITEM item);
+    void InvalidateItem(HTREEITEM item);
+    ref_ptr<IRisList> OwnerList();
+    IRisListCtrl* OwnerListCtrl();
+    void SendOwnerEvent(int kind);
+    void SendSelectionChanged(bool rebuild);
+    static void ForgetActiveTree();
     HTREEITEM FindChildHolding(HTREEITEM parent, const IRisBase* ris, bool deep);
     void UnselectAllItems();
     void CollapseAllRoots();
