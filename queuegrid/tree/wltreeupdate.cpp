@@ -135,7 +135,7 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
             ref_ptr<IRisStudy> study = entry->GetStudy();
             if (!study) {
                 IRisAccess* access = NRRisFacade::Access();
-                if (!access || FAILED(access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags))) continue;
+                if (!access || access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
                 study = entry->GetStudy();
             }
             offer(ref_ptr<IRisBase>(study.get()));
@@ -150,7 +150,7 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
             ref_ptr<IRisPatient> patient = entry->GetPatient();
             if (!patient) {
                 IRisAccess* access = NRRisFacade::Access();
-                if (!access || FAILED(access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags))) continue;
+                if (!access || access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
                 patient = entry->GetPatient();
             }
             offer(ref_ptr<IRisBase>(patient.get()));
