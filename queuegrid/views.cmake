@@ -32,6 +32,6 @@ if(LV_BUILD_TESTS)
   target_include_directories(queuegrid_view_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/orderlink/tests)
   target_compile_definitions(queuegrid_view_tests PRIVATE
-    QUEUEGRID_METALISTS="$<TARGET_FILE:queuegrid_metalists>"
+    QUEUEGRID_METALISTS="$<TARGET_FILE:queuegrid_metalists>" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>"
     LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
 endif()
