@@ -47,7 +47,7 @@ BEGIN_MESSAGE_MAP(CUIQueueGrid, CUIChildWndEx)
     ON_WM_ERASEBKGND()
     ON_WM_LBUTTONDOWN()
     ON_WM_SETFOCUS()
-    ON_MESSAGE(WM_ACTIVATE, &CUIQueueGrid::OnActivateMessage)
+    ON_MESSAGE(WM_ACTIVATE, OnActivateMessage)
     ON_WM_SETCURSOR()
     ON_WM_PAINT()
 END_MESSAGE_MAP()
@@ -203,9 +203,9 @@ bool CUIQueueGrid::FindMetaListItem(int errorId, ref_ptr<IRisMetaListItem>* foun
         return false;
     }
     const CGUID listUid = m_view->GetListUID();
-    for (IRisMetaListItem* item : lists)
+    for (const ref_ptr<IRisMetaListItem>& item : lists)
         if (item && item->GetUID() == listUid) {
-            *found = ref_ptr<IRisMetaListItem>(item);
+            *found = item;
             break;
         }
     return true;
@@ -279,7 +279,8 @@ void CUIQueueGrid::OnNotify(const CUIWLViewEvent& event) {
         if (m_listCtrl && m_view->GetListUID() == m_listCtrl->GetListUID()) {
             const ref_ptr<IRisList> list = m_listCtrl->GetList();
             if (list && list->HasValidQuery() && m_listCtrl->GetQueryNumber() > 2) {
-                NDcm::CSet query = list->GetQueryDefinition();
+                NDcm::CSet query;
+                query.Copy(list->GetQueryDefinition());
                 RG<unsigned long> tags;
                 m_view->GetTagItemType(&tags, NRLUtils::GetItemType(list->GetListType()));
                 for (unsigned long tag : tags) {

@@ -127,7 +127,7 @@ void CUIQueueGrid::OnListLoaded() {
             if (m_listCtrl->IsValid()) m_listCtrl->ResetQuery(true);
         } else {
             AddItemKeys(&query, m_view.get(), rootKind);
-            for (CUIWLFilter* filter : m_view->GetAllFilters())
+            for (const ref_ptr<CUIWLFilter>& filter : m_view->GetAllFilters())
                 if (filter) AddEmptyKey(&query, filter->GetTag());
             m_listCtrl->DoQuery(query, true);
         }
@@ -142,7 +142,7 @@ void CUIQueueGrid::OnListLoaded() {
 // filter would also learn the database client's folders, which only lists
 // that carry a database connection can give; other lists skip that step.
 void CUIQueueGrid::InitializeFilters() {
-    for (CUIWLFilter* filter : m_view->GetAllFilters()) {
+    for (const ref_ptr<CUIWLFilter>& filter : m_view->GetAllFilters()) {
         if (!filter) continue;
         if (filter->GetInitial().IsEmpty() || filter->IsInitialSet())
             filter->SetAll();
