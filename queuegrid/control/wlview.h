@@ -61,6 +61,7 @@ private:
     int m_kind;
     IUIWLView* m_view;
     IRisListCtrl* m_listCtrl;
+    bool m_viewCounted = false;
 };
 
 enum EViewSortType : int { VST_NONE = 0, VST_HEADERS = 1, VST_EXTENDED = 2 };
@@ -237,6 +238,20 @@ protected:
     virtual bool DefaultTags();
 
     void Notify(int kind);
+
+public:
+    // What the default patient and study views are called and identified by.
+    struct CDefaultIdentity {
+        const wchar_t* localDescription; // of the local list's view
+        const wchar_t* listDescription;  // of a view made for a given list
+        const wchar_t* uid;
+        const wchar_t* listUid;
+    };
+    // The reading of the default views: the stored view, else the defaults
+    // with the identity; a view for a given list gets a new UID.
+    bool RetrieveDefault(const CGUID& listUid, const CDefaultIdentity& identity);
+
+protected:
 
     bool m_patientRoot = false;
     CString m_description;

@@ -23,6 +23,8 @@ struct CWLSortInfo {
 
 // A tag read back from storage: (3109,00xx) stands for (3109,10xx).
 unsigned long WLStoredTag(unsigned long tag);
+// The tag's title in the user's language (its dictionary name when untranslated).
+CString WLTagDescription(unsigned long tag);
 
 class CUIWLColumn : public CRefObject {
 public:

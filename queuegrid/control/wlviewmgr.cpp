@@ -1,0 +1,127 @@
+// The view manager: the process's worklist views, read from and kept in
+// the user's views key.
+#include "queuegrid/control/wlviewmgr.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/guidgen.h"
+#include "orderlink/risaccess.h"
+#include "orderlink/risfacade.h"
+#include "orderlink/rismetalistitem.h"
+#include "orderlink/risresult.h"
+#include "platform/syncobjects.h"
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CUIWLViewMgr> s_qtype;
+std::atomic<CUIWLViewMgr*> s_instance{nullptr};
+CCriticalSection s_sect;
+
+} // namespace
+
+CUIWLViewMgr* CUIWLViewMgr::Instance() {
+    if (CUIWLViewMgr* existing = s_instance.load(std::memory_order_acquire)) return existing;
+    s_sect.Lock();
+    if (!s_qtype) {
+        s_qtype = std::make_unique<CUIWLViewMgr>();
+        s_instance.store(s_qtype.get(), std::memory_order_release);
+    }
+    CUIWLViewMgr* manager = s_qtype.get();
+    s_sect.Unlock();
+    return manager;
+}
+
+void CUIWLViewMgr::Terminate() {
+    s_sect.Lock();
+    std::unique_ptr<CUIWLViewMgr> self;
+    if (s_qtype.get() == this) {
+        s_instance.store(nullptr, std::memory_order_release);
+        self = std::move(s_qtype);
+    }
+    s_sect.Unlock();
+}
+
+CUIWLViewMgr::CUIWLViewMgr() { CGTerminateMgr::Register(this); }
+
+// The views write themselves as their last reference goes.
+CUIWLViewMgr::~CUIWLViewMgr() { m_views.RemoveAll(); }
+
+bool CUIWLViewMgr::Init(const CGKeyEnumParent& key) {
+    m_key.SetKey(key.GetKey(), CString());
+    if (!m_key.GetKey().IsWriteable()) {
+        NGEventLog::LogIf(NGEventLog::Error, 11465, [&] {
+            return NGEventLog::CMessage(L"%1: could not open key") << m_key.GetKey().GetName();
+        });
+        return false;
+    }
+    RG<CString> names;
+    m_key.EnumSubKeys(&names, true, true);
+    for (const CString& name : names) {
+        ref_ptr<CUIWLView> view(new CUIWLView());
+        if (view->Init(&m_key, name)) m_views.Add(view.get());
+    }
+    return !m_views.IsEmpty();
+}
+
+bool CUIWLViewMgr::GetViewList(RGR<IUIWLView>* out) const {
+    if (!out) return false;
+    *out = m_views;
+    return true;
+}
+
+bool CUIWLViewMgr::AddNew(CWnd*) {
+    // The add-view dialog comes with the view dialogs; until then nothing is added.
+    return false;
+}
+
+bool CUIWLViewMgr::Remove(CWnd*, IUIWLView* view) {
+    RGR<IUIWLView> rest;
+    bool found = false;
+    for (const auto& held : m_views) {
+        if (held.get() == view && !found)
+            found = true;
+        else
+            rest.Add(held.get());
+    }
+    if (!found) return false;
+    const ref_ptr<IUIWLView> removed(view);
+    m_views = rest;
+    if (auto* stored = dynamic_cast<CUIWLView*>(view)) stored->Remove(&m_key);
+    NotifyObservers(CUIWLViewEvent(CUIWLViewEvent::ViewRemoved, view));
+    return true;
+}
+
+bool CUIWLViewMgr::Changed(IUIWLView* view) {
+    if (view) NotifyObservers(CUIWLViewEvent(CUIWLViewEvent::Changed, view));
+    return false;
+}
+
+IUIWLView* CUIWLViewMgr::FindView(const IRisMetaListItem* item) const {
+    if (!item) return nullptr;
+    const CGUID uid = item->GetUID();
+    for (const auto& view : m_views)
+        if (view->GetListUID() == uid) return view.get();
+    return nullptr;
+}
+
+void CUIWLViewMgr::CreateDefaultViews() {
+    NGEventLog::LogIf(NGEventLog::Information, 13378, [] { return NGEventLog::CMessage(L"Creating default views"); });
+    RGR<IRisMetaListItem> lists;
+    IRisAccess* access = NRRisFacade::Access();
+    if (!access || RIS_FAILED(access->QueryMetaList(&lists))) {
+        NGEventLog::LogIf(NGEventLog::Error, 11442, [] { return NGEventLog::CMessage(L"Could not query for META list"); });
+        return;
+    }
+    for (const auto& item : lists) {
+        if (FindView(item.get())) continue;
+        const CString description = item->GetDescription();
+        const CGUID uid = CGUID::GenerateUID(OSTREL_UID_DATA_WORKLIST);
+        if (!uid.IsValid()) continue;
+        const ref_ptr<IUIWLView> view = CUIWLView::NewDefault(item.get());
+        if (!view) continue;
+        // A view that cannot be written is kept for this session only.
+        view->InitEx(&m_key, description, uid, item->GetUID(), nullptr);
+        m_views.Add(view.get());
+    }
+}

@@ -1,0 +1,373 @@
+// How a worklist view is kept in its registry key: reading, writing,
+// binding to a key below the view manager's key, and removing it.
+#include "queuegrid/control/wlview.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
+#include "basecraft/logperfcounter_word.h"
+#include "basecraft/strutil.h"
+#include "orderlink/risaccess.h"
+#include "orderlink/risfacade.h"
+#include "orderlink/rislutils.h"
+#include "orderlink/rismetalistitem.h"
+#include "orderlink/risresult.h"
+#include "tagwidgets/translator.h"
+
+#include <cwchar>
+#include <sstream>
+
+namespace {
+
+void LogError(int id, const wchar_t* text) {
+    NGEventLog::LogIf(NGEventLog::Error, id, [text] { return NGEventLog::CMessage(text); });
+}
+
+
+CString TagText(unsigned long tag) { return FormatString(L"0x%08x", tag); }
+
+// Quoted so that the word reader gives the text back: quotes and
+// backslashes are escaped.
+CString Quote(const CString& text) {
+    CString quoted = L"\"";
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] == L'"' || text[i] == L'\\') quoted += L'\\';
+        quoted += text[i];
+    }
+    return quoted + L"\"";
+}
+
+bool ReadTag(std::wistream& in, unsigned long* tag) {
+    CString word;
+    if (!(in >> word)) return false;
+    wchar_t* end = nullptr;
+    const unsigned long value = std::wcstoul(word.GetString(), &end, 16);
+    if (word.IsEmpty() || !end || *end != 0) return false;
+    *tag = value;
+    return true;
+}
+
+} // namespace
+
+bool CUIWLView::Init(CGKeyEnumParent* parent, const CString& name) {
+    CString parentDescription;
+    if (parent) parent->GetKey().GetTagCString(&parentDescription, L"Description");
+    if (m_description.IsEmpty())
+        m_description = parentDescription;
+    else
+        m_description.AppendFormat(L" ( %s )", parentDescription);
+    m_key.reset();
+    if (parent) {
+        auto key = std::make_unique<CGKeyEnum>();
+        if (key->Open(parent, name, true)) m_key = std::move(key);
+    }
+    return Retrieve();
+}
+
+bool CUIWLView::InitEx(CGKeyEnumParent* parent, const CString& description, const CGUID& uid, const CGUID& listUid,
+                       IUIWLView* model) {
+    Init();
+    if (dynamic_cast<CUIWLView*>(model)) Copy(model);
+    auto key = std::make_unique<CGKeyEnum>();
+    if (!parent || !key->Open(parent, L"View", true)) {
+        LogError(11452, L"Could not open view key");
+        m_key.reset();
+        return false;
+    }
+    m_key = std::move(key);
+    m_description = description;
+    m_uid = uid;
+    m_listUid = listUid;
+    Store();
+    return true;
+}
+
+bool CUIWLView::Remove(CGKeyEnumParent* parent) {
+    if (!m_key || !parent) return false;
+    const CString name = m_key->GetEnumName();
+    m_key.reset();
+    parent->DeleteSubKey(name, true);
+    return parent->DeleteSubKey(name, true);
+}
+
+bool CUIWLView::Retrieve() {
+    if (!m_key) {
+        Init();
+        return false;
+    }
+    const CGKey& key = m_key->GetKey();
+    CString text;
+    bool result = true;
+    if (key.GetTagCString(&text, L"Description"))
+        m_description = text;
+    else
+        result = false;
+    if (key.GetTagCString(&text, L"UID"))
+        m_uid = CGUID(text);
+    else
+        result = false;
+    if (key.GetTagCString(&text, L"ListUID"))
+        m_listUid = CGUID(text);
+    else
+        result = false;
+    int pollTime = 0;
+    const bool hasPollTime = key.GetTagInt(&pollTime, L"PollTime");
+    if (hasPollTime) m_pollTime = pollTime;
+    m_reconnectTime = m_key->GetKey().GetTagInt(L"ReconnectTime", 60000);
+    m_updateLock = m_key->GetKey().GetTagBool(L"UpdateLock", false);
+    if (!RetrieveSorting()) {
+        LogError(11453, L"Could not read sorting of view");
+        result = false;
+    } else if (!hasPollTime) {
+        result = false;
+    }
+    if (!RetrieveFilters()) {
+        LogError(11454, L"Could not read Filters of view");
+        result = false;
+    }
+    if (!RetrieveHeaders()) {
+        LogError(11455, L"Could not read Headers of view");
+        result = false;
+    }
+    if (!RetrieveFonts()) {
+        LogError(11456, L"Could not read Fonts of view");
+        result = false;
+    }
+    if (!RetrieveQuery()) {
+        LogError(11457, L"Could not read initial query of view");
+        result = false;
+    }
+    if (!RetrieveTags()) {
+        LogError(11458, L"Could not read Tags of view");
+        result = false;
+    }
+    return result;
+}
+
+bool CUIWLView::RetrieveSorting() {
+    DefaultSorting();
+    CGKey& key = m_key->GetKey();
+    m_sortType = key.GetTagInt(L"SortType", VST_HEADERS);
+    m_sortAllowed = key.GetTagBool(L"SortAllow", true);
+    m_sortInitial.RemoveAll();
+    CGKey sortKey;
+    if (!sortKey.OpenIfExists(key, L"InitialSort")) return true;
+    for (int i = 0;; ++i) {
+        CString value;
+        CWLSortInfo info;
+        if (!sortKey.GetTagCString(&value, FormatString(L"Sort%d", i)) || !info.Parse(value)) break;
+        m_sortInitial.Add(info);
+    }
+    return true;
+}
+
+bool CUIWLView::RetrieveFilters() {
+    RG<CString> lines;
+    if (!m_key->GetKey().GetTagRGCString(&lines, L"Filter")) return DefaultFilters();
+    m_filters.RemoveAll();
+    for (const CString& line : lines) {
+        if (line.IsEmpty()) continue;
+        std::wistringstream in(line.Str());
+        unsigned long tag = 0;
+        CString description, values;
+        int enabled = 0;
+        if (!ReadTag(in, &tag) || !(in >> description) || !(in >> enabled) || !(in >> values)) return false;
+        tag = WLStoredTag(tag);
+        ref_ptr<CUIWLFilter> filter(new CUIWLFilter(tag, true));
+        filter->SetDescription(WLTagDescription(tag));
+        filter->Enable(enabled == 1);
+        RG<CString> initial;
+        if (!values.IsEmpty()) NGStrUtil::Split(&initial, values, L",");
+        filter->SetInitial(initial);
+        m_filters.Add(filter.get());
+    }
+    return true;
+}
+
+bool CUIWLView::RetrieveHeaders() {
+    CGKey& key = m_key->GetKey();
+    RG<CString> names;
+    key.EnumSubKeys(&names);
+    RGR<CUIWLHeaderData> headers;
+    bool anyHeaderKey = false;
+    for (const CString& name : names) {
+        wchar_t* end = nullptr;
+        const long kind = std::wcstol(name.GetString(), &end, 10);
+        if (name.IsEmpty() || !end || *end != 0) continue;
+        anyHeaderKey = true;
+        CGKey headerKey;
+        if (!headerKey.OpenIfExists(key, name)) continue;
+        ref_ptr<CUIWLHeaderData> header(new CUIWLHeaderData(static_cast<ERisItem>(kind)));
+        if (header->Retrieve(headerKey)) headers.Add(header.get());
+    }
+    // Sub-keys that are no header (the initial sort) do not count.
+    if (!anyHeaderKey) return DefaultHeaders();
+    m_headers = headers;
+    if (m_sortType == VST_NONE) {
+        for (const auto& header : m_headers) header->SetSortKeys(RG<CWLSortInfo>());
+    } else if (m_sortType == VST_EXTENDED) {
+        RGR<IRisMetaListItem> lists;
+        IRisAccess* access = NRRisFacade::Access();
+        if (!access || RIS_FAILED(access->QueryMetaList(&lists))) {
+            LogError(11464, L"Could not query for META list");
+            return true;
+        }
+        // A list that is not offered (any more) leaves the headers' own keys.
+        for (const auto& item : lists) {
+            if (item->GetUID() != m_listUid) continue;
+            const ref_ptr<CUIWLHeaderData> header = GetHeader(NRLUtils::GetItemType(item->GetType()));
+            if (!header) return false;
+            header->SetSortKeys(m_sortInitial);
+            break;
+        }
+    }
+    return true;
+}
+
+bool CUIWLView::RetrieveFonts() {
+    RG<CString> lines;
+    if (!m_key->GetKey().GetTagRGCString(&lines, L"Font") || lines.IsEmpty()) return DefaultFonts();
+    m_fonts.RemoveAll();
+    for (const CString& line : lines) {
+        ref_ptr<CUIWLFont> font(new CUIWLFont(0, CString(), 0));
+        if (font->FromText(line)) m_fonts.Add(font.get());
+    }
+    return !m_fonts.IsEmpty();
+}
+
+bool CUIWLView::RetrieveQuery() {
+    CGKey& key = m_key->GetKey();
+    m_doInitialQuery = key.GetTagBool(L"DoInitialQuery", false);
+    m_queryAllowed = key.GetTagBool(L"QueryAllowed", true);
+    m_queryEmptyAllowed = key.GetTagBool(L"QueryEmpty", true);
+    m_initialQuery.RemoveAll();
+    RG<CString> lines;
+    const bool hasInitialQuery = key.GetTagRGCString(&lines, L"InitialQuery");
+    for (const CString& line : lines) {
+        const int blank = line.Find(L' ');
+        wchar_t* end = nullptr;
+        const CString tagText = blank < 0 ? line : line.Left(blank);
+        const unsigned long tag = std::wcstoul(tagText.GetString(), &end, 16);
+        if (tagText.IsEmpty() || !end || *end != 0) continue;
+        m_initialQuery.InsertValue(NDcm::CTag(static_cast<unsigned int>(WLStoredTag(tag))),
+                                   blank < 0 ? CString() : line.Mid(blank + 1));
+    }
+    m_queryFields.RemoveAll();
+    lines.RemoveAll();
+    const bool hasQueryFields = key.GetTagRGCString(&lines, L"QueryFields");
+    for (const CString& line : lines) {
+        std::wistringstream in(line.Str());
+        unsigned long tag = 0;
+        CString description;
+        if (!ReadTag(in, &tag)) continue;
+        if (!(in >> description)) description.Empty();
+        if (description.IsEmpty()) description = WLTagDescription(tag);
+        m_queryFields.Add(new CUIWLTagDescription(tag, description));
+    }
+    m_observeTag = key.GetTagDWORD(L"ObserveTag", 0);
+    m_observeValue = key.GetTagCString(L"ObserveValue", CString());
+    m_observeWarning = key.GetTagCString(L"ObserveFile", CString());
+    if (!hasInitialQuery || !hasQueryFields) return DefaultQuery();
+    return true;
+}
+
+bool CUIWLView::RetrieveTags() { return DefaultTags(); }
+
+bool CUIWLView::Store() {
+    if (!m_key) return true;
+    CGKey& key = m_key->GetKey();
+    if (!key.IsWriteable()) {
+        NGEventLog::LogIf(NGEventLog::Error, 11459, [&] {
+            return NGEventLog::CMessage(L"view %1: key is not writeable") << m_description << key.GetName();
+        });
+        return false;
+    }
+    NGEventLog::LogIf(NGEventLog::Information, 11460,
+                      [&] { return NGEventLog::CMessage(L"view %1: writing settings") << m_description; });
+    bool result = key.SetTagCString(L"Description", m_description);
+    result = key.SetTagCString(L"UID", m_uid.ToString()) && result;
+    result = key.SetTagCString(L"ListUID", m_listUid.ToString()) && result;
+    result = key.SetTagInt(L"PollTime", m_pollTime) && result;
+    result = key.SetTagInt(L"ReconnectTime", m_reconnectTime) && result;
+    result = key.SetTagBool(L"UpdateLock", m_updateLock) && result;
+    result = StoreSorting() && result;
+    result = StoreFilters() && result;
+    result = StoreHeaders() && result;
+    result = StoreFonts() && result;
+    result = StoreQuery() && result;
+    result = StoreTags() && result;
+    return result;
+}
+
+bool CUIWLView::StoreSorting() {
+    CGKey& key = m_key->GetKey();
+    bool result = true;
+    if (!key.SetTagInt(L"SortType", m_sortType)) {
+        LogError(11462, L"Could not write sort type");
+        result = false;
+    }
+    if (!key.SetTagBool(L"SortAllow", m_sortAllowed)) {
+        LogError(11463, L"Could not write initial sort");
+        result = false;
+    }
+    CGKey sortKey;
+    if (!sortKey.Open(key, L"InitialSort", true)) return false;
+    RG<CString> names;
+    sortKey.EnumTags(&names);
+    for (const CString& name : names) sortKey.DeleteTag(name);
+    for (int i = 0; i < m_sortInitial.GetSize(); ++i)
+        if (!sortKey.SetTagCString(FormatString(L"Sort%d", i), m_sortInitial[i].ToText())) result = false;
+    return result;
+}
+
+bool CUIWLView::StoreFilters() {
+    RG<CString> lines;
+    for (const auto& filter : m_filters) {
+        if (!filter->MustBeSaved()) continue;
+        RG<CString> values = filter->GetInitial();
+        if (filter->IsInitialSet()) values.Add(L"*");
+        lines.Add(TagText(filter->GetTag()) + L" " + Quote(filter->GetDescription()) +
+                  (filter->IsEnabled() ? L" 1 " : L" 0 ") + Quote(NGStrUtil::Join(values, L",")));
+    }
+    return m_key->GetKey().SetTagRGCString(L"Filter", lines);
+}
+
+bool CUIWLView::StoreHeaders() {
+    bool result = true;
+    for (const auto& header : m_headers) {
+        CGKey headerKey;
+        if (!headerKey.Open(m_key->GetKey(), FormatString(L"%d", static_cast<int>(header->GetKind())), true) ||
+            !header->Store(headerKey))
+            result = false;
+    }
+    return result;
+}
+
+bool CUIWLView::StoreFonts() {
+    RG<CString> lines;
+    for (const auto& font : m_fonts) lines.Add(font->ToText());
+    return m_key->GetKey().SetTagRGCString(L"Font", lines);
+}
+
+bool CUIWLView::StoreQuery() {
+    CGKey& key = m_key->GetKey();
+    bool result = key.SetTagBool(L"DoInitialQuery", m_doInitialQuery);
+    result = key.SetTagBool(L"QueryAllowed", m_queryAllowed) && result;
+    result = key.SetTagBool(L"QueryEmpty", m_queryEmptyAllowed) && result;
+    RG<CString> lines;
+    for (const NDcm::CElement& element : m_initialQuery)
+        lines.Add(TagText(element.GetTag()) + L" " + element.GetString());
+    result = key.SetTagRGCString(L"InitialQuery", lines) && result;
+    lines.RemoveAll();
+    for (const auto& field : m_queryFields) {
+        const CString description =
+            field->GetDescription() == WLTagDescription(field->GetTag()) ? CString() : field->GetDescription();
+        lines.Add(TagText(field->GetTag()) + L" " + Quote(description));
+    }
+    result = key.SetTagRGCString(L"QueryFields", lines) && result;
+    if (key.SetTagDWORD(L"ObserveTag", m_observeTag) && key.SetTagCString(L"ObserveValue", m_observeValue) &&
+        key.SetTagCString(L"ObserveFile", m_observeWarning))
+        return result;
+    return false;
+}
+
+bool CUIWLView::StoreTags() { return true; }
