@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -60,7 +62,15 @@ TEST_F(TreeThreads, AThousandChangesFromFourThreadsLeaveTheTreeEqualToTheList) {
     EXPECT_GT(m_check->m_checks, 10);
     EXPECT_GE(m_events.Count(RLE_BATCH), 1);
     EXPECT_TRUE(m_check->Matches());
-    EXPECT_EQ(RootUids(), expected);
+    std::set<std::string> uids;
+    for (const CString& uid : expected) uids.insert(uid.ToUtf8());
+    const std::set<std::string> roots = RootUids();
+    std::vector<std::string> missing, extra;
+    std::set_difference(uids.begin(), uids.end(), roots.begin(), roots.end(), std::back_inserter(missing));
+    std::set_difference(roots.begin(), roots.end(), uids.begin(), uids.end(), std::back_inserter(extra));
+    EXPECT_EQ(missing, std::vector<std::string>());
+    EXPECT_EQ(extra, std::vector<std::string>());
+    EXPECT_EQ(NTest::Roots(*m_tree).size(), uids.size());
 }
 
 TEST_F(TreeThreads, AControlDestroyedAmidChangesGoesCleanly) {

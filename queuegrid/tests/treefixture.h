@@ -73,7 +73,10 @@ public:
             return;
         if (kind == RLE_LIST_CHANGED && !m_ctrl.IsValid()) return;
         ++m_checks;
-        if (!Matches()) ++m_mismatches;
+        if (!Matches()) {
+            if (m_mismatches == 0 && getenv("TREE_DEBUG")) Dump(event);
+            ++m_mismatches;
+        }
     }
     bool Matches() {
         const std::vector<IRisBase*> roots = Roots(m_tree);
@@ -86,6 +89,21 @@ public:
             if (const HTREEITEM b = m_tree.GetNextSiblingItem(a))
                 if (m_tree.CompareItem(a, b) > 0) return false;
         return true;
+    }
+    void Dump(const CRRisListEvent& event) {
+        const auto uid = [](IRisBase* r) { return r ? r->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() : std::string("-"); };
+        fprintf(stderr, "event %d\n", event.GetKind());
+        for (int i = 0; i < event.GetBatchKinds().GetSize(); ++i)
+            fprintf(stderr, "  %d %s %p prev %s %p\n", event.GetBatchKinds()[i], uid(event.GetBatchItems()[i]).c_str(),
+                    (void*)event.GetBatchItems()[i], uid(event.GetBatchPrevious()[i]).c_str(), (void*)event.GetBatchPrevious()[i]);
+        const std::vector<IRisBase*> roots = Roots(m_tree);
+        std::multiset<IRisBase*> model;
+        const ref_ptr<IRisList> list = m_ctrl.GetList();
+        if (auto* studies = dynamic_cast<IRisStudyList*>(list.get()))
+            for (int i = 0; i < studies->GetSize(); ++i) model.insert(studies->GetAt(i)->GetStudy().get());
+        for (IRisBase* r : roots) if (!model.count(r)) fprintf(stderr, " extra root %s %p\n", uid(r).c_str(), (void*)r);
+        std::multiset<IRisBase*> rs(roots.begin(), roots.end());
+        for (IRisBase* r : model) if (!rs.count(r)) fprintf(stderr, " missing %s %p\n", uid(r).c_str(), (void*)r);
     }
     int m_checks = 0;
     int m_mismatches = 0;
@@ -127,9 +145,10 @@ protected:
         if (study) set->InsertValue(NDcm::CTag(0x0020, 0x000D), study);
         return set;
     }
-    std::set<CString> RootUids() {
-        std::set<CString> uids;
-        for (IRisBase* ris : Roots(*m_tree)) uids.insert(ris ? ris->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)) : L"-");
+    std::set<std::string> RootUids() {
+        std::set<std::string> uids;
+        for (IRisBase* ris : Roots(*m_tree))
+            uids.insert(ris ? ris->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() : "-");
         return uids;
     }
 

@@ -26,6 +26,7 @@
 #include "widgetry/msgstr.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -90,11 +91,12 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
     WLTREE_LOCK();
     const bool wasEmpty = GetCount() == 0;
     const ref_ptr<IRisList> list = OwnerList();
-    CGVestralSingleLock listLock(list ? &list->GetMutex() : nullptr, false);
+    std::optional<CGVestralSingleLock> listLock;
     bool listLocked = false;
     if (GetSafeHwnd() && list) {
         NRLockOrder::CheckTake(ERLockRank::List);
-        if (!listLock.Lock(COstrelTick(3000), true)) return;
+        listLock.emplace(&list->GetMutex(), false);
+        if (!listLock->Lock(COstrelTick(3000), true)) return;
         NRLockOrder::Taken(ERLockRank::List);
         listLocked = true;
     }
