@@ -34,7 +34,7 @@ using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
 template <class T>
-std::ptrdiff_t IndexOf(const std::vector<ref_ptr<T>>& list, const T* item) {
+std::ptrdiff_t IndexOfItem(const std::vector<ref_ptr<T>>& list, const T* item) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == item) return static_cast<std::ptrdiff_t>(i);
     return -1;
@@ -182,12 +182,12 @@ CUIWLChanges CUIWLTreeCtrl::SplitChanges(const CRRisListEvent& event) {
         switch (kinds[i]) {
         case RLE_ITEM_ADDED: out.added.push_back(item); break;
         case RLE_ITEM_REMOVED: {
-            const auto a = IndexOf(out.added, item.get());
+            const auto a = IndexOfItem(out.added, item.get());
             if (a >= 0) {
                 out.added.erase(out.added.begin() + a);
                 break;
             }
-            const auto c = IndexOf(out.newChanged, item.get());
+            const auto c = IndexOfItem(out.newChanged, item.get());
             if (c >= 0) {
                 out.removed.push_back(out.oldChanged[static_cast<std::size_t>(c)]);
                 out.oldChanged.erase(out.oldChanged.begin() + c);
@@ -199,7 +199,7 @@ CUIWLChanges CUIWLTreeCtrl::SplitChanges(const CRRisListEvent& event) {
         }
         case RLE_ITEM_CHANGED: {
             const ref_ptr<IRisBase> old(previous[i]);
-            const auto a = IndexOf(out.added, old.get());
+            const auto a = IndexOfItem(out.added, old.get());
             if (a >= 0) {
                 out.added[static_cast<std::size_t>(a)] = item;
                 break;
@@ -230,7 +230,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
         if (!changes.removed.empty()) {
             for (HTREEITEM item = GetRootItem(); item && !changes.removed.empty();) {
                 const HTREEITEM next = GetNextSiblingItem(item);
-                const auto k = IndexOf(changes.removed, GetItemRef(item).get());
+                const auto k = IndexOfItem(changes.removed, GetItemRef(item).get());
                 if (k >= 0) {
                     deleteRoot(item);
                     changes.removed.erase(changes.removed.begin() + k);
@@ -249,7 +249,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
         if (!changes.newChanged.empty()) {
             HTREEITEM lastUnchanged = nullptr;
             for (HTREEITEM item = GetRootItem(); item && !changes.oldChanged.empty();) {
-                const auto k = IndexOf(changes.oldChanged, GetItemRef(item).get());
+                const auto k = IndexOfItem(changes.oldChanged, GetItemRef(item).get());
                 if (k < 0) {
                     lastUnchanged = item;
                     item = GetNextSiblingItem(item);
@@ -275,7 +275,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
             if (listKind == RIS_ITEM_PATIENT || listKind == RIS_ITEM_WORKLISTITEM)
                 for (HTREEITEM item = GetRootItem(); item;) {
                     const HTREEITEM next = GetNextSiblingItem(item);
-                    if (IndexOf(changes.added, GetItemRef(item).get()) >= 0) deleteRoot(item);
+                    if (IndexOfItem(changes.added, GetItemRef(item).get()) >= 0) deleteRoot(item);
                     item = next;
                 }
             for (const ref_ptr<IRisBase>& ris : changes.added) {
