@@ -127,36 +127,27 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
     if (IRisWorkList* work = NRLUtils::AsWorkList(list.get())) {
         takeKeys(RIS_ITEM_WORKLISTITEM);
         for (int i = 0; i < work->GetSize(); ++i) offer(ref_ptr<IRisBase>(work->GetAt(i).get()));
-    } else if (IRisStudyList* studies = NRLUtils::AsStudyList(list.get())) {
-        takeKeys(RIS_ITEM_STUDY);
-        RG<unsigned long> tags;
-        view->GetTagItemType(&tags, RIS_ITEM_STUDY);
-        for (int i = 0; i < studies->GetSize(); ++i) {
-            const ref_ptr<IRisStudyListItem> entry = studies->GetAt(i);
-            if (!entry) continue;
-            ref_ptr<IRisStudy> study = entry->GetStudy();
-            if (!study) {
-                IRisAccess* access = NRRisFacade::Access();
-                if (!access || access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
-                study = entry->GetStudy();
+    } else {
+        // A study or patient list: each entry's object, queried first when the
+        // entry has none yet; an entry whose query fails is left out.
+        const auto offerEntries = [&](auto* entries, ERisItem kind, auto object, auto query) {
+            takeKeys(kind);
+            RG<unsigned long> tags;
+            view->GetTagItemType(&tags, kind);
+            IRisAccess* access = NRRisFacade::Access();
+            for (int i = 0; i < entries->GetSize(); ++i) {
+                const auto entry = entries->GetAt(i);
+                if (!entry) continue;
+                if (!object(*entry) && (!access || (access->*query)(ref_ptr<IRisBase>(entry.get()), tags) < 0)) continue;
+                offer(ref_ptr<IRisBase>(object(*entry).get()));
             }
-            offer(ref_ptr<IRisBase>(study.get()));
-        }
-    } else if (IRisPatientList* patients = NRLUtils::AsPatientList(list.get())) {
-        takeKeys(RIS_ITEM_PATIENT);
-        RG<unsigned long> tags;
-        view->GetTagItemType(&tags, RIS_ITEM_PATIENT);
-        for (int i = 0; i < patients->GetSize(); ++i) {
-            const ref_ptr<IRisPatientListItem> entry = patients->GetAt(i);
-            if (!entry) continue;
-            ref_ptr<IRisPatient> patient = entry->GetPatient();
-            if (!patient) {
-                IRisAccess* access = NRRisFacade::Access();
-                if (!access || access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
-                patient = entry->GetPatient();
-            }
-            offer(ref_ptr<IRisBase>(patient.get()));
-        }
+        };
+        if (IRisStudyList* studies = NRLUtils::AsStudyList(list.get()))
+            offerEntries(studies, RIS_ITEM_STUDY, [](const IRisStudyListItem& e) { return e.GetStudy(); },
+                         &IRisAccess::QueryStudy);
+        else if (IRisPatientList* patients = NRLUtils::AsPatientList(list.get()))
+            offerEntries(patients, RIS_ITEM_PATIENT, [](const IRisPatientListItem& e) { return e.GetPatient(); },
+                         &IRisAccess::QueryPatient);
     }
     SortItemRecords(records);
     InsertItemBatch(TVI_ROOT, records);
