@@ -30,7 +30,7 @@ namespace {
 
 CString Describe(unsigned long tag) { return NVevavAzo::GetTagDescription(NDcm::CTag(static_cast<unsigned int>(tag))); }
 
-class CRecorder : public TIObserver<CUIWLViewEvent> {
+class CManagerEvents : public TIObserver<CUIWLViewEvent> {
 public:
     void OnNotify(const CUIWLViewEvent& event) override { events.push_back({event.GetKind(), event.GetView()}); }
     std::vector<std::pair<int, IUIWLView*>> events;
@@ -307,7 +307,7 @@ TEST_F(ViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
     OfferLists({L"1|1.2.50.1|Local Studies", L"0|1.2.50.2|Local Patients", L"7|1.2.50.3|Unread"});
     {
         CUIWLViewMgr manager;
-        CRecorder events;
+        CManagerEvents events;
         manager.AttachObserver(&events);
         manager.Init(m_parent);
         manager.CreateDefaultViews();
@@ -348,7 +348,7 @@ TEST_F(ViewStore, ManagerRemovesOnlyViewsItHolds) {
     RGR<IUIWLView> list;
     manager.GetViewList(&list);
     ASSERT_EQ(list.GetSize(), 1);
-    CRecorder events;
+    CManagerEvents events;
     manager.AttachObserver(&events);
 
     // A view of the same key, but not the manager's object.
@@ -388,7 +388,7 @@ TEST_F(ViewStore, CreateDefaultViewsWithoutListsLogsAndAddsNothing) {
 TEST_F(ViewStore, ConfigNeedsTheListsAndChangesNothingWhenCancelled) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     ASSERT_TRUE(view->InitEx(&m_parent, L"Mine", CGUID(L"1.2.5"), CGUID(L"1.2.6"), nullptr));
-    CRecorder events;
+    CManagerEvents events;
     view->AttachObserver(&events);
     EXPECT_FALSE(view->Config(nullptr));
     EXPECT_EQ(m_log->Logged(11461), std::vector<std::string>{"Could not query for META list"});
