@@ -1,1 +1,41 @@
-# control: filled by its work
+# The worklist control window, its list-event processing, the column header
+# strip and the caption line.
+target_sources(QueueGrid PRIVATE
+  control/queuegrid.cpp
+  control/queuegridevents.cpp
+  header/wlheaderctrl.cpp
+  header/wlcaption.cpp
+)
+
+# The control over Qt's offscreen platform, a real list controller and the
+# scripted RIS plug-in whose lists hold pydicom's CT_small and MR_small.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  set(LV_QUEUEGRID_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
+  file(WRITE ${LV_QUEUEGRID_SCREENS}
+    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+  set(queuegrid_test_defs LV_WORKLIST_SETS_DIR="${CMAKE_BINARY_DIR}/test-data/worklistsets"
+    LV_WORKLIST_SETS_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/worklist_sets.py" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  set(queuegrid_test_dirs ${PROJECT_SOURCE_DIR}/basecraft/tests ${PROJECT_SOURCE_DIR}/orderlink/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  lv_add_tests(queuegrid_control_tests SOURCES tests/control_test.cpp LIBS QueueGrid LvUiQt Qt6::Widgets)
+  target_include_directories(queuegrid_control_tests PRIVATE ${queuegrid_test_dirs})
+  target_compile_definitions(queuegrid_control_tests PRIVATE ${queuegrid_test_defs}
+    LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_dependencies(queuegrid_control_tests orderlink_scripted)
+
+  # On a real X display (Xvfb, label "xvfb"): root kinds, a filtered root,
+  # the wait dialog's Cancel clicked by xdotool, a failed command's error,
+  # and two controls on one controller.
+  add_executable(queuegrid_xvfb_tests tests/queuegrid_xvfb_test.cpp)
+  target_include_directories(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_dirs})
+  target_link_libraries(queuegrid_xvfb_tests PRIVATE QueueGrid LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_defs})
+  add_dependencies(queuegrid_xvfb_tests orderlink_scripted)
+  add_test(NAME queuegrid_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:queuegrid_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/queuegrid_xvfb)
+  set_tests_properties(queuegrid_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

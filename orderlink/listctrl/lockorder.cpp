@@ -11,7 +11,7 @@ namespace {
 
 // Locks of each rank the thread holds (re-entries counted).
 struct CHeld {
-    int counts[3] = {0, 0, 0};
+    int counts[4] = {0, 0, 0, 0};
 };
 thread_local CHeld t_held;
 
@@ -35,6 +35,16 @@ const char* Breach(ERLockRank rank) {
     case ERLockRank::Queue:
         if (h.counts[Index(ERLockRank::Controller)] > 0) return "queue mutex taken while the controller lock is held";
         if (h.counts[Index(ERLockRank::List)] > 0) return "queue mutex taken while a list mutex is held";
+        return nullptr;
+    case ERLockRank::View:
+        // Re-entering a view's lock is fine. The controller delivers its list
+        // events holding its lock and the list's mutex, and its observers take
+        // their lock there; a list mutex held without the controller lock
+        // means the view's lock comes after it, the inverted order.
+        if (h.counts[Index(ERLockRank::View)] > 0) return nullptr;
+        if (h.counts[Index(ERLockRank::Queue)] > 0) return "view lock taken while the queue mutex is held";
+        if (h.counts[Index(ERLockRank::List)] > 0 && h.counts[Index(ERLockRank::Controller)] == 0)
+            return "view lock taken while a list mutex is held";
         return nullptr;
     }
     return nullptr;
@@ -72,6 +82,15 @@ bool IsChecking() {
     return true;
 #endif
 }
+
+void CheckTake(ERLockRank rank) {
+    if (IsChecking())
+        if (const char* what = Breach(rank)) Report(rank, what);
+}
+
+void Taken(ERLockRank rank) { ++t_held.counts[Index(rank)]; }
+
+void Released(ERLockRank rank) { --t_held.counts[Index(rank)]; }
 
 } // namespace NRLockOrder
 

@@ -1,6 +1,7 @@
-// The locks of a list controller and the order they are taken in: the
-// controller lock before a list's mutex; the update queue's mutex never
-// together with either. CRLock takes one of them through the controller's
+// The locks of a list controller and the order they are taken in: a view's
+// own lock (the worklist tree's) before a list's mutex, except inside the
+// controller's event delivery; the controller lock before a list's mutex;
+// the update queue's mutex never together with any of them. CRLock takes one of them through the controller's
 // clock; debug builds check the order on every acquisition and report a
 // breach to the installed handler (the default aborts).
 #pragma once
@@ -13,7 +14,7 @@
 class CSyncObject;
 class IRisClock;
 
-enum class ERLockRank { Controller, List, Queue };
+enum class ERLockRank { Controller, List, Queue, View };
 
 namespace NRLockOrder {
 
@@ -25,6 +26,11 @@ using Handler = std::function<void(ERLockRank taken, const char* what)>;
 LV_LISTCTRL_API Handler SetHandler(Handler handler);
 // Whether the build checks the order.
 LV_LISTCTRL_API bool IsChecking();
+// For locks taken without CRLock: checks the order (debug builds) before
+// the lock of the rank is taken, and counts it as held once it is.
+LV_LISTCTRL_API void CheckTake(ERLockRank rank);
+LV_LISTCTRL_API void Taken(ERLockRank rank);
+LV_LISTCTRL_API void Released(ERLockRank rank);
 
 } // namespace NRLockOrder
 

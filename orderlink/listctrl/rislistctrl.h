@@ -6,6 +6,7 @@
 #pragma once
 
 #include "basecraft/cmdprocessor/cmdprocessor.h"
+#include "basecraft/synchronizable.h"
 #include "orderlink/listctrl/riscmd.h"
 #include "orderlink/listctrl/riseventpost.h"
 #include "orderlink/listctrl/rislistctrlif.h"
@@ -22,12 +23,6 @@ class CCmdStatePollList;
 class CCmdStateQuery;
 class CCmdStateSelectList;
 class CRLock;
-
-// A mutex and the time-out its holders lock it with.
-struct CSynchronizable {
-    CMutex m_mutex;
-    DWORD m_timeout = 10000;
-};
 
 class LV_LISTCTRL_API CRRisListCtrl : public IRisListCtrl,
                                       public TIObserver<CRRisEventPost>,

@@ -12,20 +12,115 @@
 //   Factory         "null": its factory returns null; "throw": it throws a
 //                   wide text; "other": it throws an int
 //   Studies         the number of studies QueryStudy gives a patient
+//   MetaLists       the lists QueryMetaList gives, one "<type> <UID> <description>"
+//                   a line
+//   ListFiles       Part 10 files: QueryList gives a list of the entry's type
+//                   whose every query fills one entry per file with its data
+//                   set (a study or patient list entry with its study and
+//                   patient, or a work-list item)
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
 // GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
 // the comment (3109,1028) of the last notification, "-" for an absent one.
 #include "basecraft/gkey.h"
+#include "orderlink/rislistitems.h"
+#include "orderlink/rislists.h"
+#include "orderlink/rislutils.h"
+#include "orderlink/rismetalistitem.h"
 #include "orderlink/risplugin.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rispatient.h"
+#include "orderlink/studydeleter.h"
+#include "modelcore/studyloader.h"
 #include "tagstream/set.h"
+#include "tagstream/strm.h"
 
 #include <cwchar>
+#include <memory>
 #include <mutex>
+#include <sstream>
+#include <type_traits>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The data sets of the files; an unreadable file gives none.
+std::vector<std::unique_ptr<NDcm::CSet>> ReadFiles(const RG<CString>& files) {
+    std::vector<std::unique_ptr<NDcm::CSet>> sets;
+    for (const CString& file : files) {
+        auto set = std::make_unique<NDcm::CSet>();
+        NDcm::CStrm strm(NDcm::CStrm::modeRead);
+        NDcm::PART10INFO info;
+        if (strm.Open(file) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set.get(), 0xFFFFFFFF))
+            sets.push_back(std::move(set));
+    }
+    return sets;
+}
+
+// A list of the meta-list entry's type filled from the files at each query.
+template <class Base>
+class TFileList : public Base {
+public:
+    TFileList(ref_ptr<IRisMetaListItem> entry, RG<CString> files) : m_entry(std::move(entry)), m_files(std::move(files)) {}
+    CString GetDescription() override { return m_entry->GetDescription(); }
+    CGUID GetUID() override { return m_entry->GetUID(); }
+    ERisListType GetListType() override { return m_entry->GetType(); }
+    bool HasValidQuery() const override { return true; }
+    std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase>) override { return nullptr; }
+    std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
+    std::unique_ptr<CRStudyDeleter> CreateStudyDeleter(ref_ptr<IRisBase>) override { return nullptr; }
+    bool FetchStudy(const RGR<IRisStudy>&) override { return false; }
+    bool DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override {
+        if constexpr (!std::is_same_v<Base, CRRisWorkList>) Base::DoQuery(query, results);
+        this->RemoveAll();
+        for (const auto& set : ReadFiles(m_files)) AddEntry(*set);
+        return true;
+    }
+
+private:
+    void AddEntry(const NDcm::CSet& set) {
+        if constexpr (std::is_same_v<Base, CRRisWorkList>) {
+            ref_ptr<CRRisWorkListItem> entry(new CRRisWorkListItem);
+            entry->GetDcmSet().Copy(set);
+            this->Add(ref_ptr<IRisWorkListItem>(entry.get()));
+        } else {
+            ref_ptr<CRRisPatient> patient(new CRRisPatient);
+            patient->GetDcmSet().Copy(set);
+            if constexpr (std::is_same_v<Base, CRRisPatientList>) {
+                ref_ptr<CRRisPatientListItem> entry(new CRRisPatientListItem);
+                entry->GetDcmSet().Copy(set);
+                entry->SetPatient(patient.get());
+                patient->SetPatientListItem(entry.get());
+                this->Add(ref_ptr<IRisPatientListItem>(entry.get()));
+            } else {
+                ref_ptr<CRRisStudy> study(new CRRisStudy);
+                study->GetDcmSet().Copy(set);
+                patient->StudyAdd(study.get());
+                study->SetPatient(patient.get());
+                ref_ptr<CRRisStudyListItem> entry(new CRRisStudyListItem);
+                entry->GetDcmSet().Copy(set);
+                entry->SetPatient(patient.get());
+                entry->SetStudy(study.get());
+                patient->SetStudyListItem(entry.get());
+                this->Add(ref_ptr<IRisStudyListItem>(entry.get()));
+            }
+        }
+    }
+
+    ref_ptr<IRisMetaListItem> m_entry;
+    RG<CString> m_files;
+};
+
+ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files) {
+    switch (NRLUtils::GetItemType(entry->GetType())) {
+    case RIS_ITEM_PATIENT:
+        return ref_ptr<IRisList>(new TFileList<CRRisPatientList>(entry, files));
+    case RIS_ITEM_WORKLISTITEM:
+        return ref_ptr<IRisList>(new TFileList<CRRisWorkList>(entry, files));
+    default:
+        return ref_ptr<IRisList>(new TFileList<CRRisStudyList>(entry, files));
+    }
+}
 
 constexpr RISRESULT kLogCode = RisCode(0x7FFF0000u);
 constexpr RISRESULT kSentCode = RisCode(0x7FFF0001u);
@@ -46,6 +141,18 @@ public:
         m_notify = static_cast<RISRESULT>(key.GetTagDWORD(L"Notify", static_cast<DWORD>(RIS_S_OK)));
         m_throws = key.GetTagDWORD(L"Throws", 0) != 0;
         m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0));
+        texts.RemoveAll();
+        key.GetTagRGCString(&texts, L"MetaLists");
+        for (const CString& line : texts) {
+            std::wistringstream in(line.GetString());
+            int type = 0;
+            std::wstring uid, description;
+            in >> type >> uid;
+            std::getline(in >> std::ws, description);
+            m_metaLists.Add(
+                new CRRisMetaListItem(CString(description), CGUID(CString(uid)), static_cast<ERisListType>(type)));
+        }
+        key.GetTagRGCString(&m_listFiles, L"ListFiles");
     }
     CString GetShortName() override { return m_shortName; }
     CString GetDescription() override { return L"scripted test implementation"; }
@@ -59,7 +166,17 @@ public:
         if (code == kSentCode) return m_sent;
         return code == kLogCode ? m_log : m_shortName + L" error";
     }
-    RISRESULT QueryList(ref_ptr<IRisMetaListItem>, ref_ptr<IRisList>*) override { return Query(L"QueryList"); }
+    RISRESULT QueryMetaList(RGR<IRisMetaListItem>* lists) override {
+        const RISRESULT answer = Query(L"QueryMetaList");
+        if (RIS_SUCCEEDED(answer) && lists)
+            for (int i = 0; i < m_metaLists.GetSize(); ++i) lists->Add(m_metaLists[i]);
+        return answer;
+    }
+    RISRESULT QueryList(ref_ptr<IRisMetaListItem> entry, ref_ptr<IRisList>* list) override {
+        const RISRESULT answer = Query(L"QueryList");
+        if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles);
+        return answer;
+    }
     RISRESULT QueryPatient(ref_ptr<IRisBase>, const RG<unsigned long>&) override { return Query(L"QueryPatient"); }
     RISRESULT QueryStudy(ref_ptr<IRisBase> item, const RG<unsigned long>&) override {
         const RISRESULT answer = Query(L"QueryStudy");
@@ -129,6 +246,8 @@ private:
     bool m_throws = false;
     CString m_keyPath;
     int m_studies = 0;
+    RGR<IRisMetaListItem> m_metaLists;
+    RG<CString> m_listFiles;
     mutable std::mutex m_mutex;
     CString m_log;
     CString m_sent;

@@ -1,0 +1,200 @@
+// CUIWLTreeCtrl: the multi-column tree of a worklist control. It shows the
+// RIS items of the control's list (one counted reference per tree item),
+// keeps every level sorted by the view's keys, follows the list's changes,
+// shows the wait dialog of running RIS commands, and guards every operation
+// with its own re-entrant lock.
+//
+// Choices where the behaviour is not fixed elsewhere: without a view the
+// sort-value comparison of a changed item is skipped (the item keeps its
+// row); SetLockWaitForTest shortens the user operations' wait for the lock.
+#pragma once
+
+#include "basecraft/messages.h"
+#include "basecraft/refobject.h"
+#include "basecraft/synchronizable.h"
+#include "orderlink/risbase.h"
+#include "queuegrid/tree/wlmsgactivate.h"
+#include "queuegrid/tree/wltreectrlex.h"
+#include "widgetry/acceltranslator.h"
+
+#include <memory>
+#include <vector>
+
+class CCmdTarget;
+class CFont;
+class CGUID;
+class CGCmdState;
+class CImageList;
+class CRRisListEvent;
+class CUIQueueGrid;
+class CUIWLFilter;
+class CUIWLHeaderCtrl;
+class CUIWLHeaderData;
+class CUIWLToolTip;
+class CUIWLWaitDlg;
+class IRisList;
+class IRisListCtrl;
+class IUIWLView;
+struct CUIWLEvent;
+struct CWLSortInfo;
+template <class T>
+class RG;
+template <class T>
+class RGR;
+
+// The change records of a list event split into what to add, remove and
+// replace (old and new in parallel); pointer identity decides membership.
+struct CUIWLChanges {
+    std::vector<ref_ptr<IRisBase>> added;
+    std::vector<ref_ptr<IRisBase>> removed;
+    std::vector<ref_ptr<IRisBase>> oldChanged;
+    std::vector<ref_ptr<IRisBase>> newChanged;
+};
+
+class CUIWLTreeCtrl : public CUITreeCtrlEx,
+                      public TIObserver<CUIWLEvent>,
+                      public CUIAccelTranslator,
+                      public TIObserver<CUIWLMsgActivate>,
+                      public CSynchronizable {
+public:
+    CUIWLTreeCtrl();
+    ~CUIWLTreeCtrl() override;
+
+    // Binding (the owner's OnInitDialog): subclasses the owner's control 231
+    // and builds the root level.
+    void Attach(CUIQueueGrid* owner, CUIWLHeaderCtrl* header);
+    void SetCommandTarget(CCmdTarget* target) { m_pCmdTarget = target; }
+    CUIQueueGrid* GetOwner() const { return m_pOwner; }
+
+    // Item model.
+    ref_ptr<IRisBase> GetItemRef(HTREEITEM item);
+    bool SetItemRef(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    ERisItem GetRootKind();
+    // A record for inserting the item; its parameter holds a new reference
+    // that the tree item takes over (ReleaseItemRecord gives it back when the
+    // record is not inserted).
+    static TVITEMW MakeItemRecord(const ref_ptr<IRisBase>& ris);
+    static void ReleaseItemRecord(TVITEMW& record);
+    static int GetStateIcon(ERisItem kind, bool expanded);
+    void UpdateItemIcon(HTREEITEM item);
+    static CString GetItemIdentifier(const IRisBase* ris);
+    CString GetItemIdentifier(HTREEITEM item);
+    HTREEITEM InsertRisItem(HTREEITEM parent, const ref_ptr<IRisBase>& ris);
+    bool InsertItemBatch(HTREEITEM parent, std::vector<TVITEMW>& records);
+    void DeleteItemKeepSelection(HTREEITEM item);
+    bool SetItemChildren(HTREEITEM item, int count);
+    void CollapseAndClear(HTREEITEM item);
+    HTREEITEM GetNextVisibleSibling(HTREEITEM item);
+    HTREEITEM GetPrevVisibleSibling(HTREEITEM item);
+    HTREEITEM FindItemByIdentifier(const CString& identifier, HTREEITEM parent);
+    HTREEITEM FindStudyItem(const CGUID& studyKey);
+    HTREEITEM FindChildByUID(HTREEITEM parent, const CGUID& uid);
+    HTREEITEM FindImageByUID(HTREEITEM parent, const CGUID& uid);
+    bool PassesFilters(IUIWLView* view, const RGR<CUIWLFilter>& filters, const ref_ptr<IRisBase>& ris, bool update);
+    bool IsUpToDate();
+    // Deletes every item and forgets the anchor.
+    void ClearAll();
+
+    // Rebuilding, list updates and commands.
+    void Rebuild(bool updateFilters);
+    bool ProcessItems(const CRRisListEvent& event);
+    bool AddRisItem(const ref_ptr<IRisBase>& ris, HTREEITEM parent, HTREEITEM* out);
+    bool RemoveRisItem(const ref_ptr<IRisBase>& ris, HTREEITEM parent, bool notify);
+    bool ChangeChildItem(const ref_ptr<IRisBase>& oldItem, const ref_ptr<IRisBase>& newItem, HTREEITEM parent);
+    bool ChangeRisItem(HTREEITEM root, const ref_ptr<IRisBase>& newItem, bool* changed);
+    static CUIWLChanges SplitChanges(const CRRisListEvent& event);
+    bool IsProcessingCommand();
+    void CommandStart(long id, const CGCmdState* state);
+    void CommandUpdate(long id, const CGCmdState* state);
+    void CommandEnd(const CGCmdState* state);
+    CUIWLWaitDlg* GetWaitDlg() const { return m_pWaitDlg.get(); }
+
+    // Selection and activation.
+    bool IsActiveTree() const;
+    static CUIWLTreeCtrl* GetActiveTree();
+    void Activate();
+    void SaveSelectionState(HTREEITEM item, UINT action);
+    void RestoreSelectionState(bool keepExpansion);
+    void SelectFirstVisible();
+    void ExpandItem(HTREEITEM item);
+
+    // Sorting.
+    void SortItemRecords(std::vector<TVITEMW>& records);
+    void Sort(std::vector<ref_ptr<IRisBase>>& items);
+    const std::vector<CWLSortInfo>& GetRootSortKeys() const { return m_rootSortKeys; }
+    static const std::vector<CWLSortInfo>& GetIdentityKeys();
+
+    // Drawing.
+    void SetTreeWidth(int width);
+    // The text of a cell: the column's template formatted, or the display
+    // string of its tag.
+    static CString GetCellText(const IRisBase& ris, const CUIWLHeaderData& header, int column);
+
+    void OnNotify(const CUIWLEvent& event) override;
+    void OnNotify(const CUIWLMsgActivate& message) override;
+
+    // Platform overrides.
+    COLORREF GetBkColor() override;
+    void PickItemBkgnd(SECListPaintContext& ctx) override;
+    void PickIconBkgnd(SECListPaintContext& ctx) override;
+    void PickTextColors(SECListPaintContext& ctx) override;
+    void PickTextFont(SECListPaintContext& ctx) override;
+    void MeasureSubItem(SECListPaintContext& ctx, int& height) override;
+    void DrawInvalidItems(SECListPaintContext& ctx) override;
+    void DrawItem(SECListPaintContext& ctx) override;
+    void NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT action) override;
+    int CompareItem(HTREEITEM a, HTREEITEM b) override;
+    BOOL NotifyItemExpanding(HTREEITEM item, UINT action) override;
+    void NotifyItemExpanded(HTREEITEM item, UINT action) override;
+    void NotifyParent_DeleteItem(HTREEITEM item, LPARAM param) override;
+    virtual void DrawCell(SECListPaintContext& ctx, IRisBase* ris, CUIWLHeaderData* header);
+
+    // How long user operations wait for the lock; the item updates wait longer.
+    void SetLockWaitForTest(COstrelTick wait, COstrelTick updateWait);
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnSetFocus(CWnd* oldWnd);
+
+private:
+    class CLock;
+    class CRedrawGuard;
+
+    bool IsUpdating() const { return m_bUpdating; }
+    void InvalidateItem(HTREEITEM item);
+    ref_ptr<IRisList> OwnerList();
+    IRisListCtrl* OwnerListCtrl();
+    void SendOwnerEvent(int kind);
+    void SendSelectionChanged(bool rebuild);
+    static void ForgetActiveTree();
+    HTREEITEM FindChildHolding(HTREEITEM parent, const IRisBase* ris, bool deep);
+    void UnselectAllItems();
+    void CollapseAllRoots();
+    void CollectExpanded(HTREEITEM item, RG<CString>& out);
+    void ShowWaitDlg(long id, const CGCmdState* state);
+    void DestroyWaitDlg();
+    void EnableTreeAndHeader(bool enable);
+    void RedrawAll();
+    ref_ptr<IUIWLView> GetView();
+
+    int m_nShownQueryNumber = -1;
+    bool m_bProcessingCommand = false;
+    std::unique_ptr<CUIWLWaitDlg> m_pWaitDlg;
+    std::unique_ptr<CUIWLToolTip> m_pSearchTip;
+    CCmdTarget* m_pCmdTarget = nullptr;
+    std::unique_ptr<CImageList> m_stateImages;
+    CUIQueueGrid* m_pOwner = nullptr;
+    CUIWLHeaderCtrl* m_pHeader = nullptr;
+    std::unique_ptr<CFont> m_pItemFont;
+    HTREEITEM m_hAnchor = nullptr;
+    int m_nHorzOffset = 0;
+    HTREEITEM m_hPressed = nullptr;
+    bool m_bUpdating = false;
+    CString m_topIdentifier;
+    std::vector<CWLSortInfo> m_rootSortKeys;
+    CString m_searchText;
+    int m_nWheelRemainder = 0;
+    COstrelTick m_updateTimeout = COstrelTick(60000);
+    bool m_bAttachedToOwner = false;
+};
