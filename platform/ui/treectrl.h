@@ -221,6 +221,7 @@ public:
 
     DECLARE_MESSAGE_MAP()
 
+public:
     // Handlers a derived class calls to let the platform handle its input.
     void OnKeyDown(UINT key, UINT repeat, UINT flags);
     void OnChar(UINT ch, UINT repeat, UINT flags);

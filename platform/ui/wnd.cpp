@@ -1312,6 +1312,7 @@ COLORREF GetSysColor(int index) {
     case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
     case COLOR_BTNFACE: return RGB(240, 240, 240);
     case COLOR_BTNSHADOW: return RGB(160, 160, 160);
     case COLOR_GRAYTEXT: return RGB(109, 109, 109);

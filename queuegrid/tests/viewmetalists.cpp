@@ -1,4 +1,4 @@
-// A RIS implementation plug-in for the view tests that offers the lists its
+// A RIS implementation plug-in ("Meta") for the view tests that offers the lists its
 // machine key names: "Lists" holds one line per list, "<type>|<uid>|<name>";
 // "Answer" (DWORD) replaces the answer of the meta-list query.
 #include "basecraft/gkey.h"
@@ -13,12 +13,13 @@ namespace {
 class CMetaLists : public CRRisImplementation {
 public:
     explicit CMetaLists(const CString& keyPath) : m_keyPath(keyPath) {}
-    CString GetShortName() override { return L"MetaLists"; }
+    CString GetShortName() override { return L"Meta"; }
     CString GetDescription() override { return L"meta lists of the view tests"; }
     RISRESULT IsFunctionImplemented(ERisFunction function) override {
         return function == RIS_FUNC_METALIST ? RIS_S_IMPLEMENTED : RIS_E_NOT_IMPLEMENTED;
     }
     CString GetErrorText(RISRESULT) override { return L"meta lists error"; }
+    RISRESULT QueryImageEx(ref_ptr<IRisSeries>, const NDcm::CSet&) override { return RIS_E_NOT_IMPLEMENTED; }
     // Read at each query, so that a test may change the lists between queries.
     RISRESULT QueryMetaList(RGR<IRisMetaListItem>* lists) override {
         CGKey key;

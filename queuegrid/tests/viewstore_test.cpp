@@ -1,1 +1,455 @@
+// Worklist views in the registry: a view written when its last reference
+// goes and read back whole, the stored lines' edge cases, the header keys,
+// the default views per RIS list, and the view manager over a RIS
+// implementation that offers lists.
+#include "risfixture.h"
+
+#include "queuegrid/control/wlfacade.h"
+#include "queuegrid/control/wlviewmgr.h"
+#include "queuegrid/control/wlwaitdlg.h"
+
+#include "basecraft/gkey.h"
+#include "basecraft/guidgen.h"
+#include "basecraft/keyenum.h"
+#include "orderlink/listctrl/riscmd.h"
+#include "orderlink/listctrl/rislistctrl.h"
+#include "orderlink/rismetalistitem.h"
+#include "tagstream/set.h"
+#include "tagwidgets/translator.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+CString Describe(unsigned long tag) { return NVevavAzo::GetTagDescription(NDcm::CTag(static_cast<unsigned int>(tag))); }
+
+class CManagerEvents : public TIObserver<CUIWLViewEvent> {
+public:
+    void OnNotify(const CUIWLViewEvent& event) override { events.push_back({event.GetKind(), event.GetView()}); }
+    std::vector<std::pair<int, IUIWLView*>> events;
+};
+
+class WLViewStore : public NTest::CRisTest {
+protected:
+    void SetUp() override {
+        CRisTest::SetUp();
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        // The user's copy of the views key, made as the module makes it.
+        MachineKey(L"Worklists");
+        CGKey worklists;
+        ASSERT_TRUE(worklists.OpenUser(L"Worklists"));
+        ASSERT_TRUE(m_parent.SetKey(worklists, L"Views"));
+    }
+    // A RIS implementation offering these lists ("<type>|<uid>|<name>").
+    void OfferLists(std::initializer_list<const wchar_t*> lists) {
+        CGKey key = Implementation(L"Meta", CString::FromUtf8(QUEUEGRID_METALISTS));
+        RG<CString> lines;
+        for (const wchar_t* l : lists) lines.Add(l);
+        ASSERT_TRUE(key.SetTagRGCString(L"Lists", lines));
+        Assign(L"MetaList", {L"Meta"});
+        ASSERT_TRUE(Init());
+    }
+    // A view key written by hand: the values and, for each header kind, its values.
+    CString WriteKey(const std::vector<std::pair<const wchar_t*, RG<CString>>>& multi,
+                     const std::vector<std::pair<const wchar_t*, const wchar_t*>>& texts,
+                     const std::vector<std::pair<const wchar_t*, std::vector<std::pair<const wchar_t*, const wchar_t*>>>>&
+                         subKeys = {}) {
+        CGKeyEnum key;
+        EXPECT_TRUE(key.Open(&m_parent, L"View", true));
+        for (const auto& [name, lines] : multi) EXPECT_TRUE(key.GetKey().SetTagRGCString(name, lines));
+        for (const auto& [name, text] : texts) EXPECT_TRUE(key.GetKey().SetTagCString(name, text));
+        for (const auto& [sub, values] : subKeys) {
+            CGKey subKey;
+            EXPECT_TRUE(subKey.Open(key.GetKey(), sub, true));
+            for (const auto& [name, text] : values) EXPECT_TRUE(subKey.SetTagCString(name, text));
+        }
+        return key.GetEnumName();
+    }
+    // The views key as it is now (a key object sees the sub-keys of its layers when opened).
+    static CGKey Views() {
+        CGKey key;
+        EXPECT_TRUE(key.OpenUser(L"Worklists\\Views"));
+        return key;
+    }
+    static std::vector<std::string> Lines(const CGKey& key, const wchar_t* name) {
+        RG<CString> lines;
+        key.GetTagRGCString(&lines, name);
+        std::vector<std::string> out;
+        for (const CString& l : lines) out.push_back(l.ToUtf8());
+        return out;
+    }
+
+    CGKeyEnumParent m_parent;
+};
+
+TEST_F(WLViewStore, ViewIsWrittenWhenItsLastReferenceGoesAndReadBackWhole) {
+    CString name;
+    {
+        const ref_ptr<CUIWLView> view(new CUIWLView());
+        ASSERT_TRUE(view->InitEx(&m_parent, L"Reading \"room\" 2", CGUID(L"1.2.3.1"), CGUID(L"1.2.3.2"), nullptr));
+        name = view->GetKey()->GetEnumName();
+        view->SetPollTime(3000);
+        view->SetReconnectTime(9000);
+        view->EnableUpdateLock(true);
+        view->SetSortAllowed(false);
+        view->SetSortInitial({CWLSortInfo{0x00080020, true}, CWLSortInfo{0x00100010, false}});
+        view->GetFilter(0x00080061, false)->SetInitial({L"CT", L"MR\\x", L"*"});
+        view->GetFilter(0x31091008, false)->Enable(false);
+        view->GetFilter(0x31091009, false)->SetInitial({});
+        view->GetHeader(RIS_ITEM_SERIES)->AddColumn(new CUIWLColumn(0x0008103E, L"Series@%(0008,103E)@", 120, 2));
+        view->GetHeader(RIS_ITEM_SERIES)->SetSortKeys({CWLSortInfo{0x00200011, true}});
+        view->GetFonts()[2]->m_conditionTag = 0x00081030;
+        view->GetFonts()[2]->m_conditionValue = L"Head";
+        NDcm::CSet query;
+        query.InsertValue(NDcm::CTag(0x00100010), L"Smith^John Paul*");
+        view->SetInitialQuery(query);
+        RGR<CUIWLTagDescription> fields;
+        fields.Add(new CUIWLTagDescription(0x00100010, L"Name"));
+        fields.Add(new CUIWLTagDescription(0x00100020, Describe(0x00100020)));
+        view->SetQueryFields(fields);
+        view->SetObserveTag(0x00100020, L"ID-7");
+        view->SetObserveWarning(L"ding.wav");
+        view->GetFilter(0x00200010, true); // made at run time: never stored
+    }
+    CGKey key;
+    ASSERT_TRUE(key.Open(Views(), name));
+    EXPECT_EQ(key.GetTagInt(L"PollTime", -1), 3000) << "written when the last reference went";
+    EXPECT_EQ(Lines(key, L"QueryFields"), (std::vector<std::string>{"0x00100010 \"Name\"", "0x00100020 \"\""}));
+    EXPECT_EQ(Lines(key, L"InitialQuery"), std::vector<std::string>{"0x00100010 Smith^John Paul*"});
+    const std::vector<std::string> filters = Lines(key, L"Filter");
+    ASSERT_EQ(filters.size(), 3u) << "the run-time filter is not stored";
+    EXPECT_EQ(filters[0], "0x00080061 \"" + Describe(0x00080061).ToUtf8() + "\" 1 \"CT,MR\\\\x,*\"");
+
+    const ref_ptr<CUIWLView> read(new CUIWLView());
+    ASSERT_TRUE(read->Init(&m_parent, name));
+    EXPECT_EQ(read->GetDescription().ToUtf8(), "Reading \"room\" 2");
+    EXPECT_EQ(read->GetUID().ToString().ToUtf8(), "1.2.3.1");
+    EXPECT_EQ(read->GetListUID().ToString().ToUtf8(), "1.2.3.2");
+    EXPECT_EQ(read->GetPollTime(), 3000);
+    EXPECT_EQ(read->GetReconnectTime(), 9000);
+    EXPECT_TRUE(read->IsUpdateLocked());
+    EXPECT_FALSE(read->IsSortAllowed());
+    EXPECT_EQ(read->GetSortInitial(), (RG<CWLSortInfo>{CWLSortInfo{0x00080020, true}, CWLSortInfo{0x00100010, false}}));
+    ASSERT_EQ(read->GetAllFilters().GetSize(), 3);
+    const ref_ptr<CUIWLFilter> modalities = read->GetFilter(0x00080061, false);
+    EXPECT_EQ(modalities->GetInitial(), (RG<CString>{L"CT", L"MR\\x"}));
+    EXPECT_TRUE(modalities->IsInitialSet());
+    EXPECT_FALSE(read->GetFilter(0x31091008, false)->IsEnabled());
+    EXPECT_FALSE(read->GetFilter(0x31091009, false)->IsInitialSet());
+    EXPECT_TRUE(read->GetFilter(0x31091009, false)->GetInitial().IsEmpty());
+    const ref_ptr<CUIWLHeaderData> series = read->GetHeader(RIS_ITEM_SERIES);
+    ASSERT_TRUE(series);
+    ASSERT_EQ(series->GetColumnCount(), 4);
+    EXPECT_EQ(series->GetColumn(3)->GetCaption().ToUtf8(), "Series");
+    EXPECT_EQ(series->GetColumn(3)->GetTemplate().ToUtf8(), "@%(0008,103E)@");
+    EXPECT_EQ(series->GetColumn(3)->m_width, 120);
+    EXPECT_EQ(series->GetColumn(3)->m_format, 2);
+    EXPECT_EQ(series->GetSortKeys(), (RG<CWLSortInfo>{CWLSortInfo{0x00200011, true}}));
+    EXPECT_EQ(read->GetHeader(RIS_ITEM_STUDY)->GetColumnCount(), 13);
+    ASSERT_EQ(read->GetFonts().GetSize(), 7);
+    EXPECT_EQ(read->GetFonts()[2]->m_conditionValue.ToUtf8(), "Head");
+    NDcm::CSet query;
+    ASSERT_TRUE(read->GetInitialQuery(&query));
+    EXPECT_EQ(query.GetString(NDcm::CTag(0x00100010)).ToUtf8(), "Smith^John Paul*");
+    RGR<CUIWLTagDescription> fields;
+    read->GetQueryFields(&fields);
+    ASSERT_EQ(fields.GetSize(), 2);
+    EXPECT_EQ(fields[0]->GetDescription().ToUtf8(), "Name");
+    EXPECT_EQ(fields[1]->GetDescription(), Describe(0x00100020));
+    CString observed;
+    EXPECT_EQ(read->GetObserveTag(&observed), 0x00100020ul);
+    EXPECT_EQ(observed.ToUtf8(), "ID-7");
+    EXPECT_EQ(read->GetObserveWarning().ToUtf8(), "ding.wav");
+}
+
+TEST_F(WLViewStore, StoredLinesEdgeCases) {
+    // Without "Description" the view is read completely but not loaded.
+    const CString partial = WriteKey(
+        {{L"Filter", {L"0x00080061 \"anything\" 1 \"CT,MR\"", L"0x31090020 \"\" 0 \"\"",
+                      L"0x00100040 \"sex\" yes \"M\"", L"0x00100010 \"name\" 1 \"\""}},
+         {L"InitialQuery", {L"0x00100010 Smith^John Paul*"}},
+         {L"QueryFields", {L"0x00100020 \"\"", L"junk"}}},
+        {{L"UID", L"1.2.9"}, {L"ListUID", L"1.2.10"}, {L"PollTime", L"0"}},
+        {{L"InitialSort", {{L"Sort0", L"0x31090001 1"}, {L"Sort1", L"0x00080020 0"}, {L"Sort3", L"0x00100010 1"}}}});
+    const ref_ptr<CUIWLView> view(new CUIWLView());
+    EXPECT_FALSE(view->Init(&m_parent, partial));
+    EXPECT_EQ(view->GetUID().ToString().ToUtf8(), "1.2.9");
+    const RGR<CUIWLFilter>& filters = view->GetAllFilters();
+    ASSERT_EQ(filters.GetSize(), 2) << "the line whose flag is no number ends the reading";
+    EXPECT_EQ(filters[0]->GetTag(), 0x00080061ul);
+    EXPECT_EQ(filters[0]->GetDescription(), Describe(0x00080061)) << "the stored description is not used";
+    EXPECT_TRUE(filters[0]->IsEnabled());
+    EXPECT_EQ(filters[0]->GetInitial(), (RG<CString>{L"CT", L"MR"}));
+    EXPECT_EQ(filters[1]->GetTag(), 0x31091020ul) << "(3109,00xx) is read as (3109,10xx)";
+    EXPECT_FALSE(filters[1]->IsEnabled());
+    EXPECT_EQ(view->GetSortInitial(), (RG<CWLSortInfo>{CWLSortInfo{0x31091001, true}, CWLSortInfo{0x00080020, false}}))
+        << "read up to the first missing entry";
+    NDcm::CSet query;
+    EXPECT_FALSE(view->GetInitialQuery(&query)) << "DoInitialQuery absent";
+    RGR<CUIWLTagDescription> fields;
+    view->GetQueryFields(&fields);
+    ASSERT_EQ(fields.GetSize(), 1) << "an unreadable line is skipped";
+    EXPECT_EQ(fields[0]->GetDescription(), Describe(0x00100020));
+
+    // Without "InitialQuery" the default query settings apply, observe settings included.
+    const CString noQuery = WriteKey({{L"QueryFields", {L"0x00100020 \"\""}}},
+                                     {{L"Description", L"d"}, {L"ObserveValue", L"v"}, {L"ObserveFile", L"f"}});
+    CGKey raw;
+    ASSERT_TRUE(raw.Open(Views(), noQuery));
+    ASSERT_TRUE(raw.SetTagDWORD(L"ObserveTag", 0x00100020));
+    const ref_ptr<CUIWLView> defaults(new CUIWLView());
+    defaults->Init(&m_parent, noQuery);
+    CString value;
+    EXPECT_EQ(defaults->GetObserveTag(&value), 0ul);
+    EXPECT_TRUE(value.IsEmpty());
+    EXPECT_TRUE(defaults->GetObserveWarning().IsEmpty());
+    fields.RemoveAll();
+    defaults->GetQueryFields(&fields);
+    EXPECT_EQ(fields.GetSize(), 10) << "the default fields of a study view";
+}
+
+TEST_F(WLViewStore, SortTypeNoneEmptiesEveryHeadersSortKeys) {
+    const CString name =
+        WriteKey({}, {{L"Description", L"d"}},
+                 {{L"9", {{L"Column0", L"0x00080020 90 0"}, {L"Sort0", L"0x00080020 1"}}},
+                  {L"8", {{L"Column0", L"0x00100010 200 0"}, {L"Sort0", L"0x00100010 0"}}}});
+    CGKey raw;
+    ASSERT_TRUE(raw.Open(Views(), name));
+    ASSERT_TRUE(raw.SetTagInt(L"SortType", 0));
+    const ref_ptr<CUIWLView> view(new CUIWLView());
+    view->Init(&m_parent, name);
+    ASSERT_EQ(view->GetSortType(), 0);
+    ASSERT_TRUE(view->GetHeader(RIS_ITEM_STUDY));
+    EXPECT_TRUE(view->GetHeader(RIS_ITEM_STUDY)->GetSortKeys().IsEmpty());
+    EXPECT_TRUE(view->GetHeader(RIS_ITEM_PATIENT)->GetSortKeys().IsEmpty());
+    EXPECT_FALSE(view->GetHeader(RIS_ITEM_SERIES)) << "only the stored headers";
+}
+
+TEST_F(WLViewStore, HeaderKeyColumnsAndGaps) {
+    CGKey key;
+    ASSERT_TRUE(key.Open(Views(), L"header", true));
+    ASSERT_TRUE(key.SetTagCString(L"Column0", L"0x00100010 120 0"));
+    ASSERT_TRUE(key.SetTagCString(L"Column1", L"0x31090001 80 1 Done@%(3109,1001)@"));
+    ASSERT_TRUE(key.SetTagCString(L"Column3", L"0x00100020 80 1"));
+    ASSERT_TRUE(key.SetTagCString(L"Sort0", L"0x00100010 1"));
+    CUIWLHeaderData header(RIS_ITEM_PATIENT);
+    ASSERT_TRUE(header.Retrieve(key));
+    ASSERT_EQ(header.GetColumnCount(), 2) << "reading stops at the missing Column2";
+    EXPECT_EQ(header.GetColumn(0)->GetCaption(), Describe(0x00100010));
+    EXPECT_EQ(header.GetColumn(0)->m_width, 120);
+    EXPECT_EQ(header.GetColumn(1)->GetTag(), 0x31091001ul);
+    EXPECT_EQ(header.GetColumn(1)->GetCaption().ToUtf8(), "Done");
+    EXPECT_EQ(header.GetColumn(1)->GetTemplate().ToUtf8(), "@%(3109,1001)@");
+    EXPECT_EQ(header.GetSortKeys(), (RG<CWLSortInfo>{CWLSortInfo{0x00100010, true}}));
+
+    ASSERT_TRUE(header.Store(key));
+    EXPECT_EQ(key.GetTagCString(L"Column0", CString()).ToUtf8(), "0x00100010 120 0 ") << "the caption is the tag's own";
+    EXPECT_EQ(key.GetTagCString(L"Column1", CString()).ToUtf8(), "0x31091001 80 1 Done@%(3109,1001)@");
+    EXPECT_TRUE(key.ExistsTag(L"Column3")) << "stale values are deleted up to the first gap";
+
+    CUIWLColumn column(0x00100010, L"Name@x", 10, 0);
+    EXPECT_EQ(column.GetCaption().ToUtf8(), "Name@x") << "an @ that does not end the text is caption";
+    EXPECT_TRUE(column.GetTemplate().IsEmpty());
+}
+
+TEST_F(WLViewStore, DefaultViewsPerListType) {
+    const struct {
+        int type;
+        bool made;
+        bool patientRoot;
+        bool plain;
+    } cases[] = {{0, true, true, false}, {4, true, true, false}, {1, true, false, false}, {5, true, false, false},
+                 {2, true, false, true},  {6, true, false, true}, {12, true, false, true}, {13, false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const ref_ptr<IRisMetaListItem> item(
+            new CRRisMetaListItem(L"List", CGUID(L"1.2.77"), static_cast<ERisListType>(c.type)));
+        const ref_ptr<IUIWLView> view = CUIWLView::NewDefault(item.get());
+        ASSERT_EQ(static_cast<bool>(view), c.made);
+        if (!view) continue;
+        auto* stored = dynamic_cast<CUIWLView*>(view.get());
+        EXPECT_EQ(stored->IsPatientRoot(), c.patientRoot);
+        EXPECT_EQ(dynamic_cast<CUIWLViewPatient*>(stored) == nullptr && dynamic_cast<CUIWLViewStudy*>(stored) == nullptr,
+                  c.plain);
+        EXPECT_EQ(view->GetListUID().ToString().ToUtf8(), "1.2.77");
+        EXPECT_EQ(view->GetDescription().ToUtf8(), "List");
+        EXPECT_EQ(view->GetAllFilters()[0]->GetTag(), c.patientRoot ? 0x00100040ul : 0x00080061ul);
+    }
+    const ref_ptr<IUIWLView> local(CUIWLView::NewDefault(false, CGUID()));
+    EXPECT_EQ(local->GetDescription().ToUtf8(), "Local Patients");
+    EXPECT_EQ(local->GetUID().ToString().ToUtf8(), "1.2.999.31.4107.1.1.1");
+    EXPECT_EQ(local->GetListUID().ToString().ToUtf8(), "1.2.999.31.4107.3.1");
+    NDcm::CSet query;
+    EXPECT_TRUE(local->GetInitialQuery(&query)) << "the local lists query at once";
+    const ref_ptr<IUIWLView> remote(CUIWLView::NewDefault(true, CGUID(L"1.2.88")));
+    EXPECT_EQ(remote->GetDescription().ToUtf8(), "Remote Studies");
+    EXPECT_TRUE(remote->GetUID().IsValid());
+    EXPECT_NE(remote->GetUID().ToString().ToUtf8(), "1.2.999.31.4107.1.2.1");
+    EXPECT_EQ(remote->GetListUID().ToString().ToUtf8(), "1.2.88");
+    EXPECT_FALSE(remote->GetInitialQuery(&query));
+}
+
+TEST_F(WLViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
+    CUIWLViewMgr empty;
+    EXPECT_FALSE(empty.Init(m_parent)) << "a key without views";
+    RGR<IUIWLView> list;
+    EXPECT_FALSE(empty.GetViewList(nullptr));
+    ASSERT_TRUE(empty.GetViewList(&list));
+    EXPECT_EQ(list.GetSize(), 0);
+
+    OfferLists({L"1|1.2.50.1|Local Studies", L"0|1.2.50.2|Local Patients", L"7|1.2.50.3|Unread"});
+    {
+        CUIWLViewMgr manager;
+        CManagerEvents events;
+        manager.AttachObserver(&events);
+        manager.Init(m_parent);
+        manager.CreateDefaultViews();
+        ASSERT_TRUE(manager.GetViewList(&list));
+        ASSERT_EQ(list.GetSize(), 3);
+        manager.CreateDefaultViews();
+        ASSERT_TRUE(manager.GetViewList(&list));
+        EXPECT_EQ(list.GetSize(), 3) << "every list has its view already";
+        EXPECT_TRUE(events.events.empty()) << "making default views sends nothing";
+        const ref_ptr<IRisMetaListItem> unread(new CRRisMetaListItem(L"x", CGUID(L"1.2.50.3"), RIS_LIST_WORKLIST_UNREAD));
+        ASSERT_EQ(manager.FindView(unread.get()), list[2]);
+        EXPECT_EQ(list[2]->GetDescription().ToUtf8(), "Unread");
+        EXPECT_FALSE(manager.Changed(list[2]));
+        EXPECT_FALSE(manager.Changed(nullptr));
+        ASSERT_EQ(events.events.size(), 1u);
+        EXPECT_EQ(events.events[0], std::make_pair(1, static_cast<IUIWLView*>(list[2])));
+        manager.DetachObserver(&events);
+        list.RemoveAll();
+    }
+    CUIWLViewMgr again;
+    ASSERT_TRUE(again.Init(m_parent));
+    ASSERT_TRUE(again.GetViewList(&list));
+    ASSERT_EQ(list.GetSize(), 3) << "the views were written";
+    std::vector<std::string> lists;
+    for (const auto& view : list) lists.push_back(view->GetListUID().ToString().ToUtf8());
+    std::sort(lists.begin(), lists.end());
+    EXPECT_EQ(lists, (std::vector<std::string>{"1.2.50.1", "1.2.50.2", "1.2.50.3"}));
+    again.CreateDefaultViews();
+    ASSERT_TRUE(again.GetViewList(&list));
+    EXPECT_EQ(list.GetSize(), 3);
+}
+
+TEST_F(WLViewStore, ManagerRemovesOnlyViewsItHolds) {
+    OfferLists({L"1|1.2.60.1|Local Studies"});
+    CUIWLViewMgr manager;
+    manager.Init(m_parent);
+    manager.CreateDefaultViews();
+    RGR<IUIWLView> list;
+    manager.GetViewList(&list);
+    ASSERT_EQ(list.GetSize(), 1);
+    CManagerEvents events;
+    manager.AttachObserver(&events);
+
+    // A view of the same key, but not the manager's object.
+    const ref_ptr<CUIWLView> stranger(new CUIWLView());
+    const CString name = dynamic_cast<CUIWLView*>(list[0])->GetKey()->GetEnumName();
+    ASSERT_TRUE(stranger->Init(&m_parent, name));
+    EXPECT_FALSE(manager.Remove(nullptr, stranger.get()));
+    EXPECT_FALSE(manager.Remove(nullptr, nullptr));
+    CGKey key;
+    EXPECT_TRUE(key.OpenIfExists(Views(), name)) << "nothing deleted";
+    key.Close();
+    EXPECT_TRUE(events.events.empty());
+
+    const ref_ptr<IUIWLView> held(list[0]);
+    list.RemoveAll();
+    EXPECT_TRUE(manager.Remove(nullptr, held.get()));
+    EXPECT_FALSE(key.OpenIfExists(Views(), name)) << "the view's key is gone";
+    ASSERT_EQ(events.events.size(), 1u);
+    EXPECT_EQ(events.events[0], std::make_pair(7, held.get()));
+    manager.GetViewList(&list);
+    EXPECT_EQ(list.GetSize(), 0);
+    EXPECT_FALSE(manager.Remove(nullptr, held.get()));
+    manager.DetachObserver(&events);
+}
+
+TEST_F(WLViewStore, CreateDefaultViewsWithoutListsLogsAndAddsNothing) {
+    CUIWLViewMgr manager;
+    manager.Init(m_parent);
+    manager.CreateDefaultViews();
+    RGR<IUIWLView> list;
+    manager.GetViewList(&list);
+    EXPECT_EQ(list.GetSize(), 0);
+    EXPECT_EQ(m_log->Logged(11442).size(), 1u);
+    EXPECT_EQ(m_log->Logged(13378).size(), 1u);
+}
+
+TEST_F(WLViewStore, ConfigNeedsTheListsAndChangesNothingWhenCancelled) {
+    const ref_ptr<CUIWLView> view(new CUIWLView());
+    ASSERT_TRUE(view->InitEx(&m_parent, L"Mine", CGUID(L"1.2.5"), CGUID(L"1.2.6"), nullptr));
+    CManagerEvents events;
+    view->AttachObserver(&events);
+    EXPECT_FALSE(view->Config(nullptr));
+    EXPECT_EQ(m_log->Logged(11461), std::vector<std::string>{"Could not query for META list"});
+
+    OfferLists({L"1|1.2.6|Local Studies"});
+    view->FilterClearAll(0x00080061);
+    events.events.clear();
+    EXPECT_FALSE(view->Config(nullptr)) << "the dialog was not confirmed";
+    EXPECT_EQ(m_log->Logged(11461).size(), 1u);
+    EXPECT_EQ(view->GetDescription().ToUtf8(), "Mine");
+    EXPECT_FALSE(view->GetFilter(0x00080061, false)->IsInitialSet()) << "the filters were not reset";
+    EXPECT_TRUE(events.events.empty());
+    view->DetachObserver(&events);
+}
+
+TEST_F(WLViewStore, FacadeGivesTheOneManager) {
+    CUIWLViewMgr* manager = CUIWLFacade::ViewMgr();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(CUIWLViewMgr::Instance(), manager);
+    manager->Terminate();
+    EXPECT_NE(CUIWLViewMgr::Instance(), nullptr);
+    CUIWLViewMgr::Instance()->Terminate();
+}
+
+// A command that runs until it is cancelled.
+class CUntilCanceled : public CRCmd {
+public:
+    explicit CUntilCanceled(IRisListCtrl* ctrl)
+        : CRCmd(ctrl, std::make_unique<CRCmdState>(0, INFINITE_TICK, L"wait", RCMD_PROP_CAN_CANCEL, 0)) {}
+    std::atomic<bool> running{false}, done{false};
+
+protected:
+    bool DoExecute() override {
+        running = true;
+        while (!IsCanceled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        done = true;
+        return false;
+    }
+};
+
+bool WaitFor(const std::atomic<bool>& flag) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!flag && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return flag;
+}
+
+TEST_F(WLViewStore, WaitPanelCancelCancelsItsOwnCommand) {
+    const ref_ptr<CRRisListCtrl> ctrl(new CRRisListCtrl());
+    const ref_ptr<CUntilCanceled> command(new CUntilCanceled(ctrl.get()));
+    ASSERT_TRUE(ctrl->PostCommand(command.get()));
+    ASSERT_TRUE(WaitFor(command->running));
+
+    CUIWLWaitDlg other(ctrl.get(), static_cast<int>(command->GetId()) + 1000);
+    other.OnCancel();
+    EXPECT_TRUE(other.IsCanceled());
+    EXPECT_FALSE(command->IsCanceled()) << "another command's panel";
+
+    CUIWLWaitDlg panel(ctrl.get(), static_cast<int>(command->GetId()));
+    panel.OnCancel();
+    EXPECT_TRUE(command->IsCanceled());
+    EXPECT_TRUE(WaitFor(command->done));
+}
+
+} // namespace

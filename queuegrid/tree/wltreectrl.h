@@ -22,6 +22,7 @@
 
 class CCmdTarget;
 class CFont;
+class CGUID;
 class CGCmdState;
 class CImageList;
 class CRRisListEvent;

@@ -3,6 +3,7 @@
 #include "basecraft/crashhandler.h"
 #include "basecraft/sysutil.h"
 #include "orderlink/listctrl/rislistctrlif.h"
+#include "orderlink/rislist.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/header/wlheaderctrl.h"

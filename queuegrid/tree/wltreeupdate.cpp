@@ -26,6 +26,7 @@
 #include "widgetry/msgstr.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -90,11 +91,12 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
     WLTREE_LOCK();
     const bool wasEmpty = GetCount() == 0;
     const ref_ptr<IRisList> list = OwnerList();
-    CGVestralSingleLock listLock(list ? &list->GetMutex() : nullptr, false);
+    std::optional<CGVestralSingleLock> listLock;
     bool listLocked = false;
     if (GetSafeHwnd() && list) {
         NRLockOrder::CheckTake(ERLockRank::List);
-        if (!listLock.Lock(COstrelTick(3000), true)) return;
+        listLock.emplace(&list->GetMutex(), false);
+        if (!listLock->Lock(COstrelTick(3000), true)) return;
         NRLockOrder::Taken(ERLockRank::List);
         listLocked = true;
     }
@@ -135,7 +137,7 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
             ref_ptr<IRisStudy> study = entry->GetStudy();
             if (!study) {
                 IRisAccess* access = NRRisFacade::Access();
-                if (!access || FAILED(access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags))) continue;
+                if (!access || access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
                 study = entry->GetStudy();
             }
             offer(ref_ptr<IRisBase>(study.get()));
@@ -150,7 +152,7 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
             ref_ptr<IRisPatient> patient = entry->GetPatient();
             if (!patient) {
                 IRisAccess* access = NRRisFacade::Access();
-                if (!access || FAILED(access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags))) continue;
+                if (!access || access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
                 patient = entry->GetPatient();
             }
             offer(ref_ptr<IRisBase>(patient.get()));

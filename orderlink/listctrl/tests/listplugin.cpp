@@ -159,6 +159,25 @@ void StartUpdateThreads(int threads, int perThread) {
         });
 }
 
+std::string Uid(int thread, int n) { return "9." + std::to_string(thread) + "." + std::to_string(n); }
+
+void StartMixedThreads(int threads, int perThread) {
+    for (int t = 0; t < threads; ++t)
+        g_threads.emplace_back([t, perThread] {
+            int raised = 0;
+            const auto raise = [&](const char* action, int n) {
+                if (raised >= perThread) return;
+                Raise(action, Uid(t + 1, n).c_str());
+                ++raised;
+            };
+            for (int n = 1; raised < perThread; ++n) {
+                raise("ADD", n);
+                if (n % 3 == 0) raise("CHANGE", n - 1);
+                if (n % 4 == 0) raise("REMOVE", n - 2);
+            }
+        });
+}
+
 void JoinUpdateThreads() {
     for (auto& t : g_threads) t.join();
     g_threads.clear();
@@ -170,6 +189,7 @@ extern "C" __attribute__((visibility("default"))) CListScript* LvListScript() {
     g_script.startUpdateThreads = &StartUpdateThreads;
     g_script.joinUpdateThreads = &JoinUpdateThreads;
     g_script.raise = &Raise;
+    g_script.startMixedThreads = &StartMixedThreads;
     return &g_script;
 }
 

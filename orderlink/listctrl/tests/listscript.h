@@ -31,4 +31,9 @@ struct CListScript {
     // Raises one list-change event with the given action and study UID
     // (null action: no update action) on the calling thread.
     void (*raise)(const char* action, const char* study) = nullptr;
+    // Like startUpdateThreads, but each thread raises `perThread` events of
+    // all kinds: for n = 1, 2 ...: "ADD" 9.<thread>.<n>; when n is a multiple
+    // of 3 also "CHANGE" of 9.<thread>.<n-1>; when n is a multiple of 4 also
+    // "REMOVE" of 9.<thread>.<n-2>; until `perThread` events are raised.
+    void (*startMixedThreads)(int threads, int perThread) = nullptr;
 };
