@@ -23,7 +23,7 @@ namespace {
 
 void AddEmptyKey(NDcm::CSet* query, unsigned long tag) {
     const NDcm::CTag key(static_cast<unsigned int>(tag));
-    if (query->FindTag(key) == query->end()) query->InsertValue(key, CString());
+    if (query->FindTag(key) == query->end()) query->InsertEmptyValue(key);
 }
 
 // The return keys of the list's root level, and of its studies under work-list items.

@@ -203,7 +203,7 @@ ref_ptr<CUIWLFont> CUIWLView::GetFont(ref_ptr<IRisBase> item) {
 
 namespace {
 
-void AddOnce(RG<unsigned long>* tags, unsigned long tag) {
+void AddTagOnce(RG<unsigned long>* tags, unsigned long tag) {
     for (unsigned long t : *tags)
         if (t == tag) return;
     tags->Add(tag);
@@ -215,20 +215,20 @@ bool CUIWLView::GetTagItemType(RG<unsigned long>* tags, ERisItem kind) {
     const ref_ptr<CUIWLHeaderData> header = GetHeader(kind);
     if (!header || !tags) return false;
     for (const auto& column : header->GetColumns()) tags->Add(column->GetTag());
-    AddOnce(tags, 0x00080054);
+    AddTagOnce(tags, 0x00080054);
     if (kind == RIS_ITEM_PATIENT) {
-        AddOnce(tags, 0x00100020);
-        AddOnce(tags, 0x00100010);
+        AddTagOnce(tags, 0x00100020);
+        AddTagOnce(tags, 0x00100010);
     }
     if (kind == RIS_ITEM_IMAGE) {
-        AddOnce(tags, 0x00080018);
-        AddOnce(tags, 0x00080016);
-        AddOnce(tags, 0x00080008);
+        AddTagOnce(tags, 0x00080018);
+        AddTagOnce(tags, 0x00080016);
+        AddTagOnce(tags, 0x00080008);
     }
-    if (kind == RIS_ITEM_IMAGE || kind == RIS_ITEM_SERIES) AddOnce(tags, 0x0020000E);
+    if (kind == RIS_ITEM_IMAGE || kind == RIS_ITEM_SERIES) AddTagOnce(tags, 0x0020000E);
     if (kind == RIS_ITEM_IMAGE || kind == RIS_ITEM_SERIES || kind == RIS_ITEM_STUDY) {
         for (unsigned long tag : {0x31091001ul, 0x0020000Dul, 0x0032000Aul, 0x31091003ul, 0x3109102Cul})
-            AddOnce(tags, tag);
+            AddTagOnce(tags, tag);
     }
     return true;
 }

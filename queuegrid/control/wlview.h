@@ -280,31 +280,30 @@ protected:
     CString m_observeWarning;
 };
 
-// The default views of the local patient and study lists. The constructor
-// reads the view (a view without key gets its fixed identity).
-class CUIWLViewPatient : public CUIWLView {
+// The default views of the local patient and study lists: read from their
+// key when it has them, else the defaults with a fixed identity (or, for a
+// given list, a new UID). The constructor reads the view.
+class CUIWLViewDefault : public CUIWLView {
 public:
-    explicit CUIWLViewPatient(const CGUID& listUid);
     bool Retrieve() override;
     // Opens the view under the sub-key "View" of parent.
     virtual bool InitView(CGKeyEnumParent* parent);
 
 protected:
+    CUIWLViewDefault(const CGUID& listUid, bool patientRoot, const CDefaultIdentity& identity);
     bool DefaultQuery() override;
 
 private:
     CGUID m_defaultListUid;
+    const CDefaultIdentity& m_identity;
 };
 
-class CUIWLViewStudy : public CUIWLView {
+class CUIWLViewPatient : public CUIWLViewDefault {
+public:
+    explicit CUIWLViewPatient(const CGUID& listUid);
+};
+
+class CUIWLViewStudy : public CUIWLViewDefault {
 public:
     explicit CUIWLViewStudy(const CGUID& listUid);
-    bool Retrieve() override;
-    virtual bool InitView(CGKeyEnumParent* parent);
-
-protected:
-    bool DefaultQuery() override;
-
-private:
-    CGUID m_defaultListUid;
 };

@@ -10,19 +10,19 @@
 namespace {
 
 
-struct CDefaultColumn {
+struct CDefaultViewColumn {
     unsigned long tag;
     int width;
     int format;
 };
 
-ref_ptr<CUIWLHeaderData> MakeHeader(ERisItem kind, std::initializer_list<CDefaultColumn> columns) {
+ref_ptr<CUIWLHeaderData> MakeDefaultHeader(ERisItem kind, std::initializer_list<CDefaultViewColumn> columns) {
     ref_ptr<CUIWLHeaderData> header(new CUIWLHeaderData(kind));
-    for (const CDefaultColumn& c : columns) header->AddColumn(new CUIWLColumn(c.tag, CString(), c.width, c.format));
+    for (const CDefaultViewColumn& c : columns) header->AddColumn(new CUIWLColumn(c.tag, CString(), c.width, c.format));
     return header;
 }
 
-constexpr unsigned long kPatientsName = 0x00100010;
+constexpr unsigned long kDefaultSortTag = 0x00100010;
 
 } // namespace
 
@@ -30,7 +30,7 @@ bool CUIWLView::DefaultSorting() {
     m_sortAllowed = true;
     m_sortType = VST_HEADERS;
     m_sortInitial.RemoveAll();
-    m_sortInitial.Add(CWLSortInfo{kPatientsName, false});
+    m_sortInitial.Add(CWLSortInfo{kDefaultSortTag, false});
     return true;
 }
 
@@ -75,28 +75,28 @@ bool CUIWLView::DefaultFonts() {
 
 bool CUIWLView::DefaultHeaders() {
     m_headers.RemoveAll();
-    m_headers.Add(MakeHeader(RIS_ITEM_WORKLISTITEM, {{0x00100010, 200, 0}, {0x00100020, 150, 1}}).get());
-    m_headers.Add(MakeHeader(RIS_ITEM_PATIENT,
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_WORKLISTITEM, {{0x00100010, 200, 0}, {0x00100020, 150, 1}}).get());
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_PATIENT,
                              {{0x00100010, 200, 0}, {0x00100020, 150, 0}, {0x00100030, 104, 0}, {0x00100040, 50, 0}})
                       .get());
-    ref_ptr<CUIWLHeaderData> study = MakeHeader(RIS_ITEM_STUDY, {{0x0032000A, 50, 0}, {0x00080020, 90, 0}});
+    ref_ptr<CUIWLHeaderData> study = MakeDefaultHeader(RIS_ITEM_STUDY, {{0x0032000A, 50, 0}, {0x00080020, 90, 0}});
     if (!m_patientRoot) {
-        for (const CDefaultColumn& c : {CDefaultColumn{0x00100010, 200, 0}, CDefaultColumn{0x00100020, 150, 0},
-                                        CDefaultColumn{0x00100030, 104, 0}, CDefaultColumn{0x00100040, 50, 0}})
+        for (const CDefaultViewColumn& c : {CDefaultViewColumn{0x00100010, 200, 0}, CDefaultViewColumn{0x00100020, 150, 0},
+                                        CDefaultViewColumn{0x00100030, 104, 0}, CDefaultViewColumn{0x00100040, 50, 0}})
             study->AddColumn(new CUIWLColumn(c.tag, CString(), c.width, c.format));
     }
-    for (const CDefaultColumn& c : {CDefaultColumn{0x00081030, 200, 0}, CDefaultColumn{0x00080061, 50, 0},
-                                    CDefaultColumn{0x00081050, 160, 0}, CDefaultColumn{0x00200010, 160, 0},
-                                    CDefaultColumn{0x00080050, 150, 0}, CDefaultColumn{0x00080056, 50, 0},
-                                    CDefaultColumn{0x00201208, 100, 1}})
+    for (const CDefaultViewColumn& c : {CDefaultViewColumn{0x00081030, 200, 0}, CDefaultViewColumn{0x00080061, 50, 0},
+                                    CDefaultViewColumn{0x00081050, 160, 0}, CDefaultViewColumn{0x00200010, 160, 0},
+                                    CDefaultViewColumn{0x00080050, 150, 0}, CDefaultViewColumn{0x00080056, 50, 0},
+                                    CDefaultViewColumn{0x00201208, 100, 1}})
         study->AddColumn(new CUIWLColumn(c.tag, CString(), c.width, c.format));
     m_headers.Add(study.get());
-    m_headers.Add(MakeHeader(RIS_ITEM_SERIES, {{0x00200011, 60, 1}, {0x00080060, 35, 0}, {0x00201209, 60, 1}}).get());
-    m_headers.Add(MakeHeader(RIS_ITEM_IMAGE,
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_SERIES, {{0x00200011, 60, 1}, {0x00080060, 35, 0}, {0x00201209, 60, 1}}).get());
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_IMAGE,
                              {{0x00200013, 60, 1}, {0x00280010, 50, 1}, {0x00280011, 50, 1}, {0x00280008, 50, 1}})
                       .get());
-    m_headers.Add(MakeHeader(RIS_ITEM_RESULT, {{0x40080040, 75, 0}, {0x40080300, 400, 0}}).get());
-    m_headers.Add(MakeHeader(RIS_ITEM_INTERPRETATION, {{0x40080200, 75, 0}, {0x4008010C, 200, 0}}).get());
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_RESULT, {{0x40080040, 75, 0}, {0x40080300, 400, 0}}).get());
+    m_headers.Add(MakeDefaultHeader(RIS_ITEM_INTERPRETATION, {{0x40080200, 75, 0}, {0x4008010C, 200, 0}}).get());
     return true;
 }
 
@@ -144,9 +144,9 @@ ref_ptr<IUIWLView> CUIWLView::NewDefault(IRisMetaListItem* item) {
 
 namespace {
 
-constexpr CUIWLView::CDefaultIdentity kPatientIdentity{L"Local Patients", L"Local Patients", L"1.2.999.31.4107.1.1.1",
+constexpr CUIWLView::CDefaultIdentity kDefaultPatientView{L"Local Patients", L"Local Patients", L"1.2.999.31.4107.1.1.1",
                                             L"1.2.999.31.4107.3.1"};
-constexpr CUIWLView::CDefaultIdentity kStudyIdentity{L"Local Studies", L"Remote Studies", L"1.2.999.31.4107.1.2.1",
+constexpr CUIWLView::CDefaultIdentity kDefaultStudyView{L"Local Studies", L"Remote Studies", L"1.2.999.31.4107.1.2.1",
                                           L"1.2.999.31.4107.3.2"};
 
 } // namespace
@@ -169,29 +169,22 @@ bool CUIWLView::RetrieveDefault(const CGUID& listUid, const CDefaultIdentity& id
     return true;
 }
 
-CUIWLViewPatient::CUIWLViewPatient(const CGUID& listUid) : m_defaultListUid(listUid) {
-    m_patientRoot = true;
-    CUIWLViewPatient::Retrieve();
+CUIWLViewDefault::CUIWLViewDefault(const CGUID& listUid, bool patientRoot, const CDefaultIdentity& identity)
+    : m_defaultListUid(listUid), m_identity(identity) {
+    m_patientRoot = patientRoot;
+    CUIWLViewDefault::Retrieve();
 }
 
-bool CUIWLViewPatient::Retrieve() { return RetrieveDefault(m_defaultListUid, kPatientIdentity); }
+bool CUIWLViewDefault::Retrieve() { return RetrieveDefault(m_defaultListUid, m_identity); }
 
-bool CUIWLViewPatient::InitView(CGKeyEnumParent* parent) { return Init(parent, L"View"); }
+bool CUIWLViewDefault::InitView(CGKeyEnumParent* parent) { return Init(parent, L"View"); }
 
-bool CUIWLViewPatient::DefaultQuery() {
+bool CUIWLViewDefault::DefaultQuery() {
     CUIWLView::DefaultQuery();
     m_doInitialQuery = true;
     return true;
 }
 
-CUIWLViewStudy::CUIWLViewStudy(const CGUID& listUid) : m_defaultListUid(listUid) { CUIWLViewStudy::Retrieve(); }
+CUIWLViewPatient::CUIWLViewPatient(const CGUID& listUid) : CUIWLViewDefault(listUid, true, kDefaultPatientView) {}
 
-bool CUIWLViewStudy::Retrieve() { return RetrieveDefault(m_defaultListUid, kStudyIdentity); }
-
-bool CUIWLViewStudy::InitView(CGKeyEnumParent* parent) { return Init(parent, L"View"); }
-
-bool CUIWLViewStudy::DefaultQuery() {
-    CUIWLView::DefaultQuery();
-    m_doInitialQuery = true;
-    return true;
-}
+CUIWLViewStudy::CUIWLViewStudy(const CGUID& listUid) : CUIWLViewDefault(listUid, false, kDefaultStudyView) {}

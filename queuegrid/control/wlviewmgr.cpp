@@ -14,32 +14,32 @@
 
 namespace {
 
-std::unique_ptr<CUIWLViewMgr> s_qtype;
-std::atomic<CUIWLViewMgr*> s_instance{nullptr};
-CCriticalSection s_sect;
+std::unique_ptr<CUIWLViewMgr> s_viewMgr;
+std::atomic<CUIWLViewMgr*> s_viewMgrInstance{nullptr};
+CCriticalSection s_viewMgrSect;
 
 } // namespace
 
 CUIWLViewMgr* CUIWLViewMgr::Instance() {
-    if (CUIWLViewMgr* existing = s_instance.load(std::memory_order_acquire)) return existing;
-    s_sect.Lock();
-    if (!s_qtype) {
-        s_qtype = std::make_unique<CUIWLViewMgr>();
-        s_instance.store(s_qtype.get(), std::memory_order_release);
+    if (CUIWLViewMgr* existing = s_viewMgrInstance.load(std::memory_order_acquire)) return existing;
+    s_viewMgrSect.Lock();
+    if (!s_viewMgr) {
+        s_viewMgr = std::make_unique<CUIWLViewMgr>();
+        s_viewMgrInstance.store(s_viewMgr.get(), std::memory_order_release);
     }
-    CUIWLViewMgr* manager = s_qtype.get();
-    s_sect.Unlock();
+    CUIWLViewMgr* manager = s_viewMgr.get();
+    s_viewMgrSect.Unlock();
     return manager;
 }
 
 void CUIWLViewMgr::Terminate() {
-    s_sect.Lock();
+    s_viewMgrSect.Lock();
     std::unique_ptr<CUIWLViewMgr> self;
-    if (s_qtype.get() == this) {
-        s_instance.store(nullptr, std::memory_order_release);
-        self = std::move(s_qtype);
+    if (s_viewMgr.get() == this) {
+        s_viewMgrInstance.store(nullptr, std::memory_order_release);
+        self = std::move(s_viewMgr);
     }
-    s_sect.Unlock();
+    s_viewMgrSect.Unlock();
 }
 
 CUIWLViewMgr::CUIWLViewMgr() { CGTerminateMgr::Register(this); }

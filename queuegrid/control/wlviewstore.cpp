@@ -18,16 +18,16 @@
 
 namespace {
 
-void LogError(int id, const wchar_t* text) {
+void LogViewError(int id, const wchar_t* text) {
     NGEventLog::LogIf(NGEventLog::Error, id, [text] { return NGEventLog::CMessage(text); });
 }
 
 
-CString TagText(unsigned long tag) { return FormatString(L"0x%08x", tag); }
+CString ViewTagText(unsigned long tag) { return FormatString(L"0x%08x", tag); }
 
 // Quoted so that the word reader gives the text back: quotes and
 // backslashes are escaped.
-CString Quote(const CString& text) {
+CString QuoteViewText(const CString& text) {
     CString quoted = L"\"";
     for (int i = 0; i < text.GetLength(); ++i) {
         if (text[i] == L'"' || text[i] == L'\\') quoted += L'\\';
@@ -36,7 +36,7 @@ CString Quote(const CString& text) {
     return quoted + L"\"";
 }
 
-bool ReadTag(std::wistream& in, unsigned long* tag) {
+bool ReadViewTag(std::wistream& in, unsigned long* tag) {
     CString word;
     if (!(in >> word)) return false;
     wchar_t* end = nullptr;
@@ -69,7 +69,7 @@ bool CUIWLView::InitEx(CGKeyEnumParent* parent, const CString& description, cons
     if (dynamic_cast<CUIWLView*>(model)) Copy(model);
     auto key = std::make_unique<CGKeyEnum>();
     if (!parent || !key->Open(parent, L"View", true)) {
-        LogError(11452, L"Could not open view key");
+        LogViewError(11452, L"Could not open view key");
         m_key.reset();
         return false;
     }
@@ -96,49 +96,37 @@ bool CUIWLView::Retrieve() {
     }
     const CGKey& key = m_key->GetKey();
     CString text;
-    bool result = true;
-    if (key.GetTagCString(&text, L"Description"))
-        m_description = text;
-    else
-        result = false;
-    if (key.GetTagCString(&text, L"UID"))
-        m_uid = CGUID(text);
-    else
-        result = false;
-    if (key.GetTagCString(&text, L"ListUID"))
-        m_listUid = CGUID(text);
-    else
-        result = false;
+    bool result = key.GetTagCString(&text, L"Description");
+    if (result) m_description = text;
+    for (auto [name, field] : {std::pair{L"UID", &m_uid}, std::pair{L"ListUID", &m_listUid}}) {
+        if (key.GetTagCString(&text, name))
+            *field = CGUID(text);
+        else
+            result = false;
+    }
     int pollTime = 0;
     const bool hasPollTime = key.GetTagInt(&pollTime, L"PollTime");
     if (hasPollTime) m_pollTime = pollTime;
     m_reconnectTime = m_key->GetKey().GetTagInt(L"ReconnectTime", 60000);
     m_updateLock = m_key->GetKey().GetTagBool(L"UpdateLock", false);
-    if (!RetrieveSorting()) {
-        LogError(11453, L"Could not read sorting of view");
-        result = false;
-    } else if (!hasPollTime) {
-        result = false;
-    }
-    if (!RetrieveFilters()) {
-        LogError(11454, L"Could not read Filters of view");
-        result = false;
-    }
-    if (!RetrieveHeaders()) {
-        LogError(11455, L"Could not read Headers of view");
-        result = false;
-    }
-    if (!RetrieveFonts()) {
-        LogError(11456, L"Could not read Fonts of view");
-        result = false;
-    }
-    if (!RetrieveQuery()) {
-        LogError(11457, L"Could not read initial query of view");
-        result = false;
-    }
-    if (!RetrieveTags()) {
-        LogError(11458, L"Could not read Tags of view");
-        result = false;
+    // A part that cannot be read does not stop the others.
+    const struct {
+        bool (CUIWLView::*read)();
+        int id;
+        const wchar_t* text;
+    } parts[] = {{&CUIWLView::RetrieveSorting, 11453, L"Could not read sorting of view"},
+                 {&CUIWLView::RetrieveFilters, 11454, L"Could not read Filters of view"},
+                 {&CUIWLView::RetrieveHeaders, 11455, L"Could not read Headers of view"},
+                 {&CUIWLView::RetrieveFonts, 11456, L"Could not read Fonts of view"},
+                 {&CUIWLView::RetrieveQuery, 11457, L"Could not read initial query of view"},
+                 {&CUIWLView::RetrieveTags, 11458, L"Could not read Tags of view"}};
+    for (const auto& part : parts) {
+        if (!(this->*part.read)()) {
+            LogViewError(part.id, part.text);
+            result = false;
+        } else if (part.read == &CUIWLView::RetrieveSorting && !hasPollTime) {
+            result = false;
+        }
     }
     return result;
 }
@@ -170,7 +158,7 @@ bool CUIWLView::RetrieveFilters() {
         unsigned long tag = 0;
         CString description, values;
         int enabled = 0;
-        if (!ReadTag(in, &tag) || !(in >> description) || !(in >> enabled) || !(in >> values)) return false;
+        if (!ReadViewTag(in, &tag) || !(in >> description) || !(in >> enabled) || !(in >> values)) return false;
         tag = WLStoredTag(tag);
         ref_ptr<CUIWLFilter> filter(new CUIWLFilter(tag, true));
         filter->SetDescription(WLTagDescription(tag));
@@ -208,7 +196,7 @@ bool CUIWLView::RetrieveHeaders() {
         RGR<IRisMetaListItem> lists;
         IRisAccess* access = NRRisFacade::Access();
         if (!access || RIS_FAILED(access->QueryMetaList(&lists))) {
-            LogError(11464, L"Could not query for META list");
+            LogViewError(11464, L"Could not query for META list");
             return true;
         }
         // A list that is not offered (any more) leaves the headers' own keys.
@@ -258,7 +246,7 @@ bool CUIWLView::RetrieveQuery() {
         std::wistringstream in(line.Str());
         unsigned long tag = 0;
         CString description;
-        if (!ReadTag(in, &tag)) continue;
+        if (!ReadViewTag(in, &tag)) continue;
         if (!(in >> description)) description.Empty();
         if (description.IsEmpty()) description = WLTagDescription(tag);
         m_queryFields.Add(new CUIWLTagDescription(tag, description));
@@ -302,11 +290,11 @@ bool CUIWLView::StoreSorting() {
     CGKey& key = m_key->GetKey();
     bool result = true;
     if (!key.SetTagInt(L"SortType", m_sortType)) {
-        LogError(11462, L"Could not write sort type");
+        LogViewError(11462, L"Could not write sort type");
         result = false;
     }
     if (!key.SetTagBool(L"SortAllow", m_sortAllowed)) {
-        LogError(11463, L"Could not write initial sort");
+        LogViewError(11463, L"Could not write initial sort");
         result = false;
     }
     CGKey sortKey;
@@ -325,8 +313,8 @@ bool CUIWLView::StoreFilters() {
         if (!filter->MustBeSaved()) continue;
         RG<CString> values = filter->GetInitial();
         if (filter->IsInitialSet()) values.Add(L"*");
-        lines.Add(TagText(filter->GetTag()) + L" " + Quote(filter->GetDescription()) +
-                  (filter->IsEnabled() ? L" 1 " : L" 0 ") + Quote(NGStrUtil::Join(values, L",")));
+        lines.Add(ViewTagText(filter->GetTag()) + L" " + QuoteViewText(filter->GetDescription()) +
+                  (filter->IsEnabled() ? L" 1 " : L" 0 ") + QuoteViewText(NGStrUtil::Join(values, L",")));
     }
     return m_key->GetKey().SetTagRGCString(L"Filter", lines);
 }
@@ -355,13 +343,13 @@ bool CUIWLView::StoreQuery() {
     result = key.SetTagBool(L"QueryEmpty", m_queryEmptyAllowed) && result;
     RG<CString> lines;
     for (const NDcm::CElement& element : m_initialQuery)
-        lines.Add(TagText(element.GetTag()) + L" " + element.GetString());
+        lines.Add(ViewTagText(element.GetTag()) + L" " + element.GetString());
     result = key.SetTagRGCString(L"InitialQuery", lines) && result;
     lines.RemoveAll();
     for (const auto& field : m_queryFields) {
         const CString description =
             field->GetDescription() == WLTagDescription(field->GetTag()) ? CString() : field->GetDescription();
-        lines.Add(TagText(field->GetTag()) + L" " + Quote(description));
+        lines.Add(ViewTagText(field->GetTag()) + L" " + QuoteViewText(description));
     }
     result = key.SetTagRGCString(L"QueryFields", lines) && result;
     if (key.SetTagDWORD(L"ObserveTag", m_observeTag) && key.SetTagCString(L"ObserveValue", m_observeValue) &&

@@ -7,7 +7,7 @@
 
 namespace {
 
-CString FilterText(const CString& text) { return text.IsEmpty() ? CString(CUIWLFilter::kUnknown) : text; }
+CString FilterValueText(const CString& text) { return text.IsEmpty() ? CString(CUIWLFilter::kUnknown) : text; }
 
 } // namespace
 
@@ -30,7 +30,7 @@ void CUIWLFilter::SetInitial(const RG<CString>& initial) {
 }
 
 int CUIWLFilter::FindElement(CString text) const {
-    text = FilterText(text);
+    text = FilterValueText(text);
     for (int i = 0; i < m_values.GetSize(); ++i)
         if (m_values[i].GetDescription().CompareNoCase(text) == 0) return i;
     return -1;
@@ -43,7 +43,7 @@ int CUIWLFilter::FindCreateElement(CString text) {
 }
 
 bool CUIWLFilter::Add(CString text) {
-    text = FilterText(text);
+    text = FilterValueText(text);
     for (int i = m_values.GetSize() - 1; i >= 0; --i)
         if (m_values[i].GetDescription().CompareNoCase(text) == 0) return false;
     m_values.Add(CUIWLFilterElm(text, m_initialSet));
@@ -108,7 +108,7 @@ bool CUIWLFilter::AddToQuery(NDcm::CSet* keys) const {
     for (const CUIWLFilterElm& value : m_values) {
         if (!value.IsSet()) continue;
         if (!joined.IsEmpty()) joined += L'\\';
-        joined += FilterText(value.GetDescription());
+        joined += FilterValueText(value.GetDescription());
     }
     if (joined.IsEmpty() || !keys) return false;
     return keys->InsertValue(NDcm::CTag(static_cast<unsigned int>(m_tag)), joined);

@@ -9,7 +9,7 @@
 namespace {
 
 
-CString ValueName(const wchar_t* format, int n) { return FormatString(format, n); }
+CString HeaderValueName(const wchar_t* format, int n) { return FormatString(format, n); }
 
 } // namespace
 
@@ -58,12 +58,12 @@ void CUIWLColumn::SetText(const CString& text) {
 bool CUIWLColumn::Store(CGKey& key, int n) const {
     const CString caption = m_caption == WLTagDescription(m_tag) ? CString() : m_caption;
     const CString value = FormatString(L"0x%08X %d %d %s", m_tag, m_width, m_format, caption + m_template);
-    return key.SetTagCString(ValueName(L"Column%d", n), value);
+    return key.SetTagCString(HeaderValueName(L"Column%d", n), value);
 }
 
 bool CUIWLColumn::Retrieve(const CGKey& key, int n) {
     CString value;
-    key.GetTagCString(&value, ValueName(L"Column%d", n));
+    key.GetTagCString(&value, HeaderValueName(L"Column%d", n));
     if (value.IsEmpty()) return false;
     unsigned int tag = 0;
     int width = 0, format = 0;
@@ -122,10 +122,10 @@ bool CUIWLHeaderData::Store(CGKey& key) const {
     bool result = true;
     for (int n = 0; n < m_columns.GetSize(); ++n)
         if (!m_columns[n]->Store(key, n)) result = false;
-    for (int n = m_columns.GetSize(); key.DeleteTag(ValueName(L"Column%d", n)); ++n) {}
+    for (int n = m_columns.GetSize(); key.DeleteTag(HeaderValueName(L"Column%d", n)); ++n) {}
     for (int j = 0; j < m_sortKeys.GetSize(); ++j)
-        if (!key.SetTagCString(ValueName(L"Sort%d", j), m_sortKeys[j].ToText())) result = false;
-    for (int j = m_sortKeys.GetSize(); key.DeleteTag(ValueName(L"Sort%d", j)); ++j) {}
+        if (!key.SetTagCString(HeaderValueName(L"Sort%d", j), m_sortKeys[j].ToText())) result = false;
+    for (int j = m_sortKeys.GetSize(); key.DeleteTag(HeaderValueName(L"Sort%d", j)); ++j) {}
     return result;
 }
 
@@ -148,7 +148,7 @@ bool CUIWLHeaderData::Retrieve(const CGKey& key) {
     }
     for (int j = 0; j < sortCount; ++j) {
         CString value;
-        if (!key.GetTagCString(&value, ValueName(L"Sort%d", j))) break;
+        if (!key.GetTagCString(&value, HeaderValueName(L"Sort%d", j))) break;
         CWLSortInfo info;
         if (!info.Parse(value)) break;
         m_sortKeys.Add(info);

@@ -72,15 +72,25 @@ TEST_F(QueueGridOnX, ARootAViewFilterRefusesIsPresentButHidden) {
     const auto ctrl = MakeController();
     CUIQueueGrid* grid = MakeGrid();
     ASSERT_TRUE(grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid));
+    const std::string mr = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
+    ref_ptr<IRisBase> study;
+    {
+        const ref_ptr<IRisList> list = ctrl->GetList();
+        auto* studies = dynamic_cast<IRisStudyList*>(list.get());
+        ASSERT_NE(studies, nullptr);
+        for (int i = 0; i < studies->GetSize(); ++i)
+            if (const ref_ptr<IRisStudy> s = studies->GetAt(i)->GetStudy())
+                if (s->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() == mr) study = ref_ptr<IRisBase>(s.get());
+    }
+    ASSERT_TRUE(study);
+    // Unchecking MR rebuilds the tree without the MR study ...
     grid->GetView()->FilterClear(0x00080061, L"MR");
+    ASSERT_EQ(Roots(grid).size(), 1u);
+    // ... and the study added again by the list's update stays in the tree, hidden.
+    grid->OnNotify(CRRisListEvent(RLE_ITEM_ADDED, study));
     const std::vector<CRootRow> rows = Roots(grid);
     ASSERT_EQ(rows.size(), 2u);
-    int hidden = 0;
-    for (const CRootRow& r : rows) {
-        EXPECT_EQ(r.hidden, r.identifier == "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457") << r.identifier;
-        hidden += r.hidden ? 1 : 0;
-    }
-    EXPECT_EQ(hidden, 1);
+    for (const CRootRow& r : rows) EXPECT_EQ(r.hidden, r.identifier == mr) << r.identifier;
     EXPECT_EQ(grid->GetCaptionLine()->GetStatusText().ToUtf8(), "(1) (filtered) ");
 }
 

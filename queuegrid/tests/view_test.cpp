@@ -25,7 +25,7 @@ public:
     std::function<void(const CUIWLViewEvent&)> onNotify;
 };
 
-class ViewTest : public ::testing::Test {
+class WLView : public ::testing::Test {
 protected:
     void SetUp() override { m_view->AttachObserver(&m_events); }
     void TearDown() override { m_view->DetachObserver(&m_events); }
@@ -91,7 +91,7 @@ TEST(WLFilter, ValuesPassUntilUncheckedAndNewValuesFollowTheLastSetOrClearAll) {
     EXPECT_EQ(copy.GetInitial().GetSize(), 1);
 }
 
-TEST_F(ViewTest, FilterEventsFollowWhatChanged) {
+TEST_F(WLView, FilterEventsFollowWhatChanged) {
     const struct {
         const char* step;
         std::function<void(CUIWLView&)> run;
@@ -119,7 +119,7 @@ TEST_F(ViewTest, FilterEventsFollowWhatChanged) {
     EXPECT_FALSE(m_view->GetFilter(0x00200010, false)->MustBeSaved());
 }
 
-TEST_F(ViewTest, FilterUpdateItemReportsOnlyNewValues) {
+TEST_F(WLView, FilterUpdateItemReportsOnlyNewValues) {
     const ref_ptr<IRisBase> ct = Item<CRRisStudy>({{kModalities, L"CT\\MR"}});
     m_view->FilterUpdateItem(ct);
     EXPECT_EQ(m_events.kinds, std::vector<int>{2});
@@ -138,7 +138,7 @@ TEST_F(ViewTest, FilterUpdateItemReportsOnlyNewValues) {
 
 // Choosing values on a cleared filter keeps those values shown, also when
 // they were never met before: they are the values the caller asked for.
-TEST_F(ViewTest, ChosenValuesPassEvenWhenNotMetYet) {
+TEST_F(WLView, ChosenValuesPassEvenWhenNotMetYet) {
     m_view->FilterSet(kModalities, RG<CString>{L"CT", L"MR"});
     const ref_ptr<CUIWLFilter> filter = m_view->GetFilter(kModalities, false);
     ASSERT_TRUE(filter);
@@ -150,7 +150,7 @@ TEST_F(ViewTest, ChosenValuesPassEvenWhenNotMetYet) {
     EXPECT_TRUE(m_view->IsFilterApplied());
 }
 
-TEST(ViewTags, ReturnKeysOfEachLevel) {
+TEST(WLViewTags, ReturnKeysOfEachLevel) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     RG<unsigned long> image;
     ASSERT_TRUE(view->GetTagItemType(&image, RIS_ITEM_IMAGE));
@@ -176,7 +176,7 @@ TEST(ViewTags, ReturnKeysOfEachLevel) {
     EXPECT_EQ(untouched, RG<unsigned long>{7});
 }
 
-TEST(ViewFonts, FirstUnconditionalMatchElseTheLastFailedConditionElseTheFirstFont) {
+TEST(WLViewFonts, FirstUnconditionalMatchElseTheLastFailedConditionElseTheFirstFont) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     RGR<CUIWLFont>& fonts = view->GetFonts();
     fonts.RemoveAll();
@@ -214,7 +214,7 @@ TEST(ViewFonts, FirstUnconditionalMatchElseTheLastFailedConditionElseTheFirstFon
     EXPECT_FALSE(view->GetFont(Item<CRRisStudy>({})));
 }
 
-TEST(ViewFonts, StoredLineSurvivesReadingAndWriting) {
+TEST(WLViewFonts, StoredLineSurvivesReadingAndWriting) {
     CUIWLFont font(RIS_ITEM_STUDY, L"Arial", 0x0000FF);
     font.m_conditionTag = 0x00081030;
     font.m_conditionValue = L"Head | Neck";
@@ -228,7 +228,7 @@ TEST(ViewFonts, StoredLineSurvivesReadingAndWriting) {
     EXPECT_EQ(read.ToText().ToUtf8(), text.ToUtf8());
 }
 
-TEST(ViewCopy, CopiesSettingsAsNewObjectsButNotKeyObserveOrLock) {
+TEST(WLViewCopy, CopiesSettingsAsNewObjectsButNotKeyObserveOrLock) {
     const ref_ptr<CUIWLView> source(new CUIWLView());
     source->SetPatientRoot(true);
     source->SetPollTime(5000);
@@ -258,7 +258,7 @@ TEST(ViewCopy, CopiesSettingsAsNewObjectsButNotKeyObserveOrLock) {
     EXPECT_EQ(a[0], b[0]) << "query fields are shared";
 }
 
-TEST(ViewCopy, CopyFromSomethingElseChangesNothing) {
+TEST(WLViewCopy, CopyFromSomethingElseChangesNothing) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     view->SetPollTime(1234);
     EXPECT_FALSE(view->Copy(nullptr));
@@ -266,7 +266,7 @@ TEST(ViewCopy, CopyFromSomethingElseChangesNothing) {
     EXPECT_EQ(view->GetPollTime(), 1234);
 }
 
-TEST(ViewObservers, ObserverDetachingItselfDoesNotCutTheNotification) {
+TEST(WLViewObservers, ObserverDetachingItselfDoesNotCutTheNotification) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     CRecorder first, second, third;
     first.onNotify = [&](const CUIWLViewEvent&) {
@@ -291,7 +291,7 @@ TEST(ViewObservers, ObserverDetachingItselfDoesNotCutTheNotification) {
 
 // An event keeps its view alive while observers hold it, and does not
 // destroy a view that nobody held yet.
-TEST(ViewObservers, EventsCountTheirView) {
+TEST(WLViewObservers, EventsCountTheirView) {
     CUIWLView* bare = new CUIWLView();
     CRecorder recorder;
     std::vector<CUIWLViewEvent> kept;

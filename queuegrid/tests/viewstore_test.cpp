@@ -30,13 +30,13 @@ namespace {
 
 CString Describe(unsigned long tag) { return NVevavAzo::GetTagDescription(NDcm::CTag(static_cast<unsigned int>(tag))); }
 
-class CRecorder : public TIObserver<CUIWLViewEvent> {
+class CManagerEvents : public TIObserver<CUIWLViewEvent> {
 public:
     void OnNotify(const CUIWLViewEvent& event) override { events.push_back({event.GetKind(), event.GetView()}); }
     std::vector<std::pair<int, IUIWLView*>> events;
 };
 
-class ViewStore : public NTest::CRisTest {
+class WLViewStore : public NTest::CRisTest {
 protected:
     void SetUp() override {
         CRisTest::SetUp();
@@ -89,7 +89,7 @@ protected:
     CGKeyEnumParent m_parent;
 };
 
-TEST_F(ViewStore, ViewIsWrittenWhenItsLastReferenceGoesAndReadBackWhole) {
+TEST_F(WLViewStore, ViewIsWrittenWhenItsLastReferenceGoesAndReadBackWhole) {
     CString name;
     {
         const ref_ptr<CUIWLView> view(new CUIWLView());
@@ -169,7 +169,7 @@ TEST_F(ViewStore, ViewIsWrittenWhenItsLastReferenceGoesAndReadBackWhole) {
     EXPECT_EQ(read->GetObserveWarning().ToUtf8(), "ding.wav");
 }
 
-TEST_F(ViewStore, StoredLinesEdgeCases) {
+TEST_F(WLViewStore, StoredLinesEdgeCases) {
     // Without "Description" the view is read completely but not loaded.
     const CString partial = WriteKey(
         {{L"Filter", {L"0x00080061 \"anything\" 1 \"CT,MR\"", L"0x31090020 \"\" 0 \"\"",
@@ -215,7 +215,7 @@ TEST_F(ViewStore, StoredLinesEdgeCases) {
     EXPECT_EQ(fields.GetSize(), 10) << "the default fields of a study view";
 }
 
-TEST_F(ViewStore, SortTypeNoneEmptiesEveryHeadersSortKeys) {
+TEST_F(WLViewStore, SortTypeNoneEmptiesEveryHeadersSortKeys) {
     const CString name =
         WriteKey({}, {{L"Description", L"d"}},
                  {{L"9", {{L"Column0", L"0x00080020 90 0"}, {L"Sort0", L"0x00080020 1"}}},
@@ -232,7 +232,7 @@ TEST_F(ViewStore, SortTypeNoneEmptiesEveryHeadersSortKeys) {
     EXPECT_FALSE(view->GetHeader(RIS_ITEM_SERIES)) << "only the stored headers";
 }
 
-TEST_F(ViewStore, HeaderKeyColumnsAndGaps) {
+TEST_F(WLViewStore, HeaderKeyColumnsAndGaps) {
     CGKey key;
     ASSERT_TRUE(key.Open(Views(), L"header", true));
     ASSERT_TRUE(key.SetTagCString(L"Column0", L"0x00100010 120 0"));
@@ -259,7 +259,7 @@ TEST_F(ViewStore, HeaderKeyColumnsAndGaps) {
     EXPECT_TRUE(column.GetTemplate().IsEmpty());
 }
 
-TEST_F(ViewStore, DefaultViewsPerListType) {
+TEST_F(WLViewStore, DefaultViewsPerListType) {
     const struct {
         int type;
         bool made;
@@ -296,7 +296,7 @@ TEST_F(ViewStore, DefaultViewsPerListType) {
     EXPECT_FALSE(remote->GetInitialQuery(&query));
 }
 
-TEST_F(ViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
+TEST_F(WLViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
     CUIWLViewMgr empty;
     EXPECT_FALSE(empty.Init(m_parent)) << "a key without views";
     RGR<IUIWLView> list;
@@ -307,7 +307,7 @@ TEST_F(ViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
     OfferLists({L"1|1.2.50.1|Local Studies", L"0|1.2.50.2|Local Patients", L"7|1.2.50.3|Unread"});
     {
         CUIWLViewMgr manager;
-        CRecorder events;
+        CManagerEvents events;
         manager.AttachObserver(&events);
         manager.Init(m_parent);
         manager.CreateDefaultViews();
@@ -340,7 +340,7 @@ TEST_F(ViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
     EXPECT_EQ(list.GetSize(), 3);
 }
 
-TEST_F(ViewStore, ManagerRemovesOnlyViewsItHolds) {
+TEST_F(WLViewStore, ManagerRemovesOnlyViewsItHolds) {
     OfferLists({L"1|1.2.60.1|Local Studies"});
     CUIWLViewMgr manager;
     manager.Init(m_parent);
@@ -348,7 +348,7 @@ TEST_F(ViewStore, ManagerRemovesOnlyViewsItHolds) {
     RGR<IUIWLView> list;
     manager.GetViewList(&list);
     ASSERT_EQ(list.GetSize(), 1);
-    CRecorder events;
+    CManagerEvents events;
     manager.AttachObserver(&events);
 
     // A view of the same key, but not the manager's object.
@@ -374,7 +374,7 @@ TEST_F(ViewStore, ManagerRemovesOnlyViewsItHolds) {
     manager.DetachObserver(&events);
 }
 
-TEST_F(ViewStore, CreateDefaultViewsWithoutListsLogsAndAddsNothing) {
+TEST_F(WLViewStore, CreateDefaultViewsWithoutListsLogsAndAddsNothing) {
     CUIWLViewMgr manager;
     manager.Init(m_parent);
     manager.CreateDefaultViews();
@@ -385,10 +385,10 @@ TEST_F(ViewStore, CreateDefaultViewsWithoutListsLogsAndAddsNothing) {
     EXPECT_EQ(m_log->Logged(13378).size(), 1u);
 }
 
-TEST_F(ViewStore, ConfigNeedsTheListsAndChangesNothingWhenCancelled) {
+TEST_F(WLViewStore, ConfigNeedsTheListsAndChangesNothingWhenCancelled) {
     const ref_ptr<CUIWLView> view(new CUIWLView());
     ASSERT_TRUE(view->InitEx(&m_parent, L"Mine", CGUID(L"1.2.5"), CGUID(L"1.2.6"), nullptr));
-    CRecorder events;
+    CManagerEvents events;
     view->AttachObserver(&events);
     EXPECT_FALSE(view->Config(nullptr));
     EXPECT_EQ(m_log->Logged(11461), std::vector<std::string>{"Could not query for META list"});
@@ -404,7 +404,7 @@ TEST_F(ViewStore, ConfigNeedsTheListsAndChangesNothingWhenCancelled) {
     view->DetachObserver(&events);
 }
 
-TEST_F(ViewStore, FacadeGivesTheOneManager) {
+TEST_F(WLViewStore, FacadeGivesTheOneManager) {
     CUIWLViewMgr* manager = CUIWLFacade::ViewMgr();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(CUIWLViewMgr::Instance(), manager);
@@ -435,7 +435,7 @@ bool WaitFor(const std::atomic<bool>& flag) {
     return flag;
 }
 
-TEST_F(ViewStore, WaitPanelCancelCancelsItsOwnCommand) {
+TEST_F(WLViewStore, WaitPanelCancelCancelsItsOwnCommand) {
     const ref_ptr<CRRisListCtrl> ctrl(new CRRisListCtrl());
     const ref_ptr<CUntilCanceled> command(new CUntilCanceled(ctrl.get()));
     ASSERT_TRUE(ctrl->PostCommand(command.get()));

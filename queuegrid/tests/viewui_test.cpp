@@ -14,7 +14,7 @@
 
 namespace {
 
-class ViewUi : public NTest::CQtDialogTest {
+class WLViewUi : public NTest::CQtDialogTest {
 protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
@@ -37,7 +37,7 @@ protected:
     CWnd m_parent;
 };
 
-TEST_F(ViewUi, WaitPanelShowsThePartsTheCommandAsksFor) {
+TEST_F(WLViewUi, WaitPanelShowsThePartsTheCommandAsksFor) {
     const struct {
         unsigned long flags;
         bool progress;
@@ -66,7 +66,7 @@ TEST_F(ViewUi, WaitPanelShowsThePartsTheCommandAsksFor) {
     panel.DestroyWindow();
 }
 
-TEST_F(ViewUi, TipFollowsItsPositionAndIsLiftedAtTheParentsBottom) {
+TEST_F(WLViewUi, TipFollowsItsPositionAndIsLiftedAtTheParentsBottom) {
     CUIWLToolTip tip;
     EXPECT_FALSE(tip.SetText(L"early")) << "no window yet";
     EXPECT_EQ(tip.GetText().ToUtf8(), "early");
