@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <thread>
 
@@ -262,23 +263,47 @@ TEST_F(CTreeTest, ALockHeldElsewhereLogsAndLeavesTheTreeAlone) {
     EXPECT_EQ(m_log->Count({"11450", "failed to obtain lock"}), 1);
 }
 
-TEST_F(CTreeTest, ARefusedSingleChangeLogsAndRebuilds) {
-    // The item updates give up at once; the rebuild waits for the holder.
+// The real control, in a window, receives the controller's events.
+class TreeRefusals : public CTreeTest {
+protected:
+    bool Windowed() const override { return true; }
+};
+
+TEST_F(TreeRefusals, ARefusedSingleChangeLogsAndRebuilds) {
+    // The item updates give up at once; the control's rebuild waits for the holder.
     m_tree->SetLockWaitForTest(COstrelTick(120000), COstrelTick(1));
-    std::atomic<bool> refused{false};
-    std::thread holder([&] {
-        CGVestralSingleLock lock(&m_tree->m_mutex, false);
-        lock.Lock(INFINITE_TICK, false);
-        refused = true;
-        while (m_log->Count({"11474"}) == 0) std::this_thread::yield();
-    });
-    while (!refused.load()) std::this_thread::yield();
-    m_ctrl->DoUpdate(*Update(L"ADD", L"5.5"));
-    holder.join();
-    EXPECT_EQ(m_log->Count({"11449", "failed to obtain lock"}), 1);
-    EXPECT_EQ(m_log->Count({"11474"}), 1);
-    EXPECT_TRUE(m_check->Matches());
+    const struct {
+        int refused;  // the tree's information line
+        int fallback; // the control's error line
+        std::function<void()> change;
+    } cases[] = {
+        {11449, 11474, [&] { m_ctrl->DoUpdate(*Update(L"ADD", L"5.5")); }},
+        {11450, 11473, [&] { m_ctrl->DoUpdate(*Update(L"REMOVE", L"1.2.3.1")); }},
+        {11451, 11475,
+         [&] {
+             const ref_ptr<IRisBase> old = m_tree->GetItemRef(m_tree->GetRootItem());
+             ref_ptr<IRisBase> copy(new CRRisStudy);
+             copy->GetDcmSet().Copy(old->GetDcmSet());
+             m_grid->OnNotify(CRRisListEvent(RLE_ITEM_CHANGED, copy, old));
+         }},
+    };
+    for (const auto& c : cases) {
+        std::atomic<bool> held{false};
+        std::thread holder([&] {
+            CGVestralSingleLock lock(&m_tree->m_mutex, false);
+            lock.Lock(INFINITE_TICK, false);
+            held = true;
+            while (m_log->Count({std::to_string(c.fallback)}) == 0) std::this_thread::yield();
+        });
+        while (!held.load()) std::this_thread::yield();
+        c.change();
+        holder.join();
+        EXPECT_EQ(m_log->Count({std::to_string(c.refused), "failed to obtain lock"}), 1) << c.refused;
+        EXPECT_EQ(m_log->Count({std::to_string(c.fallback), "Performing full update"}), 1) << c.fallback;
+        EXPECT_TRUE(m_check->Matches()) << c.fallback;
+    }
     EXPECT_EQ(RootUids().count("5.5"), 1u);
+    EXPECT_EQ(RootUids().count("1.2.3.1"), 0u);
 }
 
 } // namespace
