@@ -371,6 +371,8 @@ TEST_F(WLViewStore, ManagerRemovesOnlyViewsItHolds) {
     manager.GetViewList(&list);
     EXPECT_EQ(list.GetSize(), 0);
     EXPECT_FALSE(manager.Remove(nullptr, held.get()));
+    EXPECT_FALSE(manager.AddNew(nullptr)) << "the new-view dialog was not confirmed";
+    EXPECT_EQ(events.events.size(), 1u);
     manager.DetachObserver(&events);
 }
 
