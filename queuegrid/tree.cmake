@@ -7,22 +7,30 @@ target_sources(QueueGrid PRIVATE
   tree/wltreesort.cpp
   tree/wltreedraw.cpp)
 
+# The tests' controls with windows live on Qt's offscreen platform.
 if(LV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  set(LV_QUEUEGRID_TREE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/tree_screens.json)
+  file(WRITE ${LV_QUEUEGRID_TREE_SCREENS}
+    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+  set(queuegrid_tree_defs ORDERLINK_LISTPLUGIN="$<TARGET_FILE:orderlink_listplugin>"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>" LV_SCREENS_FILE="${LV_QUEUEGRID_TREE_SCREENS}"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_add_tests(queuegrid_tree_tests SOURCES tests/tree_test.cpp tests/tree_threads_test.cpp
-    LIBS QueueGrid OrderLinkListCtrl Authority)
-  target_compile_definitions(queuegrid_tree_tests PRIVATE ORDERLINK_LISTPLUGIN="$<TARGET_FILE:orderlink_listplugin>"
-    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+    LIBS QueueGrid OrderLinkListCtrl Authority LvUiQt Qt6::Widgets)
+  target_compile_definitions(queuegrid_tree_tests PRIVATE ${queuegrid_tree_defs})
+  target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/widgetry/tests)
   lv_runtime_data(queuegrid_tree_tests $<TARGET_FILE:orderlink_listplugin>)
 endif()
 
 # The tree under the plug-in's threads and a control destroyed amid them, under ThreadSanitizer.
 if(LV_TSAN AND LV_BUILD_TESTS)
   add_executable(queuegrid_tsan_tests tests/tree_threads_test.cpp)
-  target_compile_definitions(queuegrid_tsan_tests PRIVATE ORDERLINK_LISTPLUGIN="$<TARGET_FILE:orderlink_listplugin>"
-    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  target_compile_definitions(queuegrid_tsan_tests PRIVATE ${queuegrid_tree_defs})
+  target_include_directories(queuegrid_tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/widgetry/tests)
   lv_runtime_data(queuegrid_tsan_tests $<TARGET_FILE:orderlink_listplugin>)
-  target_link_libraries(queuegrid_tsan_tests PRIVATE QueueGrid OrderLinkListCtrl Authority LvTestSupport GTest::gtest
-    GTest::gtest_main)
+  target_link_libraries(queuegrid_tsan_tests PRIVATE QueueGrid OrderLinkListCtrl Authority LvUiQt Qt6::Widgets
+    LvTestSupport GTest::gtest GTest::gtest_main)
   lv_discover_tests(queuegrid_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -358,9 +358,11 @@ bool CRRisListCtrl::DoUpdate(const RGQ<NDcm::CSet>& updates) {
                     break;
                 }
         }
+        // An entry added and taken out again within the batch is announced in
+        // that order, so that observers end without it, as the list does.
         for (const auto& a : added) {
-            if (EntryDetached(ObjectOf(a), detached)) pending.push_back({RLE_ITEM_REMOVED, a, {}});
             pending.push_back({RLE_ITEM_ADDED, a, {}});
+            if (EntryDetached(ObjectOf(a), detached)) pending.push_back({RLE_ITEM_REMOVED, a, {}});
             collected = true;
         }
         for (const auto& r : removed) {

@@ -14,7 +14,7 @@
 //   Studies         the number of studies QueryStudy gives a patient
 //   MetaLists       the lists QueryMetaList gives, one "<type> <UID> <description>"
 //                   a line
-//   ListFiles       Part 10 files: QueryList gives a list of the entry's type
+//   ListFiles       DICOM files: QueryList gives a list of the entry's type
 //                   whose every query fills one entry per file with its data
 //                   set (a study or patient list entry with its study and
 //                   patient, or a work-list item)

@@ -285,7 +285,7 @@ void CUIQueueGrid::OnNotify(const CUIWLViewEvent& event) {
                 m_view->GetTagItemType(&tags, NRLUtils::GetItemType(list->GetListType()));
                 for (unsigned long tag : tags) {
                     const NDcm::CTag key(static_cast<unsigned int>(tag));
-                    if (query.FindTag(key) == query.end()) query.InsertValue(key, CString());
+                    if (query.FindTag(key) == query.end()) query.InsertEmptyValue(key);
                 }
                 m_listCtrl->DoQuery(query, true);
             }

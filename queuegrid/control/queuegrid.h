@@ -10,6 +10,7 @@
 #include "basecraft/refobject.h"
 #include "basecraft/rgr.h"
 #include "orderlink/listctrl/rislistctrlif.h"
+#include "orderlink/rislist.h"
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
 #include "widgetry/childwndex.h"
 

@@ -179,6 +179,8 @@ bool CUIWLCaption::IsQueryRestricted(const NDcm::CSet& query) {
     for (const NDcm::CElement& element : query) {
         if (element.GetTag() == NDcm::CTag(0x0008, 0x0052)) continue;
         if ((element.GetGroup() & 1) != 0 && element.GetElem() <= 0x00FF) continue;
+        // An empty binary value reads as a placeholder text, yet holds nothing.
+        if (element.IsEmpty()) continue;
         const CString value = element.GetValue().GetUnformattedString();
         if (!value.IsEmpty() && value != CString(L"*")) return true;
     }

@@ -29,6 +29,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,12 +104,16 @@ protected:
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
         ASSERT_TRUE(CAuthority::Instance()->Authenticate());
         ASSERT_TRUE(m_parent.CreateEx(0, WC_WND, L"Worklists", WS_POPUP | WS_VISIBLE, CRect(40, 40, 840, 640), nullptr, 0));
+        m_threads = ThreadCount();
     }
     void TearDown() override {
         m_grids.clear();
         m_ctrls.clear();
         if (m_parent.GetSafeHwnd()) m_parent.DestroyWindow();
-        Pump([] { return false; }, 0.05);
+        // The controllers' command threads end on their own after the last
+        // reference; none may still be leaving when the leak check stops the
+        // process's threads at exit.
+        Pump([this] { return ThreadCount() <= m_threads; }, 10);
         NMessageImpl::ExitMsg();
         CAuthority::Instance()->LogOff();
         CAuthority::Instance()->SetAuthorityImpl(nullptr);
@@ -129,6 +134,18 @@ protected:
             if (std::chrono::steady_clock::now() > deadline) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+    }
+
+    // The process's threads but the toolkit's pooled workers, which idle on.
+    static int ThreadCount() {
+        int n = 0;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name != "Thread (pooled)";
+        }
+        return n;
     }
 
     static ref_ptr<IRisMetaListItem> MetaItem(const wchar_t* uid) {
@@ -154,8 +171,9 @@ protected:
         return m_grids.back().get();
     }
 
-    // A control on the controller showing the list through its default view;
-    // true once its tree shows the list's entries.
+    // A control on the controller showing the list through its default view
+    // (the view names the list: setting it selects the list); true once its
+    // tree shows the list's entries.
     bool ShowList(CUIQueueGrid* grid, IRisListCtrl* ctrl, const wchar_t* listUid, int rows = 2) {
         const ref_ptr<IRisMetaListItem> item = MetaItem(listUid);
         if (!item) return false;
@@ -165,8 +183,14 @@ protected:
         view->SetInitialQuery(everything);
         grid->SetListCtrl(ctrl);
         grid->SetView(view.get());
-        grid->SetMetaListItem(item.get());
-        return Pump([&] { return static_cast<int>(Roots(grid).size()) == rows && !grid->GetTree()->IsProcessingCommand(); });
+        const bool shown = Pump(
+            [&] { return static_cast<int>(Roots(grid).size()) == rows && !grid->GetTree()->IsProcessingCommand(); });
+        if (!shown)
+            ADD_FAILURE() << "rows " << Roots(grid).size() << ", processing " << grid->GetTree()->IsProcessingCommand()
+                          << ", queries " << ctrl->GetQueryNumber() << ", initialised " << ctrl->IsListInitialized()
+                          << ", list " << (ctrl->GetList() ? ctrl->GetList()->GetSize() : -1) << ", valid " << ctrl->IsValid()
+                          << ", rebuilt " << (grid->GetTree()->Rebuild(true), Roots(grid).size());
+        return shown;
     }
 
     static std::vector<CRootRow> Roots(CUIQueueGrid* grid) {
@@ -183,6 +207,7 @@ protected:
 
     CWinApp m_app;
     CWnd m_parent;
+    int m_threads = 0;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     std::vector<ref_ptr<CRRisListCtrl>> m_ctrls;
     std::vector<std::unique_ptr<CUIQueueGrid>> m_grids;

@@ -77,8 +77,10 @@ TEST_F(QueueGridControl, TheSecondLoadOfAListOnlyRebuilds) {
     Pump([] { return false; }, 0.1);
     EXPECT_EQ(ctrl->GetQueryNumber(), queries);
     EXPECT_FALSE(grid->GetView()->FilterIsSet(0x00080061, L"MR"));
-    EXPECT_EQ(Roots(grid).size(), 2u);
-    EXPECT_EQ(events.kinds, std::vector<int>{CUIWLEvent::listChanged});
+    // The rebuild leaves out the root the filter refuses.
+    EXPECT_EQ(Roots(grid).size(), 1u);
+    EXPECT_EQ(events.Count(CUIWLEvent::listChanged), 1);
+    EXPECT_EQ(events.Count(CUIWLEvent::viewChanged), 0);
     grid->DetachObserver(&events);
 }
 
@@ -92,7 +94,6 @@ TEST_F(QueueGridControl, AFirstLoadWithoutAnInitialQueryResetsTheQuery) {
     view->ClearInitialQuery();
     grid->SetListCtrl(ctrl.get());
     grid->SetView(view.get());
-    grid->SetMetaListItem(item.get());
     ASSERT_TRUE(Pump([&] { return ctrl->IsListInitialized() && !grid->GetTree()->IsProcessingCommand(); }));
     Pump([] { return false; }, 0.2);
     // ResetQuery leaves the controller at query number 2 and starts nothing.

@@ -34,6 +34,14 @@ protected:
         for (const CRootRow& r : rows) kinds.push_back(r.kind);
         return kinds;
     }
+    // Two controls on the controller, the first showing the study list, the second bound to it.
+    std::pair<CUIQueueGrid*, CUIQueueGrid*> TwoGrids(IRisListCtrl* ctrl) {
+        CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
+        CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
+        if (!first || !second || !ShowList(first, ctrl, NTest::kStudyListUid)) return {nullptr, nullptr};
+        second->SetListCtrl(ctrl);
+        return {first, second};
+    }
     static bool HasIdentifier(const std::vector<CRootRow>& rows, const std::string& identifier) {
         for (const CRootRow& r : rows)
             if (r.identifier == identifier) return true;
@@ -72,15 +80,25 @@ TEST_F(QueueGridOnX, ARootAViewFilterRefusesIsPresentButHidden) {
     const auto ctrl = MakeController();
     CUIQueueGrid* grid = MakeGrid();
     ASSERT_TRUE(grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid));
+    const std::string mr = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
+    ref_ptr<IRisBase> study;
+    {
+        const ref_ptr<IRisList> list = ctrl->GetList();
+        auto* studies = dynamic_cast<IRisStudyList*>(list.get());
+        ASSERT_NE(studies, nullptr);
+        for (int i = 0; i < studies->GetSize(); ++i)
+            if (const ref_ptr<IRisStudy> s = studies->GetAt(i)->GetStudy())
+                if (s->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() == mr) study = ref_ptr<IRisBase>(s.get());
+    }
+    ASSERT_TRUE(study);
+    // Unchecking MR rebuilds the tree without the MR study ...
     grid->GetView()->FilterClear(0x00080061, L"MR");
+    ASSERT_EQ(Roots(grid).size(), 1u);
+    // ... and the study added again by the list's update stays in the tree, hidden.
+    grid->OnNotify(CRRisListEvent(RLE_ITEM_ADDED, study));
     const std::vector<CRootRow> rows = Roots(grid);
     ASSERT_EQ(rows.size(), 2u);
-    int hidden = 0;
-    for (const CRootRow& r : rows) {
-        EXPECT_EQ(r.hidden, r.identifier == "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457") << r.identifier;
-        hidden += r.hidden ? 1 : 0;
-    }
-    EXPECT_EQ(hidden, 1);
+    for (const CRootRow& r : rows) EXPECT_EQ(r.hidden, r.identifier == mr) << r.identifier;
     EXPECT_EQ(grid->GetCaptionLine()->GetStatusText().ToUtf8(), "(1) (filtered) ");
 }
 
@@ -115,10 +133,8 @@ TEST_F(QueueGridOnX, ACancelClickOnTheWaitDialogCancelsTheCommand) {
 
 TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
     const auto ctrl = MakeController();
-    CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
-    CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
-    ASSERT_TRUE(first && second && ShowList(first, ctrl.get(), NTest::kStudyListUid));
-    second->SetListCtrl(ctrl.get());
+    const auto [first, second] = TwoGrids(ctrl.get());
+    ASSERT_TRUE(first && second);
     std::set<CWnd*> boxes;
     std::vector<std::string> texts;
     QTimer timer;
@@ -144,10 +160,8 @@ TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
 
 TEST_F(QueueGridOnX, TwoControlsOnOneControllerShowOneViewAndRefuseASwitchDuringACommand) {
     const auto ctrl = MakeController();
-    CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
-    CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
-    ASSERT_TRUE(first && second && ShowList(first, ctrl.get(), NTest::kStudyListUid));
-    second->SetListCtrl(ctrl.get());
+    const auto [first, second] = TwoGrids(ctrl.get());
+    ASSERT_TRUE(first && second);
     const ref_ptr<IUIWLView> shown = first->GetView();
     ASSERT_NE(second->GetView(), shown);
     ASSERT_TRUE(first->ResetView());

@@ -12,12 +12,16 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "queuegrid/control/wlview.h"
+#include "orderlink/listctrl/riscmd.h"
 #include "queuegrid/header/wlfilter.h"
+#include "queuegrid/header/wlheaderdata.h"
 #include "tagstream/set.h"
+#include "tagwidgets/displayconv.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -100,19 +104,28 @@ TEST(TreeItems, SplitChangesKeepsWhatTheBatchLeaves) {
 TEST_F(CTreeTest, RootLevelShowsTheListsStudiesSortedAndFollowsSingleChanges) {
     EXPECT_EQ(m_tree->GetRootKind(), RIS_ITEM_STUDY);
     EXPECT_TRUE(m_check->Matches());
-    EXPECT_EQ(RootUids(), (std::set<CString>{L"1.2.3.1", L"1.2.3.2", L"1.2.3.3"}));
+    EXPECT_EQ(RootUids(), (std::set<std::string>{"1.2.3.1", "1.2.3.2", "1.2.3.3"}));
     EXPECT_TRUE(m_tree->IsUpToDate());
-    // Single updates arrive as events of kinds 8, 7 and 7 + 8.
+    // Single updates arrive as events of kinds 8 and 7.
     const struct {
         const wchar_t* action;
         const wchar_t* study;
-    } steps[] = {{L"ADD", L"5.1"}, {L"ADD", L"5.2"}, {L"REMOVE", L"1.2.3.2"}, {L"CHANGE", L"5.1"}, {L"REMOVE", L"5.9"}};
+    } steps[] = {{L"ADD", L"5.1"}, {L"ADD", L"5.2"}, {L"REMOVE", L"1.2.3.2"}, {L"REMOVE", L"5.9"}};
     for (const auto& s : steps) {
         m_ctrl->DoUpdate(*Update(s.action, s.study));
         EXPECT_TRUE(m_check->Matches()) << CString(s.study).ToUtf8();
     }
-    EXPECT_EQ(RootUids(), (std::set<CString>{L"1.2.3.1", L"1.2.3.3", L"5.1", L"5.2"}));
+    EXPECT_EQ(RootUids(), (std::set<std::string>{"1.2.3.1", "1.2.3.3", "5.1", "5.2"}));
     EXPECT_EQ(m_check->m_mismatches, 0);
+    // A changed item with the same sort values keeps its row and takes the new item.
+    const HTREEITEM first = m_tree->GetRootItem();
+    const ref_ptr<IRisBase> old = m_tree->GetItemRef(first);
+    ref_ptr<IRisBase> copy(new CRRisStudy);
+    copy->GetDcmSet().Copy(old->GetDcmSet());
+    EXPECT_TRUE(m_tree->ChangeChildItem(old, copy, TVI_ROOT));
+    EXPECT_EQ(m_tree->GetRootItem(), first);
+    EXPECT_EQ(m_tree->GetItemRef(first), copy);
+    EXPECT_EQ(Roots(*m_tree).size(), 4u);
     // Removing what the tree does not show succeeds from the root.
     EXPECT_TRUE(m_tree->RemoveRisItem(ref_ptr<IRisBase>(new CRRisStudy), TVI_ROOT, false));
     EXPECT_FALSE(m_tree->RemoveRisItem(ref_ptr<IRisBase>(new CRRisStudy), m_tree->GetRootItem(), false));
@@ -125,20 +138,88 @@ TEST_F(CTreeTest, RootAFilterRefusesIsPresentButHidden) {
     ASSERT_TRUE(view->GetFilter(modality, true));
     view->FilterSetAll(modality);
     m_tree->Rebuild(true);
-    view->FilterClear(modality, L"CT");
+    // The filter learns CT from the first CT study, then refuses CT.
     m_ctrl->DoUpdate(*Update(L"ADD", L"5.7"));
+    view->FilterClear(modality, NVevavAzo::GetDisplayString(NDcm::CTag(0x0008, 0x0060), L"CT"));
+    m_ctrl->DoUpdate(*Update(L"ADD", L"5.17"));
     m_ctrl->DoUpdate(*Update(L"ADD", L"5.8"));
     int hidden = 0;
     for (HTREEITEM item = m_tree->GetRootItem(); item; item = m_tree->GetNextSiblingItem(item))
         if (m_tree->IsHidden(item)) {
             ++hidden;
-            EXPECT_EQ(m_tree->GetItemRef(item)->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)), CString(L"5.7"));
+            EXPECT_EQ(m_tree->GetItemRef(item)->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)), CString(L"5.17"));
         }
     EXPECT_EQ(hidden, 1);
-    EXPECT_EQ(RootUids().count(L"5.7"), 1u);
+    EXPECT_EQ(RootUids().count("5.17"), 1u) << ::testing::PrintToString(RootUids());
     // Walks over the root level skip it.
     for (HTREEITEM item = m_tree->GetRootItem(); item; item = m_tree->GetNextVisibleSibling(item))
         EXPECT_FALSE(m_tree->IsHidden(item));
+}
+
+// A batch that changes root items, applied to the tree directly.
+TEST_F(CTreeTest, ChangedRootsMoveByTheirSortValuesOrKeepTheirRow) {
+    const ref_ptr<IUIWLView> view = m_grid->GetView();
+    const NDcm::CTag modality(0x0008, 0x0060);
+    RG<CWLSortInfo> keys;
+    keys.Add(CWLSortInfo{0x00080060, true});
+    view->GetHeader(RIS_ITEM_STUDY)->SetSortKeys(keys);
+    m_tree->Rebuild(true);
+    const auto rowOf = [&](const char* uid) -> HTREEITEM {
+        for (HTREEITEM item = m_tree->GetRootItem(); item; item = m_tree->GetNextSiblingItem(item))
+            if (m_tree->GetItemRef(item)->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)) == CString::FromUtf8(uid))
+                return item;
+        return nullptr;
+    };
+    const auto changed = [&](HTREEITEM row, const wchar_t* value) {
+        ref_ptr<IRisBase> copy(new CRRisStudy);
+        copy->GetDcmSet().Copy(m_tree->GetItemRef(row)->GetDcmSet());
+        copy->GetDcmSet().InsertValue(modality, value);
+        CRRisListEvent event(RLE_BATCH);
+        event.AddBatch(RLE_ITEM_CHANGED, copy, m_tree->GetItemRef(row));
+        EXPECT_TRUE(m_tree->ProcessItems(event));
+        return copy;
+    };
+    // A new sort value: the row moves to its sorted place, selected as before.
+    HTREEITEM second = rowOf("1.2.3.2");
+    ASSERT_NE(second, nullptr);
+    // The active tree records its selection in the controller's shared state.
+    m_tree->Activate();
+    m_tree->SetItemState(second, TVIS_SELECTED, TVIS_SELECTED);
+    m_tree->SaveSelectionState(nullptr, 0);
+    ASSERT_EQ(m_ctrl->GetSelection()->second.GetSize(), 1);
+    const ref_ptr<IRisBase> moved = changed(second, L"AA");
+    EXPECT_EQ(m_tree->GetItemRef(m_tree->GetRootItem()), moved);
+    EXPECT_TRUE(m_tree->IsSelected(m_tree->GetRootItem()));
+    // The same sort values: the row stays and loses its loaded children.
+    HTREEITEM third = rowOf("1.2.3.3");
+    ASSERT_NE(m_tree->InsertRisItem(third, Item<CRRisSeries>({{NDcm::CTag(0x0020, 0x000E), L"1.2.9"}})), nullptr);
+    const ref_ptr<IRisBase> kept = changed(third, L"MR");
+    EXPECT_EQ(m_tree->GetItemRef(third), kept);
+    EXPECT_EQ(m_tree->GetChildItem(third), nullptr);
+    // A value the view's filter refuses: the row stays, hidden.
+    ASSERT_TRUE(view->GetFilter(0x00080060, true));
+    view->FilterUpdateItem(m_tree->GetItemRef(third));
+    view->FilterClear(0x00080060, NVevavAzo::GetDisplayString(modality, L"MR"));
+    HTREEITEM first = rowOf("1.2.3.1");
+    changed(first, L"MR");
+    EXPECT_EQ(rowOf("1.2.3.1"), first);
+    EXPECT_TRUE(m_tree->IsHidden(first));
+    EXPECT_EQ(Roots(*m_tree).size(), 3u);
+}
+
+TEST_F(CTreeTest, CommandsOnlyUpdateWhileOneRuns) {
+    CRCmdState state(1, COstrelTick(0), L"Query", 0, 0);
+    m_tree->CommandUpdate(7, &state);
+    EXPECT_EQ(m_log->Count({"11445", "CommandUpdate received while not processing a command"}), 1);
+    EXPECT_FALSE(m_tree->IsProcessingCommand());
+    m_tree->CommandStart(7, &state);
+    EXPECT_TRUE(m_tree->IsProcessingCommand());
+    EXPECT_EQ(m_tree->GetWaitDlg(), nullptr);
+    m_tree->CommandUpdate(7, &state);
+    state.SetFinished(true);
+    m_tree->CommandEnd(&state);
+    EXPECT_FALSE(m_tree->IsProcessingCommand());
+    EXPECT_EQ(m_log->Count({"11445"}), 1);
 }
 
 // Another thread holds the tree's lock until the test has seen what it waits for.
@@ -197,7 +278,7 @@ TEST_F(CTreeTest, ARefusedSingleChangeLogsAndRebuilds) {
     EXPECT_EQ(m_log->Count({"11449", "failed to obtain lock"}), 1);
     EXPECT_EQ(m_log->Count({"11474"}), 1);
     EXPECT_TRUE(m_check->Matches());
-    EXPECT_EQ(RootUids().count(L"5.5"), 1u);
+    EXPECT_EQ(RootUids().count("5.5"), 1u);
 }
 
 } // namespace

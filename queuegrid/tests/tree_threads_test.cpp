@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -36,7 +38,11 @@ std::set<CString> MixedModel(int threads, int perThread) {
     return model;
 }
 
-using TreeThreads = CTreeTest;
+// The real control, in a window, receives the controller's events.
+class TreeThreads : public CTreeTest {
+protected:
+    bool Windowed() const override { return true; }
+};
 
 TEST_F(TreeThreads, AThousandChangesFromFourThreadsLeaveTheTreeEqualToTheList) {
     const std::set<CString> model = MixedModel(4, 250);
@@ -46,26 +52,34 @@ TEST_F(TreeThreads, AThousandChangesFromFourThreadsLeaveTheTreeEqualToTheList) {
         const CString uid = CString::FromUtf8("5." + std::to_string(n));
         m_ctrl->DoUpdate(*Update(L"ADD", uid));
         if (n % 2 == 0) m_ctrl->DoUpdate(*Update(L"REMOVE", uid));
-        NMessageImpl::DispatchMessages();
+        PumpAll([] { return true; });
     }
     m_script->joinUpdateThreads();
     std::set<CString> expected = model;
     for (int n = 1; n <= 9; n += 2) expected.insert(CString::FromUtf8("5." + std::to_string(n)));
-    ASSERT_TRUE(Pump([&] {
+    ASSERT_TRUE(PumpAll([&] {
         const auto uids = StudyUids();
         return std::set<CString>(uids.begin(), uids.end()) == expected;
     }));
-    Pump([] { return false; }, 50);
+    PumpAll([] { return false; }, 50);
     EXPECT_EQ(m_check->m_mismatches, 0) << "of " << m_check->m_checks << " checks";
     EXPECT_GT(m_check->m_checks, 10);
     EXPECT_GE(m_events.Count(RLE_BATCH), 1);
     EXPECT_TRUE(m_check->Matches());
-    EXPECT_EQ(RootUids(), expected);
+    std::set<std::string> uids;
+    for (const CString& uid : expected) uids.insert(uid.ToUtf8());
+    const std::set<std::string> roots = RootUids();
+    std::vector<std::string> missing, extra;
+    std::set_difference(uids.begin(), uids.end(), roots.begin(), roots.end(), std::back_inserter(missing));
+    std::set_difference(roots.begin(), roots.end(), uids.begin(), uids.end(), std::back_inserter(extra));
+    EXPECT_EQ(missing, std::vector<std::string>());
+    EXPECT_EQ(extra, std::vector<std::string>());
+    EXPECT_EQ(NTest::Roots(*m_tree).size(), uids.size());
 }
 
 TEST_F(TreeThreads, AControlDestroyedAmidChangesGoesCleanly) {
     m_script->startMixedThreads(4, 100);
-    Pump([&] { return m_events.Count(RLE_BATCH) > 0; }, 20000);
+    PumpAll([&] { return m_events.Count(RLE_BATCH) > 0; }, 20000);
     // Another thread is inside the tree when its control goes.
     std::atomic<bool> held{false};
     std::atomic<bool> destroying{false};
@@ -78,13 +92,12 @@ TEST_F(TreeThreads, AControlDestroyedAmidChangesGoesCleanly) {
         EXPECT_GE(static_cast<int>(tree->GetCount()), 0);
     });
     while (!held.load()) std::this_thread::yield();
-    m_ctrl->DetachObserver(m_check.get());
-    m_ctrl->DetachObserver(m_driver.get());
+    Detach();
     destroying = true;
     m_grid.reset();
     inside.join();
     m_script->joinUpdateThreads();
-    Pump([] { return false; }, 20);
+    PumpAll([] { return false; }, 20);
 }
 
 } // namespace

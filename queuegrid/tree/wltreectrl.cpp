@@ -100,7 +100,7 @@ void CUIWLTreeCtrl::Attach(CUIQueueGrid* owner, CUIWLHeaderCtrl* header) {
         owner->AttachObserver(static_cast<TIObserver<CUIWLEvent>*>(this));
         m_bAttachedToOwner = true;
     }
-    if (owner) SubclassTreeCtrlId(CUIQueueGrid::kTreeId, owner);
+    if (owner && owner->GetSafeHwnd()) SubclassTreeCtrlId(CUIQueueGrid::kTreeId, owner);
     ModifyTreeCtrlStyles(0, 0x300000, 0x800000, 0x100000, TRUE);
     ModifyListCtrlStyleEx(0, LVXS_FULLROWSELECT, TRUE);
     InsertColumn(0, L"", 0, -1);

@@ -20,7 +20,7 @@ constexpr UINT kActionExpanded = 2;
 constexpr UINT kActionSelected = 18;
 constexpr UINT kActionUnselected = 19;
 
-bool Contains(const RG<CString>& list, const CString& text) {
+bool ContainsText(const RG<CString>& list, const CString& text) {
     for (const CString& entry : list)
         if (entry == text) return true;
     return false;
@@ -92,12 +92,12 @@ void CUIWLTreeCtrl::SaveSelectionState(HTREEITEM item, UINT action) {
     switch (action) {
     case kActionCollapsed: change = RemoveText(shared->first, identifier); break;
     case kActionExpanded:
-        if (!Contains(shared->first, identifier)) shared->first.Add(identifier);
+        if (!ContainsText(shared->first, identifier)) shared->first.Add(identifier);
         break;
     case 16:
     case 17: break;
     case kActionSelected:
-        if (!Contains(shared->second, identifier)) {
+        if (!ContainsText(shared->second, identifier)) {
             shared->second.Add(identifier);
             change = true;
         }
@@ -177,7 +177,7 @@ void CUIWLTreeCtrl::RestoreSelectionState(bool keepExpansion) {
     const HTREEITEM focus = m_hAnchor ? m_hAnchor : firstSelected;
     const int row = focus ? GetItemIndex(focus) : -1;
     if (row >= 0) {
-        const bool selected = Contains(shared->second, GetItemIdentifier(GetItemRef(focus).get()));
+        const bool selected = ContainsText(shared->second, GetItemIdentifier(GetItemRef(focus).get()));
         if (IsActiveTree()) {
             if (selected)
                 SelectFocusItem(row);

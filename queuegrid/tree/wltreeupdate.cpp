@@ -26,6 +26,7 @@
 #include "widgetry/msgstr.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -33,7 +34,7 @@ using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
 template <class T>
-std::ptrdiff_t IndexOf(const std::vector<ref_ptr<T>>& list, const T* item) {
+std::ptrdiff_t IndexOfItem(const std::vector<ref_ptr<T>>& list, const T* item) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == item) return static_cast<std::ptrdiff_t>(i);
     return -1;
@@ -90,11 +91,12 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
     WLTREE_LOCK();
     const bool wasEmpty = GetCount() == 0;
     const ref_ptr<IRisList> list = OwnerList();
-    CGVestralSingleLock listLock(list ? &list->GetMutex() : nullptr, false);
+    std::optional<CGVestralSingleLock> listLock;
     bool listLocked = false;
     if (GetSafeHwnd() && list) {
         NRLockOrder::CheckTake(ERLockRank::List);
-        if (!listLock.Lock(COstrelTick(3000), true)) return;
+        listLock.emplace(&list->GetMutex(), false);
+        if (!listLock->Lock(COstrelTick(3000), true)) return;
         NRLockOrder::Taken(ERLockRank::List);
         listLocked = true;
     }
@@ -125,36 +127,27 @@ void CUIWLTreeCtrl::Rebuild(bool updateFilters) {
     if (IRisWorkList* work = NRLUtils::AsWorkList(list.get())) {
         takeKeys(RIS_ITEM_WORKLISTITEM);
         for (int i = 0; i < work->GetSize(); ++i) offer(ref_ptr<IRisBase>(work->GetAt(i).get()));
-    } else if (IRisStudyList* studies = NRLUtils::AsStudyList(list.get())) {
-        takeKeys(RIS_ITEM_STUDY);
-        RG<unsigned long> tags;
-        view->GetTagItemType(&tags, RIS_ITEM_STUDY);
-        for (int i = 0; i < studies->GetSize(); ++i) {
-            const ref_ptr<IRisStudyListItem> entry = studies->GetAt(i);
-            if (!entry) continue;
-            ref_ptr<IRisStudy> study = entry->GetStudy();
-            if (!study) {
-                IRisAccess* access = NRRisFacade::Access();
-                if (!access || access->QueryStudy(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
-                study = entry->GetStudy();
+    } else {
+        // A study or patient list: each entry's object, queried first when the
+        // entry has none yet; an entry whose query fails is left out.
+        const auto offerEntries = [&](auto* entries, ERisItem kind, auto object, auto query) {
+            takeKeys(kind);
+            RG<unsigned long> tags;
+            view->GetTagItemType(&tags, kind);
+            IRisAccess* access = NRRisFacade::Access();
+            for (int i = 0; i < entries->GetSize(); ++i) {
+                const auto entry = entries->GetAt(i);
+                if (!entry) continue;
+                if (!object(*entry) && (!access || (access->*query)(ref_ptr<IRisBase>(entry.get()), tags) < 0)) continue;
+                offer(ref_ptr<IRisBase>(object(*entry).get()));
             }
-            offer(ref_ptr<IRisBase>(study.get()));
-        }
-    } else if (IRisPatientList* patients = NRLUtils::AsPatientList(list.get())) {
-        takeKeys(RIS_ITEM_PATIENT);
-        RG<unsigned long> tags;
-        view->GetTagItemType(&tags, RIS_ITEM_PATIENT);
-        for (int i = 0; i < patients->GetSize(); ++i) {
-            const ref_ptr<IRisPatientListItem> entry = patients->GetAt(i);
-            if (!entry) continue;
-            ref_ptr<IRisPatient> patient = entry->GetPatient();
-            if (!patient) {
-                IRisAccess* access = NRRisFacade::Access();
-                if (!access || access->QueryPatient(ref_ptr<IRisBase>(entry.get()), tags) < 0) continue;
-                patient = entry->GetPatient();
-            }
-            offer(ref_ptr<IRisBase>(patient.get()));
-        }
+        };
+        if (IRisStudyList* studies = NRLUtils::AsStudyList(list.get()))
+            offerEntries(studies, RIS_ITEM_STUDY, [](const IRisStudyListItem& e) { return e.GetStudy(); },
+                         &IRisAccess::QueryStudy);
+        else if (IRisPatientList* patients = NRLUtils::AsPatientList(list.get()))
+            offerEntries(patients, RIS_ITEM_PATIENT, [](const IRisPatientListItem& e) { return e.GetPatient(); },
+                         &IRisAccess::QueryPatient);
     }
     SortItemRecords(records);
     InsertItemBatch(TVI_ROOT, records);
@@ -180,12 +173,12 @@ CUIWLChanges CUIWLTreeCtrl::SplitChanges(const CRRisListEvent& event) {
         switch (kinds[i]) {
         case RLE_ITEM_ADDED: out.added.push_back(item); break;
         case RLE_ITEM_REMOVED: {
-            const auto a = IndexOf(out.added, item.get());
+            const auto a = IndexOfItem(out.added, item.get());
             if (a >= 0) {
                 out.added.erase(out.added.begin() + a);
                 break;
             }
-            const auto c = IndexOf(out.newChanged, item.get());
+            const auto c = IndexOfItem(out.newChanged, item.get());
             if (c >= 0) {
                 out.removed.push_back(out.oldChanged[static_cast<std::size_t>(c)]);
                 out.oldChanged.erase(out.oldChanged.begin() + c);
@@ -197,7 +190,7 @@ CUIWLChanges CUIWLTreeCtrl::SplitChanges(const CRRisListEvent& event) {
         }
         case RLE_ITEM_CHANGED: {
             const ref_ptr<IRisBase> old(previous[i]);
-            const auto a = IndexOf(out.added, old.get());
+            const auto a = IndexOfItem(out.added, old.get());
             if (a >= 0) {
                 out.added[static_cast<std::size_t>(a)] = item;
                 break;
@@ -228,7 +221,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
         if (!changes.removed.empty()) {
             for (HTREEITEM item = GetRootItem(); item && !changes.removed.empty();) {
                 const HTREEITEM next = GetNextSiblingItem(item);
-                const auto k = IndexOf(changes.removed, GetItemRef(item).get());
+                const auto k = IndexOfItem(changes.removed, GetItemRef(item).get());
                 if (k >= 0) {
                     deleteRoot(item);
                     changes.removed.erase(changes.removed.begin() + k);
@@ -247,7 +240,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
         if (!changes.newChanged.empty()) {
             HTREEITEM lastUnchanged = nullptr;
             for (HTREEITEM item = GetRootItem(); item && !changes.oldChanged.empty();) {
-                const auto k = IndexOf(changes.oldChanged, GetItemRef(item).get());
+                const auto k = IndexOfItem(changes.oldChanged, GetItemRef(item).get());
                 if (k < 0) {
                     lastUnchanged = item;
                     item = GetNextSiblingItem(item);
@@ -273,7 +266,7 @@ bool CUIWLTreeCtrl::ProcessItems(const CRRisListEvent& event) {
             if (listKind == RIS_ITEM_PATIENT || listKind == RIS_ITEM_WORKLISTITEM)
                 for (HTREEITEM item = GetRootItem(); item;) {
                     const HTREEITEM next = GetNextSiblingItem(item);
-                    if (IndexOf(changes.added, GetItemRef(item).get()) >= 0) deleteRoot(item);
+                    if (IndexOfItem(changes.added, GetItemRef(item).get()) >= 0) deleteRoot(item);
                     item = next;
                 }
             for (const ref_ptr<IRisBase>& ris : changes.added) {

@@ -128,7 +128,7 @@ TEST(LockOrder, BreachesAreReportedInDebugBuilds) {
     if (!NRLockOrder::IsChecking()) GTEST_SKIP() << "a release build does not check the lock order";
     std::vector<std::string> breaches;
     NRLockOrder::SetHandler([&](ERLockRank, const char* what) { breaches.emplace_back(what); });
-    CMutex controller, list, queue;
+    CMutex controller, list, queue, view;
     CRRealClock clock;
     const struct {
         ERLockRank first;
@@ -141,10 +141,23 @@ TEST(LockOrder, BreachesAreReportedInDebugBuilds) {
         {ERLockRank::List, ERLockRank::Queue, true},
         {ERLockRank::Queue, ERLockRank::List, true},
         {ERLockRank::Controller, ERLockRank::Controller, false},
+        // A view's lock (the worklist tree's) comes before a list's mutex,
+        // except inside the controller's event delivery.
+        {ERLockRank::View, ERLockRank::List, false},
+        {ERLockRank::View, ERLockRank::Controller, false},
+        {ERLockRank::List, ERLockRank::View, true},
+        {ERLockRank::Controller, ERLockRank::View, false},
+        {ERLockRank::Queue, ERLockRank::View, true},
+        {ERLockRank::View, ERLockRank::View, false},
     };
     auto object = [&](ERLockRank rank) -> CSyncObject& {
-        return rank == ERLockRank::Controller ? static_cast<CSyncObject&>(controller)
-                                              : rank == ERLockRank::List ? static_cast<CSyncObject&>(list) : queue;
+        switch (rank) {
+        case ERLockRank::Controller: return controller;
+        case ERLockRank::List: return list;
+        case ERLockRank::Queue: return queue;
+        case ERLockRank::View: return view;
+        }
+        return queue;
     };
     for (const auto& c : cases) {
         breaches.clear();
