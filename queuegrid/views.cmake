@@ -11,7 +11,8 @@ target_sources(QueueGrid PRIVATE
   header/wlfont.cpp
   header/wlheaderdata.cpp
   header/wltooltip.cpp
-  dialogs/dlgviewconfig.cpp)
+  dialogs/dlgviewconfig.cpp
+  dialogs/dlgviewadd.cpp)
 target_link_libraries(QueueGrid PUBLIC OrderLinkListCtrl)
 
 # The views over a RIS plug-in of the tests that offers lists, and the wait

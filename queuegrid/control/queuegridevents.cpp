@@ -40,15 +40,20 @@ ref_ptr<IRisBase> MakeSampleItem(ERisItem kind) {
     return ref_ptr<IRisBase>(new CRRisStudy);
 }
 
-void LogFullUpdate(int id, const wchar_t* text) {
-    NGEventLog::LogIf(NGEventLog::Error, id, NGEventLog::CMessage(text));
-}
-
 } // namespace
 
 void CUIQueueGrid::OnNotify(const CRRisListEvent& event) {
     const int kind = event.GetKind();
     if (!GetSafeHwnd() || kind < RLE_LIST_CHANGED || kind > RLE_BATCH) return;
+    // An update the tree could not apply ends in a full rebuild, so that the
+    // tree never keeps a partial state.
+    auto applied = [this](bool ok, int id, const wchar_t* text) {
+        if (!ok) {
+            NGEventLog::LogIf(NGEventLog::Error, id, NGEventLog::CMessage(text));
+            RebuildTree();
+        }
+        UpdateCaptionStatus();
+    };
     switch (kind) {
     case RLE_LIST_CHANGED:
         OnListLoaded();
@@ -72,32 +77,20 @@ void CUIQueueGrid::OnNotify(const CRRisListEvent& event) {
         if (dynamic_cast<const CCmdStateQuery*>(event.GetCmdState())) m_viewSwitchPending = false;
         break;
     case RLE_ITEM_REMOVED:
-        if (!m_tree->RemoveRisItem(event.GetItem(), TVI_ROOT, true)) {
-            LogFullUpdate(11473, L"Could not delete item from worklist control. Performing full update");
-            RebuildTree();
-        }
-        UpdateCaptionStatus();
+        applied(m_tree->RemoveRisItem(event.GetItem(), TVI_ROOT, true), 11473,
+                L"Could not delete item from worklist control. Performing full update");
         break;
     case RLE_ITEM_ADDED:
-        if (!m_tree->AddRisItem(event.GetItem(), TVI_ROOT, nullptr)) {
-            LogFullUpdate(11474, L"Could not add item to worklist control. Performing full update");
-            RebuildTree();
-        }
-        UpdateCaptionStatus();
+        applied(m_tree->AddRisItem(event.GetItem(), TVI_ROOT, nullptr), 11474,
+                L"Could not add item to worklist control. Performing full update");
         break;
     case RLE_ITEM_CHANGED:
-        if (!m_tree->ChangeChildItem(event.GetPrevious(), event.GetItem(), TVI_ROOT)) {
-            LogFullUpdate(11475, L"Could not update item in worklist control. Performing full update");
-            RebuildTree();
-        }
-        UpdateCaptionStatus();
+        applied(m_tree->ChangeChildItem(event.GetPrevious(), event.GetItem(), TVI_ROOT), 11475,
+                L"Could not update item in worklist control. Performing full update");
         break;
     case RLE_BATCH:
-        if (!m_tree->ProcessItems(event)) {
-            LogFullUpdate(11472, L"Could not process items from event in worklist control. Performing full update");
-            RebuildTree();
-        }
-        UpdateCaptionStatus();
+        applied(m_tree->ProcessItems(event), 11472,
+                L"Could not process items from event in worklist control. Performing full update");
         SendEventSelectionChanged(true);
         break;
     default:

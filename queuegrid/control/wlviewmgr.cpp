@@ -2,6 +2,8 @@
 // the user's views key.
 #include "queuegrid/control/wlviewmgr.h"
 
+#include "queuegrid/dialogs/dlgviewadd.h"
+
 #include "basecraft/eventlog.h"
 #include "basecraft/guidgen.h"
 #include "orderlink/risaccess.h"
@@ -9,6 +11,7 @@
 #include "orderlink/rismetalistitem.h"
 #include "orderlink/risresult.h"
 #include "platform/syncobjects.h"
+#include "platform/ui/dialog.h"
 
 #include <memory>
 
@@ -70,9 +73,12 @@ bool CUIWLViewMgr::GetViewList(RGR<IUIWLView>* out) const {
     return true;
 }
 
-bool CUIWLViewMgr::AddNew(CWnd*) {
-    // The add-view dialog comes with the view dialogs; until then nothing is added.
-    return false;
+bool CUIWLViewMgr::AddNew(CWnd* parent) {
+    CUIDlgViewAdd dialog(parent, &m_key);
+    if (dialog.DoModal() != IDOK || !dialog.GetView()) return false;
+    m_views.Add(dialog.GetView().get());
+    NotifyObservers(CUIWLViewEvent(CUIWLViewEvent::ViewAdded, dialog.GetView().get()));
+    return true;
 }
 
 bool CUIWLViewMgr::Remove(CWnd*, IUIWLView* view) {

@@ -104,16 +104,24 @@ protected:
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
         ASSERT_TRUE(CAuthority::Instance()->Authenticate());
         ASSERT_TRUE(m_parent.CreateEx(0, WC_WND, L"Worklists", WS_POPUP | WS_VISIBLE, CRect(40, 40, 840, 640), nullptr, 0));
-        m_threads = ThreadCount();
+    }
+    // The controllers' command threads end on their own after the last
+    // reference; none may still be leaving when the leak check stops the
+    // process's threads at exit: wait until no thread has ended for 300 ms.
+    static void TearDownTestSuite() {
+        int last = ThreadCount();
+        for (int steady = 0, i = 0; steady < 3 && i < 100; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = ThreadCount();
+            steady = now == last ? steady + 1 : 0;
+            last = now;
+        }
     }
     void TearDown() override {
         m_grids.clear();
         m_ctrls.clear();
         if (m_parent.GetSafeHwnd()) m_parent.DestroyWindow();
-        // The controllers' command threads end on their own after the last
-        // reference; none may still be leaving when the leak check stops the
-        // process's threads at exit.
-        Pump([this] { return ThreadCount() <= m_threads; }, 10);
+        Pump([] { return false; }, 0.05);
         NMessageImpl::ExitMsg();
         CAuthority::Instance()->LogOff();
         CAuthority::Instance()->SetAuthorityImpl(nullptr);
@@ -207,7 +215,6 @@ protected:
 
     CWinApp m_app;
     CWnd m_parent;
-    int m_threads = 0;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     std::vector<ref_ptr<CRRisListCtrl>> m_ctrls;
     std::vector<std::unique_ptr<CUIQueueGrid>> m_grids;

@@ -34,6 +34,14 @@ protected:
         for (const CRootRow& r : rows) kinds.push_back(r.kind);
         return kinds;
     }
+    // Two controls on the controller, the first showing the study list, the second bound to it.
+    std::pair<CUIQueueGrid*, CUIQueueGrid*> TwoGrids(IRisListCtrl* ctrl) {
+        CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
+        CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
+        if (!first || !second || !ShowList(first, ctrl, NTest::kStudyListUid)) return {nullptr, nullptr};
+        second->SetListCtrl(ctrl);
+        return {first, second};
+    }
     static bool HasIdentifier(const std::vector<CRootRow>& rows, const std::string& identifier) {
         for (const CRootRow& r : rows)
             if (r.identifier == identifier) return true;
@@ -125,10 +133,8 @@ TEST_F(QueueGridOnX, ACancelClickOnTheWaitDialogCancelsTheCommand) {
 
 TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
     const auto ctrl = MakeController();
-    CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
-    CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
-    ASSERT_TRUE(first && second && ShowList(first, ctrl.get(), NTest::kStudyListUid));
-    second->SetListCtrl(ctrl.get());
+    const auto [first, second] = TwoGrids(ctrl.get());
+    ASSERT_TRUE(first && second);
     std::set<CWnd*> boxes;
     std::vector<std::string> texts;
     QTimer timer;
@@ -154,10 +160,8 @@ TEST_F(QueueGridOnX, AFailedCommandShowsItsErrorOnceForTwoControls) {
 
 TEST_F(QueueGridOnX, TwoControlsOnOneControllerShowOneViewAndRefuseASwitchDuringACommand) {
     const auto ctrl = MakeController();
-    CUIQueueGrid* first = MakeGrid(CRect(0, 0, 800, 280));
-    CUIQueueGrid* second = MakeGrid(CRect(0, 290, 800, 570));
-    ASSERT_TRUE(first && second && ShowList(first, ctrl.get(), NTest::kStudyListUid));
-    second->SetListCtrl(ctrl.get());
+    const auto [first, second] = TwoGrids(ctrl.get());
+    ASSERT_TRUE(first && second);
     const ref_ptr<IUIWLView> shown = first->GetView();
     ASSERT_NE(second->GetView(), shown);
     ASSERT_TRUE(first->ResetView());

@@ -232,6 +232,27 @@ TEST_F(WLViewStore, SortTypeNoneEmptiesEveryHeadersSortKeys) {
     EXPECT_FALSE(view->GetHeader(RIS_ITEM_SERIES)) << "only the stored headers";
 }
 
+TEST_F(WLViewStore, ExtendedSortingGoesToTheHeaderOfTheListsRootKind) {
+    OfferLists({L"0|1.2.70.1|Local Patients", L"1|1.2.70.2|Local Studies"});
+    const RG<CWLSortInfo> initial = {CWLSortInfo{0x00100030, true}, CWLSortInfo{0x00100010, false}};
+    for (const wchar_t* list : {L"1.2.70.1", L"1.2.70.2", L"1.2.70.9"}) {
+        SCOPED_TRACE(CString(list).ToUtf8());
+        const CString name = WriteKey({}, {{L"Description", L"d"}, {L"ListUID", list}},
+                                      {{L"8", {{L"Column0", L"0x00100010 200 0"}, {L"Sort0", L"0x00100020 1"}}},
+                                       {L"9", {{L"Column0", L"0x00080020 90 0"}, {L"Sort0", L"0x00080020 1"}}},
+                                       {L"InitialSort", {{L"Sort0", L"0x00100030 1"}, {L"Sort1", L"0x00100010 0"}}}});
+        CGKey raw;
+        ASSERT_TRUE(raw.Open(Views(), name));
+        ASSERT_TRUE(raw.SetTagInt(L"SortType", 2));
+        const ref_ptr<CUIWLView> view(new CUIWLView());
+        view->Init(&m_parent, name);
+        const bool patients = CString(list) == L"1.2.70.1", studies = CString(list) == L"1.2.70.2";
+        const RG<CWLSortInfo> ownPatient = {CWLSortInfo{0x00100020, true}}, ownStudy = {CWLSortInfo{0x00080020, true}};
+        EXPECT_EQ(view->GetHeader(RIS_ITEM_PATIENT)->GetSortKeys(), patients ? initial : ownPatient);
+        EXPECT_EQ(view->GetHeader(RIS_ITEM_STUDY)->GetSortKeys(), studies ? initial : ownStudy);
+    }
+}
+
 TEST_F(WLViewStore, HeaderKeyColumnsAndGaps) {
     CGKey key;
     ASSERT_TRUE(key.Open(Views(), L"header", true));
@@ -327,6 +348,8 @@ TEST_F(WLViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
         manager.DetachObserver(&events);
         list.RemoveAll();
     }
+    // A key that is no complete view is left out.
+    WriteKey({}, {{L"UID", L"1.2.99"}});
     CUIWLViewMgr again;
     ASSERT_TRUE(again.Init(m_parent));
     ASSERT_TRUE(again.GetViewList(&list));
@@ -371,6 +394,8 @@ TEST_F(WLViewStore, ManagerRemovesOnlyViewsItHolds) {
     manager.GetViewList(&list);
     EXPECT_EQ(list.GetSize(), 0);
     EXPECT_FALSE(manager.Remove(nullptr, held.get()));
+    EXPECT_FALSE(manager.AddNew(nullptr)) << "the new-view dialog was not confirmed";
+    EXPECT_EQ(events.events.size(), 1u);
     manager.DetachObserver(&events);
 }
 
