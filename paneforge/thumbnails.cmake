@@ -42,7 +42,7 @@ if(TARGET paneforge_thumbsheet_tests)
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
   target_compile_definitions(paneforge_thumbsheet_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>"
     LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
-    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+    LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}" LV_ICONWINDOW_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/iconwindow_peer.py")
   add_dependencies(paneforge_thumbsheet_tests LvTestThumbDouble)
   lv_runtime_data(paneforge_thumbsheet_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
 endif()

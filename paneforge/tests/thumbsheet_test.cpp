@@ -10,6 +10,7 @@
 
 #include "basecraft/appmessages.h"
 #include "basecraft/guidgen.h"
+#include "basecraft/guidts.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
@@ -24,17 +25,26 @@
 #include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/viewport.h"
+#include "platform/file.h"
 #include "platform/ui/menu.h"
 #include "platform/classreg.h"
 #include "platform/module.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
+#include "testsupport/pnm.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <iomanip>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +83,74 @@ struct CThumbRecord {
         return out;
     }
 };
+
+// The grey levels of a bitmap as the control receives it: a 40-byte header,
+// for 8 bits a table of colours, then rows of whole 4-byte units, the
+// bottom row first where the height is positive. Kept top row first, -1
+// where a pixel is not grey.
+struct CDibGreys {
+    int width = 0, height = 0, bits = 0;
+    std::vector<int> grey;
+    // The greys the bitmap can show: those of its colour table, for 8 bits.
+    std::vector<bool> held;
+    int At(int x, int y) const { return grey[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                            static_cast<std::size_t>(x)]; }
+    // Whether a shown grey is a level within one of rounding from the one
+    // asked for, or where the colour table lacks such a level (a display's
+    // palette may hold every second grey only), a grey nearest to it.
+    bool Shows(int shown, int level) const {
+        if (shown < 0 || shown > 255 || !held[static_cast<std::size_t>(shown)]) return false;
+        for (int k = std::max(level - 1, 0); k <= std::min(level + 1, 255); ++k) {
+            int nearest = 256;
+            for (int h = 0; h < 256; ++h)
+                if (held[static_cast<std::size_t>(h)]) nearest = std::min(nearest, std::abs(h - k));
+            if (std::abs(shown - k) == nearest) return true;
+        }
+        return false;
+    }
+};
+
+testing::AssertionResult ReadDib(const std::vector<unsigned char>& dib, CDibGreys* out) {
+    if (dib.size() < 40) return testing::AssertionFailure() << dib.size() << " bytes: no header";
+    const auto i32 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<std::uint32_t>(dib[at]) | static_cast<std::uint32_t>(dib[at + 1]) << 8 |
+                                static_cast<std::uint32_t>(dib[at + 2]) << 16 |
+                                static_cast<std::uint32_t>(dib[at + 3]) << 24);
+    };
+    out->width = i32(4);
+    const int height = i32(8);
+    out->height = std::abs(height);
+    out->bits = dib[14] | dib[15] << 8;
+    if (out->bits != 8 && out->bits != 24 && out->bits != 32)
+        return testing::AssertionFailure() << out->bits << " bits per pixel";
+    if (out->width <= 0 || out->height == 0) return testing::AssertionFailure() << "an empty bitmap";
+    const std::size_t colours = out->bits != 8 ? 0 : i32(32) ? static_cast<std::size_t>(i32(32)) : 256;
+    const std::size_t bytes = static_cast<std::size_t>(out->bits / 8);
+    const std::size_t stride = (static_cast<std::size_t>(out->width) * bytes + 3) / 4 * 4;
+    const std::size_t pixels = 40 + 4 * colours;
+    if (dib.size() != pixels + stride * static_cast<std::size_t>(out->height))
+        return testing::AssertionFailure() << dib.size() << " bytes for " << out->width << " x " << height << " at "
+                                           << out->bits << " bits";
+    out->held.assign(256, colours == 0);
+    for (std::size_t i = 0; i < colours; ++i) {
+        const unsigned char* entry = dib.data() + 40 + 4 * i;
+        if (entry[0] == entry[1] && entry[0] == entry[2]) out->held[entry[0]] = true;
+    }
+    out->grey.clear();
+    for (int y = 0; y < out->height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(height > 0 ? out->height - 1 - y : y);
+        for (std::size_t x = 0; x < static_cast<std::size_t>(out->width); ++x) {
+            std::size_t at = pixels + row * stride + x * bytes;
+            if (out->bits == 8) {
+                if (dib[at] >= colours)
+                    return testing::AssertionFailure() << "index " << int(dib[at]) << " off the table";
+                at = 40 + 4 * static_cast<std::size_t>(dib[at]);
+            }
+            out->grey.push_back(dib[at] == dib[at + 1] && dib[at] == dib[at + 2] ? dib[at] : -1);
+        }
+    }
+    return testing::AssertionSuccess();
+}
 
 // A provider over loaded studies: series and images in their own order,
 // icons from a table, and a record of what it was asked.
@@ -317,16 +395,10 @@ TEST_F(ThumbSheetSelector, AnIconTheEngineCannotDrawComesAsABlackTwoByTwoBitmapA
     const std::size_t table = bits == 8 ? 1024 : 0;
     const std::size_t stride = static_cast<std::size_t>(width * bits / 8);
     ASSERT_EQ(dib.size(), 40 + table + 2 * stride);
-    for (std::size_t row = 0; row < 2; ++row)
-        for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
-            const std::size_t at = 40 + table + row * stride + x * static_cast<std::size_t>(bits / 8);
-            if (bits == 8) {
-                const std::size_t entry = 40 + 4 * static_cast<std::size_t>(dib[at]);
-                EXPECT_EQ(dib[entry] | dib[entry + 1] | dib[entry + 2], 0) << "pixel " << x << "," << row;
-            } else {
-                EXPECT_EQ(dib[at] | dib[at + 1] | dib[at + 2], 0) << "pixel " << x << "," << row;
-            }
-        }
+    CDibGreys greys;
+    ASSERT_TRUE(ReadDib(dib, &greys));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < width; ++x) EXPECT_EQ(greys.At(x, y), 0) << "pixel " << x << "," << y;
 }
 
 TEST_F(ThumbSheetSelector, SelectingAThenBAfterAThenCRemovesCAndAddsBOnly) {
@@ -509,6 +581,39 @@ protected:
         m_selector->OnNotifyCommand(study->GetInstanceUID().ToString(), series->GetInstanceUID().ToString(), L"",
                                     command);
     }
+    // The bitmap the control receives when it asks for the image's thumbnail.
+    std::vector<unsigned char> Thumbnail(CDImage* image) {
+        Request(image);
+        Idle();
+        std::vector<unsigned char> dib;
+        m_record.bitmap(&dib);
+        return dib;
+    }
+    // The icon the provider made for the image, as an image of its own.
+    std::unique_ptr<CDImage> IconOf(CDImage* image) {
+        const NDcm::CSequence* icons = m_selector->GetDataProvider()->GetIconImageSequence(CRisItem(image));
+        EXPECT_TRUE(icons && icons->GetSize() == 1);
+        if (!icons || icons->GetSize() == 0) return nullptr;
+        auto set = std::make_unique<NDcm::CSet>();
+        set->Copy(icons->GetAt(0));
+        set->InsertValue(NDcm::CTag(0x0008, 0x0016), CString(L"1.2.840.10008.5.1.4.1.1.7"));
+        set->InsertValue(NDcm::CTag(0x0008, 0x0018), image->GetInstanceUID());
+        return std::make_unique<CDImage>(std::move(set));
+    }
+    // What pydicom's linear window over the icon's pixels gives, top row first.
+    static std::string WindowedByPydicom(const CDImage& icon, const CDWindowLevel& level) {
+        NTest::CTempDir dir;
+        auto file = std::make_shared<CFile>();
+        EXPECT_TRUE(file->Open(CString::FromUtf8(dir / "icon.dcm"), CFile::modeCreate | CFile::modeReadWrite));
+        EXPECT_TRUE(icon.MutableSave(file, NDcm::uidTSExplicitLittleEndian, CString(), false, CGUID()));
+        file->Close();
+        std::ostringstream command;
+        command << std::setprecision(17) << LV_PYDICOM_PYTHON << " " << LV_ICONWINDOW_PEER << " '" << (dir / "icon.dcm")
+                << "' " << level.GetCenter() << " " << level.GetWidth() << " '" << (dir / "expected.pgm") << "' 2>&1";
+        std::string output;
+        EXPECT_EQ(NTest::Run(command.str(), &output), 0) << output;
+        return NTest::PnmSamples(dir / "expected.pgm");
+    }
 
     NTest::CTestViewingArea* m_area = nullptr;
 };
@@ -542,30 +647,74 @@ TEST_F(ThumbSheetViewing, SortingBySliceLocationFromTheMenuReordersTheStackAndUn
     EXPECT_EQ(Listed(series), pydicom) << "the viewer's undo takes back the last sort";
 }
 
+// A redrawn thumbnail shows, within one grey level, pydicom's linear window
+// over the image's icon, with the window the viewer's drag rule gives from
+// the one the icon had before; the other series' thumbnails keep theirs.
 TEST_F(ThumbSheetViewing, AWindowLevelDragRedrawsTheThumbnailsOfItsSeriesOnly) {
     CDStudy* study = LoadCt(4);
     Idle();
     CDSeries* dragged = study->GetSeries(0);
     CDSeries* still = study->GetSeries(1);
     CDImage* probe = dragged->GetImage(dragged->GetImageCount() - 1);
-    Request(still->GetImage(0));
-    Request(probe);
-    Idle();
+    const std::vector<unsigned char> stillBefore = Thumbnail(still->GetImage(0));
+    std::vector<unsigned char> before = Thumbnail(probe);
     ASSERT_EQ(m_record.Of(dispSetThumbnail).size(), 2u) << "icons made from the pixels of both series";
-    std::vector<unsigned char> before;
-    m_record.bitmap(&before);
+
+    // The probe's icon is the first of its series drawn: its window is the
+    // one a drag starts from, followed here in a context of the test's own.
+    const std::unique_ptr<CDImage> icon = IconOf(probe);
+    ASSERT_NE(icon, nullptr);
+    unsigned int rows = 0, columns = 0;
+    ASSERT_TRUE(icon->GetSet()->GetValue(NDcm::CTag(0x0028, 0x0010), &rows));
+    ASSERT_TRUE(icon->GetSet()->GetValue(NDcm::CTag(0x0028, 0x0011), &columns));
+    ref_ptr<CVImageContext> followed(new CVImageContext(icon.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+
+    // Wider and brighter (the darkest pixels clip), then narrow enough
+    // that both ends clip.
+    struct CDrag {
+        long dx, dy;
+    } const drags[] = {{40, -30}, {-150, 20}};
+    for (const CDrag& drag : drags) {
+        SCOPED_TRACE(testing::Message() << "drag " << drag.dx << "," << drag.dy);
+        const CDWindowLevel level = CVViewportT<CWnd>::GetNewWindowLevel(followed.get(), static_cast<int>(drag.dx),
+                                                                         static_cast<int>(drag.dy));
+        ASSERT_TRUE(level.IsValid());
+        followed->SetWindowLevel(level);
+
+        m_record.reset();
+        m_selector->OnWindowSeries(dragged->GetInstanceUID().ToString(), drag.dx, drag.dy);
+        const std::vector<std::string> redrawn = m_record.Of(dispSetThumbnail);
+        ASSERT_EQ(redrawn.size(), static_cast<std::size_t>(dragged->GetImageCount()));
+        for (int i = 0; i < dragged->GetImageCount(); ++i)
+            EXPECT_EQ(redrawn[static_cast<std::size_t>(i)].substr(0, redrawn[static_cast<std::size_t>(i)].find('|')),
+                      dragged->GetImage(i)->GetInstanceUID().ToString().ToUtf8());
+        // The series' last image, the probe, is drawn last.
+        std::vector<unsigned char> after;
+        m_record.bitmap(&after);
+        ASSERT_EQ(after.size(), before.size()) << "the same icon, drawn again";
+        EXPECT_NE(after, before) << "with the new window/level";
+
+        const std::string expected = WindowedByPydicom(*icon, level);
+        ASSERT_EQ(expected.size(), std::size_t{rows} * columns);
+        CDibGreys shown;
+        ASSERT_TRUE(ReadDib(after, &shown));
+        ASSERT_EQ(shown.height, static_cast<int>(rows));
+        ASSERT_GE(shown.width, static_cast<int>(columns));
+        int worst = 0, off = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < static_cast<int>(columns); ++x) {
+                const int want = static_cast<unsigned char>(
+                    expected[static_cast<std::size_t>(y) * columns + static_cast<std::size_t>(x)]);
+                worst = std::max(worst, std::abs(shown.At(x, y) - want));
+                if (!shown.Shows(shown.At(x, y), want)) ++off;
+            }
+        EXPECT_EQ(off, 0) << "pixels off pydicom's window " << level.GetCenter() << " / " << level.GetWidth()
+                          << ", the worst by " << worst;
+        before = after;
+    }
 
     m_record.reset();
-    m_selector->OnWindowSeries(dragged->GetInstanceUID().ToString(), 40, -30);
-    const std::vector<std::string> redrawn = m_record.Of(dispSetThumbnail);
-    ASSERT_EQ(redrawn.size(), static_cast<std::size_t>(dragged->GetImageCount()));
-    for (int i = 0; i < dragged->GetImageCount(); ++i)
-        EXPECT_EQ(redrawn[static_cast<std::size_t>(i)].substr(0, redrawn[static_cast<std::size_t>(i)].find('|')),
-                  dragged->GetImage(i)->GetInstanceUID().ToString().ToUtf8());
-    std::vector<unsigned char> after;
-    m_record.bitmap(&after);
-    ASSERT_EQ(after.size(), before.size()) << "the same icon, drawn again";
-    EXPECT_NE(after, before) << "with the new window/level";
+    EXPECT_EQ(Thumbnail(still->GetImage(0)), stillBefore) << "the other series keeps its window";
 
     m_record.reset();
     m_selector->OnWindowSeries(L"9.9.9", 40, -30);

@@ -22,8 +22,8 @@ def letter(v):
     return ("LR", "PA", "HF")[axis][0 if v[axis] > 0 else 1]
 
 
-def main(path, orientation, center, width, out):
-    ds = pydicom.dcmread(path)
+def windowed_grey(ds, center, width):
+    """The data set's pixels rescaled, windowed linearly by pydicom and spread over 0 to 255."""
     ds.WindowCenter, ds.WindowWidth = float(center), float(width)
     ds.VOILUTFunction = "LINEAR"
     windowed = apply_windowing(apply_modality_lut(ds.pixel_array, ds), ds)
@@ -32,7 +32,18 @@ def main(path, orientation, center, width, out):
     high = low + (1 << ds.BitsStored) - 1
     slope, intercept = float(ds.get("RescaleSlope", 1)), float(ds.get("RescaleIntercept", 0))
     low, high = low * slope + intercept, high * slope + intercept
-    grey = numpy.clip(numpy.rint((windowed - low) / (high - low) * 255), 0, 255).astype(numpy.uint8)
+    return numpy.clip(numpy.rint((windowed - low) / (high - low) * 255), 0, 255).astype(numpy.uint8)
+
+
+def write_pgm(picture, out):
+    with open(out, "wb") as f:
+        f.write(b"P5\n%d %d\n255\n" % (picture.shape[1], picture.shape[0]))
+        f.write(numpy.ascontiguousarray(picture).tobytes())
+
+
+def main(path, orientation, center, width, out):
+    ds = pydicom.dcmread(path)
+    grey = windowed_grey(ds, center, width)
 
     cosines = numpy.array([float(x) for x in ds.ImageOrientationPatient])
     row, column = cosines[:3], cosines[3:]
@@ -50,10 +61,7 @@ def main(path, orientation, center, width, out):
             right = (c[0, 1] - c[0, 0]) * row + (r[0, 1] - r[0, 0]) * column
             down = (c[1, 0] - c[0, 0]) * row + (r[1, 0] - r[0, 0]) * column
             if letter(right) == want[0] and letter(down) == want[1]:
-                picture = shown(grey)
-                with open(out, "wb") as f:
-                    f.write(b"P5\n%d %d\n255\n" % (picture.shape[1], picture.shape[0]))
-                    f.write(numpy.ascontiguousarray(picture).tobytes())
+                write_pgm(shown(grey), out)
                 return
     sys.exit("no turn shows " + orientation)
 
