@@ -102,6 +102,8 @@ bool CRRisListCtrl::SetList(IRisMetaListItem* entry) {
     const ref_ptr<IRisMetaListItem> held(entry);
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!LockController(lock, __FILE__, __LINE__)) return false;
+    // Any select still on its way is stale from here on: a later one, or none.
+    m_pendingSelect = 0;
     const ref_ptr<IRisList> list = GetList();
     if (list && entry && list->GetUID() == entry->GetUID()) {
         m_pendingEntry = {};
@@ -120,7 +122,10 @@ bool CRRisListCtrl::SetList(IRisMetaListItem* entry) {
     m_pollPending = false;
     SetPollTime(m_pollTime.load());
     const ref_ptr<CRCmd> select(new CCmdSelectList(this, entry));
-    return PostCommand(select.get());
+    const long id = m_processor->AddCommand(ref_ptr<CGCmd>(select.get()));
+    if (id == -1) return false;
+    m_pendingSelect = id;
+    return true;
 }
 
 bool CRRisListCtrl::PostCommand(CRCmd* command) {
@@ -212,7 +217,7 @@ void CRRisListCtrl::OnNotify(const CGMsgCmdUpdate& update) {
 void CRRisListCtrl::DispatchFinished(const CGMsgCmdUpdate& update) {
     const CGCmdState* state = update.GetState();
     if (const auto* select = dynamic_cast<const CCmdStateSelectList*>(state))
-        HandleFinished(*select);
+        HandleFinished(*select, update.GetId());
     else if (const auto* query = dynamic_cast<const CCmdStateQuery*>(state))
         HandleFinished(*query);
     else if (const auto* check = dynamic_cast<const CCmdStateCheckConnect*>(state))
@@ -221,9 +226,15 @@ void CRRisListCtrl::DispatchFinished(const CGMsgCmdUpdate& update) {
         HandleFinished(*poll);
 }
 
-void CRRisListCtrl::HandleFinished(const CCmdStateSelectList& state) {
+void CRRisListCtrl::HandleFinished(const CCmdStateSelectList& state, long id) {
     CRLock lock(m_mutex, ERLockRank::Controller, *m_clock);
     if (!LockController(lock, __FILE__, __LINE__)) return;
+    // A select that ended before the list was chosen anew (its cancel came
+    // too late) would make a list current that nobody wants any more, and
+    // its observers would start the first load on it. Its list goes with
+    // the message.
+    if (id != m_pendingSelect) return;
+    m_pendingSelect = 0;
     if (state.GetSuccess()) SetCurrentList(state.GetRisList());
     const ref_ptr<IRisList> list = GetList();
     SetValid(list && list->HasValidQuery());

@@ -89,7 +89,8 @@ private:
     };
 
     void DispatchFinished(const CGMsgCmdUpdate& update);
-    void HandleFinished(const CCmdStateSelectList& state);
+    // Only the select of the list last chosen makes its list current.
+    void HandleFinished(const CCmdStateSelectList& state, long id);
     void HandleFinished(const CCmdStateQuery& state);
     void HandleFinished(const CCmdStateCheckConnect& state);
     void HandleFinished(const CCmdStatePollList& state);
@@ -121,6 +122,9 @@ private:
     std::atomic<int> m_queryRunning{0};
     ref_ptr<IRisList> m_list;
     ref_ptr<IRisMetaListItem> m_pendingEntry;
+    // The command id of the select of the list last chosen; 0 when none is
+    // outstanding. Guarded by the controller lock.
+    long m_pendingSelect = 0;
     std::atomic<std::int32_t> m_lastForcedUpdate;
     std::atomic<unsigned long> m_checkInterval{0};
     CEvent m_requerySignal{false, true};

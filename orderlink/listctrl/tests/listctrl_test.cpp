@@ -274,4 +274,45 @@ TEST_F(ListCtrl, SetListEdgeCases) {
     EXPECT_EQ(m_log->Count({"10756"}), 1);
 }
 
+// A select that ended before the list was chosen anew must not make its
+// list current: the list last chosen (or none) is the one that loads.
+TEST_F(ListCtrl, OnlyThePendingSelectMakesItsListCurrent) {
+    const ref_ptr<IRisMetaListItem> other(
+        new CRRisMetaListItem(L"other", CGUID(L"1.2.999.78.2"), RIS_LIST_STUDIES_LOCAL));
+    for (IRisMetaListItem* next : {other.get(), static_cast<IRisMetaListItem*>(nullptr)}) {
+        const char* label = next ? "another list" : "no list";
+        Reset();
+        m_events.Clear();
+        MakeController();
+        m_entry = Entry();
+        ASSERT_TRUE(m_ctrl->SetList(m_entry.get()));
+        // The first select has ended on the command thread; its end waits,
+        // undelivered, in the user-interface thread's queue.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_ctrl->IsWorking() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        ASSERT_FALSE(m_ctrl->IsWorking()) << label;
+        // The next choice; another list's select stays inside the plug-in
+        // until the stale end has been delivered.
+        m_script->selectGate = true;
+        ASSERT_TRUE(m_ctrl->SetList(next)) << label;
+        ASSERT_TRUE(Pump([&] {
+            return m_events.Count(RLE_CMD_FINISHED) == 1 && (!next || m_script->selectInside.load());
+        })) << label;
+        EXPECT_FALSE(m_ctrl->GetList()) << label;
+        EXPECT_FALSE(m_ctrl->IsValid()) << label;
+        EXPECT_EQ(m_events.Count(RLE_LIST_CHANGED), 2) << label;
+        m_script->selectGate = false;
+        if (next) {
+            ASSERT_TRUE(Pump([&] { return m_events.Count(RLE_CMD_FINISHED) == 2; })) << label;
+            const ref_ptr<IRisList> list = m_ctrl->GetList();
+            ASSERT_TRUE(list) << label;
+            EXPECT_EQ(list->GetUID(), CGUID(L"1.2.999.78.2")) << label;
+            EXPECT_TRUE(m_ctrl->IsValid()) << label;
+            EXPECT_EQ(m_events.Count(RLE_LIST_CHANGED), 3) << label;
+        }
+        m_ctrl->DetachObserver(&m_events);
+        m_ctrl = {};
+    }
+}
+
 } // namespace

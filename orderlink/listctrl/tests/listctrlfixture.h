@@ -98,6 +98,7 @@ protected:
     void Reset() {
         m_script->selectFailures = 0;
         m_script->selectCalls = 0;
+        m_script->selectGate = false;
         m_script->listType = RIS_LIST_STUDIES_LOCAL;
         m_script->queryFailures = 0;
         m_script->queryItems = 3;

@@ -7,6 +7,7 @@
 #include "orderlink/studydeleter.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislists.h"
+#include "orderlink/rismetalistitem.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/risplugin.h"
 #include "orderlink/risstudy.h"
@@ -30,8 +31,9 @@ const wchar_t* const kListUidText = L"1.2.999.78.1";
 
 class CScriptList : public CRRisStudyList {
 public:
+    explicit CScriptList(CString uid = kListUidText) : m_uid(std::move(uid)) {}
     CString GetDescription() override { return L"scripted studies"; }
-    CGUID GetUID() override { return CGUID(kListUidText); }
+    CGUID GetUID() override { return CGUID(m_uid); }
     ERisListType GetListType() override { return static_cast<ERisListType>(g_script.listType.load()); }
     bool HasValidQuery() const override { return true; }
     std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase>) override { return nullptr; }
@@ -75,6 +77,8 @@ public:
     }
 
 private:
+    CString m_uid;
+
     int Find(const CString& uid) const {
         for (int i = 0; i < GetSize(); ++i)
             if (const auto entry = GetAt(i))
@@ -116,11 +120,19 @@ public:
         }
     }
     RISRESULT QueryImageEx(ref_ptr<IRisSeries>, const NDcm::CSet&) override { return RIS_E_NOT_IMPLEMENTED; }
-    RISRESULT QueryList(ref_ptr<IRisMetaListItem>, ref_ptr<IRisList>* list) override {
+    RISRESULT QueryList(ref_ptr<IRisMetaListItem> entry, ref_ptr<IRisList>* list) override {
         ++g_script.selectCalls;
         if (g_script.selectFailures.load() > 0) {
             --g_script.selectFailures;
             return RIS_E_NOT_CONNECTED;
+        }
+        const CString uid = entry ? entry->GetUID().ToString() : CString(kListUidText);
+        if (uid != CString(kListUidText)) {
+            g_script.selectInside = true;
+            while (g_script.selectGate.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            g_script.selectInside = false;
+            *list = ref_ptr<IRisList>(new CScriptList(uid));
+            return RIS_S_OK;
         }
         if (!m_list) m_list = ref_ptr<IRisList>(new CScriptList);
         *list = m_list;

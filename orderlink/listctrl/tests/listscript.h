@@ -11,6 +11,11 @@ struct CListScript {
     // QueryList fails this many times before it answers the list.
     std::atomic<int> selectFailures{0};
     std::atomic<int> selectCalls{0};
+    // While set, QueryList waits for lists other than the plug-in's own
+    // (UID "1.2.999.78.1") until it is cleared; every other UID gets a list
+    // of its own with that UID.
+    std::atomic<bool> selectGate{false};
+    std::atomic<bool> selectInside{false};
     // The list's type (ERisListType).
     std::atomic<int> listType{1};
     // DoQuery fails this many times, then fills `queryItems` studies
