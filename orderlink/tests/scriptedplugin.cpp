@@ -18,10 +18,13 @@
 //                   whose every query fills one entry per file with its data
 //                   set (a study or patient list entry with its study and
 //                   patient, or a work-list item)
+//   FolderPipe      the pipe of a database service: each list also answers
+//                   a session to it as its connection (IRConnection)
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
 // GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
 // the comment (3109,1028) of the last notification, "-" for an absent one.
 #include "basecraft/gkey.h"
+#include "orderlink/rconnection.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislists.h"
 #include "orderlink/rislutils.h"
@@ -31,6 +34,8 @@
 #include "orderlink/rispatient.h"
 #include "orderlink/studydeleter.h"
 #include "modelcore/studyloader.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/database/qrclient.h"
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 
@@ -111,14 +116,38 @@ private:
     RG<CString> m_files;
 };
 
-ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files) {
+// A file list that also answers the session to the database service it
+// opened on the pipe; none when the service could not be reached.
+template <class Base>
+class TConnectionList : public TFileList<Base>, public IRConnection {
+public:
+    TConnectionList(ref_ptr<IRisMetaListItem> entry, RG<CString> files, const CString& pipe)
+        : TFileList<Base>(std::move(entry), std::move(files)) {
+        ref_ptr<CSDB_QR_Client> client(new CSDB_QR_Client(L"scripted"));
+        if (client->OpenOstrelConnection(pipe, 10000)) m_client = client;
+    }
+    ref_ptr<CSDB_QR_Client> GetQRClient() override { return m_client; }
+    ref_ptr<CSDB_Local_Client> GetLocalDBClient() override { return {}; }
+
+private:
+    ref_ptr<CSDB_QR_Client> m_client;
+};
+
+template <class Base>
+ref_ptr<IRisList> MakeList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe) {
+    if (pipe.IsEmpty()) return ref_ptr<IRisList>(new TFileList<Base>(entry, files));
+    return ref_ptr<IRisList>(new TConnectionList<Base>(entry, files, pipe));
+}
+
+// With a pipe, the list is a connection list of the database service there.
+ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<CString>& files, const CString& pipe) {
     switch (NRLUtils::GetItemType(entry->GetType())) {
     case RIS_ITEM_PATIENT:
-        return ref_ptr<IRisList>(new TFileList<CRRisPatientList>(entry, files));
+        return MakeList<CRRisPatientList>(entry, files, pipe);
     case RIS_ITEM_WORKLISTITEM:
-        return ref_ptr<IRisList>(new TFileList<CRRisWorkList>(entry, files));
+        return MakeList<CRRisWorkList>(entry, files, pipe);
     default:
-        return ref_ptr<IRisList>(new TFileList<CRRisStudyList>(entry, files));
+        return MakeList<CRRisStudyList>(entry, files, pipe);
     }
 }
 
@@ -153,6 +182,7 @@ public:
                 new CRRisMetaListItem(CString(description), CGUID(CString(uid)), static_cast<ERisListType>(type)));
         }
         key.GetTagRGCString(&m_listFiles, L"ListFiles");
+        m_folderPipe = key.GetTagCString(L"FolderPipe", CString());
     }
     CString GetShortName() override { return m_shortName; }
     CString GetDescription() override { return L"scripted test implementation"; }
@@ -174,7 +204,7 @@ public:
     }
     RISRESULT QueryList(ref_ptr<IRisMetaListItem> entry, ref_ptr<IRisList>* list) override {
         const RISRESULT answer = Query(L"QueryList");
-        if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles);
+        if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles, m_folderPipe);
         return answer;
     }
     RISRESULT QueryPatient(ref_ptr<IRisBase>, const RG<unsigned long>&) override { return Query(L"QueryPatient"); }
@@ -248,6 +278,7 @@ private:
     int m_studies = 0;
     RGR<IRisMetaListItem> m_metaLists;
     RG<CString> m_listFiles;
+    CString m_folderPipe;
     mutable std::mutex m_mutex;
     CString m_log;
     CString m_sent;

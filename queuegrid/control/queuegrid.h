@@ -19,6 +19,7 @@
 
 class CUIQueueGrid;
 class CUIWLCaption;
+class CUIWLFilter;
 class CUIWLHeaderCtrl;
 class CUIWLTreeCtrl;
 class IRisList;
@@ -186,7 +187,10 @@ private:
     // The first meta-list item whose UID is the view's list UID; false when the meta list could not be read.
     bool FindMetaListItem(int errorId, ref_ptr<IRisMetaListItem>* found);
     void OnListLoaded();
-    void InitializeFilters();
+    // Sets every filter of the view to its initial values; the folder filter, or null.
+    ref_ptr<CUIWLFilter> InitializeFilters();
+    // The folders of the list's database session as values of the folder filter.
+    static void AddFolderValues(IRisList* list, CUIWLFilter* folders);
 
     ref_ptr<IUIWLView> m_view;
     ref_ptr<IRisMetaListItem> m_metaListItem;

@@ -1,25 +1,33 @@
 // What the worklist control does with its list controller's events: the
-// first load of a list (filters, header, sort keys, first query), the
-// bracket of RIS commands, and single and batched item changes, each
-// falling back to a full rebuild of the tree when the tree cannot apply it.
+// first load of a list (filters, folder values, header, sort keys, first
+// query), the bracket of RIS commands, and single and batched item changes,
+// each falling back to a full rebuild of the tree when the tree cannot
+// apply it.
 #include "queuegrid/control/queuegrid.h"
 
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/header/wlcaption.h"
+#include "queuegrid/header/wlfilter.h"
 #include "queuegrid/header/wlheaderctrl.h"
 #include "queuegrid/tree/wltreectrl.h"
 
 #include "basecraft/eventlog.h"
 #include "basecraft/sysutil.h"
 #include "orderlink/listctrl/riscmdkinds.h"
+#include "orderlink/rconnection.h"
 #include "orderlink/rislist.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislutils.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/risstudy.h"
+#include "svcbridge/database/qrclient.h"
 #include "tagstream/set.h"
+#include "tagwidgets/displayconv.h"
 
 namespace {
+
+// The filter of the folders a study is filed in.
+constexpr unsigned long kFolderTag = 0x31091009;
 
 void AddEmptyKey(NDcm::CSet* query, unsigned long tag) {
     const NDcm::CTag key(static_cast<unsigned int>(tag));
@@ -104,7 +112,7 @@ void CUIQueueGrid::OnListLoaded() {
     const ref_ptr<IRisList> list = GetList();
     if (m_listCtrl && !m_listCtrl->IsListInitialized() && list) {
         m_listCtrl->InitializeList(true);
-        InitializeFilters();
+        if (const ref_ptr<CUIWLFilter> folders = InitializeFilters()) AddFolderValues(list.get(), folders.get());
         const ERisItem rootKind = NRLUtils::GetItemType(list->GetListType());
         const ref_ptr<IRisBase> sample = MakeSampleItem(rootKind);
         m_header->ShowHeaderFor(sample.get());
@@ -131,10 +139,9 @@ void CUIQueueGrid::OnListLoaded() {
     }
 }
 
-// Every filter of the view starts from its initial values. The folder
-// filter would also learn the database client's folders, which only lists
-// that carry a database connection can give; other lists skip that step.
-void CUIQueueGrid::InitializeFilters() {
+// Every filter of the view starts from its initial values.
+ref_ptr<CUIWLFilter> CUIQueueGrid::InitializeFilters() {
+    ref_ptr<CUIWLFilter> folders;
     for (const ref_ptr<CUIWLFilter>& filter : m_view->GetAllFilters()) {
         if (!filter) continue;
         if (filter->GetInitial().IsEmpty() || filter->IsInitialSet())
@@ -142,5 +149,20 @@ void CUIQueueGrid::InitializeFilters() {
         else
             filter->ClearAll();
         for (const CString& value : filter->GetInitial()) filter->Set(value);
+        if (filter->GetTag() == kFolderTag) folders = filter;
     }
+    return folders;
+}
+
+// Folders without a study yet show in the filter too. Only lists that
+// carry a database session know the folders; other lists skip this.
+void CUIQueueGrid::AddFolderValues(IRisList* list, CUIWLFilter* folders) {
+    auto* connection = dynamic_cast<IRConnection*>(list);
+    if (!connection) return;
+    const ref_ptr<CSDB_QR_Client> client = connection->GetQRClient();
+    if (!client) return;
+    RG<CString> names;
+    if (!client->GetFolders(&names)) return;
+    const NDcm::CTag tag(static_cast<unsigned int>(kFolderTag));
+    for (const CString& name : names) folders->Add(NVevavAzo::GetDisplayString(tag, name));
 }

@@ -99,6 +99,7 @@ protected:
         RG<CString> files;
         for (const char* f : {"ct.dcm", "mr.dcm"}) files.Add(CString::FromUtf8(s_sets + "/" + f));
         key.SetTagRGCString(L"ListFiles", files);
+        if (!m_folderPipe.IsEmpty()) key.SetTagCString(L"FolderPipe", m_folderPipe);
         for (const wchar_t* f : {L"MetaList", L"List", L"Patient", L"Study"}) Assign(f, {L"Scripted"});
         ASSERT_TRUE(Init());
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
@@ -182,13 +183,16 @@ protected:
     // A control on the controller showing the list through its default view
     // (the view names the list: setting it selects the list); true once its
     // tree shows the list's entries.
-    bool ShowList(CUIQueueGrid* grid, IRisListCtrl* ctrl, const wchar_t* listUid, int rows = 2) {
+    // prepare changes the view before it is set.
+    bool ShowList(CUIQueueGrid* grid, IRisListCtrl* ctrl, const wchar_t* listUid, int rows = 2,
+                  const std::function<void(IUIWLView*)>& prepare = {}) {
         const ref_ptr<IRisMetaListItem> item = MetaItem(listUid);
         if (!item) return false;
         const ref_ptr<IUIWLView> view = CUIWLView::NewDefault(item.get());
         if (!view) return false;
         NDcm::CSet everything;
         view->SetInitialQuery(everything);
+        if (prepare) prepare(view.get());
         grid->SetListCtrl(ctrl);
         grid->SetView(view.get());
         const bool shown = Pump(
@@ -213,6 +217,8 @@ protected:
         return rows;
     }
 
+    // When set before SetUp: the scripted lists are connection lists of the database service on this pipe.
+    CString m_folderPipe;
     CWinApp m_app;
     CWnd m_parent;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;

@@ -4,12 +4,12 @@
 // rank-merged lists, so that one study offered by several sources is one item.
 #pragma once
 
+#include "orderlink/rconnection.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "tasklane/lists/itemlist.h"
 #include "tasklane/lists/queryinterfaces.h"
-#include "tasklane/lists/rconnection.h"
 #include "tasklane/sources/addresult.h"
 #include "tasklane/sources/dbclient.h"
 #include "tasklane/sources/rlocation.h"

@@ -7,12 +7,12 @@
 
 #include "basecraft/eventlog.h"
 #include "modelcore/studyloader.h"
+#include "orderlink/rconnection.h"
 #include "orderlink/studydeleter.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/set.h"
 #include "tasklane/lists/listcommon.h"
 #include "tasklane/lists/metalistpsl.h"
-#include "tasklane/lists/rconnection.h"
 #include "tasklane/sources/addresult.h"
 #include "tasklane/sources/mgrdbclient.h"
 

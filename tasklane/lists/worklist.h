@@ -4,9 +4,9 @@
 // sources; change events of the database service keep both current.
 #pragma once
 
+#include "orderlink/rconnection.h"
 #include "orderlink/rislists.h"
 #include "tasklane/lists/itemlist.h"
-#include "tasklane/lists/rconnection.h"
 #include "tasklane/sources/addresult.h"
 #include "tasklane/sources/mgrdbclient.h"
 
