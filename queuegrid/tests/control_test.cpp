@@ -195,18 +195,15 @@ TEST_F(QueueGridControl, ABatchOfChangesEndsWithASelectionEventThatAsksForARebui
 TEST_F(QueueGridControl, AViewThenItsListItemEndWithTheBoundListLoadedAndQueried) {
     const auto ctrl = MakeController();
     CUIQueueGrid* grid = MakeGrid();
-    ASSERT_NE(grid, nullptr);
-    const ref_ptr<IRisMetaListItem> item = MetaItem(NTest::kStudyListUid);
-    ASSERT_TRUE(item);
-    const ref_ptr<IUIWLView> view = CUIWLView::NewDefault(item.get());
-    NDcm::CSet everything;
-    view->SetInitialQuery(everything);
+    const ref_ptr<IUIWLView> view = CUIWLView::NewDefault(MetaItem(NTest::kStudyListUid).get());
+    ASSERT_TRUE(grid && view);
+    view->SetInitialQuery(NDcm::CSet());
     grid->SetListCtrl(ctrl.get());
     ASSERT_TRUE(grid->SetView(view.get()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ctrl->IsWorking() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     ASSERT_FALSE(ctrl->IsWorking());
-    ASSERT_TRUE(grid->SetMetaListItem(item.get()));
+    ASSERT_TRUE(grid->SetMetaListItem(MetaItem(NTest::kStudyListUid).get()));
     ASSERT_TRUE(Pump([&] {
         const ref_ptr<IRisList> list = ctrl->GetList();
         return list && list->GetSize() == 2 && Roots(grid).size() == 2 && !grid->GetTree()->IsProcessingCommand();
