@@ -7,15 +7,14 @@
 #pragma once
 
 #include "risfixture.h"
+#include "tagwidgets/tests/langbundles.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/messages.h"
 #include "orderlink/listctrl/rislistctrl.h"
 #include "orderlink/rismetalistitem.h"
-#include "platform/module.h"
 #include "platform/ui/qtbackend.h"
-#include "platform/ui/resources.h"
 #include "platform/ui/treectrl.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
@@ -23,7 +22,6 @@
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreectrl.h"
 #include "testsupport/tempdir.h"
-#include "widgetry/resourcemanager.h"
 
 #include <gtest/gtest.h>
 
@@ -76,16 +74,7 @@ protected:
         CRisTest::SetUp();
         NMessageImpl::InitMsg();
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        const std::filesystem::path bin =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        for (const char* bundle : {"QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"}) {
-            CString error;
-            auto loaded = NUi::CResourceBundle::Load(CString::FromUtf8((bin.parent_path() / bundle).string()), &error);
-            ASSERT_TRUE(loaded) << error.ToUtf8();
-            NUi::AddResourceBundle(loaded);
-            m_bundles.push_back(loaded);
-        }
+        NTagWidgetsTest::AddBundles(m_bundles, {"QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
         CGKey key = Implementation(L"Scripted", CString::FromUtf8(ORDERLINK_SCRIPTED));
         key.SetTagCString(L"ShortName", L"Scripted");
         RG<CString> functions;
@@ -126,8 +115,7 @@ protected:
         NMessageImpl::ExitMsg();
         CAuthority::Instance()->LogOff();
         CAuthority::Instance()->SetAuthorityImpl(nullptr);
-        for (const auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
-        m_bundles.clear();
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         CRisTest::TearDown();
         NUi::RemoveQtBackend();
     }

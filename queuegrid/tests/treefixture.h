@@ -5,6 +5,7 @@
 #pragma once
 
 #include "orderlink/listctrl/tests/listctrlfixture.h"
+#include "tagwidgets/tests/langbundles.h"
 #include "qt_offscreen.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/tree/wltreectrl.h"
@@ -13,12 +14,9 @@
 
 #include "basecraft/eventlog.h"
 #include "orderlink/risitems.h"
-#include "platform/module.h"
 #include "platform/ui/qtbackend.h"
-#include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
-#include "widgetry/resourcemanager.h"
 
 #include <filesystem>
 
@@ -139,16 +137,7 @@ protected:
         m_tree = m_grid->GetTree();
         if (Windowed()) {
             ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-            const std::filesystem::path bin =
-                NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                    .ToUtf8();
-            for (const char* bundle : {"QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"}) {
-                CString error;
-                auto loaded = NUi::CResourceBundle::Load(CString::FromUtf8((bin.parent_path() / bundle).string()), &error);
-                ASSERT_TRUE(loaded) << error.ToUtf8();
-                NUi::AddResourceBundle(loaded);
-                m_bundles.push_back(loaded);
-            }
+            NTagWidgetsTest::AddBundles(m_bundles, {"QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
             ASSERT_TRUE(m_parent.CreateEx(0, WC_WND, L"Worklists", WS_POPUP | WS_VISIBLE, CRect(40, 40, 840, 640), nullptr, 0));
             ASSERT_TRUE(m_grid->Create(0, &m_parent, nullptr));
             const CRect place(0, 0, 800, 600);
@@ -168,8 +157,7 @@ protected:
         m_grid.reset();
         if (m_parent.GetSafeHwnd()) m_parent.DestroyWindow();
         PumpAll([] { return false; }, 20);
-        for (const auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
-        m_bundles.clear();
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         if (Windowed()) NUi::RemoveQtBackend();
         m_log.reset();
         CListCtrlTest::TearDown();
