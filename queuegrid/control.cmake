@@ -10,9 +10,6 @@ target_sources(QueueGrid PRIVATE
 # The control over Qt's offscreen platform, a real list controller and the
 # scripted RIS plug-in whose lists hold pydicom's CT_small and MR_small.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  set(LV_QUEUEGRID_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
-  file(WRITE ${LV_QUEUEGRID_SCREENS}
-    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
   set(queuegrid_test_defs LV_WORKLIST_SETS_DIR="${CMAKE_BINARY_DIR}/test-data/worklistsets"
     LV_WORKLIST_SETS_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/worklist_sets.py" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")

@@ -9,12 +9,8 @@ target_sources(QueueGrid PRIVATE
 
 # The tests' controls with windows live on Qt's offscreen platform.
 if(LV_BUILD_TESTS)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  set(LV_QUEUEGRID_TREE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/tree_screens.json)
-  file(WRITE ${LV_QUEUEGRID_TREE_SCREENS}
-    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
   set(queuegrid_tree_defs ORDERLINK_LISTPLUGIN="$<TARGET_FILE:orderlink_listplugin>"
-    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>" LV_SCREENS_FILE="${LV_QUEUEGRID_TREE_SCREENS}"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>" LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_add_tests(queuegrid_tree_tests SOURCES tests/tree_test.cpp tests/tree_threads_test.cpp
     LIBS QueueGrid OrderLinkListCtrl Authority LvUiQt Qt6::Widgets)

@@ -18,12 +18,8 @@ target_link_libraries(QueueGrid PUBLIC OrderLinkListCtrl)
 # The views over a RIS plug-in of the tests that offers lists, and the wait
 # panel and tip window over Qt's offscreen platform.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_library(queuegrid_metalists MODULE tests/viewmetalists.cpp)
   target_link_libraries(queuegrid_metalists PRIVATE OrderLink)
-  set(LV_QUEUEGRID_VIEW_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/view_screens.json)
-  file(WRITE ${LV_QUEUEGRID_VIEW_SCREENS}
-    "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"LEFT\", \"x\": 0, \"y\": 0, \"width\": 1920, \"height\": 1200, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
   lv_add_tests(queuegrid_view_tests
     SOURCES tests/view_test.cpp tests/viewstore_test.cpp tests/viewui_test.cpp
     LIBS QueueGrid LvUiQt Qt6::Widgets)
@@ -32,5 +28,5 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/orderlink/tests)
   target_compile_definitions(queuegrid_view_tests PRIVATE
     QUEUEGRID_METALISTS="$<TARGET_FILE:queuegrid_metalists>" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>"
-    LV_SCREENS_FILE="${LV_QUEUEGRID_VIEW_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+    LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
 endif()
