@@ -141,9 +141,14 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py"
     LV_WINDOWED_PEER="${CMAKE_CURRENT_SOURCE_DIR}/tests/windowed_peer.py")
   lv_runtime_data(paneforge_viewport_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformPrint>)
-  add_test(NAME paneforge_viewport_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb)
-  set_tests_properties(paneforge_viewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  # Three shards of the program, each on its own display: on a loaded
+  # two-core machine the whole program outlasts any time-out that would
+  # still catch a hang.
+  foreach(shard RANGE 2)
+    add_test(NAME paneforge_viewport_xvfb_tests_${shard}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_viewport_xvfb_tests>
+        ${CMAKE_CURRENT_BINARY_DIR}/viewport_xvfb_${shard})
+    set_tests_properties(paneforge_viewport_xvfb_tests_${shard} PROPERTIES LABELS xvfb TIMEOUT 900 ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;GTEST_TOTAL_SHARDS=3;GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endif()
