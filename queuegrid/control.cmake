@@ -28,7 +28,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   target_include_directories(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_dirs})
   target_link_libraries(queuegrid_xvfb_tests PRIVATE QueueGrid LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
     Qt6::Widgets)
-  target_compile_definitions(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_defs})
+  target_compile_definitions(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_defs}
+    LV_QUEUEGRID_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
   add_dependencies(queuegrid_xvfb_tests orderlink_scripted)
   add_test(NAME queuegrid_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:queuegrid_xvfb_tests>

@@ -12,6 +12,7 @@
 
 #include <QTimer>
 
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -41,6 +42,24 @@ protected:
         if (!first || !second || !ShowList(first, ctrl, NTest::kStudyListUid)) return {nullptr, nullptr};
         second->SetListCtrl(ctrl);
         return {first, second};
+    }
+    // The window as the screen shows it, as "<LV_XVFB_OUT>/<name>.png", once two grabs agree.
+    std::string Grab(CWnd* wnd, const std::string& name) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        const char* out = std::getenv("LV_XVFB_OUT");
+        const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
+        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
+                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
+                                   std::to_string(r.top) + " +repage ";
+        for (int tries = 0; tries < 50; ++tries) {
+            Pump([] { return false; }, 0.2);
+            EXPECT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
+            if (tries > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
+                break;
+            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
+        }
+        return file;
     }
     static bool HasIdentifier(const std::vector<CRootRow>& rows, const std::string& identifier) {
         for (const CRootRow& r : rows)
@@ -74,6 +93,12 @@ TEST_F(QueueGridOnX, StudyPatientAndWorkListsShowTheirRootKinds) {
     EXPECT_EQ(studyGrid->GetCaptionLine()->GetTitleText().ToUtf8(), "Local studies");
     EXPECT_EQ(studyGrid->GetCaptionLine()->GetStatusText().ToUtf8(), "(2) ");
     EXPECT_EQ(studyGrid->GetCaptionLine()->GetLedMode(), CUILed::kOk);
+    // What the user sees of the patient list's rows: the two patients, a cell a column.
+    const std::string grab = Grab(patientGrid->GetTree(), "patient_rows");
+    const std::string committed = std::string(LV_QUEUEGRID_SHOTS) + "/patient_rows.png";
+    std::string output;
+    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
+    EXPECT_EQ(output, "0") << "grab " << grab << " differs from " << committed;
 }
 
 TEST_F(QueueGridOnX, ARootAViewFilterRefusesIsPresentButHidden) {

@@ -100,6 +100,8 @@ void CUIWLTreeCtrl::DrawItem(SECListPaintContext& ctx) {
             ClearAll();
             return;
         }
+        // The row's item handle comes with its paint context.
+        LoadPaintContext(ctx);
         const ref_ptr<IRisBase> ris = GetItemRef(static_cast<HTREEITEM>(ctx.pItem));
         if (!ris) return;
         const ref_ptr<IUIWLView> view = GetView();
@@ -109,7 +111,6 @@ void CUIWLTreeCtrl::DrawItem(SECListPaintContext& ctx) {
         CRect client;
         GetClientRect(&client);
         if (ctx.rect.right < client.right) ctx.rect.right = client.right;
-        LoadPaintContext(ctx);
         CDC* dc = ctx.pdc;
         dc->FillSolidRect(&ctx.rect, ctx.rgbItemBkgnd);
         int left = ctx.rect.left;
