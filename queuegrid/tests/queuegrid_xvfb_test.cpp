@@ -4,7 +4,7 @@
 // filtered root, the wait dialog of a command cancelled by an xdotool click,
 // a failed command's error shown once, and two controls on one controller.
 #include "command_fixture.h"
-#include "control_fixture.h"
+#include "xvfb_fixture.h"
 
 #include "queuegrid/control/wlwaitdlg.h"
 #include "queuegrid/header/wlcaption.h"
@@ -17,19 +17,11 @@
 
 namespace {
 
-using NTest::CQueueGridTest;
 using NTest::CRootRow;
 using NTest::CWaitCmd;
 
-class QueueGridOnX : public CQueueGridTest {
+class QueueGridOnX : public NTest::CQueueGridOnXTest {
 protected:
-    // The visible top-level windows that carry the child (message boxes carry their text as 1001).
-    static std::vector<CWnd*> ShownWith(UINT child) {
-        std::vector<CWnd*> shown;
-        for (CWnd* w : NUi::GetTopLevelWindows())
-            if (w->IsWindowVisible() && w->GetDlgItem(static_cast<int>(child))) shown.push_back(w);
-        return shown;
-    }
     static std::vector<int> Kinds(const std::vector<CRootRow>& rows) {
         std::vector<int> kinds;
         for (const CRootRow& r : rows) kinds.push_back(r.kind);
@@ -42,24 +34,6 @@ protected:
         if (!first || !second || !ShowList(first, ctrl, NTest::kStudyListUid)) return {nullptr, nullptr};
         second->SetListCtrl(ctrl);
         return {first, second};
-    }
-    // The window as the screen shows it, as "<LV_XVFB_OUT>/<name>.png", once two grabs agree.
-    std::string Grab(CWnd* wnd, const std::string& name) {
-        CRect r;
-        wnd->GetWindowRect(&r);
-        const char* out = std::getenv("LV_XVFB_OUT");
-        const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
-        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                   std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
-        return file;
     }
     static bool HasIdentifier(const std::vector<CRootRow>& rows, const std::string& identifier) {
         for (const CRootRow& r : rows)
@@ -94,11 +68,7 @@ TEST_F(QueueGridOnX, StudyPatientAndWorkListsShowTheirRootKinds) {
     EXPECT_EQ(studyGrid->GetCaptionLine()->GetStatusText().ToUtf8(), "(2) ");
     EXPECT_EQ(studyGrid->GetCaptionLine()->GetLedMode(), CUILed::kOk);
     // What the user sees of the patient list's rows: the two patients, a cell a column.
-    const std::string grab = Grab(patientGrid->GetTree(), "patient_rows");
-    const std::string committed = std::string(LV_QUEUEGRID_SHOTS) + "/patient_rows.png";
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-    EXPECT_EQ(output, "0") << "grab " << grab << " differs from " << committed;
+    EXPECT_EQ(DiffersFromShot(patientGrid->GetTree(), "patient_rows"), 0);
 }
 
 TEST_F(QueueGridOnX, ARootAViewFilterRefusesIsPresentButHidden) {
