@@ -85,6 +85,7 @@ TEST_F(TreeDrawing, ColoursOfTheActiveAndAnotherTreeSelectedOrNot) {
     ASSERT_NE(window, highlight);
     ASSERT_NE(window, menu);
     ASSERT_NE(highlightText, kRed);
+    ASSERT_NE(highlightText, windowText) << "the layer gives the highlight text its own colour";
     const struct {
         bool active, selected, font;
         COLORREF item, text;

@@ -29,7 +29,7 @@ protected:
         study->AddColumn(new CUIWLColumn(0x00200010, CString(), 70, kRightAligned));
         study->AddColumn(new CUIWLColumn(0x00081030, CString(), 170, 0));
         series->AddColumn(new CUIWLColumn(0x00200011, CString(), 60, kRightAligned));
-        series->AddColumn(new CUIWLColumn(0x00080060, CString(), 50, 2));
+        series->AddColumn(new CUIWLColumn(0x00080060, CString(), 150, 2));
         series->AddColumn(new CUIWLColumn(0x0008103E, CString(), 220, 0));
         for (const auto& font : view->GetFonts())
             if (font->m_kind == RIS_ITEM_SERIES) font->m_font.SetColor(RGB(0, 0, 176));
