@@ -10,6 +10,7 @@
 #include "platform/ui/gdi.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/header/wlfont.h"
+#include "queuegrid/header/wlheaderctrl.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "tagstream/set.h"
 
@@ -166,6 +167,40 @@ TEST_F(TreeDrawing, AColumnsContentWidthIsItsWidestVisibleTextInTheRowsFontPlusT
     HTREEITEM child = nullptr;
     ASSERT_TRUE(m_tree->AddRisItem(series, first, &child));
     EXPECT_GT(m_tree->GetColumnContentWidth(RIS_ITEM_SERIES, description), 20);
+}
+
+// The control's event kinds, in order.
+class CEventKinds : public TIObserver<CUIWLEvent> {
+public:
+    void OnNotify(const CUIWLEvent& event) override { kinds.push_back(event.m_kind); }
+    std::vector<int> kinds;
+};
+
+TEST_F(TreeDrawing, FollowingTheHeaderTheTreeTakesItsWidthAndKeepsItsOffsetInside) {
+    CEventKinds events;
+    m_grid->AttachObserver(&events);
+    CRect client;
+    m_tree->GetClientRect(&client);
+    const ref_ptr<CUIWLHeaderData> study = m_grid->GetView()->GetHeader(RIS_ITEM_STUDY);
+    study->AddColumn(new CUIWLColumn(0x00081030, CString(), 3000, 0));
+    m_tree->OnNotify(CUIWLEvent{CUIWLEvent::layoutChanged});
+    const int wide = m_tree->GetColumnWidth(0);
+    EXPECT_EQ(wide, m_grid->GetHeader()->GetContentWidth());
+    EXPECT_GT(wide, client.Width() + 2000);
+    m_tree->SetHorzOffset(wide);
+    EXPECT_EQ(m_tree->ClampHorizontalScroll(), wide - client.Width());
+    // The wide column goes: the offset comes back inside the narrower content.
+    study->RemoveColumn(study->GetColumnCount() - 1);
+    events.kinds.clear();
+    m_tree->OnNotify(CUIWLEvent{CUIWLEvent::viewChanged});
+    EXPECT_EQ(m_tree->GetColumnWidth(0), m_grid->GetHeader()->GetContentWidth());
+    EXPECT_EQ(m_tree->GetHorzOffset(), std::max(0, m_tree->GetColumnWidth(0) - static_cast<int>(client.Width())));
+    EXPECT_EQ(events.kinds, std::vector<int>{CUIWLEvent::horizontalScroll});
+    // Other kinds leave the width alone.
+    events.kinds.clear();
+    m_tree->OnNotify(CUIWLEvent{CUIWLEvent::horizontalScroll});
+    EXPECT_TRUE(events.kinds.empty());
+    m_grid->DetachObserver(&events);
 }
 
 // A study whose data set cannot be read once armed.
