@@ -1026,7 +1026,7 @@ TEST_F(QtDc, StaticsShowTheColoursTheirParentOrThemselvesAnswerAndTheirOwnLookOt
     EXPECT_FALSE(NUi::GetStaticColors(&plain, &colors)) << "an answer of 0 leaves the control's own look";
 
     const QImage red = Shown(&coloured);
-    EXPECT_TRUE(IsRed(red.pixelColor(1, 1))) << "the background is the answered brush";
+    EXPECT_TRUE(IsRed(red.pixelColor(red.width() - 2, red.height() - 2))) << "the background is the answered brush";
     EXPECT_GT(CountPixels(red, IsBlue), 20) << "the text is in the colour the handler set";
     EXPECT_EQ(CountPixels(red, IsDark), 0);
 
@@ -1035,7 +1035,7 @@ TEST_F(QtDc, StaticsShowTheColoursTheirParentOrThemselvesAnswerAndTheirOwnLookOt
     EXPECT_GT(CountPixels(own, IsDark), 20) << "the style's text colour";
 
     const QImage green = Shown(&self);
-    EXPECT_EQ(green.pixelColor(1, 1), QColor(0, 160, 0)) << "the control's own answer comes first";
+    EXPECT_EQ(green.pixelColor(green.width() - 2, green.height() - 2), QColor(0, 160, 0)) << "the control's own answer comes first";
     EXPECT_GT(CountPixels(green, IsWhite), 20);
     EXPECT_EQ(std::count(parent->m_asked.begin(), parent->m_asked.end(), 3), 0);
     EXPECT_GT(std::count(parent->m_asked.begin(), parent->m_asked.end(), 2), 0);
