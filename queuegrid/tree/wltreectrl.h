@@ -119,12 +119,17 @@ public:
     void RestoreSelectionState(bool keepExpansion);
     void SelectFirstVisible();
     void ExpandItem(HTREEITEM item);
+    // The RIS item of the single selected item: the caret item when it is
+    // selected, else the only selected one; false when there is none.
+    bool GetCurrentSelection(ref_ptr<IRisBase>* item);
 
     // Sorting.
     void SortItemRecords(std::vector<TVITEMW>& records);
     void Sort(std::vector<ref_ptr<IRisBase>>& items);
     const std::vector<CWLSortInfo>& GetRootSortKeys() const { return m_rootSortKeys; }
     static const std::vector<CWLSortInfo>& GetIdentityKeys();
+    // The root level again in the order of the view's keys for it.
+    void Resort();
 
     // Drawing.
     // The single platform column's width (the header's content width).
