@@ -31,6 +31,9 @@ protected:
         CGKey worklists;
         ASSERT_TRUE(worklists.OpenUser(L"Worklists"));
         ASSERT_TRUE(m_views.SetKey(worklists, L"Views"));
+        // Out of every window, where no test points.
+        ASSERT_TRUE(Xdo("mousemove 1275 1020"));
+        m_pointer = CPoint(1275, 1020);
     }
     void TearDown() override {
         CUIWinApp::SetPermissionCustomizeUI(false);
@@ -68,7 +71,9 @@ protected:
     static CUIWLHeader* Shown(CUIQueueGrid* grid) {
         CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
         EXPECT_NE(header, nullptr);
-        if (header) EXPECT_EQ(header->GetKind(), RIS_ITEM_STUDY);
+        if (header) {
+            EXPECT_EQ(header->GetKind(), RIS_ITEM_STUDY);
+        }
         return header;
     }
     // A point of the header's title row on screen: dx right of the item's left edge, or of its divider.
@@ -80,13 +85,19 @@ protected:
         return p;
     }
     static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
-    static std::string At(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // Moves the pointer there, then runs the rest (a synchronous move to where the pointer is would wait for ever).
+    bool At(CPoint p, const std::string& then = std::string()) {
+        const std::string move = m_pointer == p ? std::string()
+                                                : "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
+        m_pointer = p;
+        return move.empty() && then.empty() ? true : Xdo(move + then);
+    }
     // Presses at from, moves in steps to to and releases, the control seeing each step.
     void Drag(CPoint from, CPoint to) {
-        ASSERT_TRUE(Xdo("mousemove --sync " + At(from) + " mousedown 1"));
+        ASSERT_TRUE(At(from, "mousedown 1"));
         Settle();
         for (int step = 1; step <= 3; ++step) {
-            ASSERT_TRUE(Xdo("mousemove --sync " + At(CPoint(from.x + (to.x - from.x) * step / 3, to.y))));
+            ASSERT_TRUE(At(CPoint(from.x + (to.x - from.x) * step / 3, to.y)));
             Settle();
         }
         ASSERT_TRUE(Xdo("mouseup 1"));
@@ -97,6 +108,23 @@ protected:
         std::vector<unsigned long> tags;
         for (int i = 0; i < header.GetColumnCount(); ++i) tags.push_back(header.GetColumn(i)->GetTag());
         return tags;
+    }
+    // The right end of an item's title (where a sort mark shows) in the strip's coordinates.
+    static CRect TitleEnd(CUIQueueGrid* grid, CUIWLHeader* header, int item) {
+        CRect r;
+        header->GetItemRect(item, &r);
+        header->ClientToScreen(&r);
+        grid->GetHeader()->ScreenToClient(&r);
+        return CRect(r.right - 20, 2, r.right - 2, header->GetTitleHeight() - 2);
+    }
+    // The pixels of the picture's rectangle darker than middle grey (the header's text is not there).
+    static int DarkPixels(const std::string& picture, const CRect& r) {
+        std::string out;
+        NTest::Run("convert '" + picture + "' -crop " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                       "+" + std::to_string(r.left) + "+" + std::to_string(r.top) +
+                       " +repage -colorspace Gray -threshold 50% -format '%[fx:round(w*h*(1-mean))]' info: 2>&1",
+                   &out);
+        return std::atoi(out.c_str());
     }
     static int ItemWidth(CUIWLHeader* header, int item) {
         HDITEMW data;
@@ -119,7 +147,7 @@ protected:
             }
         });
         closer.start(50);
-        EXPECT_TRUE(Xdo("mousemove --sync " + At(at) + " click 3"));
+        EXPECT_TRUE(At(at, "click 3"));
         Pump([&] { return seen; }, 2);
         closer.stop();
         return texts;
@@ -127,6 +155,7 @@ protected:
 
     CGKeyEnumParent m_views;
     CString m_viewName;
+    CPoint m_pointer{-1, -1};
 };
 
 TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStored) {
@@ -153,7 +182,7 @@ TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStore
     const int fit = grid->GetTree()->GetColumnContentWidth(RIS_ITEM_STUDY, name);
     ASSERT_GT(fit, 40) << "the names' width";
     ASSERT_NE(fit, studies->GetColumn(2)->m_width);
-    ASSERT_TRUE(Xdo("mousemove --sync " + At(OnItem(header, 3, 0, true)) + " click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(At(OnItem(header, 3, 0, true), "click --repeat 2 --delay 80 1"));
     EXPECT_TRUE(Pump([&] { return studies->GetColumn(2)->m_width == fit; }, 5)) << studies->GetColumn(2)->m_width;
     EXPECT_EQ(ItemWidth(header, 3), fit);
     EXPECT_EQ(StoredStudyHeader()->GetColumn(2)->m_width, fit);
@@ -205,7 +234,7 @@ TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
     const unsigned long name = studies->GetColumn(2)->GetTag();
     const unsigned long id = studies->GetColumn(3)->GetTag();
     auto click = [&](int item) {
-        ASSERT_TRUE(Xdo("mousemove --sync " + At(OnItem(header, item, 20)) + " click 1"));
+        ASSERT_TRUE(At(OnItem(header, item, 20), "click 1"));
         Settle();
     };
     using Keys = RG<CWLSortInfo>;
@@ -215,7 +244,13 @@ TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
     EXPECT_EQ(header->GetSortMarkColumn(), 1);
     EXPECT_EQ(StoredStudyHeader()->GetSortKeys(), (Keys{CWLSortInfo{date, true}}));
     // What the user sees: the ascending mark at the right of the study date only.
-    EXPECT_LT(DiffersFromShot(header, "header_sort_ascending"), 300);
+    EXPECT_LT(DiffersFromShot(grid->GetHeader(), "header_sort_ascending"), 300);
+    // The mark is small beside the picture's allowance: it must be there, dark, at the right end of the
+    // study date's title and nowhere else.
+    const std::string grab = std::string(std::getenv("LV_XVFB_OUT")) + "/header_sort_ascending.png";
+    EXPECT_GE(DarkPixels(grab, TitleEnd(grid, header, 2)), 15);
+    EXPECT_EQ(DarkPixels(grab, TitleEnd(grid, header, 3)), 0);
+    EXPECT_EQ(DarkPixels(grab, TitleEnd(grid, header, 4)), 0);
 
     click(2);
     EXPECT_EQ(studies->GetSortKeys(), (Keys{CWLSortInfo{date, false}}));
