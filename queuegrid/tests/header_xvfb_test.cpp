@@ -60,7 +60,8 @@ protected:
         grid->SetListCtrl(ctrl.get());
         grid->SetView(view.get());
         if (!Pump([&] { return Roots(grid).size() == 2 && !grid->GetTree()->IsProcessingCommand(); })) return nullptr;
-        return grid;
+        m_header = Shown(grid);
+        return m_header ? grid : nullptr;
     }
     // The study columns as a fresh view reads them back from the registry.
     ref_ptr<CUIWLHeaderData> StoredStudyHeader() {
@@ -182,14 +183,15 @@ protected:
     CGKeyEnumParent m_views;
     CString m_viewName;
     CPoint m_pointer{-1, -1};
+    // The study header of the last control shown.
+    CUIWLHeader* m_header = nullptr;
     CString m_text;
 };
 
 TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStored) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
     ASSERT_GE(studies->GetColumnCount(), 3);
 
@@ -218,8 +220,7 @@ TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStore
 TEST_F(HeaderOnX, AColumnDraggedMovesAndIsStoredAndTheLeadingItemNeitherSizesNorMoves) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
     const std::vector<unsigned long> tags = Tags(*studies);
     ASSERT_GE(tags.size(), 3u);
@@ -252,8 +253,7 @@ TEST_F(HeaderOnX, AColumnDraggedMovesAndIsStoredAndTheLeadingItemNeitherSizesNor
 TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     IUIWLView* view = grid->GetView().get();
     const ref_ptr<CUIWLHeaderData> studies = view->GetHeader(RIS_ITEM_STUDY);
     ASSERT_TRUE(view->IsSortAllowed());
@@ -313,8 +313,7 @@ TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
 TEST_F(HeaderOnX, TheAddItemBeyondTheLastColumnShowsOnlyWhenCustomisingIsAllowed) {
     CUIQueueGrid* grid = ShowStoredStudies(3);
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const CPoint beyond = OnItem(header, 3, 60, true);
 
     CUIWinApp::SetPermissionCustomizeUI(false);
@@ -338,8 +337,7 @@ TEST_F(HeaderOnX, TheAddItemBeyondTheLastColumnShowsOnlyWhenCustomisingIsAllowed
 TEST_F(HeaderOnX, RemoveColumnFromTheMenuAsksFirstAndStoresTheRest) {
     CUIQueueGrid* grid = ShowStoredStudies(3);
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
     std::vector<unsigned long> rest = Tags(*studies);
     rest.erase(rest.begin() + 1);
