@@ -98,7 +98,7 @@ BOOL CUIWLCaption::DrawBackground(CDC* dc) {
     return TRUE;
 }
 
-CBrush* CUIWLCaption::OnCtlColor(CDC* dc, CWnd* control, UINT) {
+HBRUSH CUIWLCaption::OnCtlColor(CDC* dc, CWnd* control, UINT) {
     if (control != &m_led && control != &m_status && control != &m_title) return nullptr;
     if (dc) {
         dc->SetTextColor(NUIWndUtils::GetSkinSysColor(kTextColour));

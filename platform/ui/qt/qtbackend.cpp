@@ -178,6 +178,7 @@ public:
         case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
         case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
         case COLOR_HIGHLIGHT: return FromQColor(palette.color(QPalette::Highlight));
+        case COLOR_HIGHLIGHTTEXT: return FromQColor(palette.color(QPalette::HighlightedText));
         case COLOR_BTNFACE: return FromQColor(palette.color(QPalette::Window));
         case COLOR_BTNSHADOW: return FromQColor(palette.color(QPalette::Dark));
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
