@@ -1,7 +1,9 @@
 # header: the column header strip's headers, their sort marks, menus and
 # column commands; the columns' Xvfb checks (rows, header, caption line).
 target_sources(QueueGrid PRIVATE
-)
+  header/wlheader.cpp
+  dialogs/dlgeditcolumn.cpp
+  dialogs/dlgsortextended.cpp)
 
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   # On a real X display (Xvfb, label "xvfb"): rows against committed pictures,

@@ -111,6 +111,14 @@ public:
     // Fills the context for a row (tree part, indentation).
     virtual void PrepareRow(SECListPaintContext& ctx);
 
+    // The cell an editor window covers while the user edits it in place
+    // (its text is not drawn); -1, -1 for none.
+    void SetEditCell(int row, int subItem) {
+        m_editRow = row;
+        m_editSubItem = subItem;
+    }
+    bool IsEditCell(int row, int subItem) const { return row >= 0 && row == m_editRow && subItem == m_editSubItem; }
+
     // The number of rows painted by the last paint (each paint draws only the rows in its area).
     int GetLastPaintedRowCount() const { return m_lastPainted; }
 
@@ -139,4 +147,6 @@ protected:
     bool m_redraw = true;
     bool m_scrollPending = false; // the rows changed since the scroll bars were set
     int m_lastPainted = 0;
+    int m_editRow = -1;
+    int m_editSubItem = -1;
 };

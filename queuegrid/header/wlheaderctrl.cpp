@@ -14,53 +14,9 @@
 
 namespace {
 
-constexpr int kLeadingMinWidth = 30;
-constexpr int kContentMargin = 50;
 constexpr DWORD kHeaderStyle = WS_CHILD | HDS_BUTTONS | HDS_HOTTRACK | HDS_HIDDEN | HDS_DRAGDROP | HDS_FULLDRAG;
 
 } // namespace
-
-CUIWLHeader::CUIWLHeader(CUIQueueGrid* grid, CUIWLHeaderCtrl* strip, ERisItem kind)
-    : m_kind(kind), m_strip(strip), m_grid(grid) {}
-
-void CUIWLHeader::Setup(int left, int top, int right, int bottom) {
-    InitSizing(left, top, right, bottom);
-    Rebuild();
-}
-
-void CUIWLHeader::Rebuild() {
-    while (GetItemCount() > 0) DeleteItem(0);
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
-    const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
-    if (!header) return;
-    wchar_t empty[1] = {0};
-    HDITEMW lead;
-    lead.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_ORDER;
-    lead.cxy = std::max(header->GetLeadingWidth(), kLeadingMinWidth);
-    lead.pszText = empty;
-    lead.fmt = HDF_STRING;
-    lead.iOrder = 0;
-    InsertItem(0, &lead);
-    for (int i = 0; i < header->GetColumnCount(); ++i) {
-        const CUIWLColumn* column = header->GetColumn(i);
-        const CString caption = column->GetCaption();
-        HDITEMW item;
-        item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT | HDI_ORDER | HDI_FILTER;
-        item.cxy = column->m_width;
-        item.pszText = const_cast<wchar_t*>(caption.Str().c_str());
-        item.cchTextMax = caption.GetLength() + 1;
-        item.fmt = column->m_format | HDF_STRING;
-        item.iOrder = i + 1;
-        item.type = HDFT_HASNOVALUE;
-        InsertItem(i + 1, &item);
-    }
-}
-
-int CUIWLHeader::GetContentWidth() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
-    const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
-    return header ? header->GetTotalWidth() + kContentMargin : 0;
-}
 
 CUIWLHeaderCtrl::CUIWLHeaderCtrl() = default;
 
@@ -72,7 +28,9 @@ CUIWLHeaderCtrl::~CUIWLHeaderCtrl() {
 void CUIWLHeaderCtrl::Create(CUIQueueGrid* grid, CUIWLTreeCtrl* tree) {
     m_grid = grid;
     m_tree = tree;
+    // The query row shows unless the user's layer says otherwise; the default is written for the user to find.
     CGKey key;
+    m_queryRowShown = true;
     if (key.OpenVestral(L"Worklists", true, false))
         m_queryRowShown = key.GetTagBool(L"ColumnHeaderQueryShow", true, true);
     if (m_grid && !m_attached) {
@@ -108,17 +66,15 @@ void CUIWLHeaderCtrl::OnNotify(const CUIWLEvent& event) {
         IRisListCtrl* ctrl = m_grid ? m_grid->GetListCtrl() : nullptr;
         if (ctrl && ctrl->IsValid() && !ctrl->IsWorking()) RefreshHeaders();
         ref_ptr<IRisBase> shown;
-        if (m_tree && m_tree->GetSafeHwnd()) {
-            HTREEITEM item = m_tree->GetCaretItem();
-            if (!item) item = m_tree->GetRootItem();
-            if (item) shown = m_tree->GetItemRef(item);
+        if (m_tree && m_tree->GetSafeHwnd() && m_tree->GetRootItem()) {
+            if (!m_tree->GetCurrentSelection(&shown) || !shown) shown = m_tree->GetItemRef(m_tree->GetRootItem());
         }
         ShowHeaderFor(shown.get());
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
         break;
     }
     case CUIWLEvent::horizontalScroll:
-        ScrollTo(-1);
+        if (m_tree && m_tree->GetSafeHwnd()) ScrollTo(m_tree->ClampHorizontalScroll());
         break;
     default:
         break;
@@ -149,25 +105,32 @@ void CUIWLHeaderCtrl::ScrollTo(int offset) {
 
 void CUIWLHeaderCtrl::UpdateLayout(CUIWLHeader*) {
     if (!GetSafeHwnd()) return;
-    if (m_tree && m_tree->GetSafeHwnd()) m_tree->SetTreeWidth(GetContentWidth());
-    ScrollTo(-1);
+    FollowTree();
     if (!m_grid) return;
     m_grid->SendEvent(CUIWLEvent::layoutChanged);
     if (const ref_ptr<IUIWLView> view = m_grid->GetView())
         view->NotifyObservers(CUIWLViewEvent(CUIWLViewEvent::Columns, view.get()));
 }
 
+void CUIWLHeaderCtrl::FollowTree() {
+    if (m_tree && m_tree->GetSafeHwnd()) {
+        m_tree->SetTreeWidth(GetContentWidth());
+        ScrollTo(m_tree->ClampHorizontalScroll());
+    } else {
+        ScrollTo(-1);
+    }
+}
+
 void CUIWLHeaderCtrl::RefreshHeaders() {
     if (!GetSafeHwnd()) return;
-    if (m_tree && m_tree->GetSafeHwnd()) m_tree->SetTreeWidth(GetContentWidth());
-    ScrollTo(-1);
+    FollowTree();
     const ref_ptr<IRisList> list = m_grid ? m_grid->GetList() : ref_ptr<IRisList>();
+    const ERisItem root = list ? NRLUtils::GetItemType(list->GetListType()) : static_cast<ERisItem>(0);
     for (const auto& header : m_headers) {
         if (!header->GetSafeHwnd()) continue;
-        if (m_queryRowShown && list) {
-            const bool filtered = header->GetKind() == NRLUtils::GetItemType(list->GetListType());
-            header->ModifyStyle(filtered ? 0 : HDS_FILTERBAR, filtered ? HDS_FILTERBAR : 0);
-        }
+        // Only the root kind's header queries; without the query row none does.
+        const bool filtered = m_queryRowShown && list && header->GetKind() != 0 && header->GetKind() == root;
+        header->ModifyStyle(filtered ? 0 : HDS_FILTERBAR, filtered ? HDS_FILTERBAR : 0);
         header->Rebuild();
     }
 }

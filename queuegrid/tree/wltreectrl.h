@@ -28,6 +28,8 @@ class CImageList;
 class CRRisListEvent;
 class CUIQueueGrid;
 class CUIWLFilter;
+class CUIWLFont;
+class CDC;
 class CUIWLHeaderCtrl;
 class CUIWLHeaderData;
 class CUIWLToolTip;
@@ -117,17 +119,30 @@ public:
     void RestoreSelectionState(bool keepExpansion);
     void SelectFirstVisible();
     void ExpandItem(HTREEITEM item);
+    // The RIS item of the single selected item: the caret item when it is
+    // selected, else the only selected one; false when there is none.
+    bool GetCurrentSelection(ref_ptr<IRisBase>* item);
 
     // Sorting.
     void SortItemRecords(std::vector<TVITEMW>& records);
     void Sort(std::vector<ref_ptr<IRisBase>>& items);
     const std::vector<CWLSortInfo>& GetRootSortKeys() const { return m_rootSortKeys; }
     static const std::vector<CWLSortInfo>& GetIdentityKeys();
+    // The root level again in the order of the view's keys for it.
+    void Resort();
 
     // Drawing.
+    // The single platform column's width (the header's content width).
     void SetTreeWidth(int width);
+    // The width the widest display text of the tag needs among the visible
+    // rows of the kind (children of rows of other kinds included), in the
+    // rows' fonts, plus 20; 0 when no row shows a text for it.
+    int GetColumnContentWidth(ERisItem kind, unsigned long tag);
+    // Keeps the horizontal offset inside [0, max(0, tree width - client
+    // width)] and returns it.
+    int ClampHorizontalScroll();
     // The text of a cell: the column's template formatted, or the display
-    // string of its tag.
+    // string of its tag; empty for a missing value or a column beyond the last.
     static CString GetCellText(const IRisBase& ris, const CUIWLHeaderData& header, int column);
 
     void OnNotify(const CUIWLEvent& event) override;
@@ -142,6 +157,7 @@ public:
     void MeasureSubItem(SECListPaintContext& ctx, int& height) override;
     void DrawInvalidItems(SECListPaintContext& ctx) override;
     void DrawItem(SECListPaintContext& ctx) override;
+    void DrawSubItemText(SECListPaintContext& ctx) override;
     void NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT action) override;
     int CompareItem(HTREEITEM a, HTREEITEM b) override;
     BOOL NotifyItemExpanding(HTREEITEM item, UINT action) override;
@@ -177,6 +193,13 @@ private:
     void EnableTreeAndHeader(bool enable);
     void RedrawAll();
     ref_ptr<IUIWLView> GetView();
+    // The row's font made from the view's font for the item (the tree keeps
+    // the last one made); null when the view gives none.
+    CFont* MakeItemFont(const ref_ptr<IRisBase>& ris, CDC* dc);
+    ref_ptr<CUIWLFont> GetRowFont(const SECListPaintContext& ctx);
+    // The widest text plus margin of the tag among the visible siblings from
+    // first on that are of the kind, and the children of the others.
+    int MeasureContent(HTREEITEM first, ERisItem kind, unsigned long tag, CDC& dc);
 
     int m_nShownQueryNumber = -1;
     bool m_bProcessingCommand = false;

@@ -193,6 +193,18 @@ void CUIWLTreeCtrl::RestoreSelectionState(bool keepExpansion) {
     m_bUpdating = false;
 }
 
+bool CUIWLTreeCtrl::GetCurrentSelection(ref_ptr<IRisBase>* item) {
+    *item = {};
+    if (!GetSafeHwnd()) return false;
+    HTREEITEM single = GetCaretItem();
+    if (!single || !IsSelected(single)) {
+        single = GetFirstSelectedItem();
+        if (single && GetNextSelectedItem(single)) single = nullptr;
+    }
+    if (single) *item = GetItemRef(single);
+    return static_cast<bool>(*item);
+}
+
 void CUIWLTreeCtrl::SelectFirstVisible() {
     HTREEITEM first = GetRootItem();
     while (first && IsHidden(first)) first = GetNextSiblingItem(first);

@@ -126,3 +126,8 @@ void CUIWLTreeCtrl::SortItemRecords(std::vector<TVITEMW>& records) {
         return comparer.CompareItems(*x, *y) < 0;
     });
 }
+
+void CUIWLTreeCtrl::Resort() {
+    // Rebuilding sorts the root level by the view's current keys; the view's filters stay as they are.
+    if (GetSafeHwnd()) Rebuild(false);
+}

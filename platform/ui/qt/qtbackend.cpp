@@ -179,6 +179,7 @@ public:
         case COLOR_WINDOWTEXT: return FromQColor(palette.color(QPalette::WindowText));
         case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
         case COLOR_HIGHLIGHT: return FromQColor(palette.color(QPalette::Highlight));
+        case COLOR_HIGHLIGHTTEXT: return FromQColor(palette.color(QPalette::HighlightedText));
         // Caption bands: the selection's colours when active, a darker grey when not.
         case COLOR_ACTIVECAPTION: return FromQColor(palette.color(QPalette::Active, QPalette::Highlight));
         case COLOR_INACTIVECAPTION: return FromQColor(palette.color(QPalette::Dark));
