@@ -2,6 +2,8 @@
 // stretching, device-independent bitmaps, grey surfaces, clipping, saved
 // states, mixing modes and polygons, read back pixel by pixel.
 #include "platform/ui/commctrl.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/qtbackend.h"
@@ -10,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QList>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 
 #include <algorithm>
 #include <clocale>
@@ -940,6 +945,109 @@ TEST_F(QtDc, OnePixelLinesDrawTheirStartAndLeaveTheirEndInEveryDirection) {
         const std::string mask = s.Mask(kBlack);
         EXPECT_EQ(std::count(mask.begin(), mask.end(), '#'), 4) << mask;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A parent that colours its static 1 (red, blue text) while m_colour holds,
+// leaves the others to their default, and notes whom it was asked for.
+class CColouringParent : public CFrameWnd {
+public:
+    CBrush m_red{RGB(255, 0, 0)};
+    bool m_colour = true;
+    std::vector<int> m_asked;
+
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind) {
+        EXPECT_EQ(kind, CTLCOLOR_STATIC);
+        m_asked.push_back(control->GetDlgCtrlID());
+        if (!m_colour || control->GetDlgCtrlID() != 1) return nullptr;
+        dc->SetTextColor(RGB(0, 0, 255));
+        dc->SetBkMode(TRANSPARENT);
+        return &m_red;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CColouringParent, CFrameWnd)
+    ON_WM_CTLCOLOR()
+END_MESSAGE_MAP()
+
+// A static that chooses its own colours (green, white text): its parent is not asked.
+class CSelfColouredStatic : public CStatic {
+public:
+    CBrush m_green{RGB(0, 160, 0)};
+    HBRUSH CtlColor(CDC* dc, UINT) {
+        dc->SetTextColor(RGB(255, 255, 255));
+        dc->SetBkMode(TRANSPARENT);
+        return &m_green;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSelfColouredStatic, CStatic)
+    ON_WM_CTLCOLOR_REFLECT()
+END_MESSAGE_MAP()
+
+// What the screen shows of a window once Qt has painted.
+QImage Shown(CWnd* wnd) {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    CRect r;
+    wnd->GetWindowRect(&r);
+    return QGuiApplication::primaryScreen()->grabWindow(0, r.left, r.top, r.Width(), r.Height()).toImage();
+}
+
+int CountPixels(const QImage& image, bool (*match)(QColor)) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += match(image.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+bool IsRed(QColor c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+bool IsBlue(QColor c) { return c.blue() > 150 && c.red() < 90 && c.green() < 90; }
+bool IsDark(QColor c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
+bool IsWhite(QColor c) { return c.red() > 200 && c.green() > 200 && c.blue() > 200; }
+
+TEST_F(QtDc, StaticsShowTheColoursTheirParentOrThemselvesAnswerAndTheirOwnLookOtherwise) {
+    auto* parent = new CColouringParent;
+    ASSERT_TRUE(parent->Create(nullptr, L"colours", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 300, 200)));
+    CStatic coloured, plain;
+    CSelfColouredStatic self;
+    ASSERT_TRUE(coloured.Create(L"MMMMMM", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 40), parent, 1));
+    ASSERT_TRUE(plain.Create(L"MMMMMM", WS_CHILD | WS_VISIBLE, CRect(10, 50, 110, 80), parent, 2));
+    ASSERT_TRUE(self.Create(L"MMMMMM", WS_CHILD | WS_VISIBLE, CRect(10, 90, 110, 120), parent, 3));
+
+    // What the parent answers, as the control's peer takes it.
+    NUi::CStaticColors colors;
+    ASSERT_TRUE(NUi::GetStaticColors(&coloured, &colors));
+    EXPECT_EQ(colors.textColor, RGB(0, 0, 255));
+    EXPECT_EQ(colors.bkMode, TRANSPARENT);
+    ASSERT_EQ(colors.background.width, 100);
+    EXPECT_EQ(colors.background.GetRgb(50, 15), 0xFFFF0000u);
+    EXPECT_FALSE(NUi::GetStaticColors(&plain, &colors)) << "an answer of 0 leaves the control's own look";
+
+    const QImage red = Shown(&coloured);
+    EXPECT_TRUE(IsRed(red.pixelColor(red.width() - 2, red.height() - 2))) << "the background is the answered brush";
+    EXPECT_GT(CountPixels(red, IsBlue), 20) << "the text is in the colour the handler set";
+    EXPECT_EQ(CountPixels(red, IsDark), 0);
+
+    const QImage own = Shown(&plain);
+    EXPECT_EQ(CountPixels(own, IsRed), 0);
+    EXPECT_GT(CountPixels(own, IsDark), 20) << "the style's text colour";
+
+    const QImage green = Shown(&self);
+    EXPECT_EQ(green.pixelColor(green.width() - 2, green.height() - 2), QColor(0, 160, 0)) << "the control's own answer comes first";
+    EXPECT_GT(CountPixels(green, IsWhite), 20);
+    EXPECT_EQ(std::count(parent->m_asked.begin(), parent->m_asked.end(), 3), 0);
+    EXPECT_GT(std::count(parent->m_asked.begin(), parent->m_asked.end(), 2), 0);
+
+    // Once the parent answers 0, the static takes its own look again.
+    parent->m_colour = false;
+    coloured.Invalidate();
+    const QImage back = Shown(&coloured);
+    EXPECT_EQ(CountPixels(back, IsRed), 0);
+    EXPECT_EQ(CountPixels(back, IsBlue), 0);
+    EXPECT_GT(CountPixels(back, IsDark), 20);
+    parent->DestroyWindow();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/ui/backend.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
@@ -639,12 +640,37 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
             return TRUE;
         }
     }
+    // A static's colours are the static's own to choose first (its reflected entry), then the parent's.
+    if (message == WM_CTLCOLORSTATIC && lParam) {
+        CWnd* child = FromHandle(reinterpret_cast<HWND>(lParam));
+        LRESULT childResult = 0;
+        if (child && child != this) {
+            if (child->OnChildNotify(message, wParam, lParam, &childResult)) {
+                if (result) *result = childResult;
+                return TRUE;
+            }
+            if (const AFX_MSGMAP_ENTRY* reflected =
+                    FindMessageEntry(child->GetMessageMap(), WM_REFLECT_BASE + WM_CTLCOLOR)) {
+                AFX_MSGCALL call;
+                call.message = WM_REFLECT_BASE + WM_CTLCOLOR;
+                call.wParam = wParam;
+                call.lParam = static_cast<LPARAM>(NUi::CtlColorKind(message));
+                childResult = reflected->pfn(child, call);
+                if (childResult) {
+                    if (result) *result = childResult;
+                    return TRUE;
+                }
+            }
+        }
+    }
     if (message == WM_COMMAND) {
         if (!OnCommand(wParam, lParam)) return FALSE;
         if (result) *result = 1;
         return TRUE;
     }
     const AFX_MSGMAP_ENTRY* entry = FindMessageEntry(GetMessageMap(), message);
+    // The colour messages of every kind of control share one entry.
+    if (!entry && NUi::CtlColorKind(message) != 0) entry = FindMessageEntry(GetMessageMap(), WM_CTLCOLOR);
     if (!entry) return FALSE;
     AFX_MSGCALL call;
     call.message = message;
@@ -1309,6 +1335,9 @@ COLORREF GetSysColor(int index) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetSysColor(index);
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_ACTIVECAPTION: return RGB(0, 120, 215);
+    case COLOR_INACTIVECAPTION: return RGB(128, 128, 128);
+    case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
     case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);

@@ -45,6 +45,7 @@ TSubject<CUIMsgWLSetView>& CUIMsgWLSetView::Subject() { return SetViewSubject();
 
 BEGIN_MESSAGE_MAP(CUIQueueGrid, CUIChildWndEx)
     ON_WM_ERASEBKGND()
+    ON_WM_CTLCOLOR()
     ON_WM_LBUTTONDOWN()
     ON_WM_SETFOCUS()
     ON_MESSAGE(WM_ACTIVATE, OnActivateMessage)
@@ -125,6 +126,8 @@ BOOL CUIQueueGrid::OnEraseBkgnd(CDC* dc) {
     if (!client.IsRectEmpty()) dc->FillSolidRect(&client, NUIWndUtils::GetSkinSysColor(kSkinBackground));
     return TRUE;
 }
+
+HBRUSH CUIQueueGrid::OnCtlColor(CDC* dc, CWnd* control, UINT kind) { return m_caption->OnCtlColor(dc, control, kind); }
 
 void CUIQueueGrid::OnPaint() { CPaintDC dc(this); }
 

@@ -12,6 +12,7 @@
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "orderlink/rislist.h"
 #include "paneforge/viewing/thumbnails/risdataprovider.h"
+#include "platform/ui/ctlcolor.h"
 #include "widgetry/childwndex.h"
 
 #include <cstdint>
@@ -170,7 +171,9 @@ protected:
     BOOL OnInitDialog() override;
     void AutoPlaceDescendants() override;
 
+    // The caption line fills its band and colours its own controls.
     BOOL OnEraseBkgnd(CDC* dc);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     void OnLButtonDown(UINT flags, CPoint point);
     void OnSetFocus(CWnd* previous);
     LRESULT OnActivateMessage(WPARAM wParam, LPARAM lParam);

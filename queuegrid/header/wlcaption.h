@@ -9,6 +9,7 @@
 #include "widgetry/wndmove.h"
 
 #include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/gdi.h"
 
 class CDataExchange;
@@ -35,8 +36,9 @@ public:
     int GetHeight() const;
     // Fills the caption band of the control's client area; 1.
     BOOL DrawBackground(CDC* dc);
-    // The brush of the caption band for its three controls; null for any other control.
-    CBrush* OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    // The caption band's colours for its three controls (text colour 9 on the
+    // band's brush, transparent); 0 for any other control, which keeps its default.
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
     // The title, translated in the context "Worklist".
     void SetText(const CString& text);
     CString GetText() const { return m_text; }

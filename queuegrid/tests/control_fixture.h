@@ -86,7 +86,7 @@ protected:
         lists.Add(CString(L"6 ") + kWorkListUid + L" Modality work list");
         key.SetTagRGCString(L"MetaLists", lists);
         RG<CString> files;
-        for (const char* f : {"ct.dcm", "mr.dcm"}) files.Add(CString::FromUtf8(s_sets + "/" + f));
+        for (const std::string& f : m_listFiles) files.Add(CString::FromUtf8(s_sets + "/" + f));
         key.SetTagRGCString(L"ListFiles", files);
         if (!m_folderPipe.IsEmpty()) key.SetTagCString(L"FolderPipe", m_folderPipe);
         for (const wchar_t* f : {L"MetaList", L"List", L"Patient", L"Study"}) Assign(f, {L"Scripted"});
@@ -207,6 +207,8 @@ protected:
 
     // When set before SetUp: the scripted lists are connection lists of the database service on this pipe.
     CString m_folderPipe;
+    // When set before SetUp: the files whose data sets fill a list, one entry each.
+    std::vector<std::string> m_listFiles{"ct.dcm", "mr.dcm"};
     CWinApp m_app;
     CWnd m_parent;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;

@@ -16,6 +16,11 @@
 #include "paneforge/viewing/thumbnails/risitem.h"
 #include "queuegrid/header/wlcaption.h"
 #include "queuegrid/header/wlfilter.h"
+#include "platform/ui/ctlcolor.h"
+#include "platform/ui/dc.h"
+#include "tagstream/set.h"
+#include "widgetry/led.h"
+#include "widgetry/wndutils.h"
 
 namespace {
 
@@ -257,6 +262,176 @@ TEST_F(QueueGridControl, AListWithoutADatabaseSessionLeavesTheFolderFilterAlone)
     const std::vector<std::string> folders = FilterValues(grid->GetView().get(), kFolderTag);
     EXPECT_FALSE(Has(folders, "Inbox"));
     EXPECT_FALSE(Has(folders, "Teaching"));
+}
+
+// The caption line over a study list of twelve entries (CT_small and MR_small six times each).
+class QueueGridCaption : public CQueueGridTest {
+protected:
+    QueueGridCaption() {
+        m_listFiles.clear();
+        for (int i = 0; i < 6; ++i) m_listFiles.insert(m_listFiles.end(), {"ct.dcm", "mr.dcm"});
+    }
+    static std::string Status(CUIQueueGrid* grid) { return grid->GetCaptionLine()->GetStatusText().ToUtf8(); }
+};
+
+std::uint32_t PixelOf(COLORREF c) {
+    return 0xFF000000u | static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 |
+           static_cast<std::uint32_t>(GetBValue(c));
+}
+
+CRect ChildRect(CUIQueueGrid* grid, UINT id) {
+    CRect r;
+    if (CWnd* child = grid->GetDlgItem(static_cast<int>(id))) {
+        child->GetWindowRect(&r);
+        grid->ScreenToClient(&r);
+    }
+    return r;
+}
+
+TEST(QueueGridCaptionQuery, OnlyAKeyWithAValueOtherThanTheLevelOrACreatorRestrictsAQuery) {
+    const NDcm::CTag level(0x0008, 0x0052), name(0x0010, 0x0010), id(0x0010, 0x0020), accession(0x0008, 0x0050);
+    const NDcm::CTag comment(0x31091028); // a private key of the workstation's own block
+    struct Case {
+        const char* what;
+        std::function<void(NDcm::CSet&)> fill;
+        bool restricted;
+    };
+    const Case cases[] = {
+        {"no key", [](NDcm::CSet&) {}, false},
+        {"the query level", [&](NDcm::CSet& q) { q.InsertValue(level, L"STUDY"); }, false},
+        {"empty and universal keys",
+         [&](NDcm::CSet& q) {
+             q.InsertValue(level, L"STUDY");
+             q.InsertEmptyValue(name);
+             q.InsertValue(id, L"*");
+         },
+         false},
+        {"a private key holding *, with its creator", [&](NDcm::CSet& q) { q.InsertValue(comment, L"*"); }, false},
+        {"a patient name", [&](NDcm::CSet& q) { q.InsertValue(name, L"Doe*"); }, true},
+        {"two stars", [&](NDcm::CSet& q) { q.InsertValue(id, L"**"); }, true},
+        {"an even group's key below 0100", [&](NDcm::CSet& q) { q.InsertValue(accession, L"A1"); }, true},
+        {"a private key with a value", [&](NDcm::CSet& q) { q.InsertValue(comment, L"urgent"); }, true},
+    };
+    for (const Case& c : cases) {
+        NDcm::CSet query;
+        c.fill(query);
+        EXPECT_EQ(CUIWLCaption::IsQueryRestricted(query), c.restricted) << c.what;
+    }
+}
+
+TEST_F(QueueGridCaption, StatusCountsTheShownRootsAndNotesFiltersRestrictedAndLimitedQueries) {
+    const auto ctrl = MakeController();
+    CUIQueueGrid* grid = MakeGrid();
+    ASSERT_TRUE(grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid, 12));
+    ASSERT_GE(ctrl->GetQueryNumber(), 3);
+    const ref_ptr<IRisList> list = grid->GetList();
+    const ref_ptr<IUIWLView> view = grid->GetView();
+    ASSERT_TRUE(list && view);
+    constexpr unsigned long kModality = 0x00080061;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* status;
+    };
+    const Step steps[] = {
+        {"a plain result", [] {}, "(12) "},
+        {"a filter on a value no entry has", [&] { view->FilterClear(kModality, L"US"); }, "(12) (filtered) "},
+        {"every entry filtered out",
+         [&] {
+             view->FilterClear(kModality, L"CT");
+             view->FilterClear(kModality, L"MR");
+         },
+         "(0) (filtered) "},
+        {"nothing shown of a limited result", [&] { list->SetLimitedQueryResult(); },
+         "Too many results: please restrict the query"},
+        {"twelve shown of a limited result",
+         [&] {
+             view->FilterSet(kModality, L"CT");
+             view->FilterSet(kModality, L"MR");
+         },
+         "(12) (filtered) (limited) "},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        grid->GetTree()->Rebuild(true);
+        grid->GetCaptionLine()->Update();
+        EXPECT_EQ(Status(grid), step.status) << step.what;
+        EXPECT_EQ(grid->GetCaptionLine()->GetLedMode(), CUILed::kOk) << step.what;
+    }
+
+    // A query with a key that restricts it; the result is no longer limited.
+    NDcm::CSet query;
+    query.Copy(list->GetQueryDefinition());
+    query.InsertValue(NDcm::CTag(0x0010, 0x0020), L"1*");
+    ASSERT_TRUE(ctrl->DoQuery(query, false));
+    ASSERT_TRUE(Pump([&] {
+        return !ctrl->IsWorking() && !grid->GetTree()->IsProcessingCommand() && Status(grid).find("(restricted)") != std::string::npos;
+    })) << Status(grid);
+    EXPECT_EQ(Status(grid), "(12) (filtered) (restricted) ");
+
+    // The title: the caption text, else the view's description.
+    grid->SetCaption(L"Reading room");
+    EXPECT_EQ(grid->GetCaptionLine()->GetTitleText().ToUtf8(), "Reading room");
+    grid->SetCaption(L"");
+    EXPECT_EQ(grid->GetCaptionLine()->GetTitleText(), view->GetDescription());
+    EXPECT_FALSE(view->GetDescription().IsEmpty());
+
+    // Without a list controller nothing is valid: the red light and no status.
+    CUIQueueGrid* lone = MakeGrid(CRect(0, 300, 800, 600));
+    ASSERT_NE(lone, nullptr);
+    lone->GetCaptionLine()->Update();
+    EXPECT_EQ(lone->GetCaptionLine()->GetLedMode(), CUILed::kError);
+    EXPECT_EQ(Status(lone), "");
+}
+
+TEST_F(QueueGridControl, CaptionControlsLieInTheBandAndTakeItsColours) {
+    CUIQueueGrid* grid = MakeGrid();
+    CUIQueueGrid* other = MakeGrid(CRect(0, 300, 800, 600));
+    ASSERT_TRUE(grid && other);
+    CUIWLCaption* caption = grid->GetCaptionLine();
+    const int h = caption->GetHeight();
+    ASSERT_GT(h, 0);
+    const CRect led = ChildRect(grid, CUIQueueGrid::kLedId);
+    const CRect title = ChildRect(grid, CUIQueueGrid::kTitleId);
+    const CRect status = ChildRect(grid, CUIQueueGrid::kStatusId);
+    EXPECT_GT(led.left, 0);
+    EXPECT_EQ(led.left + led.right, h) << "a square centred in the corner box";
+    EXPECT_EQ(led.top + led.bottom, h);
+    EXPECT_EQ(title.left, h);
+    EXPECT_EQ(title.top, 0);
+    EXPECT_EQ(title.Height(), h);
+    EXPECT_EQ(status.top, 0);
+    EXPECT_EQ(status.Height(), h);
+    EXPECT_LT(title.left, status.left);
+    EXPECT_EQ(ChildRect(grid, CUIQueueGrid::kHeaderId).top, h) << "the header strip starts below the band";
+
+    // The status keeps its distance to the right edge; the light stays.
+    CRect client;
+    grid->GetClientRect(&client);
+    grid->MoveWindow(0, 0, 1000, 300);
+    Pump([] { return false; }, 0.05);
+    EXPECT_EQ(ChildRect(grid, CUIQueueGrid::kStatusId).right - 1000, status.right - client.Width());
+    EXPECT_EQ(ChildRect(grid, CUIQueueGrid::kLedId), led);
+
+    CWnd* titleWnd = grid->GetDlgItem(static_cast<int>(CUIQueueGrid::kTitleId));
+    CWnd* statusWnd = grid->GetDlgItem(static_cast<int>(CUIQueueGrid::kStatusId));
+    NUi::CStaticColors colours;
+    for (const bool active : {true, false}) {
+        (active ? grid : other)->GetTree()->Activate();
+        for (CWnd* control : {titleWnd, statusWnd}) {
+            ASSERT_TRUE(NUi::GetStaticColors(control, &colours));
+            EXPECT_EQ(colours.textColor, NUIWndUtils::GetSkinSysColor(9));
+            EXPECT_EQ(colours.bkMode, TRANSPARENT);
+            ASSERT_GT(colours.background.width, 0);
+            EXPECT_EQ(colours.background.GetRgb(0, 0), PixelOf(NUIWndUtils::GetSkinSysColor(active ? 2 : 3)))
+                << (active ? "active" : "inactive");
+        }
+    }
+    // Any other control keeps its default colours.
+    CDC dc;
+    EXPECT_EQ(caption->OnCtlColor(&dc, grid->GetTree(), CTLCOLOR_STATIC), nullptr);
+    EXPECT_EQ(caption->OnCtlColor(&dc, other->GetDlgItem(static_cast<int>(CUIQueueGrid::kTitleId)), CTLCOLOR_STATIC),
+              nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The widgets that show the layer's windows, and the input they report.
 #include "platform/ui/backend.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/menu.h"
@@ -650,6 +651,46 @@ QString LabelText(const CString& text, DWORD style) {
     return QString::fromStdWString(shown);
 }
 
+// A static's label: before it paints, its parent may choose its colours
+// (WM_CTLCOLORSTATIC); without an answer it keeps the style's look.
+class CStaticLabel : public QLabel {
+public:
+    CStaticLabel(HWND hwnd, const QString& text, QWidget* parent) : QLabel(text, parent), m_hwnd(hwnd) {}
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        CStaticColors colors;
+        bool custom = false;
+        if (!HasPending() && IsWindow(m_hwnd)) Guarded([&] { custom = GetStaticColors(WndOf(m_hwnd), &colors); });
+        if (!custom || HasPending()) return QLabel::paintEvent(e);
+        {
+            QPainter p(this);
+            const CPixels& back = colors.background;
+            if (back.width > 0 && back.bitsPerPixel == 32)
+                p.drawImage(0, 0,
+                            QImage(reinterpret_cast<const uchar*>(back.bits.data()), back.width, back.height,
+                                   back.stride, QImage::Format_RGB32));
+            if (pixmap().isNull() && !text().isEmpty()) {
+                const int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) |
+                                  (wordWrap() ? static_cast<int>(Qt::TextWordWrap) : 0);
+                const QRect area = contentsRect();
+                if (colors.bkMode != TRANSPARENT)
+                    p.fillRect(style()->itemTextRect(fontMetrics(), area, flags, isEnabled(), text()),
+                               ToQColor(colors.bkColor));
+                QPalette look = palette();
+                look.setColor(QPalette::Active, QPalette::WindowText, ToQColor(colors.textColor));
+                look.setColor(QPalette::Inactive, QPalette::WindowText, ToQColor(colors.textColor));
+                style()->drawItemText(&p, area, flags, look, isEnabled(), text(), QPalette::WindowText);
+                return;
+            }
+        }
+        QLabel::paintEvent(e); // a picture over the chosen background
+    }
+
+private:
+    HWND m_hwnd;
+};
+
 class CStaticPeer : public CQtPeer {
 public:
     using CQtPeer::CQtPeer;
@@ -872,7 +913,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
             line->setFrameShadow(QFrame::Sunken);
             widget = line;
         } else {
-            auto* label = new QLabel(LabelText(text, style), parent);
+            auto* label = new CStaticLabel(hwnd, LabelText(text, style), parent);
             const DWORD align = style & SS_TYPEMASK;
             label->setAlignment((align == SS_CENTER  ? Qt::AlignHCenter
                                  : align == SS_RIGHT ? Qt::AlignRight

@@ -1,0 +1,61 @@
+// A static control's colours from its parent's answer to WM_CTLCOLORSTATIC.
+#include "platform/ui/ctlcolor.h"
+
+#include "platform/ui/dc.h"
+#include "platform/ui/wnd.h"
+
+#include <cstdint>
+
+namespace {
+
+std::uint32_t ArgbOf(COLORREF colour) {
+    return 0xFF000000u | static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
+           static_cast<std::uint32_t>(GetGValue(colour)) << 8 | static_cast<std::uint32_t>(GetBValue(colour));
+}
+
+} // namespace
+
+namespace NUi {
+
+UINT CtlColorKind(UINT message) { return message == WM_CTLCOLORSTATIC ? CTLCOLOR_STATIC : 0; }
+
+bool GetStaticColors(CWnd* control, CStaticColors* colors) {
+    *colors = CStaticColors();
+    CWnd* parent = control && control->GetSafeHwnd() ? control->GetParent() : nullptr;
+    if (!parent) return false;
+    CRect client;
+    control->GetClientRect(&client);
+    // The handler gets a context on the control's area in the control's font, as one that paints it would.
+    CBitmap surface;
+    const bool sized = surface.CreateBitmap(client.Width(), client.Height());
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    if (sized) dc.SelectObject(&surface);
+    if (CFont* font = control->GetFont()) dc.SelectObject(font);
+    const HWND hwnd = control->GetSafeHwnd();
+    const LRESULT answer =
+        parent->SendMessage(WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(&dc), reinterpret_cast<LPARAM>(hwnd));
+    auto* brush = reinterpret_cast<HBRUSH>(answer);
+    if (!brush || !IsWindow(hwnd)) return false;
+    colors->textColor = dc.GetTextColor();
+    colors->bkColor = dc.GetBkColor();
+    colors->bkMode = dc.SetBkMode(OPAQUE);
+    if (!sized) return true;
+    // A hatch leaves the dialog's face between its lines when the handler made the background transparent.
+    CBitmap filled;
+    filled.CreateBitmap(client.Width(), client.Height());
+    filled.GetPixels()->Resize(client.Width(), client.Height(),
+                               ArgbOf(brush->m_hatch < 0 ? brush->m_color : ::GetSysColor(COLOR_BTNFACE)));
+    if (brush->m_hatch >= 0) {
+        CDC hatch;
+        hatch.CreateCompatibleDC(nullptr);
+        hatch.SelectObject(&filled);
+        hatch.SetBkMode(colors->bkMode);
+        hatch.SetBkColor(colors->bkColor);
+        hatch.FillRect(&client, brush);
+    }
+    colors->background = *filled.GetPixels();
+    return true;
+}
+
+} // namespace NUi
