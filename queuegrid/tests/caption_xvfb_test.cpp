@@ -1,5 +1,6 @@
 // The worklist control on a real X display: the caption line's light, title
-// and status text on its band, in the active and the inactive colour.
+// and status text on its band, in the active and the inactive colour; the
+// whole control (caption band, column header strip and rows).
 #include "xvfb_fixture.h"
 
 #include "queuegrid/header/wlcaption.h"
@@ -24,6 +25,14 @@ TEST_F(CaptionOnX, TheTitleAndStatusShowOnTheActiveAndTheInactiveBand) {
     other->GetTree()->Activate();
     ASSERT_FALSE(grid->GetTree()->IsActiveTree());
     EXPECT_LT(DiffersFromShot(grid, "caption_inactive", band), 300);
+}
+
+TEST_F(CaptionOnX, TheWholeControlShowsItsCaptionBandHeaderStripAndRows) {
+    const auto ctrl = MakeController();
+    CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 280));
+    ASSERT_TRUE(grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid));
+    grid->GetTree()->Activate();
+    EXPECT_LT(DiffersFromShot(grid, "control_whole"), 300);
 }
 
 } // namespace
