@@ -9,6 +9,7 @@ target_sources(QueueGrid PRIVATE
   control/wlfacade.cpp
   header/wlfilter.cpp
   header/wlfont.cpp
+  header/wlfontlist.cpp
   header/wlheaderdata.cpp
   header/wltooltip.cpp
   dialogs/dlgviewconfig.cpp

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::uint32_t PixelOf(COLORREF colour) {
+std::uint32_t ArgbOf(COLORREF colour) {
     return 0xFF000000u | static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
            static_cast<std::uint32_t>(GetGValue(colour)) << 8 | static_cast<std::uint32_t>(GetBValue(colour));
 }
@@ -45,7 +45,7 @@ bool GetStaticColors(CWnd* control, CStaticColors* colors) {
     CBitmap filled;
     filled.CreateBitmap(client.Width(), client.Height());
     filled.GetPixels()->Resize(client.Width(), client.Height(),
-                               PixelOf(brush->m_hatch < 0 ? brush->m_color : ::GetSysColor(COLOR_BTNFACE)));
+                               ArgbOf(brush->m_hatch < 0 ? brush->m_color : ::GetSysColor(COLOR_BTNFACE)));
     if (brush->m_hatch >= 0) {
         CDC hatch;
         hatch.CreateCompatibleDC(nullptr);

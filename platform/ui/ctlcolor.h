@@ -18,6 +18,13 @@ using HBRUSH = CBrush*;
 constexpr UINT WM_CTLCOLOR = 0x0019; // the one map entry of the colour messages (ON_WM_CTLCOLOR)
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT CTLCOLOR_STATIC = 6;
+// System colours (GetSysColor) of caption bands: the active window's, an
+// inactive one's, and the text on them; a parent gives them to the statics
+// on such a band.
+constexpr int COLOR_ACTIVECAPTION = 2;
+constexpr int COLOR_INACTIVECAPTION = 3;
+constexpr int COLOR_CAPTIONTEXT = 9;
+
 // A notification the parent offers back to the control has its own map entry there.
 constexpr UINT WM_REFLECT_BASE = 0xBC00;
 

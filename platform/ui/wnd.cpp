@@ -1335,6 +1335,9 @@ COLORREF GetSysColor(int index) {
     if (NUi::IUiBackend* backend = NUi::GetBackend()) return backend->GetSysColor(index);
     switch (index) {
     case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_ACTIVECAPTION: return RGB(0, 120, 215);
+    case COLOR_INACTIVECAPTION: return RGB(128, 128, 128);
+    case COLOR_CAPTIONTEXT: return RGB(255, 255, 255);
     case COLOR_MENU: return RGB(240, 240, 240);
     case COLOR_INACTIVEBORDER: return RGB(244, 247, 252);
     case COLOR_HIGHLIGHT: return RGB(0, 120, 215);

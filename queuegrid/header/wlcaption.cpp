@@ -15,9 +15,9 @@
 
 namespace {
 
-constexpr int kInactiveColour = 3;
-constexpr int kActiveColour = 2;
-constexpr int kTextColour = 9;
+constexpr int kInactiveColour = COLOR_INACTIVECAPTION;
+constexpr int kActiveColour = COLOR_ACTIVECAPTION;
+constexpr int kTextColour = COLOR_CAPTIONTEXT;
 // The status texts: a restricted query, an applied filter, no result yet,
 // a limited result, and no shown item of a limited result.
 constexpr UINT kRestrictedText = 10157;

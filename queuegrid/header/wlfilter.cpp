@@ -39,7 +39,8 @@ int CUIWLFilter::FindElement(CString text) const {
 int CUIWLFilter::FindCreateElement(CString text) {
     const int found = FindElement(text);
     if (found >= 0) return found;
-    return m_values.Add(CUIWLFilterElm(text, m_initialSet));
+    // Made as "[Unknown]", the empty value is found again next time.
+    return m_values.Add(CUIWLFilterElm(FilterValueText(text), m_initialSet));
 }
 
 bool CUIWLFilter::Add(CString text) {

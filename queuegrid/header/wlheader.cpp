@@ -113,8 +113,10 @@ void CUIWLHeader::Setup(int left, int top, int right, int bottom) {
 
 CUIWLTreeCtrl* CUIWLHeader::GetTree() const { return m_strip ? m_strip->GetTree() : nullptr; }
 
+ref_ptr<IUIWLView> CUIWLHeader::GetView() const { return m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>(); }
+
 ref_ptr<CUIWLHeaderData> CUIWLHeader::GetHeaderData() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     return view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
 }
 
@@ -238,7 +240,7 @@ void CUIWLHeader::SetItemSortMark(int column, CUIWLColumn* col, CBitmap* bitmap)
 }
 
 void CUIWLHeader::OnColumnClick(int column) {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
     if (!header || column < 0 || column >= header->GetColumnCount()) return;
     const unsigned long tag = header->GetColumn(column)->GetTag();
@@ -269,7 +271,7 @@ void CUIWLHeader::Resort() {
 }
 
 void CUIWLHeader::StoreAndRebuild() {
-    if (const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>()) view->Store();
+    if (const ref_ptr<IUIWLView> view = GetView()) view->Store();
     Rebuild();
     if (m_strip) m_strip->UpdateLayout(this);
 }
@@ -334,7 +336,7 @@ bool CUIWLHeader::HandleNotify(UINT code, int item, HDITEMW* data, LRESULT* resu
     case HDN_DIVIDERDBLCLICKW: {
         *result = FALSE;
         if (item <= 0) return true;
-        const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+        const ref_ptr<IUIWLView> view = GetView();
         const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
         CUIWLTreeCtrl* tree = GetTree();
         if (!header || !tree || item > header->GetColumnCount()) return true;
@@ -355,7 +357,7 @@ bool CUIWLHeader::HandleNotify(UINT code, int item, HDITEMW* data, LRESULT* resu
     case HDN_ITEMCLICKW: {
         ActivateTree();
         m_cachedWidth = 0;
-        const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+        const ref_ptr<IUIWLView> view = GetView();
         if (item >= 1 && view && view->IsSortAllowed()) {
             OnColumnClick(item - 1);
             if (m_strip) m_strip->UpdateLayout(this);
@@ -390,7 +392,7 @@ bool CUIWLHeader::HandleNotify(UINT code, int item, HDITEMW* data, LRESULT* resu
             size.cxy = width;
             SetItem(item, &size);
         }
-        const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+        const ref_ptr<IUIWLView> view = GetView();
         const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
         if (header && item <= header->GetColumnCount()) {
             CUIWLColumn* column = header->GetColumn(item - 1);
@@ -416,7 +418,7 @@ bool CUIWLHeader::HandleNotify(UINT code, int item, HDITEMW* data, LRESULT* resu
         // The control never reorders by itself: the columns move and the items follow.
         *result = TRUE;
         const int order = data ? data->iOrder : 0;
-        const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+        const ref_ptr<IUIWLView> view = GetView();
         const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
         if (!header) return true;
         const int count = header->GetColumnCount();
@@ -477,7 +479,7 @@ BOOL CUIWLHeader::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
 }
 
 void CUIWLHeader::OnEditColumn() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
     const ref_ptr<CUIWLColumn> column = GetContextColumn();
     if (!header || !column) return;
@@ -493,7 +495,7 @@ void CUIWLHeader::OnEditColumn() {
 }
 
 void CUIWLHeader::OnRemoveColumn() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
     if (!header || !GetContextColumn()) return;
     if (NUIWndUtils::MessageBoxW(kRemoveAskTextId, kRemoveAskCaptionId, kAskRemoveStyle, this) != IDYES)
@@ -506,7 +508,7 @@ void CUIWLHeader::OnRemoveColumn() {
 }
 
 void CUIWLHeader::OnAddColumn() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
     if (!header || m_contextIndex < 0) return;
     CDlgEditColumn dialog(this, GetColumnEditOptions(m_kind));
@@ -519,7 +521,7 @@ void CUIWLHeader::OnAddColumn() {
 }
 
 void CUIWLHeader::OnExtendedSort() {
-    const ref_ptr<IUIWLView> view = m_grid ? m_grid->GetView() : ref_ptr<IUIWLView>();
+    const ref_ptr<IUIWLView> view = GetView();
     if (!view || !view->GetHeader(m_kind)) return;
     CUIDlgSortExtended dialog(this, view.get(), this);
     if (dialog.DoModal() == IDOK) view->EnableLockItems(dialog.IsItemsLocked());

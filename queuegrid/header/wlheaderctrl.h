@@ -23,6 +23,7 @@ class CUIWLHeaderData;
 class CUIWLHeaderCtrl;
 class CUIWLTreeCtrl;
 class IRisBase;
+class IUIWLView;
 struct CUIWLEvent;
 
 // The header of one item kind: one leading item (the tree's indentation),
@@ -95,6 +96,7 @@ protected:
 private:
     // The notifications of the header items; the result as OnChildNotify returns it.
     bool HandleNotify(UINT code, int item, HDITEMW* data, LRESULT* result);
+    ref_ptr<IUIWLView> GetView() const;
     ref_ptr<CUIWLHeaderData> GetHeaderData();
     CUIWLTreeCtrl* GetTree() const;
     void ActivateTree();

@@ -17,6 +17,7 @@
 #include "queuegrid/header/wlcaption.h"
 #include "queuegrid/header/wlfilter.h"
 #include "platform/ui/ctlcolor.h"
+#include "platform/ui/dc.h"
 #include "tagstream/set.h"
 #include "widgetry/led.h"
 #include "widgetry/wndutils.h"

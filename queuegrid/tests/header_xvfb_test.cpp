@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const wchar_t* kViewUid = L"1.2.999.100.1";
+constexpr const wchar_t* kHeaderViewUid = L"1.2.999.100.1";
 
 class HeaderOnX : public NTest::CQueueGridOnXTest {
 protected:
@@ -31,6 +31,9 @@ protected:
         CGKey worklists;
         ASSERT_TRUE(worklists.OpenUser(L"Worklists"));
         ASSERT_TRUE(m_views.SetKey(worklists, L"Views"));
+        // Out of every window, where no test points.
+        ASSERT_TRUE(Xdo("mousemove 1275 1020"));
+        m_pointer = CPoint(1275, 1020);
     }
     void TearDown() override {
         CUIWinApp::SetPermissionCustomizeUI(false);
@@ -46,7 +49,7 @@ protected:
         if (!grid || !item) return nullptr;
         const ref_ptr<IUIWLView> model = CUIWLView::NewDefault(item.get());
         const ref_ptr<CUIWLView> view(new CUIWLView());
-        if (!model || !view->InitEx(&m_views, L"Studies", CGUID(kViewUid), CGUID(NTest::kStudyListUid), model.get()))
+        if (!model || !view->InitEx(&m_views, L"Studies", CGUID(kHeaderViewUid), CGUID(NTest::kStudyListUid), model.get()))
             return nullptr;
         m_viewName = view->GetKey()->GetEnumName();
         NDcm::CSet everything;
@@ -57,7 +60,8 @@ protected:
         grid->SetListCtrl(ctrl.get());
         grid->SetView(view.get());
         if (!Pump([&] { return Roots(grid).size() == 2 && !grid->GetTree()->IsProcessingCommand(); })) return nullptr;
-        return grid;
+        m_header = Shown(grid);
+        return m_header ? grid : nullptr;
     }
     // The study columns as a fresh view reads them back from the registry.
     ref_ptr<CUIWLHeaderData> StoredStudyHeader() {
@@ -68,7 +72,9 @@ protected:
     static CUIWLHeader* Shown(CUIQueueGrid* grid) {
         CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
         EXPECT_NE(header, nullptr);
-        if (header) EXPECT_EQ(header->GetKind(), RIS_ITEM_STUDY);
+        if (header) {
+            EXPECT_EQ(header->GetKind(), RIS_ITEM_STUDY);
+        }
         return header;
     }
     // A point of the header's title row on screen: dx right of the item's left edge, or of its divider.
@@ -80,13 +86,19 @@ protected:
         return p;
     }
     static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
-    static std::string At(CPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+    // Moves the pointer there, then runs the rest (a synchronous move to where the pointer is would wait for ever).
+    bool At(CPoint p, const std::string& then = std::string()) {
+        const std::string move = m_pointer == p ? std::string()
+                                                : "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " ";
+        m_pointer = p;
+        return move.empty() && then.empty() ? true : Xdo(move + then);
+    }
     // Presses at from, moves in steps to to and releases, the control seeing each step.
     void Drag(CPoint from, CPoint to) {
-        ASSERT_TRUE(Xdo("mousemove --sync " + At(from) + " mousedown 1"));
+        ASSERT_TRUE(At(from, "mousedown 1"));
         Settle();
         for (int step = 1; step <= 3; ++step) {
-            ASSERT_TRUE(Xdo("mousemove --sync " + At(CPoint(from.x + (to.x - from.x) * step / 3, to.y))));
+            ASSERT_TRUE(At(CPoint(from.x + (to.x - from.x) * step / 3, to.y)));
             Settle();
         }
         ASSERT_TRUE(Xdo("mouseup 1"));
@@ -98,6 +110,23 @@ protected:
         for (int i = 0; i < header.GetColumnCount(); ++i) tags.push_back(header.GetColumn(i)->GetTag());
         return tags;
     }
+    // The right end of an item's title (where a sort mark shows) in the strip's coordinates.
+    static CRect TitleEnd(CUIQueueGrid* grid, CUIWLHeader* header, int item) {
+        CRect r;
+        header->GetItemRect(item, &r);
+        header->ClientToScreen(&r);
+        grid->GetHeader()->ScreenToClient(&r);
+        return CRect(r.right - 20, 2, r.right - 2, header->GetTitleHeight() - 2);
+    }
+    // The pixels of the picture's rectangle darker than middle grey (the header's text is not there).
+    static int DarkPixels(const std::string& picture, const CRect& r) {
+        std::string out;
+        NTest::Run("convert '" + picture + "' -crop " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                       "+" + std::to_string(r.left) + "+" + std::to_string(r.top) +
+                       " +repage -colorspace Gray -threshold 50% -format '%[fx:round(w*h*(1-mean))]' info: 2>&1",
+                   &out);
+        return std::atoi(out.c_str());
+    }
     static int ItemWidth(CUIWLHeader* header, int item) {
         HDITEMW data;
         data.mask = HDI_WIDTH;
@@ -105,35 +134,64 @@ protected:
         return data.cxy;
     }
 
-    // The texts of the popup menus shown after a right click at the point (none: no popup showed).
-    std::vector<std::string> PopupAfterRightClick(CPoint at) {
+    // The texts of the popup menu shown after a right click at the point (none: no popup showed); the
+    // item of the text choose is clicked, else the menu is closed. A message box shown then is answered
+    // with Yes, its text kept in asked.
+    // expected false: no menu should come, and a short wait shows that none does.
+    std::vector<std::string> PopupAfterRightClick(CPoint at, bool expected, const std::string& choose = std::string(),
+                                                  std::string* asked = nullptr) {
         std::vector<std::string> texts;
-        bool seen = false;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* action : menu->actions())
-                    if (!action->isSeparator()) texts.push_back(action->text().toStdString());
+        bool seen = false, answered = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()); menu && !seen) {
                 seen = true;
-                menu->close();
+                QAction* chosen = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (action->isSeparator()) continue;
+                    texts.push_back(action->text().toStdString());
+                    if (texts.back() == choose) chosen = action;
+                }
+                if (!chosen) {
+                    menu->close();
+                    return;
+                }
+                const QRect item = menu->actionGeometry(chosen);
+                const QPoint centre = menu->mapToGlobal(item.center());
+                EXPECT_TRUE(At(CPoint(centre.x(), centre.y()), "click 1"));
+                return;
             }
+            if (!asked || answered) return;
+            const std::vector<CWnd*> boxes = ShownWith(1001);
+            CWnd* yes = boxes.empty() ? nullptr : boxes.front()->GetDlgItem(IDYES);
+            if (!yes || !yes->IsWindowVisible()) return;
+            answered = true;
+            boxes.front()->GetDlgItem(1001)->GetWindowText(m_text);
+            *asked = m_text.ToUtf8();
+            CRect r;
+            yes->GetWindowRect(&r);
+            EXPECT_TRUE(At(r.CenterPoint(), "click 1"));
         });
-        closer.start(50);
-        EXPECT_TRUE(Xdo("mousemove --sync " + At(at) + " click 3"));
-        Pump([&] { return seen; }, 2);
-        closer.stop();
+        watch.start(50);
+        EXPECT_TRUE(At(at, "click 3"));
+        Pump([&] { return seen && (!asked || answered) && !QApplication::activePopupWidget() && ShownWith(1001).empty(); },
+             expected ? 20 : 1.5);
+        watch.stop();
         return texts;
     }
 
     CGKeyEnumParent m_views;
     CString m_viewName;
+    CPoint m_pointer{-1, -1};
+    // The study header of the last control shown.
+    CUIWLHeader* m_header = nullptr;
+    CString m_text;
 };
 
 TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStored) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
     ASSERT_GE(studies->GetColumnCount(), 3);
 
@@ -141,7 +199,7 @@ TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStore
     const int before = studies->GetColumn(1)->m_width;
     ASSERT_GT(before, 60);
     Drag(OnItem(header, 2, 0, true), OnItem(header, 2, -(before - 10), true));
-    EXPECT_TRUE(Pump([&] { return studies->GetColumn(1)->m_width == 40; }, 5)) << studies->GetColumn(1)->m_width;
+    EXPECT_TRUE(Pump([&] { return studies->GetColumn(1)->m_width == 40; }, 10)) << studies->GetColumn(1)->m_width;
     EXPECT_EQ(ItemWidth(header, 2), 40);
     EXPECT_EQ(StoredStudyHeader()->GetColumn(1)->m_width, 40);
     // The tree is as wide as the header's columns.
@@ -153,8 +211,8 @@ TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStore
     const int fit = grid->GetTree()->GetColumnContentWidth(RIS_ITEM_STUDY, name);
     ASSERT_GT(fit, 40) << "the names' width";
     ASSERT_NE(fit, studies->GetColumn(2)->m_width);
-    ASSERT_TRUE(Xdo("mousemove --sync " + At(OnItem(header, 3, 0, true)) + " click --repeat 2 --delay 80 1"));
-    EXPECT_TRUE(Pump([&] { return studies->GetColumn(2)->m_width == fit; }, 5)) << studies->GetColumn(2)->m_width;
+    ASSERT_TRUE(At(OnItem(header, 3, 0, true), "click --repeat 2 --delay 80 1"));
+    EXPECT_TRUE(Pump([&] { return studies->GetColumn(2)->m_width == fit; }, 10)) << studies->GetColumn(2)->m_width;
     EXPECT_EQ(ItemWidth(header, 3), fit);
     EXPECT_EQ(StoredStudyHeader()->GetColumn(2)->m_width, fit);
 }
@@ -162,8 +220,7 @@ TEST_F(HeaderOnX, DividersSizeColumnsToAtLeastFortyAndFitTheirContentAndAreStore
 TEST_F(HeaderOnX, AColumnDraggedMovesAndIsStoredAndTheLeadingItemNeitherSizesNorMoves) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
     const std::vector<unsigned long> tags = Tags(*studies);
     ASSERT_GE(tags.size(), 3u);
@@ -180,7 +237,7 @@ TEST_F(HeaderOnX, AColumnDraggedMovesAndIsStoredAndTheLeadingItemNeitherSizesNor
     Drag(OnItem(header, 2, 30), OnItem(header, 1, 10));
     std::vector<unsigned long> moved = tags;
     std::swap(moved[0], moved[1]);
-    EXPECT_TRUE(Pump([&] { return Tags(*studies) == moved; }, 5));
+    EXPECT_TRUE(Pump([&] { return Tags(*studies) == moved; }, 10));
     EXPECT_EQ(Tags(*StoredStudyHeader()), moved);
     // The items follow the columns, in their own order.
     HDITEMW first;
@@ -196,17 +253,18 @@ TEST_F(HeaderOnX, AColumnDraggedMovesAndIsStoredAndTheLeadingItemNeitherSizesNor
 TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
     CUIQueueGrid* grid = ShowStoredStudies();
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     IUIWLView* view = grid->GetView().get();
     const ref_ptr<CUIWLHeaderData> studies = view->GetHeader(RIS_ITEM_STUDY);
     ASSERT_TRUE(view->IsSortAllowed());
     const unsigned long date = studies->GetColumn(1)->GetTag();
     const unsigned long name = studies->GetColumn(2)->GetTag();
     const unsigned long id = studies->GetColumn(3)->GetTag();
+    // Every click here changes the keys: wait for that.
     auto click = [&](int item) {
-        ASSERT_TRUE(Xdo("mousemove --sync " + At(OnItem(header, item, 20)) + " click 1"));
-        Settle();
+        const RG<CWLSortInfo> before = studies->GetSortKeys();
+        ASSERT_TRUE(At(OnItem(header, item, 20), "click 1"));
+        Pump([&] { return !(studies->GetSortKeys() == before); }, 10);
     };
     using Keys = RG<CWLSortInfo>;
 
@@ -215,7 +273,13 @@ TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
     EXPECT_EQ(header->GetSortMarkColumn(), 1);
     EXPECT_EQ(StoredStudyHeader()->GetSortKeys(), (Keys{CWLSortInfo{date, true}}));
     // What the user sees: the ascending mark at the right of the study date only.
-    EXPECT_LT(DiffersFromShot(header, "header_sort_ascending"), 300);
+    EXPECT_LT(DiffersFromShot(grid->GetHeader(), "header_sort_ascending"), 300);
+    // The mark is small beside the picture's allowance: it must be there, dark, at the right end of the
+    // study date's title and nowhere else.
+    const std::string grab = std::string(std::getenv("LV_XVFB_OUT")) + "/header_sort_ascending.png";
+    EXPECT_GE(DarkPixels(grab, TitleEnd(grid, header, 2)), 15);
+    EXPECT_EQ(DarkPixels(grab, TitleEnd(grid, header, 3)), 0);
+    EXPECT_EQ(DarkPixels(grab, TitleEnd(grid, header, 4)), 0);
 
     click(2);
     EXPECT_EQ(studies->GetSortKeys(), (Keys{CWLSortInfo{date, false}}));
@@ -249,26 +313,42 @@ TEST_F(HeaderOnX, ClicksFlipALoneKeyOrMakeANewAscendingOneWithTheMark) {
 TEST_F(HeaderOnX, TheAddItemBeyondTheLastColumnShowsOnlyWhenCustomisingIsAllowed) {
     CUIQueueGrid* grid = ShowStoredStudies(3);
     ASSERT_NE(grid, nullptr);
-    CUIWLHeader* header = Shown(grid);
-    ASSERT_NE(header, nullptr);
+    CUIWLHeader* header = m_header;
     const CPoint beyond = OnItem(header, 3, 60, true);
 
     CUIWinApp::SetPermissionCustomizeUI(false);
-    EXPECT_TRUE(PopupAfterRightClick(beyond).empty());
+    EXPECT_TRUE(PopupAfterRightClick(beyond, false).empty());
     EXPECT_EQ(header->GetContextIndex(), -1);
-    EXPECT_EQ(PopupAfterRightClick(OnItem(header, 2, 10)), std::vector<std::string>{"Extended Sort..."});
+    EXPECT_EQ(PopupAfterRightClick(OnItem(header, 2, 10), true), std::vector<std::string>{"Extended Sort..."});
     EXPECT_EQ(header->GetContextIndex(), 1);
     EXPECT_EQ(header->GetContextColumn()->GetTag(), grid->GetView()->GetHeader(RIS_ITEM_STUDY)->GetColumn(1)->GetTag());
 
     CUIWinApp::SetPermissionCustomizeUI(true);
-    EXPECT_EQ(PopupAfterRightClick(beyond), std::vector<std::string>{"Add Column..."});
+    EXPECT_EQ(PopupAfterRightClick(beyond, true), std::vector<std::string>{"Add Column..."});
     EXPECT_EQ(header->GetContextIndex(), 3);
     EXPECT_EQ(header->GetContextColumn(), ref_ptr<CUIWLColumn>());
-    EXPECT_EQ(PopupAfterRightClick(OnItem(header, 1, 10)),
+    EXPECT_EQ(PopupAfterRightClick(OnItem(header, 1, 10), true),
               (std::vector<std::string>{"Edit Column...", "Add Column...", "Remove Column", "Extended Sort..."}));
     EXPECT_EQ(header->GetContextIndex(), 0);
     // Left of the columns (the leading item) no menu shows.
-    EXPECT_TRUE(PopupAfterRightClick(OnItem(header, 0, 5)).empty());
+    EXPECT_TRUE(PopupAfterRightClick(OnItem(header, 0, 5), false).empty());
+}
+
+TEST_F(HeaderOnX, RemoveColumnFromTheMenuAsksFirstAndStoresTheRest) {
+    CUIQueueGrid* grid = ShowStoredStudies(3);
+    ASSERT_NE(grid, nullptr);
+    CUIWLHeader* header = m_header;
+    const ref_ptr<CUIWLHeaderData> studies = grid->GetView()->GetHeader(RIS_ITEM_STUDY);
+    std::vector<unsigned long> rest = Tags(*studies);
+    rest.erase(rest.begin() + 1);
+    CUIWinApp::SetPermissionCustomizeUI(true);
+
+    std::string asked;
+    PopupAfterRightClick(OnItem(header, 2, 10), true, "Remove Column", &asked);
+    EXPECT_EQ(asked, "Remove this column from the view?");
+    EXPECT_EQ(Tags(*studies), rest);
+    EXPECT_EQ(Tags(*StoredStudyHeader()), rest);
+    EXPECT_EQ(header->GetItemCount(), 3) << "the leading item and two columns";
 }
 
 TEST_F(HeaderOnX, WithoutTheQueryRowNoHeaderHasAFilterBarAndTheStripIsHalfAsHigh) {

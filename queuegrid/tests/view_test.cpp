@@ -91,6 +91,40 @@ TEST(WLFilter, ValuesPassUntilUncheckedAndNewValuesFollowTheLastSetOrClearAll) {
     EXPECT_EQ(copy.GetInitial().GetSize(), 1);
 }
 
+TEST(WLFilter, TheEmptyValueRemovalsAndValuesOfDataSets) {
+    CUIWLFilter filter(kStudyDescription, false);
+    filter.Set(L"");
+    filter.Clear(L"");
+    ASSERT_EQ(filter.GetFilterElements().GetSize(), 1) << "the empty value is made once";
+    EXPECT_EQ(filter.GetFilterElements()[0].GetDescription().ToUtf8(), "[Unknown]");
+    EXPECT_FALSE(filter.IsSet(L""));
+    EXPECT_FALSE(filter.IsSet(nullptr)) << "no value is the empty value";
+    EXPECT_FALSE(filter.Add(nullptr));
+    filter.Remove(L"");
+    EXPECT_EQ(filter.GetFilterElements().GetSize(), 1) << "Remove takes the text as given";
+    filter.Remove(L"[unknown]");
+    EXPECT_TRUE(filter.GetFilterElements().IsEmpty());
+
+    NDcm::CSet set;
+    set.InsertValue(NDcm::CTag(kStudyDescription), L"Head\\Neck");
+    const NDcm::CValue* headNeck = set.FindValue(NDcm::CTag(kStudyDescription));
+    ASSERT_TRUE(headNeck);
+    EXPECT_TRUE(filter.Add(headNeck)) << "each string of the value";
+    EXPECT_FALSE(filter.Add(headNeck));
+    EXPECT_TRUE(filter.Exists(L"neck"));
+    filter.Clear(L"Head");
+    EXPECT_TRUE(filter.IsSet(headNeck)) << "one passing string lets the value pass";
+    filter.Clear(L"Neck");
+    EXPECT_FALSE(filter.IsSet(headNeck));
+
+    filter.SetInitial({L"Head"});
+    filter.RemoveAll();
+    EXPECT_TRUE(filter.GetFilterElements().IsEmpty());
+    EXPECT_FALSE(filter.IsInitialSet()) << "flags and initial values stay";
+    EXPECT_EQ(filter.GetInitial(), RG<CString>{L"Head"});
+    EXPECT_FALSE(filter.MustBeSaved());
+}
+
 TEST_F(WLView, FilterEventsFollowWhatChanged) {
     const struct {
         const char* step;
@@ -226,6 +260,42 @@ TEST(WLViewFonts, StoredLineSurvivesReadingAndWriting) {
     EXPECT_EQ(read.m_conditionValue.ToUtf8(), "Head | Neck");
     EXPECT_EQ(read.m_font.GetColor(), 0x0000FFul);
     EXPECT_EQ(read.ToText().ToUtf8(), text.ToUtf8());
+}
+
+TEST(WLViewFonts, OlderStreamFormIsRead) {
+    const struct {
+        const char* name;
+        const wchar_t* text;
+        int kind;
+        unsigned long color;
+        LONG height, width;
+        unsigned long tag;
+        const char* value;
+    } cases[] = {
+        {"whole", L"9 ff -13000 -7000 0 0 700 0 0 0 0 0 0 0 0 \"Arial\" 81030 \"Head Neck\"", 9, 0xFF, -13, -7, 0x00081030,
+         "Head Neck"},
+        {"1000 and less stay", L"8 0 -1000 1000 0 0 400 0 0 0 0 0 0 0 0 \"Arial\" 0 x", 8, 0, -1000, 1000, 0, "x"},
+        {"(3109,00xx) is (3109,10xx)", L"10 0 -16 0 0 0 400 0 0 0 0 0 0 0 0 \"Arial\" 31090001 y", 10, 0, -16, 0,
+         0x31091001, "y"},
+        // Reading stops at the first field that does not read: the rest stays.
+        {"no font record", L"12 ff", 12, 0x123, -16, 0, CUIWLFont::kNoTag, "old"},
+        {"no tag", L"9 ff -20 0 0 0 400 0 0 0 0 0 0 0 0 \"Arial\"", 9, 0xFF, -20, 0, CUIWLFont::kNoTag, "old"},
+        {"nothing", L"", 5, 0x123, -16, 0, CUIWLFont::kNoTag, "old"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUIWLFont font(RIS_ITEM_WORKLISTITEM, L"Arial", 0x123);
+        font.m_conditionValue = L"old";
+        EXPECT_TRUE(font.FromText(c.text));
+        EXPECT_EQ(font.m_kind, c.kind);
+        EXPECT_EQ(font.m_font.GetColor(), c.color);
+        LOGFONTW logFont;
+        ASSERT_TRUE(font.m_font.GetLogFont(&logFont));
+        EXPECT_EQ(logFont.lfHeight, c.height);
+        EXPECT_EQ(logFont.lfWidth, c.width);
+        EXPECT_EQ(font.m_conditionTag, c.tag);
+        EXPECT_EQ(font.m_conditionValue.ToUtf8(), c.value);
+    }
 }
 
 TEST(WLViewCopy, CopiesSettingsAsNewObjectsButNotKeyObserveOrLock) {

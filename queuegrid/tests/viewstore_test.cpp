@@ -14,8 +14,10 @@
 #include "orderlink/listctrl/riscmd.h"
 #include "orderlink/listctrl/rislistctrl.h"
 #include "orderlink/rismetalistitem.h"
+#include "platform/registry.h"
 #include "tagstream/set.h"
 #include "tagwidgets/translator.h"
+#include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,33 @@ protected:
         CGKey key;
         EXPECT_TRUE(key.OpenUser(L"Worklists\\Views"));
         return key;
+    }
+    // The values of the user layer's key of that name as sqlite3 shows its
+    // rows ("name|data", the entries of a list separated by "/").
+    static std::string StoredRows(const std::string& keyName) {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
+                                 "' \"SELECT v.name || '|' || hex(v.data) FROM vals v JOIN keys k ON v.key = k.id "
+                                 "WHERE k.name = '" +
+                                 keyName + "' ORDER BY v.name\" 2>&1",
+                             &out),
+                  0)
+            << "sqlite3 (Debian package sqlite3) is needed: " << out;
+        // Lists are texts with a NUL after each entry, which sqlite3 would cut.
+        std::string rows;
+        for (std::size_t at = 0; at < out.size();) {
+            const std::size_t bar = out.find('|', at), end = out.find('\n', at);
+            if (bar == std::string::npos || end == std::string::npos || bar > end) return out;
+            rows += out.substr(at, bar + 1 - at);
+            std::string data;
+            for (std::size_t h = bar + 1; h + 1 < end; h += 2)
+                data += static_cast<char>(std::stoi(out.substr(h, 2), nullptr, 16));
+            if (!data.empty() && data.back() == '\0') data.pop_back();
+            std::replace(data.begin(), data.end(), '\0', '/');
+            rows += data + '\n';
+            at = end + 1;
+        }
+        return rows;
     }
     static std::vector<std::string> Lines(const CGKey& key, const wchar_t* name) {
         RG<CString> lines;
@@ -278,6 +307,60 @@ TEST_F(WLViewStore, HeaderKeyColumnsAndGaps) {
     CUIWLColumn column(0x00100010, L"Name@x", 10, 0);
     EXPECT_EQ(column.GetCaption().ToUtf8(), "Name@x") << "an @ that does not end the text is caption";
     EXPECT_TRUE(column.GetTemplate().IsEmpty());
+}
+
+TEST_F(WLViewStore, ColumnsSortKeysAndFontsAsTheUserLayerHoldsThem) {
+    CGKey key;
+    ASSERT_TRUE(key.Open(Views(), L"HeaderRows", true));
+    for (const auto& [name, text] : {std::pair{L"Column0", L"0x00100010 120 0"},
+                                     {L"Column1", L"0x31090001 80 1 Done@%(3109,1001)@"},
+                                     {L"Column3", L"0x00100020 80 1"},
+                                     {L"Sort0", L"0x31090001 1"},
+                                     {L"Sort1", L"0x00100010 0"},
+                                     {L"Sort2", L"0x00080020 0"}})
+        ASSERT_TRUE(key.SetTagCString(name, text));
+    CUIWLHeaderData header(RIS_ITEM_STUDY);
+    ASSERT_TRUE(header.Retrieve(key));
+    ASSERT_EQ(header.GetColumnCount(), 2) << "Column3 is not reached";
+    EXPECT_EQ(header.GetColumn(1)->GetTag(), 0x31091001ul);
+    EXPECT_EQ(header.GetSortKeys().GetSize(), 3);
+    EXPECT_EQ(header.GetSortKeys()[0], (CWLSortInfo{0x31091001, true}));
+    header.GetColumn(0)->m_width = 90;
+    header.SetSortKeys({CWLSortInfo{0x00080020, false}});
+    ASSERT_TRUE(header.Store(key));
+    EXPECT_EQ(StoredRows("HeaderRows"), "Column0|0x00100010 90 0 \n"
+                                        "Column1|0x31091001 80 1 Done@%(3109,1001)@\n"
+                                        "Column3|0x00100020 80 1\n"
+                                        "Sort0|0x00080020 0\n")
+        << "deleting stops at the absent Column2; stale sort keys go";
+    header.InsertColumn(0, ref_ptr<CUIWLColumn>(new CUIWLColumn(0x00080020, L" When ", 90, 2)));
+    header.SetSortKeys({});
+    ASSERT_TRUE(header.Store(key));
+    EXPECT_EQ(StoredRows("HeaderRows"), "Column0|0x00080020 90 2 When\n"
+                                        "Column1|0x00100010 90 0 \n"
+                                        "Column2|0x31091001 80 1 Done@%(3109,1001)@\n")
+        << "a third column makes Column3 stale";
+
+    // Fonts: a "v1" line survives reading and writing, an older stream line
+    // becomes a "v1" line with its sizes in pixels.
+    const CString v1 = L"v1 | 9 | -16 0 0 0 700 0 0 0 0 0 0 0 4 \"Arial\" ff | (0008, 1030) | Head | Neck";
+    const CString older = L"10 ff00 -13000 0 0 0 400 0 0 0 0 0 0 0 0 \"Arial\" 31090001 \"Chest PA\"";
+    const CString name = WriteKey({{L"Font", {v1, older}}}, {{L"Description", L"Fonts"}});
+    {
+        const ref_ptr<CUIWLView> view(new CUIWLView());
+        view->Init(&m_parent, name); // false: the key holds nothing but the fonts
+        ASSERT_EQ(view->GetFonts().GetSize(), 2);
+        LOGFONTW logFont;
+        ASSERT_TRUE(view->GetFonts()[1]->m_font.GetLogFont(&logFont));
+        EXPECT_EQ(logFont.lfHeight, -13);
+        EXPECT_EQ(view->GetFonts()[1]->m_conditionTag, 0x31091001ul);
+        ASSERT_TRUE(view->Store());
+    }
+    const std::string rows = StoredRows(name.ToUtf8());
+    EXPECT_NE(rows.find("Font|" + v1.ToUtf8() +
+                        "/v1 | 10 | -13 0 0 0 400 0 0 0 0 0 0 0 0 \"Arial\" ff00 | (3109, 1001) | Chest PA\n"),
+              std::string::npos)
+        << rows;
 }
 
 TEST_F(WLViewStore, DefaultViewsPerListType) {

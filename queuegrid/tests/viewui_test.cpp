@@ -1,14 +1,17 @@
-// The wait panel of a RIS command and the tip window, over Qt's offscreen
-// platform: which parts the command's flags leave, and where the tip goes
-// inside its parent.
+// The wait panel of a RIS command, the tip window and the font list, over
+// Qt's offscreen platform: which parts the command's flags leave, where the
+// tip goes inside its parent, and the font list's rows, texts and drawing.
 #include "qt_dialog_fixture.h"
 
 #include "queuegrid/control/wlfacade.h"
 #include "queuegrid/control/wlwaitdlg.h"
+#include "queuegrid/header/wlfontlist.h"
 #include "queuegrid/header/wltooltip.h"
 
 #include "orderlink/listctrl/riscmd.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/dc.h"
+#include "widgetry/wndutils.h"
 
 #include <filesystem>
 
@@ -104,6 +107,86 @@ TEST_F(WLViewUi, TipFollowsItsPositionAndIsLiftedAtTheParentsBottom) {
     EXPECT_TRUE(tip.SetText(CString()));
     EXPECT_FALSE(tip.IsWindowVisible());
     tip.DestroyWindow();
+}
+
+TEST_F(WLViewUi, FontListShowsCopiesOfTheFontsWithTheirKindsAndConditions) {
+    CUIFontListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(0, 0, 380, 200), &m_parent, 50));
+    for (int column = 0; column < 3; ++column) list.InsertColumn(column, L"", LVCFMT_LEFT, 120);
+    CUIWLFont study(RIS_ITEM_STUDY, L"Arial", RGB(255, 0, 0)); // 12 points: 16 pixels
+    study.m_conditionTag = 0x00081030;
+    study.m_conditionValue = L"Head";
+    CUIWLFont series(RIS_ITEM_SERIES, L"Arial", 0);
+    series.m_conditionTag = 0;
+    CUIWLFont image(RIS_ITEM_IMAGE, L"Arial", 0);
+    image.m_conditionTag = 0x00100020;
+    image.m_conditionValue = L"x";
+    CUIWLFont unset(RIS_ITEM_PATIENT, L"Arial", 0); // condition tag (FFFE,FFFF)
+    list.AddFont(&study);
+    list.AddFont(&series, -1);
+    list.AddFont(&unset, 0);
+    list.AddFont(&image, 2);
+
+    const std::vector<std::vector<std::string>> rows = {{"Patient", "(FFFE, FFFF)", ""},
+                                                        {"Study", "Study Description", "Head"},
+                                                        {"Image", "Patient ID", "x"},
+                                                        {"Series", "", ""}};
+    ASSERT_EQ(list.GetItemCount(), 4);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(list.GetItemText(row, column).ToUtf8(), rows[row][column]) << row << "," << column;
+
+    RGR<CUIWLFont> fonts;
+    fonts.Add(new CUIWLFont(0, CString(), 0));
+    ASSERT_TRUE(list.GetFonts(fonts));
+    ASSERT_EQ(fonts.GetSize(), 4) << "the list's content is replaced";
+    EXPECT_NE(fonts[1], &study) << "rows keep copies";
+    EXPECT_EQ(fonts[1]->m_conditionValue.ToUtf8(), "Head");
+    EXPECT_EQ(reinterpret_cast<CUIWLFont*>(list.GetItemData(3)), fonts[3]) << "the rows' fonts, shared";
+
+    EXPECT_EQ(fonts[0]->GetKindName().ToUtf8(), "Patient");
+    fonts[0]->SetKindByName(L"Result");
+    EXPECT_EQ(fonts[0]->m_kind, RIS_ITEM_RESULT);
+    fonts[0]->SetKindByName(L"result");
+    EXPECT_EQ(fonts[0]->m_kind, 0) << "names compare exactly";
+    EXPECT_TRUE(fonts[0]->GetKindName().IsEmpty());
+    EXPECT_EQ(GetItemKindNames().size(), 7u);
+    fonts[0]->m_kind = RIS_ITEM_INTERPRETATION;
+    fonts[3]->m_conditionTag = 0x00100010;
+    list.RefreshTexts();
+    EXPECT_EQ(list.GetItemText(0, 0).ToUtf8(), "Interpretation");
+    EXPECT_EQ(list.GetItemText(3, 1).ToUtf8(), "Patient's Name");
+
+    MEASUREITEMSTRUCT measure;
+    measure.itemID = 1;
+    measure.itemHeight = 3;
+    list.MeasureItem(&measure);
+    EXPECT_EQ(measure.itemHeight, 16u + 6u) << "the font's character height and 6";
+
+    // A selected row on the highlight colour, another on the window's, both with their text.
+    for (const bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        CBitmap target;
+        ASSERT_TRUE(target.CreateBitmap(120, 22));
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap* old = dc.SelectObject(&target);
+        DRAWITEMSTRUCT draw;
+        draw.itemID = 1;
+        draw.itemState = selected ? ODS_SELECTED : 0;
+        draw.hDC = &dc;
+        draw.rcItem = CRect(0, 0, 120, 22);
+        list.DrawItem(&draw);
+        const COLORREF back = NUIWndUtils::GetSkinSysColor(selected ? 13 : 5);
+        EXPECT_EQ(dc.GetPixel(119, 0), back);
+        EXPECT_EQ(dc.GetPixel(119, 21), back);
+        int text = 0;
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 60; ++x) text += dc.GetPixel(x, y) != back;
+        EXPECT_GT(text, 20) << "the kind name is drawn";
+        dc.SelectObject(old);
+    }
+    list.DestroyWindow();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "control_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,10 +21,12 @@ protected:
             if (w->IsWindowVisible() && w->GetDlgItem(static_cast<int>(child))) shown.push_back(w);
         return shown;
     }
-    // The window as the screen shows it, as "<LV_XVFB_OUT>/<name>.png", once two grabs agree.
-    std::string Grab(CWnd* wnd, const std::string& name) {
+    // The window as the screen shows it (only its top rows when height is
+    // given), as "<LV_XVFB_OUT>/<name>.png", once two grabs agree.
+    std::string Grab(CWnd* wnd, const std::string& name, int height = 0) {
         CRect r;
         wnd->GetWindowRect(&r);
+        if (height > 0) r.bottom = std::min(static_cast<int>(r.bottom), static_cast<int>(r.top) + height);
         const char* out = std::getenv("LV_XVFB_OUT");
         const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
         const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
@@ -40,8 +43,8 @@ protected:
     }
     // The number of pixels (beyond a 10 % fuzz) by which the window differs from
     // the committed "<name>.png"; -1 when the comparison could not run.
-    int DiffersFromShot(CWnd* wnd, const std::string& name) {
-        const std::string grab = Grab(wnd, name);
+    int DiffersFromShot(CWnd* wnd, const std::string& name, int height = 0) {
+        const std::string grab = Grab(wnd, name, height);
         const std::string committed = std::string(LV_QUEUEGRID_SHOTS) + "/" + name + ".png";
         std::string output;
         NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);

@@ -4,6 +4,7 @@
 #include "platform/ui/qtbackend.h"
 
 #include "platform/ui/backend.h"
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/cursorpos.h"
 #include "platform/ui/fontdlg.h"
 #include "platform/ui/menu.h"
@@ -179,6 +180,10 @@ public:
         case COLOR_INACTIVEBORDER: return FromQColor(palette.color(QPalette::Inactive, QPalette::Midlight));
         case COLOR_HIGHLIGHT: return FromQColor(palette.color(QPalette::Highlight));
         case COLOR_HIGHLIGHTTEXT: return FromQColor(palette.color(QPalette::HighlightedText));
+        // Caption bands: the selection's colours when active, a darker grey when not.
+        case COLOR_ACTIVECAPTION: return FromQColor(palette.color(QPalette::Active, QPalette::Highlight));
+        case COLOR_INACTIVECAPTION: return FromQColor(palette.color(QPalette::Dark));
+        case COLOR_CAPTIONTEXT: return FromQColor(palette.color(QPalette::Active, QPalette::HighlightedText));
         case COLOR_BTNFACE: return FromQColor(palette.color(QPalette::Window));
         case COLOR_BTNSHADOW: return FromQColor(palette.color(QPalette::Dark));
         case COLOR_GRAYTEXT: return FromQColor(palette.color(QPalette::Disabled, QPalette::Text));
