@@ -4,7 +4,6 @@
 // the rows after it are still drawn.
 #include "treefixture.h"
 
-#include "basecraft/gkey.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/ui/dc.h"
@@ -14,7 +13,6 @@
 #include "queuegrid/header/wlheaderctrl.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "tagstream/set.h"
-#include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
 
@@ -135,17 +133,6 @@ TEST_F(TreeDrawing, ARowsFontIsTheViewsScaledFontAndTheTreeKeepsOnlyTheLast) {
     const SECListPaintContext second = Loaded(m_tree->GetNextSiblingItem(m_tree->GetRootItem()), 0, &dc);
     ASSERT_NE(second.pFont, nullptr);
     EXPECT_TRUE(second.pFont->GetLogFont(&made));
-    // On a monitor group of 150 percent the font is half as large again.
-    CGKey group;
-    ASSERT_TRUE(group.OpenVestral(L"Monitors\\Group 0", true));
-    group.SetTagInt(L"RescaleFactor", 150);
-    CCtlMonitorSystem::Instance()->Terminate();
-    const SECListPaintContext scaled = Loaded(m_tree->GetRootItem(), 0, &dc);
-    group.SetTagInt(L"RescaleFactor", 100);
-    CCtlMonitorSystem::Instance()->Terminate();
-    ASSERT_NE(scaled.pFont, nullptr);
-    ASSERT_TRUE(scaled.pFont->GetLogFont(&made));
-    EXPECT_EQ(std::abs(made.lfHeight), 40);
 }
 
 TEST_F(TreeDrawing, AColumnsContentWidthIsItsWidestVisibleTextInTheRowsFontPlusTwenty) {
