@@ -21,19 +21,23 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   add_dependencies(queuegrid_control_tests orderlink_scripted)
 
-  # On a real X display (Xvfb, label "xvfb"): root kinds, a filtered root,
-  # the wait dialog's Cancel clicked by xdotool, a failed command's error,
-  # and two controls on one controller.
-  add_executable(queuegrid_xvfb_tests tests/queuegrid_xvfb_test.cpp)
-  target_include_directories(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_dirs})
-  target_link_libraries(queuegrid_xvfb_tests PRIVATE QueueGrid LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
-  target_compile_definitions(queuegrid_xvfb_tests PRIVATE ${queuegrid_test_defs}
-    LV_QUEUEGRID_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
-  add_dependencies(queuegrid_xvfb_tests orderlink_scripted)
-  add_test(NAME queuegrid_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:queuegrid_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/queuegrid_xvfb)
-  set_tests_properties(queuegrid_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  # A test program that runs on a real X display (Xvfb, label "xvfb") and
+  # compares what it shows with the pictures under tests/shots.
+  function(queuegrid_xvfb_program name)
+    add_executable(${name} ${ARGN})
+    target_include_directories(${name} PRIVATE ${queuegrid_test_dirs})
+    target_link_libraries(${name} PRIVATE QueueGrid LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
+    target_compile_definitions(${name} PRIVATE ${queuegrid_test_defs}
+      LV_QUEUEGRID_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+    add_dependencies(${name} orderlink_scripted)
+    add_test(NAME ${name}
+      COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:${name}>
+        ${CMAKE_CURRENT_BINARY_DIR}/${name})
+    set_tests_properties(${name} PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+  endfunction()
+
+  # Root kinds, a filtered root, the wait dialog's Cancel clicked by xdotool,
+  # a failed command's error, and two controls on one controller.
+  queuegrid_xvfb_program(queuegrid_xvfb_tests tests/queuegrid_xvfb_test.cpp)
 endif()

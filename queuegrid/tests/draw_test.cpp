@@ -112,7 +112,7 @@ TEST_F(TreeDrawing, ColoursOfTheActiveAndAnotherTreeSelectedOrNot) {
     m_tree->Activate();
 }
 
-TEST_F(TreeDrawing, ARowsFontIsTheViewsScaledFontAndTheTreeKeepsOnlyTheLast) {
+TEST_F(TreeDrawing, ARowsFontIsTheViewsFontAndTheTreeKeepsOnlyTheLast) {
     CClientDC dc(m_tree);
     StudyFont(false);
     const SECListPaintContext plain = Loaded(m_tree->GetRootItem(), 0, &dc);
