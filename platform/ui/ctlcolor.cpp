@@ -4,17 +4,6 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/wnd.h"
 
-#include <cstdint>
-
-namespace {
-
-std::uint32_t ArgbOf(COLORREF colour) {
-    return 0xFF000000u | static_cast<std::uint32_t>(GetRValue(colour)) << 16 |
-           static_cast<std::uint32_t>(GetGValue(colour)) << 8 | static_cast<std::uint32_t>(GetBValue(colour));
-}
-
-} // namespace
-
 namespace NUi {
 
 UINT CtlColorKind(UINT message) { return message == WM_CTLCOLORSTATIC ? CTLCOLOR_STATIC : 0; }
@@ -44,15 +33,16 @@ bool GetStaticColors(CWnd* control, CStaticColors* colors) {
     // A hatch leaves the dialog's face between its lines when the handler made the background transparent.
     CBitmap filled;
     filled.CreateBitmap(client.Width(), client.Height());
-    filled.GetPixels()->Resize(client.Width(), client.Height(),
-                               ArgbOf(brush->m_hatch < 0 ? brush->m_color : ::GetSysColor(COLOR_BTNFACE)));
-    if (brush->m_hatch >= 0) {
-        CDC hatch;
-        hatch.CreateCompatibleDC(nullptr);
-        hatch.SelectObject(&filled);
-        hatch.SetBkMode(colors->bkMode);
-        hatch.SetBkColor(colors->bkColor);
-        hatch.FillRect(&client, brush);
+    {
+        CDC fill;
+        fill.CreateCompatibleDC(nullptr);
+        fill.SelectObject(&filled);
+        fill.FillSolidRect(&client, brush->m_hatch < 0 ? brush->m_color : ::GetSysColor(COLOR_BTNFACE));
+        if (brush->m_hatch >= 0) {
+            fill.SetBkMode(colors->bkMode);
+            fill.SetBkColor(colors->bkColor);
+            fill.FillRect(&client, brush);
+        }
     }
     colors->background = *filled.GetPixels();
     return true;

@@ -12,9 +12,8 @@
 
 namespace {
 
-// Skin colours of the rows: selected background and text, the window's background.
+// Skin colours of the rows' backgrounds: selected, and the window's.
 constexpr int kSelectedBackColour = 13;
-constexpr int kSelectedTextColour = 14;
 constexpr int kWindowColour = 5;
 // Rows are this much higher than the characters of their font (a record's
 // height is negative for the character height, positive for the cell height).
@@ -77,7 +76,7 @@ void CUIFontListBox::DrawItem(DRAWITEMSTRUCT* item) {
     const std::unique_ptr<CFont> created(font->CreateFont(this, dc));
     CFont* old = created ? dc->SelectObject(created.get()) : nullptr;
     const COLORREF back = NUIWndUtils::GetSkinSysColor(selected ? kSelectedBackColour : kWindowColour);
-    dc->SetTextColor(selected ? NUIWndUtils::GetSkinSysColor(kSelectedTextColour) : font->GetTextColor(false));
+    dc->SetTextColor(font->GetTextColor(selected));
     dc->SetBkColor(back);
     CRect rect(item->rcItem);
     dc->FillSolidRect(&rect, back);
