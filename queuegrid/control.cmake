@@ -40,4 +40,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   # Root kinds, a filtered root, the wait dialog's Cancel clicked by xdotool,
   # a failed command's error, and two controls on one controller.
   queuegrid_xvfb_program(queuegrid_xvfb_tests tests/queuegrid_xvfb_test.cpp)
+
+  # The tree under the mouse and the keyboard (xdotool): clicks, the
+  # indentation, double and right clicks, a busy tree, type-ahead search.
+  queuegrid_xvfb_program(queuegrid_input_xvfb_tests tests/input_xvfb_test.cpp tests/search_xvfb_test.cpp)
 endif()

@@ -6,6 +6,9 @@ target_sources(QueueGrid PRIVATE
   tree/wltreeselect.cpp
   tree/wltreesort.cpp
   tree/wltreedraw.cpp
+  tree/wltreeexpand.cpp
+  tree/wltreeinput.cpp
+  tree/wltreesearch.cpp
   header/wlfontgdi.cpp)
 
 # The tests' controls with windows live on Qt's offscreen platform.
@@ -14,6 +17,7 @@ if(LV_BUILD_TESTS)
     ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>" LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_add_tests(queuegrid_tree_tests SOURCES tests/tree_test.cpp tests/tree_threads_test.cpp tests/draw_test.cpp
+    tests/expand_test.cpp tests/select_test.cpp tests/sort_test.cpp tests/search_test.cpp
     LIBS QueueGrid OrderLinkListCtrl Authority LvUiQt Qt6::Widgets)
   target_compile_definitions(queuegrid_tree_tests PRIVATE ${queuegrid_tree_defs})
   target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/widgetry/tests)

@@ -380,6 +380,32 @@ BeepListener SetBeepListener(BeepListener listener);
          static_cast<ThisClass*>(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)));                  \
          return 0;                                                                                                     \
      }},
+#define ON_WM_ACTIVATE()                                                                                               \
+    {WM_ACTIVATE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                        \
+         static_cast<ThisClass*>(t)->OnActivate(LOWORD(c.wParam), CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)),  \
+                                                static_cast<BOOL>(HIWORD(c.wParam)));                                  \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_CANCELMODE()                                                                                             \
+    {WM_CANCELMODE, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL&) -> LRESULT {                                        \
+         static_cast<ThisClass*>(t)->OnCancelMode();                                                                   \
+         return 0;                                                                                                     \
+     }},
+// The point is in screen coordinates; (-1, -1) when the keyboard asked.
+#define ON_WM_CONTEXTMENU()                                                                                            \
+    {WM_CONTEXTMENU, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                     \
+         static_cast<ThisClass*>(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(c.wParam)),                 \
+                                                   CPoint(GET_X_LPARAM(c.lParam), GET_Y_LPARAM(c.lParam)));            \
+         return 0;                                                                                                     \
+     }},
+#define LV_ON_SCROLL_(message, fn)                                                                                     \
+    {message, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
+         static_cast<ThisClass*>(t)->fn(LOWORD(c.wParam), HIWORD(c.wParam),                                            \
+                                        CWnd::FromHandle(reinterpret_cast<HWND>(c.lParam)));                           \
+         return 0;                                                                                                     \
+     }},
+#define ON_WM_HSCROLL() LV_ON_SCROLL_(WM_HSCROLL, OnHScroll)
+#define ON_WM_VSCROLL() LV_ON_SCROLL_(WM_VSCROLL, OnVScroll)
 #define LV_ON_MOUSE_(message, fn)                                                                                      \
     {message, 0, 0, 0, [](CCmdTarget* t, const AFX_MSGCALL& c) -> LRESULT {                                            \
          static_cast<ThisClass*>(t)->fn(static_cast<UINT>(c.wParam),                                                   \

@@ -30,6 +30,8 @@ class CUIQueueGrid;
 class CUIWLFilter;
 class CUIWLFont;
 class CDC;
+class CGKey;
+class CMenu;
 class CUIWLHeaderCtrl;
 class CUIWLHeaderData;
 class CUIWLToolTip;
@@ -43,6 +45,9 @@ template <class T>
 class RG;
 template <class T>
 class RGR;
+namespace NDcm {
+class CSet;
+}
 
 // The change records of a list event split into what to add, remove and
 // replace (old and new in parallel); pointer identity decides membership.
@@ -111,7 +116,40 @@ public:
     void CommandEnd(const CGCmdState* state);
     CUIWLWaitDlg* GetWaitDlg() const { return m_pWaitDlg.get(); }
 
+    // Expansion and child queries (wltreeexpand.cpp). Children are loaded
+    // from the RIS layer when an item first expands.
+    bool Open();
+    bool OpenAll();
+    bool Close();
+    bool CloseAll();
+    bool OpenItem(IRisBase* ris, bool open);
+    // The Series Instance UIDs of the study's children (SOP Instance UIDs of
+    // the series' children) in tree order; children the RIS item already
+    // holds are inserted first, nothing is queried.
+    void GetOrderedSeries(RG<CGUID>* uids, const CGUID& studyKey);
+    void GetOrderedImages(RG<CGUID>* uids, const CGUID& studyKey, const CGUID& seriesUid);
+
     // Selection and activation.
+    bool IsFirstSelected();
+    bool IsLastSelected();
+    bool IsMultipleSelection();
+    bool GetSelection(RGR<IRisBase>* items);
+    int GetSelectionCount();
+    // The studies of the selection: a selected patient or worklist item
+    // gives its (loaded) studies, any other item its study ancestors.
+    bool GetStudySelection(RGR<IRisBase>* studies);
+    bool GetItem(ref_ptr<IRisBase>* out, IRisBase* ris, bool next);
+    bool GetSelectedItem(ref_ptr<IRisBase>* out, IRisBase* ris, bool next);
+    void SetSelection(const CGUID& studyKey, const CGUID& seriesUid, const CGUID& sopInstanceUid);
+    void SetSelection(const NDcm::CSet& keys);
+    bool SetActiveItem(IRisBase* ris);
+    bool Select();
+    bool SelectAll();
+    bool Unselect();
+    bool UnselectAll();
+    // The tree's anchor (and the platform's).
+    void SetAnchorItem(HTREEITEM item);
+    HTREEITEM GetAnchor() const { return m_hAnchor; }
     bool IsActiveTree() const;
     static CUIWLTreeCtrl* GetActiveTree();
     void Activate();
@@ -128,8 +166,15 @@ public:
     void Sort(std::vector<ref_ptr<IRisBase>>& items);
     const std::vector<CWLSortInfo>& GetRootSortKeys() const { return m_rootSortKeys; }
     static const std::vector<CWLSortInfo>& GetIdentityKeys();
-    // The root level again in the order of the view's keys for it.
+    // The root level again in the order of the view's keys for it: sorted
+    // in place when the keys changed, reversed when only the primary
+    // direction did, else rebuilt.
     void Resort();
+    void ResortAndNotify();
+    void SwapItems(HTREEITEM first, HTREEITEM second);
+    // "Sort%d" values: "0x%08X %d" (tag, 1 ascending).
+    static bool ReadSortKey(CGKey& key, int index, CWLSortInfo* info);
+    static bool WriteSortKey(CGKey& key, int index, const CWLSortInfo& info);
 
     // Drawing.
     // The single platform column's width (the header's content width).
@@ -138,8 +183,7 @@ public:
     // rows of the kind (children of rows of other kinds included), in the
     // rows' fonts, plus 20; 0 when no row shows a text for it.
     int GetColumnContentWidth(ERisItem kind, unsigned long tag);
-    // Keeps the horizontal offset inside [0, max(0, tree width - client
-    // width)] and returns it.
+    // Keeps the horizontal offset inside the content and returns it.
     int ClampHorizontalScroll();
     // The text of a cell: the column's template formatted, or the display
     // string of its tag; empty for a missing value or a column beyond the last.
@@ -164,6 +208,23 @@ public:
     void NotifyItemExpanded(HTREEITEM item, UINT action) override;
     void NotifyParent_DeleteItem(HTREEITEM item, LPARAM param) override;
     virtual void DrawCell(SECListPaintContext& ctx, IRisBase* ris, CUIWLHeaderData* header);
+    void OnReturnKeyPressed() override;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    // Mouse, keyboard and type-ahead search (wltreeinput.cpp, wltreesearch.cpp).
+    // Busy: a RIS command runs or the tree does not show the current query.
+    bool IsBusy();
+    // Shows the search tip with "text..." under the item at the tag's
+    // column; an empty text hides it.
+    void ShowSearchTip(const CString& text, HTREEITEM item, unsigned long tag);
+    const CString& GetSearchText() const { return m_searchText; }
+    CUIWLToolTip* GetSearchTip() const { return m_pSearchTip.get(); }
+    // The private message that fires the selected item's value of a tag
+    // (lParam) as a timer event.
+    static constexpr UINT kSelectedValueMessage = WM_USER + 0x500;
+    static constexpr UINT_PTR kSearchTipTimer = 1;
+    static constexpr UINT_PTR kDragTimer = 2;
 
     // How long user operations wait for the lock; the item updates wait longer.
     void SetLockWaitForTest(COstrelTick wait, COstrelTick updateWait);
@@ -172,6 +233,23 @@ public:
 
 protected:
     void OnSetFocus(CWnd* oldWnd);
+    void OnActivate(UINT state, CWnd* other, BOOL minimized);
+    void OnTimer(UINT_PTR id);
+    void OnHScroll(UINT code, UINT position, CWnd* bar);
+    void OnVScroll(UINT code, UINT position, CWnd* bar);
+    void OnLButtonDown(UINT flags, CPoint point);
+    void OnLButtonUp(UINT flags, CPoint point);
+    void OnMouseMove(UINT flags, CPoint point);
+    BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
+    void OnLButtonDblClk(UINT flags, CPoint point);
+    void OnRButtonDown(UINT flags, CPoint point);
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message);
+    void OnCancelMode();
+    void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    void OnChar(UINT ch, UINT repeat, UINT flags);
+    void OnInitMenuPopup(CMenu* menu, UINT index, BOOL sysMenu);
+    void OnContextMenu(CWnd* wnd, CPoint point);
+    LRESULT OnSelectedValueMessage(WPARAM wParam, LPARAM lParam);
 
 private:
     class CLock;
@@ -186,6 +264,21 @@ private:
     static void ForgetActiveTree();
     HTREEITEM FindChildHolding(HTREEITEM parent, const IRisBase* ris, bool deep);
     void UnselectAllItems();
+    // Unselects the item's selected descendants, recording each when asked.
+    void UnselectDescendants(HTREEITEM item, bool record);
+    void SelectSingleItem(HTREEITEM item);
+    bool ItemMatches(HTREEITEM item, const NDcm::CSet& keys);
+    // The loaders of the expanded item's children (a RIS result code).
+    long QueryWorklistItemChildren(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    long QueryPatientChildren(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    long QueryStudyChildren(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    long QuerySeriesChildren(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    long QueryResultChildren(HTREEITEM item, const ref_ptr<IRisBase>& ris);
+    void InsertStudyChildren(IRisBase* study, HTREEITEM item);
+    void InsertSeriesImages(IRisBase* series, HTREEITEM item);
+    // Selects the range from the pressed item to the row under the point,
+    // scrolling (and timing) when the point lies above or below the rows.
+    void DragSelect(CPoint point);
     void CollapseAllRoots();
     void CollectExpanded(HTREEITEM item, RG<CString>& out);
     void ShowWaitDlg(long id, const CGCmdState* state);

@@ -37,10 +37,6 @@ bool RemoveText(RG<CString>& list, const CString& text) {
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CUIWLTreeCtrl, SECTreeCtrl)
-ON_WM_SETFOCUS()
-END_MESSAGE_MAP()
-
 CUIWLTreeCtrl* CUIWLTreeCtrl::GetActiveTree() { return g_activeTree.load(); }
 
 bool CUIWLTreeCtrl::IsActiveTree() const { return g_activeTree.load() == this; }
@@ -249,26 +245,25 @@ void CUIWLTreeCtrl::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT 
     SaveSelectionState(nullptr, 0);
 }
 
-BOOL CUIWLTreeCtrl::NotifyItemExpanding(HTREEITEM item, UINT action) {
-    WLTREE_LOCK(TRUE);
-    if (action != TVE_EXPAND) return FALSE;
-    IRisListCtrl* ctrl = OwnerListCtrl();
-    if (!ctrl || !ctrl->IsValid()) {
-        ClearAll();
-        SaveSelectionState(nullptr, 0);
-        return TRUE;
-    }
-    if (!GetItemRef(item)) {
-        SetItemChildren(item, 0);
-        if (GetSafeHwnd()) RedrawWindow();
-        SaveSelectionState(nullptr, 0);
-        return TRUE;
-    }
-    return FALSE;
-}
+// ---- selection operations ----
 
-void CUIWLTreeCtrl::NotifyItemExpanded(HTREEITEM item, UINT action) {
-    WLTREE_LOCK();
-    UpdateItemIcon(item);
-    SaveSelectionState(item, action);
-}
+bool CUIWLTreeCtrl::IsFirstSelected() { return false; }
+bool CUIWLTreeCtrl::IsLastSelected() { return false; }
+bool CUIWLTreeCtrl::IsMultipleSelection() { return false; }
+bool CUIWLTreeCtrl::GetSelection(RGR<IRisBase>*) { return false; }
+int CUIWLTreeCtrl::GetSelectionCount() { return -1; }
+bool CUIWLTreeCtrl::GetStudySelection(RGR<IRisBase>*) { return false; }
+bool CUIWLTreeCtrl::GetItem(ref_ptr<IRisBase>*, IRisBase*, bool) { return false; }
+bool CUIWLTreeCtrl::GetSelectedItem(ref_ptr<IRisBase>*, IRisBase*, bool) { return false; }
+void CUIWLTreeCtrl::SetSelection(const CGUID&, const CGUID&, const CGUID&) {}
+void CUIWLTreeCtrl::SetSelection(const NDcm::CSet&) {}
+bool CUIWLTreeCtrl::SetActiveItem(IRisBase*) { return false; }
+bool CUIWLTreeCtrl::Select() { return false; }
+bool CUIWLTreeCtrl::SelectAll() { return false; }
+bool CUIWLTreeCtrl::Unselect() { return false; }
+bool CUIWLTreeCtrl::UnselectAll() { return false; }
+void CUIWLTreeCtrl::SetAnchorItem(HTREEITEM item) { m_hAnchor = item; }
+void CUIWLTreeCtrl::UnselectDescendants(HTREEITEM, bool) {}
+void CUIWLTreeCtrl::SelectSingleItem(HTREEITEM) {}
+bool CUIWLTreeCtrl::ItemMatches(HTREEITEM, const NDcm::CSet&) { return false; }
+void CUIWLTreeCtrl::OnActivate(UINT, CWnd*, BOOL) {}

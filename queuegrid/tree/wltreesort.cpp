@@ -131,3 +131,8 @@ void CUIWLTreeCtrl::Resort() {
     // Rebuilding sorts the root level by the view's current keys; the view's filters stay as they are.
     if (GetSafeHwnd()) Rebuild(false);
 }
+
+void CUIWLTreeCtrl::ResortAndNotify() { Resort(); }
+void CUIWLTreeCtrl::SwapItems(HTREEITEM, HTREEITEM) {}
+bool CUIWLTreeCtrl::ReadSortKey(CGKey&, int, CWLSortInfo*) { return false; }
+bool CUIWLTreeCtrl::WriteSortKey(CGKey&, int, const CWLSortInfo&) { return false; }

@@ -1,0 +1,1 @@
+// The worklist tree under the mouse on a real X display.
