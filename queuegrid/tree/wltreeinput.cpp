@@ -41,3 +41,4 @@ void CUIWLTreeCtrl::OnCancelMode() {}
 void CUIWLTreeCtrl::OnInitMenuPopup(CMenu*, UINT, BOOL) {}
 void CUIWLTreeCtrl::OnContextMenu(CWnd*, CPoint) {}
 void CUIWLTreeCtrl::DragSelect(CPoint) {}
+void CUIWLTreeCtrl::OnTimer(UINT_PTR) {}

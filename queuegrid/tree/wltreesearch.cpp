@@ -3,7 +3,6 @@
 #include "queuegrid/tree/wltreectrl.h"
 #include "queuegrid/tree/wltreelock.h"
 
-void CUIWLTreeCtrl::OnTimer(UINT_PTR) {}
 void CUIWLTreeCtrl::OnHScroll(UINT code, UINT position, CWnd* bar) { SECTreeCtrl::OnHScroll(code, position, bar); }
 void CUIWLTreeCtrl::OnVScroll(UINT code, UINT position, CWnd* bar) { SECTreeCtrl::OnVScroll(code, position, bar); }
 void CUIWLTreeCtrl::OnKeyDown(UINT key, UINT repeat, UINT flags) { SECTreeCtrl::OnKeyDown(key, repeat, flags); }
