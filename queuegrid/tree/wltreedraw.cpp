@@ -280,16 +280,6 @@ void CUIWLTreeCtrl::SetTreeWidth(int width) {
     if (GetSafeHwnd()) RecalcScrollBars();
 }
 
-int CUIWLTreeCtrl::ClampHorizontalScroll() {
-    WLTREE_LOCK(GetHorzOffset());
-    if (!GetSafeHwnd()) return GetHorzOffset();
-    CRect client;
-    GetClientRect(&client);
-    const int most = std::max(0, GetContentWidth() - static_cast<int>(client.Width()));
-    if (GetHorzOffset() > most || GetHorzOffset() < 0) SetHorzOffset(std::clamp(GetHorzOffset(), 0, most));
-    return GetHorzOffset();
-}
-
 int CUIWLTreeCtrl::GetColumnContentWidth(ERisItem kind, unsigned long tag) {
     WLTREE_LOCK(0);
     std::unique_ptr<CDC> dc = GetSafeHwnd() ? std::make_unique<CClientDC>(this) : std::make_unique<CDC>();
