@@ -22,6 +22,15 @@ if(LV_BUILD_TESTS)
   target_compile_definitions(queuegrid_tree_tests PRIVATE ${queuegrid_tree_defs})
   target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/widgetry/tests)
   lv_runtime_data(queuegrid_tree_tests $<TARGET_FILE:orderlink_listplugin>)
+  # The program lies in a folder of its own beside a stand-in timer library
+  # that keeps the timer events the tree fires, for the tests to read back;
+  # no other program beside it finds that library.
+  set_target_properties(queuegrid_tree_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/queuegrid_tree)
+  add_library(queuegrid_tree_timer MODULE ${PROJECT_SOURCE_DIR}/basecraft/tests/sysinfo_timer_lib.cpp)
+  set_target_properties(queuegrid_tree_timer PROPERTIES OUTPUT_NAME Timer PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/queuegrid_tree)
+  add_dependencies(queuegrid_tree_tests queuegrid_tree_timer)
+  target_compile_definitions(queuegrid_tree_tests PRIVATE LV_TIMER_LIBRARY="$<TARGET_FILE:queuegrid_tree_timer>")
 endif()
 
 # The tree under the plug-in's threads and a control destroyed amid them, under ThreadSanitizer.
