@@ -279,6 +279,8 @@ private:
     // Selects the range from the pressed item to the row under the point,
     // scrolling (and timing) when the point lies above or below the rows.
     void DragSelect(CPoint point);
+    // The indentation of the item's level in content pixels; -1 when the view has no header data for it.
+    int GetLevelIndentation(HTREEITEM item);
     void CollapseAllRoots();
     void CollectExpanded(HTREEITEM item, RG<CString>& out);
     void ShowWaitDlg(long id, const CGCmdState* state);
