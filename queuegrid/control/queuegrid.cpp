@@ -406,23 +406,17 @@ void CUIQueueGrid::QueryForImages(CRisItem*) {}
 
 void CUIQueueGrid::QueryImageEx(CRisItem*, const NDcm::CSet&) {}
 
-bool CUIQueueGrid::IsFirstSelected() { return false; }
-bool CUIQueueGrid::IsLastSelected() { return false; }
-bool CUIQueueGrid::IsMultipleSelection() { return false; }
-bool CUIQueueGrid::GetCurrentSelection(ref_ptr<IRisBase>* item) {
-    *item = {};
-    return false;
-}
-bool CUIQueueGrid::GetSelection(RGR<IRisBase>* items) {
-    items->RemoveAll();
-    return false;
-}
-int CUIQueueGrid::GetSelectionCount() { return 0; }
-bool CUIQueueGrid::Open() { return false; }
-bool CUIQueueGrid::OpenAll() { return false; }
-bool CUIQueueGrid::Close() { return false; }
-bool CUIQueueGrid::CloseAll() { return false; }
-bool CUIQueueGrid::Select() { return false; }
-bool CUIQueueGrid::SelectAll() { return false; }
-bool CUIQueueGrid::Unselect() { return false; }
-bool CUIQueueGrid::UnselectAll() { return false; }
+bool CUIQueueGrid::IsFirstSelected() { return m_tree->IsFirstSelected(); }
+bool CUIQueueGrid::IsLastSelected() { return m_tree->IsLastSelected(); }
+bool CUIQueueGrid::IsMultipleSelection() { return m_tree->IsMultipleSelection(); }
+bool CUIQueueGrid::GetCurrentSelection(ref_ptr<IRisBase>* item) { return m_tree->GetCurrentSelection(item); }
+bool CUIQueueGrid::GetSelection(RGR<IRisBase>* items) { return m_tree->GetSelection(items); }
+int CUIQueueGrid::GetSelectionCount() { return m_tree->GetSelectionCount(); }
+bool CUIQueueGrid::Open() { return m_tree->Open(); }
+bool CUIQueueGrid::OpenAll() { return m_tree->OpenAll(); }
+bool CUIQueueGrid::Close() { return m_tree->Close(); }
+bool CUIQueueGrid::CloseAll() { return m_tree->CloseAll(); }
+bool CUIQueueGrid::Select() { return m_tree->Select(); }
+bool CUIQueueGrid::SelectAll() { return m_tree->SelectAll(); }
+bool CUIQueueGrid::Unselect() { return m_tree->Unselect(); }
+bool CUIQueueGrid::UnselectAll() { return m_tree->UnselectAll(); }

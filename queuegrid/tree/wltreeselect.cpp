@@ -6,8 +6,12 @@
 #include "queuegrid/header/wltooltip.h"
 #include "queuegrid/tree/wltreectrl.h"
 #include "queuegrid/tree/wltreelock.h"
+#include "tagstream/comparer.h"
+#include "tagstream/set.h"
 
 #include <atomic>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -88,12 +92,12 @@ void CUIWLTreeCtrl::SaveSelectionState(HTREEITEM item, UINT action) {
     switch (action) {
     case kActionCollapsed: change = RemoveText(shared->first, identifier); break;
     case kActionExpanded:
-        if (!ContainsText(shared->first, identifier)) shared->first.Add(identifier);
+        if (!identifier.IsEmpty() && !ContainsText(shared->first, identifier)) shared->first.Add(identifier);
         break;
     case 16:
     case 17: break;
     case kActionSelected:
-        if (!ContainsText(shared->second, identifier)) {
+        if (!identifier.IsEmpty() && !ContainsText(shared->second, identifier)) {
             shared->second.Add(identifier);
             change = true;
         }
@@ -183,15 +187,15 @@ void CUIWLTreeCtrl::RestoreSelectionState(bool keepExpansion) {
             SetItemState(focus, TVIS_SELECTED, TVIS_SELECTED);
         }
         if (shared->second.IsEmpty()) SetItemState(focus, 0, TVIS_SELECTED);
-        if (m_pHeader && m_pHeader->GetSafeHwnd()) m_pHeader->ShowHeaderFor(GetItemRef(focus).get());
     }
+    if (focus && m_pHeader && m_pHeader->GetSafeHwnd()) m_pHeader->ShowHeaderFor(GetItemRef(focus).get());
     if (GetSafeHwnd()) Invalidate();
     m_bUpdating = false;
 }
 
 bool CUIWLTreeCtrl::GetCurrentSelection(ref_ptr<IRisBase>* item) {
     *item = {};
-    if (!GetSafeHwnd()) return false;
+    WLTREE_LOCK(false);
     HTREEITEM single = GetCaretItem();
     if (!single || !IsSelected(single)) {
         single = GetFirstSelectedItem();
@@ -229,14 +233,12 @@ void CUIWLTreeCtrl::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT 
         const HTREEITEM caret = GetCaretItem();
         if (m_pHeader && m_pHeader->GetSafeHwnd() && caret) m_pHeader->ShowHeaderFor(GetItemRef(caret).get());
         SECTreeCtrl::NotifySelChanged(oldItem, newItem, action);
+        // Only a selected caret pushes its relatives out: moving the caret
+        // alone (Ctrl with the arrow keys) leaves the selection as it is.
         if (caret && IsSelected(caret)) {
-            for (HTREEITEM up = GetParentItem(caret); up; up = GetParentItem(up)) SetItemState(up, 0, TVIS_SELECTED);
-            for (HTREEITEM s = GetFirstSelectedItem(); s;) {
-                const HTREEITEM next = GetNextSelectedItem(s);
-                for (HTREEITEM up = GetParentItem(s); up; up = GetParentItem(up))
-                    if (up == caret) SetItemState(s, 0, TVIS_SELECTED);
-                s = next;
-            }
+            for (HTREEITEM up = GetParentItem(caret); up; up = GetParentItem(up))
+                if (IsSelected(up)) SetItemState(up, 0, TVIS_SELECTED);
+            UnselectDescendants(caret, false);
         }
         m_hAnchor = caret && IsSelected(caret) ? caret : nullptr;
     } else {
@@ -245,25 +247,251 @@ void CUIWLTreeCtrl::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT 
     SaveSelectionState(nullptr, 0);
 }
 
+
 // ---- selection operations ----
 
-bool CUIWLTreeCtrl::IsFirstSelected() { return false; }
-bool CUIWLTreeCtrl::IsLastSelected() { return false; }
-bool CUIWLTreeCtrl::IsMultipleSelection() { return false; }
-bool CUIWLTreeCtrl::GetSelection(RGR<IRisBase>*) { return false; }
-int CUIWLTreeCtrl::GetSelectionCount() { return -1; }
-bool CUIWLTreeCtrl::GetStudySelection(RGR<IRisBase>*) { return false; }
-bool CUIWLTreeCtrl::GetItem(ref_ptr<IRisBase>*, IRisBase*, bool) { return false; }
-bool CUIWLTreeCtrl::GetSelectedItem(ref_ptr<IRisBase>*, IRisBase*, bool) { return false; }
-void CUIWLTreeCtrl::SetSelection(const CGUID&, const CGUID&, const CGUID&) {}
-void CUIWLTreeCtrl::SetSelection(const NDcm::CSet&) {}
-bool CUIWLTreeCtrl::SetActiveItem(IRisBase*) { return false; }
-bool CUIWLTreeCtrl::Select() { return false; }
-bool CUIWLTreeCtrl::SelectAll() { return false; }
-bool CUIWLTreeCtrl::Unselect() { return false; }
-bool CUIWLTreeCtrl::UnselectAll() { return false; }
-void CUIWLTreeCtrl::SetAnchorItem(HTREEITEM item) { m_hAnchor = item; }
-void CUIWLTreeCtrl::UnselectDescendants(HTREEITEM, bool) {}
-void CUIWLTreeCtrl::SelectSingleItem(HTREEITEM) {}
-bool CUIWLTreeCtrl::ItemMatches(HTREEITEM, const NDcm::CSet&) { return false; }
-void CUIWLTreeCtrl::OnActivate(UINT, CWnd*, BOOL) {}
+bool CUIWLTreeCtrl::IsFirstSelected() {
+    WLTREE_LOCK(false);
+    const HTREEITEM first = GetRootItem();
+    return first && IsSelected(first);
+}
+
+bool CUIWLTreeCtrl::IsLastSelected() {
+    WLTREE_LOCK(false);
+    HTREEITEM last = GetRootItem();
+    if (!last) return false;
+    while (const HTREEITEM next = GetNextVisibleSibling(last)) last = next;
+    return IsSelected(last) != FALSE;
+}
+
+bool CUIWLTreeCtrl::IsMultipleSelection() {
+    WLTREE_LOCK(false);
+    const HTREEITEM first = GetFirstSelectedItem();
+    return first && GetNextSelectedItem(first);
+}
+
+bool CUIWLTreeCtrl::GetSelection(RGR<IRisBase>* items) {
+    WLTREE_LOCK(false);
+    for (HTREEITEM s = GetFirstSelectedItem(); s; s = GetNextSelectedItem(s))
+        if (const ref_ptr<IRisBase> ris = GetItemRef(s)) items->Add(ris.get());
+    return !items->IsEmpty();
+}
+
+int CUIWLTreeCtrl::GetSelectionCount() {
+    WLTREE_LOCK(-1);
+    return static_cast<int>(GetSelectedCount());
+}
+
+bool CUIWLTreeCtrl::GetStudySelection(RGR<IRisBase>* studies) {
+    // Loading a patient's children may replace or delete tree items, so the
+    // selection is taken as RIS items first and the tree item of a patient
+    // is sought again right before and after its children load.
+    struct CEntry {
+        ref_ptr<IRisBase> loads;
+        std::vector<ref_ptr<IRisBase>> studies;
+    };
+    std::vector<CEntry> entries;
+    for (HTREEITEM s = GetFirstSelectedItem(); s; s = GetNextSelectedItem(s)) {
+        const ref_ptr<IRisBase> ris = GetItemRef(s);
+        const ERisItem kind = ris ? ris->GetItemType() : ERisItem(0);
+        CEntry entry;
+        if (kind == RIS_ITEM_PATIENT || kind == RIS_ITEM_WORKLISTITEM) {
+            entry.loads = ris;
+        } else {
+            for (HTREEITEM up = s; up; up = GetParentItem(up)) {
+                const ref_ptr<IRisBase> level = GetItemRef(up);
+                if (level && level->GetItemType() == RIS_ITEM_STUDY) entry.studies.push_back(level);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    std::unordered_set<const IRisBase*> listed;
+    for (const ref_ptr<IRisBase>& study : *studies) listed.insert(study.get());
+    const auto append = [&](const ref_ptr<IRisBase>& ris) {
+        if (ris && listed.insert(ris.get()).second) studies->Add(ris.get());
+    };
+    for (const CEntry& entry : entries) {
+        for (const ref_ptr<IRisBase>& study : entry.studies) append(study);
+        if (!entry.loads) continue;
+        HTREEITEM item = FindChildHolding(TVI_ROOT, entry.loads.get(), true);
+        if (!item) continue;
+        NotifyItemExpanding(item, TVE_EXPAND);
+        item = FindChildHolding(TVI_ROOT, entry.loads.get(), true);
+        for (HTREEITEM child = item ? GetChildItem(item) : nullptr; child; child = GetNextSiblingItem(child))
+            append(GetItemRef(child));
+    }
+    return !studies->IsEmpty();
+}
+
+bool CUIWLTreeCtrl::GetItem(ref_ptr<IRisBase>* out, IRisBase* ris, bool next) {
+    *out = {};
+    if (!ris) return false;
+    const HTREEITEM item = FindItemByIdentifier(GetItemIdentifier(ris), TVI_ROOT);
+    if (!item) return false;
+    const HTREEITEM sibling = next ? GetNextVisibleSibling(item) : GetPrevVisibleSibling(item);
+    if (!sibling) return false;
+    *out = GetItemRef(sibling);
+    return true;
+}
+
+bool CUIWLTreeCtrl::GetSelectedItem(ref_ptr<IRisBase>* out, IRisBase* ris, bool next) {
+    *out = {};
+    if (!ris) return false;
+    const HTREEITEM item = FindItemByIdentifier(GetItemIdentifier(ris), TVI_ROOT);
+    if (!item) return false;
+    HTREEITEM found = nullptr;
+    if (next) {
+        found = IsSelected(item) ? GetNextSelectedItem(item) : nullptr;
+    } else {
+        for (HTREEITEM s = GetFirstSelectedItem(); s; s = GetNextSelectedItem(s)) {
+            if (s == item) break;
+            found = s;
+        }
+        if (!IsSelected(item)) found = nullptr;
+    }
+    if (!found) return false;
+    *out = GetItemRef(found);
+    return true;
+}
+
+void CUIWLTreeCtrl::SetSelection(const CGUID& studyKey, const CGUID& seriesUid, const CGUID& sopInstanceUid) {
+    UnselectAllItems();
+    m_hAnchor = nullptr;
+    HTREEITEM image = nullptr;
+    if (const HTREEITEM study = FindStudyItem(studyKey)) {
+        ExpandItem(study);
+        if (const HTREEITEM series = FindChildByUID(study, seriesUid)) {
+            ExpandItem(series);
+            image = FindImageByUID(series, sopInstanceUid);
+        }
+    }
+    // Selecting records the whole state; without an image the cleared
+    // selection is recorded, or the next rebuild would bring the old one back.
+    if (image)
+        SelectItem(image);
+    else
+        SaveSelectionState(nullptr, 0);
+}
+
+void CUIWLTreeCtrl::SetSelection(const NDcm::CSet& keys) {
+    WLTREE_LOCK();
+    UnselectAllItems();
+    m_hAnchor = nullptr;
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root))
+        if (!IsHidden(root) && ItemMatches(root, keys)) SetItemState(root, TVIS_SELECTED, TVIS_SELECTED);
+    // The new selection is what later rebuilds show again.
+    SaveSelectionState(nullptr, 0);
+}
+
+bool CUIWLTreeCtrl::SetActiveItem(IRisBase* ris) {
+    WLTREE_LOCK(false);
+    const HTREEITEM item = ris ? FindItemByIdentifier(GetItemIdentifier(ris), TVI_ROOT) : nullptr;
+    if (!item) return false;
+    if (!IsSelected(item)) {
+        if (m_hAnchor) SetItemState(m_hAnchor, 0, TVIS_SELECTED);
+        SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    }
+    SetAnchorItem(item);
+    // Scrolling first opens collapsed ancestors, so the item has a row.
+    EnsureVisible(item);
+    const int row = GetItemIndex(item);
+    if (row >= 0) SelectFocusItem(row);
+    SaveSelectionState(nullptr, 0);
+    return true;
+}
+
+bool CUIWLTreeCtrl::Select() {
+    WLTREE_LOCK(false);
+    const HTREEITEM caret = GetCaretItem();
+    if (!caret || !SetItemState(caret, TVIS_SELECTED, TVIS_SELECTED)) return false;
+    SaveSelectionState(caret, kActionSelected);
+    return true;
+}
+
+bool CUIWLTreeCtrl::SelectAll() {
+    WLTREE_LOCK(false);
+    IRisListCtrl* ctrl = OwnerListCtrl();
+    CRRisSelection* shared = ctrl ? ctrl->GetSelection() : nullptr;
+    if (!shared) return false;
+    m_hAnchor = nullptr;
+    m_topIdentifier.Empty();
+    shared->first.RemoveAll();
+    shared->second.RemoveAll();
+    shared->text.Empty();
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextVisibleSibling(root)) {
+        if (IsHidden(root)) continue;
+        // A selected root has no selected descendant; the cleared lists
+        // hold none of them any more.
+        UnselectDescendants(root, false);
+        SetItemState(root, TVIS_SELECTED, TVIS_SELECTED);
+        SaveSelectionState(root, kActionSelected);
+    }
+    return true;
+}
+
+bool CUIWLTreeCtrl::Unselect() {
+    WLTREE_LOCK(false);
+    const HTREEITEM caret = GetCaretItem();
+    if (m_hAnchor == caret) m_hAnchor = nullptr;
+    IRisListCtrl* ctrl = OwnerListCtrl();
+    CRRisSelection* shared = ctrl ? ctrl->GetSelection() : nullptr;
+    if (!shared) return false;
+    m_hAnchor = nullptr;
+    m_topIdentifier.Empty();
+    shared->first.RemoveAll();
+    shared->second.RemoveAll();
+    shared->text.Empty();
+    SaveSelectionState(caret, kActionUnselected);
+    return SetItemState(caret, 0, TVIS_SELECTED) != FALSE;
+}
+
+bool CUIWLTreeCtrl::UnselectAll() {
+    WLTREE_LOCK(false);
+    for (HTREEITEM root = GetRootItem(); root; root = GetNextVisibleSibling(root)) {
+        if (IsHidden(root)) continue;
+        SetItemState(root, 0, TVIS_SELECTED);
+        UnselectDescendants(root, true);
+        SaveSelectionState(root, kActionUnselected);
+    }
+    m_hAnchor = nullptr;
+    return true;
+}
+
+void CUIWLTreeCtrl::SetAnchorItem(HTREEITEM item) {
+    m_hAnchor = item;
+    SECTreeCtrl::SetAnchorItem(item);
+}
+
+void CUIWLTreeCtrl::UnselectDescendants(HTREEITEM item, bool record) {
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child)) {
+        if (IsSelected(child)) {
+            SetItemState(child, 0, TVIS_SELECTED);
+            if (record) SaveSelectionState(child, kActionUnselected);
+        }
+        UnselectDescendants(child, record);
+    }
+}
+
+void CUIWLTreeCtrl::SelectSingleItem(HTREEITEM item) {
+    if (!item) return;
+    ClearSelection();
+    SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+    const int row = GetItemIndex(item);
+    if (row >= 0) SetFocusItem(row);
+}
+
+bool CUIWLTreeCtrl::ItemMatches(HTREEITEM item, const NDcm::CSet& keys) {
+    const ref_ptr<IRisBase> ris = GetItemRef(item);
+    if (!ris) return false;
+    const NDcm::CSet& set = ris->GetDcmSet();
+    NDcm::CComparerNoCase comparer;
+    for (const NDcm::CElement& key : keys) {
+        const NDcm::CValue* value = set.FindValue(key.GetTag());
+        if (!value || !comparer.IsEqualValue(*value, key.GetValue())) return false;
+    }
+    return true;
+}
+
+void CUIWLTreeCtrl::OnActivate(UINT state, CWnd*, BOOL) {
+    if (state == 1) Activate();
+}
