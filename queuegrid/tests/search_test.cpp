@@ -1,8 +1,8 @@
 // The worklist tree's keyboard: typing selects the first shown root whose
 // displayed name starts with the typed text under the user's collation and
-// shows it in the search tip; Escape and Backspace; the value of the
-// selected row reported by the private message as a timer event; Return
-// refused while a command runs.
+// shows it in the search tip; Escape, Backspace and the tip's timer; the
+// value of the selected row reported by the private message as a timer
+// event; Return refused while a command runs.
 #include "treefixture.h"
 
 #include "orderlink/listctrl/rislistctrlif.h"
@@ -208,6 +208,16 @@ TEST_F(TreeSearch, EscapeAndBackspaceEditTheTextAndAnEmptyTextLeavesTheSelection
     EXPECT_EQ(m_tree->GetSearchText(), CString(L"do"));
     EXPECT_EQ(m_tree->GetSearchTip()->GetText(), CString(L"do..."));
     EXPECT_EQ(m_tree->GetCaretItem(), doe);
+    // The tip's timer hides it; so does waiting for it.
+    m_tree->SendMessage(WM_TIMER, CUIWLTreeCtrl::kSearchTipTimer);
+    EXPECT_TRUE(m_tree->GetSearchText().IsEmpty());
+    EXPECT_FALSE(TipShown());
+    EXPECT_EQ(m_tree->GetCaretItem(), doe);
+    Type(L"do");
+    ASSERT_TRUE(TipShown());
+    EXPECT_TRUE(PumpAll([&] { return !TipShown(); }));
+    EXPECT_TRUE(m_tree->GetSearchText().IsEmpty());
+    Type(L"do");
     // Escape hides the tip; the found row stays selected.
     m_tree->SendMessage(WM_CHAR, VK_ESCAPE);
     EXPECT_TRUE(m_tree->GetSearchText().IsEmpty());
