@@ -240,7 +240,7 @@ TEST_F(TreeSearch, EscapeAndBackspaceEditTheTextAndAnEmptyTextLeavesTheSelection
     EXPECT_FALSE(TipShown());
 }
 
-TEST_F(TreeSearch, ScrollingEndsTheSearch) {
+TEST_F(TreeSearch, ScrollingEndsTheSearchAndTheTopRowIsKeptForRebuilds) {
     for (int i = 0; i < 60; ++i)
         AddStudy(CString(L"1.2.5.") + CString::FromUtf8(std::to_string(i)), (L"DOE^" + std::to_wstring(i)).c_str());
     Type(L"doe");
@@ -249,6 +249,104 @@ TEST_F(TreeSearch, ScrollingEndsTheSearch) {
     EXPECT_TRUE(m_tree->GetSearchText().IsEmpty());
     EXPECT_FALSE(TipShown());
     EXPECT_EQ(m_tree->GetFirstVisibleIndex(), 1);
+    // The row scrolled to the top comes back there when the state is re-applied.
+    m_tree->SelectItem(nullptr);
+    m_tree->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 20));
+    ASSERT_EQ(m_tree->GetFirstVisibleIndex(), 20);
+    m_tree->SetFirstVisible(0);
+    m_tree->RestoreSelectionState(true);
+    EXPECT_EQ(m_tree->GetFirstVisibleIndex(), 20);
+}
+
+TEST_F(TreeSearch, HorizontalScrollingTellsTheControlAndKeepsTheTipOverItsColumn) {
+    m_header->AddColumn(new CUIWLColumn(0x00081030, CString(), 3000, 0));
+    m_tree->OnNotify(CUIWLEvent{CUIWLEvent::layoutChanged});
+    CRect client;
+    m_tree->GetClientRect(&client);
+    const int most = m_tree->GetContentWidth() - client.Width();
+    ASSERT_GT(most, 2000);
+    const HTREEITEM doe = AddStudy(L"1.2.4.1", L"DOE^JOHN");
+    ASSERT_TRUE(doe);
+    CSearchEventKinds events;
+    m_grid->AttachObserver(&events);
+    // Lines and pages tell the control and leave a search alone; the thumb
+    // tells it and ends the search; the others end the search only.
+    const struct {
+        UINT code, position;
+        int offset;
+        bool told, ended;
+    } cases[] = {
+        {SB_LINEDOWN, 0, 10, true, false},
+        {SB_PAGEDOWN, 0, 10 + static_cast<int>(client.Width()), true, false},
+        {SB_LINEUP, 0, static_cast<int>(client.Width()), true, false},
+        {SB_THUMBTRACK, 100, 100, true, true},
+        {SB_THUMBPOSITION, 5000, most, true, true},
+        {SB_TOP, 0, 0, false, true},
+        {SB_BOTTOM, 0, most, false, true},
+        {SB_ENDSCROLL, 0, most, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        Type(L"d");
+        ASSERT_TRUE(TipShown());
+        events.kinds.clear();
+        m_tree->SendMessage(WM_HSCROLL, MAKEWPARAM(c.code, c.position));
+        EXPECT_EQ(m_tree->GetHorzOffset(), c.offset);
+        EXPECT_EQ(m_tree->ClampHorizontalScroll(), c.offset);
+        EXPECT_EQ(std::count(events.kinds.begin(), events.kinds.end(), int(CUIWLEvent::horizontalScroll)),
+                  c.told ? 1 : 0);
+        EXPECT_EQ(m_tree->GetSearchText().IsEmpty(), c.ended);
+        EXPECT_EQ(TipShown(), !c.ended);
+        m_tree->SendMessage(WM_CHAR, VK_ESCAPE);
+    }
+    m_grid->DetachObserver(&events);
+    // Scrolled 100 pixels, the tip stands where its column is shown.
+    m_tree->SendMessage(WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 100));
+    Type(L"do");
+    CRect row;
+    ASSERT_TRUE(m_tree->GetItemRect(doe, &row, FALSE));
+    EXPECT_EQ(TipRect().TopLeft(), CPoint(m_header->GetLeadingWidth() + 25 + 80 - 100, row.bottom));
+}
+
+// A command target that takes one command.
+class CTakesCommand : public CCmdTarget {
+public:
+    explicit CTakesCommand(UINT id) : m_id(id) {}
+    BOOL OnCmdMsg(UINT id, int code, void*, AFX_CMDHANDLERINFO*) override {
+        seen.push_back(id);
+        return id == m_id && code == CN_COMMAND;
+    }
+    std::vector<UINT> seen;
+
+private:
+    UINT m_id;
+};
+
+TEST_F(TreeSearch, CommandsTheTreeDoesNotTakeGoToItsCommandTargetAndKeysToTheDialogAroundIt) {
+    CTakesCommand target(4711);
+    const struct {
+        bool withTarget;
+        UINT id;
+        BOOL handled;
+        std::vector<UINT> seen;
+    } cases[] = {
+        {true, 4711, TRUE, {4711}},
+        {true, 4712, FALSE, {4712}},
+        {false, 4711, FALSE, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        target.seen.clear();
+        m_tree->SetCommandTarget(c.withTarget ? &target : nullptr);
+        EXPECT_EQ(m_tree->OnCmdMsg(c.id, CN_COMMAND, nullptr, nullptr), c.handled);
+        EXPECT_EQ(target.seen, c.seen);
+    }
+    m_tree->SetCommandTarget(nullptr);
+    // The control around the tree is a dialog: it takes Escape, not letters.
+    MSG escape{m_tree->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0};
+    MSG letter{m_tree->GetSafeHwnd(), WM_KEYDOWN, 'A', 0};
+    EXPECT_TRUE(m_tree->PreTranslateMessage(&escape));
+    EXPECT_FALSE(m_tree->PreTranslateMessage(&letter));
 }
 
 TEST_F(TreeSearch, TheSelectedValueMessageFiresTheSelectedRowsValueAndAnswersItsLength) {
