@@ -6,6 +6,7 @@
 
 #include "control_fixture.h"
 
+#include "basecraft/locks.h"
 #include "orderlink/risresult.h"
 #include "orderlink/risstudy.h"
 #include "queuegrid/control/wlview.h"
@@ -13,8 +14,11 @@
 #include "tagstream/strm.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace NTreeExpandTest {
@@ -200,6 +204,50 @@ TEST_F(TreeExpansion, AFailedQueryShowsWhatLoadedAndTheButtonOnlyWhereMoreMayCom
     }
 }
 
+TEST_F(TreeExpansion, AnItemThatCannotBeLoadedLosesItsButtonWithoutAQuery) {
+    ScriptDefaults();
+    CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+    ASSERT_NE(tree, nullptr);
+    const ref_ptr<IRisList> list = m_ctrls.back()->GetList();
+    ASSERT_TRUE(list);
+    const HTREEITEM study = Find(tree, TVI_ROOT, kMrStudy);
+    ASSERT_NE(study, nullptr);
+    const std::string mark = Calls(0);
+    {
+        // Another thread holds the list's mutex for longer than a load waits for it.
+        std::atomic<bool> held{false}, release{false};
+        std::thread holder([&] {
+            CGVestralSingleLock lock(&list->GetMutex(), false);
+            lock.Lock(INFINITE_TICK, false);
+            held = true;
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+        while (!held.load()) std::this_thread::yield();
+        tree->Expand(study, TVE_EXPAND);
+        release = true;
+        holder.join();
+    }
+    EXPECT_EQ(QueriesSince(mark), "");
+    EXPECT_EQ(tree->GetChildItem(study), nullptr);
+    EXPECT_FALSE(tree->ItemHasChildren(study));
+    EXPECT_EQ(tree->GetCount(), 2u);
+
+    // A row without a RIS item behind it has nothing to load.
+    TVINSERTSTRUCTW insert;
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM;
+    insert.item.pszText = const_cast<wchar_t*>(L"");
+    insert.item.cChildren = I_CHILDRENUNKNOWN;
+    insert.item.lParam = 0;
+    const HTREEITEM empty = static_cast<SECTreeBaseC*>(tree)->InsertItem(&insert);
+    ASSERT_NE(empty, nullptr);
+    ASSERT_TRUE(tree->ItemHasChildren(empty));
+    EXPECT_FALSE(tree->Expand(empty, TVE_EXPAND));
+    EXPECT_FALSE(tree->ItemHasChildren(empty));
+    EXPECT_EQ(QueriesSince(mark), "");
+}
+
 TEST_F(TreeExpansion, TheRisAskingForANewQueryEmptiesTheTreeAndTheListIsQueriedAgain) {
     struct CCase {
         const char* what;
@@ -266,10 +314,14 @@ TEST_F(TreeExpansion, LoadedChildrenAreShownAgainWithoutAQueryAndImagesAndInterp
     ASSERT_EQ(QueriesSince(mark), "QuerySeries;QueryResult;");
     const std::vector<std::string> children = Children(tree, study);
     ASSERT_EQ(children.size(), 3u);
+    // The study's state icon follows its expansion (2 open, 3 closed).
+    const auto icon = [&](HTREEITEM item) { return static_cast<int>(tree->GetItemState(item, TVIS_STATEIMAGEMASK) >> 12); };
+    EXPECT_EQ(icon(study), 2);
 
     // Collapsed and expanded again: the same children, nothing asked.
     mark = Calls(0);
     ASSERT_TRUE(tree->Expand(study, TVE_COLLAPSE));
+    EXPECT_EQ(icon(study), 3);
     ASSERT_TRUE(tree->Expand(study, TVE_EXPAND));
     EXPECT_EQ(Children(tree, study), children);
     // Rebuilt: the RIS study still holds its series and results, which come back without a query.
