@@ -254,12 +254,16 @@ TEST_F(TreeExpansion, TheRisAskingForANewQueryEmptiesTheTreeAndTheListIsQueriedA
         const wchar_t* list;
         std::vector<const wchar_t*> failing;
         std::vector<std::string> path;
+        // Through OpenAll, which then stops: the other roots are gone too.
+        bool all = false;
     };
     const std::vector<CCase> cases = {
         {"a patient's study query", NTest::kPatientListUid, {L"AnswerQueryStudy"}, {"123DOE^JOHN"}},
         {"a study's series and result queries", NTest::kStudyListUid, {L"AnswerQuerySeries", L"AnswerQueryResult"},
          {kMrStudy}},
         {"a work-list item's patient query", NTest::kWorkListUid, {L"AnswerQueryPatient"}, {kMrStudy}},
+        {"the first root OpenAll expands", NTest::kStudyListUid, {L"AnswerQuerySeries", L"AnswerQueryResult"},
+         {kMrStudy}, true},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,7 +276,10 @@ TEST_F(TreeExpansion, TheRisAskingForANewQueryEmptiesTheTreeAndTheListIsQueriedA
         for (const wchar_t* name : c.failing) Script(name, kNotConnected);
         const int queries = ctrl->GetQueryNumber();
         // The expansion is refused: the item is gone with the rest of the tree.
-        EXPECT_FALSE(tree->Expand(item, TVE_EXPAND));
+        if (c.all)
+            EXPECT_TRUE(tree->OpenAll());
+        else
+            EXPECT_FALSE(tree->Expand(item, TVE_EXPAND));
         EXPECT_EQ(tree->GetCount(), 0u);
         ScriptDefaults();
         // The controller queries the list again and the tree shows it anew.

@@ -159,12 +159,17 @@ void CUIWLTreeCtrl::NotifyItemExpanded(HTREEITEM item, UINT action) {
 }
 
 // ---- operations of the control ----
+// An expansion (or the shared state re-applied after a collapse) may empty
+// the tree when the list must be queried again; no handle outlives that.
 
 bool CUIWLTreeCtrl::Open() {
     WLTREE_LOCK(false);
     std::vector<HTREEITEM> selected;
     for (HTREEITEM item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item)) selected.push_back(item);
-    for (const HTREEITEM item : selected) ExpandItem(item);
+    for (const HTREEITEM item : selected) {
+        ExpandItem(item);
+        if (GetCount() == 0) break;
+    }
     return true;
 }
 
@@ -172,7 +177,10 @@ bool CUIWLTreeCtrl::OpenAll() {
     WLTREE_LOCK(false);
     HTREEITEM root = GetRootItem();
     if (root && IsHidden(root)) root = GetNextVisibleSibling(root);
-    for (; root; root = GetNextVisibleSibling(root)) ExpandItem(root);
+    for (; root; root = GetNextVisibleSibling(root)) {
+        ExpandItem(root);
+        if (GetCount() == 0) break;
+    }
     return true;
 }
 
@@ -180,8 +188,10 @@ bool CUIWLTreeCtrl::Close() {
     WLTREE_LOCK(false);
     std::vector<HTREEITEM> selected;
     for (HTREEITEM item = GetFirstSelectedItem(); item; item = GetNextSelectedItem(item)) selected.push_back(item);
-    for (const HTREEITEM item : selected)
+    for (const HTREEITEM item : selected) {
         if (IsExpanded(item)) Expand(item, TVE_COLLAPSE);
+        if (GetCount() == 0) break;
+    }
     return true;
 }
 
@@ -189,8 +199,10 @@ bool CUIWLTreeCtrl::CloseAll() {
     WLTREE_LOCK(false);
     HTREEITEM root = GetRootItem();
     if (root && IsHidden(root)) root = GetNextVisibleSibling(root);
-    for (; root; root = GetNextVisibleSibling(root))
+    for (; root; root = GetNextVisibleSibling(root)) {
         if (IsExpanded(root)) Expand(root, TVE_COLLAPSE);
+        if (GetCount() == 0) break;
+    }
     if (GetSafeHwnd()) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return true;
 }
