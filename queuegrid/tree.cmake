@@ -31,6 +31,12 @@ if(LV_BUILD_TESTS)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/queuegrid_tree)
   add_dependencies(queuegrid_tree_tests queuegrid_tree_timer)
   target_compile_definitions(queuegrid_tree_tests PRIVATE LV_TIMER_LIBRARY="$<TARGET_FILE:queuegrid_tree_timer>")
+  # Expanding items loads their children through the scripted RIS plug-in from pydicom's files (control_fixture.h).
+  target_compile_definitions(queuegrid_tree_tests PRIVATE LV_WORKLIST_SETS_DIR="${CMAKE_BINARY_DIR}/test-data/worklistsets"
+    LV_WORKLIST_SETS_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/worklist_sets.py" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/orderlink/tests)
+  add_dependencies(queuegrid_tree_tests orderlink_scripted)
 endif()
 
 # The tree under the plug-in's threads and a control destroyed amid them, under ThreadSanitizer.
