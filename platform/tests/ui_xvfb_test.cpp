@@ -380,6 +380,39 @@ TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
     EXPECT_EQ(image(0, ++step), images[0]);
 }
 
+TEST_F(LayerOnX, AChildsCursorStaysWhenItsParentSeesTheSameMouseEvent) {
+    CRecorder frame;
+    frame.keep = [](const MSG&) { return false; };
+    Show(frame, L"Child cursor probe", CRect(100, 100, 500, 400));
+    CRecorder child;
+    child.keep = frame.keep;
+    child.cursor = IDC_WAIT;
+    ASSERT_TRUE(child.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(200, 0, 400, 300), &frame, 1));
+    const std::string probe = LV_CURSOR_PROBE;
+    const auto shown = [&](const std::string& actions) {
+        std::string out;
+        Xdotool(actions);
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(NTest::Run(probe, &out), 0) << out;
+        return out;
+    };
+    // The frame's own part answers nothing: the arrow.
+    const std::string arrow = shown("mousemove 150 200");
+    EXPECT_EQ(NUi::StandardCursorId(GetCursor()), IDC_ARROW);
+    // Over the child, moving and pressing, the child's wait cursor, though the
+    // toolkit hands both events on to the frame as well.
+    const struct {
+        const char* name;
+        const char* actions;
+    } cases[] = {{"a move", "mousemove 420 200"}, {"a press", "mousemove 430 210 mousedown 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(shown(c.actions), arrow);
+        EXPECT_EQ(NUi::StandardCursorId(GetCursor()), IDC_WAIT);
+    }
+    Xdotool("mouseup 1");
+}
+
 // Paints its client area in one colour with a frame one pixel inside its
 // edges, so that a grab shows where the layer thinks the client area is.
 class CSolidFrame : public CFrameWnd {

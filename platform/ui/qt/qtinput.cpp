@@ -311,6 +311,21 @@ bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
                             MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
 }
 
+// Whether a mouse event is the first report of what the user did, not the
+// toolkit's copy of a child's unaccepted event handed on to a parent: only
+// the window under the pointer is asked for the cursor (it asks its parents
+// itself, by default), so a parent's copy must not overrule its answer.
+bool FirstReport(QEvent::Type type, const QMouseEvent& mouse) {
+    static QEvent::Type lastType = QEvent::None;
+    static quint64 lastTime = 0;
+    static QPointF lastPlace;
+    const bool copy = lastType == type && lastTime == mouse.timestamp() && lastPlace == mouse.globalPosition();
+    lastType = type;
+    lastTime = mouse.timestamp();
+    lastPlace = mouse.globalPosition();
+    return !copy;
+}
+
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -321,12 +336,13 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const UINT message = ButtonMessage(event->type(), mouse->button());
         if (!message) return false;
-        if (event->type() != QEvent::MouseButtonRelease) AskForCursor(hwnd, message, widget);
+        if (FirstReport(event->type(), *mouse) && event->type() != QEvent::MouseButtonRelease)
+            AskForCursor(hwnd, message, widget);
         return DeliverMouse(hwnd, message, *mouse);
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        AskForCursor(hwnd, WM_MOUSEMOVE, widget);
+        if (FirstReport(event->type(), *mouse)) AskForCursor(hwnd, WM_MOUSEMOVE, widget);
         return DeliverMouse(hwnd, WM_MOUSEMOVE, *mouse);
     }
     case QEvent::DragEnter:
