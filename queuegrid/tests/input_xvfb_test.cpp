@@ -1,6 +1,6 @@
 // The worklist tree under the mouse on a real X display, driven by xdotool:
-// a study list of pydicom's CT_small and MR_small with two series under the
-// first study. Ctrl+click on a series, clicks on the expand button, double
+// a study list of pydicom's CT_small and MR_small, the MR study with its two
+// series from the RIS layer. Ctrl+click on a series, clicks on the expand button, double
 // clicks in the tree part and on the text, the right button's popup menu,
 // a busy tree's beeps and wait cursor, and the wheel in half notches.
 #include "xvfb_fixture.h"
@@ -64,11 +64,22 @@ protected:
         // Expand buttons at the root level too, as the view's tree style may ask.
         m_grid->ModifyStyle(0, TVS_HASBUTTONS | TVS_LINESATROOT, 0);
         NUi::SetBeepListener([this](UINT type) { m_beeps.push_back(type); });
-        m_study = m_tree->GetRootItem();
-        m_other = m_tree->GetNextSiblingItem(m_study);
+        // The MR study, whose series the RIS layer gives from the files, and the CT study collapsed.
+        for (HTREEITEM root = m_tree->GetRootItem(); root; root = m_tree->GetNextSiblingItem(root)) {
+            m_tree->Expand(root, TVE_EXPAND);
+            std::vector<HTREEITEM> series;
+            for (HTREEITEM child = m_tree->GetChildItem(root); child; child = m_tree->GetNextSiblingItem(child))
+                if (m_tree->GetItemRef(child)->GetItemType() == RIS_ITEM_SERIES) series.push_back(child);
+            if (series.size() == 2) {
+                m_study = root;
+                m_series = series;
+            } else {
+                m_other = root;
+                m_tree->Expand(root, TVE_COLLAPSE);
+            }
+        }
         ASSERT_TRUE(m_study && m_other);
-        m_series = AddSeries(m_study, 2);
-        ASSERT_TRUE(Pump([&] { return m_tree->IsExpanded(m_study) && m_tree->GetRowCount() == 4; }));
+        ASSERT_TRUE(m_tree->IsExpanded(m_study));
     }
     void TearDown() override {
         NUi::SetBeepListener(nullptr);
@@ -76,8 +87,8 @@ protected:
         CQueueGridOnXTest::TearDown();
     }
 
-    // Series under the study, put in through the tree's child-item update,
-    // then the study expanded; the series rows.
+    // Made-up series under the study, put in through the tree's child-item
+    // update, then the study expanded; the series rows.
     std::vector<HTREEITEM> AddSeries(HTREEITEM study, int count) {
         const CString uid = m_tree->GetItemRef(study)->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D));
         std::vector<HTREEITEM> rows;
@@ -294,8 +305,7 @@ TEST_F(InputOnX, TheWheelScrollsOneLineForEachWholeNotch) {
         const int top = m_tree->GetFirstVisibleIndex();
         ASSERT_EQ(top, 3);
         for (short delta : c.deltas) {
-            CPoint p = OnText(m_series[4]);
-            m_tree->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), MAKELPARAM(p.x, p.y));
+            m_tree->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
         }
         EXPECT_EQ(m_tree->GetFirstVisibleIndex() - top, c.moved);
         // What is left of a notch does not carry into the next case.
@@ -308,7 +318,7 @@ TEST_F(InputOnX, TheWheelScrollsOneLineForEachWholeNotch) {
     }
     // A real notch of the wheel (button 5: towards the user) scrolls one line down.
     m_tree->SetFirstVisible(3);
-    Mouse(OnText(m_series[4]), "click 5");
+    Mouse(OnText(m_tree->GetItemAt(4)), "click 5");
     ASSERT_TRUE(Pump([&] { return m_tree->GetFirstVisibleIndex() == 4; }));
 }
 
