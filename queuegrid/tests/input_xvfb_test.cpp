@@ -1,8 +1,9 @@
 // The worklist tree under the mouse on a real X display, driven by xdotool:
 // a study list of pydicom's CT_small and MR_small, the MR study with its two
-// series from the RIS layer. Ctrl+click on a series, clicks on the expand button, double
-// clicks in the tree part and on the text, the right button's popup menu,
-// a busy tree's beeps and wait cursor, and the wheel in half notches.
+// series from the RIS layer. Ctrl+click on a series, clicks on the expand
+// button, double clicks in the tree part and on the text, the right button's
+// popup menu, a busy tree's beeps and wait cursor, a drag below the rows, and
+// the wheel in half notches.
 #include "xvfb_fixture.h"
 
 #include "orderlink/listctrl/rislistctrlif.h"
@@ -286,6 +287,39 @@ TEST_F(InputOnX, WhileACommandRunsClicksBeepChangeNothingAndTheCursorWaits) {
     const CPoint p = OnText(m_study);
     Mouse(CPoint(p.x + 5, p.y), "");
     ASSERT_TRUE(Pump([&] { return NUi::StandardCursorId(GetCursor()) == IDC_ARROW; }));
+}
+
+TEST_F(InputOnX, DraggingBelowTheRowsScrollsOnAndSelectsTheRangeFromThePressedRow) {
+    m_tree->CollapseAndClear(m_study);
+    m_series = AddSeries(m_study, 12);
+    m_grid->MoveWindow(0, 0, 720, 160);
+    ASSERT_TRUE(Pump([&] { return (m_tree->GetStyle() & WS_VSCROLL) != 0; }));
+    m_tree->SetFirstVisible(0);
+    const int rows = m_tree->GetRowCount();
+    const HTREEITEM pressed = m_tree->GetItemAt(1);
+    const auto range = [&](int last) {
+        std::vector<HTREEITEM> items;
+        for (int row = 1; row <= last; ++row) items.push_back(m_tree->GetItemAt(row));
+        return IdsOf(items);
+    };
+    Mouse(OnText(pressed), "mousedown 1");
+    // Within the rows: the range to the row under the pointer.
+    const CPoint next = OnText(m_tree->GetItemAt(2));
+    ASSERT_EQ(NTest::Run("xdotool mousemove " + std::to_string(next.x) + " " + std::to_string(next.y) + " 2>&1"), 0);
+    ASSERT_TRUE(Pump([&] { return Selected() == range(2); }));
+    // Held below the rows: the tree scrolls on by itself down to its last row.
+    CRect window;
+    m_tree->GetWindowRect(&window);
+    ASSERT_EQ(NTest::Run("xdotool mousemove " + std::to_string(next.x) + " " + std::to_string(window.bottom + 40) +
+                         " 2>&1"),
+              0);
+    ASSERT_TRUE(Pump([&] { return Selected() == range(rows - 1); }));
+    EXPECT_EQ(m_tree->GetFirstVisibleIndex(), rows - m_tree->GetCountPerPage());
+    EXPECT_EQ(m_tree->GetCaretItem(), m_tree->GetItemAt(rows - 1));
+    ASSERT_EQ(NTest::Run("xdotool mouseup 1 2>&1"), 0);
+    ASSERT_TRUE(Pump([&] { return CWnd::GetCapture() == nullptr; }));
+    EXPECT_EQ(Selected(), range(rows - 1));
+    EXPECT_EQ(Recorded(), range(rows - 1));
 }
 
 TEST_F(InputOnX, TheWheelScrollsOneLineForEachWholeNotch) {
