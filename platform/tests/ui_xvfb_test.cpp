@@ -93,6 +93,7 @@ std::string Name(UINT message) {
     case WM_SYSCHAR: return "SYSCHAR";
     case WM_SETFOCUS: return "SETFOCUS";
     case WM_KILLFOCUS: return "KILLFOCUS";
+    case WM_CONTEXTMENU: return "CONTEXTMENU";
     default: return Hex(message);
     }
 }
@@ -328,6 +329,39 @@ TEST_F(LayerOnX, KeysArriveAsVirtualKeysWithTheirDataAndCharacters) {
     ASSERT_GE(wnd.log.size(), 3u);
     EXPECT_EQ((wnd.log[0].lParam >> 16) & 0xFF, 0x1E);
     EXPECT_EQ((wnd.log.back().lParam >> 16) & 0xFF, 0x4B);
+}
+
+TEST_F(LayerOnX, TheMenuKeyAndShiftF10AskForAContextMenuThatAChildLeavesToItsParent) {
+    CRecorder frame;
+    const auto menusOnly = [](const MSG& m) { return m.message == WM_CONTEXTMENU; };
+    frame.keep = menusOnly;
+    Show(frame, L"Context menu probe", CRect(1400, 100, 1800, 400));
+    CRecorder child;
+    // The release of the key a that follows each case says that the case is over.
+    child.keep = [](const MSG& m) { return m.message == WM_CONTEXTMENU || (m.message == WM_KEYUP && m.wParam == 'A'); };
+    ASSERT_TRUE(child.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &frame, 1));
+    Xdotool("mousemove 1500 200");
+    Focus();
+    child.SetFocus();
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == &child; }));
+    const std::string request = "CONTEXTMENU " + Hex(reinterpret_cast<std::uintptr_t>(child.m_hWnd)) + " -1,-1";
+    const struct {
+        const char* keys;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"key Menu", {request}},
+        {"key shift+F10", {request}},
+        {"key F10", {}},
+        {"key shift+F9", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frame.log.clear();
+        std::vector<std::string> lines = c.expected;
+        lines.push_back("KEYUP 41 prev up");
+        EXPECT_EQ(Drive(child, std::string(c.keys) + " key a", lines.size()), lines);
+        EXPECT_EQ(frame.Lines(), c.expected);
+    }
 }
 
 TEST_F(LayerOnX, ClickMovesTheFocusWithItsMessages) {

@@ -221,7 +221,7 @@ TEST_F(InputOnX, ADoubleClickInTheTreePartTogglesAndOnTheTextActivates) {
     }
 }
 
-TEST_F(InputOnX, ARightClickSelectsAnUnselectedRowBeforeTheMenuAndKeepsASelectedOne) {
+TEST_F(InputOnX, ARightClickSelectsAnUnselectedRowBeforeTheMenuKeepsASelectedOneAndTheMenuKeyOpensItAtTheCaret) {
     const struct {
         const char* name;
         std::vector<HTREEITEM> before;
@@ -247,6 +247,14 @@ TEST_F(InputOnX, ARightClickSelectsAnUnselectedRowBeforeTheMenuAndKeepsASelected
     }
     // The menu was initialised through the tree, its owner.
     EXPECT_GT(watcher.m_inits, 0);
+    // The menu key: the menu of the caret row, which stays the selection.
+    ClickSelect(m_other);
+    const int menus = watcher.m_menus;
+    watcher.m_escaped = false;
+    ASSERT_EQ(NTest::Run("xdotool key Menu 2>&1"), 0);
+    ASSERT_TRUE(Pump([&] { return watcher.m_escaped && !QApplication::activePopupWidget(); }));
+    EXPECT_EQ(watcher.m_menus, menus + 1);
+    EXPECT_EQ(watcher.m_atMenu, Ids{Id(m_other)});
     m_grid->DetachObserver(&watcher);
 }
 
