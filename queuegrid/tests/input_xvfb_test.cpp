@@ -13,11 +13,14 @@
 #include "tagstream/set.h"
 
 #include <QApplication>
+#include <QStyleHints>
 #include <QCursor>
 #include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 
 namespace {
 
@@ -65,6 +68,7 @@ protected:
         // Expand buttons at the root level too, as the view's tree style may ask.
         m_grid->ModifyStyle(0, TVS_HASBUTTONS | TVS_LINESATROOT, 0);
         NUi::SetBeepListener([this](UINT type) { m_beeps.push_back(type); });
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(static_cast<int>(kDoubleClickSeconds * 1000));
         // The MR study, whose series the RIS layer gives from the files, and the CT study collapsed.
         for (HTREEITEM root = m_tree->GetRootItem(); root; root = m_tree->GetNextSiblingItem(root)) {
             m_tree->Expand(root, TVE_EXPAND);
@@ -147,15 +151,20 @@ protected:
     // The tree part right of the button: the state icon, inside the level's indentation.
     CPoint InTreePart(HTREEITEM item) { return At(item, m_tree->GetIndent() + 4, TVHT_ONITEMSTATEICON); }
 
-    // xdotool at the point; a pause first, so that no two clicks make a double
-    // click by accident. The pointer comes from beside the point: a move
-    // waited for (--sync) must move it.
+    // xdotool at the point. Double clicks are given time enough on a loaded
+    // machine; a click near the last one waits that long first, so that no
+    // two clicks make a double click by accident. The pointer comes from
+    // beside the point: a move waited for (--sync) must move it.
     void Mouse(CPoint p, const std::string& actions) {
-        Pump([] { return false; }, 0.6);
+        const double sinceLast = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_lastAt).count();
+        if (std::abs(p.x - m_last.x) + std::abs(p.y - m_last.y) < 12 && sinceLast < kDoubleClickSeconds + 0.2)
+            Pump([] { return false; }, kDoubleClickSeconds + 0.2 - sinceLast);
         const std::string y = " " + std::to_string(p.y);
         ASSERT_EQ(NTest::Run("xdotool mousemove " + std::to_string(p.x + 3) + y + " mousemove --sync " +
                              std::to_string(p.x) + y + " " + actions + " 2>&1"),
                   0);
+        m_last = p;
+        m_lastAt = std::chrono::steady_clock::now();
     }
     // A plain click on the row's text, until the controller records it alone.
     void ClickSelect(HTREEITEM item) {
@@ -171,6 +180,9 @@ protected:
     std::vector<HTREEITEM> m_series;
     NTest::CGridEvents m_events;
     std::vector<UINT> m_beeps;
+    static constexpr double kDoubleClickSeconds = 1.5;
+    CPoint m_last{-1000, -1000};
+    std::chrono::steady_clock::time_point m_lastAt;
 };
 
 TEST_F(InputOnX, CtrlClickOnASeriesOfTheSelectedStudyLeavesOnlyTheSeries) {
