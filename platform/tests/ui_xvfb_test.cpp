@@ -93,6 +93,7 @@ std::string Name(UINT message) {
     case WM_SYSCHAR: return "SYSCHAR";
     case WM_SETFOCUS: return "SETFOCUS";
     case WM_KILLFOCUS: return "KILLFOCUS";
+    case WM_CONTEXTMENU: return "CONTEXTMENU";
     default: return Hex(message);
     }
 }
@@ -330,6 +331,39 @@ TEST_F(LayerOnX, KeysArriveAsVirtualKeysWithTheirDataAndCharacters) {
     EXPECT_EQ((wnd.log.back().lParam >> 16) & 0xFF, 0x4B);
 }
 
+TEST_F(LayerOnX, TheMenuKeyAndShiftF10AskForAContextMenuThatAChildLeavesToItsParent) {
+    CRecorder frame;
+    const auto menusOnly = [](const MSG& m) { return m.message == WM_CONTEXTMENU; };
+    frame.keep = menusOnly;
+    Show(frame, L"Context menu probe", CRect(1400, 100, 1800, 400));
+    CRecorder child;
+    // The release of the key a that follows each case says that the case is over.
+    child.keep = [](const MSG& m) { return m.message == WM_CONTEXTMENU || (m.message == WM_KEYUP && m.wParam == 'A'); };
+    ASSERT_TRUE(child.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &frame, 1));
+    Xdotool("mousemove 1500 200");
+    Focus();
+    child.SetFocus();
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == &child; }));
+    const std::string request = "CONTEXTMENU " + Hex(reinterpret_cast<std::uintptr_t>(child.m_hWnd)) + " -1,-1";
+    const struct {
+        const char* keys;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"key Menu", {request}},
+        {"key shift+F10", {request}},
+        {"key F10", {}},
+        {"key shift+F9", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        frame.log.clear();
+        std::vector<std::string> lines = c.expected;
+        lines.push_back("KEYUP 41 prev up");
+        EXPECT_EQ(Drive(child, std::string(c.keys) + " key a", lines.size()), lines);
+        EXPECT_EQ(frame.Lines(), c.expected);
+    }
+}
+
 TEST_F(LayerOnX, ClickMovesTheFocusWithItsMessages) {
     CRecorder frame;
     Show(frame, L"Focus probe", CRect(100, 100, 500, 300));
@@ -378,6 +412,39 @@ TEST_F(LayerOnX, TheCursorFollowsSetCursor) {
     EXPECT_EQ(image(IDC_CROSS, ++step), images[1]) << "the same cursor looks different the second time";
     // A window that does not answer WM_SETCURSOR shows the arrow.
     EXPECT_EQ(image(0, ++step), images[0]);
+}
+
+TEST_F(LayerOnX, AChildsCursorStaysWhenItsParentSeesTheSameMouseEvent) {
+    CRecorder frame;
+    frame.keep = [](const MSG&) { return false; };
+    Show(frame, L"Child cursor probe", CRect(100, 100, 500, 400));
+    CRecorder child;
+    child.keep = frame.keep;
+    child.cursor = IDC_WAIT;
+    ASSERT_TRUE(child.Create(WC_WND, nullptr, WS_CHILD | WS_VISIBLE, CRect(200, 0, 400, 300), &frame, 1));
+    const std::string probe = LV_CURSOR_PROBE;
+    const auto shown = [&](const std::string& actions) {
+        std::string out;
+        Xdotool(actions);
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(NTest::Run(probe, &out), 0) << out;
+        return out;
+    };
+    // The frame's own part answers nothing: the arrow.
+    const std::string arrow = shown("mousemove 150 200");
+    EXPECT_EQ(NUi::StandardCursorId(GetCursor()), IDC_ARROW);
+    // Over the child, moving and pressing, the child's wait cursor, though the
+    // toolkit hands both events on to the frame as well.
+    const struct {
+        const char* name;
+        const char* actions;
+    } cases[] = {{"a move", "mousemove 420 200"}, {"a press", "mousemove 430 210 mousedown 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(shown(c.actions), arrow);
+        EXPECT_EQ(NUi::StandardCursorId(GetCursor()), IDC_WAIT);
+    }
+    Xdotool("mouseup 1");
 }
 
 // Paints its client area in one colour with a frame one pixel inside its

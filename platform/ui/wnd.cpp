@@ -431,6 +431,9 @@ LRESULT DefaultClassProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL:
         return (state->style & WS_CHILD) && state->parent ? Send(state->parent, message, wParam, lParam) : 0;
+    // A child that shows no context menu leaves the request to its parent.
+    case WM_CONTEXTMENU:
+        return (state->style & WS_CHILD) && state->parent ? Send(state->parent, message, wParam, lParam) : 0;
     case WM_SETCURSOR:
         if ((state->style & WS_CHILD) && state->parent && Send(state->parent, message, wParam, lParam)) return TRUE;
         if (LOWORD(static_cast<std::uintptr_t>(lParam)) == HTCLIENT) ::SetCursor(LoadCursor(nullptr, IDC_ARROW));

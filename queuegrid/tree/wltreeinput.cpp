@@ -47,18 +47,18 @@ constexpr UINT kInputBusyBeep = 0x30;
 constexpr UINT kDragRecordSelected = 18;
 constexpr UINT kDragRecordUnselected = 19;
 // The header shows, and clicks meet, a level's indentation as at least this wide.
-constexpr int kMinIndentation = 30;
+constexpr int kInputMinIndentation = 30;
 // Clicks on an icon, and right clicks near the left edge, land this much
 // further right so that they meet the row's text rather than its tree part.
-constexpr int kTextShift = 100;
-constexpr UINT kDragRepeatMs = 250;
+constexpr int kInputTextShift = 100;
+constexpr UINT kInputDragRepeatMs = 250;
 
 // The press under way (user-interface thread only): the first visible item
 // when the left button went down, and the last point of a drag.
-struct CPress {
+struct CInputPress {
     HTREEITEM firstVisible = nullptr;
 };
-std::optional<CPress> g_inputPress;
+std::optional<CInputPress> g_inputPress;
 std::optional<CPoint> g_inputDragPoint;
 
 bool InputModifierHeld(UINT flags) { return (flags & (MK_SHIFT | MK_CONTROL)) != 0; }
@@ -71,7 +71,7 @@ int CUIWLTreeCtrl::GetLevelIndentation(HTREEITEM item) {
     const ref_ptr<IRisBase> ris = item ? GetItemRef(item) : ref_ptr<IRisBase>();
     const ref_ptr<IUIWLView> view = ris ? GetView() : ref_ptr<IUIWLView>();
     const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(ris->GetItemType()) : ref_ptr<CUIWLHeaderData>();
-    return header ? std::max(kMinIndentation, header->GetLeadingWidth()) : -1;
+    return header ? std::max(kInputMinIndentation, header->GetLeadingWidth()) : -1;
 }
 
 namespace {
@@ -96,12 +96,13 @@ void InputKeepFirstVisible(SECTreeCtrl& tree, HTREEITEM item) {
 void CUIWLTreeCtrl::OnLButtonDown(UINT flags, CPoint point) {
     WLTREE_LOCK();
     try {
+        g_inputPress.reset();
         SetFocus();
         if (IsBusy()) {
             MessageBeep(kInputBusyBeep);
             return;
         }
-        g_inputPress = CPress{GetFirstVisibleItem()};
+        g_inputPress = CInputPress{GetFirstVisibleItem()};
         UINT hit = 0;
         const HTREEITEM item = HitTest(point, &hit);
         const HTREEITEM firstRoot = GetRootItem();
@@ -115,7 +116,7 @@ void CUIWLTreeCtrl::OnLButtonDown(UINT flags, CPoint point) {
             SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
             if (!(wasSelected && (item != GetCaretItem() || InputModifierHeld(flags))))
                 SetItemState(item, 0, TVIS_SELECTED);
-            if (!IsSelected(item) && (hit & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) at.x += kTextShift;
+            if (!IsSelected(item) && (hit & (TVHT_ONITEMICON | TVHT_ONITEMSTATEICON))) at.x += kInputTextShift;
         }
         SECTreeCtrl::OnLButtonDown(flags, at);
         const int indentation = GetLevelIndentation(item);
@@ -142,7 +143,7 @@ void CUIWLTreeCtrl::OnLButtonUp(UINT flags, CPoint point) {
     g_inputDragPoint.reset();
     WLTREE_LOCK();
     // A press the tree refused (busy) leaves the state alone at the release too.
-    const std::optional<CPress> press = std::exchange(g_inputPress, std::nullopt);
+    const std::optional<CInputPress> press = std::exchange(g_inputPress, std::nullopt);
     const HTREEITEM pressed = std::exchange(m_hPressed, nullptr);
     if (!press) return;
     if (!InputModifierHeld(flags) && pressed && HitTest(point) == pressed && IsSelected(pressed)) {
@@ -176,10 +177,10 @@ void CUIWLTreeCtrl::DragSelect(CPoint point) {
     HTREEITEM target = HitTest(CPoint(client.CenterPoint().x, y));
     if (point.y < client.top) {
         OnVScroll(SB_LINEUP, 0, nullptr);
-        SetTimer(kDragTimer, kDragRepeatMs);
+        SetTimer(kDragTimer, kInputDragRepeatMs);
     } else if (point.y >= client.bottom) {
         OnVScroll(SB_LINEDOWN, 0, nullptr);
-        SetTimer(kDragTimer, kDragRepeatMs);
+        SetTimer(kDragTimer, kInputDragRepeatMs);
         if (!target && GetRowCount() > 0) target = GetItemAt(GetRowCount() - 1);
     }
     if (!target || target == m_hPressed || !m_hPressed) return;
@@ -253,7 +254,7 @@ void CUIWLTreeCtrl::OnRButtonDown(UINT flags, CPoint point) {
     if (item && !IsSelected(item)) {
         // The menu is about the row under the pointer: it becomes the selection, by a whole left click.
         CPoint at = point;
-        if (at.x < kTextShift) at.x += kTextShift;
+        if (at.x < kInputTextShift) at.x += kInputTextShift;
         OnLButtonDown(flags, at);
         OnLButtonUp(flags, at);
     }

@@ -170,6 +170,19 @@ std::u32string Characters(const QKeyEvent& e, UINT vk) {
 // input method's text) comes as this key, as the system's packet key does.
 constexpr UINT kVkPacket = 0xE7;
 
+// Whether a key event is the first report of the key, not the toolkit's
+// copy handed on to a parent because the child left it unaccepted.
+bool FirstKeyReport(const QKeyEvent& e) {
+    static QEvent::Type lastType = QEvent::None;
+    static quint64 lastTime = 0;
+    static int lastKey = 0;
+    const bool copy = lastType == e.type() && lastTime == e.timestamp() && lastKey == e.key();
+    lastType = e.type();
+    lastTime = e.timestamp();
+    lastKey = e.key();
+    return !copy;
+}
+
 bool ReportKey(HWND hwnd, QKeyEvent& e) {
     UINT vk = VirtualKey(e);
     if (!vk && !e.text().isEmpty()) vk = kVkPacket;
@@ -195,7 +208,16 @@ bool ReportKey(HWND hwnd, QKeyEvent& e) {
     if (!down || e.isAutoRepeat()) data |= KF_REPEAT_BIT;
     if (!down) data |= KF_UP_BIT;
     const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    const bool first = FirstKeyReport(e);
     if (DeliverPeerInput(hwnd, message, vk, data)) return true;
+    // The keyboard asks the focus window for a context menu with the menu
+    // key (at its release) or Shift+F10; the point (-1, -1) says so.
+    if (first && ((!down && vk == VK_APPS) || (down && vk == VK_F10 && (mods & Qt::ShiftModifier))) &&
+        !HasPending() && IsWindow(hwnd))
+        Guarded([&] {
+            CWnd::FromHandle(hwnd)->SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd),
+                                                MAKELPARAM(0xFFFF, 0xFFFF));
+        });
     if (!down) return false;
     // As the message loop's translation would: the characters follow the key.
     for (char32_t c : Characters(e, vk))
@@ -311,6 +333,21 @@ bool DeliverMouse(HWND hwnd, UINT message, const QMouseEvent& mouse) {
                             MAKELPARAM(static_cast<WORD>(point.x), static_cast<WORD>(point.y)));
 }
 
+// Whether a mouse event is the first report of what the user did, not the
+// toolkit's copy of a child's unaccepted event handed on to a parent: only
+// the window under the pointer is asked for the cursor (it asks its parents
+// itself, by default), so a parent's copy must not overrule its answer.
+bool FirstReport(QEvent::Type type, const QMouseEvent& mouse) {
+    static QEvent::Type lastType = QEvent::None;
+    static quint64 lastTime = 0;
+    static QPointF lastPlace;
+    const bool copy = lastType == type && lastTime == mouse.timestamp() && lastPlace == mouse.globalPosition();
+    lastType = type;
+    lastTime = mouse.timestamp();
+    lastPlace = mouse.globalPosition();
+    return !copy;
+}
+
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -321,12 +358,13 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         const UINT message = ButtonMessage(event->type(), mouse->button());
         if (!message) return false;
-        if (event->type() != QEvent::MouseButtonRelease) AskForCursor(hwnd, message, widget);
+        if (FirstReport(event->type(), *mouse) && event->type() != QEvent::MouseButtonRelease)
+            AskForCursor(hwnd, message, widget);
         return DeliverMouse(hwnd, message, *mouse);
     }
     case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        AskForCursor(hwnd, WM_MOUSEMOVE, widget);
+        if (FirstReport(event->type(), *mouse)) AskForCursor(hwnd, WM_MOUSEMOVE, widget);
         return DeliverMouse(hwnd, WM_MOUSEMOVE, *mouse);
     }
     case QEvent::DragEnter:
