@@ -340,6 +340,13 @@ TEST_F(TreeSelection, WhileAnotherThreadHoldsTheLockTheOperationsGiveTheirFailur
     EXPECT_GE(m_log->Count({"10756", "failed to obtain lock in .\\wltreectrl("}), 8);
 }
 
+// How often a control said that its tree became the active one.
+class CActivations : public TIObserver<CUIWLEvent> {
+public:
+    void OnNotify(const CUIWLEvent& event) override { count += event.m_kind == CUIWLEvent::activated; }
+    int count = 0;
+};
+
 // Controls in a window (Qt's offscreen platform) that receive their
 // controller's events themselves.
 class TreeSelectionWindowed : public CTreeTest {
@@ -408,8 +415,13 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
         EXPECT_EQ(Sorted(SelectedIds(tree)), selected);
     };
 
+    CActivations firstActivations, secondActivations;
+    m_grid->AttachObserver(&firstActivations);
+    second->AttachObserver(&secondActivations);
+    Activate(*m_tree);
     Activate(*m_tree);
     ASSERT_TRUE(m_tree->IsActiveTree());
+    EXPECT_EQ(firstActivations.count, 1);
     ASSERT_TRUE(m_tree->Expand(Find(*m_tree, "1.2.3.1"), TVE_EXPAND));
     ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.2")));
     {
@@ -441,6 +453,8 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
     Activate(other);
     EXPECT_TRUE(other.IsActiveTree());
     EXPECT_FALSE(m_tree->IsActiveTree());
+    EXPECT_EQ(firstActivations.count, 1);
+    EXPECT_EQ(secondActivations.count, 1);
     ASSERT_TRUE(other.SelectItem(Find(other, "1.2.3.3")));
     ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.1")));
     m_tree->Rebuild(true);
@@ -448,6 +462,8 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
         SCOPED_TRACE("the first control after its rebuild");
         shows(*m_tree, {"1.2.3.1"}, {"1.2.3.3"});
     }
+    m_grid->DetachObserver(&firstActivations);
+    second->DetachObserver(&secondActivations);
     second.reset();
 }
 
