@@ -4,6 +4,9 @@
 //   ShortName       its short name ("Scripted" when missing)
 //   Functions       the RIS functions it implements, as numbers
 //   Answer          what its queries answer (default RIS_S_OK)
+//   Answer<Query>   what the query of that name answers, read at each query
+//                   (e.g. AnswerQuerySeries); "Answer" when missing. A
+//                   failing query fills in nothing.
 //   Throws          1: its queries throw
 //   Transactions    the transaction kinds it claims
 //   Access          its answer (3109,1011) to CHECK_ACCESS; "-" leaves none
@@ -11,13 +14,27 @@
 //   Notify          what Notification answers (default RIS_S_OK)
 //   Factory         "null": its factory returns null; "throw": it throws a
 //                   wide text; "other": it throws an int
-//   Studies         the number of studies QueryStudy gives a patient
+//   Studies         the number of studies QueryStudy gives a patient or a
+//                   work-list item, Study ID "0", "1" ...; when missing, the
+//                   studies of the ListFiles with the patient's Patient ID
+//                   (the work-list item's Study Instance UID)
+//   Results         the number of results QueryResult gives a study,
+//                   Results ID "1", "2" ... (default none)
+//   Interpretations the number of interpretations QueryInterpretation gives
+//                   a result, Interpretation ID "<Results ID>.1" ... (default none)
+//   ChildFiles      further DICOM files that only the child queries read
+//                   (e.g. a second series of a listed study)
 //   MetaLists       the lists QueryMetaList gives, one "<type> <UID> <description>"
 //                   a line
 //   ListFiles       DICOM files: QueryList gives a list of the entry's type
 //                   whose every query fills one entry per file with its data
 //                   set (a study or patient list entry with its study and
-//                   patient, or a work-list item)
+//                   patient, or a work-list item). Of a work-list item,
+//                   QueryPatient gives its patient (its own data set).
+//                   QuerySeries gives a study one series per Series
+//                   Instance UID among the ListFiles and ChildFiles of its
+//                   Study Instance UID, QueryImage a series one image per
+//                   SOP Instance UID among those of its series.
 //   FolderPipe      the pipe of a database service: each list also answers
 //                   a session to it as its connection (IRConnection)
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
@@ -30,6 +47,8 @@
 #include "orderlink/rislutils.h"
 #include "orderlink/rismetalistitem.h"
 #include "orderlink/risplugin.h"
+#include "orderlink/risresults.h"
+#include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/studydeleter.h"
@@ -42,6 +61,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <type_traits>
 #include <string>
@@ -61,6 +81,28 @@ std::vector<std::unique_ptr<NDcm::CSet>> ReadFiles(const RG<CString>& files) {
     }
     return sets;
 }
+
+// A work-list item whose patients and studies count -1 until a query has
+// filled them, as a RIS's own items do.
+class CFileWorkListItem : public CRRisWorkListItem {
+public:
+    int AddPatient(ref_ptr<IRisPatient> patient) override {
+        m_patientsFilled = true;
+        return CRRisWorkListItem::AddPatient(std::move(patient));
+    }
+    int PatientGetSize() const override { return m_patientsFilled ? CRRisWorkListItem::PatientGetSize() : -1; }
+    int AddStudy(ref_ptr<IRisStudy> study) override {
+        m_studiesFilled = true;
+        return CRRisWorkListItem::AddStudy(std::move(study));
+    }
+    int StudyGetSize() const override { return m_studiesFilled ? CRRisWorkListItem::StudyGetSize() : -1; }
+    void SetPatientsFilled() { m_patientsFilled = true; }
+    void SetStudiesFilled() { m_studiesFilled = true; }
+
+private:
+    bool m_patientsFilled = false;
+    bool m_studiesFilled = false;
+};
 
 // A list of the meta-list entry's type filled from the files at each query.
 template <class Base>
@@ -85,7 +127,7 @@ public:
 private:
     void AddEntry(const NDcm::CSet& set) {
         if constexpr (std::is_same_v<Base, CRRisWorkList>) {
-            ref_ptr<CRRisWorkListItem> entry(new CRRisWorkListItem);
+            ref_ptr<CRRisWorkListItem> entry(new CFileWorkListItem);
             entry->GetDcmSet().Copy(set);
             this->Add(ref_ptr<IRisWorkListItem>(entry.get()));
         } else {
@@ -169,7 +211,9 @@ public:
         m_answer = static_cast<RISRESULT>(key.GetTagDWORD(L"Answer", static_cast<DWORD>(RIS_S_OK)));
         m_notify = static_cast<RISRESULT>(key.GetTagDWORD(L"Notify", static_cast<DWORD>(RIS_S_OK)));
         m_throws = key.GetTagDWORD(L"Throws", 0) != 0;
-        m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0));
+        m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0xFFFFFFFF));
+        m_results = static_cast<int>(key.GetTagDWORD(L"Results", 0));
+        m_interpretations = static_cast<int>(key.GetTagDWORD(L"Interpretations", 0));
         texts.RemoveAll();
         key.GetTagRGCString(&texts, L"MetaLists");
         for (const CString& line : texts) {
@@ -182,6 +226,7 @@ public:
                 new CRRisMetaListItem(CString(description), CGUID(CString(uid)), static_cast<ERisListType>(type)));
         }
         key.GetTagRGCString(&m_listFiles, L"ListFiles");
+        key.GetTagRGCString(&m_childFiles, L"ChildFiles");
         m_folderPipe = key.GetTagCString(L"FolderPipe", CString());
     }
     CString GetShortName() override { return m_shortName; }
@@ -207,15 +252,110 @@ public:
         if (RIS_SUCCEEDED(answer) && entry && list && !m_listFiles.IsEmpty()) *list = MakeFileList(entry, m_listFiles, m_folderPipe);
         return answer;
     }
-    RISRESULT QueryPatient(ref_ptr<IRisBase>, const RG<unsigned long>&) override { return Query(L"QueryPatient"); }
+    RISRESULT QueryPatient(ref_ptr<IRisBase> item, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QueryPatient");
+        auto* entry = dynamic_cast<CFileWorkListItem*>(item.get());
+        if (RIS_FAILED(answer) || !entry) return answer;
+        ref_ptr<CRRisPatient> patient(new CRRisPatient);
+        patient->GetDcmSet().Copy(std::as_const(*entry).GetDcmSet());
+        entry->AddPatient(patient.get());
+        patient->SetWorkListItem(entry);
+        return answer;
+    }
     RISRESULT QueryStudy(ref_ptr<IRisBase> item, const RG<unsigned long>&) override {
         const RISRESULT answer = Query(L"QueryStudy");
-        if (auto* patient = dynamic_cast<CRRisPatient*>(item.get()))
-            for (int i = 0; i < m_studies; ++i) {
+        auto* patient = dynamic_cast<CRRisPatient*>(item.get());
+        auto* entry = dynamic_cast<CFileWorkListItem*>(item.get());
+        if (m_studies >= 0) {
+            for (int i = 0; patient && i < m_studies; ++i) {
                 ref_ptr<CRRisStudy> study(new CRRisStudy);
                 study->GetDcmSet().InsertValue(NDcm::CTag(0x0020, 0x0010), CString::FromUtf8(std::to_string(i)));
                 patient->StudyAdd(study.get());
             }
+            if (RIS_SUCCEEDED(answer) && entry) {
+                entry->SetStudiesFilled();
+                for (int i = 0; i < m_studies; ++i) {
+                    ref_ptr<CRRisStudy> study(new CRRisStudy);
+                    study->GetDcmSet().InsertValue(NDcm::CTag(0x0020, 0x0010), CString::FromUtf8(std::to_string(i)));
+                    entry->AddStudy(study.get());
+                }
+            }
+            return answer;
+        }
+        if (RIS_FAILED(answer) || (!patient && !entry)) return answer;
+        // One study per Study Instance UID among the files of the patient
+        // (of the work-list item's study).
+        const NDcm::CTag key = patient ? kPatientId : kStudyUid;
+        const CString value = std::as_const(*item).GetDcmSet().GetString(key);
+        if (entry) entry->SetStudiesFilled();
+        std::set<std::wstring> seen;
+        for (const auto& set : ReadFiles(m_listFiles)) {
+            if (set->GetString(key) != value || !seen.insert(set->GetString(kStudyUid).GetString()).second) continue;
+            ref_ptr<CRRisStudy> study(new CRRisStudy);
+            study->GetDcmSet().Copy(*set);
+            if (patient) {
+                patient->StudyAdd(study.get());
+                study->SetPatient(patient);
+            } else {
+                entry->AddStudy(study.get());
+                if (entry->PatientGetSize() > 0) study->SetPatient(entry->PatientGetAt(0));
+            }
+        }
+        return answer;
+    }
+    RISRESULT QuerySeries(ref_ptr<IRisStudy> study, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QuerySeries");
+        if (RIS_FAILED(answer) || !study) return answer;
+        const CString uid = std::as_const(*study).GetDcmSet().GetString(kStudyUid);
+        std::set<std::wstring> seen;
+        for (const auto& set : ChildSets()) {
+            if (uid.IsEmpty() || set->GetString(kStudyUid) != uid || !seen.insert(set->GetString(kSeriesUid).GetString()).second)
+                continue;
+            ref_ptr<CRRisSeries> series(new CRRisSeries);
+            series->GetDcmSet().Copy(*set);
+            study->SeriesAdd(series.get());
+            series->SetStudy(study);
+        }
+        return answer;
+    }
+    RISRESULT QueryImage(ref_ptr<IRisSeries> series, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QueryImage");
+        if (RIS_FAILED(answer) || !series) return answer;
+        const NDcm::CSet& own = std::as_const(*series).GetDcmSet();
+        const CString study = own.GetString(kStudyUid), uid = own.GetString(kSeriesUid);
+        std::set<std::wstring> seen;
+        for (const auto& set : ChildSets()) {
+            if (uid.IsEmpty() || set->GetString(kStudyUid) != study || set->GetString(kSeriesUid) != uid ||
+                !seen.insert(set->GetString(kSopUid).GetString()).second)
+                continue;
+            ref_ptr<CRRisImage> image(new CRRisImage);
+            image->GetDcmSet().Copy(*set);
+            series->ImageAdd(image.get());
+            image->SetSeries(series);
+        }
+        return answer;
+    }
+    RISRESULT QueryResult(ref_ptr<IRisStudy> study, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QueryResult");
+        if (RIS_FAILED(answer) || !study) return answer;
+        for (int i = 1; i <= m_results; ++i) {
+            ref_ptr<CRRisResult> result(new CRRisResult);
+            result->GetDcmSet().InsertValue(kResultsId, CString::FromUtf8(std::to_string(i)));
+            study->ResultAdd(result.get());
+            result->SetStudy(study);
+        }
+        return answer;
+    }
+    RISRESULT QueryInterpretation(ref_ptr<IRisResult> result, const RG<unsigned long>&) override {
+        const RISRESULT answer = Query(L"QueryInterpretation");
+        if (RIS_FAILED(answer) || !result) return answer;
+        const CString id = std::as_const(*result).GetDcmSet().GetString(kResultsId);
+        for (int i = 1; i <= m_interpretations; ++i) {
+            ref_ptr<CRRisInterpretation> interpretation(new CRRisInterpretation);
+            interpretation->GetDcmSet().InsertValue(kInterpretationId, id + L"." + CString::FromUtf8(std::to_string(i)));
+            result->InterpretationAdd(interpretation.get());
+            interpretation->SetResult(result);
+        }
         return answer;
     }
     RISRESULT QueryImageEx(ref_ptr<IRisSeries>, const NDcm::CSet&) override { return Query(L"QueryImageEx"); }
@@ -263,8 +403,24 @@ private:
     RISRESULT Query(const wchar_t* name) {
         Log(name);
         if (m_throws) throw 42;
-        return m_answer;
+        CGKey key;
+        if (!key.OpenTBR(m_keyPath)) return m_answer;
+        return static_cast<RISRESULT>(key.GetTagDWORD(CString(L"Answer") + name, static_cast<DWORD>(m_answer)));
     }
+    // The data sets the child queries read.
+    std::vector<std::unique_ptr<NDcm::CSet>> ChildSets() const {
+        RG<CString> files;
+        for (const CString& f : m_listFiles) files.Add(f);
+        for (const CString& f : m_childFiles) files.Add(f);
+        return ReadFiles(files);
+    }
+
+    static constexpr NDcm::CTag kPatientId{0x0010, 0x0020};
+    static constexpr NDcm::CTag kStudyUid{0x0020, 0x000D};
+    static constexpr NDcm::CTag kSeriesUid{0x0020, 0x000E};
+    static constexpr NDcm::CTag kSopUid{0x0008, 0x0018};
+    static constexpr NDcm::CTag kResultsId{0x4008, 0x0040};
+    static constexpr NDcm::CTag kInterpretationId{0x4008, 0x0200};
     void Log(const CString& entry) {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_log += entry + L";";
@@ -275,9 +431,12 @@ private:
     RISRESULT m_answer = RIS_S_OK, m_notify = RIS_S_OK;
     bool m_throws = false;
     CString m_keyPath;
-    int m_studies = 0;
+    int m_studies = -1;
+    int m_results = 0;
+    int m_interpretations = 0;
     RGR<IRisMetaListItem> m_metaLists;
     RG<CString> m_listFiles;
+    RG<CString> m_childFiles;
     CString m_folderPipe;
     mutable std::mutex m_mutex;
     CString m_log;

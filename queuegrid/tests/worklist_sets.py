@@ -3,12 +3,15 @@
 make OUT: ct.dcm is CT_small, mr.dcm is MR_small with the patient 123
 DOE^JOHN; each without its pixels, with its modality as Modalities in Study
 and the study's UID as the work-list identifier's study key text.
+mr-series2.dcm is a second series of mr.dcm's study and mr-image2.dcm a
+second image of mr.dcm's series, with UIDs derived from the originals.
 """
 import os
 import sys
 
 import pydicom
 from pydicom.data import get_testdata_file
+from pydicom.uid import generate_uid
 
 
 def make(out):
@@ -21,6 +24,18 @@ def make(out):
         if patient:
             ds.PatientID, ds.PatientName = patient
         ds.save_as(os.path.join(out, name + ".dcm"), write_like_original=False)
+        if name == "mr":
+            series2 = ds.copy()
+            series2.SeriesInstanceUID = generate_uid(entropy_srcs=[ds.SeriesInstanceUID, "series 2"])
+            series2.SOPInstanceUID = generate_uid(entropy_srcs=[ds.SOPInstanceUID, "series 2"])
+            series2.SeriesNumber = int(ds.SeriesNumber) + 1
+            series2.file_meta.MediaStorageSOPInstanceUID = series2.SOPInstanceUID
+            series2.save_as(os.path.join(out, "mr-series2.dcm"), write_like_original=False)
+            image2 = ds.copy()
+            image2.SOPInstanceUID = generate_uid(entropy_srcs=[ds.SOPInstanceUID, "image 2"])
+            image2.InstanceNumber = int(ds.InstanceNumber) + 1
+            image2.file_meta.MediaStorageSOPInstanceUID = image2.SOPInstanceUID
+            image2.save_as(os.path.join(out, "mr-image2.dcm"), write_like_original=False)
 
 
 if __name__ == "__main__":
