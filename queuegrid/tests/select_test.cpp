@@ -206,6 +206,30 @@ TEST_F(TreeSelection, TheStudiesOfASelectionEachOnceInSelectionOrder) {
         EXPECT_EQ(m_tree->GetStudySelection(&studies), !c.studies.empty());
         EXPECT_EQ(Ids(studies), c.studies) << ::testing::PrintToString(c.selected);
     }
+    // A patient's studies load as on expansion: the patient (a root beside
+    // the studies here) shows no children before.
+    ref_ptr<CRRisPatient> patient(new CRRisPatient);
+    patient->GetDcmSet().InsertValue(NDcm::CTag(0x0010, 0x0020), L"P9");
+    for (const wchar_t* uid : {L"9.1", L"9.2"})
+        patient->StudyAdd(ref_ptr<IRisStudy>(dynamic_cast<IRisStudy*>(Item<CRRisStudy>(kStudyUid, uid).get())));
+    const HTREEITEM root = m_tree->InsertRisItem(TVI_ROOT, ref_ptr<IRisBase>(patient.get()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(m_tree->GetChildItem(root), nullptr);
+    const struct {
+        std::vector<const char*> selected;
+        Texts studies;
+    } patients[] = {
+        {{"P9", "1.2.3.2"}, {"9.1", "9.2", "1.2.3.2"}},
+        // Its studies are in the tree now; one selected beside it is listed once.
+        {{"9.2", "P9"}, {"9.2", "9.1"}},
+    };
+    for (const auto& c : patients) {
+        Mark(c.selected);
+        RGR<IRisBase> studies;
+        EXPECT_TRUE(m_tree->GetStudySelection(&studies));
+        EXPECT_EQ(Ids(studies), c.studies) << ::testing::PrintToString(c.selected);
+    }
+    EXPECT_FALSE(m_tree->IsExpanded(root));
     // A study already in the list is not appended again.
     Mark({"1.2.3.1.1", "1.2.3.2"});
     RGR<IRisBase> studies;
@@ -422,31 +446,32 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
     Activate(*m_tree);
     ASSERT_TRUE(m_tree->IsActiveTree());
     EXPECT_EQ(firstActivations.count, 1);
+    // The series comes from the study's RIS item, as the other control's will.
     ASSERT_TRUE(m_tree->Expand(Find(*m_tree, "1.2.3.1"), TVE_EXPAND));
-    ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.2")));
+    ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.1.1")));
     {
         SCOPED_TRACE("the other control follows the announcement");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
     other.Rebuild(true);
     {
         SCOPED_TRACE("and shows the same after its rebuild");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
 
     // The inactive control changes only itself.
     ASSERT_TRUE(other.SelectItem(Find(other, "1.2.3.3")));
     ASSERT_TRUE(other.Expand(Find(other, "1.2.3.3"), TVE_EXPAND));
     EXPECT_EQ(Sorted(Shared().first), Texts{"1.2.3.1"});
-    EXPECT_EQ(Sorted(Shared().second), Texts{"1.2.3.2"});
+    EXPECT_EQ(Sorted(Shared().second), Texts{"1.2.3.1.1"});
     {
         SCOPED_TRACE("the active control is untouched");
-        shows(*m_tree, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(*m_tree, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
     other.Rebuild(true);
     {
         SCOPED_TRACE("the inactive control's rebuild brings back the recorded state");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
 
     // Activating the other control turns the roles round.
