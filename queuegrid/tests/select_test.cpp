@@ -270,6 +270,7 @@ TEST_F(TreeSelection, SelectingByUidsExpandsTheWayAndSelectsOnlyTheImage) {
 }
 
 TEST_F(TreeSelection, SelectingByKeysTakesTheVisibleRootsWhoseValuesAllMatchIgnoringCase) {
+    m_tree->Activate();
     m_ctrl->DoUpdate(*Update(L"ADD", L"5.7"));
     ASSERT_EQ(Roots(*m_tree).size(), 4u);
     using Keys = std::vector<std::pair<NDcm::CTag, const wchar_t*>>;
@@ -293,11 +294,13 @@ TEST_F(TreeSelection, SelectingByKeysTakesTheVisibleRootsWhoseValuesAllMatchIgno
         Mark({"1.2.3.1.1"});
         select(c.keys);
         EXPECT_EQ(Sorted(SelectedIds(*m_tree)), c.selected) << c.name;
+        EXPECT_EQ(Sorted(Shared().second), c.selected) << c.name;
     }
     // A hidden root never matches.
     m_tree->HideItem(At("5.7"));
     select({{kModality, L"CT"}});
     EXPECT_EQ(SelectedIds(*m_tree), Texts{});
+    EXPECT_EQ(Sorted(Shared().second), Texts{});
 }
 
 TEST_F(TreeSelection, NeighboursAmongVisibleSiblingsAndAmongSelectedItems) {
