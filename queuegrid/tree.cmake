@@ -22,6 +22,12 @@ if(LV_BUILD_TESTS)
   target_compile_definitions(queuegrid_tree_tests PRIVATE ${queuegrid_tree_defs})
   target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/widgetry/tests)
   lv_runtime_data(queuegrid_tree_tests $<TARGET_FILE:orderlink_listplugin>)
+  # Expanding items loads their children through the scripted RIS plug-in from pydicom's files (control_fixture.h).
+  target_compile_definitions(queuegrid_tree_tests PRIVATE LV_WORKLIST_SETS_DIR="${CMAKE_BINARY_DIR}/test-data/worklistsets"
+    LV_WORKLIST_SETS_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/worklist_sets.py" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}")
+  target_include_directories(queuegrid_tree_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/orderlink/tests)
+  add_dependencies(queuegrid_tree_tests orderlink_scripted)
 endif()
 
 # The tree under the plug-in's threads and a control destroyed amid them, under ThreadSanitizer.

@@ -17,11 +17,12 @@
 //   Studies         the number of studies QueryStudy gives a patient or a
 //                   work-list item, Study ID "0", "1" ...; when missing, the
 //                   studies of the ListFiles with the patient's Patient ID
-//                   (the work-list item's Study Instance UID)
+//                   (the work-list item's Study Instance UID); read at each query
 //   Results         the number of results QueryResult gives a study,
-//                   Results ID "1", "2" ... (default none)
+//                   Results ID "1", "2" ... (default none; read at each query)
 //   Interpretations the number of interpretations QueryInterpretation gives
-//                   a result, Interpretation ID "<Results ID>.1" ... (default none)
+//                   a result, Interpretation ID "<Results ID>.1" ... (default
+//                   none; read at each query)
 //   ChildFiles      further DICOM files that only the child queries read
 //                   (e.g. a second series of a listed study)
 //   MetaLists       the lists QueryMetaList gives, one "<type> <UID> <description>"
@@ -211,9 +212,6 @@ public:
         m_answer = static_cast<RISRESULT>(key.GetTagDWORD(L"Answer", static_cast<DWORD>(RIS_S_OK)));
         m_notify = static_cast<RISRESULT>(key.GetTagDWORD(L"Notify", static_cast<DWORD>(RIS_S_OK)));
         m_throws = key.GetTagDWORD(L"Throws", 0) != 0;
-        m_studies = static_cast<int>(key.GetTagDWORD(L"Studies", 0xFFFFFFFF));
-        m_results = static_cast<int>(key.GetTagDWORD(L"Results", 0));
-        m_interpretations = static_cast<int>(key.GetTagDWORD(L"Interpretations", 0));
         texts.RemoveAll();
         key.GetTagRGCString(&texts, L"MetaLists");
         for (const CString& line : texts) {
@@ -266,15 +264,16 @@ public:
         const RISRESULT answer = Query(L"QueryStudy");
         auto* patient = dynamic_cast<CRRisPatient*>(item.get());
         auto* entry = dynamic_cast<CFileWorkListItem*>(item.get());
-        if (m_studies >= 0) {
-            for (int i = 0; patient && i < m_studies; ++i) {
+        const int studies = Number(L"Studies", -1);
+        if (studies >= 0) {
+            for (int i = 0; patient && i < studies; ++i) {
                 ref_ptr<CRRisStudy> study(new CRRisStudy);
                 study->GetDcmSet().InsertValue(NDcm::CTag(0x0020, 0x0010), CString::FromUtf8(std::to_string(i)));
                 patient->StudyAdd(study.get());
             }
             if (RIS_SUCCEEDED(answer) && entry) {
                 entry->SetStudiesFilled();
-                for (int i = 0; i < m_studies; ++i) {
+                for (int i = 0; i < studies; ++i) {
                     ref_ptr<CRRisStudy> study(new CRRisStudy);
                     study->GetDcmSet().InsertValue(NDcm::CTag(0x0020, 0x0010), CString::FromUtf8(std::to_string(i)));
                     entry->AddStudy(study.get());
@@ -338,7 +337,7 @@ public:
     RISRESULT QueryResult(ref_ptr<IRisStudy> study, const RG<unsigned long>&) override {
         const RISRESULT answer = Query(L"QueryResult");
         if (RIS_FAILED(answer) || !study) return answer;
-        for (int i = 1; i <= m_results; ++i) {
+        for (int i = 1, n = Number(L"Results", 0); i <= n; ++i) {
             ref_ptr<CRRisResult> result(new CRRisResult);
             result->GetDcmSet().InsertValue(kResultsId, CString::FromUtf8(std::to_string(i)));
             study->ResultAdd(result.get());
@@ -350,7 +349,7 @@ public:
         const RISRESULT answer = Query(L"QueryInterpretation");
         if (RIS_FAILED(answer) || !result) return answer;
         const CString id = std::as_const(*result).GetDcmSet().GetString(kResultsId);
-        for (int i = 1; i <= m_interpretations; ++i) {
+        for (int i = 1, n = Number(L"Interpretations", 0); i <= n; ++i) {
             ref_ptr<CRRisInterpretation> interpretation(new CRRisInterpretation);
             interpretation->GetDcmSet().InsertValue(kInterpretationId, id + L"." + CString::FromUtf8(std::to_string(i)));
             result->InterpretationAdd(interpretation.get());
@@ -407,6 +406,12 @@ private:
         if (!key.OpenTBR(m_keyPath)) return m_answer;
         return static_cast<RISRESULT>(key.GetTagDWORD(CString(L"Answer") + name, static_cast<DWORD>(m_answer)));
     }
+    // A number of the key, read at each query; the fallback when missing.
+    int Number(const wchar_t* name, int fallback) const {
+        CGKey key;
+        if (!key.OpenTBR(m_keyPath)) return fallback;
+        return static_cast<int>(key.GetTagDWORD(name, static_cast<DWORD>(fallback)));
+    }
     // The data sets the child queries read.
     std::vector<std::unique_ptr<NDcm::CSet>> ChildSets() const {
         RG<CString> files;
@@ -431,9 +436,6 @@ private:
     RISRESULT m_answer = RIS_S_OK, m_notify = RIS_S_OK;
     bool m_throws = false;
     CString m_keyPath;
-    int m_studies = -1;
-    int m_results = 0;
-    int m_interpretations = 0;
     RGR<IRisMetaListItem> m_metaLists;
     RG<CString> m_listFiles;
     RG<CString> m_childFiles;

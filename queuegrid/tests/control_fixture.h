@@ -1,6 +1,7 @@
 // Test support of the worklist control: the scripted RIS plug-in serving a
 // patient, a study and a work list whose entries carry the data sets of
-// pydicom's CT_small and MR_small, a real list controller, the Qt backend
+// pydicom's CT_small and MR_small (and their studies' series and images), a
+// real list controller, the Qt backend
 // with the control's English texts, a parent window, recorders of the
 // control's events, and a pump of the toolkit's events and the
 // user-interface thread's messages.
@@ -78,7 +79,7 @@ protected:
         CGKey key = Implementation(L"Scripted", CString::FromUtf8(ORDERLINK_SCRIPTED));
         key.SetTagCString(L"ShortName", L"Scripted");
         RG<CString> functions;
-        for (const wchar_t* f : {L"2", L"3", L"4", L"5"}) functions.Add(f);
+        for (const wchar_t* f : {L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9"}) functions.Add(f);
         key.SetTagRGCString(L"Functions", functions);
         RG<CString> lists;
         lists.Add(CString(L"0 ") + kPatientListUid + L" Local patients");
@@ -88,8 +89,12 @@ protected:
         RG<CString> files;
         for (const std::string& f : m_listFiles) files.Add(CString::FromUtf8(s_sets + "/" + f));
         key.SetTagRGCString(L"ListFiles", files);
+        RG<CString> childFiles;
+        for (const std::string& f : m_childFiles) childFiles.Add(CString::FromUtf8(s_sets + "/" + f));
+        key.SetTagRGCString(L"ChildFiles", childFiles);
         if (!m_folderPipe.IsEmpty()) key.SetTagCString(L"FolderPipe", m_folderPipe);
-        for (const wchar_t* f : {L"MetaList", L"List", L"Patient", L"Study"}) Assign(f, {L"Scripted"});
+        for (const wchar_t* f : {L"MetaList", L"List", L"Patient", L"Study", L"Series", L"Image", L"Result", L"Interpretation"})
+            Assign(f, {L"Scripted"});
         ASSERT_TRUE(Init());
         CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
         ASSERT_TRUE(CAuthority::Instance()->Authenticate());
@@ -209,6 +214,9 @@ protected:
     CString m_folderPipe;
     // When set before SetUp: the files whose data sets fill a list, one entry each.
     std::vector<std::string> m_listFiles{"ct.dcm", "mr.dcm"};
+    // When set before SetUp: files that only give children (series and images) of the listed studies:
+    // by default the MR study has two series, the first of them two images.
+    std::vector<std::string> m_childFiles{"mr-series2.dcm", "mr-image2.dcm"};
     CWinApp m_app;
     CWnd m_parent;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;

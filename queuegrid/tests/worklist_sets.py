@@ -6,12 +6,21 @@ and the study's UID as the work-list identifier's study key text.
 mr-series2.dcm is a second series of mr.dcm's study and mr-image2.dcm a
 second image of mr.dcm's series, with UIDs derived from the originals.
 """
+import copy
 import os
 import sys
 
 import pydicom
 from pydicom.data import get_testdata_file
 from pydicom.uid import generate_uid
+
+
+def save(ds, path):
+    # Programs that make the same sets run at once: a reader sees the old
+    # file or the new one, never a part.
+    part = "%s.%d.part" % (path, os.getpid())
+    ds.save_as(part, write_like_original=False)
+    os.replace(part, path)
 
 
 def make(out):
@@ -23,19 +32,19 @@ def make(out):
         ds.ModalitiesInStudy = ds.Modality
         if patient:
             ds.PatientID, ds.PatientName = patient
-        ds.save_as(os.path.join(out, name + ".dcm"), write_like_original=False)
+        save(ds, os.path.join(out, name + ".dcm"))
         if name == "mr":
-            series2 = ds.copy()
+            series2 = copy.deepcopy(ds)
             series2.SeriesInstanceUID = generate_uid(entropy_srcs=[ds.SeriesInstanceUID, "series 2"])
             series2.SOPInstanceUID = generate_uid(entropy_srcs=[ds.SOPInstanceUID, "series 2"])
             series2.SeriesNumber = int(ds.SeriesNumber) + 1
             series2.file_meta.MediaStorageSOPInstanceUID = series2.SOPInstanceUID
-            series2.save_as(os.path.join(out, "mr-series2.dcm"), write_like_original=False)
-            image2 = ds.copy()
+            save(series2, os.path.join(out, "mr-series2.dcm"))
+            image2 = copy.deepcopy(ds)
             image2.SOPInstanceUID = generate_uid(entropy_srcs=[ds.SOPInstanceUID, "image 2"])
             image2.InstanceNumber = int(ds.InstanceNumber) + 1
             image2.file_meta.MediaStorageSOPInstanceUID = image2.SOPInstanceUID
-            image2.save_as(os.path.join(out, "mr-image2.dcm"), write_like_original=False)
+            save(image2, os.path.join(out, "mr-image2.dcm"))
 
 
 if __name__ == "__main__":

@@ -232,6 +232,8 @@ HTREEITEM CUIWLTreeCtrl::InsertRisItem(HTREEITEM parent, const ref_ptr<IRisBase>
             for (const CString& expanded : shared->first)
                 if (expanded == identifier) {
                     ExpandItem(item);
+                    // A RIS layer that wants the list queried again has the expansion empty the tree, item included.
+                    if (GetCount() == 0) return nullptr;
                     SetItemState(item, 0, TVIS_SELECTED);
                 }
             for (const CString& selected : shared->second)

@@ -38,6 +38,13 @@ private:
     HCURSOR m_previous;
 };
 
+// How many loaders of this thread hold a list's mutex, and whether one of
+// them met a RIS layer that wants the list queried again: the controller's
+// lock may not be taken under a list's mutex, so the outermost expansion
+// asks for the new query once its loader is done.
+thread_local int t_loading = 0;
+thread_local bool t_requery = false;
+
 // The list's mutex, after the tree's lock, for as long as a loader runs.
 class CListLock {
 public:
@@ -45,10 +52,13 @@ public:
         NRLockOrder::CheckTake(ERLockRank::List);
         m_lock.emplace(&list.GetMutex(), false);
         m_locked = m_lock->Lock(COstrelTick(3000), true);
-        if (m_locked) NRLockOrder::Taken(ERLockRank::List);
+        if (!m_locked) return;
+        NRLockOrder::Taken(ERLockRank::List);
+        ++t_loading;
     }
     ~CListLock() {
         if (!m_locked) return;
+        --t_loading;
         m_lock.reset();
         NRLockOrder::Released(ERLockRank::List);
     }
@@ -69,6 +79,19 @@ RG<unsigned long> TagsOf(IUIWLView& view, ERisItem kind) {
 }
 
 IRisAccess* Access() { return NRRisFacade::Access(); }
+
+// The controller queries the list again (at once, or when the outermost loader is done).
+void Requery(IRisListCtrl& ctrl, const ref_ptr<IRisList>& list) {
+    if (t_loading > 0) {
+        t_requery = true;
+        return;
+    }
+    t_requery = false;
+    if (!list) return;
+    NDcm::CSet query;
+    query.Copy(list->GetQueryDefinition());
+    ctrl.DoQuery(query, true);
+}
 
 } // namespace
 
@@ -110,18 +133,12 @@ BOOL CUIWLTreeCtrl::NotifyItemExpanding(HTREEITEM item, UINT action) {
     case RIS_ITEM_RESULT: result = QueryResultChildren(item, ris); break;
     default: return FALSE;
     }
-    // A child's expansion during the load (restored from the shared state)
-    // may have emptied the tree, this item included.
-    if (GetCount() == 0) return TRUE;
-    if (result == RIS_E_NOT_CONNECTED) {
-        // The list must be queried again: nothing shown so far is valid, and
-        // the item itself is gone, so its expansion is refused.
-        ClearAll();
-        if (const ref_ptr<IRisList> list = OwnerList()) {
-            NDcm::CSet query;
-            query.Copy(list->GetQueryDefinition());
-            ctrl->DoQuery(query, true);
-        }
+    if (result == RIS_E_NOT_CONNECTED) ClearAll();
+    // The list must be queried again (here, or in a child's expansion during
+    // the load that restored it expanded): nothing shown so far is valid,
+    // and the item itself is gone, so its expansion is refused.
+    if (GetCount() == 0) {
+        if (result == RIS_E_NOT_CONNECTED || t_requery) Requery(*ctrl, OwnerList());
         return TRUE;
     }
     if (result < 0) {
