@@ -168,8 +168,7 @@ void CUIWLTreeCtrl::RestoreSelectionState(bool keepExpansion) {
     if (!m_topIdentifier.IsEmpty() && GetCount() > 0)
         if (const HTREEITEM top = FindItemByIdentifier(m_topIdentifier, TVI_ROOT))
             if (GetItemIndex(top) >= 0) SetFirstVisible(GetItemIndex(top));
-    // Shift ranges start from the restored anchor too.
-    SetAnchorItem(shared->text.IsEmpty() ? nullptr : FindItemByIdentifier(shared->text, TVI_ROOT));
+    m_hAnchor = shared->text.IsEmpty() ? nullptr : FindItemByIdentifier(shared->text, TVI_ROOT);
     if (m_hAnchor) {
         const HTREEITEM prev = GetPrevSiblingItem(m_hAnchor);
         EnsureVisible(prev ? prev : m_hAnchor);
