@@ -5,6 +5,8 @@
 // controls on one controller, of which only the active one records.
 #include "treefixture.h"
 
+#include "control_fixture.h"
+
 #include "basecraft/guid.h"
 #include "basecraft/locks.h"
 #include "orderlink/rispatient.h"
@@ -12,6 +14,7 @@
 #include "orderlink/risstudy.h"
 #include "platform/ui/input.h"
 #include "tagstream/set.h"
+#include "tagstream/strm.h"
 
 #include <gtest/gtest.h>
 
@@ -493,6 +496,113 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
     m_grid->DetachObserver(&firstActivations);
     second->DetachObserver(&secondActivations);
     second.reset();
+}
+
+// Lists of the scripted RIS plug-in whose items and children come from
+// pydicom's CT_small and MR_small (a second series and a second image of
+// the MR study among them).
+class TreeSelectionOverFiles : public NTest::CQueueGridTest {
+protected:
+    const std::string kMrStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
+    const std::string kCtStudy = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
+
+    std::string FileValue(const char* file, NDcm::CTag tag) {
+        NDcm::CSet set;
+        NDcm::CStrm strm(NDcm::CStrm::modeRead);
+        NDcm::PART10INFO info;
+        if (!strm.Open(CString::FromUtf8(s_sets + "/" + file)) || !strm.ReadPart10Header(&info, nullptr) ||
+            !strm.ReadSet(&set, 0xFFFFFFFF))
+            return "?";
+        return set.GetString(tag).ToUtf8();
+    }
+    CUIWLTreeCtrl* Show(const wchar_t* listUid) {
+        const auto ctrl = MakeController();
+        CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 600));
+        if (!grid || !ShowList(grid, ctrl.get(), listUid)) return nullptr;
+        return grid->GetTree();
+    }
+    // The item at the path of identifiers (a work-list item by its Study
+    // Instance UID), each level expanded on the way.
+    static HTREEITEM Reach(CUIWLTreeCtrl* tree, const std::vector<std::string>& path) {
+        HTREEITEM item = TVI_ROOT;
+        for (const std::string& id : path) {
+            if (item != TVI_ROOT) tree->Expand(item, TVE_EXPAND);
+            HTREEITEM found = nullptr;
+            for (HTREEITEM child = tree->GetChildItem(item); child && !found; child = tree->GetNextSiblingItem(child)) {
+                const ref_ptr<IRisBase> ris = tree->GetItemRef(child);
+                if (Id(*tree, child) == id ||
+                    (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM && ris->GetDcmSet().GetString(kStudyUid).ToUtf8() == id))
+                    found = child;
+            }
+            if (!found) return nullptr;
+            item = found;
+        }
+        return item;
+    }
+};
+
+TEST_F(TreeSelectionOverFiles, TheStudiesOfPatientsWorkListItemsAndImages) {
+    const std::string series2 = FileValue("mr-series2.dcm", kSeriesUid);
+    const struct {
+        const char* what;
+        const wchar_t* list;
+        std::vector<std::vector<std::string>> selected;
+        Texts studies;
+    } cases[] = {
+        {"a patient's studies are queried", NTest::kPatientListUid, {{"123DOE^JOHN"}}, {kMrStudy}},
+        {"a work-list item's patient and studies are queried", NTest::kWorkListUid, {{kMrStudy}}, {kMrStudy}},
+        {"two images of one study", NTest::kStudyListUid,
+         {{kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr.dcm", kSopInstanceUid)},
+          {kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr-image2.dcm", kSopInstanceUid)}},
+         {kMrStudy}},
+        {"a study and a series of another", NTest::kStudyListUid, {{kCtStudy}, {kMrStudy, series2}},
+         {kCtStudy, kMrStudy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUIWLTreeCtrl* tree = Show(c.list);
+        ASSERT_NE(tree, nullptr);
+        std::vector<HTREEITEM> items;
+        for (const auto& path : c.selected) {
+            items.push_back(Reach(tree, path));
+            ASSERT_NE(items.back(), nullptr);
+        }
+        for (HTREEITEM item : items) tree->SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+        RGR<IRisBase> studies;
+        EXPECT_TRUE(tree->GetStudySelection(&studies));
+        Texts ids;
+        for (const ref_ptr<IRisBase>& study : studies) ids.push_back(study->GetDcmSet().GetString(kStudyUid).ToUtf8());
+        EXPECT_EQ(ids, c.studies);
+    }
+}
+
+TEST_F(TreeSelectionOverFiles, SelectingByUidsLoadsTheWayDownAndAnUnknownSeriesSelectsNothing) {
+    const std::string series1 = FileValue("mr.dcm", kSeriesUid), image2 = FileValue("mr-image2.dcm", kSopInstanceUid);
+    const struct {
+        std::string series, image;
+        bool seriesOpen;
+        Texts selected;
+    } cases[] = {
+        {series1, image2, true, {image2}},
+        {"9.9", image2, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->SelectItem(Reach(tree, {kCtStudy})));
+        tree->SetSelection(CGUID(CString::FromUtf8(kMrStudy)), CGUID(CString::FromUtf8(c.series)),
+                           CGUID(CString::FromUtf8(c.image)));
+        const HTREEITEM study = Reach(tree, {kMrStudy});
+        EXPECT_TRUE(tree->IsExpanded(study));
+        // The study's two series came from the plug-in.
+        EXPECT_EQ(ExpandedIds(*tree), c.seriesOpen ? Sorted(Texts{kMrStudy, series1}) : Texts{kMrStudy});
+        EXPECT_EQ(SelectedIds(*tree), c.selected);
+        int series = 0;
+        for (HTREEITEM child = tree->GetChildItem(study); child; child = tree->GetNextSiblingItem(child))
+            series += tree->GetItemRef(child)->GetItemType() == RIS_ITEM_SERIES;
+        EXPECT_EQ(series, 2);
+    }
 }
 
 } // namespace NSelectTest
