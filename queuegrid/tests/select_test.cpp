@@ -94,12 +94,13 @@ Texts Ids(const RGR<IRisBase>& items) {
 // Another thread holds the tree's lock for the holder's life.
 class CLockHolder {
 public:
-    explicit CLockHolder(CUIWLTreeCtrl& tree) : m_thread([this, &tree] {
-        CGVestralSingleLock lock(&tree.m_mutex, false);
-        lock.Lock(INFINITE_TICK, false);
-        m_held = true;
-        while (!m_release.load()) std::this_thread::yield();
-    }) {
+    explicit CLockHolder(CUIWLTreeCtrl& tree)
+        : m_thread([this, &tree] {
+              CGVestralSingleLock lock(&tree.m_mutex, false);
+              lock.Lock(INFINITE_TICK, false);
+              m_held = true;
+              while (!m_release.load()) std::this_thread::yield();
+          }) {
         while (!m_held.load()) std::this_thread::yield();
     }
     ~CLockHolder() {
@@ -131,7 +132,8 @@ protected:
             const CString image = CString(series) + L".1";
             ASSERT_NE(m_tree->InsertRisItem(item, Item<CRRisImage>(kSopInstanceUid, image.GetString())), nullptr);
         }
-        ASSERT_NE(m_tree->InsertRisItem(Find(*m_tree, "1.2.3.3"), Item<CRRisSeries>(kSeriesUid, L"1.2.3.3.1")), nullptr);
+        ASSERT_NE(m_tree->InsertRisItem(Find(*m_tree, "1.2.3.3"), Item<CRRisSeries>(kSeriesUid, L"1.2.3.3.1")),
+                  nullptr);
     }
     HTREEITEM At(const char* identifier) { return Find(*m_tree, identifier); }
     void Mark(const std::vector<const char*>& identifiers) {
@@ -152,28 +154,55 @@ TEST_F(TreeSelection, EachOperationRecordsWhatItChangedAndAnnouncesOnlyRealChang
         int listEvents;
     } steps[] = {
         // Expanding is kept quietly; the next announced change carries it.
-        {"expand", [&] { return m_tree->Expand(At("1.2.3.1"), TVE_EXPAND) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
-         {"1.2.3.1", "1.2.3.3"}, {}, "", 0},
-        {"click a study", [&] { return m_tree->SelectItem(At("1.2.3.2")) != FALSE; }, {"1.2.3.1", "1.2.3.3"},
-         {"1.2.3.2"}, "1.2.3.2", 1},
-        {"collapse", [&] { return m_tree->Expand(At("1.2.3.3"), TVE_COLLAPSE) != FALSE; }, {"1.2.3.1"}, {"1.2.3.2"},
-         "1.2.3.2", 1},
+        {"expand",
+         [&] { return m_tree->Expand(At("1.2.3.1"), TVE_EXPAND) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
+         {"1.2.3.1", "1.2.3.3"},
+         {},
+         "",
+         0},
+        {"click a study",
+         [&] { return m_tree->SelectItem(At("1.2.3.2")) != FALSE; },
+         {"1.2.3.1", "1.2.3.3"},
+         {"1.2.3.2"},
+         "1.2.3.2",
+         1},
+        {"collapse",
+         [&] { return m_tree->Expand(At("1.2.3.3"), TVE_COLLAPSE) != FALSE; },
+         {"1.2.3.1"},
+         {"1.2.3.2"},
+         "1.2.3.2",
+         1},
         // The anchor gives way to the active item.
         {"active item",
          [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 1},
-        {"active item again", [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 1},
-        {"an unknown active item", [&] { return !m_tree->SetActiveItem(Item<CRRisStudy>(kStudyUid, L"7.7").get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 0},
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         1},
+        {"active item again",
+         [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         1},
+        {"an unknown active item",
+         [&] { return !m_tree->SetActiveItem(Item<CRRisStudy>(kStudyUid, L"7.7").get()); },
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         0},
         // Every root alone, and nothing below them; one announcement per root.
         {"select all", [&] { return m_tree->SelectAll(); }, {}, {"1.2.3.1", "1.2.3.2", "1.2.3.3"}, "", 3},
         {"unselect all", [&] { return m_tree->UnselectAll(); }, {}, {}, "", 3},
         // The caret stayed on the image.
         {"select the caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 1},
         {"select the selected caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 0},
-        {"click and expand", [&] { return m_tree->SelectItem(At("1.2.3.3")) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
-         {"1.2.3.1", "1.2.3.1.2", "1.2.3.3"}, {"1.2.3.3"}, "1.2.3.3", 1},
+        {"click and expand",
+         [&] { return m_tree->SelectItem(At("1.2.3.3")) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
+         {"1.2.3.1", "1.2.3.1.2", "1.2.3.3"},
+         {"1.2.3.3"},
+         "1.2.3.3",
+         1},
         // Unselecting the caret forgets the expansion too.
         {"unselect", [&] { return m_tree->Unselect(); }, {}, {}, "", 0},
     };
@@ -318,15 +347,14 @@ TEST_F(TreeSelection, NeighboursAmongVisibleSiblingsAndAmongSelectedItems) {
         {"next root", [&](auto* out) { return m_tree->GetItem(out, roots[0], true); }, id(roots[1])},
         {"previous root", [&](auto* out) { return m_tree->GetItem(out, roots[1], false); }, id(roots[0])},
         {"before the first", [&](auto* out) { return m_tree->GetItem(out, roots[0], false); }, ""},
-        {"next series", [&](auto* out) { return m_tree->GetItem(out, m_tree->GetItemRef(At("1.2.3.1.1")).get(), true); },
-         "1.2.3.1.2"},
+        {"next series",
+         [&](auto* out) { return m_tree->GetItem(out, m_tree->GetItemRef(At("1.2.3.1.1")).get(), true); }, "1.2.3.1.2"},
         {"next selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[2], true); }, "1.2.3.1.2"},
-        {"previous selected",
-         [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], false); }, "1.2.3.1.2"},
+        {"previous selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], false); }, "1.2.3.1.2"},
         {"after the last selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], true); }, ""},
         {"from an unselected item", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[1], true); }, ""},
-        {"an unknown item", [&](auto* out) { return m_tree->GetItem(out, Item<CRRisStudy>(kStudyUid, L"7.7").get(), true); },
-         ""},
+        {"an unknown item",
+         [&](auto* out) { return m_tree->GetItem(out, Item<CRRisStudy>(kStudyUid, L"7.7").get(), true); }, ""},
     };
     for (const auto& c : cases) {
         ref_ptr<IRisBase> out(roots[1]);
@@ -351,10 +379,12 @@ TEST_F(TreeSelection, WhileAnotherThreadHoldsTheLockTheOperationsGiveTheirFailur
         {"first", [&] { return int(m_tree->IsFirstSelected()); }, 1, 0},
         {"last", [&] { return int(m_tree->IsLastSelected()); }, 1, 0},
         {"several", [&] { return int(m_tree->IsMultipleSelection()); }, 1, 0},
-        {"items", [&] {
+        {"items",
+         [&] {
              RGR<IRisBase> items;
              return int(m_tree->GetSelection(&items)) * items.GetSize();
-         }, 2, 0},
+         },
+         2, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.ask(), c.free) << c.name;
     {
@@ -530,8 +560,8 @@ protected:
             HTREEITEM found = nullptr;
             for (HTREEITEM child = tree->GetChildItem(item); child && !found; child = tree->GetNextSiblingItem(child)) {
                 const ref_ptr<IRisBase> ris = tree->GetItemRef(child);
-                if (Id(*tree, child) == id ||
-                    (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM && ris->GetDcmSet().GetString(kStudyUid).ToUtf8() == id))
+                if (Id(*tree, child) == id || (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM &&
+                                               ris->GetDcmSet().GetString(kStudyUid).ToUtf8() == id))
                     found = child;
             }
             if (!found) return nullptr;
@@ -551,11 +581,14 @@ TEST_F(TreeSelectionOverFiles, TheStudiesOfPatientsWorkListItemsAndImages) {
     } cases[] = {
         {"a patient's studies are queried", NTest::kPatientListUid, {{"123DOE^JOHN"}}, {kMrStudy}},
         {"a work-list item's patient and studies are queried", NTest::kWorkListUid, {{kMrStudy}}, {kMrStudy}},
-        {"two images of one study", NTest::kStudyListUid,
+        {"two images of one study",
+         NTest::kStudyListUid,
          {{kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr.dcm", kSopInstanceUid)},
           {kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr-image2.dcm", kSopInstanceUid)}},
          {kMrStudy}},
-        {"a study and a series of another", NTest::kStudyListUid, {{kCtStudy}, {kMrStudy, series2}},
+        {"a study and a series of another",
+         NTest::kStudyListUid,
+         {{kCtStudy}, {kMrStudy, series2}},
          {kCtStudy, kMrStudy}},
     };
     for (const auto& c : cases) {

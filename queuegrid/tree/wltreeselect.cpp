@@ -247,7 +247,6 @@ void CUIWLTreeCtrl::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT 
     SaveSelectionState(nullptr, 0);
 }
 
-
 // ---- selection operations ----
 
 bool CUIWLTreeCtrl::IsFirstSelected() {
