@@ -192,11 +192,11 @@ TEST_F(TreeSelection, EachOperationRecordsWhatItChangedAndAnnouncesOnlyRealChang
          "1.2.3.1.2.1",
          0},
         // Every root alone, and nothing below them; one announcement per root.
-        {"select all", [&] { return m_tree->SelectAll(); }, {}, {"1.2.3.1", "1.2.3.2", "1.2.3.3"}, "", 3},
-        {"unselect all", [&] { return m_tree->UnselectAll(); }, {}, {}, "", 3},
+        {"select all", [&] { return m_grid->SelectAll(); }, {}, {"1.2.3.1", "1.2.3.2", "1.2.3.3"}, "", 3},
+        {"unselect all", [&] { return m_grid->UnselectAll(); }, {}, {}, "", 3},
         // The caret stayed on the image.
-        {"select the caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 1},
-        {"select the selected caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 0},
+        {"select the caret", [&] { return m_grid->Select(); }, {}, {"1.2.3.1.2.1"}, "", 1},
+        {"select the selected caret", [&] { return m_grid->Select(); }, {}, {"1.2.3.1.2.1"}, "", 0},
         {"click and expand",
          [&] { return m_tree->SelectItem(At("1.2.3.3")) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
          {"1.2.3.1", "1.2.3.1.2", "1.2.3.3"},
@@ -204,7 +204,7 @@ TEST_F(TreeSelection, EachOperationRecordsWhatItChangedAndAnnouncesOnlyRealChang
          "1.2.3.3",
          1},
         // Unselecting the caret forgets the expansion too.
-        {"unselect", [&] { return m_tree->Unselect(); }, {}, {}, "", 0},
+        {"unselect", [&] { return m_grid->Unselect(); }, {}, {}, "", 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -375,14 +375,14 @@ TEST_F(TreeSelection, WhileAnotherThreadHoldsTheLockTheOperationsGiveTheirFailur
         std::function<int()> ask;
         int free, held;
     } cases[] = {
-        {"count", [&] { return m_tree->GetSelectionCount(); }, 2, -1},
-        {"first", [&] { return int(m_tree->IsFirstSelected()); }, 1, 0},
-        {"last", [&] { return int(m_tree->IsLastSelected()); }, 1, 0},
-        {"several", [&] { return int(m_tree->IsMultipleSelection()); }, 1, 0},
+        {"count", [&] { return m_grid->GetSelectionCount(); }, 2, -1},
+        {"first", [&] { return int(m_grid->IsFirstSelected()); }, 1, 0},
+        {"last", [&] { return int(m_grid->IsLastSelected()); }, 1, 0},
+        {"several", [&] { return int(m_grid->IsMultipleSelection()); }, 1, 0},
         {"items",
          [&] {
              RGR<IRisBase> items;
-             return int(m_tree->GetSelection(&items)) * items.GetSize();
+             return int(m_grid->GetSelection(&items)) * items.GetSize();
          },
          2, 0},
     };
