@@ -5,6 +5,8 @@
 // controls on one controller, of which only the active one records.
 #include "treefixture.h"
 
+#include "control_fixture.h"
+
 #include "basecraft/guid.h"
 #include "basecraft/locks.h"
 #include "orderlink/rispatient.h"
@@ -12,6 +14,7 @@
 #include "orderlink/risstudy.h"
 #include "platform/ui/input.h"
 #include "tagstream/set.h"
+#include "tagstream/strm.h"
 
 #include <gtest/gtest.h>
 
@@ -91,12 +94,13 @@ Texts Ids(const RGR<IRisBase>& items) {
 // Another thread holds the tree's lock for the holder's life.
 class CLockHolder {
 public:
-    explicit CLockHolder(CUIWLTreeCtrl& tree) : m_thread([this, &tree] {
-        CGVestralSingleLock lock(&tree.m_mutex, false);
-        lock.Lock(INFINITE_TICK, false);
-        m_held = true;
-        while (!m_release.load()) std::this_thread::yield();
-    }) {
+    explicit CLockHolder(CUIWLTreeCtrl& tree)
+        : m_thread([this, &tree] {
+              CGVestralSingleLock lock(&tree.m_mutex, false);
+              lock.Lock(INFINITE_TICK, false);
+              m_held = true;
+              while (!m_release.load()) std::this_thread::yield();
+          }) {
         while (!m_held.load()) std::this_thread::yield();
     }
     ~CLockHolder() {
@@ -128,7 +132,8 @@ protected:
             const CString image = CString(series) + L".1";
             ASSERT_NE(m_tree->InsertRisItem(item, Item<CRRisImage>(kSopInstanceUid, image.GetString())), nullptr);
         }
-        ASSERT_NE(m_tree->InsertRisItem(Find(*m_tree, "1.2.3.3"), Item<CRRisSeries>(kSeriesUid, L"1.2.3.3.1")), nullptr);
+        ASSERT_NE(m_tree->InsertRisItem(Find(*m_tree, "1.2.3.3"), Item<CRRisSeries>(kSeriesUid, L"1.2.3.3.1")),
+                  nullptr);
     }
     HTREEITEM At(const char* identifier) { return Find(*m_tree, identifier); }
     void Mark(const std::vector<const char*>& identifiers) {
@@ -149,30 +154,57 @@ TEST_F(TreeSelection, EachOperationRecordsWhatItChangedAndAnnouncesOnlyRealChang
         int listEvents;
     } steps[] = {
         // Expanding is kept quietly; the next announced change carries it.
-        {"expand", [&] { return m_tree->Expand(At("1.2.3.1"), TVE_EXPAND) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
-         {"1.2.3.1", "1.2.3.3"}, {}, "", 0},
-        {"click a study", [&] { return m_tree->SelectItem(At("1.2.3.2")) != FALSE; }, {"1.2.3.1", "1.2.3.3"},
-         {"1.2.3.2"}, "1.2.3.2", 1},
-        {"collapse", [&] { return m_tree->Expand(At("1.2.3.3"), TVE_COLLAPSE) != FALSE; }, {"1.2.3.1"}, {"1.2.3.2"},
-         "1.2.3.2", 1},
+        {"expand",
+         [&] { return m_tree->Expand(At("1.2.3.1"), TVE_EXPAND) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
+         {"1.2.3.1", "1.2.3.3"},
+         {},
+         "",
+         0},
+        {"click a study",
+         [&] { return m_tree->SelectItem(At("1.2.3.2")) != FALSE; },
+         {"1.2.3.1", "1.2.3.3"},
+         {"1.2.3.2"},
+         "1.2.3.2",
+         1},
+        {"collapse",
+         [&] { return m_tree->Expand(At("1.2.3.3"), TVE_COLLAPSE) != FALSE; },
+         {"1.2.3.1"},
+         {"1.2.3.2"},
+         "1.2.3.2",
+         1},
         // The anchor gives way to the active item.
         {"active item",
          [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 1},
-        {"active item again", [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 1},
-        {"an unknown active item", [&] { return !m_tree->SetActiveItem(Item<CRRisStudy>(kStudyUid, L"7.7").get()); },
-         {"1.2.3.1", "1.2.3.1.2"}, {"1.2.3.1.2.1"}, "1.2.3.1.2.1", 0},
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         1},
+        {"active item again",
+         [&] { return m_tree->SetActiveItem(m_tree->GetItemRef(At("1.2.3.1.2.1")).get()); },
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         1},
+        {"an unknown active item",
+         [&] { return !m_tree->SetActiveItem(Item<CRRisStudy>(kStudyUid, L"7.7").get()); },
+         {"1.2.3.1", "1.2.3.1.2"},
+         {"1.2.3.1.2.1"},
+         "1.2.3.1.2.1",
+         0},
         // Every root alone, and nothing below them; one announcement per root.
-        {"select all", [&] { return m_tree->SelectAll(); }, {}, {"1.2.3.1", "1.2.3.2", "1.2.3.3"}, "", 3},
-        {"unselect all", [&] { return m_tree->UnselectAll(); }, {}, {}, "", 3},
+        {"select all", [&] { return m_grid->SelectAll(); }, {}, {"1.2.3.1", "1.2.3.2", "1.2.3.3"}, "", 3},
+        {"unselect all", [&] { return m_grid->UnselectAll(); }, {}, {}, "", 3},
         // The caret stayed on the image.
-        {"select the caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 1},
-        {"select the selected caret", [&] { return m_tree->Select(); }, {}, {"1.2.3.1.2.1"}, "", 0},
-        {"click and expand", [&] { return m_tree->SelectItem(At("1.2.3.3")) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
-         {"1.2.3.1", "1.2.3.1.2", "1.2.3.3"}, {"1.2.3.3"}, "1.2.3.3", 1},
+        {"select the caret", [&] { return m_grid->Select(); }, {}, {"1.2.3.1.2.1"}, "", 1},
+        {"select the selected caret", [&] { return m_grid->Select(); }, {}, {"1.2.3.1.2.1"}, "", 0},
+        {"click and expand",
+         [&] { return m_tree->SelectItem(At("1.2.3.3")) && m_tree->Expand(At("1.2.3.3"), TVE_EXPAND); },
+         {"1.2.3.1", "1.2.3.1.2", "1.2.3.3"},
+         {"1.2.3.3"},
+         "1.2.3.3",
+         1},
         // Unselecting the caret forgets the expansion too.
-        {"unselect", [&] { return m_tree->Unselect(); }, {}, {}, "", 0},
+        {"unselect", [&] { return m_grid->Unselect(); }, {}, {}, "", 0},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
@@ -206,6 +238,30 @@ TEST_F(TreeSelection, TheStudiesOfASelectionEachOnceInSelectionOrder) {
         EXPECT_EQ(m_tree->GetStudySelection(&studies), !c.studies.empty());
         EXPECT_EQ(Ids(studies), c.studies) << ::testing::PrintToString(c.selected);
     }
+    // A patient's studies load as on expansion: the patient (a root beside
+    // the studies here) shows no children before.
+    ref_ptr<CRRisPatient> patient(new CRRisPatient);
+    patient->GetDcmSet().InsertValue(NDcm::CTag(0x0010, 0x0020), L"P9");
+    for (const wchar_t* uid : {L"9.1", L"9.2"})
+        patient->StudyAdd(ref_ptr<IRisStudy>(dynamic_cast<IRisStudy*>(Item<CRRisStudy>(kStudyUid, uid).get())));
+    const HTREEITEM root = m_tree->InsertRisItem(TVI_ROOT, ref_ptr<IRisBase>(patient.get()));
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(m_tree->GetChildItem(root), nullptr);
+    const struct {
+        std::vector<const char*> selected;
+        Texts studies;
+    } patients[] = {
+        {{"P9", "1.2.3.2"}, {"9.1", "9.2", "1.2.3.2"}},
+        // Its studies are in the tree now; one selected beside it is listed once.
+        {{"9.2", "P9"}, {"9.2", "9.1"}},
+    };
+    for (const auto& c : patients) {
+        Mark(c.selected);
+        RGR<IRisBase> studies;
+        EXPECT_TRUE(m_tree->GetStudySelection(&studies));
+        EXPECT_EQ(Ids(studies), c.studies) << ::testing::PrintToString(c.selected);
+    }
+    EXPECT_FALSE(m_tree->IsExpanded(root));
     // A study already in the list is not appended again.
     Mark({"1.2.3.1.1", "1.2.3.2"});
     RGR<IRisBase> studies;
@@ -246,6 +302,7 @@ TEST_F(TreeSelection, SelectingByUidsExpandsTheWayAndSelectsOnlyTheImage) {
 }
 
 TEST_F(TreeSelection, SelectingByKeysTakesTheVisibleRootsWhoseValuesAllMatchIgnoringCase) {
+    m_tree->Activate();
     m_ctrl->DoUpdate(*Update(L"ADD", L"5.7"));
     ASSERT_EQ(Roots(*m_tree).size(), 4u);
     using Keys = std::vector<std::pair<NDcm::CTag, const wchar_t*>>;
@@ -269,11 +326,13 @@ TEST_F(TreeSelection, SelectingByKeysTakesTheVisibleRootsWhoseValuesAllMatchIgno
         Mark({"1.2.3.1.1"});
         select(c.keys);
         EXPECT_EQ(Sorted(SelectedIds(*m_tree)), c.selected) << c.name;
+        EXPECT_EQ(Sorted(Shared().second), c.selected) << c.name;
     }
     // A hidden root never matches.
     m_tree->HideItem(At("5.7"));
     select({{kModality, L"CT"}});
     EXPECT_EQ(SelectedIds(*m_tree), Texts{});
+    EXPECT_EQ(Sorted(Shared().second), Texts{});
 }
 
 TEST_F(TreeSelection, NeighboursAmongVisibleSiblingsAndAmongSelectedItems) {
@@ -288,15 +347,14 @@ TEST_F(TreeSelection, NeighboursAmongVisibleSiblingsAndAmongSelectedItems) {
         {"next root", [&](auto* out) { return m_tree->GetItem(out, roots[0], true); }, id(roots[1])},
         {"previous root", [&](auto* out) { return m_tree->GetItem(out, roots[1], false); }, id(roots[0])},
         {"before the first", [&](auto* out) { return m_tree->GetItem(out, roots[0], false); }, ""},
-        {"next series", [&](auto* out) { return m_tree->GetItem(out, m_tree->GetItemRef(At("1.2.3.1.1")).get(), true); },
-         "1.2.3.1.2"},
+        {"next series",
+         [&](auto* out) { return m_tree->GetItem(out, m_tree->GetItemRef(At("1.2.3.1.1")).get(), true); }, "1.2.3.1.2"},
         {"next selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[2], true); }, "1.2.3.1.2"},
-        {"previous selected",
-         [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], false); }, "1.2.3.1.2"},
+        {"previous selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], false); }, "1.2.3.1.2"},
         {"after the last selected", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[0], true); }, ""},
         {"from an unselected item", [&](auto* out) { return m_tree->GetSelectedItem(out, roots[1], true); }, ""},
-        {"an unknown item", [&](auto* out) { return m_tree->GetItem(out, Item<CRRisStudy>(kStudyUid, L"7.7").get(), true); },
-         ""},
+        {"an unknown item",
+         [&](auto* out) { return m_tree->GetItem(out, Item<CRRisStudy>(kStudyUid, L"7.7").get(), true); }, ""},
     };
     for (const auto& c : cases) {
         ref_ptr<IRisBase> out(roots[1]);
@@ -317,14 +375,16 @@ TEST_F(TreeSelection, WhileAnotherThreadHoldsTheLockTheOperationsGiveTheirFailur
         std::function<int()> ask;
         int free, held;
     } cases[] = {
-        {"count", [&] { return m_tree->GetSelectionCount(); }, 2, -1},
-        {"first", [&] { return int(m_tree->IsFirstSelected()); }, 1, 0},
-        {"last", [&] { return int(m_tree->IsLastSelected()); }, 1, 0},
-        {"several", [&] { return int(m_tree->IsMultipleSelection()); }, 1, 0},
-        {"items", [&] {
+        {"count", [&] { return m_grid->GetSelectionCount(); }, 2, -1},
+        {"first", [&] { return int(m_grid->IsFirstSelected()); }, 1, 0},
+        {"last", [&] { return int(m_grid->IsLastSelected()); }, 1, 0},
+        {"several", [&] { return int(m_grid->IsMultipleSelection()); }, 1, 0},
+        {"items",
+         [&] {
              RGR<IRisBase> items;
-             return int(m_tree->GetSelection(&items)) * items.GetSize();
-         }, 2, 0},
+             return int(m_grid->GetSelection(&items)) * items.GetSize();
+         },
+         2, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.ask(), c.free) << c.name;
     {
@@ -339,6 +399,13 @@ TEST_F(TreeSelection, WhileAnotherThreadHoldsTheLockTheOperationsGiveTheirFailur
     EXPECT_EQ(Sorted(Shared().second), Sorted(Texts{id(roots.front()), id(roots.back())}));
     EXPECT_GE(m_log->Count({"10756", "failed to obtain lock in .\\wltreectrl("}), 8);
 }
+
+// How often a control said that its tree became the active one.
+class CActivations : public TIObserver<CUIWLEvent> {
+public:
+    void OnNotify(const CUIWLEvent& event) override { count += event.m_kind == CUIWLEvent::activated; }
+    int count = 0;
+};
 
 // Controls in a window (Qt's offscreen platform) that receive their
 // controller's events themselves.
@@ -408,39 +475,47 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
         EXPECT_EQ(Sorted(SelectedIds(tree)), selected);
     };
 
+    CActivations firstActivations, secondActivations;
+    m_grid->AttachObserver(&firstActivations);
+    second->AttachObserver(&secondActivations);
+    Activate(*m_tree);
     Activate(*m_tree);
     ASSERT_TRUE(m_tree->IsActiveTree());
+    EXPECT_EQ(firstActivations.count, 1);
+    // The series comes from the study's RIS item, as the other control's will.
     ASSERT_TRUE(m_tree->Expand(Find(*m_tree, "1.2.3.1"), TVE_EXPAND));
-    ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.2")));
+    ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.1.1")));
     {
         SCOPED_TRACE("the other control follows the announcement");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
     other.Rebuild(true);
     {
         SCOPED_TRACE("and shows the same after its rebuild");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
 
     // The inactive control changes only itself.
     ASSERT_TRUE(other.SelectItem(Find(other, "1.2.3.3")));
     ASSERT_TRUE(other.Expand(Find(other, "1.2.3.3"), TVE_EXPAND));
     EXPECT_EQ(Sorted(Shared().first), Texts{"1.2.3.1"});
-    EXPECT_EQ(Sorted(Shared().second), Texts{"1.2.3.2"});
+    EXPECT_EQ(Sorted(Shared().second), Texts{"1.2.3.1.1"});
     {
         SCOPED_TRACE("the active control is untouched");
-        shows(*m_tree, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(*m_tree, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
     other.Rebuild(true);
     {
         SCOPED_TRACE("the inactive control's rebuild brings back the recorded state");
-        shows(other, {"1.2.3.1"}, {"1.2.3.2"});
+        shows(other, {"1.2.3.1"}, {"1.2.3.1.1"});
     }
 
     // Activating the other control turns the roles round.
     Activate(other);
     EXPECT_TRUE(other.IsActiveTree());
     EXPECT_FALSE(m_tree->IsActiveTree());
+    EXPECT_EQ(firstActivations.count, 1);
+    EXPECT_EQ(secondActivations.count, 1);
     ASSERT_TRUE(other.SelectItem(Find(other, "1.2.3.3")));
     ASSERT_TRUE(m_tree->SelectItem(Find(*m_tree, "1.2.3.1")));
     m_tree->Rebuild(true);
@@ -448,7 +523,119 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
         SCOPED_TRACE("the first control after its rebuild");
         shows(*m_tree, {"1.2.3.1"}, {"1.2.3.3"});
     }
+    m_grid->DetachObserver(&firstActivations);
+    second->DetachObserver(&secondActivations);
     second.reset();
+}
+
+// Lists of the scripted RIS plug-in whose items and children come from
+// pydicom's CT_small and MR_small (a second series and a second image of
+// the MR study among them).
+class TreeSelectionOverFiles : public NTest::CQueueGridTest {
+protected:
+    const std::string kMrStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
+    const std::string kCtStudy = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
+
+    std::string FileValue(const char* file, NDcm::CTag tag) {
+        NDcm::CSet set;
+        NDcm::CStrm strm(NDcm::CStrm::modeRead);
+        NDcm::PART10INFO info;
+        if (!strm.Open(CString::FromUtf8(s_sets + "/" + file)) || !strm.ReadPart10Header(&info, nullptr) ||
+            !strm.ReadSet(&set, 0xFFFFFFFF))
+            return "?";
+        return set.GetString(tag).ToUtf8();
+    }
+    CUIWLTreeCtrl* Show(const wchar_t* listUid) {
+        const auto ctrl = MakeController();
+        CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 600));
+        if (!grid || !ShowList(grid, ctrl.get(), listUid)) return nullptr;
+        return grid->GetTree();
+    }
+    // The item at the path of identifiers (a work-list item by its Study
+    // Instance UID), each level expanded on the way.
+    static HTREEITEM Reach(CUIWLTreeCtrl* tree, const std::vector<std::string>& path) {
+        HTREEITEM item = TVI_ROOT;
+        for (const std::string& id : path) {
+            if (item != TVI_ROOT) tree->Expand(item, TVE_EXPAND);
+            HTREEITEM found = nullptr;
+            for (HTREEITEM child = tree->GetChildItem(item); child && !found; child = tree->GetNextSiblingItem(child)) {
+                const ref_ptr<IRisBase> ris = tree->GetItemRef(child);
+                if (Id(*tree, child) == id || (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM &&
+                                               ris->GetDcmSet().GetString(kStudyUid).ToUtf8() == id))
+                    found = child;
+            }
+            if (!found) return nullptr;
+            item = found;
+        }
+        return item;
+    }
+};
+
+TEST_F(TreeSelectionOverFiles, TheStudiesOfPatientsWorkListItemsAndImages) {
+    const std::string series2 = FileValue("mr-series2.dcm", kSeriesUid);
+    const struct {
+        const char* what;
+        const wchar_t* list;
+        std::vector<std::vector<std::string>> selected;
+        Texts studies;
+    } cases[] = {
+        {"a patient's studies are queried", NTest::kPatientListUid, {{"123DOE^JOHN"}}, {kMrStudy}},
+        {"a work-list item's patient and studies are queried", NTest::kWorkListUid, {{kMrStudy}}, {kMrStudy}},
+        {"two images of one study",
+         NTest::kStudyListUid,
+         {{kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr.dcm", kSopInstanceUid)},
+          {kMrStudy, FileValue("mr.dcm", kSeriesUid), FileValue("mr-image2.dcm", kSopInstanceUid)}},
+         {kMrStudy}},
+        {"a study and a series of another",
+         NTest::kStudyListUid,
+         {{kCtStudy}, {kMrStudy, series2}},
+         {kCtStudy, kMrStudy}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CUIWLTreeCtrl* tree = Show(c.list);
+        ASSERT_NE(tree, nullptr);
+        std::vector<HTREEITEM> items;
+        for (const auto& path : c.selected) {
+            items.push_back(Reach(tree, path));
+            ASSERT_NE(items.back(), nullptr);
+        }
+        for (HTREEITEM item : items) tree->SetItemState(item, TVIS_SELECTED, TVIS_SELECTED);
+        RGR<IRisBase> studies;
+        EXPECT_TRUE(tree->GetStudySelection(&studies));
+        Texts ids;
+        for (const ref_ptr<IRisBase>& study : studies) ids.push_back(study->GetDcmSet().GetString(kStudyUid).ToUtf8());
+        EXPECT_EQ(ids, c.studies);
+    }
+}
+
+TEST_F(TreeSelectionOverFiles, SelectingByUidsLoadsTheWayDownAndAnUnknownSeriesSelectsNothing) {
+    const std::string series1 = FileValue("mr.dcm", kSeriesUid), image2 = FileValue("mr-image2.dcm", kSopInstanceUid);
+    const struct {
+        std::string series, image;
+        bool seriesOpen;
+        Texts selected;
+    } cases[] = {
+        {series1, image2, true, {image2}},
+        {"9.9", image2, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.series);
+        CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_TRUE(tree->SelectItem(Reach(tree, {kCtStudy})));
+        tree->SetSelection(CGUID(CString::FromUtf8(kMrStudy)), CGUID(CString::FromUtf8(c.series)),
+                           CGUID(CString::FromUtf8(c.image)));
+        const HTREEITEM study = Reach(tree, {kMrStudy});
+        EXPECT_TRUE(tree->IsExpanded(study));
+        // The study's two series came from the plug-in.
+        EXPECT_EQ(ExpandedIds(*tree), c.seriesOpen ? Sorted(Texts{kMrStudy, series1}) : Texts{kMrStudy});
+        EXPECT_EQ(SelectedIds(*tree), c.selected);
+        int series = 0;
+        for (HTREEITEM child = tree->GetChildItem(study); child; child = tree->GetNextSiblingItem(child))
+            series += tree->GetItemRef(child)->GetItemType() == RIS_ITEM_SERIES;
+        EXPECT_EQ(series, 2);
+    }
 }
 
 } // namespace NSelectTest

@@ -1,5 +1,5 @@
-// The worklist tree's selection rules, the selection state it shares through
-// the list controller, expansion notifications and the active tree.
+// The worklist tree's selection rules and operations, the selection state it
+// shares through the list controller, and the active tree.
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/header/wlheaderctrl.h"
@@ -247,7 +247,6 @@ void CUIWLTreeCtrl::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT 
     SaveSelectionState(nullptr, 0);
 }
 
-
 // ---- selection operations ----
 
 bool CUIWLTreeCtrl::IsFirstSelected() {
@@ -354,9 +353,13 @@ bool CUIWLTreeCtrl::GetSelectedItem(ref_ptr<IRisBase>* out, IRisBase* ris, bool 
     return true;
 }
 
+// Both forms record what they leave selected: neither a loader that
+// re-applies the shared state meanwhile nor the next rebuild may bring the
+// old selection back. Hidden items are unselected too.
 void CUIWLTreeCtrl::SetSelection(const CGUID& studyKey, const CGUID& seriesUid, const CGUID& sopInstanceUid) {
     UnselectAllItems();
     m_hAnchor = nullptr;
+    SaveSelectionState(nullptr, 0);
     HTREEITEM image = nullptr;
     if (const HTREEITEM study = FindStudyItem(studyKey)) {
         ExpandItem(study);
@@ -365,12 +368,8 @@ void CUIWLTreeCtrl::SetSelection(const CGUID& studyKey, const CGUID& seriesUid, 
             image = FindImageByUID(series, sopInstanceUid);
         }
     }
-    // Selecting records the whole state; without an image the cleared
-    // selection is recorded, or the next rebuild would bring the old one back.
-    if (image)
-        SelectItem(image);
-    else
-        SaveSelectionState(nullptr, 0);
+    // Selecting records the whole state.
+    if (image) SelectItem(image);
 }
 
 void CUIWLTreeCtrl::SetSelection(const NDcm::CSet& keys) {
@@ -379,7 +378,6 @@ void CUIWLTreeCtrl::SetSelection(const NDcm::CSet& keys) {
     m_hAnchor = nullptr;
     for (HTREEITEM root = GetRootItem(); root; root = GetNextSiblingItem(root))
         if (!IsHidden(root) && ItemMatches(root, keys)) SetItemState(root, TVIS_SELECTED, TVIS_SELECTED);
-    // The new selection is what later rebuilds show again.
     SaveSelectionState(nullptr, 0);
 }
 
@@ -472,6 +470,7 @@ void CUIWLTreeCtrl::UnselectDescendants(HTREEITEM item, bool record) {
     }
 }
 
+// The item alone selected and the caret; the caller records.
 void CUIWLTreeCtrl::SelectSingleItem(HTREEITEM item) {
     if (!item) return;
     ClearSelection();
