@@ -154,6 +154,11 @@ void CUIWLTreeCtrl::RestoreSelectionState(bool keepExpansion) {
     for (const CString& identifier : shared->first)
         if (const HTREEITEM item = FindItemByIdentifier(identifier, TVI_ROOT)) {
             ExpandItem(item);
+            // A RIS layer that wants the list queried again has the expansion empty the tree, item included.
+            if (GetCount() == 0) {
+                m_bUpdating = false;
+                return;
+            }
             SetItemState(item, 0, TVIS_SELECTED);
         }
     HTREEITEM firstSelected = nullptr;
@@ -363,8 +368,10 @@ void CUIWLTreeCtrl::SetSelection(const CGUID& studyKey, const CGUID& seriesUid, 
     HTREEITEM image = nullptr;
     if (const HTREEITEM study = FindStudyItem(studyKey)) {
         ExpandItem(study);
+        if (GetCount() == 0) return;
         if (const HTREEITEM series = FindChildByUID(study, seriesUid)) {
             ExpandItem(series);
+            if (GetCount() == 0) return;
             image = FindImageByUID(series, sopInstanceUid);
         }
     }
