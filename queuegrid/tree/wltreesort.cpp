@@ -1,5 +1,11 @@
 // The order of the worklist tree: comparing RIS items by the view's sort
 // keys of their level and the fixed identity keys, and sorting records.
+#include "basecraft/gkey.h"
+#include "basecraft/sysutil.h"
+#include "orderlink/listctrl/lockorder.h"
+#include "orderlink/listctrl/rislistctrlif.h"
+#include "orderlink/rislist.h"
+#include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreecompare.h"
 #include "queuegrid/tree/wltreectrl.h"
@@ -10,6 +16,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b) {
     for (const CWLSortInfo& key : m_keys) {
@@ -127,12 +134,155 @@ void CUIWLTreeCtrl::SortItemRecords(std::vector<TVITEMW>& records) {
     });
 }
 
-void CUIWLTreeCtrl::Resort() {
-    // Rebuilding sorts the root level by the view's current keys; the view's filters stay as they are.
-    if (GetSafeHwnd()) Rebuild(false);
+// ---- re-sorting the root level ----
+
+namespace {
+
+enum class EKeyChange { none, keys, direction };
+
+// What differs between the root level's keys and the view's: the keys
+// themselves, only the primary direction, or nothing the root level can
+// follow in place (lists of different lengths or empty ones).
+EKeyChange CompareKeys(const std::vector<CWLSortInfo>& current, const std::vector<CWLSortInfo>& next) {
+    if (current.size() != next.size() || current.empty()) return EKeyChange::none;
+    for (std::size_t i = current.size() - 1; i >= 1; --i)
+        if (!(current[i] == next[i])) return EKeyChange::keys;
+    if (current[0].tag != next[0].tag) return EKeyChange::keys;
+    if (current[0].ascending != next[0].ascending) return EKeyChange::direction;
+    return EKeyChange::none;
 }
 
-void CUIWLTreeCtrl::ResortAndNotify() { Resort(); }
-void CUIWLTreeCtrl::SwapItems(HTREEITEM, HTREEITEM) {}
-bool CUIWLTreeCtrl::ReadSortKey(CGKey&, int, CWLSortInfo*) { return false; }
-bool CUIWLTreeCtrl::WriteSortKey(CGKey&, int, const CWLSortInfo&) { return false; }
+// The root-level item the item lies in (the item itself for a root).
+HTREEITEM RootOf(CUIWLTreeCtrl& tree, HTREEITEM item) {
+    for (HTREEITEM up = item ? tree.GetParentItem(item) : nullptr; up; up = tree.GetParentItem(up)) item = up;
+    return item;
+}
+
+} // namespace
+
+void CUIWLTreeCtrl::Resort() {
+    WLTREE_LOCK();
+    NGUtil::TimerEvent(L"RL_QUEUEGRID_UPDATE");
+    const ref_ptr<IRisList> list = GetSafeHwnd() ? OwnerList() : ref_ptr<IRisList>();
+    std::optional<CGVestralSingleLock> listLock;
+    bool listLocked = false;
+    std::vector<CWLSortInfo> keys;
+    if (list) {
+        NRLockOrder::CheckTake(ERLockRank::List);
+        listLock.emplace(&list->GetMutex(), false);
+        listLocked = listLock->Lock(COstrelTick(3000), true);
+        if (listLocked) NRLockOrder::Taken(ERLockRank::List);
+    }
+    struct CListRelease {
+        bool& locked;
+        ~CListRelease() {
+            if (locked) NRLockOrder::Released(ERLockRank::List);
+        }
+    } release{listLocked};
+    IRisListCtrl* ctrl = OwnerListCtrl();
+    const ref_ptr<IUIWLView> view = GetView();
+    if (listLocked && ctrl && ctrl->IsValid() && view)
+        if (const ref_ptr<CUIWLHeaderData> header = view->GetHeader(GetRootKind()))
+            for (const CWLSortInfo& key : header->GetSortKeys()) keys.push_back(key);
+
+    const EKeyChange change = CompareKeys(m_rootSortKeys, keys);
+    if (change == EKeyChange::none) {
+        Rebuild(false);
+        return;
+    }
+    std::vector<HTREEITEM> rows;
+    for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item))
+        if (!IsHidden(item)) rows.push_back(item);
+    const auto rowOf = [&](HTREEITEM root) -> int {
+        const auto at = std::find(rows.begin(), rows.end(), root);
+        return at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    };
+    m_rootSortKeys = std::move(keys);
+    // The caret and the anchor count by the root rows they lie in: a row
+    // inside an expanded item goes with the collapsing.
+    const HTREEITEM caretRoot = RootOf(*this, GetCaretItem());
+    const HTREEITEM anchorRoot = RootOf(*this, SECTreeCtrl::GetAnchorItem());
+    int caretRow = rowOf(caretRoot), anchorRow = rowOf(anchorRoot);
+    const int n = static_cast<int>(rows.size());
+    InvalidateRow(GetItemIndex(GetCaretItem()));
+    InvalidateRow(GetItemIndex(SECTreeCtrl::GetAnchorItem()));
+
+    if (change == EKeyChange::keys) {
+        std::vector<ref_ptr<IRisBase>> items;
+        items.reserve(rows.size());
+        for (HTREEITEM row : rows) items.push_back(GetItemRef(row));
+        const ref_ptr<IRisBase> caretItem = caretRow >= 0 ? items[static_cast<std::size_t>(caretRow)] : nullptr;
+        const ref_ptr<IRisBase> anchorItem = anchorRow >= 0 ? items[static_cast<std::size_t>(anchorRow)] : nullptr;
+        Sort(items);
+        const bool wasUpdating = m_bUpdating;
+        m_bUpdating = true;
+        for (int i = 0; i < n; ++i) {
+            const ref_ptr<IRisBase>& ris = items[static_cast<std::size_t>(i)];
+            SetItemRef(rows[static_cast<std::size_t>(i)], ris);
+            CollapseAndClear(rows[static_cast<std::size_t>(i)]);
+            if (ris && ris == caretItem) caretRow = i;
+            if (ris && ris == anchorItem) anchorRow = i;
+        }
+        m_bUpdating = wasUpdating;
+    } else {
+        // Collapsing first spares loading children only to clear them again.
+        for (HTREEITEM row : rows) CollapseAndClear(row);
+        const HTREEITEM treeAnchorRoot = RootOf(*this, m_hAnchor);
+        for (int i = 0; i < n / 2; ++i) SwapItems(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(n - 1 - i)]);
+        if (caretRow >= 0) caretRow = n - 1 - caretRow;
+        if (anchorRow >= 0) anchorRow = n - 1 - anchorRow;
+        // The tree's own anchor stays with its RIS item as well.
+        if (const int at = rowOf(treeAnchorRoot); at >= 0) m_hAnchor = rows[static_cast<std::size_t>(n - 1 - at)];
+    }
+    if (caretRow >= 0) SetFocusItem(caretRow);
+    if (anchorRow >= 0) SECTreeCtrl::SetAnchorItem(GetItemAt(anchorRow));
+    InvalidateRow(caretRow);
+    InvalidateRow(anchorRow);
+    if (change == EKeyChange::keys) RestoreSelectionState(true);
+    if (GetSafeHwnd()) RedrawWindow();
+    NGUtil::TimerEvent(L"RL_QUEUEGRID_UPDATE_DONE");
+}
+
+void CUIWLTreeCtrl::ResortAndNotify() {
+    Resort();
+    if (m_pOwner) m_pOwner->SendEventSortOrderChanged();
+}
+
+void CUIWLTreeCtrl::SwapItems(HTREEITEM first, HTREEITEM second) {
+    WLTREE_LOCK();
+    if (!first || !second || first == second) return;
+    const ref_ptr<IRisBase> a = GetItemRef(first);
+    const ref_ptr<IRisBase> b = GetItemRef(second);
+    const bool firstExpanded = IsExpanded(first) != FALSE;
+    const bool secondExpanded = IsExpanded(second) != FALSE;
+    SetItemRef(first, b);
+    SetItemRef(second, a);
+    const bool firstSelected = IsSelected(first) != FALSE;
+    const bool secondSelected = IsSelected(second) != FALSE;
+    if (firstSelected != secondSelected) {
+        SetItemState(first, secondSelected ? TVIS_SELECTED : 0, TVIS_SELECTED);
+        SetItemState(second, firstSelected ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    }
+    // Loaded children belong to the RIS item they were loaded for: each
+    // item's expansion goes with it and its children are loaded again.
+    if (firstExpanded) CollapseAndClear(first);
+    if (secondExpanded) {
+        ExpandItem(first);
+        CollapseAndClear(second);
+    }
+    if (firstExpanded) ExpandItem(second);
+    UpdateItemIcon(first);
+    UpdateItemIcon(second);
+}
+
+bool CUIWLTreeCtrl::ReadSortKey(CGKey& key, int index, CWLSortInfo* info) {
+    CString text;
+    CWLSortInfo read;
+    if (!info || !key.GetTagCString(&text, FormatString(L"Sort%d", index)) || !read.Parse(text)) return false;
+    *info = read;
+    return true;
+}
+
+bool CUIWLTreeCtrl::WriteSortKey(CGKey& key, int index, const CWLSortInfo& info) {
+    return key.SetTagCString(FormatString(L"Sort%d", index), info.ToText());
+}
