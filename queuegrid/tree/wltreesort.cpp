@@ -5,6 +5,7 @@
 #include "orderlink/listctrl/lockorder.h"
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "orderlink/rislist.h"
+#include "platform/collator.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreecompare.h"
@@ -67,7 +68,7 @@ int CWLComparer::CompareStrings(NDcm::EVR vr, CString a, CString b) {
     case NDcm::EVR_LO:
     case NDcm::EVR_LT:
     case NDcm::EVR_ST:
-    case NDcm::EVR_UT: return x.CollateNoCase(y);
+    case NDcm::EVR_UT: return NPlat::CollateIgnoringCase(x, y);
     default: return x.CompareNoCase(y);
     }
 }
