@@ -107,15 +107,22 @@ TEST_F(CTreeTest, ItemsCompareByTheirLevelsKeysThenByWhatIdentifiesThem) {
         {"codes compare ordinally, accents after letters", {0x00080060, true},
          Item<CRRisStudy>({{kModality, L"\u00c9X"}}), Item<CRRisStudy>({{kModality, L"FX"}}), 1},
     };
-    for (const auto& c : cases) {
-        SetKeys(*view, RIS_ITEM_STUDY, {c.key});
-        SetKeys(*view, RIS_ITEM_SERIES, {c.key});
-        SetKeys(*view, RIS_ITEM_RESULT, {c.key});
-        CMapComparer comparer(view);
-        EXPECT_EQ(comparer.CompareItems(*c.a, *c.b), c.expected) << c.name;
-        EXPECT_EQ(comparer.CompareItems(*c.b, *c.a), -c.expected) << c.name;
-        EXPECT_EQ(comparer.CompareItems(*c.a, *c.a), 0) << c.name;
-    }
+    // A sort's comparer makes each value's display text and collation key
+    // once; it must answer as the comparer of a single comparison does.
+    for (const bool remember : {false, true})
+        for (const auto& c : cases) {
+            SetKeys(*view, RIS_ITEM_STUDY, {c.key});
+            SetKeys(*view, RIS_ITEM_SERIES, {c.key});
+            SetKeys(*view, RIS_ITEM_RESULT, {c.key});
+            CMapComparer comparer(view, remember);
+            EXPECT_EQ(comparer.CompareItems(*c.a, *c.b), c.expected) << c.name << " " << remember;
+            EXPECT_EQ(comparer.CompareItems(*c.b, *c.a), -c.expected) << c.name << " " << remember;
+            EXPECT_EQ(comparer.CompareItems(*c.a, *c.a), 0) << c.name << " " << remember;
+            // The tree's sort, which makes each item's first key ready once, agrees.
+            std::vector<ref_ptr<IRisBase>> items{remember ? c.b : c.a, remember ? c.a : c.b};
+            m_tree->Sort(items);
+            EXPECT_EQ(items.front(), c.expected < 0 ? c.a : c.b) << c.name << " " << remember;
+        }
 }
 
 // Values of one tag in different VRs are never equal and their order is
@@ -133,10 +140,14 @@ TEST(TreeOrder, ValuesOfDifferentVRsFormAStrictOrder) {
         }
     ASSERT_GT(values.size(), 32u);
     CWLComparer comparer(CUIWLTreeCtrl::GetIdentityKeys());
+    CWLComparer remembering(CUIWLTreeCtrl::GetIdentityKeys(), true);
     const std::size_t n = values.size();
     std::vector<int> signs(n * n);
     for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) signs[i * n + j] = Sign(comparer.CompareValues(values[i], values[j]));
+        for (std::size_t j = 0; j < n; ++j) {
+            signs[i * n + j] = Sign(comparer.CompareValues(values[i], values[j]));
+            ASSERT_EQ(Sign(remembering.CompareValues(values[i], values[j])), signs[i * n + j]) << i << " " << j;
+        }
     const auto cmp = [&](std::size_t i, std::size_t j) { return signs[i * n + j]; };
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < n; ++j) {

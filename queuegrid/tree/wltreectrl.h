@@ -280,6 +280,8 @@ private:
     // scrolling (and timing) when the point lies above or below the rows.
     void DragSelect(CPoint point);
     void CollapseAllRoots();
+    // SwapItems for a caller that holds the tree's lock.
+    void SwapItemsLocked(HTREEITEM first, HTREEITEM second);
     void CollectExpanded(HTREEITEM item, RG<CString>& out);
     void ShowWaitDlg(long id, const CGCmdState* state);
     void DestroyWaitDlg();

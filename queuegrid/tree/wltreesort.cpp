@@ -43,37 +43,90 @@ int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b) {
 int CWLComparer::CompareValues(const NDcm::CValue& a, const NDcm::CValue& b) {
     const NDcm::EVR va = a.GetVR();
     const NDcm::EVR vb = b.GetVR();
-    // Values of different VR are never equal: an answer of 0 one way and 1
-    // the other would not be an order, and sorting would run off its range.
-    if (va != vb) {
-        if ((va & 0xFF) != (vb & 0xFF)) return (va & 0xFF) < (vb & 0xFF) ? 1 : -1;
-        return va < vb ? 1 : -1;
-    }
+    if (va != vb) return CompareVRs(va, vb);
     switch (va) {
     case NDcm::EVR_DA:
     case NDcm::EVR_DT:
     case NDcm::EVR_TM:
     case NDcm::EVR_IS: return NDcm::CComparer::CompareValues(a, b);
-    default: return CompareStrings(va, a.ToString(), b.ToString());
+    default: break;
     }
+    if (!m_remember) return CompareStrings(va, a.ToString(), b.ToString());
+    // The same comparison as CompareStrings on texts made once per value.
+    const CText& x = TextOf(a);
+    const CText& y = TextOf(b);
+    if (!IsCollated(va)) return x.display.CompareNoCase(y.display);
+    if (x.keyed && y.keyed) {
+        const int c = x.key.compare(y.key);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return NPlat::CollateIgnoringCase(x.display, y.display);
 }
 
-int CWLComparer::CompareStrings(NDcm::EVR vr, CString a, CString b) {
-    const NDcm::CTag tag(static_cast<unsigned int>(m_tag));
-    const CString x = NVevavAzo::GetDisplayString(tag, a);
-    const CString y = NVevavAzo::GetDisplayString(tag, b);
+int CWLComparer::CompareVRs(NDcm::EVR a, NDcm::EVR b) {
+    // Values of different VR are never equal: an answer of 0 one way and 1
+    // the other would not be an order, and sorting would run off its range.
+    if ((a & 0xFF) != (b & 0xFF)) return (a & 0xFF) < (b & 0xFF) ? 1 : -1;
+    return a < b ? 1 : -1;
+}
+
+CWLComparer::CFirstKey CWLComparer::PrepareFirstKey(const NDcm::CSet& set) const {
+    CFirstKey first;
+    if (m_keys.empty()) return first;
+    const NDcm::CTag tag(static_cast<unsigned int>(m_keys.front().tag));
+    const NDcm::CValue* value = set.FindValue(tag);
+    if (!value) return first;
+    first.present = true;
+    first.vr = value->GetVR();
+    if (IsCollated(first.vr))
+        first.keyed = NPlat::CollationKeyIgnoringCase(NVevavAzo::GetDisplayString(tag, value->ToString()), &first.key);
+    return first;
+}
+
+int CWLComparer::CompareFirstKeys(const CFirstKey& a, const CFirstKey& b) const {
+    if (m_keys.empty() || (!a.present && !b.present)) return 0;
+    int result = 0;
+    if (a.present != b.present) {
+        result = a.present ? 1 : -1;
+    } else if (a.vr != b.vr) {
+        result = CompareVRs(a.vr, b.vr);
+    } else if (a.keyed && b.keyed) {
+        const int c = a.key.compare(b.key);
+        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return m_keys.front().ascending ? result : -result;
+}
+
+bool CWLComparer::IsCollated(NDcm::EVR vr) {
     switch (vr) {
     case NDcm::EVR_SH:
     case NDcm::EVR_PN:
     case NDcm::EVR_LO:
     case NDcm::EVR_LT:
     case NDcm::EVR_ST:
-    case NDcm::EVR_UT: return NPlat::CollateIgnoringCase(x, y);
-    default: return x.CompareNoCase(y);
+    case NDcm::EVR_UT: return true;
+    default: return false;
     }
 }
 
-CMapComparer::CMapComparer(ref_ptr<IUIWLView> view) : m_view(std::move(view)) {}
+const CWLComparer::CText& CWLComparer::TextOf(const NDcm::CValue& value) {
+    CText& text = m_texts[&value];
+    if (text.made && text.tag == m_tag) return text;
+    text.made = true;
+    text.tag = m_tag;
+    text.display = NVevavAzo::GetDisplayString(NDcm::CTag(static_cast<unsigned int>(m_tag)), value.ToString());
+    text.keyed = IsCollated(value.GetVR()) && NPlat::CollationKeyIgnoringCase(text.display, &text.key);
+    return text;
+}
+
+int CWLComparer::CompareStrings(NDcm::EVR vr, CString a, CString b) {
+    const NDcm::CTag tag(static_cast<unsigned int>(m_tag));
+    const CString x = NVevavAzo::GetDisplayString(tag, a);
+    const CString y = NVevavAzo::GetDisplayString(tag, b);
+    return IsCollated(vr) ? NPlat::CollateIgnoringCase(x, y) : x.CompareNoCase(y);
+}
+
+CMapComparer::CMapComparer(ref_ptr<IUIWLView> view, bool remember) : m_view(std::move(view)), m_remember(remember) {}
 
 CMapComparer::~CMapComparer() = default;
 
@@ -86,7 +139,7 @@ CWLComparer& CMapComparer::GetComparer(ERisItem kind) {
                 for (const CWLSortInfo& key : header->GetSortKeys()) keys.push_back(key);
         const auto& identity = CUIWLTreeCtrl::GetIdentityKeys();
         keys.insert(keys.end(), identity.begin(), identity.end());
-        m_comparers[slot] = std::make_unique<CWLComparer>(std::move(keys));
+        m_comparers[slot] = std::make_unique<CWLComparer>(std::move(keys), m_remember);
     }
     return *m_comparers[slot];
 }
@@ -117,22 +170,63 @@ int CUIWLTreeCtrl::CompareItem(HTREEITEM a, HTREEITEM b) {
     return comparer.CompareItems(*x, *y);
 }
 
-void CUIWLTreeCtrl::Sort(std::vector<ref_ptr<IRisBase>>& items) {
-    CMapComparer comparer(GetView());
-    std::sort(items.begin(), items.end(), [&](const ref_ptr<IRisBase>& a, const ref_ptr<IRisBase>& b) {
-        if (!a || !b) return !a && b;
-        return comparer.CompareItems(*a, *b) < 0;
+namespace {
+
+struct CSortEntry {
+    const IRisBase* ris = nullptr;
+    ERisItem kind{};
+    CWLComparer* comparer = nullptr;
+    CWLComparer::CFirstKey first;
+};
+
+// The positions of the items in the order CompareItems gives them (no
+// item first). Each item's first key is made ready once; only items it
+// does not tell apart are compared in full.
+std::vector<std::size_t> SortedOrder(CMapComparer& map, const std::vector<const IRisBase*>& items) {
+    std::vector<CSortEntry> entries(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CSortEntry& entry = entries[i];
+        entry.ris = items[i];
+        if (!entry.ris) continue;
+        entry.kind = entry.ris->GetItemType();
+        entry.comparer = &map.GetComparer(entry.kind);
+        entry.first = entry.comparer->PrepareFirstKey(entry.ris->GetDcmSet());
+    }
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const CSortEntry& a = entries[i];
+        const CSortEntry& b = entries[j];
+        if (!a.ris || !b.ris) return !a.ris && b.ris;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (const int r = a.comparer->CompareFirstKeys(a.first, b.first)) return r < 0;
+        return map.CompareItems(*a.ris, *b.ris) < 0;
     });
+    return order;
+}
+
+} // namespace
+
+void CUIWLTreeCtrl::Sort(std::vector<ref_ptr<IRisBase>>& items) {
+    CMapComparer comparer(GetView(), true);
+    std::vector<const IRisBase*> plain;
+    plain.reserve(items.size());
+    for (const ref_ptr<IRisBase>& item : items) plain.push_back(item.get());
+    std::vector<ref_ptr<IRisBase>> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t at : SortedOrder(comparer, plain)) sorted.push_back(std::move(items[at]));
+    items = std::move(sorted);
 }
 
 void CUIWLTreeCtrl::SortItemRecords(std::vector<TVITEMW>& records) {
-    CMapComparer comparer(GetView());
-    std::sort(records.begin(), records.end(), [&](const TVITEMW& a, const TVITEMW& b) {
-        const auto* x = reinterpret_cast<const IRisBase*>(a.lParam);
-        const auto* y = reinterpret_cast<const IRisBase*>(b.lParam);
-        if (!x || !y) return !x && y;
-        return comparer.CompareItems(*x, *y) < 0;
-    });
+    CMapComparer comparer(GetView(), true);
+    std::vector<const IRisBase*> plain;
+    plain.reserve(records.size());
+    for (const TVITEMW& record : records) plain.push_back(reinterpret_cast<const IRisBase*>(record.lParam));
+    std::vector<TVITEMW> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t at : SortedOrder(comparer, plain)) sorted.push_back(records[at]);
+    records = std::move(sorted);
 }
 
 // ---- re-sorting the root level ----
@@ -191,9 +285,11 @@ void CUIWLTreeCtrl::Resort() {
         Rebuild(false);
         return;
     }
+    // The visible root items are the rows without a parent (walking the
+    // rows' index is linear; sibling steps are not).
     std::vector<HTREEITEM> rows;
-    for (HTREEITEM item = GetRootItem(); item; item = GetNextSiblingItem(item))
-        if (!IsHidden(item)) rows.push_back(item);
+    for (int row = 0, count = GetRowCount(); row < count; ++row)
+        if (const HTREEITEM item = GetItemAt(row); item && !GetParentItem(item)) rows.push_back(item);
     const auto rowOf = [&](HTREEITEM root) -> int {
         const auto at = std::find(rows.begin(), rows.end(), root);
         return at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
@@ -208,6 +304,9 @@ void CUIWLTreeCtrl::Resort() {
     InvalidateRow(GetItemIndex(GetCaretItem()));
     InvalidateRow(GetItemIndex(SECTreeCtrl::GetAnchorItem()));
 
+    // Drawing waits until every row holds its item: the rows are redrawn once.
+    const bool redraw = IsRedrawOn() != FALSE;
+    if (redraw) SendMessage(WM_SETREDRAW, FALSE, 0);
     if (change == EKeyChange::keys) {
         std::vector<ref_ptr<IRisBase>> items;
         items.reserve(rows.size());
@@ -229,12 +328,14 @@ void CUIWLTreeCtrl::Resort() {
         // Collapsing first spares loading children only to clear them again.
         for (HTREEITEM row : rows) CollapseAndClear(row);
         const HTREEITEM treeAnchorRoot = RootOf(*this, m_hAnchor);
-        for (int i = 0; i < n / 2; ++i) SwapItems(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(n - 1 - i)]);
+        for (int i = 0; i < n / 2; ++i)
+            SwapItemsLocked(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(n - 1 - i)]);
         if (caretRow >= 0) caretRow = n - 1 - caretRow;
         if (anchorRow >= 0) anchorRow = n - 1 - anchorRow;
         // The tree's own anchor stays with its RIS item as well.
         if (const int at = rowOf(treeAnchorRoot); at >= 0) m_hAnchor = rows[static_cast<std::size_t>(n - 1 - at)];
     }
+    if (redraw) SendMessage(WM_SETREDRAW, TRUE, 0);
     if (caretRow >= 0) SetFocusItem(caretRow);
     if (anchorRow >= 0) SECTreeCtrl::SetAnchorItem(GetItemAt(anchorRow));
     InvalidateRow(caretRow);
@@ -251,13 +352,18 @@ void CUIWLTreeCtrl::ResortAndNotify() {
 
 void CUIWLTreeCtrl::SwapItems(HTREEITEM first, HTREEITEM second) {
     WLTREE_LOCK();
-    if (!first || !second || first == second) return;
-    const ref_ptr<IRisBase> a = GetItemRef(first);
-    const ref_ptr<IRisBase> b = GetItemRef(second);
+    SwapItemsLocked(first, second);
+}
+
+void CUIWLTreeCtrl::SwapItemsLocked(HTREEITEM first, HTREEITEM second) {
+    if (!first || !second || first == second || first == TVI_ROOT || second == TVI_ROOT) return;
     const bool firstExpanded = IsExpanded(first) != FALSE;
     const bool secondExpanded = IsExpanded(second) != FALSE;
-    SetItemRef(first, b);
-    SetItemRef(second, a);
+    // Each item's reference moves with it: no counts change.
+    const DWORD_PTR a = GetItemData(first);
+    const DWORD_PTR b = GetItemData(second);
+    SetItemData(first, b);
+    SetItemData(second, a);
     const bool firstSelected = IsSelected(first) != FALSE;
     const bool secondSelected = IsSelected(second) != FALSE;
     if (firstSelected != secondSelected) {
@@ -272,8 +378,12 @@ void CUIWLTreeCtrl::SwapItems(HTREEITEM first, HTREEITEM second) {
         CollapseAndClear(second);
     }
     if (firstExpanded) ExpandItem(second);
-    UpdateItemIcon(first);
-    UpdateItemIcon(second);
+    const auto* x = reinterpret_cast<const IRisBase*>(a);
+    const auto* y = reinterpret_cast<const IRisBase*>(b);
+    if (!x || !y || x->GetItemType() != y->GetItemType()) {
+        UpdateItemIcon(first);
+        UpdateItemIcon(second);
+    }
 }
 
 bool CUIWLTreeCtrl::ReadSortKey(CGKey& key, int index, CWLSortInfo* info) {
