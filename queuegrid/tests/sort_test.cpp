@@ -264,6 +264,40 @@ TEST_F(TreeSorting, NewKeysSortTheRowsInPlaceAndANewDirectionReversesThem) {
     }
 }
 
+// The active tree records its selection by identifiers: after a re-sort
+// it is applied again, after a reversal it went with the swapped items.
+TEST_F(TreeSorting, TheSelectionStaysWithItsStudy) {
+    const ref_ptr<IUIWLView> view = m_grid->GetView();
+    SetKeys(*view, RIS_ITEM_STUDY, {{0x00080060, true}});
+    m_tree->Resort();
+    ASSERT_EQ(Order(), "12345");
+    m_tree->Activate();
+    const HTREEITEM third = m_tree->GetItemAt(2);
+    for (HTREEITEM item : Items()) m_tree->SetItemState(item, item == third ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    m_tree->SetFocusItem(2);
+    m_tree->SetAnchorItem(third);
+    m_tree->SaveSelectionState(nullptr, 0);
+    ASSERT_EQ(m_ctrl->GetSelection()->second.GetSize(), 1);
+    const auto selected = [&] {
+        std::string out;
+        for (HTREEITEM item : Items())
+            if (m_tree->IsSelected(item)) out += m_tree->GetItemRef(item)->GetDcmSet().GetString(kStudyUid).Right(1).ToUtf8();
+        return out;
+    };
+    const struct {
+        CWLSortInfo key;
+        const char* order;
+        int row; // of study 3
+    } steps[] = {{{0x00100010, true}, "53241", 1}, {{0x00100010, false}, "14235", 3}, {{0x00080060, true}, "12345", 2}};
+    for (const auto& s : steps) {
+        SetKeys(*view, RIS_ITEM_STUDY, {s.key});
+        m_tree->Resort();
+        ASSERT_EQ(Order(), s.order);
+        EXPECT_EQ(selected(), "3") << s.order;
+        EXPECT_EQ(m_tree->GetItemIndex(m_tree->GetCaretItem()), s.row) << s.order;
+    }
+}
+
 TEST_F(TreeSorting, SwappingExchangesRisItemsAndSelectionAndClearsLoadedChildren) {
     const std::vector<HTREEITEM> items = Items();
     const HTREEITEM first = items[0], second = items[3];
