@@ -302,8 +302,10 @@ TEST_F(TreeSorting, SwappingExchangesRisItemsAndSelectionAndClearsLoadedChildren
     const std::vector<HTREEITEM> items = Items();
     const HTREEITEM first = items[0], second = items[3];
     const ref_ptr<IRisBase> a = m_tree->GetItemRef(first), b = m_tree->GetItemRef(second);
-    m_tree->SetItemState(first, TVIS_SELECTED, TVIS_SELECTED);
-    m_tree->SetItemState(second, 0, TVIS_SELECTED);
+    // Selected by the user of the active tree: recorded by its identifier.
+    m_tree->Activate();
+    for (HTREEITEM item : items) m_tree->SetItemState(item, item == first ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    m_tree->SaveSelectionState(nullptr, 0);
     ASSERT_NE(m_tree->InsertRisItem(first, Item<CRRisSeries>({{NDcm::CTag(0x0020, 0x000E), L"1.2.9"}})), nullptr);
     m_tree->Expand(first, TVE_EXPAND);
     m_tree->SwapItems(first, second);
