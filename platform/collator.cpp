@@ -43,16 +43,42 @@ icu::UnicodeString Unicode(const CString& text) {
 
 namespace NPlat {
 
-int CollateIgnoringCase(const CString& a, const CString& b) {
-    // The program's own setting comes before the process's C locale.
+namespace {
+
+// The program's own setting comes before the process's C locale.
+const icu::Collator* CurrentCollator() {
     std::string locale = GetCollationLocale();
     if (locale.empty()) locale = IcuLocaleName(std::setlocale(LC_COLLATE, nullptr));
-    const icu::Collator* collator = CollatorFor(locale);
+    return CollatorFor(locale);
+}
+
+} // namespace
+
+int CollateIgnoringCase(const CString& a, const CString& b) {
+    const icu::Collator* collator = CurrentCollator();
     if (!collator) return a.CompareNoCase(b.GetString());
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult result = collator->compare(Unicode(a), Unicode(b), status);
     if (U_FAILURE(status)) return a.CompareNoCase(b.GetString());
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
+    const icu::Collator* collator = CurrentCollator();
+    if (!collator || !key) return false;
+    const icu::UnicodeString unicode = Unicode(text);
+    key->resize(64);
+    for (;;) {
+        const int32_t capacity = static_cast<int32_t>(key->size());
+        const int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key->data()), capacity);
+        if (length <= 0) return false;
+        if (length <= capacity) {
+            // The key's own terminating zero byte stays out: keys compare by their bytes.
+            key->resize(static_cast<std::size_t>(length - 1));
+            return true;
+        }
+        key->resize(static_cast<std::size_t>(length));
+    }
 }
 
 } // namespace NPlat

@@ -11,6 +11,11 @@ namespace NPlat {
 
 // Below, equal to or above zero as a sorts before, with or after b.
 int CollateIgnoringCase(const CString& a, const CString& b);
+// The text's key under that collation: two keys compare as byte strings
+// as CollateIgnoringCase compares their texts, so a sort computes each
+// text's key once. False when the collation is not to be had (then
+// CollateIgnoringCase compares without it).
+bool CollationKeyIgnoringCase(const CString& text, std::string* key);
 
 // The C run time's locale setting for LC_COLLATE, for the program's own
 // locale names: "english-usa" (US English), "esn" (Spanish, modern sort)

@@ -71,4 +71,10 @@ int CollateIgnoringCase(const CString& a, const CString& b) {
     return fn ? fn(a, b) : a.CompareNoCase(b.GetString());
 }
 
+bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
+    static const auto fn =
+        reinterpret_cast<bool (*)(const CString&, std::string*)>(Entry("LvCollationKeyIgnoringCase"));
+    return fn && fn(text, key);
+}
+
 } // namespace NPlat

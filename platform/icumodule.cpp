@@ -17,3 +17,6 @@ LV_ICU_EXPORT CString LvGetTimePattern() { return NPlat::GetTimePattern(); }
 LV_ICU_EXPORT int LvCollateIgnoringCase(const CString& a, const CString& b) {
     return NPlat::CollateIgnoringCase(a, b);
 }
+LV_ICU_EXPORT bool LvCollationKeyIgnoringCase(const CString& text, std::string* key) {
+    return NPlat::CollationKeyIgnoringCase(text, key);
+}

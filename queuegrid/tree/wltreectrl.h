@@ -282,6 +282,8 @@ private:
     // The indentation of the item's level in content pixels; -1 when the view has no header data for it.
     int GetLevelIndentation(HTREEITEM item);
     void CollapseAllRoots();
+    // SwapItems for a caller that holds the tree's lock.
+    void SwapItemsLocked(HTREEITEM first, HTREEITEM second);
     void CollectExpanded(HTREEITEM item, RG<CString>& out);
     void ShowWaitDlg(long id, const CGCmdState* state);
     void DestroyWaitDlg();

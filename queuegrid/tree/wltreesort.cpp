@@ -1,5 +1,12 @@
 // The order of the worklist tree: comparing RIS items by the view's sort
 // keys of their level and the fixed identity keys, and sorting records.
+#include "basecraft/gkey.h"
+#include "basecraft/sysutil.h"
+#include "orderlink/listctrl/lockorder.h"
+#include "orderlink/listctrl/rislistctrlif.h"
+#include "orderlink/rislist.h"
+#include "platform/collator.h"
+#include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreecompare.h"
 #include "queuegrid/tree/wltreectrl.h"
@@ -10,6 +17,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b) {
     for (const CWLSortInfo& key : m_keys) {
@@ -35,37 +43,90 @@ int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b) {
 int CWLComparer::CompareValues(const NDcm::CValue& a, const NDcm::CValue& b) {
     const NDcm::EVR va = a.GetVR();
     const NDcm::EVR vb = b.GetVR();
-    // Values of different VR are never equal: an answer of 0 one way and 1
-    // the other would not be an order, and sorting would run off its range.
-    if (va != vb) {
-        if ((va & 0xFF) != (vb & 0xFF)) return (va & 0xFF) < (vb & 0xFF) ? 1 : -1;
-        return va < vb ? 1 : -1;
-    }
+    if (va != vb) return CompareVRs(va, vb);
     switch (va) {
     case NDcm::EVR_DA:
     case NDcm::EVR_DT:
     case NDcm::EVR_TM:
     case NDcm::EVR_IS: return NDcm::CComparer::CompareValues(a, b);
-    default: return CompareStrings(va, a.ToString(), b.ToString());
+    default: break;
     }
+    if (!m_remember) return CompareStrings(va, a.ToString(), b.ToString());
+    // The same comparison as CompareStrings on texts made once per value.
+    const CText& x = TextOf(a);
+    const CText& y = TextOf(b);
+    if (!IsCollated(va)) return x.display.CompareNoCase(y.display);
+    if (x.keyed && y.keyed) {
+        const int c = x.key.compare(y.key);
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return NPlat::CollateIgnoringCase(x.display, y.display);
 }
 
-int CWLComparer::CompareStrings(NDcm::EVR vr, CString a, CString b) {
-    const NDcm::CTag tag(static_cast<unsigned int>(m_tag));
-    const CString x = NVevavAzo::GetDisplayString(tag, a);
-    const CString y = NVevavAzo::GetDisplayString(tag, b);
+int CWLComparer::CompareVRs(NDcm::EVR a, NDcm::EVR b) {
+    // Values of different VR are never equal: an answer of 0 one way and 1
+    // the other would not be an order, and sorting would run off its range.
+    if ((a & 0xFF) != (b & 0xFF)) return (a & 0xFF) < (b & 0xFF) ? 1 : -1;
+    return a < b ? 1 : -1;
+}
+
+CWLComparer::CFirstKey CWLComparer::PrepareFirstKey(const NDcm::CSet& set) const {
+    CFirstKey first;
+    if (m_keys.empty()) return first;
+    const NDcm::CTag tag(static_cast<unsigned int>(m_keys.front().tag));
+    const NDcm::CValue* value = set.FindValue(tag);
+    if (!value) return first;
+    first.present = true;
+    first.vr = value->GetVR();
+    if (IsCollated(first.vr))
+        first.keyed = NPlat::CollationKeyIgnoringCase(NVevavAzo::GetDisplayString(tag, value->ToString()), &first.key);
+    return first;
+}
+
+int CWLComparer::CompareFirstKeys(const CFirstKey& a, const CFirstKey& b) const {
+    if (m_keys.empty() || (!a.present && !b.present)) return 0;
+    int result = 0;
+    if (a.present != b.present) {
+        result = a.present ? 1 : -1;
+    } else if (a.vr != b.vr) {
+        result = CompareVRs(a.vr, b.vr);
+    } else if (a.keyed && b.keyed) {
+        const int c = a.key.compare(b.key);
+        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    return m_keys.front().ascending ? result : -result;
+}
+
+bool CWLComparer::IsCollated(NDcm::EVR vr) {
     switch (vr) {
     case NDcm::EVR_SH:
     case NDcm::EVR_PN:
     case NDcm::EVR_LO:
     case NDcm::EVR_LT:
     case NDcm::EVR_ST:
-    case NDcm::EVR_UT: return x.CollateNoCase(y);
-    default: return x.CompareNoCase(y);
+    case NDcm::EVR_UT: return true;
+    default: return false;
     }
 }
 
-CMapComparer::CMapComparer(ref_ptr<IUIWLView> view) : m_view(std::move(view)) {}
+const CWLComparer::CText& CWLComparer::TextOf(const NDcm::CValue& value) {
+    CText& text = m_texts[&value];
+    if (text.made && text.tag == m_tag) return text;
+    text.made = true;
+    text.tag = m_tag;
+    text.display = NVevavAzo::GetDisplayString(NDcm::CTag(static_cast<unsigned int>(m_tag)), value.ToString());
+    text.keyed = IsCollated(value.GetVR()) && NPlat::CollationKeyIgnoringCase(text.display, &text.key);
+    return text;
+}
+
+int CWLComparer::CompareStrings(NDcm::EVR vr, CString a, CString b) {
+    const NDcm::CTag tag(static_cast<unsigned int>(m_tag));
+    const CString x = NVevavAzo::GetDisplayString(tag, a);
+    const CString y = NVevavAzo::GetDisplayString(tag, b);
+    return IsCollated(vr) ? NPlat::CollateIgnoringCase(x, y) : x.CompareNoCase(y);
+}
+
+CMapComparer::CMapComparer(ref_ptr<IUIWLView> view, bool remember) : m_view(std::move(view)), m_remember(remember) {}
 
 CMapComparer::~CMapComparer() = default;
 
@@ -78,7 +139,7 @@ CWLComparer& CMapComparer::GetComparer(ERisItem kind) {
                 for (const CWLSortInfo& key : header->GetSortKeys()) keys.push_back(key);
         const auto& identity = CUIWLTreeCtrl::GetIdentityKeys();
         keys.insert(keys.end(), identity.begin(), identity.end());
-        m_comparers[slot] = std::make_unique<CWLComparer>(std::move(keys));
+        m_comparers[slot] = std::make_unique<CWLComparer>(std::move(keys), m_remember);
     }
     return *m_comparers[slot];
 }
@@ -109,30 +170,230 @@ int CUIWLTreeCtrl::CompareItem(HTREEITEM a, HTREEITEM b) {
     return comparer.CompareItems(*x, *y);
 }
 
-void CUIWLTreeCtrl::Sort(std::vector<ref_ptr<IRisBase>>& items) {
-    CMapComparer comparer(GetView());
-    std::sort(items.begin(), items.end(), [&](const ref_ptr<IRisBase>& a, const ref_ptr<IRisBase>& b) {
-        if (!a || !b) return !a && b;
-        return comparer.CompareItems(*a, *b) < 0;
+namespace {
+
+struct CSortEntry {
+    const IRisBase* ris = nullptr;
+    ERisItem kind{};
+    CWLComparer* comparer = nullptr;
+    CWLComparer::CFirstKey first;
+};
+
+// The positions of the items in the order CompareItems gives them (no
+// item first). Each item's first key is made ready once; only items it
+// does not tell apart are compared in full.
+std::vector<std::size_t> SortedOrder(CMapComparer& map, const std::vector<const IRisBase*>& items) {
+    std::vector<CSortEntry> entries(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        CSortEntry& entry = entries[i];
+        entry.ris = items[i];
+        if (!entry.ris) continue;
+        entry.kind = entry.ris->GetItemType();
+        entry.comparer = &map.GetComparer(entry.kind);
+        entry.first = entry.comparer->PrepareFirstKey(entry.ris->GetDcmSet());
+    }
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const CSortEntry& a = entries[i];
+        const CSortEntry& b = entries[j];
+        if (!a.ris || !b.ris) return !a.ris && b.ris;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (const int r = a.comparer->CompareFirstKeys(a.first, b.first)) return r < 0;
+        return map.CompareItems(*a.ris, *b.ris) < 0;
     });
+    return order;
+}
+
+} // namespace
+
+void CUIWLTreeCtrl::Sort(std::vector<ref_ptr<IRisBase>>& items) {
+    CMapComparer comparer(GetView(), true);
+    std::vector<const IRisBase*> plain;
+    plain.reserve(items.size());
+    for (const ref_ptr<IRisBase>& item : items) plain.push_back(item.get());
+    std::vector<ref_ptr<IRisBase>> sorted;
+    sorted.reserve(items.size());
+    for (std::size_t at : SortedOrder(comparer, plain)) sorted.push_back(std::move(items[at]));
+    items = std::move(sorted);
 }
 
 void CUIWLTreeCtrl::SortItemRecords(std::vector<TVITEMW>& records) {
-    CMapComparer comparer(GetView());
-    std::sort(records.begin(), records.end(), [&](const TVITEMW& a, const TVITEMW& b) {
-        const auto* x = reinterpret_cast<const IRisBase*>(a.lParam);
-        const auto* y = reinterpret_cast<const IRisBase*>(b.lParam);
-        if (!x || !y) return !x && y;
-        return comparer.CompareItems(*x, *y) < 0;
-    });
+    CMapComparer comparer(GetView(), true);
+    std::vector<const IRisBase*> plain;
+    plain.reserve(records.size());
+    for (const TVITEMW& record : records) plain.push_back(reinterpret_cast<const IRisBase*>(record.lParam));
+    std::vector<TVITEMW> sorted;
+    sorted.reserve(records.size());
+    for (std::size_t at : SortedOrder(comparer, plain)) sorted.push_back(records[at]);
+    records = std::move(sorted);
 }
+
+// ---- re-sorting the root level ----
+
+namespace {
+
+enum class EKeyChange { none, keys, direction };
+
+// What differs between the root level's keys and the view's: the keys
+// themselves, only the primary direction, or nothing the root level can
+// follow in place (lists of different lengths or empty ones).
+EKeyChange CompareKeys(const std::vector<CWLSortInfo>& current, const std::vector<CWLSortInfo>& next) {
+    if (current.size() != next.size() || current.empty()) return EKeyChange::none;
+    for (std::size_t i = current.size() - 1; i >= 1; --i)
+        if (!(current[i] == next[i])) return EKeyChange::keys;
+    if (current[0].tag != next[0].tag) return EKeyChange::keys;
+    if (current[0].ascending != next[0].ascending) return EKeyChange::direction;
+    return EKeyChange::none;
+}
+
+// The root-level item the item lies in (the item itself for a root).
+HTREEITEM RootOf(CUIWLTreeCtrl& tree, HTREEITEM item) {
+    for (HTREEITEM up = item ? tree.GetParentItem(item) : nullptr; up; up = tree.GetParentItem(up)) item = up;
+    return item;
+}
+
+} // namespace
 
 void CUIWLTreeCtrl::Resort() {
-    // Rebuilding sorts the root level by the view's current keys; the view's filters stay as they are.
-    if (GetSafeHwnd()) Rebuild(false);
+    WLTREE_LOCK();
+    NGUtil::TimerEvent(L"RL_QUEUEGRID_UPDATE");
+    const ref_ptr<IRisList> list = GetSafeHwnd() ? OwnerList() : ref_ptr<IRisList>();
+    std::optional<CGVestralSingleLock> listLock;
+    bool listLocked = false;
+    std::vector<CWLSortInfo> keys;
+    if (list) {
+        NRLockOrder::CheckTake(ERLockRank::List);
+        listLock.emplace(&list->GetMutex(), false);
+        listLocked = listLock->Lock(COstrelTick(3000), true);
+        if (listLocked) NRLockOrder::Taken(ERLockRank::List);
+    }
+    struct CListRelease {
+        bool& locked;
+        ~CListRelease() {
+            if (locked) NRLockOrder::Released(ERLockRank::List);
+        }
+    } release{listLocked};
+    IRisListCtrl* ctrl = OwnerListCtrl();
+    const ref_ptr<IUIWLView> view = GetView();
+    if (listLocked && ctrl && ctrl->IsValid() && view)
+        if (const ref_ptr<CUIWLHeaderData> header = view->GetHeader(GetRootKind()))
+            for (const CWLSortInfo& key : header->GetSortKeys()) keys.push_back(key);
+
+    const EKeyChange change = CompareKeys(m_rootSortKeys, keys);
+    if (change == EKeyChange::none) {
+        Rebuild(false);
+        return;
+    }
+    // The visible root items are the rows without a parent (walking the
+    // rows' index is linear; sibling steps are not).
+    std::vector<HTREEITEM> rows;
+    for (int row = 0, count = GetRowCount(); row < count; ++row)
+        if (const HTREEITEM item = GetItemAt(row); item && !GetParentItem(item)) rows.push_back(item);
+    const auto rowOf = [&](HTREEITEM root) -> int {
+        const auto at = std::find(rows.begin(), rows.end(), root);
+        return at == rows.end() ? -1 : static_cast<int>(at - rows.begin());
+    };
+    m_rootSortKeys = std::move(keys);
+    // The caret and the anchor count by the root rows they lie in: a row
+    // inside an expanded item goes with the collapsing.
+    const HTREEITEM caretRoot = RootOf(*this, GetCaretItem());
+    const HTREEITEM anchorRoot = RootOf(*this, SECTreeCtrl::GetAnchorItem());
+    int caretRow = rowOf(caretRoot), anchorRow = rowOf(anchorRoot);
+    const int n = static_cast<int>(rows.size());
+    InvalidateRow(GetItemIndex(GetCaretItem()));
+    InvalidateRow(GetItemIndex(SECTreeCtrl::GetAnchorItem()));
+
+    // Drawing waits until every row holds its item: the rows are redrawn once.
+    const bool redraw = IsRedrawOn() != FALSE;
+    if (redraw) SendMessage(WM_SETREDRAW, FALSE, 0);
+    if (change == EKeyChange::keys) {
+        std::vector<ref_ptr<IRisBase>> items;
+        items.reserve(rows.size());
+        for (HTREEITEM row : rows) items.push_back(GetItemRef(row));
+        const ref_ptr<IRisBase> caretItem = caretRow >= 0 ? items[static_cast<std::size_t>(caretRow)] : nullptr;
+        const ref_ptr<IRisBase> anchorItem = anchorRow >= 0 ? items[static_cast<std::size_t>(anchorRow)] : nullptr;
+        Sort(items);
+        const bool wasUpdating = m_bUpdating;
+        m_bUpdating = true;
+        for (int i = 0; i < n; ++i) {
+            const ref_ptr<IRisBase>& ris = items[static_cast<std::size_t>(i)];
+            SetItemRef(rows[static_cast<std::size_t>(i)], ris);
+            CollapseAndClear(rows[static_cast<std::size_t>(i)]);
+            if (ris && ris == caretItem) caretRow = i;
+            if (ris && ris == anchorItem) anchorRow = i;
+        }
+        m_bUpdating = wasUpdating;
+    } else {
+        // Collapsing first spares loading children only to clear them again.
+        for (HTREEITEM row : rows) CollapseAndClear(row);
+        const HTREEITEM treeAnchorRoot = RootOf(*this, m_hAnchor);
+        for (int i = 0; i < n / 2; ++i)
+            SwapItemsLocked(rows[static_cast<std::size_t>(i)], rows[static_cast<std::size_t>(n - 1 - i)]);
+        if (caretRow >= 0) caretRow = n - 1 - caretRow;
+        if (anchorRow >= 0) anchorRow = n - 1 - anchorRow;
+        // The tree's own anchor stays with its RIS item as well.
+        if (const int at = rowOf(treeAnchorRoot); at >= 0) m_hAnchor = rows[static_cast<std::size_t>(n - 1 - at)];
+    }
+    if (redraw) SendMessage(WM_SETREDRAW, TRUE, 0);
+    if (caretRow >= 0) SetFocusItem(caretRow);
+    if (anchorRow >= 0) SECTreeCtrl::SetAnchorItem(GetItemAt(anchorRow));
+    InvalidateRow(caretRow);
+    InvalidateRow(anchorRow);
+    if (change == EKeyChange::keys) RestoreSelectionState(true);
+    if (GetSafeHwnd()) RedrawWindow();
+    NGUtil::TimerEvent(L"RL_QUEUEGRID_UPDATE_DONE");
 }
 
-void CUIWLTreeCtrl::ResortAndNotify() { Resort(); }
-void CUIWLTreeCtrl::SwapItems(HTREEITEM, HTREEITEM) {}
-bool CUIWLTreeCtrl::ReadSortKey(CGKey&, int, CWLSortInfo*) { return false; }
-bool CUIWLTreeCtrl::WriteSortKey(CGKey&, int, const CWLSortInfo&) { return false; }
+void CUIWLTreeCtrl::ResortAndNotify() {
+    Resort();
+    if (m_pOwner) m_pOwner->SendEventSortOrderChanged();
+}
+
+void CUIWLTreeCtrl::SwapItems(HTREEITEM first, HTREEITEM second) {
+    WLTREE_LOCK();
+    SwapItemsLocked(first, second);
+}
+
+void CUIWLTreeCtrl::SwapItemsLocked(HTREEITEM first, HTREEITEM second) {
+    if (!first || !second || first == second || first == TVI_ROOT || second == TVI_ROOT) return;
+    const bool firstExpanded = IsExpanded(first) != FALSE;
+    const bool secondExpanded = IsExpanded(second) != FALSE;
+    // Each item's reference moves with it: no counts change.
+    const DWORD_PTR a = GetItemData(first);
+    const DWORD_PTR b = GetItemData(second);
+    SetItemData(first, b);
+    SetItemData(second, a);
+    const bool firstSelected = IsSelected(first) != FALSE;
+    const bool secondSelected = IsSelected(second) != FALSE;
+    if (firstSelected != secondSelected) {
+        SetItemState(first, secondSelected ? TVIS_SELECTED : 0, TVIS_SELECTED);
+        SetItemState(second, firstSelected ? TVIS_SELECTED : 0, TVIS_SELECTED);
+    }
+    // Loaded children belong to the RIS item they were loaded for: each
+    // item's expansion goes with it and its children are loaded again.
+    if (firstExpanded) CollapseAndClear(first);
+    if (secondExpanded) {
+        ExpandItem(first);
+        CollapseAndClear(second);
+    }
+    if (firstExpanded) ExpandItem(second);
+    const auto* x = reinterpret_cast<const IRisBase*>(a);
+    const auto* y = reinterpret_cast<const IRisBase*>(b);
+    if (!x || !y || x->GetItemType() != y->GetItemType()) {
+        UpdateItemIcon(first);
+        UpdateItemIcon(second);
+    }
+}
+
+bool CUIWLTreeCtrl::ReadSortKey(CGKey& key, int index, CWLSortInfo* info) {
+    CString text;
+    CWLSortInfo read;
+    if (!info || !key.GetTagCString(&text, FormatString(L"Sort%d", index)) || !read.Parse(text)) return false;
+    *info = read;
+    return true;
+}
+
+bool CUIWLTreeCtrl::WriteSortKey(CGKey& key, int index, const CWLSortInfo& info) {
+    return key.SetTagCString(FormatString(L"Sort%d", index), info.ToText());
+}
