@@ -51,6 +51,15 @@ std::unique_ptr<T> CDStudy::RemoveNonImage(CDNonImageList<T>* list, const CGUID&
     return object;
 }
 
+// Merging studies (merge.cpp) removes objects of every kind through the
+// template: its instances live here, not in whatever this file inlined.
+template std::unique_ptr<CDPresentationState> CDStudy::RemoveNonImage(CDNonImageList<CDPresentationState>*,
+                                                                      const CGUID&);
+template std::unique_ptr<CDStructuredReport> CDStudy::RemoveNonImage(CDNonImageList<CDStructuredReport>*,
+                                                                     const CGUID&);
+template std::unique_ptr<CDKeyNote> CDStudy::RemoveNonImage(CDNonImageList<CDKeyNote>*, const CGUID&);
+template std::unique_ptr<CDOtherIOD> CDStudy::RemoveNonImage(CDNonImageList<CDOtherIOD>*, const CGUID&);
+
 std::unique_ptr<CDPresentationState> CDStudy::RemovePresentationState(const CGUID& uid) {
     return RemoveNonImage(&m_states, uid);
 }
