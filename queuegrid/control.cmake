@@ -15,7 +15,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
   set(queuegrid_test_dirs ${PROJECT_SOURCE_DIR}/basecraft/tests ${PROJECT_SOURCE_DIR}/orderlink/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  lv_add_tests(queuegrid_control_tests SOURCES tests/control_test.cpp LIBS QueueGrid LvUiQt Qt6::Widgets)
+  lv_add_tests(queuegrid_control_tests SOURCES tests/control_test.cpp tests/controlops_test.cpp tests/query_test.cpp LIBS QueueGrid LvUiQt Qt6::Widgets)
   target_include_directories(queuegrid_control_tests PRIVATE ${queuegrid_test_dirs})
   target_compile_definitions(queuegrid_control_tests PRIVATE ${queuegrid_test_defs}
     LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")

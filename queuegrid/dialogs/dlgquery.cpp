@@ -1,0 +1,1 @@
+// The query dialog and the kept query.

@@ -1,0 +1,1 @@
+// The worklist control's operations.

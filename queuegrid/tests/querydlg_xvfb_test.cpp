@@ -1,0 +1,1 @@
+// The query dialog on a real X display.

@@ -1,0 +1,1 @@
+// The query row on a real X display.
