@@ -26,6 +26,7 @@ class CGUID;
 class CGCmdState;
 class CImageList;
 class CRRisListEvent;
+struct CRRisSelection;
 class CUIQueueGrid;
 class CUIWLFilter;
 class CUIWLFont;
@@ -215,6 +216,8 @@ public:
     // Mouse, keyboard and type-ahead search (wltreeinput.cpp, wltreesearch.cpp).
     // Busy: a RIS command runs or the tree does not show the current query.
     bool IsBusy();
+    // A busy tree answers input with the warning beep (true) and nothing else.
+    bool BeepWhenBusy();
     // Shows the search tip with "text..." under the item at the tag's
     // column; an empty text hides it.
     void ShowSearchTip(const CString& text, HTREEITEM item, unsigned long tag);
@@ -264,6 +267,8 @@ private:
     static void ForgetActiveTree();
     HTREEITEM FindChildHolding(HTREEITEM parent, const IRisBase* ris, bool deep);
     void UnselectAllItems();
+    // Forgets the anchor, the top row and the expanded and selected identifiers.
+    void ForgetSharedState(CRRisSelection& shared);
     // Unselects the item's selected descendants, recording each when asked.
     void UnselectDescendants(HTREEITEM item, bool record);
     void SelectSingleItem(HTREEITEM item);

@@ -43,7 +43,6 @@ END_MESSAGE_MAP()
 namespace {
 
 // The warning sound that answers input a busy tree refuses.
-constexpr UINT kInputBusyBeep = 0x30;
 constexpr UINT kDragRecordSelected = 18;
 constexpr UINT kDragRecordUnselected = 19;
 // The header shows, and clicks meet, a level's indentation as at least this wide.
@@ -66,6 +65,12 @@ bool InputModifierHeld(UINT flags) { return (flags & (MK_SHIFT | MK_CONTROL)) !=
 } // namespace
 
 bool CUIWLTreeCtrl::IsBusy() { return IsProcessingCommand() || !IsUpToDate(); }
+
+bool CUIWLTreeCtrl::BeepWhenBusy() {
+    if (!IsBusy()) return false;
+    MessageBeep(0x30);
+    return true;
+}
 
 int CUIWLTreeCtrl::GetLevelIndentation(HTREEITEM item) {
     const ref_ptr<IRisBase> ris = item ? GetItemRef(item) : ref_ptr<IRisBase>();
@@ -98,10 +103,7 @@ void CUIWLTreeCtrl::OnLButtonDown(UINT flags, CPoint point) {
     try {
         g_inputPress.reset();
         SetFocus();
-        if (IsBusy()) {
-            MessageBeep(kInputBusyBeep);
-            return;
-        }
+        if (BeepWhenBusy()) return;
         g_inputPress = CInputPress{GetFirstVisibleItem()};
         UINT hit = 0;
         const HTREEITEM item = HitTest(point, &hit);
@@ -218,10 +220,7 @@ void CUIWLTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
     {
         WLTREE_LOCK();
         SetFocus();
-        if (IsBusy()) {
-            MessageBeep(kInputBusyBeep);
-            return;
-        }
+        if (BeepWhenBusy()) return;
         const HTREEITEM item = HitTest(point);
         if (!item || !GetItemRef(item)) return;
         if (!IsSelected(item)) {
@@ -246,10 +245,7 @@ void CUIWLTreeCtrl::OnLButtonDblClk(UINT flags, CPoint point) {
 void CUIWLTreeCtrl::OnRButtonDown(UINT flags, CPoint point) {
     WLTREE_LOCK();
     SetFocus();
-    if (IsBusy()) {
-        MessageBeep(kInputBusyBeep);
-        return;
-    }
+    if (BeepWhenBusy()) return;
     const HTREEITEM item = HitTest(point);
     if (item && !IsSelected(item)) {
         // The menu is about the row under the pointer: it becomes the selection, by a whole left click.

@@ -23,7 +23,6 @@ constexpr int kSearchTipInset = 25;
 constexpr int kSearchTipNoColumn = 100;
 constexpr UINT kSearchTipMs = 2000;
 // The warning sound of refused input.
-constexpr UINT kBusyBeep = 0x30;
 // Alt held: bit 13 of a key message's flags.
 constexpr UINT kSearchAltFlag = 0x2000;
 // The longest value the selected-value message reports.
@@ -223,10 +222,7 @@ BOOL CUIWLTreeCtrl::PreTranslateMessage(MSG* msg) {
 
 void CUIWLTreeCtrl::OnReturnKeyPressed() {
     WLTREE_LOCK();
-    if (IsBusy()) {
-        MessageBeep(kBusyBeep);
-        return;
-    }
+    if (BeepWhenBusy()) return;
     SendOwnerEvent(CUIWLEvent::enterViewing);
 }
 

@@ -413,16 +413,20 @@ bool CUIWLTreeCtrl::Select() {
     return true;
 }
 
+void CUIWLTreeCtrl::ForgetSharedState(CRRisSelection& shared) {
+    m_hAnchor = nullptr;
+    m_topIdentifier.Empty();
+    shared.first.RemoveAll();
+    shared.second.RemoveAll();
+    shared.text.Empty();
+}
+
 bool CUIWLTreeCtrl::SelectAll() {
     WLTREE_LOCK(false);
     IRisListCtrl* ctrl = OwnerListCtrl();
     CRRisSelection* shared = ctrl ? ctrl->GetSelection() : nullptr;
     if (!shared) return false;
-    m_hAnchor = nullptr;
-    m_topIdentifier.Empty();
-    shared->first.RemoveAll();
-    shared->second.RemoveAll();
-    shared->text.Empty();
+    ForgetSharedState(*shared);
     for (HTREEITEM root = GetRootItem(); root; root = GetNextVisibleSibling(root)) {
         if (IsHidden(root)) continue;
         // A selected root has no selected descendant; the cleared lists
@@ -441,11 +445,7 @@ bool CUIWLTreeCtrl::Unselect() {
     IRisListCtrl* ctrl = OwnerListCtrl();
     CRRisSelection* shared = ctrl ? ctrl->GetSelection() : nullptr;
     if (!shared) return false;
-    m_hAnchor = nullptr;
-    m_topIdentifier.Empty();
-    shared->first.RemoveAll();
-    shared->second.RemoveAll();
-    shared->text.Empty();
+    ForgetSharedState(*shared);
     SaveSelectionState(caret, kActionUnselected);
     return SetItemState(caret, 0, TVIS_SELECTED) != FALSE;
 }
