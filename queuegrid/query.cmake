@@ -2,6 +2,7 @@
 # dialog with its kept query; their Xvfb checks.
 target_sources(QueueGrid PRIVATE
   header/wlqueryctrl.cpp
+  header/wlquerydate.cpp
   dialogs/dlgquery.cpp
   dialogs/querykeeper.cpp)
 
