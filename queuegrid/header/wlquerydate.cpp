@@ -25,6 +25,21 @@ constexpr unsigned int kExclamation = 0x30;
 // The user's own locale for formatting.
 constexpr unsigned long kUserLocale = 1024;
 
+bool IsDigits(const CString& text) {
+    for (int i = 0; i < text.GetLength(); ++i)
+        if (text[i] < L'0' || text[i] > L'9') return false;
+    return true;
+}
+
+// A year or a year and month widened to its first or last day; what is no
+// such number (a macro such as "%TODAY", six characters long) stays as typed.
+CString CompleteDate(const CString& date, bool last) {
+    if (!IsDigits(date)) return date;
+    if (date.GetLength() == 4) return date + (last ? L"1231" : L"0101");
+    if (date.GetLength() == 6) return date + (last ? NWLQuery::GetMonthEnd(date) : CString(L"01"));
+    return date;
+}
+
 bool IsLeapYear(int year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 int ReadNumber(const CString& text, int start, int count) {
@@ -94,23 +109,12 @@ CString GetMonthEnd(const CString& yearMonth) {
 
 CString MakeDateValue(const CString& from, const CString& to, bool range) {
     if (range) {
-        CString f = from;
-        CString t = to;
-        if (f.GetLength() == 4)
-            f += L"0101";
-        else if (f.GetLength() == 6)
-            f += L"01";
-        if (t.GetLength() == 4)
-            t += L"1231";
-        else if (t.GetLength() == 6)
-            t += GetMonthEnd(t);
-        if (f.IsEmpty() && t.IsEmpty()) return CString();
-        return f + L"-" + t;
+        if (from.IsEmpty() && to.IsEmpty()) return CString();
+        return CompleteDate(from, false) + L"-" + CompleteDate(to, true);
     }
-    if (from.IsEmpty()) return CString();
-    if (from.GetLength() == 4) return from + L"0101-" + from + L"1231";
-    if (from.GetLength() == 6) return from + L"01-" + from + GetMonthEnd(from);
-    return from;
+    const bool period = IsDigits(from) && (from.GetLength() == 4 || from.GetLength() == 6);
+    if (!period) return from;
+    return CompleteDate(from, false) + L"-" + CompleteDate(from, true);
 }
 
 void SplitDateRange(const CString& value, CString* from, CString* to, bool* range) {
@@ -132,6 +136,7 @@ void SplitTimeRange(const CString& value, CString* from, CString* to, bool* rang
 }
 
 bool GetQueryPnWildcard() {
+    // The application key's user layer; the default is written for the user to find.
     CGKey key;
     if (!key.OpenUser(CString(), false)) return false;
     return key.GetTagBool(L"QueryPnWildcard", false, true);
