@@ -5,6 +5,7 @@
 #include "queuegrid/control/queuegrid.h"
 
 #include "queuegrid/control/wlview.h"
+#include "queuegrid/dialogs/dlgquery.h"
 #include "queuegrid/header/wlcaption.h"
 #include "queuegrid/header/wlfilter.h"
 #include "queuegrid/header/wltagdescription.h"
@@ -96,13 +97,13 @@ void CUIQueueGrid::EnterViewing() { SendEvent(CUIWLEvent::enterViewing); }
 // ---- querying the list ----
 
 int CUIQueueGrid::RunQueryDialog(IRisList& list, NDcm::CSet* query) {
-    // The query dialog plugs in here: constructed as (this, the view's
-    // GetQueryEmptyAllowed(), false, keep the stored query), given the list's
-    // query definition and the view's query fields, run modally, and on IDOK
-    // read back into query. Until then the user cannot confirm a query.
-    (void)list;
-    (void)query;
-    return IDCANCEL;
+    CUIWLDlgQuery dialog(this, m_view->GetQueryEmptyAllowed(), false, CUIWLDlgQuery::KeepQueryStored);
+    RGR<CUIWLTagDescription> fields;
+    m_view->GetQueryFields(&fields);
+    dialog.Set(list.GetQueryDefinition(), fields);
+    const int result = static_cast<int>(dialog.DoModal());
+    if (result == IDOK) dialog.Get(query);
+    return result;
 }
 
 CUIQueueGrid::EQueryError CUIQueueGrid::QueryWorklist() {

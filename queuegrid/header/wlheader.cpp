@@ -6,6 +6,7 @@
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/dialogs/dlgeditcolumn.h"
+#include "queuegrid/dialogs/querykeeper.h"
 #include "queuegrid/dialogs/dlgsortextended.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "queuegrid/header/wlqueryctrl.h"
@@ -649,4 +650,7 @@ void CUIWLHeader::RunQuery(const NDcm::CSet& keys) {
     for (int i = 0; i < returns.GetSize(); ++i)
         if (!query.FindValue(NDcm::CTag(returns[i]))) query.InsertEmptyValue(NDcm::CTag(returns[i]));
     list->DoQuery(query, true);
+    // The next query dialog offers what was typed here, when the user keeps queries.
+    CQueryKeeper* keeper = CQueryKeeper::Instance();
+    if (keeper->IsKeepQuery()) keeper->StoreQueryValues(query);
 }

@@ -11,6 +11,9 @@
 #include "queuegrid/header/wlqueryctrlkinds.h"
 
 #include "platform/registry.h"
+#include "queuegrid/control/queuegrid.h"
+#include "queuegrid/control/wlview.h"
+#include "queuegrid/header/wlheaderctrl.h"
 #include "tagwidgets/translator.h"
 
 #include <QTimer>
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -164,6 +168,36 @@ protected:
     }
     static void Append(std::vector<Step>* steps, std::vector<Step> more) {
         for (Step& s : more) steps->push_back(std::move(s));
+    }
+
+    // The query dialog that a command of the control shows, once it shows.
+    static CUIWLDlgQuery* ShownQueryDialog() {
+        for (CWnd* w : NUi::GetTopLevelWindows())
+            if (w->IsWindowVisible() &&
+                reinterpret_cast<std::uintptr_t>(w->GetProp(L"ID")) == CUIWLDlgQuery::kTemplate)
+                return dynamic_cast<CUIWLDlgQuery*>(w);
+        return nullptr;
+    }
+    // Runs the command, the steps one per timer tick while it runs; true when all were done.
+    bool RunCommand(const std::function<void()>& command, std::vector<Step> steps) {
+        std::size_t next = 0;
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        QObject::connect(&m_timer, &QTimer::timeout, [&] {
+            if (next < steps.size() && steps[next]()) ++next;
+        });
+        m_timer.start(20);
+        // Steps that stall for a minute end the query dialog.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            CloseShownBox();
+            if (CUIWLDlgQuery* dialog = ShownQueryDialog()) dialog->EndDialog(IDABORT);
+        });
+        guard.start(60000);
+        command();
+        guard.stop();
+        m_timer.stop();
+        return next == steps.size();
     }
 
     // The user's value of the setting as sqlite3 shows it, empty when absent.
@@ -474,6 +508,43 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
     }
     EXPECT_TRUE(CQueryKeeper::Instance()->IsKeepQuery());
     EXPECT_EQ(KeyText(CQueryKeeper::Instance()->GetQuery()), "00100010=Doe ");
+}
+
+TEST_F(QueryDialogOnX, TheControlsQueryCommandAsksTheDialogAndQueriesWithItsKeys) {
+    const auto ctrl = MakeController();
+    CUIQueueGrid* grid = MakeGrid();
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(ShowList(grid, ctrl.get(), NTest::kStudyListUid, 2, [](IUIWLView* view) {
+        view->SetQueryFields(Fields({{kName, L"Name"}, {kStudyDate, L"Date"}}));
+    }));
+    // A query from the query row is kept while the user keeps queries, and the dialog offers it.
+    CQueryKeeper::Instance()->SetKeepQuery(true);
+    NDcm::CSet typed;
+    typed.InsertValue(NDcm::CTag(static_cast<unsigned int>(kName)), L"Roe");
+    grid->GetHeader()->GetShownHeader()->RunQuery(typed);
+    ASSERT_TRUE(Pump([&] { return !grid->GetTree()->IsProcessingCommand(); }));
+    EXPECT_EQ(CQueryKeeper::Instance()->GetQuery().GetString(NDcm::CTag(static_cast<unsigned int>(kName))).ToUtf8(), "Roe");
+
+    CUIWLDlgQuery* shown = nullptr;
+    CUIQueueGrid::EQueryError result = CUIQueueGrid::queryNoList;
+    const bool done = RunCommand([&] { result = grid->QueryWorklist(); },
+                                 {[&] { return (shown = ShownQueryDialog()) != nullptr; },
+                                  [&] { return (m_slots[0] = Control(*shown, kName, 1110)) != nullptr; },
+                                  [&] { return TextOf(m_slots[0]) == "Roe"; },
+                                  [&] { return ClickAt(m_slots[0], false); },
+                                  [&] { return CWnd::GetFocus() == m_slots[0]; },
+                                  Keys("key --delay 30 ctrl+a BackSpace"), Keys("type --delay 40 'Doe'"),
+                                  [&] { return TextOf(m_slots[0]) == "Doe"; },
+                                  [&] { return ClickAt(shown->GetDlgItem(IDOK), true); }});
+    ASSERT_TRUE(done) << "the dialog was not confirmed";
+    EXPECT_EQ(result, CUIQueueGrid::queryStarted);
+    ASSERT_TRUE(Pump([&] { return !grid->GetTree()->IsProcessingCommand(); }));
+    const NDcm::CSet& issued = ctrl->GetQuery();
+    EXPECT_EQ(issued.GetString(NDcm::CTag(static_cast<unsigned int>(kName))).ToUtf8(), "Doe");
+    EXPECT_EQ(issued.FindValue(NDcm::CTag(static_cast<unsigned int>(kStudyDate))) != nullptr, true)
+        << "a return key of the view";
+    EXPECT_EQ(issued.GetString(NDcm::CTag(static_cast<unsigned int>(kStudyDate))).ToUtf8(), "");
+    EXPECT_EQ(CQueryKeeper::Instance()->GetQuery().GetString(NDcm::CTag(static_cast<unsigned int>(kName))).ToUtf8(), "Doe");
 }
 
 } // namespace
