@@ -331,14 +331,20 @@ TEST_F(ControlOps, TheProviderSelectionHoldsOnlyImagesAndTheStudiesWaitForAViewS
         EXPECT_EQ(keys, c.studies);
     }
 
-    // Another view of the list: until its query ends the tree shows the old
-    // items, and no study of them is given.
+    // Another view of the list: until its query ends no study is given,
+    // even of a row the tree shows and selects.
+    const ref_ptr<IRisBase> ct = tree->GetItemRef(Find(tree, TVI_ROOT, kCtStudy));
+    ASSERT_TRUE(ct);
     const ref_ptr<IUIWLView> other = CUIWLView::NewDefault(MetaItem(NTest::kStudyListUid).get());
     other->SetInitialQuery(NDcm::CSet());
     ASSERT_TRUE(grid->SetView(other.get()));
     ASSERT_TRUE(grid->IsViewSwitchPending());
     tree->ClearSelection();
-    tree->SetItemState(Find(tree, TVI_ROOT, kCtStudy), TVIS_SELECTED, TVIS_SELECTED);
+    const HTREEITEM shown = tree->InsertRisItem(TVI_ROOT, ct);
+    ASSERT_NE(shown, nullptr);
+    tree->SetItemState(shown, TVIS_SELECTED, TVIS_SELECTED);
+    RGR<IRisBase> treeStudies;
+    ASSERT_TRUE(tree->GetStudySelection(&treeStudies));
     RG<CRisItem> studies;
     studies.Add(CRisItem());
     EXPECT_TRUE(grid->GetStudySelection(&studies));
