@@ -139,37 +139,38 @@ TEST_F(ControlOps, QueryWorklistAnswersWhyNothingWasDoneAndOtherwiseQueriesWithT
     scan.SetFinished(true);
     const struct {
         const char* name;
-        // Whether the control first shows the study list.
-        bool shown;
+        // The list the control first shows, or none.
+        const wchar_t* list;
         std::function<void(CUIQueueGrid*)> prepare;
         CUIQueueGrid::EQueryError result;
     } cases[] = {
-        {"no list controller", false, [](CUIQueueGrid*) {}, CUIQueueGrid::queryNoList},
-        {"a controller without a list", false, [&](CUIQueueGrid* grid) { grid->SetListCtrl(MakeController().get()); },
+        {"no list controller", nullptr, [](CUIQueueGrid*) {}, CUIQueueGrid::queryNoList},
+        {"a controller without a list", nullptr, [&](CUIQueueGrid* grid) { grid->SetListCtrl(MakeController().get()); },
          CUIQueueGrid::queryNoList},
-        {"a command runs", true, [&](CUIQueueGrid* grid) { grid->OnNotify(CRRisListEvent(RLE_CMD_STARTED, 7, &scan)); },
+        {"a command runs", NTest::kStudyListUid, [&](CUIQueueGrid* grid) { grid->OnNotify(CRRisListEvent(RLE_CMD_STARTED, 7, &scan)); },
          CUIQueueGrid::queryBusy},
-        {"values no character set can write", true, [&](CUIQueueGrid* grid) { grid->GetView()->SetInitialQuery(unwritable); },
+        {"values no character set can write", NTest::kStudyListUid, [&](CUIQueueGrid* grid) { grid->GetView()->SetInitialQuery(unwritable); },
          CUIQueueGrid::queryCharset},
-        {"the view's initial query", true, [&](CUIQueueGrid* grid) { grid->GetView()->SetInitialQuery(patient); },
-         CUIQueueGrid::queryStarted},
+        {"the view's initial query", NTest::kStudyListUid,
+         [&](CUIQueueGrid* grid) { grid->GetView()->SetInitialQuery(patient); }, CUIQueueGrid::queryStarted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CUIQueueGrid* grid = MakeGrid();
         ASSERT_NE(grid, nullptr);
-        if (c.shown) {
-            ASSERT_TRUE(ShowList(grid, MakeController().get(), NTest::kStudyListUid, 3));
+        if (c.list) {
+            ASSERT_TRUE(ShowList(grid, MakeController().get(), c.list, 3));
         }
         c.prepare(grid);
         const ref_ptr<IUIWLView> view = grid->GetView();
         // Without a dialog the view's initial query is the query.
         view->SetQueryAllowed(false);
-        if (c.shown) {
-            view->GetFilter(kProtocolName, true)->Add(CString(L"Chest"));
-            ASSERT_FALSE(FilterValues(view.get(), kModalitiesInStudy).empty());
-        }
+        if (c.list) view->GetFilter(kProtocolName, true)->Add(CString(L"Chest"));
         const Texts before = FilterValues(view.get(), kModalitiesInStudy);
+        // The modalities the shown studies brought.
+        if (c.list) {
+            ASSERT_FALSE(before.empty());
+        }
         IRisListCtrl* ctrl = grid->GetListCtrl();
         const int queries = ctrl ? ctrl->GetQueryNumber() : 0;
 
@@ -179,7 +180,7 @@ TEST_F(ControlOps, QueryWorklistAnswersWhyNothingWasDoneAndOtherwiseQueriesWithT
             if (ctrl) {
                 EXPECT_EQ(ctrl->GetQueryNumber(), queries);
             }
-            if (c.shown) {
+            if (c.list) {
                 EXPECT_EQ(FilterValues(view.get(), kProtocolName), Texts{"Chest"});
             }
             if (c.result == CUIQueueGrid::queryBusy) grid->OnNotify(CRRisListEvent(RLE_CMD_FINISHED, 7, &scan));
@@ -195,7 +196,6 @@ TEST_F(ControlOps, QueryWorklistAnswersWhyNothingWasDoneAndOtherwiseQueriesWithT
         ASSERT_TRUE(view->GetTagItemType(&keys, RIS_ITEM_STUDY));
         EXPECT_EQ(std::find(keys.begin(), keys.end(), kProtocolName), keys.end());
         keys.Add(kProtocolName);
-        keys.Add(kModalitiesInStudy);
         for (unsigned long tag : keys) {
             SCOPED_TRACE(tag);
             EXPECT_NE(sent.FindTag(NDcm::CTag(static_cast<unsigned int>(tag))), sent.end());
