@@ -3,6 +3,7 @@
 target_sources(QueueGrid PRIVATE
   control/queuegrid.cpp
   control/queuegridevents.cpp
+  control/queuegridops.cpp
   header/wlheaderctrl.cpp
   header/wlcaption.cpp
 )

@@ -2,7 +2,9 @@
 # dialog with its kept query; their Xvfb checks.
 target_sources(QueueGrid PRIVATE
   header/wlqueryctrl.cpp
-  dialogs/dlgquery.cpp)
+  header/wlquerydate.cpp
+  dialogs/dlgquery.cpp
+  dialogs/querykeeper.cpp)
 
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   # Dates and names typed into the query row (de_DE, en_US) and the query

@@ -20,6 +20,8 @@ namespace NTest {
 
 // What a scripted implementation's GetErrorText answers with its call log.
 constexpr RISRESULT kScriptedLog = RisCode(0x7FFF0000u);
+// ... with the return keys its last series or image query asked for.
+constexpr RISRESULT kScriptedAsked = RisCode(0x7FFF0002u);
 
 class CRisTest : public CRegistryTest {
 protected:

@@ -40,7 +40,9 @@
 //                   a session to it as its connection (IRConnection)
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
 // GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
-// the comment (3109,1028) of the last notification, "-" for an absent one.
+// the comment (3109,1028) of the last notification, "-" for an absent one;
+// GetErrorText(kAskedCode) the return keys the last QuerySeries or QueryImage
+// asked for, as "%08X" numbers separated by spaces.
 #include "basecraft/gkey.h"
 #include "orderlink/rconnection.h"
 #include "orderlink/rislistitems.h"
@@ -196,6 +198,7 @@ ref_ptr<IRisList> MakeFileList(const ref_ptr<IRisMetaListItem>& entry, const RG<
 
 constexpr RISRESULT kLogCode = RisCode(0x7FFF0000u);
 constexpr RISRESULT kSentCode = RisCode(0x7FFF0001u);
+constexpr RISRESULT kAskedCode = RisCode(0x7FFF0002u);
 
 class CScripted : public CRRisImplementation {
 public:
@@ -237,6 +240,7 @@ public:
     CString GetErrorText(RISRESULT code) override {
         const std::lock_guard<std::mutex> lock(m_mutex);
         if (code == kSentCode) return m_sent;
+        if (code == kAskedCode) return m_asked;
         return code == kLogCode ? m_log : m_shortName + L" error";
     }
     RISRESULT QueryMetaList(RGR<IRisMetaListItem>* lists) override {
@@ -302,7 +306,8 @@ public:
         }
         return answer;
     }
-    RISRESULT QuerySeries(ref_ptr<IRisStudy> study, const RG<unsigned long>&) override {
+    RISRESULT QuerySeries(ref_ptr<IRisStudy> study, const RG<unsigned long>& tags) override {
+        Asked(tags);
         const RISRESULT answer = Query(L"QuerySeries");
         if (RIS_FAILED(answer) || !study) return answer;
         const CString uid = std::as_const(*study).GetDcmSet().GetString(kStudyUid);
@@ -317,7 +322,8 @@ public:
         }
         return answer;
     }
-    RISRESULT QueryImage(ref_ptr<IRisSeries> series, const RG<unsigned long>&) override {
+    RISRESULT QueryImage(ref_ptr<IRisSeries> series, const RG<unsigned long>& tags) override {
+        Asked(tags);
         const RISRESULT answer = Query(L"QueryImage");
         if (RIS_FAILED(answer) || !series) return answer;
         const NDcm::CSet& own = std::as_const(*series).GetDcmSet();
@@ -430,6 +436,12 @@ private:
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_log += entry + L";";
     }
+    void Asked(const RG<unsigned long>& tags) {
+        CString asked;
+        for (unsigned long tag : tags) asked += (asked.IsEmpty() ? L"" : L" ") + FormatString(L"%08X", static_cast<unsigned>(tag));
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_asked = asked;
+    }
 
     CString m_shortName = L"Scripted";
     RG<int> m_functions, m_transactions;
@@ -443,6 +455,7 @@ private:
     mutable std::mutex m_mutex;
     CString m_log;
     CString m_sent;
+    CString m_asked;
 };
 
 } // namespace

@@ -24,6 +24,7 @@ class CUIWLFilter;
 class CUIWLHeaderCtrl;
 class CUIWLTreeCtrl;
 class IRisList;
+class IRisStudy;
 class IRisMetaListItem;
 class IUIWLView;
 class CUIWLViewEvent;
@@ -84,6 +85,18 @@ public:
     static constexpr UINT kLedId = 230;
     static constexpr UINT kTreeId = 231;
 
+    // What QueryWorklist did.
+    enum EQueryError : int {
+        // The query was started, or the user cancelled the query dialog.
+        queryStarted = 0,
+        // A command runs; nothing was done.
+        queryBusy = 1,
+        // The query values fit no character set; nothing was done.
+        queryCharset = 2,
+        // No list controller, list or view; nothing was done.
+        queryNoList = 3,
+    };
+
     CUIQueueGrid();
     ~CUIQueueGrid() override;
     CUIQueueGrid(const CUIQueueGrid&) = delete;
@@ -122,6 +135,23 @@ public:
     virtual bool SelectAll();
     virtual bool Unselect();
     virtual bool UnselectAll();
+    // Selects the visible roots whose values match every key of the set.
+    virtual void SetSelection(const NDcm::CSet& keys);
+    virtual bool SetActiveItem(IRisBase* item);
+    // The next (or previous) visible sibling of the item.
+    virtual bool GetItem(ref_ptr<IRisBase>* out, IRisBase* item, bool next);
+    // The next (or previous) selected item.
+    virtual bool GetSelectedItem(ref_ptr<IRisBase>* out, IRisBase* item, bool next);
+    virtual bool OpenItem(IRisBase* item, bool open);
+    // Orders the items by the view's sort keys.
+    virtual void Sort(RGR<IRisBase>* items);
+    virtual void Sort(RGR<IRisStudy>* items);
+    // True while the tree runs a command of the list controller.
+    virtual bool IsWorking();
+    // Queries the list: with the values the user gives in the query dialog
+    // when the view allows it, else with the view's initial query; either
+    // way with the view's return keys, and with every filter emptied.
+    virtual EQueryError QueryWorklist();
 
     // Never null once constructed.
     ref_ptr<IUIWLView> GetView() const;
@@ -190,6 +220,11 @@ private:
     // The first meta-list item whose UID is the view's list UID; false when the meta list could not be read.
     bool FindMetaListItem(int errorId, ref_ptr<IRisMetaListItem>* found);
     void OnListLoaded();
+    // The items' children in the order the tree shows them (queuegridops.cpp).
+    void GetOrderedChildren(RG<CRisItem>* out, const CRisItem& parent) const;
+    // The values the user gives in the query dialog, starting from the list's
+    // query and the view's query fields; IDOK when the user confirmed them.
+    int RunQueryDialog(IRisList& list, NDcm::CSet* query);
     // Sets every filter of the view to its initial values; the folder filter, or null.
     ref_ptr<CUIWLFilter> InitializeFilters();
     // The folders of the list's database session as values of the folder filter.

@@ -6,20 +6,30 @@
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/dialogs/dlgeditcolumn.h"
+#include "queuegrid/dialogs/querykeeper.h"
 #include "queuegrid/dialogs/dlgsortextended.h"
 #include "queuegrid/header/wlheaderdata.h"
+#include "queuegrid/header/wlqueryctrl.h"
 #include "queuegrid/tree/wltreectrl.h"
 
 #include "paneforge/framework/menuutils.h"
+#include "paneforge/framework/uiutils.h"
 #include "paneforge/framework/uiwinapp.h"
+#include "basecraft/strutil.h"
+#include "orderlink/listctrl/rislistctrlif.h"
+#include "platform/oledatetime.h"
+#include "tagstream/dictionary.h"
+#include "tagstream/set.h"
 #include "platform/nls.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
 #include "widgetry/bitmapfile.h"
 #include "widgetry/messageboxes.h"
+#include "widgetry/msgstr.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <mutex>
 
 namespace {
@@ -33,6 +43,16 @@ constexpr UINT kAddColumnTextId = 10197;
 constexpr UINT kRemoveAskTextId = 10198;
 constexpr UINT kRemoveAskCaptionId = 10199;
 constexpr UINT kResetTextId = 10998;
+constexpr UINT kEmptyQueryTextId = 10156;
+constexpr UINT kQueryCaptionId = 10157;
+constexpr UINT kBadDateTextId = 10216;
+// The message box's exclamation sign.
+constexpr unsigned int kExclamation = 0x30;
+// The user's own locale for formatting.
+constexpr unsigned long kUserLocale = 1024;
+// Keys the filter row handles itself.
+constexpr WPARAM kDeleteOrDot = 46;
+constexpr WPARAM kReturn = 13;
 // The message box's Yes and No buttons with the exclamation sign.
 constexpr unsigned int kAskRemoveStyle = 0x04 | 0x30;
 constexpr UINT kAscendingMarkId = 10035;
@@ -55,6 +75,20 @@ CString HeaderText(UINT id) {
     CString text;
     NUi::LoadStringW(id, &text);
     return text;
+}
+
+// What the query row's field of the tag shows of the running query.
+CString FilterTextOf(const NDcm::CSet& query, unsigned long tag) {
+    CString text;
+    if (NDcm::GetVR(tag, true, nullptr) == NDcm::EVR_DA) {
+        RG<COleDateTime> dates;
+        if (query.GetValue(tag, &dates) && dates.GetSize() > 0 && dates[0].GetStatus() == COleDateTime::valid)
+            text = NGStrUtil::GetFormattedDate(dates[0], kUserLocale, 0);
+    } else {
+        text = query.GetString(tag);
+        if (text == L"*") text.Empty();
+    }
+    return text.Left(kFilterChars);
 }
 
 } // namespace
@@ -147,7 +181,8 @@ void CUIWLHeader::Rebuild() {
     InsertItem(0, &lead);
     const int count = header->GetColumnCount();
     m_filterBuffers.resize(static_cast<std::size_t>(count) + 1);
-    const bool queries = m_grid && m_grid->GetListCtrl();
+    IRisListCtrl* list = m_grid ? m_grid->GetListCtrl() : nullptr;
+    const bool queries = list != nullptr;
     for (int i = 0; i < count; ++i) {
         const CUIWLColumn* column = header->GetColumn(i);
         const CString caption = column->GetCaption();
@@ -161,8 +196,11 @@ void CUIWLHeader::Rebuild() {
         HD_TEXTFILTERW filter;
         auto& buffer = m_filterBuffers[static_cast<std::size_t>(i) + 1];
         if (queries) {
-            // The query row's values fill it once the query fields are built; empty until then.
+            // The field shows the running query's value of the column.
             buffer = std::make_unique<wchar_t[]>(kFilterChars + 1);
+            const CString text = FilterTextOf(list->GetQuery(), column->GetTag());
+            std::wcsncpy(buffer.get(), text.Str().c_str(), kFilterChars);
+            buffer[kFilterChars] = 0;
             filter.pszText = buffer.get();
             filter.cchTextMax = kFilterChars;
             item.type = HDFT_ISSTRING;
@@ -529,7 +567,90 @@ void CUIWLHeader::OnExtendedSort() {
     ShowSortMarks();
 }
 
-// The query row's reset and run come with the query fields.
-void CUIWLHeader::OnResetQuery() {}
+BOOL CUIWLHeader::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) {
+        // Delete and "." belong to the filter field being edited, not to an accelerator.
+        if (msg->wParam == kDeleteOrDot && msg->hwnd != m_hWnd) {
+            if (CWnd* target = CWnd::FromHandle(msg->hwnd)) target->SendMessage(msg->message, msg->wParam, msg->lParam);
+            return TRUE;
+        }
+        if (msg->wParam == kReturn) PostMessage(WM_USER + 1);
+    }
+    return CUIControl<CHeaderCtrl>::PreTranslateMessage(msg);
+}
 
-LRESULT CUIWLHeader::OnRunQuery(WPARAM, LPARAM) { return 0; }
+void CUIWLHeader::OnResetQuery() {
+    IRisListCtrl* list = m_grid ? m_grid->GetListCtrl() : nullptr;
+    if (!list) return;
+    list->ResetQuery(true);
+    const ref_ptr<IUIWLView> view = GetView();
+    NDcm::CSet keys;
+    if (view && view->GetInitialQuery(&keys)) RunQuery(keys);
+}
+
+LRESULT CUIWLHeader::OnRunQuery(WPARAM, LPARAM) {
+    const ref_ptr<IUIWLView> view = GetView();
+    const ref_ptr<CUIWLHeaderData> header = view ? view->GetHeader(m_kind) : ref_ptr<CUIWLHeaderData>();
+    if (!header) return 1;
+    NDcm::CSet keys;
+    const int count = std::min(GetItemCount(), static_cast<int>(m_filterBuffers.size()));
+    for (int i = 1; i < count && i <= header->GetColumnCount(); ++i) {
+        wchar_t* buffer = m_filterBuffers[static_cast<std::size_t>(i)].get();
+        if (!buffer) continue;
+        HD_TEXTFILTERW filter;
+        filter.pszText = buffer;
+        filter.cchTextMax = kFilterChars + 1;
+        HDITEMW item;
+        item.mask = HDI_FILTER;
+        item.type = HDFT_ISSTRING;
+        item.pvFilter = &filter;
+        GetItem(i, &item);
+        buffer[kFilterChars] = 0;
+        const NDcm::CTag tag(header->GetColumn(i - 1)->GetTag());
+        CString text = buffer;
+        switch (NDcm::GetVR(tag, true, nullptr)) {
+        case NDcm::EVR_DA: {
+            CString date;
+            if (!NLVUilUtils::GetDateDicom(m_dateSeparator.Str().c_str(), &text, &date)) {
+                NUIWndUtils::MessageBoxW(CUIMsgStr(kBadDateTextId, 1) << NPlat::GetShortDatePattern(),
+                                         kQueryCaptionId, kExclamation, this);
+                EditFilter(i, FALSE);
+                return 1;
+            }
+            text = date;
+            break;
+        }
+        case NDcm::EVR_PN: text = NWLQuery::ApplyPersonNameWildcard(text); break;
+        default:
+            if (text == L"*") text.Empty();
+            break;
+        }
+        if (!text.IsEmpty()) keys.InsertValue(tag, text);
+    }
+    RunQuery(keys);
+    return 1;
+}
+
+void CUIWLHeader::RunQuery(const NDcm::CSet& keys) {
+    NDcm::CSet query;
+    query.Copy(keys);
+    const ref_ptr<IUIWLView> view = GetView();
+    IRisListCtrl* list = m_grid ? m_grid->GetListCtrl() : nullptr;
+    if (!view || !list) return;
+    if (!view->GetQueryAllowed()) {
+        // A view that fixes its query issues it whatever was typed.
+        query.RemoveAll();
+        view->GetInitialQuery(&query);
+    } else if (query.IsEmpty() && !view->GetQueryEmptyAllowed()) {
+        NUIWndUtils::MessageBoxW(kEmptyQueryTextId, kQueryCaptionId, kExclamation, this);
+        return;
+    }
+    RG<unsigned long> returns;
+    view->GetTagItemType(&returns, m_kind);
+    for (int i = 0; i < returns.GetSize(); ++i)
+        if (!query.FindValue(NDcm::CTag(returns[i]))) query.InsertEmptyValue(NDcm::CTag(returns[i]));
+    list->DoQuery(query, true);
+    // The next query dialog offers what was typed here, when the user keeps queries.
+    CQueryKeeper* keeper = CQueryKeeper::Instance();
+    if (keeper->IsKeepQuery()) keeper->StoreQueryValues(query);
+}

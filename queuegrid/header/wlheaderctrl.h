@@ -17,6 +17,9 @@
 #include <vector>
 
 class CBitmap;
+namespace NDcm {
+class CSet;
+} // namespace NDcm
 class CUIQueueGrid;
 class CUIWLColumn;
 class CUIWLHeaderData;
@@ -79,6 +82,11 @@ public:
     static CBitmap* const* GetSortMarkBitmaps();
 
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    // Return in a filter field runs the query row; Delete and "." stay with the field.
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // Completes the keys with the view's return keys and issues them to the
+    // list controller (the view's initial query when it allows no other).
+    void RunQuery(const NDcm::CSet& keys);
 
     DECLARE_MESSAGE_MAP()
 

@@ -5,6 +5,8 @@ DOE^JOHN; each without its pixels, with its modality as Modalities in Study
 and the study's UID as the work-list identifier's study key text.
 mr-series2.dcm is a second series of mr.dcm's study and mr-image2.dcm a
 second image of mr.dcm's series, with UIDs derived from the originals.
+xa.dcm is CT_small made an angiography image of a study of its own (patient
+456 ROE^JANE) whose Modalities in Study are CT and XA.
 """
 import copy
 import os
@@ -45,6 +47,15 @@ def make(out):
             image2.InstanceNumber = int(ds.InstanceNumber) + 1
             image2.file_meta.MediaStorageSOPInstanceUID = image2.SOPInstanceUID
             save(image2, os.path.join(out, "mr-image2.dcm"))
+    xa = pydicom.dcmread(get_testdata_file("CT_small.dcm"))
+    del xa.PixelData
+    xa.Modality = "XA"
+    xa.ModalitiesInStudy = ["CT", "XA"]
+    xa.PatientID, xa.PatientName = "456", "ROE^JANE"
+    for name in ("StudyInstanceUID", "SeriesInstanceUID", "SOPInstanceUID"):
+        setattr(xa, name, generate_uid(entropy_srcs=[getattr(xa, name), "angiography"]))
+    xa.file_meta.MediaStorageSOPInstanceUID = xa.SOPInstanceUID
+    save(xa, os.path.join(out, "xa.dcm"))
 
 
 if __name__ == "__main__":
