@@ -608,6 +608,8 @@ LRESULT CUIWLHeader::OnRunQuery(WPARAM, LPARAM) {
         buffer[kFilterChars] = 0;
         const NDcm::CTag tag(header->GetColumn(i - 1)->GetTag());
         CString text = buffer;
+        // A lone asterisk matches everything: it adds no key, whatever the column's kind.
+        if (text == L"*") text.Empty();
         switch (NDcm::GetVR(tag, true, nullptr)) {
         case NDcm::EVR_DA: {
             CString date;
@@ -621,9 +623,7 @@ LRESULT CUIWLHeader::OnRunQuery(WPARAM, LPARAM) {
             break;
         }
         case NDcm::EVR_PN: text = NWLQuery::ApplyPersonNameWildcard(text); break;
-        default:
-            if (text == L"*") text.Empty();
-            break;
+        default: break;
         }
         if (!text.IsEmpty()) keys.InsertValue(tag, text);
     }

@@ -453,6 +453,7 @@ TEST_F(QueryRow, TypedFieldsBecomeKeysBesideTheViewsEmptyReturnKeys) {
         {"a date", false, march15, L"", L"", {{kStudyDate.GetValue(), "20230315"}}},
         {"a year", false, L"2023", L"", L"", {{kStudyDate.GetValue(), "2023"}}},
         {"an asterisk adds no key", false, L"", L"", L"*", {}},
+        {"an asterisk adds no name key, wildcard or not", true, L"", L"*", L"", {}},
         {"a name as typed", false, L"", L"Smith", L"", {{kPatientName.GetValue(), "Smith"}}},
         {"a name with the wildcard", true, L"", L"Smith", L"S1",
          {{kPatientName.GetValue(), "Smith*"}, {kStudyId.GetValue(), "S1"}}},

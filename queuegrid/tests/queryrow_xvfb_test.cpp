@@ -1,1 +1,200 @@
-// The query row on a real X display.
+// The query row on a real X display (Xvfb), in German and American English:
+// a date typed by xdotool into the study date's filter field and Return
+// issue the DICOM date with every return key of the view empty; an asterisk
+// adds no key; a person name gets a trailing asterisk only while the user
+// asks for it; a date that does not read is reported (the box closed by a
+// click) and its field stays in editing, no query issued.
+#include "xvfb_fixture.h"
+
+#include "queuegrid/header/wlheaderctrl.h"
+#include "queuegrid/header/wlheaderdata.h"
+#include "platform/nls.h"
+#include "testsupport/compiledlocale.h"
+
+#include <QTimer>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned long kStudyDate = 0x00080020;
+constexpr unsigned long kPatientName = 0x00100010;
+constexpr unsigned long kStudyId = 0x00200010;
+constexpr unsigned long kLevel = 0x00080052;
+
+class QueryRowOnX : public NTest::CQueueGridOnXTest {
+protected:
+    void SetUp() override {
+        NTest::CQueueGridOnXTest::SetUp();
+        // The application key whose user layer holds "QueryPnWildcard".
+        MachineKey();
+        ASSERT_TRUE(Xdo("mousemove 1275 1020"));
+    }
+    void TearDown() override {
+        NTest::CQueueGridOnXTest::TearDown();
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_lsanDisabled) __lsan_enable();
+#endif
+    }
+    // The locale made the user's for the rest of the test; false where its sources are missing.
+    bool UseLocale(const std::string& name) {
+        const std::string folder = NTest::CompiledLocales(name, m_localeDir);
+        if (folder.empty()) return false;
+        m_env.Set("LOCPATH", folder);
+        m_env.Set("LC_ALL", name + ".UTF-8");
+#if defined(__SANITIZE_ADDRESS__)
+        // glibc's newlocale loses its copy of LOCPATH on every call: the C library's leak.
+        if (!m_lsanDisabled) __lsan_disable();
+        m_lsanDisabled = true;
+#endif
+        return true;
+    }
+    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
+    static std::string At(CPoint p) { return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " "; }
+    static void SetWildcard(bool on) {
+        CGKey user;
+        ASSERT_TRUE(user.OpenUser(CString()));
+        ASSERT_TRUE(user.SetTagBool(L"QueryPnWildcard", on));
+    }
+    // The header item of the column of the tag in the study header.
+    static int ItemOf(IUIWLView* view, unsigned long tag) {
+        const ref_ptr<CUIWLHeaderData> data = view->GetHeader(RIS_ITEM_STUDY);
+        for (int i = 0; i < data->GetColumnCount(); ++i)
+            if (data->GetColumn(i)->GetTag() == tag) return i + 1;
+        ADD_FAILURE() << std::hex << tag << " has no column";
+        return -1;
+    }
+    // The parent window mapped and holding the keyboard.
+    void FocusParent() {
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            id.clear();
+            return NTest::Run("xdotool search --onlyvisible --name '^Worklists$' 2>/dev/null", &id) == 0 && !id.empty();
+        })) << "the parent was never mapped";
+        ASSERT_TRUE(Xdo("windowfocus --sync " + id.substr(0, id.find('\n'))));
+        Pump([] { return false; }, 0.2);
+    }
+    // Puts the item's filter field into editing, types the text and presses Return.
+    void TypeIntoFilter(CUIWLHeader* header, int item, const std::string& text) {
+        ASSERT_TRUE(header->EditFilter(item, FALSE));
+        ASSERT_TRUE(Pump([&] { return header->GetEditingFilter() == item && CWnd::GetFocus() != header; }, 10))
+            << "the filter field of item " << item << " never went into editing";
+        // The field's old text is selected: typing replaces it.
+        ASSERT_TRUE(Xdo("type --delay 40 '" + text + "'"));
+        Pump([] { return false; }, 0.1);
+        ASSERT_TRUE(Xdo("key Return"));
+    }
+    // The query issued last, once the controller is done with it, without
+    // the level and the private creators the controller and the return keys add.
+    std::map<unsigned long, std::string> Issued(CRRisListCtrl* ctrl, int queriesBefore) {
+        EXPECT_TRUE(Pump([&] {
+            return ctrl->GetQueryNumber() > queriesBefore && !ctrl->IsWorking() &&
+                   !m_grids.back()->GetTree()->IsProcessingCommand();
+        })) << "no query was issued";
+        std::map<unsigned long, std::string> keys;
+        for (const NDcm::CElement& element : ctrl->GetQuery()) {
+            const unsigned long tag = element.GetTag().GetValue();
+            if (tag == kLevel || ((tag >> 16) % 2 == 1 && (tag & 0xFFFF) <= 0xFF)) continue;
+            keys[tag] = element.GetString().ToUtf8();
+        }
+        return keys;
+    }
+
+    NTest::CTempDir m_localeDir;
+    NTest::CScopedEnv m_env;
+    bool m_lsanDisabled = false;
+};
+
+TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
+    struct Case {
+        const char* locale;
+        const char* date;
+        const char* badDate;
+    };
+    const Case cases[] = {{"de_DE", "15.03.2023", "15.15.2023"}, {"en_US", "03/15/2023", "15/15/2023"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        if (!UseLocale(c.locale)) GTEST_SKIP() << c.locale << " locale sources not installed";
+        const auto ctrl = MakeController();
+        CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 1000, 300));
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(ShowList(grid, ctrl.get(), NTest::kStudyListUid));
+        CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
+        ASSERT_NE(header, nullptr);
+        ASSERT_EQ(header->GetKind(), RIS_ITEM_STUDY);
+        FocusParent();
+        const ref_ptr<IUIWLView> view = grid->GetView();
+        RG<unsigned long> returns;
+        ASSERT_TRUE(view->GetTagItemType(&returns, RIS_ITEM_STUDY));
+        std::map<unsigned long, std::string> empty;
+        for (int i = 0; i < returns.GetSize(); ++i) empty[returns[i]] = "";
+        const auto with = [&](std::map<unsigned long, std::string> typed) {
+            typed.insert(empty.begin(), empty.end());
+            return typed;
+        };
+        const int dateItem = ItemOf(view.get(), kStudyDate);
+        const int nameItem = ItemOf(view.get(), kPatientName);
+        ASSERT_GT(dateItem, 0);
+        ASSERT_GT(nameItem, 0);
+        SetWildcard(false);
+
+        int before = ctrl->GetQueryNumber();
+        TypeIntoFilter(header, dateItem, c.date);
+        EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}}));
+
+        // The date field shows the issued date again and gives it once more; an asterisk adds no key.
+        before = ctrl->GetQueryNumber();
+        TypeIntoFilter(header, nameItem, "*");
+        EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}}));
+
+        struct NameCase {
+            bool wildcard;
+            const char* typed;
+            const char* sent;
+        };
+        for (const NameCase& n : {NameCase{false, "Smith", "Smith"}, NameCase{true, "Smith", "Smith*"},
+                                  NameCase{true, "Sm*th*", "Sm*th*"}}) {
+            SetWildcard(n.wildcard);
+            before = ctrl->GetQueryNumber();
+            TypeIntoFilter(header, nameItem, n.typed);
+            EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}, {kPatientName, n.sent}}))
+                << n.typed << " " << n.wildcard;
+        }
+
+        // A date that does not read: the message names the locale's format, the
+        // field stays in editing once the box is closed, and no query goes out.
+        SetWildcard(false);
+        CString shown;
+        bool closed = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const std::vector<CWnd*> boxes = ShownWith(1001);
+            CWnd* ok = boxes.empty() ? nullptr : boxes.front()->GetDlgItem(IDOK);
+            if (closed || !ok || !ok->IsWindowVisible()) return;
+            closed = true;
+            boxes.front()->GetDlgItem(1001)->GetWindowText(shown);
+            CRect r;
+            ok->GetWindowRect(&r);
+            EXPECT_TRUE(Xdo(At(r.CenterPoint()) + "click 1"));
+        });
+        watch.start(50);
+        before = ctrl->GetQueryNumber();
+        TypeIntoFilter(header, dateItem, c.badDate);
+        ASSERT_TRUE(Pump([&] { return closed && ShownWith(1001).empty(); })) << "no message box came";
+        watch.stop();
+        CString expected = L"The date could not be read. Enter it as ";
+        expected += NPlat::GetShortDatePattern() + L", a month and year or a year.";
+        EXPECT_EQ(shown.ToUtf8(), expected.ToUtf8());
+        EXPECT_TRUE(Pump([&] { return header->GetEditingFilter() == dateItem; }))
+            << "editing " << header->GetEditingFilter();
+        Pump([] { return false; }, 0.3);
+        EXPECT_EQ(ctrl->GetQueryNumber(), before);
+        ASSERT_TRUE(Xdo("key Escape"));
+        Pump([&] { return header->GetEditingFilter() < 0; });
+        m_grids.clear();
+    }
+}
+
+} // namespace
