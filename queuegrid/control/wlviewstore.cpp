@@ -61,7 +61,7 @@ bool CUIWLView::Init(CGKeyEnumParent* parent, const CString& name) {
     if (parent) parent->GetKey().GetTagCString(&parentDescription, L"Description");
     if (m_description.IsEmpty())
         m_description = parentDescription;
-    else
+    else if (!parentDescription.IsEmpty()) // no empty brackets after a view's name
         m_description.AppendFormat(L" ( %s )", parentDescription);
     m_key.reset();
     if (parent) {

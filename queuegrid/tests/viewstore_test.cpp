@@ -576,8 +576,10 @@ TEST_F(WLViewStore, DefaultViewsPerListType) {
         bool made;
         bool patientRoot;
         bool plain;
-    } cases[] = {{0, true, true, false}, {4, true, true, false}, {1, true, false, false}, {5, true, false, false},
-                 {2, true, false, true},  {6, true, false, true}, {12, true, false, true}, {13, false, false, false}};
+    } cases[] = {{0, true, true, false},  {4, true, true, false},  {1, true, false, false}, {5, true, false, false},
+                 {2, true, false, true},  {3, true, false, true},  {6, true, false, true},  {7, true, false, true},
+                 {8, true, false, true},  {9, true, false, true},  {10, true, false, true}, {11, true, false, true},
+                 {12, true, false, true}, {13, false, false, false}, {-1, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const ref_ptr<IRisMetaListItem> item(
@@ -592,6 +594,13 @@ TEST_F(WLViewStore, DefaultViewsPerListType) {
         EXPECT_EQ(view->GetListUID().ToString().ToUtf8(), "1.2.77");
         EXPECT_EQ(view->GetDescription().ToUtf8(), "List");
         EXPECT_EQ(view->GetAllFilters()[0]->GetTag(), c.patientRoot ? 0x00100040ul : 0x00080061ul);
+        // A patient list shows its patients' columns on the patient level only.
+        EXPECT_EQ(view->GetHeader(RIS_ITEM_STUDY)->GetColumnCount(), c.patientRoot ? 9 : 13);
+        RGR<CUIWLTagDescription> fields;
+        view->GetQueryFields(&fields);
+        EXPECT_EQ(fields.GetSize(), c.patientRoot ? 4 : 10);
+        NDcm::CSet query;
+        EXPECT_EQ(view->GetInitialQuery(&query), !c.plain) << "the patient and study views query at once";
     }
     const ref_ptr<IUIWLView> local(CUIWLView::NewDefault(false, CGUID()));
     EXPECT_EQ(local->GetDescription().ToUtf8(), "Local Patients");
@@ -605,6 +614,51 @@ TEST_F(WLViewStore, DefaultViewsPerListType) {
     EXPECT_NE(remote->GetUID().ToString().ToUtf8(), "1.2.999.31.4107.1.2.1");
     EXPECT_EQ(remote->GetListUID().ToString().ToUtf8(), "1.2.88");
     EXPECT_FALSE(remote->GetInitialQuery(&query));
+}
+
+TEST_F(WLViewStore, DefaultViewsBoundToAKeyWriteTheirIdentity) {
+    const struct {
+        bool study;
+        const wchar_t* list;
+        const char* description;
+        const char* doInitialQuery; // as stored
+        const wchar_t* parentDescription;
+    } cases[] = {
+        {false, L"", "Local Patients", "1", L""},
+        {true, L"", "Local Studies", "1", L""},
+        // A view made for a remote list waits for the user's first query.
+        {true, L"1.2.88", "Remote Studies", "0", L""},
+        {false, L"1.2.89", "Local Patients ( Worklists )", "0", L"Worklists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        CGKey views = Views();
+        ASSERT_TRUE(views.SetTagCString(L"Description", c.parentDescription));
+        std::string name;
+        CString uid;
+        {
+            const ref_ptr<CUIWLViewDefault> view(c.study ? static_cast<CUIWLViewDefault*>(new CUIWLViewStudy(CGUID(c.list)))
+                                                         : new CUIWLViewPatient(CGUID(c.list)));
+            ASSERT_TRUE(view->InitView(&m_parent));
+            ASSERT_TRUE(view->GetKey());
+            name = view->GetKey()->GetEnumName().ToUtf8();
+            uid = view->GetUID().ToString();
+        }
+        const std::map<std::string, std::string> rows = RowsByName(StoredRowsWhere("k.name = '" + name + "'"));
+        EXPECT_EQ(rows.at("Description"), c.description);
+        EXPECT_EQ(rows.at("UID"), uid.ToUtf8());
+        EXPECT_EQ(rows.at("ListUID"), *c.list ? CString(c.list).ToUtf8()
+                                              : std::string(c.study ? "1.2.999.31.4107.3.2" : "1.2.999.31.4107.3.1"));
+        EXPECT_EQ(rows.at("DoInitialQuery"), c.doInitialQuery);
+
+        // Read again, the stored settings stay.
+        const ref_ptr<CUIWLView> read(new CUIWLView());
+        ASSERT_TRUE(read->Init(&m_parent, CString::FromUtf8(name)));
+        EXPECT_EQ(read->GetDescription().ToUtf8(), c.description);
+        EXPECT_FALSE(read->IsPatientRoot()) << "patient root is no stored setting";
+        NDcm::CSet query;
+        EXPECT_EQ(read->GetInitialQuery(&query), *c.doInitialQuery == '1');
+    }
 }
 
 TEST_F(WLViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
