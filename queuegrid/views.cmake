@@ -29,5 +29,6 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/orderlink/tests)
   target_compile_definitions(queuegrid_view_tests PRIVATE
     QUEUEGRID_METALISTS="$<TARGET_FILE:queuegrid_metalists>" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>"
-    LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+    LV_SCREENS_FILE="${LV_QUEUEGRID_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
+    LV_VIEWKEY_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/viewkey_fixture.py")
 endif()

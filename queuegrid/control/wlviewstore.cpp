@@ -14,6 +14,7 @@
 #include "tagwidgets/translator.h"
 
 #include <cwchar>
+#include <cwctype>
 #include <sstream>
 
 namespace {
@@ -36,14 +37,21 @@ CString QuoteViewText(const CString& text) {
     return quoted + L"\"";
 }
 
+// A stored tag: hexadecimal, "0x" optional, at most 32 bits; no sign.
+bool ParseViewTag(const CString& word, unsigned long* tag) {
+    const wchar_t* digits = word.GetString();
+    if (digits[0] == L'0' && (digits[1] == L'x' || digits[1] == L'X')) digits += 2;
+    if (!std::iswxdigit(static_cast<wint_t>(digits[0]))) return false;
+    wchar_t* end = nullptr;
+    const unsigned long long value = std::wcstoull(digits, &end, 16);
+    if (!end || *end != 0 || value > 0xFFFFFFFFull) return false;
+    *tag = static_cast<unsigned long>(value);
+    return true;
+}
+
 bool ReadViewTag(std::wistream& in, unsigned long* tag) {
     CString word;
-    if (!(in >> word)) return false;
-    wchar_t* end = nullptr;
-    const unsigned long value = std::wcstoul(word.GetString(), &end, 16);
-    if (word.IsEmpty() || !end || *end != 0) return false;
-    *tag = value;
-    return true;
+    return (in >> word) && ParseViewTag(word, tag);
 }
 
 } // namespace
@@ -53,7 +61,7 @@ bool CUIWLView::Init(CGKeyEnumParent* parent, const CString& name) {
     if (parent) parent->GetKey().GetTagCString(&parentDescription, L"Description");
     if (m_description.IsEmpty())
         m_description = parentDescription;
-    else
+    else if (!parentDescription.IsEmpty()) // no empty brackets after a view's name
         m_description.AppendFormat(L" ( %s )", parentDescription);
     m_key.reset();
     if (parent) {
@@ -187,9 +195,12 @@ bool CUIWLView::RetrieveHeaders() {
         ref_ptr<CUIWLHeaderData> header(new CUIWLHeaderData(static_cast<ERisItem>(kind)));
         if (header->Retrieve(headerKey)) headers.Add(header.get());
     }
-    // Sub-keys that are no header (the initial sort) do not count.
-    if (!anyHeaderKey) return DefaultHeaders();
-    m_headers = headers;
+    // Sub-keys that are no header (the initial sort) do not count: a view
+    // without header keys gets the default columns rather than none at all.
+    if (anyHeaderKey)
+        m_headers = headers;
+    else
+        DefaultHeaders();
     if (m_sortType == VST_NONE) {
         for (const auto& header : m_headers) header->SetSortKeys(RG<CWLSortInfo>());
     } else if (m_sortType == VST_EXTENDED) {
@@ -232,10 +243,8 @@ bool CUIWLView::RetrieveQuery() {
     const bool hasInitialQuery = key.GetTagRGCString(&lines, L"InitialQuery");
     for (const CString& line : lines) {
         const int blank = line.Find(L' ');
-        wchar_t* end = nullptr;
-        const CString tagText = blank < 0 ? line : line.Left(blank);
-        const unsigned long tag = std::wcstoul(tagText.GetString(), &end, 16);
-        if (tagText.IsEmpty() || !end || *end != 0) continue;
+        unsigned long tag = 0;
+        if (!ParseViewTag(blank < 0 ? line : line.Left(blank), &tag)) continue;
         m_initialQuery.InsertValue(NDcm::CTag(static_cast<unsigned int>(WLStoredTag(tag))),
                                    blank < 0 ? CString() : line.Mid(blank + 1));
     }
@@ -246,8 +255,7 @@ bool CUIWLView::RetrieveQuery() {
         std::wistringstream in(line.Str());
         unsigned long tag = 0;
         CString description;
-        if (!ReadViewTag(in, &tag)) continue;
-        if (!(in >> description)) description.Empty();
+        if (!ReadViewTag(in, &tag) || !(in >> description)) continue;
         if (description.IsEmpty()) description = WLTagDescription(tag);
         m_queryFields.Add(new CUIWLTagDescription(tag, description));
     }
@@ -342,8 +350,12 @@ bool CUIWLView::StoreQuery() {
     result = key.SetTagBool(L"QueryAllowed", m_queryAllowed) && result;
     result = key.SetTagBool(L"QueryEmpty", m_queryEmptyAllowed) && result;
     RG<CString> lines;
-    for (const NDcm::CElement& element : m_initialQuery)
+    for (const NDcm::CElement& element : m_initialQuery) {
+        // A private block's creator is made again with its first element;
+        // written out, it would come back as an element of the block.
+        if (element.GetTag().IsPrivateCreator()) continue;
         lines.Add(ViewTagText(element.GetTag()) + L" " + element.GetString());
+    }
     result = key.SetTagRGCString(L"InitialQuery", lines) && result;
     lines.RemoveAll();
     for (const auto& field : m_queryFields) {

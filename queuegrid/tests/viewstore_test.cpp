@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,19 +83,24 @@ protected:
     }
     // The values of the user layer's key of that name as sqlite3 shows its
     // rows ("name|data", the entries of a list separated by "/").
-    static std::string StoredRows(const std::string& keyName) {
+    static std::string StoredRows(const std::string& keyName) { return StoredRowsWhere("k.name = '" + keyName + "'"); }
+    // The same for the rows of the keys that match the condition on k; with
+    // the type, "name|type|data".
+    static std::string StoredRowsWhere(const std::string& condition, bool withType = false) {
         std::string out;
         EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
-                                 "' \"SELECT v.name || '|' || hex(v.data) FROM vals v JOIN keys k ON v.key = k.id "
-                                 "WHERE k.name = '" +
-                                 keyName + "' ORDER BY v.name\" 2>&1",
+                                 "' \"SELECT v.name || '|' || " + (withType ? "v.type || '|' || " : "") +
+                                 "hex(v.data) FROM vals v JOIN keys k ON v.key = k.id WHERE " + condition +
+                                 " ORDER BY v.name\" 2>&1",
                              &out),
                   0)
             << "sqlite3 (Debian package sqlite3) is needed: " << out;
         // Lists are texts with a NUL after each entry, which sqlite3 would cut.
         std::string rows;
         for (std::size_t at = 0; at < out.size();) {
-            const std::size_t bar = out.find('|', at), end = out.find('\n', at);
+            const std::size_t first = out.find('|', at);
+            const std::size_t bar = withType && first != std::string::npos ? out.find('|', first + 1) : first;
+            const std::size_t end = out.find('\n', at);
             if (bar == std::string::npos || end == std::string::npos || bar > end) return out;
             rows += out.substr(at, bar + 1 - at);
             std::string data;
@@ -363,14 +369,217 @@ TEST_F(WLViewStore, ColumnsSortKeysAndFontsAsTheUserLayerHoldsThem) {
         << rows;
 }
 
+// The value rows of a stored view's key by name: "type|data".
+std::map<std::string, std::string> RowsByName(const std::string& rows) {
+    std::map<std::string, std::string> out;
+    std::size_t at = 0;
+    while (at < rows.size()) {
+        const std::size_t bar = rows.find('|', at), end = rows.find('\n', at);
+        if (bar == std::string::npos || end == std::string::npos) break;
+        out[rows.substr(at, bar - at)] = rows.substr(bar + 1, end - bar - 1);
+        at = end + 1;
+    }
+    return out;
+}
+
+TEST_F(WLViewStore, StoreWritesEachValueInItsTypeAndLineForm) {
+    const ref_ptr<CUIWLView> view(new CUIWLView());
+    ASSERT_TRUE(view->InitEx(&m_parent, L"Reading room", CGUID(L"1.2.3.1"), CGUID(L"1.2.3.2"), nullptr));
+    const std::string name = view->GetKey()->GetEnumName().ToUtf8();
+    view->SetPollTime(3000);
+    view->SetReconnectTime(9000);
+    view->EnableUpdateLock(true);
+    view->SetSortType(VST_EXTENDED);
+    view->SetSortAllowed(false);
+    view->SetSortInitial({CWLSortInfo{0x00080020, true}, CWLSortInfo{0x00100010, false}});
+    view->GetFilter(0x00080061, false)->SetInitial({L"CT", L"MR"});
+    view->GetFilter(0x31091008, false)->Enable(false);
+    view->GetFilter(0x31091009, false)->SetInitial({L"A\\B", L"*"});
+    view->FilterSet(0x00200010, L"7"); // made at run time: not to be saved
+    NDcm::CSet query;
+    query.InsertValue(NDcm::CTag(0x00100010), L"Smith^John Paul*");
+    query.InsertValue(NDcm::CTag(0x00080020), L"20230315-");
+    view->SetInitialQuery(query);
+    RGR<CUIWLTagDescription> fields;
+    // A backslash before the closing quote must not swallow it.
+    fields.Add(new CUIWLTagDescription(0x00100010, L"Name \"as\" C:\\x\\"));
+    fields.Add(new CUIWLTagDescription(0x00100020, Describe(0x00100020)));
+    view->SetQueryFields(fields);
+    view->SetObserveTag(0x00100020, L"ID-7");
+    view->SetObserveWarning(L"ding.wav");
+    ASSERT_TRUE(view->Store());
+
+    const std::string viewRow = "k.name = '" + name + "'";
+    const std::map<std::string, std::string> rows = RowsByName(StoredRowsWhere(viewRow, true));
+    const std::string d61 = Describe(0x00080061).ToUtf8(), d08 = Describe(0x31091008).ToUtf8(),
+                      d09 = Describe(0x31091009).ToUtf8();
+    const std::pair<const char*, std::string> expected[] = {
+        {"Description", "1|Reading room"},
+        {"UID", "1|1.2.3.1"},
+        {"ListUID", "1|1.2.3.2"},
+        {"PollTime", "4|3000"},
+        {"ReconnectTime", "4|9000"},
+        {"UpdateLock", "4|1"},
+        {"SortType", "4|2"},
+        {"SortAllow", "4|0"},
+        {"Filter", "7|0x00080061 \"" + d61 + "\" 1 \"CT,MR\"/0x31091008 \"" + d08 + "\" 0 \"*\"/0x31091009 \"" + d09 +
+                       "\" 1 \"A\\\\B,*\""},
+        {"DoInitialQuery", "4|1"},
+        {"QueryAllowed", "4|1"},
+        {"QueryEmpty", "4|1"},
+        {"InitialQuery", "7|0x00080020 20230315-/0x00100010 Smith^John Paul*"},
+        {"QueryFields", "7|0x00100010 \"Name \\\"as\\\" C:\\\\x\\\\\"/0x00100020 \"\""},
+        {"ObserveTag", "4|1048608"},
+        {"ObserveValue", "1|ID-7"},
+        {"ObserveFile", "1|ding.wav"},
+    };
+    for (const auto& [value, row] : expected) {
+        const auto found = rows.find(value);
+        ASSERT_NE(found, rows.end()) << value;
+        EXPECT_EQ(found->second, row) << value;
+    }
+    ASSERT_TRUE(rows.count("Font"));
+    EXPECT_EQ(rows.at("Font").substr(0, 2), "7|");
+    EXPECT_EQ(rows.size(), std::size(expected) + 1) << "no other values";
+
+    // The sub-keys: the initial sort and one key per header kind.
+    const std::string underView = "k.parent = (SELECT id FROM keys WHERE name = '" + name + "')";
+    std::string subKeys;
+    ASSERT_EQ(NTest::Run("sqlite3 -readonly '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
+                             "' \"SELECT group_concat(name, ',') FROM (SELECT name FROM keys k WHERE " + underView +
+                             " ORDER BY name)\"",
+                         &subKeys),
+              0);
+    EXPECT_EQ(subKeys, "10,11,12,13,5,8,9,InitialSort\n");
+    const std::string sortRows = "k.name = 'InitialSort' AND " + underView;
+    EXPECT_EQ(StoredRowsWhere(sortRows, true), "Sort0|1|0x00080020 1\nSort1|1|0x00100010 0\n");
+    view->SetSortInitial({CWLSortInfo{0x00080020, false}});
+    ASSERT_TRUE(view->Store());
+    EXPECT_EQ(StoredRowsWhere(sortRows, true), "Sort0|1|0x00080020 0\n") << "a shorter list leaves no stale entry";
+
+    const ref_ptr<CUIWLView> read(new CUIWLView());
+    ASSERT_TRUE(read->Init(&m_parent, CString::FromUtf8(name)));
+    fields.RemoveAll();
+    read->GetQueryFields(&fields);
+    ASSERT_EQ(fields.GetSize(), 2);
+    EXPECT_EQ(fields[0]->GetDescription().ToUtf8(), "Name \"as\" C:\\x\\");
+    EXPECT_EQ(read->GetFilter(0x31091009, false)->GetInitial(), RG<CString>{L"A\\B"});
+    EXPECT_FALSE(read->GetFilter(0x00200010, false));
+}
+
+// What a filter read from a key looks like.
+struct CReadFilter {
+    unsigned long tag;
+    bool enabled;
+    std::vector<std::string> initial;
+    bool initialSet;
+};
+
+TEST_F(WLViewStore, KeysWrittenByAnotherProgramReadAsTheyShould) {
+    CGKey views = Views();
+    ASSERT_TRUE(views.SetTagCString(L"Description", L"Shared"));
+    ASSERT_EQ(NTest::Run("python3 '" LV_VIEWKEY_FIXTURE "' '" + NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8() +
+                         "' 'HKEY_CURRENT_USER\\" + m_parent.GetKey().GetName().ToUtf8() + "' 2>&1"),
+              0);
+    using Query = std::vector<std::pair<unsigned long, std::string>>;
+    const Query defaultFields = {{0x00100010, ""}, {0x00100020, ""}, {0x00100030, ""}, {0x00100040, ""},
+                                 {0x00080020, ""}, {0x00080050, ""}, {0x00080090, ""}, {0x00081030, ""},
+                                 {0x00200010, ""}, {0x0032000A, ""}};
+    const std::vector<CReadFilter> defaultFilters = {
+        {0x00080061, true, {}, true}, {0x31091008, true, {}, true}, {0x31091009, true, {}, true}};
+    const struct {
+        const wchar_t* key;
+        bool loaded;
+        const char* description;
+        std::vector<CReadFilter> filters;
+        Query initialQuery; // empty: no initial query runs
+        Query fields;       // an empty description: the dictionary's
+        unsigned long observeTag;
+        const char* observeValue;
+        const char* observeWarning;
+        int sortType;
+        RG<CWLSortInfo> initialSort;
+        RG<CWLSortInfo> studySortKeys;
+    } cases[] = {
+        {L"NoDescription", false, "Shared", {{0x00080061, true, {"CT", "MR"}, false}},
+         {{0x00100010, "Smith^John Paul*"}}, {{0x00100020, "Patient number"}}, 0, "", "", 1, {}, {}},
+        {L"NoInitialQuery", true, "Fixture", defaultFilters, {}, defaultFields, 0, "", "", 1, {}, {}},
+        {L"SortNone", true, "Fixture", defaultFilters, {{0x00080020, "20230315"}}, {{0x00080020, ""}}, 0x00100020,
+         "ID-7", "", 0, {CWLSortInfo{0x00080020, true}}, {}},
+        {L"PrivateTags", true, "Fixture",
+         {{0x31091020, true, {}, false}, {0x31090120, false, {"A", "B\\C"}, true}},
+         {{0x31091008, "Origin A"}, {0x31091029, "z"}}, {{0x31090020, "Done"}}, 0, "", "", 1,
+         {CWLSortInfo{0x31091020, true}, CWLSortInfo{0x31090120, false}}, {CWLSortInfo{0x00080020, true}}},
+        {L"BadLines", false, "Fixture", {{0x00080061, true, {"CT"}, false}}, {{0x00100010, "Doe"}},
+         {{0x00100010, ""}}, 0, "", "", 1, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(CString(c.key).ToUtf8());
+        const ref_ptr<CUIWLView> view(new CUIWLView());
+        EXPECT_EQ(view->Init(&m_parent, c.key), c.loaded);
+        EXPECT_EQ(view->GetDescription().ToUtf8(), c.description);
+        EXPECT_EQ(view->GetUID().ToString().ToUtf8(), "1.2.826.0.1.3680043.2.1");
+        EXPECT_EQ(view->GetPollTime(), 5000);
+        std::vector<CReadFilter> filters;
+        for (const auto& f : view->GetAllFilters()) {
+            std::vector<std::string> initial;
+            for (const CString& v : f->GetInitial()) initial.push_back(v.ToUtf8());
+            filters.push_back({f->GetTag(), f->IsEnabled(), initial, f->IsInitialSet()});
+            EXPECT_EQ(f->GetDescription(), Describe(f->GetTag())) << "never the stored description";
+        }
+        ASSERT_EQ(filters.size(), c.filters.size());
+        for (std::size_t i = 0; i < filters.size(); ++i) {
+            EXPECT_EQ(filters[i].tag, c.filters[i].tag) << i;
+            EXPECT_EQ(filters[i].enabled, c.filters[i].enabled) << i;
+            EXPECT_EQ(filters[i].initial, c.filters[i].initial) << i;
+            EXPECT_EQ(filters[i].initialSet, c.filters[i].initialSet) << i;
+        }
+        NDcm::CSet set;
+        Query initialQuery;
+        if (view->GetInitialQuery(&set))
+            for (const NDcm::CElement& e : set)
+                if (!e.GetTag().IsPrivateCreator()) initialQuery.push_back({e.GetTag(), e.GetString().ToUtf8()});
+        EXPECT_EQ(initialQuery, c.initialQuery);
+        RGR<CUIWLTagDescription> fields;
+        view->GetQueryFields(&fields);
+        Query readFields;
+        for (const auto& f : fields)
+            readFields.push_back(
+                {f->GetTag(), f->GetDescription() == Describe(f->GetTag()) ? "" : f->GetDescription().ToUtf8()});
+        EXPECT_EQ(readFields, c.fields);
+        CString observed;
+        EXPECT_EQ(view->GetObserveTag(&observed), c.observeTag);
+        EXPECT_EQ(observed.ToUtf8(), c.observeValue);
+        EXPECT_EQ(view->GetObserveWarning().ToUtf8(), c.observeWarning);
+        EXPECT_EQ(view->GetSortType(), c.sortType);
+        EXPECT_EQ(view->GetSortInitial(), c.initialSort);
+        ASSERT_TRUE(view->GetHeader(RIS_ITEM_STUDY));
+        EXPECT_EQ(view->GetHeader(RIS_ITEM_STUDY)->GetSortKeys(), c.studySortKeys);
+    }
+
+    // Written back, the private tags take their full form and a filter made
+    // at run time stays out.
+    const ref_ptr<CUIWLView> view(new CUIWLView());
+    ASSERT_TRUE(view->Init(&m_parent, L"PrivateTags"));
+    view->FilterSet(0x00200010, L"7");
+    ASSERT_TRUE(view->Store());
+    const std::map<std::string, std::string> rows = RowsByName(StoredRowsWhere("k.name = 'PrivateTags'"));
+    EXPECT_EQ(rows.at("Filter"), "0x31091020 \"" + Describe(0x31091020).ToUtf8() + "\" 1 \"\"/0x31090120 \"" +
+                                     Describe(0x31090120).ToUtf8() + "\" 0 \"A,B\\\\C,*\"");
+    EXPECT_EQ(rows.at("InitialQuery"), "0x31091008 Origin A/0x31091029 z") << "no line for the block's creator";
+    EXPECT_EQ(rows.at("QueryFields"), "0x31090020 \"Done\"");
+}
+
 TEST_F(WLViewStore, DefaultViewsPerListType) {
     const struct {
         int type;
         bool made;
         bool patientRoot;
         bool plain;
-    } cases[] = {{0, true, true, false}, {4, true, true, false}, {1, true, false, false}, {5, true, false, false},
-                 {2, true, false, true},  {6, true, false, true}, {12, true, false, true}, {13, false, false, false}};
+    } cases[] = {{0, true, true, false},  {4, true, true, false},  {1, true, false, false}, {5, true, false, false},
+                 {2, true, false, true},  {3, true, false, true},  {6, true, false, true},  {7, true, false, true},
+                 {8, true, false, true},  {9, true, false, true},  {10, true, false, true}, {11, true, false, true},
+                 {12, true, false, true}, {13, false, false, false}, {-1, false, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
         const ref_ptr<IRisMetaListItem> item(
@@ -385,6 +594,13 @@ TEST_F(WLViewStore, DefaultViewsPerListType) {
         EXPECT_EQ(view->GetListUID().ToString().ToUtf8(), "1.2.77");
         EXPECT_EQ(view->GetDescription().ToUtf8(), "List");
         EXPECT_EQ(view->GetAllFilters()[0]->GetTag(), c.patientRoot ? 0x00100040ul : 0x00080061ul);
+        // A patient list shows its patients' columns on the patient level only.
+        EXPECT_EQ(view->GetHeader(RIS_ITEM_STUDY)->GetColumnCount(), c.patientRoot ? 9 : 13);
+        RGR<CUIWLTagDescription> fields;
+        view->GetQueryFields(&fields);
+        EXPECT_EQ(fields.GetSize(), c.patientRoot ? 4 : 10);
+        NDcm::CSet query;
+        EXPECT_EQ(view->GetInitialQuery(&query), !c.plain) << "the patient and study views query at once";
     }
     const ref_ptr<IUIWLView> local(CUIWLView::NewDefault(false, CGUID()));
     EXPECT_EQ(local->GetDescription().ToUtf8(), "Local Patients");
@@ -398,6 +614,51 @@ TEST_F(WLViewStore, DefaultViewsPerListType) {
     EXPECT_NE(remote->GetUID().ToString().ToUtf8(), "1.2.999.31.4107.1.2.1");
     EXPECT_EQ(remote->GetListUID().ToString().ToUtf8(), "1.2.88");
     EXPECT_FALSE(remote->GetInitialQuery(&query));
+}
+
+TEST_F(WLViewStore, DefaultViewsBoundToAKeyWriteTheirIdentity) {
+    const struct {
+        bool study;
+        const wchar_t* list;
+        const char* description;
+        const char* doInitialQuery; // as stored
+        const wchar_t* parentDescription;
+    } cases[] = {
+        {false, L"", "Local Patients", "1", L""},
+        {true, L"", "Local Studies", "1", L""},
+        // A view made for a remote list waits for the user's first query.
+        {true, L"1.2.88", "Remote Studies", "0", L""},
+        {false, L"1.2.89", "Local Patients ( Worklists )", "0", L"Worklists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        CGKey views = Views();
+        ASSERT_TRUE(views.SetTagCString(L"Description", c.parentDescription));
+        std::string name;
+        CString uid;
+        {
+            const ref_ptr<CUIWLViewDefault> view(c.study ? static_cast<CUIWLViewDefault*>(new CUIWLViewStudy(CGUID(c.list)))
+                                                         : new CUIWLViewPatient(CGUID(c.list)));
+            ASSERT_TRUE(view->InitView(&m_parent));
+            ASSERT_TRUE(view->GetKey());
+            name = view->GetKey()->GetEnumName().ToUtf8();
+            uid = view->GetUID().ToString();
+        }
+        const std::map<std::string, std::string> rows = RowsByName(StoredRowsWhere("k.name = '" + name + "'"));
+        EXPECT_EQ(rows.at("Description"), c.description);
+        EXPECT_EQ(rows.at("UID"), uid.ToUtf8());
+        EXPECT_EQ(rows.at("ListUID"), *c.list ? CString(c.list).ToUtf8()
+                                              : std::string(c.study ? "1.2.999.31.4107.3.2" : "1.2.999.31.4107.3.1"));
+        EXPECT_EQ(rows.at("DoInitialQuery"), c.doInitialQuery);
+
+        // Read again, the stored settings stay.
+        const ref_ptr<CUIWLView> read(new CUIWLView());
+        ASSERT_TRUE(read->Init(&m_parent, CString::FromUtf8(name)));
+        EXPECT_EQ(read->GetDescription().ToUtf8(), c.description);
+        EXPECT_FALSE(read->IsPatientRoot()) << "patient root is no stored setting";
+        NDcm::CSet query;
+        EXPECT_EQ(read->GetInitialQuery(&query), *c.doInitialQuery == '1');
+    }
 }
 
 TEST_F(WLViewStore, ManagerMakesOneDefaultViewPerListAndReadsThemBack) {
