@@ -217,11 +217,13 @@ bool CUIQueueGrid::FindMetaListItem(int errorId, ref_ptr<IRisMetaListItem>* foun
 bool CUIQueueGrid::SetView(IUIWLView* view) {
     ref_ptr<IUIWLView> next(view);
     if (next && next == m_view) return true;
-    m_viewSwitchPending = true;
+    // A refused switch leaves the view as it was, and with it what the
+    // study selection may give.
     if (m_listCtrl && m_listCtrl->IsValid() && m_tree->IsProcessingCommand()) {
         NGEventLog::LogIf(NGEventLog::Warning, 11469, NGEventLog::CMessage(L"could not switch view, worklist busy"));
         return false;
     }
+    m_viewSwitchPending = true;
     if (m_view) m_view->DetachObserver(this);
     if (!next) next = ref_ptr<IUIWLView>(new CUIWLView);
     m_view = next;

@@ -354,6 +354,15 @@ TEST_F(ControlOps, TheProviderSelectionHoldsOnlyImagesAndTheStudiesWaitForAViewS
     tree->SetItemState(Find(tree, TVI_ROOT, kCtStudy), TVIS_SELECTED, TVIS_SELECTED);
     EXPECT_TRUE(grid->GetStudySelection(&studies));
     EXPECT_EQ(studies.GetSize(), 1);
+
+    // A switch refused while a command runs changes nothing: the study is still given.
+    tree->CommandStart(1, nullptr);
+    const ref_ptr<IUIWLView> third = CUIWLView::NewDefault(MetaItem(NTest::kStudyListUid).get());
+    EXPECT_FALSE(grid->SetView(third.get()));
+    EXPECT_FALSE(grid->IsViewSwitchPending());
+    EXPECT_TRUE(grid->GetStudySelection(&studies));
+    EXPECT_EQ(studies.GetSize(), 1);
+    tree->CommandEnd(nullptr);
 }
 
 TEST_F(ControlOps, OrderedChildrenAreThoseTheTreeShowsInItsOrder) {
