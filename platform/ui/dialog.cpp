@@ -428,6 +428,15 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     if (msg->hwnd != m_hWnd && !NUi::FindState(msg->hwnd)) return FALSE;
     CWnd* target = FromHandle(msg->hwnd);
     if (target != this && !IsChild(target)) return FALSE;
+    if (msg->wParam != kVkEscape && msg->wParam != kVkReturn) return FALSE;
+    // A control that takes the key itself (a tree's Return) keeps it.
+    if (target && target != this &&
+        (target->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTMESSAGE))
+        return FALSE;
+    // A form inside a dialog leaves Return and Escape to that dialog's buttons.
+    for (CWnd* up = (GetStyle() & WS_CHILD) ? GetParent() : nullptr; up;
+         up = (up->GetStyle() & WS_CHILD) ? up->GetParent() : nullptr)
+        if (dynamic_cast<CDialog*>(up)) return FALSE;
     if (msg->wParam == kVkEscape) {
         CWnd* cancel = GetDlgItem(IDCANCEL);
         SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),

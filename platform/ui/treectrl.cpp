@@ -587,6 +587,11 @@ int SECTreeBaseC::CompareItem(HTREEITEM a, HTREEITEM b) {
 
 void SECTreeBaseC::OnReturnKeyPressed() {}
 
+LRESULT SECTreeBaseC::OnGetDlgCode(WPARAM key, LPARAM) {
+    // Return belongs to the tree (OnReturnKeyPressed), not to its dialog's default button.
+    return DLGC_WANTARROWS | DLGC_WANTCHARS | (key == VK_RETURN ? DLGC_WANTMESSAGE : 0);
+}
+
 void SECTreeBaseC::SetCaret(CTreeNode* node, UINT action) {
     CTreeNode* old = m_caret;
     InvalidateNode(old);
@@ -860,4 +865,5 @@ ON_WM_MOUSEMOVE()
 ON_WM_MOUSEWHEEL()
 ON_WM_SETFOCUS()
 ON_WM_KILLFOCUS()
+ON_MESSAGE(WM_GETDLGCODE, OnGetDlgCode)
 END_MESSAGE_MAP()

@@ -233,6 +233,7 @@ public:
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point);
     void OnSetFocus(CWnd* oldWnd);
     void OnKillFocus(CWnd* newWnd);
+    LRESULT OnGetDlgCode(WPARAM key, LPARAM msg);
 
 protected:
     static HTREEITEM ToHandle(NUi::CTreeNode* node) { return reinterpret_cast<HTREEITEM>(node); }

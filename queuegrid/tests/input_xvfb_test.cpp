@@ -231,6 +231,12 @@ TEST_F(InputOnX, ADoubleClickInTheTreePartTogglesAndOnTheTextActivates) {
         // The row double-clicked is the selection either way.
         EXPECT_EQ(Recorded(), Ids{Id(m_study)});
     }
+    // Return on the focused tree activates too: the control, a dialog of
+    // its own, leaves the key to the tree.
+    const int activations = m_events.Count(CUIWLEvent::enterViewing);
+    ASSERT_EQ(NTest::Run("xdotool key Return 2>&1"), 0);
+    ASSERT_TRUE(Pump([&] { return m_events.Count(CUIWLEvent::enterViewing) > activations; }));
+    EXPECT_EQ(m_events.Count(CUIWLEvent::enterViewing) - activations, 1);
 }
 
 TEST_F(InputOnX, ARightClickSelectsAnUnselectedRowBeforeTheMenuKeepsASelectedOneAndTheMenuKeyOpensItAtTheCaret) {

@@ -335,13 +335,15 @@ TEST_F(QueryDialogOnX, TypedValuesBecomeTheQueryKeys) {
         const char* name;
         const char* date;
         const char* expected;
+        // Return typed in the date field presses the dialog's OK, not the editor's.
+        bool byReturn = false;
     };
     const SCase cases[] = {
         {"en_US.UTF-8", false, "Smith^John", "03/15/2023", "00080020=20230315 00100010=Smith^John 00100040=F "},
         {"de_DE.UTF-8", true, "Smith^John", "15.03.2023", "00080020=20230315 00100010=Smith^John* 00100040=F "},
         {"en_US.UTF-8", true, "Sm*th", "2023", "00080020=20230101-20231231 00100010=Sm*th* 00100040=F "},
         {"en_US.UTF-8", true, "Smith*", "2/2024", "00080020=20240201-20240229 00100010=Smith* 00100040=F "},
-        {"de_DE.UTF-8", false, "Smith", "02.2023", "00080020=20230201-20230228 00100010=Smith 00100040=F "},
+        {"de_DE.UTF-8", false, "Smith", "02.2023", "00080020=20230201-20230228 00100010=Smith 00100040=F ", true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.date + " " + c.name);
@@ -360,7 +362,12 @@ TEST_F(QueryDialogOnX, TypedValuesBecomeTheQueryKeys) {
         Append(&steps, TypeInto(dialog, kStudyDate, 584, c.date, &m_slots[2]));
         steps.push_back(Press(dialog, 1079, kSex));
         steps.push_back([&] { return static_cast<CButton*>(Control(dialog, kSex, 1079))->GetCheck() == BST_CHECKED; });
-        steps.push_back(Press(dialog, IDOK));
+        if (c.byReturn) {
+            Append(&steps, ClickOn(&m_slots[2]));
+            steps.push_back(Keys("key Return"));
+        } else {
+            steps.push_back(Press(dialog, IDOK));
+        }
         ASSERT_EQ(Run(dialog, steps), IDOK);
         NDcm::CSet keys;
         EXPECT_TRUE(dialog.Get(&keys));

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr unsigned long kStudyDate = 0x00080020;
+constexpr unsigned long kRowStudyDate = 0x00080020;
 constexpr unsigned long kPatientName = 0x00100010;
 constexpr unsigned long kStudyId = 0x00200010;
 constexpr unsigned long kLevel = 0x00080052;
@@ -134,7 +134,7 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
             typed.insert(empty.begin(), empty.end());
             return typed;
         };
-        const int dateItem = ItemOf(view.get(), kStudyDate);
+        const int dateItem = ItemOf(view.get(), kRowStudyDate);
         const int nameItem = ItemOf(view.get(), kPatientName);
         ASSERT_GT(dateItem, 0);
         ASSERT_GT(nameItem, 0);
@@ -142,12 +142,12 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
 
         int before = ctrl->GetQueryNumber();
         TypeIntoFilter(header, dateItem, c.date);
-        EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}}));
+        EXPECT_EQ(Issued(ctrl.get(), before), with({{kRowStudyDate, "20230315"}}));
 
         // The date field shows the issued date again and gives it once more; an asterisk adds no key.
         before = ctrl->GetQueryNumber();
         TypeIntoFilter(header, nameItem, "*");
-        EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}}));
+        EXPECT_EQ(Issued(ctrl.get(), before), with({{kRowStudyDate, "20230315"}}));
 
         struct NameCase {
             bool wildcard;
@@ -159,7 +159,7 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
             SetWildcard(n.wildcard);
             before = ctrl->GetQueryNumber();
             TypeIntoFilter(header, nameItem, n.typed);
-            EXPECT_EQ(Issued(ctrl.get(), before), with({{kStudyDate, "20230315"}, {kPatientName, n.sent}}))
+            EXPECT_EQ(Issued(ctrl.get(), before), with({{kRowStudyDate, "20230315"}, {kPatientName, n.sent}}))
                 << n.typed << " " << n.wildcard;
         }
 
