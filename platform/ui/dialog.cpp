@@ -433,12 +433,14 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
     if (target && target != this &&
         (target->SendMessage(WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTMESSAGE))
         return FALSE;
-    // A form inside a dialog leaves Return and Escape to that dialog's buttons.
-    for (CWnd* up = (GetStyle() & WS_CHILD) ? GetParent() : nullptr; up;
+    // A form inside a dialog without a button for the key leaves it to that dialog's buttons.
+    bool enclosed = false;
+    for (CWnd* up = (GetStyle() & WS_CHILD) ? GetParent() : nullptr; up && !enclosed;
          up = (up->GetStyle() & WS_CHILD) ? up->GetParent() : nullptr)
-        if (dynamic_cast<CDialog*>(up)) return FALSE;
+        enclosed = dynamic_cast<CDialog*>(up) != nullptr;
     if (msg->wParam == kVkEscape) {
         CWnd* cancel = GetDlgItem(IDCANCEL);
+        if (enclosed && !cancel) return FALSE;
         SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                     reinterpret_cast<LPARAM>(cancel ? cancel->m_hWnd : nullptr));
         return TRUE;
@@ -449,6 +451,7 @@ BOOL CDialog::PreTranslateMessage(MSG* msg) {
         CWnd* button = IsButtonOfKind(target, BS_PUSHBUTTON) || IsButtonOfKind(target, BS_DEFPUSHBUTTON)
                            ? target
                            : GetDlgItem(LOWORD(static_cast<std::uintptr_t>(SendMessage(DM_GETDEFID))));
+        if (enclosed && !button) return FALSE;
         const UINT id = button ? static_cast<UINT>(button->GetDlgCtrlID()) : IDOK;
         if (button && !button->IsWindowEnabled()) return TRUE;
         SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
