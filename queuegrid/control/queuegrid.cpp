@@ -131,7 +131,18 @@ HBRUSH CUIQueueGrid::OnCtlColor(CDC* dc, CWnd* control, UINT kind) { return m_ca
 
 void CUIQueueGrid::OnPaint() { CPaintDC dc(this); }
 
-void CUIQueueGrid::OnLButtonDown(UINT, CPoint) { OnSetFocus(nullptr); }
+void CUIQueueGrid::OnLButtonDown(UINT, CPoint point) {
+    // The window layer hands a press that a child took without capturing the
+    // mouse on to its parents as well: a press in a filter field of the
+    // header strip must not take the caret out of the field it just opened.
+    if (m_header->GetSafeHwnd() && m_header->GetShownHeader()) {
+        CRect strip;
+        m_header->GetWindowRect(&strip);
+        ScreenToClient(&strip);
+        if (strip.PtInRect(point)) return;
+    }
+    OnSetFocus(nullptr);
+}
 
 void CUIQueueGrid::OnSetFocus(CWnd* previous) {
     if (!m_tree->GetSafeHwnd()) return;

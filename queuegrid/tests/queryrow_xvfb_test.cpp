@@ -3,7 +3,8 @@
 // issue the DICOM date with every return key of the view empty; an asterisk
 // adds no key; a person name gets a trailing asterisk only while the user
 // asks for it; a date that does not read is reported (the box closed by a
-// click) and its field stays in editing, no query issued.
+// click) and its field stays in editing, no query issued. A click on the
+// study date's field of the full control opens it with the caret in it.
 #include "xvfb_fixture.h"
 
 #include "queuegrid/header/wlheaderctrl.h"
@@ -195,6 +196,47 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
         Pump([&] { return header->GetEditingFilter() < 0; });
         m_grids.clear();
     }
+}
+
+
+TEST_F(QueryRowOnX, AClickOnTheStudyDateFieldPutsTheCaretThereAndTypingIssuesTheDate) {
+    if (!UseLocale("de_DE")) GTEST_SKIP() << "de_DE locale sources not installed";
+    const auto ctrl = MakeController();
+    CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 1000, 300));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(ShowList(grid, ctrl.get(), NTest::kStudyListUid));
+    CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
+    ASSERT_NE(header, nullptr);
+    FocusParent();
+    const ref_ptr<IUIWLView> view = grid->GetView();
+    const int dateItem = ItemOf(view.get(), kStudyDate);
+    ASSERT_GT(dateItem, 0);
+    ASSERT_LT(header->GetEditingFilter(), 0);
+
+    // The middle of the field, below the title row.
+    CRect item;
+    ASSERT_TRUE(header->GetItemRect(dateItem, &item));
+    CPoint field(item.CenterPoint().x, header->GetTitleHeight() + header->GetTitleHeight() / 2);
+    header->ClientToScreen(&field);
+    ASSERT_TRUE(Xdo(At(field) + "click 1"));
+    // The field opens and keeps the keyboard: nothing behind the strip takes the press as well.
+    ASSERT_TRUE(Pump([&] {
+        CWnd* focus = CWnd::GetFocus();
+        return header->GetEditingFilter() == dateItem && focus && focus->GetParent() == header;
+    }, 10)) << "editing " << header->GetEditingFilter();
+    Pump([] { return false; }, 0.2);
+    ASSERT_EQ(header->GetEditingFilter(), dateItem) << "the field closed again";
+
+    RG<unsigned long> returns;
+    ASSERT_TRUE(view->GetTagItemType(&returns, RIS_ITEM_STUDY));
+    std::map<unsigned long, std::string> expected{{kStudyDate, "20230315"}};
+    for (int i = 0; i < returns.GetSize(); ++i) expected.insert({returns[i], ""});
+    const int before = ctrl->GetQueryNumber();
+    ASSERT_TRUE(Xdo("type --delay 40 '15.03.2023'"));
+    Pump([] { return false; }, 0.1);
+    ASSERT_TRUE(Xdo("key Return"));
+    EXPECT_EQ(Issued(ctrl.get(), before), expected);
+    m_grids.clear();
 }
 
 } // namespace
