@@ -209,7 +209,7 @@ TEST_F(QueryRowOnX, AClickOnTheStudyDateFieldPutsTheCaretThereAndTypingIssuesThe
     ASSERT_NE(header, nullptr);
     FocusParent();
     const ref_ptr<IUIWLView> view = grid->GetView();
-    const int dateItem = ItemOf(view.get(), kStudyDate);
+    const int dateItem = ItemOf(view.get(), kRowStudyDate);
     ASSERT_GT(dateItem, 0);
     ASSERT_LT(header->GetEditingFilter(), 0);
 
@@ -229,7 +229,7 @@ TEST_F(QueryRowOnX, AClickOnTheStudyDateFieldPutsTheCaretThereAndTypingIssuesThe
 
     RG<unsigned long> returns;
     ASSERT_TRUE(view->GetTagItemType(&returns, RIS_ITEM_STUDY));
-    std::map<unsigned long, std::string> expected{{kStudyDate, "20230315"}};
+    std::map<unsigned long, std::string> expected{{kRowStudyDate, "20230315"}};
     for (int i = 0; i < returns.GetSize(); ++i) expected.insert({returns[i], ""});
     const int before = ctrl->GetQueryNumber();
     ASSERT_TRUE(Xdo("type --delay 40 '15.03.2023'"));
