@@ -52,10 +52,18 @@ inline std::string CompiledLocales(const std::string& name, const NTest::CTempDi
     return dir.Path();
 }
 
-// A locale compiled from the system's sources made the user's locale;
-// false where the locale sources are missing.
-class CCompiledLocale : public ::testing::Test {
-protected:
+// A locale compiled from the system's sources made the user's locale for as
+// long as the object lives; Use is false where the locale sources are missing.
+class CUserLocale {
+public:
+    CUserLocale() = default;
+    CUserLocale(const CUserLocale&) = delete;
+    CUserLocale& operator=(const CUserLocale&) = delete;
+    ~CUserLocale() {
+#if defined(__SANITIZE_ADDRESS__)
+        if (m_lsanDisabled) __lsan_enable();
+#endif
+    }
     bool Use(const std::string& name) {
         const std::string folder = CompiledLocales(name, m_dir);
         if (folder.empty()) return false;
@@ -64,20 +72,24 @@ protected:
 #if defined(__SANITIZE_ADDRESS__)
         // glibc's newlocale loses its copy of LOCPATH on every call; that
         // leak is the C library's, not ours.
-        __lsan_disable();
+        if (!m_lsanDisabled) __lsan_disable();
         m_lsanDisabled = true;
 #endif
         return true;
     }
-    void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-        if (m_lsanDisabled) __lsan_enable();
-#endif
-    }
 
+private:
     NTest::CTempDir m_dir;
     CScopedEnv m_env;
     bool m_lsanDisabled = false;
+};
+
+// A test whose user locale Use sets for the rest of the test.
+class CCompiledLocale : public ::testing::Test {
+protected:
+    bool Use(const std::string& name) { return m_locale.Use(name); }
+
+    CUserLocale m_locale;
 };
 
 } // namespace NTest

@@ -28,33 +28,6 @@ namespace {
 
 std::string U8(const CString& s) { return s.ToUtf8(); }
 
-// A locale compiled from the system's sources made the user's locale for one test.
-class CUserLocale {
-public:
-    bool Use(const std::string& name) {
-        const std::string folder = NTest::CompiledLocales(name, m_dir);
-        if (folder.empty()) return false;
-        m_env.Set("LOCPATH", folder);
-        m_env.Set("LC_ALL", name + ".UTF-8");
-#if defined(__SANITIZE_ADDRESS__)
-        // glibc's newlocale loses its copy of LOCPATH on every call: the C library's leak.
-        if (!m_lsanDisabled) __lsan_disable();
-        m_lsanDisabled = true;
-#endif
-        return true;
-    }
-    ~CUserLocale() {
-#if defined(__SANITIZE_ADDRESS__)
-        if (m_lsanDisabled) __lsan_enable();
-#endif
-    }
-
-private:
-    NTest::CTempDir m_dir;
-    NTest::CScopedEnv m_env;
-    bool m_lsanDisabled = false;
-};
-
 // Answers every message box that shows with OK and keeps its text, so that a
 // rejected entry cannot hold a test up.
 class CMessageBoxAnswerer {
@@ -220,7 +193,7 @@ protected:
 
     CSize m_extent{0, 0};
     std::vector<std::unique_ptr<CUIWLQueryCtrl>> m_editors;
-    CUserLocale m_locale;
+    NTest::CUserLocale m_locale;
     std::unique_ptr<CMessageBoxAnswerer> m_answerer;
 };
 

@@ -33,25 +33,8 @@ protected:
         MachineKey();
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
     }
-    void TearDown() override {
-        NTest::CQueueGridOnXTest::TearDown();
-#if defined(__SANITIZE_ADDRESS__)
-        if (m_lsanDisabled) __lsan_enable();
-#endif
-    }
     // The locale made the user's for the rest of the test; false where its sources are missing.
-    bool UseLocale(const std::string& name) {
-        const std::string folder = NTest::CompiledLocales(name, m_localeDir);
-        if (folder.empty()) return false;
-        m_env.Set("LOCPATH", folder);
-        m_env.Set("LC_ALL", name + ".UTF-8");
-#if defined(__SANITIZE_ADDRESS__)
-        // glibc's newlocale loses its copy of LOCPATH on every call: the C library's leak.
-        if (!m_lsanDisabled) __lsan_disable();
-        m_lsanDisabled = true;
-#endif
-        return true;
-    }
+    bool UseLocale(const std::string& name) { return m_locale.Use(name); }
     static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
     static std::string At(CPoint p) { return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " "; }
     static void SetWildcard(bool on) {
@@ -103,9 +86,7 @@ protected:
         return keys;
     }
 
-    NTest::CTempDir m_localeDir;
-    NTest::CScopedEnv m_env;
-    bool m_lsanDisabled = false;
+    NTest::CUserLocale m_locale;
 };
 
 TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
