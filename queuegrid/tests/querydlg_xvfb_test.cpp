@@ -528,8 +528,16 @@ TEST_F(QueryDialogOnX, TheControlsQueryCommandAsksTheDialogAndQueriesWithItsKeys
     CQueryKeeper::Instance()->SetKeepQuery(true);
     NDcm::CSet typed;
     typed.InsertValue(NDcm::CTag(static_cast<unsigned int>(kName)), L"Roe");
+    // Each query is waited for to its end: the controller takes one query at a time.
+    int queries = ctrl->GetQueryNumber();
+    const auto queried = [&] {
+        if (ctrl->GetQueryNumber() <= queries || ctrl->IsWorking() || grid->GetTree()->IsProcessingCommand())
+            return false;
+        queries = ctrl->GetQueryNumber();
+        return true;
+    };
     grid->GetHeader()->GetShownHeader()->RunQuery(typed);
-    ASSERT_TRUE(Pump([&] { return !grid->GetTree()->IsProcessingCommand(); }));
+    ASSERT_TRUE(Pump(queried));
     EXPECT_EQ(CQueryKeeper::Instance()->GetQuery().GetString(NDcm::CTag(static_cast<unsigned int>(kName))).ToUtf8(), "Roe");
 
     CUIWLDlgQuery* shown = nullptr;
@@ -545,7 +553,7 @@ TEST_F(QueryDialogOnX, TheControlsQueryCommandAsksTheDialogAndQueriesWithItsKeys
                                   [&] { return ClickAt(shown->GetDlgItem(IDOK), true); }});
     ASSERT_TRUE(done) << "the dialog was not confirmed";
     EXPECT_EQ(result, CUIQueueGrid::queryStarted);
-    ASSERT_TRUE(Pump([&] { return !grid->GetTree()->IsProcessingCommand(); }));
+    ASSERT_TRUE(Pump(queried));
     const NDcm::CSet& issued = ctrl->GetQuery();
     EXPECT_EQ(issued.GetString(NDcm::CTag(static_cast<unsigned int>(kName))).ToUtf8(), "Doe");
     EXPECT_EQ(issued.FindValue(NDcm::CTag(static_cast<unsigned int>(kStudyDate))) != nullptr, true)
