@@ -5,7 +5,7 @@
 // queries with the angiography images' extra keys.
 #include "qt_offscreen.h"
 
-#include "control_fixture.h"
+#include "files_fixture.h"
 
 #include "orderlink/listctrl/riscmd.h"
 #include "orderlink/risitems.h"
@@ -25,11 +25,8 @@
 // Named: the unity build joins the tests' anonymous namespaces.
 namespace NControlOpsTest {
 
-using NTest::CQueueGridTest;
 using Texts = std::vector<std::string>;
 
-const std::string kMrStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
-const std::string kCtStudy = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
 constexpr NDcm::CTag kStudyUid(0x0020, 0x000D);
 constexpr NDcm::CTag kSeriesUid(0x0020, 0x000E);
 constexpr NDcm::CTag kSopUid(0x0008, 0x0018);
@@ -37,7 +34,7 @@ constexpr unsigned long kModalitiesInStudy = 0x00080061;
 // Protocol Name: no column of the default study view, so only a filter on it asks for it.
 constexpr unsigned long kProtocolName = 0x00181030;
 
-class ControlOps : public CQueueGridTest {
+class ControlOps : public NTest::CQueueGridFilesTest {
 protected:
     ControlOps() { m_listFiles = {"ct.dcm", "mr.dcm", "xa.dcm"}; }
 
@@ -46,21 +43,6 @@ protected:
         const auto ctrl = MakeController();
         CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 600));
         return grid && ShowList(grid, ctrl.get(), NTest::kStudyListUid, 3) ? grid : nullptr;
-    }
-    // A value of one of the data sets pydicom made.
-    std::string FileValue(const char* file, NDcm::CTag tag) {
-        NDcm::CSet set;
-        NDcm::CStrm strm(NDcm::CStrm::modeRead);
-        NDcm::PART10INFO info;
-        if (!strm.Open(CString::FromUtf8(s_sets + "/" + file)) || !strm.ReadPart10Header(&info, nullptr) ||
-            !strm.ReadSet(&set, 0xFFFFFFFF))
-            return "?";
-        return set.GetString(tag).ToUtf8();
-    }
-    // The plug-in's queries since the mark.
-    std::string QueriesSince(const std::string& mark) {
-        const std::string log = Calls(0);
-        return log.compare(0, mark.size(), mark) == 0 ? log.substr(mark.size()) : "log restarted: " + log;
     }
     // The return keys of the plug-in's last series or image query.
     std::string Asked() {
@@ -76,21 +58,6 @@ protected:
             out += (out.empty() ? "" : " ") + std::string(text);
         }
         return out;
-    }
-    static HTREEITEM Find(CUIWLTreeCtrl* tree, HTREEITEM parent, const std::string& id) {
-        for (HTREEITEM child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child))
-            if (tree->GetItemIdentifier(child).ToUtf8() == id) return child;
-        return nullptr;
-    }
-    // The item at the path of identifiers, each level expanded on the way.
-    static HTREEITEM Reach(CUIWLTreeCtrl* tree, const Texts& path) {
-        HTREEITEM item = TVI_ROOT;
-        for (const std::string& id : path) {
-            if (item != TVI_ROOT) tree->Expand(item, TVE_EXPAND);
-            item = Find(tree, item, id);
-            if (!item) return nullptr;
-        }
-        return item;
     }
     template <class T>
     static T* Ris(CUIWLTreeCtrl* tree, HTREEITEM item) {
@@ -124,10 +91,6 @@ protected:
             for (const CUIWLFilterElm& element : filter->GetFilterElements()) values.push_back(element.GetDescription().ToUtf8());
         return values;
     }
-    std::string Series1() { return FileValue("mr.dcm", kSeriesUid); }
-    std::string Series2() { return FileValue("mr-series2.dcm", kSeriesUid); }
-    std::string Image1() { return FileValue("mr.dcm", kSopUid); }
-    std::string Image2() { return FileValue("mr-image2.dcm", kSopUid); }
 };
 
 TEST_F(ControlOps, QueryWorklistAnswersWhyNothingWasDoneAndOtherwiseQueriesWithTheKeysAndEmptiedFilters) {

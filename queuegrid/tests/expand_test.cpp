@@ -4,7 +4,7 @@
 // queried again, and the expansion operations of the control.
 #include "qt_offscreen.h"
 
-#include "control_fixture.h"
+#include "files_fixture.h"
 
 #include "basecraft/locks.h"
 #include "orderlink/risresult.h"
@@ -23,27 +23,15 @@
 
 namespace NTreeExpandTest {
 
-using NTest::CQueueGridTest;
 
-const std::string kMrStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
-const std::string kCtStudy = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
 constexpr NDcm::CTag kSeriesUid(0x0020, 0x000E);
 constexpr NDcm::CTag kSopUid(0x0008, 0x0018);
 // A failure the RIS layer reports as no answer, and its code for a list that must be queried again.
 constexpr DWORD kFails = 0x80040005u;
 constexpr DWORD kNotConnected = 0x80040017u;
 
-class TreeExpansion : public CQueueGridTest {
+class TreeExpansion : public NTest::CQueueGridFilesTest {
 protected:
-    // A value of one of the data sets pydicom made.
-    std::string FileValue(const char* file, NDcm::CTag tag) {
-        NDcm::CSet set;
-        NDcm::CStrm strm(NDcm::CStrm::modeRead);
-        NDcm::PART10INFO info;
-        const CString path = CString::FromUtf8(s_sets + "/" + file);
-        if (!strm.Open(path) || !strm.ReadPart10Header(&info, nullptr) || !strm.ReadSet(&set, 0xFFFFFFFF)) return "?";
-        return set.GetString(tag).ToUtf8();
-    }
     // Sets (or, with no value, removes) a value of the plug-in's key; the
     // plug-in reads them at each query.
     void Script(const wchar_t* name, std::optional<DWORD> value) {
@@ -62,40 +50,6 @@ protected:
         Script(L"Results", 1);
         Script(L"Interpretations", 2);
     }
-    // A control of its own controller showing the list.
-    CUIWLTreeCtrl* Show(const wchar_t* listUid) {
-        const auto ctrl = MakeController();
-        CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 600));
-        if (!grid || !ShowList(grid, ctrl.get(), listUid)) return nullptr;
-        return grid->GetTree();
-    }
-    // The plug-in's queries since the mark.
-    std::string QueriesSince(const std::string& mark) {
-        const std::string log = Calls(0);
-        return log.compare(0, mark.size(), mark) == 0 ? log.substr(mark.size()) : "log restarted: " + log;
-    }
-    // The first child with the identifier (roots under TVI_ROOT); a work-list
-    // item, whose identifier the files do not make, by its Study Instance UID.
-    static HTREEITEM Find(CUIWLTreeCtrl* tree, HTREEITEM parent, const std::string& id) {
-        for (HTREEITEM child = tree->GetChildItem(parent); child; child = tree->GetNextSiblingItem(child)) {
-            const ref_ptr<IRisBase> ris = tree->GetItemRef(child);
-            if (tree->GetItemIdentifier(child).ToUtf8() == id ||
-                (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM &&
-                 ris->GetDcmSet().GetString(NDcm::CTag(0x0020, 0x000D)).ToUtf8() == id))
-                return child;
-        }
-        return nullptr;
-    }
-    // The item at the path of identifiers, each level expanded on the way.
-    static HTREEITEM Reach(CUIWLTreeCtrl* tree, const std::vector<std::string>& path) {
-        HTREEITEM item = TVI_ROOT;
-        for (const std::string& id : path) {
-            if (item != TVI_ROOT) tree->Expand(item, TVE_EXPAND);
-            item = Find(tree, item, id);
-            if (!item) return nullptr;
-        }
-        return item;
-    }
     static std::vector<std::string> Children(CUIWLTreeCtrl* tree, HTREEITEM item) {
         std::vector<std::string> ids;
         for (HTREEITEM child = tree->GetChildItem(item); child; child = tree->GetNextSiblingItem(child))
@@ -113,10 +67,6 @@ protected:
         record.hItem = item;
         return static_cast<SECTreeBaseC*>(tree)->GetItem(&record) ? record.cChildren : -2;
     }
-    std::string Series1() { return FileValue("mr.dcm", kSeriesUid); }
-    std::string Series2() { return FileValue("mr-series2.dcm", kSeriesUid); }
-    std::string Image1() { return FileValue("mr.dcm", kSopUid); }
-    std::string Image2() { return FileValue("mr-image2.dcm", kSopUid); }
 };
 
 TEST_F(TreeExpansion, EachKindLoadsItsOwnLevelsAndShowsTheChildrenItGot) {
@@ -143,7 +93,7 @@ TEST_F(TreeExpansion, EachKindLoadsItsOwnLevelsAndShowsTheChildrenItGot) {
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptDefaults();
-        CUIWLTreeCtrl* tree = Show(c.list);
+        CUIWLTreeCtrl* tree = ShowTree(c.list);
         ASSERT_NE(tree, nullptr);
         const HTREEITEM item = Reach(tree, c.path);
         ASSERT_NE(item, nullptr);
@@ -189,7 +139,7 @@ TEST_F(TreeExpansion, AFailedQueryShowsWhatLoadedAndTheButtonOnlyWhereMoreMayCom
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptDefaults();
-        CUIWLTreeCtrl* tree = Show(c.list);
+        CUIWLTreeCtrl* tree = ShowTree(c.list);
         ASSERT_NE(tree, nullptr);
         const HTREEITEM item = Reach(tree, c.path);
         ASSERT_NE(item, nullptr);
@@ -206,7 +156,7 @@ TEST_F(TreeExpansion, AFailedQueryShowsWhatLoadedAndTheButtonOnlyWhereMoreMayCom
 
 TEST_F(TreeExpansion, AnItemThatCannotBeLoadedLosesItsButtonWithoutAQuery) {
     ScriptDefaults();
-    CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+    CUIWLTreeCtrl* tree = ShowTree(NTest::kStudyListUid);
     ASSERT_NE(tree, nullptr);
     const ref_ptr<IRisList> list = m_ctrls.back()->GetList();
     ASSERT_TRUE(list);
@@ -268,7 +218,7 @@ TEST_F(TreeExpansion, TheRisAskingForANewQueryEmptiesTheTreeAndTheListIsQueriedA
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptDefaults();
-        CUIWLTreeCtrl* tree = Show(c.list);
+        CUIWLTreeCtrl* tree = ShowTree(c.list);
         ASSERT_NE(tree, nullptr);
         IRisListCtrl* ctrl = m_ctrls.back().get();
         const HTREEITEM item = Reach(tree, c.path);
@@ -290,7 +240,7 @@ TEST_F(TreeExpansion, TheRisAskingForANewQueryEmptiesTheTreeAndTheListIsQueriedA
 
 TEST_F(TreeExpansion, AChildRestoredExpandedThatEmptiesTheTreeEndsItsParentsLoadToo) {
     ScriptDefaults();
-    CUIWLTreeCtrl* tree = Show(NTest::kPatientListUid);
+    CUIWLTreeCtrl* tree = ShowTree(NTest::kPatientListUid);
     ASSERT_NE(tree, nullptr);
     IRisListCtrl* ctrl = m_ctrls.back().get();
     const HTREEITEM patient = Find(tree, TVI_ROOT, "123DOE^JOHN");
@@ -312,7 +262,7 @@ TEST_F(TreeExpansion, AChildRestoredExpandedThatEmptiesTheTreeEndsItsParentsLoad
 
 TEST_F(TreeExpansion, LoadedChildrenAreShownAgainWithoutAQueryAndImagesAndInterpretationsAreNeverQueried) {
     ScriptDefaults();
-    CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+    CUIWLTreeCtrl* tree = ShowTree(NTest::kStudyListUid);
     ASSERT_NE(tree, nullptr);
     HTREEITEM study = Find(tree, TVI_ROOT, kMrStudy);
     ASSERT_NE(study, nullptr);
@@ -359,7 +309,7 @@ TEST_F(TreeExpansion, LoadedChildrenAreShownAgainWithoutAQueryAndImagesAndInterp
 
 TEST_F(TreeExpansion, OpenAllPassesHiddenRootsAndTheOtherOperationsFollowSelectionAndIdentity) {
     ScriptDefaults();
-    CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+    CUIWLTreeCtrl* tree = ShowTree(NTest::kStudyListUid);
     ASSERT_NE(tree, nullptr);
     CUIQueueGrid* grid = m_grids.back().get();
     const ref_ptr<IRisBase> mr = tree->GetItemRef(Find(tree, TVI_ROOT, kMrStudy));
@@ -401,7 +351,7 @@ TEST_F(TreeExpansion, OpenAllPassesHiddenRootsAndTheOtherOperationsFollowSelecti
 
 TEST_F(TreeExpansion, TheOrderedUidsComeFromTheTreeAndNeverFromAQuery) {
     ScriptDefaults();
-    CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+    CUIWLTreeCtrl* tree = ShowTree(NTest::kStudyListUid);
     ASSERT_NE(tree, nullptr);
     const CGUID studyKey{CString::FromUtf8(kMrStudy)};
     const CGUID series1{CString::FromUtf8(Series1())};

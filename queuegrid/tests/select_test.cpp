@@ -5,7 +5,7 @@
 // controls on one controller, of which only the active one records.
 #include "treefixture.h"
 
-#include "control_fixture.h"
+#include "files_fixture.h"
 
 #include "basecraft/guid.h"
 #include "basecraft/locks.h"
@@ -531,45 +531,7 @@ TEST_F(TreeSelectionWindowed, TwoControlsOnOneControllerShowWhatTheActiveOneReco
 // Lists of the scripted RIS plug-in whose items and children come from
 // pydicom's CT_small and MR_small (a second series and a second image of
 // the MR study among them).
-class TreeSelectionOverFiles : public NTest::CQueueGridTest {
-protected:
-    const std::string kMrStudy = "1.3.6.1.4.1.5962.1.2.4.20040826185059.5457";
-    const std::string kCtStudy = "1.3.6.1.4.1.5962.1.2.1.20040119072730.12322";
-
-    std::string FileValue(const char* file, NDcm::CTag tag) {
-        NDcm::CSet set;
-        NDcm::CStrm strm(NDcm::CStrm::modeRead);
-        NDcm::PART10INFO info;
-        if (!strm.Open(CString::FromUtf8(s_sets + "/" + file)) || !strm.ReadPart10Header(&info, nullptr) ||
-            !strm.ReadSet(&set, 0xFFFFFFFF))
-            return "?";
-        return set.GetString(tag).ToUtf8();
-    }
-    CUIWLTreeCtrl* Show(const wchar_t* listUid) {
-        const auto ctrl = MakeController();
-        CUIQueueGrid* grid = MakeGrid(CRect(0, 0, 800, 600));
-        if (!grid || !ShowList(grid, ctrl.get(), listUid)) return nullptr;
-        return grid->GetTree();
-    }
-    // The item at the path of identifiers (a work-list item by its Study
-    // Instance UID), each level expanded on the way.
-    static HTREEITEM Reach(CUIWLTreeCtrl* tree, const std::vector<std::string>& path) {
-        HTREEITEM item = TVI_ROOT;
-        for (const std::string& id : path) {
-            if (item != TVI_ROOT) tree->Expand(item, TVE_EXPAND);
-            HTREEITEM found = nullptr;
-            for (HTREEITEM child = tree->GetChildItem(item); child && !found; child = tree->GetNextSiblingItem(child)) {
-                const ref_ptr<IRisBase> ris = tree->GetItemRef(child);
-                if (Id(*tree, child) == id || (ris && ris->GetItemType() == RIS_ITEM_WORKLISTITEM &&
-                                               ris->GetDcmSet().GetString(kStudyUid).ToUtf8() == id))
-                    found = child;
-            }
-            if (!found) return nullptr;
-            item = found;
-        }
-        return item;
-    }
-};
+class TreeSelectionOverFiles : public NTest::CQueueGridFilesTest {};
 
 TEST_F(TreeSelectionOverFiles, TheStudiesOfPatientsWorkListItemsAndImages) {
     const std::string series2 = FileValue("mr-series2.dcm", kSeriesUid);
@@ -593,7 +555,7 @@ TEST_F(TreeSelectionOverFiles, TheStudiesOfPatientsWorkListItemsAndImages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        CUIWLTreeCtrl* tree = Show(c.list);
+        CUIWLTreeCtrl* tree = ShowTree(c.list);
         ASSERT_NE(tree, nullptr);
         std::vector<HTREEITEM> items;
         for (const auto& path : c.selected) {
@@ -621,7 +583,7 @@ TEST_F(TreeSelectionOverFiles, SelectingByUidsLoadsTheWayDownAndAnUnknownSeriesS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.series);
-        CUIWLTreeCtrl* tree = Show(NTest::kStudyListUid);
+        CUIWLTreeCtrl* tree = ShowTree(NTest::kStudyListUid);
         ASSERT_NE(tree, nullptr);
         ASSERT_TRUE(tree->SelectItem(Reach(tree, {kCtStudy})));
         tree->SetSelection(CGUID(CString::FromUtf8(kMrStudy)), CGUID(CString::FromUtf8(c.series)),
