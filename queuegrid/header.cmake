@@ -1,9 +1,7 @@
 # header: the column header strip's headers, their sort marks, menus and
 # column commands; the columns' Xvfb checks (rows, header, caption line).
 target_sources(QueueGrid PRIVATE
-  header/wlheader.cpp
-  dialogs/dlgeditcolumn.cpp
-  dialogs/dlgsortextended.cpp)
+  header/wlheader.cpp)
 
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   # Rows against committed pictures, the header driven by xdotool, the caption line.

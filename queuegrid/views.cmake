@@ -11,9 +11,7 @@ target_sources(QueueGrid PRIVATE
   header/wlfont.cpp
   header/wlfontlist.cpp
   header/wlheaderdata.cpp
-  header/wltooltip.cpp
-  dialogs/dlgviewconfig.cpp
-  dialogs/dlgviewadd.cpp)
+  header/wltooltip.cpp)
 target_link_libraries(QueueGrid PUBLIC OrderLinkListCtrl)
 
 # The views over a RIS plug-in of the tests that offers lists, and the wait

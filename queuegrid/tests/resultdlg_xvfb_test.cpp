@@ -1,0 +1,2 @@
+// Filled by the dialog work.
+#include <gtest/gtest.h>
