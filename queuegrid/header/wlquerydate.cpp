@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr UINT kBadDateTextId = 10216;
+constexpr UINT kQueryDateBadDateTextId = 10216;
 constexpr UINT kBadTimeTextId = 10187;
-constexpr UINT kQueryCaptionId = 10157;
+constexpr UINT kQueryDateCaptionId = 10157;
 // The message box's exclamation sign.
-constexpr unsigned int kExclamation = 0x30;
+constexpr unsigned int kQueryDateExclamation = 0x30;
 // The user's own locale for formatting.
-constexpr unsigned long kUserLocale = 1024;
+constexpr unsigned long kQueryDateUserLocale = 1024;
 
 bool IsDigits(const CString& text) {
     for (int i = 0; i < text.GetLength(); ++i)
@@ -73,7 +73,7 @@ CString DisplayDatePart(const CString& part) {
     if (std::swscanf(part.Str().c_str(), L"%4d%2d%2d", &year, &month, &day) != 3) return part;
     COleDateTime date;
     date.SetDate(year, month, day);
-    return NGStrUtil::GetFormattedDate(date, kUserLocale, 0);
+    return NGStrUtil::GetFormattedDate(date, kQueryDateUserLocale, 0);
 }
 
 CString DisplayTimePart(const CString& part) {
@@ -214,8 +214,8 @@ CUIWLQueryCtrlDate::CUIWLQueryCtrlDate(CWnd* dialog, NDcm::CTag tag, const CStri
 
 bool CUIWLQueryCtrlDate::ValidateField(CString* text, CString* dicom) {
     if (NLVUilUtils::GetDateDicom(m_separator.Str().c_str(), text, dicom)) return true;
-    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadDateTextId, 1) << NPlat::GetShortDatePattern(), kQueryCaptionId,
-                             kExclamation, this);
+    NUIWndUtils::MessageBoxW(CUIMsgStr(kQueryDateBadDateTextId, 1) << NPlat::GetShortDatePattern(), kQueryDateCaptionId,
+                             kQueryDateExclamation, this);
     return false;
 }
 
@@ -239,8 +239,8 @@ CUIWLQueryCtrlTime::CUIWLQueryCtrlTime(CWnd* dialog, NDcm::CTag tag, const CStri
 
 bool CUIWLQueryCtrlTime::ValidateField(CString* text, CString* dicom) {
     if (NLVUilUtils::GetTimeDicom(m_separator.Str().c_str(), text, dicom)) return true;
-    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadTimeTextId, 1) << NPlat::GetTimeSeparator(), kQueryCaptionId,
-                             kExclamation, this);
+    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadTimeTextId, 1) << NPlat::GetTimeSeparator(), kQueryDateCaptionId,
+                             kQueryDateExclamation, this);
     return false;
 }
 
