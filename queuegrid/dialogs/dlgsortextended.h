@@ -37,8 +37,6 @@ public:
 
     // What the caller applies with IUIWLView::EnableLockItems after OK.
     bool IsItemsLocked() const { return m_itemsLocked; }
-    // The order as edited so far (keys without a column dropped).
-    const RG<CWLSortInfo>& GetSortOrder() const { return m_order; }
 
     BOOL OnInitDialog() override;
     void OnOK() override;
