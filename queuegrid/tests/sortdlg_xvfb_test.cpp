@@ -471,10 +471,12 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
     // Without a tag OK is refused.
     steps.push_back(Press(kColumnT, IDOK));
     Append(&steps, Refused(&noTag));
-    steps.push_back([&] { return ClickOn(dialog.GetTagEdit()->GetDlgItem(1234)); });
-    steps.push_back(Keys("type --delay 40 0010"));
-    steps.push_back([&] { return ClickOn(dialog.GetTagEdit()->GetDlgItem(1235)); });
-    steps.push_back(Keys("type --delay 40 0020"));
+    for (const auto& [id, digits] : {std::pair<int, std::string>{1234, "0010"}, {1235, "0020"}}) {
+        steps.push_back([&dialog, id] { return ClickOn(dialog.GetTagEdit()->GetDlgItem(id)); });
+        steps.push_back([&dialog, id] { return CWnd::GetFocus() == dialog.GetTagEdit()->GetDlgItem(id); });
+        steps.push_back(Keys("type --delay 40 " + digits));
+        steps.push_back([&dialog, id, digits] { return SdText(dialog.GetTagEdit()->GetDlgItem(id)) == digits; });
+    }
     steps.push_back([&] { return SdText(dialog.GetDlgItem(CDlgEditColumn::kTitleEdit)) == patientId.ToUtf8(); });
     steps.push_back(Press(kColumnT, CDlgEditColumn::kAlignRight));
     steps.push_back(Press(kColumnT, IDOK));
