@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr unsigned int kNoTagText = 10153;
-constexpr unsigned int kColumnCaption = 10154;
-constexpr unsigned int kNoTitleText = 10155;
-constexpr unsigned int kColumnExclamationOk = 48;
+constexpr unsigned int kEditColumnNoTagText = 10153;
+constexpr unsigned int kEditColumnCaption = 10154;
+constexpr unsigned int kEditColumnNoTitleText = 10155;
+constexpr unsigned int kEditColumnExclamationOk = 48;
 
 // Column alignments (0 left, 1 right, 2 centre) and the radio buttons' order (left, centre, right).
 int ColumnRadioOfAlignment(int alignment) { return alignment == 2 ? 1 : alignment == 1 ? 2 : 0; }
@@ -81,12 +81,12 @@ void CDlgEditColumn::OnOK() {
     if (!UpdateData(TRUE)) return;
     if (m_tagEdit) m_tag = m_tagEdit->m_tag.GetValue();
     if (NDcm::CTag(static_cast<unsigned int>(m_tag)).IsUndefined()) {
-        NUIWndUtils::MessageBoxW(kNoTagText, kColumnCaption, kColumnExclamationOk, this, false);
+        NUIWndUtils::MessageBoxW(kEditColumnNoTagText, kEditColumnCaption, kEditColumnExclamationOk, this, false);
         return;
     }
     m_title.TrimRight();
     if (m_title.IsEmpty()) {
-        NUIWndUtils::MessageBoxW(kNoTitleText, kColumnCaption, kColumnExclamationOk, this, false);
+        NUIWndUtils::MessageBoxW(kEditColumnNoTitleText, kEditColumnCaption, kEditColumnExclamationOk, this, false);
         m_titleEdit.SetFocus();
         m_titleEdit.SetSel(0, -1);
         return;

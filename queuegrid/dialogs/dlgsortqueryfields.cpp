@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr unsigned int kNoFieldSelectedText = 10158;
-constexpr unsigned int kNoFieldSelectedCaption = 10159;
+constexpr unsigned int kQueryFieldsNoSelectionText = 10158;
+constexpr unsigned int kQueryFieldsNoSelectionCaption = 10159;
 constexpr unsigned int kQueryFieldsExclamationOk = 48;
 
 // The kind of the items of the view's list: from the lists the RIS offers,
@@ -134,7 +134,7 @@ void CUIDlgSortQueryFields::Refill() {
 }
 
 void CUIDlgSortQueryFields::ShowNoSelection() {
-    NUIWndUtils::MessageBoxW(kNoFieldSelectedText, kNoFieldSelectedCaption, kQueryFieldsExclamationOk, this, false);
+    NUIWndUtils::MessageBoxW(kQueryFieldsNoSelectionText, kQueryFieldsNoSelectionCaption, kQueryFieldsExclamationOk, this, false);
 }
 
 void CUIDlgSortQueryFields::OnAdd() {
