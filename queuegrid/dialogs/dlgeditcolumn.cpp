@@ -16,8 +16,14 @@ constexpr unsigned int kEditColumnCaption = 10154;
 constexpr unsigned int kEditColumnNoTitleText = 10155;
 constexpr unsigned int kEditColumnExclamationOk = 48;
 
+// A column's format beyond its alignment; the rows are drawn without regard to it.
+constexpr int kEditColumnFormatExtra = 0x1000;
+
 // Column alignments (0 left, 1 right, 2 centre) and the radio buttons' order (left, centre, right).
-int ColumnRadioOfAlignment(int alignment) { return alignment == 2 ? 1 : alignment == 1 ? 2 : 0; }
+int ColumnRadioOfAlignment(int alignment) {
+    const int plain = alignment & ~kEditColumnFormatExtra;
+    return plain == 2 ? 1 : plain == 1 ? 2 : 0;
+}
 int ColumnAlignmentOfRadio(int radio) { return radio == 1 ? 2 : radio == 2 ? 1 : 0; }
 
 } // namespace

@@ -523,13 +523,17 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
     EXPECT_EQ(existing.GetTag(), kSdStudyDate);
     EXPECT_EQ(existing.GetAlignment(), 2) << "centre";
 
-    // The button takes the title from the tag as it stands.
-    CDlgEditColumn again(&m_parent, kSdStudyDate, L"Date", 0, 0);
+    // The button takes the title from the tag as it stands. A right-aligned
+    // column whose format has the bit the rows ignore stays right-aligned.
+    CDlgEditColumn again(&m_parent, kSdStudyDate, L"Date", 0x1001, 0);
     ASSERT_TRUE(Drive(kColumnT, [&] { result = again.DoModal(); },
-                      {Press(kColumnT, CDlgEditColumn::kTitleFromTagButton),
+                      {[] { return Check(kColumnT, CDlgEditColumn::kAlignRight) == BST_CHECKED; },
+                       Press(kColumnT, CDlgEditColumn::kTitleFromTagButton),
                        [&] { return SdText(again.GetDlgItem(CDlgEditColumn::kTitleEdit)) == studyDate.ToUtf8(); },
-                       Press(kColumnT, IDCANCEL)}));
-    EXPECT_EQ(result, IDCANCEL);
+                       Press(kColumnT, IDOK)}));
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(again.GetTitle().ToUtf8(), studyDate.ToUtf8());
+    EXPECT_EQ(again.GetAlignment(), 1) << "right";
 }
 
 } // namespace
