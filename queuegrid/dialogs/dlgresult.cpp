@@ -12,6 +12,7 @@
 #include "widgetry/msgstr.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 

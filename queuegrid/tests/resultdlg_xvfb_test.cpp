@@ -17,11 +17,13 @@
 
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,16 +128,23 @@ protected:
         // message in the private block a RIS command writes it to.
         s_messages = std::make_unique<NTest::CTempDir>();
         const std::string script = *s_messages / "messages.py";
-        NTest::WriteFile(script, "import sys, pydicom\n"
-                                 "src, dst, out = sys.argv[1], sys.argv[2], sys.argv[3]\n"
-                                 "for name, message in (('ct', 'Locked by another reader'),\n"
-                                 "                      ('xa', 'The study was archived while the lock was requested'),\n"
-                                 "                      ('mr', 'Report already signed')):\n"
-                                 "    ds = pydicom.dcmread(src + '/' + name + '.dcm')\n"
-                                 "    block = ds.private_block(0x3109, 'LUMIVUE_3109_10', create=True)\n"
-                                 "    block.add_new(0x11, 'LO', message)\n"
-                                 "    ds.save_as(out + '/' + name + '-message.dcm', write_like_original=False)\n");
-        ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " '" + script + "' '" + s_sets + "' x '" +
+        NTest::WriteFile(
+            script, "import sys, pydicom\n"
+                    "src, out = sys.argv[1], sys.argv[2]\n"
+                    "for name, message in (('ct', 'Locked by another reader'),\n"
+                    "                      ('xa', 'The study was archived while the lock was requested'),\n"
+                    "                      ('mr', 'Report already signed')):\n"
+                    "    ds = pydicom.dcmread(src + '/' + name + '.dcm')\n"
+                    "    block = ds.private_block(0x3109, 'LUMIVUE_3109_10', create=True)\n"
+                    "    block.add_new(0x11, 'LO', message)\n"
+                    "    ds.save_as(out + '/' + name + '-message.dcm', write_like_original=False)\n"
+                    "# Another creator holds block 10: the message goes to block 11.\n"
+                    "ds = pydicom.dcmread(src + '/ct.dcm')\n"
+                    "ds.add_new(0x31090010, 'LO', 'SOMEONE ELSE')\n"
+                    "ds.add_new(0x31091011, 'LO', 'Not a message')\n"
+                    "ds.private_block(0x3109, 'LUMIVUE_3109_10', create=True).add_new(0x11, 'LO', 'Held in block 11')\n"
+                    "ds.save_as(out + '/ct-block11-message.dcm', write_like_original=False)\n");
+        ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) + " '" + script + "' '" + s_sets + "' '" +
                              s_messages->Path() + "' 2>&1"),
                   0);
     }
@@ -166,7 +175,8 @@ protected:
         auto set = std::make_shared<NDcm::CSet>();
         NDcm::CStrm strm(NDcm::CStrm::modeRead);
         NDcm::PART10INFO info;
-        const std::string path = (file.find("-message") != std::string::npos ? s_messages->Path() : s_sets) + "/" + file;
+        const std::string path =
+            (file.find("-message") != std::string::npos ? s_messages->Path() : s_sets) + "/" + file;
         const bool read = strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) &&
                           strm.ReadSet(set.get(), 0xFFFFFFFF);
         EXPECT_TRUE(read) << path;
@@ -258,6 +268,33 @@ TEST_F(ResultDialogOnX, ShowsOneRowPerItemWithAMessageAndItsPatientAndStudy) {
     EXPECT_FALSE(items->IsUIHandled());
 }
 
+TEST_F(ResultDialogOnX, TagDisplayTextReadsTheTagNormalisedAgainstTheSecondSet) {
+    const std::shared_ptr<NDcm::CSet> message = ReadSet("ct-message.dcm");
+    // Block 10 of group 3109 belongs to another creator, the message's block is 11.
+    const std::shared_ptr<NDcm::CSet> block11 = ReadSet("ct-block11-message.dcm");
+    const std::shared_ptr<NDcm::CSet> plain = ReadSet("ct.dcm");
+    struct SCase {
+        const char* what;
+        const NDcm::CSet* set;
+        unsigned long tag;
+        const NDcm::CSet* second;
+        const char* expected;
+    };
+    const SCase cases[] = {
+        {"a person name as the user reads it", message.get(), 0x00100010, nullptr, "CompressedSamples, CT1"},
+        {"a date in the user's locale", message.get(), 0x00080020, nullptr, "1/19/04"},
+        {"a tag the set lacks", message.get(), 0x00321060, nullptr, ""},
+        {"the message", message.get(), 0x31091011, nullptr, "Locked by another reader"},
+        {"the message from the set's own block", block11.get(), 0x31091011, nullptr, "Held in block 11"},
+        {"a public tag is left as it is", message.get(), 0x00100010, block11.get(), "CompressedSamples, CT1"},
+        {"block 11 of the second set names the message", message.get(), 0x31091111, block11.get(),
+         "Locked by another reader"},
+        {"block 10 of the second set is another creator's", message.get(), 0x31091011, block11.get(), ""},
+        {"the second set has no such block", message.get(), 0x31091111, plain.get(), ""},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(GetTagDisplayText(c.tag, *c.set, c.second).ToUtf8(), c.expected) << c.what;
+}
+
 TEST_F(ResultDialogOnX, ColumnsOnlyWidenToTheirWidestTextAndTitle) {
     const CString longMessage = L"The study could not be locked because another reader opened it a moment ago";
     struct SCase {
@@ -331,7 +368,8 @@ TEST_F(ResultDialogOnX, ResizingKeepsOkAtTheBottomRightAndStretchesTheList) {
     ASSERT_EQ(Run(dialog, {[&] {
                                measure(&client0, &ok0, &list0, &text0);
                                std::string out;
-                               if (NTest::Run("xdotool search --name '^Resize the result$' 2>&1", &out) != 0) return false;
+                               if (NTest::Run("xdotool search --name '^Resize the result$' 2>&1", &out) != 0)
+                                   return false;
                                windowId = out.substr(0, out.find('\n'));
                                CRect w;
                                dialog.GetWindowRect(&w);
