@@ -54,6 +54,8 @@ BOOL CUIDlgViewFilter::OnInitDialog() {
     m_tagEdit = std::make_unique<NVevavAzo::CUIEditTag>();
     if (m_tagEdit->Create(NUIWndUtils::GetCoords(&m_placeholder), tag, CBitMaskT<unsigned long>(kFilterTagLevels), this))
         m_tagEdit->ReplaceControl(&m_placeholder);
+    else
+        m_tagEdit.reset();
 
     if (m_filter) {
         m_enabled = m_filter->IsEnabled() ? 1 : 0;

@@ -59,6 +59,8 @@ BOOL CUIDlgViewFont::OnInitDialog() {
     m_tagEdit = std::make_unique<NVevavAzo::CUIEditTag>();
     if (m_tagEdit->Create(NUIWndUtils::GetCoords(&m_placeholder), tag, CBitMaskT<unsigned long>(kFontTagLevels), this))
         m_tagEdit->ReplaceControl(&m_placeholder);
+    else
+        m_tagEdit.reset();
 
     if (m_font) {
         m_kind = m_font->GetKindName();
