@@ -19,6 +19,7 @@
 
 #include "basecraft/guidgen.h"
 #include "basecraft/keyenum.h"
+#include "orderlink/risresult.h"
 #include "platform/ui/resources.h"
 #include "tagwidgets/edittag.h"
 #include "tagwidgets/translator.h"
@@ -333,6 +334,57 @@ TEST_F(ViewDialogsOnX, WithoutViewsNoNewViewCanBeMade) {
     EXPECT_FALSE(dialog.GetView());
     CUIWLViewMgr reader;
     EXPECT_FALSE(reader.Init(m_viewsKey)) << "nothing was written";
+}
+
+TEST_F(ViewDialogsOnX, WithoutTheRisListsNoViewIsMade) {
+    StoredView(L"Only", NTest::kStudyListUid, 60000);
+    ASSERT_TRUE(CUIWLFacade::ViewMgr()->Init(m_viewsKey));
+    // Steps: OK pressed on a name, then a name typed after the click and shown
+    // once the click was taken: OK left the dialog as it was.
+    const auto pressedInVain = [](CUIDlgViewAdd& dialog) {
+        const auto name = Item(dialog, CUIDlgViewAdd::kNameEdit);
+        std::vector<Step> steps = TypeInto(name, "Fresh");
+        steps.push_back(Press(Item(dialog, IDOK)));
+        Append(&steps, TypeInto(name, "Fresher"));
+        steps.push_back([] {
+            EXPECT_EQ(ViewDlgShownBox(), nullptr);
+            return true;
+        });
+        steps.push_back(Press(Item(dialog, IDCANCEL)));
+        return steps;
+    };
+
+    // The RIS offers no list: no list to choose.
+    ASSERT_TRUE(Implementation(L"Scripted", CString())
+                    .SetTagDWORD(L"AnswerQueryMetaList", static_cast<DWORD>(RIS_E_NOT_AVAILABLE)));
+    {
+        CUIDlgViewAdd dialog(&m_parent, &m_viewsKey);
+        std::vector<Step> steps{[&] {
+            EXPECT_TRUE(ComboEntries(Item(dialog, CUIDlgViewAdd::kListCombo)()).empty());
+            EXPECT_EQ(ComboEntries(Item(dialog, CUIDlgViewAdd::kModelCombo)()), std::vector<std::string>{"Only"});
+            return true;
+        }};
+        Append(&steps, pressedInVain(dialog));
+        EXPECT_EQ(Run(dialog, steps), IDCANCEL);
+        EXPECT_FALSE(dialog.GetView());
+    }
+    EXPECT_TRUE(m_log->Logged(11442).empty());
+
+    // No RIS set up at all: the query fails, is logged, and nothing is offered.
+    Manager()->Terminate();
+    {
+        CUIDlgViewAdd dialog(&m_parent, &m_viewsKey);
+        std::vector<Step> steps{[&] {
+            EXPECT_TRUE(ComboEntries(Item(dialog, CUIDlgViewAdd::kListCombo)()).empty());
+            EXPECT_TRUE(ComboEntries(Item(dialog, CUIDlgViewAdd::kModelCombo)()).empty());
+            return true;
+        }};
+        Append(&steps, pressedInVain(dialog));
+        EXPECT_EQ(Run(dialog, steps), IDCANCEL);
+        EXPECT_FALSE(dialog.GetView());
+    }
+    EXPECT_EQ(m_log->Logged(11442), std::vector<std::string>{"Could not query for META list"});
+    EXPECT_EQ(m_log->Logged(11443), std::vector<std::string>{"Could not query for META list"});
 }
 
 TEST_F(ViewDialogsOnX, TheManagerListsTheNewViewAndTellsItsObservers) {
