@@ -31,7 +31,7 @@ constexpr UINT kDateCaption = 10200;
 constexpr UINT kEmptyTimeText = 10201;
 constexpr UINT kTimeCaption = 10202;
 constexpr UINT kBadTimeText = 10203;
-constexpr UINT kBadNumberText = 10217;
+constexpr UINT kBadNumberText = 10207;
 
 bool IsIntegerVR(NDcm::EVR vr) {
     return vr == NDcm::EVR_SL || vr == NDcm::EVR_UL || vr == NDcm::EVR_SS || vr == NDcm::EVR_US;

@@ -4,6 +4,7 @@
 #include "queuegrid/header/wlqueryctrl.h"
 
 #include "queuegrid/header/wlqueryctrlkinds.h"
+#include "queuegrid/header/wlquerymsg.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/strutil.h"
@@ -17,13 +18,11 @@
 
 namespace {
 
-constexpr UINT kQueryDateBadDateTextId = 10216;
 constexpr UINT kBadTimeTextId = 10187;
-constexpr UINT kQueryDateCaptionId = 10157;
-// The message box's exclamation sign.
-constexpr unsigned int kQueryDateExclamation = 0x30;
-// The user's own locale for formatting.
-constexpr unsigned long kQueryDateUserLocale = 1024;
+using NWLQueryMsg::kBadDateTextId;
+using NWLQueryMsg::kExclamation;
+using NWLQueryMsg::kQueryCaptionId;
+using NWLQueryMsg::kUserLocale;
 
 bool IsDigits(const CString& text) {
     for (int i = 0; i < text.GetLength(); ++i)
@@ -73,7 +72,7 @@ CString DisplayDatePart(const CString& part) {
     if (std::swscanf(part.Str().c_str(), L"%4d%2d%2d", &year, &month, &day) != 3) return part;
     COleDateTime date;
     date.SetDate(year, month, day);
-    return NGStrUtil::GetFormattedDate(date, kQueryDateUserLocale, 0);
+    return NGStrUtil::GetFormattedDate(date, kUserLocale, 0);
 }
 
 CString DisplayTimePart(const CString& part) {
@@ -214,8 +213,8 @@ CUIWLQueryCtrlDate::CUIWLQueryCtrlDate(CWnd* dialog, NDcm::CTag tag, const CStri
 
 bool CUIWLQueryCtrlDate::ValidateField(CString* text, CString* dicom) {
     if (NLVUilUtils::GetDateDicom(m_separator.Str().c_str(), text, dicom)) return true;
-    NUIWndUtils::MessageBoxW(CUIMsgStr(kQueryDateBadDateTextId, 1) << NPlat::GetShortDatePattern(), kQueryDateCaptionId,
-                             kQueryDateExclamation, this);
+    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadDateTextId, 1) << NPlat::GetShortDatePattern(), kQueryCaptionId,
+                             kExclamation, this);
     return false;
 }
 
@@ -239,8 +238,8 @@ CUIWLQueryCtrlTime::CUIWLQueryCtrlTime(CWnd* dialog, NDcm::CTag tag, const CStri
 
 bool CUIWLQueryCtrlTime::ValidateField(CString* text, CString* dicom) {
     if (NLVUilUtils::GetTimeDicom(m_separator.Str().c_str(), text, dicom)) return true;
-    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadTimeTextId, 1) << NPlat::GetTimeSeparator(), kQueryDateCaptionId,
-                             kQueryDateExclamation, this);
+    NUIWndUtils::MessageBoxW(CUIMsgStr(kBadTimeTextId, 1) << NPlat::GetTimeSeparator(), kQueryCaptionId,
+                             kExclamation, this);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/control/wlwaitdlg.h"
+#include "queuegrid/dialogs/dlgresult.h"
 #include "queuegrid/header/wlheaderctrl.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "queuegrid/tree/wltreecompare.h"
@@ -470,9 +471,15 @@ void CUIWLTreeCtrl::CommandEnd(const CGCmdState* state) {
         const auto* ris = dynamic_cast<const CRCmdState*>(state);
         const ref_ptr<CRCmdStateItems> items = ris ? ris->GetItems() : ref_ptr<CRCmdStateItems>();
         if (!items || !items->IsUIHandled()) {
-            // The result dialog lists the failed items one by one; until it
-            // exists, the error shows in a message box either way.
-            NUIWndUtils::MessageBoxI18N(error, state->GetName(), 0x30, this);
+            // Items that failed are listed one by one; otherwise the error alone says it all.
+            if (items && items->GetSize() > 0 && !items->IsSuccessful()) {
+                CUIDlgResult dialog(this, error, state->GetName(), false);
+                dialog.SetItems(items.get());
+                dialog.DoModal();
+            } else {
+                NUIWndUtils::MessageBoxI18N(error, state->GetName(), 0x30, this);
+            }
+            // Other controls of the controller receive the same items: they are told once.
             if (items) items->SetUIHandled();
         }
     }
