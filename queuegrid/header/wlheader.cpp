@@ -10,6 +10,7 @@
 #include "queuegrid/dialogs/dlgsortextended.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "queuegrid/header/wlqueryctrl.h"
+#include "queuegrid/header/wlquerymsg.h"
 #include "queuegrid/tree/wltreectrl.h"
 
 #include "paneforge/framework/menuutils.h"
@@ -44,12 +45,10 @@ constexpr UINT kRemoveAskTextId = 10198;
 constexpr UINT kRemoveAskCaptionId = 10199;
 constexpr UINT kResetTextId = 10998;
 constexpr UINT kEmptyQueryTextId = 10156;
-constexpr UINT kQueryCaptionId = 10157;
-constexpr UINT kBadDateTextId = 10216;
-// The message box's exclamation sign.
-constexpr unsigned int kExclamation = 0x30;
-// The user's own locale for formatting.
-constexpr unsigned long kUserLocale = 1024;
+using NWLQueryMsg::kBadDateTextId;
+using NWLQueryMsg::kExclamation;
+using NWLQueryMsg::kQueryCaptionId;
+using NWLQueryMsg::kUserLocale;
 // Keys the filter row handles itself.
 constexpr WPARAM kDeleteOrDot = 46;
 constexpr WPARAM kReturn = 13;

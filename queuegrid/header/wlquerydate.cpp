@@ -4,6 +4,7 @@
 #include "queuegrid/header/wlqueryctrl.h"
 
 #include "queuegrid/header/wlqueryctrlkinds.h"
+#include "queuegrid/header/wlquerymsg.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/strutil.h"
@@ -17,13 +18,11 @@
 
 namespace {
 
-constexpr UINT kBadDateTextId = 10216;
 constexpr UINT kBadTimeTextId = 10187;
-constexpr UINT kQueryCaptionId = 10157;
-// The message box's exclamation sign.
-constexpr unsigned int kExclamation = 0x30;
-// The user's own locale for formatting.
-constexpr unsigned long kUserLocale = 1024;
+using NWLQueryMsg::kBadDateTextId;
+using NWLQueryMsg::kExclamation;
+using NWLQueryMsg::kQueryCaptionId;
+using NWLQueryMsg::kUserLocale;
 
 bool IsDigits(const CString& text) {
     for (int i = 0; i < text.GetLength(); ++i)
