@@ -62,6 +62,10 @@ constexpr int kSpinMax = 30;
 constexpr DWORD kMaxPollMinutes = INT_MAX / 60000;
 constexpr DWORD kMaxReconnectSeconds = INT_MAX / 1000;
 
+// Report-list styles the layer has no names for.
+constexpr DWORD kListSingleSelection = 0x0004;
+constexpr DWORD kListShowSelectionAlways = 0x0008;
+
 // The choose-font dialog's flag for the screen fonts with effects.
 constexpr unsigned long kFontDialogFlags = 256;
 
@@ -118,7 +122,6 @@ void CUIDlgViewConfig::DoDataExchange(CDataExchange* dx) {
     DDX_Control(dx, kSortExtendedButton, m_sortExtendedButton);
     DDX_Control(dx, kInitialQueryButton, m_initialQueryButton);
     DDX_Control(dx, kFilterList, m_filterList);
-    DDX_Control(dx, kFontList, m_fontList);
     DDX_Control(dx, kFontNew, m_fontNew);
     DDX_Control(dx, kFontCondition, m_fontCondition);
     DDX_Control(dx, kFontDelete, m_fontDelete);
@@ -145,7 +148,24 @@ void CUIDlgViewConfig::DoDataExchange(CDataExchange* dx) {
     }
 }
 
+void CUIDlgViewConfig::CreateFontList() {
+    // The rows are drawn by the list itself only when it makes its owner part
+    // at creation, so it takes the place of the template's placeholder.
+    CWnd* placeholder = GetDlgItem(kFontList);
+    if (!placeholder || m_fontList.GetSafeHwnd()) return;
+    CRect place;
+    placeholder->GetWindowRect(&place);
+    ScreenToClient(&place);
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | kListSingleSelection |
+                        kListShowSelectionAlways | LVS_OWNERDRAWFIXED;
+    placeholder->SetDlgCtrlID(0);
+    if (m_fontList.Create(style, place, this, kFontList))
+        m_fontList.SetWindowPos(placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    placeholder->DestroyWindow();
+}
+
 BOOL CUIDlgViewConfig::OnInitDialog() {
+    CreateFontList();
     CUIDialogEx::OnInitDialog();
     for (CUIWndMove* control : std::initializer_list<CUIWndMove*>{
              &m_nameEdit, &m_listCombo, &m_pollSpin, &m_reconnectSpin, &m_sortExtendedButton, &m_initialQueryButton,
@@ -422,9 +442,10 @@ void CUIDlgViewConfig::MoveFont(int step) {
     std::swap(order[static_cast<std::size_t>(row)], order[static_cast<std::size_t>(other)]);
     m_fontList.DeleteAllItems();
     for (CUIWLFont* font : order) m_fontList.AddFont(font);
-    // The moved font keeps its selection and focus at its new place.
-    m_fontList.SetItemState(other, rowState, kStates);
+    // The moved font keeps its selection and focus at its new place; it is
+    // set last, as taking the focus from a row may take it from the list.
     m_fontList.SetItemState(row, otherState, kStates);
+    m_fontList.SetItemState(other, rowState, kStates);
     m_fontList.Invalidate();
     UpdateFontButtons();
 }

@@ -110,6 +110,7 @@ protected:
     CUIControl<CButton> m_fontDown;
 
 private:
+    void CreateFontList();
     void FillFilterList();
     void FillFontList();
     void UpdateFontButtons();
