@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -138,11 +137,7 @@ protected:
                 if (CUIDlgViewConfig* shown = ShownConfig()) shown->EndDialog(IDABORT);
                 return;
             }
-            if (next < steps.size() && steps[next]()) {
-                ++next;
-                if (std::getenv("LV_STEP_TRACE"))
-                    std::printf("step %zu at %lld ms\n", next, static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
-            }
+            if (next < steps.size() && steps[next]()) ++next;
         });
         m_timer.start(20);
         command();
