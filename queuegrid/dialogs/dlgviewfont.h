@@ -3,19 +3,51 @@
 #pragma once
 
 #include "basecraft/refobject.h"
+#include "platform/ui/controls.h"
+#include "widgetry/dialogex.h"
+#include "widgetry/wndmove.h"
+
+#include <memory>
 
 class CUIWLFont;
 class CWnd;
 
-class CUIDlgViewFont {
-public:
-    CUIDlgViewFont(CWnd* parent, CUIWLFont* font);
-    ~CUIDlgViewFont();
+namespace NVevavAzo {
+class CUIEditTag;
+}
 
-    // OK changes the font in place.
-    int DoModal();
+class CUIDlgViewFont : public CUIDialogEx {
+public:
+    static constexpr UINT kTemplate = 10529;
+    static constexpr int kKindEdit = 1074;
+    static constexpr int kValueEdit = 1075;
+    static constexpr int kTagPlaceholder = 1076;
+    static constexpr int kHelpButton = 57670;
+
+    CUIDlgViewFont(CWnd* parent, CUIWLFont* font);
+    ~CUIDlgViewFont() override;
+
+    // For tests: the tag edit in the placeholder's place (null before the dialog shows).
+    NVevavAzo::CUIEditTag* GetTagEdit() const { return m_tagEdit.get(); }
+
+    BOOL OnInitDialog() override;
+    // Changes the font in place.
+    void OnOK() override;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+
+    CUIControl<CStatic> m_placeholder;
+    CUIControl<CEdit> m_kindEdit;
+    CUIControl<CEdit> m_valueEdit;
+    CUIControl<CStatic> m_labels[3];
+    CUIControl<CButton> m_ok;
+    CUIControl<CButton> m_cancel;
+    CUIControl<CButton> m_help;
 
 private:
-    CWnd* m_parent;
     ref_ptr<CUIWLFont> m_font;
+    CString m_kind;
+    CString m_value;
+    std::unique_ptr<NVevavAzo::CUIEditTag> m_tagEdit;
 };
