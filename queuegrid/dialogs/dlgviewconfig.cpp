@@ -34,53 +34,53 @@ constexpr unsigned int kConfigExclamationOk = 48;
 constexpr unsigned int kConfigExclamationYesNo = 52;
 
 // Message texts and captions.
-constexpr unsigned int kNameTakenText = 10162;
-constexpr unsigned int kNameEmptyText = 10168;
-constexpr unsigned int kNameCaption = 10169;
-constexpr unsigned int kNothingSelectedText = 10170;
-constexpr unsigned int kFontCaption = 10171;
-constexpr unsigned int kFontDeleteText = 10172;
-constexpr unsigned int kFilterTagTakenText = 10173;
-constexpr unsigned int kFilterNewCaption = 10174;
-constexpr unsigned int kFilterDeleteCaption = 10175;
-constexpr unsigned int kFilterDeleteText = 10176;
-constexpr unsigned int kFilterEditCaption = 10177;
-constexpr unsigned int kFontDeleteCaption = 10185;
+constexpr unsigned int kConfigNameTakenText = 10162;
+constexpr unsigned int kConfigNameEmptyText = 10168;
+constexpr unsigned int kConfigNameCaption = 10169;
+constexpr unsigned int kConfigNothingSelectedText = 10170;
+constexpr unsigned int kConfigFontCaption = 10171;
+constexpr unsigned int kConfigFontDeleteText = 10172;
+constexpr unsigned int kConfigFilterTagTakenText = 10173;
+constexpr unsigned int kConfigFilterNewCaption = 10174;
+constexpr unsigned int kConfigFilterDeleteCaption = 10175;
+constexpr unsigned int kConfigFilterDeleteText = 10176;
+constexpr unsigned int kConfigFilterEditCaption = 10177;
+constexpr unsigned int kConfigFontDeleteCaption = 10185;
 
 // Column titles and the filter states.
-constexpr unsigned int kTitleName = 10178;
-constexpr unsigned int kTitleState = 10163;
-constexpr unsigned int kTitleInitial = 10164;
-constexpr unsigned int kTitleKind = 10165;
-constexpr unsigned int kTitleValue = 10166;
-constexpr unsigned int kFilterOn = 10167;
-constexpr unsigned int kFilterOff = 10179;
+constexpr unsigned int kConfigTitleName = 10178;
+constexpr unsigned int kConfigTitleState = 10163;
+constexpr unsigned int kConfigTitleInitial = 10164;
+constexpr unsigned int kConfigTitleKind = 10165;
+constexpr unsigned int kConfigTitleValue = 10166;
+constexpr unsigned int kConfigFilterOn = 10167;
+constexpr unsigned int kConfigFilterOff = 10179;
 
 constexpr const wchar_t* kListCategory = L"Worklist";
-constexpr int kSpinMax = 30;
+constexpr int kConfigSpinMax = 30;
 // The largest entries whose milliseconds still fit the view's int fields.
-constexpr DWORD kMaxPollMinutes = INT_MAX / 60000;
-constexpr DWORD kMaxReconnectSeconds = INT_MAX / 1000;
+constexpr DWORD kConfigMaxPollMinutes = INT_MAX / 60000;
+constexpr DWORD kConfigMaxReconnectSeconds = INT_MAX / 1000;
 
 // Report-list styles the layer has no names for.
-constexpr DWORD kListSingleSelection = 0x0004;
-constexpr DWORD kListShowSelectionAlways = 0x0008;
+constexpr DWORD kConfigListSingleSelection = 0x0004;
+constexpr DWORD kConfigListShowSelectionAlways = 0x0008;
 
 // The choose-font dialog's flag for the screen fonts with effects.
-constexpr unsigned long kFontDialogFlags = 256;
+constexpr unsigned long kConfigFontDialogFlags = 256;
 
-CString ConfigText(unsigned int id) {
+CString ViewConfigText(unsigned int id) {
     CString text;
     NUi::LoadStringW(id, &text);
     return text;
 }
 
 // A default font of its kind applies whatever the item holds: no tag, or the tag that stands for none entered.
-bool HasFontCondition(const CUIWLFont* font) {
+bool ViewConfigHasCondition(const CUIWLFont* font) {
     return font && font->m_conditionTag != 0 && font->m_conditionTag != CUIWLFont::kNoTag;
 }
 
-CUIWLFont* FontOfRow(const CListCtrl& list, int row) {
+CUIWLFont* ViewConfigFontOfRow(const CListCtrl& list, int row) {
     if (row < 0 || row >= list.GetItemCount()) return nullptr;
     return reinterpret_cast<CUIWLFont*>(list.GetItemData(row));
 }
@@ -131,9 +131,9 @@ void CUIDlgViewConfig::DoDataExchange(CDataExchange* dx) {
     DDX_Text(dx, kName, m_description);
     DDX_CBIndex(dx, kList, m_listIndex);
     DDX_Text(dx, kPollTime, m_pollMinutes);
-    DDV_MinMaxDWord(dx, static_cast<DWORD>(m_pollMinutes), 0, kMaxPollMinutes);
+    DDV_MinMaxDWord(dx, static_cast<DWORD>(m_pollMinutes), 0, kConfigMaxPollMinutes);
     DDX_Text(dx, kReconnectTime, m_reconnectSeconds);
-    DDV_MinMaxDWord(dx, static_cast<DWORD>(m_reconnectSeconds), 0, kMaxReconnectSeconds);
+    DDV_MinMaxDWord(dx, static_cast<DWORD>(m_reconnectSeconds), 0, kConfigMaxReconnectSeconds);
     DDX_Check(dx, kUpdateLock, m_updateLock);
     DDX_Radio(dx, kSortNone, m_sortType);
     DDX_Check(dx, kSortAllowed, m_sortAllowed);
@@ -156,8 +156,8 @@ void CUIDlgViewConfig::CreateFontList() {
     CRect place;
     placeholder->GetWindowRect(&place);
     ScreenToClient(&place);
-    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | kListSingleSelection |
-                        kListShowSelectionAlways | LVS_OWNERDRAWFIXED;
+    const DWORD style = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | LVS_REPORT | kConfigListSingleSelection |
+                        kConfigListShowSelectionAlways | LVS_OWNERDRAWFIXED;
     placeholder->SetDlgCtrlID(0);
     if (m_fontList.Create(style, place, this, kFontList))
         m_fontList.SetWindowPos(placeholder, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -171,8 +171,8 @@ BOOL CUIDlgViewConfig::OnInitDialog() {
              &m_nameEdit, &m_listCombo, &m_pollSpin, &m_reconnectSpin, &m_sortExtendedButton, &m_initialQueryButton,
              &m_filterList, &m_fontList, &m_fontNew, &m_fontCondition, &m_fontDelete, &m_fontUp, &m_fontDown})
         control->InitSizing(0, 0, 0, 0);
-    m_pollSpin.SetRange(0, kSpinMax);
-    m_reconnectSpin.SetRange(0, kSpinMax);
+    m_pollSpin.SetRange(0, kConfigSpinMax);
+    m_reconnectSpin.SetRange(0, kConfigSpinMax);
 
     m_pollMinutes = m_work->GetPollTime() / 60000;
     m_reconnectSeconds = m_work->GetReconnectTime() / 1000;
@@ -213,9 +213,9 @@ BOOL CUIDlgViewConfig::OnInitDialog() {
     }
     m_sortAllowed = m_work->IsSortAllowed() ? 1 : 0;
 
-    m_filterList.InsertColumn(0, ConfigText(kTitleName), LVCFMT_LEFT, 100);
-    m_filterList.InsertColumn(1, ConfigText(kTitleState), LVCFMT_LEFT, 65);
-    m_filterList.InsertColumn(2, ConfigText(kTitleInitial), LVCFMT_LEFT, 150);
+    m_filterList.InsertColumn(0, ViewConfigText(kConfigTitleName), LVCFMT_LEFT, 100);
+    m_filterList.InsertColumn(1, ViewConfigText(kConfigTitleState), LVCFMT_LEFT, 65);
+    m_filterList.InsertColumn(2, ViewConfigText(kConfigTitleInitial), LVCFMT_LEFT, 150);
     FillFilterList();
 
     m_initialQuery.RemoveAll();
@@ -224,9 +224,9 @@ BOOL CUIDlgViewConfig::OnInitDialog() {
     m_queryEmptyAllowed = m_work->GetQueryEmptyAllowed();
     m_initialQueryButton.EnableWindow(m_doInitialQuery ? TRUE : FALSE);
 
-    m_fontList.InsertColumn(0, ConfigText(kTitleKind), LVCFMT_LEFT, 150);
-    m_fontList.InsertColumn(1, ConfigText(kTitleName), LVCFMT_LEFT, 100);
-    m_fontList.InsertColumn(2, ConfigText(kTitleValue), LVCFMT_LEFT, 90);
+    m_fontList.InsertColumn(0, ViewConfigText(kConfigTitleKind), LVCFMT_LEFT, 150);
+    m_fontList.InsertColumn(1, ViewConfigText(kConfigTitleName), LVCFMT_LEFT, 100);
+    m_fontList.InsertColumn(2, ViewConfigText(kConfigTitleValue), LVCFMT_LEFT, 90);
     FillFontList();
     m_filterList.SetExtendedStyle(m_filterList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     m_fontList.SetExtendedStyle(m_fontList.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
@@ -236,8 +236,8 @@ BOOL CUIDlgViewConfig::OnInitDialog() {
 
 void CUIDlgViewConfig::FillFilterList() {
     m_filterList.DeleteAllItems();
-    const CString on = ConfigText(kFilterOn);
-    const CString off = ConfigText(kFilterOff);
+    const CString on = ViewConfigText(kConfigFilterOn);
+    const CString off = ViewConfigText(kConfigFilterOff);
     int row = 0;
     for (const auto& filter : m_work->GetAllFilters()) {
         if (!filter || !filter->MustBeSaved()) continue;
@@ -262,15 +262,15 @@ int CUIDlgViewConfig::FocusedRow(const CListCtrl& list) const { return list.GetN
 void CUIDlgViewConfig::UpdateFontButtons() {
     if (!m_fontList.GetSafeHwnd()) return;
     const int row = FocusedRow(m_fontList);
-    const CUIWLFont* font = FontOfRow(m_fontList, row);
-    const bool conditional = HasFontCondition(font);
-    const CUIWLFont* above = FontOfRow(m_fontList, row - 1);
-    const CUIWLFont* below = FontOfRow(m_fontList, row + 1);
+    const CUIWLFont* font = ViewConfigFontOfRow(m_fontList, row);
+    const bool conditional = ViewConfigHasCondition(font);
+    const CUIWLFont* above = ViewConfigFontOfRow(m_fontList, row - 1);
+    const CUIWLFont* below = ViewConfigFontOfRow(m_fontList, row + 1);
     m_fontNew.EnableWindow(font ? TRUE : FALSE);
     m_fontDelete.EnableWindow(conditional ? TRUE : FALSE);
     m_fontCondition.EnableWindow(conditional ? TRUE : FALSE);
     m_fontUp.EnableWindow(conditional && above && above->m_kind == font->m_kind ? TRUE : FALSE);
-    m_fontDown.EnableWindow(conditional && below && below->m_kind == font->m_kind && HasFontCondition(below) ? TRUE
+    m_fontDown.EnableWindow(conditional && below && below->m_kind == font->m_kind && ViewConfigHasCondition(below) ? TRUE
                                                                                                            : FALSE);
 }
 
@@ -334,7 +334,7 @@ void CUIDlgViewConfig::OnFilterNew() {
     if (dialog.DoModal() != IDOK) return;
     for (const auto& other : filters) {
         if (other && other->GetTag() == filter->GetTag()) {
-            NUIWndUtils::MessageBoxW(kFilterTagTakenText, kFilterNewCaption, kConfigExclamationOk, this, false);
+            NUIWndUtils::MessageBoxW(kConfigFilterTagTakenText, kConfigFilterNewCaption, kConfigExclamationOk, this, false);
             return;
         }
     }
@@ -345,7 +345,7 @@ void CUIDlgViewConfig::OnFilterNew() {
 void CUIDlgViewConfig::OnFilterEdit() {
     const ref_ptr<CUIWLFilter> filter = SavedFilterAt(FocusedRow(m_filterList));
     if (!filter) {
-        NUIWndUtils::MessageBoxW(kNothingSelectedText, kFilterEditCaption, kConfigExclamationOk, this, false);
+        NUIWndUtils::MessageBoxW(kConfigNothingSelectedText, kConfigFilterEditCaption, kConfigExclamationOk, this, false);
         return;
     }
     CUIDlgViewFilter dialog(this, &m_work->GetAllFilters(), filter.get());
@@ -355,10 +355,10 @@ void CUIDlgViewConfig::OnFilterEdit() {
 void CUIDlgViewConfig::OnFilterDelete() {
     const ref_ptr<CUIWLFilter> filter = SavedFilterAt(FocusedRow(m_filterList));
     if (!filter) {
-        NUIWndUtils::MessageBoxW(kNothingSelectedText, kFilterDeleteCaption, kConfigExclamationOk, this, false);
+        NUIWndUtils::MessageBoxW(kConfigNothingSelectedText, kConfigFilterDeleteCaption, kConfigExclamationOk, this, false);
         return;
     }
-    if (NUIWndUtils::MessageBoxW(kFilterDeleteText, kFilterDeleteCaption, kConfigExclamationYesNo, this, false) != IDYES)
+    if (NUIWndUtils::MessageBoxW(kConfigFilterDeleteText, kConfigFilterDeleteCaption, kConfigExclamationYesNo, this, false) != IDYES)
         return;
     RGR<CUIWLFilter>& filters = m_work->GetAllFilters();
     RGR<CUIWLFilter> kept;
@@ -369,16 +369,16 @@ void CUIDlgViewConfig::OnFilterDelete() {
 }
 
 bool CUIDlgViewConfig::IsFontSelected() {
-    if (FontOfRow(m_fontList, FocusedRow(m_fontList))) return true;
-    NUIWndUtils::MessageBoxW(kNothingSelectedText, kFontCaption, kConfigExclamationOk, this, false);
+    if (ViewConfigFontOfRow(m_fontList, FocusedRow(m_fontList))) return true;
+    NUIWndUtils::MessageBoxW(kConfigNothingSelectedText, kConfigFontCaption, kConfigExclamationOk, this, false);
     return false;
 }
 
 void CUIDlgViewConfig::OnFontChoose() {
     if (!IsFontSelected()) return;
-    CUIWLFont* font = FontOfRow(m_fontList, FocusedRow(m_fontList));
+    CUIWLFont* font = ViewConfigFontOfRow(m_fontList, FocusedRow(m_fontList));
     CCtlFontInfo chosen(font->m_font);
-    if (!CCtlFontInfo::DoModalDialog(&chosen, this, kFontDialogFlags) || chosen.IsEqual(font->m_font)) return;
+    if (!CCtlFontInfo::DoModalDialog(&chosen, this, kConfigFontDialogFlags) || chosen.IsEqual(font->m_font)) return;
     font->m_font = chosen;
     m_fontList.Invalidate();
 }
@@ -386,7 +386,7 @@ void CUIDlgViewConfig::OnFontChoose() {
 void CUIDlgViewConfig::OnFontNew() {
     const int focused = FocusedRow(m_fontList);
     const int row = focused < 0 ? 0 : focused;
-    const CUIWLFont* source = FontOfRow(m_fontList, row);
+    const CUIWLFont* source = ViewConfigFontOfRow(m_fontList, row);
     if (!source) return;
     const ref_ptr<CUIWLFont> font(new CUIWLFont(*source));
     font->m_conditionTag = 0;
@@ -401,17 +401,17 @@ void CUIDlgViewConfig::OnFontNew() {
 void CUIDlgViewConfig::OnFontCondition() {
     if (!IsFontSelected()) return;
     const int row = FocusedRow(m_fontList);
-    CUIDlgViewFont dialog(this, FontOfRow(m_fontList, row));
+    CUIDlgViewFont dialog(this, ViewConfigFontOfRow(m_fontList, row));
     dialog.DoModal();
-    m_fontList.SetItemText(row, 0, FontOfRow(m_fontList, row)->GetKindName());
-    m_fontList.SetRowTexts(row, FontOfRow(m_fontList, row));
+    m_fontList.SetItemText(row, 0, ViewConfigFontOfRow(m_fontList, row)->GetKindName());
+    m_fontList.SetRowTexts(row, ViewConfigFontOfRow(m_fontList, row));
     m_fontList.Invalidate();
     UpdateFontButtons();
 }
 
 void CUIDlgViewConfig::OnFontDelete() {
     if (!IsFontSelected()) return;
-    if (NUIWndUtils::MessageBoxW(kFontDeleteText, kFontDeleteCaption, kConfigExclamationYesNo, this, false) != IDYES)
+    if (NUIWndUtils::MessageBoxW(kConfigFontDeleteText, kConfigFontDeleteCaption, kConfigExclamationYesNo, this, false) != IDYES)
         return;
     const int row = FocusedRow(m_fontList);
     RGR<CUIWLFont> fonts;
@@ -431,10 +431,10 @@ void CUIDlgViewConfig::MoveFont(int step) {
     if (!IsFontSelected()) return;
     const int row = FocusedRow(m_fontList);
     const int other = row + step;
-    if (!FontOfRow(m_fontList, other)) return;
-    constexpr UINT kStates = LVIS_SELECTED | LVIS_FOCUSED;
-    const UINT rowState = m_fontList.GetItemState(row, kStates);
-    const UINT otherState = m_fontList.GetItemState(other, kStates);
+    if (!ViewConfigFontOfRow(m_fontList, other)) return;
+    constexpr UINT kConfigStates = LVIS_SELECTED | LVIS_FOCUSED;
+    const UINT rowState = m_fontList.GetItemState(row, kConfigStates);
+    const UINT otherState = m_fontList.GetItemState(other, kConfigStates);
     RGR<CUIWLFont> fonts;
     m_fontList.GetFonts(fonts);
     std::vector<CUIWLFont*> order;
@@ -444,8 +444,8 @@ void CUIDlgViewConfig::MoveFont(int step) {
     for (CUIWLFont* font : order) m_fontList.AddFont(font);
     // The moved font keeps its selection and focus at its new place; it is
     // set last, as taking the focus from a row may take it from the list.
-    m_fontList.SetItemState(row, otherState, kStates);
-    m_fontList.SetItemState(other, rowState, kStates);
+    m_fontList.SetItemState(row, otherState, kConfigStates);
+    m_fontList.SetItemState(other, rowState, kConfigStates);
     m_fontList.Invalidate();
     UpdateFontButtons();
 }
@@ -453,7 +453,7 @@ void CUIDlgViewConfig::MoveFont(int step) {
 void CUIDlgViewConfig::OnOK() {
     if (!UpdateData(TRUE)) return;
     if (m_description.IsEmpty()) {
-        NUIWndUtils::MessageBoxW(kNameEmptyText, kNameCaption, kConfigExclamationOk, this, false);
+        NUIWndUtils::MessageBoxW(kConfigNameEmptyText, kConfigNameCaption, kConfigExclamationOk, this, false);
         return;
     }
     if (m_doInitialQuery) {
@@ -470,7 +470,7 @@ void CUIDlgViewConfig::OnOK() {
     for (const auto& view : views) {
         if (!view || view.get() == m_view.get()) continue;
         if (translator->GetDisplayString(view->GetDescription(), kListCategory) == m_description) {
-            NUIWndUtils::MessageBoxW(kNameTakenText, kNameCaption, kConfigExclamationOk, this, false);
+            NUIWndUtils::MessageBoxW(kConfigNameTakenText, kConfigNameCaption, kConfigExclamationOk, this, false);
             return;
         }
     }

@@ -259,7 +259,7 @@ TEST_F(ConfigDialogOnX, NamesOfOtherViewsAndEmptyNamesAreRefusedItsOwnIsKept) {
     bool confirmed = false;
     ASSERT_TRUE(RunConfig(studies.get(), steps, &confirmed));
     EXPECT_TRUE(confirmed);
-    EXPECT_EQ(taken, "Another view already has this name. Please enter a different name.");
+    EXPECT_EQ(taken, "A view of this name exists already. Please enter another name.");
     EXPECT_EQ(empty, "Please enter a name for the view.");
     EXPECT_EQ(studies->GetDescription().ToUtf8(), "patients");
     EXPECT_EQ(StoredValue(kStudiesUid, "Description"), "patients");
