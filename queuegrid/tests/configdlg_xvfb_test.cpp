@@ -9,11 +9,14 @@
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/control/wlviewmgr.h"
 #include "queuegrid/dialogs/dlgviewconfig.h"
+#include "queuegrid/dialogs/dlgviewfilter.h"
+#include "queuegrid/dialogs/dlgviewfont.h"
 #include "queuegrid/header/wlfilter.h"
 #include "queuegrid/header/wlfont.h"
 
 #include "platform/registry.h"
 #include "platform/ui/headerctrl.h"
+#include "tagwidgets/edittag.h"
 
 #include <QTimer>
 
@@ -31,6 +34,9 @@ constexpr const wchar_t* kStudiesUid = L"1.2.999.98.1";
 constexpr const wchar_t* kPatientsUid = L"1.2.999.98.2";
 constexpr unsigned long kModalityTag = 0x00080060;
 constexpr unsigned long kDescriptionTag = 0x00081030;
+// The group and element fields of a tag edit.
+constexpr int kConfigTagGroup = 1234;
+constexpr int kConfigTagElement = 1235;
 
 std::string ConfigTextOf(CWnd* wnd) {
     CString text;
@@ -67,6 +73,8 @@ class ConfigDialogOnX : public NTest::CQueueGridOnXTest {
 protected:
     void SetUp() override {
         NTest::CQueueGridOnXTest::SetUp();
+        // The tag edits of the filter and font condition dialogs.
+        NTagWidgetsTest::AddBundles(m_bundles, {"TagWidgets_en-us.lvlang"});
         MachineKey(L"Worklists");
         CGKey worklists;
         ASSERT_TRUE(worklists.OpenUser(L"Worklists"));
@@ -113,6 +121,14 @@ protected:
                 return dynamic_cast<CUIDlgViewConfig*>(w);
         return nullptr;
     }
+    // A shown dialog of the template.
+    template <class D>
+    static D* Shown(UINT templateId) {
+        for (CWnd* w : NUi::GetTopLevelWindows())
+            if (w->IsWindowVisible() && reinterpret_cast<std::uintptr_t>(w->GetProp(L"ID")) == templateId)
+                return dynamic_cast<D*>(w);
+        return nullptr;
+    }
     CWnd* Item(int id) const { return m_dialog ? m_dialog->GetDlgItem(id) : nullptr; }
 
     // Runs the view's Config, the steps one per timer tick once the dialog
@@ -134,7 +150,9 @@ protected:
                 if (next < steps.size()) ADD_FAILURE() << "stalled at step " << next;
                 next = steps.size() + 1;
                 CloseConfigBoxes();
-                if (CUIDlgViewConfig* shown = ShownConfig()) shown->EndDialog(IDABORT);
+                // Sub-dialogs first: each modal run ends only after those above it.
+                for (CWnd* w : NUi::GetTopLevelWindows())
+                    if (auto* shown = dynamic_cast<CDialog*>(w); shown && w->IsWindowVisible()) shown->EndDialog(IDABORT);
                 return;
             }
             if (next < steps.size() && steps[next]()) ++next;
@@ -168,16 +186,19 @@ protected:
     }
     // Steps: the edit's text replaced by typing.
     void TypeInto(std::vector<Step>* steps, int id, const std::string& text) {
+        TypeInto(steps, [this, id] { return Item(id); }, text);
+    }
+    static void TypeInto(std::vector<Step>* steps, const std::function<CWnd*()>& edit, const std::string& text) {
+        steps->push_back([edit] { return ClickAt(edit(), false); });
         // Clicked again until it has the keyboard: a closing message box may swallow a click.
-        steps->push_back([this, id] { return ClickAt(Item(id), false); });
-        steps->push_back([this, id] {
-            if (CWnd::GetFocus() && CWnd::GetFocus() == Item(id)) return true;
-            ClickAt(Item(id), false);
+        steps->push_back([edit] {
+            if (CWnd::GetFocus() && CWnd::GetFocus() == edit()) return true;
+            ClickAt(edit(), false);
             return false;
         });
         steps->push_back(Keys("key --delay 30 ctrl+a BackSpace"));
         if (!text.empty()) steps->push_back(Keys("type --delay 40 '" + text + "'"));
-        steps->push_back([this, id, text] { return ConfigTextOf(Item(id)) == text; });
+        steps->push_back([edit, text] { return ConfigTextOf(edit()) == text; });
     }
     // Steps: OK or a button pressed, the box that it shows read into *text and answered with the button.
     void Answer(std::vector<Step>* steps, int pressed, std::string* text, int answer = IDOK) {
@@ -573,6 +594,99 @@ TEST_F(ConfigDialogOnX, LooksAsItsPicture) {
     EXPECT_FALSE(confirmed);
     EXPECT_GE(differing, 0);
     EXPECT_LT(differing, 300);
+}
+
+TEST_F(ConfigDialogOnX, ANewFilterNeedsATagNoOtherFilterHas) {
+    MakeViews();
+    const ref_ptr<IUIWLView> studies = ManagedView(kStudiesUid);
+    ASSERT_TRUE(studies);
+    const int count = studies->GetAllFilters().GetSize();
+    ASSERT_TRUE(studies->GetFilter(0x00080061, false)) << "a tag in use";
+    auto filterDialog = [] { return Shown<CUIDlgViewFilter>(CUIDlgViewFilter::kTemplate); };
+    auto tagField = [filterDialog](int field) {
+        return [filterDialog, field]() -> CWnd* {
+            CUIDlgViewFilter* dialog = filterDialog();
+            return dialog && dialog->GetTagEdit() ? dialog->GetTagEdit()->GetDlgItem(field) : nullptr;
+        };
+    };
+    auto press = [filterDialog](int id) {
+        return [filterDialog, id] { return filterDialog() && ClickAt(filterDialog()->GetDlgItem(id), true); };
+    };
+    std::string refused;
+    std::vector<Step> steps{Press(CUIDlgViewConfig::kFilterNew), [filterDialog] { return filterDialog() != nullptr; }};
+    TypeInto(&steps, tagField(kConfigTagGroup), "0008");
+    TypeInto(&steps, tagField(kConfigTagElement), "0061");
+    steps.push_back(press(IDOK));
+    steps.push_back([&] { return !(refused = ConfigShownBox()).empty(); });
+    steps.push_back([] { return ClickAt(ConfigShownBoxButton(IDOK), true); });
+    steps.push_back([] { return ConfigShownBox().empty(); });
+    TypeInto(&steps, tagField(kConfigTagElement), "0060");
+    steps.push_back(press(IDOK));
+    steps.push_back([this, count] {
+        return static_cast<CListCtrl*>(Item(CUIDlgViewConfig::kFilterList))->GetItemCount() == count + 1;
+    });
+    steps.push_back(Press(IDOK));
+    bool confirmed = false;
+    ASSERT_TRUE(RunConfig(studies.get(), steps, &confirmed));
+    EXPECT_TRUE(confirmed);
+    CString taken;
+    NUi::LoadStringW(10173, &taken);
+    EXPECT_EQ(refused, taken.ToUtf8());
+    ASSERT_EQ(studies->GetAllFilters().GetSize(), count + 1);
+    EXPECT_EQ(studies->GetAllFilters()[count]->GetTag(), kModalityTag);
+    EXPECT_TRUE(studies->GetAllFilters()[count]->MustBeSaved());
+    const std::vector<std::string> stored = StoredList(kStudiesUid, "Filter");
+    ASSERT_EQ(static_cast<int>(stored.size()), count + 1);
+    EXPECT_EQ(stored.back().rfind("0x00080060", 0), 0u) << stored.back();
+}
+
+TEST_F(ConfigDialogOnX, ANewConditionalFontStandsAboveItsSource) {
+    MakeViews();
+    const ref_ptr<IUIWLView> studies = ManagedView(kStudiesUid);
+    ASSERT_TRUE(studies);
+    RGR<CUIWLFont> before = studies->GetFonts();
+    ASSERT_GE(before.GetSize(), 4);
+    ASSERT_EQ(before[2]->m_kind, RIS_ITEM_STUDY);
+    auto fonts = [this] { return static_cast<CListCtrl*>(Item(CUIDlgViewConfig::kFontList)); };
+    auto fontDialog = [] { return Shown<CUIDlgViewFont>(CUIDlgViewFont::kTemplate); };
+    auto tagField = [fontDialog](int field) {
+        return [fontDialog, field]() -> CWnd* {
+            CUIDlgViewFont* dialog = fontDialog();
+            return dialog && dialog->GetTagEdit() ? dialog->GetTagEdit()->GetDlgItem(field) : nullptr;
+        };
+    };
+    std::string kind;
+    std::vector<Step> steps{[fonts] {
+                                CRect header;
+                                fonts()->GetHeaderCtrl()->GetWindowRect(&header);
+                                return Xdo("mousemove " + std::to_string(header.left + 20) + " " +
+                                           std::to_string(header.bottom + 6) + " click 1");
+                            },
+                            [fonts] { return fonts()->GetNextItem(-1, LVNI_FOCUSED) == 0; }, Keys("key Down Down"),
+                            [fonts] { return fonts()->GetNextItem(-1, LVNI_FOCUSED) == 2; },
+                            Press(CUIDlgViewConfig::kFontNew), [fontDialog] { return fontDialog() != nullptr; },
+                            [&] { return !(kind = ConfigTextOf(fontDialog()->GetDlgItem(CUIDlgViewFont::kKindEdit))).empty(); }};
+    TypeInto(&steps, tagField(kConfigTagGroup), "0008");
+    TypeInto(&steps, tagField(kConfigTagElement), "0060");
+    TypeInto(&steps, [fontDialog]() -> CWnd* { return fontDialog() ? fontDialog()->GetDlgItem(CUIDlgViewFont::kValueEdit) : nullptr; },
+             "CT");
+    steps.push_back([fontDialog] { return fontDialog() && ClickAt(fontDialog()->GetDlgItem(IDOK), true); });
+    steps.push_back([fonts, &before] { return fonts()->GetItemCount() == before.GetSize() + 1; });
+    steps.push_back(Press(IDOK));
+    bool confirmed = false;
+    ASSERT_TRUE(RunConfig(studies.get(), steps, &confirmed));
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(kind, "Study");
+    const RGR<CUIWLFont>& after = studies->GetFonts();
+    ASSERT_EQ(after.GetSize(), before.GetSize() + 1);
+    EXPECT_EQ(after[2]->m_kind, RIS_ITEM_STUDY);
+    EXPECT_EQ(after[2]->m_conditionTag, kModalityTag);
+    EXPECT_EQ(after[2]->m_conditionValue.ToUtf8(), "CT");
+    EXPECT_EQ(after[2]->m_font.ToString().ToUtf8(), before[2]->m_font.ToString().ToUtf8()) << "the source's face and size";
+    for (int i = 3; i < after.GetSize(); ++i) EXPECT_EQ(after[i]->ToText().ToUtf8(), before[i - 1]->ToText().ToUtf8()) << i;
+    const std::vector<std::string> stored = StoredList(kStudiesUid, "Font");
+    ASSERT_EQ(static_cast<int>(stored.size()), before.GetSize() + 1);
+    EXPECT_NE(stored[2].find("| CT"), std::string::npos) << stored[2];
 }
 
 } // namespace
