@@ -17,6 +17,7 @@
 #include "platform/registry.h"
 #include "platform/ui/headerctrl.h"
 #include "tagwidgets/edittag.h"
+#include "widgetry/txttranslator.h"
 
 #include <QTimer>
 
@@ -508,7 +509,9 @@ TEST_F(ConfigDialogOnX, FontButtonsFollowTheFocusedFontWhichMovesWithinItsKind) 
         for (int id : buttons) s += Item(id)->IsWindowEnabled() ? '1' : '0';
         return s;
     };
+    std::string noFont;
     std::vector<Step> steps;
+    Answer(&steps, CUIDlgViewConfig::kFontChoose, &noFont);
     for (const auto& [row, expected] : cases) {
         if (row == 0) steps.push_back(clickFirstRow);
         if (row > 0) steps.push_back(Keys("key Down"));
@@ -540,6 +543,7 @@ TEST_F(ConfigDialogOnX, FontButtonsFollowTheFocusedFontWhichMovesWithinItsKind) 
     ASSERT_EQ(seen.size(), cases.size() + 1);
     for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(seen[i], cases[i].second) << "row " << cases[i].first;
     EXPECT_EQ(seen.back(), "11110") << "moved down: only up is left";
+    EXPECT_EQ(noFont, "Please select an entry in the list first.");
     EXPECT_EQ(question, "Do you want to delete the selected font?");
     std::vector<std::string> values;
     for (const auto& font : studies->GetFonts()) values.push_back(font->m_conditionValue.ToUtf8());
@@ -687,6 +691,37 @@ TEST_F(ConfigDialogOnX, ANewConditionalFontStandsAboveItsSource) {
     const std::vector<std::string> stored = StoredList(kStudiesUid, "Font");
     ASSERT_EQ(static_cast<int>(stored.size()), before.GetSize() + 1);
     EXPECT_NE(stored[2].find("| CT"), std::string::npos) << stored[2];
+}
+
+TEST_F(ConfigDialogOnX, TheChosenListIsShownTranslatedAndStoredByItsUid) {
+    CTxtTranslator::Instance()->AddTranslation(L"Modality work list", L"Work list here", L"Worklist");
+    MakeViews();
+    const ref_ptr<IUIWLView> studies = ManagedView(kStudiesUid);
+    ASSERT_TRUE(studies);
+    auto combo = [this] { return static_cast<CComboBox*>(Item(CUIDlgViewConfig::kList)); };
+    std::vector<std::string> shown;
+    std::vector<Step> steps{[&] {
+        for (int i = 0; i < combo()->GetCount(); ++i) {
+            CString text;
+            combo()->GetLBText(i, text);
+            shown.push_back(text.ToUtf8());
+        }
+        return combo()->GetCurSel() == 1;
+    }};
+    // The keyboard moves from the name to the list, whose next entry it takes.
+    steps.push_back([this] { return ClickAt(Item(CUIDlgViewConfig::kName), false); });
+    steps.push_back([this] { return CWnd::GetFocus() == Item(CUIDlgViewConfig::kName); });
+    steps.push_back(Keys("key Tab"));
+    steps.push_back([combo] { return CWnd::GetFocus() == combo(); });
+    steps.push_back(Keys("key Down"));
+    steps.push_back([combo] { return combo()->GetCurSel() == 2; });
+    steps.push_back(Press(IDOK));
+    bool confirmed = false;
+    ASSERT_TRUE(RunConfig(studies.get(), steps, &confirmed));
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Local patients", "Local studies", "Work list here"}));
+    EXPECT_EQ(studies->GetListUID(), CGUID(NTest::kWorkListUid));
+    EXPECT_EQ(StoredValue(kStudiesUid, "ListUID"), CString(NTest::kWorkListUid).ToUtf8());
 }
 
 } // namespace
