@@ -56,7 +56,7 @@ constexpr unsigned int kConfigTitleValue = 10166;
 constexpr unsigned int kConfigFilterOn = 10167;
 constexpr unsigned int kConfigFilterOff = 10179;
 
-constexpr const wchar_t* kListCategory = L"Worklist";
+constexpr const wchar_t* kConfigListCategory = L"Worklist";
 constexpr int kConfigSpinMax = 30;
 // The largest entries whose milliseconds still fit the view's int fields.
 constexpr DWORD kConfigMaxPollMinutes = INT_MAX / 60000;
@@ -189,7 +189,7 @@ BOOL CUIDlgViewConfig::OnInitDialog() {
     CTxtTranslator* translator = CTxtTranslator::Instance();
     for (const auto& entry : lists) {
         if (!entry) continue;
-        const int position = m_listCombo.AddString(translator->GetDisplayString(entry->GetDescription(), kListCategory),
+        const int position = m_listCombo.AddString(translator->GetDisplayString(entry->GetDescription(), kConfigListCategory),
                                                    static_cast<DWORD>(m_listCombo.GetCount()));
         if (entry->GetUID() == m_work->GetListUID()) m_listIndex = position;
     }
@@ -469,7 +469,7 @@ void CUIDlgViewConfig::OnOK() {
     CTxtTranslator* translator = CTxtTranslator::Instance();
     for (const auto& view : views) {
         if (!view || view.get() == m_view.get()) continue;
-        if (translator->GetDisplayString(view->GetDescription(), kListCategory) == m_description) {
+        if (translator->GetDisplayString(view->GetDescription(), kConfigListCategory) == m_description) {
             NUIWndUtils::MessageBoxW(kConfigNameTakenText, kConfigNameCaption, kConfigExclamationOk, this, false);
             return;
         }
@@ -488,7 +488,7 @@ void CUIDlgViewConfig::OnOK() {
     if (m_listIndex != -1) {
         CString shown;
         m_listCombo.GetLBText(m_listIndex, shown);
-        m_listKey = CGUID(translator->GetInternalString(shown, kListCategory));
+        m_listKey = CGUID(translator->GetInternalString(shown, kConfigListCategory));
     }
 
     // Kept until the dialog has closed: the list may go with the last other reference.

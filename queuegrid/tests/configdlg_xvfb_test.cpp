@@ -1,9 +1,11 @@
 // The view configuration dialog on a real X display (Xvfb), driven by
-// xdotool through the view's Config: names refused when empty or taken by
-// another view, poll time in whole minutes, the initial query switched off
-// and on, the font buttons by the focused font, fonts given to every view,
-// OK written to the user's settings as sqlite3 reads them, Cancel leaving
-// them byte for byte, and the dialog's look.
+// xdotool: names refused when empty or taken by another view, the chosen
+// list, poll time in whole minutes, the initial query switched off and on,
+// filters listed, added (not for a tag in use) and deleted, the font
+// buttons by the focused font, fonts moved and added above their source,
+// fonts given to every view, a failed list query that keeps the view's
+// settings, OK written to the user's settings as sqlite3 reads them,
+// Cancel leaving them byte for byte, and the dialog's look.
 #include "xvfb_fixture.h"
 
 #include "queuegrid/control/wlview.h"
@@ -722,6 +724,40 @@ TEST_F(ConfigDialogOnX, TheChosenListIsShownTranslatedAndStoredByItsUid) {
     EXPECT_EQ(shown, (std::vector<std::string>{"Local patients", "Local studies", "Work list here"}));
     EXPECT_EQ(studies->GetListUID(), CGUID(NTest::kWorkListUid));
     EXPECT_EQ(StoredValue(kStudiesUid, "ListUID"), CString(NTest::kWorkListUid).ToUtf8());
+}
+
+TEST_F(ConfigDialogOnX, WithoutTheRisListsTheViewsSettingsShowAndOkKeepsThem) {
+    MakeViews([](IUIWLView* view) {
+        view->SetPollTime(120000);
+        ConditionalFonts(view);
+    });
+    const ref_ptr<IUIWLView> studies = ManagedView(kStudiesUid);
+    ASSERT_TRUE(studies);
+    // No RIS plug-in answers for the lists any more.
+    Manager()->Terminate();
+    CUIDlgViewConfig dialog(&m_parent, studies.get(), studies->GetDescription());
+    INT_PTR result = 0;
+    std::string poll;
+    int rows = -1;
+    bool nameLocked = false;
+    ASSERT_TRUE(RunShowing([&] { result = dialog.DoModal(); },
+                           {[&] {
+                                poll = ConfigTextOf(Item(CUIDlgViewConfig::kPollTime));
+                                rows = static_cast<CListCtrl*>(Item(CUIDlgViewConfig::kFontList))->GetItemCount();
+                                nameLocked = !Item(CUIDlgViewConfig::kName)->IsWindowEnabled() &&
+                                             !Item(CUIDlgViewConfig::kList)->IsWindowEnabled();
+                                return true;
+                            },
+                            Press(IDOK)}));
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(m_log->Logged(11444), std::vector<std::string>{"Could not query for META list"});
+    EXPECT_EQ(poll, "2");
+    EXPECT_EQ(rows, 5);
+    EXPECT_TRUE(nameLocked) << "the name and the list cannot change";
+    EXPECT_FALSE(dialog.GetListKey().IsValid());
+    EXPECT_EQ(studies->GetPollTime(), 120000);
+    EXPECT_EQ(studies->GetFonts().GetSize(), 5);
+    EXPECT_EQ(studies->GetSortType(), VST_HEADERS);
 }
 
 } // namespace
