@@ -25,6 +25,7 @@
 #include "widgetry/txttranslator.h"
 
 #include <climits>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
