@@ -292,9 +292,9 @@ bool CUIWLView::Config(CWnd* parent) {
         for (const CString& value : filter->GetInitial()) filter->Set(value);
     }
     m_description = dialog.GetDescription();
-    if (!dialog.GetListKey().IsEmpty()) {
+    if (dialog.GetListKey().IsValid()) {
         for (const auto& item : lists) {
-            if (item->GetDescription() == dialog.GetListKey()) {
+            if (item && item->GetDescription() == dialog.GetListKey().ToString()) {
                 m_listUid = item->GetUID();
                 break;
             }
