@@ -21,10 +21,7 @@
 #include "tagwidgets/edittag.h"
 #include "widgetry/txttranslator.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -60,11 +57,6 @@ CWnd* ConfigShownBoxButton(int id) {
     return nullptr;
 }
 
-void CloseConfigBoxes() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) w->PostMessage(WM_CLOSE);
-}
-
 // The kinds of a view's events.
 class CConfigViewEvents : public TIObserver<CUIWLViewEvent> {
 public:
@@ -85,14 +77,9 @@ protected:
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
     }
     void TearDown() override {
-        m_timer.stop();
         CUIWLViewMgr::Instance()->Terminate();
         NTest::CQueueGridOnXTest::TearDown();
     }
-
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
-
-    using Step = std::function<bool()>;
 
     // Two stored views, "Studies" of the study list and "Patients" of the patient
     // list, read by the process's view manager; prepare changes them before.
@@ -134,37 +121,23 @@ protected:
     }
     CWnd* Item(int id) const { return m_dialog ? m_dialog->GetDlgItem(id) : nullptr; }
 
-    // Runs the view's Config, the steps one per timer tick once the dialog
-    // shows (a step returns false to be tried again); true when all were done.
-    // Steps that stall for a minute end the dialog.
+    // Runs the view's Config, the steps once the dialog shows (m_dialog from
+    // then on); true when all were done.
     bool RunConfig(IUIWLView* view, std::vector<Step> steps, bool* confirmed) {
         return RunShowing([&] { *confirmed = view->Config(&m_parent); }, std::move(steps));
     }
     // The same for any command that shows the dialog.
     bool RunShowing(const std::function<void()>& command, std::vector<Step> steps) {
-        std::size_t next = 0;
         m_dialog = nullptr;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            if (!m_dialog) m_dialog = ShownConfig();
-            if (!m_dialog) return;
-            if (std::chrono::steady_clock::now() > deadline) {
-                if (next < steps.size()) ADD_FAILURE() << "stalled at step " << next;
-                next = steps.size() + 1;
-                CloseConfigBoxes();
-                // Sub-dialogs first: each modal run ends only after those above it.
-                for (CWnd* w : NUi::GetTopLevelWindows())
-                    if (auto* shown = dynamic_cast<CDialog*>(w); shown && w->IsWindowVisible()) shown->EndDialog(IDABORT);
-                return;
-            }
-            if (next < steps.size() && steps[next]()) ++next;
-        });
-        m_timer.start(20);
-        command();
-        m_timer.stop();
+        const bool done = DriveModal(
+            command,
+            [this] {
+                if (!m_dialog) m_dialog = ShownConfig();
+                return m_dialog != nullptr;
+            },
+            std::move(steps));
         m_dialog = nullptr;
-        return next == steps.size();
+        return done;
     }
 
     static bool ClickAt(CWnd* control, bool onTheLeft) {
@@ -183,9 +156,6 @@ protected:
             auto* box = static_cast<CButton*>(Item(id));
             return box && (box->GetCheck() == BST_CHECKED) == checked;
         };
-    }
-    static Step Keys(const std::string& xdotoolArgs) {
-        return [xdotoolArgs] { return Xdo(xdotoolArgs); };
     }
     // Steps: the edit's text replaced by typing.
     void TypeInto(std::vector<Step>* steps, int id, const std::string& text) {
@@ -260,7 +230,6 @@ protected:
     }
 
     CGKeyEnumParent m_viewsKey;
-    QTimer m_timer;
     CUIDlgViewConfig* m_dialog = nullptr;
 };
 

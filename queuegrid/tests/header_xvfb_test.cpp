@@ -85,7 +85,6 @@ protected:
         header->ClientToScreen(&p);
         return p;
     }
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
     // Moves the pointer there, then runs the rest (a synchronous move to where the pointer is would wait for ever).
     bool At(CPoint p, const std::string& then = std::string()) {
         const std::string move = m_pointer == p ? std::string()

@@ -16,10 +16,7 @@
 #include "queuegrid/header/wlheaderctrl.h"
 #include "tagwidgets/translator.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -89,7 +86,6 @@ protected:
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
     }
     void TearDown() override {
-        m_timer.stop();
         // A fresh kept query for the next test, as after a restart.
         CQueryKeeper::Instance()->Terminate();
         NTest::CQueueGridOnXTest::TearDown();
@@ -97,36 +93,6 @@ protected:
             ::setenv("LC_ALL", m_localeBefore.c_str(), 1);
         else
             ::unsetenv("LC_ALL");
-    }
-
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
-
-    using Step = std::function<bool()>;
-
-    // Runs the dialog modally, its steps one per timer tick once it shows;
-    // a step returns false to be tried again at the next tick. A run whose
-    // steps stall for a minute is ended (IDABORT).
-    INT_PTR Run(CUIWLDlgQuery& dialog, std::vector<Step> steps) {
-        std::size_t next = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            if (!dialog.GetSafeHwnd() || !dialog.IsWindowVisible()) return;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "stalled at step " << next;
-                CloseShownBox();
-                dialog.EndDialog(IDABORT);
-                return;
-            }
-            if (next >= steps.size()) return;
-            const std::size_t now = next;
-            if (steps[now]()) next = now + 1;
-        });
-        m_timer.start(20);
-        const INT_PTR result = dialog.DoModal();
-        m_timer.stop();
-        EXPECT_EQ(next, steps.size()) << "steps left undone";
-        return result;
     }
 
     static bool ClickAt(CWnd* control, bool onTheLeft) {
@@ -146,9 +112,6 @@ protected:
             return control && ClickAt(control, true);
         };
     }
-    static Step Keys(const std::string& xdotoolArgs) {
-        return [xdotoolArgs] { return Xdo(xdotoolArgs); };
-    }
     static Step Until(std::function<bool()> condition) { return condition; }
     // The control of an editor of the dialog, found once the dialog shows.
     static CWnd* Control(CUIWLDlgQuery& dialog, unsigned long tag, int id) {
@@ -166,9 +129,6 @@ protected:
         steps.push_back([slot, text] { return TextOf(*slot) == text; });
         return steps;
     }
-    static void Append(std::vector<Step>* steps, std::vector<Step> more) {
-        for (Step& s : more) steps->push_back(std::move(s));
-    }
 
     // The query dialog that a command of the control shows, once it shows.
     static CUIWLDlgQuery* ShownQueryDialog() {
@@ -178,28 +138,6 @@ protected:
                 return dynamic_cast<CUIWLDlgQuery*>(w);
         return nullptr;
     }
-    // Runs the command, the steps one per timer tick while it runs; true when all were done.
-    bool RunCommand(const std::function<void()>& command, std::vector<Step> steps) {
-        std::size_t next = 0;
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            if (next < steps.size() && steps[next]()) ++next;
-        });
-        m_timer.start(20);
-        // Steps that stall for a minute end the query dialog.
-        QTimer guard;
-        guard.setSingleShot(true);
-        QObject::connect(&guard, &QTimer::timeout, [] {
-            CloseShownBox();
-            if (CUIWLDlgQuery* dialog = ShownQueryDialog()) dialog->EndDialog(IDABORT);
-        });
-        guard.start(60000);
-        command();
-        guard.stop();
-        m_timer.stop();
-        return next == steps.size();
-    }
-
     // The user's value of the setting as sqlite3 shows it, empty when absent.
     static std::string StoredSetting(const std::string& name) {
         const std::string file = NPlat::RegFileOfRoot(HKEY_CURRENT_USER).ToUtf8();
@@ -214,7 +152,6 @@ protected:
         return out;
     }
 
-    QTimer m_timer;
     std::string m_localeBefore;
     bool m_hadLocale = false;
     // Controls found by steps.
@@ -542,7 +479,7 @@ TEST_F(QueryDialogOnX, TheControlsQueryCommandAsksTheDialogAndQueriesWithItsKeys
 
     CUIWLDlgQuery* shown = nullptr;
     CUIQueueGrid::EQueryError result = CUIQueueGrid::queryNoList;
-    const bool done = RunCommand([&] { result = grid->QueryWorklist(); },
+    const bool done = DriveModal([&] { result = grid->QueryWorklist(); }, {},
                                  {[&] { return (shown = ShownQueryDialog()) != nullptr; },
                                   [&] { return (m_slots[0] = Control(*shown, kName, 1110)) != nullptr; },
                                   [&] { return TextOf(m_slots[0]) == "Roe"; },

@@ -35,7 +35,6 @@ protected:
     }
     // The locale made the user's for the rest of the test; false where its sources are missing.
     bool UseLocale(const std::string& name) { return m_locale.Use(name); }
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
     static std::string At(CPoint p) { return "mousemove --sync " + std::to_string(p.x) + " " + std::to_string(p.y) + " "; }
     static void SetWildcard(bool on) {
         CGKey user;

@@ -18,10 +18,8 @@
 #include <QTimer>
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -162,7 +160,6 @@ protected:
         ASSERT_EQ(NTest::Run("xdotool mousemove 1275 1020 2>&1"), 0);
     }
     void TearDown() override {
-        m_timer.stop();
         NTest::CQueueGridOnXTest::TearDown();
         if (m_hadLocale)
             ::setenv("LC_ALL", m_localeBefore.c_str(), 1);
@@ -183,32 +180,6 @@ protected:
         return set;
     }
 
-    using Step = std::function<bool()>;
-
-    // Runs the dialog modally, its steps one per timer tick once it shows; a
-    // step returns false to be tried again. Steps that stall for a minute end it (IDABORT).
-    INT_PTR Run(CUIDlgResult& dialog, std::vector<Step> steps) {
-        std::size_t next = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            if (!dialog.GetSafeHwnd() || !dialog.IsWindowVisible()) return;
-            if (std::chrono::steady_clock::now() > deadline) {
-                ADD_FAILURE() << "stalled at step " << next;
-                dialog.EndDialog(IDABORT);
-                return;
-            }
-            if (next >= steps.size()) return;
-            const std::size_t now = next;
-            if (steps[now]()) next = now + 1;
-        });
-        m_timer.start(20);
-        const INT_PTR result = dialog.DoModal();
-        m_timer.stop();
-        EXPECT_EQ(next, steps.size()) << "steps left undone";
-        return result;
-    }
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
     static Step ClickOk(CWnd& dialog) {
         return [&dialog] {
             CRect r;
@@ -221,7 +192,6 @@ protected:
         };
     }
 
-    QTimer m_timer;
     std::string m_localeBefore;
     bool m_hadLocale = false;
     inline static std::unique_ptr<NTest::CTempDir> s_messages;

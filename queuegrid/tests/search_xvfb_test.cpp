@@ -11,7 +11,6 @@ namespace {
 
 class SearchOnX : public NTest::CQueueGridOnXTest {
 protected:
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
     // The parent window holds the keyboard, the tree the focus.
     void FocusTree(CUIWLTreeCtrl* tree) {
         std::string id;

@@ -18,9 +18,6 @@
 #include "tagwidgets/edittag.h"
 #include "tagwidgets/translator.h"
 
-#include <QTimer>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -115,38 +112,12 @@ protected:
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
         s_pointer = CPoint(1275, 1020);
     }
-    void TearDown() override {
-        m_timer.stop();
-        NTest::CQueueGridOnXTest::TearDown();
-    }
-
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
-
-    using Step = std::function<bool()>;
 
     // Opens a modal dialog (directly or through a command), its steps run
-    // one per timer tick; a step returns false to be tried again at the
-    // next tick. Steps that stall for a minute end the dialog (IDABORT).
-    // True when every step was done.
+    // once the dialog of the template shows; true when every step was done.
     bool Drive(UINT templateId, const std::function<void()>& open, std::vector<Step> steps) {
-        std::size_t next = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            CWnd* dialog = SdShown(templateId);
-            if (std::chrono::steady_clock::now() > deadline) {
-                SdCloseShownBox();
-                if (dialog) static_cast<CDialog*>(dialog)->EndDialog(IDABORT);
-                return;
-            }
-            if (!dialog || next >= steps.size()) return;
-            if (steps[next]()) ++next;
-        });
-        m_timer.start(20);
-        open();
-        m_timer.stop();
-        EXPECT_EQ(next, steps.size()) << "stalled at step " << next;
-        return next == steps.size();
+        return DriveModal(
+            open, [templateId] { return SdShown(templateId) != nullptr; }, std::move(steps));
     }
 
     static bool ClickOn(CWnd* control, int dx = 6, int dy = -1) {
@@ -186,9 +157,6 @@ protected:
         });
         return steps;
     }
-    static Step Keys(const std::string& xdotoolArgs) {
-        return [xdotoolArgs] { return Xdo(xdotoolArgs); };
-    }
     // Steps: a message box shows, its text is kept, it is closed.
     static std::vector<Step> Refused(std::string* text) {
         return {[text] { return !(*text = SdShownBox()).empty(); }, [] { return SdCloseShownBox(), true; },
@@ -197,9 +165,6 @@ protected:
     // A step: the list shows these entries.
     static Step Shows(UINT templateId, int id, const std::string& entries) {
         return [templateId, id, entries] { return SdEntries(SdShown(templateId), id) == entries; };
-    }
-    static void Append(std::vector<Step>* steps, std::vector<Step> more) {
-        for (Step& s : more) steps->push_back(std::move(s));
     }
 
     // A view of the local study list (or of a list no RIS offers) whose study level has these columns.
@@ -233,7 +198,6 @@ protected:
         return static_cast<CButton*>(SdShown(templateId)->GetDlgItem(id))->GetCheck();
     }
 
-    QTimer m_timer;
     // Where xdotool last put the pointer.
     inline static CPoint s_pointer;
 };

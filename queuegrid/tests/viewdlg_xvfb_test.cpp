@@ -25,10 +25,7 @@
 #include "tagwidgets/translator.h"
 #include "widgetry/txttranslator.h"
 
-#include <QTimer>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -77,8 +74,6 @@ int ComboSelection(CWnd* wnd) { return wnd ? static_cast<CComboBox*>(wnd)->GetCu
 
 class ViewDialogsOnX : public NTest::CQueueGridOnXTest {
 protected:
-    using Step = std::function<bool()>;
-
     void SetUp() override {
         NTest::CQueueGridOnXTest::SetUp();
         // The tag edit's page.
@@ -92,13 +87,10 @@ protected:
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
     }
     void TearDown() override {
-        m_timer.stop();
         // The manager goes with its views before the registry of the test does.
         CUIWLViewMgr::Instance()->Terminate();
         NTest::CQueueGridOnXTest::TearDown();
     }
-
-    static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
 
     // A view written below the views key, as a stored view the manager reads.
     ref_ptr<CUIWLView> StoredView(const wchar_t* description, const wchar_t* listUid, int pollTime) {
@@ -108,43 +100,6 @@ protected:
         view->SetPollTime(pollTime);
         view->Store();
         return view;
-    }
-
-    // Runs show() (a modal run), the steps one per timer tick while it runs; a
-    // step returns false to be tried again at the next tick. Steps that stall
-    // for a minute end the dialogs of this program (IDABORT).
-    INT_PTR RunSteps(const std::function<INT_PTR()>& show, std::vector<Step> steps) {
-        std::size_t next = 0;
-        bool busy = false;
-        bool stalled = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            // A step that pumps (a grab) must not run the steps again.
-            if (busy || stalled || next >= steps.size()) return;
-            if (std::chrono::steady_clock::now() > deadline) {
-                stalled = true;
-                ADD_FAILURE() << "stalled at step " << next;
-                if (CWnd* box = ViewDlgShownBox()) box->PostMessage(WM_CLOSE);
-                for (UINT id : {CUIDlgViewAdd::kTemplate, CUIDlgViewFilter::kTemplate, CUIDlgViewFont::kTemplate})
-                    if (CDialog* dialog = Shown(id)) dialog->EndDialog(IDABORT);
-                return;
-            }
-            busy = true;
-            const bool done = steps[next]();
-            busy = false;
-            if (done) ++next;
-        });
-        m_timer.start(20);
-        const INT_PTR result = show();
-        m_timer.stop();
-        EXPECT_EQ(next, steps.size()) << "steps left undone";
-        return result;
-    }
-    template <class D>
-    INT_PTR Run(D& dialog, std::vector<Step> steps) {
-        steps.insert(steps.begin(), [&dialog] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible(); });
-        return RunSteps([&dialog] { return dialog.DoModal(); }, std::move(steps));
     }
 
     // The shown dialog of the template.
@@ -164,9 +119,6 @@ protected:
     }
     static Step Press(const std::function<CWnd*()>& control) {
         return [control] { return ClickAt(control(), true); };
-    }
-    static Step Keys(const std::string& xdotoolArgs) {
-        return [xdotoolArgs] { return Xdo(xdotoolArgs); };
     }
     // Steps: a click into the field, the keyboard there, its text replaced by
     // the typed one; done once the field shows it (when check is set).
@@ -190,9 +142,6 @@ protected:
                 },
                 [] { return ViewDlgShownBox() == nullptr; }};
     }
-    static void Append(std::vector<Step>* steps, std::vector<Step> more) {
-        for (Step& s : more) steps->push_back(std::move(s));
-    }
     // The tag edit's field of the dialog.
     template <class D>
     static std::function<CWnd*()> TagField(D& dialog, int field) {
@@ -206,7 +155,6 @@ protected:
     }
 
     CGKeyEnumParent m_viewsKey;
-    QTimer m_timer;
 };
 
 TEST_F(ViewDialogsOnX, ANewViewIsANamedCopyOfTheChosenViewForTheChosenList) {
@@ -403,12 +351,7 @@ TEST_F(ViewDialogsOnX, TheManagerListsTheNewViewAndTellsItsObservers) {
                             "Second"));
     steps.push_back(Press([&]() -> CWnd* { return shown() ? shown()->GetDlgItem(IDOK) : nullptr; }));
     bool result = false;
-    RunSteps(
-        [&] {
-            result = manager->AddNew(&m_parent);
-            return INT_PTR(0);
-        },
-        steps);
+    DriveModal([&] { result = manager->AddNew(&m_parent); }, {}, steps);
     manager->DetachObserver(&added);
     EXPECT_TRUE(result);
     RGR<IUIWLView> views;
