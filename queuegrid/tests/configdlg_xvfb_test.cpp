@@ -38,23 +38,9 @@ constexpr unsigned long kDescriptionTag = 0x00081030;
 constexpr int kConfigTagGroup = 1234;
 constexpr int kConfigTagElement = 1235;
 
-std::string ConfigTextOf(CWnd* wnd) {
-    CString text;
-    if (wnd) wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
-// The text of a shown message box; empty when none shows.
-std::string ConfigShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return ConfigTextOf(w->GetDlgItem(1001));
-    return {};
-}
-
 CWnd* ConfigShownBoxButton(int id) {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w->GetDlgItem(id);
-    return nullptr;
+    CWnd* box = NTest::ShownBox();
+    return box ? box->GetDlgItem(id) : nullptr;
 }
 
 // The kinds of a view's events.
@@ -171,14 +157,14 @@ protected:
         });
         steps->push_back(Keys("key --delay 30 ctrl+a BackSpace"));
         if (!text.empty()) steps->push_back(Keys("type --delay 40 '" + text + "'"));
-        steps->push_back([edit, text] { return ConfigTextOf(edit()) == text; });
+        steps->push_back([edit, text] { return NTest::WindowText(edit()) == text; });
     }
     // Steps: OK or a button pressed, the box that it shows read into *text and answered with the button.
     void Answer(std::vector<Step>* steps, int pressed, std::string* text, int answer = IDOK) {
         steps->push_back(Press(pressed));
-        steps->push_back([text] { return !(*text = ConfigShownBox()).empty(); });
+        steps->push_back([text] { return !(*text = NTest::ShownBoxText()).empty(); });
         steps->push_back([answer] { return ClickAt(ConfigShownBoxButton(answer), true); });
-        steps->push_back([] { return ConfigShownBox().empty(); });
+        steps->push_back([] { return NTest::ShownBoxText().empty(); });
     }
 
     // The user layer as sqlite3 dumps it.
@@ -241,7 +227,7 @@ TEST_F(ConfigDialogOnX, NamesOfOtherViewsAndEmptyNamesAreRefusedItsOwnIsKept) {
     studies->AttachObserver(&events);
 
     std::string taken, empty;
-    std::vector<Step> steps{[this] { return ConfigTextOf(Item(CUIDlgViewConfig::kName)) == "Studies"; }};
+    std::vector<Step> steps{[this] { return NTest::WindowText(Item(CUIDlgViewConfig::kName)) == "Studies"; }};
     TypeInto(&steps, CUIDlgViewConfig::kName, "Patients");
     Answer(&steps, IDOK, &taken);
     TypeInto(&steps, CUIDlgViewConfig::kName, "");
@@ -276,8 +262,8 @@ TEST_F(ConfigDialogOnX, PollTimeShowsWholeMinutesAndIsStoredInThem) {
     ASSERT_TRUE(studies);
     std::string poll, reconnect;
     std::vector<Step> steps{[&] {
-                                poll = ConfigTextOf(Item(CUIDlgViewConfig::kPollTime));
-                                reconnect = ConfigTextOf(Item(CUIDlgViewConfig::kReconnectTime));
+                                poll = NTest::WindowText(Item(CUIDlgViewConfig::kPollTime));
+                                reconnect = NTest::WindowText(Item(CUIDlgViewConfig::kReconnectTime));
                                 return true;
                             },
                             Press(IDOK)};
@@ -592,9 +578,9 @@ TEST_F(ConfigDialogOnX, ANewFilterNeedsATagNoOtherFilterHas) {
     TypeInto(&steps, tagField(kConfigTagGroup), "0008");
     TypeInto(&steps, tagField(kConfigTagElement), "0061");
     steps.push_back(press(IDOK));
-    steps.push_back([&] { return !(refused = ConfigShownBox()).empty(); });
+    steps.push_back([&] { return !(refused = NTest::ShownBoxText()).empty(); });
     steps.push_back([] { return ClickAt(ConfigShownBoxButton(IDOK), true); });
-    steps.push_back([] { return ConfigShownBox().empty(); });
+    steps.push_back([] { return NTest::ShownBoxText().empty(); });
     TypeInto(&steps, tagField(kConfigTagElement), "0060");
     steps.push_back(press(IDOK));
     steps.push_back([this, count] {
@@ -640,7 +626,7 @@ TEST_F(ConfigDialogOnX, ANewConditionalFontStandsAboveItsSource) {
                             [fonts] { return fonts()->GetNextItem(-1, LVNI_FOCUSED) == 0; }, Keys("key Down Down"),
                             [fonts] { return fonts()->GetNextItem(-1, LVNI_FOCUSED) == 2; },
                             Press(CUIDlgViewConfig::kFontNew), [fontDialog] { return fontDialog() != nullptr; },
-                            [&] { return !(kind = ConfigTextOf(fontDialog()->GetDlgItem(CUIDlgViewFont::kKindEdit))).empty(); }};
+                            [&] { return !(kind = NTest::WindowText(fontDialog()->GetDlgItem(CUIDlgViewFont::kKindEdit))).empty(); }};
     TypeInto(&steps, tagField(kConfigTagGroup), "0008");
     TypeInto(&steps, tagField(kConfigTagElement), "0060");
     TypeInto(&steps, [fontDialog]() -> CWnd* { return fontDialog() ? fontDialog()->GetDlgItem(CUIDlgViewFont::kValueEdit) : nullptr; },
@@ -711,7 +697,7 @@ TEST_F(ConfigDialogOnX, WithoutTheRisListsTheViewsSettingsShowAndOkKeepsThem) {
     bool nameLocked = false;
     ASSERT_TRUE(RunShowing([&] { result = dialog.DoModal(); },
                            {[&] {
-                                poll = ConfigTextOf(Item(CUIDlgViewConfig::kPollTime));
+                                poll = NTest::WindowText(Item(CUIDlgViewConfig::kPollTime));
                                 rows = static_cast<CListCtrl*>(Item(CUIDlgViewConfig::kFontList))->GetItemCount();
                                 nameLocked = !Item(CUIDlgViewConfig::kName)->IsWindowEnabled() &&
                                              !Item(CUIDlgViewConfig::kList)->IsWindowEnabled();

@@ -37,12 +37,6 @@ constexpr unsigned long kModality = 0x00080060;
 constexpr unsigned long kStudyStatus = 0x0032000A;
 constexpr unsigned long kAccession = 0x00080050;
 
-std::string TextOf(CWnd* wnd) {
-    CString text;
-    if (wnd) wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 // The keys of a query as "gggeeeee=value" lines, in tag order.
 std::string KeyText(const NDcm::CSet& set) {
     std::string out;
@@ -58,18 +52,6 @@ RGR<CUIWLTagDescription> Fields(const std::vector<std::pair<unsigned long, const
     RGR<CUIWLTagDescription> list;
     for (const auto& [tag, title] : fields) list.Add(new CUIWLTagDescription(tag, title));
     return list;
-}
-
-// A shown message box: its text.
-std::string ShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return TextOf(w->GetDlgItem(1001));
-    return {};
-}
-
-void CloseShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) w->PostMessage(WM_CLOSE);
 }
 
 class QueryDialogOnX : public NTest::CQueueGridOnXTest {
@@ -126,7 +108,7 @@ protected:
         for (Step& s : ClickOn(slot)) steps.push_back(std::move(s));
         steps.push_back(Keys("key --delay 30 ctrl+a BackSpace"));
         if (!text.empty()) steps.push_back(Keys("type --delay 40 '" + text + "'"));
-        steps.push_back([slot, text] { return TextOf(*slot) == text; });
+        steps.push_back([slot, text] { return NTest::WindowText(*slot) == text; });
         return steps;
     }
 
@@ -196,9 +178,9 @@ TEST_F(QueryDialogOnX, StacksOneEditorPerFieldByItsKindAboveTheButtons) {
                                                 return true;
                                             },
                                             Press(dialog, IDOK),
-                                            [&] { return !(refused = ShownBox()).empty(); },
-                                            [] { return CloseShownBox(), true; },
-                                            Until([] { return ShownBox().empty(); }), Press(dialog, IDCANCEL)});
+                                            [&] { return !(refused = NTest::ShownBoxText()).empty(); },
+                                            [] { return NTest::CloseShownBox(), true; },
+                                            Until([] { return NTest::ShownBoxText().empty(); }), Press(dialog, IDCANCEL)});
         EXPECT_EQ(result, IDCANCEL);
         EXPECT_EQ(refused, "Please enter at least one query value.");
     }
@@ -220,7 +202,7 @@ TEST_F(QueryDialogOnX, StacksOneEditorPerFieldByItsKindAboveTheButtons) {
             EXPECT_EQ(typeid(*editor), c.kind) << std::hex << c.tag;
             char name[16];
             std::snprintf(name, sizeof name, "%08lx", c.tag);
-            EXPECT_EQ(TextOf(editor), name);
+            EXPECT_EQ(NTest::WindowText(editor), name);
             CRect r;
             editor->GetWindowRect(&r);
             dialog.ScreenToClient(&r);
@@ -246,10 +228,10 @@ TEST_F(QueryDialogOnX, StacksOneEditorPerFieldByItsKindAboveTheButtons) {
         EXPECT_EQ(window.Height(), bare.cy + heights) << "the editors add their heights";
         // The first editor has the keyboard, on its input.
         CWnd* focus = CWnd::GetFocus();
-        EXPECT_TRUE(focus && focus->GetParent() == dialog.GetEditor(0)) << TextOf(focus);
+        EXPECT_TRUE(focus && focus->GetParent() == dialog.GetEditor(0)) << NTest::WindowText(focus);
         // The caller's values show; a time of midnight shows empty.
-        EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "ID42");
-        EXPECT_EQ(TextOf(Control(dialog, kStudyTime, 1193)), "");
+        EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "ID42");
+        EXPECT_EQ(NTest::WindowText(Control(dialog, kStudyTime, 1193)), "");
         // The code list holds the translation table's texts.
         auto* combo = static_cast<CComboBox*>(Control(dialog, kModality, 1099));
         std::vector<std::string> entries;
@@ -319,9 +301,9 @@ TEST_F(QueryDialogOnX, AnUnreadableDateKeepsTheDialogOpen) {
     std::string box;
     std::vector<Step> steps = TypeInto(dialog, kStudyDate, 584, "31/31/2023", &m_slots[0]);
     steps.push_back(Press(dialog, IDOK));
-    steps.push_back([&] { return !(box = ShownBox()).empty(); });
-    steps.push_back([] { return CloseShownBox(), true; });
-    steps.push_back([] { return ShownBox().empty(); });
+    steps.push_back([&] { return !(box = NTest::ShownBoxText()).empty(); });
+    steps.push_back([] { return NTest::CloseShownBox(), true; });
+    steps.push_back([] { return NTest::ShownBoxText().empty(); });
     Append(&steps, TypeInto(dialog, kStudyDate, 584, "3/15/2023", &m_slots[0]));
     steps.push_back(Press(dialog, IDOK));
     ASSERT_EQ(Run(dialog, steps), IDOK);
@@ -348,7 +330,7 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
         dialog.Set(caller, fields);
         std::vector<Step> steps{[&] {
             EXPECT_FALSE(keep(dialog));
-            EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "C1");
+            EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "C1");
             return true;
         }};
         steps.push_back(Press(dialog, CUIWLDlgQuery::kKeepCheck));
@@ -373,7 +355,7 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
         CUIWLDlgQuery dialog(&m_parent, false, false, CUIWLDlgQuery::KeepQueryStored);
         dialog.Set(caller, fields);
         std::vector<Step> steps{[&] {
-            EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "");
+            EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "");
             return keep(dialog);
         }};
         Append(&steps, TypeInto(dialog, kName, 1110, "Doe", &m_slots[0]));
@@ -392,8 +374,8 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
         // Cancel after changing everything changes nothing.
         std::vector<Step> steps{[&] {
             EXPECT_TRUE(keep(dialog));
-            EXPECT_EQ(TextOf(Control(dialog, kName, 1110)), "Doe");
-            EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "");
+            EXPECT_EQ(NTest::WindowText(Control(dialog, kName, 1110)), "Doe");
+            EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "");
             return true;
         }};
         steps.push_back(Press(dialog, CUIWLDlgQuery::kKeepCheck));
@@ -411,7 +393,7 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
         dialog.Set(other, fields);
         std::vector<Step> steps{Press(dialog, CUIWLDlgQuery::kKeepCheck), [&] { return !keep(dialog); },
                                 Press(dialog, CUIWLDlgQuery::kClearButton)};
-        steps.push_back([&] { return TextOf(Control(dialog, kName, 1110)).empty() && !keep(dialog); });
+        steps.push_back([&] { return NTest::WindowText(Control(dialog, kName, 1110)).empty() && !keep(dialog); });
         Append(&steps, TypeInto(dialog, kName, 1110, "Roe", &m_slots[2]));
         steps.push_back(Press(dialog, IDOK));
         ASSERT_EQ(Run(dialog, steps), IDOK);
@@ -426,8 +408,8 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
         dialog.Set(other, fields);
         ASSERT_EQ(Run(dialog, {[&] {
                                    EXPECT_FALSE(keep(dialog));
-                                   EXPECT_EQ(TextOf(Control(dialog, kName, 1110)), "");
-                                   EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "C2");
+                                   EXPECT_EQ(NTest::WindowText(Control(dialog, kName, 1110)), "");
+                                   EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "C2");
                                    return true;
                                },
                                Press(dialog, IDCANCEL)}),
@@ -443,7 +425,7 @@ TEST_F(QueryDialogOnX, TheKeptQueryOffersTheLastValuesWhileOnAndSurvivesARestart
             CWnd* box = dialog.GetDlgItem(CUIWLDlgQuery::kKeepCheck);
             EXPECT_FALSE(box->IsWindowVisible());
             EXPECT_FALSE(box->IsWindowEnabled());
-            EXPECT_EQ(TextOf(Control(dialog, kPatientId, 1099)), "C2");
+            EXPECT_EQ(NTest::WindowText(Control(dialog, kPatientId, 1099)), "C2");
             return true;
         }};
         Append(&steps, TypeInto(dialog, kName, 1110, "Poe", &m_slots[0]));
@@ -482,11 +464,11 @@ TEST_F(QueryDialogOnX, TheControlsQueryCommandAsksTheDialogAndQueriesWithItsKeys
     const bool done = DriveModal([&] { result = grid->QueryWorklist(); }, {},
                                  {[&] { return (shown = ShownQueryDialog()) != nullptr; },
                                   [&] { return (m_slots[0] = Control(*shown, kName, 1110)) != nullptr; },
-                                  [&] { return TextOf(m_slots[0]) == "Roe"; },
+                                  [&] { return NTest::WindowText(m_slots[0]) == "Roe"; },
                                   [&] { return ClickAt(m_slots[0], false); },
                                   [&] { return CWnd::GetFocus() == m_slots[0]; },
                                   Keys("key --delay 30 ctrl+a BackSpace"), Keys("type --delay 40 'Doe'"),
-                                  [&] { return TextOf(m_slots[0]) == "Doe"; },
+                                  [&] { return NTest::WindowText(m_slots[0]) == "Doe"; },
                                   [&] { return ClickAt(shown->GetDlgItem(IDOK), true); }});
     ASSERT_TRUE(done) << "the dialog was not confirmed";
     EXPECT_EQ(result, CUIQueueGrid::queryStarted);

@@ -38,12 +38,6 @@ std::ostream& operator<<(std::ostream& out, const SResultRow& row) {
     return out << "{" << row.message << " | " << row.name << " | " << row.date << " | " << row.description << "}";
 }
 
-std::string ResultTextOf(CWnd* wnd) {
-    CString text;
-    if (wnd) wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 CListCtrl* ResultList(CWnd* dialog) { return static_cast<CListCtrl*>(dialog->GetDlgItem(CUIDlgResult::kItemList)); }
 
 std::vector<SResultRow> ResultRows(CWnd* dialog) {
@@ -217,8 +211,8 @@ TEST_F(ResultDialogOnX, ShowsOneRowPerItemWithAMessageAndItsPatientAndStudy) {
     const INT_PTR result = Run(dialog, {[&] {
                                             rows = ResultRows(&dialog);
                                             titles = ResultTitles(&dialog);
-                                            caption = ResultTextOf(&dialog);
-                                            message = ResultTextOf(dialog.GetDlgItem(CUIDlgResult::kMessageText));
+                                            caption = NTest::WindowText(&dialog);
+                                            message = NTest::WindowText(dialog.GetDlgItem(CUIDlgResult::kMessageText));
                                             extended = ResultList(&dialog)->GetExtendedStyle();
                                             return true;
                                         },
@@ -410,8 +404,8 @@ TEST_F(ResultDialogOnX, AFailedCommandShowsItsFailedItemsOnceInsteadOfAMessageBo
         std::vector<SResultRow> rows;
         QObject::connect(&m_timer, &QTimer::timeout, [&] {
             if (CUIDlgResult* shown = ShownResultDialog(); shown && dialogs.insert(shown).second) {
-                seen.push_back("dialog " + ResultTextOf(shown) + ": " +
-                               ResultTextOf(shown->GetDlgItem(CUIDlgResult::kMessageText)));
+                seen.push_back("dialog " + NTest::WindowText(shown) + ": " +
+                               NTest::WindowText(shown->GetDlgItem(CUIDlgResult::kMessageText)));
                 rows = ResultRows(shown);
                 // A popup belongs to the top-level window of the tree it is shown for.
                 EXPECT_EQ(shown->GetParent(), &m_parent);
@@ -419,7 +413,7 @@ TEST_F(ResultDialogOnX, AFailedCommandShowsItsFailedItemsOnceInsteadOfAMessageBo
             }
             for (CWnd* box : ShownWith(1001)) {
                 if (!boxes.insert(box).second) continue;
-                seen.push_back("box " + ResultTextOf(box) + ": " + ResultTextOf(box->GetDlgItem(1001)));
+                seen.push_back("box " + NTest::WindowText(box) + ": " + NTest::WindowText(box->GetDlgItem(1001)));
                 box->SendMessage(WM_CLOSE);
             }
         });

@@ -37,12 +37,6 @@ constexpr unsigned long kSdStudyUid = 0x0020000D;
 constexpr unsigned long kSdNoTag = 0xFFFEFFFF;
 constexpr const wchar_t* kSdUnofferedList = L"1.2.999.97.77";
 
-std::string SdText(CWnd* wnd) {
-    CString text;
-    if (wnd) wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 // The entries of a list box of the dialog, "|"-separated, the selected one in brackets.
 std::string SdEntries(CWnd* dialog, int id) {
     auto* list = dialog ? static_cast<CListBox*>(dialog->GetDlgItem(id)) : nullptr;
@@ -75,18 +69,6 @@ std::string SdFields(const RGR<CUIWLTagDescription>& fields) {
         out += tag + field->GetDescription().ToUtf8() + " ";
     }
     return out;
-}
-
-// A shown message box: its text; empty when none shows.
-std::string SdShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return SdText(w->GetDlgItem(1001));
-    return {};
-}
-
-void SdCloseShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) w->PostMessage(WM_CLOSE);
 }
 
 // The shown dialog of the template.
@@ -159,8 +141,8 @@ protected:
     }
     // Steps: a message box shows, its text is kept, it is closed.
     static std::vector<Step> Refused(std::string* text) {
-        return {[text] { return !(*text = SdShownBox()).empty(); }, [] { return SdCloseShownBox(), true; },
-                [] { return SdShownBox().empty(); }};
+        return {[text] { return !(*text = NTest::ShownBoxText()).empty(); }, [] { return NTest::CloseShownBox(), true; },
+                [] { return NTest::ShownBoxText().empty(); }};
     }
     // A step: the list shows these entries.
     static Step Shows(UINT templateId, int id, const std::string& entries) {
@@ -429,7 +411,7 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
         EXPECT_LT(DiffersFromShot(&dialog, "sortdlg_column"), 300);
         EXPECT_NE(dialog.GetTagEdit(), nullptr);
         EXPECT_EQ(dialog.GetTagEdit()->GetDlgCtrlID(), CDlgEditColumn::kTagEdit) << "the edit took the id";
-        EXPECT_EQ(SdText(dialog.GetDlgItem(CDlgEditColumn::kTitleEdit)), "");
+        EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CDlgEditColumn::kTitleEdit)), "");
         return Check(kColumnT, CDlgEditColumn::kAlignLeft) == BST_CHECKED;
     }};
     // Without a tag OK is refused.
@@ -439,9 +421,9 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
         steps.push_back([&dialog, id] { return ClickOn(dialog.GetTagEdit()->GetDlgItem(id)); });
         steps.push_back([&dialog, id] { return CWnd::GetFocus() == dialog.GetTagEdit()->GetDlgItem(id); });
         steps.push_back(Keys("type --delay 40 " + digits));
-        steps.push_back([&dialog, id, digits] { return SdText(dialog.GetTagEdit()->GetDlgItem(id)) == digits; });
+        steps.push_back([&dialog, id, digits] { return NTest::WindowText(dialog.GetTagEdit()->GetDlgItem(id)) == digits; });
     }
-    steps.push_back([&] { return SdText(dialog.GetDlgItem(CDlgEditColumn::kTitleEdit)) == patientId.ToUtf8(); });
+    steps.push_back([&] { return NTest::WindowText(dialog.GetDlgItem(CDlgEditColumn::kTitleEdit)) == patientId.ToUtf8(); });
     steps.push_back(Press(kColumnT, CDlgEditColumn::kAlignRight));
     steps.push_back(Press(kColumnT, IDOK));
     ASSERT_TRUE(Drive(kColumnT, [&] { result = dialog.DoModal(); }, steps));
@@ -458,16 +440,16 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
     CWnd* title = nullptr;
     std::vector<Step> edit{[&] {
         title = existing.GetDlgItem(CDlgEditColumn::kTitleEdit);
-        EXPECT_EQ(SdText(title), "Date");
+        EXPECT_EQ(NTest::WindowText(title), "Date");
         EXPECT_EQ(Check(kColumnT, CDlgEditColumn::kAlignCentre), BST_CHECKED);
-        EXPECT_EQ(SdText(existing.GetTagEdit()->GetDlgItem(1234)), "0008");
+        EXPECT_EQ(NTest::WindowText(existing.GetTagEdit()->GetDlgItem(1234)), "0008");
         return true;
     }};
     edit.push_back([&] { return ClickOn(title); });
     edit.push_back([&] { return CWnd::GetFocus() == title; });
     edit.push_back(Keys("key --delay 30 ctrl+a BackSpace"));
     edit.push_back(Keys("type --delay 40 '   '"));
-    edit.push_back([&] { return SdText(title) == "   "; });
+    edit.push_back([&] { return NTest::WindowText(title) == "   "; });
     edit.push_back(Press(kColumnT, IDOK));
     Append(&edit, Refused(&noTitle));
     edit.push_back([&] {
@@ -478,7 +460,7 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
         return CWnd::GetFocus() == title;
     });
     edit.push_back(Keys("type --delay 40 'When  '"));
-    edit.push_back([&] { return SdText(title) == "When  "; });
+    edit.push_back([&] { return NTest::WindowText(title) == "When  "; });
     edit.push_back(Press(kColumnT, IDOK));
     ASSERT_TRUE(Drive(kColumnT, [&] { result = existing.DoModal(); }, edit));
     EXPECT_EQ(result, IDOK);
@@ -493,7 +475,7 @@ TEST_F(SortDialogsOnX, ATypedTagGivesTheColumnItsTitle) {
     ASSERT_TRUE(Drive(kColumnT, [&] { result = again.DoModal(); },
                       {[] { return Check(kColumnT, CDlgEditColumn::kAlignRight) == BST_CHECKED; },
                        Press(kColumnT, CDlgEditColumn::kTitleFromTagButton),
-                       [&] { return SdText(again.GetDlgItem(CDlgEditColumn::kTitleEdit)) == studyDate.ToUtf8(); },
+                       [&] { return NTest::WindowText(again.GetDlgItem(CDlgEditColumn::kTitleEdit)) == studyDate.ToUtf8(); },
                        Press(kColumnT, IDOK)}));
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(again.GetTitle().ToUtf8(), studyDate.ToUtf8());

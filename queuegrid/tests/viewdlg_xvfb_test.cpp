@@ -40,23 +40,10 @@ constexpr unsigned long kSexTag = 0x00100040;
 constexpr int kTagGroupField = 1234;
 constexpr int kTagElementField = 1235;
 
-std::string ViewDlgText(CWnd* wnd) {
-    CString text;
-    if (wnd) wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 std::string ViewDlgString(UINT id) {
     CString text;
     NUi::LoadStringW(id, &text);
     return text.ToUtf8();
-}
-
-// The shown message box, if any.
-CWnd* ViewDlgShownBox() {
-    for (CWnd* w : NUi::GetTopLevelWindows())
-        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
-    return nullptr;
 }
 
 std::vector<std::string> ComboEntries(CWnd* wnd) {
@@ -127,20 +114,20 @@ protected:
                                 [field] { return field() && CWnd::GetFocus() == field(); },
                                 Keys("key --delay 30 ctrl+a BackSpace")};
         if (!text.empty()) steps.push_back(Keys("type --delay 40 '" + text + "'"));
-        if (check) steps.push_back([field, text] { return ViewDlgText(field()) == text; });
+        if (check) steps.push_back([field, text] { return NTest::WindowText(field()) == text; });
         return steps;
     }
     // Steps: the box that shows next, its text and caption kept, then closed.
     static std::vector<Step> ExpectBox(std::string* text, std::string* caption) {
         return {[text, caption] {
-                    CWnd* box = ViewDlgShownBox();
+                    CWnd* box = NTest::ShownBox();
                     if (!box) return false;
-                    *text = ViewDlgText(box->GetDlgItem(1001));
-                    *caption = ViewDlgText(box);
+                    *text = NTest::WindowText(box->GetDlgItem(1001));
+                    *caption = NTest::WindowText(box);
                     box->PostMessage(WM_CLOSE);
                     return true;
                 },
-                [] { return ViewDlgShownBox() == nullptr; }};
+                [] { return NTest::ShownBox() == nullptr; }};
     }
     // The tag edit's field of the dialog.
     template <class D>
@@ -190,7 +177,7 @@ TEST_F(ViewDialogsOnX, ANewViewIsANamedCopyOfTheChosenViewForTheChosenList) {
         EXPECT_EQ(ComboSelection(lists()), 0);
         EXPECT_EQ(ComboEntries(models()), shownViews);
         EXPECT_EQ(ComboSelection(models()), 0);
-        EXPECT_EQ(ViewDlgText(name()), "");
+        EXPECT_EQ(NTest::WindowText(name()), "");
         EXPECT_LT(DiffersFromShot(&dialog, "viewadd_default"), 300);
         return true;
     }};
@@ -273,7 +260,7 @@ TEST_F(ViewDialogsOnX, WithoutViewsNoNewViewCanBeMade) {
     // Typed after the click, shown once the click was taken: OK left the dialog as it was.
     Append(&steps, TypeInto(name, "Fresher"));
     steps.push_back([&] {
-        EXPECT_EQ(ViewDlgShownBox(), nullptr);
+        EXPECT_EQ(NTest::ShownBox(), nullptr);
         EXPECT_TRUE(dialog.IsWindowVisible());
         return true;
     });
@@ -295,7 +282,7 @@ TEST_F(ViewDialogsOnX, WithoutTheRisListsNoViewIsMade) {
         steps.push_back(Press(Item(dialog, IDOK)));
         Append(&steps, TypeInto(name, "Fresher"));
         steps.push_back([] {
-            EXPECT_EQ(ViewDlgShownBox(), nullptr);
+            EXPECT_EQ(NTest::ShownBox(), nullptr);
             return true;
         });
         steps.push_back(Press(Item(dialog, IDCANCEL)));
@@ -379,11 +366,11 @@ TEST_F(ViewDialogsOnX, AFilterTakesItsTagSwitchAndValuesButNoTagOfAnotherFilter)
     {
         CUIDlgViewFilter dialog(&m_parent, &filters, modality.get());
         std::vector<Step> steps{[&] {
-            EXPECT_EQ(ViewDlgText(TagField(dialog, kTagGroupField)()), "0008");
-            EXPECT_EQ(ViewDlgText(TagField(dialog, kTagElementField)()), "0060");
+            EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagGroupField)()), "0008");
+            EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagElementField)()), "0060");
             EXPECT_EQ(static_cast<CButton*>(dialog.GetDlgItem(CUIDlgViewFilter::kEnabledCheck))->GetCheck(),
                       BST_CHECKED);
-            EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit)), "CT\r\nMR");
+            EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit)), "CT\r\nMR");
             EXPECT_LT(DiffersFromShot(&dialog, "viewfilter_default"), 300);
             return true;
         }};
@@ -422,7 +409,7 @@ TEST_F(ViewDialogsOnX, AFilterTakesItsTagSwitchAndValuesButNoTagOfAnotherFilter)
     {
         CUIDlgViewFilter dialog(&m_parent, &filters, modality.get());
         std::vector<Step> steps{[&] {
-            EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit)), "*");
+            EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit)), "*");
             EXPECT_EQ(static_cast<CButton*>(dialog.GetDlgItem(CUIDlgViewFilter::kEnabledCheck))->GetCheck(),
                       BST_UNCHECKED);
             return true;
@@ -438,8 +425,8 @@ TEST_F(ViewDialogsOnX, ANewFilterNeedsATagAndTakesOneValuePerLine) {
     std::string box, caption;
     CUIDlgViewFilter dialog(&m_parent, nullptr, filter.get());
     std::vector<Step> steps{[&] {
-        EXPECT_EQ(ViewDlgText(TagField(dialog, kTagGroupField)()), "");
-        EXPECT_EQ(ViewDlgText(TagField(dialog, kTagElementField)()), "");
+        EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagGroupField)()), "");
+        EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagElementField)()), "");
         return true;
     }};
     steps.push_back(Press(Item(dialog, IDOK)));
@@ -452,7 +439,7 @@ TEST_F(ViewDialogsOnX, ANewFilterNeedsATagAndTakesOneValuePerLine) {
     steps.push_back(Keys("type --delay 40 'F'"));
     steps.push_back(Keys("key --delay 40 Return"));
     steps.push_back([&] {
-        const std::string text = ViewDlgText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit));
+        const std::string text = NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFilter::kValuesEdit));
         return std::count(text.begin(), text.end(), '\n') == 3 && text.find('F') != std::string::npos;
     });
     steps.push_back(Press(Item(dialog, IDOK)));
@@ -474,11 +461,11 @@ TEST_F(ViewDialogsOnX, AFontConditionIsTypedInDisplayFormAndKeptInDicomForm) {
     {
         CUIDlgViewFont dialog(&m_parent, font.get());
         std::vector<Step> steps{[&] {
-            EXPECT_EQ(ViewDlgText(&dialog), ViewDlgString(10215));
-            EXPECT_EQ(ViewDlgText(TagField(dialog, kTagGroupField)()), "0010");
-            EXPECT_EQ(ViewDlgText(TagField(dialog, kTagElementField)()), "0040");
-            EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFont::kKindEdit)), "Study");
-            EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFont::kValueEdit)), "Male");
+            EXPECT_EQ(NTest::WindowText(&dialog), ViewDlgString(10215));
+            EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagGroupField)()), "0010");
+            EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagElementField)()), "0040");
+            EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFont::kKindEdit)), "Study");
+            EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFont::kValueEdit)), "Male");
             EXPECT_LT(DiffersFromShot(&dialog, "viewfont_default"), 300);
             return true;
         }};
@@ -521,10 +508,10 @@ TEST_F(ViewDialogsOnX, ANewFontConditionNeedsATagAndAValue) {
     std::string noTag, noTagCaption, noValue, noValueCaption;
     CUIDlgViewFont dialog(&m_parent, font.get());
     std::vector<Step> steps{[&] {
-        EXPECT_EQ(ViewDlgText(&dialog), ViewDlgString(10214));
-        EXPECT_EQ(ViewDlgText(TagField(dialog, kTagGroupField)()), "") << "no tag offered";
-        EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFont::kKindEdit)), "Patient");
-        EXPECT_EQ(ViewDlgText(dialog.GetDlgItem(CUIDlgViewFont::kValueEdit)), "");
+        EXPECT_EQ(NTest::WindowText(&dialog), ViewDlgString(10214));
+        EXPECT_EQ(NTest::WindowText(TagField(dialog, kTagGroupField)()), "") << "no tag offered";
+        EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFont::kKindEdit)), "Patient");
+        EXPECT_EQ(NTest::WindowText(dialog.GetDlgItem(CUIDlgViewFont::kValueEdit)), "");
         return true;
     }};
     steps.push_back(Press(Item(dialog, IDOK)));

@@ -21,6 +21,29 @@
 
 namespace NTest {
 
+// A window's text; empty for no window.
+inline std::string WindowText(CWnd* wnd) {
+    CString text;
+    if (wnd) wnd->GetWindowText(text);
+    return text.ToUtf8();
+}
+// The shown message box (it carries its text as 1001); null when none shows.
+inline CWnd* ShownBox() {
+    for (CWnd* w : NUi::GetTopLevelWindows())
+        if (w->IsWindowVisible() && w->GetDlgItem(1001)) return w;
+    return nullptr;
+}
+// The text of the shown message box; empty when none shows.
+inline std::string ShownBoxText() {
+    CWnd* box = ShownBox();
+    return box ? WindowText(box->GetDlgItem(1001)) : std::string();
+}
+// Closes the shown message boxes, as their close box would.
+inline void CloseShownBox() {
+    for (CWnd* w : NUi::GetTopLevelWindows())
+        if (w->IsWindowVisible() && w->GetDlgItem(1001)) w->PostMessage(WM_CLOSE);
+}
+
 class CQueueGridOnXTest : public CQueueGridTest {
 protected:
     void TearDown() override {
@@ -90,7 +113,7 @@ protected:
     }
     // Closes the shown message boxes and ends the other shown dialogs (IDABORT).
     static void EndShownDialogs() {
-        for (CWnd* box : ShownWith(1001)) box->PostMessage(WM_CLOSE);
+        CloseShownBox();
         for (CWnd* w : NUi::GetTopLevelWindows())
             if (auto* dialog = dynamic_cast<CDialog*>(w); dialog && w->IsWindowVisible() && !w->GetDlgItem(1001))
                 dialog->EndDialog(IDABORT);
