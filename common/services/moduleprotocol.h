@@ -1,0 +1,147 @@
+// The protocol between the main program and its modules: one minimal
+// interface, IGUnknown, through which host and modules exchange services by
+// integer id. Declared once here, because the main program and every module
+// library link Common; the numbers and the slot order are the contract, so
+// neither may change.
+#pragma once
+
+#include "platform/cstring.h"
+#include "platform/types.h"
+
+class CGKey;
+class CMenu;
+class CUIDeskTop;
+class CLVDeskTop;
+class CLVTooltabs;
+class IMenuData_01;
+class ILVComApplicationEventDispatcher;
+struct AFX_CMDHANDLERINFO;
+
+// Service ids of the registry; both sides use the numbers.
+enum EQueryInterface : int {
+    QI_NONE = 0,
+    QI_INTERFACE_MGR = 1,
+    QI_MODULE_INFO = 2,
+    QI_EVENT_DISPATCHER = 3,
+    QI_SYSTEM_INFO = 4,
+    QI_SET_SYSTEM_INFO = 5,
+    QI_REPORTS_FACTORY = 6,
+    QI_VIEW_DATA_MANAGEMENT = 7,
+    QI_COM_SEL_COMMAND_HANDLER = 13,
+    QI_COM_VIEW_COMMAND_HANDLER = 14,
+    QI_VIEWING = 15,
+    QI_PLUGIN_MODULE = 16,
+    QI_COM_VIEW_COMMAND_HANDLER_2 = 17,
+    QI_COM_INTEGRATION_COMMAND_HANDLER = 18,
+    QI_MAIN_OBJECT = 20,
+    QI_COM_VERDO_COMMAND_HANDLER = 21,
+};
+
+// Where a popup menu is built; the handlers and the exclusions key on it.
+enum EMenuOrigin : int { MENU_ORIGIN_DESKTOP = 1, MENU_ORIGIN_VIEWPORT = 2, MENU_ORIGIN_QUEUEGRID = 4 };
+
+class IGUnknown {
+public:
+    // The registry never deletes a service through it.
+    virtual ~IGUnknown() = default;
+    // The service registered under the id, or null.
+    virtual IGUnknown* QueryInterface(EQueryInterface id) = 0;
+};
+
+// The host's module list (id 2): each module's keys and work directory by
+// the module's index in that list.
+class ILVModuleInfo_01 : public IGUnknown {
+public:
+    virtual CGKey& GetKeyModu(int moduleId) = 0;
+    virtual CGKey& GetKeyUser(int moduleId) = 0;
+    virtual CString GetDirWork(int moduleId) = 0;
+};
+
+// What each module registers with the event dispatcher; no base and no
+// destructor, as the handlers are module singletons.
+class ILVEventHandler_01 {
+public:
+    virtual int GetModuleOrigin() = 0;
+    virtual bool OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data,
+                                 bool applyExclusions) = 0;
+    virtual void OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) = 0;
+    virtual bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) = 0;
+    virtual void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) = 0;
+    virtual void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) = 0;
+    virtual bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) = 0;
+
+protected:
+    ~ILVEventHandler_01() = default;
+};
+
+class ILVEventHandler_02 : public ILVEventHandler_01 {
+public:
+    virtual bool OnQuery(int what, bool flag) = 0;
+
+protected:
+    ~ILVEventHandler_02() = default;
+};
+
+// The host's event dispatcher (id 3): fans desktop, menu, tool-tab and
+// command events out to every registered module handler.
+class ILVEventDispatcher_01 : public IGUnknown {
+public:
+    virtual void OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data,
+                                 bool applyExclusions) = 0;
+    virtual void OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) = 0;
+    virtual bool QueryExtendedHandlers(int what, bool flag) = 0;
+    virtual bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) = 0;
+    virtual void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) = 0;
+    virtual void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) = 0;
+    virtual bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) = 0;
+    virtual void RegisterEventHandler(ILVEventHandler_01* handler) = 0;
+    virtual void UnregisterEventHandler(ILVEventHandler_01* handler) = 0;
+};
+
+// The automation module's state as the automation objects and the modules
+// see it; absent when the program runs without automation.
+class ICOMApp {
+public:
+    virtual int GetLockCount() = 0;
+    virtual int Unlock() = 0;
+    virtual void SetUIThreadId(unsigned threadId) = 0;
+    virtual void SetServerMode(bool serverMode) = 0;
+    virtual bool GetServerMode() = 0;
+    virtual void SetSignalExit(bool signalExit) = 0;
+    virtual bool GetSignalExit() = 0;
+    // The new nesting depth.
+    virtual int CountEvent(bool enter) = 0;
+    virtual bool IsInEvent() = 0;
+    virtual void SetEventDispatcher(ILVComApplicationEventDispatcher* dispatcher) = 0;
+    virtual ILVComApplicationEventDispatcher* GetEventDispatcher() = 0;
+    virtual void SetFlagsLocked(bool locked) = 0;
+
+protected:
+    ~ICOMApp() = default;
+};
+
+// The system information (id 4): facts about the running program, the
+// active desktop, and the registry through which modules register their
+// own services.
+class ILVSystemInfo_01 : public IGUnknown {
+public:
+    virtual bool IsMultiMonitor() = 0;
+    virtual CUIDeskTop* GetActiveDeskTop() = 0;
+    virtual bool IsAdministrator() = 0;
+    virtual ICOMApp* GetCOMApp() = 0;
+    // False when the id is taken; the first service keeps it.
+    virtual bool RegisterInterface(EQueryInterface id, IGUnknown* service) = 0;
+    virtual bool UnregisterInterface(EQueryInterface id) = 0;
+};
+
+// The setter side of the same object (id 5).
+class ILVSetSystemInfo_01 : public IGUnknown {
+public:
+    // Hides the compose-job window of the old desktop, shows the new one's.
+    virtual void SetActiveDeskTop(CUIDeskTop* desktop) = 0;
+    virtual ILVSetSystemInfo_01* SetCOMApp(ICOMApp* app) = 0;
+};
+
+// The entry every module library exports as "InitLVModule", and Common's
+// InitCommon: 1 when the module is ready. upgraded may be null.
+using PFN_InitLVModule = int (*)(int moduleId, IGUnknown* host, bool* upgraded);
