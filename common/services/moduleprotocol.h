@@ -13,7 +13,6 @@ class CMenu;
 class CUIDeskTop;
 class CLVDeskTop;
 class CLVTooltabs;
-class IMenuData_01;
 class ILVComApplicationEventDispatcher;
 struct AFX_CMDHANDLERINFO;
 
@@ -35,6 +34,13 @@ enum EQueryInterface : int {
     QI_COM_INTEGRATION_COMMAND_HANDLER = 18,
     QI_MAIN_OBJECT = 20,
     QI_COM_VERDO_COMMAND_HANDLER = 21,
+};
+
+// The data that may accompany a popup-menu request; each kind of menu
+// knows what it hands over.
+class IMenuData_01 {
+public:
+    virtual ~IMenuData_01() = default;
 };
 
 // Where a popup menu is built; the handlers and the exclusions key on it.

@@ -7,6 +7,7 @@
 #include "basecraft/gkey.h"
 #include "common/services/moduleprotocol.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,7 +25,11 @@ public:
     }
     CGKey& GetKeyUser(int moduleId) override {
         CGKey& key = m_user[moduleId];
-        if (!key.IsReadable()) key.OpenUser(L"Modules\\" + m_names.at(static_cast<std::size_t>(moduleId)));
+        if (!key.IsReadable()) {
+            // The per-user layer lies over the machine key, which the host's set-up made.
+            GetKeyModu(moduleId);
+            key.OpenUser(L"Modules\\" + m_names.at(static_cast<std::size_t>(moduleId)));
+        }
         return key;
     }
     CString GetDirWork(int moduleId) override { return L"/work/" + m_names.at(static_cast<std::size_t>(moduleId)); }
@@ -38,8 +43,10 @@ private:
 class CRecordingDispatcher : public ILVEventDispatcher_01 {
 public:
     IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
-    void OnInitPopupMenu(int module, int menu, CMenu*, IMenuData_01*, bool exclusions) override {
-        Record("popup " + std::to_string(module) + " " + std::to_string(menu) + (exclusions ? " exclude" : ""));
+    void OnInitPopupMenu(int module, int menu, CMenu* target, IMenuData_01* data, bool exclusions) override {
+        Record("popup " + std::to_string(module) + " " + std::to_string(menu) + (data ? " data" : "") +
+               (exclusions ? " exclude" : ""));
+        if (fillMenu) fillMenu(target);
     }
     void OnDeskTopCreated(int module, CLVDeskTop*) override { Record("created " + std::to_string(module)); }
     bool QueryExtendedHandlers(int, bool) override { return false; }
@@ -61,6 +68,8 @@ public:
 
     std::vector<std::string> calls;
     std::vector<ILVEventHandler_01*> handlers;
+    // What the modules contribute to a popup menu.
+    std::function<void(CMenu*)> fillMenu;
 
 private:
     void Record(std::string call) { calls.push_back(std::move(call)); }
