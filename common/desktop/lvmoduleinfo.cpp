@@ -43,7 +43,12 @@ std::vector<long long> LvModuleInfoNumbers(const CString& text) {
 
 bool CLVModuleInfoView::Init(int moduleId, IGUnknown* host, const CString& moduleName, unsigned long hpOptions) {
     if (!CLVModuleInfo::Init(moduleId, host)) return false;
-    CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
+    CCtlMonitorSystem* system = nullptr;
+    try {
+        system = CCtlMonitorSystem::Instance();
+    } catch (const CCtlMonitorException&) {
+        return false; // no monitor, so no configuration to show on
+    }
     const int groupCount = system->GetMonitorGroupCount();
 
     const CString text = GetKeyModu().GetTagCString(MONITOR_GROUPS_TAG, CString(MONITOR_GROUPS_DEFAULT), true, false);

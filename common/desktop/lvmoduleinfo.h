@@ -26,7 +26,7 @@ public:
 
 private:
     ILVModuleInfo_01* m_moduleInfo = nullptr;
-    ILVSystemInfo_01* m_systemInfo = nullptr;
+    [[maybe_unused]] ILVSystemInfo_01* m_systemInfo = nullptr;
     int m_moduleId = 0;
 };
 

@@ -126,6 +126,9 @@ TEST_F(CommonModuleInfo, AFailedInitKeepsTheManagerItHad) {
     ASSERT_TRUE(view.Init(0, host.Host(), L"Viewing", 0)) << "the first manager goes (AddressSanitizer checks)";
     CUIHPMgr* second = view.GetHPMgr();
     ASSERT_NE(second, nullptr);
+    UseScreens({});
+    EXPECT_FALSE(view.Init(0, host.Host(), L"Viewing", 0)) << "no monitor";
+    EXPECT_EQ(view.GetHPMgr(), second);
     host.Drop(QI_MODULE_INFO);
     EXPECT_FALSE(view.Init(0, host.Host(), L"Viewing", 0));
     EXPECT_EQ(view.GetHPMgr(), second);
