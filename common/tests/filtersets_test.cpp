@@ -84,6 +84,42 @@ std::vector<std::string> FsSetNames(const CLVFilterMgr& mgr) {
     return names;
 }
 
+// The system's nine kernels, 5x5 and symmetric in both axes, from their
+// six distinct coefficients a to f.
+std::vector<double> FsXaKernel(int n) {
+    static const double terms[9][6] = {
+        {-0.007596, -0.030384, -0.045577, 0.017388, 0.095544, 1.004041},
+        {-0.008935, -0.035741, -0.053611, 0.0118, 0.095081, 1.108584},
+        {-0.010276, -0.041103, -0.061655, 0.009175, 0.100556, 1.177622},
+        {-0.011549, -0.046197, -0.069295, 0.003631, 0.099656, 1.279803},
+        {-0.012895, -0.051578, -0.077367, 0.001494, 0.106144, 1.343122},
+        {-0.014853, -0.059411, -0.089116, -0.004341, 0.110141, 1.467964},
+        {-0.016743, -0.06697, -0.100455, -0.008909, 0.116122, 1.575705},
+        {-0.019404, -0.077614, -0.116421, 0.023466, 0.202159, 1.261711},
+        {-0.020688, -0.082752, -0.124127, 0.020159, 0.205822, 1.337348},
+    };
+    const double* t = terms[n - 1];
+    const int layout[25] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 5, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
+    std::vector<double> k;
+    for (int i : layout) k.push_back(t[i]);
+    return k;
+}
+
+// The same in the 16.16 fixed point that kernels keep and store.
+std::vector<int> FsXaFixed(int n) {
+    std::vector<int> k;
+    for (double c : FsXaKernel(n)) k.push_back(static_cast<int>(std::floor(c * 65536 + 0.5)));
+    return k;
+}
+
+std::vector<int> FsInts(const RG<int>& values) { return std::vector<int>(values.begin(), values.end()); }
+
+class CFsObserver : public TIObserver<CLVFilterMgr> {
+public:
+    void OnNotify(const CLVFilterMgr& mgr) override { notified.push_back(&mgr); }
+    std::vector<const CLVFilterMgr*> notified;
+};
+
 class CommonFilterSets : public NTest::CRegistryTest {
 protected:
     // Filter names come from Common's English texts.
@@ -216,28 +252,21 @@ TEST_F(CommonFilterSets, ImagesGetTheMostSpecificSetByNameWithoutRegardToCase) {
     EXPECT_EQ(m_mgr->FindFilterSet(L"MR"), -1);
 }
 
-TEST_F(CommonFilterSets, FixedXRayKernelsAreSymmetricAndSumToOne) {
+TEST_F(CommonFilterSets, FixedXRayKernelsAreTheSystemsAndSumToOne) {
     const RGR<const CVFilter>& filters = NXASpatialFilters::GetTamrixFilterSet();
     ASSERT_EQ(filters.GetSize(), 9);
     EXPECT_EQ(&filters, &NXASpatialFilters::GetTamrixFilterSet());
-    for (int n = 0; n < 9; ++n) {
-        const auto* kernel = dynamic_cast<const CVFilterKernel*>(filters[n]);
+    for (int n = 1; n <= 9; ++n) {
+        double sum = 0;
+        for (double c : FsXaKernel(n)) sum += c;
+        EXPECT_NEAR(sum, 1.0, 1e-5) << n;
+        const auto* kernel = dynamic_cast<const CVFilterKernel*>(filters[n - 1]);
         ASSERT_NE(kernel, nullptr);
-        ASSERT_EQ(kernel->GetKernelRowCount(), 5);
-        ASSERT_EQ(kernel->GetKernelColumnCount(), 5);
-        const int* k = kernel->GetKernel().GetData();
-        EXPECT_TRUE(CVFilterKernel::IsSymmetric(k, CSize(5, 5))) << n + 1;
-        // 16.16 fixed point: each of the 25 coefficients rounds by at most half a step.
-        long sum = 0;
-        for (int i = 0; i < 25; ++i) sum += k[i];
-        EXPECT_LE(std::abs(sum - 65536), 12) << n + 1;
+        EXPECT_EQ(kernel->GetFilterName().ToUtf8(), "XA filter " + std::to_string(n));
+        EXPECT_EQ(kernel->GetKernelRowCount(), 5);
+        EXPECT_EQ(kernel->GetKernelColumnCount(), 5);
+        EXPECT_EQ(FsInts(kernel->GetKernel()), FsXaFixed(n)) << n;
     }
-    // Sharpening grows with n: the centre weight rises up to filter 7.
-    const auto centre = [&](int n) { return dynamic_cast<const CVFilterKernel*>(filters[n])->GetKernel()[12]; };
-    EXPECT_EQ(centre(0), static_cast<int>(std::floor(1.004041 * 65536 + 0.5)));
-    EXPECT_EQ(centre(8), static_cast<int>(std::floor(1.337348 * 65536 + 0.5)));
-    EXPECT_EQ(dynamic_cast<const CVFilterKernel*>(filters[3])->GetKernel()[6],
-              static_cast<int>(std::floor(0.003631 * 65536 + 0.5)));
 }
 
 TEST_F(CommonFilterSets, TamrixImagesNameTheirDefaultFilter) {
@@ -310,6 +339,19 @@ TEST_F(CommonFilterSets, LoadingFollowsTheKeysAndKeepsSetsWithoutAKey) {
               (std::vector<std::string>{"f1=30245", "f10=30246", "f11=30247", "f2=30248", "f3=30249", "f4=30250",
                                         "f5=30251", "f6=30252", "f7=30253", "f8=30254", "f9=30255"}));
     EXPECT_EQ(FsNames(*m_mgr->GetFilterSet(1)), (std::vector<std::string>{"lungs=30245"}));
+
+    // Loading and changing notify nobody; whoever changed the sets does.
+    CFsObserver observer;
+    m_mgr->AttachObserver(&observer);
+    EXPECT_TRUE(m_mgr->HasObservers());
+    EXPECT_TRUE(m_mgr->LoadFromRegistry());
+    EXPECT_TRUE(m_mgr->DeleteFilterSet(L"CT"));
+    EXPECT_TRUE(observer.notified.empty());
+    m_mgr->NotifyObservers();
+    m_mgr->DetachObserver(&observer);
+    m_mgr->NotifyObservers();
+    EXPECT_EQ(observer.notified, (std::vector<const CLVFilterMgr*>{m_mgr}));
+    EXPECT_FALSE(m_mgr->HasObservers());
 }
 
 // The saved sets as sqlite3 reads the user's store: "path|value|text".
@@ -396,10 +438,9 @@ TEST_F(CommonFilterSets, SavedSetsHoldInTheStoreForANewProcess) {
         std::string coefficients = stored.at(key + "|KernelCoef");
         std::replace(coefficients.begin(), coefficients.end(), '/', ' ');
         std::istringstream in(coefficients);
-        long sum = 0, count = 0;
-        for (long c; in >> c; ++count) sum += c;
-        EXPECT_EQ(count, 25) << key;
-        EXPECT_LE(std::abs(sum - 65536), 12) << key << ": " << coefficients;
+        std::vector<int> read;
+        for (int c; in >> c;) read.push_back(c);
+        EXPECT_EQ(read, FsXaFixed(n)) << key << ": " << coefficients;
     }
 
     std::string out;
