@@ -47,7 +47,9 @@ bool CLVFilterMgr::Init() {
     int domainAccount = 0;
     if (!key.ExistsUserKey() && !CGSecurity::IsAdministratorUser(&domainAccount)) {
         NVLUtils::CopyAdministratorSettings(key);
-        if (!key.ExistsUserKey())
+        // The key object still sees the layers as they were when it was opened.
+        CGKey copied;
+        if (!copied.OpenUser(L"Filters", false) || !copied.ExistsUserKey())
             NGEventLog::LogIf(NGEventLog::Warning, 31351, [] {
                 return NGEventLog::CMessage(
                     L"Performance warning: Copying filters from local admin did not result in a valid user key");

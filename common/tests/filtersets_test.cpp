@@ -7,6 +7,7 @@
 
 #include "basecraft/gkey.h"
 #include "basecraft/guserinfo.h"
+#include "basecraft/security.h"
 #include "modeltest.h"
 #include "pixelvane/filterfactory.h"
 #include "pixelvane/filterkernel.h"
@@ -450,6 +451,57 @@ TEST_F(CommonFilterSets, SavedSetsHoldInTheStoreForANewProcess) {
                                   &out);
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+constexpr const char* kFsAdminEnv = "LV_FILTERSETS_NOBODY";
+
+// Run only by AUserWithoutFiltersGetsTheAdministrators, as that user in a
+// process of its own (administrator rights are known once per process).
+TEST_F(CommonFilterSets, ChildCopiesAdministratorFilters) {
+    const char* root = std::getenv(kFsAdminEnv);
+    if (!root) GTEST_SKIP() << "run by AUserWithoutFiltersGetsTheAdministrators";
+    ::setenv("LUMIVUE_ROOT", root, 1);
+    ::setenv("XDG_CONFIG_HOME", (std::string(root) + "/../xdg").c_str(), 1);
+    NTest::CLogCapture log(std::string(root) + "/../nobody/log.txt");
+    int domain = 1;
+    ASSERT_FALSE(CGSecurity::IsAdministratorUser(&domain));
+    CGKey filters;
+    ASSERT_TRUE(filters.OpenUser(L"Filters"));
+    ASSERT_FALSE(filters.ExistsUserKey());
+    ASSERT_TRUE(m_mgr->Init());
+    EXPECT_EQ(FsSetNames(*m_mgr), (std::vector<std::string>{"", "CT"}));
+    EXPECT_EQ(FsNames(*m_mgr->GetFilterSet(1)), (std::vector<std::string>{"admin ct=30245"}));
+    ASSERT_TRUE(filters.OpenUser(L"Filters"));
+    EXPECT_TRUE(filters.ExistsUserKey());
+    EXPECT_TRUE(log.Logged(31351).empty()) << log.Text();
+    if (!::testing::Test::HasFailure()) NTest::WriteFile(std::string(root) + "/../nobody/done", "done");
+}
+
+TEST_F(CommonFilterSets, AUserWithoutFiltersGetsTheAdministrators) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    for (const auto& [path, name] : {std::pair{L"Filters", L"admin"}, std::pair{L"Filters\\CT", L"admin ct"}}) {
+        CGKey sub;
+        ASSERT_TRUE(sub.OpenApp(CString(path) + L"\\Filter1", true));
+        ASSERT_TRUE(FsKernel(name)->SaveToRegistry(&sub));
+    }
+    const std::string nobodyDir = m_dir / "nobody";
+    for (const std::string& d : {m_root + "/user", nobodyDir}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(d.c_str(), NTest::kNobody, NTest::kNobody), 0);
+    }
+    // The program's own path: another user may not look into this process.
+    char selfPath[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1), 0);
+    const std::string self = selfPath;
+    const std::string result = NTest::RunInChild([&]() -> std::string {
+        if (!NTest::BecomeNobody()) return "cannot become nobody";
+        ::setenv(kFsAdminEnv, m_root.c_str(), 1);
+        ::execl(self.c_str(), self.c_str(), "--gtest_filter=CommonFilterSets.ChildCopiesAdministratorFilters",
+                static_cast<char*>(nullptr));
+        return "exec failed";
+    });
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(NTest::ReadFile(nobodyDir + "/done"), "done") << NTest::ReadFile(nobodyDir + "/log.txt");
 }
 
 } // namespace
