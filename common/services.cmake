@@ -1,6 +1,8 @@
-# services: Common's module information and the popup-menu exclusions.
+# services: Common's module information, the shared utilities and the
+# popup-menu exclusions.
 target_sources(Common PRIVATE
   services/commonmoduleinfo.cpp
+  services/commonutils.cpp
   services/popupmenuexclude.cpp)
 
 if(LV_BUILD_TESTS)

@@ -1,0 +1,194 @@
+// The shared helpers of Common: each reads what it needs and returns.
+#include "common/services/commonutils.h"
+
+#include "basecraft/eventlog.h"
+#include "basecraft/gkey.h"
+#include "basecraft/strutil.h"
+#include "basecraft/userinfo.h"
+#include "common/services/commonmoduleinfo.h"
+#include "modelcore/image.h"
+#include "paneforge/framework/uiutils.h"
+#include "platform/localeids.h"
+#include "platform/ui/resources.h"
+#include "svcbridge/database/autowritelock.h"
+#include "svcbridge/database/localclient.h"
+#include "svcbridge/serviceerror.h"
+#include "svcbridge/serviceutils.h"
+#include "tagstream/net/command.h"
+#include "tagstream/sequence.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+
+#include <ctime>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int kLogNoVestralKey = 31318;
+constexpr int kLogFirstTimeUser = 31322;
+
+constexpr NDcm::CTag kImportCommand{0x3109, 0x1230};
+constexpr NDcm::CTag kInstanceAvailability{0x0008, 0x0056};
+
+// The lock-error templates: one string per database error code 0 to 8.
+constexpr UINT kLockErrorFirstString = 30824;
+constexpr unsigned long kLockErrorLastCode = 8;
+
+const wchar_t* const kProductName = L"Lumivue";
+
+CString LockErrorTemplate(unsigned long code) {
+    if (code == kDBErrorNone) return CString();
+    if (code > kLockErrorLastCode)
+        return L"ERROR: Unknown database error code " + CString::FromUtf8(std::to_string(code));
+    CString text;
+    NUi::LoadStringW(kLockErrorFirstString + static_cast<UINT>(code), &text);
+    return text;
+}
+
+bool IsToday(const COleDateTime& time) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!::localtime_r(&now, &local)) return false;
+    return time.GetYear() == local.tm_year + 1900 && time.GetMonth() == local.tm_mon + 1 &&
+           time.GetDay() == local.tm_mday;
+}
+
+CString FormatLockTime(const COleDateTime& time) {
+    if (time.GetStatus() != COleDateTime::valid) return L"Invalid DateTime";
+    if (IsToday(time)) return NGStrUtil::GetFormattedTime(time, LOCALE_USER_DEFAULT, 0);
+    return NGStrUtil::GetFormattedDate(time, LOCALE_USER_DEFAULT, 0) + L" " +
+           NGStrUtil::GetFormattedTime(time, LOCALE_USER_DEFAULT, 0);
+}
+
+const NLVCommonUtils::CSF* FindRow(const CString& keyText, const NLVCommonUtils::CSF* table) {
+    for (; table && table->m_key; ++table)
+        if (keyText == table->m_key) return table;
+    return nullptr;
+}
+
+} // namespace
+
+int IsLocalClientOnServer() {
+    const CString computer = NGUserInfo::GetComputerNameW();
+    return !computer.IsEmpty() && NSServiceUtils::GetServerName().CompareNoCase(computer) == 0;
+}
+
+int IsRemoteClientFromServer() { return !IsLocalClientOnServer(); }
+
+bool IsDatabaseServerClient() {
+    CGKey key;
+    if (!key.OpenVestral(L"Services", false))
+        NGEventLog::LogIf(NGEventLog::Error, kLogNoVestralKey,
+                          NGEventLog::CMessage(L"Cannot open base Vestral registry key"));
+    const CString pipe = key.GetTagCString(L"DatabaseClientInterface", CString(), true, false);
+    return pipe.Left(3) != L"\\\\.";
+}
+
+namespace NLVCommonUtils {
+
+CString GetFormat(CString keyText, const CSF* table) {
+    const CSF* row = FindRow(keyText, table);
+    return row ? CString(row->m_format) : CString(L"?");
+}
+
+CString GetSampleText(CString keyText, const CSF* table) {
+    const CSF* row = FindRow(keyText, table);
+    return row ? CString(row->m_sample) : CString(L"<invalid>");
+}
+
+CString GetImageLabelSample(CString seriesKeyText, CString separator, CString imageKeyText) {
+    return GetSampleText(seriesKeyText, SERIES_LABEL_FORMATS) + separator +
+           GetSampleText(imageKeyText, IMAGE_LABEL_FORMATS);
+}
+
+void SetImageLabelFormat(const CGKey& key) {
+    auto read = [&key](const wchar_t* name, const wchar_t* fallback) {
+        CString value;
+        return key.GetTagCString(&value, name, true) ? value : CString(fallback);
+    };
+    const CString series = read(L"LabelRefSeries", SERIES_LABEL_FORMATS[0].m_key);
+    const CString separator = read(L"LabelSeparator", L"/");
+    const CString image = read(L"LabelRefImage", IMAGE_LABEL_FORMATS[0].m_key);
+    NLVUilUtils::SetImageLabelFormat(GetFormat(series, SERIES_LABEL_FORMATS) + separator +
+                                     GetFormat(image, IMAGE_LABEL_FORMATS));
+}
+
+bool CreateKeyImageSet(NDcm::CSet* set, CGUID studyUid, const RG<CDImage*>& images) {
+    if (!set || !studyUid.IsValid() || images.GetSize() == 0) return false;
+    for (const CDImage* image : images)
+        if (!image) return false;
+    auto sequence = std::make_unique<NDcm::CSequence>();
+    for (const CDImage* image : images) {
+        auto item = std::make_unique<NDcm::CSet>();
+        item->InsertValue(NDcm::tagReferencedSOPClassUID, image->GetClassUID());
+        item->InsertValue(NDcm::tagReferencedSOPInstanceUID, image->GetInstanceUID());
+        sequence->InsertSet(sequence->GetSize(), std::move(item));
+    }
+    set->InsertValue(NDcm::tagStudyInstanceUID, studyUid);
+    set->InsertValue(NDcm::tagReferencedImageSequence, std::move(sequence));
+    return true;
+}
+
+CString FormatError(CAutoWriteLock* lock) {
+    if (!lock) return CString();
+    const unsigned long code = lock->GetError();
+    if (code == kDBErrorNone) return CString();
+    RG<CString> parameters;
+    parameters.Add(lock->GetUser());
+    parameters.Add(lock->GetComputer());
+    parameters.Add(FormatLockTime(lock->GetDateTime()));
+    parameters.Add(kProductName);
+    parameters.Add(CString());
+    parameters.Add(CString());
+    return CSError(code, std::move(parameters)).CreateLocalizedError(&LockErrorTemplate);
+}
+
+bool IsOnLongTermStorage(const NDcm::CSet& set) {
+    const CString availability = set.GetString(kInstanceAvailability);
+    return !availability.IsEmpty() && availability != NDcm::STR_AVAILABLE_ONLINE;
+}
+
+bool IsFirstTimeUser() {
+    CGKey key;
+    if (!key.OpenUser(L"", true)) return true;
+    if (!key.GetTagBool(L"FirstTimeUser", false, false)) return false;
+    NGEventLog::LogIf(NGEventLog::Information, kLogFirstTimeUser, NGEventLog::CMessage(L"First time user"));
+    return true;
+}
+
+bool GetCommonKey(CGKey* key) {
+    *key = CCommonModuleInfo::Instance()->GetKeyUser();
+    return true;
+}
+
+CRegisterImport::CRegisterImport(CGUID studyUid, ref_ptr<CSDB_Local_Client> client)
+    : m_uidStudy(std::move(studyUid)), m_client(std::move(client)) {
+    RegisterImport(true);
+}
+
+CRegisterImport::~CRegisterImport() { RegisterImport(false); }
+
+CRegisterImport::CRegisterImport(CRegisterImport&& other) noexcept
+    : m_uidStudy(std::move(other.m_uidStudy)), m_client(std::move(other.m_client)) {
+    other.m_client = ref_ptr<CSDB_Local_Client>();
+}
+
+CRegisterImport& CRegisterImport::operator=(CRegisterImport&& other) noexcept {
+    if (this != &other) {
+        RegisterImport(false);
+        m_uidStudy = std::move(other.m_uidStudy);
+        m_client = std::move(other.m_client);
+        other.m_client = ref_ptr<CSDB_Local_Client>();
+    }
+    return *this;
+}
+
+void CRegisterImport::RegisterImport(bool registering) {
+    if (!m_client) return;
+    NDcm::CSet set;
+    set.InsertValue(kImportCommand, registering ? L"REGISTER" : L"UNREGISTER");
+    m_client->SetStudyProperties(m_uidStudy, set);
+}
+
+} // namespace NLVCommonUtils
