@@ -7,7 +7,7 @@ target_sources(Common PRIVATE
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_services_tests
-    SOURCES tests/popupexclude_test.cpp
+    SOURCES tests/popupexclude_test.cpp tests/commonutils_test.cpp
     LIBS Common)
   target_include_directories(common_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
 endif()

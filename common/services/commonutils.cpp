@@ -18,6 +18,8 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/value.h"
+#include "tagstream/vr.h"
 
 #include <ctime>
 #include <memory>
@@ -186,8 +188,12 @@ CRegisterImport& CRegisterImport::operator=(CRegisterImport&& other) noexcept {
 
 void CRegisterImport::RegisterImport(bool registering) {
     if (!m_client) return;
+    // The command's private element is in no dictionary: its VR is given here.
+    NDcm::CValue command(NDcm::EVR_CS);
     NDcm::CSet set;
-    set.InsertValue(kImportCommand, registering ? L"REGISTER" : L"UNREGISTER");
+    if (!command.Set(CString(registering ? L"REGISTER" : L"UNREGISTER")) ||
+        !set.InsertValueImpl(kImportCommand, &command))
+        return;
     m_client->SetStudyProperties(m_uidStudy, set);
 }
 
