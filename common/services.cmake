@@ -7,7 +7,10 @@ target_sources(Common PRIVATE
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_services_tests
-    SOURCES tests/popupexclude_test.cpp tests/commonutils_test.cpp
+    SOURCES tests/popupexclude_test.cpp tests/commonutils_test.cpp tests/commonaudit_test.cpp
     LIBS Common)
   target_include_directories(common_services_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  # The audit and access tests load OrderLink's scripted RIS implementation.
+  target_compile_definitions(common_services_tests PRIVATE ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_services_tests $<TARGET_FILE:orderlink_scripted>)
 endif()

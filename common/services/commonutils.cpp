@@ -7,6 +7,8 @@
 #include "basecraft/userinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
+#include "modelcore/study.h"
 #include "paneforge/framework/uiutils.h"
 #include "platform/localeids.h"
 #include "platform/ui/resources.h"
@@ -18,6 +20,7 @@
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/validator.h"
 #include "tagstream/value.h"
 #include "tagstream/vr.h"
 
@@ -31,6 +34,8 @@ constexpr int kLogNoVestralKey = 31318;
 constexpr int kLogFirstTimeUser = 31322;
 
 constexpr NDcm::CTag kImportCommand{0x3109, 0x1230};
+constexpr NDcm::CTag kAuditText{0x3109, 0x1028};
+constexpr NDcm::CTag kAuditStatus{0x3109, 0x1002};
 constexpr NDcm::CTag kInstanceAvailability{0x0008, 0x0056};
 
 // The lock-error templates: one string per database error code 0 to 8.
@@ -61,6 +66,13 @@ CString FormatLockTime(const COleDateTime& time) {
     if (IsToday(time)) return NGStrUtil::GetFormattedTime(time, LOCALE_USER_DEFAULT, 0);
     return NGStrUtil::GetFormattedDate(time, LOCALE_USER_DEFAULT, 0) + L" " +
            NGStrUtil::GetFormattedTime(time, LOCALE_USER_DEFAULT, 0);
+}
+
+// The patient- and study-level values of the study's first object, with
+// what its containers impose.
+void CopyPatientStudyValues(const CDStudy& study, NDcm::CSet* set) {
+    if (const CDDicomIOD* first = study.GetFirstIOD())
+        first->CopyValuesTo(set, NDcmValidator::GetTagListPatientStudy());
 }
 
 const NLVCommonUtils::CSF* FindRow(const CString& keyText, const NLVCommonUtils::CSF* table) {
@@ -144,6 +156,30 @@ CString FormatError(CAutoWriteLock* lock) {
     parameters.Add(CString());
     parameters.Add(CString());
     return CSError(code, std::move(parameters)).CreateLocalizedError(&LockErrorTemplate);
+}
+
+void LogAuditTrail(CString text, const NDcm::CSet& set, bool success) {
+    NDcm::CSet record;
+    record.InsertSet(set);
+    record.InsertValue(kAuditText, text);
+    if (!success) record.InsertValue(kAuditStatus, L"ERROR");
+    NRUtils::LogAuditTrail(record);
+}
+
+void LogAuditTrail(CString text, const CDStudy& study, bool success) {
+    NDcm::CSet values;
+    CopyPatientStudyValues(study, &values);
+    LogAuditTrail(std::move(text), values, success);
+}
+
+bool IsAccessAllowed(EAccess access, const CDStudy& study) {
+    NDcm::CSet values;
+    CopyPatientStudyValues(study, &values);
+    return NRUtils::IsAccessAllowed(access, values);
+}
+
+bool IsSuitableForPaletteColor(const CDImage* image) {
+    return image && !image->GetNormalizedMetaPixelData().IsColor();
 }
 
 bool IsOnLongTermStorage(const NDcm::CSet& set) {

@@ -7,10 +7,12 @@
 #include "basecraft/guid.h"
 #include "basecraft/refobject.h"
 #include "basecraft/rg.h"
+#include "orderlink/risutils.h"
 #include "platform/cstring.h"
 
 class CAutoWriteLock;
 class CDImage;
+class CDStudy;
 class CGKey;
 class CSDB_Local_Client;
 
@@ -62,6 +64,16 @@ bool CreateKeyImageSet(NDcm::CSet* set, CGUID studyUid, const RG<CDImage*>& imag
 // The user-facing text of a refused study lock, naming its holder; empty
 // for the "no error" code.
 CString FormatError(CAutoWriteLock* lock);
+
+// Audit records through the RIS: the set whole, or the patient and study
+// values of the study's first object; "ERROR" marks a failure.
+void LogAuditTrail(CString text, const NDcm::CSet& set, bool success);
+void LogAuditTrail(CString text, const CDStudy& study, bool success);
+// Asked of the RIS with the patient and study values of the study's first object.
+bool IsAccessAllowed(EAccess access, const CDStudy& study);
+
+// True for a grey-scale image (MONOCHROME1 or MONOCHROME2); false for null.
+bool IsSuitableForPaletteColor(const CDImage* image);
 
 // True for an availability other than online; false when none is given.
 bool IsOnLongTermStorage(const NDcm::CSet& set);
