@@ -7,9 +7,13 @@
 #include "basecraft/userinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "modelcore/image.h"
+#include "modelcore/keynote.h"
+#include "modelcore/series.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/uiutils.h"
+#include "orderlink/risitems.h"
+#include "orderlink/risnotify.h"
 #include "platform/localeids.h"
 #include "platform/ui/resources.h"
 #include "svcbridge/database/autowritelock.h"
@@ -31,6 +35,9 @@
 namespace {
 
 constexpr int kLogNoVestralKey = 31318;
+constexpr int kLogNoStudy = 31319;
+constexpr int kLogEmptyKeySeries = 31320;
+constexpr int kLogNoKeyImageSet = 31321;
 constexpr int kLogFirstTimeUser = 31322;
 
 constexpr NDcm::CTag kImportCommand{0x3109, 0x1230};
@@ -126,6 +133,31 @@ void SetImageLabelFormat(const CGKey& key) {
     const CString image = read(L"LabelRefImage", IMAGE_LABEL_FORMATS[0].m_key);
     NLVUilUtils::SetImageLabelFormat(GetFormat(series, SERIES_LABEL_FORMATS) + separator +
                                      GetFormat(image, IMAGE_LABEL_FORMATS));
+}
+
+bool SendKeyImagesToRIS(const CDKeyNote& note) {
+    const CDStudy* study = note.GetStudy();
+    if (!study) {
+        NGEventLog::LogIf(NGEventLog::Error, kLogNoStudy, NGEventLog::CMessage(L"No study object"));
+        return false;
+    }
+    if (note.IsEmpty()) return true;
+    const CDSeries* series = note.GetVirtualSeries();
+    if (!series) {
+        NGEventLog::LogIf(NGEventLog::Warning, kLogEmptyKeySeries,
+                          NGEventLog::CMessage(L"Found an empty Key Image series"));
+        return false;
+    }
+    RG<CDImage*> images;
+    for (int i = 0; i < series->GetImageCount(); ++i) images.Add(const_cast<CDImage*>(series->GetImage(i)));
+    NDcm::CSet set;
+    if (!CreateKeyImageSet(&set, study->GetInstanceUID(), images)) {
+        NGEventLog::LogIf(NGEventLog::Error, kLogNoKeyImageSet,
+                          NGEventLog::CMessage(L"Could not create a set of dcmSet of Key Images"));
+        return false;
+    }
+    CRRisNotify notify(set, RIS_N_KEY_IMAGES, study->GetFirstIOD(), ref_ptr<IRisWorkListItem>());
+    return notify.Notify();
 }
 
 bool CreateKeyImageSet(NDcm::CSet* set, CGUID studyUid, const RG<CDImage*>& images) {

@@ -12,6 +12,7 @@
 
 class CAutoWriteLock;
 class CDImage;
+class CDKeyNote;
 class CDStudy;
 class CGKey;
 class CSDB_Local_Client;
@@ -55,6 +56,10 @@ CString GetSampleText(CString keyText, const CSF* table);
 CString GetImageLabelSample(CString seriesKeyText, CString separator, CString imageKeyText);
 // Hands the label format the key's choices give to the viewports.
 void SetImageLabelFormat(const CGKey& key);
+
+// Tells the RIS which images the note marks; true, nothing sent, for a note
+// that references nothing.
+bool SendKeyImagesToRIS(const CDKeyNote& note);
 
 // Fills set with the study UID and one Referenced Image Sequence item per
 // image in list order; false, set untouched, for an invalid UID, an empty

@@ -1,8 +1,11 @@
 // Audit records and access checks of a study as the RIS receives them,
 // through a scripted RIS implementation that keeps what it was sent.
+#include "basecraft/guidgen.h"
 #include "basecraft/userinfo.h"
 #include "common/services/commonutils.h"
 #include "modelcore/image.h"
+#include "modelcore/keynote.h"
+#include "modelcore/tests/keystudy.h"
 #include "modelcore/study.h"
 #include "orderlink/tests/risfixture.h"
 #include "tagstream/set.h"
@@ -81,6 +84,28 @@ TEST_F(CommonAudit, AccessIsAskedWithTheStudysPatient) {
         EXPECT_EQ(LastSent(), "20240102|Doe^Jane|PID9|Access check : ACCESS_PRINT");
         Manager()->Terminate();
     }
+}
+
+// A note's key images go to the RIS as one key-images notification; a note
+// that marks nothing sends nothing, and one outside a study fails.
+TEST_F(CommonAudit, KeyImagesOfANoteGoToTheRisOnce) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+    InstallChecker(L"TRUE");
+    const std::unique_ptr<CDKeyNote> loose = CDKeyNote::CreateInstance(1, 1);
+    EXPECT_FALSE(NLVCommonUtils::SendKeyImagesToRIS(*loose));
+    EXPECT_EQ(m_log->Logged(31319).size(), 1u);
+
+    std::unique_ptr<CDStudy> study = NTest::KeyStudy();
+    std::unique_ptr<CDKeyNote> owned = CDKeyNote::CreateInstance(study->GetNewSeriesNumber(), 1);
+    CDKeyNote* note = owned.get();
+    study->AddKeyNote(std::move(owned));
+    EXPECT_TRUE(NLVCommonUtils::SendKeyImagesToRIS(*note));
+    EXPECT_EQ(Calls(0), "");
+
+    ASSERT_TRUE(note->InsertImageRef(NTest::Image(*study, L"2.25.1003")));
+    ASSERT_TRUE(note->InsertImageRef(NTest::Image(*study, L"2.25.1021")));
+    EXPECT_TRUE(NLVCommonUtils::SendKeyImagesToRIS(*note));
+    EXPECT_EQ(Calls(0), "Notification(23);");
 }
 
 TEST(CommonPaletteSuitability, OnlyGreyScaleImagesTakeAPalette) {
