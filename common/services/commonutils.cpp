@@ -11,7 +11,11 @@
 #include "modelcore/series.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/study.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/toolbtn.h"
 #include "orderlink/risitems.h"
 #include "orderlink/risnotify.h"
 #include "platform/localeids.h"
@@ -225,6 +229,20 @@ bool IsFirstTimeUser() {
     if (!key.GetTagBool(L"FirstTimeUser", false, false)) return false;
     NGEventLog::LogIf(NGEventLog::Information, kLogFirstTimeUser, NGEventLog::CMessage(L"First time user"));
     return true;
+}
+
+int GetComboBtns(CCmdUI* cmdUI, RG<CComboBox*>* combos) {
+    combos->RemoveAll();
+    if (!cmdUI) return 0;
+    if (auto* combo = dynamic_cast<CComboBox*>(cmdUI->m_pOther)) {
+        combos->Add(combo);
+    } else if (auto* toolbar = dynamic_cast<CUIToolBar*>(cmdUI->m_pOther)) {
+        for (int i = 0; i < toolbar->GetBtnCount(); ++i) {
+            if (toolbar->GetItemID(i) != cmdUI->m_nID) continue;
+            if (auto* button = dynamic_cast<CComboBox*>(toolbar->GetBtn(i))) combos->Add(button);
+        }
+    }
+    return combos->GetSize();
 }
 
 bool GetCommonKey(CGKey* key) {

@@ -11,6 +11,8 @@
 #include "platform/cstring.h"
 
 class CAutoWriteLock;
+class CCmdUI;
+class CComboBox;
 class CDImage;
 class CDKeyNote;
 class CDStudy;
@@ -83,6 +85,11 @@ bool IsSuitableForPaletteColor(const CDImage* image);
 // True for an availability other than online; false when none is given.
 bool IsOnLongTermStorage(const NDcm::CSet& set);
 bool IsFirstTimeUser();
+// The combo boxes that serve the command: the command's own window when it
+// is one, else the toolbar's combo buttons of the command's id. Returns
+// their count.
+int GetComboBtns(CCmdUI* cmdUI, RG<CComboBox*>* combos);
+
 // Only after Common's module entry took its module information from the host.
 bool GetCommonKey(CGKey* key);
 

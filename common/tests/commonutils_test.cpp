@@ -8,7 +8,11 @@
 #include "basecraft/userinfo.h"
 #include "common/services/commonutils.h"
 #include "modelcore/image.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/toolbtn.h"
 #include "platform/localeids.h"
 #include "registry_fixture.h"
 #include "svcbridge/database/autowritelock.h"
@@ -355,6 +359,42 @@ TEST_F(CommonUtilsService, ImportIsRegisteredAndUnregisteredOnce) {
         CRegisterImport none(CGUID(CString::FromUtf8(a)), ref_ptr<CSDB_Local_Client>());
     }
     EXPECT_EQ(TakeImports(), std::vector<std::string>{});
+}
+
+} // namespace
+
+namespace {
+
+// The command's own combo box, or the toolbar's combo buttons of its id and
+// no other button.
+TEST(CommonComboButtons, TheCommandsCombosAreFound) {
+    constexpr UINT kZoomCombo = 0x8101, kOtherCombo = 0x8102, kPlain = 0x8103;
+    const SECBtnMapEntry map[] = {
+        {&SECComboBtn::classSECComboBtn, kZoomCombo, 0, {kZoomCombo, CBS_DROPDOWNLIST, MAKELONG(150, 200), 0}},
+        {&SECComboBtn::classSECComboBtn, kOtherCombo, 0, {kOtherCombo, CBS_DROPDOWNLIST, MAKELONG(150, 200), 0}},
+        {},
+    };
+    CUIToolBar toolbar;
+    toolbar.SetButtonMap(map);
+    for (const UINT id : {kPlain, kZoomCombo, kOtherCombo, kZoomCombo}) toolbar.AddButton(-1, id, TRUE);
+    RG<CComboBox*> combos;
+    combos.Add(nullptr);
+    CCmdUI cmdUI;
+    cmdUI.m_nID = kZoomCombo;
+    EXPECT_EQ(NLVCommonUtils::GetComboBtns(&cmdUI, &combos), 0);
+    EXPECT_EQ(combos.GetSize(), 0);
+
+    cmdUI.m_pOther = &toolbar;
+    ASSERT_EQ(NLVCommonUtils::GetComboBtns(&cmdUI, &combos), 2);
+    EXPECT_EQ(combos[0], dynamic_cast<CComboBox*>(toolbar.GetBtn(1)));
+    EXPECT_EQ(combos[1], dynamic_cast<CComboBox*>(toolbar.GetBtn(3)));
+    cmdUI.m_nID = kPlain;
+    EXPECT_EQ(NLVCommonUtils::GetComboBtns(&cmdUI, &combos), 0);
+
+    CComboBox own;
+    cmdUI.m_pOther = &own;
+    ASSERT_EQ(NLVCommonUtils::GetComboBtns(&cmdUI, &combos), 1);
+    EXPECT_EQ(combos[0], &own);
 }
 
 } // namespace
