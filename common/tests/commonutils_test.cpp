@@ -6,7 +6,9 @@
 #include "basecraft/gkey.h"
 #include "basecraft/strutil.h"
 #include "basecraft/userinfo.h"
+#include "common/services/commonmoduleinfo.h"
 #include "common/services/commonutils.h"
+#include "hostdouble.h"
 #include "modelcore/image.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
@@ -88,6 +90,18 @@ TEST_F(CommonUtils, ImageLabelFormatFollowsTheKey) {
     ASSERT_TRUE(key.SetTagCString(L"LabelRefImage", L"unknown"));
     SetImageLabelFormat(key);
     EXPECT_EQ(NLVUilUtils::GetImageLabelFormat(), CString(L"@SeriesIndex@ : ?"));
+}
+
+// Common's user key is the host's key of Common's module record.
+TEST_F(CommonUtils, CommonKeyIsTheHostsUserKeyOfCommon) {
+    NTest::CHostDouble host;
+    ASSERT_NE(CCommonModuleInfo::Instance()->Init(0, host.Host()), 0);
+    CGKey key;
+    ASSERT_TRUE(GetCommonKey(&key));
+    EXPECT_EQ(key.GetName(), host.record.GetKeyUser(0).GetName());
+    ASSERT_TRUE(host.record.GetKeyModu(0).SetTagCString(L"LabelSeparator", L" | "));
+    SetImageLabelFormat(key);
+    EXPECT_EQ(NLVUilUtils::GetImageLabelFormat(), CString(L"@00200011@ | @00200013@"));
 }
 
 TEST_F(CommonUtils, OnlyAnAvailabilityOtherThanOnlineIsLongTerm) {
