@@ -13,4 +13,7 @@ if(LV_BUILD_TESTS)
   # The audit and access tests load OrderLink's scripted RIS implementation.
   target_compile_definitions(common_services_tests PRIVATE ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
   lv_runtime_data(common_services_tests $<TARGET_FILE:orderlink_scripted>)
+  # The lock tests run a local database client as a second process.
+  target_compile_definitions(common_services_tests PRIVATE LV_LOCAL_PEER="$<TARGET_FILE:svcbridge_local_peer>")
+  lv_runtime_data(common_services_tests $<TARGET_FILE:svcbridge_local_peer>)
 endif()

@@ -234,7 +234,23 @@ struct SUtilsServer {
     CString lockTime;
     unsigned lockError = 3;
     std::vector<std::string> imports;
+    // When set, the first session to ask holds a study until the test ends;
+    // every other session is refused and told that holder.
+    bool sessionLocks = false;
+    const void* holderSession = nullptr;
+    CString holderUser, holderComputer, heldSince;
 };
+
+// Now in the service's lock-time form, local time.
+CString LockTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return CString::FromUtf8(text);
+}
 
 // Refuses every lock, naming a user of another workstation as its holder,
 // and records the import command of each study-properties request.
@@ -249,6 +265,21 @@ protected:
                       CString* message) override {
         CRecordingServer::GetWriteLock(s, req, user, computer, type, result, granted, error, hu, hc, time, message);
         std::lock_guard guard(m_utils->lock);
+        if (m_utils->sessionLocks) {
+            if (!m_utils->holderSession) {
+                m_utils->holderSession = this;
+                m_utils->holderUser = user;
+                m_utils->holderComputer = computer;
+                m_utils->heldSince = LockTimeNow();
+            }
+            *granted = m_utils->holderSession == this;
+            *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
+            *error = *granted ? kDBErrorNone : EDBError{3};
+            *hu = m_utils->holderUser;
+            *hc = m_utils->holderComputer;
+            *time = m_utils->heldSince;
+            return true;
+        }
         *error = static_cast<EDBError>(m_utils->lockError);
         *hu = L"dr.weiss";
         *hc = L"READING-3";
@@ -331,6 +362,32 @@ TEST_F(CommonUtilsService, RefusedLockTextNamesItsHolder) {
 
     EXPECT_NE(RefusedLockText(L"20240231000000", 1).Find(L"since Invalid DateTime."), -1);
     EXPECT_EQ(RefusedLockText(L"20240102030405", 12), CString(L"ERROR: Unknown database error code 12"));
+}
+
+// A client in a second process takes the study first; our refused lock
+// names that process's account and computer and when it took the study.
+TEST_F(CommonUtilsService, ALockHeldByAnotherClientProcessNamesItsHolder) {
+    m_utils->sessionLocks = true;
+    const std::string study = "1.2.826.0.1.3680043.2.88";
+    std::string output;
+    ASSERT_EQ(NTest::Run("'" LV_LOCAL_PEER "' '" + CString(kUtilsPipe).ToUtf8() + "' " + study + " someone", &output), 0)
+        << output;
+    const CString me = NGUserInfo::GetUserNameW(), host = NGUserInfo::GetComputerNameW();
+    EXPECT_EQ(output, "granted 1\nuser " + me.ToUtf8() + "\ncomputer " + host.ToUtf8() + "\n");
+
+    CAutoWriteLock lock(ref_ptr<CSDB_QR_Client>(m_client.get()), CGUID(CString::FromUtf8(study)), EDB_LockType{2});
+    ASSERT_FALSE(lock.GetWriteLock(nullptr));
+    CString heldSince;
+    {
+        std::lock_guard guard(m_utils->lock);
+        heldSince = m_utils->heldSince;
+    }
+    const CString text = FormatError(&lock);
+    const CString clock =
+        NGStrUtil::GetFormattedTime(CSDB_Local_Client::ParseLockTime(heldSince), LOCALE_USER_DEFAULT, 0);
+    const CString start = L"The study cannot be changed now: " + me + L" on computer " + host + L" has held it since ";
+    EXPECT_EQ(text.Left(start.GetLength()), start) << text.ToUtf8();
+    EXPECT_NE(text.Find(clock + L". (Lumivue, lock error 3)"), -1) << text.ToUtf8();
 }
 
 TEST_F(CommonUtilsService, LockWithoutServiceAndNoErrorTexts) {
