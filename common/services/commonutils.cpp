@@ -8,18 +8,18 @@
 #include "common/services/commonmoduleinfo.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
-#include "modelcore/series.h"
 #include "modelcore/metapixeldata.h"
+#include "modelcore/series.h"
 #include "modelcore/study.h"
-#include "paneforge/framework/uitoolbar.h"
-#include "paneforge/framework/uiutils.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/toolbtn.h"
 #include "orderlink/risitems.h"
 #include "orderlink/risnotify.h"
+#include "paneforge/framework/uitoolbar.h"
+#include "paneforge/framework/uiutils.h"
 #include "platform/localeids.h"
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/toolbtn.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/serviceerror.h"
@@ -34,6 +34,7 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace {
@@ -214,9 +215,7 @@ bool IsAccessAllowed(EAccess access, const CDStudy& study) {
     return NRUtils::IsAccessAllowed(access, values);
 }
 
-bool IsSuitableForPaletteColor(const CDImage* image) {
-    return image && !image->GetNormalizedMetaPixelData().IsColor();
-}
+bool IsSuitableForPaletteColor(const CDImage* image) { return image && !image->GetNormalizedMetaPixelData().IsColor(); }
 
 bool IsOnLongTermStorage(const NDcm::CSet& set) {
     const CString availability = set.GetString(kInstanceAvailability);

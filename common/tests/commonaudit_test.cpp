@@ -5,8 +5,8 @@
 #include "common/services/commonutils.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
-#include "modelcore/tests/keystudy.h"
 #include "modelcore/study.h"
+#include "modelcore/tests/keystudy.h"
 #include "orderlink/tests/risfixture.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -70,8 +70,8 @@ TEST_F(CommonAudit, RecordsCarryTextOutcomeAndThePatient) {
     NLVCommonUtils::LogAuditTrail(L"Report printed", set, false);
     EXPECT_EQ(LastSent(), "-|-|PID1|Report printed");
     EXPECT_EQ(set.GetSize(), 1);
-    EXPECT_EQ(Calls(0), Record("", "Study exported") + Record("ERROR", "Study burnt") +
-                            Record("ERROR", "Report printed"));
+    EXPECT_EQ(Calls(0),
+              Record("", "Study exported") + Record("ERROR", "Study burnt") + Record("ERROR", "Report printed"));
 }
 
 // The check goes out with the study's patient, and its answer decides.
@@ -114,8 +114,8 @@ TEST(CommonPaletteSuitability, OnlyGreyScaleImagesTakeAPalette) {
         unsigned samples;
         bool suitable;
     } const cases[] = {
-        {L"MONOCHROME1", 1, true}, {L"MONOCHROME2", 1, true}, {L"RGB", 3, false}, {L"PALETTE COLOR", 1, false},
-        {L"YBR_FULL", 3, false},
+        {L"MONOCHROME1", 1, true},    {L"MONOCHROME2", 1, true}, {L"RGB", 3, false},
+        {L"PALETTE COLOR", 1, false}, {L"YBR_FULL", 3, false},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(CString(c.photometric).ToUtf8());

@@ -12,10 +12,10 @@
 #include "modelcore/image.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
+#include "platform/localeids.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/toolbtn.h"
-#include "platform/localeids.h"
 #include "registry_fixture.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/tests/localserverdouble.h"
@@ -216,11 +216,11 @@ TEST_F(CommonUtils, KeyImageSetReadsInDcmdumpInOrder) {
     const std::regex uid(R"(\((0008,1150|0008,1155|0020,000d)\) UI \[([0-9.]+)\])");
     for (std::sregex_iterator it(dump.begin(), dump.end(), uid), end; it != end; ++it)
         lines.push_back((*it)[1].str() + " " + (*it)[2].str());
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         "0008,1150 1.2.840.10008.5.1.4.1.1.2", "0008,1155 1.2.826.0.1.3680043.2.30",
-                         "0008,1150 1.2.840.10008.5.1.4.1.1.4", "0008,1155 1.2.826.0.1.3680043.2.4",
-                         "0008,1150 1.2.840.10008.5.1.4.1.1.2", "0008,1155 1.2.826.0.1.3680043.2.200",
-                         "0020,000d 1.2.826.0.1.3680043.2.9"}))
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"0008,1150 1.2.840.10008.5.1.4.1.1.2", "0008,1155 1.2.826.0.1.3680043.2.30",
+                                        "0008,1150 1.2.840.10008.5.1.4.1.1.4", "0008,1155 1.2.826.0.1.3680043.2.4",
+                                        "0008,1150 1.2.840.10008.5.1.4.1.1.2", "0008,1155 1.2.826.0.1.3680043.2.200",
+                                        "0020,000d 1.2.826.0.1.3680043.2.9"}))
         << dump;
 }
 
@@ -247,8 +247,8 @@ CString LockTimeNow() {
     std::tm local{};
     ::localtime_r(&now, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     return CString::FromUtf8(text);
 }
 
@@ -326,7 +326,8 @@ protected:
             m_utils->lockTime = lockTime;
             m_utils->lockError = error;
         }
-        CAutoWriteLock lock(ref_ptr<CSDB_QR_Client>(m_client.get()), CGUID(L"1.2.826.0.1.3680043.2.77"), EDB_LockType{2});
+        CAutoWriteLock lock(ref_ptr<CSDB_QR_Client>(m_client.get()), CGUID(L"1.2.826.0.1.3680043.2.77"),
+                            EDB_LockType{2});
         EXPECT_FALSE(lock.GetWriteLock(nullptr));
         return FormatError(&lock);
     }
@@ -352,13 +353,17 @@ TEST_F(CommonUtilsService, RefusedLockTextNamesItsHolder) {
     const CString olderClock = NGStrUtil::GetFormattedTime(olderTime, LOCALE_USER_DEFAULT, 0);
 
     const CString fresh = RefusedLockText(CString::FromUtf8(today), 3);
+    const std::time_t after = std::time(nullptr);
+    std::tm afterLocal{};
+    ASSERT_NE(::localtime_r(&after, &afterLocal), nullptr);
+    if (afterLocal.tm_mday != local.tm_mday) GTEST_SKIP() << "the day changed while the lock was asked for";
     EXPECT_EQ(fresh, L"The study cannot be changed now: dr.weiss on computer READING-3 has held it since " +
                          todayClock + L". (Lumivue, lock error 3)");
     EXPECT_EQ(fresh.Find(NGStrUtil::GetFormattedDate(todayTime, LOCALE_USER_DEFAULT, 0)), -1);
 
     const CString older = RefusedLockText(L"20240102030405", 0);
-    EXPECT_EQ(older, L"The study cannot be changed now: dr.weiss on computer READING-3 has held it since " +
-                         olderDate + L" " + olderClock + L". (Lumivue, lock error 0)");
+    EXPECT_EQ(older, L"The study cannot be changed now: dr.weiss on computer READING-3 has held it since " + olderDate +
+                         L" " + olderClock + L". (Lumivue, lock error 0)");
 
     EXPECT_NE(RefusedLockText(L"20240231000000", 1).Find(L"since Invalid DateTime."), -1);
     EXPECT_EQ(RefusedLockText(L"20240102030405", 12), CString(L"ERROR: Unknown database error code 12"));
@@ -370,7 +375,8 @@ TEST_F(CommonUtilsService, ALockHeldByAnotherClientProcessNamesItsHolder) {
     m_utils->sessionLocks = true;
     const std::string study = "1.2.826.0.1.3680043.2.88";
     std::string output;
-    ASSERT_EQ(NTest::Run("'" LV_LOCAL_PEER "' '" + CString(kUtilsPipe).ToUtf8() + "' " + study + " someone", &output), 0)
+    ASSERT_EQ(NTest::Run("'" LV_LOCAL_PEER "' '" + CString(kUtilsPipe).ToUtf8() + "' " + study + " someone", &output),
+              0)
         << output;
     const CString me = NGUserInfo::GetUserNameW(), host = NGUserInfo::GetComputerNameW();
     EXPECT_EQ(output, "granted 1\nuser " + me.ToUtf8() + "\ncomputer " + host.ToUtf8() + "\n");
@@ -426,9 +432,7 @@ TEST_F(CommonUtilsService, ImportIsRegisteredAndUnregisteredOnce) {
     }
     EXPECT_EQ(TakeImports(), std::vector<std::string>{a + " UNREGISTER"});
 
-    {
-        CRegisterImport none(CGUID(CString::FromUtf8(a)), ref_ptr<CSDB_Local_Client>());
-    }
+    { CRegisterImport none(CGUID(CString::FromUtf8(a)), ref_ptr<CSDB_Local_Client>()); }
     EXPECT_EQ(TakeImports(), std::vector<std::string>{});
 }
 
