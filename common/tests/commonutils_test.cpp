@@ -372,7 +372,10 @@ TEST_F(CommonUtilsService, RefusedLockTextNamesItsHolder) {
 // A client in a second process takes the study first; our refused lock
 // names that process's account and computer and when it took the study.
 TEST_F(CommonUtilsService, ALockHeldByAnotherClientProcessNamesItsHolder) {
-    m_utils->sessionLocks = true;
+    {
+        std::lock_guard guard(m_utils->lock);
+        m_utils->sessionLocks = true;
+    }
     const std::string study = "1.2.826.0.1.3680043.2.88";
     std::string output;
     ASSERT_EQ(NTest::Run("'" LV_LOCAL_PEER "' '" + CString(kUtilsPipe).ToUtf8() + "' " + study + " someone", &output),
