@@ -372,6 +372,9 @@ TEST_F(CommonUtilsService, RefusedLockTextNamesItsHolder) {
 // A client in a second process takes the study first; our refused lock
 // names that process's account and computer and when it took the study.
 TEST_F(CommonUtilsService, ALockHeldByAnotherClientProcessNamesItsHolder) {
+#ifndef LV_LOCAL_PEER
+    GTEST_SKIP() << "the local database client program is not built";
+#else
     {
         std::lock_guard guard(m_utils->lock);
         m_utils->sessionLocks = true;
@@ -397,6 +400,7 @@ TEST_F(CommonUtilsService, ALockHeldByAnotherClientProcessNamesItsHolder) {
     const CString start = L"The study cannot be changed now: " + me + L" on computer " + host + L" has held it since ";
     EXPECT_EQ(text.Left(start.GetLength()), start) << text.ToUtf8();
     EXPECT_NE(text.Find(clock + L". (Lumivue, lock error 3)"), -1) << text.ToUtf8();
+#endif
 }
 
 TEST_F(CommonUtilsService, LockWithoutServiceAndNoErrorTexts) {
