@@ -3,6 +3,7 @@
 #include "tagwidgets/dlgpicktag.h"
 #include "tagwidgets/editpname.h"
 #include "tagwidgets/translator.h"
+#include "widgetry/wndutils.h"
 
 #include <cwchar>
 
@@ -33,6 +34,14 @@ bool CUIEditTag::Create(const CRect& rect, NDcm::CTag tag, CBitMaskT<unsigned lo
     MoveWindow(&rect, TRUE);
     ShowWindow(SW_SHOWNOACTIVATE);
     return true;
+}
+
+std::unique_ptr<CUIEditTag> CUIEditTag::CreateInPlaceOf(CUIWndMove* placeholder, NDcm::CTag tag,
+                                                         CBitMaskT<unsigned long> levels, CWnd* parent) {
+    auto edit = std::make_unique<CUIEditTag>();
+    if (!edit->Create(NUIWndUtils::GetCoords(placeholder->GetControl()), tag, levels, parent)) return nullptr;
+    edit->ReplaceControl(placeholder);
+    return edit;
 }
 
 void CUIEditTag::DoDataExchange(CDataExchange* dx) {

@@ -9,6 +9,8 @@
 #include "basecraft/bitmask.h"
 #include "tagstream/tag.h"
 
+#include <memory>
+
 namespace NVevavAzo {
 
 class CUIEditTag : public CUIChildWndEx {
@@ -18,6 +20,10 @@ public:
     // Made in the parent at the rectangle (its client coordinates) and shown without activation;
     // levels are the information levels the picker offers.
     bool Create(const CRect& rect, NDcm::CTag tag, CBitMaskT<unsigned long> levels, CWnd* parent);
+    // Made in place of a control of the parent, which it hides: the control's rectangle, id and anchoring
+    // become its own. Null when it could not be made (the control stays).
+    static std::unique_ptr<CUIEditTag> CreateInPlaceOf(CUIWndMove* placeholder, NDcm::CTag tag,
+                                                       CBitMaskT<unsigned long> levels, CWnd* parent);
 
     // (FFFE,FFFF) stands for no tag; owners read it directly.
     NDcm::CTag m_tag;

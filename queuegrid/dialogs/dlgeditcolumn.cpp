@@ -7,7 +7,6 @@
 #include "tagwidgets/edittag.h"
 #include "tagwidgets/translator.h"
 #include "widgetry/messageboxes.h"
-#include "widgetry/wndutils.h"
 
 namespace {
 
@@ -67,12 +66,8 @@ BOOL CDlgEditColumn::OnInitDialog() {
           static_cast<CUIWndMove*>(&m_fromTag), static_cast<CUIWndMove*>(&m_ok), static_cast<CUIWndMove*>(&m_cancel),
           static_cast<CUIWndMove*>(&m_help)})
         control->InitSizing(0, 0, 0, 0);
-    auto edit = std::make_unique<NVevavAzo::CUIEditTag>();
-    if (edit->Create(NUIWndUtils::GetCoords(&m_placeholder), NDcm::CTag(static_cast<unsigned int>(m_tag)),
-                     CBitMaskT<unsigned long>(m_options), this)) {
-        edit->ReplaceControl(&m_placeholder);
-        m_tagEdit = std::move(edit);
-    }
+    m_tagEdit = NVevavAzo::CUIEditTag::CreateInPlaceOf(&m_placeholder, NDcm::CTag(static_cast<unsigned int>(m_tag)),
+                                                       CBitMaskT<unsigned long>(m_options), this);
     UpdateData(FALSE);
     return TRUE;
 }

@@ -9,7 +9,6 @@
 #include "tagwidgets/edittag.h"
 #include "tagwidgets/translator.h"
 #include "widgetry/messageboxes.h"
-#include "widgetry/wndutils.h"
 
 namespace {
 
@@ -51,11 +50,8 @@ BOOL CUIDlgViewFilter::OnInitDialog() {
         control->InitSizing(0, 0, 0, 0);
 
     const NDcm::CTag tag = m_filter ? NDcm::CTag(static_cast<unsigned int>(m_filter->GetTag())) : NDcm::CTag();
-    m_tagEdit = std::make_unique<NVevavAzo::CUIEditTag>();
-    if (m_tagEdit->Create(NUIWndUtils::GetCoords(&m_placeholder), tag, CBitMaskT<unsigned long>(kFilterTagLevels), this))
-        m_tagEdit->ReplaceControl(&m_placeholder);
-    else
-        m_tagEdit.reset();
+    m_tagEdit =
+        NVevavAzo::CUIEditTag::CreateInPlaceOf(&m_placeholder, tag, CBitMaskT<unsigned long>(kFilterTagLevels), this);
 
     if (m_filter) {
         m_enabled = m_filter->IsEnabled() ? 1 : 0;

@@ -10,7 +10,6 @@
 #include "tagwidgets/displayconv.h"
 #include "tagwidgets/edittag.h"
 #include "widgetry/messageboxes.h"
-#include "widgetry/wndutils.h"
 
 namespace {
 
@@ -56,11 +55,8 @@ BOOL CUIDlgViewFont::OnInitDialog() {
     const unsigned long condition = m_font ? m_font->m_conditionTag : CUIWLFont::kNoTag;
     // A font without condition offers empty fields: (0000,0000) is no tag to choose.
     const NDcm::CTag tag = HasNoFontCondition(condition) ? NDcm::CTag() : NDcm::CTag(static_cast<unsigned int>(condition));
-    m_tagEdit = std::make_unique<NVevavAzo::CUIEditTag>();
-    if (m_tagEdit->Create(NUIWndUtils::GetCoords(&m_placeholder), tag, CBitMaskT<unsigned long>(kFontTagLevels), this))
-        m_tagEdit->ReplaceControl(&m_placeholder);
-    else
-        m_tagEdit.reset();
+    m_tagEdit =
+        NVevavAzo::CUIEditTag::CreateInPlaceOf(&m_placeholder, tag, CBitMaskT<unsigned long>(kFontTagLevels), this);
 
     if (m_font) {
         m_kind = m_font->GetKindName();

@@ -6,7 +6,6 @@
 #include "tagwidgets/translator.h"
 #include "tasklane/config/editfields.h"
 #include "widgetry/messageboxes.h"
-#include "widgetry/wndutils.h"
 
 BEGIN_MESSAGE_MAP(CDlgModifyField, CUIDialogEx)
 ON_EN_CHANGE(CDlgModifyField::kTagEdit, OnChangeTag)
@@ -31,9 +30,7 @@ BOOL CDlgModifyField::OnInitDialog() {
     if (!m_editable) m_valueCombo.EnableWindow(FALSE);
     m_valueCombo.InitSizing(0, 0, 100, 0);
     m_placeholder.InitSizing(0, 0, 100, 0);
-    m_tagEdit = std::make_unique<NVevavAzo::CUIEditTag>();
-    if (m_tagEdit->Create(NUIWndUtils::GetCoords(&m_placeholder), m_tag, CBitMaskT<unsigned long>(kTagLevels), this))
-        m_tagEdit->ReplaceControl(&m_placeholder);
+    m_tagEdit = NVevavAzo::CUIEditTag::CreateInPlaceOf(&m_placeholder, m_tag, CBitMaskT<unsigned long>(kTagLevels), this);
     OnChangeTag();
     return TRUE;
 }
