@@ -15,6 +15,7 @@
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/header/wlheaderctrl.h"
 #include "tagwidgets/translator.h"
+#include "testsupport/compiledlocale.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -58,10 +59,7 @@ class QueryDialogOnX : public NTest::CQueueGridOnXTest {
 protected:
     void SetUp() override {
         // The user's locale decides how dates are typed; it is read from the environment at every use.
-        const char* before = std::getenv("LC_ALL");
-        m_localeBefore = before ? before : "";
-        m_hadLocale = before != nullptr;
-        ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        m_env.Set("LC_ALL", "en_US.UTF-8");
         NTest::CQueueGridOnXTest::SetUp();
         // The application's key, as installed: its user layer holds the settings.
         MachineKey();
@@ -71,10 +69,6 @@ protected:
         // A fresh kept query for the next test, as after a restart.
         CQueryKeeper::Instance()->Terminate();
         NTest::CQueueGridOnXTest::TearDown();
-        if (m_hadLocale)
-            ::setenv("LC_ALL", m_localeBefore.c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
     }
 
     static bool ClickAt(CWnd* control, bool onTheLeft) {
@@ -134,8 +128,8 @@ protected:
         return out;
     }
 
-    std::string m_localeBefore;
-    bool m_hadLocale = false;
+    // The user's locale for the test, put back after it.
+    NTest::CScopedEnv m_env;
     // Controls found by steps.
     CWnd* m_slots[8] = {};
 };
@@ -266,7 +260,7 @@ TEST_F(QueryDialogOnX, TypedValuesBecomeTheQueryKeys) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(std::string(c.locale) + " " + c.date + " " + c.name);
-        ::setenv("LC_ALL", c.locale, 1);
+        m_env.Set("LC_ALL", c.locale);
         CGKey user;
         ASSERT_TRUE(user.OpenUser(CString(), false));
         user.SetTagBool(L"QueryPnWildcard", c.wildcard);

@@ -49,14 +49,9 @@ protected:
         ADD_FAILURE() << std::hex << tag << " has no column";
         return -1;
     }
-    // The parent window mapped and holding the keyboard.
-    void FocusParent() {
-        std::string id;
-        ASSERT_TRUE(Pump([&] {
-            id.clear();
-            return NTest::Run("xdotool search --onlyvisible --name '^Worklists$' 2>/dev/null", &id) == 0 && !id.empty();
-        })) << "the parent was never mapped";
-        ASSERT_TRUE(Xdo("windowfocus --sync " + id.substr(0, id.find('\n'))));
+    // The parent window holding the keyboard, settled.
+    void FocusParentSettled() {
+        ASSERT_NO_FATAL_FAILURE(FocusParent());
         Pump([] { return false; }, 0.2);
     }
     // Puts the item's filter field into editing, types the text and presses Return.
@@ -105,7 +100,7 @@ TEST_F(QueryRowOnX, TypedDatesNamesAndAsterisksBecomeTheKeysOfTheIssuedQuery) {
         CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
         ASSERT_NE(header, nullptr);
         ASSERT_EQ(header->GetKind(), RIS_ITEM_STUDY);
-        FocusParent();
+        FocusParentSettled();
         const ref_ptr<IUIWLView> view = grid->GetView();
         RG<unsigned long> returns;
         ASSERT_TRUE(view->GetTagItemType(&returns, RIS_ITEM_STUDY));
@@ -187,7 +182,7 @@ TEST_F(QueryRowOnX, AClickOnTheStudyDateFieldPutsTheCaretThereAndTypingIssuesThe
     ASSERT_TRUE(ShowList(grid, ctrl.get(), NTest::kStudyListUid));
     CUIWLHeader* header = grid->GetHeader()->GetShownHeader();
     ASSERT_NE(header, nullptr);
-    FocusParent();
+    FocusParentSettled();
     const ref_ptr<IUIWLView> view = grid->GetView();
     const int dateItem = ItemOf(view.get(), kRowStudyDate);
     ASSERT_GT(dateItem, 0);

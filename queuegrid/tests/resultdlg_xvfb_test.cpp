@@ -14,6 +14,7 @@
 #include "tagstream/set.h"
 #include "tagstream/strm.h"
 #include "testsupport/tempdir.h"
+#include "testsupport/compiledlocale.h"
 
 #include <QTimer>
 
@@ -146,21 +147,10 @@ protected:
     }
     void SetUp() override {
         // Dates show in the user's locale, read from the environment at every use.
-        const char* before = std::getenv("LC_ALL");
-        m_localeBefore = before ? before : "";
-        m_hadLocale = before != nullptr;
-        ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        m_env.Set("LC_ALL", "en_US.UTF-8");
         NTest::CQueueGridOnXTest::SetUp();
         ASSERT_EQ(NTest::Run("xdotool mousemove 1275 1020 2>&1"), 0);
     }
-    void TearDown() override {
-        NTest::CQueueGridOnXTest::TearDown();
-        if (m_hadLocale)
-            ::setenv("LC_ALL", m_localeBefore.c_str(), 1);
-        else
-            ::unsetenv("LC_ALL");
-    }
-
     // The data set of a worklist file, or of a copy that carries a message ("ct-message.dcm").
     static std::shared_ptr<NDcm::CSet> ReadSet(const std::string& file) {
         auto set = std::make_shared<NDcm::CSet>();
@@ -186,8 +176,8 @@ protected:
         };
     }
 
-    std::string m_localeBefore;
-    bool m_hadLocale = false;
+    // The user's locale for the test, put back after it.
+    NTest::CScopedEnv m_env;
     inline static std::unique_ptr<NTest::CTempDir> s_messages;
 };
 

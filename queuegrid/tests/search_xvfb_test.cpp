@@ -13,12 +13,7 @@ class SearchOnX : public NTest::CQueueGridOnXTest {
 protected:
     // The parent window holds the keyboard, the tree the focus.
     void FocusTree(CUIWLTreeCtrl* tree) {
-        std::string id;
-        ASSERT_TRUE(Pump([&] {
-            id.clear();
-            return NTest::Run("xdotool search --onlyvisible --name '^Worklists$' 2>/dev/null", &id) == 0 && !id.empty();
-        })) << "the parent was never mapped";
-        ASSERT_TRUE(Xdo("windowfocus --sync " + id.substr(0, id.find('\n'))));
+        ASSERT_NO_FATAL_FAILURE(FocusParent());
         // Below the rows: a click there selects nothing.
         CRect r;
         tree->GetWindowRect(&r);

@@ -53,6 +53,15 @@ protected:
     }
 
     static bool Xdo(const std::string& command) { return NTest::Run("xdotool " + command + " 2>&1") == 0; }
+    // The parent window ("Worklists") mapped and holding the keyboard.
+    void FocusParent() {
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            id.clear();
+            return NTest::Run("xdotool search --onlyvisible --name '^Worklists$' 2>/dev/null", &id) == 0 && !id.empty();
+        })) << "the parent was never mapped";
+        ASSERT_TRUE(Xdo("windowfocus --sync " + id.substr(0, id.find('\n'))));
+    }
 
     // A step of a modal run; false to be tried again at the next tick.
     using Step = std::function<bool()>;
