@@ -273,7 +273,6 @@ CRegisterImport& CRegisterImport::operator=(CRegisterImport&& other) noexcept {
 
 void CRegisterImport::RegisterImport(bool registering) {
     if (!m_client) return;
-    // The command's private element is in no dictionary: its VR is given here.
     NDcm::CValue command(NDcm::EVR_CS);
     NDcm::CSet set;
     if (!command.Set(CString(registering ? L"REGISTER" : L"UNREGISTER")) ||

@@ -50,6 +50,9 @@ PRIVATE = [
     (0x3109, 0x10EF, "LO", "LUMIVUE_3109_10", "RIS Update Action"),
     (0x3109, 0x0012, "LO", "LUMIVUE_3109_12", "LUMIVUE_3109_12"),
     (0x3109, 0x1212, "LO", "LUMIVUE_3109_12", "Study Origin Site"),
+    # The command that registers a study's import with the database service
+    # ("REGISTER") and withdraws it ("UNREGISTER").
+    (0x3109, 0x1230, "CS", "LUMIVUE_3109_12", "Import Registration"),
     # The image's own state: annotations, image transform, image context
     # and the marker of the images of version 5.1.
     (0x3101, 0x0010, "LO", "LUMIVUE_3101_10", "LUMIVUE_3101_10"),
