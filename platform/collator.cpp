@@ -1,4 +1,5 @@
 #include "platform/collator.h"
+#include "platform/collatorhandle.h"
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -63,11 +64,12 @@ int CollateIgnoringCase(const CString& a, const CString& b) {
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
-bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
-    const icu::Collator* collator = CurrentCollator();
+namespace {
+
+bool KeyOf(const icu::Collator* collator, const CString& text, std::string* key) {
     if (!collator || !key) return false;
     const icu::UnicodeString unicode = Unicode(text);
-    key->resize(64);
+    if (key->size() < 64) key->resize(64);
     for (;;) {
         const int32_t capacity = static_cast<int32_t>(key->size());
         const int32_t length = collator->getSortKey(unicode, reinterpret_cast<uint8_t*>(key->data()), capacity);
@@ -79,6 +81,18 @@ bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
         }
         key->resize(static_cast<std::size_t>(length));
     }
+}
+
+} // namespace
+
+bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
+    return KeyOf(CurrentCollator(), text, key);
+}
+
+const void* CurrentCollationHandle() { return CurrentCollator(); }
+
+bool CollationKeyWith(const void* handle, const CString& text, std::string* key) {
+    return KeyOf(static_cast<const icu::Collator*>(handle), text, key);
 }
 
 } // namespace NPlat

@@ -17,6 +17,18 @@ int CollateIgnoringCase(const CString& a, const CString& b);
 // CollateIgnoringCase compares without it).
 bool CollationKeyIgnoringCase(const CString& text, std::string* key);
 
+// Keys of many texts under the collation CollateIgnoringCase uses when the
+// maker is made, looked up once rather than for each text. Make answers as
+// CollationKeyIgnoringCase and may be called from several threads at once.
+class CCollationKeyMaker {
+public:
+    CCollationKeyMaker();
+    bool Make(const CString& text, std::string* key) const;
+
+private:
+    const void* m_collator = nullptr; // the ICU module's handle of the collation
+};
+
 // The C run time's locale setting for LC_COLLATE, for the program's own
 // locale names: "english-usa" (US English), "esn" (Spanish, modern sort)
 // and "esp" (Spanish, traditional sort, where "ch" and "ll" are letters of

@@ -77,4 +77,15 @@ bool CollationKeyIgnoringCase(const CString& text, std::string* key) {
     return fn && fn(text, key);
 }
 
+CCollationKeyMaker::CCollationKeyMaker() {
+    static const auto fn = reinterpret_cast<const void* (*)()>(Entry("LvCurrentCollationHandle"));
+    m_collator = fn ? fn() : nullptr;
+}
+
+bool CCollationKeyMaker::Make(const CString& text, std::string* key) const {
+    static const auto fn =
+        reinterpret_cast<bool (*)(const void*, const CString&, std::string*)>(Entry("LvCollationKeyWith"));
+    return m_collator && fn && fn(m_collator, text, key);
+}
+
 } // namespace NPlat

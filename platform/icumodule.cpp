@@ -2,6 +2,7 @@
 // in the user's locale and the locale's collation, which icuforward.cpp in
 // the platform library forwards to.
 #include "platform/collator.h"
+#include "platform/collatorhandle.h"
 #include "platform/nls.h"
 
 #define LV_ICU_EXPORT extern "C" __attribute__((visibility("default")))
@@ -19,4 +20,8 @@ LV_ICU_EXPORT int LvCollateIgnoringCase(const CString& a, const CString& b) {
 }
 LV_ICU_EXPORT bool LvCollationKeyIgnoringCase(const CString& text, std::string* key) {
     return NPlat::CollationKeyIgnoringCase(text, key);
+}
+LV_ICU_EXPORT const void* LvCurrentCollationHandle() { return NPlat::CurrentCollationHandle(); }
+LV_ICU_EXPORT bool LvCollationKeyWith(const void* handle, const CString& text, std::string* key) {
+    return NPlat::CollationKeyWith(handle, text, key);
 }

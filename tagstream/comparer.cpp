@@ -73,14 +73,6 @@ int CompareReadings(const CString& x, const CString& y) {
     return rx.whole ? 0 : x.Compare(y);
 }
 
-// OLE dates before 1899-12-30 count their days down but the time of day
-// up; this scale runs forward throughout.
-double Linear(double date) {
-    if (date >= 0) return date;
-    const double day = std::ceil(date);
-    return day - (date - day);
-}
-
 int Rank(const COleDateTime& d) {
     switch (d.GetStatus()) {
     case COleDateTime::invalid: return 0;
@@ -243,9 +235,18 @@ bool CComparer::IsEqualPixelData(const CPixelData* p, const CPixelData* q) {
     return true;
 }
 
+double CComparer::DateTimeOrder(const COleDateTime& value) {
+    // OLE dates before 1899-12-30 count their days down but the time of
+    // day up; this scale runs forward throughout.
+    const double date = value.m_dt;
+    if (date >= 0) return date;
+    const double day = std::ceil(date);
+    return day - (date - day);
+}
+
 int CComparer::CompareTypedValues(EVR, const COleDateTime& x, const COleDateTime& y) {
     if (const int r = Order(Rank(x), Rank(y))) return r;
-    return x.GetStatus() == COleDateTime::valid ? Order(Linear(x.m_dt), Linear(y.m_dt)) : 0;
+    return x.GetStatus() == COleDateTime::valid ? Order(DateTimeOrder(x), DateTimeOrder(y)) : 0;
 }
 
 int CComparer::CompareTypedValues(EVR, CTag x, CTag y) { return Order(x.GetValue(), y.GetValue()); }

@@ -53,6 +53,10 @@ public:
     // is not compared.
     virtual bool IsEqualPixelData(const CPixelData* p, const CPixelData* q);
 
+    // A valid date-time's place on the scale by which CompareTypedValues
+    // orders valid date-times.
+    static double DateTimeOrder(const COleDateTime& value);
+
     // The tag of the element that IsEqualSet compared last, also inside
     // sequences; the undefined tag before any.
     CTag GetCurrentTag() const { return m_currentTag; }

@@ -1,7 +1,9 @@
 // The worklist tree under the plug-in's threads: a thousand additions,
 // removals and changes from four threads reach it single and in batches
 // and leave it equal to the list after every drain; a control destroyed
-// amid them, while another thread is inside its tree, goes cleanly.
+// amid them, while another thread is inside its tree, goes cleanly. A long
+// level's sort makes its first keys on several threads.
+#include "largesort.h"
 #include "treefixture.h"
 
 #include "basecraft/locks.h"
@@ -98,6 +100,10 @@ TEST_F(TreeThreads, AControlDestroyedAmidChangesGoesCleanly) {
     inside.join();
     m_script->joinUpdateThreads();
     PumpAll([] { return false; }, 20);
+}
+
+TEST_F(CTreeTest, ALongLevelsKeysAreMadeOnSeveralThreads) {
+    NLargeSort::CheckSortsAsComparerDoes(*m_tree, m_grid->GetView(), 4096);
 }
 
 } // namespace

@@ -9,12 +9,17 @@
 #include "tagstream/comparer.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 class IUIWLView;
+namespace NPlat {
+class CCollationKeyMaker;
+}
 
 class CWLComparer : public NDcm::CComparer {
 public:
@@ -24,24 +29,31 @@ public:
     explicit CWLComparer(std::vector<CWLSortInfo> keys, bool remember = false)
         : m_keys(std::move(keys)), m_remember(remember) {}
     // Negative, 0 or positive: the first key that tells the sets apart,
-    // reversed for a descending key; a missing value comes first.
-    int CompareSets(const NDcm::CSet& a, const NDcm::CSet& b);
+    // reversed for a descending key; a missing value comes first. Keys
+    // before `from` are taken as equal.
+    int CompareSets(const NDcm::CSet& a, const NDcm::CSet& b, std::size_t from = 0);
     int CompareValues(const NDcm::CValue& a, const NDcm::CValue& b) override;
 
     // A data set's first key made ready for the many comparisons of a
-    // sort: whether the value is there, its VR and, for a text compared by
-    // collation, its collation key.
+    // sort: whether the value is there, its VR and, where it can be put so,
+    // its place as a number and a byte string: the collation key of a text
+    // compared by collation, the point in time of a single valid date or
+    // time. Reads the set only, so sets may be prepared on several threads.
     struct CFirstKey {
         bool present = false;
-        bool keyed = false;
+        bool prepared = false;
         NDcm::EVR vr{};
+        // Orders as the place does: a text's first eight key bytes, or the
+        // point in time; equal numbers of texts leave it to `key`.
+        std::uint64_t order = 0;
         std::string key;
     };
-    CFirstKey PrepareFirstKey(const NDcm::CSet& set) const;
-    // What CompareSets answers by the first key, on prepared sets; 0 when
-    // that key does not tell them apart or the prepared forms cannot tell
-    // (CompareSets decides then).
-    int CompareFirstKeys(const CFirstKey& a, const CFirstKey& b) const;
+    CFirstKey PrepareFirstKey(const NDcm::CSet& set, const NPlat::CCollationKeyMaker& keys) const;
+    // What CompareSets answers by the first key, on prepared sets, and in
+    // *settled whether that answer holds (then 0 means the first keys are
+    // equal); 0 and not settled when the prepared forms cannot tell.
+    int CompareFirstKeys(const CFirstKey& a, const CFirstKey& b, bool* settled) const;
+    bool IsAscending() const { return m_keys.empty() || m_keys.front().ascending; }
 
 protected:
     int CompareStrings(NDcm::EVR vr, CString a, CString b) override;

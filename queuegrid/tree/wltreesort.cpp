@@ -11,16 +11,24 @@
 #include "queuegrid/tree/wltreecompare.h"
 #include "queuegrid/tree/wltreectrl.h"
 #include "queuegrid/tree/wltreelock.h"
+#include "platform/oledatetime.h"
 #include "tagstream/set.h"
 #include "tagstream/value.h"
 #include "tagwidgets/displayconv.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
-int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b) {
-    for (const CWLSortInfo& key : m_keys) {
+int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b, std::size_t from) {
+    for (std::size_t i = from; i < m_keys.size(); ++i) {
+        const CWLSortInfo& key = m_keys[i];
         const NDcm::CTag tag(static_cast<unsigned int>(key.tag));
         const NDcm::CValue* x = a.FindValue(tag);
         const NDcm::CValue* y = b.FindValue(tag);
@@ -70,7 +78,31 @@ int CWLComparer::CompareVRs(NDcm::EVR a, NDcm::EVR b) {
     return a < b ? 1 : -1;
 }
 
-CWLComparer::CFirstKey CWLComparer::PrepareFirstKey(const NDcm::CSet& set) const {
+namespace {
+
+// The first eight bytes of a collation key as a number that orders as the
+// keys do (keys hold no zero bytes, so a shorter key padded with zeros
+// still comes first).
+std::uint64_t LeadingBytes(const std::string& key) {
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        out = out << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return out;
+}
+
+// A number's bits as an unsigned number that orders as the numbers do.
+std::uint64_t OrderedBits(double value) {
+    value += 0.0; // -0 and 0 are one point in time
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits & 0x8000000000000000ull ? ~bits : bits | 0x8000000000000000ull;
+}
+
+bool IsDateOrTime(NDcm::EVR vr) { return vr == NDcm::EVR_DA || vr == NDcm::EVR_DT || vr == NDcm::EVR_TM; }
+
+} // namespace
+
+CWLComparer::CFirstKey CWLComparer::PrepareFirstKey(const NDcm::CSet& set, const NPlat::CCollationKeyMaker& keys) const {
     CFirstKey first;
     if (m_keys.empty()) return first;
     const NDcm::CTag tag(static_cast<unsigned int>(m_keys.front().tag));
@@ -78,21 +110,39 @@ CWLComparer::CFirstKey CWLComparer::PrepareFirstKey(const NDcm::CSet& set) const
     if (!value) return first;
     first.present = true;
     first.vr = value->GetVR();
-    if (IsCollated(first.vr))
-        first.keyed = NPlat::CollationKeyIgnoringCase(NVevavAzo::GetDisplayString(tag, value->ToString()), &first.key);
+    if (IsCollated(first.vr)) {
+        first.prepared = keys.Make(NVevavAzo::GetDisplayString(tag, value->ToString()), &first.key);
+        if (first.prepared) first.order = LeadingBytes(first.key);
+    } else if (IsDateOrTime(first.vr) && value->GetType() == NDcm::CValue::typeDateTime) {
+        // Only a single valid value: lists and texts that are no date are
+        // ordered by more than their point in time.
+        RG<COleDateTime> times;
+        if (value->Get(&times) && times.GetSize() == 1 && times[0].GetStatus() == COleDateTime::valid) {
+            first.prepared = true;
+            first.order = OrderedBits(NDcm::CComparer::DateTimeOrder(times[0]));
+        }
+    }
     return first;
 }
 
-int CWLComparer::CompareFirstKeys(const CFirstKey& a, const CFirstKey& b) const {
-    if (m_keys.empty() || (!a.present && !b.present)) return 0;
+int CWLComparer::CompareFirstKeys(const CFirstKey& a, const CFirstKey& b, bool* settled) const {
+    *settled = false;
+    if (m_keys.empty()) return 0;
     int result = 0;
-    if (a.present != b.present) {
-        result = a.present ? 1 : -1;
+    if (!a.present || !b.present) {
+        result = a.present == b.present ? 0 : a.present ? 1 : -1;
+        *settled = true;
     } else if (a.vr != b.vr) {
         result = CompareVRs(a.vr, b.vr);
-    } else if (a.keyed && b.keyed) {
-        const int c = a.key.compare(b.key);
-        result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        *settled = true;
+    } else if (a.prepared && b.prepared) {
+        *settled = true;
+        if (a.order != b.order) {
+            result = a.order < b.order ? -1 : 1;
+        } else if (IsCollated(a.vr)) {
+            const int c = a.key.compare(b.key);
+            result = c < 0 ? -1 : c > 0 ? 1 : 0;
+        }
     }
     return m_keys.front().ascending ? result : -result;
 }
@@ -174,34 +224,84 @@ namespace {
 
 struct CSortEntry {
     const IRisBase* ris = nullptr;
-    ERisItem kind{};
     CWLComparer* comparer = nullptr;
     CWLComparer::CFirstKey first;
 };
 
+// What the sort moves: the item's position and what decides most
+// comparisons without looking further. `lane` is 0 for no item, else the
+// kind + 1 above bit 17 and, when the first key is prepared, bit 16 and its
+// VR: items of one lane with prepared keys are ordered by `order` alone
+// where it differs.
+struct CSortRef {
+    std::uint64_t order = 0; // inverted for a descending key
+    std::uint32_t index = 0;
+    std::uint32_t lane = 0;
+};
+constexpr std::uint32_t kPreparedLane = 1u << 16;
+
+// Calls prepare(begin, end) over [0, n) in parts, on several threads when
+// there are many: making the first keys (display strings, collation keys,
+// reading dates) is most of a sort's work, and each part only reads its own
+// items' data sets while the caller keeps them as they are.
+void PrepareInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& prepare) {
+    constexpr std::size_t kPerThread = 1024;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>({cores, 8, n / kPerThread}));
+    std::vector<std::future<void>> others;
+    for (std::size_t part = 1; part < parts; ++part) {
+        const std::size_t begin = n * part / parts, end = n * (part + 1) / parts;
+        try {
+            others.push_back(std::async(std::launch::async, prepare, begin, end));
+        } catch (const std::system_error&) {
+            prepare(begin, end); // no thread to be had: this one does the part
+        }
+    }
+    prepare(0, n / parts);
+    for (std::future<void>& other : others) other.get();
+}
+
 // The positions of the items in the order CompareItems gives them (no
 // item first). Each item's first key is made ready once; only items it
-// does not tell apart are compared in full.
+// does not tell apart are compared in full, from the second key when the
+// first ones were found equal.
 std::vector<std::size_t> SortedOrder(CMapComparer& map, const std::vector<const IRisBase*>& items) {
     std::vector<CSortEntry> entries(items.size());
+    std::vector<CSortRef> refs(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        CSortEntry& entry = entries[i];
-        entry.ris = items[i];
-        if (!entry.ris) continue;
-        entry.kind = entry.ris->GetItemType();
-        entry.comparer = &map.GetComparer(entry.kind);
-        entry.first = entry.comparer->PrepareFirstKey(entry.ris->GetDcmSet());
+        entries[i].ris = items[i];
+        refs[i].index = static_cast<std::uint32_t>(i);
+        if (!items[i]) continue;
+        const ERisItem kind = items[i]->GetItemType();
+        entries[i].comparer = &map.GetComparer(kind);
+        refs[i].lane = (static_cast<std::uint32_t>(kind) + 1) << 17;
     }
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
-        const CSortEntry& a = entries[i];
-        const CSortEntry& b = entries[j];
-        if (!a.ris || !b.ris) return !a.ris && b.ris;
-        if (a.kind != b.kind) return a.kind < b.kind;
-        if (const int r = a.comparer->CompareFirstKeys(a.first, b.first)) return r < 0;
-        return map.CompareItems(*a.ris, *b.ris) < 0;
+    const NPlat::CCollationKeyMaker keys;
+    PrepareInParts(items.size(), [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) {
+            CSortEntry& entry = entries[i];
+            if (!entry.ris) continue;
+            entry.first = entry.comparer->PrepareFirstKey(entry.ris->GetDcmSet(), keys);
+            if (!entry.first.present || !entry.first.prepared) continue;
+            refs[i].lane |= kPreparedLane | (static_cast<std::uint32_t>(entry.first.vr) & 0xFFFF);
+            refs[i].order = entry.comparer->IsAscending() ? entry.first.order : ~entry.first.order;
+        }
     });
+    std::sort(refs.begin(), refs.end(), [&](const CSortRef& x, const CSortRef& y) {
+        if (x.lane == y.lane) {
+            if (!x.lane) return false;
+            if ((x.lane & kPreparedLane) && x.order != y.order) return x.order < y.order;
+        } else if ((x.lane >> 17) != (y.lane >> 17)) {
+            return (x.lane >> 17) < (y.lane >> 17);
+        }
+        const CSortEntry& a = entries[x.index];
+        const CSortEntry& b = entries[y.index];
+        bool settled = false;
+        if (const int r = a.comparer->CompareFirstKeys(a.first, b.first, &settled)) return r < 0;
+        return a.comparer->CompareSets(a.ris->GetDcmSet(), b.ris->GetDcmSet(), settled ? 1 : 0) < 0;
+    });
+    std::vector<std::size_t> order(refs.size());
+    for (std::size_t i = 0; i < refs.size(); ++i) order[i] = refs[i].index;
     return order;
 }
 
