@@ -408,17 +408,20 @@ void CUIWLTreeCtrl::Resort() {
     const bool redraw = IsRedrawOn() != FALSE;
     if (redraw) SendMessage(WM_SETREDRAW, FALSE, 0);
     if (change == EKeyChange::keys) {
-        std::vector<ref_ptr<IRisBase>> items;
+        // The rows' references only move among the rows: no counts change
+        // (touching every item's count costs more than the sort).
+        std::vector<const IRisBase*> items;
         items.reserve(rows.size());
-        for (HTREEITEM row : rows) items.push_back(GetItemRef(row));
-        const ref_ptr<IRisBase> caretItem = caretRow >= 0 ? items[static_cast<std::size_t>(caretRow)] : nullptr;
-        const ref_ptr<IRisBase> anchorItem = anchorRow >= 0 ? items[static_cast<std::size_t>(anchorRow)] : nullptr;
-        Sort(items);
+        for (HTREEITEM row : rows) items.push_back(reinterpret_cast<const IRisBase*>(GetItemData(row)));
+        const IRisBase* caretItem = caretRow >= 0 ? items[static_cast<std::size_t>(caretRow)] : nullptr;
+        const IRisBase* anchorItem = anchorRow >= 0 ? items[static_cast<std::size_t>(anchorRow)] : nullptr;
+        CMapComparer comparer(view, true);
+        const std::vector<std::size_t> order = SortedOrder(comparer, items);
         const bool wasUpdating = m_bUpdating;
         m_bUpdating = true;
         for (int i = 0; i < n; ++i) {
-            const ref_ptr<IRisBase>& ris = items[static_cast<std::size_t>(i)];
-            SetItemRef(rows[static_cast<std::size_t>(i)], ris);
+            const IRisBase* ris = items[order[static_cast<std::size_t>(i)]];
+            SetItemData(rows[static_cast<std::size_t>(i)], reinterpret_cast<DWORD_PTR>(ris));
             CollapseAndClear(rows[static_cast<std::size_t>(i)]);
             if (ris && ris == caretItem) caretRow = i;
             if (ris && ris == anchorItem) anchorRow = i;
