@@ -6,6 +6,7 @@
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "orderlink/rislist.h"
 #include "platform/collator.h"
+#include "platform/processors.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreecompare.h"
@@ -24,7 +25,6 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 int CWLComparer::CompareSets(const NDcm::CSet& a, const NDcm::CSet& b, std::size_t from) {
     for (std::size_t i = from; i < m_keys.size(); ++i) {
@@ -246,7 +246,7 @@ constexpr std::uint32_t kPreparedLane = 1u << 16;
 // items' data sets while the caller keeps them as they are.
 void PrepareInParts(std::size_t n, const std::function<void(std::size_t, std::size_t)>& prepare) {
     constexpr std::size_t kPerThread = 1024;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t cores = NPlat::UsableProcessorCount();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>({cores, 8, n / kPerThread}));
     std::vector<std::future<void>> others;
     for (std::size_t part = 1; part < parts; ++part) {
