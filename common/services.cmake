@@ -3,7 +3,11 @@
 target_sources(Common PRIVATE
   services/commonmoduleinfo.cpp
   services/commonutils.cpp
-  services/popupmenuexclude.cpp)
+  services/popupmenuexclude.cpp
+  services/commonlogtext.cpp
+  services/systeminfo.cpp
+  services/commonupgrade.cpp
+  services/commonentry.cpp)
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_services_tests
