@@ -272,3 +272,36 @@ TEST_F(CommonEntry, PersonNamesShowTheGroupTheLibraryLayerNamesExactly) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CommonEntry, OldAnnotationSettingsComeBelowCommonsKeyOnce) {
+    CGKey library;
+    ASSERT_TRUE(library.OpenVestral(L"Annotations\\Corner", true));
+    ASSERT_TRUE(library.SetTagCString(L"Line1", L"viewport"));
+    library.Close();
+    RawText(HKEY_LOCAL_MACHINE, L"Modules\\Viewing\\ImageAnnotations\\CT", L"Line1", L"image");
+
+    CCommonModuleInfo* info = CCommonModuleInfo::Instance();
+    NTest::CHostDouble host;
+    ASSERT_NE(info->Init(0, host.Host()), 0);
+    auto stored = StoredValues();
+    // The viewport settings move into the machine's key, the image settings are copied into the user's.
+    EXPECT_EQ(stored["M:Modules/Common/ViewportAnnotations/Corner|Line1"], "viewport");
+    EXPECT_FALSE(library.OpenVestral(L"Annotations", false, false));
+    EXPECT_EQ(stored["U:Modules/Common/ImageAnnotations/CT|Line1"], "image");
+    EXPECT_EQ(stored["M:Modules/Viewing/ImageAnnotations/CT|Line1"], "image");
+
+    // Once the new keys exist, older settings found later stay where they are.
+    ASSERT_TRUE(library.OpenVestral(L"Annotations\\Corner", true));
+    ASSERT_TRUE(library.SetTagCString(L"Line1", L"later"));
+    library.Close();
+    RawText(HKEY_LOCAL_MACHINE, L"Modules\\Viewing\\ImageAnnotations\\CT", L"Line1", L"later");
+    ASSERT_NE(info->Init(0, host.Host()), 0);
+    stored = StoredValues();
+    EXPECT_EQ(stored["M:Modules/Common/ViewportAnnotations/Corner|Line1"], "viewport");
+    EXPECT_EQ(stored["U:Modules/Common/ImageAnnotations/CT|Line1"], "image");
+    EXPECT_TRUE(library.OpenVestral(L"Annotations", false, false));
+}
+
+} // namespace
