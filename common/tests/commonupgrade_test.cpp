@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -213,6 +214,77 @@ TEST_F(CommonUpgrade, UserViewsReplaceTheStandardViewOfTheirDescription) {
     EXPECT_EQ(log.Logged(31310), (std::vector<std::string>{"User Worklist View My List upgraded correctly!",
                                                              "User Worklist View My List upgraded correctly!"}));
     EXPECT_TRUE(log.Logged(31311).empty());
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* kCuNobodyEnv = "LV_COMMONUPGRADE_NOBODY";
+
+// Run only by AFailedStepLeavesTheOthersToRun, as a user who may not write
+// the machine's store, in a process of its own.
+TEST_F(CommonUpgrade, ChildUpgradesBesideAReadOnlyMachineStore) {
+    const char* root = std::getenv(kCuNobodyEnv);
+    if (!root) GTEST_SKIP() << "run by AFailedStepLeavesTheOthersToRun";
+    ::setenv("LUMIVUE_ROOT", root, 1);
+    ::setenv("XDG_CONFIG_HOME", (std::string(root) + "/../xdg").c_str(), 1);
+    const std::string dir = std::string(root) + "/../nobody";
+    RawStrings(HKEY_CURRENT_USER, L"Modules\\Common\\Window Levels\\Lung", L"Values", {L"-600", L"1500"});
+    RawStrings(HKEY_CURRENT_USER, L"Modules\\Common", L"ZoomPresets", {L"2.0"});
+    {
+        NTest::CLogCapture log(dir + "/log.txt");
+        EXPECT_FALSE(NLVCommonUpgrade::UpgradeRegistry(ModuleUserKey()));
+    }
+    if (!::testing::Test::HasFailure()) NTest::WriteFile(dir + "/done", "done");
+}
+
+TEST_F(CommonUpgrade, AFailedStepLeavesTheOthersToRun) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    RawStrings(HKEY_LOCAL_MACHINE, L"Modules\\Common\\Window Levels\\Bone", L"Values", {L"300", L"1500"});
+    RawStrings(HKEY_LOCAL_MACHINE, L"Modules\\Common\\Filters\\CT", L"Filter1", {L"machine"});
+    RawStrings(HKEY_LOCAL_MACHINE, L"Modules\\Common", L"ZoomPresets", {L"8.0"});
+    RawStrings(HKEY_LOCAL_MACHINE, CString(), L"AcceleratorKeys", {L"8,65,30505,Zoom In"});
+    const std::string root = std::getenv("LUMIVUE_ROOT");
+    const std::string nobodyDir = root + "/../nobody";
+    for (const std::string& d : {root + "/user", nobodyDir, root + "/../xdg"}) {
+        ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
+        ASSERT_EQ(::chown(d.c_str(), NTest::kNobody, NTest::kNobody), 0);
+    }
+    char selfPath[4096] = {};
+    ASSERT_GT(::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1), 0);
+    const std::string self = selfPath;
+    const std::string result = NTest::RunInChild([&]() -> std::string {
+        if (!NTest::BecomeNobody()) return "cannot become nobody";
+        ::setenv(kCuNobodyEnv, root.c_str(), 1);
+        ::execl(self.c_str(), self.c_str(), "--gtest_filter=CommonUpgrade.ChildUpgradesBesideAReadOnlyMachineStore",
+                static_cast<char*>(nullptr));
+        return "exec failed";
+    });
+    EXPECT_EQ(result, "");
+    const std::string log = NTest::ReadFile(nobodyDir + "/log.txt");
+    EXPECT_EQ(NTest::ReadFile(nobodyDir + "/done"), "done") << log;
+
+    // The user's own settings moved; the machine's stayed where they were.
+    const auto stored = StoredValues();
+    EXPECT_EQ(stored.count("U:Window Levels/Lung|Values"), 1u);
+    EXPECT_EQ(stored.count("U:|ZoomPresets"), 1u);
+    EXPECT_EQ(stored.count("M:Modules/Common/Window Levels/Bone|Values"), 1u);
+    EXPECT_EQ(stored.count("M:Modules/Common/Filters/CT|Filter1"), 1u);
+    EXPECT_EQ(stored.count("M:Modules/Common|ZoomPresets"), 1u);
+    EXPECT_EQ(stored.at("M:|AcceleratorKeys"), "8,65,30505,Zoom In");
+
+    // Each machine step that could not write said so, with the key's name.
+    const std::string app = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrel\\Lumivue\\8.0\\";
+    const std::string logFile = nobodyDir + "/log.txt";
+    EXPECT_EQ(NTest::LoggedIn(logFile, 31303),
+              (std::vector<std::string>{"Upgrade: Could open key for writing: " + app + "Window Levels",
+                                        "Upgrade: Could open key for writing: " + app + "Filters"}));
+    EXPECT_EQ(NTest::LoggedIn(logFile, 31302),
+              std::vector<std::string>{"Upgrade: Could write multi-string: " + app + "AcceleratorKeys"});
+    EXPECT_EQ(NTest::LoggedIn(logFile, 31308),
+              std::vector<std::string>{"Upgrade: Could write multi-string: " + app + "ZoomPresets"});
+    for (int id : {31301, 31304, 31305, 31306, 31307, 31309}) EXPECT_TRUE(NTest::LoggedIn(logFile, id).empty()) << id;
 }
 
 } // namespace
