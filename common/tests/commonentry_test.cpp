@@ -63,6 +63,8 @@ protected:
         if (CSystemInfo::Instance() && CSystemInfo::InstanceSet()) reached.push_back("sysinfo");
         reached.insert(reached.end(), calls.begin(), calls.end());
         if (CeShownGroup() == "Phon") reached.push_back("names");
+        CGKey modalities;
+        if (modalities.OpenUser(L"Modules\\Common\\Modalities", false)) reached.push_back("display");
         return reached;
     }
 
@@ -78,7 +80,7 @@ TEST_F(CommonEntry, EachRequiredServiceStopsTheStartAtItsStep) {
         int result;
         std::vector<std::string> reached;
     };
-    const std::vector<std::string> all = {"ris", "views", "dispatcher", "sysinfo", "filters", "zoom", "names"};
+    const std::vector<std::string> all = {"ris", "views", "dispatcher", "sysinfo", "filters", "zoom", "names", "display"};
     const Case cases[] = {
         {"everything there", QI_NONE, true, 1, 1, all},
         {"no module record", QI_MODULE_INFO, true, 1, 0, {}},
