@@ -109,7 +109,7 @@ TEST_F(CommonEntry, EachRequiredServiceStopsTheStartAtItsStep) {
     }
 }
 
-TEST_F(CommonEntry, TheProcessEntryStartsWithTheProcesssServicesAndKeepsTheHostServices) {
+TEST_F(CommonEntry, TheProcessEntryStartsWithTheProcessServicesAndKeepsTheHostServices) {
     NTest::CHostDouble host;
     ASSERT_EQ(InitCommon(0, host.Host(), nullptr), 1);
     EXPECT_EQ(g_pEventDispatcher, &host.dispatcher);
