@@ -3,7 +3,11 @@
 target_sources(Common PRIVATE
   services/commonmoduleinfo.cpp
   services/commonutils.cpp
-  services/popupmenuexclude.cpp)
+  services/popupmenuexclude.cpp
+  services/commonlogtext.cpp
+  services/systeminfo.cpp
+  services/commonupgrade.cpp
+  services/commonentry.cpp)
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_services_tests
@@ -18,4 +22,10 @@ if(LV_BUILD_TESTS)
     target_compile_definitions(common_services_tests PRIVATE LV_LOCAL_PEER="$<TARGET_FILE:svcbridge_local_peer>")
     lv_runtime_data(common_services_tests $<TARGET_FILE:svcbridge_local_peer>)
   endif()
+
+  # Common's start and the upgrade of older versions' settings.
+  lv_add_tests(common_entry_tests
+    SOURCES tests/commonentry_test.cpp tests/commonupgrade_test.cpp
+    LIBS Common)
+  target_include_directories(common_entry_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
 endif()
