@@ -27,7 +27,7 @@ target_sources(Common PRIVATE
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_listfacade_tests
-    SOURCES tests/listfacade_test.cpp tests/listfacade_client_test.cpp
+    SOURCES tests/listfacade_test.cpp tests/listfacade_client_test.cpp tests/listfacade_utils_test.cpp
     LIBS Common)
   target_include_directories(common_listfacade_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
   # The database service double as a second process.

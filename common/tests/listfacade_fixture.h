@@ -60,18 +60,27 @@ protected:
     }
 
 #ifdef LV_DBSERVICE_PEER
-    // The service of this process, started once and left running for the
-    // process's later tests; its requests land in the file.
+    // A service double on the pipe listing the folders, its requests
+    // written to the file; null (with a failure) when it did not start.
+    static std::unique_ptr<NNetTest::CProcess> RunService(const CString& pipe, std::vector<std::string> folders,
+                                                          const std::string& requests) {
+        folders.insert(folders.begin(), {LV_DBSERVICE_PEER, pipe.ToUtf8()});
+        auto service = std::make_unique<NNetTest::CProcess>(folders, requests);
+        std::string socket;
+        EXPECT_TRUE(NPlat::NLocalPipe::SocketPath(pipe, &socket));
+        if (!NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; })) {
+            ADD_FAILURE() << "the service double did not start";
+            return nullptr;
+        }
+        return service;
+    }
+    // The service of this process, with the folders Inbox and Teaching,
+    // started once and left running for the process's later tests.
     static void StartService() {
         if (s_service) return;
         s_dir = std::make_unique<NTest::CTempDir>();
         s_requests = *s_dir / "requests.txt";
-        s_service = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{LV_DBSERVICE_PEER, ServicePipe().ToUtf8()}, s_requests);
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(ServicePipe(), &socket));
-        ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }))
-            << "the service double did not start";
+        s_service = RunService(ServicePipe(), {"Inbox", "Teaching"}, s_requests);
     }
     static void TearDownTestSuite() {
         s_service.reset();
