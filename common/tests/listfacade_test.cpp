@@ -6,6 +6,7 @@
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "platform/ui/menu.h"
 #include "queuegrid/control/queuegrid.h"
+#include "tagwidgets/tests/langbundles.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,37 @@ TEST_F(ListFacadeMgr, ContextMenusOfTheActiveControlGoToTheDispatcher) {
     EXPECT_EQ(m_host.dispatcher.calls.size(), 1u);
     // Without an active desktop there is no window to update the menu.
     m_a->SendEvent(CUIWLEvent::initMenuPopup, reinterpret_cast<std::intptr_t>(&menu), 3);
+}
+
+// A control made current takes the keyboard focus; one that already was
+// leaves the focus where the user put it.
+TEST_F(ListFacadeMgr, OnlyANewActiveControlTakesTheFocus) {
+    NTagWidgetsTest::BundleList bundles;
+    NTagWidgetsTest::AddBundles(bundles, {"QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
+    CWnd parent, elsewhere;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"Worklists", WS_POPUP | WS_VISIBLE, CRect(0, 0, 800, 600), nullptr, 0));
+    ASSERT_TRUE(elsewhere.CreateEx(0, WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 500, 100, 600), &parent, 77));
+    ASSERT_TRUE(m_a->Create(0, &parent, nullptr));
+    ASSERT_TRUE(m_b->Create(0, &parent, nullptr));
+    const auto focusIn = [](CWnd* wnd) {
+        CWnd* focus = CWnd::GetFocus();
+        return focus && (focus == wnd || wnd->IsChild(focus));
+    };
+
+    elsewhere.SetFocus();
+    m_mgr->SetActive(m_a.get());
+    EXPECT_TRUE(focusIn(m_a.get()));
+    elsewhere.SetFocus();
+    m_mgr->SetActive(m_a.get());
+    EXPECT_EQ(CWnd::GetFocus(), &elsewhere);
+    m_mgr->SetActive(m_b.get());
+    EXPECT_TRUE(focusIn(m_b.get()));
+
+    m_mgr->SetDefault(nullptr);
+    m_a->DestroyWindow();
+    m_b->DestroyWindow();
+    parent.DestroyWindow();
+    NTagWidgetsTest::RemoveBundles(bundles);
 }
 
 } // namespace
