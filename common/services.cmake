@@ -47,3 +47,13 @@ if(LV_TSAN AND LV_BUILD_TESTS)
   lv_discover_tests(common_listfacade_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The manager on a desktop with a worklist thumbnail index, over the
+# thumbnail control's stand-in.
+if(LV_BUILD_TESTS AND TARGET LvTestThumbDouble)
+  lv_add_tests(common_listfacade_desk_tests SOURCES tests/listfacade_desk_test.cpp LIBS Common)
+  target_include_directories(common_listfacade_desk_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_compile_definitions(common_listfacade_desk_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(common_listfacade_desk_tests LvTestThumbDouble)
+endif()
