@@ -103,7 +103,8 @@ ILVQueueGridMgr* CLVListFacade::Config() { return Manager(); }
 ref_ptr<CSDB_Local_Client> CLVListFacade::LocalDBClient() {
     CLVQueueGridMgr* manager = Manager();
     CGVestralSingleLock lock(&SharedClientMutex(), false);
-    if (!lock.Lock(COstrelTick(kSharedClientWaitMs))) return ref_ptr<CSDB_Local_Client>();
+    // A caller that gets nothing reports its own failure.
+    if (!lock.Lock(COstrelTick(kSharedClientWaitMs), false)) return ref_ptr<CSDB_Local_Client>();
     ref_ptr<CSDB_Local_Client>& slot = manager->LocalClientSlot();
     if (!slot) slot = MakeClient();
     // The caller's reference: the slot may be emptied at exit meanwhile.
