@@ -2,6 +2,7 @@
 // double's recording dispatcher; the shared database client against the
 // service double in a second process.
 #include "common/services/commonutils.h"
+#include "common/services/lvpopupmenudata.h"
 #include "listfacade_fixture.h"
 #include "orderlink/listctrl/rislistctrlif.h"
 #include "platform/ui/menu.h"
@@ -172,6 +173,19 @@ TEST_F(ListFacadeMgr, ContextMenusOfTheActiveControlGoToTheDispatcher) {
     m_a->SendEvent(CUIWLEvent::popupMenu, 0);
     m_b->SendEvent(CUIWLEvent::popupMenu, reinterpret_cast<std::intptr_t>(&menu));
     EXPECT_EQ(m_host.dispatcher.calls, std::vector<std::string>{"popup 0 4 data exclude"});
+
+    // The modules learn which control the menu is for.
+    struct CDataDispatcher : NTest::CRecordingDispatcher {
+        void OnInitPopupMenu(int module, int menuOrigin, CMenu* target, IMenuData_01* data, bool exclusions) override {
+            auto* popup = dynamic_cast<CLVPopupMenuData*>(data);
+            forCtrl = popup ? popup->GetCtrl() : nullptr;
+            CRecordingDispatcher::OnInitPopupMenu(module, menuOrigin, target, data, exclusions);
+        }
+        CUIQueueGrid* forCtrl = nullptr;
+    } withData;
+    g_pEventDispatcher = &withData;
+    m_a->SendEvent(CUIWLEvent::popupMenu, reinterpret_cast<std::intptr_t>(&menu));
+    EXPECT_EQ(withData.forCtrl, m_a.get());
 
     // Without a dispatcher the menu stays as it is.
     g_pEventDispatcher = nullptr;
