@@ -29,3 +29,41 @@ if(LV_BUILD_TESTS)
     LIBS Common)
   target_include_directories(common_entry_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
 endif()
+
+# The worklist-control manager and the list facade.
+target_sources(Common PRIVATE
+  services/lvqueuegridmgr.cpp
+  services/lvlistfacade.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_listfacade_tests
+    SOURCES tests/listfacade_test.cpp tests/listfacade_client_test.cpp tests/listfacade_utils_test.cpp
+    LIBS Common)
+  target_include_directories(common_listfacade_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  # The database service double as a second process.
+  add_executable(common_dbservice_peer tests/dbservicepeer.cpp)
+  target_link_libraries(common_dbservice_peer PRIVATE SvcBridge)
+  target_compile_definitions(common_listfacade_tests PRIVATE LV_DBSERVICE_PEER="$<TARGET_FILE:common_dbservice_peer>")
+  lv_runtime_data(common_listfacade_tests $<TARGET_FILE:common_dbservice_peer>)
+endif()
+
+# The shared client asked for by many threads at once, under ThreadSanitizer.
+if(LV_TSAN AND LV_BUILD_TESTS)
+  add_executable(common_listfacade_tsan_tests tests/listfacade_tsan_test.cpp)
+  target_include_directories(common_listfacade_tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_listfacade_tsan_tests PRIVATE
+    LV_DBSERVICE_PEER="$<TARGET_FILE:common_dbservice_peer>")
+  target_link_libraries(common_listfacade_tsan_tests PRIVATE Common LvTestSupport GTest::gtest GTest::gtest_main)
+  lv_discover_tests(common_listfacade_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The manager on a desktop with a worklist thumbnail index, over the
+# thumbnail control's stand-in.
+if(LV_BUILD_TESTS AND TARGET LvTestThumbDouble)
+  lv_add_tests(common_listfacade_desk_tests SOURCES tests/listfacade_desk_test.cpp LIBS Common)
+  target_include_directories(common_listfacade_desk_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_compile_definitions(common_listfacade_desk_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
+  add_dependencies(common_listfacade_desk_tests LvTestThumbDouble)
+endif()

@@ -22,7 +22,9 @@ public:
     // Only after a successful Init; the keys are the host's own objects.
     CGKey& GetKeyModu() const { return m_moduleInfo->GetKeyModu(m_moduleId); }
     CGKey& GetKeyUser() const { return m_moduleInfo->GetKeyUser(m_moduleId); }
-    CString GetDirWork() const { return m_moduleInfo->GetDirWork(m_moduleId); }
+    // Empty before a successful Init: the shared database client may be
+    // asked for before the module has started.
+    CString GetDirWork() const { return m_moduleInfo ? m_moduleInfo->GetDirWork(m_moduleId) : CString(); }
 
 private:
     ILVModuleInfo_01* m_moduleInfo = nullptr;

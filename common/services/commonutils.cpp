@@ -6,12 +6,17 @@
 #include "basecraft/strutil.h"
 #include "basecraft/userinfo.h"
 #include "common/services/commonmoduleinfo.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/metapixeldata.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "orderlink/listctrl/rislistctrlif.h"
+#include "orderlink/rconnection.h"
 #include "orderlink/risitems.h"
+#include "orderlink/rislist.h"
 #include "orderlink/risnotify.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
@@ -20,6 +25,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/toolbtn.h"
+#include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/serviceerror.h"
@@ -49,6 +55,7 @@ constexpr NDcm::CTag kImportCommand{0x3109, 0x1230};
 constexpr NDcm::CTag kAuditText{0x3109, 0x1028};
 constexpr NDcm::CTag kAuditStatus{0x3109, 0x1002};
 constexpr NDcm::CTag kInstanceAvailability{0x0008, 0x0056};
+constexpr NDcm::CTag kQueryRetrieveLevel{0x0008, 0x0052};
 
 // The lock-error templates: one string per database error code 0 to 8.
 constexpr UINT kLockErrorFirstString = 30824;
@@ -249,6 +256,10 @@ bool GetCommonKey(CGKey* key) {
     return true;
 }
 
+CRegisterImport::CRegisterImport(CGUID studyUid) : m_uidStudy(std::move(studyUid)), m_shared(true) {
+    RegisterImport(true);
+}
+
 CRegisterImport::CRegisterImport(CGUID studyUid, ref_ptr<CSDB_Local_Client> client)
     : m_uidStudy(std::move(studyUid)), m_client(std::move(client)) {
     RegisterImport(true);
@@ -257,7 +268,8 @@ CRegisterImport::CRegisterImport(CGUID studyUid, ref_ptr<CSDB_Local_Client> clie
 CRegisterImport::~CRegisterImport() { RegisterImport(false); }
 
 CRegisterImport::CRegisterImport(CRegisterImport&& other) noexcept
-    : m_uidStudy(std::move(other.m_uidStudy)), m_client(std::move(other.m_client)) {
+    : m_uidStudy(std::move(other.m_uidStudy)), m_client(std::move(other.m_client)), m_shared(other.m_shared),
+      m_holding(std::exchange(other.m_holding, false)) {
     other.m_client = ref_ptr<CSDB_Local_Client>();
 }
 
@@ -267,18 +279,63 @@ CRegisterImport& CRegisterImport::operator=(CRegisterImport&& other) noexcept {
         m_uidStudy = std::move(other.m_uidStudy);
         m_client = std::move(other.m_client);
         other.m_client = ref_ptr<CSDB_Local_Client>();
+        m_shared = other.m_shared;
+        m_holding = std::exchange(other.m_holding, false);
     }
     return *this;
 }
 
 void CRegisterImport::RegisterImport(bool registering) {
-    if (!m_client) return;
+    if (!m_holding) return;
+    const ref_ptr<CSDB_Local_Client> client = m_shared ? CLVListFacade::LocalDBClient() : m_client;
+    if (!client) return;
     NDcm::CValue command(NDcm::EVR_CS);
     NDcm::CSet set;
     if (!command.Set(CString(registering ? L"REGISTER" : L"UNREGISTER")) ||
         !set.InsertValueImpl(kImportCommand, &command))
         return;
-    m_client->SetStudyProperties(m_uidStudy, set);
+    client->SetStudyProperties(m_uidStudy, set);
+}
+
+void QueueGridForceUpdate() {
+    CUIQueueGrid* active = CLVListFacade::Config()->GetActive();
+    if (!active) return;
+    const ref_ptr<IRisListCtrl> listCtrl(active->GetListCtrl());
+    if (listCtrl) listCtrl->ForceUpdate();
+}
+
+bool GetFolders(RG<CString>* folders, CUIQueueGrid* ctrl) {
+    if (!ctrl) return false;
+    const ref_ptr<IRisList> list = ctrl->GetList();
+    if (!list) return false;
+    ref_ptr<CSDB_Local_Client> client;
+    if (auto* connection = dynamic_cast<IRConnection*>(list.get())) client = connection->GetLocalDBClient();
+    if (!client) client = CLVListFacade::LocalDBClient();
+    return client && client->GetFolders(folders);
+}
+
+bool IsStudyInLocalDatabase(ref_ptr<IRisList> list, CGUID studyUid) {
+    NDcm::CSet query;
+    query.InsertValue(kQueryRetrieveLevel, L"STUDY");
+    query.InsertValue(NDcm::tagStudyInstanceUID, studyUid);
+    query.InsertEmptyValue(NDcm::tagNumberOfStudyRelatedSeries);
+    query.InsertEmptyValue(NDcm::tagNumberOfStudyRelatedInstances);
+
+    const ref_ptr<CSDB_Local_Client> client = CLVListFacade::LocalDBClient();
+    RGQ<NDcm::CSet> local;
+    if (!client || !client->Query(query, &local, 0) || local.IsEmpty()) return false;
+    RGQ<NDcm::CSet> listed;
+    if (!list || !list->DoQuery(query, &listed)) return false;
+    if (listed.IsEmpty()) return true;
+    // A count the list does not report imposes nothing; one the local record
+    // lacks counts as -1.
+    for (const NDcm::CTag tag : {NDcm::tagNumberOfStudyRelatedInstances, NDcm::tagNumberOfStudyRelatedSeries}) {
+        int wanted = 0, held = -1;
+        if (!listed[0]->GetValue(tag, &wanted)) continue;
+        if (!local[0]->GetValue(tag, &held)) held = -1;
+        if (wanted > held) return false;
+    }
+    return true;
 }
 
 } // namespace NLVCommonUtils

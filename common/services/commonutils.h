@@ -18,6 +18,8 @@ class CDKeyNote;
 class CDStudy;
 class CGKey;
 class CSDB_Local_Client;
+class CUIQueueGrid;
+class IRisList;
 
 namespace NDcm {
 class CSet;
@@ -93,11 +95,23 @@ int GetComboBtns(CCmdUI* cmdUI, RG<CComboBox*>* combos);
 // Only after Common's module entry took its module information from the host.
 bool GetCommonKey(CGKey* key);
 
+// Makes the active worklist control refresh its list; nothing without one.
+void QueueGridForceUpdate();
+// The folders of the database behind the control's list: its connection's
+// client, else the shared one. False without control, list or client.
+bool GetFolders(RG<CString>* folders, CUIQueueGrid* ctrl);
+// True when the local database holds the study with at least as many series
+// and instances as the list reports; false when it lacks the study or
+// either query fails.
+bool IsStudyInLocalDatabase(ref_ptr<IRisList> list, CGUID studyUid);
+
 // Registers an import of a study with the local database while it lives.
 // Move-only: one registration is unregistered exactly once, and a
 // moved-from object unregisters nothing.
 class CRegisterImport {
 public:
+    // Through the shared client, taken afresh for each request.
+    explicit CRegisterImport(CGUID studyUid);
     // A null client registers nothing and unregisters nothing.
     CRegisterImport(CGUID studyUid, ref_ptr<CSDB_Local_Client> client);
     ~CRegisterImport();
@@ -112,6 +126,9 @@ private:
 
     CGUID m_uidStudy;
     ref_ptr<CSDB_Local_Client> m_client;
+    bool m_shared = false;
+    // False once moved from.
+    bool m_holding = true;
 };
 
 } // namespace NLVCommonUtils

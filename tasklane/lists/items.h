@@ -8,11 +8,11 @@
 #include "orderlink/rispatient.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
+#include "orderlink/rlocation.h"
 #include "tasklane/lists/itemlist.h"
 #include "tasklane/lists/queryinterfaces.h"
 #include "tasklane/sources/addresult.h"
 #include "tasklane/sources/dbclient.h"
-#include "tasklane/sources/rlocation.h"
 
 #include <vector>
 

@@ -7,12 +7,12 @@
 #include "orderlink/risaccess.h"
 #include "orderlink/risfacade.h"
 #include "orderlink/rislist.h"
+#include "orderlink/rlocation.h"
 #include "orderlink/studydeleter.h"
 #include "svcbridge/database/dbevents.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
-#include "tasklane/sources/rlocation.h"
 #include "tasklane/sources/sourceutils.h"
 
 namespace {

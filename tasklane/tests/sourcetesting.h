@@ -12,12 +12,12 @@
 #include "orderlink/risfacade.h"
 #include "orderlink/rislists.h"
 #include "orderlink/risstudy.h"
+#include "orderlink/rlocation.h"
 #include "orderlink/studydeleter.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tasklane/sources/addresult.h"
 #include "tasklane/sources/mgrdbclient.h"
-#include "tasklane/sources/rlocation.h"
 #include "testsupport/deadline.h"
 
 #include <atomic>
