@@ -54,6 +54,7 @@ if(LV_TSAN AND LV_BUILD_TESTS)
   target_compile_definitions(common_listfacade_tsan_tests PRIVATE
     LV_DBSERVICE_PEER="$<TARGET_FILE:common_dbservice_peer>")
   target_link_libraries(common_listfacade_tsan_tests PRIVATE Common LvTestSupport GTest::gtest GTest::gtest_main)
+  lv_runtime_data(common_listfacade_tsan_tests $<TARGET_FILE:common_dbservice_peer>)
   lv_discover_tests(common_listfacade_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -19,6 +19,13 @@
 #include <utility>
 #include <vector>
 
+// GCC 12 at -O2 guesses a control's type when the fixture lets it go and
+// warns, on the path of its wrong guess, that the reference-counting base
+// would free a pointer inside the allocation.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
+
 namespace {
 
 // Records the init-menu-popup requests it is sent.
@@ -73,22 +80,24 @@ protected:
     CMenuDeskTop* m_desk = nullptr;
     CUIThumbSheetSelector* m_selector = nullptr;
     ILVQueueGridMgr* m_mgr = nullptr;
+    ref_ptr<CUIQueueGrid> m_a{new CUIQueueGrid}, m_b{new CUIQueueGrid};
 };
 
 TEST_F(ListFacadeDesk, TheActiveDesktopFollowsTheActiveControl) {
     CGKey key = m_desk->GetKeyUser();
     m_selector = new CUIThumbSheetSelector(nullptr, &key, CRect(0, 0, 800, 180), m_desk->GetDeskTopWnd(0), nullptr);
-    ref_ptr<CUIQueueGrid> a(new CUIQueueGrid), b(new CUIQueueGrid);
+    CUIQueueGrid* a = m_a.get();
+    CUIQueueGrid* b = m_b.get();
 
     // Without an active desktop nothing is fed.
-    m_mgr->SetActive(a.get());
+    m_mgr->SetActive(a);
     EXPECT_EQ(m_selector->GetDataProvider(), nullptr);
 
     m_host.SetActiveDeskTop(m_desk);
-    m_mgr->SetActive(b.get());
-    EXPECT_EQ(m_selector->GetDataProvider(), static_cast<CRisDataProvider*>(b.get()));
-    m_mgr->SetActive(a.get());
-    EXPECT_EQ(m_selector->GetDataProvider(), static_cast<CRisDataProvider*>(a.get()));
+    m_mgr->SetActive(b);
+    EXPECT_EQ(m_selector->GetDataProvider(), static_cast<CRisDataProvider*>(b));
+    m_mgr->SetActive(a);
+    EXPECT_EQ(m_selector->GetDataProvider(), static_cast<CRisDataProvider*>(a));
 
     CMenu menu;
     ASSERT_TRUE(menu.CreatePopupMenu());
