@@ -2,15 +2,14 @@
 // Name (from another key) and reversed (only the direction changed),
 // beside QTreeView::sortByColumn over a QStandardItemModel holding the
 // same names, offscreen, in the same run. The tree's list comes from a
-// list controller of the bench's own that only hands out its study list.
+// list controller that only hands out its study list.
 #include "modelcore/studyloader.h"
-#include "orderlink/listctrl/rislistctrlif.h"
-#include "orderlink/listctrl/risclock.h"
 #include "orderlink/rislistitems.h"
 #include "orderlink/rislists.h"
 #include "orderlink/rispatient.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/studydeleter.h"
+#include "orderlink/tests/stublistctrl.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "queuegrid/control/queuegrid.h"
@@ -67,54 +66,6 @@ const std::vector<CRow>& Rows() {
     return rows;
 }
 
-// A list controller that only hands out its list: valid, one query, and
-// a selection nobody records into.
-class CBenchListCtrl : public IRisListCtrl {
-public:
-    explicit CBenchListCtrl(ref_ptr<IRisList> list) : m_list(std::move(list)) {}
-    bool SetList(IRisMetaListItem*) override { return true; }
-    CGUID GetListUID() const override { return {}; }
-    CString GetListDescription() const override { return {}; }
-    ref_ptr<IRisList> GetList() override { return m_list; }
-    void SetTimeout(unsigned long) override {}
-    void InitializeList(bool) override {}
-    bool IsListInitialized() const override { return true; }
-    bool IsValid() const override { return true; }
-    bool DoQuery(const NDcm::CSet&, bool) override { return false; }
-    bool ResetQuery(bool) override { return false; }
-    const NDcm::CSet& GetQuery() const override { return m_query; }
-    bool DoUpdate(const RGQ<NDcm::CSet>&) override { return false; }
-    bool DoUpdate(const NDcm::CSet&) override { return false; }
-    int GetQueryNumber() override { return 1; }
-    bool IsWorking() const override { return false; }
-    bool PostCommand(CRCmd*) override { return false; }
-    bool CancelCommand(long) override { return false; }
-    void SetPollTime(int) override {}
-    void SetReconnectTime(int) override {}
-    int GetReconnectTime() const override { return 0; }
-    void EnableUpdateLock(bool) override {}
-    CRRisSelection* GetSelection() override { return &m_selection; }
-    void SelectionChanged() override {}
-    void SetObserveTag(unsigned long, CString) override {}
-    unsigned long GetObserveTag(CString*) const override { return 0; }
-    void SetObserveWarning(CString) override {}
-    CString GetObserveWarning() override { return {}; }
-    void StartObservation() override {}
-    void AddObservationItem(ref_ptr<IRisBase>) override {}
-    void RemoveObservationItem(ref_ptr<IRisBase>) override {}
-    void EndObservation() override {}
-    bool AddToQueue(const NDcm::CSet&, int*) override { return false; }
-    void ForceUpdate() override {}
-    bool GetAndRemoveFromQueue(RGQ<NDcm::CSet>*) override { return false; }
-    IRisClock& GetClock() override { return *m_clock; }
-
-private:
-    ref_ptr<IRisList> m_list;
-    NDcm::CSet m_query;
-    CRRisSelection m_selection;
-    std::shared_ptr<IRisClock> m_clock = CRRealClock::Shared();
-};
-
 // A local study list of the bench's rows.
 class CBenchList : public CRRisStudyList {
 public:
@@ -155,7 +106,7 @@ ref_ptr<IRisList> MakeStudyList() {
 struct CWorklist {
     CWnd parent;
     std::unique_ptr<CUIQueueGrid> grid = std::make_unique<CUIQueueGrid>();
-    ref_ptr<CBenchListCtrl> ctrl{new CBenchListCtrl(MakeStudyList())};
+    ref_ptr<CStubListCtrl> ctrl{new CStubListCtrl(MakeStudyList())};
     CUIWLTreeCtrl* tree = grid->GetTree();
 
     CWorklist() {

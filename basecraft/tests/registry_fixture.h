@@ -129,4 +129,20 @@ constexpr uid_t kNobody = 65534;
 
 inline bool BecomeNobody() { return ::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0; }
 
+// Runs this test program again as nobody, with only the tests `filter`
+// selects and the variable `name` set to `value`; "" when it ran. The
+// program's path is read first: nobody may not look into this process.
+inline std::string RerunAsNobody(const std::string& filter, const char* name, const std::string& value) {
+    char self[4096] = {};
+    if (::readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "cannot find this program";
+    const std::string program = self;
+    const std::string option = "--gtest_filter=" + filter;
+    return RunInChild([&]() -> std::string {
+        if (!BecomeNobody()) return "cannot become nobody";
+        ::setenv(name, value.c_str(), 1);
+        ::execl(program.c_str(), program.c_str(), option.c_str(), static_cast<char*>(nullptr));
+        return "exec failed";
+    });
+}
+
 } // namespace NTest

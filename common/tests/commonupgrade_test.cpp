@@ -251,16 +251,8 @@ TEST_F(CommonUpgrade, AFailedStepLeavesTheOthersToRun) {
         ASSERT_EQ(::mkdir(d.c_str(), 0700), 0) << d;
         ASSERT_EQ(::chown(d.c_str(), NTest::kNobody, NTest::kNobody), 0);
     }
-    char selfPath[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1), 0);
-    const std::string self = selfPath;
-    const std::string result = NTest::RunInChild([&]() -> std::string {
-        if (!NTest::BecomeNobody()) return "cannot become nobody";
-        ::setenv(kCuNobodyEnv, root.c_str(), 1);
-        ::execl(self.c_str(), self.c_str(), "--gtest_filter=CommonUpgrade.ChildUpgradesBesideAReadOnlyMachineStore",
-                static_cast<char*>(nullptr));
-        return "exec failed";
-    });
+    const std::string result =
+        NTest::RerunAsNobody("CommonUpgrade.ChildUpgradesBesideAReadOnlyMachineStore", kCuNobodyEnv, root);
     EXPECT_EQ(result, "");
     const std::string log = NTest::ReadFile(nobodyDir + "/log.txt");
     EXPECT_EQ(NTest::ReadFile(nobodyDir + "/done"), "done") << log;

@@ -489,17 +489,8 @@ TEST_F(CommonFilterSets, AUserWithoutFiltersGetsTheAdministrators) {
         ASSERT_EQ(::mkdir(d.c_str(), 0700), 0);
         ASSERT_EQ(::chown(d.c_str(), NTest::kNobody, NTest::kNobody), 0);
     }
-    // The program's own path: another user may not look into this process.
-    char selfPath[4096] = {};
-    ASSERT_GT(::readlink("/proc/self/exe", selfPath, sizeof selfPath - 1), 0);
-    const std::string self = selfPath;
-    const std::string result = NTest::RunInChild([&]() -> std::string {
-        if (!NTest::BecomeNobody()) return "cannot become nobody";
-        ::setenv(kFsAdminEnv, m_root.c_str(), 1);
-        ::execl(self.c_str(), self.c_str(), "--gtest_filter=CommonFilterSets.ChildCopiesAdministratorFilters",
-                static_cast<char*>(nullptr));
-        return "exec failed";
-    });
+    const std::string result =
+        NTest::RerunAsNobody("CommonFilterSets.ChildCopiesAdministratorFilters", kFsAdminEnv, m_root);
     EXPECT_EQ(result, "");
     EXPECT_EQ(NTest::ReadFile(nobodyDir + "/done"), "done") << NTest::ReadFile(nobodyDir + "/log.txt");
 }

@@ -4,11 +4,10 @@
 #include "common/services/commonutils.h"
 #include "listfacade_fixture.h"
 #include "modelcore/studyloader.h"
-#include "orderlink/listctrl/risclock.h"
-#include "orderlink/listctrl/rislistctrlif.h"
 #include "orderlink/rconnection.h"
 #include "orderlink/rislists.h"
 #include "orderlink/studydeleter.h"
+#include "orderlink/tests/stublistctrl.h"
 #include "queuegrid/control/queuegrid.h"
 #include "tagstream/tags.h"
 
@@ -25,58 +24,20 @@ using NListFacadeTest::ServicePipe;
 const wchar_t* const kHeldStudy = L"1.2.826.0.1.3680043.2.700";
 
 // Records what it is asked to do; hands out its list.
-class CCallsListCtrl : public IRisListCtrl {
+class CCallsListCtrl : public CStubListCtrl {
 public:
-    explicit CCallsListCtrl(ref_ptr<IRisList> list = {}) : m_list(std::move(list)) {}
-    bool SetList(IRisMetaListItem*) override { return true; }
-    CGUID GetListUID() const override { return {}; }
-    CString GetListDescription() const override { return {}; }
-    ref_ptr<IRisList> GetList() override { return m_list; }
-    void SetTimeout(unsigned long) override {}
-    void InitializeList(bool) override {}
-    bool IsListInitialized() const override { return true; }
-    bool IsValid() const override { return true; }
-    bool DoQuery(const NDcm::CSet&, bool) override { return false; }
+    using CStubListCtrl::CStubListCtrl;
     bool ResetQuery(bool flag) override {
         calls.push_back(flag ? "reset true" : "reset false");
         return true;
     }
-    const NDcm::CSet& GetQuery() const override { return m_query; }
-    bool DoUpdate(const RGQ<NDcm::CSet>&) override { return false; }
-    bool DoUpdate(const NDcm::CSet&) override { return false; }
-    int GetQueryNumber() override { return 1; }
-    bool IsWorking() const override { return false; }
-    bool PostCommand(CRCmd*) override { return false; }
     bool CancelCommand(long id) override {
         calls.push_back("cancel " + std::to_string(id));
         return true;
     }
-    void SetPollTime(int) override {}
-    void SetReconnectTime(int) override {}
-    int GetReconnectTime() const override { return 0; }
-    void EnableUpdateLock(bool) override {}
-    CRRisSelection* GetSelection() override { return &m_selection; }
-    void SelectionChanged() override {}
-    void SetObserveTag(unsigned long, CString) override {}
-    unsigned long GetObserveTag(CString*) const override { return 0; }
-    void SetObserveWarning(CString) override {}
-    CString GetObserveWarning() override { return {}; }
-    void StartObservation() override {}
-    void AddObservationItem(ref_ptr<IRisBase>) override {}
-    void RemoveObservationItem(ref_ptr<IRisBase>) override {}
-    void EndObservation() override {}
-    bool AddToQueue(const NDcm::CSet&, int*) override { return false; }
     void ForceUpdate() override { calls.push_back("force"); }
-    bool GetAndRemoveFromQueue(RGQ<NDcm::CSet>*) override { return false; }
-    IRisClock& GetClock() override { return *m_clock; }
 
     std::vector<std::string> calls;
-
-private:
-    ref_ptr<IRisList> m_list;
-    NDcm::CSet m_query;
-    CRRisSelection m_selection;
-    std::shared_ptr<IRisClock> m_clock = CRRealClock::Shared();
 };
 
 // A study list that answers every query with the counts it is given (none:
