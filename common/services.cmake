@@ -75,7 +75,7 @@ target_sources(Common PRIVATE services/autoroute.cpp)
 if(LV_BUILD_TESTS AND TARGET svcbridge_cn_peer)
   # Against a database service double and the connection service double,
   # each a process of its own.
-  lv_add_tests(common_autoroute_tests SOURCES tests/autoroute_test.cpp LIBS Common)
+  lv_add_tests(common_autoroute_tests SOURCES tests/autoroute_test.cpp tests/autoroute_entry_test.cpp LIBS Common)
   target_include_directories(common_autoroute_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
   add_executable(common_autoroute_dbpeer tests/autoroutedbpeer.cpp)
   target_link_libraries(common_autoroute_dbpeer PRIVATE SvcBridge)
