@@ -2,6 +2,7 @@
 // its last step, once however often it starts.
 #include "common/services/autoroute.h"
 #include "common/services/commonentry.h"
+#include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
 
 #include "entry_fixture.h"
