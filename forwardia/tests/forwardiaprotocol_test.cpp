@@ -151,6 +151,19 @@ TEST_F(ForwardiaProtocolStore, ASubKeyWithOnlyANameReadsTheReadDefaults) {
     EXPECT_EQ(StoredValues("1.2.40").size(), 1u);
 }
 
+TEST_F(ForwardiaProtocolStore, TextsAndListsAreReadWithPlaceholdersExpanded) {
+    ASSERT_TRUE(CGKey::AddExpand(L"FWDOUT", L"/srv/out"));
+    CGKey sub;
+    ASSERT_TRUE(sub.Open(m_key, L"1.2.44", true));
+    ASSERT_TRUE(sub.SetTagCString(L"Folder", L"%FWDOUT%/ct"));
+    ASSERT_TRUE(sub.SetTagRGCString(L"Script", RG<CString>{L"copy %FWDOUT%", L"<empty>"}));
+    sub.Close();
+    CForwardiaProtocol p;
+    ASSERT_TRUE(p.ReadFromRegistry(m_key, CGUID(L"1.2.44")));
+    EXPECT_EQ(p.m_folder, L"/srv/out/ct");
+    EXPECT_EQ(p.GetScript(), L"copy /srv/out\r\n");
+}
+
 TEST_F(ForwardiaProtocolStore, AMissingSubKeyFailsButTakesTheUid) {
     CForwardiaProtocol p;
     p.SetName(L"kept");
