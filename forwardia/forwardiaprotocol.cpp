@@ -57,10 +57,8 @@ bool CForwardiaProtocol::IsOriginRelevant() const {
     case eForwardiaStudyReceived:
     case eForwardiaSaveAfterQC:
     case eForwardiaQCMatchSuccessful:
-    case eForwardiaQCMatchFailed:
-        return true;
-    default:
-        return false;
+    case eForwardiaQCMatchFailed: return true;
+    default: return false;
     }
 }
 
@@ -158,8 +156,7 @@ bool CForwardiaProtocol::WriteToRegistry(const CGKey& parent) const {
            key.SetTagDWORD(L"Trigger", static_cast<DWORD>(m_trigger)) && key.SetTagBool(L"AllOrigins", m_allOrigins) &&
            WriteUidList(&key, L"OriginUIDs", m_originUids) &&
            key.SetTagRGCString(L"Script", lines, false, kEmptyEntry) && key.SetTagBool(L"Edited", m_edited) &&
-           key.SetTagDWORD(L"TriggerActive", m_triggerActive) &&
-           key.SetTagDWORD(L"TriggerTimeLow", m_triggerTimeLow) &&
+           key.SetTagDWORD(L"TriggerActive", m_triggerActive) && key.SetTagDWORD(L"TriggerTimeLow", m_triggerTimeLow) &&
            key.SetTagDWORD(L"TriggerTimeHigh", m_triggerTimeHigh) &&
            key.SetTagDWORD(L"TriggerFlagDaysOfWeek", m_daysOfWeek) &&
            WriteUidList(&key, L"DestinationUIDs", m_destinationUids) &&

@@ -75,8 +75,8 @@ protected:
         // in another case than the study names it.
         ref_ptr<CSCN_CIClient> client(new CSCN_CIClient());
         ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, m_cnPipe.GetString(), 10000), 1);
-        for (const auto& [uid, alias] : {std::pair{L"1.2.826.0.1.3680043.2.1143.9.1", L"MR_NORTH"},
-                                         std::pair{kArSouthUid, L"CT_South"}}) {
+        for (const auto& [uid, alias] :
+             {std::pair{L"1.2.826.0.1.3680043.2.1143.9.1", L"MR_NORTH"}, std::pair{kArSouthUid, L"CT_South"}}) {
             CSCNOrigin origin;
             origin.m_uid = CGUID(uid);
             origin.m_name = CString(L"Origin ") + alias;
@@ -214,7 +214,7 @@ TEST_F(AutoRouteDefaultTransmit, OnlyTheServiceServersBasicProtocolCounts) {
     struct {
         const char* what;
         const wchar_t* databasePipe;
-        int basicTrigger;  // -1: no "Forwardia" key
+        int basicTrigger; // -1: no "Forwardia" key
         bool enabled;
     } const cases[] = {
         {"no key", L"\\\\.\\pipe\\db", -1, false},

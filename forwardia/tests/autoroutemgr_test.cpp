@@ -3,9 +3,9 @@
 #include "forwardia/autoroutemgr.h"
 
 #include "basecraft/guidgen.h"
-#include "testsupport/logcapture.h"
 #include "basecraft/userinfo.h"
 #include "forwardia_fixture.h"
+#include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,8 @@ TEST_F(AutoRouteMgr, OnlyTheServiceServerStartsTheManagerWhateverTheCase) {
     CString flipped;
     for (int i = 0; i < computer.GetLength(); ++i) {
         const wchar_t c = computer[i];
-        flipped += CString(std::iswupper(c) ? static_cast<wchar_t>(std::towlower(c)) : static_cast<wchar_t>(std::towupper(c)));
+        flipped +=
+            CString(std::iswupper(c) ? static_cast<wchar_t>(std::towlower(c)) : static_cast<wchar_t>(std::towupper(c)));
     }
     struct {
         CString pipe;

@@ -25,10 +25,11 @@ protected:
     // decimal, other data in hex), read
     // straight from the store file.
     std::map<std::string, std::string> StoredValues(const std::string& subKey) const {
-        const std::string query = "SELECT v.name || '=' || v.type || ':' || CASE v.type WHEN 4 THEN v.data ELSE hex(v.data) END FROM vals v"
-                                  " JOIN keys k ON v.key = k.id JOIN keys p ON k.parent = p.id"
-                                  " WHERE p.name = 'Forwardia' AND k.name = '" +
-                                  subKey + "'";
+        const std::string query =
+            "SELECT v.name || '=' || v.type || ':' || CASE v.type WHEN 4 THEN v.data ELSE hex(v.data) END FROM vals v"
+            " JOIN keys k ON v.key = k.id JOIN keys p ON k.parent = p.id"
+            " WHERE p.name = 'Forwardia' AND k.name = '" +
+            subKey + "'";
         std::string out;
         EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + MachineFile() + "' \"" + query + "\" 2>&1", &out), 0)
             << "sqlite3 (Debian package sqlite3) is needed: " << out;

@@ -12,7 +12,9 @@
 namespace {
 
 // 2026-12-14 is a Monday.
-COleDateTime FwdAt(int day, int hour, int minute, int second) { return COleDateTime(2026, 12, day, hour, minute, second); }
+COleDateTime FwdAt(int day, int hour, int minute, int second) {
+    return COleDateTime(2026, 12, day, hour, minute, second);
+}
 constexpr int kMon = 14, kFri = 18, kSat = 19, kSun = 20;
 
 std::string FwdHex(const std::string& bytes) {
@@ -220,7 +222,9 @@ TEST_F(ForwardiaProtocolStore, WhatIsWrittenIsWhatSqliteFindsAndWhatReadsBack) {
     EXPECT_EQ(values.at("NewIODs"), "4:1");
     EXPECT_EQ(values.at("Name"), "1:" + FwdHex("Night shift"));
     EXPECT_EQ(values.at("CompressionParameters"), "1:");
-    EXPECT_EQ(values.at("OriginUIDs"), "7:" + FwdHex(std::string("1.5.1\0<empty>\0" "1.5.3\0", 20)));
+    EXPECT_EQ(values.at("OriginUIDs"), "7:" + FwdHex(std::string("1.5.1\0<empty>\0"
+                                                                 "1.5.3\0",
+                                                                 20)));
     EXPECT_EQ(values.at("Script"), "7:" + FwdHex(std::string("first\0<empty>\0third\0", 20)));
 
     CForwardiaProtocol back;
