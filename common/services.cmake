@@ -83,3 +83,10 @@ if(LV_BUILD_TESTS AND TARGET svcbridge_cn_peer)
     LV_AUTOROUTE_DBPEER="$<TARGET_FILE:common_autoroute_dbpeer>" LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>")
   lv_runtime_data(common_autoroute_tests $<TARGET_FILE:common_autoroute_dbpeer> $<TARGET_FILE:svcbridge_cn_peer>)
 endif()
+
+# Dynamic commands of the desktop frame windows.
+target_sources(Common PRIVATE services/dyncommands.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_dyncommand_tests SOURCES tests/dyncommands_test.cpp LIBS Common)
+endif()
