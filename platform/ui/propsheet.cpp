@@ -195,6 +195,8 @@ void CPropertySheet::OnOK() {
 void CPropertySheet::OnCancel() {
     CPropertyPage* page = GetActivePage();
     if (page && !page->OnQueryCancel()) return;
+    for (CPropertyPage* each : m_pages)
+        if (each->m_hWnd) each->OnReset();
     EndDialog(IDCANCEL);
 }
 

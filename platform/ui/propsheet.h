@@ -38,6 +38,8 @@ public:
     virtual BOOL OnKillActive() { return UpdateData(TRUE); }
     // Asked before the sheet cancels; false keeps it open.
     virtual BOOL OnQueryCancel() { return TRUE; }
+    // Called by the sheet for every page it made when the user cancels.
+    virtual void OnReset() {}
     // The page to go to: 0 the next or previous one, -1 none.
     virtual LRESULT OnWizardBack() { return 0; }
     virtual LRESULT OnWizardNext() { return 0; }

@@ -1,5 +1,7 @@
 #include "platform/ui/toolbarmgr.h"
 
+#include "platform/ui/winapp.h"
+
 #include <algorithm>
 
 namespace {
@@ -252,7 +254,11 @@ void SECToolBarManager::RemoveNotify(CWnd* wnd) {
     if (wnd) m_notify.erase(std::remove(m_notify.begin(), m_notify.end(), wnd->m_hWnd), m_notify.end());
 }
 
-UINT SECToolBarManager::BarNotifyMessage() { return 0x037D; }
+UINT SECToolBarManager::BarNotifyMessage() {
+    // Registered, so it can clash with no message of the layer's own.
+    static const UINT message = RegisterWindowMessageW(L"WM_BARNOTIFY");
+    return message;
+}
 
 void SECToolBarManager::Notify(UINT barId, LPARAM code) const {
     const std::vector<HWND> targets = m_notify; // a window may unregister while told

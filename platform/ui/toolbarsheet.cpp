@@ -47,7 +47,7 @@ BOOL SECToolBarsPage::OnInitDialog() {
     return TRUE;
 }
 
-void SECToolBarsPage::OnReset() {
+void SECToolBarsPage::OnResetToolBar() {
     const int sel = m_list.GetCurSel();
     if (m_pManager && sel >= 0 && sel < static_cast<int>(m_ids.size()))
         m_pManager->ResetToolBar(m_ids[static_cast<std::size_t>(sel)]);
@@ -58,7 +58,7 @@ void SECToolBarsPage::OnResetAll() {
 }
 
 BEGIN_MESSAGE_MAP(SECToolBarsPage, CPropertyPage)
-ON_BN_CLICKED(IDC_TOOLBAR_RESET, OnReset)
+ON_BN_CLICKED(IDC_TOOLBAR_RESET, OnResetToolBar)
 ON_BN_CLICKED(IDC_TOOLBAR_RESET_ALL, OnResetAll)
 END_MESSAGE_MAP()
 

@@ -27,7 +27,7 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
-    void OnReset();
+    void OnResetToolBar();
     void OnResetAll();
 
     SECToolBarManager* m_pManager;
