@@ -30,3 +30,21 @@ if(LV_BUILD_TESTS)
   # Descriptions of the test's commands.
   lv_builtin_bundle(common_cmdpage_tests kCmdPageTestBundle SOURCES tests/cmdpage_strings.json)
 endif()
+
+# The command page on a real X display, driven by xdotool and compared with committed grabs.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_cmdpage_xvfb_tests tests/toolbarcmdpage_xvfb_test.cpp)
+  target_include_directories(common_cmdpage_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(common_cmdpage_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(common_cmdpage_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  lv_builtin_bundle(common_cmdpage_xvfb_tests kCmdPageTestBundle SOURCES tests/cmdpage_strings.json)
+  add_test(NAME common_cmdpage_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_cmdpage_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_cmdpage_xvfb_tests)
+  set_tests_properties(common_cmdpage_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
