@@ -28,8 +28,6 @@ BOOL CLVTBBtnGroup::CreateWnd(CWnd* parent, SECToolBarManager* manager, UINT id)
     const DWORD style = manager && manager->FlyByEnabled() ? kGroupStyleFlyBy : kGroupStyle;
     const DWORD exStyle = manager && manager->CoolLookEnabled() ? kCoolLookBits : 0;
     auto* toolbar = new CUICustomizeToolBar;
-    // The manager's map and images before the buttons are made.
-    if (manager) manager->SetToolBarInfo(toolbar);
     if (!toolbar->CreateEx(exStyle, parent, style, id)) {
         delete toolbar;
         return FALSE;
@@ -37,6 +35,8 @@ BOOL CLVTBBtnGroup::CreateWnd(CWnd* parent, SECToolBarManager* manager, UINT id)
     delete m_pWnd;
     m_pWnd = toolbar;
     if (manager) {
+        // The manager's map and images before the buttons are made.
+        manager->SetToolBarInfo(toolbar);
         toolbar->SetManager(manager);
         toolbar->SetBmpMgr(manager->GetBmpMgr());
         // Its commands go where the desktop's toolbars send theirs.

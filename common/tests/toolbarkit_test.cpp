@@ -140,6 +140,12 @@ TEST_F(ComboButtons, TheFontIsOnlySetOnAComboWindowOnAToolbar) {
     probe->m_pToolBar = toolbar;
     probe->SetComboFont();
     EXPECT_EQ(probe->GetFont()->GetSafeHandle(), m_manager->GetFontCombobox()->GetSafeHandle());
+    // A manager without combo fonts gives the default font.
+    SECToolBarManager plain(m_frame);
+    probe->m_pToolBar->SetManager(&plain);
+    probe->SetComboFont();
+    EXPECT_EQ(probe->GetFont(), nullptr);
+    probe->m_pToolBar->SetManager(m_manager.get());
     // Without a window it does nothing (and does not fail).
     CProbeComboBtn windowless;
     windowless.m_pToolBar = toolbar;
