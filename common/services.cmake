@@ -68,3 +68,19 @@ if(LV_BUILD_TESTS AND TARGET LvTestThumbDouble)
   target_compile_definitions(common_listfacade_desk_tests PRIVATE LV_THUMB_DOUBLE="$<TARGET_FILE:LvTestThumbDouble>")
   add_dependencies(common_listfacade_desk_tests LvTestThumbDouble)
 endif()
+
+# The selection utilities and the study lists of a worklist selection.
+target_sources(Common PRIVATE
+  services/lvselectionutils.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_selection_tests
+    SOURCES tests/selectionutils_test.cpp
+    LIBS Common)
+  target_include_directories(common_selection_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  # The connection service double as a second process lists the origins.
+  if(TARGET svcbridge_cn_peer)
+    target_compile_definitions(common_selection_tests PRIVATE LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>")
+    lv_runtime_data(common_selection_tests $<TARGET_FILE:svcbridge_cn_peer>)
+  endif()
+endif()
