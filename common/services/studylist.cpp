@@ -64,19 +64,22 @@ void AddUid(RG<CGUID>* list, const CGUID& uid) {
     if (uid.IsValid() && !HasUid(*list, uid)) list->Add(uid);
 }
 
-// Takes the consecutive entries from index on that belong to study and
-// advances index past them. A study entry among them loads the whole study;
-// otherwise the selected series load whole and the selected images alone.
-SStudyRun TakeRun(const RGR<IRisBase>& list, int* index, IRisStudy* study) {
+// Takes the entries from index on that belong to study, wherever they lie
+// in the selection, and marks them taken: a study is locked and loaded
+// once, however its entries are spread. A study entry among them loads the
+// whole study; otherwise the selected series load whole and the selected
+// images alone. Messages name the first of them.
+SStudyRun TakeRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::vector<bool>* taken) {
     SStudyRun run;
     bool whole = false;
     std::vector<IRisSeries*> wholeSeries;
     bool images = false;
-    int i = *index;
-    for (; i < list.GetSize(); ++i) {
+    run.named = list[index];
+    for (int i = index; i < list.GetSize(); ++i) {
         IRisBase* entry = list[i];
-        if (i > *index && NLVSelectionUtils::GetStudy(entry).get() != study) break;
-        run.named = entry;
+        if ((*taken)[static_cast<std::size_t>(i)]) continue;
+        if (i > index && NLVSelectionUtils::GetStudy(entry).get() != study) continue;
+        (*taken)[static_cast<std::size_t>(i)] = true;
         switch (entry->GetItemType()) {
         case RIS_ITEM_SERIES:
             AddUid(&run.series, entry->GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID));
@@ -105,7 +108,6 @@ SStudyRun TakeRun(const RGR<IRisBase>& list, int* index, IRisStudy* study) {
             break;
         }
     }
-    *index = i - 1;
     if (whole) {
         run.series.RemoveAll();
         run.objects.RemoveAll();
@@ -164,7 +166,9 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
     NLVSelectionUtils::GetOstrelStudiesOrLower(&list, items, selection, tags, true);
 
     bool loaded = false;
+    std::vector<bool> taken(static_cast<std::size_t>(list.GetSize()), false);
     for (int i = 0; i < list.GetSize(); ++i) {
+        if (taken[static_cast<std::size_t>(i)]) continue;
         IRisBase* entry = list[i];
         const ref_ptr<IRisStudy> study = NLVSelectionUtils::GetStudy(entry);
         if (!study) {
@@ -186,7 +190,7 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
             items->Add(entry->GetDcmSet(), ItemText(kItemNoStudyUid), false);
             continue;
         }
-        const SStudyRun run = TakeRun(list, &i, study.get());
+        const SStudyRun run = TakeRun(list, i, study.get(), &taken);
         const NDcm::CSet& named = run.named->GetDcmSet();
 
         const ref_ptr<CSDB_Local_Client> client = NLVSelectionUtils::GetClient(study.get());

@@ -330,6 +330,9 @@ TEST_F(StudyListTest, SelectionsMergeLoadOrTellWhyNot) {
         // A series and an image of one study load just those.
         {"a series and an image", {seriesA2.get(), imageA12.get()}, true, true,
          "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)]", 1, {}},
+        // Entries of one study apart in the selection: locked and loaded once.
+        {"one study's entries apart", {seriesA2.get(), studyC.get(), imageA12.get()}, true, true,
+         "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)] P2[" + c + ": " + c + ".1(1)]", 2, {}},
         {"nothing selected", {}, true, false, "", 0, {{Text(30658), {}}}},
         {"nothing loads", {noFolder.get(), elsewhere.get()}, true, false, "", 0,
          {{Text(30721), {Text(30767) + " | Elsewhere", Text(30729) + " | No folder"}}}},
