@@ -23,42 +23,42 @@ namespace NLVSelectionUtils {
 
 namespace {
 
-constexpr NDcm::CTag kRetrieveAETitle{0x0008, 0x0054};
-constexpr NDcm::CTag kStudyRelation{0x3109, 0x100C};
+constexpr NDcm::CTag kSelRetrieveAETitle{0x0008, 0x0054};
+constexpr NDcm::CTag kSelStudyRelation{0x3109, 0x100C};
 
 // Location kinds that IRLocation answers.
-enum ELocation : int {
-    locLocal = 0,
-    locOstrel = 1,
-    locNetworkQR = 2,
-    locDicomNode = 3,
-    locDICOMVolume = 4,
-    locPACS = 5,
-    locArcheon = 6,
+enum ESelLocation : int {
+    selLocLocal = 0,
+    selLocOstrel = 1,
+    selLocNetworkQR = 2,
+    selLocDicomNode = 3,
+    selLocDICOMVolume = 4,
+    selLocPACS = 5,
+    selLocArcheon = 6,
 };
 
-bool IsAt(IRisBase* item, int kind) {
+bool SelIsAt(IRisBase* item, int kind) {
     if (!item) return false;
     if (auto* location = dynamic_cast<IRLocation*>(item)) return location->IsLocation(kind, false);
     // A study that cannot tell lies nowhere; anything else is judged by its study.
     if (item->GetItemType() == RIS_ITEM_STUDY) return false;
     const ref_ptr<IRisStudy> study = GetStudy(item);
-    return IsAt(study.get(), kind);
+    return SelIsAt(study.get(), kind);
 }
 
-bool IsLevelOf(IRisBase* item, std::initializer_list<ERisItem> levels) {
+bool SelIsLevelOf(IRisBase* item, std::initializer_list<ERisItem> levels) {
     const ERisItem level = item->GetItemType();
     for (ERisItem l : levels)
         if (l == level) return true;
     return false;
 }
 
-void Refuse(CRCmdStateItems* items, IRisBase* item, unsigned int id) {
+void SelRefuse(CRCmdStateItems* items, IRisBase* item, unsigned int id) {
     items->Add(item->GetDcmSet(), CUIMsgStr(id, 0).ToString(), false);
 }
 
 // The message of a refused item: where it lies, first match wins.
-unsigned int RefusalId(IRisBase* item) {
+unsigned int SelRefusalId(IRisBase* item) {
     if (IsLocalItem(item)) return 30771;
     if (IsOstrelItem(item)) return 30772;
     if (IsRemoteItem(item)) return 30766;
@@ -68,7 +68,7 @@ unsigned int RefusalId(IRisBase* item) {
     return 30767;
 }
 
-bool Accepted(IRisBase* item, unsigned int sources) {
+bool SelAccepted(IRisBase* item, unsigned int sources) {
     // Any enabled source takes the item, asked in the sources' order: were
     // only the first enabled one asked, the collectors of several sources
     // would take no more than that of the first.
@@ -82,9 +82,9 @@ bool Accepted(IRisBase* item, unsigned int sources) {
     return false;
 }
 
-using FAppend = std::function<void(IRisBase*)>;
+using FSelAppend = std::function<void(IRisBase*)>;
 
-void Walk(const FAppend& append, CRCmdStateItems* items, const std::vector<IRisBase*>& selection,
+void SelWalk(const FSelAppend& append, CRCmdStateItems* items, const std::vector<IRisBase*>& selection,
           const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
     for (IRisBase* item : selection) {
         if (!item) continue;
@@ -96,26 +96,26 @@ void Walk(const FAppend& append, CRCmdStateItems* items, const std::vector<IRisB
                     ? GetStudies(&studies, dynamic_cast<IRisPatient*>(item), tags, includePriors)
                     : GetStudies(&studies, dynamic_cast<IRisWorkListItem*>(item), tags, includePriors);
             if (!found) {
-                Refuse(items, item, 30768);
+                SelRefuse(items, item, 30768);
                 continue;
             }
             std::vector<IRisBase*> children;
             for (const ref_ptr<IRisStudy>& study : studies) children.push_back(study.get());
-            Walk(append, items, children, tags, includePriors, sources, highest);
+            SelWalk(append, items, children, tags, includePriors, sources, highest);
         } else if (level == RIS_ITEM_STUDY || level == RIS_ITEM_SERIES || level == RIS_ITEM_IMAGE) {
             if (level > highest)
-                Refuse(items, item, 30769);
-            else if (Accepted(item, sources))
+                SelRefuse(items, item, 30769);
+            else if (SelAccepted(item, sources))
                 append(item);
             else
-                Refuse(items, item, RefusalId(item));
+                SelRefuse(items, item, SelRefusalId(item));
         } else {
-            Refuse(items, item, 30770);
+            SelRefuse(items, item, 30770);
         }
     }
 }
 
-bool Collect(const FAppend& append, CRCmdStateItems* items, const RGR<IRisBase>& selection,
+bool SelCollect(const FSelAppend& append, CRCmdStateItems* items, const RGR<IRisBase>& selection,
              const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
     // The caller must share its items; without them the refusals go nowhere.
     ref_ptr<CRCmdStateItems> own;
@@ -125,13 +125,13 @@ bool Collect(const FAppend& append, CRCmdStateItems* items, const RGR<IRisBase>&
     }
     std::vector<IRisBase*> list;
     for (const ref_ptr<IRisBase>& item : selection) list.push_back(item.get());
-    Walk(append, items, list, tags, includePriors, sources, highest);
+    SelWalk(append, items, list, tags, includePriors, sources, highest);
     return true;
 }
 
-bool CollectStudies(RGR<IRisStudy>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
+bool SelCollectStudies(RGR<IRisStudy>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
                     const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
-    return Collect(
+    return SelCollect(
         [out](IRisBase* item) {
             // Only studies pass a walk whose highest level is the study.
             if (auto* study = dynamic_cast<IRisStudy*>(item); study && out) out->Add(study);
@@ -139,9 +139,9 @@ bool CollectStudies(RGR<IRisStudy>* out, CRCmdStateItems* items, const RGR<IRisB
         items, selection, tags, includePriors, sources, RIS_ITEM_STUDY);
 }
 
-bool CollectOrLower(RGR<IRisBase>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
+bool SelCollectOrLower(RGR<IRisBase>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
                     const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
-    return Collect(
+    return SelCollect(
         [out](IRisBase* item) {
             if (out) out->Add(item);
         },
@@ -149,7 +149,7 @@ bool CollectOrLower(RGR<IRisBase>* out, CRCmdStateItems* items, const RGR<IRisBa
 }
 
 template <class Parent>
-bool StudiesOf(RGR<IRisStudy>* out, Parent* parent, const RG<unsigned long>& tags, bool includePriors) {
+bool SelStudiesOf(RGR<IRisStudy>* out, Parent* parent, const RG<unsigned long>& tags, bool includePriors) {
     if (!parent) return false;
     if (parent->StudyGetSize() == -1 && !tags.IsEmpty()) {
         if (IRisAccess* access = NRRisFacade::Access()) access->QueryStudy(ref_ptr<IRisBase>(parent), tags);
@@ -163,14 +163,14 @@ bool StudiesOf(RGR<IRisStudy>* out, Parent* parent, const RG<unsigned long>& tag
     return true;
 }
 
-CUIQueueGrid* ActiveControl() { return CLVListFacade::Config()->GetActive(); }
+CUIQueueGrid* SelActiveControl() { return CLVListFacade::Config()->GetActive(); }
 
 } // namespace
 
 void GetNextViewItem(ref_ptr<IRisBase>* next, bool forward) {
     if (!next) return;
     *next = ref_ptr<IRisBase>();
-    CUIQueueGrid* ctrl = ActiveControl();
+    CUIQueueGrid* ctrl = SelActiveControl();
     if (!ctrl) return;
     ref_ptr<IRisBase> current;
     ctrl->GetCurrentSelection(&current);
@@ -212,11 +212,11 @@ bool GetStudies(RGR<IRisStudy>* out, IRisBase* item) {
 }
 
 bool GetStudies(RGR<IRisStudy>* out, IRisWorkListItem* item, const RG<unsigned long>& tags, bool includePriors) {
-    return out && StudiesOf(out, item, tags, includePriors);
+    return out && SelStudiesOf(out, item, tags, includePriors);
 }
 
 bool GetStudies(RGR<IRisStudy>* out, IRisPatient* item, const RG<unsigned long>& tags, bool includePriors) {
-    return out && StudiesOf(out, item, tags, includePriors);
+    return out && SelStudiesOf(out, item, tags, includePriors);
 }
 
 ref_ptr<CSDB_Local_Client> GetClient(IRisBase* item) {
@@ -248,7 +248,7 @@ ref_ptr<CSDB_QR_Client> GetDICOMClient(IRisBase* item, CSCN_CIClient* connection
     if (!item) return {};
     ref_ptr<CSDB_QR_Client> qr = GetClientQR(item);
     RG<CString> titles;
-    item->GetDcmSet().GetValue(kRetrieveAETitle, &titles);
+    item->GetDcmSet().GetValue(kSelRetrieveAETitle, &titles);
     // Without a client of its own only the connection service can say where
     // the item comes from.
     const CString ownTitle = qr ? qr->GetAETitle() : CString();
@@ -282,7 +282,7 @@ ref_ptr<CSDB_QR_Client> GetDICOMClient(IRisBase* item, CSCN_CIClient* connection
 }
 
 bool GetStudyTags(RG<unsigned long>* tags, CUIQueueGrid* ctrl) {
-    if (!ctrl) ctrl = ActiveControl();
+    if (!ctrl) ctrl = SelActiveControl();
     if (!ctrl || !tags) return false;
     const ref_ptr<IUIWLView> view = ctrl->GetView();
     if (!view) return false;
@@ -308,7 +308,7 @@ void GetSelectionTypes(bool* localStudy, bool* ostrelStudy, bool* ostrel, bool* 
     for (const ref_ptr<IRisBase>& held : selection) {
         IRisBase* item = held.get();
         if (!item) continue;
-        const bool studyLevel = IsLevelOf(item, {RIS_ITEM_WORKLISTITEM, RIS_ITEM_PATIENT, RIS_ITEM_STUDY});
+        const bool studyLevel = SelIsLevelOf(item, {RIS_ITEM_WORKLISTITEM, RIS_ITEM_PATIENT, RIS_ITEM_STUDY});
         if (localStudy && !*localStudy && studyLevel && IsLocalItem(item)) *localStudy = true;
         if (ostrelStudy && !*ostrelStudy && studyLevel && IsOstrelItem(item)) *ostrelStudy = true;
         if (ostrel && !*ostrel && IsOstrelItem(item)) *ostrel = true;
@@ -320,14 +320,14 @@ void GetSelectionTypes(bool* localStudy, bool* ostrelStudy, bool* ostrel, bool* 
     }
 }
 
-bool IsLocalItem(IRisBase* item) { return IsAt(item, locLocal); }
-bool IsOstrelItem(IRisBase* item) { return IsAt(item, locOstrel); }
-bool IsRemoteItem(IRisBase* item) { return IsAt(item, locDicomNode) || IsAt(item, locNetworkQR); }
-bool IsDICOMVolumeItem(IRisBase* item) { return IsAt(item, locDICOMVolume); }
-bool IsPACSItem(IRisBase* item) { return IsAt(item, locPACS); }
-bool IsArcheonItem(IRisBase* item) { return IsAt(item, locArcheon); }
+bool IsLocalItem(IRisBase* item) { return SelIsAt(item, selLocLocal); }
+bool IsOstrelItem(IRisBase* item) { return SelIsAt(item, selLocOstrel); }
+bool IsRemoteItem(IRisBase* item) { return SelIsAt(item, selLocDicomNode) || SelIsAt(item, selLocNetworkQR); }
+bool IsDICOMVolumeItem(IRisBase* item) { return SelIsAt(item, selLocDICOMVolume); }
+bool IsPACSItem(IRisBase* item) { return SelIsAt(item, selLocPACS); }
+bool IsArcheonItem(IRisBase* item) { return SelIsAt(item, selLocArcheon); }
 
-bool IsPrior(IRisStudy* study) { return study && study->GetDcmSet().GetString(kStudyRelation) == L"PRIOR"; }
+bool IsPrior(IRisStudy* study) { return study && study->GetDcmSet().GetString(kSelStudyRelation) == L"PRIOR"; }
 
 bool IsStudyLocalAvailable(const IRisStudy& study) {
     const CGUID uid = study.GetDcmSet().GetUID(NDcm::tagStudyInstanceUID);
@@ -340,48 +340,48 @@ bool IsStudyLocalAvailable(const IRisStudy& study) {
 
 bool GetLocalStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                      const RG<unsigned long>& tags, bool includePriors) {
-    return CollectStudies(out, items.get(), selection, tags, includePriors, sourceLocal);
+    return SelCollectStudies(out, items.get(), selection, tags, includePriors, sourceLocal);
 }
 
 bool GetOstrelStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                       const RG<unsigned long>& tags, bool includePriors) {
-    return CollectStudies(out, items.get(), selection, tags, includePriors, sourceLocal | sourceOstrel);
+    return SelCollectStudies(out, items.get(), selection, tags, includePriors, sourceLocal | sourceOstrel);
 }
 
 bool GetOstrelPacsArcheonStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items,
                                  const RGR<IRisBase>& selection, const RG<unsigned long>& tags, bool includePriors) {
-    return CollectStudies(out, items.get(), selection, tags, includePriors,
+    return SelCollectStudies(out, items.get(), selection, tags, includePriors,
                           sourceLocal | sourceOstrel | sourcePACS | sourceArcheon);
 }
 
 bool GetAllStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                    const RG<unsigned long>& tags, bool includePriors) {
-    return CollectStudies(out, items.get(), selection, tags, includePriors, 0x3F);
+    return SelCollectStudies(out, items.get(), selection, tags, includePriors, 0x3F);
 }
 
 bool GetLocalStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                             const RG<unsigned long>& tags, bool includePriors) {
-    return CollectOrLower(out, items.get(), selection, tags, includePriors, sourceLocal);
+    return SelCollectOrLower(out, items.get(), selection, tags, includePriors, sourceLocal);
 }
 
 bool GetPacsStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                            const RG<unsigned long>& tags, bool includePriors) {
-    return CollectOrLower(out, items.get(), selection, tags, includePriors, sourcePACS);
+    return SelCollectOrLower(out, items.get(), selection, tags, includePriors, sourcePACS);
 }
 
 bool GetOstrelStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                              const RG<unsigned long>& tags, bool includePriors) {
-    return CollectOrLower(out, items.get(), selection, tags, includePriors, sourceLocal | sourceOstrel);
+    return SelCollectOrLower(out, items.get(), selection, tags, includePriors, sourceLocal | sourceOstrel);
 }
 
 bool GetAllStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                           const RG<unsigned long>& tags, bool includePriors) {
-    return CollectOrLower(out, items.get(), selection, tags, includePriors, 0x3F);
+    return SelCollectOrLower(out, items.get(), selection, tags, includePriors, 0x3F);
 }
 
 bool GetStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                        const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
-    return CollectOrLower(out, items.get(), selection, tags, includePriors, sources & 0x3F);
+    return SelCollectOrLower(out, items.get(), selection, tags, includePriors, sources & 0x3F);
 }
 
 } // namespace NLVSelectionUtils

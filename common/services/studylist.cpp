@@ -30,38 +30,38 @@
 
 namespace {
 
-constexpr unsigned int kMsgNoWorkList = 30657;
-constexpr unsigned int kMsgNothingSelected = 30658;
-constexpr unsigned int kMsgSomeLoaded = 30720;
-constexpr unsigned int kMsgNoneLoaded = 30721;
-constexpr unsigned int kItemNoStudy = 30727;
-constexpr unsigned int kItemNoAccess = 30728;
-constexpr unsigned int kItemNoFolder = 30729;
-constexpr unsigned int kItemNoStudyUid = 30730;
-constexpr unsigned int kItemNoClient = 30731;
-constexpr unsigned int kItemNotLoaded = 30732;
-constexpr unsigned int kItemLoaded = 30733;
+constexpr unsigned int kStudyListNoWorkList = 30657;
+constexpr unsigned int kStudyListNothingSelected = 30658;
+constexpr unsigned int kStudyListSomeLoaded = 30720;
+constexpr unsigned int kStudyListNoneLoaded = 30721;
+constexpr unsigned int kStudyListNoStudy = 30727;
+constexpr unsigned int kStudyListNoAccess = 30728;
+constexpr unsigned int kStudyListNoFolder = 30729;
+constexpr unsigned int kStudyListNoStudyUid = 30730;
+constexpr unsigned int kStudyListNoClient = 30731;
+constexpr unsigned int kStudyListNotLoaded = 30732;
+constexpr unsigned int kStudyListLoaded = 30733;
 // The exclamation icon.
-constexpr unsigned int kExclamation = 0x30;
+constexpr unsigned int kStudyListExclamation = 0x30;
 
-CString ItemText(unsigned int id) { return CUIMsgStr(id, 0).ToString(); }
+CString StudyListItemText(unsigned int id) { return CUIMsgStr(id, 0).ToString(); }
 
 // What a run of selected entries of one study asks to load: all of it, or
 // the listed series and objects (both lists filter the load).
-struct SStudyRun {
+struct SStudyListRun {
     IRisBase* named = nullptr;
     RG<CGUID> series;
     RG<CGUID> objects;
 };
 
-bool HasUid(const RG<CGUID>& list, const CGUID& uid) {
+bool StudyListHasUid(const RG<CGUID>& list, const CGUID& uid) {
     for (int i = 0; i < list.GetSize(); ++i)
         if (list[i] == uid) return true;
     return false;
 }
 
-void AddUid(RG<CGUID>* list, const CGUID& uid) {
-    if (uid.IsValid() && !HasUid(*list, uid)) list->Add(uid);
+void StudyListAddUid(RG<CGUID>* list, const CGUID& uid) {
+    if (uid.IsValid() && !StudyListHasUid(*list, uid)) list->Add(uid);
 }
 
 // Takes the entries from index on that belong to study, wherever they lie
@@ -69,8 +69,8 @@ void AddUid(RG<CGUID>* list, const CGUID& uid) {
 // once, however its entries are spread. A study entry among them loads the
 // whole study; otherwise the selected series load whole and the selected
 // images alone. Messages name the first of them.
-SStudyRun TakeRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::vector<bool>* taken) {
-    SStudyRun run;
+SStudyListRun TakeStudyListRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::vector<bool>* taken) {
+    SStudyListRun run;
     bool whole = false;
     std::vector<IRisSeries*> wholeSeries;
     bool images = false;
@@ -82,7 +82,7 @@ SStudyRun TakeRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::v
         (*taken)[static_cast<std::size_t>(i)] = true;
         switch (entry->GetItemType()) {
         case RIS_ITEM_SERIES:
-            AddUid(&run.series, entry->GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID));
+            StudyListAddUid(&run.series, entry->GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID));
             wholeSeries.push_back(dynamic_cast<IRisSeries*>(entry));
             break;
         case RIS_ITEM_IMAGE: {
@@ -92,13 +92,13 @@ SStudyRun TakeRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::v
                 break;
             }
             images = true;
-            AddUid(&run.objects, uid);
+            StudyListAddUid(&run.objects, uid);
             // The image's series must pass the series filter too.
             auto* image = dynamic_cast<IRisImage*>(entry);
             const ref_ptr<IRisSeries> series = image ? image->GetSeries() : ref_ptr<IRisSeries>();
             const CGUID seriesUid = series ? series->GetDcmSet().GetUID(NDcm::tagSeriesInstanceUID) : CGUID();
             if (seriesUid.IsValid())
-                AddUid(&run.series, seriesUid);
+                StudyListAddUid(&run.series, seriesUid);
             else
                 whole = true;
             break;
@@ -125,14 +125,14 @@ SStudyRun TakeRun(const RGR<IRisBase>& list, int index, IRisStudy* study, std::v
             }
             for (int k = 0; k < count; ++k) {
                 const ref_ptr<IRisImage> image = series->ImageGetAt(k);
-                if (image) AddUid(&run.objects, image->GetDcmSet().GetUID(NDcm::tagSOPInstanceUID));
+                if (image) StudyListAddUid(&run.objects, image->GetDcmSet().GetUID(NDcm::tagSOPInstanceUID));
             }
         }
     }
     return run;
 }
 
-CWnd* ActiveDeskTopWindow() {
+CWnd* StudyListParentWindow() {
     ILVSystemInfo_01* info = CSystemInfo::Instance();
     CUIDeskTop* desktop = info ? info->GetActiveDeskTop() : nullptr;
     return desktop ? desktop->GetWindow() : nullptr;
@@ -150,12 +150,12 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
                     bool mergePatients, EDB_LockType lockType, EAccess access) {
     if (!patients || !locks) return FALSE;
     if (!CheckWorkList(&ctrl)) {
-        NUIWndUtils::MessageBoxW(kMsgNoWorkList, captionId, kExclamation, nullptr);
+        NUIWndUtils::MessageBoxW(kStudyListNoWorkList, captionId, kStudyListExclamation, nullptr);
         return FALSE;
     }
     RGR<IRisBase> selection;
     if (!ctrl->GetSelection(&selection) || selection.IsEmpty()) {
-        NUIWndUtils::MessageBoxW(kMsgNothingSelected, captionId, kExclamation, nullptr);
+        NUIWndUtils::MessageBoxW(kStudyListNothingSelected, captionId, kStudyListExclamation, nullptr);
         return FALSE;
     }
 
@@ -172,30 +172,30 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
         IRisBase* entry = list[i];
         const ref_ptr<IRisStudy> study = NLVSelectionUtils::GetStudy(entry);
         if (!study) {
-            items->Add(entry->GetDcmSet(), ItemText(kItemNoStudy), false);
+            items->Add(entry->GetDcmSet(), StudyListItemText(kStudyListNoStudy), false);
             continue;
         }
         const NDcm::CSet& studySet = study->GetDcmSet();
         if (!NRUtils::IsAccessAllowed(access, studySet)) {
-            items->Add(entry->GetDcmSet(), ItemText(kItemNoAccess), false);
+            items->Add(entry->GetDcmSet(), StudyListItemText(kStudyListNoAccess), false);
             continue;
         }
         const CString folder = studySet.GetString(NDcm::tagStudyFolder);
         if (folder.IsEmpty()) {
-            items->Add(entry->GetDcmSet(), ItemText(kItemNoFolder), false);
+            items->Add(entry->GetDcmSet(), StudyListItemText(kStudyListNoFolder), false);
             continue;
         }
         const CGUID studyUid = studySet.GetUID(NDcm::tagStudyInstanceUID);
         if (!studyUid.IsValid()) {
-            items->Add(entry->GetDcmSet(), ItemText(kItemNoStudyUid), false);
+            items->Add(entry->GetDcmSet(), StudyListItemText(kStudyListNoStudyUid), false);
             continue;
         }
-        const SStudyRun run = TakeRun(list, i, study.get(), &taken);
+        const SStudyListRun run = TakeStudyListRun(list, i, study.get(), &taken);
         const NDcm::CSet& named = run.named->GetDcmSet();
 
         const ref_ptr<CSDB_Local_Client> client = NLVSelectionUtils::GetClient(study.get());
         if (!client) {
-            items->Add(named, ItemText(kItemNoClient), false);
+            items->Add(named, StudyListItemText(kStudyListNoClient), false);
             continue;
         }
         auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(client.get()), studyUid, lockType);
@@ -207,11 +207,11 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
         }
         std::unique_ptr<CDPatient> patient = client->LoadData(folder, run.series, run.objects, true);
         if (!patient || patient->IsEmpty()) {
-            items->Add(named, ItemText(kItemNotLoaded), false);
+            items->Add(named, StudyListItemText(kStudyListNotLoaded), false);
             continue;
         }
         loaded = true;
-        items->Add(named, ItemText(kItemLoaded), true);
+        items->Add(named, StudyListItemText(kStudyListLoaded), true);
         locks->Add(std::move(lock));
 
         CDPatient* same = nullptr;
@@ -229,7 +229,7 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
     }
 
     if (!items->IsSuccessful()) {
-        CUIDlgResult dialog(ActiveDeskTopWindow(), loaded ? kMsgSomeLoaded : kMsgNoneLoaded, captionId);
+        CUIDlgResult dialog(StudyListParentWindow(), loaded ? kStudyListSomeLoaded : kStudyListNoneLoaded, captionId);
         dialog.SetItems(items.get());
         dialog.DoModal();
     }
