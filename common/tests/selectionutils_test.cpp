@@ -4,6 +4,8 @@
 // double in a second process and opened against DCMTK's dcmqrscp.
 #include "basecraft/gkey.h"
 #include "basecraft/terminatemgr.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "common/services/lvselectionutils.h"
 #include "orderlink/listctrl/riscmd.h"
 #include "orderlink/rconnection.h"
@@ -14,6 +16,7 @@
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
 #include "platform/localpipe.h"
+#include "queuegrid/control/queuegrid.h"
 #include "registry_fixture.h"
 #include "svcbridge/connection/cnclient.h"
 #include "svcbridge/database/localclient.h"
@@ -460,6 +463,65 @@ TEST_F(SelectionUtils, ClientsComeFromTheItemThenItsStudy) {
     image->GetDcmSet().InsertValue(NDcm::CTag(0x0008, 0x0054), L"PACS1\\PACS2");
     EXPECT_EQ(GetDICOMClient(image.get(), nullptr).get(), nullptr);
     EXPECT_FALSE(IsStudyLocalAvailable(*plain)) << "no service";
+}
+
+// A worklist control that answers navigation from fixed items and records
+// which way it was asked.
+class CSelNavGrid : public CUIQueueGrid {
+public:
+    bool GetCurrentSelection(ref_ptr<IRisBase>* item) override {
+        *item = current;
+        return current.get() != nullptr;
+    }
+    int GetSelectionCount() override { return count; }
+    bool GetItem(ref_ptr<IRisBase>* out, IRisBase* item, bool next) override {
+        asked.push_back(std::string("tree ") + (next ? "next" : "back") + (item == current.get() ? "" : " ?"));
+        *out = treeItem;
+        return true;
+    }
+    bool GetSelectedItem(ref_ptr<IRisBase>* out, IRisBase* item, bool next) override {
+        asked.push_back(std::string("selected ") + (next ? "next" : "back") + (item == current.get() ? "" : " ?"));
+        *out = selectedItem;
+        return true;
+    }
+    ref_ptr<IRisBase> current, treeItem, selectedItem;
+    int count = 0;
+    std::vector<std::string> asked;
+};
+
+// The item after or before the current one: among the selected items when
+// several are selected, else in the tree; nothing without an active control.
+TEST_F(SelectionUtils, NextViewItemFollowsTheSelectionOrTheTree) {
+    ref_ptr<IRisStudy> current = PlainStudy(L"9.1"), tree = PlainStudy(L"9.2"), selected = PlainStudy(L"9.3");
+    ref_ptr<IRisBase> next(current.get());
+    CLVListFacade::Config()->SetActive(nullptr);
+    GetNextViewItem(&next, true);
+    EXPECT_EQ(next.get(), nullptr) << "cleared, and no control to ask";
+
+    ref_ptr<CSelNavGrid> grid(new CSelNavGrid);
+    grid->current = current.get();
+    grid->treeItem = tree.get();
+    grid->selectedItem = selected.get();
+    CLVListFacade::Config()->SetActive(grid.get());
+    const struct {
+        int count;
+        bool forward;
+        IRisBase* expected;
+        const char* asked;
+    } cases[] = {
+        {1, true, tree.get(), "tree next"},
+        {0, false, tree.get(), "tree back"},
+        {2, true, selected.get(), "selected next"},
+        {5, false, selected.get(), "selected back"},
+    };
+    for (const auto& c : cases) {
+        grid->count = c.count;
+        grid->asked.clear();
+        GetNextViewItem(&next, c.forward);
+        EXPECT_EQ(next.get(), c.expected) << c.asked;
+        EXPECT_EQ(grid->asked, std::vector<std::string>{c.asked});
+    }
+    CLVListFacade::Config()->SetActive(nullptr);
 }
 
 // The connection service lists the origins; the retrieve AE title finds one

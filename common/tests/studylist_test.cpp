@@ -387,6 +387,22 @@ TEST_F(StudyListTest, LocksAreHeldUntilTheCallerLetsThemGo) {
     EXPECT_EQ(PeerLocks(a), 0);
     EXPECT_EQ(PeerLocks(b), 0);
     EXPECT_TRUE(m_reader->Take().empty());
+
+    // A study whose folder does not load: its lock is let go at once.
+    const std::string broken = Uid("4");
+    ref_ptr<CListedStudy> unreadable(new CListedStudy);
+    unreadable->GetDcmSet().InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(broken));
+    unreadable->GetDcmSet().InsertValue(NDcm::tagStudyDescription, L"Unreadable");
+    unreadable->GetDcmSet().InsertValue(NDcm::tagStudyFolder, CString::FromUtf8(m_work / "missing"));
+    ref_ptr<CSelectedGrid> other(new CSelectedGrid);
+    other->selection.Add(unreadable.get());
+    EXPECT_FALSE(Run(other.get(), &patients, &locks, true));
+    EXPECT_EQ(locks.GetSize(), 0);
+    const std::vector<SShown> shown = m_reader->Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, Text(30721));
+    EXPECT_EQ(shown[0].rows, std::vector<std::string>{Text(30732) + " | Unreadable"});
+    EXPECT_EQ(PeerLocks(broken), 0);
 }
 
 // A study another process holds is listed with its holder; the others load.
