@@ -172,9 +172,17 @@ protected:
     }
     void SetUp() override {
         NTest::CRisTest::SetUp();
-        // A RIS implementation that serves transactions but checks no access.
-        Scripted(L"Plain", L"Plain", {11});
+        // A RIS implementation that serves transactions; it checks access
+        // only when the test gives its answer.
+        CGKey ris = Scripted(L"Plain", L"Plain", {10, 11});
+        if (!m_accessAnswer.IsEmpty()) {
+            RG<CString> kinds;
+            kinds.Add(L"18");
+            ris.SetTagRGCString(L"Transactions", kinds);
+            ris.SetTagCString(L"Access", m_accessAnswer);
+        }
         Assign(L"Transaction", {L"Plain"});
+        Assign(L"Notification", {L"Plain"});
         ASSERT_TRUE(Init());
         NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang", "QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
         // The service's socket lies below this test's data root.
@@ -286,6 +294,8 @@ protected:
 
     static inline CWinApp* s_app = nullptr;
     static inline std::string s_pipe;
+    // Set before SetUp: what the RIS answers to an access check.
+    CString m_accessAnswer;
     NTagWidgetsTest::BundleList m_bundles;
     NTest::CTempDir m_work, m_store;
     std::unique_ptr<NNetTest::CProcess> m_service;
@@ -434,6 +444,30 @@ TEST_F(StudyListTest, AStudyHeldElsewhereIsListedWithItsHolder) {
     CAutoWriteLock again(ref_ptr<CSDB_QR_Client>(CLVListFacade::LocalDBClient().get()),
                          CGUID(CString::FromUtf8(b)), EDB_LockType{2});
     EXPECT_FALSE(again.GetWriteLock(nullptr));
+}
+
+class StudyListAccessTest : public StudyListTest {
+protected:
+    void SetUp() override {
+        m_accessAnswer = L"FALSE";
+        StudyListTest::SetUp();
+    }
+};
+
+// A study the user may not see is neither locked nor loaded.
+TEST_F(StudyListAccessTest, AStudyThatMayNotBeSeenIsNotTouched) {
+    const std::string a = Uid("1");
+    ref_ptr<CSelectedGrid> grid(new CSelectedGrid);
+    grid->selection.Add(Stored({"P1", "Peer^One", a, "Study A", {{a + ".1", 1}}}).get());
+    RGQ<CDPatient> patients;
+    RGQ<CAutoWriteLock> locks;
+    EXPECT_FALSE(Run(grid.get(), &patients, &locks, true));
+    EXPECT_EQ(patients.GetSize() + locks.GetSize(), 0);
+    const std::vector<SShown> shown = m_reader->Take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, Text(30721));
+    EXPECT_EQ(shown[0].rows, std::vector<std::string>{Text(30728) + " | Study A"});
+    EXPECT_EQ(PeerLocks(a), 0);
 }
 
 TEST(StudyListCells, FitRectsInRect) {
