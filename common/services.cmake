@@ -69,6 +69,21 @@ if(LV_BUILD_TESTS AND TARGET LvTestThumbDouble)
   add_dependencies(common_listfacade_desk_tests LvTestThumbDouble)
 endif()
 
+# The auto-route trigger.
+target_sources(Common PRIVATE services/autoroute.cpp)
+
+if(LV_BUILD_TESTS AND TARGET svcbridge_cn_peer)
+  # Against a database service double and the connection service double,
+  # each a process of its own.
+  lv_add_tests(common_autoroute_tests SOURCES tests/autoroute_test.cpp tests/autoroute_entry_test.cpp LIBS Common)
+  target_include_directories(common_autoroute_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  add_executable(common_autoroute_dbpeer tests/autoroutedbpeer.cpp)
+  target_link_libraries(common_autoroute_dbpeer PRIVATE SvcBridge)
+  target_compile_definitions(common_autoroute_tests PRIVATE
+    LV_AUTOROUTE_DBPEER="$<TARGET_FILE:common_autoroute_dbpeer>" LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>")
+  lv_runtime_data(common_autoroute_tests $<TARGET_FILE:common_autoroute_dbpeer> $<TARGET_FILE:svcbridge_cn_peer>)
+endif()
+
 # The selection utilities and the study lists of a worklist selection.
 target_sources(Common PRIVATE
   services/lvselectionutils.cpp

@@ -4,6 +4,7 @@
 #include "basecraft/keyenum.h"
 #include "common/imagesettings/lvfiltermgr.h"
 #include "common/imagesettings/palettecolorlutrepository.h"
+#include "common/services/autoroute.h"
 #include "common/services/commonlogtext.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/commonupgrade.h"
@@ -63,9 +64,9 @@ int Start(int moduleId, IGUnknown* host, bool* upgradeResult, const SStartServic
     display.OpenUser(L"Modules\\Common", false);
     CVDisplaySettingsMgr::Instance()->Init(display, CLVFilterMgr::Instance(), CPaletteColorLUTRepository::Instance());
 
-    // The trigger "Images received in input folder" (9) registers here once
-    // the auto-routing of the input folder exists; its result will not stop
-    // the start.
+    // Images received in the input folder are reported for auto-routing;
+    // the registration never stops the start.
+    NLVAutoRoute::Register(eForwardiaInputFolder);
 
     return 1;
 }
