@@ -607,6 +607,19 @@ TEST_F(SelectionDicomClient, TheRetrieveTitleFindsItsOriginIgnoringCase) {
         EXPECT_EQ(client->GetPortNumber(), m_port) << c.name;
         EXPECT_TRUE(client->Echo()) << c.name;
     }
+    // Without Retrieve AE Title the connection service is not asked.
+    const auto calls = [&] {
+        int count = -1, stored = 0;
+        EXPECT_TRUE(m_connection->GetTransmissionStatus(CNSvc_TransmTblType{}, &count, &stored));
+        return count;
+    };
+    const int before = calls();
+    ref_ptr<IRisStudy> untitled = PlainStudy(L"8.2");
+    EXPECT_EQ(GetDICOMClient(untitled.get(), m_connection.get()).get(), nullptr) << "no client of its own either";
+    EXPECT_EQ(calls(), before);
+    ref_ptr<IRisStudy> titled = StudyRetrievableFrom(L"NOWHERE");
+    EXPECT_EQ(GetDICOMClient(titled.get(), m_connection.get()).get(), nullptr);
+    EXPECT_GT(calls(), before) << "the origins were asked for";
     // The own AE title was the calling title of the associations dcmqrscp accepted.
     EXPECT_TRUE(NTest::WaitUntil([&] { return NTest::ReadFile(m_dir / "qr.log").find("LUMIVUE") != std::string::npos; }))
         << NTest::ReadFile(m_dir / "qr.log");
