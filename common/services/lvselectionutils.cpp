@@ -75,8 +75,9 @@ bool SelAccepted(IRisBase* item, unsigned int sources) {
     const struct {
         unsigned int bit;
         bool (*test)(IRisBase*);
-    } tests[] = {{sourceLocal, IsLocalItem},       {sourceOstrel, IsOstrelItem}, {sourceRemote, IsRemoteItem},
-                 {sourceDICOMVolume, IsDICOMVolumeItem}, {sourcePACS, IsPACSItem},     {sourceArcheon, IsArcheonItem}};
+    } tests[] = {{sourceLocal, IsLocalItem},   {sourceOstrel, IsOstrelItem},
+                 {sourceRemote, IsRemoteItem}, {sourceDICOMVolume, IsDICOMVolumeItem},
+                 {sourcePACS, IsPACSItem},     {sourceArcheon, IsArcheonItem}};
     for (const auto& t : tests)
         if ((sources & t.bit) && t.test(item)) return true;
     return false;
@@ -85,16 +86,15 @@ bool SelAccepted(IRisBase* item, unsigned int sources) {
 using FSelAppend = std::function<void(IRisBase*)>;
 
 void SelWalk(const FSelAppend& append, CRCmdStateItems* items, const std::vector<IRisBase*>& selection,
-          const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
+             const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
     for (IRisBase* item : selection) {
         if (!item) continue;
         const ERisItem level = item->GetItemType();
         if (level == RIS_ITEM_WORKLISTITEM || level == RIS_ITEM_PATIENT) {
             RGR<IRisStudy> studies;
-            const bool found =
-                level == RIS_ITEM_PATIENT
-                    ? GetStudies(&studies, dynamic_cast<IRisPatient*>(item), tags, includePriors)
-                    : GetStudies(&studies, dynamic_cast<IRisWorkListItem*>(item), tags, includePriors);
+            const bool found = level == RIS_ITEM_PATIENT
+                                   ? GetStudies(&studies, dynamic_cast<IRisPatient*>(item), tags, includePriors)
+                                   : GetStudies(&studies, dynamic_cast<IRisWorkListItem*>(item), tags, includePriors);
             if (!found) {
                 SelRefuse(items, item, 30768);
                 continue;
@@ -116,7 +116,7 @@ void SelWalk(const FSelAppend& append, CRCmdStateItems* items, const std::vector
 }
 
 bool SelCollect(const FSelAppend& append, CRCmdStateItems* items, const RGR<IRisBase>& selection,
-             const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
+                const RG<unsigned long>& tags, bool includePriors, unsigned int sources, ERisItem highest) {
     // The caller must share its items; without them the refusals go nowhere.
     ref_ptr<CRCmdStateItems> own;
     if (!items) {
@@ -130,7 +130,7 @@ bool SelCollect(const FSelAppend& append, CRCmdStateItems* items, const RGR<IRis
 }
 
 bool SelCollectStudies(RGR<IRisStudy>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
-                    const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
+                       const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
     return SelCollect(
         [out](IRisBase* item) {
             // Only studies pass a walk whose highest level is the study.
@@ -140,7 +140,7 @@ bool SelCollectStudies(RGR<IRisStudy>* out, CRCmdStateItems* items, const RGR<IR
 }
 
 bool SelCollectOrLower(RGR<IRisBase>* out, CRCmdStateItems* items, const RGR<IRisBase>& selection,
-                    const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
+                       const RG<unsigned long>& tags, bool includePriors, unsigned int sources) {
     return SelCollect(
         [out](IRisBase* item) {
             if (out) out->Add(item);
@@ -183,8 +183,7 @@ void GetNextViewItem(ref_ptr<IRisBase>* next, bool forward) {
 ref_ptr<IRisStudy> GetStudy(IRisBase* item) {
     if (!item) return {};
     switch (item->GetItemType()) {
-    case RIS_ITEM_STUDY:
-        return ref_ptr<IRisStudy>(dynamic_cast<IRisStudy*>(item));
+    case RIS_ITEM_STUDY: return ref_ptr<IRisStudy>(dynamic_cast<IRisStudy*>(item));
     case RIS_ITEM_SERIES:
         if (auto* series = dynamic_cast<IRisSeries*>(item)) return series->GetStudy();
         return {};
@@ -194,8 +193,7 @@ ref_ptr<IRisStudy> GetStudy(IRisBase* item) {
             if (series) return series->GetStudy();
         }
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 
@@ -348,10 +346,10 @@ bool GetOstrelStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const
     return SelCollectStudies(out, items.get(), selection, tags, includePriors, sourceLocal | sourceOstrel);
 }
 
-bool GetOstrelPacsArcheonStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items,
-                                 const RGR<IRisBase>& selection, const RG<unsigned long>& tags, bool includePriors) {
+bool GetOstrelPacsArcheonStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
+                                 const RG<unsigned long>& tags, bool includePriors) {
     return SelCollectStudies(out, items.get(), selection, tags, includePriors,
-                          sourceLocal | sourceOstrel | sourcePACS | sourceArcheon);
+                             sourceLocal | sourceOstrel | sourcePACS | sourceArcheon);
 }
 
 bool GetAllStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,

@@ -71,8 +71,8 @@ bool GetLocalStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const 
                      const RG<unsigned long>& tags, bool includePriors);
 bool GetOstrelStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                       const RG<unsigned long>& tags, bool includePriors);
-bool GetOstrelPacsArcheonStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items,
-                                 const RGR<IRisBase>& selection, const RG<unsigned long>& tags, bool includePriors);
+bool GetOstrelPacsArcheonStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
+                                 const RG<unsigned long>& tags, bool includePriors);
 bool GetAllStudies(RGR<IRisStudy>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,
                    const RG<unsigned long>& tags, bool includePriors);
 bool GetLocalStudiesOrLower(RGR<IRisBase>* out, ref_ptr<CRCmdStateItems> items, const RGR<IRisBase>& selection,

@@ -103,9 +103,7 @@ SStudyListRun TakeStudyListRun(const RGR<IRisBase>& list, int index, IRisStudy* 
                 whole = true;
             break;
         }
-        default:
-            whole = true;
-            break;
+        default: whole = true; break;
         }
     }
     if (whole) {
@@ -200,7 +198,8 @@ int CreateStudyList(CUIQueueGrid* ctrl, RGQ<CDPatient>* patients, RGQ<CAutoWrite
         }
         auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(client.get()), studyUid, lockType);
         EDB_LockResult result{};
-        if (!lock->GetWriteLock(&result) || static_cast<std::uint32_t>(result) != static_cast<std::uint32_t>(lockType)) {
+        if (!lock->GetWriteLock(&result) ||
+            static_cast<std::uint32_t>(result) != static_cast<std::uint32_t>(lockType)) {
             items->Add(named, NLVCommonUtils::FormatError(lock.get()), false);
             // Whatever the service granted goes with the lock.
             continue;

@@ -135,7 +135,8 @@ std::vector<std::string> ResultLines(const CRCmdStateItems& items) {
         if (uid.IsEmpty()) uid = set->GetString(NDcm::tagPatientID);
         const CString text = set->GetString(NDcm::CTag(0x3109, 0x1011));
         const auto found = byText.find(text.GetString());
-        lines.push_back(uid.ToUtf8() + " " + (found == byText.end() ? "?" + text.ToUtf8() : std::to_string(found->second)) +
+        lines.push_back(uid.ToUtf8() + " " +
+                        (found == byText.end() ? "?" + text.ToUtf8() : std::to_string(found->second)) +
                         (success ? "+" : ""));
     }
     return lines;
@@ -186,9 +187,9 @@ TEST_F(SelectionUtils, TheStudyOfEachLevel) {
         IRisBase* item;
         IRisStudy* expected;
     } cases[] = {
-        {"study", study.get(), study.get()},  {"series", series.get(), study.get()},
-        {"image", image.get(), study.get()},  {"image without series", orphan.get(), nullptr},
-        {"result", result.get(), nullptr},    {"patient", patient.get(), nullptr},
+        {"study", study.get(), study.get()}, {"series", series.get(), study.get()},
+        {"image", image.get(), study.get()}, {"image without series", orphan.get(), nullptr},
+        {"result", result.get(), nullptr},   {"patient", patient.get(), nullptr},
         {"nothing", nullptr, nullptr},
     };
     for (const auto& c : cases) EXPECT_EQ(GetStudy(c.item).get(), c.expected) << c.name;
@@ -306,10 +307,12 @@ TEST_F(SelectionUtils, LevelsAndTypesOfASelection) {
         RGR<IRisBase> selection;
         std::vector<bool> expected;
     } types[] = {
-        {"a local series is no local study", Selection({localSeries.get()}),
+        {"a local series is no local study",
+         Selection({localSeries.get()}),
          {false, false, true, false, false, false, false}},
         {"local study", Selection({local.get()}), {true, true, true, false, false, false, false}},
-        {"network series, then PACS study", Selection({ostrelSeries.get(), pacs.get()}),
+        {"network series, then PACS study",
+         Selection({ostrelSeries.get(), pacs.get()}),
          {false, false, true, false, false, true, false}},
         {"nothing", Selection({}), {false, false, false, false, false, false, false}},
     };
@@ -336,8 +339,8 @@ TEST_F(SelectionUtils, LevelsAndTypesOfASelection) {
 // refuses the rest.
 TEST_F(SelectionUtils, CollectorsTakeTheirSourcesAndReportTheRest) {
     ref_ptr<CSelStudy> local = PlacedStudy(L"5.1", {0, 1}), ostrel = PlacedStudy(L"5.2", {1}),
-                       node = PlacedStudy(L"5.3", {3}), media = PlacedStudy(L"5.4", {4}), pacs = PlacedStudy(L"5.5", {5}),
-                       archive = PlacedStudy(L"5.6", {6});
+                       node = PlacedStudy(L"5.3", {3}), media = PlacedStudy(L"5.4", {4}),
+                       pacs = PlacedStudy(L"5.5", {5}), archive = PlacedStudy(L"5.6", {6});
     ref_ptr<IRisStudy> nowhere = PlainStudy(L"5.7");
     ref_ptr<IRisSeries> localSeries = SeriesOf(local.get(), L"5.1.1");
     ref_ptr<IRisPatient> empty(new CRRisPatient);
@@ -349,13 +352,13 @@ TEST_F(SelectionUtils, CollectorsTakeTheirSourcesAndReportTheRest) {
     ref_ptr<IRisResult> result(new CRRisResult);
     result->GetDcmSet().InsertValue(NDcm::tagStudyInstanceUID, L"5.9");
 
-    const RGR<IRisBase> selection = Selection({local.get(), ostrel.get(), node.get(), media.get(), pacs.get(),
-                                               archive.get(), nowhere.get(), localSeries.get(), empty.get(),
-                                               patient.get(), result.get()});
-    using FStudies = bool (*)(RGR<IRisStudy>*, ref_ptr<CRCmdStateItems>, const RGR<IRisBase>&,
-                              const RG<unsigned long>&, bool);
-    using FLower = bool (*)(RGR<IRisBase>*, ref_ptr<CRCmdStateItems>, const RGR<IRisBase>&,
-                            const RG<unsigned long>&, bool);
+    const RGR<IRisBase> selection =
+        Selection({local.get(), ostrel.get(), node.get(), media.get(), pacs.get(), archive.get(), nowhere.get(),
+                   localSeries.get(), empty.get(), patient.get(), result.get()});
+    using FStudies =
+        bool (*)(RGR<IRisStudy>*, ref_ptr<CRCmdStateItems>, const RGR<IRisBase>&, const RG<unsigned long>&, bool);
+    using FLower =
+        bool (*)(RGR<IRisBase>*, ref_ptr<CRCmdStateItems>, const RGR<IRisBase>&, const RG<unsigned long>&, bool);
     const struct {
         const char* name;
         FStudies studies;
@@ -364,23 +367,55 @@ TEST_F(SelectionUtils, CollectorsTakeTheirSourcesAndReportTheRest) {
         std::vector<std::string> taken;
         std::vector<std::string> refused;
     } cases[] = {
-        {"local", GetLocalStudies, nullptr, false, {"5.1"},
+        {"local",
+         GetLocalStudies,
+         nullptr,
+         false,
+         {"5.1"},
          {"5.2 30772", "5.3 30766", "5.4 30925", "5.5 30924", "5.6 30926", "5.7 30767", "5.1.1 30769", "EMPTY 30768",
           "5.9 30770"}},
-        {"own network", GetOstrelStudies, nullptr, true, {"5.1", "5.2", "5.8"},
+        {"own network",
+         GetOstrelStudies,
+         nullptr,
+         true,
+         {"5.1", "5.2", "5.8"},
          {"5.3 30766", "5.4 30925", "5.5 30924", "5.6 30926", "5.7 30767", "5.1.1 30769", "EMPTY 30768", "5.9 30770"}},
-        {"network, PACS, archive", GetOstrelPacsArcheonStudies, nullptr, false, {"5.1", "5.2", "5.5", "5.6"},
+        {"network, PACS, archive",
+         GetOstrelPacsArcheonStudies,
+         nullptr,
+         false,
+         {"5.1", "5.2", "5.5", "5.6"},
          {"5.3 30766", "5.4 30925", "5.7 30767", "5.1.1 30769", "EMPTY 30768", "5.9 30770"}},
-        {"all", GetAllStudies, nullptr, true, {"5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.8"},
+        {"all",
+         GetAllStudies,
+         nullptr,
+         true,
+         {"5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.8"},
          {"5.7 30767", "5.1.1 30769", "EMPTY 30768", "5.9 30770"}},
-        {"local or lower", nullptr, GetLocalStudiesOrLower, false, {"5.1", "5.1.1"},
+        {"local or lower",
+         nullptr,
+         GetLocalStudiesOrLower,
+         false,
+         {"5.1", "5.1.1"},
          {"5.2 30772", "5.3 30766", "5.4 30925", "5.5 30924", "5.6 30926", "5.7 30767", "EMPTY 30768", "5.9 30770"}},
-        {"PACS or lower: a local item names its place", nullptr, GetPacsStudiesOrLower, false, {"5.5"},
+        {"PACS or lower: a local item names its place",
+         nullptr,
+         GetPacsStudiesOrLower,
+         false,
+         {"5.5"},
          {"5.1 30771", "5.2 30772", "5.3 30766", "5.4 30925", "5.6 30926", "5.7 30767", "5.1.1 30771", "EMPTY 30768",
           "5.9 30770"}},
-        {"own network or lower", nullptr, GetOstrelStudiesOrLower, true, {"5.1", "5.2", "5.1.1", "5.8"},
+        {"own network or lower",
+         nullptr,
+         GetOstrelStudiesOrLower,
+         true,
+         {"5.1", "5.2", "5.1.1", "5.8"},
          {"5.3 30766", "5.4 30925", "5.5 30924", "5.6 30926", "5.7 30767", "EMPTY 30768", "5.9 30770"}},
-        {"all or lower", nullptr, GetAllStudiesOrLower, false, {"5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.1.1"},
+        {"all or lower",
+         nullptr,
+         GetAllStudiesOrLower,
+         false,
+         {"5.1", "5.2", "5.3", "5.4", "5.5", "5.6", "5.1.1"},
          {"5.7 30767", "EMPTY 30768", "5.9 30770"}},
     };
     for (const auto& c : cases) {
@@ -403,12 +438,12 @@ TEST_F(SelectionUtils, CollectorsTakeTheirSourcesAndReportTheRest) {
     for (unsigned mask : {0x10u, 0x0u}) {
         ref_ptr<CRCmdStateItems> items(new CRCmdStateItems);
         RGR<IRisBase> out;
-        EXPECT_TRUE(GetStudiesOrLower(&out, items, Selection({pacs.get(), local.get()}), RG<unsigned long>(), false,
-                                      mask));
+        EXPECT_TRUE(
+            GetStudiesOrLower(&out, items, Selection({pacs.get(), local.get()}), RG<unsigned long>(), false, mask));
         const std::vector<std::string> taken = mask ? std::vector<std::string>{"5.5"} : std::vector<std::string>{};
         EXPECT_EQ(Uids(out), taken);
-        const std::vector<std::string> refused = mask ? std::vector<std::string>{"5.1 30771"}
-                                                      : std::vector<std::string>{"5.5 30924", "5.1 30771"};
+        const std::vector<std::string> refused =
+            mask ? std::vector<std::string>{"5.1 30771"} : std::vector<std::string>{"5.5 30924", "5.1 30771"};
         EXPECT_EQ(ResultLines(*items), refused);
     }
 }
@@ -433,7 +468,8 @@ TEST_F(SelectionUtils, ASeriesIsBelowTheStudyCollectors) {
 // The item's own session first, then its study's, then the shared client,
 // which is empty here as no service runs.
 TEST_F(SelectionUtils, ClientsComeFromTheItemThenItsStudy) {
-    ref_ptr<CSDB_Local_Client> studyLocal(new CSDB_Local_Client(L"study")), seriesLocal(new CSDB_Local_Client(L"series"));
+    ref_ptr<CSDB_Local_Client> studyLocal(new CSDB_Local_Client(L"study")),
+        seriesLocal(new CSDB_Local_Client(L"series"));
     ref_ptr<CSDB_QR_Client> studyQr(new CSDB_QR_Client(L"qr"));
     ref_ptr<CSelStudy> study = PlacedStudy(L"7.1", {});
     ref_ptr<CSelSeries> series(new CSelSeries);
@@ -539,13 +575,13 @@ protected:
         ::mkdir((m_dir / "db").c_str(), 0755);
         m_port = NNetTest::FreePort();
         NTest::WriteFile(m_dir / "qr.cfg", NTest::DcmqrscpConfig(m_port, m_dir / "db"));
-        m_qrscp = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{"dcmqrscp", "-v", "-c", m_dir / "qr.cfg"},
-                                                       m_dir / "qr.log");
+        m_qrscp = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{"dcmqrscp", "-v", "-c", m_dir / "qr.cfg"}, m_dir / "qr.log");
         ASSERT_TRUE(NNetTest::WaitListening(m_port));
 
         const std::string pipe = "\\\\.\\pipe\\LvSelectionCn" + std::to_string(::getpid()) + "\\Connect";
-        m_service = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{LV_CN_PEER, pipe, m_dir / "cn.log"}, m_dir / "cn.out");
+        m_service = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{LV_CN_PEER, pipe, m_dir / "cn.log"},
+                                                         m_dir / "cn.out");
         std::string socket;
         ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(CString::FromUtf8(pipe), &socket));
         ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
@@ -621,8 +657,9 @@ TEST_F(SelectionDicomClient, TheRetrieveTitleFindsItsOriginIgnoringCase) {
     EXPECT_EQ(GetDICOMClient(titled.get(), m_connection.get()).get(), nullptr);
     EXPECT_GT(calls(), before) << "the origins were asked for";
     // The own AE title was the calling title of the associations dcmqrscp accepted.
-    EXPECT_TRUE(NTest::WaitUntil([&] { return NTest::ReadFile(m_dir / "qr.log").find("LUMIVUE") != std::string::npos; }))
-        << NTest::ReadFile(m_dir / "qr.log");
+    EXPECT_TRUE(NTest::WaitUntil([&] {
+        return NTest::ReadFile(m_dir / "qr.log").find("LUMIVUE") != std::string::npos;
+    })) << NTest::ReadFile(m_dir / "qr.log");
 }
 
 } // namespace

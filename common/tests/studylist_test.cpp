@@ -19,6 +19,7 @@
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
+#include "orderlink/tests/risfixture.h"
 #include "platform/localpipe.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/qtbackend.h"
@@ -26,7 +27,6 @@
 #include "platform/ui/wnd.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/dialogs/dlgresult.h"
-#include "orderlink/tests/risfixture.h"
 #include "svcbridge/database/autowritelock.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/tests/netpeer.h"
@@ -106,7 +106,8 @@ private:
                 message->GetWindowText(text);
                 if (auto* list = dynamic_cast<CListCtrl*>(w->GetDlgItem(CUIDlgResult::kItemList)))
                     for (int i = 0; i < list->GetItemCount(); ++i)
-                        shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " + list->GetItemText(i, 3).ToUtf8());
+                        shown.rows.push_back(list->GetItemText(i, 0).ToUtf8() + " | " +
+                                             list->GetItemText(i, 3).ToUtf8());
             } else if (CWnd* boxText = w->GetDlgItem(1001)) {
                 boxText->GetWindowText(text);
             } else {
@@ -184,7 +185,8 @@ protected:
         Assign(L"Transaction", {L"Plain"});
         Assign(L"Notification", {L"Plain"});
         ASSERT_TRUE(Init());
-        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang", "QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
+        NTagWidgetsTest::AddBundles(m_bundles,
+                                    {"Common_en-us.lvlang", "QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
         // The service's socket lies below this test's data root.
         s_pipe = "\\\\.\\pipe\\LvStudyList" + std::to_string(::getpid()) + "\\Database";
         m_service = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{LV_STUDYLIST_SERVICE, s_pipe},
@@ -196,7 +198,8 @@ protected:
         ASSERT_TRUE(key.OpenVestral(L"Services", true));
         ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", CString::FromUtf8(s_pipe)));
         m_importer = new CSDB_Local_Client(L"importer");
-        ASSERT_EQ(m_importer->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(s_pipe).GetString(), NTest::kDeadlineMs), 1);
+        ASSERT_EQ(
+            m_importer->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(s_pipe).GetString(), NTest::kDeadlineMs), 1);
         m_reader = std::make_unique<CDialogReader>();
     }
     void TearDown() override {
@@ -330,26 +333,58 @@ TEST_F(StudyListTest, SelectionsMergeLoadOrTellWhyNot) {
         int locks;
         std::vector<SShown> shown;
     } cases[] = {
-        {"one patient's studies merged", {studyA.get(), studyB.get()}, true, true,
-         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1) " + b + ": " + b + ".1(1)]", 2, {}},
-        {"unmerged", {studyA.get(), studyB.get(), studyC.get()}, false, true,
-         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1)] P1[" + b + ": " + b + ".1(1)] P2[" + c + ": " + c + ".1(1)]", 3,
+        {"one patient's studies merged",
+         {studyA.get(), studyB.get()},
+         true,
+         true,
+         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1) " + b + ": " + b + ".1(1)]",
+         2,
          {}},
-        {"merged beside another patient", {studyA.get(), studyC.get(), studyB.get()}, true, true,
-         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1) " + b + ": " + b + ".1(1)] P2[" + c + ": " + c + ".1(1)]", 3, {}},
+        {"unmerged",
+         {studyA.get(), studyB.get(), studyC.get()},
+         false,
+         true,
+         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1)] P1[" + b + ": " + b + ".1(1)] P2[" + c + ": " + c + ".1(1)]",
+         3,
+         {}},
+        {"merged beside another patient",
+         {studyA.get(), studyC.get(), studyB.get()},
+         true,
+         true,
+         "P1[" + a + ": " + a + ".1(2) " + a + ".2(1) " + b + ": " + b + ".1(1)] P2[" + c + ": " + c + ".1(1)]",
+         3,
+         {}},
         // A series and an image of one study load just those.
-        {"a series and an image", {seriesA2.get(), imageA12.get()}, true, true,
-         "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)]", 1, {}},
+        {"a series and an image",
+         {seriesA2.get(), imageA12.get()},
+         true,
+         true,
+         "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)]",
+         1,
+         {}},
         // Entries of one study apart in the selection: locked and loaded once.
-        {"one study's entries apart", {seriesA2.get(), studyC.get(), imageA12.get()}, true, true,
-         "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)] P2[" + c + ": " + c + ".1(1)]", 2, {}},
+        {"one study's entries apart",
+         {seriesA2.get(), studyC.get(), imageA12.get()},
+         true,
+         true,
+         "P1[" + a + ": " + a + ".1(1) " + a + ".2(1)] P2[" + c + ": " + c + ".1(1)]",
+         2,
+         {}},
         {"nothing selected", {}, true, false, "", 0, {{Text(30658), {}}}},
-        {"nothing loads", {noFolder.get(), elsewhere.get()}, true, false, "", 0,
+        {"nothing loads",
+         {noFolder.get(), elsewhere.get()},
+         true,
+         false,
+         "",
+         0,
          {{Text(30721), {Text(30767) + " | Elsewhere", Text(30729) + " | No folder"}}}},
-        {"one of three loads", {noFolder.get(), studyC.get(), elsewhere.get()}, true, true,
-         "P2[" + c + ": " + c + ".1(1)]", 1,
-         {{Text(30720),
-           {Text(30767) + " | Elsewhere", Text(30729) + " | No folder", loaded + " | Study C"}}}},
+        {"one of three loads",
+         {noFolder.get(), studyC.get(), elsewhere.get()},
+         true,
+         true,
+         "P2[" + c + ": " + c + ".1(1)]",
+         1,
+         {{Text(30720), {Text(30767) + " | Elsewhere", Text(30729) + " | No folder", loaded + " | Study C"}}}},
     };
     for (const auto& c : cases) {
         ref_ptr<CSelectedGrid> grid(new CSelectedGrid);
@@ -441,8 +476,8 @@ TEST_F(StudyListTest, AStudyHeldElsewhereIsListedWithItsHolder) {
     EXPECT_NE(held.find(" has held it since "), std::string::npos) << held;
     EXPECT_NE(held.find("| Study B"), std::string::npos) << held;
     // Our refusal took nothing from the holder: the study stays refused.
-    CAutoWriteLock again(ref_ptr<CSDB_QR_Client>(CLVListFacade::LocalDBClient().get()),
-                         CGUID(CString::FromUtf8(b)), EDB_LockType{2});
+    CAutoWriteLock again(ref_ptr<CSDB_QR_Client>(CLVListFacade::LocalDBClient().get()), CGUID(CString::FromUtf8(b)),
+                         EDB_LockType{2});
     EXPECT_FALSE(again.GetWriteLock(nullptr));
 }
 
@@ -479,14 +514,30 @@ TEST(StudyListCells, FitRectsInRect) {
         int maximum;
         std::vector<CRect> expected;
     } cases[] = {
-        {"three side by side", CRect(0, 0, 300, 100), 3, 1.0, 0,
+        {"three side by side",
+         CRect(0, 0, 300, 100),
+         3,
+         1.0,
+         0,
          {CRect(0, 0, 100, 100), CRect(100, 0, 200, 100), CRect(200, 0, 300, 100)}},
-        {"capped at 50", CRect(0, 0, 300, 100), 3, 1.0, 50,
+        {"capped at 50",
+         CRect(0, 0, 300, 100),
+         3,
+         1.0,
+         50,
          {CRect(0, 0, 50, 50), CRect(50, 0, 100, 50), CRect(100, 0, 150, 50)}},
-        {"a cap above the fit changes nothing", CRect(0, 0, 300, 100), 3, 1.0, 500,
+        {"a cap above the fit changes nothing",
+         CRect(0, 0, 300, 100),
+         3,
+         1.0,
+         500,
          {CRect(0, 0, 100, 100), CRect(100, 0, 200, 100), CRect(200, 0, 300, 100)}},
         // Ties keep fewer columns: 2 x 2 and 4 x 1 both give 50.
-        {"four in a square, offset", CRect(10, 20, 110, 120), 4, 1.0, 0,
+        {"four in a square, offset",
+         CRect(10, 20, 110, 120),
+         4,
+         1.0,
+         0,
          {CRect(10, 20, 60, 70), CRect(60, 20, 110, 70), CRect(10, 70, 60, 120), CRect(60, 70, 110, 120)}},
         // Twice as high as wide: the width stretches to 200, two rows of 50.
         {"tall cells", CRect(0, 0, 100, 100), 2, 2.0, 0, {CRect(0, 0, 50, 100), CRect(50, 0, 100, 100)}},
