@@ -8,6 +8,7 @@
 // that session releases it, also after the session ended, as a lock of a
 // workstation that went away does; everyone else is refused and told the
 // holder's user, computer and lock time.
+#include "locktime.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/tests/localserverdouble.h"
 #include "tagstream/set.h"
@@ -41,17 +42,6 @@ struct SStore {
 SStore& Store() {
     static SStore store;
     return store;
-}
-
-// Now in the lock-time form of the protocol, local time.
-CString Now() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
-    return CString::FromUtf8(text);
 }
 
 bool ReadStudyUid(const std::filesystem::path& path, CString* uid) {
@@ -98,7 +88,7 @@ protected:
         std::lock_guard guard(Store().lock);
         auto found = Store().locks.find(study.ToString().GetString());
         if (found == Store().locks.end())
-            found = Store().locks.emplace(study.ToString().GetString(), SHeld{m_id, user, computer, Now()}).first;
+            found = Store().locks.emplace(study.ToString().GetString(), SHeld{m_id, user, computer, NCommonTest::LockTimeNow()}).first;
         *granted = found->second.session == m_id;
         *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
         *error = *granted ? kDBErrorNone : EDBError{3};
