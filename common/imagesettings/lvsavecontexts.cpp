@@ -33,8 +33,8 @@ bool ConfirmNonPersistableWindow(CWnd* parent) {
     // folder); before that the question is asked without remembering.
     const CCommonModuleInfo* info = CCommonModuleInfo::Instance();
     if (!info->GetDirWork().IsEmpty() && dialogs.Open(info->GetKeyUser(), L"Dialog", true)) key = &dialogs;
-    return NUIWndUtils::MessageBoxShift(key, L"NonLinearWindowType", kNonLinearQuestionText,
-                                        kNonLinearQuestionCaption, kSaveContextsYesNo, parent) == IDYES;
+    return NUIWndUtils::MessageBoxShift(key, L"NonLinearWindowType", kNonLinearQuestionText, kNonLinearQuestionCaption,
+                                        kSaveContextsYesNo, parent) == IDYES;
 }
 
 } // namespace

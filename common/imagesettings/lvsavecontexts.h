@@ -38,8 +38,8 @@ public:
 protected:
     struct CStudyEntry {
         RGR<CUIContextStack> stacks;
-        CDStudy* study = nullptr;    // not owned
-        CStudyInfo* info = nullptr;  // owned by the viewing manager
+        CDStudy* study = nullptr; // not owned
+        CStudyInfo* info = nullptr; // owned by the viewing manager
     };
 
     CStudyEntry* GetStudyEntry(const CGUID& studyUID) const;

@@ -3,8 +3,8 @@
 // a window/level no state can hold and its remembered answer (read back
 // with sqlite3), and the filter and context-loader commands with their undo.
 #include "hostdouble.h"
-#include "qt_dialog_fixture.h"
 #include "langbundles.h"
+#include "qt_dialog_fixture.h"
 
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
@@ -74,8 +74,8 @@ struct CSaverStudies {
             auto series = std::make_unique<CDSeries>();
             series->SetInstanceUID(CGUID(CString::FromUtf8("1.2.826.0.1.3680043.108." + n + ".1")));
             for (int i = 1; i <= 2; ++i)
-                series->AddImage(std::make_unique<CDImage>(
-                    CString::FromUtf8(dir + "/s" + n + "_" + std::to_string(i) + ".dcm")));
+                series->AddImage(
+                    std::make_unique<CDImage>(CString::FromUtf8(dir + "/s" + n + "_" + std::to_string(i) + ".dcm")));
             study->AddSeries(std::move(series));
             studies.push_back(study.get());
             patient->AddStudy(std::move(study));
@@ -155,7 +155,9 @@ protected:
         QObject::connect(&m_timer, &QTimer::timeout, [this, button, dontAskAgain] {
             CDialog* box = NTest::ShownDialog();
             QAbstractButton* press = SaverButton(QString::fromLatin1(button));
-            if (!box || !press) return;
+            // The box stays up until its modal loop looks again: answer it once.
+            if (!box || !press || box->GetProp(L"SaverAnswered")) return;
+            box->SetProp(L"SaverAnswered", box);
             ++m_questions;
             CString caption;
             box->GetWindowText(caption);
@@ -258,7 +260,8 @@ TEST_F(SaveContexts, AWindowNoStateCanHoldAsksOncePerStudyAndTheAnswerIsRemember
     CUIViewingMgr* manager = m_area.GetViewingMgr();
     CLVSaveContexts saver(&m_area, m_studies->studies[0]);
     saver.AddStudy(m_studies->studies[1]);
-    for (CVImageContext* context : ContextsOf(manager, m_studies->studies[0])) SetWindow(context, CurvedWindow(40, 400));
+    for (CVImageContext* context : ContextsOf(manager, m_studies->studies[0]))
+        SetWindow(context, CurvedWindow(40, 400));
     SetWindow(ContextsOf(manager, m_studies->studies[1])[0], LinearWindow(300, 1500));
     const int loaders[] = {LoaderCount(manager, m_studies->studies[0]), LoaderCount(manager, m_studies->studies[1])};
 
