@@ -14,3 +14,22 @@ if(LV_BUILD_TESTS)
   target_include_directories(common_imagesettings_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/modelcore/tests)
 endif()
+
+# Saving presentation contexts and the view commands.
+target_sources(Common PRIVATE
+  imagesettings/lvsavecontexts.cpp
+  imagesettings/lvviewcmds.cpp)
+
+if(LV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  # Two CT studies saved as presentation states, the remembered question
+  # shown over Qt's offscreen platform, and the view commands.
+  lv_add_tests(common_savecontexts_tests
+    SOURCES tests/savecontexts_test.cpp
+    LIBS Common LvUiQt Qt6::Widgets)
+  target_include_directories(common_savecontexts_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+  target_compile_definitions(common_savecontexts_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py"
+    LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+endif()

@@ -84,6 +84,40 @@ if(LV_BUILD_TESTS AND TARGET svcbridge_cn_peer)
   lv_runtime_data(common_autoroute_tests $<TARGET_FILE:common_autoroute_dbpeer> $<TARGET_FILE:svcbridge_cn_peer>)
 endif()
 
+# The selection utilities and the study lists of a worklist selection.
+target_sources(Common PRIVATE
+  services/lvselectionutils.cpp
+  services/studylist.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_selection_tests
+    SOURCES tests/selectionutils_test.cpp
+    LIBS Common)
+  target_include_directories(common_selection_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  # The connection service double as a second process lists the origins.
+  if(TARGET svcbridge_cn_peer)
+    target_compile_definitions(common_selection_tests PRIVATE LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>")
+    lv_runtime_data(common_selection_tests $<TARGET_FILE:svcbridge_cn_peer>)
+  endif()
+endif()
+
+# The study lists against the database service double in a process of its
+# own, with a local database client as a third; dialogs on Qt's offscreen
+# platform.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET svcbridge_local_peer)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_studylist_service tests/studylistservicepeer.cpp)
+  target_link_libraries(common_studylist_service PRIVATE SvcBridge TagStream)
+  lv_add_tests(common_studylist_tests SOURCES tests/studylist_test.cpp LIBS Common CaseShelf LvUiQt Qt6::Widgets)
+  target_include_directories(common_studylist_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_studylist_tests PRIVATE
+    LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>" LV_LOCAL_PEER="$<TARGET_FILE:svcbridge_local_peer>"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_studylist_tests $<TARGET_FILE:common_studylist_service> $<TARGET_FILE:svcbridge_local_peer>
+    $<TARGET_FILE:orderlink_scripted>)
+  add_dependencies(common_studylist_tests common_studylist_service svcbridge_local_peer orderlink_scripted)
+endif()
+
 # Dynamic commands of the desktop frame windows.
 target_sources(Common PRIVATE services/dyncommands.cpp)
 

@@ -19,6 +19,9 @@ public:
     // Non-zero when the host has a module record (id 2).
     int Init(int moduleId, IGUnknown* host);
 
+    // Whether Init found the host's module record: the keys below are
+    // there only then.
+    bool HasRecord() const { return m_moduleInfo != nullptr; }
     // Only after a successful Init; the keys are the host's own objects.
     CGKey& GetKeyModu() const { return m_moduleInfo->GetKeyModu(m_moduleId); }
     CGKey& GetKeyUser() const { return m_moduleInfo->GetKeyUser(m_moduleId); }

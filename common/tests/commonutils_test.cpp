@@ -2,6 +2,7 @@
 // over the configuration store, key-image sets read back by DCMTK's dcmdump,
 // and the lock-error text and import registration against a double of the
 // local database service over a real pipe.
+#include "locktime.h"
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
 #include "basecraft/strutil.h"
@@ -241,17 +242,6 @@ struct SUtilsServer {
     CString holderUser, holderComputer, heldSince;
 };
 
-// Now in the service's lock-time form, local time.
-CString LockTimeNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec);
-    return CString::FromUtf8(text);
-}
-
 // Refuses every lock, naming a user of another workstation as its holder,
 // and records the import command of each study-properties request.
 class CUtilsServerDouble : public NLocalServerTest::CRecordingServer {
@@ -270,7 +260,7 @@ protected:
                 m_utils->holderSession = this;
                 m_utils->holderUser = user;
                 m_utils->holderComputer = computer;
-                m_utils->heldSince = LockTimeNow();
+                m_utils->heldSince = NCommonTest::LockTimeNow();
             }
             *granted = m_utils->holderSession == this;
             *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};

@@ -1,0 +1,122 @@
+// The local database service as a program of its own, for the study-list
+// tests:
+//   studylistservicepeer <pipe>   serves the local database protocol on the
+//                                 pipe until it is killed.
+// An add-data request of a store folder indexes the study of the Part 10
+// files in it, and the study's folder is named from then on. A study's
+// write lock goes to the first session that asks and stays with it until
+// that session releases it, also after the session ended, as a lock of a
+// workstation that went away does; everyone else is refused and told the
+// holder's user, computer and lock time.
+#include "locktime.h"
+#include "platform/ospath.h"
+#include "svcbridge/database/tests/localserverdouble.h"
+#include "tagstream/set.h"
+#include "tagstream/strm.h"
+#include "tagstream/tags.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct SHeld {
+    int session = 0;
+    CString user, computer, since;
+};
+
+struct SStore {
+    std::mutex lock;
+    std::map<std::wstring, CString> folders;
+    std::map<std::wstring, SHeld> locks;
+    std::atomic<int> sessions{0};
+};
+
+SStore& Store() {
+    static SStore store;
+    return store;
+}
+
+bool ReadStudyUid(const std::filesystem::path& path, CString* uid) {
+    NDcm::CStrm strm(NDcm::CStrm::modeRead);
+    NDcm::PART10INFO info;
+    NDcm::CSet set;
+    if (!strm.Open(CString::FromUtf8(path.string())) || !strm.ReadPart10Header(&info, nullptr) ||
+        !strm.ReadSet(&set, 0xFFFFFFFF))
+        return false;
+    *uid = set.GetString(NDcm::tagStudyInstanceUID);
+    return !uid->IsEmpty();
+}
+
+class CStudyListSession : public NLocalServerTest::CRecordingServer {
+public:
+    CStudyListSession()
+        : CRecordingServer(std::make_shared<NLocalServerTest::SServerState>()), m_id(++Store().sessions) {}
+
+protected:
+    bool AddData(CString path, const RG<CGUID>&, CString, bool, CGUID* added) override {
+        CString study;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(NPlat::OsPath(path), error)) {
+            CString uid;
+            if (entry.is_regular_file() && entry.path().filename() != "DICOMDIR" && ReadStudyUid(entry.path(), &uid))
+                study = uid;
+        }
+        if (study.IsEmpty()) return false;
+        std::lock_guard guard(Store().lock);
+        Store().folders[study.GetString()] = path;
+        *added = CGUID(study);
+        return true;
+    }
+    bool GetFilename(CGUID study, CString* folder) override {
+        std::lock_guard guard(Store().lock);
+        const auto found = Store().folders.find(study.ToString().GetString());
+        if (found == Store().folders.end()) return false;
+        *folder = found->second;
+        return true;
+    }
+    bool GetWriteLock(CGUID study, CString, CString user, CString computer, EDB_LockType type, EDB_LockResult* result,
+                      bool* granted, EDBError* error, CString* holderUser, CString* holderComputer, CString* time,
+                      CString*) override {
+        std::lock_guard guard(Store().lock);
+        auto found = Store().locks.find(study.ToString().GetString());
+        if (found == Store().locks.end())
+            found = Store().locks.emplace(study.ToString().GetString(), SHeld{m_id, user, computer, NCommonTest::LockTimeNow()}).first;
+        *granted = found->second.session == m_id;
+        *result = *granted ? static_cast<EDB_LockResult>(type) : EDB_LockResult{0};
+        *error = *granted ? kDBErrorNone : EDBError{3};
+        *holderUser = found->second.user;
+        *holderComputer = found->second.computer;
+        *time = found->second.since;
+        return true;
+    }
+    bool ReleaseWriteLock(CGUID study) override {
+        std::lock_guard guard(Store().lock);
+        const auto found = Store().locks.find(study.ToString().GetString());
+        if (found != Store().locks.end() && found->second.session == m_id) Store().locks.erase(found);
+        return true;
+    }
+
+private:
+    const int m_id;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <pipe>\n", argv[0]);
+        return 2;
+    }
+    ref_ptr<NLocalServerTest::CListener> listener(
+        new NLocalServerTest::CListener(CString::FromUtf8(argv[1]), [] { return new CStudyListSession; }));
+    if (!listener->CreateThreadEx(nullptr, false)) return 3;
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
