@@ -21,22 +21,56 @@ for menu in 203 204; do
   if [ -z "$id" ]; then
     echo "the window did not appear"; cat "$out/program_$menu.txt"; kill "$pid" 2>/dev/null; exit 1
   fi
-  sleep 0.5
-  xdotool mousemove --window "$id" 60 40 click 3
-  # The menu is open once the grab around the click changes and then settles.
-  import -window root -crop 320x200+40+20 +repage "$out/previous.png"
+  # The window is ready once its picture stops changing; the menu is open
+  # once the picture differs from that and then settles. A click that came
+  # before the window took input is repeated.
+  grab() { import -window root -crop 320x200+40+20 +repage "$1"; }
+  same() { compare -metric AE "$1" "$2" /dev/null 2>/dev/null; }
+  grab "$out/before.png"
   tries=0
   while :; do
     sleep 0.3
-    import -window root -crop 320x200+40+20 +repage "$out/menu_$menu.png"
-    if compare -metric AE "$out/menu_$menu.png" "$out/previous.png" /dev/null 2>/dev/null && [ "$tries" -ge 3 ]; then break; fi
+    grab "$out/now.png"
+    if same "$out/now.png" "$out/before.png"; then break; fi
+    cp "$out/now.png" "$out/before.png"
     tries=$((tries + 1))
-    if [ "$tries" -ge 40 ]; then echo "the menu's picture never settled"; break; fi
-    cp "$out/menu_$menu.png" "$out/previous.png"
+    if [ "$tries" -ge 100 ]; then echo "the window's picture never settled"; break; fi
   done
+  xdotool mousemove --window "$id" 60 40 click 3
+  cp "$out/before.png" "$out/previous.png"
+  tries=0
+  settled=0
+  while :; do
+    sleep 0.3
+    grab "$out/menu_$menu.png"
+    if ! same "$out/menu_$menu.png" "$out/before.png"; then
+      if same "$out/menu_$menu.png" "$out/previous.png"; then settled=$((settled + 1)); else settled=0; fi
+      if [ "$settled" -ge 2 ]; then break; fi
+    elif [ $((tries % 10)) -eq 9 ]; then
+      xdotool mousemove --window "$id" 60 40 click 3
+    fi
+    cp "$out/menu_$menu.png" "$out/previous.png"
+    tries=$((tries + 1))
+    if [ "$tries" -ge 200 ]; then echo "the menu never opened and settled"; break; fi
+  done
+  # Escape closes the menu; once it is gone, Escape in the window ends the
+  # program (sent again if the window had not taken it).
   xdotool key Escape
-  sleep 0.3
-  xdotool windowfocus --sync "$id" key Escape
+  tries=0
+  while :; do
+    sleep 0.3
+    grab "$out/now.png"
+    if same "$out/now.png" "$out/before.png"; then break; fi
+    tries=$((tries + 1))
+    if [ "$tries" -ge 100 ]; then echo "the menu did not close"; break; fi
+  done
+  tries=0
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ $((tries % 25)) -eq 0 ]; then xdotool windowfocus --sync "$id" key Escape 2>/dev/null || true; fi
+    sleep 0.2
+    tries=$((tries + 1))
+    if [ "$tries" -ge 300 ]; then echo "the program did not end"; kill "$pid"; break; fi
+  done
   status=0
   wait "$pid" || status=$?
   cat "$out/program_$menu.txt"
