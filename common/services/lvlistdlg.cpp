@@ -51,8 +51,10 @@ void CLVListDlg::CreateQueueGrid() {
     if (!m_queueGrid) {
         m_queueGrid = ref_ptr<CUIQueueGrid>(new CUIQueueGrid);
         mgr->Register(m_queueGrid.get());
-        m_queueGrid->Create(kQueueGridId, this, GetParentFrame());
-        if (m_queueGrid->GetSafeHwnd() && GetSafeHwnd()) {
+        // A control window needs the dialog's window as its parent: without
+        // one the control stays registered but windowless until it goes.
+        if (GetSafeHwnd()) m_queueGrid->Create(kQueueGridId, this, GetParentFrame());
+        if (m_queueGrid->GetSafeHwnd()) {
             // The control fills the dialog and follows its size.
             CRect client;
             GetClientRect(&client);

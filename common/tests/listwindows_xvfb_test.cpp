@@ -177,6 +177,19 @@ TEST_F(ListWindowsOnX, WithoutADefaultNoListIsActiveOnceTheActiveOneGoes) {
     EXPECT_EQ(m_mgr->GetActive(), nullptr);
 }
 
+TEST_F(ListWindowsOnX, AControlWithoutAWindowIsStillRegisteredAndLetGo) {
+    auto dlg = std::make_unique<CListDlgProbe>(ref_ptr<IUIWLView>());
+    dlg->CreateQueueGrid();
+    CUIQueueGrid* grid = dlg->GetQueueGrid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(grid->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(Registered(grid), 1);
+    EXPECT_EQ(m_mgr->GetActive(), grid);
+    dlg.reset();
+    EXPECT_EQ(Registered(grid), 0);
+    EXPECT_EQ(m_mgr->GetActive(), nullptr);
+}
+
 TEST_F(ListWindowsOnX, CreatingTheControlAgainOnlyActivatesIt) {
     CListDlgProbe* dlg = NewListDlg(CRect(0, 0, 400, 400));
     ASSERT_NE(dlg, nullptr);
