@@ -5,6 +5,7 @@
 #include "orderlink/risaccess.h"
 #include "orderlink/risfacade.h"
 #include "orderlink/rismetalistitem.h"
+#include "platform/ui/frame.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlfacade.h"
 #include "queuegrid/control/wlview.h"
