@@ -7,6 +7,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dockframe.h"
 #include "qt_dialog_fixture.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -110,15 +111,10 @@ protected:
             NTest::Run("mv '" + file + ".next.png' '" + file + "'");
         }
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name + ".png";
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + file + "' '" + committed + "' null: 2>&1", &output);
-        char* end = nullptr;
-        const long pixels = std::strtol(output.c_str(), &end, 10);
-        if (end == output.c_str()) {
-            ADD_FAILURE() << "compare " << file << " with " << committed << ": " << output;
-            return -1;
-        }
-        return static_cast<int>(pixels);
+        std::string why;
+        const int pixels = NTest::PixelsApart(file, committed, &why);
+        if (pixels < 0) ADD_FAILURE() << "compare " << file << " with " << committed << ": " << why;
+        return pixels;
     }
 
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_added;

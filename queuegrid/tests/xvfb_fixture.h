@@ -7,6 +7,7 @@
 #include "control_fixture.h"
 
 #include "platform/ui/dialog.h"
+#include "testsupport/shotcompare.h"
 
 #include <QTimer>
 
@@ -160,15 +161,10 @@ protected:
     int DiffersFromShot(CWnd* wnd, const std::string& name, int height = 0) {
         const std::string grab = Grab(wnd, name, height);
         const std::string committed = std::string(LV_QUEUEGRID_SHOTS) + "/" + name + ".png";
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        char* end = nullptr;
-        const long pixels = std::strtol(output.c_str(), &end, 10);
-        if (end == output.c_str()) {
-            ADD_FAILURE() << "compare " << grab << " with " << committed << ": " << output;
-            return -1;
-        }
-        return static_cast<int>(pixels);
+        std::string why;
+        const int pixels = NTest::PixelsApart(grab, committed, &why);
+        if (pixels < 0) ADD_FAILURE() << "compare " << grab << " with " << committed << ": " << why;
+        return pixels;
     }
 
     // Drives the modal runs; free between them.
