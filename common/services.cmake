@@ -117,3 +117,11 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET svcbridge_local_peer)
     $<TARGET_FILE:orderlink_scripted>)
   add_dependencies(common_studylist_tests common_studylist_service svcbridge_local_peer orderlink_scripted)
 endif()
+
+# The automation command handler base, the automation helpers and the
+# automation query items.
+target_sources(Common PRIVATE
+  services/lvcomcommandhandler.cpp
+  services/lvcomsafearray.cpp
+  services/lvcomutils.cpp
+  services/comqueryitem.cpp)
