@@ -125,3 +125,9 @@ target_sources(Common PRIVATE
   services/lvcomsafearray.cpp
   services/lvcomutils.cpp
   services/comqueryitem.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_automation_tests
+    SOURCES tests/comcommandhandler_test.cpp tests/comutils_test.cpp
+    LIBS Common)
+endif()
