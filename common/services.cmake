@@ -128,6 +128,15 @@ target_sources(Common PRIVATE
 
 if(LV_BUILD_TESTS)
   lv_add_tests(common_automation_tests
-    SOURCES tests/comcommandhandler_test.cpp tests/comutils_test.cpp
-    LIBS Common)
+    SOURCES tests/comcommandhandler_test.cpp tests/comutils_test.cpp tests/comqueryitem_test.cpp
+      tests/comoutput_dcmdump_test.cpp tests/comscriptarray_test.cpp
+    LIBS Common MacroHost)
+endif()
+
+# Automation arguments from any bytes read as UID entries, tag formats and
+# query arrays (clang only; scripts/fuzz.sh builds and runs it).
+if(LV_FUZZ)
+  add_executable(comargs_fuzz fuzz/comargs_fuzz.cpp)
+  target_link_libraries(comargs_fuzz PRIVATE Common)
+  target_link_options(comargs_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
