@@ -140,3 +140,12 @@ if(LV_FUZZ)
   target_link_libraries(comargs_fuzz PRIVATE Common)
   target_link_options(comargs_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# Worklists named by description against a scripted RIS implementation.
+if(LV_BUILD_TESTS AND TARGET orderlink_scripted)
+  lv_add_tests(common_automation_ris_tests SOURCES tests/comrislists_test.cpp LIBS Common)
+  target_include_directories(common_automation_ris_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_automation_ris_tests PRIVATE ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_automation_ris_tests $<TARGET_FILE:orderlink_scripted>)
+  add_dependencies(common_automation_ris_tests orderlink_scripted)
+endif()
