@@ -149,3 +149,10 @@ if(LV_BUILD_TESTS AND TARGET orderlink_scripted)
   lv_runtime_data(common_automation_ris_tests $<TARGET_FILE:orderlink_scripted>)
   add_dependencies(common_automation_ris_tests orderlink_scripted)
 endif()
+
+# The modal-dialog and event checks of automation calls, on a desktop.
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_automation_desk_tests SOURCES tests/comdesk_test.cpp LIBS Common)
+  target_include_directories(common_automation_desk_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+endif()
