@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kLogComError = 31349;
+constexpr int kComHandlerLogError = 31349;
 
 // A copy of the COM text; null stays null, an empty text stays empty.
 BSTR DuplicateComText(BSTR text) {
@@ -59,7 +59,7 @@ void CLVComCommandHandler::SetLastError(wchar_t* text) {
             if (!m_error) throw std::bad_alloc();
         }
     }
-    NGEventLog::LogIf(NGEventLog::Error, kLogComError, [&] {
+    NGEventLog::LogIf(NGEventLog::Error, kComHandlerLogError, [&] {
         NGEventLog::CMessage message(L"%1");
         message << (CString(L"COM: ") + CString(text ? text : L""));
         return message;

@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr RISRESULT kRisListReturned = 0x4000A;
-constexpr RISRESULT kRisRefused = static_cast<RISRESULT>(0x80040017u);
-constexpr UINT kMaxExceptionMessage = 256;
+constexpr RISRESULT kComRisListReturned = 0x4000A;
+constexpr RISRESULT kComRisRefused = static_cast<RISRESULT>(0x80040017u);
+constexpr UINT kComUtilsMaxMessage = 256;
 
 // The JScript-array reader's log lines.
 constexpr int kLogJsTypeInfoCount = 31325;
@@ -43,8 +43,8 @@ CString ComUtilsNumber(long long n) {
 }
 
 CString ComUtilsExceptionMessage(const CException* e) {
-    wchar_t buffer[kMaxExceptionMessage + 1] = {};
-    if (e) e->GetErrorMessage(buffer, kMaxExceptionMessage + 1);
+    wchar_t buffer[kComUtilsMaxMessage + 1] = {};
+    if (e) e->GetErrorMessage(buffer, kComUtilsMaxMessage + 1);
     return CString(buffer);
 }
 
@@ -450,8 +450,8 @@ bool GetRisLists(RGR<IRisList>* lists, CString names, ILVComCommandHandler* hand
         if (!item || !CComQueryItem::IsSuitableListType(item->GetType()) || !isWanted(item->GetDescription())) continue;
         ref_ptr<IRisList> list;
         const RISRESULT result = access->QueryList(ref_ptr<IRisMetaListItem>(item), &list);
-        if (result == kRisRefused) return false;
-        if (result != kRisListReturned || !list) {
+        if (result == kComRisRefused) return false;
+        if (result != kComRisListReturned || !list) {
             ComUtilsTellHandler(handler, CreateError(L"Could not connect to worklist " + item->GetDescription(), false));
             return false;
         }

@@ -20,7 +20,7 @@
 namespace {
 
 // "(gggg,eeee)" -> the value dcmdump shows, of the data set's top level.
-std::map<unsigned int, std::string> DcmdumpValues(const std::string& path, std::string* dumpText) {
+std::map<unsigned int, std::string> ComDcmdumpValues(const std::string& path, std::string* dumpText) {
     std::string& dump = *dumpText;
     EXPECT_EQ(NTest::Run("dcmdump -q +L -Un '" + path + "'", &dump), 0);
     std::map<unsigned int, std::string> out;
@@ -37,7 +37,7 @@ std::map<unsigned int, std::string> DcmdumpValues(const std::string& path, std::
     return out;
 }
 
-std::vector<VARIANT> OutputElements(const VARIANT& array) {
+std::vector<VARIANT> ComOutputElements(const VARIANT& array) {
     std::vector<VARIANT> out;
     LONG upper = -1;
     SafeArrayGetUBound(array.parray, 1, &upper);
@@ -82,7 +82,7 @@ TEST(ComOutputArrays, GiveTheValuesDcmdumpShows) {
         ASSERT_TRUE(strm.Open(CString::FromUtf8(path)) && strm.WritePart10Header(info, CString()) && strm.WriteSet(set));
     }
     std::string dump;
-    const std::map<unsigned int, std::string> theirs = DcmdumpValues(path, &dump);
+    const std::map<unsigned int, std::string> theirs = ComDcmdumpValues(path, &dump);
     ASSERT_EQ(theirs.size(), 12u) << dump;
     ASSERT_TRUE(theirs.count(0x00090010));
 
@@ -94,8 +94,8 @@ TEST(ComOutputArrays, GiveTheValuesDcmdumpShows) {
     const CComVariant tagsHeld(tags), valuesHeld(values);
     VariantClear(&tags);
     VariantClear(&values);
-    std::vector<VARIANT> tagList = OutputElements(tagsHeld);
-    std::vector<VARIANT> valueList = OutputElements(valuesHeld);
+    std::vector<VARIANT> tagList = ComOutputElements(tagsHeld);
+    std::vector<VARIANT> valueList = ComOutputElements(valuesHeld);
     ASSERT_EQ(tagList.size(), 11u);
     ASSERT_EQ(valueList.size(), 11u);
     auto expected = theirs.begin();

@@ -25,8 +25,8 @@ using NComTest::Typed;
 [[maybe_unused]] ::testing::Environment* const g_comUtilsEnglish =
     ::testing::AddGlobalTestEnvironment(new NComTest::CEnglishLog);
 
-const std::string kQuery = "Could not query for a COM client: ";
-const std::string kInfo = "Could not get Info for a COM client: ";
+const std::string kComQueryText = "Could not query for a COM client: ";
+const std::string kComInfoText = "Could not get Info for a COM client: ";
 
 TEST(ComUtils, ReturnHResultLetsTheFirstFailureWin) {
     auto of = [](std::vector<long> values) {
@@ -39,8 +39,8 @@ TEST(ComUtils, ReturnHResultLetsTheFirstFailureWin) {
     EXPECT_EQ(of({}), E_NOINTERFACE);
     EXPECT_EQ(of({E_NOINTERFACE, E_NOINTERFACE}), E_NOINTERFACE);
     EXPECT_EQ(of({S_OK, E_NOINTERFACE, S_FALSE, E_NOINTERFACE}), S_FALSE);
-    EXPECT_EQ(NLVComUtils::CreateError(L"x", true).ToUtf8(), kInfo + "x");
-    EXPECT_EQ(NLVComUtils::CreateError(L"x", false).ToUtf8(), kQuery + "x");
+    EXPECT_EQ(NLVComUtils::CreateError(L"x", true).ToUtf8(), kComInfoText + "x");
+    EXPECT_EQ(NLVComUtils::CreateError(L"x", false).ToUtf8(), kComQueryText + "x");
 }
 
 // The elements of an array as "vt:value" texts.
@@ -218,10 +218,10 @@ TEST(ComUtils, ReadFormatArrayGivesTagFormatsOrNamesTheBadElement) {
          {"@00100020@", "@00080020@", "@7fe00010@"},
          ""},
         {{Number(0x00100010), Typed(VT_EMPTY)}, {"@00100010@"}, ""},
-        {{CComVariant(L""), Number(1)}, {}, kQuery + "Element 1 of the DICOM tag array was empty"},
-        {{Typed(VT_EMPTY), Number(1)}, {}, kQuery + "Element 1 of the DICOM tag array had a VT_EMPTY mark"},
+        {{CComVariant(L""), Number(1)}, {}, kComQueryText + "Element 1 of the DICOM tag array was empty"},
+        {{Typed(VT_EMPTY), Number(1)}, {}, kComQueryText + "Element 1 of the DICOM tag array had a VT_EMPTY mark"},
         {{Number(1), Typed(VT_R8)}, {"@00000001@"},
-         kQuery + "Element 2 of the DICOM tag array was not a valid 32 bit number, VT 5"},
+         kComQueryText + "Element 2 of the DICOM tag array was not a valid 32 bit number, VT 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -239,9 +239,9 @@ TEST(ComUtils, ReadFormatArrayGivesTagFormatsOrNamesTheBadElement) {
     RG<CString> formats;
     CString error;
     EXPECT_FALSE(NLVComUtils::ReadFormatArray(&formats, square.get(), &error));
-    EXPECT_EQ(error.ToUtf8(), kInfo + "array with DICOM tags was not single dimensioned");
+    EXPECT_EQ(error.ToUtf8(), kComInfoText + "array with DICOM tags was not single dimensioned");
     EXPECT_FALSE(NLVComUtils::ReadFormatArray(&formats, fromOne.get(), &error));
-    EXPECT_EQ(error.ToUtf8(), kInfo + "array with DICOM tags did not start at 0");
+    EXPECT_EQ(error.ToUtf8(), kComInfoText + "array with DICOM tags did not start at 0");
 }
 
 // The query's elements as "ggggeeee=value".
@@ -278,17 +278,17 @@ TEST(ComUtils, ReadOleArraysFillsTheQueryOrTellsTheHandler) {
         {Array({CComVariant(L"0x0010 0020"), Number(0x00100010)}), Array({id, name}), {}, ""},
         {Array({Number(0x00100010), Typed(VT_EMPTY)}), Array({name, id}), {"00100010=Doe^Jane"}, ""},
         {Array({Number(0x00100010), Number(0x00100020), Number(0x00080050)}), Array({name, id}), {},
-         kQuery + "size of array with Query values was different from the size of the array with DICOM tags"},
-        {NComTest::Square(), Array({name}), {}, kQuery + "array with DICOM tags was not single dimensioned"},
-        {Array({Number(0x00100010)}), NComTest::Square(), {}, kQuery + "array with Query values was not single dimensioned"},
-        {Array({Number(0x00100010)}, 1), Array({name}), {}, kQuery + "array with DICOM tags did not start at 0"},
-        {Array({Number(0x00100010)}), Array({name}, 1), {}, kQuery + "array with Query values did not start at 0"},
-        {Typed(VT_R8), Array({name}), {}, kQuery + "arrays could not be read"},
+         kComQueryText + "size of array with Query values was different from the size of the array with DICOM tags"},
+        {NComTest::Square(), Array({name}), {}, kComQueryText + "array with DICOM tags was not single dimensioned"},
+        {Array({Number(0x00100010)}), NComTest::Square(), {}, kComQueryText + "array with Query values was not single dimensioned"},
+        {Array({Number(0x00100010)}, 1), Array({name}), {}, kComQueryText + "array with DICOM tags did not start at 0"},
+        {Array({Number(0x00100010)}), Array({name}, 1), {}, kComQueryText + "array with Query values did not start at 0"},
+        {Typed(VT_R8), Array({name}), {}, kComQueryText + "arrays could not be read"},
         {Array({Typed(VT_EMPTY), Number(0x00100010)}), Array({id, name}), {},
-         kQuery + "Element 1 of the DICOM tag array had a VT_EMPTY mark"},
+         kComQueryText + "Element 1 of the DICOM tag array had a VT_EMPTY mark"},
         {Array({Number(0x00100010), Typed(VT_BOOL)}), Array({name, id}), {"00100010=Doe^Jane"},
-         kQuery + "Element 2 of the DICOM tag array was not a valid 32 bit number, VT 11"},
-        {Array({Number(0x00100010)}), Array({Number(5)}), {}, kQuery + "Element 1 of the values array was not a valid string"},
+         kComQueryText + "Element 2 of the DICOM tag array was not a valid 32 bit number, VT 11"},
+        {Array({Number(0x00100010)}), Array({Number(5)}), {}, kComQueryText + "Element 1 of the values array was not a valid string"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
