@@ -79,6 +79,10 @@ std::unique_ptr<COleSafeArray> ComUtilsReadScriptArray(IDispatch* dispatch) {
     for (UINT i = 0; i < type.memberCount; ++i) {
         const LONG index = static_cast<LONG>(i);
         const TYPELIB_MEMBER& member = type.members[i];
+        if (!member.name) {
+            ComUtilsLogJsError(kLogJsVarDesc, index);
+            return nullptr;
+        }
         BSTR name = nullptr;
         if (FAILED(info->GetMemberName(member.id, &name)) || !name || !*name) {
             SysFreeString(name);

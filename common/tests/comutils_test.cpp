@@ -110,14 +110,18 @@ TEST(ComUtils, NewSafeArrayTakesEveryArgumentForm) {
 
 // A script's array object: its properties "0", "1", "2" in its type
 // information, each read by a property get. fail names the step that
-// refuses: 'c' type-info count, 't' type info, 'n' id of a name, 'i'
-// invoke; failAt the element.
+// refuses: 'c' type-info count, 't' type info, 'v' a member's description,
+// 'n' id of a name, 'i' invoke; failAt the element.
 const TYPELIB_MEMBER kScriptArrayMembers[] = {{0, L"0", nullptr}, {1, L"1", nullptr}, {2, L"2", nullptr}};
 const GUID kScriptArrayGuid{0x5f1c0a11, 0x2b2d, 0x4c11, {0x9a, 0x61, 0x11, 0x10, 0x00, 0x00, 0x00, 0x01}};
-const TYPELIB_TYPE kScriptArrayType{L"JScriptArray", TKIND_DISPATCH, kScriptArrayGuid, nullptr, kScriptArrayMembers, 3,
-                                    nullptr, nullptr, nullptr};
+// A type whose second member has lost its description.
+const TYPELIB_MEMBER kScriptArrayBroken[] = {{0, L"0", nullptr}, {1, nullptr, nullptr}, {2, L"2", nullptr}};
+const GUID kScriptArrayBrokenGuid{0x5f1c0a11, 0x2b2d, 0x4c11, {0x9a, 0x61, 0x11, 0x10, 0x00, 0x00, 0x00, 0x03}};
+const TYPELIB_TYPE kScriptArrayTypes[] = {
+    {L"JScriptArray", TKIND_DISPATCH, kScriptArrayGuid, nullptr, kScriptArrayMembers, 3, nullptr, nullptr, nullptr},
+    {L"BrokenArray", TKIND_DISPATCH, kScriptArrayBrokenGuid, nullptr, kScriptArrayBroken, 3, nullptr, nullptr, nullptr}};
 const TYPELIB_TABLE kScriptArrayTable{L"ScriptArrayLib", {0x5f1c0a11, 0x2b2d, 0x4c11, {0x9a, 0x61, 0, 0, 0, 0, 0, 2}},
-                                      1, 0, 0, nullptr, &kScriptArrayType, 1};
+                                      1, 0, 0, nullptr, kScriptArrayTypes, 2};
 
 class CScriptArray final : public TComRefCount<IDispatch> {
 public:
@@ -140,7 +144,7 @@ public:
         (void)s_added;
         CComPtr<ITypeLib> lib;
         if (FAILED(LoadTypeLib(L"/lumivue/tests/scriptarray", &lib))) return E_FAIL;
-        return lib->GetTypeInfoOfGuid(kScriptArrayGuid, info);
+        return lib->GetTypeInfoOfGuid(m_fail == 'v' ? kScriptArrayBrokenGuid : kScriptArrayGuid, info);
     }
     HRESULT GetIDsOfNames(REFIID, wchar_t** names, UINT, LCID, DISPID* ids) override {
         const int index = static_cast<int>(names[0][0] - L'0');
@@ -174,6 +178,7 @@ TEST(ComUtils, ScriptArrayObjectIsReadThroughItsTypeInformation) {
         {0, -1, good, 0, nullptr},
         {'c', -1, good, 31325, "JScript array Could not be read: Type Info Count"},
         {'t', -1, good, 31326, "JScript array Could not be read: Type Info"},
+        {'v', -1, good, 31328, "JScript array Could not be read: Variable description of element 1"},
         {'n', 1, good, 31330, "JScript array Could not be read: IDs of Name of element 1"},
         {'i', 2, good, 31331, "JScript array Could not be read: Invoke of element 2"},
         {0, -1, {Number(1), Typed(VT_R8), Number(2)}, 31332, "JScript array Could not be read: Non BSTR or I4 in element 1"},
