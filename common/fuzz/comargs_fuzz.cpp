@@ -2,6 +2,7 @@
 // texts, empties, nested, multi-dimensional and offset arrays, references,
 // script array objects, null objects) read as UID entries, as tag formats
 // and as parallel tag and value arrays of a query.
+#include "basecraft/logstream.h"
 #include "common/services/comqueryitem.h"
 #include "common/services/lvcomcommandhandler.h"
 #include "common/services/lvcomutils.h"
@@ -196,12 +197,15 @@ struct CFuzzArgument {
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Log lines about refused arguments would only slow the fuzzer down.
+    g_logstrm.SetType(CBitMaskT<CGLogStream::EType>());
+    g_logstrm.SetLevel(CGLogStream::NONE);
+    AddModuleTypeLib(L"/lumivue/fuzz/comargs", &kFuzzArrayTable);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool s_lib = [] {
-        AddModuleTypeLib(L"/lumivue/fuzz/comargs", &kFuzzArrayTable);
-        return true;
-    }();
-    (void)s_lib;
     CFuzzBytes in(data, size);
     const uint8_t forms = in.Byte();
     CFuzzArgument first;
