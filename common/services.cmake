@@ -152,3 +152,42 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_listwindows_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The automation command handler base, the automation helpers and the
+# automation query items.
+target_sources(Common PRIVATE
+  services/lvcomcommandhandler.cpp
+  services/lvcomsafearray.cpp
+  services/lvcomutils.cpp
+  services/comqueryitem.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_automation_tests
+    SOURCES tests/comcommandhandler_test.cpp tests/comutils_test.cpp tests/comqueryitem_test.cpp
+      tests/comoutput_dcmdump_test.cpp tests/comscriptarray_test.cpp
+    LIBS Common MacroHost)
+endif()
+
+# Automation arguments from any bytes read as UID entries, tag formats and
+# query arrays (clang only; scripts/fuzz.sh builds and runs it).
+if(LV_FUZZ)
+  add_executable(comargs_fuzz fuzz/comargs_fuzz.cpp)
+  target_link_libraries(comargs_fuzz PRIVATE Common)
+  target_link_options(comargs_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
+
+# Worklists named by description against a scripted RIS implementation.
+if(LV_BUILD_TESTS AND TARGET orderlink_scripted)
+  lv_add_tests(common_automation_ris_tests SOURCES tests/comrislists_test.cpp LIBS Common)
+  target_include_directories(common_automation_ris_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_automation_ris_tests PRIVATE ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_automation_ris_tests $<TARGET_FILE:orderlink_scripted>)
+  add_dependencies(common_automation_ris_tests orderlink_scripted)
+endif()
+
+# The modal-dialog and event checks of automation calls, on a desktop.
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_automation_desk_tests SOURCES tests/comdesk_test.cpp LIBS Common)
+  target_include_directories(common_automation_desk_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+endif()
