@@ -58,3 +58,32 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_cmdpage_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The module desktop and the product information its captions show.
+target_sources(Common PRIVATE
+  desktop/lvdesktop.cpp
+  desktop/lvproductinfo.cpp)
+
+# The module desktop on a real X display with two monitors; the timer
+# library beside the program records the desktop's timer events.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_library(common_desktop_timer MODULE ${PROJECT_SOURCE_DIR}/basecraft/tests/sysinfo_timer_lib.cpp)
+  set_target_properties(common_desktop_timer PROPERTIES OUTPUT_NAME Timer PREFIX "" SUFFIX ".so"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/common_desktop_xvfb)
+  add_executable(common_desktop_xvfb_tests tests/lvdesktop_xvfb_test.cpp)
+  set_target_properties(common_desktop_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+    ${CMAKE_BINARY_DIR}/bin/common_desktop_xvfb)
+  add_dependencies(common_desktop_xvfb_tests common_desktop_timer)
+  target_include_directories(common_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_link_libraries(common_desktop_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets ${CMAKE_DL_LIBS})
+  target_compile_definitions(common_desktop_xvfb_tests PRIVATE
+    LV_TIMER_LIB="$<TARGET_FILE:common_desktop_timer>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_test(NAME common_desktop_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_desktop_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_desktop_xvfb_tests)
+  set_tests_properties(common_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

@@ -1,6 +1,7 @@
 // The worklist-control manager. It belongs to the user-interface thread:
 // nothing here takes a lock.
 #include "common/services/lvqueuegridmgr.h"
+#include "common/desktop/lvdesktop.h"
 
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/lvpopupmenudata.h"
@@ -22,9 +23,11 @@ CUIDeskTop* ActiveDeskTop() {
     return info ? info->GetActiveDeskTop() : nullptr;
 }
 
-// The module a desktop belongs to is known only to the module desktop
-// class; a plain desktop, or none, belongs to no module.
-int ModuleOriginOf(CUIDeskTop*) { return 0; }
+// A plain desktop, or none, belongs to no module.
+int ModuleOriginOf(CUIDeskTop* desktop) {
+    const auto* module = dynamic_cast<CLVDeskTop*>(desktop);
+    return module ? module->GetModuleOrigin() : 0;
+}
 
 } // namespace
 

@@ -202,8 +202,9 @@ public:
     bool PageUpDownSeries(bool up, CUISeriesArea* area);
     // Moves every series area of the active sub-area by one page of stacks.
     bool PageUpDownViewingArea(bool up);
-    // The keyboard's and mouse wheel's paging.
-    void Scroll(EScroll step, bool up);
+    // The keyboard's and mouse wheel's paging (virtual so that a desktop's
+    // test can see what reaches it).
+    virtual void Scroll(EScroll step, bool up);
     // The paging settings are read once per process; tests read them anew.
     static void ResetPagingSettingsForTesting();
 

@@ -1,0 +1,90 @@
+// CLVDeskTop: the desktop every module screen builds on. It ties the module
+// to the main program (module origin, active desktop, event dispatcher),
+// creates its frame windows with the timer events, keeps the shortcuts,
+// routes commands, scrolls from the keyboard and decides whether the
+// desktop may be left.
+#pragma once
+
+#include "paneforge/framework/desktop.h"
+#include "paneforge/framework/permissiondb.h"
+
+#include <memory>
+
+class CLVButtonMap;
+class CLVDeskTopWnd;
+class CUIShortcutTable;
+class SECButtonClass;
+struct SECBtnMapEntry;
+
+class CLVDeskTop : public CUIDeskTop {
+public:
+    explicit CLVDeskTop(EModuleOrigin origin);
+    ~CLVDeskTop() override;
+
+    // A top-level desktop: one frame window per monitor of its group.
+    bool CreatePopup(const CGKey& key, CString caption, HICON icon);
+    // A desktop over the parent's windows.
+    bool Create(CLVDeskTop* parent, const CGKey& key);
+    // The viewing area, the modules told, the shortcuts, then each frame
+    // window finalised and shown.
+    virtual bool FinalizeCreate();
+
+    EModuleOrigin GetModuleOrigin() const { return m_origin; }
+    int IsToolsCustomizing() const { return m_customizing ? 1 : 0; }
+    void SetToolsCustomizing(bool customizing);
+    void EnableControlBars(bool enable);
+    CString GetStrShortcutTableDefault() const { return m_shortcutDefault; }
+    void EnableScroll(bool enable) { m_scrollEnabled = enable; }
+    bool IsScrollEnabled() const { return m_scrollEnabled; }
+    CLVButtonMap* GetButtonMap() const { return m_buttonMap.get(); }
+
+    LRESULT SendMessageW(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessageW(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // The window the user works in when it is one of ours, else the first.
+    CLVDeskTopWnd* GetLVDeskTopWnd() const;
+    CLVDeskTopWnd* GetLVDeskTopWnd(int index) const;
+
+    void AddToolBarResource(const wchar_t* small, const wchar_t* large);
+    void SetButtonMap(const SECBtnMapEntry* map);
+    void UpdateExtraCommands();
+    void AddButtonMap(SECButtonClass* buttonClass, UINT id);
+
+    // Keeps a copy of the table (saved first) and invalidates the accelerators.
+    void SetShortcuts(const CUIShortcutTable& table);
+    // Here and up the chain of module desktops.
+    void InvalidateAllAccelTables();
+    virtual void InitStrShortcutTableDefault() {}
+    void AppendStrShortcutTableDefault(const CString& rows) { m_shortcutDefault += rows; }
+
+    EScope GetScope() override;
+    void SetScope(EScope scope, EScope previous) override;
+
+    // "<name> <version>[ - <type>]" of the installation's product.
+    static CString GetCaption();
+
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    BOOL OnViewportCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // key: a virtual-key code of page up ... down (33 to 40).
+    void Scroll(UINT key);
+    void OnScroll(UINT id);
+    void OnScrollUp();
+    void OnScrollDown();
+    void OnScrollSeriesUp();
+    void OnScrollSeriesDown();
+    void OnBack();
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    bool HandleLeaveDeskTop(bool byAutomation, ESaveProtocol save) override;
+    // The module's desktop makes its viewing area here.
+    virtual void CreateViewingArea() = 0;
+
+private:
+    CString m_shortcutDefault;
+    const EModuleOrigin m_origin;
+    bool m_customizing = false;
+    bool m_scrollEnabled = true;
+    std::unique_ptr<CLVButtonMap> m_buttonMap;
+};
