@@ -62,6 +62,7 @@ endif()
 # The module desktop and the product information its captions show.
 target_sources(Common PRIVATE
   desktop/lvdesktop.cpp
+  desktop/lvdesktoptoolbars.cpp
   desktop/lvproductinfo.cpp)
 
 # The module desktop on a real X display with two monitors; the timer
@@ -81,6 +82,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     Qt6::Widgets ${CMAKE_DL_LIBS})
   target_compile_definitions(common_desktop_xvfb_tests PRIVATE
     LV_TIMER_LIB="$<TARGET_FILE:common_desktop_timer>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  # Toolbar resources the test's tools contribute.
+  lv_builtin_bundle(common_desktop_xvfb_tests kDeskToolbarTestBundle SOURCES tests/desktop_toolbars.json)
   add_test(NAME common_desktop_xvfb_tests
     COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_desktop_xvfb_tests>
       ${CMAKE_CURRENT_BINARY_DIR}/common_desktop_xvfb_tests)

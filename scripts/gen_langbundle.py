@@ -19,6 +19,9 @@ A source is a JSON object with any of:
                           {"text": "...", "items": [...]}, ...]}
                 (an item with "items" opens a popup; flags MF_GRAYED,
                 MF_CHECKED, MF_RADIOCHECK)
+  "toolbars":   {"<id>": {"size": [cx, cy], "items": [command ids, 0 a separator]}}
+                (stored as the toolkit reads it: version 1, width, height,
+                item count and the items, 16-bit words each)
 Files are named relative to their source. Several sources merge into one
 bundle; an id given twice is an error. With --cpp the bundle is written as
 a C++ source that defines it as a byte array (a bundle built into a
@@ -33,7 +36,7 @@ import sys
 
 MAGIC = b"LVRB"
 FORMAT = 1
-LANGUAGE_VERSION, STRING, DIALOG, BITMAP, ANIMATION, MENU = 1, 2, 3, 4, 5, 6
+LANGUAGE_VERSION, STRING, DIALOG, BITMAP, ANIMATION, MENU, TOOLBAR = 1, 2, 3, 4, 5, 6, 7
 MENU_FLAGS = {"MF_GRAYED": 0x1, "MF_CHECKED": 0x8, "MF_RADIOCHECK": 0x200}
 MF_SEPARATOR, MF_POPUP = 0x800, 0x10
 MAX_MENU_DEPTH = 8
@@ -146,6 +149,15 @@ def menu(items, where, depth=0):
     return out
 
 
+def toolbar(t, where):
+    size, items = t.get("size", [16, 15]), t.get("items", [])
+    if len(size) != 2 or not all(isinstance(v, int) and 0 < v < 0x10000 for v in size):
+        raise BundleError(f"{where}: size must be two sizes in pixels")
+    if not all(isinstance(v, int) and 0 <= v < 0x10000 for v in items) or len(items) >= 0x10000:
+        raise BundleError(f"{where}: items must be 16-bit command ids")
+    return struct.pack(f"<HHHH{len(items)}H", 1, size[0], size[1], len(items), *items)
+
+
 def binary(path, kind, where):
     with open(path, "rb") as f:
         data = f.read()
@@ -168,7 +180,7 @@ def build(sources):
                 raise BundleError(f"{source}: LanguageVersion given twice")
             version = str(doc["LanguageVersion"])
         for section, kind in (("strings", STRING), ("dialogs", DIALOG), ("bitmaps", BITMAP),
-                              ("animations", ANIMATION), ("menus", MENU)):
+                              ("animations", ANIMATION), ("menus", MENU), ("toolbars", TOOLBAR)):
             for key, value in doc.get(section, {}).items():
                 where = f"{source}: {section} {key}"
                 i = ident(key, where)
@@ -180,6 +192,8 @@ def build(sources):
                     data = dialog(value, where)
                 elif kind == MENU:
                     data = menu(value, where)
+                elif kind == TOOLBAR:
+                    data = toolbar(value, where)
                 else:
                     data = binary(os.path.join(base, value), kind, where)
                 entries[(kind, i)] = data

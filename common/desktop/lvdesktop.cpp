@@ -1,6 +1,7 @@
 #include "lvdesktop.h"
 
 #include "common/desktop/lvbuttonmap.h"
+#include "common/desktop/lvcontexttoolbar.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvproductinfo.h"
 #include "common/services/commonmoduleinfo.h"
@@ -94,6 +95,8 @@ CLVDeskTop::CLVDeskTop(EModuleOrigin origin) : m_origin(origin) {
 CLVDeskTop::~CLVDeskTop() {
     SetActiveDeskTopOfSystem(GetParent());
     DestroyAreaChildren();
+    m_contextToolbars.clear();
+    m_toolbarButtons.clear();
 }
 
 bool CLVDeskTop::CreatePopup(const CGKey& key, CString caption, HICON icon) {

@@ -8,12 +8,17 @@
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/permissiondb.h"
 
-#include <memory>
+#include "basecraft/rg.h"
 
+#include <memory>
+#include <vector>
+
+class CContextToolbar;
 class CLVButtonMap;
 class CLVDeskTopWnd;
 class CUIShortcutTable;
 class SECButtonClass;
+class SECCustomToolBar;
 struct SECBtnMapEntry;
 
 class CLVDeskTop : public CUIDeskTop {
@@ -48,6 +53,23 @@ public:
     void SetButtonMap(const SECBtnMapEntry* map);
     void UpdateExtraCommands();
     void AddButtonMap(SECButtonClass* buttonClass, UINT id);
+
+    // ---- toolbars ----
+    // The toolbar of the small resource's buttons (its title the string of
+    // the same id) on every frame window.
+    void InstantiateToolBar(UINT toolbarId, const wchar_t* small, const wchar_t* large, UINT dockNextTo,
+                            bool visible);
+    void LoadToolbarResource(RG<UINT>* ids, const wchar_t* small, const wchar_t* large);
+    // One toolbar per flag bit; with hidden all of them hidden and undocked
+    // from each other.
+    void DefineDefaultViewingToolBars(DWORD flags, int hidden);
+    void CreateContextToolbar(UINT toolbarId);
+    void AddContextToolbar(UINT toolbarId, UINT small, UINT large);
+    void RemoveContextToolbar(UINT toolbarId, UINT small, UINT large);
+    SECCustomToolBar* GetContextToolbar(UINT toolbarId) const;
+    void UpdateContextToolbars();
+    // The context toolbar of that id, or none.
+    CContextToolbar* FindContextToolbar(UINT toolbarId) const;
 
     // Keeps a copy of the table (saved first) and invalidates the accelerators.
     void SetShortcuts(const CUIShortcutTable& table);
@@ -87,4 +109,6 @@ private:
     bool m_customizing = false;
     bool m_scrollEnabled = true;
     std::unique_ptr<CLVButtonMap> m_buttonMap;
+    std::vector<std::unique_ptr<RG<UINT>>> m_toolbarButtons;
+    std::vector<std::unique_ptr<CContextToolbar>> m_contextToolbars;
 };

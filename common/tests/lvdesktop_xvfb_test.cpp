@@ -6,6 +6,7 @@
 #include "qt_dialog_fixture.h"
 #include "viewarea_fixture.h"
 
+#include "common/desktop/lvcontexttoolbar.h"
 #include "common/desktop/lvdesktop.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/services/commonmoduleinfo.h"
@@ -28,6 +29,9 @@
 #include <utility>
 #include <vector>
 
+extern const unsigned char kDeskToolbarTestBundle[];
+extern const std::size_t kDeskToolbarTestBundleSize;
+
 namespace {
 
 // A frame window that tells the test what the desktop asked of it.
@@ -38,6 +42,18 @@ public:
     int accelInvalidations = 0;
     void FinalizeCreate() override { trail->push_back("finalize " + std::to_string(index)); }
     void InvalidateAccelTables() override { ++accelInvalidations; }
+    // "<toolbar> <count> [<ids>] next <id> shown|hidden" per definition.
+    std::vector<std::string> toolbars;
+    void DefineDefaultToolBar(UINT toolbarId, const wchar_t*, UINT count, const UINT* ids, DWORD alignment,
+                              UINT dockBar, UINT dockNextTo, BOOL docked, BOOL visible) override {
+        std::string line = std::to_string(toolbarId) + " " + std::to_string(count) + " [";
+        for (UINT i = 0; ids && i < count; ++i) line += (i ? "," : "") + std::to_string(ids[i]);
+        line += "] next " + std::to_string(dockNextTo) + (visible ? " shown" : " hidden");
+        EXPECT_EQ(alignment, 0xF000u);
+        EXPECT_EQ(dockBar, 59419u);
+        EXPECT_TRUE(docked);
+        toolbars.push_back(line);
+    }
 };
 
 // A viewing area that records the scrolling that reaches it.
@@ -108,6 +124,11 @@ protected:
             NUi::AddResourceBundle(bundle);
             m_bundles.push_back(bundle);
         }
+        CString error;
+        auto toolbars = NUi::CResourceBundle::FromBytes(kDeskToolbarTestBundle, kDeskToolbarTestBundleSize, &error);
+        ASSERT_TRUE(toolbars) << error.ToUtf8();
+        NUi::AddResourceBundle(toolbars);
+        m_bundles.push_back(toolbars);
         CSystemInfo::Init(m_host.Host());
         g_pEventDispatcher = &m_host.dispatcher;
     }
@@ -280,6 +301,61 @@ TEST_F(LVDeskTopOnX, CaptionFromTheInstallationsProductInformation) {
         out << "Name=Lumivue Reading\nVersion=4.2.1\nType=Research\n";
     }
     EXPECT_EQ(CLVDeskTop::GetCaption(), CString(L"Lumivue Reading 4.2.1 - Research"));
+}
+
+constexpr UINT kSep = CContextToolbar::kSeparator;
+
+TEST_F(LVDeskTopOnX, DefaultViewingToolbarsDockInARowOrAllHidden) {
+    CDeskDouble* desk = NewRootDesk();
+    desk->DefineDefaultViewingToolBars(0x0001 | 0x0002 | 0x0400 | 0x0004 | 0x0020, 0);
+    for (CDeskDoubleWnd* wnd : desk->made)
+        EXPECT_EQ(wnd->toolbars,
+                  (std::vector<std::string>{
+                      "59396 11 [10009,10010,10011,10012,10014,10015,10016,10017,10090,10013,30530] next 0 shown",
+                      "59403 4 [10985,10100,10116,30512] next 59396 shown", "59402 0 [] next 59403 shown",
+                      "59405 0 [] next 59402 shown", "59418 2 [30133,30134] next 0 hidden"}));
+    desk->made.front()->toolbars.clear();
+    desk->DefineDefaultViewingToolBars(0x0001 | 0x0002 | 0x0010 | 0x1000, 1);
+    EXPECT_EQ(desk->made.front()->toolbars,
+              (std::vector<std::string>{
+                  "59396 11 [10009,10010,10011,10012,10014,10015,10016,10017,10090,10013,30530] next 0 hidden",
+                  "59403 4 [10985,10100,10116,30512] next 59396 hidden", "59406 0 [] next 0 hidden",
+                  "59441 0 [] next 0 hidden"}));
+}
+
+TEST_F(LVDeskTopOnX, ContextToolbarsAssembleTheirContributions) {
+    CDeskDouble* desk = NewRootDesk();
+    desk->CreateContextToolbar(59426);
+    desk->CreateContextToolbar(59426);
+    desk->CreateContextToolbar(59427);
+    EXPECT_EQ(desk->made.front()->toolbars,
+              (std::vector<std::string>{"59426 1 [30850] next 0 hidden", "59427 1 [30850] next 0 hidden"}));
+    CContextToolbar* bar = desk->FindContextToolbar(59426);
+    ASSERT_NE(bar, nullptr);
+    const auto buttons = [bar] { return std::vector<UINT>(bar->GetButtons().begin(), bar->GetButtons().end()); };
+
+    // Separators of a resource are left out; groups are separated.
+    desk->AddContextToolbar(59426, 41001, 41002);
+    desk->AddContextToolbar(59426, 41003, 41004);
+    EXPECT_EQ(buttons(), (std::vector<UINT>{100, 101, 102, kSep, 200, 201}));
+    // Unknown toolbars and contributions change nothing.
+    desk->AddContextToolbar(59999, 41005, 41006);
+    desk->RemoveContextToolbar(59426, 41005, 41006);
+    desk->RemoveContextToolbar(59999, 41001, 41002);
+    EXPECT_EQ(buttons(), (std::vector<UINT>{100, 101, 102, kSep, 200, 201}));
+    // The last group goes with its separator.
+    desk->RemoveContextToolbar(59426, 41003, 41004);
+    EXPECT_EQ(buttons(), (std::vector<UINT>{100, 101, 102}));
+    // A known contribution comes back; twice is twice.
+    desk->AddContextToolbar(59426, 41003, 41004);
+    desk->AddContextToolbar(59426, 41003, 41004);
+    EXPECT_EQ(buttons(), (std::vector<UINT>{100, 101, 102, kSep, 200, 201, kSep, 200, 201}));
+    // The first group going leaves the separator in front of the others.
+    desk->RemoveContextToolbar(59426, 41001, 41002);
+    EXPECT_EQ(buttons(), (std::vector<UINT>{kSep, 200, 201, kSep, 200, 201}));
+    // The other toolbar kept to itself.
+    EXPECT_TRUE(desk->FindContextToolbar(59427)->GetButtons().IsEmpty());
+    desk->UpdateContextToolbars();
 }
 
 } // namespace

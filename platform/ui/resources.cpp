@@ -20,7 +20,7 @@ constexpr char kMagic[4] = {'L', 'V', 'R', 'B'};
 constexpr std::uint32_t kFormat = 1;
 constexpr std::size_t kMaxFileSize = 64u << 20;
 
-enum EEntry : std::uint16_t { LanguageVersion = 1, String = 2, Dialog = 3, Bitmap = 4, Animation = 5, Menu = 6 };
+enum EEntry : std::uint16_t { LanguageVersion = 1, String = 2, Dialog = 3, Bitmap = 4, Animation = 5, Menu = 6, Toolbar = 7 };
 
 // Item flags a menu in a bundle may carry.
 constexpr UINT kMenuFlags = 0x1 | 0x8 | 0x10 | 0x200 | 0x800; // grayed, checked, popup, radio, separator
@@ -240,6 +240,11 @@ std::shared_ptr<const CResourceBundle> CResourceBundle::FromBytes(const unsigned
             ok = (StartsWith(bytes, length, "GIF8", 4) || StartsWith(bytes, length, "\x89PNG\r\n\x1a\n", 8)) &&
                  bundle->m_animations.emplace(id, std::vector<unsigned char>(bytes, bytes + length)).second;
             break;
+        case Toolbar:
+            // A header of four words and as many items as the fourth counts.
+            ok = length >= 8 && length % 2 == 0 && length == 8 + 2u * (bytes[6] | (bytes[7] << 8)) &&
+                 bundle->m_toolbars.emplace(id, std::vector<unsigned char>(bytes, bytes + length)).second;
+            break;
         default: ok = false;
         }
         if (!ok) {
@@ -279,6 +284,11 @@ const std::vector<unsigned char>* CResourceBundle::FindBitmap(UINT id) const {
 const std::vector<unsigned char>* CResourceBundle::FindAnimation(UINT id) const {
     const auto it = m_animations.find(id);
     return it == m_animations.end() ? nullptr : &it->second;
+}
+
+const std::vector<unsigned char>* CResourceBundle::FindToolbar(UINT id) const {
+    const auto it = m_toolbars.find(id);
+    return it == m_toolbars.end() ? nullptr : &it->second;
 }
 
 void AddResourceBundle(std::shared_ptr<const CResourceBundle> bundle) {
@@ -330,6 +340,12 @@ std::shared_ptr<const std::vector<unsigned char>> FindResourceBitmap(UINT id) {
 std::shared_ptr<const std::vector<unsigned char>> FindResourceAnimation(UINT id) {
     for (const auto& bundle : Chain().Snapshot())
         if (const auto* bytes = bundle->FindAnimation(id)) return {bundle, bytes};
+    return nullptr;
+}
+
+std::shared_ptr<const std::vector<unsigned char>> FindResourceToolbar(UINT id) {
+    for (const auto& bundle : Chain().Snapshot())
+        if (const auto* bytes = bundle->FindToolbar(id)) return {bundle, bytes};
     return nullptr;
 }
 

@@ -48,6 +48,9 @@ public:
     // bundle holds none under the id.
     const std::vector<unsigned char>* FindBitmap(UINT id) const;
     const std::vector<unsigned char>* FindAnimation(UINT id) const;
+    // A toolbar as the toolkit reads it: 16-bit words of version, width,
+    // height, item count, then the command ids (0 a separator).
+    const std::vector<unsigned char>* FindToolbar(UINT id) const;
 
 private:
     CString m_languageVersion;
@@ -56,6 +59,7 @@ private:
     std::map<UINT, std::shared_ptr<const CMenuTemplate>> m_menus;
     std::map<UINT, std::vector<unsigned char>> m_bitmaps;
     std::map<UINT, std::vector<unsigned char>> m_animations;
+    std::map<UINT, std::vector<unsigned char>> m_toolbars;
 };
 
 // Language bundles join the chain in front of those already in it.
@@ -74,5 +78,7 @@ std::shared_ptr<const CMenuTemplate> FindResourceMenu(UINT id);
 std::shared_ptr<const std::vector<unsigned char>> FindResourceBitmap(UINT id);
 // The bytes of an animation (GIF or animated PNG), the same way.
 std::shared_ptr<const std::vector<unsigned char>> FindResourceAnimation(UINT id);
+// The bytes of a toolbar, the same way.
+std::shared_ptr<const std::vector<unsigned char>> FindResourceToolbar(UINT id);
 
 } // namespace NUi
