@@ -62,6 +62,7 @@ endif()
 # The module desktop and the product information its captions show.
 target_sources(Common PRIVATE
   desktop/lvdesktop.cpp
+  desktop/lvdesktopcombos.cpp
   desktop/lvdesktoptoolbars.cpp
   desktop/lvproductinfo.cpp)
 
@@ -77,6 +78,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     ${CMAKE_BINARY_DIR}/bin/common_desktop_xvfb)
   add_dependencies(common_desktop_xvfb_tests common_desktop_timer)
   target_include_directories(common_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/layoutrules/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
   target_link_libraries(common_desktop_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
     Qt6::Widgets ${CMAKE_DL_LIBS})

@@ -30,6 +30,8 @@ constexpr UINT kCmdScrollSeriesDown = 30136;
 constexpr UINT kCmdBack = 30514;
 constexpr UINT kMsgConfirmExit = 30681;
 constexpr UINT kMsgConfirmExitClients = 30682;
+// Notifications of a combo box.
+constexpr int kComboSelChange = 1, kComboSetFocus = 3, kComboKillFocus = 4, kComboSelEndOk = 9;
 // The message box's button sets and icon, as its type bits give them.
 constexpr unsigned int kBoxOkCancel = 0x1, kBoxYesNoCancel = 0x3, kBoxQuestion = 0x20;
 
@@ -85,6 +87,14 @@ ON_COMMAND(kCmdScrollDown, OnScrollDown)
 ON_COMMAND(kCmdScrollSeriesUp, OnScrollSeriesUp)
 ON_COMMAND(kCmdScrollSeriesDown, OnScrollSeriesDown)
 ON_COMMAND(kCmdBack, OnBack)
+ON_COMMAND_RANGE(10298, 10397, OnShortcutChangePreset)
+ON_CONTROL(kComboSelChange, 30532, OnSelChangeHPPreset)
+ON_UPDATE_COMMAND_UI(30532, OnUpdateUIComboHPs)
+ON_CONTROL(kComboSelEndOk, 30512, OnSelEndOkWindowPreset)
+ON_CONTROL(kComboSelEndOk, 622, OnSelEndOkMaskType)
+ON_CONTROL(kComboSelChange, 30515, OnSelFilter)
+ON_CONTROL(kComboSetFocus, 30530, OnSetFocusZoom)
+ON_CONTROL(kComboKillFocus, 30530, OnKillFocusZoom)
 END_MESSAGE_MAP()
 
 CLVDeskTop::CLVDeskTop(EModuleOrigin origin) : m_origin(origin) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class CComboBox;
 class CContextToolbar;
 class CLVButtonMap;
 class CLVDeskTopWnd;
@@ -95,6 +96,25 @@ public:
     void OnScrollSeriesUp();
     void OnScrollSeriesDown();
     void OnBack();
+
+    // ---- the combo boxes of the toolbars ----
+    // The focused combo box when it has items, else none.
+    static CComboBox* GetActiveCombo();
+    // The focused combo box's selection; -1 without one.
+    static int GetCurSelOfActiveCombo();
+    void OnSelEndOkWindowPreset();
+    void OnShortcutChangePreset(UINT id);
+    void OnSelEndOkMaskType();
+    void OnSelFilter();
+    void OnSetFocusZoom();
+    void OnKillFocusZoom();
+    void OnSelChangeHPPreset();
+    void OnUpdateUIComboHPs(CCmdUI* ui);
+    void UpdateAllComboHPs();
+    // The automated protocols (item data 19785 on), then the default ones
+    // (19885 on), the one hanging now selected.
+    void UpdateComboHP(CComboBox* combo);
+    void ComboSetCurSel(UINT comboId, const CString& text);
 
     DECLARE_MESSAGE_MAP()
 

@@ -3,6 +3,7 @@
 // rules for leaving it (the exit question before the zoom presets are
 // saved, none for a child desktop, a refusal while the tools are customised).
 #include "hostdouble.h"
+#include "hptest.h"
 #include "qt_dialog_fixture.h"
 #include "viewarea_fixture.h"
 
@@ -11,6 +12,8 @@
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
+#include "layoutrules/hpmgr.h"
+#include "platform/ui/controls.h"
 #include "paneforge/framework/monitormgr.h"
 #include "platform/ui/qtbackend.h"
 #include "testsupport/tempdir.h"
@@ -42,6 +45,11 @@ public:
     int accelInvalidations = 0;
     void FinalizeCreate() override { trail->push_back("finalize " + std::to_string(index)); }
     void InvalidateAccelTables() override { ++accelInvalidations; }
+    std::vector<CComboBox*> hpCombos;
+    void GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
+        if (commandId == 30532)
+            for (CComboBox* combo : hpCombos) combos->Add(combo);
+    }
     // "<toolbar> <count> [<ids>] next <id> shown|hidden" per definition.
     std::vector<std::string> toolbars;
     void DefineDefaultToolBar(UINT toolbarId, const wchar_t*, UINT count, const UINT* ids, DWORD alignment,
@@ -63,9 +71,23 @@ public:
     void Scroll(EScroll step, bool up) override { scrolls.emplace_back(static_cast<int>(step), up); }
 };
 
+// With the hanging-protocol manager of the module's protocols.
+class CHangingArea : public CScrollRecordingArea {
+public:
+    std::unique_ptr<CUIHPMgr> manager;
+    CUIHPMgr* GetHPMgr() override { return manager.get(); }
+};
+
+// Writes hanging-protocol sets as the protocol editor does.
+struct CHPStore : NTest::CHPRegistryTest {
+    using NTest::CHPRegistryTest::ConfigKey;
+    using NTest::CHPRegistryTest::StoreSet;
+};
+
 class CDeskDouble : public CLVDeskTop {
 public:
-    explicit CDeskDouble(bool withArea = false) : CLVDeskTop(MODULE_ORIGIN_VIEWER), m_withArea(withArea) {}
+    explicit CDeskDouble(bool withArea = false, bool hanging = false)
+        : CLVDeskTop(MODULE_ORIGIN_VIEWER), m_withArea(withArea || hanging), m_hanging(hanging) {}
     std::vector<std::string> trail;
     std::vector<CDeskDoubleWnd*> made;
     CScrollRecordingArea* area = nullptr;
@@ -86,12 +108,20 @@ protected:
     void CreateViewingArea() override {
         trail.push_back("viewing area");
         if (!m_withArea) return;
-        area = new CScrollRecordingArea;
+        if (m_hanging) {
+            auto* hanging = new CHangingArea;
+            hanging->manager = std::make_unique<CUIHPMgr>(
+                CUIHPMgrInfo(CHPStore::ConfigKey(), CCtlMonitorConfig{1, 2}, nullptr, L"Viewing", 0));
+            area = hanging;
+        } else {
+            area = new CScrollRecordingArea;
+        }
         if (!area->Create(this, NTest::ParentsOf(this))) area = nullptr;
     }
 
 private:
     bool m_withArea;
+    bool m_hanging;
 };
 
 // The events the timer library beside the program has seen so far.
@@ -151,8 +181,8 @@ protected:
         NUi::RemoveQtBackend();
         NTest::CDeskTest::TearDown();
     }
-    CDeskDouble* NewRootDesk(bool withArea = false) {
-        m_root = new CDeskDouble(withArea);
+    CDeskDouble* NewRootDesk(bool withArea = false, bool hanging = false) {
+        m_root = new CDeskDouble(withArea, hanging);
         EXPECT_TRUE(m_root->CreatePopup(DeskKey(L"1"), L"Lumivue", nullptr));
         return m_root;
     }
@@ -356,6 +386,46 @@ TEST_F(LVDeskTopOnX, ContextToolbarsAssembleTheirContributions) {
     // The other toolbar kept to itself.
     EXPECT_TRUE(desk->FindContextToolbar(59427)->GetButtons().IsEmpty());
     desk->UpdateContextToolbars();
+}
+
+TEST_F(LVDeskTopOnX, HangingProtocolComboCarriesTheCommandIdsOfBothLists) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    std::vector<std::unique_ptr<CVHangingProtocol>> hps;
+    hps.push_back(NTest::MakeHP(L"One", 0));
+    hps.push_back(NTest::MakeHP(L"Two", 1));
+    CHPStore::StoreSet(L"Buttons 1x2", std::move(hps));
+    CDeskDouble* desk = NewRootDesk(false, true);
+    ASSERT_NE(desk->area, nullptr);
+    CComboBox combos[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(combos[i].Create(WS_CHILD | WS_VISIBLE | 0x3, CRect(0, 0, 200, 120), desk->made[i], 30532));
+        desk->made[i]->hpCombos.push_back(&combos[i]);
+        combos[i].AddString(L"stale");
+    }
+    desk->UpdateAllComboHPs();
+    const RGR<CVLayout>& automated = desk->area->GetAutomatedHangingProtocols();
+    for (CComboBox& combo : combos) {
+        ASSERT_EQ(combo.GetCount(), automated.GetSize() + 2);
+        for (int i = 0; i < automated.GetSize(); ++i) {
+            CString text;
+            combo.GetLBText(i, text);
+            EXPECT_EQ(text, automated.GetAt(i)->GetName());
+            EXPECT_EQ(combo.GetItemData(i), 19785u + static_cast<UINT>(i));
+        }
+        const int first = automated.GetSize();
+        for (int i = 0; i < 2; ++i) {
+            CString text;
+            combo.GetLBText(first + i, text);
+            EXPECT_EQ(text, i == 0 ? L"One" : L"Two");
+            EXPECT_EQ(combo.GetItemData(first + i), 19885u + static_cast<UINT>(i));
+        }
+    }
+    // The same text is selected in every combo of the command.
+    desk->ComboSetCurSel(30532, L"Two");
+    for (CComboBox& combo : combos) EXPECT_EQ(combo.GetCurSel(), automated.GetSize() + 1);
+    desk->ComboSetCurSel(30532, L"None of them");
+    for (CComboBox& combo : combos) EXPECT_EQ(combo.GetCurSel(), -1);
+    for (CComboBox& combo : combos) combo.DestroyWindow();
 }
 
 } // namespace

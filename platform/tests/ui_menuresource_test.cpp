@@ -1,5 +1,6 @@
 // Menus in language bundles: written by the bundle generator, read back
-// by the bundle reader and loaded into a CMenu.
+// by the bundle reader and loaded into a CMenu; toolbars the same way, as
+// their words.
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 extern const unsigned char kMenuTestBundle[];
 extern const std::size_t kMenuTestBundleSize;
@@ -101,4 +103,26 @@ TEST(MenuResource, RadioMarksMoveWithinTheirRangeOnly) {
     EXPECT_FALSE(menu.CheckMenuRadioItem(10, 12, 9, MF_BYCOMMAND)); // outside: nothing changes
     EXPECT_FALSE(menu.CheckMenuRadioItem(10, 20, 20, MF_BYCOMMAND));
     EXPECT_EQ(marks(), "o....o");
+}
+
+TEST(ToolbarResource, WordsAsWrittenAndBrokenOnesRejected) {
+    auto bundle = Bundle();
+    ASSERT_TRUE(bundle);
+    NUi::AddBuiltInResourceBundle(bundle);
+    const auto bytes = NUi::FindResourceToolbar(302);
+    ASSERT_TRUE(bytes);
+    const std::vector<unsigned char> words{1, 0, 24, 0, 24, 0, 3, 0, 100, 0, 0, 0, 0xFF, 0xFF};
+    EXPECT_EQ(*bytes, words);
+    EXPECT_FALSE(NUi::FindResourceToolbar(300)); // a menu's id
+    NUi::RemoveResourceBundle(bundle.get());
+
+    // An item count that does not match the items is a broken bundle.
+    for (const unsigned char count : {static_cast<unsigned char>(2), static_cast<unsigned char>(4)}) {
+        std::vector<unsigned char> file{'L', 'V', 'R', 'B', 1, 0, 0, 0, 1, 0, 0, 0, 7, 0, 0, 0, 46, 1, 0, 0, 10, 0, 0, 0};
+        const std::vector<unsigned char> toolbar{1, 0, 24, 0, 24, 0, count, 0, 100, 0};
+        file.insert(file.end(), toolbar.begin(), toolbar.end());
+        CString error;
+        EXPECT_FALSE(NUi::CResourceBundle::FromBytes(file.data(), file.size(), &error)) << int(count);
+        EXPECT_NE(error.Find(L"broken"), -1) << error.ToUtf8();
+    }
 }
