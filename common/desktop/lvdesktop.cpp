@@ -6,15 +6,19 @@
 #include "common/desktop/lvproductinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/dyncommands.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "common/services/moduleprotocol.h"
 #include "common/services/systeminfo.h"
 #include "basecraft/sysutil.h"
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/stackview.h"
+#include "paneforge/viewing/thumbnails/thumbsheetselector.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "paneforge/viewing/zoompresets.h"
 #include "platform/ui/resources.h"
+#include "queuegrid/control/queuegrid.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/txttranslator.h"
 
@@ -104,6 +108,14 @@ CLVDeskTop::CLVDeskTop(EModuleOrigin origin) : m_origin(origin) {
 
 CLVDeskTop::~CLVDeskTop() {
     SetActiveDeskTopOfSystem(GetParent());
+    // The parent's worklist thumbnail index shows the default worklist again.
+    if (CUIDeskTop* parent = GetParent())
+        if (CUIQueueGrid* grid = CLVListFacade::Config()->GetDefault())
+            for (int i = 0; i < parent->GetDeskTopWndCount(); ++i)
+                if (CUIDeskTopWnd* wnd = parent->GetDeskTopWnd(i))
+                    if (auto* selector = dynamic_cast<CUIThumbSheetSelector*>(
+                            wnd->GetControlBar(CUIThumbSheetSelector::kWorklistBarId)))
+                        selector->SetDataProvider(ref_ptr<CRisDataProvider>(grid));
     DestroyAreaChildren();
     m_contextToolbars.clear();
     m_toolbarButtons.clear();
