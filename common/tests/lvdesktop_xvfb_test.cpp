@@ -425,6 +425,8 @@ TEST_F(LVDeskTopOnX, HangingProtocolComboCarriesTheCommandIdsOfBothLists) {
     for (CComboBox& combo : combos) EXPECT_EQ(combo.GetCurSel(), automated.GetSize() + 1);
     desk->ComboSetCurSel(30532, L"None of them");
     for (CComboBox& combo : combos) EXPECT_EQ(combo.GetCurSel(), -1);
+    // The windows forget the combos before they go.
+    for (CDeskDoubleWnd* wnd : desk->made) wnd->hpCombos.clear();
     for (CComboBox& combo : combos) combo.DestroyWindow();
 }
 
