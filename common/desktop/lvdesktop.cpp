@@ -208,6 +208,12 @@ void CLVDeskTop::AddButtonMap(SECButtonClass* buttonClass, UINT id) {
     SetButtonMap(m_buttonMap->GetMapPtr());
 }
 
+void CLVDeskTop::GetActiveTabCards(RG<CLVTabCard*>* out) const {
+    for (int i = 0; i < GetDeskTopWndCount(); ++i)
+        if (CLVDeskTopWnd* wnd = GetLVDeskTopWnd(i))
+            if (CLVTabCard* card = wnd->GetActiveTabCard()) out->Add(card);
+}
+
 void CLVDeskTop::SetShortcuts(const CUIShortcutTable& table) {
     table.Save();
     if (!m_shortcuts) m_shortcuts = std::make_unique<CUIShortcutTable>(nullptr, CString());

@@ -17,6 +17,7 @@ class CComboBox;
 class CContextToolbar;
 class CLVButtonMap;
 class CLVDeskTopWnd;
+class CLVTabCard;
 class CUIShortcutTable;
 class SECButtonClass;
 class SECCustomToolBar;
@@ -54,6 +55,8 @@ public:
     void SetButtonMap(const SECBtnMapEntry* map);
     void UpdateExtraCommands();
     void AddButtonMap(SECButtonClass* buttonClass, UINT id);
+    // The active tool-tab card of every frame window that has one.
+    void GetActiveTabCards(RG<CLVTabCard*>* out) const;
 
     // ---- toolbars ----
     // The toolbar of the small resource's buttons (its title the string of
