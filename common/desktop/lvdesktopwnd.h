@@ -33,7 +33,10 @@ public:
     virtual void UpdateExtraCommands() {}
     // While the zoom text is edited the arrow keys stay in the edit field.
     virtual void DisableArrowKeys(bool disable) { (void)disable; }
-    virtual CLVTabCard* GetActiveTabCard() const { return nullptr; }
+    // The card of the tool tabs that follows the active viewport, set by the
+    // tool tabs; not owned.
+    virtual CLVTabCard* GetActiveTabCard() const { return m_activeTabCard; }
+    void SetActiveTabCard(CLVTabCard* card) { m_activeTabCard = card; }
     // The combo boxes of the given command on the window's toolbars.
     virtual void GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const {
         (void)commandId;
@@ -46,4 +49,7 @@ public:
         (void)toolbarId;
         return nullptr;
     }
+
+private:
+    CLVTabCard* m_activeTabCard = nullptr;
 };
