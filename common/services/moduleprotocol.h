@@ -104,6 +104,24 @@ public:
     virtual void UnregisterEventHandler(ILVEventHandler_01* handler) = 0;
 };
 
+// The automation module's Application events, which its clients hear when
+// modules are entered, the program is activated or left, or a desktop
+// window changes its state.
+class ILVComApplicationEventDispatcher {
+public:
+    virtual void UserEnteredModule(int moduleOrigin) = 0;
+    virtual void ToTop() = 0;
+    virtual void ToBack() = 0;
+    // 0 normal, 1 minimised, 2 maximised.
+    virtual void WindowStateChanged(int state) = 0;
+    // Whether some client received the event.
+    virtual bool UserClickedExit() = 0;
+    virtual void ComEnteredModule(int moduleOrigin) = 0;
+
+protected:
+    ~ILVComApplicationEventDispatcher() = default;
+};
+
 // The automation module's state as the automation objects and the modules
 // see it; absent when the program runs without automation.
 class ICOMApp {
