@@ -1,5 +1,7 @@
 #include "lvdesktop.h"
 
+#include "basecraft/eventlog.h"
+#include "basecraft/sysutil.h"
 #include "common/desktop/lvbuttonmap.h"
 #include "common/desktop/lvcontexttoolbar.h"
 #include "common/desktop/lvdesktopwnd.h"
@@ -10,7 +12,6 @@
 #include "common/services/lvqueuegridmgr.h"
 #include "common/services/moduleprotocol.h"
 #include "common/services/systeminfo.h"
-#include "basecraft/sysutil.h"
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/thumbnails/thumbsheetselector.h"
@@ -68,18 +69,48 @@ bool ConfirmExit(CWnd* parent, const CGKey& key) {
                                              kBoxOkCancel | kBoxQuestion, parent, false) == IDCANCEL)
             return false;
     }
-    // The automation clients are not asked yet: the program has no
-    // Application event dispatcher.
-    const bool received = false;
+    bool received = false;
+    if (ILVComApplicationEventDispatcher* events = app ? app->GetEventDispatcher() : nullptr) {
+        // The clients hear the click as it is, not an exit already signalled,
+        // and may not change the flags while they are asked.
+        const bool signalExit = app->GetSignalExit();
+        app->SetSignalExit(false);
+        app->SetFlagsLocked(true);
+        try {
+            received = events->UserClickedExit();
+        } catch (...) {
+            NGEventLog::LogIf(NGEventLog::Error, -1,
+                              [] { return NGEventLog::CMessage(L"Caught exception in FireUserClickedExit"); });
+            // A client that failed on it may still have heard it.
+            received = true;
+        }
+        app->SetFlagsLocked(false);
+        app->SetSignalExit(signalExit);
+        // The automation client decides.
+        if (received && serverMode) return false;
+    }
     if (severalObjects && !received && serverMode) {
-        switch (NUIWndUtils::MessageBoxI18N(ExitClientsText(), caption,
-                                            kBoxYesNoCancel | kBoxQuestion, parent, false)) {
+        switch (
+            NUIWndUtils::MessageBoxI18N(ExitClientsText(), caption, kBoxYesNoCancel | kBoxQuestion, parent, false)) {
         case IDCANCEL: return false;
         case IDYES: app->SetSignalExit(true); return false;
         default: break;
         }
     }
     return true;
+}
+
+// The automation clients hear that the user (or an automation call) is
+// back in the module.
+void TellClientsModuleEntered(EModuleOrigin origin, bool byAutomation) {
+    ILVSystemInfo_01* system = CSystemInfo::Instance();
+    ICOMApp* app = system ? system->GetCOMApp() : nullptr;
+    ILVComApplicationEventDispatcher* events = app ? app->GetEventDispatcher() : nullptr;
+    if (!events) return;
+    if (byAutomation)
+        events->ComEnteredModule(origin);
+    else
+        events->UserEnteredModule(origin);
 }
 
 } // namespace
@@ -97,6 +128,7 @@ ON_UPDATE_COMMAND_UI(30532, OnUpdateUIComboHPs)
 ON_CONTROL(kComboSelEndOk, 30512, OnSelEndOkWindowPreset)
 ON_CONTROL(kComboSelEndOk, 622, OnSelEndOkMaskType)
 ON_CONTROL(kComboSelChange, 30515, OnSelFilter)
+ON_CONTROL(kComboSelChange, 30530, OnSelZoom)
 ON_CONTROL(kComboSetFocus, 30530, OnSetFocusZoom)
 ON_CONTROL(kComboKillFocus, 30530, OnKillFocusZoom)
 END_MESSAGE_MAP()
@@ -327,7 +359,10 @@ bool CLVDeskTop::HandleLeaveDeskTop(bool byAutomation, ESaveProtocol save) {
     CGKey user;
     if (user.OpenUser(CString(), true)) CUIZoomPresetMgr::Instance()->Save(user);
     if (g_pEventDispatcher) g_pEventDispatcher->OnDeskTopDestroyed(m_origin, this);
-    // The base deletes this desktop.
+    // The base deletes this desktop: what the clients are told comes first.
+    const auto* module = dynamic_cast<const CLVDeskTop*>(parent);
+    const EModuleOrigin parentOrigin = module ? module->GetModuleOrigin() : m_origin;
     if (!CUIDeskTop::HandleLeaveDeskTop(false, SaveOnClose)) return false;
+    if (module) TellClientsModuleEntered(parentOrigin, byAutomation);
     return true;
 }

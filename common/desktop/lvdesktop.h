@@ -109,6 +109,8 @@ public:
     void OnShortcutChangePreset(UINT id);
     void OnSelEndOkMaskType();
     void OnSelFilter();
+    // A zoom preset chosen in the list of the zoom combo's edit part.
+    void OnSelZoom();
     void OnSetFocusZoom();
     void OnKillFocusZoom();
     void OnSelChangeHPPreset();

@@ -1,14 +1,17 @@
 // The module desktop's combo boxes on the toolbars: window presets, mask
-// type, filter, zoom focus and the hanging protocols.
+// type, filter, zoom and the hanging protocols.
 #include "common/desktop/lvdesktop.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "layoutrules/hpmgr.h"
 #include "layoutrules/layout.h"
 #include "paneforge/framework/shortcuttable.h"
+#include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
+#include "paneforge/viewing/zoompresets.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/toolbtn.h"
 
 namespace {
 
@@ -61,6 +64,26 @@ void CLVDeskTop::OnSelFilter() {
     if (selection >= 0) PostMessageW(WM_COMMAND, static_cast<WPARAM>(selection) + kFirstFilterCommand, 0);
 }
 
+void CLVDeskTop::OnSelZoom() {
+    // Only a choice in the zoom combo's list counts, not the text being typed.
+    auto* edit = dynamic_cast<SECComboBtnEdit*>(CWnd::GetFocus());
+    SECComboBtn* combo = edit ? edit->GetComboBtn() : nullptr;
+    if (!combo || combo->GetCount() <= 0) return;
+    const int selection = combo->GetCurSel();
+    if (selection < 0) return;
+    CString text;
+    combo->GetLBText(selection, text);
+    const CZoomPreset preset(text);
+    if (!preset.IsValid()) {
+        CUIZoomPresetMgr::Instance()->SetCurSel(-1);
+        combo->SetCurSel(-1);
+        return;
+    }
+    CUIZoomPresetMgr::Instance()->SetCurSel(preset);
+    if (CUIViewport* viewport = ActiveViewportOfDesk(this))
+        viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(preset.GetZoom(), true));
+}
+
 void CLVDeskTop::OnSetFocusZoom() {
     if (CLVDeskTopWnd* wnd = GetLVDeskTopWnd()) wnd->DisableArrowKeys(true);
 }
@@ -95,7 +118,8 @@ void CLVDeskTop::UpdateAllComboHPs() {
 void CLVDeskTop::UpdateComboHP(CComboBox* combo) {
     CUIViewingArea* area = GetViewingArea();
     CUIHPMgr* manager = area ? area->GetHPMgr() : nullptr;
-    if (!combo || !manager) return;
+    // The user is choosing from the open list; refilling it would move the choice.
+    if (!combo || combo->GetDroppedState() || !manager) return;
     combo->SendMessage(WM_SETREDRAW, FALSE, 0);
     combo->ResetContent();
     CUIViewingSubArea* hanging = area->GetHPViewingSubArea();

@@ -2,6 +2,7 @@
 // sequence and timer events, scrolling from the keyboard commands, and the
 // rules for leaving it (the exit question before the zoom presets are
 // saved, none for a child desktop, a refusal while the tools are customised).
+#include "appeventsdouble.h"
 #include "hostdouble.h"
 #include "hptest.h"
 #include "qt_dialog_fixture.h"
@@ -11,11 +12,18 @@
 #include "common/desktop/lvdesktop.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/services/commonmoduleinfo.h"
+#include "common/services/dyncommands.h"
 #include "common/services/systeminfo.h"
 #include "layoutrules/hpmgr.h"
-#include "platform/ui/controls.h"
 #include "paneforge/framework/monitormgr.h"
+#include "paneforge/viewing/viewcmds.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/zoompresets.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/toolbtn.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
@@ -45,6 +53,11 @@ public:
     int accelInvalidations = 0;
     void FinalizeCreate() override { trail->push_back("finalize " + std::to_string(index)); }
     void InvalidateAccelTables() override { ++accelInvalidations; }
+    // What the zoom combo's focus asked of the arrow keys, in order.
+    std::vector<bool> arrowKeysDisabled;
+    void DisableArrowKeys(bool disable) override { arrowKeysDisabled.push_back(disable); }
+    CLVDynCommandMgr* dynCommands = nullptr;
+    CLVDynCommandMgr* GetDynCommandMgr() const override { return dynCommands; }
     std::vector<CComboBox*> hpCombos;
     void GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
         if (commandId == 30532)
@@ -64,11 +77,38 @@ public:
     }
 };
 
-// A viewing area that records the scrolling that reaches it.
+// A viewport that keeps the view commands handed to it instead of running them.
+class CCommandRecordingViewport : public NTest::CTestViewport {
+public:
+    std::vector<std::string> commands;
+    bool ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command) override {
+        commands.push_back(dynamic_cast<CUIViewCmdZoom*>(command.get())     ? "zoom"
+                           : dynamic_cast<CUIViewCmdWindow*>(command.get()) ? "window"
+                                                                            : "other");
+        return true;
+    }
+};
+
+// A viewing area that records the scrolling and the commands that reach it.
 class CScrollRecordingArea : public NTest::CTestViewingArea {
 public:
     std::vector<std::pair<int, bool>> scrolls;
+    std::vector<UINT> commands;
     void Scroll(EScroll step, bool up) override { scrolls.emplace_back(static_cast<int>(step), up); }
+    CUIViewport* active = nullptr;
+    CUIViewport* GetActiveViewport() const override {
+        return active ? active : NTest::CTestViewingArea::GetActiveViewport();
+    }
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
+        return std::make_unique<CCommandRecordingViewport>();
+    }
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override {
+        if (nCode == CN_COMMAND && nID >= 42000 && nID < 42100) {
+            commands.push_back(nID);
+            return TRUE;
+        }
+        return NTest::CTestViewingArea::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    }
 };
 
 // With the hanging-protocol manager of the module's protocols.
@@ -86,8 +126,8 @@ struct CHPStore : NTest::CHPRegistryTest {
 
 class CDeskDouble : public CLVDeskTop {
 public:
-    explicit CDeskDouble(bool withArea = false, bool hanging = false)
-        : CLVDeskTop(MODULE_ORIGIN_VIEWER), m_withArea(withArea || hanging), m_hanging(hanging) {}
+    explicit CDeskDouble(bool withArea = false, bool hanging = false, EModuleOrigin origin = MODULE_ORIGIN_VIEWER)
+        : CLVDeskTop(origin), m_withArea(withArea || hanging), m_hanging(hanging) {}
     std::vector<std::string> trail;
     std::vector<CDeskDoubleWnd*> made;
     CScrollRecordingArea* area = nullptr;
@@ -163,6 +203,8 @@ protected:
         g_pEventDispatcher = &m_host.dispatcher;
     }
     void TearDown() override {
+        // The automation clients have no say in the closing.
+        m_host.SetCOMApp(nullptr);
         m_timer.stop();
         // A desktop still open goes without its question.
         for (CDeskDouble* desk : {m_child, m_root})
@@ -218,7 +260,23 @@ protected:
         return out;
     }
 
+    // A series area with one viewport on the first window, showing a CT
+    // slice, made the active viewport.
+    CCommandRecordingViewport* ActiveViewport(CDeskDouble* desk) {
+        auto* series = new CUISeriesArea;
+        desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
+        EXPECT_TRUE(series->Create(CRect(), {CRect(100, 100, 300, 250)}));
+        auto* viewport = static_cast<CCommandRecordingViewport*>(series->GetViewportAt(0));
+        m_ct = NTest::CtStudy();
+        m_context = new CVImageContext(NTest::FirstImage(m_ct.get()), 0, static_cast<IVContextLoader*>(nullptr));
+        viewport->SetImageContext(m_context.get());
+        desk->area->active = viewport;
+        return viewport;
+    }
+
     NTest::CHostDouble m_host;
+    std::unique_ptr<CDStudy> m_ct;
+    ref_ptr<CVImageContext> m_context;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     QTimer m_timer;
     CString m_boxText;
@@ -428,6 +486,332 @@ TEST_F(LVDeskTopOnX, HangingProtocolComboCarriesTheCommandIdsOfBothLists) {
     // The windows forget the combos before they go.
     for (CDeskDoubleWnd* wnd : desk->made) wnd->hpCombos.clear();
     for (CComboBox& combo : combos) combo.DestroyWindow();
+}
+
+// The exit question and what the automation clients hear of the exit click,
+// for each state of the automation module.
+TEST_F(LVDeskTopOnX, ExitConfirmationAsksTheUserAndTheAutomationClients) {
+    using EAnswer = NTest::CAppEventsDouble::EExitAnswer;
+    const std::string fired = "UserClickedExit signal=0 locked=1";
+    const struct {
+        const char* name;
+        bool server;
+        int objects;
+        bool dispatcher;
+        EAnswer clients;
+        int button; // the answer to whichever box comes
+        UINT box; // the question shown, 0 none
+        bool leaves;
+    } cases[] = {
+        {"no server, heard", false, 1, true, EAnswer::Received, IDOK, 30681, true},
+        {"no server, user cancels", false, 1, true, EAnswer::NotReceived, IDCANCEL, 30681, false},
+        {"server, one object, heard", true, 1, true, EAnswer::Received, IDOK, 30681, false},
+        {"server, one object, client throws", true, 1, true, EAnswer::Throws, IDOK, 30681, false},
+        {"server, one object, not heard", true, 1, true, EAnswer::NotReceived, IDOK, 30681, true},
+        {"server, clients, heard", true, 2, true, EAnswer::Received, IDOK, 0, false},
+        {"server, clients, not heard, yes", true, 2, true, EAnswer::NotReceived, IDYES, 30682, false},
+        {"server, clients, not heard, no", true, 2, true, EAnswer::NotReceived, IDNO, 30682, true},
+        {"server, clients, not heard, cancel", true, 2, true, EAnswer::NotReceived, IDCANCEL, 30682, false},
+        {"server, clients, no dispatcher, no", true, 2, false, EAnswer::Received, IDNO, 30682, true},
+    };
+    NTest::CTempDir dir;
+    NTest::CLogCapture log(dir.Path() + "/log.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NTest::CComAppDouble app;
+        app.serverMode = c.server;
+        app.lockCount = c.objects;
+        app.signalExit = true;
+        app.events.exitAnswer = c.clients;
+        if (!c.dispatcher) app.SetEventDispatcher(nullptr);
+        m_host.SetCOMApp(&app);
+        CDeskDouble* desk = NewRootDesk();
+        AnswerBox(c.button);
+        const bool left = desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+        m_timer.stop();
+        EXPECT_EQ(left, c.leaves);
+        EXPECT_EQ(m_boxes, c.box ? 1 : 0);
+        if (c.box) {
+            CString question;
+            ASSERT_TRUE(NUi::LoadStringW(c.box, &question));
+            EXPECT_NE(m_boxText.Find(question.Left(20)), -1) << m_boxText.ToUtf8();
+        }
+        // Asked only once the user let the exit go on; the flags as they were.
+        const bool asked = c.dispatcher && !(c.box == 30681 && c.button == IDCANCEL);
+        EXPECT_EQ(app.events.calls, asked ? std::vector<std::string>{fired} : std::vector<std::string>{});
+        EXPECT_FALSE(app.flagsLocked);
+        // Set before, cleared for the clients, set again.
+        EXPECT_TRUE(app.signalExit);
+        if (!left) {
+            m_host.SetCOMApp(nullptr);
+            AnswerBox(IDOK);
+            EXPECT_TRUE(desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+        }
+        m_root = nullptr;
+        m_timer.stop();
+        // The last desktop gone asked the program to end; the next case is a
+        // new start, so the request goes with the messages still queued.
+        for (MSG msg{}; m_app.DispatchAppMessage(&msg);) {}
+    }
+    // The one throw was logged as an error without id.
+    EXPECT_EQ(log.Count({"<E>", ":-0001] Caught exception in FireUserClickedExit"}), 1) << log.Text();
+}
+
+// A "yes" to the clients' question leaves the exit to them: the flag tells them.
+TEST_F(LVDeskTopOnX, ExitQuestionYesSignalsTheClients) {
+    NTest::CComAppDouble app;
+    app.serverMode = true;
+    app.lockCount = 3;
+    m_host.SetCOMApp(&app);
+    CDeskDouble* desk = NewRootDesk();
+    AnswerBox(IDYES);
+    EXPECT_FALSE(desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+    EXPECT_TRUE(app.signalExit);
+    EXPECT_EQ(ZoomPresetsSaved(), "0");
+}
+
+TEST_F(LVDeskTopOnX, LeavingAChildTellsTheClientsTheParentsModuleWasEntered) {
+    NTest::CComAppDouble app;
+    m_host.SetCOMApp(&app);
+    CDeskDouble* root = NewRootDesk(false, false);
+    const struct {
+        bool byAutomation;
+        std::string event;
+    } cases[] = {{false, "UserEnteredModule 2"}, {true, "ComEnteredModule 2"}};
+    for (const auto& c : cases) {
+        app.events.calls.clear();
+        m_child = new CDeskDouble(false, false, MODULE_ORIGIN_REPORTING);
+        ASSERT_TRUE(m_child->Create(root, DeskKey(L"1")));
+        EXPECT_TRUE(m_child->CloseDeskTop(c.byAutomation, CUIDeskTop::SaveOnClose));
+        m_child = nullptr;
+        EXPECT_EQ(app.events.calls, std::vector<std::string>{c.event});
+    }
+    // Refused, nobody hears of it.
+    app.events.calls.clear();
+    m_child = new CDeskDouble(false, false, MODULE_ORIGIN_REPORTING);
+    ASSERT_TRUE(m_child->Create(root, DeskKey(L"1")));
+    m_child->SetToolsCustomizing(true);
+    EXPECT_FALSE(m_child->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+    EXPECT_TRUE(app.events.calls.empty());
+}
+
+TEST_F(LVDeskTopOnX, BackClosesAChildDesktop) {
+    CDeskDouble* root = NewRootDesk();
+    m_child = new CDeskDouble;
+    ASSERT_TRUE(m_child->Create(root, DeskKey(L"1")));
+    m_host.dispatcher.calls.clear();
+    AnswerBox(IDOK);
+    EXPECT_TRUE(m_child->OnCmdMsg(30514, CN_COMMAND, nullptr, nullptr));
+    m_child = nullptr;
+    EXPECT_EQ(m_boxes, 0);
+    EXPECT_EQ(root->GetChild(), nullptr);
+    EXPECT_EQ(m_host.dispatcher.calls, (std::vector<std::string>{"canchange 2", "destroyed 2"}));
+}
+
+// A command of the viewport's menu: the window's run-time commands first,
+// the desktop's own, the viewing area's, then the modules.
+TEST_F(LVDeskTopOnX, ViewportCommandsTryEachHandlerInTurn) {
+    class CRunCommand : public CLVDynCommand {
+    public:
+        explicit CRunCommand(std::vector<std::string>* runs) : CLVDynCommand(L"Run"), m_runs(runs) {}
+        void Execute() override { m_runs->push_back("dynamic"); }
+        void UpdateUI(CCmdUI*) override {}
+
+    private:
+        std::vector<std::string>* m_runs;
+    };
+    CDeskDouble* desk = NewRootDesk(true);
+    std::vector<std::string> runs;
+    CLVDynCommandMgr commands;
+    std::unique_ptr<CLVDynCommand> command = std::make_unique<CRunCommand>(&runs);
+    const UINT dynamicId = commands.AddCommand(&command);
+    for (CDeskDoubleWnd* wnd : desk->made) wnd->dynCommands = &commands;
+    const struct {
+        UINT id;
+        BOOL handled;
+        std::vector<std::string> runs;
+        std::vector<std::pair<int, bool>> scrolls;
+        std::vector<UINT> areaCommands;
+        std::vector<std::string> modules;
+    } cases[] = {
+        {dynamicId, TRUE, {"dynamic"}, {}, {}, {}},
+        {30518, TRUE, {}, {{2, false}}, {}, {}},
+        {42001, TRUE, {}, {}, {42001}, {}},
+        {43001, FALSE, {}, {}, {}, {"command 43001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        runs.clear();
+        desk->area->scrolls.clear();
+        desk->area->commands.clear();
+        m_host.dispatcher.calls.clear();
+        EXPECT_EQ(desk->OnViewportCmdMsg(c.id, CN_COMMAND, nullptr, nullptr), c.handled);
+        EXPECT_EQ(runs, c.runs);
+        EXPECT_EQ(desk->area->scrolls, c.scrolls);
+        EXPECT_EQ(desk->area->commands, c.areaCommands);
+        EXPECT_EQ(m_host.dispatcher.calls, c.modules);
+    }
+    for (CDeskDoubleWnd* wnd : desk->made) wnd->dynCommands = nullptr;
+}
+
+// An editable combo button as the toolbar makes it for the zoom presets.
+class CZoomComboBtn : public SECComboBtn {
+public:
+    BOOL Make(CWnd* parent) {
+        return CreateWnd(parent, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 160, 200), 30530);
+    }
+};
+
+TEST_F(LVDeskTopOnX, ZoomComboChoosesAPresetFromItsEditPart) {
+    CDeskDouble* desk = NewRootDesk(true);
+    CCommandRecordingViewport* viewport = ActiveViewport(desk);
+    CDeskDoubleWnd* wnd = desk->made.front();
+    CZoomComboBtn combo;
+    ASSERT_TRUE(combo.Make(wnd));
+    ASSERT_NE(combo.GetEdit(), nullptr);
+    EXPECT_EQ(combo.GetEdit()->GetComboBtn(), &combo);
+    for (const wchar_t* item : {L"1:1", L"no zoom at all", L"2:1"}) combo.AddString(item);
+    CUIZoomPresetMgr* presets = CUIZoomPresetMgr::Instance();
+    // The built-in presets, as the program starts with them.
+    presets->Load(desk->GetKeyUser());
+
+    // The focus in the edit part keeps the arrow keys there.
+    combo.GetEdit()->SetFocus();
+    NTest::PumpUntil(
+        m_app, [&] { return CWnd::GetFocus() == combo.GetEdit(); }, 2);
+    ASSERT_EQ(CWnd::GetFocus(), combo.GetEdit());
+    ASSERT_FALSE(wnd->arrowKeysDisabled.empty());
+    EXPECT_TRUE(wnd->arrowKeysDisabled.back());
+
+    const struct {
+        int select;
+        int presetSelection; // -2: the preset of the item's text
+        int comboSelection;
+        std::vector<std::string> commands;
+    } cases[] = {
+        {2, -2, 2, {"zoom"}},
+        {1, -1, -1, {}}, // not a zoom
+        {0, -2, 0, {"zoom"}},
+        {-1, -1, -1, {}}, // no selection: the manager keeps what it had
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.select);
+        viewport->commands.clear();
+        presets->SetCurSel(-1);
+        combo.SetCurSel(c.select);
+        // As the list's choice reaches the desktop through its window.
+        wnd->SendMessage(WM_COMMAND, MAKEWPARAM(30530, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo.m_hWnd));
+        CString text;
+        if (c.select >= 0) combo.GetLBText(c.select, text);
+        const int expected = c.presetSelection == -2 ? presets->GetCurPos(CZoomPreset(text)) : c.presetSelection;
+        if (c.presetSelection == -2) {
+            EXPECT_GE(expected, 0);
+        }
+        EXPECT_EQ(presets->GetCurSel(), expected);
+        EXPECT_EQ(combo.GetCurSel(), c.comboSelection);
+        EXPECT_EQ(viewport->commands, c.commands);
+    }
+
+    // The same choice with the focus elsewhere is not the zoom combo's.
+    CEdit other;
+    ASSERT_TRUE(other.Create(WS_CHILD | WS_VISIBLE, CRect(200, 10, 300, 30), wnd, 77));
+    other.SetFocus();
+    NTest::PumpUntil(
+        m_app, [&] { return CWnd::GetFocus() == &other; }, 2);
+    EXPECT_FALSE(wnd->arrowKeysDisabled.back());
+    viewport->commands.clear();
+    combo.SetCurSel(2);
+    presets->SetCurSel(-1);
+    desk->OnSelZoom();
+    EXPECT_EQ(presets->GetCurSel(), -1);
+    EXPECT_TRUE(viewport->commands.empty());
+    other.DestroyWindow();
+    combo.DestroyWindow();
+}
+
+// The window-preset and mask combos act on the active viewport with the
+// focused combo's selection; without one nothing happens.
+TEST_F(LVDeskTopOnX, WindowPresetAndMaskCombosFollowTheFocusedSelection) {
+    CDeskDouble* desk = NewRootDesk(true);
+    CCommandRecordingViewport* viewport = ActiveViewport(desk);
+    CDeskDoubleWnd* wnd = desk->made.front();
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 160, 200), wnd, 30512));
+    combo.AddString(L"first");
+    combo.AddString(L"second");
+    combo.SetFocus();
+    NTest::PumpUntil(
+        m_app, [&] { return CWnd::GetFocus() == &combo; }, 2);
+
+    combo.SetCurSel(1);
+    wnd->SendMessage(WM_COMMAND, MAKEWPARAM(30512, 9), reinterpret_cast<LPARAM>(combo.m_hWnd));
+    EXPECT_EQ(viewport->commands, std::vector<std::string>{"window"});
+    combo.SetCurSel(-1);
+    viewport->commands.clear();
+    desk->OnSelEndOkWindowPreset();
+    EXPECT_TRUE(viewport->commands.empty());
+
+    ASSERT_NE(viewport->GetMaskType(), maskNone);
+    const struct {
+        int select;
+        EUIMaskType mask;
+    } masks[] = {{1, maskInvertedWindowROI}, {0, maskShutter}, {-1, maskShutter}};
+    for (const auto& m : masks) {
+        combo.SetCurSel(m.select);
+        desk->OnSelEndOkMaskType();
+        EXPECT_EQ(viewport->GetMaskType(), m.mask) << m.select;
+    }
+    combo.DestroyWindow();
+}
+
+TEST_F(LVDeskTopOnX, HangingProtocolComboStaysAsItIsWhileDroppedDown) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    std::vector<std::unique_ptr<CVHangingProtocol>> hps;
+    hps.push_back(NTest::MakeHP(L"One", 0));
+    CHPStore::StoreSet(L"Buttons 1x2", std::move(hps));
+    CDeskDouble* desk = NewRootDesk(false, true);
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 200, 120), desk->made[0], 30532));
+    combo.AddString(L"stale");
+    combo.SetCurSel(0);
+    combo.ShowDropDown(TRUE);
+    ASSERT_TRUE(combo.GetDroppedState());
+    desk->UpdateComboHP(&combo);
+    ASSERT_EQ(combo.GetCount(), 1);
+    CString text;
+    combo.GetLBText(0, text);
+    EXPECT_EQ(text, L"stale");
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    // Closed again, it is refilled.
+    combo.ShowDropDown(FALSE);
+    desk->UpdateComboHP(&combo);
+    EXPECT_NE(combo.FindStringExact(-1, L"One"), CB_ERR);
+    EXPECT_EQ(combo.FindStringExact(-1, L"stale"), CB_ERR);
+    combo.DestroyWindow();
+}
+
+// Every toolbar of a viewing desktop and the context toolbars have their
+// 24-pixel and 32-pixel resources in Common's bundle, the two with the
+// same buttons.
+TEST_F(LVDeskTopOnX, ToolbarResourcesComeInBothSizes) {
+    const auto words = [](UINT id) {
+        std::vector<unsigned> out;
+        if (const auto bytes = NUi::FindResourceToolbar(id))
+            for (std::size_t i = 0; i + 1 < bytes->size(); i += 2) out.push_back((*bytes)[i] | ((*bytes)[i + 1] << 8));
+        return out;
+    };
+    const std::pair<UINT, UINT> pairs[] = {{30221, 30222}, {30235, 30236}, {30229, 30230}, {30227, 30228},
+                                           {30518, 30519}, {30523, 30522}, {30223, 30224}, {30241, 30242},
+                                           {30360, 30362}, {30243, 30244}, {30524, 30929}, {30851, 30852}};
+    for (const auto& [small, large] : pairs) {
+        SCOPED_TRACE(small);
+        const std::vector<unsigned> a = words(small), b = words(large);
+        ASSERT_GE(a.size(), 4u);
+        ASSERT_GE(b.size(), 4u);
+        EXPECT_EQ((std::vector<unsigned>{a[1], a[2]}), (std::vector<unsigned>{24, 24}));
+        EXPECT_EQ((std::vector<unsigned>{b[1], b[2]}), (std::vector<unsigned>{32, 32}));
+        EXPECT_EQ(std::vector<unsigned>(a.begin() + 3, a.end()), std::vector<unsigned>(b.begin() + 3, b.end()));
+    }
 }
 
 } // namespace

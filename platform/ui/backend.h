@@ -35,6 +35,7 @@ enum class ESync {
     Menu, // the frame's menu or its items' states
     Style, // style bits (read-only edits, default buttons)
     Image, // a static's icon
+    Dropped, // a combo box's list opened or closed
 };
 
 class IWndPeer {

@@ -298,6 +298,8 @@ public:
     int selection = -1;
     int itemHeight = 16;
     int fieldHeight = 18;
+    // A drop-down combo box's list is open.
+    bool dropped = false;
 };
 
 CListData& ListData(CWnd* wnd) {
@@ -519,6 +521,16 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         *reinterpret_cast<RECT*>(lParam) = r;
         return TRUE;
     }
+    case CB_SHOWDROPDOWN: {
+        // A simple box shows its list all the time.
+        const bool dropped = wParam != 0 && (wnd->GetStyle() & 0x3) != CBS_SIMPLE;
+        if (dropped != list.dropped) {
+            list.dropped = dropped;
+            SyncPeer(wnd, ESync::Dropped);
+        }
+        return TRUE;
+    }
+    case CB_GETDROPPEDSTATE: return list.dropped ? TRUE : FALSE;
     default: return NUi::DefaultClassProc(wnd, message, wParam, lParam);
     }
 }
@@ -653,6 +665,8 @@ int CComboBox::SetItemHeight(int index, UINT height) {
 void CComboBox::GetDroppedControlRect(RECT* rect) const {
     Ask(this, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }
+void CComboBox::ShowDropDown(BOOL show) { SendMessage(CB_SHOWDROPDOWN, show ? TRUE : FALSE); }
+BOOL CComboBox::GetDroppedState() const { return static_cast<BOOL>(Ask(this, CB_GETDROPPEDSTATE)); }
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
     LRESULT answer = TRUE;
     if (message == WM_DRAWITEM)

@@ -127,13 +127,17 @@ constexpr UINT CB_GETLBTEXTLEN = 0x0149;
 constexpr UINT CB_INSERTSTRING = 0x014A;
 constexpr UINT CB_RESETCONTENT = 0x014B;
 constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
 constexpr UINT CB_SETITEMHEIGHT = 0x0153;
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
+constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
 constexpr int CBN_SELCHANGE = 1;
+constexpr int CBN_SETFOCUS = 3;
+constexpr int CBN_KILLFOCUS = 4;
 constexpr int CBN_EDITCHANGE = 5;
 constexpr LRESULT CB_ERR = -1;
 
@@ -242,6 +246,9 @@ public:
     int GetItemHeight(int index) const;
     int SetItemHeight(int index, UINT height);
     void GetDroppedControlRect(RECT* rect) const;
+    // Opens or closes the list of a drop-down box; whether it is open.
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
 };
 
 class CListBox : public CWnd {

@@ -185,5 +185,44 @@ SECComboBtn::~SECComboBtn() = default;
 
 BOOL SECComboBtn::CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) {
     if ((style & 0x3) == 0) style |= CBS_DROPDOWNLIST;
-    return CComboBox::Create(style, rect, parent, id);
+    if (!CComboBox::Create(style, rect, parent, id)) return FALSE;
+    if ((style & 0x3) == CBS_DROPDOWN && !m_edit.Create(this)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+LRESULT SECComboBtn::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The typing happens in the edit part.
+    if (message == WM_SETFOCUS && m_edit.GetSafeHwnd()) {
+        m_edit.SetFocus();
+        return 0;
+    }
+    return CComboBox::WindowProc(message, wParam, lParam);
+}
+
+BOOL SECComboBtnEdit::Create(SECComboBtn* combo) {
+    CRect client;
+    combo->GetClientRect(&client);
+    if (!CEdit::Create(WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, client, combo, kEditId)) return FALSE;
+    SetOwner(combo);
+    return TRUE;
+}
+
+SECComboBtn* SECComboBtnEdit::GetComboBtn() const { return dynamic_cast<SECComboBtn*>(GetOwner()); }
+
+LRESULT SECComboBtnEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CEdit::WindowProc(message, wParam, lParam);
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        // The combo's parent hears it as the combo's own notification.
+        SECComboBtn* combo = GetComboBtn();
+        CWnd* parent = combo ? combo->GetParent() : nullptr;
+        if (parent)
+            parent->SendMessage(WM_COMMAND,
+                                MAKEWPARAM(static_cast<WORD>(combo->GetDlgCtrlID()),
+                                           static_cast<WORD>(message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS)),
+                                reinterpret_cast<LPARAM>(combo->m_hWnd));
+    }
+    return result;
 }

@@ -146,8 +146,26 @@ protected:
     virtual BOOL CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) = 0;
 };
 
+class SECComboBtn;
+
+// The edit part of an editable combo button: a child edit of the combo,
+// owned by it, that has the keyboard focus while the user types. Gaining
+// and losing the focus reach the toolbar as the combo's CBN_SETFOCUS and
+// CBN_KILLFOCUS.
+class SECComboBtnEdit : public CEdit {
+public:
+    // The child id an editable combo gives its edit.
+    static constexpr UINT kEditId = 1001;
+    BOOL Create(SECComboBtn* combo);
+    SECComboBtn* GetComboBtn() const;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+};
+
 // A combo box on a toolbar: its notifications (CBN_SELCHANGE, ...) reach
-// the toolbar's owner as WM_COMMAND with the button's command id.
+// the toolbar's owner as WM_COMMAND with the button's command id. An
+// editable one (CBS_DROPDOWN) has its edit part and hands it the focus.
 class SECComboBtn : public CComboBox, public SECWndBtn {
 public:
     ~SECComboBtn() override;
@@ -156,7 +174,13 @@ public:
     SECButtonClass* GetButtonClass() const override { return &classSECComboBtn; }
     int GetType() const override { return BtnCombo; }
     CWnd* GetWnd() override { return this; }
+    // The edit part, or null for a drop-down list.
+    SECComboBtnEdit* GetEdit() { return m_edit.GetSafeHwnd() ? &m_edit : nullptr; }
 
 protected:
     BOOL CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    SECComboBtnEdit m_edit;
 };

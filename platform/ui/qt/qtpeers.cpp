@@ -10,6 +10,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QBackingStore>
@@ -748,6 +749,31 @@ protected:
     }
 };
 
+// A combo box that tells its window when the user opens or closes its list.
+class CLayerComboBox : public QComboBox {
+public:
+    CLayerComboBox(HWND hwnd, QWidget* parent) : QComboBox(parent), m_hwnd(hwnd) {}
+    void showPopup() override {
+        QComboBox::showPopup();
+        SendGuarded(m_hwnd, CB_SHOWDROPDOWN, TRUE);
+    }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        SendGuarded(m_hwnd, CB_SHOWDROPDOWN, FALSE);
+    }
+
+private:
+    HWND m_hwnd;
+};
+
+// The edit part of an editable combo box: the box's own line edit, which
+// the box places itself.
+class CComboEditPeer : public CEditPeer {
+public:
+    using CEditPeer::CEditPeer;
+    void SetGeometry(const CRect& rect) override { (void)rect; }
+};
+
 class CListPeer : public CQtPeer {
 public:
     CListPeer(CWnd* wnd, QWidget* widget, bool combo) : CQtPeer(wnd, widget, nullptr), m_combo(combo) {}
@@ -763,7 +789,7 @@ public:
 
 protected:
     void SyncClass(CWnd* wnd, ESync what) override {
-        if (what != ESync::Items && what != ESync::Selection && what != ESync::Text) return;
+        if (what != ESync::Items && what != ESync::Selection && what != ESync::Text && what != ESync::Dropped) return;
         const UINT count = m_combo ? CB_GETCOUNT : LB_GETCOUNT;
         const UINT cursel = m_combo ? CB_GETCURSEL : LB_GETCURSEL;
         QStringList items;
@@ -779,6 +805,12 @@ protected:
             }
         }
         const int selection = static_cast<int>(wnd->SendMessage(cursel));
+        if (auto* box = qobject_cast<QComboBox*>(m_widget.data()); box && what == ESync::Dropped) {
+            // The box reports the user's opening itself; only a change by the program is shown here.
+            const bool dropped = static_cast<CComboBox*>(wnd)->GetDroppedState() != FALSE;
+            if (dropped != box->view()->isVisible()) dropped ? box->showPopup() : box->hidePopup();
+            return;
+        }
         if (auto* box = qobject_cast<QComboBox*>(m_widget.data())) {
             QSignalBlocker block(box);
             if (what == ESync::Items) {
@@ -936,9 +968,14 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         });
         edit->installEventFilter(new CEditKeyFilter(hwnd, edit)); // the common filter below runs first
         widget = edit;
-        peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
+        if (auto* box = qobject_cast<QComboBox*>(parent); box && box->isEditable()) {
+            box->setLineEdit(edit);
+            peer = std::make_unique<CComboEditPeer>(wnd, widget, nullptr);
+        } else {
+            peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
+        }
     } else if (cls == WC_COMBOBOX) {
-        auto* box = new QComboBox(parent);
+        auto* box = new CLayerComboBox(hwnd, parent);
         box->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
         QObject::connect(box, &QComboBox::activated, box, [hwnd](int index) {
             SendGuarded(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
