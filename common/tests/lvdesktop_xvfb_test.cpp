@@ -16,9 +16,11 @@
 #include "common/services/systeminfo.h"
 #include "layoutrules/hpmgr.h"
 #include "paneforge/framework/monitormgr.h"
+#include "paneforge/framework/shortcuttable.h"
 #include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/zoompresets.h"
+#include "pixelvane/vlutils.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
@@ -812,6 +814,38 @@ TEST_F(LVDeskTopOnX, ToolbarResourcesComeInBothSizes) {
         EXPECT_EQ((std::vector<unsigned>{b[1], b[2]}), (std::vector<unsigned>{32, 32}));
         EXPECT_EQ(std::vector<unsigned>(a.begin() + 3, a.end()), std::vector<unsigned>(b.begin() + 3, b.end()));
     }
+}
+
+// A shortcut of the dynamic range names a window preset of the image the
+// active viewport shows; other ids and ids without a name do nothing.
+TEST_F(LVDeskTopOnX, ShortcutChangesToTheNamedWindowPreset) {
+    CDeskDouble* desk = NewRootDesk(true);
+    CCommandRecordingViewport* viewport = ActiveViewport(desk);
+    RGQ<CDWindowLevel> presets;
+    NVLUtils::GetWindowLevelPresets(*m_context, &presets);
+    ASSERT_FALSE(presets.IsEmpty());
+    const CString name = presets[0]->GetRegistryName();
+    ASSERT_FALSE(name.IsEmpty());
+    {
+        CUIShortcutTable table(&desk->GetKeyUser(), CString());
+        ASSERT_TRUE(table.AssignAccel(0x0257, 10300, name));
+        ASSERT_TRUE(table.AssignAccel(0x0258, 10301, L"No such preset"));
+        ASSERT_TRUE(table.AssignAccel(0x0259, 10297, name));
+        ASSERT_TRUE(table.Save());
+    }
+    const struct {
+        UINT id;
+        std::vector<std::string> commands;
+    } cases[] = {{10300, {"window"}}, {10301, {}}, {10302, {}}, {10297, {}}, {10398, {}}};
+    for (const auto& c : cases) {
+        viewport->commands.clear();
+        desk->OnShortcutChangePreset(c.id);
+        EXPECT_EQ(viewport->commands, c.commands) << c.id;
+    }
+    // Through the command routing as a key would send it.
+    viewport->commands.clear();
+    EXPECT_TRUE(desk->OnCmdMsg(10300, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(viewport->commands, std::vector<std::string>{"window"});
 }
 
 } // namespace
