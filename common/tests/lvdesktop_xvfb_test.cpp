@@ -24,6 +24,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbtn.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -794,7 +795,8 @@ TEST_F(LVDeskTopOnX, HangingProtocolComboStaysAsItIsWhileDroppedDown) {
 
 // Every toolbar of a viewing desktop and the context toolbars have their
 // 24-pixel and 32-pixel resources in Common's bundle, the two with the
-// same buttons.
+// same buttons, and the toolbar manager finds an image of each button in
+// both sizes.
 TEST_F(LVDeskTopOnX, ToolbarResourcesComeInBothSizes) {
     const auto words = [](UINT id) {
         std::vector<unsigned> out;
@@ -813,6 +815,16 @@ TEST_F(LVDeskTopOnX, ToolbarResourcesComeInBothSizes) {
         EXPECT_EQ((std::vector<unsigned>{a[1], a[2]}), (std::vector<unsigned>{24, 24}));
         EXPECT_EQ((std::vector<unsigned>{b[1], b[2]}), (std::vector<unsigned>{32, 32}));
         EXPECT_EQ(std::vector<unsigned>(a.begin() + 3, a.end()), std::vector<unsigned>(b.begin() + 3, b.end()));
+        if (a[3] == 0) continue;
+        // A toolbar with buttons has their images in both sizes.
+        SECToolBarManager manager;
+        const auto resource = [](UINT id) { return reinterpret_cast<const wchar_t*>(static_cast<std::uintptr_t>(id)); };
+        manager.AddToolBarResource(resource(small), resource(large));
+        for (const BOOL bigButtons : {FALSE, TRUE}) {
+            manager.EnableLargeBtns(bigButtons);
+            EXPECT_EQ(manager.GetBmpMgr()->GetImageSize(), bigButtons ? CSize(32, 32) : CSize(24, 24));
+            for (std::size_t i = 4; i < a.size(); ++i) EXPECT_GE(manager.GetBmpMgr()->IDToBmpIndex(a[i]), 0) << a[i];
+        }
     }
 }
 

@@ -3,10 +3,12 @@
 // their words.
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/toolbarmgr.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,4 +127,102 @@ TEST(ToolbarResource, WordsAsWrittenAndBrokenOnesRejected) {
         EXPECT_FALSE(NUi::CResourceBundle::FromBytes(file.data(), file.size(), &error)) << int(count);
         EXPECT_NE(error.Find(L"broken"), -1) << error.ToUtf8();
     }
+}
+
+namespace {
+
+// A bundle entry as the bundle writer lays it out.
+void AppendBundleEntry(std::vector<unsigned char>* file, unsigned kind, unsigned id,
+                       const std::vector<unsigned char>& data) {
+    const auto put = [file](unsigned value, int bytes) {
+        for (int i = 0; i < bytes; ++i) file->push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    put(kind, 2);
+    put(0, 2);
+    put(id, 4);
+    put(static_cast<unsigned>(data.size()), 4);
+    file->insert(file->end(), data.begin(), data.end());
+}
+
+// A 24-bit BMP file of images of size x size side by side, each one colour (0xRRGGBB).
+std::vector<unsigned char> StripBmp(int size, const std::vector<std::uint32_t>& colours) {
+    const int width = size * static_cast<int>(colours.size());
+    const int row = (width * 3 + 3) & ~3;
+    std::vector<unsigned char> bmp;
+    const auto put = [&bmp](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) bmp.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    bmp.push_back('B');
+    bmp.push_back('M');
+    put(54 + row * size, 4);
+    put(0, 4);
+    put(54, 4);
+    for (const std::uint32_t v : {40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(size)}) put(v, 4);
+    put(1, 2);
+    put(24, 2);
+    for (int i = 0; i < 6; ++i) put(0, 4);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < width; ++x) put(colours[static_cast<std::size_t>(x / size)], 3);
+        for (int pad = width * 3; pad < row; ++pad) bmp.push_back(0);
+    }
+    return bmp;
+}
+
+std::vector<unsigned char> ToolbarWords(int size, const std::vector<unsigned>& items) {
+    std::vector<unsigned char> words;
+    for (const unsigned w :
+         {1u, static_cast<unsigned>(size), static_cast<unsigned>(size), static_cast<unsigned>(items.size())}) {
+        words.push_back(static_cast<unsigned char>(w));
+        words.push_back(static_cast<unsigned char>(w >> 8));
+    }
+    for (const unsigned w : items) {
+        words.push_back(static_cast<unsigned char>(w));
+        words.push_back(static_cast<unsigned char>(w >> 8));
+    }
+    return words;
+}
+
+} // namespace
+
+// The strip of a toolbar resource gives its buttons their images (a
+// separator takes none, the mask colour shows the face); large buttons take
+// the large resource's strip.
+TEST(ToolbarResource, StripsGiveTheButtonsTheirImagesInEachSize) {
+    constexpr std::uint32_t kRed = 0xFF0000, kMask = 0x808000, kBlue = 0x0000FF, kGreen = 0x00FF00;
+    std::vector<unsigned char> file{'L', 'V', 'R', 'B', 1, 0, 0, 0, 4, 0, 0, 0};
+    AppendBundleEntry(&file, 7, 41001, ToolbarWords(24, {100, 0, 101, 102}));
+    AppendBundleEntry(&file, 4, 41001, StripBmp(24, {kRed, kMask, kBlue}));
+    AppendBundleEntry(&file, 7, 41002, ToolbarWords(32, {100, 0, 101, 102}));
+    AppendBundleEntry(&file, 4, 41002, StripBmp(32, {kGreen, kGreen, kGreen}));
+    CString error;
+    auto bundle = NUi::CResourceBundle::FromBytes(file.data(), file.size(), &error);
+    ASSERT_TRUE(bundle) << error.ToUtf8();
+    NUi::AddBuiltInResourceBundle(bundle);
+
+    SECToolBarManager manager;
+    const auto colourOf = [&manager](UINT id) -> long long {
+        const int index = manager.GetBmpMgr()->IDToBmpIndex(id);
+        const CBitmap* image = manager.GetBmpMgr()->GetImage(index);
+        if (!image || !image->GetPixels()) return -1;
+        return image->GetPixels()->At(5, 5) & 0xFFFFFF;
+    };
+    const auto resource = [](UINT id) { return reinterpret_cast<const wchar_t*>(static_cast<std::uintptr_t>(id)); };
+    manager.AddToolBarResource(resource(41001), resource(41002));
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const long long faceRgb = GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face);
+    EXPECT_EQ(manager.GetBmpMgr()->GetImageSize(), CSize(24, 24));
+    EXPECT_EQ((std::vector<long long>{colourOf(100), colourOf(101), colourOf(102), colourOf(103)}),
+              (std::vector<long long>{kRed, faceRgb, kBlue, -1}));
+
+    manager.EnableLargeBtns(TRUE);
+    EXPECT_EQ(manager.GetBmpMgr()->GetImageSize(), CSize(32, 32));
+    EXPECT_EQ((std::vector<long long>{colourOf(100), colourOf(101), colourOf(102)}),
+              (std::vector<long long>{kGreen, kGreen, kGreen}));
+    manager.EnableLargeBtns(FALSE);
+    EXPECT_EQ(colourOf(100), kRed);
+
+    // A resource without a bitmap adds no images and takes none away.
+    manager.AddToolBarResource(resource(302), resource(302));
+    EXPECT_EQ(colourOf(102), kBlue);
+    NUi::RemoveResourceBundle(bundle.get());
 }

@@ -1,12 +1,56 @@
 #include "platform/ui/toolbarmgr.h"
 
+#include "platform/ui/packeddib.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 bool IsHorizontalDock(UINT dockBarId) { return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM; }
+
+// Pixels of this colour in a toolbar bitmap show the button's face.
+constexpr std::uint32_t kToolbarMaskColour = 0x808000;
+
+// The images of the resource's bitmap into the manager: image i of the
+// strip belongs to the i-th button of the toolbar resource of the same id.
+void ToolbarMgrLoadStrip(UINT resourceId, SECBmpMgr* images) {
+    const auto toolbar = NUi::FindResourceToolbar(resourceId);
+    const auto file = NUi::FindResourceBitmap(resourceId);
+    // A BMP file: its 14-byte file header, then the packed bitmap.
+    constexpr std::size_t kFileHeader = 14;
+    if (!toolbar || toolbar->size() < 8 || !file || file->size() <= kFileHeader) return;
+    const auto word = [&](std::size_t i) {
+        return static_cast<UINT>((*toolbar)[2 * i] | ((*toolbar)[2 * i + 1] << 8));
+    };
+    const int width = static_cast<int>(word(1)), height = static_cast<int>(word(2));
+    const std::size_t count = word(3);
+    NUi::CPixels strip;
+    if (width <= 0 || height <= 0 ||
+        !NUi::ReadPackedDib(file->data() + kFileHeader, file->size() - kFileHeader, &strip))
+        return;
+    if (strip.bitsPerPixel != 32 || strip.height < height) return;
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const std::uint32_t faceRgb = static_cast<std::uint32_t>(GetRValue(face)) << 16 |
+                                  static_cast<std::uint32_t>(GetGValue(face)) << 8 | GetBValue(face);
+    int image = 0;
+    for (std::size_t i = 0; i < count && 2 * (4 + i) + 1 < toolbar->size(); ++i) {
+        const UINT id = word(4 + i);
+        if (!id) continue;
+        const int left = image++ * width;
+        if (left + width > strip.width) break;
+        std::vector<UINT> pixels;
+        pixels.reserve(static_cast<std::size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t rgb = strip.At(left + x, y) & 0xFFFFFF;
+                pixels.push_back(rgb == kToolbarMaskColour ? faceRgb : rgb);
+            }
+        images->SetImage(id, width, height, pixels);
+    }
+}
 
 } // namespace
 
@@ -59,8 +103,27 @@ void SECToolBarManager::EnableCoolLook(BOOL enable, DWORD exStyle) {
     m_dwCoolStyle = exStyle;
 }
 
+void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* large) {
+    const auto idOf = [](const wchar_t* resource) {
+        return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(resource));
+    };
+    const std::pair<UINT, UINT> pair(idOf(small), idOf(large));
+    if (std::find(m_imageResources.begin(), m_imageResources.end(), pair) == m_imageResources.end())
+        m_imageResources.push_back(pair);
+    ToolbarMgrLoadStrip(m_bLargeBtns ? pair.second : pair.first, &m_bmpMgr);
+}
+
+void SECToolBarManager::LoadImages() {
+    // Images given directly stay while no resource is known.
+    if (m_imageResources.empty()) return;
+    m_bmpMgr.Clear();
+    for (const auto& [small, large] : m_imageResources) ToolbarMgrLoadStrip(m_bLargeBtns ? large : small, &m_bmpMgr);
+}
+
 void SECToolBarManager::EnableLargeBtns(BOOL enable) {
+    const bool changed = (m_bLargeBtns != FALSE) != (enable != FALSE);
     m_bLargeBtns = enable;
+    if (changed) LoadImages();
     if (SECFrameWnd* frame = KitFrame())
         for (CControlBar* bar : frame->GetControlBars())
             if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(bar); toolbar && toolbar->GetManager() == this) {

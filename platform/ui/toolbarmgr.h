@@ -9,6 +9,7 @@
 #include "platform/ui/toolbar.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // A toolbar as the manager makes it when there is no saved state.
@@ -65,6 +66,12 @@ public:
     void SetButtonMap(const SECBtnMapEntry* map);
     const SECBtnMapEntry* GetButtonMap() const { return m_pBtnMap; }
     SECBmpMgr* GetBmpMgr() { return &m_bmpMgr; }
+    // The button images of a toolbar resource pair (integer resource ids):
+    // the bitmap of the same id as the resource holds one image per button,
+    // separators taking none; the small resource's images serve normal
+    // buttons, the large one's large buttons. A resource without a bitmap
+    // gives no images.
+    void AddToolBarResource(const wchar_t* small, const wchar_t* large);
     // The window the toolbars it makes are owned by (their commands go there); the frame by default.
     void SetOwner(CWnd* owner) { m_pOwner = owner; }
     CWnd* GetOwner() const { return m_pOwner; }
@@ -106,6 +113,8 @@ public:
     virtual BOOL CanCustomize() const { return TRUE; }
 
 protected:
+    // The images of every resource pair at the size of the buttons now.
+    void LoadImages();
     // Every kit toolbar of the frame gets this manager and its images.
     virtual void ReparentToolBars();
     SECFrameWnd* KitFrame() const;
@@ -117,6 +126,8 @@ protected:
     std::vector<SECDefaultToolBar> m_defaults;
     const SECBtnMapEntry* m_pBtnMap = nullptr;
     SECBmpMgr m_bmpMgr;
+    // The resource pairs whose images the manager holds, small first.
+    std::vector<std::pair<UINT, UINT>> m_imageResources;
     std::vector<HWND> m_notify;
     HWND m_hNoDrop = nullptr;
     DWORD m_dwCoolStyle = 0;

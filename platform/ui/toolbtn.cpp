@@ -28,6 +28,11 @@ bool SECBmpMgr::SetImage(UINT id, int width, int height, const std::vector<UINT>
     return true;
 }
 
+void SECBmpMgr::Clear() {
+    m_index.clear();
+    m_images.clear();
+}
+
 int SECBmpMgr::IDToBmpIndex(UINT id) const {
     const auto it = m_index.find(id);
     return it == m_index.end() ? -1 : it->second;

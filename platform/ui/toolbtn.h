@@ -64,6 +64,8 @@ public:
     int IDToBmpIndex(UINT id) const;
     const CBitmap* GetImage(int index) const;
     CSize GetImageSize() const { return m_size; }
+    // No images; the next may have another size.
+    void Clear();
 
 private:
     CSize m_size{16, 15};
