@@ -138,6 +138,10 @@ CLVDeskTop::CLVDeskTop(EModuleOrigin origin) : m_origin(origin) {
     m_buttonMap = std::make_unique<CLVButtonMap>();
 }
 
+// GCC at -O2 takes the data provider's release for a delete of a base part
+// of the object (the count never reaches zero here: the grid holds it).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 CLVDeskTop::~CLVDeskTop() {
     SetActiveDeskTopOfSystem(GetParent());
     // The parent's worklist thumbnail index shows the default worklist again.
@@ -152,6 +156,7 @@ CLVDeskTop::~CLVDeskTop() {
     m_contextToolbars.clear();
     m_toolbarButtons.clear();
 }
+#pragma GCC diagnostic pop
 
 bool CLVDeskTop::CreatePopup(const CGKey& key, CString caption, HICON icon) {
     NGUtil::TimerEvent(L"LV_NEW_DESKTOP");

@@ -32,6 +32,7 @@
 #include "widgetry/monitorsystem.h"
 #include "widgetry/resourcemanager.h"
 
+#include <QApplication>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -785,8 +786,12 @@ TEST_F(LVDeskTopOnX, HangingProtocolComboStaysAsItIsWhileDroppedDown) {
     combo.GetLBText(0, text);
     EXPECT_EQ(text, L"stale");
     EXPECT_EQ(combo.GetCurSel(), 0);
+    // The list is open on the screen; closed there, the box knows it.
+    EXPECT_TRUE(NTest::PumpUntil(m_app, [] { return QApplication::activePopupWidget() != nullptr; }, 5));
+    std::string out;
+    EXPECT_EQ(NTest::Run("xdotool key Escape", &out), 0) << out;
+    EXPECT_TRUE(NTest::PumpUntil(m_app, [&] { return !combo.GetDroppedState(); }, 5));
     // Closed again, it is refilled.
-    combo.ShowDropDown(FALSE);
     desk->UpdateComboHP(&combo);
     EXPECT_NE(combo.FindStringExact(-1, L"One"), CB_ERR);
     EXPECT_EQ(combo.FindStringExact(-1, L"stale"), CB_ERR);
