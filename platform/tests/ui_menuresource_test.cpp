@@ -214,7 +214,13 @@ TEST(ToolbarResource, StripsGiveTheButtonsTheirImagesInEachSize) {
     EXPECT_EQ((std::vector<long long>{colourOf(100), colourOf(101), colourOf(102), colourOf(103)}),
               (std::vector<long long>{kRed, faceRgb, kBlue, -1}));
 
+    // A toolbar of the manager's images: large buttons fit the large images.
+    SECCustomToolBar toolbar;
+    toolbar.SetBmpMgr(manager.GetBmpMgr());
+    EXPECT_EQ(toolbar.GetButtonSize(), CSize(31, 31));
     manager.EnableLargeBtns(TRUE);
+    toolbar.SetLargeBtns(TRUE);
+    EXPECT_EQ(toolbar.GetButtonSize(), CSize(39, 39));
     EXPECT_EQ(manager.GetBmpMgr()->GetImageSize(), CSize(32, 32));
     EXPECT_EQ((std::vector<long long>{colourOf(100), colourOf(101), colourOf(102)}),
               (std::vector<long long>{kGreen, kGreen, kGreen}));

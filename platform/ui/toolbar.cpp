@@ -204,7 +204,7 @@ void SECCustomToolBar::EnableConfigMode(BOOL enable) {
 
 CSize SECCustomToolBar::GetButtonSize() const {
     const CSize image = m_pBmpMgr ? m_pBmpMgr->GetImageSize() : CSize(16, 15);
-    const int grow = m_bLargeBtns ? 2 : 1;
+    const int grow = m_bLargeBtns && !(m_pBmpMgr && m_pBmpMgr->IsLarge()) ? 2 : 1;
     return CSize(image.cx * grow + 7, image.cy * grow + 7);
 }
 

@@ -111,6 +111,7 @@ void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* 
     if (std::find(m_imageResources.begin(), m_imageResources.end(), pair) == m_imageResources.end())
         m_imageResources.push_back(pair);
     ToolbarMgrLoadStrip(m_bLargeBtns ? pair.second : pair.first, &m_bmpMgr);
+    m_bmpMgr.SetLarge(m_bLargeBtns != FALSE);
 }
 
 void SECToolBarManager::LoadImages() {
@@ -118,6 +119,7 @@ void SECToolBarManager::LoadImages() {
     if (m_imageResources.empty()) return;
     m_bmpMgr.Clear();
     for (const auto& [small, large] : m_imageResources) ToolbarMgrLoadStrip(m_bLargeBtns ? large : small, &m_bmpMgr);
+    m_bmpMgr.SetLarge(m_bLargeBtns != FALSE);
 }
 
 void SECToolBarManager::EnableLargeBtns(BOOL enable) {

@@ -66,9 +66,14 @@ public:
     CSize GetImageSize() const { return m_size; }
     // No images; the next may have another size.
     void Clear();
+    // The images are those of large buttons, drawn at that size (else a
+    // toolbar with large buttons makes room for twice their size).
+    void SetLarge(bool large) { m_large = large; }
+    bool IsLarge() const { return m_large; }
 
 private:
     CSize m_size{16, 15};
+    bool m_large = false;
     std::map<UINT, int> m_index;
     std::vector<std::unique_ptr<CBitmap>> m_images;
 };
