@@ -92,3 +92,12 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The frame window of a module desktop: its menus, layout-menu control-bar
+# commands, toolbar manager, shortcuts and their customisation.
+target_sources(Common PRIVATE
+  desktop/lvcontrolbarcmds.cpp
+  desktop/lvtoolbarmgr.cpp
+  desktop/lvdesktopwnd.cpp
+  desktop/lvdesktopwndmenu.cpp
+  desktop/lvcustomizeshortcuts.cpp)

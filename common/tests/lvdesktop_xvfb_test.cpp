@@ -43,12 +43,16 @@ public:
     std::vector<std::string>* trail = nullptr;
     int index = 0;
     int accelInvalidations = 0;
-    void FinalizeCreate() override { trail->push_back("finalize " + std::to_string(index)); }
-    void InvalidateAccelTables() override { ++accelInvalidations; }
+    bool FinalizeCreate() override {
+        trail->push_back("finalize " + std::to_string(index));
+        return true;
+    }
+    void InvalidateAccelTable() override { ++accelInvalidations; }
     std::vector<CComboBox*> hpCombos;
-    void GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
+    int GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
         if (commandId == 30532)
             for (CComboBox* combo : hpCombos) combos->Add(combo);
+        return combos->GetSize();
     }
     // "<toolbar> <count> [<ids>] next <id> shown|hidden" per definition.
     std::vector<std::string> toolbars;
@@ -62,6 +66,11 @@ public:
         EXPECT_TRUE(docked);
         toolbars.push_back(line);
     }
+
+protected:
+    CMenu* CreateDesktopMenu() override { return nullptr; }
+    CControlBar* CreateTooltabs() override { return nullptr; }
+    void CreateControlBars() override {}
 };
 
 // A viewing area that records the scrolling that reaches it.

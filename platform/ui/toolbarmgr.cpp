@@ -294,3 +294,12 @@ void SECBtnGroup::SetWndRect(const CRect& rect) {
 void SECBtnGroup::EnableConfigMode(BOOL enable) {
     if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(m_pWnd)) toolbar->EnableConfigMode(enable);
 }
+
+void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* large) {
+    m_resources.emplace_back(small, large);
+}
+
+BOOL SECToolBarManager::LoadToolBarResource() {
+    m_bResourceLoaded = !m_resources.empty();
+    return m_bResourceLoaded;
+}

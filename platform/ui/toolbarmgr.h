@@ -9,6 +9,7 @@
 #include "platform/ui/toolbar.h"
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // A toolbar as the manager makes it when there is no saved state.
@@ -59,6 +60,13 @@ public:
     // A defined toolbar gets its default buttons back (made when missing).
     BOOL ResetToolBar(UINT toolbarId);
     void ResetAllToolBars();
+
+    // The toolbar resources (small and large images) the frame's toolbars
+    // draw from, loaded together once the frame is complete.
+    void AddToolBarResource(const wchar_t* small, const wchar_t* large);
+    BOOL LoadToolBarResource();
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>>& GetToolBarResources() const { return m_resources; }
+    BOOL IsToolBarResourceLoaded() const { return m_bResourceLoaded; }
 
     // What the toolbars it makes or is given share.
     void SetToolBarInfo(SECCustomToolBar* toolbar);
@@ -125,6 +133,8 @@ protected:
     BOOL m_bCoolLook = FALSE;
     BOOL m_bLargeBtns = FALSE;
     BOOL m_bConfigMode = FALSE;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> m_resources;
+    BOOL m_bResourceLoaded = FALSE;
 };
 
 // A titled set of commands shown on a toolbar of its own.

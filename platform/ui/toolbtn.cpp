@@ -3,6 +3,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/winapp.h"
 
 namespace {
 
@@ -186,4 +187,9 @@ SECComboBtn::~SECComboBtn() = default;
 BOOL SECComboBtn::CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) {
     if ((style & 0x3) == 0) style |= CBS_DROPDOWNLIST;
     return CComboBox::Create(style, rect, parent, id);
+}
+
+UINT SECComboBtn::ToolBarWndNotifyMessage() {
+    static const UINT message = RegisterWindowMessageW(L"WM_SECTOOLBARWNDNOTIFY");
+    return message;
 }

@@ -156,6 +156,11 @@ public:
     SECButtonClass* GetButtonClass() const override { return &classSECComboBtn; }
     int GetType() const override { return BtnCombo; }
     CWnd* GetWnd() override { return this; }
+    // The registered "WM_SECTOOLBARWNDNOTIFY" a toolbar's window control
+    // sends its frame: wParam's high word the code, lParam the control.
+    static UINT ToolBarWndNotifyMessage();
+    // The code of Enter pressed in the combo.
+    static constexpr UINT kNotifyEnterKey = 513;
 
 protected:
     BOOL CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) override;
