@@ -231,9 +231,10 @@ void CLVDeskTopWnd::ApplyFilteredShortcuts() {
     DeskWndDestroyAccel(&m_accelWithoutArrows);
     CLVDeskTop* desk = GetLVDeskTop();
     if (desk) desk->InvalidateAllAccelTables();
-    if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); main && main != this) {
+    // A main frame's own table would take the keys first. A desktop window
+    // as main window keeps its table: it holds that desktop's shortcuts.
+    if (auto* main = dynamic_cast<CFrameWnd*>(AfxGetMainWnd()); main && !dynamic_cast<CUIDeskTopWnd*>(main))
         DeskWndDestroyAccel(&main->m_hAccelTable);
-    }
     if (!desk) return;
     CUIShortcutTable table(&desk->GetKeyUser(), desk->GetStrShortcutTableDefault());
     ShortcutMaintenance(&table, GetExtraCommands());

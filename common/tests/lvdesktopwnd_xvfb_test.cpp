@@ -227,7 +227,8 @@ protected:
     }
     void TearDown() override {
         if (m_desk) CloseDesk();
-        NTest::PumpUntil(m_app, [] { return false; }, 0.2);
+        NTest::PumpUntil(
+            m_app, [] { return false; }, 0.2);
         g_pEventDispatcher = nullptr;
         CSystemInfo::Init(nullptr);
         for (const auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
@@ -239,7 +240,7 @@ protected:
     CFrameTestDesk* NewDesk(EModuleOrigin origin = MODULE_ORIGIN_VIEWER, bool withArea = false) {
         m_desk = new CFrameTestDesk(origin, withArea);
         // The program's exit question is not asked of a test.
-        EXPECT_TRUE(m_desk->CreatePopup(DeskKey(L"1"), L"Lumivue", nullptr));
+        EXPECT_TRUE(m_desk->CreatePopup(DeskKey(m_groups), L"Lumivue", nullptr));
         return m_desk;
     }
     // Closes the desktop, answering the program's exit question with OK.
@@ -256,7 +257,8 @@ protected:
         const bool closed = m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
         answer.stop();
         m_desk = nullptr;
-        NTest::PumpUntil(m_app, [] { return false; }, 0.1);
+        NTest::PumpUntil(
+            m_app, [] { return false; }, 0.1);
         return closed;
     }
     // Runs the frame's command-UI pass over its layout menu, as opening it does.
@@ -306,6 +308,8 @@ protected:
     CComAppDouble m_com;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
     CFrameTestDesk* m_desk = nullptr;
+    // The monitor groups the desktop spans.
+    const wchar_t* m_groups = L"1";
 };
 
 // Both monitors in one group.
@@ -323,6 +327,7 @@ protected:
     void SetUp() override {
         NTest::CDeskTest::SetUp();
         SetUpDisplay({L"1 1", L"1 1"});
+        m_groups = L"1,2";
     }
 };
 
@@ -334,10 +339,9 @@ TEST_F(LVDeskTopWndOneGroup, LayoutMenuHoldsTheCommandsOfEachBarKind) {
         ASSERT_EQ(desk->made.size(), 2u);
         const std::string report = reporting ? "&Report>[Show;Hide;Show or hide];" : "";
         for (CFrameDoubleWnd* wnd : desk->made)
-            EXPECT_EQ(MenuItems(LayoutMenu(wnd)),
-                      "&Viewing area;Layout>[" + MenuItems(LayoutMenu(wnd)->GetSubMenu(1)) +
-                          "];&Tools>[Show;Hide;Show or hide];Toggle &Thumbnails;" + report +
-                          "&Selector on this monitor");
+            EXPECT_EQ(MenuItems(LayoutMenu(wnd)), "&Viewing area;Layout>[" + MenuItems(LayoutMenu(wnd)->GetSubMenu(1)) +
+                                                      "];&Tools>[Show;Hide;Show or hide];Toggle &Thumbnails;" + report +
+                                                      "&Selector on this monitor");
         // The names shortcuts bind to.
         std::vector<std::string> names;
         const RGQ<CLVDynCommand>& commands = desk->made[0]->GetDynCommandMgr()->GetCommands();
@@ -384,7 +388,7 @@ TEST_F(LVDeskTopWndOneGroup, ShowCommandsActOnTheGroupAndTheToggleOnItsOwnFrame)
     EXPECT_EQ(MenuItems(LayoutMenu(left)->GetSubMenu(2)), "&Show on all monitors;&Hide on all monitors;&Show");
 
     // Show chosen on one frame shows the bar on both.
-    Run(right, toggle == LayoutCommand(right, 2, 2) ? LayoutCommand(right, 2, 2) : 0);
+    Run(right, LayoutCommand(right, 2, 2));
     EXPECT_FALSE(BarShown(right, kBarPlain));
     Run(left, show);
     EXPECT_TRUE(BarShown(left, kBarPlain));
@@ -458,7 +462,8 @@ TEST_F(LVDeskTopWndOneGroup, DefaultShortcutTextByteForByte) {
 TEST_F(LVDeskTopWndOneGroup, ShiftPageDownTypedRunsTheNextPageCommand) {
     CFrameTestDesk* desk = NewDesk(MODULE_ORIGIN_VIEWER, true);
     ASSERT_NE(desk->area, nullptr);
-    // The menu item names its key.
+    // The first frame keeps its keys when the second applies its own; the
+    // menu item names the key.
     CString item;
     desk->made[0]->GetDesktopMenu()->GetSubMenu(0)->GetMenuString(kCmdNextPage, item, MF_BYCOMMAND);
     EXPECT_NE(item.Find(L'\t'), -1) << Utf8(item);
@@ -493,8 +498,15 @@ TEST_F(LVDeskTopWndOneGroup, CustomisedShortcutsReachTheStoreAndBothFrames) {
     CFrameTestDesk* desk = NewDesk();
     ASSERT_EQ(desk->made.size(), 2u);
     const std::string ctrlK = std::to_string(FVIRTKEY | FCONTROL) + ",75," + std::to_string(kCmdNextPage);
+    // The rows as stored, "|" between them.
     const auto stored = [this] {
-        return Sql("SELECT replace(data, char(0), '|') FROM vals WHERE name='AcceleratorKeys'");
+        const std::string hex = Sql("SELECT hex(data) FROM vals WHERE name='AcceleratorKeys'");
+        std::string text;
+        for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+            const char c = static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+            text += c == '\0' ? '|' : c;
+        }
+        return text;
     };
     const std::string before = stored();
     {
@@ -589,9 +601,8 @@ TEST_F(LVDeskTopWndOneGroup, ToolbarPermissionsKeepSeparatorsAndHideAnEmptiedToo
         UINT id;
         std::vector<UINT> buttons, kept;
         bool shown;
-    } cases[] = {{59510, {100, 0, 555, 101}, {100, 0, 101}, true},
-                 {59511, {555, 556}, {}, false},
-                 {59512, {0}, {0}, true}};
+    } cases[] = {
+        {59510, {100, 0, 555, 101}, {100, 0, 101}, true}, {59511, {555, 556}, {}, false}, {59512, {0}, {0}, true}};
     std::vector<CUIToolBar*> toolbars;
     for (const auto& c : cases) {
         auto* toolbar = new CUIToolBar;
@@ -610,6 +621,7 @@ TEST_F(LVDeskTopWndOneGroup, ToolbarPermissionsKeepSeparatorsAndHideAnEmptiedToo
 
 TEST_F(LVDeskTopWndOneGroup, WindowStateAndActivationEvents) {
     CFrameTestDesk* desk = NewDesk();
+    m_com.events.clear();
     for (UINT state : {0u, 1u, 2u, 3u, 4u}) desk->made[0]->WindowStateChanged(state);
     EXPECT_EQ(m_com.events, (std::vector<std::string>{"state 0", "state 1", "state 2"}));
     m_com.events.clear();
