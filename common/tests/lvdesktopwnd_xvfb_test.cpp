@@ -495,7 +495,8 @@ TEST_F(LVDeskTopWndOneGroup, ShowMenuOffKeepsTheMenuOffTheWindowButWithItsShortc
 }
 
 TEST_F(LVDeskTopWndOneGroup, CustomisedShortcutsReachTheStoreAndBothFrames) {
-    CFrameTestDesk* desk = NewDesk();
+    CFrameTestDesk* desk = NewDesk(MODULE_ORIGIN_VIEWER, true);
+    ASSERT_NE(desk->area, nullptr);
     ASSERT_EQ(desk->made.size(), 2u);
     const std::string ctrlK = std::to_string(FVIRTKEY | FCONTROL) + ",75," + std::to_string(kCmdNextPage);
     // The rows as stored, "|" between them.
@@ -534,15 +535,20 @@ TEST_F(LVDeskTopWndOneGroup, CustomisedShortcutsReachTheStoreAndBothFrames) {
     changed.MarkChanged();
     changed.SaveToDesktop();
     EXPECT_NE(stored().find(ctrlK), std::string::npos) << stored();
-    // The frame the dialog ran over has it at once; the other when it is
-    // activated again.
+    // The frame the dialog ran over has it at once; the other when its
+    // monitor window is activated again, and then the key typed there runs
+    // the command.
     auto accels = Accels(desk->made[0]);
     EXPECT_NE(std::find(accels.begin(), accels.end(), ctrlK), accels.end());
     EXPECT_FALSE(desk->made[1]->IsAccelTableValid());
-    desk->made[1]->SendMessage(WM_ACTIVATE, 1, 0);
-    EXPECT_TRUE(desk->made[1]->IsAccelTableValid());
+    FocusFrame(desk->made[1]);
+    ASSERT_TRUE(Pump([&] { return desk->made[1]->IsAccelTableValid(); })) << "no activation reached the frame";
     accels = Accels(desk->made[1]);
     EXPECT_NE(std::find(accels.begin(), accels.end(), ctrlK), accels.end());
+    desk->area->scrolls.clear();
+    Xdotool("key ctrl+k");
+    EXPECT_TRUE(Pump([&] { return !desk->area->scrolls.empty(); }, 10)) << "Ctrl+K ran nothing";
+    EXPECT_EQ(desk->area->scrolls, (std::vector<std::pair<int, bool>>{{2, false}}));
 }
 
 TEST_F(LVDeskTopWndOneGroup, TooltipsGetTheirShortcutWithinTheBuffer) {
