@@ -8,6 +8,8 @@
 #include "qt_dialog_fixture.h"
 #include "viewarea_fixture.h"
 
+#include "common/desktop/lvbuttonmap.h"
+#include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvcustomizeshortcuts.h"
 #include "common/desktop/lvdesktop.h"
 #include "common/desktop/lvdesktopwnd.h"
@@ -90,6 +92,18 @@ protected:
         }
     }
 };
+
+// A module's combo that counts Enter pressed in it.
+class CEnterComboBtn : public CLVComboBtn {
+public:
+    static SECButtonClass classCEnterComboBtn;
+    static SECStdBtn* CreateButton() { return new CEnterComboBtn; }
+    SECButtonClass* GetButtonClass() const override { return &classCEnterComboBtn; }
+    void OnNotifyEnterKeyPressed() override { ++enters; }
+    void UpdateContents() override {}
+    int enters = 0;
+};
+SECButtonClass CEnterComboBtn::classCEnterComboBtn = {"CEnterComboBtn", &CEnterComboBtn::CreateButton};
 
 // A viewing area that records the scrolling that reaches it.
 class CFrameScrollArea : public NTest::CTestViewingArea {
@@ -644,6 +658,42 @@ TEST_F(LVDeskTopWndOneGroup, SavedLayoutNamesCarryTheModuleOrigin) {
     const CString name = desk->made[0]->GetPermanentName();
     EXPECT_EQ(name.Right(2), CString(L"-2")) << Utf8(name);
     EXPECT_EQ(desk->made[0]->GetFallbackName(), CString(L"CLVDeskTopWnd-1x1-1-2"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LVDeskTopWndOneGroup, EnterInAToolbarComboReachesTheCombo) {
+    CFrameTestDesk* desk = NewDesk();
+    CLVDeskTopWnd* wnd = desk->made[0];
+    constexpr UINT kComboId = 30530;
+    CLVButtonMap map;
+    map.AddWndButton(&CEnterComboBtn::classCEnterComboBtn, kComboId, kComboId, 0, 0x300042, 200, 40, 350);
+    wnd->SetButtonMap(map.GetMapPtr());
+    auto* toolbar = new CUIToolBar;
+    toolbar->m_bAutoDelete = TRUE;
+    wnd->GetControlBarManager()->SetToolBarInfo(toolbar);
+    ASSERT_TRUE(toolbar->CreateEx(0, wnd, WS_CHILD | WS_VISIBLE | CBRS_TOP, 59520));
+    const UINT ids[] = {kComboId};
+    ASSERT_TRUE(toolbar->SetButtons(ids, 1));
+    wnd->DockControlBar(toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
+    wnd->RecalcLayout();
+    auto* combo = dynamic_cast<CEnterComboBtn*>(toolbar->GetBtn(0));
+    ASSERT_NE(combo, nullptr);
+    RG<CComboBox*> found;
+    EXPECT_EQ(wnd->GetToolbarCombo(kComboId, &found), 1);
+    ASSERT_TRUE(Pump([&] { return combo->IsWindowVisible() != FALSE; }));
+    CRect r;
+    combo->GetWindowRect(&r);
+    Xdotool("mousemove --sync " + std::to_string(r.left + 10) + " " + std::to_string(r.CenterPoint().y) + " click 1");
+    ASSERT_TRUE(Pump([&] {
+        CWnd* focus = CWnd::GetFocus();
+        return focus && (focus == combo || combo->IsChild(focus));
+    })) << "the combo never got the keyboard";
+    Xdotool("key Escape");
+    Xdotool("key Return");
+    EXPECT_TRUE(Pump([&] { return combo->enters == 1; }, 10)) << combo->enters;
 }
 
 } // namespace

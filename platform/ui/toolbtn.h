@@ -161,6 +161,8 @@ public:
     static UINT ToolBarWndNotifyMessage();
     // The code of Enter pressed in the combo.
     static constexpr UINT kNotifyEnterKey = 513;
+    // Enter pressed in the combo tells its frame (the key goes on as before).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) override;
