@@ -92,3 +92,30 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The frame window of a module desktop: its menus, layout-menu control-bar
+# commands, toolbar manager, shortcuts and their customisation.
+target_sources(Common PRIVATE
+  desktop/lvcontrolbarcmds.cpp
+  desktop/lvtoolbarmgr.cpp
+  desktop/lvdesktopwnd.cpp
+  desktop/lvdesktopwndmenu.cpp
+  desktop/lvcustomizeshortcuts.cpp)
+
+# The frame window on a real X display with two monitors, driven by xdotool
+# and read back with sqlite3.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_desktopwnd_xvfb_tests tests/lvdesktopwnd_xvfb_test.cpp)
+  target_include_directories(common_desktopwnd_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_link_libraries(common_desktopwnd_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(common_desktopwnd_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  lv_builtin_bundle(common_desktopwnd_xvfb_tests kDeskWndTestBundle SOURCES tests/desktopwnd_strings.json)
+  add_test(NAME common_desktopwnd_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_desktopwnd_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_desktopwnd_xvfb_tests)
+  set_tests_properties(common_desktopwnd_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

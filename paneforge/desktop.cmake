@@ -47,3 +47,6 @@ if(LV_TSAN AND LV_BUILD_TESTS)
   lv_discover_tests(paneforge_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# Showing, hiding and restoring the control bars of a desktop's windows.
+target_sources(PaneForge PRIVATE framework/deskcontrolbars.cpp)

@@ -261,7 +261,7 @@ void CLVDeskTop::SetShortcuts(const CUIShortcutTable& table) {
 void CLVDeskTop::InvalidateAllAccelTables() {
     for (CLVDeskTop* desk = this; desk; desk = dynamic_cast<CLVDeskTop*>(desk->GetParent()))
         for (int i = 0; i < desk->GetDeskTopWndCount(); ++i)
-            if (CLVDeskTopWnd* wnd = desk->GetLVDeskTopWnd(i)) wnd->InvalidateAccelTables();
+            if (CLVDeskTopWnd* wnd = desk->GetLVDeskTopWnd(i)) wnd->InvalidateAccelTable();
 }
 
 EScope CLVDeskTop::GetScope() {
@@ -370,4 +370,37 @@ bool CLVDeskTop::HandleLeaveDeskTop(bool byAutomation, ESaveProtocol save) {
     if (!CUIDeskTop::HandleLeaveDeskTop(false, SaveOnClose)) return false;
     if (module) TellClientsModuleEntered(parentOrigin, byAutomation);
     return true;
+}
+
+namespace {
+// One row of a shortcut text: flags, key and command, and the name when there is one.
+CString DeskShortcutRow(int flags, UINT key, UINT command, UINT nameId) {
+    CString row;
+    row.Format(L"%d,%u,%u", flags, static_cast<unsigned>(static_cast<unsigned short>(key)), command);
+    if (nameId) {
+        CString name;
+        NUi::LoadStringW(nameId, &name);
+        row += L"," + name;
+    }
+    return row;
+}
+} // namespace
+
+void CLVDeskTop::InitStrShortcutTableDefault() {
+    // Ctrl+I; then the paging and arrow keys, plain and with Shift, on the
+    // scroll commands (30484 + the key), named 30810 on.
+    constexpr int kVirtKey = 1, kNoInvert = 2, kShift = 4, kControl = 8;
+    static const struct {
+        UINT key, nameId;
+    } keys[] = {{37, 30810}, {39, 30811}, {38, 30812}, {40, 30813}, {34, 30814}, {33, 30815}, {36, 30816}, {35, 30817}};
+    CString text = DeskShortcutRow(kControl | kNoInvert | kVirtKey, 'I', 10062, 0);
+    for (int flags : {kVirtKey, kShift | kVirtKey})
+        for (const auto& key : keys) text += L"\n" + DeskShortcutRow(flags, key.key, kCmdScrollBase + key.key, key.nameId);
+    m_shortcutDefault = text;
+}
+
+void CLVDeskTop::AppendStrShortcutTableDefault(const CString& rows) {
+    if (rows.IsEmpty()) return;
+    if (!m_shortcutDefault.IsEmpty()) m_shortcutDefault += L"\n";
+    m_shortcutDefault += rows;
 }

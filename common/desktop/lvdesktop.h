@@ -79,8 +79,10 @@ public:
     void SetShortcuts(const CUIShortcutTable& table);
     // Here and up the chain of module desktops.
     void InvalidateAllAccelTables();
-    virtual void InitStrShortcutTableDefault() {}
-    void AppendStrShortcutTableDefault(const CString& rows) { m_shortcutDefault += rows; }
+    // The default shortcut text: Ctrl+I, then the scroll keys plain and with Shift.
+    virtual void InitStrShortcutTableDefault();
+    // A module's own default rows, after a line feed when there are rows already.
+    void AppendStrShortcutTableDefault(const CString& rows);
 
     EScope GetScope() override;
     void SetScope(EScope scope, EScope previous) override;

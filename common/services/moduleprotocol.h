@@ -122,6 +122,13 @@ protected:
     ~ILVComApplicationEventDispatcher() = default;
 };
 
+// The reporting module's factory (id 6).
+class IReportsFactory : public IGUnknown {
+public:
+    // Whether reporting is offered to the module of that origin.
+    virtual bool IsReportingAvailable(int moduleOrigin) = 0;
+};
+
 // The automation module's state as the automation objects and the modules
 // see it; absent when the program runs without automation.
 class ICOMApp {

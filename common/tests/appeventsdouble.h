@@ -23,6 +23,15 @@ public:
     EExitAnswer exitAnswer = EExitAnswer::NotReceived;
     // "UserEnteredModule 2", "UserClickedExit signal=0 locked=1", ...
     std::vector<std::string> calls;
+    // The calls of leaving a desktop: the window events that its frames'
+    // sizing and activation fire on their own left out.
+    std::vector<std::string> LeavingCalls() const {
+        std::vector<std::string> leaving;
+        for (const std::string& call : calls)
+            if (call.rfind("WindowStateChanged", 0) != 0 && call != "ToTop" && call != "ToBack")
+                leaving.push_back(call);
+        return leaving;
+    }
 
     void UserEnteredModule(int moduleOrigin) override {
         calls.push_back("UserEnteredModule " + std::to_string(moduleOrigin));

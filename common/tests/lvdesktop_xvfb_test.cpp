@@ -55,17 +55,19 @@ public:
     std::vector<std::string>* trail = nullptr;
     int index = 0;
     int accelInvalidations = 0;
-    void FinalizeCreate() override { trail->push_back("finalize " + std::to_string(index)); }
-    void InvalidateAccelTables() override { ++accelInvalidations; }
+    bool FinalizeCreate() override {
+        trail->push_back("finalize " + std::to_string(index));
+        return true;
+    }
+    void InvalidateAccelTable() override { ++accelInvalidations; }
     // What the zoom combo's focus asked of the arrow keys, in order.
     std::vector<bool> arrowKeysDisabled;
     void DisableArrowKeys(bool disable) override { arrowKeysDisabled.push_back(disable); }
-    CLVDynCommandMgr* dynCommands = nullptr;
-    CLVDynCommandMgr* GetDynCommandMgr() const override { return dynCommands; }
     std::vector<CComboBox*> hpCombos;
-    void GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
+    int GetToolbarCombo(UINT commandId, RG<CComboBox*>* combos) const override {
         if (commandId == 30532)
             for (CComboBox* combo : hpCombos) combos->Add(combo);
+        return combos->GetSize();
     }
     // "<toolbar> <count> [<ids>] next <id> shown|hidden" per definition.
     std::vector<std::string> toolbars;
@@ -79,6 +81,11 @@ public:
         EXPECT_TRUE(docked);
         toolbars.push_back(line);
     }
+
+protected:
+    CMenu* CreateDesktopMenu() override { return nullptr; }
+    CControlBar* CreateTooltabs() override { return nullptr; }
+    void CreateControlBars() override {}
 };
 
 // A viewport that keeps the view commands handed to it instead of running them.
@@ -218,7 +225,8 @@ protected:
                 desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
             }
         m_timer.stop();
-        NTest::PumpUntil(m_app, [] { return false; }, 0.2);
+        NTest::PumpUntil(
+            m_app, [] { return false; }, 0.2);
         g_pEventDispatcher = nullptr;
         CSystemInfo::Init(nullptr);
         for (const auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
@@ -256,9 +264,8 @@ protected:
     // Whether the user's registry holds saved zoom presets.
     std::string ZoomPresetsSaved() {
         std::string out;
-        EXPECT_EQ(NTest::Run("sqlite3 '" + UserFile() + "' \"SELECT count(*) FROM vals WHERE name='ZoomPresets'\"",
-                             &out),
-                  0)
+        EXPECT_EQ(
+            NTest::Run("sqlite3 '" + UserFile() + "' \"SELECT count(*) FROM vals WHERE name='ZoomPresets'\"", &out), 0)
             << out;
         while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
         return out;
@@ -374,7 +381,8 @@ TEST_F(LVDeskTopOnX, LeavingAChildDesktopNeverAsks) {
     AnswerBox(IDOK);
     EXPECT_TRUE(m_child->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
     m_child = nullptr;
-    NTest::PumpUntil(m_app, [] { return false; }, 0.1);
+    NTest::PumpUntil(
+        m_app, [] { return false; }, 0.1);
     EXPECT_EQ(m_boxes, 0);
     EXPECT_EQ(ZoomPresetsSaved(), "1");
     // The parent is the active desktop again.
@@ -542,7 +550,7 @@ TEST_F(LVDeskTopOnX, ExitConfirmationAsksTheUserAndTheAutomationClients) {
         }
         // Asked only once the user let the exit go on; the flags as they were.
         const bool asked = c.dispatcher && !(c.box == 30681 && c.button == IDCANCEL);
-        EXPECT_EQ(app.events.calls, asked ? std::vector<std::string>{fired} : std::vector<std::string>{});
+        EXPECT_EQ(app.events.LeavingCalls(), asked ? std::vector<std::string>{fired} : std::vector<std::string>{});
         EXPECT_FALSE(app.flagsLocked);
         // Set before, cleared for the clients, set again.
         EXPECT_TRUE(app.signalExit);
@@ -588,7 +596,7 @@ TEST_F(LVDeskTopOnX, LeavingAChildTellsTheClientsTheParentsModuleWasEntered) {
         ASSERT_TRUE(m_child->Create(root, DeskKey(L"1")));
         EXPECT_TRUE(m_child->CloseDeskTop(c.byAutomation, CUIDeskTop::SaveOnClose));
         m_child = nullptr;
-        EXPECT_EQ(app.events.calls, std::vector<std::string>{c.event});
+        EXPECT_EQ(app.events.LeavingCalls(), std::vector<std::string>{c.event});
     }
     // Refused, nobody hears of it.
     app.events.calls.clear();
@@ -596,7 +604,7 @@ TEST_F(LVDeskTopOnX, LeavingAChildTellsTheClientsTheParentsModuleWasEntered) {
     ASSERT_TRUE(m_child->Create(root, DeskKey(L"1")));
     m_child->SetToolsCustomizing(true);
     EXPECT_FALSE(m_child->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
-    EXPECT_TRUE(app.events.calls.empty());
+    EXPECT_TRUE(app.events.LeavingCalls().empty());
 }
 
 TEST_F(LVDeskTopOnX, BackClosesAChildDesktop) {
@@ -626,10 +634,9 @@ TEST_F(LVDeskTopOnX, ViewportCommandsTryEachHandlerInTurn) {
     };
     CDeskDouble* desk = NewRootDesk(true);
     std::vector<std::string> runs;
-    CLVDynCommandMgr commands;
+    CLVDynCommandMgr& commands = *desk->GetLVDeskTopWnd()->GetDynCommandMgr();
     std::unique_ptr<CLVDynCommand> command = std::make_unique<CRunCommand>(&runs);
     const UINT dynamicId = commands.AddCommand(&command);
-    for (CDeskDoubleWnd* wnd : desk->made) wnd->dynCommands = &commands;
     const struct {
         UINT id;
         BOOL handled;
@@ -655,7 +662,7 @@ TEST_F(LVDeskTopOnX, ViewportCommandsTryEachHandlerInTurn) {
         EXPECT_EQ(desk->area->commands, c.areaCommands);
         EXPECT_EQ(m_host.dispatcher.calls, c.modules);
     }
-    for (CDeskDoubleWnd* wnd : desk->made) wnd->dynCommands = nullptr;
+    commands.RemoveCommand(dynamicId);
 }
 
 // An editable combo button as the toolbar makes it for the zoom presets.
@@ -787,10 +794,12 @@ TEST_F(LVDeskTopOnX, HangingProtocolComboStaysAsItIsWhileDroppedDown) {
     EXPECT_EQ(text, L"stale");
     EXPECT_EQ(combo.GetCurSel(), 0);
     // The list is open on the screen; closed there, the box knows it.
-    EXPECT_TRUE(NTest::PumpUntil(m_app, [] { return QApplication::activePopupWidget() != nullptr; }, 5));
+    EXPECT_TRUE(NTest::PumpUntil(
+        m_app, [] { return QApplication::activePopupWidget() != nullptr; }, 5));
     std::string out;
     EXPECT_EQ(NTest::Run("xdotool key Escape", &out), 0) << out;
-    EXPECT_TRUE(NTest::PumpUntil(m_app, [&] { return !combo.GetDroppedState(); }, 5));
+    EXPECT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return !combo.GetDroppedState(); }, 5));
     // Closed again, it is refilled.
     desk->UpdateComboHP(&combo);
     EXPECT_NE(combo.FindStringExact(-1, L"One"), CB_ERR);

@@ -20,6 +20,8 @@
 
 class CMsgSetProgressBar;
 class CProgressCtrl;
+class CCtlMonitorGroup;
+class CUIControlBar;
 class CUIDeskTopWnd;
 class CUIMonitorWnd;
 class CUIShortcutTable;
@@ -114,6 +116,19 @@ public:
     // Records wnd for SyncStates at the next idle pass (one at a time).
     void TriggerSync(CUIDeskTopWnd* wnd);
     void OnNotify(const CGMsgIdle& message) override;
+
+    // ---- control bars of the windows (a group of none matches every window) ----
+    // The first visible bar with the id on a window of the group, or none.
+    CUIControlBar* GetAnyVisibleControlBar(UINT id, const CCtlMonitorGroup* group) const;
+    // False once a bar with the id on the group is hidden (true when there is none).
+    bool IsAllVisibleControlBars(UINT id, const CCtlMonitorGroup* group) const;
+    // Whether a bar with the id on the group shows otherwise than its cached visibility.
+    bool IsRestorePossible(UINT id, const CCtlMonitorGroup* group) const;
+    // Those bars go back to their cached visibility.
+    void RestoreControlBars(UINT id, bool delay, const CCtlMonitorGroup* group);
+    // With a window: that window's bar. Else every bar of the id on the
+    // group. The cached visibility of each bar first takes its present one.
+    void ShowControlBar(CUIDeskTopWnd* wnd, UINT id, bool show, bool delay, const CCtlMonitorGroup* group);
 
     // ---- saving and closing ----
     void SaveAllToolbarMgrStates(CUIDeskTopWnd* except);

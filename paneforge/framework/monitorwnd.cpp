@@ -30,6 +30,7 @@ ON_WM_SIZE()
 ON_WM_MOVE()
 ON_WM_GETMINMAXINFO()
 ON_WM_CLOSE()
+ON_MESSAGE(WM_NCACTIVATE, OnNcActivate)
 END_MESSAGE_MAP()
 
 CUIMonitorWnd::CUIMonitorWnd() = default;
@@ -180,4 +181,11 @@ LRESULT CUIMonitorWnd::OnForegroundMessage(WPARAM wParam, LPARAM lParam) {
         SetFocus();
     }
     return 1;
+}
+
+LRESULT CUIMonitorWnd::OnNcActivate(WPARAM active, LPARAM) {
+    // The desktop window is a child: it hears of its monitor window's activation from here.
+    if (m_pDeskTopWnd && m_pDeskTopWnd->GetSafeHwnd())
+        m_pDeskTopWnd->SendMessage(WM_ACTIVATE, MAKEWPARAM(active ? 1 : 0, IsIconic() ? 1 : 0), 0);
+    return TRUE;
 }

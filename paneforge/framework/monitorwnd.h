@@ -48,6 +48,8 @@ protected:
     void OnMove(int x, int y);
     void OnGetMinMaxInfo(MINMAXINFO* info);
     void OnClose();
+    // Gaining or losing activation reaches the desktop window as WM_ACTIVATE.
+    LRESULT OnNcActivate(WPARAM active, LPARAM);
     // Answers only while it shows its desktop's current window: 1 when handled.
     LRESULT OnForegroundMessage(WPARAM wParam, LPARAM lParam);
 

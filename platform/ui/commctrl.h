@@ -22,6 +22,20 @@ struct NMHDR {
     UINT code = 0;
 };
 
+// A tooltip asks its window for the text of a tool (WM_NOTIFY): the text
+// goes into szText (80 characters with the terminator) or lpszText points
+// at it. With TTF_IDISHWND in uFlags idFrom is the tool's window.
+constexpr UINT TTN_NEEDTEXTA = 0u - 520u;
+constexpr UINT TTN_NEEDTEXTW = 0u - 530u;
+constexpr UINT TTF_IDISHWND = 0x0001;
+struct TOOLTIPTEXTW {
+    NMHDR hdr;
+    wchar_t* lpszText = nullptr;
+    wchar_t szText[80] = {};
+    UINT uFlags = 0;
+    LPARAM lParam = 0;
+};
+
 constexpr UINT ODT_TAB = 101;
 
 // Image lists: images of one size kept as pixels, drawn with a mask colour left out.

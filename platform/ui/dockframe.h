@@ -62,6 +62,12 @@ public:
     virtual void GetBarInfoEx(SECControlBarInfo* info) const { (void)info; }
     virtual void SetBarInfoEx(const SECControlBarInfo* info) { (void)info; }
 
+    // The kit's extended bar style (CBRS_EX_ bits).
+    DWORD GetExBarStyle() const { return m_dwExStyle; }
+    void SetExBarStyle(DWORD style) { m_dwExStyle = style; }
+    // A bar with a close box at its gripper: the frame offers to show and hide it.
+    static constexpr DWORD CBRS_EX_GRIPPER_CLOSE = 0x0400;
+
     // The toolbar manager the bar belongs to (not owned; none by default).
     void SetManager(SECToolBarManager* manager) { m_pManager = manager; }
     SECToolBarManager* GetManager() const { return m_pManager; }
@@ -77,6 +83,7 @@ protected:
     // A release on the close box hides the bar.
     void OnLButtonUp(UINT flags, CPoint pt);
     SECToolBarManager* m_pManager = nullptr;
+    DWORD m_dwExStyle = 0;
 };
 
 // A frame's dock bar on one side.

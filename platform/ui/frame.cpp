@@ -2,8 +2,10 @@
 
 #include "platform/ui/accel.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/commctrl.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
@@ -81,3 +83,25 @@ ON_WM_CLOSE()
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
+
+BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
+    if (!header || (header->code != TTN_NEEDTEXTW && header->code != TTN_NEEDTEXTA)) return FALSE;
+    auto* tip = reinterpret_cast<TOOLTIPTEXTW*>(header);
+    UINT id = static_cast<UINT>(header->idFrom);
+    if (tip->uFlags & TTF_IDISHWND) {
+        CWnd* tool = CWnd::FromHandle(reinterpret_cast<HWND>(header->idFrom));
+        id = tool ? static_cast<UINT>(tool->GetDlgCtrlID()) : 0;
+    }
+    if (id == 0) return FALSE;
+    CString full;
+    NUi::LoadStringW(id, &full);
+    const int newline = full.Find(L'\n');
+    const CString text = newline >= 0 ? full.Mid(newline + 1) : full;
+    constexpr int capacity = static_cast<int>(sizeof(tip->szText) / sizeof(tip->szText[0]));
+    const int length = text.GetLength() < capacity - 1 ? text.GetLength() : capacity - 1;
+    for (int i = 0; i < length; ++i) tip->szText[i] = text[i];
+    tip->szText[length] = L'\0';
+    tip->lpszText = tip->szText;
+    if (result) *result = 0;
+    return TRUE;
+}

@@ -6,6 +6,8 @@
 
 #include "platform/ui/wnd.h"
 
+struct NMHDR;
+
 // The lock-key indicators a status bar pane shows (lit while the key is on).
 constexpr UINT ID_INDICATOR_CAPS = 0xE701;
 constexpr UINT ID_INDICATOR_NUM = 0xE702;
@@ -45,6 +47,10 @@ protected:
     // Frames are made with new and delete themselves when their window goes.
     void PostNcDestroy() override;
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    // A tooltip's text (TTN_NEEDTEXT): the part after the line feed of the
+    // tool's command string, cut to the tooltip's buffer; FALSE when the
+    // tool has no command.
+    BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     LRESULT OnIdleUpdateCmdUI(WPARAM, LPARAM);
     void OnClose();
     // Updates one menu's items (and its popups') through routing to this frame.

@@ -74,8 +74,6 @@ public:
     // Large buttons and the cool look, as the manager sets them.
     void SetLargeBtns(BOOL large) { m_bLargeBtns = large; }
     BOOL IsLargeBtns() const { return m_bLargeBtns; }
-    DWORD GetExBarStyle() const { return m_dwExStyle; }
-    void SetExBarStyle(DWORD style) { m_dwExStyle = style; }
     static constexpr DWORD CBRS_EX_COOLBORDERS = 0x0100;
     static constexpr DWORD CBRS_EX_GRIPPER = 0x0200;
 
@@ -134,7 +132,6 @@ protected:
     int m_nPressed = -1;
     SECBmpMgr* m_pBmpMgr = nullptr;
     const SECBtnMapEntry* m_pBtnMap = nullptr;
-    DWORD m_dwExStyle = 0;
     BOOL m_bConfigMode = FALSE;
     BOOL m_bShowInList = TRUE;
     BOOL m_bLargeBtns = FALSE;

@@ -9,7 +9,9 @@
 
 namespace {
 
-bool IsHorizontalDock(UINT dockBarId) { return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM; }
+bool IsHorizontalDock(UINT dockBarId) {
+    return dockBarId == AFX_IDW_DOCKBAR_TOP || dockBarId == AFX_IDW_DOCKBAR_BOTTOM;
+}
 
 // Pixels of this colour in a toolbar bitmap show the button's face.
 constexpr std::uint32_t kToolbarMaskColour = 0x808000;
@@ -108,6 +110,7 @@ void SECToolBarManager::AddToolBarResource(const wchar_t* small, const wchar_t* 
         return static_cast<UINT>(reinterpret_cast<std::uintptr_t>(resource));
     };
     const std::pair<UINT, UINT> pair(idOf(small), idOf(large));
+    m_resources.emplace_back(small, large);
     if (std::find(m_imageResources.begin(), m_imageResources.end(), pair) == m_imageResources.end())
         m_imageResources.push_back(pair);
     ToolbarMgrLoadStrip(m_bLargeBtns ? pair.second : pair.first, &m_bmpMgr);
@@ -244,8 +247,8 @@ void SECToolBarManager::SetDefaultDockState() {
             for (const SECControlBarInfo& other : state.m_arrBarInfo)
                 if (other.m_pBar && other.m_nBarID != def.m_nID && !other.m_bFloating &&
                     other.m_nDockBarID == dockBar && other.m_nRow == row && other.m_nColumn >= column)
-                    frame->DockControlBar(dynamic_cast<CControlBar*>(other.m_pBar), dockBar, row,
-                                          other.m_nColumn + 1, other.m_fPctWidth, other.m_nHeight);
+                    frame->DockControlBar(dynamic_cast<CControlBar*>(other.m_pBar), dockBar, row, other.m_nColumn + 1,
+                                          other.m_fPctWidth, other.m_nHeight);
             frame->DockControlBar(toolbar, dockBar, row, column, static_cast<float>(length),
                                   std::max(thickness, next->m_nHeight));
         } else {
@@ -358,4 +361,9 @@ void SECBtnGroup::SetWndRect(const CRect& rect) {
 
 void SECBtnGroup::EnableConfigMode(BOOL enable) {
     if (auto* toolbar = dynamic_cast<SECCustomToolBar*>(m_pWnd)) toolbar->EnableConfigMode(enable);
+}
+
+BOOL SECToolBarManager::LoadToolBarResource() {
+    m_bResourceLoaded = !m_resources.empty();
+    return m_bResourceLoaded;
 }

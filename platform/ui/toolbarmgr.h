@@ -61,6 +61,13 @@ public:
     BOOL ResetToolBar(UINT toolbarId);
     void ResetAllToolBars();
 
+    // The toolbar resources (small and large images) the frame's toolbars
+    // draw from (see AddToolBarResource below), loaded together once the
+    // frame is complete.
+    BOOL LoadToolBarResource();
+    const std::vector<std::pair<const wchar_t*, const wchar_t*>>& GetToolBarResources() const { return m_resources; }
+    BOOL IsToolBarResourceLoaded() const { return m_bResourceLoaded; }
+
     // What the toolbars it makes or is given share.
     void SetToolBarInfo(SECCustomToolBar* toolbar);
     void SetButtonMap(const SECBtnMapEntry* map);
@@ -82,8 +89,8 @@ public:
     BOOL ToolTipsEnabled() const { return m_bToolTips; }
     void EnableFlyBy(BOOL enable) { m_bFlyBy = enable; }
     BOOL FlyByEnabled() const { return m_bFlyBy; }
-    void EnableCoolLook(BOOL enable, DWORD exStyle = SECCustomToolBar::CBRS_EX_COOLBORDERS |
-                                                       SECCustomToolBar::CBRS_EX_GRIPPER);
+    void EnableCoolLook(BOOL enable,
+                        DWORD exStyle = SECCustomToolBar::CBRS_EX_COOLBORDERS | SECCustomToolBar::CBRS_EX_GRIPPER);
     BOOL CoolLookEnabled() const { return m_bCoolLook; }
     void EnableLargeBtns(BOOL enable);
     BOOL LargeBtnsEnabled() const { return m_bLargeBtns; }
@@ -136,6 +143,8 @@ protected:
     BOOL m_bCoolLook = FALSE;
     BOOL m_bLargeBtns = FALSE;
     BOOL m_bConfigMode = FALSE;
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> m_resources;
+    BOOL m_bResourceLoaded = FALSE;
 };
 
 // A titled set of commands shown on a toolbar of its own.

@@ -2,7 +2,9 @@
 
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
+#include "platform/ui/input.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/winapp.h"
 
 namespace {
 
@@ -75,7 +77,8 @@ void SECStdBtn::Render(CDC& dc) {
     const bool pressed = (m_nStyle & (SEC_TBBS_PRESSED | SEC_TBBS_CHECKED)) != 0;
     DrawFace(dc, rect, pressed);
     const CSize image = m_pToolBar && m_pToolBar->GetBmpMgr() ? m_pToolBar->GetBmpMgr()->GetImageSize() : CSize(16, 15);
-    CRect imageRect(CPoint(rect.left + (rect.Width() - image.cx) / 2, rect.top + (rect.Height() - image.cy) / 2), image);
+    CRect imageRect(CPoint(rect.left + (rect.Width() - image.cx) / 2, rect.top + (rect.Height() - image.cy) / 2),
+                    image);
     if (pressed) imageRect.OffsetRect(1, 1);
     if (m_nStyle & TBBS_DISABLED)
         DrawDisabled(dc, imageRect);
@@ -112,7 +115,8 @@ void SECStdBtn::DrawFace(CDC& dc, const CRect& rect, bool pressed) {
 void SECStdBtn::BlitFace(CDC& dc, const CRect& imageRect) {
     SECBmpMgr* images = m_pToolBar ? m_pToolBar->GetBmpMgr() : nullptr;
     const CBitmap* image = images ? images->GetImage(m_nImage) : nullptr;
-    if (image) dc.DrawState(imageRect.TopLeft(), imageRect.Size(), const_cast<CBitmap*>(image), DST_BITMAP | DSS_NORMAL);
+    if (image)
+        dc.DrawState(imageRect.TopLeft(), imageRect.Size(), const_cast<CBitmap*>(image), DST_BITMAP | DSS_NORMAL);
 }
 
 void SECStdBtn::DrawDisabled(CDC& dc, const CRect& imageRect) {
@@ -230,4 +234,18 @@ LRESULT SECComboBtnEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
                                 reinterpret_cast<LPARAM>(combo->m_hWnd));
     }
     return result;
+}
+
+UINT SECComboBtn::ToolBarWndNotifyMessage() {
+    static const UINT message = RegisterWindowMessageW(L"WM_SECTOOLBARWNDNOTIFY");
+    return message;
+}
+
+BOOL SECComboBtn::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && m_hWnd)
+        if (CWnd* frame = GetParentFrame())
+            frame->SendMessage(ToolBarWndNotifyMessage(),
+                               MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID()), static_cast<WORD>(kNotifyEnterKey)),
+                               reinterpret_cast<LPARAM>(m_hWnd));
+    return CComboBox::PreTranslateMessage(msg);
 }

@@ -183,6 +183,13 @@ public:
     CWnd* GetWnd() override { return this; }
     // The edit part, or null for a drop-down list.
     SECComboBtnEdit* GetEdit() { return m_edit.GetSafeHwnd() ? &m_edit : nullptr; }
+    // The registered "WM_SECTOOLBARWNDNOTIFY" a toolbar's window control
+    // sends its frame: wParam's high word the code, lParam the control.
+    static UINT ToolBarWndNotifyMessage();
+    // The code of Enter pressed in the combo.
+    static constexpr UINT kNotifyEnterKey = 513;
+    // Enter pressed in the combo tells its frame (the key goes on as before).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
     BOOL CreateWnd(CWnd* parent, DWORD style, const CRect& rect, UINT id) override;

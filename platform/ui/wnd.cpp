@@ -1479,3 +1479,15 @@ short GetAsyncKeyState(int virtualKey) {
         down = backend->IsKeyDown(virtualKey);
     return down ? static_cast<short>(0x8000) : 0;
 }
+
+void CWnd::UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler) {
+    if (!target || !m_hWnd) return;
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        const int id = child->GetDlgCtrlID();
+        if (id <= 0) continue;
+        CCmdUI state;
+        state.m_pOther = child;
+        state.m_nID = static_cast<UINT>(id);
+        state.DoUpdate(target, disableIfNoHandler);
+    }
+}

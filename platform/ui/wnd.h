@@ -97,6 +97,9 @@ public:
     CFrameWnd* GetTopLevelFrame() const;
     BOOL IsChild(const CWnd* wnd) const;
     CWnd* GetDlgItem(int id) const;
+    // The command-UI update of each child control through target (the
+    // controls enable, check and name themselves as their commands say).
+    void UpdateDialogControls(CCmdTarget* target, BOOL disableIfNoHandler);
     int GetDlgCtrlID() const;
     int SetDlgCtrlID(int id);
     // The window class's name ("Button", "#32770" ...).

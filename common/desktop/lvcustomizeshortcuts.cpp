@@ -1,0 +1,24 @@
+#include "common/desktop/lvcustomizeshortcuts.h"
+
+#include "common/desktop/lvdesktop.h"
+#include "common/desktop/lvdesktopwnd.h"
+#include "paneforge/framework/shortcuttable.h"
+
+CCustomizeShortcuts::CCustomizeShortcuts(CLVDeskTopWnd* window)
+    : m_filtered(std::make_unique<CUIShortcutTable>(nullptr, CString())), m_window(window) {
+    CLVDeskTop* desk = m_window->GetLVDeskTop();
+    m_table = desk ? std::make_unique<CUIShortcutTable>(&desk->GetKeyUser(), desk->GetStrShortcutTableDefault())
+                   : std::make_unique<CUIShortcutTable>(nullptr, CString());
+    // The dynamic-command entries of the table follow the extra commands.
+    m_window->ShortcutMaintenance(m_table.get(), m_window->GetExtraCommands());
+    m_window->GetShortcuts(m_filtered.get(), &m_commands);
+    // The menu's own dynamic commands change from run to run: no key binds to them.
+    m_window->RemoveDynamicMenuCommands(&m_commands);
+}
+
+CCustomizeShortcuts::~CCustomizeShortcuts() = default;
+
+void CCustomizeShortcuts::SaveToDesktop() {
+    if (CLVDeskTop* desk = m_window->GetLVDeskTop()) desk->SetShortcuts(*m_table);
+    m_window->DoApplyFilteredShortcuts(m_table.get());
+}
