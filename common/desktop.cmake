@@ -92,3 +92,12 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The tool tabs of a desktop window, their cards, the cards' controls and the layout buttons.
+target_sources(Common PRIVATE
+  desktop/lvtabcontrols.cpp
+  desktop/lvlayoutbuttons.cpp
+  desktop/lvtabcard.cpp
+  desktop/lvtabctrl.cpp
+  desktop/lvtooltabs.cpp
+  desktop/lvtooltabsinfo.cpp)

@@ -298,6 +298,7 @@ public:
     int selection = -1;
     int itemHeight = 16;
     int fieldHeight = 18;
+    bool dropped = false; // a combo box's list is down
 };
 
 CListData& ListData(CWnd* wnd) {
@@ -490,6 +491,16 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         if (wnd->GetStyle() & CBS_OWNERDRAWFIXED) MeasureComboItems(wnd, list);
         return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Notify(wnd, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+        return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    // The peer shows the list; the class keeps whether it is down.
+    case CB_SHOWDROPDOWN:
+        list.dropped = wParam != 0;
+        SyncPeer(wnd, ESync::Style);
+        return TRUE;
+    case CB_GETDROPPEDSTATE: return list.dropped ? TRUE : FALSE;
     case CB_FINDSTRINGEXACT: {
         const int count = static_cast<int>(list.items.size());
         if (!lParam || count == 0) return CB_ERR;
@@ -650,6 +661,8 @@ int CComboBox::GetItemHeight(int index) const { return static_cast<int>(Ask(this
 int CComboBox::SetItemHeight(int index, UINT height) {
     return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, Index(index), height));
 }
+void CComboBox::ShowDropDown(BOOL show) { SendMessage(CB_SHOWDROPDOWN, show ? TRUE : FALSE); }
+BOOL CComboBox::GetDroppedState() const { return Ask(this, CB_GETDROPPEDSTATE) ? TRUE : FALSE; }
 void CComboBox::GetDroppedControlRect(RECT* rect) const {
     Ask(this, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }

@@ -133,8 +133,18 @@ constexpr UINT CB_GETDROPPEDCONTROLRECT = 0x0152;
 constexpr UINT CB_SETITEMHEIGHT = 0x0153;
 constexpr UINT CB_GETITEMHEIGHT = 0x0154;
 constexpr UINT CB_FINDSTRINGEXACT = 0x0158;
+constexpr UINT CB_SHOWDROPDOWN = 0x014F;
+constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
 constexpr int CBN_SELCHANGE = 1;
+constexpr int CBN_SETFOCUS = 3;
+constexpr int CBN_KILLFOCUS = 4;
 constexpr int CBN_EDITCHANGE = 5;
+constexpr int CBN_DROPDOWN = 7;
+// The list closed; a choice made in it came first as CBN_SELENDOK, a list
+// left with Escape or a click elsewhere as CBN_SELENDCANCEL.
+constexpr int CBN_CLOSEUP = 8;
+constexpr int CBN_SELENDOK = 9;
+constexpr int CBN_SELENDCANCEL = 10;
 constexpr LRESULT CB_ERR = -1;
 
 // List box styles, messages and notifications.
@@ -168,6 +178,7 @@ constexpr LRESULT LB_ERR = -1;
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
 #define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 
@@ -242,6 +253,9 @@ public:
     int GetItemHeight(int index) const;
     int SetItemHeight(int index, UINT height);
     void GetDroppedControlRect(RECT* rect) const;
+    // Drops the list down or closes it.
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
 };
 
 class CListBox : public CWnd {

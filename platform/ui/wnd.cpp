@@ -667,6 +667,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
     }
     if (message == WM_COMMAND) {
+        // A control's notification (lParam its window) is the control's to answer first.
+        if (lParam && reinterpret_cast<HWND>(lParam) != m_hWnd) {
+            LRESULT childResult = 0;
+            CWnd* child = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+            if (child && child->OnChildNotify(message, wParam, lParam, &childResult)) {
+                if (result) *result = childResult;
+                return TRUE;
+            }
+        }
         if (!OnCommand(wParam, lParam)) return FALSE;
         if (result) *result = 1;
         return TRUE;
