@@ -4,6 +4,7 @@
 // tooltip over its edit field and its list.
 #pragma once
 
+#include "platform/ui/ctlcolor.h"
 #include "platform/ui/tooltipctrl.h"
 #include "widgetry/comboboxex.h"
 #include "widgetry/parsededit.h"

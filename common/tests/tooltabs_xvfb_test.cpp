@@ -1,0 +1,283 @@
+// The tool tabs on a real X display: the tab order of the cards and the
+// active card, and the layout buttons' geometry and tooltips.
+#include "hostdouble.h"
+#include "qt_dialog_fixture.h"
+#include "viewarea_fixture.h"
+
+#include "common/desktop/lvdesktop.h"
+#include "common/desktop/lvdesktopwnd.h"
+#include "common/desktop/lvlayoutbuttons.h"
+#include "common/desktop/lvtabcard.h"
+#include "common/desktop/lvtabcontrols.h"
+#include "common/desktop/lvtabctrl.h"
+#include "common/desktop/lvtooltabs.h"
+#include "common/services/commonmoduleinfo.h"
+#include "common/services/systeminfo.h"
+#include "paneforge/framework/monitormgr.h"
+#include "platform/ui/accel.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/tooltipctrl.h"
+#include "testsupport/uipump.h"
+#include "widgetry/monitorsystem.h"
+#include "widgetry/resourcemanager.h"
+#include "widgetry/scrollwndex.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr UINT kCardTemplate = 30408; // an empty child form of Common's
+
+class CTabDeskWnd : public CLVDeskTopWnd {};
+
+class CScrollArea : public NTest::CTestViewingArea {
+public:
+    std::vector<std::pair<int, bool>> scrolls;
+    void Scroll(EScroll step, bool up) override { scrolls.emplace_back(static_cast<int>(step), up); }
+};
+
+class CTabDesk : public CLVDeskTop {
+public:
+    CTabDesk() : CLVDeskTop(MODULE_ORIGIN_VIEWER) {}
+    std::vector<CTabDeskWnd*> made;
+    CScrollArea* area = nullptr;
+    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
+        auto* wnd = new CTabDeskWnd;
+        if (!wnd->Create(this, monitorWnd)) {
+            wnd->DestroyWindow();
+            return nullptr;
+        }
+        made.push_back(wnd);
+        return wnd;
+    }
+
+protected:
+    void CreateViewingArea() override {
+        area = new CScrollArea;
+        if (!area->Create(this, NTest::ParentsOf(this))) area = nullptr;
+    }
+};
+
+// A card of a given kind with one combo box of a given id.
+class CTestCard : public CLVTabCard {
+public:
+    CTestCard(ETabType kind, std::vector<std::string>* trail, std::string name)
+        : m_kind(kind), m_trail(trail), m_name(std::move(name)) {}
+    bool Create(CLVTabCtrl* tabCtrl) override {
+        if (!CreateImpl(tabCtrl, kCardTemplate, CLVTabCard::kDefaultBitmap)) return false;
+        if (m_trail) m_trail->push_back("create " + m_name);
+        if (!combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x3, CRect(10, 10, 150, 150), this, 4711)) return false;
+        for (const wchar_t* item : {L"Zero", L"One", L"Two", L"Three"}) combo.AddString(item, 0);
+        return true;
+    }
+    ETabType GetTabType() const override { return m_kind; }
+    void UpdateFromViewport(CUIViewport*) override {}
+    CLVTabComboBox combo;
+
+private:
+    ETabType m_kind;
+    std::vector<std::string>* m_trail;
+    std::string m_name;
+};
+
+class ToolTabsOnX : public NTest::CDeskTest {
+protected:
+    void SetUp() override {
+        NTest::CDeskTest::SetUp();
+        MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
+        CCtlMonitorSystem::SetMonitorProvider(nullptr);
+        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
+        Reset();
+        CGUserInfo::Instance()->SetLanguage(L"en-us");
+        const std::filesystem::path lib =
+            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
+                .ToUtf8();
+        for (const char* name : {"Widgetry_en-us.lvlang", "Common_en-us.lvlang"}) {
+            CString error;
+            auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / name).string()), &error);
+            ASSERT_TRUE(bundle) << error.ToUtf8();
+            NUi::AddResourceBundle(bundle);
+            m_bundles.push_back(bundle);
+        }
+        CSystemInfo::Init(m_host.Host());
+        g_pEventDispatcher = &m_host.dispatcher;
+        m_desk = new CTabDesk;
+        ASSERT_TRUE(m_desk->CreatePopup(DeskKey(L"0"), L"Lumivue", nullptr));
+        ASSERT_FALSE(m_desk->made.empty());
+        m_wnd = m_desk->made.front();
+    }
+    void TearDown() override {
+        if (m_desk) {
+            // The exit question is answered with OK.
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&timer] {
+                CDialog* box = NTest::ShownDialog();
+                if (!box) return;
+                timer.stop();
+                CWnd* ok = box->GetDlgItem(IDOK);
+                box->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(ok ? ok->m_hWnd : nullptr));
+            });
+            timer.start(10);
+            m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
+            timer.stop();
+        }
+        NTest::PumpUntil(
+            m_app, [] { return false; }, 0.1);
+        g_pEventDispatcher = nullptr;
+        CSystemInfo::Init(nullptr);
+        for (const auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
+        DestroyTopLevelWindows();
+        CUIMonitorMgr::ResetForTesting();
+        NUi::RemoveQtBackend();
+        NTest::CDeskTest::TearDown();
+    }
+    // The tool tabs in a bar of the first window, over the given user key.
+    CLVTooltabs* MakeTooltabs(const CGKey& key) {
+        m_bar = new CLVControlBar(m_wnd->GetControlBarManager());
+        EXPECT_TRUE(m_bar->SECControlBar::Create(m_wnd, L"Tool tabs", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
+                                                 CLVControlBar::kBarId));
+        m_bar->m_bAutoDelete = TRUE; // goes with the window
+        auto* tooltabs = new CLVTooltabs(m_desk, m_wnd);
+        EXPECT_TRUE(tooltabs->Create(m_bar, key));
+        m_bar->SetChild(tooltabs);
+        m_bar->MoveWindow(0, 0, 300, 500);
+        return tooltabs;
+    }
+    CGKey TooltabsUserKey() { return m_host.record.GetKeyUser(0); }
+
+    NTest::CHostDouble m_host;
+    std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
+    CTabDesk* m_desk = nullptr;
+    CTabDeskWnd* m_wnd = nullptr;
+    CLVControlBar* m_bar = nullptr;
+};
+
+TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
+    std::vector<std::string> trail;
+    CLVTooltabs* tooltabs = MakeTooltabs(TooltabsUserKey());
+    ASSERT_NE(tooltabs->GetTabCtrl(), nullptr);
+    // The modules were asked for their cards while the tool tabs were made.
+    EXPECT_EQ(m_host.dispatcher.calls.back(), "tooltabs 2");
+    auto first = std::make_unique<CTestCard>(TAB_WINDOW_LEVEL, &trail, "first 15");
+    auto key = std::make_unique<CTestCard>(TAB_KEY_IMAGES, &trail, "key images 7");
+    auto second = std::make_unique<CTestCard>(TAB_WINDOW_LEVEL, &trail, "second 15");
+    auto cine = std::make_unique<CTestCard>(TAB_CINE, &trail, "cine 18");
+    CTestCard* cards[] = {first.get(), second.get(), cine.get()};
+    tooltabs->AddTab(std::move(first), nullptr);
+    tooltabs->AddTab(std::move(key), nullptr);
+    tooltabs->AddTab(std::move(cine), nullptr);
+    tooltabs->AddTab(std::move(second), nullptr);
+    // No window before the tabs are shown.
+    EXPECT_TRUE(trail.empty());
+    RG<ETabType> order;
+    order.Add(TAB_CINE);
+    order.Add(TAB_WINDOW_LEVEL);
+    order.Add(TAB_LAYOUT);
+    tooltabs->SetTabOrder(order);
+    tooltabs->ShowTooltabs();
+    EXPECT_EQ(trail, (std::vector<std::string>{"create cine 18", "create first 15", "create second 15"}));
+    CLVTabCtrl* tabs = tooltabs->GetTabCtrl();
+    ASSERT_EQ(tabs->GetItemCount(), 3);
+    const CTestCard* expected[] = {cards[2], cards[0], cards[1]};
+    for (int i = 0; i < 3; ++i) {
+        // Each card lives in its own scrolling page, a child of the tool tabs.
+        CUIWndMove* page = tabs->GetChildWindowAt(i);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NE(dynamic_cast<CUIScrollWndEx*>(page), nullptr);
+        EXPECT_EQ(expected[i]->GetParent(), page->GetControl()) << i;
+        EXPECT_EQ(page->GetControl()->GetParent(), tooltabs);
+    }
+    EXPECT_EQ(tooltabs->GetPendingCount(), 1);
+    // A card that paints is the active card of its window; it forgets itself when it goes.
+    cards[0]->SendMessage(WM_PAINT);
+    EXPECT_EQ(m_wnd->GetActiveTabCard(), cards[0]);
+    EXPECT_TRUE(tabs->RemoveTab(tabs->GetChildWindowAt(1)->GetControl()->m_hWnd));
+    EXPECT_EQ(m_wnd->GetActiveTabCard(), nullptr);
+    EXPECT_FALSE(tabs->RemoveTab(nullptr));
+}
+
+// Exposes the geometry of the buttons.
+class CGeometryButtons : public CLVLayoutButtonsWnd {
+public:
+    CGeometryButtons() : CLVLayoutButtonsWnd(nullptr, false, false) {}
+    void SetButtons(int count, int width, int height) {
+        m_buttonCount = count;
+        m_buttonWidth = width;
+        m_buttonHeight = height;
+    }
+    int BaseHeight() const { return m_nTemplateHeight; }
+};
+
+TEST_F(ToolTabsOnX, LayoutButtonsFillRowsOfTheClientWidth) {
+    CGeometryButtons buttons;
+    ASSERT_TRUE(buttons.Create(m_wnd, nullptr));
+    const struct {
+        int clientWidth;
+        CRect last;
+        int baseHeight;
+    } cases[] = {
+        // Two columns, three rows (the third holds one button), margin 5.
+        {130, CRect(5, 80, 65, 120), 120},
+        // Narrower than a button: one column of buttons 40 wide, their height in proportion.
+        {40, CRect(0, 108, 40, 135), 135},
+    };
+    for (const auto& c : cases) {
+        buttons.SetButtons(5, 60, 40);
+        RG<CRect> positions;
+        ASSERT_TRUE(buttons.CalculatePositions(&positions, CRect(0, 0, c.clientWidth, 300)));
+        ASSERT_EQ(positions.GetSize(), 5);
+        EXPECT_EQ(positions[0], CRect(c.last.left, 0, c.last.right, c.last.Height())) << c.clientWidth;
+        EXPECT_EQ(positions[4], c.last) << c.clientWidth;
+        EXPECT_EQ(buttons.BaseHeight(), c.baseHeight) << c.clientWidth;
+    }
+    // Without a button size nothing is placed.
+    buttons.SetButtons(5, 0, 0);
+    RG<CRect> none;
+    EXPECT_FALSE(buttons.CalculatePositions(&none, CRect(0, 0, 130, 300)));
+    // A shape twice as wide as high makes a 40 x 40 placeholder 20 high; no shape keeps it.
+    EXPECT_EQ(CLVLayoutButtonsWnd::ButtonHeightFor(CRect(0, 0, 200, 100), 40), 20);
+    EXPECT_EQ(CLVLayoutButtonsWnd::ButtonHeightFor(CRect(), 40), 40);
+    buttons.DestroyWindow();
+}
+
+TEST_F(ToolTabsOnX, LayoutButtonTooltipsShowAtMost79Characters) {
+    CLVLayoutButtonsWnd buttons(nullptr, false, false);
+    ASSERT_TRUE(buttons.Create(m_wnd, nullptr));
+    const std::wstring longName(100, L'x');
+    const struct {
+        std::wstring name;
+        UINT id;
+        std::wstring shown;
+    } cases[] = {
+        {longName, 19785, std::wstring(79, L'x')},
+        {L"Two by two", 19984, L"Two by two"},
+        {L"Not a layout button", 19985, L""},
+    };
+    for (const auto& c : cases) {
+        ref_ptr<CVLayout> layout(new CVLayout(CString(), CCtlMonitorConfig{1, 1}));
+        layout->SetName(c.name.c_str());
+        CLVLayoutButton button;
+        ASSERT_TRUE(button.Create(layout.get(), nullptr, CRect(0, 0, 40, 40), &buttons, c.id));
+        // A real tooltip of the buttons asks the window for the text.
+        CToolTipCtrl tip;
+        ASSERT_TRUE(tip.Create(&buttons));
+        TOOLINFOW tool;
+        tool.uFlags = TTF_IDISHWND;
+        tool.uId = reinterpret_cast<UINT_PTR>(button.m_hWnd);
+        tool.hwnd = buttons.m_hWnd;
+        tool.lpszText = LPSTR_TEXTCALLBACKW;
+        tip.AddTool(tool);
+        tip.Update();
+        EXPECT_EQ(std::wstring(tip.GetShownText().GetString()), c.shown) << c.id;
+        tip.DestroyWindow();
+    }
+    buttons.DestroyWindow();
+}
+
+} // namespace
