@@ -1,5 +1,8 @@
-// The tool tabs on a real X display: the tab order of the cards and the
-// active card, and the layout buttons' geometry and tooltips.
+// The tool tabs and the controls of their cards on a real X display: the
+// tab order of the cards and the active card, the size of the information
+// pane read from the user's key (checked with sqlite3), a card's combo box
+// that takes back a cancelled choice and keeps the desktop's shortcuts
+// (keys typed with xdotool), and the layout buttons' geometry and tooltips.
 #include "hostdouble.h"
 #include "qt_dialog_fixture.h"
 #include "viewarea_fixture.h"
@@ -150,6 +153,30 @@ protected:
         return tooltabs;
     }
     CGKey TooltabsUserKey() { return m_host.record.GetKeyUser(0); }
+    // The user's key opened anew, so that sub-keys made since are seen.
+    CGKey FreshUserKey() {
+        m_host.record.GetKeyUser(0);
+        CGKey key;
+        EXPECT_TRUE(key.OpenUser(L"Modules\\Common"));
+        return key;
+    }
+    bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
+    static bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
+    // The first window shown and holding the keyboard.
+    void FocusFrame() {
+        std::string id;
+        ASSERT_TRUE(Pump([&] {
+            id.clear();
+            return NTest::Run("xdotool search --onlyvisible --name '^Lumivue' 2>/dev/null", &id) == 0 && !id.empty();
+        })) << "the window was never mapped";
+        ASSERT_TRUE(Xdo("windowfocus --sync " + id.substr(0, id.find('\n'))));
+    }
+    std::string RegistryValue(const char* name) {
+        std::string out;
+        NTest::Run("sqlite3 '" + UserFile() + "' \"SELECT data FROM vals WHERE name='" + name + "'\"", &out);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out;
+    }
 
     NTest::CHostDouble m_host;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
@@ -200,6 +227,83 @@ TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
     EXPECT_TRUE(tabs->RemoveTab(tabs->GetChildWindowAt(1)->GetControl()->m_hWnd));
     EXPECT_EQ(m_wnd->GetActiveTabCard(), nullptr);
     EXPECT_FALSE(tabs->RemoveTab(nullptr));
+}
+
+TEST_F(ToolTabsOnX, InformationPaneHeightFromTheUsersKey) {
+    const struct {
+        const char* stored;
+        int height;
+    } cases[] = {{"20", 50}, {"1000", 300}, {nullptr, 80}};
+    for (const auto& c : cases) {
+        const std::string name = c.stored ? c.stored : "absent";
+        {
+            CGKey sub;
+            ASSERT_TRUE(sub.Open(FreshUserKey(), L"Tooltabs", true));
+            sub.DeleteTag(L"InfoSize");
+            if (c.stored) sub.SetTagDWORD(L"InfoSize", static_cast<DWORD>(std::stoul(c.stored)));
+        }
+        CLVTooltabs* tooltabs = MakeTooltabs(FreshUserKey());
+        CWnd* info = tooltabs->GetInfoWnd();
+        ASSERT_NE(info, nullptr) << name;
+        CRect r;
+        info->GetWindowRect(&r);
+        EXPECT_EQ(r.Height(), c.height) << name;
+        // The tabs start 6 pixels below the pane.
+        CRect tabs;
+        tooltabs->GetTabCtrl()->GetWindowRect(&tabs);
+        EXPECT_EQ(tabs.top, r.bottom + 6) << name;
+        // The default is written back for the user; a stored value stays as it was.
+        EXPECT_EQ(RegistryValue("InfoSize"), c.stored ? c.stored : "80") << name;
+        m_bar->DestroyWindow();
+    }
+    // Without the sub-key there is no pane and the tabs start 6 pixels below the top.
+    CGKey user = FreshUserKey();
+    user.DeleteSubKey(L"Tooltabs");
+    CLVTooltabs* tooltabs = MakeTooltabs(FreshUserKey());
+    EXPECT_EQ(tooltabs->GetInfoWnd(), nullptr);
+    CRect dialog, tabs;
+    tooltabs->GetWindowRect(&dialog);
+    tooltabs->GetTabCtrl()->GetWindowRect(&tabs);
+    EXPECT_EQ(tabs.top, dialog.top + 6);
+}
+
+TEST_F(ToolTabsOnX, CardComboTakesBackACancelledChoiceAndKeepsTheDesktopShortcuts) {
+    ASSERT_NE(m_desk->area, nullptr);
+    // The window's shortcuts: Ctrl+K scrolls down.
+    ACCEL entry{static_cast<BYTE>(FVIRTKEY | FCONTROL), static_cast<WORD>('K'), static_cast<WORD>(30518)};
+    m_wnd->SetBothAccelTables(CreateAcceleratorTable(&entry, 1), CreateAcceleratorTable(&entry, 1));
+    CLVTooltabs* tooltabs = MakeTooltabs(TooltabsUserKey());
+    auto owned = std::make_unique<CTestCard>(TAB_WINDOW_LEVEL, nullptr, "wl");
+    CTestCard* card = owned.get();
+    tooltabs->AddTab(std::move(owned), nullptr);
+    RG<ETabType> order;
+    order.Add(TAB_WINDOW_LEVEL);
+    tooltabs->SetTabOrder(order);
+    tooltabs->ShowTooltabs();
+    ASSERT_TRUE(card->combo.m_hWnd);
+    card->combo.SetCurSel(1);
+    FocusFrame();
+
+    // The box gets the focus and its list drops down; Down moves the choice, Escape cancels it.
+    card->combo.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &card->combo);
+    card->combo.ShowDropDown(TRUE);
+    ASSERT_TRUE(Pump([&] { return card->combo.GetDroppedState() != FALSE; }));
+    ASSERT_TRUE(Xdo("key Down"));
+    ASSERT_TRUE(Pump([&] { return card->combo.GetCurSel() == 2; }));
+    ASSERT_TRUE(Xdo("key Escape"));
+    ASSERT_TRUE(Pump([&] { return card->combo.IsCancel(); }));
+    EXPECT_EQ(card->combo.GetCurSel(), 1);
+    EXPECT_FALSE(card->combo.GetDroppedState());
+    // A cancelled box reports no choice to the desktop's handlers.
+    EXPECT_EQ(CLVDeskTop::GetCurSelOfActiveCombo(), -1);
+
+    // With the focus still in the box, the desktop's shortcut runs.
+    m_desk->area->scrolls.clear();
+    ASSERT_TRUE(Xdo("key ctrl+k"));
+    ASSERT_TRUE(Pump([&] { return !m_desk->area->scrolls.empty(); }));
+    EXPECT_EQ(m_desk->area->scrolls, (std::vector<std::pair<int, bool>>{{2, false}}));
+    EXPECT_EQ(CWnd::GetFocus(), &card->combo);
 }
 
 // Exposes the geometry of the buttons.

@@ -183,6 +183,7 @@ public:
 protected:
     // Called last, when the window is gone: objects the layer made delete themselves here.
     virtual void PostNcDestroy();
+    static void RemakePeer(CWnd* wnd);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
     // Handlers of the ON_WM_ entries: each passes to the window class's procedure.
