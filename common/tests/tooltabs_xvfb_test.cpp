@@ -14,9 +14,14 @@
 #include "common/desktop/lvtabcontrols.h"
 #include "common/desktop/lvtabctrl.h"
 #include "common/desktop/lvtooltabs.h"
+#include "common/desktop/lvtooltabsinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
 #include "paneforge/framework/monitormgr.h"
+#include "paneforge/viewing/seriesarea.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewingsubarea.h"
+#include "pixelvane/imagecontext.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/tooltipctrl.h"
@@ -304,6 +309,85 @@ TEST_F(ToolTabsOnX, CardComboTakesBackACancelledChoiceAndKeepsTheDesktopShortcut
     ASSERT_TRUE(Pump([&] { return !m_desk->area->scrolls.empty(); }));
     EXPECT_EQ(m_desk->area->scrolls, (std::vector<std::pair<int, bool>>{{2, false}}));
     EXPECT_EQ(CWnd::GetFocus(), &card->combo);
+}
+
+// What dcmdump reads of a tag of the file: the text between the brackets.
+std::string DumpedValue(const std::string& file, const char* tag) {
+    std::string out;
+    EXPECT_EQ(NTest::Run("dcmdump +P " + std::string(tag) + " '" + file + "'", &out), 0) << out;
+    const auto open = out.find('['), close = out.find(']');
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                   : out.substr(open + 1, close - open - 1);
+}
+
+TEST_F(ToolTabsOnX, InformationPaneGoesFromPagesToTheSingleDisplay) {
+    {
+        CGKey sub;
+        ASSERT_TRUE(sub.Open(FreshUserKey(), L"Tooltabs", true));
+        RG<CString> format;
+        format.Add(L"Study @00200010@");
+        format.Add(L"ID @00100020@");
+        sub.SetTagRGCString(L"InfoFormat", format);
+    }
+    CLVTooltabs* tooltabs = MakeTooltabs(FreshUserKey());
+    auto* pane = dynamic_cast<CLVTooltabsInfo*>(tooltabs->GetInfoWnd());
+    ASSERT_NE(pane, nullptr);
+    std::unique_ptr<CDStudy> studies[] = {NTest::CtStudy(), NTest::FileStudy("MR_small.dcm"), NTest::CtStudy()};
+
+    CUIMsgSelectStudy three;
+    for (auto& study : studies) three.m_studies.Add(study.get());
+    // (Given to the pane alone: the test's viewing area would hang the studies.)
+    pane->OnNotify(three);
+    EXPECT_EQ(pane->GetPages().GetItemCount(), 3);
+    EXPECT_TRUE(pane->GetPages().IsWindowVisible());
+    EXPECT_FALSE(pane->GetSingleDisplay().IsWindowVisible());
+    // The viewport of the second study shows its page.
+    ref_ptr<CVImageContext> context(
+        new CVImageContext(NTest::FirstImage(studies[1].get()), 0, static_cast<IVContextLoader*>(nullptr)));
+    (new CVMsgActiveViewingContext(context.get()))->Send();
+    EXPECT_EQ(pane->GetPages().GetCurSel(), 1);
+
+    CUIMsgSelectStudy one;
+    one.m_studies.Add(studies[1].get());
+    pane->OnNotify(one);
+    EXPECT_EQ(pane->GetPages().GetItemCount(), 0);
+    EXPECT_TRUE(pane->GetStudyList().IsEmpty());
+    EXPECT_TRUE(pane->GetSingleDisplay().IsWindowVisible());
+    EXPECT_FALSE(pane->GetPages().IsWindowVisible());
+    CString text;
+    pane->GetSingleDisplay().GetWindowText(text);
+    const std::string file = NTest::kPydicomTestFiles + "MR_small.dcm";
+    EXPECT_EQ(text.ToUtf8(), "Study " + DumpedValue(file, "0020,0010") + "\r\nID " + DumpedValue(file, "0010,0020"));
+    // A context of a study without a page changes nothing now.
+    (new CVMsgActiveViewingContext(context.get()))->Send();
+    EXPECT_EQ(pane->GetPages().GetItemCount(), 0);
+}
+
+TEST_F(ToolTabsOnX, EnterInACardGivesTheKeyboardToTheActiveViewport) {
+    auto* series = new CUISeriesArea;
+    m_desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
+    ASSERT_TRUE(series->Create(CRect(400, 100, 800, 300), {CRect(400, 100, 600, 300), CRect(600, 100, 800, 300)}));
+    auto* viewport = static_cast<CUIViewport*>(series->GetViewportAt(1));
+    viewport->Activate(true);
+    ASSERT_EQ(m_desk->GetActiveViewport(), viewport);
+    CLVTooltabs* tooltabs = MakeTooltabs(TooltabsUserKey());
+    auto owned = std::make_unique<CTestCard>(TAB_FILTER, nullptr, "filter");
+    CTestCard* card = owned.get();
+    tooltabs->AddTab(std::move(owned), nullptr);
+    RG<ETabType> order;
+    order.Add(TAB_FILTER);
+    tooltabs->SetTabOrder(order);
+    tooltabs->ShowTooltabs();
+    CLVTabEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, 60, 150, 80), card, 4712));
+    FocusFrame();
+    for (const char* key : {"Return", "Escape"}) {
+        edit.SetFocus();
+        ASSERT_EQ(CWnd::GetFocus(), &edit);
+        ASSERT_TRUE(Xdo(std::string("key ") + key));
+        EXPECT_TRUE(Pump([&] { return CWnd::GetFocus() == viewport; })) << key;
+    }
+    edit.DestroyWindow();
 }
 
 // Exposes the geometry of the buttons.
