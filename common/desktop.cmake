@@ -107,7 +107,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(common_tooltabs_xvfb_tests tests/tooltabs_xvfb_test.cpp)
   target_include_directories(common_tooltabs_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+    ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
   target_link_libraries(common_tooltabs_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
     Qt6::Widgets)
   target_compile_definitions(common_tooltabs_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")

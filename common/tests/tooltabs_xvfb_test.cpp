@@ -4,6 +4,7 @@
 // that takes back a cancelled choice and keeps the desktop's shortcuts
 // (keys typed with xdotool), and the layout buttons' geometry and tooltips.
 #include "hostdouble.h"
+#include "hptest.h"
 #include "qt_dialog_fixture.h"
 #include "viewarea_fixture.h"
 
@@ -17,6 +18,7 @@
 #include "common/desktop/lvtooltabsinfo.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
+#include "layoutrules/hpmgr.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/viewingmgr.h"
@@ -24,6 +26,8 @@
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/qtbackend.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/tooltipctrl.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
@@ -234,6 +238,28 @@ TEST_F(ToolTabsOnX, CardsAppearInTabOrderAndOtherKindsStayPending) {
     EXPECT_FALSE(tabs->RemoveTab(nullptr));
 }
 
+TEST_F(ToolTabsOnX, TheBarOfTheToolTabsDocksRight) {
+    auto tooltabs = std::make_unique<CLVTooltabs>(m_desk, m_wnd);
+    CLVTooltabs* raw = tooltabs.get();
+    std::unique_ptr<CControlBar> made = CLVTooltabs::CreateControlbar(m_wnd, std::move(tooltabs));
+    ASSERT_NE(made, nullptr);
+    auto* bar = dynamic_cast<CLVControlBar*>(made.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetDlgCtrlID(), 10969);
+    EXPECT_EQ(bar->GetChild(), raw);
+    EXPECT_EQ(raw->GetParent(), bar);
+    EXPECT_EQ(bar->GetDefaultDockPosition(), AFX_IDW_DOCKBAR_RIGHT);
+    EXPECT_EQ(bar->GetDefaultHeight(), 300);
+    // Docking only at the left and right edges.
+    EXPECT_EQ(bar->m_dwDockStyle & 0xF000, static_cast<DWORD>(CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT));
+    CString title;
+    bar->GetWindowText(title);
+    CString expected;
+    ASSERT_TRUE(NUi::LoadStringW(30835, &expected));
+    EXPECT_EQ(title, expected);
+    made.release()->DestroyWindow();
+}
+
 TEST_F(ToolTabsOnX, InformationPaneHeightFromTheUsersKey) {
     const struct {
         const char* stored;
@@ -388,6 +414,75 @@ TEST_F(ToolTabsOnX, EnterInACardGivesTheKeyboardToTheActiveViewport) {
         EXPECT_TRUE(Pump([&] { return CWnd::GetFocus() == viewport; })) << key;
     }
     edit.DestroyWindow();
+}
+
+// Writes hanging-protocol sets as the protocol editor does.
+struct CTabHPStore : NTest::CHPRegistryTest {
+    using NTest::CHPRegistryTest::ConfigKey;
+    using NTest::CHPRegistryTest::StoreSet;
+};
+
+TEST_F(ToolTabsOnX, LayoutButtonsOfTheDefaultProtocolsCarryTheirCommandIds) {
+    MachineKey(L"Modules\\Viewing\\HangingProtocols");
+    std::vector<std::unique_ptr<CVHangingProtocol>> hps;
+    hps.push_back(NTest::MakeHP(L"One", 0));
+    hps.push_back(NTest::MakeHP(L"Two", 1));
+    CTabHPStore::StoreSet(L"Buttons 1x2", std::move(hps));
+    CUIHPMgr manager(CUIHPMgrInfo(CTabHPStore::ConfigKey(), CCtlMonitorConfig{1, 2}, nullptr, L"Viewing", 0));
+    RGR<CVLayout> defaults;
+    manager.GetDefaultHPs(&defaults);
+    ASSERT_GE(defaults.GetSize(), 2);
+    const RGR<CVLayout>& automated = m_desk->area->GetAutomatedHangingProtocols();
+
+    CLVLayoutButtonsWnd buttons(&manager, true, true);
+    ASSERT_TRUE(buttons.Create(m_wnd, nullptr));
+    ASSERT_EQ(buttons.GetButtonCount(), automated.GetSize() + defaults.GetSize());
+    // The automated protocols' layouts first, from 19785, then the defaults from 19885.
+    for (int i = 0; i < buttons.GetButtonCount(); ++i) {
+        const bool isAutomated = i < automated.GetSize();
+        const int id = isAutomated ? 19785 + i : 19885 + i - automated.GetSize();
+        const CVLayout* layout = isAutomated ? automated.GetAt(i) : defaults.GetAt(i - automated.GetSize());
+        CLVLayoutButton* button = buttons.GetButton(i);
+        EXPECT_EQ(button->GetDlgCtrlID(), id);
+        EXPECT_EQ(buttons.GetLayout(id).get(), layout);
+        CString text;
+        button->GetWindowText(text);
+        EXPECT_EQ(text, layout->GetName());
+    }
+    CString last;
+    buttons.GetButton(buttons.GetButtonCount() - 1)->GetWindowText(last);
+    EXPECT_EQ(last, L"Two");
+    EXPECT_FALSE(buttons.GetLayout(19885 + defaults.GetSize()));
+    EXPECT_FALSE(buttons.GetLayout(100));
+    buttons.DestroyWindow();
+}
+
+TEST_F(ToolTabsOnX, HoveringALayoutButtonShowsItsNameInTheStatusBar) {
+    CLVLayoutButtonsWnd buttons(nullptr, false, false);
+    ASSERT_TRUE(buttons.Create(m_wnd, nullptr));
+    buttons.MoveWindow(300, 200, 200, 100);
+    buttons.ShowWindow(SW_SHOW);
+    ref_ptr<CVLayout> layout(new CVLayout(CString(), CCtlMonitorConfig{1, 1}));
+    layout->SetName(L"Two by two");
+    CLVLayoutButton button;
+    ASSERT_TRUE(button.Create(layout.get(), nullptr, CRect(10, 10, 70, 70), &buttons, 19785));
+    FocusFrame();
+    CStatusBar* status = m_wnd->GetStatusBar();
+    const auto statusText = [status] {
+        CString text;
+        status->GetWindowText(text);
+        return text;
+    };
+    CRect r;
+    button.GetWindowRect(&r);
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(r.CenterPoint().x) + " " + std::to_string(r.CenterPoint().y)));
+    EXPECT_TRUE(Pump([&] { return statusText() == L"Two by two"; })) << statusText().ToUtf8();
+    EXPECT_TRUE(button.IsHovering());
+    ASSERT_TRUE(Xdo("mousemove " + std::to_string(r.right + 100) + " " + std::to_string(r.bottom + 100)));
+    EXPECT_TRUE(Pump([&] { return statusText().IsEmpty(); })) << statusText().ToUtf8();
+    EXPECT_FALSE(button.IsHovering());
+    button.DestroyWindow();
+    buttons.DestroyWindow();
 }
 
 // Exposes the geometry of the buttons.
