@@ -6,7 +6,12 @@
 
 CLVTabCtrl::CLVTabCtrl(CLVTooltabs* owner) : m_owner(owner) {}
 
-CLVTabCtrl::~CLVTabCtrl() = default;
+CLVTabCtrl::~CLVTabCtrl() {
+    // The pages and their cards go while this is still a tab control of the
+    // tool tabs: a card asks it for the active card as it goes.
+    for (int i = 0; i < m_ownedPages.GetSize(); ++i) delete m_ownedPages[i];
+    m_ownedPages.RemoveAll();
+}
 
 bool CLVTabCtrl::Create(const CRect& rect) {
     return CTabCtrl::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TCS_OWNERDRAWFIXED | TCS_VERTICAL | TCS_RIGHT, rect,
