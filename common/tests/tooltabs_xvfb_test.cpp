@@ -16,6 +16,7 @@
 #include "common/desktop/lvtabctrl.h"
 #include "common/desktop/lvtooltabs.h"
 #include "common/desktop/lvtooltabsinfo.h"
+#include "common/imagesettings/lvviewcmds.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
 #include "layoutrules/hpmgr.h"
@@ -24,6 +25,7 @@
 #include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/psgroup.h"
 #include "platform/ui/accel.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
@@ -45,10 +47,35 @@ namespace {
 
 constexpr UINT kCardTemplate = 30408; // an empty child form of Common's
 
-class CTabDeskWnd : public CLVDeskTopWnd {};
+// Records the window-type commands (10110 on) that reach it.
+class CTabDeskWnd : public CLVDeskTopWnd {
+public:
+    std::vector<UINT> windowTypes;
+    BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        if (code == CN_COMMAND && !info && id >= 10110 && id < 10200) {
+            windowTypes.push_back(id);
+            return TRUE;
+        }
+        return CLVDeskTopWnd::OnCmdMsg(id, code, extra, info);
+    }
+};
+
+// Records the view commands handed to it.
+class CCommandViewport : public NTest::CTestViewport {
+public:
+    std::vector<IVContextLoader*> loaders;
+    bool ProcessScopedCommand(std::unique_ptr<CUIViewContextCmdBase> command) override {
+        auto* switchLoader = dynamic_cast<CLVViewCmdContextLoader*>(command.get());
+        loaders.push_back(switchLoader ? switchLoader->GetLoader() : nullptr);
+        return true;
+    }
+};
 
 class CScrollArea : public NTest::CTestViewingArea {
 public:
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
+        return std::make_unique<CCommandViewport>();
+    }
     std::vector<std::pair<int, bool>> scrolls;
     void Scroll(EScroll step, bool up) override { scrolls.emplace_back(static_cast<int>(step), up); }
 };
@@ -78,12 +105,13 @@ protected:
 // A card of a given kind with one combo box of a given id.
 class CTestCard : public CLVTabCard {
 public:
-    CTestCard(ETabType kind, std::vector<std::string>* trail, std::string name)
-        : m_kind(kind), m_trail(trail), m_name(std::move(name)) {}
+    CTestCard(ETabType kind, std::vector<std::string>* trail, std::string name, UINT comboId = 4711)
+        : m_kind(kind), m_trail(trail), m_name(std::move(name)), m_comboId(comboId) {}
     bool Create(CLVTabCtrl* tabCtrl) override {
         if (!CreateImpl(tabCtrl, kCardTemplate, CLVTabCard::kDefaultBitmap)) return false;
         if (m_trail) m_trail->push_back("create " + m_name);
-        if (!combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x3, CRect(10, 10, 150, 150), this, 4711)) return false;
+        if (!combo.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | 0x3, CRect(10, 10, 150, 150), this, m_comboId))
+            return false;
         for (const wchar_t* item : {L"Zero", L"One", L"Two", L"Three"}) combo.AddString(item, 0);
         return true;
     }
@@ -95,6 +123,7 @@ private:
     ETabType m_kind;
     std::vector<std::string>* m_trail;
     std::string m_name;
+    UINT m_comboId;
 };
 
 class ToolTabsOnX : public NTest::CDeskTest {
@@ -335,6 +364,57 @@ TEST_F(ToolTabsOnX, CardComboTakesBackACancelledChoiceAndKeepsTheDesktopShortcut
     ASSERT_TRUE(Pump([&] { return !m_desk->area->scrolls.empty(); }));
     EXPECT_EQ(m_desk->area->scrolls, (std::vector<std::pair<int, bool>>{{2, false}}));
     EXPECT_EQ(CWnd::GetFocus(), &card->combo);
+}
+
+TEST_F(ToolTabsOnX, CardCombosOfWindowTypesAndPresentationStatesReachTheDesktop) {
+    auto* series = new CUISeriesArea;
+    m_desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
+    ASSERT_TRUE(series->Create(CRect(400, 100, 800, 300), {CRect(400, 100, 600, 300), CRect(600, 100, 800, 300)}));
+    auto* viewport = static_cast<CCommandViewport*>(series->GetViewportAt(0));
+    viewport->Activate(true);
+    CLVTooltabs* tooltabs = MakeTooltabs(TooltabsUserKey());
+    auto types = std::make_unique<CTestCard>(TAB_WINDOW_LEVEL, nullptr, "types", 531);
+    auto states = std::make_unique<CTestCard>(TAB_PRESENTATION_STATES, nullptr, "states", 654);
+    CTestCard* typeCard = types.get();
+    CTestCard* stateCard = states.get();
+    tooltabs->AddTab(std::move(types), nullptr);
+    tooltabs->AddTab(std::move(states), nullptr);
+    RG<ETabType> order;
+    order.Add(TAB_WINDOW_LEVEL);
+    order.Add(TAB_PRESENTATION_STATES);
+    tooltabs->SetTabOrder(order);
+    tooltabs->ShowTooltabs();
+    FocusFrame();
+
+    // The window types: the item data of the choice plus 10110, posted to the first window.
+    for (int i = 0; i < typeCard->combo.GetCount(); ++i) typeCard->combo.SetItemData(i, static_cast<DWORD_PTR>(i + 3));
+    typeCard->combo.SetCurSel(0);
+    typeCard->combo.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &typeCard->combo);
+    ASSERT_TRUE(Xdo("key Down"));
+    ASSERT_TRUE(Pump([&] { return !m_wnd->windowTypes.empty(); }));
+    EXPECT_EQ(m_wnd->windowTypes, (std::vector<UINT>{10114}));
+
+    // The presentation states: the chosen group's loader switches the active viewport's context.
+    tooltabs->GetTabCtrl()->ActivateAt(1, false);
+    std::unique_ptr<CDStudy> ct = NTest::CtStudy();
+    ref_ptr<IVContextLoader> groups[] = {
+        ref_ptr<IVContextLoader>(new CVPresentationStateGroup(ct->GetInstanceUID(), L"FIRST", L"", L"Tester")),
+        ref_ptr<IVContextLoader>(new CVPresentationStateGroup(ct->GetInstanceUID(), L"SECOND", L"", L"Tester"))};
+    stateCard->combo.SetItemData(0, reinterpret_cast<DWORD_PTR>(groups[0].get()));
+    stateCard->combo.SetItemData(1, reinterpret_cast<DWORD_PTR>(groups[1].get()));
+    stateCard->combo.SetCurSel(0);
+    stateCard->combo.SetFocus();
+    ASSERT_EQ(CWnd::GetFocus(), &stateCard->combo);
+    ASSERT_TRUE(Xdo("key Down"));
+    ASSERT_TRUE(Pump([&] { return !viewport->loaders.empty(); }));
+    EXPECT_EQ(viewport->loaders, (std::vector<IVContextLoader*>{groups[1].get()}));
+    // An item without a loader hands nothing on.
+    viewport->loaders.clear();
+    ASSERT_TRUE(Xdo("key Down"));
+    Pump([&] { return stateCard->combo.GetCurSel() == 2; });
+    EXPECT_EQ(stateCard->combo.GetCurSel(), 2);
+    EXPECT_TRUE(viewport->loaders.empty());
 }
 
 // What dcmdump reads of a tag of the file: the text between the brackets.
