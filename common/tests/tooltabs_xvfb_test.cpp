@@ -417,6 +417,41 @@ TEST_F(ToolTabsOnX, CardCombosOfWindowTypesAndPresentationStatesReachTheDesktop)
     EXPECT_TRUE(viewport->loaders.empty());
 }
 
+// Lets the test reach the box's edit part.
+class CTipCombo : public CLVTabTTComboBox {
+public:
+    CLVTTEdit& Edit() { return m_edit; }
+};
+
+TEST_F(ToolTabsOnX, TooltipComboTakesOverItsEditPartAndGivesItsText) {
+    CTipCombo box;
+    ASSERT_TRUE(box.Create(WS_CHILD | WS_VISIBLE | 0x2, CRect(300, 200, 500, 330), m_wnd, 4713));
+    box.SetTooltipText(L"The whole entry");
+    // The box's edit field asks for its colours: the box takes it over once.
+    auto field = std::make_unique<CEdit>();
+    ASSERT_TRUE(field->Create(WS_CHILD | WS_VISIBLE, CRect(2, 2, 150, 20), &box, 1001));
+    const HWND fieldWnd = field->m_hWnd;
+    box.SendMessage(WM_CTLCOLOREDIT, 0, reinterpret_cast<LPARAM>(fieldWnd));
+    ASSERT_EQ(box.Edit().m_hWnd, fieldWnd);
+    box.SendMessage(WM_CTLCOLOREDIT, 0, reinterpret_cast<LPARAM>(fieldWnd));
+    EXPECT_EQ(box.Edit().m_hWnd, fieldWnd);
+    // Over the field the tip asks the box for its text; outside it, it goes.
+    box.Edit().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(box.Edit().GetToolTip().GetShownText(), CString(L"The whole entry"));
+    box.Edit().SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(500, 5));
+    EXPECT_TRUE(box.Edit().GetToolTip().GetShownText().IsEmpty());
+    // A tip of another window is not the box's to answer.
+    NMTTDISPINFOW other;
+    other.hdr.code = TTN_NEEDTEXTW;
+    other.hdr.idFrom = reinterpret_cast<UINT_PTR>(m_wnd->m_hWnd);
+    other.uFlags = TTF_IDISHWND;
+    box.SendMessage(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&other));
+    EXPECT_EQ(other.lpszText, nullptr);
+    // Going, the box hands the field back.
+    box.DestroyWindow();
+    EXPECT_EQ(box.Edit().m_hWnd, nullptr);
+}
+
 // What dcmdump reads of a tag of the file: the text between the brackets.
 std::string DumpedValue(const std::string& file, const char* tag) {
     std::string out;
