@@ -119,3 +119,28 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_desktopwnd_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The tool tabs of a desktop window, their cards, the cards' controls and the layout buttons.
+target_sources(Common PRIVATE
+  desktop/lvtabcontrols.cpp
+  desktop/lvlayoutbuttons.cpp
+  desktop/lvtabcard.cpp
+  desktop/lvtabctrl.cpp
+  desktop/lvtooltabs.cpp
+  desktop/lvtooltabsinfo.cpp)
+
+# The tool tabs, their cards' controls and the layout buttons on a real X display.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_tooltabs_xvfb_tests tests/tooltabs_xvfb_test.cpp)
+  target_include_directories(common_tooltabs_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_link_libraries(common_tooltabs_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(common_tooltabs_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_test(NAME common_tooltabs_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_tooltabs_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_tooltabs_xvfb_tests)
+  set_tests_properties(common_tooltabs_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

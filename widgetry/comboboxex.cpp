@@ -21,3 +21,14 @@ int CUIComboBoxEx::SelectData(DWORD data, int start) {
     if (index >= 0) SetCurSel(index);
     return index;
 }
+
+BOOL CUIComboBoxEx::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message != WM_COMMAND) return TUIComboBoxBase<CComboBox>::OnChildNotify(message, wParam, lParam, result);
+    switch (HIWORD(wParam)) {
+    case CBN_SETFOCUS: DoOnSetFocus(); break;
+    case CBN_SELENDCANCEL: DoOnSelEndCancel(); break;
+    case CBN_CLOSEUP: DoOnCloseUp(CWnd::GetFocus()); break;
+    default: break;
+    }
+    return FALSE;
+}

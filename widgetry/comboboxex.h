@@ -20,4 +20,16 @@ public:
     int FindItemData(DWORD data, int start = 0) const;
     // Selects FindItemData's item; the index, or -1 with the selection left as it was.
     int SelectData(DWORD data, int start = 0);
+
+    // The box's own notifications reach the hooks below first; the parent
+    // still hears them.
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+protected:
+    // The box got the focus.
+    virtual void DoOnSetFocus() {}
+    // The user left the dropped list without a choice.
+    virtual void DoOnSelEndCancel() {}
+    // The list closed; next is the window that holds the focus then (null: none of ours).
+    virtual void DoOnCloseUp(CWnd* next) { (void)next; }
 };

@@ -131,6 +131,8 @@ ON_CONTROL(kComboSelChange, 30515, OnSelFilter)
 ON_CONTROL(kComboSelChange, 30530, OnSelZoom)
 ON_CONTROL(kComboSetFocus, 30530, OnSetFocusZoom)
 ON_CONTROL(kComboKillFocus, 30530, OnKillFocusZoom)
+ON_CONTROL(kComboSelEndOk, 531, OnSelEndOkWindowType)
+ON_CONTROL(kComboSelEndOk, 654, OnSelChangePresState)
 END_MESSAGE_MAP()
 
 CLVDeskTop::CLVDeskTop(EModuleOrigin origin) : m_origin(origin) {

@@ -18,6 +18,7 @@ class CContextToolbar;
 class CLVButtonMap;
 class CLVDeskTopWnd;
 class CLVTabCard;
+class CLVTabCtrl;
 class CUIShortcutTable;
 class SECButtonClass;
 class SECCustomToolBar;
@@ -105,8 +106,16 @@ public:
     // ---- the combo boxes of the toolbars ----
     // The focused combo box when it has items, else none.
     static CComboBox* GetActiveCombo();
-    // The focused combo box's selection; -1 without one.
+    // The focused combo box's selection; -1 without one. A card's combo
+    // reports -1 after a cancelled list, else keeps the selection first.
     static int GetCurSelOfActiveCombo();
+    // A card's combo's choice (item data + 10110) is posted as a command to the first window.
+    void OnSelEndOkWindowType();
+    // The chosen presentation-state group (item data: its context loader) goes to the active viewport.
+    void OnSelChangePresState();
+    // The key-images and presentation-state cards of a module that has them; none here.
+    virtual std::unique_ptr<CLVTabCard> CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent);
+    virtual std::unique_ptr<CLVTabCard> CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent);
     void OnSelEndOkWindowPreset();
     void OnShortcutChangePreset(UINT id);
     void OnSelEndOkMaskType();

@@ -2,6 +2,9 @@
 // type, filter, zoom and the hanging protocols.
 #include "common/desktop/lvdesktop.h"
 #include "common/desktop/lvdesktopwnd.h"
+#include "common/desktop/lvtabcard.h"
+#include "common/desktop/lvtabcontrols.h"
+#include "common/imagesettings/lvviewcmds.h"
 #include "layoutrules/hpmgr.h"
 #include "layoutrules/layout.h"
 #include "paneforge/framework/shortcuttable.h"
@@ -10,6 +13,7 @@
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
 #include "paneforge/viewing/zoompresets.h"
+#include "pixelvane/contextloader.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/toolbtn.h"
 
@@ -19,6 +23,7 @@ constexpr UINT kCmdHPCombo = 30532;
 constexpr UINT kFirstAutomatedHP = 19785, kFirstDefaultHP = 19885;
 constexpr UINT kFirstShortcutPreset = 10298, kLastShortcutPreset = 10397;
 constexpr UINT kFirstFilterCommand = 30244;
+constexpr UINT kFirstWindowTypeCommand = 10110;
 
 CUIViewport* ActiveViewportOfDesk(const CUIDeskTop* desk) {
     CUIViewingArea* area = desk->GetViewingArea();
@@ -34,8 +39,41 @@ CComboBox* CLVDeskTop::GetActiveCombo() {
 
 int CLVDeskTop::GetCurSelOfActiveCombo() {
     auto* combo = dynamic_cast<CComboBox*>(CWnd::GetFocus());
-    if (!combo || combo->GetCount() <= 0) return -1;
-    return combo->GetCurSel();
+    if (!combo) return -1;
+    // A card's combo whose list was cancelled has no choice to report; otherwise its choice is kept.
+    if (auto* tabCombo = dynamic_cast<CLVTabComboBox*>(combo)) {
+        if (tabCombo->IsCancel()) return -1;
+        tabCombo->SaveCurSel();
+    }
+    return combo->GetCount() > 0 ? combo->GetCurSel() : -1;
+}
+
+void CLVDeskTop::OnSelEndOkWindowType() {
+    const int selection = GetCurSelOfActiveCombo();
+    auto* combo = dynamic_cast<CLVTabComboBox*>(CWnd::GetFocus());
+    CLVDeskTopWnd* wnd = GetLVDeskTopWnd(0);
+    if (selection < 0 || !combo || !wnd) return;
+    wnd->PostMessage(WM_COMMAND, static_cast<WPARAM>(combo->GetItemData(selection)) + kFirstWindowTypeCommand, 0);
+}
+
+void CLVDeskTop::OnSelChangePresState() {
+    CUIViewport* viewport = ActiveViewportOfDesk(this);
+    if (!viewport) return;
+    const int selection = GetCurSelOfActiveCombo();
+    auto* combo = dynamic_cast<CComboBox*>(CWnd::GetFocus());
+    if (selection < 0 || !combo) return;
+    const ref_ptr<IVContextLoader> loader(reinterpret_cast<IVContextLoader*>(combo->GetItemData(selection)));
+    if (loader) viewport->ProcessScopedCommand(std::make_unique<CLVViewCmdContextLoader>(loader.get()));
+}
+
+std::unique_ptr<CLVTabCard> CLVDeskTop::CreateKeyImagesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
+    (void)tabCtrl, (void)parent;
+    return nullptr;
+}
+
+std::unique_ptr<CLVTabCard> CLVDeskTop::CreatePresentationStatesDialog(CLVTabCtrl* tabCtrl, CWnd* parent) {
+    (void)tabCtrl, (void)parent;
+    return nullptr;
 }
 
 void CLVDeskTop::OnSelEndOkWindowPreset() {

@@ -84,6 +84,9 @@ private:
 
 // Tab controls.
 constexpr DWORD TCS_OWNERDRAWFIXED = 0x2000;
+// Tabs down a side (the right one with TCS_RIGHT) instead of along the top.
+constexpr DWORD TCS_RIGHT = 0x0002;
+constexpr DWORD TCS_VERTICAL = 0x0080;
 constexpr UINT TCIF_TEXT = 0x0001;
 constexpr UINT TCIF_IMAGE = 0x0002;
 constexpr UINT TCIF_PARAM = 0x0008;

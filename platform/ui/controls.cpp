@@ -492,6 +492,10 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         if (wnd->GetStyle() & CBS_OWNERDRAWFIXED) MeasureComboItems(wnd, list);
         return NUi::DefaultClassProc(wnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        Notify(wnd, message == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
+        return NUi::DefaultClassProc(wnd, message, wParam, lParam);
     case CB_FINDSTRINGEXACT: {
         const int count = static_cast<int>(list.items.size());
         if (!lParam || count == 0) return CB_ERR;
@@ -521,6 +525,7 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         *reinterpret_cast<RECT*>(lParam) = r;
         return TRUE;
     }
+    // The peer shows the list; the class keeps whether it is down.
     case CB_SHOWDROPDOWN: {
         // A simple box shows its list all the time.
         const bool dropped = wParam != 0 && (wnd->GetStyle() & 0x3) != CBS_SIMPLE;
@@ -662,11 +667,11 @@ int CComboBox::GetItemHeight(int index) const { return static_cast<int>(Ask(this
 int CComboBox::SetItemHeight(int index, UINT height) {
     return static_cast<int>(SendMessage(CB_SETITEMHEIGHT, Index(index), height));
 }
+void CComboBox::ShowDropDown(BOOL show) { SendMessage(CB_SHOWDROPDOWN, show ? TRUE : FALSE); }
+BOOL CComboBox::GetDroppedState() const { return Ask(this, CB_GETDROPPEDSTATE) ? TRUE : FALSE; }
 void CComboBox::GetDroppedControlRect(RECT* rect) const {
     Ask(this, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect));
 }
-void CComboBox::ShowDropDown(BOOL show) { SendMessage(CB_SHOWDROPDOWN, show ? TRUE : FALSE); }
-BOOL CComboBox::GetDroppedState() const { return static_cast<BOOL>(Ask(this, CB_GETDROPPEDSTATE)); }
 BOOL CComboBox::OnChildNotify(UINT message, WPARAM, LPARAM lParam, LRESULT* result) {
     LRESULT answer = TRUE;
     if (message == WM_DRAWITEM)

@@ -139,6 +139,12 @@ constexpr int CBN_SELCHANGE = 1;
 constexpr int CBN_SETFOCUS = 3;
 constexpr int CBN_KILLFOCUS = 4;
 constexpr int CBN_EDITCHANGE = 5;
+constexpr int CBN_DROPDOWN = 7;
+// The list closed; a choice made in it came first as CBN_SELENDOK, a list
+// left with Escape or a click elsewhere as CBN_SELENDCANCEL.
+constexpr int CBN_CLOSEUP = 8;
+constexpr int CBN_SELENDOK = 9;
+constexpr int CBN_SELENDCANCEL = 10;
 constexpr LRESULT CB_ERR = -1;
 
 // List box styles, messages and notifications.
@@ -172,6 +178,7 @@ constexpr LRESULT LB_ERR = -1;
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_EN_CHANGE(id, memberFxn) ON_CONTROL(EN_CHANGE, id, memberFxn)
 #define ON_CBN_SELCHANGE(id, memberFxn) ON_CONTROL(CBN_SELCHANGE, id, memberFxn)
+#define ON_CBN_SELENDOK(id, memberFxn) ON_CONTROL(CBN_SELENDOK, id, memberFxn)
 #define ON_LBN_SELCHANGE(id, memberFxn) ON_CONTROL(LBN_SELCHANGE, id, memberFxn)
 #define ON_LBN_DBLCLK(id, memberFxn) ON_CONTROL(LBN_DBLCLK, id, memberFxn)
 

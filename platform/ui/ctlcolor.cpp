@@ -6,7 +6,14 @@
 
 namespace NUi {
 
-UINT CtlColorKind(UINT message) { return message == WM_CTLCOLORSTATIC ? CTLCOLOR_STATIC : 0; }
+UINT CtlColorKind(UINT message) {
+    switch (message) {
+    case WM_CTLCOLORSTATIC: return CTLCOLOR_STATIC;
+    case WM_CTLCOLOREDIT: return CTLCOLOR_EDIT;
+    case WM_CTLCOLORLISTBOX: return CTLCOLOR_LISTBOX;
+    default: return 0;
+    }
+}
 
 bool GetStaticColors(CWnd* control, CStaticColors* colors) {
     *colors = CStaticColors();

@@ -18,6 +18,11 @@ using HBRUSH = CBrush*;
 constexpr UINT WM_CTLCOLOR = 0x0019; // the one map entry of the colour messages (ON_WM_CTLCOLOR)
 constexpr UINT WM_CTLCOLORSTATIC = 0x0138;
 constexpr UINT CTLCOLOR_STATIC = 6;
+// An edit's and a list box's colour messages (a combo box's parts ask with them too).
+constexpr UINT WM_CTLCOLOREDIT = 0x0133;
+constexpr UINT WM_CTLCOLORLISTBOX = 0x0134;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
 // System colours (GetSysColor) of caption bands: the active window's, an
 // inactive one's, and the text on them; a parent gives them to the statics
 // on such a band.

@@ -667,6 +667,15 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         }
     }
     if (message == WM_COMMAND) {
+        // A control's notification (lParam its window) is the control's to answer first.
+        if (lParam && reinterpret_cast<HWND>(lParam) != m_hWnd) {
+            LRESULT childResult = 0;
+            CWnd* child = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+            if (child && child->OnChildNotify(message, wParam, lParam, &childResult)) {
+                if (result) *result = childResult;
+                return TRUE;
+            }
+        }
         if (!OnCommand(wParam, lParam)) return FALSE;
         if (result) *result = 1;
         return TRUE;
@@ -736,16 +745,31 @@ CWnd* CWnd::SetParent(CWnd* newParent) {
     NUi::Unlink(*s);
     s->parent = newParent->m_hWnd;
     FindState(s->parent)->children.push_back(m_hWnd);
-    if (s->peer && NUi::GetBackend()) {
-        // The toolkit's widget follows its new parent.
-        s->peer = NUi::GetBackend()->CreatePeer(this);
-        if (s->peer) {
-            s->peer->SetGeometry(s->rect);
-            s->peer->SetEnabled(!(s->style & WS_DISABLED));
-            s->peer->SetVisible((s->style & WS_VISIBLE) && !(s->style & WS_MINIMIZE));
-        }
-    }
+    if (s->peer && NUi::GetBackend()) RemakePeer(this);
     return old;
+}
+
+// The toolkit's widget follows its new parent: the window's widget is made
+// anew, and so are those of its children, which went with the old one,
+// each with its contents.
+void CWnd::RemakePeer(CWnd* wnd) {
+    CWndState* s = FindState(wnd->m_hWnd);
+    NUi::IUiBackend* backend = NUi::GetBackend();
+    if (!s || !backend) return;
+    s->peer.reset();
+    s->peer = backend->CreatePeer(wnd);
+    if (s->peer) {
+        s->peer->SetGeometry(s->rect);
+        s->peer->SetEnabled(!(s->style & WS_DISABLED));
+        for (NUi::ESync what : {NUi::ESync::Font, NUi::ESync::Text, NUi::ESync::Items, NUi::ESync::Selection,
+                                NUi::ESync::Check, NUi::ESync::Style, NUi::ESync::Image})
+            s->peer->Sync(what);
+        s->peer->SetVisible((s->style & WS_VISIBLE) && !(s->style & WS_MINIMIZE));
+    }
+    // Bottom first, so that the toolkit stacks them as before.
+    const std::vector<HWND> children = s->children;
+    for (auto child = children.rbegin(); child != children.rend(); ++child)
+        if (CWndState* c = FindState(*child); c && c->object) RemakePeer(c->object);
 }
 
 CWnd* CWnd::GetOwner() const {

@@ -176,7 +176,7 @@ public:
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     // WM_COMMAND: routed through OnCmdMsg; false when nobody took it.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    // A notification (WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM) of this control, offered by
+    // A notification (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM) of this control, offered by
     // its parent first; true when the control answered it (the result).
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
         (void)message, (void)wParam, (void)lParam, (void)result;
@@ -186,6 +186,7 @@ public:
 protected:
     // Called last, when the window is gone: objects the layer made delete themselves here.
     virtual void PostNcDestroy();
+    static void RemakePeer(CWnd* wnd);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
 
     // Handlers of the ON_WM_ entries: each passes to the window class's procedure.

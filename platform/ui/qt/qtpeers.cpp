@@ -308,8 +308,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         // The bar's height follows its items, font and style.
-        if (watched == m_menuBar && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange ||
-                                     e->type() == QEvent::StyleChange))
+        if (watched == m_menuBar &&
+            (e->type() == QEvent::LayoutRequest || e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange))
             Layout();
         return false;
     }
@@ -496,8 +496,7 @@ private:
     void Layout() {
         CClientWidget* frame = Frame();
         if (!frame || !m_content) return;
-        const QRect area(m_margins.left, m_margins.top,
-                         std::max(0, frame->width() - m_margins.left - m_margins.right),
+        const QRect area(m_margins.left, m_margins.top, std::max(0, frame->width() - m_margins.left - m_margins.right),
                          std::max(0, frame->height() - m_margins.top - m_margins.bottom));
         frame->m_clientArea = area;
         m_content->setGeometry(area);
@@ -600,8 +599,9 @@ private:
             a->setChecked((item.flags & MF_CHECKED) != 0);
             const HWND hwnd = m_hwnd;
             const UINT id = item.id;
-            QObject::connect(a, &QAction::triggered, a,
-                             [hwnd, id] { DeliverPeerInput(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0); });
+            QObject::connect(a, &QAction::triggered, a, [hwnd, id] {
+                DeliverPeerInput(hwnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), 0), 0);
+            });
             holder->addAction(a);
         }
     }
@@ -749,21 +749,53 @@ protected:
     }
 };
 
-// A combo box that tells its window when the user opens or closes its list.
-class CLayerComboBox : public QComboBox {
+// A combo box that tells its window when the list drops down and closes:
+// CBN_DROPDOWN, then on closing CBN_SELENDOK (a choice was made, reported
+// by the activation that follows the close) or CBN_SELENDCANCEL, and
+// CBN_CLOSEUP. Moving through the dropped list selects, as on the
+// desktop's combo boxes, so that a cancelled list leaves its last item.
+class CLvComboBox : public QComboBox {
 public:
-    CLayerComboBox(HWND hwnd, QWidget* parent) : QComboBox(parent), m_hwnd(hwnd) {}
+    CLvComboBox(HWND hwnd, QWidget* parent) : QComboBox(parent), m_hwnd(hwnd) {
+        QObject::connect(this, &QComboBox::activated, this, [this](int index) {
+            m_chosen = true;
+            SendGuarded(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
+            NotifyParent(m_hwnd, CBN_SELCHANGE);
+            NotifyParent(m_hwnd, CBN_SELENDOK);
+        });
+        QObject::connect(this, &QComboBox::highlighted, this, [this](int index) {
+            if (!m_dropped || HasPending() || !IsWindow(m_hwnd)) return;
+            if (static_cast<int>(CWnd::FromHandle(m_hwnd)->SendMessage(CB_GETCURSEL)) == index) return;
+            SendGuarded(m_hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
+            NotifyParent(m_hwnd, CBN_SELCHANGE);
+        });
+    }
+    bool IsDropped() const { return m_dropped; }
+
     void showPopup() override {
-        QComboBox::showPopup();
+        m_dropped = true;
+        m_chosen = false;
         SendGuarded(m_hwnd, CB_SHOWDROPDOWN, TRUE);
+        NotifyParent(m_hwnd, CBN_DROPDOWN);
+        QComboBox::showPopup();
     }
     void hidePopup() override {
+        const bool wasDropped = m_dropped;
+        m_dropped = false;
         QComboBox::hidePopup();
+        if (!wasDropped) return;
         SendGuarded(m_hwnd, CB_SHOWDROPDOWN, FALSE);
+        // A choice is activated after the list closed: decide once it had its turn.
+        QTimer::singleShot(0, this, [this] {
+            if (!m_chosen) NotifyParent(m_hwnd, CBN_SELENDCANCEL);
+            NotifyParent(m_hwnd, CBN_CLOSEUP);
+        });
     }
 
 private:
     HWND m_hwnd;
+    bool m_dropped = false;
+    bool m_chosen = false;
 };
 
 // The edit part of an editable combo box: the box's own line edit, which
@@ -805,10 +837,11 @@ protected:
             }
         }
         const int selection = static_cast<int>(wnd->SendMessage(cursel));
-        if (auto* box = qobject_cast<QComboBox*>(m_widget.data()); box && what == ESync::Dropped) {
+        if (what == ESync::Dropped) {
             // The box reports the user's opening itself; only a change by the program is shown here.
+            auto* box = dynamic_cast<CLvComboBox*>(m_widget.data());
             const bool dropped = static_cast<CComboBox*>(wnd)->GetDroppedState() != FALSE;
-            if (dropped != box->view()->isVisible()) dropped ? box->showPopup() : box->hidePopup();
+            if (box && dropped != box->IsDropped()) dropped ? box->showPopup() : box->hidePopup();
             return;
         }
         if (auto* box = qobject_cast<QComboBox*>(m_widget.data())) {
@@ -858,6 +891,27 @@ protected:
 
 private:
     HWND m_hwnd;
+};
+
+// Keys with Ctrl or Alt and the function keys that a native control gets
+// are reported to the layer as well, so that the frame's shortcuts (an
+// accelerator in a window's pre-translation) still run; a key nobody takes
+// stays the toolkit's.
+class CShortcutKeyFilter : public CKeyFilter {
+public:
+    using CKeyFilter::CKeyFilter;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool function = key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F24;
+        const bool modified = (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) != 0;
+        const bool dialogKey = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                               key->key() == Qt::Key_Escape; // the common filter's
+        if ((!function && !modified) || dialogKey) return false;
+        return ReportInput(Hwnd(), qobject_cast<QWidget*>(watched), e);
+    }
 };
 
 // An edit's typed characters and pastes go to the window as WM_CHAR and
@@ -975,12 +1029,10 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
             peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
         }
     } else if (cls == WC_COMBOBOX) {
-        auto* box = new CLayerComboBox(hwnd, parent);
+        auto* box = new CLvComboBox(hwnd, parent);
         box->setEditable((style & 0x3) == CBS_DROPDOWN || (style & 0x3) == CBS_SIMPLE);
-        QObject::connect(box, &QComboBox::activated, box, [hwnd](int index) {
-            SendGuarded(hwnd, CB_SETCURSEL, static_cast<WPARAM>(index));
-            NotifyParent(hwnd, CBN_SELCHANGE);
-        });
+        // Shortcuts typed in the box go through the application's pre-translation first.
+        box->installEventFilter(new CShortcutKeyFilter(hwnd, box));
         widget = box;
         peer = std::make_unique<CListPeer>(wnd, widget, true);
     } else if (cls == WC_LISTBOX) {

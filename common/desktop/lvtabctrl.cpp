@@ -1,0 +1,83 @@
+#include "common/desktop/lvtabctrl.h"
+
+#include "common/desktop/lvdesktopwnd.h"
+#include "common/desktop/lvtooltabs.h"
+#include "widgetry/scrollwndex.h"
+
+CLVTabCtrl::CLVTabCtrl(CLVTooltabs* owner) : m_owner(owner) {}
+
+CLVTabCtrl::~CLVTabCtrl() {
+    // The pages and their cards go while this is still a tab control of the
+    // tool tabs: a card asks it for the active card as it goes.
+    for (int i = 0; i < m_ownedPages.GetSize(); ++i) delete m_ownedPages[i];
+    m_ownedPages.RemoveAll();
+}
+
+bool CLVTabCtrl::Create(const CRect& rect) {
+    return CTabCtrl::Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TCS_OWNERDRAWFIXED | TCS_VERTICAL | TCS_RIGHT, rect,
+                            m_owner, static_cast<UINT>(-1)) != FALSE;
+}
+
+bool CLVTabCtrl::AddTab(CLVTabCard* card, CBitmap* bitmap, bool activate) {
+    if (!card) return false;
+    if (!card->m_hWnd && !card->Create(this)) return false;
+    CRect display;
+    GetClientRect(&display);
+    AdjustRect(FALSE, &display);
+    auto page = std::make_unique<CUIScrollWndEx>();
+    // The page is the tool tabs' child, a sibling of the tab control, over its display area.
+    ClientToScreen(&display);
+    m_owner->ScreenToClient(&display);
+    if (!page->Create(WS_CHILD | WS_VISIBLE, display, m_owner)) return false;
+    const bool first = GetItemCount() == 0;
+    CUIScrollWndEx* raw = page.release();
+    if (bitmap)
+        InsertAt(bitmap, raw, -1, true, activate || first);
+    else
+        InsertAt(card->GetBitmapID(), raw, -1, true, activate || first);
+    card->SetParent(raw);
+    raw->SetChild(card, true);
+    return true;
+}
+
+void CLVTabCtrl::AddTab(std::unique_ptr<CLVTabCard> card) {
+    if (AddTab(card.get(), nullptr, false)) (void)card.release();
+}
+
+bool CLVTabCtrl::RemoveTab(HWND page) {
+    if (!page) return false;
+    const int current = GetCurSel();
+    for (int i = 0; i < GetItemCount(); ++i) {
+        CUIWndMove* child = GetChildWindowAt(i);
+        if (!child || !child->GetControl() || child->GetControl()->m_hWnd != page) continue;
+        RemoveAt(i);
+        if (i != current && GetItemCount() > 0) ActivateAt(current > i ? current - 1 : current, false);
+        return true;
+    }
+    return false;
+}
+
+void CLVTabCtrl::SetActiveToolTab(CLVTabCard* card) {
+    if (CLVDeskTopWnd* wnd = m_owner ? m_owner->GetDeskTopWnd() : nullptr) wnd->SetActiveTabCard(card);
+}
+
+CLVTabCard* CLVTabCtrl::GetActiveToolTab() const {
+    CLVDeskTopWnd* wnd = m_owner ? m_owner->GetDeskTopWnd() : nullptr;
+    return wnd ? wnd->GetActiveTabCard() : nullptr;
+}
+
+void CLVTabCtrl::UpdateActiveToolTab(CCmdTarget* target, int hint) {
+    (void)target, (void)hint;
+    if (CLVTabCard* card = GetActiveToolTab()) card->UpdateFromViewport(GetActiveViewport());
+}
+
+CUIViewport* CLVTabCtrl::GetActiveViewport() const { return m_owner ? m_owner->GetActiveViewport() : nullptr; }
+
+const CGKey& CLVTabCtrl::GetKeyUser() const { return m_owner->GetKeyUser(); }
+
+EModuleOrigin CLVTabCtrl::GetModuleOrigin() const { return m_owner ? m_owner->GetModuleOrigin() : MODULE_ORIGIN_NONE; }
+
+BOOL CLVTabCtrl::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+    if (COwnerDrawTab::OnCmdMsg(id, code, extra, info)) return TRUE;
+    return m_owner && m_owner->OnCmdMsg(id, code, extra, info);
+}
