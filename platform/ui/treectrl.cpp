@@ -15,9 +15,7 @@ constexpr int kButtonSize = 9;
 // Typed characters further apart than this start a new search.
 constexpr long long kTypeAheadPauseMs = 1000;
 
-bool IsSpecial(HTREEITEM item) {
-    return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT;
-}
+bool IsSpecial(HTREEITEM item) { return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT; }
 
 long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -122,8 +120,9 @@ HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
     if (insert->hInsertAfter == TVI_FIRST) {
         position = 0;
     } else if (insert->hInsertAfter == TVI_SORT) {
-        position = NUi::CTreeStore::SortedPosition(
-            parent, [&](const CTreeNode* existing) { return CompareItem(ToHandle(&probe), ToHandle(const_cast<CTreeNode*>(existing))); });
+        position = NUi::CTreeStore::SortedPosition(parent, [&](const CTreeNode* existing) {
+            return CompareItem(ToHandle(&probe), ToHandle(const_cast<CTreeNode*>(existing)));
+        });
     } else if (insert->hInsertAfter != TVI_LAST) {
         CTreeNode* after = ToNode(insert->hInsertAfter);
         if (after && after->parent == parent) position = m_store.IndexInParent(after) + 1;
@@ -135,8 +134,10 @@ HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
     node->selectedImage = probe.selectedImage;
     node->childrenFlag = probe.childrenFlag;
     node->param = probe.param;
-    if (parent->expanded && NUi::CTreeStore::IsShown(parent)) Changed();
-    else if (!m_store.IsRoot(parent)) InvalidateNode(parent); // its button may appear
+    if (parent->expanded && NUi::CTreeStore::IsShown(parent))
+        Changed();
+    else if (!m_store.IsRoot(parent))
+        InvalidateNode(parent); // its button may appear
     return ToHandle(node);
 }
 
@@ -207,7 +208,8 @@ BOOL SECTreeBaseC::DeleteItem(HTREEITEM item) {
 BOOL SECTreeBaseC::DeleteAllItems() {
     m_caret = nullptr;
     m_anchor = nullptr;
-    m_store.RemoveChildren(m_store.Root(), [this](CTreeNode* gone) { NotifyParent_DeleteItem(ToHandle(gone), gone->param); });
+    m_store.RemoveChildren(m_store.Root(),
+                           [this](CTreeNode* gone) { NotifyParent_DeleteItem(ToHandle(gone), gone->param); });
     m_top = 0;
     Changed();
     return TRUE;
@@ -216,7 +218,8 @@ BOOL SECTreeBaseC::DeleteAllItems() {
 BOOL SECTreeBaseC::GetItem(TVITEMW* item) {
     CTreeNode* node = item ? ToNode(item->hItem) : nullptr;
     if (!node) return FALSE;
-    if (item->mask & TVIF_TEXT) NUi::CopyTextOut(node->texts.empty() ? CString() : node->texts[0], item->pszText, item->cchTextMax);
+    if (item->mask & TVIF_TEXT)
+        NUi::CopyTextOut(node->texts.empty() ? CString() : node->texts[0], item->pszText, item->cchTextMax);
     if (item->mask & TVIF_STATE) item->state = GetItemState(item->hItem, item->stateMask);
     if (item->mask & TVIF_IMAGE) item->iImage = node->image;
     if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = node->selectedImage;
@@ -247,7 +250,8 @@ BOOL SECTreeBaseC::SetItemText(HTREEITEM item, const wchar_t* text) { return Set
 BOOL SECTreeBaseC::SetItemString(HTREEITEM item, int subItem, const wchar_t* text) {
     CTreeNode* node = ToNode(item);
     if (!node || subItem < 0) return FALSE;
-    if (static_cast<std::size_t>(subItem) >= node->texts.size()) node->texts.resize(static_cast<std::size_t>(subItem) + 1);
+    if (static_cast<std::size_t>(subItem) >= node->texts.size())
+        node->texts.resize(static_cast<std::size_t>(subItem) + 1);
     node->texts[static_cast<std::size_t>(subItem)] = text ? text : L"";
     InvalidateNode(node);
     return TRUE;
@@ -457,6 +461,7 @@ BOOL SECTreeBaseC::Select(HTREEITEM item, UINT code) {
     if (code != TVGN_CARET) return FALSE;
     CTreeNode* node = ToNode(item);
     CTreeNode* old = m_caret;
+    if (node != old && NotifySelChanging(ToHandle(old), item, TVC_UNKNOWN)) return FALSE;
     for (CTreeNode* s : m_store.Selection()) InvalidateRow(s->row);
     m_store.ClearSelection();
     if (node) {
@@ -560,6 +565,8 @@ LRESULT SECTreeBaseC::SendNotify(UINT code, UINT action, CTreeNode* oldNode, CTr
     nm.itemOld.lParam = oldNode ? oldNode->param : 0;
     nm.itemNew.hItem = ToHandle(newNode);
     nm.itemNew.lParam = newNode ? newNode->param : 0;
+    nm.itemNew.iImage = newNode ? newNode->image : 0;
+    nm.itemOld.iImage = oldNode ? oldNode->image : 0;
     nm.itemNew.state = newNode ? GetItemState(ToHandle(newNode), ~0u) : 0;
     return parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
@@ -572,6 +579,10 @@ void SECTreeBaseC::NotifyItemExpanded(HTREEITEM item, UINT action) {
     SendNotify(TVN_ITEMEXPANDEDW, action, nullptr, ToNode(item));
 }
 
+BOOL SECTreeBaseC::NotifySelChanging(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
+    return SendNotify(TVN_SELCHANGINGW, action, ToNode(oldItem), ToNode(newItem)) != 0;
+}
+
 void SECTreeBaseC::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
     SendNotify(TVN_SELCHANGEDW, action, ToNode(oldItem), ToNode(newItem));
 }
@@ -581,9 +592,7 @@ void SECTreeBaseC::NotifyParent_DeleteItem(HTREEITEM item, LPARAM param) {
     if (!m_deleting) SendNotify(TVN_DELETEITEMW, 0, ToNode(item), nullptr);
 }
 
-int SECTreeBaseC::CompareItem(HTREEITEM a, HTREEITEM b) {
-    return GetItemText(a).Str().compare(GetItemText(b).Str());
-}
+int SECTreeBaseC::CompareItem(HTREEITEM a, HTREEITEM b) { return GetItemText(a).Str().compare(GetItemText(b).Str()); }
 
 void SECTreeBaseC::OnReturnKeyPressed() {}
 
@@ -605,6 +614,7 @@ void SECTreeBaseC::MoveCaretTo(int row, bool shift, bool ctrl, UINT action) {
     if (count == 0) return;
     row = std::clamp(row, 0, count - 1);
     CTreeNode* target = m_store.NodeAt(row);
+    if (target != m_caret && NotifySelChanging(ToHandle(m_caret), ToHandle(target), action)) return;
     if (!IsMultiSelect()) shift = ctrl = false;
     if (shift) {
         CTreeNode* anchor = m_anchor && m_store.RowOf(m_anchor) >= 0 ? m_anchor : (m_caret ? m_caret : target);
