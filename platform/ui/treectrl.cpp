@@ -15,7 +15,9 @@ constexpr int kButtonSize = 9;
 // Typed characters further apart than this start a new search.
 constexpr long long kTypeAheadPauseMs = 1000;
 
-bool IsSpecial(HTREEITEM item) { return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT; }
+bool IsSpecial(HTREEITEM item) {
+    return item == TVI_ROOT || item == TVI_FIRST || item == TVI_LAST || item == TVI_SORT;
+}
 
 long long NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -120,9 +122,8 @@ HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
     if (insert->hInsertAfter == TVI_FIRST) {
         position = 0;
     } else if (insert->hInsertAfter == TVI_SORT) {
-        position = NUi::CTreeStore::SortedPosition(parent, [&](const CTreeNode* existing) {
-            return CompareItem(ToHandle(&probe), ToHandle(const_cast<CTreeNode*>(existing)));
-        });
+        position = NUi::CTreeStore::SortedPosition(
+            parent, [&](const CTreeNode* existing) { return CompareItem(ToHandle(&probe), ToHandle(const_cast<CTreeNode*>(existing))); });
     } else if (insert->hInsertAfter != TVI_LAST) {
         CTreeNode* after = ToNode(insert->hInsertAfter);
         if (after && after->parent == parent) position = m_store.IndexInParent(after) + 1;
@@ -134,10 +135,8 @@ HTREEITEM SECTreeBaseC::InsertItem(const TVINSERTSTRUCTW* insert) {
     node->selectedImage = probe.selectedImage;
     node->childrenFlag = probe.childrenFlag;
     node->param = probe.param;
-    if (parent->expanded && NUi::CTreeStore::IsShown(parent))
-        Changed();
-    else if (!m_store.IsRoot(parent))
-        InvalidateNode(parent); // its button may appear
+    if (parent->expanded && NUi::CTreeStore::IsShown(parent)) Changed();
+    else if (!m_store.IsRoot(parent)) InvalidateNode(parent); // its button may appear
     return ToHandle(node);
 }
 
@@ -208,8 +207,7 @@ BOOL SECTreeBaseC::DeleteItem(HTREEITEM item) {
 BOOL SECTreeBaseC::DeleteAllItems() {
     m_caret = nullptr;
     m_anchor = nullptr;
-    m_store.RemoveChildren(m_store.Root(),
-                           [this](CTreeNode* gone) { NotifyParent_DeleteItem(ToHandle(gone), gone->param); });
+    m_store.RemoveChildren(m_store.Root(), [this](CTreeNode* gone) { NotifyParent_DeleteItem(ToHandle(gone), gone->param); });
     m_top = 0;
     Changed();
     return TRUE;
@@ -218,8 +216,7 @@ BOOL SECTreeBaseC::DeleteAllItems() {
 BOOL SECTreeBaseC::GetItem(TVITEMW* item) {
     CTreeNode* node = item ? ToNode(item->hItem) : nullptr;
     if (!node) return FALSE;
-    if (item->mask & TVIF_TEXT)
-        NUi::CopyTextOut(node->texts.empty() ? CString() : node->texts[0], item->pszText, item->cchTextMax);
+    if (item->mask & TVIF_TEXT) NUi::CopyTextOut(node->texts.empty() ? CString() : node->texts[0], item->pszText, item->cchTextMax);
     if (item->mask & TVIF_STATE) item->state = GetItemState(item->hItem, item->stateMask);
     if (item->mask & TVIF_IMAGE) item->iImage = node->image;
     if (item->mask & TVIF_SELECTEDIMAGE) item->iSelectedImage = node->selectedImage;
@@ -250,8 +247,7 @@ BOOL SECTreeBaseC::SetItemText(HTREEITEM item, const wchar_t* text) { return Set
 BOOL SECTreeBaseC::SetItemString(HTREEITEM item, int subItem, const wchar_t* text) {
     CTreeNode* node = ToNode(item);
     if (!node || subItem < 0) return FALSE;
-    if (static_cast<std::size_t>(subItem) >= node->texts.size())
-        node->texts.resize(static_cast<std::size_t>(subItem) + 1);
+    if (static_cast<std::size_t>(subItem) >= node->texts.size()) node->texts.resize(static_cast<std::size_t>(subItem) + 1);
     node->texts[static_cast<std::size_t>(subItem)] = text ? text : L"";
     InvalidateNode(node);
     return TRUE;
@@ -592,7 +588,9 @@ void SECTreeBaseC::NotifyParent_DeleteItem(HTREEITEM item, LPARAM param) {
     if (!m_deleting) SendNotify(TVN_DELETEITEMW, 0, ToNode(item), nullptr);
 }
 
-int SECTreeBaseC::CompareItem(HTREEITEM a, HTREEITEM b) { return GetItemText(a).Str().compare(GetItemText(b).Str()); }
+int SECTreeBaseC::CompareItem(HTREEITEM a, HTREEITEM b) {
+    return GetItemText(a).Str().compare(GetItemText(b).Str());
+}
 
 void SECTreeBaseC::OnReturnKeyPressed() {}
 
