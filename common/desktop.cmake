@@ -126,7 +126,7 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
 endif()
 
 # The information dialog's object tree.
-target_sources(Common PRIVATE desktop/lvinfotree.cpp)
+target_sources(Common PRIVATE desktop/lvinfotree.cpp desktop/lvinfoarea.cpp)
 
 # The object tree on a real X display, compared with its committed grab.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)

@@ -5,6 +5,7 @@
 // group 0; sent to another file or to a server on loopback, it shows
 // nothing of the patient: the navigation is refused, the server hears no
 // request and the page is not loaded again.
+#include "common/desktop/lvinfoarea.h"
 #include "common/desktop/lvreadonlyarea.h"
 
 #include "dcmtkstudy.h"
@@ -28,6 +29,26 @@ namespace {
 constexpr double kInfoAreaWait = 120; // seconds: Chromium starts slowly on a loaded machine
 
 class CInfoAreaHost : public CWnd {};
+
+// A caller's area of the composite: takes or refuses every update, as told.
+class CInfoAreaSecond : public CLVInfoDlgArea {
+public:
+    bool accept = true;
+    int updates = 0;
+    CInfoAreaSecond() : CLVInfoDlgArea(30366, nullptr) {}
+    bool Create(CWnd* parent) override { return CDialog::Create(30366, parent) != FALSE; }
+    bool Update(const CDDicomIOD*) override { return Take(); }
+    bool Update(const CDSeries*) override { return Take(); }
+    bool Update(const CDStudy*) override { return Take(); }
+    bool Update(const CDPatient*) override { return Take(); }
+    void ApplyChanges() override {}
+
+private:
+    bool Take() {
+        ++updates;
+        return accept;
+    }
+};
 
 class InfoAreaOnX : public NTest::CQtDialogTest {
 protected:
@@ -139,6 +160,28 @@ TEST_F(InfoAreaOnX, ShowsTheImagesPatientThroughOurPageAndNothingElsewhere) {
     EXPECT_TRUE(EvalUntil("window.lvMarker + ' ' + location.href", "kept " + CLVReadOnlyArea::PageUrl().ToUtf8()));
     EXPECT_EQ(Eval(Cell("00100010", "value")), display.ToUtf8());
     EXPECT_EQ(server.Log(), "");
+
+    // The composite: a refused update leaves its read-only area as it was;
+    // a taken one reaches it.
+    CInfoAreaSecond second;
+    CLVInfoArea composite(&second);
+    ASSERT_TRUE(composite.Create(&m_host));
+    composite.MoveWindow(0, 0, 680, 560);
+    composite.ShowWindow(SW_SHOW);
+    ASSERT_NE(composite.GetSplitter(), nullptr);
+    second.accept = false;
+    EXPECT_FALSE(composite.Update(image.get()));
+    EXPECT_EQ(second.updates, 1);
+    EXPECT_EQ(composite.GetReadOnlyArea().GetDocument(), nullptr);
+    EXPECT_EQ(composite.GetReadOnlyArea().GetBrowser()->GetLocationURL(), CString());
+    second.accept = true;
+    EXPECT_TRUE(composite.Update(image.get()));
+    EXPECT_EQ(second.updates, 2);
+    EXPECT_NE(composite.GetReadOnlyArea().GetDocument(), nullptr);
+    EXPECT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return composite.GetReadOnlyArea().GetBrowser()->GetLocationURL() == CLVReadOnlyArea::PageUrl(); },
+        kInfoAreaWait));
+    composite.DestroyWindow();
 }
 
 } // namespace
