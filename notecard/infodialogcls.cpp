@@ -4,6 +4,7 @@
 #include "tagstream/dictionary.h"
 #include "tagwidgets/displayconv.h"
 #include "tagwidgets/translator.h"
+#include "widgetry/fontinfo.h"
 #include "widgetry/monitorsystem.h"
 
 #include "platform/ui/gdi.h"
@@ -179,9 +180,13 @@ HRESULT CInfoDialogCls::GetDefaultFont(BSTR* pbstrOut) {
     if (!pbstrOut) return E_POINTER;
     CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
     CCtlMonitorGroup* group = system->GetMonitorGroupForWindow(m_owner ? CWnd::FromHandle(m_owner) : nullptr);
-    if (!group) group = &system->GetMonitorGroup(0);
+    if (!group && system->GetMonitorGroupCount() > 0) group = &system->GetMonitorGroup(0);
     LOGFONTW font{};
-    if (CFont* f = group->GetFont(nullptr)) f->GetLogFont(&font);
+    if (group) {
+        if (CFont* f = group->GetFont(nullptr)) f->GetLogFont(&font);
+    } else {
+        CCtlFontInfo::GetDefaultUiFont().GetLogFont(&font);
+    }
     CString text;
     text.Format(L"%dpx %s", -font.lfHeight, font.lfFaceName);
     return InfoDialogText(text, pbstrOut);
