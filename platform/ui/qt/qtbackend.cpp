@@ -481,9 +481,6 @@ bool InstallQtBackend(CWinApp* app) {
         static int s_argc = 1;
         static char s_name[] = "lumivue";
         static char* s_argv[] = {s_name, nullptr};
-        // The web module, loaded later, shares its drawing contexts; the
-        // attribute must be set before the application is made.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         installed.qapp = new QApplication(s_argc, s_argv);
     }
     // Qt takes the whole locale from the environment, numbers too; decimal

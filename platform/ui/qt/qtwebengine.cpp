@@ -7,6 +7,8 @@
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/webbrowser.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QUrl>
 #include <QVariant>
@@ -20,7 +22,23 @@
 
 #include <memory>
 
+// Qt's own setter of the context every drawing context shares (exported by
+// Qt GUI, declared in its private headers).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 namespace {
+
+// Qt WebEngine draws through a context shared with the application's. Qt
+// makes one at start-up only when asked before the application is made,
+// which would load the GL drivers into every program that shows windows;
+// the web module makes it when the first browser comes instead.
+void ShareWebContexts() {
+    static QPointer<QOpenGLContext> s_shared;
+    if (s_shared) return;
+    s_shared = new QOpenGLContext(QCoreApplication::instance());
+    s_shared->create();
+    qt_gl_set_global_share_context(s_shared);
+}
 
 // The channel's script as Qt ships it among its resources.
 bool IsWebChannelScript(const QUrl& url) {
@@ -235,6 +253,7 @@ private:
 
 extern "C" __attribute__((visibility("default"))) NUi::IWndPeer* LvCreateWebBrowserPeer(CWnd* wnd, QWidget* parent) {
     if (!dynamic_cast<CWebBrowser*>(wnd)) return nullptr;
+    ShareWebContexts();
     return new CWebPeer(wnd, parent);
 }
 
