@@ -144,3 +144,55 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_tooltabs_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The information areas: the read-only area that shows an object's
+# attributes as our page through NoteCard's scripting object.
+target_sources(Common PRIVATE desktop/lvreadonlyarea.cpp)
+# The page lies in the application data folder, beside the libraries.
+add_custom_command(OUTPUT ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/InfoDialog.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/data/InfoDialog.html
+    ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/InfoDialog.html
+  DEPENDS data/InfoDialog.html
+  COMMENT "Copying InfoDialog.html"
+  VERBATIM)
+add_custom_target(common_info_page DEPENDS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/InfoDialog.html)
+add_dependencies(Common common_info_page)
+
+# The read-only area on a real X display over the web module: a pydicom CT
+# image through our page; other addresses refused without a request.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
+  add_executable(common_infoarea_xvfb_tests tests/infoarea_xvfb_test.cpp)
+  target_include_directories(common_infoarea_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_link_libraries(common_infoarea_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_infoarea_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infoarea_runtime"
+    LV_WEB_LOGSERVER="${PROJECT_SOURCE_DIR}/platform/tests/web_logserver.py")
+  lv_runtime_data(common_infoarea_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
+    $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME common_infoarea_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh $<TARGET_FILE:common_infoarea_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_infoarea_xvfb_tests)
+  set_tests_properties(common_infoarea_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The information dialog's object tree.
+target_sources(Common PRIVATE desktop/lvinfotree.cpp desktop/lvinfoarea.cpp)
+
+# The object tree on a real X display, compared with its committed grab.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  add_executable(common_infotree_xvfb_tests tests/infotree_xvfb_test.cpp)
+  target_include_directories(common_infotree_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_link_libraries(common_infotree_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_infotree_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infotree_runtime")
+  lv_runtime_data(common_infotree_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME common_infotree_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_infotree_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_infotree_xvfb_tests)
+  set_tests_properties(common_infotree_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

@@ -63,7 +63,7 @@ STYLES = {
     "WS_EX_CONTROLPARENT": 0x00010000,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",
-           "SysTabControl32", "SysListView32", "msctls_updown32"}
+           "SysTabControl32", "SysListView32", "msctls_updown32", "LvWebBrowser"}
 
 
 class BundleError(Exception):

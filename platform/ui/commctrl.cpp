@@ -7,6 +7,7 @@
 #include "platform/ui/scrollbar.h"
 #include "platform/ui/trackbar.h"
 #include "platform/ui/updown.h"
+#include "platform/ui/webbrowser.h"
 #include "platform/ui/wndstate.h"
 
 #include <algorithm>
@@ -1059,6 +1060,7 @@ void RegisterCommonControlClasses() {
     RegisterScrollBarClass();
     RegisterUpDownClass();
     RegisterTrackbarClass();
+    RegisterWebBrowserClass();
 }
 
 } // namespace NUi

@@ -457,6 +457,7 @@ BOOL SECTreeBaseC::Select(HTREEITEM item, UINT code) {
     if (code != TVGN_CARET) return FALSE;
     CTreeNode* node = ToNode(item);
     CTreeNode* old = m_caret;
+    if (node != old && NotifySelChanging(ToHandle(old), item, TVC_UNKNOWN)) return FALSE;
     for (CTreeNode* s : m_store.Selection()) InvalidateRow(s->row);
     m_store.ClearSelection();
     if (node) {
@@ -560,6 +561,8 @@ LRESULT SECTreeBaseC::SendNotify(UINT code, UINT action, CTreeNode* oldNode, CTr
     nm.itemOld.lParam = oldNode ? oldNode->param : 0;
     nm.itemNew.hItem = ToHandle(newNode);
     nm.itemNew.lParam = newNode ? newNode->param : 0;
+    nm.itemNew.iImage = newNode ? newNode->image : 0;
+    nm.itemOld.iImage = oldNode ? oldNode->image : 0;
     nm.itemNew.state = newNode ? GetItemState(ToHandle(newNode), ~0u) : 0;
     return parent->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
 }
@@ -570,6 +573,10 @@ BOOL SECTreeBaseC::NotifyItemExpanding(HTREEITEM item, UINT action) {
 
 void SECTreeBaseC::NotifyItemExpanded(HTREEITEM item, UINT action) {
     SendNotify(TVN_ITEMEXPANDEDW, action, nullptr, ToNode(item));
+}
+
+BOOL SECTreeBaseC::NotifySelChanging(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
+    return SendNotify(TVN_SELCHANGINGW, action, ToNode(oldItem), ToNode(newItem)) != 0;
 }
 
 void SECTreeBaseC::NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT action) {
@@ -605,6 +612,7 @@ void SECTreeBaseC::MoveCaretTo(int row, bool shift, bool ctrl, UINT action) {
     if (count == 0) return;
     row = std::clamp(row, 0, count - 1);
     CTreeNode* target = m_store.NodeAt(row);
+    if (target != m_caret && NotifySelChanging(ToHandle(m_caret), ToHandle(target), action)) return;
     if (!IsMultiSelect()) shift = ctrl = false;
     if (shift) {
         CTreeNode* anchor = m_anchor && m_store.RowOf(m_anchor) >= 0 ? m_anchor : (m_caret ? m_caret : target);

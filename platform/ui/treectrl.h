@@ -73,6 +73,7 @@ constexpr DWORD TVS_HEADERWIDTH = 0x200000;
 constexpr DWORD TVXS_MULTISEL = 0x100000;
 constexpr DWORD TVXS_COLUMNHEADER = 0x800000;
 // Notifications to the parent (WM_NOTIFY with NMTREEVIEWW), sent by the default hooks.
+constexpr UINT TVN_SELCHANGINGW = static_cast<UINT>(-450);
 constexpr UINT TVN_SELCHANGEDW = static_cast<UINT>(-451);
 constexpr UINT TVN_ITEMEXPANDINGW = static_cast<UINT>(-454);
 constexpr UINT TVN_ITEMEXPANDEDW = static_cast<UINT>(-455);
@@ -205,6 +206,8 @@ public:
     // Hooks. Expanding (action TVE_EXPAND or TVE_COLLAPSE): TRUE refuses.
     virtual BOOL NotifyItemExpanding(HTREEITEM item, UINT action);
     virtual void NotifyItemExpanded(HTREEITEM item, UINT action);
+    // The caret is about to move to another item (TVN_SELCHANGING to the parent): TRUE refuses.
+    virtual BOOL NotifySelChanging(HTREEITEM oldItem, HTREEITEM newItem, UINT action);
     virtual void NotifySelChanged(HTREEITEM oldItem, HTREEITEM newItem, UINT action);
     // An item is about to go (its children went first).
     virtual void NotifyParent_DeleteItem(HTREEITEM item, LPARAM param);

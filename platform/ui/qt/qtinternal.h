@@ -76,6 +76,9 @@ bool QtChoosePrinter(const std::vector<CString>& names, int* index, QWidget* own
 bool RegisterQtDropTarget(CWnd* wnd, COleDropTarget* target);
 void RevokeQtDropTarget(CWnd* wnd);
 DWORD QtDoDragDrop(CWnd* source, const COleDataSource& data, DWORD allowed);
+// The peer of a web browser from the web module, loaded on first use;
+// null (a plain window) when the module is missing.
+std::unique_ptr<IWndPeer> MakeWebBrowserPeer(CWnd* wnd, QWidget* parent);
 // The widget that shows a window's client area; null without one.
 QWidget* ClientWidgetOf(HWND hwnd);
 // Whether a lock key was on, or a modifier down, at the last key event

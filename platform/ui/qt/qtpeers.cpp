@@ -7,6 +7,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/miniframe.h"
 #include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 
@@ -963,6 +964,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
     if ((cls == WC_BUTTON && (style & BS_TYPEMASK) == BS_OWNERDRAW) ||
         (cls == WC_STATIC && (style & SS_TYPEMASK) == SS_OWNERDRAW))
         return nullptr;
+    if (cls == WC_WEBBROWSER) return MakeWebBrowserPeer(wnd, parent);
     if (auto list = MakeListPeer(wnd, cls, style, parent)) {
         QWidget* w = static_cast<CQtPeer*>(list.get())->Widget();
         w->installEventFilter(new CKeyFilter(hwnd, w));

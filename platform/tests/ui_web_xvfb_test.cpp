@@ -1,0 +1,237 @@
+// The web browser window on a real X display (Xvfb) over Qt WebEngine: its
+// permitted page reaches the external object through the channel; every
+// other address is refused, whether the program, the page's script or a
+// link asks for it, and no request leaves for a server on loopback.
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/webbrowser.h"
+#include "platform/ui/winapp.h"
+
+#include "testsupport/tempdir.h"
+#include "testsupport/uipump.h"
+#include "testsupport/weblogserver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kWebWait = 120; // seconds: Chromium starts slowly on a loaded machine
+
+// The page's external object: one method that greets its two arguments.
+class CWebTestExternal : public TComRefCount<IDispatch> {
+public:
+    int calls = 0;
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return QueryAs(iid == IID_IUnknown || iid == IID_IDispatch, object);
+    }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, wchar_t** names, UINT, LCID, DISPID* ids) override {
+        if (CString(names[0]) != L"Greeting") return DISP_E_UNKNOWNNAME;
+        ids[0] = 1;
+        return S_OK;
+    }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*, UINT*) override {
+        if (id != 1 || params->cArgs != 2) return DISP_E_BADPARAMCOUNT;
+        ++calls;
+        VARIANT number, text;
+        VariantInit(&number);
+        VariantInit(&text);
+        VariantChangeType(&number, &params->rgvarg[1], 0, VT_BSTR);
+        VariantChangeType(&text, &params->rgvarg[0], 0, VT_BSTR);
+        const CString out = CString(L"Hello ") + number.bstrVal + L" " + text.bstrVal;
+        VariantClear(&number);
+        VariantClear(&text);
+        result->vt = VT_BSTR;
+        result->bstrVal = SysAllocString(out.GetString());
+        return S_OK;
+    }
+};
+
+class CWebTestHandler : public TComRefCount<IDocHostUIHandler> {
+public:
+    explicit CWebTestHandler(IDispatch* external) : m_external(external) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return QueryAs(iid == IID_IUnknown || iid == IID_IDocHostUIHandler, object);
+    }
+    HRESULT GetHostInfo(DOCHOSTUIINFO* info) override {
+        info->dwFlags = 0;
+        return S_OK;
+    }
+    HRESULT GetExternal(IDispatch** external) override {
+        m_external->AddRef();
+        *external = m_external;
+        return S_OK;
+    }
+
+private:
+    IDispatch* m_external;
+};
+
+// The browser's parent: hands each new page the handler, and records what the browser tells.
+class CWebTestHost : public CWnd {
+public:
+    IDocHostUIHandler* handler = nullptr;
+    std::vector<std::pair<UINT, CString>> events;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY) {
+            const auto* info = reinterpret_cast<const NMWEBBROWSER*>(lParam);
+            events.emplace_back(info->hdr.code, CString(info->url));
+            if (info->hdr.code == WBN_NAVIGATECOMPLETE) {
+                auto* browser = static_cast<CWebBrowser*>(CWnd::FromHandle(info->hdr.hwndFrom));
+                if (IDispatch* document = browser->GetDocument()) {
+                    ICustomDoc* custom = nullptr;
+                    if (document->QueryInterface(IID_ICustomDoc, reinterpret_cast<void**>(&custom)) == S_OK) {
+                        custom->SetUIHandler(handler);
+                        custom->Release();
+                    }
+                    document->Release();
+                }
+            }
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class WebBrowserOnX : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(NUi::InstallQtBackend(&m_app)); }
+    void TearDown() override {
+        m_browser.DestroyWindow();
+        m_host.DestroyWindow();
+        NUi::RemoveQtBackend();
+    }
+    // The script's result, once the page answered.
+    std::string Eval(const std::string& script) {
+        bool done = false;
+        CString out;
+        EXPECT_TRUE(m_browser.RunScript(CString::FromUtf8(script), [&](const CString& r) {
+            out = r;
+            done = true;
+        }));
+        EXPECT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return done; }, kWebWait))
+            << script;
+        return out.ToUtf8();
+    }
+    // Pumps until the page's script gives the expected result.
+    bool EvalUntil(const std::string& script, const std::string& expected) {
+        bool waiting = false;
+        CString last;
+        return NTest::PumpUntil(
+            m_app,
+            [&] {
+                if (!waiting && last.ToUtf8() == expected) return true;
+                if (!waiting) {
+                    waiting = true;
+                    m_browser.RunScript(CString::FromUtf8(script), [&](const CString& r) {
+                        last = r;
+                        waiting = false;
+                    });
+                }
+                return false;
+            },
+            kWebWait);
+    }
+    int Count(UINT code) const {
+        int n = 0;
+        for (const auto& e : m_host.events) n += e.first == code;
+        return n;
+    }
+
+    CWinApp m_app{L"Lumivue web"};
+    NTest::CTempDir m_dir;
+    CWebTestHost m_host;
+    CWebBrowser m_browser;
+};
+
+TEST_F(WebBrowserOnX, OnlyThePermittedPageLoadsAndReachesTheExternalObject) {
+    NTest::CWebLogServer server(LV_WEB_LOGSERVER);
+    ASSERT_GT(server.Port(), 0);
+    const std::string secret = server.Url("/secret");
+    NTest::WriteFile(m_dir / "page.html",
+                     "<!DOCTYPE html><html><head><meta charset='utf-8'>"
+                     "<script src='qrc:///qtwebchannel/qwebchannel.js'></script><script>"
+                     "window.onload = function() { new QWebChannel(qt.webChannelTransport, function(ch) {"
+                     " ch.objects.external.invoke('Greeting', [7, 'x'], function(r) {"
+                     " document.getElementById('out').textContent = r; document.title = 'ready'; }); }); };"
+                     "</script></head><body><div id='out'></div>"
+                     "<a id='away' href='" +
+                         secret + "'>away</a></body></html>");
+    NTest::WriteFile(m_dir / "other.html",
+                     "<html><body><script src='qrc:///qtwebchannel/qwebchannel.js'></script></body></html>");
+    auto* external = new CWebTestExternal;
+    external->AddRef();
+    auto* handler = new CWebTestHandler(external);
+    handler->AddRef();
+    m_host.handler = handler;
+
+    ASSERT_TRUE(
+        m_host.CreateEx(0, nullptr, L"Web", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 620, 420), nullptr, 0));
+    ASSERT_TRUE(m_browser.Create(WS_VISIBLE, CRect(0, 0, 600, 400), &m_host, 653));
+    const CString page = CString::FromUtf8("file://" + m_dir / "page.html");
+    // Nothing is permitted yet.
+    EXPECT_FALSE(m_browser.Navigate(page));
+    m_browser.SetPermittedPage(page);
+    ASSERT_TRUE(m_browser.Navigate(page));
+    // Scripts run once the page has loaded (a script sent while it loads is dropped with its page).
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [&] { return Count(WBN_DOCUMENTCOMPLETE) == 1; }, kWebWait));
+    ASSERT_TRUE(EvalUntil("document.title", "ready"));
+    EXPECT_EQ(Eval("document.getElementById('out').textContent"), "Hello 7 x");
+    EXPECT_EQ(external->calls, 1);
+    EXPECT_EQ(m_browser.GetLocationURL(), page);
+    EXPECT_EQ(Count(WBN_NAVIGATECOMPLETE), 1);
+
+    // Every way elsewhere is refused: another file and the server from the
+    // program; the server by the script, a link, a frame and an image; no new window.
+    struct SAway {
+        const char* what;
+        std::string script;
+    };
+    const std::vector<SAway> ways = {
+        {"script", "location.href = '" + secret + "'; 'sent'"},
+        {"link", "document.getElementById('away').click(); 'sent'"},
+        {"frame",
+         "var f = document.createElement('iframe'); f.src = '" + secret + "'; document.body.appendChild(f); 'sent'"},
+        {"other file", "location.href = 'file://" + m_dir / "other.html" + "'; 'sent'"},
+    };
+    int refused = Count(WBN_NAVIGATEREFUSED);
+    EXPECT_FALSE(m_browser.Navigate(CString::FromUtf8("file://" + m_dir / "other.html")));
+    EXPECT_FALSE(m_browser.Navigate(CString::FromUtf8(secret)));
+    EXPECT_EQ(Count(WBN_NAVIGATEREFUSED), refused + 2);
+    refused = Count(WBN_NAVIGATEREFUSED);
+    for (const SAway& way : ways) {
+        Eval(way.script);
+        EXPECT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return Count(WBN_NAVIGATEREFUSED) > refused; }, kWebWait))
+            << way.what;
+        refused = Count(WBN_NAVIGATEREFUSED);
+    }
+    // No window opens.
+    EXPECT_EQ(Eval("String(window.open('" + secret + "'))"), "null");
+    // An image of the server fails to load without a request.
+    Eval("var i = new Image(); i.onerror = function() { document.title = 'blocked'; }; i.onload = function() {"
+         " document.title = 'loaded'; }; i.src = '" +
+         server.Url("/image.png") + "'; 'sent'");
+    ASSERT_TRUE(EvalUntil("document.title", "blocked"));
+    EXPECT_EQ(m_browser.GetLocationURL(), page);
+    EXPECT_EQ(Eval("document.getElementById('out').textContent"), "Hello 7 x");
+    EXPECT_EQ(Count(WBN_NAVIGATECOMPLETE), 1);
+    EXPECT_EQ(external->calls, 1);
+    EXPECT_EQ(server.Log(), "");
+
+    m_browser.DestroyWindow();
+    handler->Release();
+    external->Release();
+}
+
+} // namespace

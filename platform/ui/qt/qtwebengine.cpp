@@ -1,0 +1,260 @@
+// The web module: the browser window of the window layer over Qt WebEngine,
+// loaded with the first browser window. Each browser has its own
+// off-the-record profile that loads only the browser's permitted page and
+// the script of the channel to the program; navigation anywhere else is
+// refused, no window is opened, and the channel that reaches the page's
+// external object is installed only on the permitted page.
+#include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/webbrowser.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QUrl>
+#include <QVariant>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <memory>
+
+// Qt's own setter of the context every drawing context shares (exported by
+// Qt GUI, declared in its private headers).
+void qt_gl_set_global_share_context(QOpenGLContext* context);
+
+namespace {
+
+// Qt WebEngine draws through a context shared with the application's. Qt
+// makes one at start-up only when asked before the application is made,
+// which would load the GL drivers into every program that shows windows;
+// the web module makes it when the first browser comes instead.
+void ShareWebContexts() {
+    static QPointer<QOpenGLContext> s_shared;
+    if (s_shared) return;
+    s_shared = new QOpenGLContext(QCoreApplication::instance());
+    s_shared->create();
+    qt_gl_set_global_share_context(s_shared);
+}
+
+// The channel's script as Qt ships it among its resources.
+bool IsWebChannelScript(const QUrl& url) {
+    return url.scheme() == QLatin1String("qrc") && url.path() == QLatin1String("/qtwebchannel/qwebchannel.js");
+}
+
+bool IsPermittedUrl(CWebBrowser* browser, const QUrl& url) {
+    if (!browser || browser->GetPermittedPage().IsEmpty()) return false;
+    const QUrl permitted(NUi::ToQ(browser->GetPermittedPage()));
+    return permitted.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment);
+}
+
+// Blocks every request of the profile but the permitted page and the channel's script.
+class CWebGate : public QWebEngineUrlRequestInterceptor {
+public:
+    CWebGate(CWebBrowser* browser, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_browser(browser) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QUrl url = info.requestUrl();
+        if (!IsWebChannelScript(url) && !IsPermittedUrl(m_browser, url)) info.block(true);
+    }
+
+private:
+    CWebBrowser* m_browser;
+};
+
+// What the page's script reaches through the channel: the members of the
+// browser's external object, by name, while the page is the permitted one.
+class CWebExternal : public QObject {
+    Q_OBJECT
+public:
+    CWebExternal(CWebBrowser* browser, QWebEnginePage* page, QObject* parent)
+        : QObject(parent), m_browser(browser), m_page(page) {}
+
+    // The member's value (a property's or a method's result): texts, numbers
+    // and truth values as themselves, anything else as its text; null when
+    // the member cannot be reached.
+    Q_INVOKABLE QVariant invoke(const QString& member, const QVariantList& args) {
+        QVariant out;
+        NUi::Guarded([&] { out = Call(member, args); });
+        return out;
+    }
+
+private:
+    QVariant Call(const QString& member, const QVariantList& args) {
+        if (!m_page || !IsPermittedUrl(m_browser, m_page->url())) return {};
+        IDispatch* external = nullptr;
+        if (m_browser->GetExternal(&external) != S_OK || !external) return {};
+        std::wstring name = member.toStdWString();
+        wchar_t* names[] = {name.data()};
+        DISPID id = 0;
+        QVariant out;
+        if (external->GetIDsOfNames(IID_NULL, names, 1, 0, &id) == S_OK) {
+            std::vector<VARIANT> argv(static_cast<std::size_t>(args.size()));
+            for (qsizetype i = 0; i < args.size(); ++i) {
+                VARIANT& v = argv[static_cast<std::size_t>(args.size() - 1 - i)]; // reverse order
+                VariantInit(&v);
+                const QVariant& a = args[i];
+                if (a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Int ||
+                    a.typeId() == QMetaType::LongLong || a.typeId() == QMetaType::UInt) {
+                    v.vt = VT_R8;
+                    v.dblVal = a.toDouble();
+                } else if (a.typeId() == QMetaType::Bool) {
+                    v.vt = VT_BOOL;
+                    v.boolVal = a.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
+                } else if (!a.isNull()) {
+                    v.vt = VT_BSTR;
+                    v.bstrVal = SysAllocString(a.toString().toStdWString().c_str());
+                }
+            }
+            DISPPARAMS params{argv.data(), nullptr, static_cast<UINT>(argv.size()), 0};
+            VARIANT result;
+            VariantInit(&result);
+            if (external->Invoke(id, IID_NULL, 0, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, &result, nullptr,
+                                 nullptr) == S_OK)
+                out = ToQVariant(result);
+            VariantClear(&result);
+            for (VARIANT& v : argv) VariantClear(&v);
+        }
+        external->Release();
+        return out;
+    }
+    static QVariant ToQVariant(const VARIANT& v) {
+        switch (v.vt) {
+        case VT_EMPTY:
+        case VT_NULL: return {};
+        case VT_BSTR: return QString::fromWCharArray(v.bstrVal ? v.bstrVal : L"");
+        case VT_BOOL: return v.boolVal != VARIANT_FALSE;
+        case VT_I2: return v.iVal;
+        case VT_I4:
+        case VT_INT: return static_cast<int>(v.lVal);
+        case VT_UI4:
+        case VT_UINT: return static_cast<uint>(v.ulVal);
+        case VT_R8: return v.dblVal;
+        default: {
+            VARIANT text;
+            VariantInit(&text);
+            QVariant out;
+            if (VariantChangeType(&text, &v, 0, VT_BSTR) == S_OK)
+                out = QString::fromWCharArray(text.bstrVal ? text.bstrVal : L"");
+            VariantClear(&text);
+            return out;
+        }
+        }
+    }
+
+    CWebBrowser* m_browser;
+    QPointer<QWebEnginePage> m_page;
+};
+
+class CWebPage : public QWebEnginePage {
+public:
+    CWebPage(CWebBrowser* browser, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), m_browser(browser) {
+        m_channel = new QWebChannel(this);
+        m_channel->registerObject(QStringLiteral("external"), new CWebExternal(browser, this, m_channel));
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        const bool permitted = IsPermittedUrl(m_browser, url);
+        const HWND hwnd = m_browser->m_hWnd;
+        CWebBrowser* browser = m_browser;
+        const CString text = permitted ? browser->GetPermittedPage() : NUi::FromQ(url.toString(QUrl::FullyEncoded));
+        if (!permitted || !isMainFrame) {
+            NUi::Guarded([&] {
+                if (IsWindow(hwnd)) browser->OnPeerNavigateRefused(text);
+            });
+            return false;
+        }
+        // The channel goes with the permitted page only; the new page's
+        // document is handed to the owner before any of its script runs.
+        setWebChannel(m_channel);
+        NUi::Guarded([&] {
+            if (IsWindow(hwnd)) browser->OnPeerNavigateComplete(text);
+        });
+        return true;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
+
+private:
+    CWebBrowser* m_browser;
+    QWebChannel* m_channel = nullptr;
+};
+
+class CWebPeer : public NUi::IWndPeer, public NUi::IWebBrowserPeer {
+public:
+    CWebPeer(CWnd* wnd, QWidget* parent) : m_browser(dynamic_cast<CWebBrowser*>(wnd)) {
+        m_profile = new QWebEngineProfile(); // no storage name: off the record
+        m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        m_profile->setUrlRequestInterceptor(new CWebGate(m_browser, m_profile));
+        QWebEngineSettings* settings = m_profile->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+        m_view = new QWebEngineView(parent);
+        m_view->setContextMenuPolicy(Qt::NoContextMenu);
+        m_page = new CWebPage(m_browser, m_profile, m_view);
+        m_view->setPage(m_page);
+        const HWND hwnd = wnd->m_hWnd;
+        CWebBrowser* browser = m_browser;
+        QObject::connect(m_page, &QWebEnginePage::loadFinished, m_page, [hwnd, browser, page = m_page](bool ok) {
+            if (!ok || !IsPermittedUrl(browser, page->url())) return;
+            NUi::Guarded([&] {
+                if (IsWindow(hwnd)) browser->OnPeerDocumentComplete(browser->GetPermittedPage());
+            });
+        });
+        m_view->setVisible((wnd->GetStyle() & WS_VISIBLE) != 0);
+        m_inner = NUi::MakeWidgetPeer(wnd, m_view, [](CWnd*, QWidget*, NUi::ESync) {});
+    }
+    ~CWebPeer() override {
+        if (m_page) QObject::disconnect(m_page, nullptr, nullptr, nullptr);
+        m_inner.reset(); // the view with its page
+        delete m_profile;
+    }
+
+    void SetGeometry(const CRect& rect) override { m_inner->SetGeometry(rect); }
+    void SetVisible(bool visible) override { m_inner->SetVisible(visible); }
+    void SetEnabled(bool enabled) override { m_inner->SetEnabled(enabled); }
+    void Sync(NUi::ESync what) override { m_inner->Sync(what); }
+    void Invalidate(const CRect* rect) override { m_inner->Invalidate(rect); }
+    void Update() override { m_inner->Update(); }
+    void SetFocus() override { m_inner->SetFocus(); }
+    void SetCapture(bool on) override { m_inner->SetCapture(on); }
+    void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
+    void Raise() override { m_inner->Raise(); }
+
+    bool Navigate(const CString& url) override {
+        if (!m_page || !IsPermittedUrl(m_browser, QUrl(NUi::ToQ(url)))) return false;
+        m_page->load(QUrl(NUi::ToQ(url)));
+        return true;
+    }
+    void RunScript(const CString& script, std::function<void(const CString&)> done) override {
+        if (!m_page) return;
+        m_page->runJavaScript(NUi::ToQ(script), [done = std::move(done)](const QVariant& result) {
+            if (done) NUi::Guarded([&] { done(NUi::FromQ(result.toString())); });
+        });
+    }
+
+private:
+    CWebBrowser* m_browser;
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QPointer<CWebPage> m_page;
+    std::unique_ptr<NUi::IWndPeer> m_inner;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) NUi::IWndPeer* LvCreateWebBrowserPeer(CWnd* wnd, QWidget* parent) {
+    if (!dynamic_cast<CWebBrowser*>(wnd)) return nullptr;
+    ShareWebContexts();
+    return new CWebPeer(wnd, parent);
+}
+
+#include "qtwebengine.moc"
