@@ -342,4 +342,21 @@ TEST_F(DeskFrameOnX, EachMonitorsFrameLooksAsCommitted) {
     }
 }
 
+// A saved layout that names the tool tabs gets them from the frame through
+// the desktop's toolbar manager: a real bar of the tool tabs.
+TEST_F(DeskFrameOnX, RestoringALayoutAsksTheFrameForTheToolTabs) {
+    ASSERT_FALSE(m_desk->made.empty());
+    CFrameShotWnd* wnd = m_desk->made.front();
+    CLVTooltabs* before = wnd->tooltabs;
+    SECControlBarInfo info(CLVControlBar::kBarId);
+    CControlBar* made = wnd->GetControlBarManager()->DynCreateControlBar(&info);
+    auto* bar = dynamic_cast<CLVControlBar*>(made);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(wnd->tooltabs, before);
+    EXPECT_EQ(bar->GetChild(), wnd->tooltabs);
+    EXPECT_EQ(wnd->tooltabs->GetTabCtrl()->GetItemCount(), 2);
+    bar->DestroyWindow();
+    wnd->tooltabs = before;
+}
+
 } // namespace
