@@ -298,6 +298,13 @@ TEST_F(DeskFrameOnX, EachFrameHasItsBarsWhereTheModuleDesktopPutsThem) {
         EXPECT_GT(bar.left, frame.CenterPoint().x);
         ASSERT_NE(wnd->tooltabs->GetTabCtrl(), nullptr);
         EXPECT_EQ(wnd->tooltabs->GetTabCtrl()->GetItemCount(), 2);
+        // The bitmap tabs stand one under the other at the right edge of the tab control.
+        CRect client, firstTab, secondTab;
+        wnd->tooltabs->GetTabCtrl()->GetClientRect(&client);
+        ASSERT_TRUE(wnd->tooltabs->GetTabCtrl()->GetItemRect(0, &firstTab));
+        ASSERT_TRUE(wnd->tooltabs->GetTabCtrl()->GetItemRect(1, &secondTab));
+        EXPECT_EQ(firstTab.right, client.right);
+        EXPECT_EQ(secondTab.top, firstTab.bottom);
         EXPECT_EQ(wnd->layoutCard->buttons.GetButtonCount(), 3);
 
         // Top dock bar, one row, in the order of the table; each toolbar has images of 24 pixels.
