@@ -196,3 +196,31 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_infotree_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# A whole module desktop frame on two monitors, each frame compared with its
+# committed grab; the user's name comes from nss_wrapper.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_deskframe_xvfb_tests tests/deskframe_xvfb_test.cpp)
+  target_include_directories(common_deskframe_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_link_libraries(common_deskframe_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(common_deskframe_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  lv_builtin_bundle(common_deskframe_xvfb_tests kDeskFrameTabBundle SOURCES tests/deskframe_tabs.json)
+  set(LV_DESKFRAME_PASSWD ${CMAKE_CURRENT_BINARY_DIR}/deskframe_passwd)
+  set(LV_DESKFRAME_GROUP ${CMAKE_CURRENT_BINARY_DIR}/deskframe_group)
+  file(WRITE ${LV_DESKFRAME_PASSWD} "mreader:x:0:0:M Reader:/root:/bin/sh\n")
+  file(WRITE ${LV_DESKFRAME_GROUP} "root:x:0:\n")
+  find_library(LV_DESKFRAME_NSS_WRAPPER nss_wrapper)
+  if(NOT LV_DESKFRAME_NSS_WRAPPER)
+    set(LV_DESKFRAME_NSS_WRAPPER libnss_wrapper.so)
+  endif()
+  add_test(NAME common_deskframe_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_deskframe_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_deskframe_xvfb_tests)
+  # The sanitizer runtime is not the first library once nss_wrapper is preloaded.
+  set_tests_properties(common_deskframe_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_DESKFRAME_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_DESKFRAME_PASSWD};NSS_WRAPPER_GROUP=${LV_DESKFRAME_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
+endif()

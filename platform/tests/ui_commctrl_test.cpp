@@ -32,6 +32,48 @@ public:
     void DrawItem(DRAWITEMSTRUCT* item) override { items.push_back(item->itemID); }
 };
 
+// Vertical tabs stand in one column down the left or the right edge, the
+// display area beside them; a click on a tab of the column selects it.
+TEST(CommonControls, VerticalTabsStandInAColumnAtTheirSide) {
+    const struct {
+        DWORD style;
+        bool right;
+    } cases[] = {{TCS_VERTICAL, false}, {TCS_VERTICAL | TCS_RIGHT, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.right ? "right" : "left");
+        CParent parent;
+        ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+        CTabCtrl tab;
+        ASSERT_TRUE(tab.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(10, 10, 310, 210), &parent, 77));
+        for (const wchar_t* text : {L"Images", L"Series", L"Layouts"}) tab.InsertItem(tab.GetItemCount(), text);
+        CRect first, second;
+        ASSERT_TRUE(tab.GetItemRect(0, &first));
+        ASSERT_TRUE(tab.GetItemRect(1, &second));
+        EXPECT_EQ(second.left, first.left);
+        EXPECT_EQ(second.top, first.bottom);
+        EXPECT_EQ(c.right ? first.right : first.left, c.right ? 300 : 0);
+        CRect area(0, 0, 300, 200);
+        tab.AdjustRect(FALSE, &area);
+        // The display area leaves the column free and keeps the other three sides.
+        if (c.right) {
+            EXPECT_LE(area.right, first.left);
+            EXPECT_EQ(area.left, 4);
+        } else {
+            EXPECT_GE(area.left, first.right);
+            EXPECT_EQ(area.right, 296);
+        }
+        EXPECT_EQ(area.top, 4);
+        tab.AdjustRect(TRUE, &area);
+        EXPECT_EQ(area, CRect(0, 0, 300, 200));
+        const CPoint centre = second.CenterPoint();
+        tab.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(centre.x, centre.y));
+        tab.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+        EXPECT_EQ(tab.GetCurSel(), 1);
+        tab.DestroyWindow();
+        parent.DestroyWindow();
+    }
+}
+
 TEST(CommonControls, TabItemsSelectionAndClicks) {
     CParent parent;
     ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));

@@ -55,8 +55,22 @@ CSize MeasureText(CWnd* wnd, const CString& text) {
     return dc.GetTextExtent(text.IsEmpty() ? CString(L"X") : text);
 }
 
-// The tabs stand in one row from the left, 2 pixels in from the top;
-// owner-drawn tabs are all as wide as the widest.
+// The thickness of the column of vertical tabs: a row's height, or an
+// image's width with its margins when that is more.
+int TabColumnWidth(CWnd* wnd) {
+    const CTabData& data = DataOf<CTabData>(wnd);
+    int thickness = NUi::TabRowHeight(wnd);
+    if (CImageList* images = CImageList::FromHandle(data.images)) {
+        int cx = 0, cy = 0;
+        images->GetImageSize(&cx, &cy);
+        thickness = std::max(thickness, cx + 8);
+    }
+    return thickness;
+}
+
+// The tabs stand in one row from the left, 2 pixels in from the top (with
+// TCS_VERTICAL in one column down a side); owner-drawn tabs are all as
+// long as the longest.
 std::vector<CRect> TabRects(CWnd* wnd) {
     const CTabData& data = DataOf<CTabData>(wnd);
     const int height = NUi::TabRowHeight(wnd);
@@ -76,6 +90,20 @@ std::vector<CRect> TabRects(CWnd* wnd) {
         std::fill(widths.begin(), widths.end(), widest);
     }
     std::vector<CRect> rects;
+    if (wnd->GetStyle() & TCS_VERTICAL) {
+        // One column down the left (or, with TCS_RIGHT, the right) edge: each
+        // tab is as long as its contents and as thick as the column.
+        const int thickness = TabColumnWidth(wnd);
+        CRect client;
+        wnd->GetClientRect(&client);
+        const int left = (wnd->GetStyle() & TCS_RIGHT) ? client.right - thickness : 0;
+        int y = 2;
+        for (int w : widths) {
+            rects.emplace_back(left, y, left + thickness, y + w);
+            y += w;
+        }
+        return rects;
+    }
     int x = 2;
     for (int w : widths) {
         rects.emplace_back(x, 2, x + w, height);
@@ -100,7 +128,12 @@ void PaintTabs(CWnd* wnd) {
     CRect client;
     wnd->GetClientRect(&client);
     CRect frame = client;
-    frame.top = NUi::TabRowHeight(wnd);
+    if (!(wnd->GetStyle() & TCS_VERTICAL))
+        frame.top = NUi::TabRowHeight(wnd);
+    else if (wnd->GetStyle() & TCS_RIGHT)
+        frame.right -= TabColumnWidth(wnd);
+    else
+        frame.left += TabColumnWidth(wnd);
     DrawEdge(&dc, &frame, EDGE_RAISED, BF_RECT);
     const CTabData& data = DataOf<CTabData>(wnd);
     const std::vector<CRect> rects = TabRects(wnd);
@@ -211,8 +244,17 @@ LRESULT TabProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_ADJUSTRECT: {
         auto* r = reinterpret_cast<RECT*>(lParam);
         if (!r) return 0;
-        const int top = NUi::TabRowHeight(wnd);
         const int sign = wParam ? -1 : 1;
+        if (wnd->GetStyle() & TCS_VERTICAL) {
+            const int side = TabColumnWidth(wnd);
+            const bool right = (wnd->GetStyle() & TCS_RIGHT) != 0;
+            r->left += sign * (right ? 4 : side + 2);
+            r->top += sign * 4;
+            r->right -= sign * (right ? side + 2 : 4);
+            r->bottom -= sign * 4;
+            return 0;
+        }
+        const int top = NUi::TabRowHeight(wnd);
         r->left += sign * 4;
         r->top += sign * (top + 2);
         r->right -= sign * 4;
