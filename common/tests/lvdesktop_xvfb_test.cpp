@@ -26,6 +26,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbtn.h"
+#include "tagwidgets/tests/langbundles.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
@@ -195,16 +196,7 @@ protected:
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
         Reset();
         CGUserInfo::Instance()->SetLanguage(L"en-us");
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        for (const char* name : {"Widgetry_en-us.lvlang", "Common_en-us.lvlang"}) {
-            CString error;
-            auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / name).string()), &error);
-            ASSERT_TRUE(bundle) << error.ToUtf8();
-            NUi::AddResourceBundle(bundle);
-            m_bundles.push_back(bundle);
-        }
+        NTagWidgetsTest::AddBundles(m_bundles, {"Widgetry_en-us.lvlang", "Common_en-us.lvlang"});
         CString error;
         auto toolbars = NUi::CResourceBundle::FromBytes(kDeskToolbarTestBundle, kDeskToolbarTestBundleSize, &error);
         ASSERT_TRUE(toolbars) << error.ToUtf8();

@@ -31,6 +31,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/tooltipctrl.h"
+#include "tagwidgets/tests/langbundles.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
 #include "widgetry/resourcemanager.h"
@@ -140,16 +141,7 @@ protected:
         ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
         Reset();
         CGUserInfo::Instance()->SetLanguage(L"en-us");
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        for (const char* name : {"Widgetry_en-us.lvlang", "Common_en-us.lvlang"}) {
-            CString error;
-            auto bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / name).string()), &error);
-            ASSERT_TRUE(bundle) << error.ToUtf8();
-            NUi::AddResourceBundle(bundle);
-            m_bundles.push_back(bundle);
-        }
+        NTagWidgetsTest::AddBundles(m_bundles, {"Widgetry_en-us.lvlang", "Common_en-us.lvlang"});
         CSystemInfo::Init(m_host.Host());
         g_pEventDispatcher = &m_host.dispatcher;
         m_desk = new CTabDesk;
