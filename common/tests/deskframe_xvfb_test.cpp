@@ -4,6 +4,7 @@
 // tabs docked at the right with two cards, one of them with the layout
 // buttons of the default hanging protocols. Each monitor's frame is
 // grabbed with ImageMagick's import and compared with its committed shot.
+#include "common/tests/deskclose.h"
 #include "hostdouble.h"
 #include "hptest.h"
 #include "qt_dialog_fixture.h"
@@ -198,21 +199,7 @@ protected:
         ASSERT_TRUE(m_desk->CreatePopup(DeskKey(L"1"), L"Lumivue", nullptr));
     }
     void TearDown() override {
-        if (m_desk) {
-            // The exit question is answered with OK.
-            QTimer timer;
-            QObject::connect(&timer, &QTimer::timeout, [&timer] {
-                CDialog* box = NTest::ShownDialog();
-                if (!box) return;
-                timer.stop();
-                CWnd* ok = box->GetDlgItem(IDOK);
-                box->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(ok ? ok->m_hWnd : nullptr));
-            });
-            timer.start(10);
-            m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-            timer.stop();
-        }
+        if (m_desk) NTest::CloseDeskTopAnsweringOk(m_desk);
         NTest::PumpUntil(
             m_app, [] { return false; }, 0.1);
         g_frameShotHPs = nullptr;

@@ -3,6 +3,7 @@
 // pane read from the user's key (checked with sqlite3), a card's combo box
 // that takes back a cancelled choice and keeps the desktop's shortcuts
 // (keys typed with xdotool), and the layout buttons' geometry and tooltips.
+#include "common/tests/deskclose.h"
 #include "hostdouble.h"
 #include "hptest.h"
 #include "qt_dialog_fixture.h"
@@ -150,21 +151,7 @@ protected:
         m_wnd = m_desk->made.front();
     }
     void TearDown() override {
-        if (m_desk) {
-            // The exit question is answered with OK.
-            QTimer timer;
-            QObject::connect(&timer, &QTimer::timeout, [&timer] {
-                CDialog* box = NTest::ShownDialog();
-                if (!box) return;
-                timer.stop();
-                CWnd* ok = box->GetDlgItem(IDOK);
-                box->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<WORD>(IDOK), BN_CLICKED),
-                                 reinterpret_cast<LPARAM>(ok ? ok->m_hWnd : nullptr));
-            });
-            timer.start(10);
-            m_desk->CloseDeskTop(false, CUIDeskTop::SaveOnClose);
-            timer.stop();
-        }
+        if (m_desk) NTest::CloseDeskTopAnsweringOk(m_desk);
         NTest::PumpUntil(
             m_app, [] { return false; }, 0.1);
         g_pEventDispatcher = nullptr;
