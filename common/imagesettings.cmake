@@ -33,3 +33,17 @@ if(LV_BUILD_TESTS)
     LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py"
     LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
 endif()
+
+# Digital subtraction: settings, range masks and the subtraction filter.
+target_sources(Common PRIVATE
+  imagesettings/rangemask.cpp
+  imagesettings/filterdsa.cpp)
+
+if(LV_BUILD_TESTS)
+  # Subtraction of masks from XA multi-frames that pydicom writes.
+  lv_add_tests(common_dsa_tests
+    SOURCES tests/dsa_test.cpp
+    LIBS Common)
+  target_compile_definitions(common_dsa_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
+endif()

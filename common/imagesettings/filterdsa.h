@@ -1,0 +1,34 @@
+// CFilterDSA: the display engine's filter that subtracts a range mask from
+// the frame being shown, faded towards the native frame by a landscape
+// factor, through the image's modality LUT.
+#pragma once
+
+#include "common/imagesettings/rangemask.h"
+#include "pixelvane/filter.h"
+
+class CDModalityLUT;
+class CVImageContext;
+
+class CFilterDSA : public CVFilter {
+public:
+    // The LUT is referenced, not copied: it must outlive the filter.
+    CFilterDSA(const CRangeMask& rangeMask, int landscape, const CDModalityLUT& lut);
+
+    bool IsDigitalSubtraction() const override { return true; }
+
+    CFileStore GetMask() const { return m_rangeMask.GetMask(); }
+    const CRangeMask& GetRangeMask() const { return m_rangeMask; }
+    // The same mask buffer and the same landscape factor: the filter can stay.
+    bool HasParams(CFileStore mask, int landscape) const;
+    // 2 to the power of the bits stored of the context's image; 0 without one.
+    static int GetRange(CVImageContext* context);
+
+private:
+    ~CFilterDSA() override = default;
+    bool DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const override;
+
+    // The mask is computed lazily by the shared range mask.
+    mutable CRangeMask m_rangeMask;
+    int m_landscape;
+    const CDModalityLUT& m_lut;
+};

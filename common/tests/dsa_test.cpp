@@ -1,0 +1,170 @@
+// Subtraction of range masks from X-ray angiography frames written by
+// pydicom: averaging, shifted and split masks, the landscape factor, and
+// mask frame numbers that the image does not have.
+#include "common/imagesettings/filterdsa.h"
+#include "modelcore/frame.h"
+#include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
+#include "modelcore/modalitylut.h"
+
+#include "testsupport/filestorebytes.h"
+#include "testsupport/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class Subtraction : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string out;
+        ASSERT_EQ(
+            NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + m_dir.Path() + " 2>&1", &out), 0)
+            << out;
+        m_xa8 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa8.dcm"));
+        m_xa12 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa12.dcm"));
+    }
+
+    // The filtered frame, empty when the filter did not subtract.
+    static std::string Subtract(CDImage* image, const CRangeMask& mask, int landscape, int frame) {
+        static const CDModalityLUT identity;
+        ref_ptr<CFilterDSA> filter(new CFilterDSA(mask, landscape, identity));
+        return NTest::Bytes(
+            filter->Process(image->GetFrame(frame).GetNormalizedPixelData(0), image->GetNormalizedMetaPixelData()));
+    }
+
+    NTest::CTempDir m_dir;
+    std::unique_ptr<CDImage> m_xa8, m_xa12;
+};
+
+// Every sample of a frame (bytes or little-endian words) is value.
+bool Uniform(const std::string& bytes, int bitsAllocated, int value) {
+    const std::size_t step = bitsAllocated == 8 ? 1 : 2;
+    if (bytes.empty()) return false;
+    for (std::size_t i = 0; i < bytes.size(); i += step) {
+        int v = static_cast<std::uint8_t>(bytes[i]);
+        if (step == 2) v |= static_cast<std::uint8_t>(bytes[i + 1]) << 8;
+        if (v != value) return false;
+    }
+    return true;
+}
+
+CDSASettings Shift(double x, double y) {
+    CDSASettings s;
+    s.SetPixelShift({x, y});
+    return s;
+}
+
+CDSASettings Split(CRect line) {
+    CDSASettings s;
+    s.SetSplit(true);
+    s.SetPixelShift1({0, 1});
+    s.SetPixelShift2({1, 0});
+    s.SetSplitLine(line);
+    return s;
+}
+
+} // namespace
+
+TEST_F(Subtraction, WorkedExamples) {
+    constexpr int kNone = -1;
+    struct CCase {
+        const char* what;
+        bool twelve;
+        RG<int> maskFrames;
+        CDSASettings settings;
+        int landscape;
+        int contrast;
+        int expected; // every subtracted sample, or kNone
+    };
+    const CCase cases[] = {
+        {"12 bits at landscape 0: (1000 + 4095 - 1200) / 2", true, {0}, {}, 0, 1, 1947},
+        {"landscape 50: w = 192", true, {0}, {}, 50, 1, ((4095 - 1200) * 64 + 192 * 1000) / 256},
+        {"landscape 100 gives the contrast frame", true, {0}, {}, 100, 1, 1000},
+        {"landscape 100 at the top of the range", true, {0}, {}, 100, 2, 4095},
+        {"landscape 0 at the top of the range", true, {0}, {}, 0, 2, (4095 + 4095 - 1200) / 2},
+        {"10 and 13 average to 11", false, {1, 0}, {}, 0, 0, (10 + 255 - 11) / 2},
+        {"a shift of (0, 0) leaves the mask as it is", false, {0}, Shift(0, 0), 0, 1, (13 + 255 - 10) / 2},
+        {"mask frame numbers the image lacks are dropped", true, {-1, 0, 4, 99}, {}, 0, 1, 1947},
+        {"no mask frame the image has: no subtraction", true, {4, 99}, {}, 0, 1, kNone},
+        {"no mask frame at all: no subtraction", true, {}, {}, 0, 1, kNone},
+        {"a slanted split line: no subtraction", false, {2}, Split(CRect(1, 1, 3, 3)), 0, 1, kNone},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDImage* image = c.twelve ? m_xa12.get() : m_xa8.get();
+        const std::string result =
+            Subtract(image, CRangeMask(0, 3, c.maskFrames, c.settings, image), c.landscape, c.contrast);
+        if (c.expected == kNone)
+            EXPECT_TRUE(result.empty());
+        else
+            EXPECT_TRUE(Uniform(result, c.twelve ? 16 : 8, c.expected)) << c.expected;
+    }
+}
+
+// The halves of a split mask are the masks shifted by their own shifts,
+// joined at the line: a vertical line at 0 takes all from the second, a
+// horizontal one at the last row all from the first.
+TEST_F(Subtraction, SplitLinesJoinTheShiftedHalves) {
+    const RG<int> ramp{2};
+    const std::string first = NTest::Bytes(CRangeMask(0, 3, ramp, Shift(0, 1), m_xa8.get()).GetMask());
+    const std::string second = NTest::Bytes(CRangeMask(0, 3, ramp, Shift(1, 0), m_xa8.get()).GetMask());
+    const std::string raw = NTest::Bytes(CRangeMask(0, 3, ramp, {}, m_xa8.get()).GetRawMask());
+    ASSERT_EQ(first.size(), 20u);
+    ASSERT_NE(first, raw) << "the shifted halves must differ for the joins to show";
+    ASSERT_NE(second, raw);
+    ASSERT_NE(first, second);
+
+    std::string columns = second;
+    for (int r = 0; r < 4; ++r)
+        columns.replace(static_cast<std::size_t>(r) * 5, 2, first, static_cast<std::size_t>(r) * 5, 2);
+    std::string rows = second;
+    rows.replace(0, 15, first, 0, 15);
+    const struct {
+        const char* what;
+        CRect line;
+        std::string expected;
+    } cases[] = {
+        {"vertical at 0", CRect(0, 0, 0, 4), second},
+        {"horizontal at the row count", CRect(0, 4, 5, 4), first},
+        {"vertical at 2", CRect(2, 0, 2, 4), columns},
+        {"horizontal at 3", CRect(0, 3, 5, 3), rows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CRangeMask mask(0, 3, ramp, Split(c.line), m_xa8.get());
+        EXPECT_EQ(NTest::Bytes(mask.GetMask()), c.expected);
+    }
+}
+
+TEST_F(Subtraction, RangesFramesAndKeptFilters) {
+    CRangeMask mask(2, 5, {3, 1, 2}, {}, m_xa12.get());
+    EXPECT_EQ(mask.GetFirstMaskFrameIndex(), 1);
+    EXPECT_EQ(mask.GetLastMaskFrameIndex(), 3);
+    EXPECT_FALSE(mask.IsInRange(1));
+    EXPECT_TRUE(mask.IsInRange(2));
+    EXPECT_TRUE(mask.IsInRange(5));
+    EXPECT_FALSE(mask.IsInRange(6));
+    RG<int> flags{1, 1, 1, 1, 1, 1, 1};
+    mask.MarkFrames(&flags);
+    EXPECT_EQ(std::vector<int>(flags.GetData(), flags.GetData() + flags.GetSize()),
+              (std::vector<int>{1, 1, 0, 0, 0, 0, 1}));
+
+    // One mask frame is that frame's own data.
+    CRangeMask single(0, 3, {0}, {}, m_xa12.get());
+    EXPECT_EQ(NTest::Bytes(single.GetRawMask()), NTest::Bytes(m_xa12->GetFrame(0).GetNormalizedPixelData(0)));
+
+    // The mask computed before the filter copies the range mask is the one it keeps.
+    const CFileStore computed = mask.GetMask();
+    const CDModalityLUT identity;
+    ref_ptr<CFilterDSA> filter(new CFilterDSA(mask, 30, identity));
+    EXPECT_EQ(filter->GetFilterName(), CString(L"DSA"));
+    EXPECT_TRUE(filter->IsDigitalSubtraction());
+    EXPECT_TRUE(filter->HasParams(computed, 30));
+    EXPECT_FALSE(filter->HasParams(computed, 31));
+    EXPECT_FALSE(filter->HasParams(CRangeMask(2, 5, {3, 1, 2}, {}, m_xa12.get()).GetMask(), 30));
+    EXPECT_EQ(CFilterDSA::GetRange(nullptr), 0);
+}
