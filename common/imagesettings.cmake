@@ -37,13 +37,15 @@ endif()
 # Digital subtraction: settings, range masks and the subtraction filter.
 target_sources(Common PRIVATE
   imagesettings/rangemask.cpp
-  imagesettings/filterdsa.cpp)
+  imagesettings/filterdsa.cpp
+  imagesettings/subtractcontext.cpp)
 
 if(LV_BUILD_TESTS)
   # Subtraction of masks from XA multi-frames that pydicom writes.
   lv_add_tests(common_dsa_tests
-    SOURCES tests/dsa_test.cpp
+    SOURCES tests/dsa_test.cpp tests/subtractcontext_test.cpp
     LIBS Common)
   target_compile_definitions(common_dsa_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
+  target_include_directories(common_dsa_tests PRIVATE ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 endif()

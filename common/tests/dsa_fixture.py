@@ -1,6 +1,7 @@
-# Writes two small X-ray angiography multi-frames for the subtraction tests:
+# Writes small X-ray angiography multi-frames for the subtraction tests:
 # xa8.dcm (8 bits, frames of 10, 13, a ramp, a ramp) and xa12.dcm (12 of 16
-# bits, frames of 1200, 1000, 4095, a ramp), 4 rows of 5 columns each.
+# bits, frames of 1200, 1000, 4095, a ramp), 4 rows of 5 columns each, and
+# the subtraction runs below.
 import sys
 
 import numpy as np
@@ -10,7 +11,7 @@ from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 XA = "1.2.840.10008.5.1.4.1.1.12.1"
 
 
-def write(path, frames, bits):
+def write(path, frames, bits, items=None, signed=False):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = XA
     meta.MediaStorageSOPInstanceUID = generate_uid()
@@ -30,8 +31,11 @@ def write(path, frames, bits):
     ds.BitsAllocated = 8 if bits == 8 else 16
     ds.BitsStored = bits
     ds.HighBit = bits - 1
-    ds.PixelRepresentation = 0
-    ds.PixelData = np.stack(frames).astype(np.uint8 if bits == 8 else np.uint16).tobytes()
+    ds.PixelRepresentation = 1 if signed else 0
+    kind = (np.int8 if signed else np.uint8) if bits == 8 else np.uint16
+    ds.PixelData = np.stack(frames).astype(kind).tobytes()
+    if items:
+        ds.MaskSubtractionSequence = items
     ds.is_little_endian, ds.is_implicit_VR = True, False
     ds.save_as(path, write_like_original=False)
 
@@ -39,3 +43,31 @@ def write(path, frames, bits):
 ramp = np.arange(20).reshape(4, 5)
 write(sys.argv[1] + "/xa8.dcm", [np.full((4, 5), 10), np.full((4, 5), 13), ramp * 7, ramp * 3 + 50], 8)
 write(sys.argv[1] + "/xa12.dcm", [np.full((4, 5), 1200), np.full((4, 5), 1000), np.full((4, 5), 4095), ramp * 150], 12)
+
+
+def subtraction_item(mask_frames, frame_range, shift=None):
+    item = Dataset()
+    item.MaskOperation = "AVG_SUB"
+    item.MaskFrameNumbers = mask_frames
+    if frame_range:
+        item.ApplicableFrameRange = frame_range
+    if shift:
+        item.MaskSubPixelShift = shift
+    return item
+
+
+# A 20-frame 12-bit run with mask frames 1 and 2 for frames 3 to 20, and the
+# numpy reference of frames 3 to 20 subtracted at landscape 0.
+rng = np.random.default_rng(110)
+run = [rng.integers(0, 4096, size=(6, 8)) for _ in range(20)]
+write(sys.argv[1] + "/xa20.dcm", run, 12, [subtraction_item([1, 2], [3, 20])])
+mask = (run[0] + run[1]) // 2
+reference = [np.clip((f + 4095 - mask) // 2, 0, 4095) for f in run[2:]]
+open(sys.argv[1] + "/xa20_sub.raw", "wb").write(np.stack(reference).astype("<u2").tobytes())
+# Mask frame numbers the run lacks, a shift, and an item left with none.
+write(sys.argv[1] + "/xa20_bad.dcm", run, 12,
+      [subtraction_item([0, 2, 21], [3, 20], [0.5, -1.5]), subtraction_item([0, 25], [])])
+write(sys.argv[1] + "/xa20_none.dcm", run, 12, [subtraction_item([0, 21], [3, 20])])
+# Window widths: 10 bits stored over 10 frames, signed 8 bits.
+write(sys.argv[1] + "/wl10.dcm", [np.full((2, 2), f) for f in range(10)], 10)
+write(sys.argv[1] + "/wl8s.dcm", [np.full((2, 2), 1), np.full((2, 2), 2)], 8, signed=True)
