@@ -41,6 +41,8 @@ CGKey SubtractSettingsKey() {
 
 } // namespace
 
+CSubtractContext::CSubtractContext(CDImage* image) : m_image(image) {}
+
 CSubtractContext::~CSubtractContext() = default;
 
 std::unique_ptr<CSubtractContext> CSubtractContext::CreateInstance(CDImage* image) {

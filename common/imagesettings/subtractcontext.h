@@ -46,7 +46,7 @@ public:
     void DeselectMaskFramesFromCine(ref_ptr<CVCineContext> cine) const;
 
 private:
-    explicit CSubtractContext(CDImage* image) : m_image(image) {}
+    explicit CSubtractContext(CDImage* image);
 
     void CreateFromParams(int first, int last, const CDSASettings& settings);
     bool InitFromImage();
