@@ -26,7 +26,9 @@ void FilterDSASubtract(T* dest, const T* contrast, const T* mask, std::size_t co
 } // namespace
 
 CFilterDSA::CFilterDSA(const CRangeMask& rangeMask, int landscape, const CDModalityLUT& lut)
-    : CVFilter(L"DSA", L"DSA"), m_rangeMask(rangeMask), m_landscape(landscape), m_lut(lut) {}
+    : CVFilter(L"DSA", L"DSA"), m_rangeMask(rangeMask), m_landscape(landscape), m_lut(lut) {
+    m_mask = m_rangeMask.GetMask();
+}
 
 bool CFilterDSA::HasParams(CFileStore mask, int landscape) const {
     const CFileStore own = GetMask();
@@ -42,7 +44,7 @@ int CFilterDSA::GetRange(CVImageContext* context) {
 }
 
 bool CFilterDSA::DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const {
-    const CFileStore mask = m_rangeMask.GetMask();
+    const CFileStore& mask = m_mask;
     if (!mask.GetData() || static_cast<LONGLONG>(mask.GetLength()) != format.GetByteSize()) return false;
     if (format.m_nBitsStored < 1 || format.m_nBitsStored > 16) return true;
     const int max = (1 << format.m_nBitsStored) - 1;

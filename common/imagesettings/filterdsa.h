@@ -16,7 +16,7 @@ public:
 
     bool IsDigitalSubtraction() const override { return true; }
 
-    CFileStore GetMask() const { return m_rangeMask.GetMask(); }
+    CFileStore GetMask() const { return m_mask; }
     const CRangeMask& GetRangeMask() const { return m_rangeMask; }
     // The same mask buffer and the same landscape factor: the filter can stay.
     bool HasParams(CFileStore mask, int landscape) const;
@@ -27,8 +27,10 @@ private:
     ~CFilterDSA() override = default;
     bool DoProcessFilter(void* dest, const void* source, const CCodecMetaData& format) const override;
 
-    // The mask is computed lazily by the shared range mask.
-    mutable CRangeMask m_rangeMask;
+    CRangeMask m_rangeMask;
+    // Fetched once, so that frames filtered on several threads never make
+    // the range mask compute (a split mask is rebuilt on every request).
+    CFileStore m_mask;
     int m_landscape;
     const CDModalityLUT& m_lut;
 };
