@@ -224,3 +224,26 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_deskframe_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_DESKFRAME_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_DESKFRAME_PASSWD};NSS_WRAPPER_GROUP=${LV_DESKFRAME_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
 endif()
+
+# The add-to-study dialog.
+target_sources(Common PRIVATE desktop/dlgaddtostudy.cpp)
+
+# The tag chooser and the add-to-study dialog on a real X display, driven by
+# xdotool, their stored choices read with sqlite3, each compared with its
+# committed grab.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_tagaddstudy_xvfb_tests tests/tagaddstudy_xvfb_test.cpp)
+  target_include_directories(common_tagaddstudy_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(common_tagaddstudy_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_tagaddstudy_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/tagaddstudy_runtime")
+  lv_runtime_data(common_tagaddstudy_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME common_tagaddstudy_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_tagaddstudy_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_tagaddstudy_xvfb_tests)
+  set_tests_properties(common_tagaddstudy_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
