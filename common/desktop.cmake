@@ -237,3 +237,8 @@ if(LV_BUILD_TESTS)
   target_include_directories(common_statusperm_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
 endif()
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_userprofiles_tests SOURCES tests/userprofiles_test.cpp LIBS Common)
+  target_include_directories(common_userprofiles_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+endif()

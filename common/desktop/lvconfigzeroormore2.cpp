@@ -79,9 +79,9 @@ void CLVConfigZeroOrMore2::BasicFromRegistry() {
         if (found >= 0)
             m_flags[found] = 1;
         else
-            ZeroOrMoreLog(31341, NGEventLog::CMessage(
-                                     L"ConfigStatus Permissions: value %1 (%2 was not a valid internal status")
-                                     << i << stored);
+            ZeroOrMoreLog(
+                31341, NGEventLog::CMessage(L"ConfigStatus Permissions: value %1 (%2 was not a valid internal status")
+                           << i << stored);
     }
 }
 
@@ -111,9 +111,9 @@ void CLVConfigZeroOrMore2::BasicToRegistry() {
         tag.Format(L"Value%03d", j);
         const CString stored = GetStoredValue(m_values[j]);
         if (!values.SetTagCString(tag, stored))
-            ZeroOrMoreLog(31345,
-                          NGEventLog::CMessage(L"ConfigStatus Permissions: could not write value %1 to tag %2 in key %3")
-                              << stored << tag << values.GetName(false));
+            ZeroOrMoreLog(
+                31345, NGEventLog::CMessage(L"ConfigStatus Permissions: could not write value %1 to tag %2 in key %3")
+                           << stored << tag << values.GetName(false));
     }
 }
 

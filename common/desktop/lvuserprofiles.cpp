@@ -134,8 +134,8 @@ bool BackupDefaultProfile() {
     if (backups.IsEmpty()) return false;
     const SYSTEMTIME now = UserProfilesNow();
     CString name;
-    name.Format(L"HKCU_DEFAULT_%.4d%.2d%.2d_%.2d%.2d%.2d.xml", now.wYear, now.wMonth, now.wDay, now.wHour,
-                now.wMinute, now.wSecond);
+    name.Format(L"HKCU_DEFAULT_%.4d%.2d%.2d_%.2d%.2d%.2d.xml", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
+                now.wSecond);
     // A backup of the same second is never overwritten: it may be the only copy of an older default.
     return UserProfilesCopy(current, backups + L"/" + name, true);
 }
@@ -163,8 +163,7 @@ bool InstallDefaultProfile(const CString& file) {
     app.SetTagCString(L"ProfileValidFrom", validFrom);
     CGKey settings;
     if (!settings.Open(app, L"UserSettings", true)) {
-        UserProfilesLog(NGEventLog::Error, 32652,
-                        NGEventLog::CMessage(L"Error opening UserSettingsKey registry key"));
+        UserProfilesLog(NGEventLog::Error, 32652, NGEventLog::CMessage(L"Error opening UserSettingsKey registry key"));
         return false;
     }
     settings.SetTagCString(L"0", target);
@@ -180,7 +179,8 @@ bool SaveDefaultProfile() {
     }
     const CString target = GetDefaultProfilePath();
     if (!SaveUserProfile(target, L"DefaultUserProfile")) {
-        UserProfilesLog(NGEventLog::Error, 32616, NGEventLog::CMessage(L"Error saving default profile to %1") << target);
+        UserProfilesLog(NGEventLog::Error, 32616,
+                        NGEventLog::CMessage(L"Error saving default profile to %1") << target);
         return false;
     }
     CGKey settings;

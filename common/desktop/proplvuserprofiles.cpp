@@ -56,8 +56,7 @@ BOOL CPropLVUserProfiles::OnInitDialog() {
 
 bool CPropLVUserProfiles::LoadProfile() {
     const CString initial = ProfilesInitialName();
-    CFileDialog dialog(TRUE, L"xml", initial.GetString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, kProfilesFilter,
-                       this);
+    CFileDialog dialog(TRUE, L"xml", initial.GetString(), OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, kProfilesFilter, this);
     if (dialog.DoModal() != IDOK) return false;
     m_strProfilePath = dialog.GetPathName();
     m_strProfileName = ProfilesNameOf(m_strProfilePath);
@@ -97,9 +96,8 @@ void CPropLVUserProfiles::OnSave() {
     const CString path = dialog.GetPathName();
     if (NLVUserProfiles::SaveUserProfile(path, ProfilesNameOf(path))) return;
     NUIWndUtils::MessageBoxW(kProfilesSaveFailed, kProfilesCaption, kProfilesIconInfo, this);
-    NGEventLog::LogIf(NGEventLog::Error, 32618, [&] {
-        return NGEventLog::CMessage(L"Unable to save user profile %1") << path;
-    });
+    NGEventLog::LogIf(NGEventLog::Error, 32618,
+                      [&] { return NGEventLog::CMessage(L"Unable to save user profile %1") << path; });
 }
 
 void CPropLVUserProfiles::OnOK() {

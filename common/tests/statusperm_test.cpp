@@ -126,8 +126,7 @@ TEST_F(StatusPermPage, AFreshModuleKeyGetsTheTwoCheckedStatusesAsItsOnlyTags) {
     EXPECT_EQ(SetBack(), std::optional<bool>(false)) << "Construct writes AllowSetBack = false";
     EXPECT_EQ(Lines(), (std::vector<std::string>{"", "SCHEDULED", "ARRIVED", "READ", "VERIFIED"}));
     EXPECT_EQ(Checks(), (std::vector<int>{0, 0, 0, 0, 0}));
-    ASSERT_EQ(m_page->GetDlgItem(static_cast<int>(CLVPropStatusPermissions::IDC_LIST_PLACE))->IsWindowVisible(),
-              FALSE);
+    ASSERT_EQ(m_page->GetDlgItem(static_cast<int>(CLVPropStatusPermissions::IDC_LIST_PLACE))->IsWindowVisible(), FALSE);
 
     Check(0, true);
     Check(3, true);
@@ -214,7 +213,8 @@ TEST_F(StatusPermPage, IsOfferedOnlyWithThePermissionAndTheInstallationsConsent)
             layer.DeleteTag(L"AllowUserStatusPerm");
         CCommonModuleInfo::Instance()->Init(0, nullptr);
         EXPECT_EQ(CLVPropStatusPermissions::IsAllowedToShow(), c.offered)
-            << "denied " << c.denied << ", AllowUserStatusPerm " << (c.allowUserStatusPerm ? c.allowUserStatusPerm : "-");
+            << "denied " << c.denied << ", AllowUserStatusPerm "
+            << (c.allowUserStatusPerm ? c.allowUserStatusPerm : "-");
     }
     CGKey app;
     ASSERT_TRUE(app.OpenApp(L"Permissions", true));
