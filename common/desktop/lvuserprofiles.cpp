@@ -9,6 +9,7 @@
 #include "basecraft/xmlregistry.h"
 #include "basecraft/xmlutil.h"
 #include "platform/fileops.h"
+#include "platform/ui/input.h"
 #include "platform/wintime.h"
 
 namespace {
@@ -27,6 +28,18 @@ SYSTEMTIME UserProfilesNow() {
 void UserProfilesLog(NGEventLog::EKind kind, int id, const NGEventLog::CMessage& message) {
     NGEventLog::LogIf(kind, id, message);
 }
+
+// The wait cursor for as long as the object lives.
+class CUserProfilesWaitCursor {
+public:
+    CUserProfilesWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
+    ~CUserProfilesWaitCursor() { SetCursor(m_previous); }
+    CUserProfilesWaitCursor(const CUserProfilesWaitCursor&) = delete;
+    CUserProfilesWaitCursor& operator=(const CUserProfilesWaitCursor&) = delete;
+
+private:
+    HCURSOR m_previous;
+};
 
 bool UserProfilesCopy(const CString& source, const CString& target, bool failIfExists) {
     return NPlat::CopyRegularFile(NGFileUtils::GetNormalizedPath(source).ToUtf8(),
@@ -61,6 +74,7 @@ CString GetDefaultProfilePath() {
 }
 
 bool SaveUserProfile(const CString& file, const CString& name) {
+    const CUserProfilesWaitCursor wait;
     try {
         IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
         IXMLDOMElementPtr root = document->createElement(L"Userprofile");
