@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -225,6 +226,63 @@ TEST_F(UserPagesOnX, TheConfirmedProfileIsLoadedNotTheLastOneChosen) {
 
     ASSERT_TRUE(PressOk());
     EXPECT_EQ(Stored("/Lumivue/8.0", "SelectNewProfile"), (std::vector<std::string>{"SelectNewProfile=" + day}));
+}
+
+TEST_F(UserPagesOnX, ASavedProfileBecomesTheDefaultOfAllUsers) {
+    const NTest::CTempDir program;
+    CGKey::AddExpand(L"PROGRAMDIR", CString::FromUtf8(program.Path()));
+    ::mkdir((program / "Registry").c_str(), 0755);
+    const std::string folder = m_dir / "profiles";
+    CGKey app = MachineKey();
+    ASSERT_TRUE(app.SetTagCString(L"UserProfilesDir", CString::FromUtf8(folder)));
+    CGKey user;
+    MachineKey(L"Viewer");
+    ASSERT_TRUE(user.OpenUser(L"Viewer"));
+    ASSERT_TRUE(user.SetTagCString(L"Colour", L"amber"));
+    const std::string evening = folder + "/Evening.xml";
+    const std::string standard = NLVUserProfiles::GetDefaultProfilePath().ToUtf8();
+    ASSERT_EQ(standard, program / "Registry/DefaultUserProfile.xml") << "another program folder was registered first";
+
+    CPropLVUserProfiles page;
+    page.Construct(1);
+    ShowSheet(&page);
+    ASSERT_TRUE(page.GetDlgItem(static_cast<int>(CPropLVUserProfiles::IDC_LOAD_FOR_ALL))->IsWindowVisible());
+
+    // Saved under a name typed without extension, in the folder the page made.
+    m_step = 0;
+    QObject::disconnect(&m_driver, nullptr, nullptr, nullptr);
+    QObject::connect(&m_driver, &QTimer::timeout, [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (m_step != 0 || !files || !files->isVisible()) return;
+        if (!files->isActiveWindow()) {
+            files->activateWindow();
+            return;
+        }
+        m_step = 2;
+        Xdo("type --delay 10 '" + folder + "/Evening'");
+        Xdo("key --delay 60 Return");
+    });
+    m_driver.start(50);
+    ASSERT_TRUE(ClickOn(page.GetDlgItem(static_cast<int>(CPropLVUserProfiles::IDC_SAVE))));
+    ASSERT_TRUE(Pump([&] { return m_step == 2 && !QApplication::activeModalWidget(); }));
+    std::string out;
+    ASSERT_EQ(
+        NTest::Run("xmllint --xpath 'string(//key[@name=\"Viewer\"]/tag[@name=\"Colour\"])' '" + evening + "' 2>&1",
+                   &out),
+        0)
+        << out;
+    EXPECT_EQ(out, "amber\n");
+
+    AnswerNextChoice(evening, IDYES);
+    ASSERT_TRUE(ClickOn(page.GetDlgItem(static_cast<int>(CPropLVUserProfiles::IDC_LOAD_FOR_ALL))));
+    ASSERT_TRUE(Pump([&] { return m_step == 2 && page.IsLoadForAllConfirmed() && !OtherWindow(); }));
+    ASSERT_TRUE(PressOk());
+    EXPECT_EQ(NTest::ReadFile(standard), NTest::ReadFile(evening));
+    CGKey settings;
+    CString recorded;
+    ASSERT_TRUE(settings.OpenApp(L"UserSettings"));
+    ASSERT_TRUE(settings.GetTagCString(&recorded, L"0"));
+    EXPECT_EQ(recorded.ToUtf8(), standard);
 }
 
 } // namespace
