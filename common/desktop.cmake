@@ -247,3 +247,37 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_tagaddstudy_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The study-status permission page and the user-profile page of the preference sheets.
+target_sources(Common PRIVATE
+  desktop/lvconfigzeroormore2.cpp
+  desktop/lvpropstatuspermissions.cpp
+  desktop/lvuserprofiles.cpp
+  desktop/proplvuserprofiles.cpp)
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_statusperm_tests SOURCES tests/statusperm_test.cpp LIBS Common)
+  target_include_directories(common_statusperm_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+endif()
+
+if(LV_BUILD_TESTS)
+  lv_add_tests(common_userprofiles_tests SOURCES tests/userprofiles_test.cpp LIBS Common)
+  target_include_directories(common_userprofiles_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+endif()
+
+# The two pages on a real X display, driven by xdotool.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_userpages_xvfb_tests tests/userpages_xvfb_test.cpp)
+  target_include_directories(common_userpages_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_link_libraries(common_userpages_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
+    Qt6::Widgets)
+  target_compile_definitions(common_userpages_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_test(NAME common_userpages_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_userpages_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_userpages_xvfb_tests)
+  set_tests_properties(common_userpages_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

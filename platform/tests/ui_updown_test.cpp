@@ -301,6 +301,11 @@ TEST(FileDialog, ANameNoFileMayHaveEndsAtOnceWithTheReason) {
     EXPECT_EQ(CommDlgExtendedError(), 0u);
     EXPECT_EQ(plain.GetFileName(), L"viewer.log");
     EXPECT_EQ(plain.GetFileExt(), L"log");
+    // A pattern in place of the name lists the folder: no invalid name.
+    CFileDialog pattern(TRUE, L"xml", L"/data/lumivue/profiles\\*.xml", OFN_HIDEREADONLY);
+    EXPECT_EQ(pattern.DoModal(), IDCANCEL) << "no toolkit: cancelled";
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    EXPECT_EQ(pattern.GetPathName(), L"/data/lumivue/profiles\\");
 }
 
 } // namespace

@@ -36,6 +36,16 @@ std::vector<std::pair<CString, CString>> SplitFilter(const CString& filter) {
     return pairs;
 }
 
+// A last part of wildcards ("profiles/*.xml") is a pattern to list, not a
+// name: the dialog starts in its folder.
+CString FileDialogStartOf(const CString& path) {
+    const std::wstring& s = path.Str();
+    const auto slash = s.find_last_of(L"/\\");
+    const std::wstring leaf = slash == std::wstring::npos ? s : s.substr(slash + 1);
+    if (leaf.find_first_of(L"*?") == std::wstring::npos) return path;
+    return CString(slash == std::wstring::npos ? std::wstring() : s.substr(0, slash + 1));
+}
+
 } // namespace
 
 DWORD CommDlgExtendedError() { return t_lastError; }
@@ -49,6 +59,7 @@ CFileDialog::CFileDialog(BOOL openFileDialog, const wchar_t* defaultExt, const w
 
 INT_PTR CFileDialog::DoModal() {
     t_lastError = 0;
+    m_strPath = FileDialogStartOf(m_strPath);
     if (IsInvalidFileName(m_strPath)) {
         t_lastError = FNERR_INVALIDFILENAME;
         return IDCANCEL;
