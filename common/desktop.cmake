@@ -281,3 +281,23 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_userpages_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The presentation-state label window.
+target_sources(Common PRIVATE desktop/lvwndpresstatelabel.cpp)
+
+# The presentation-state label window on a real X display, typed into with xdotool.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_presstatelabel_xvfb_tests tests/presstatelabel_xvfb_test.cpp)
+  target_include_directories(common_presstatelabel_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+  target_link_libraries(common_presstatelabel_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_presstatelabel_xvfb_tests PRIVATE
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/presstatelabel_runtime")
+  add_test(NAME common_presstatelabel_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_presstatelabel_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_presstatelabel_xvfb_tests)
+  set_tests_properties(common_presstatelabel_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

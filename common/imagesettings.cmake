@@ -52,3 +52,20 @@ endif()
 
 # The tag chooser dialog.
 target_sources(Common PRIVATE imagesettings/lvchoosetagdlg.cpp)
+
+# The load-result dialog.
+target_sources(Common PRIVATE imagesettings/lvdlgloadresult.cpp)
+
+if(LV_BUILD_TESTS)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  # The load-result dialog over Qt's offscreen platform; its audit records
+  # go to OrderLink's scripted RIS implementation.
+  lv_add_tests(common_loadresult_tests
+    SOURCES tests/loadresult_test.cpp
+    LIBS Common LvUiQt Qt6::Widgets)
+  target_include_directories(common_loadresult_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+  target_compile_definitions(common_loadresult_tests PRIVATE ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>"
+    LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/loadresult_runtime")
+  lv_runtime_data(common_loadresult_tests $<TARGET_FILE:orderlink_scripted>)
+endif()

@@ -191,6 +191,30 @@ void DDX_CBIndex(CDataExchange* dx, int id, int& index) {
         item->SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index));
 }
 
+void DDX_CBStringExact(CDataExchange* dx, int id, CString& value) {
+    CWnd* item = ItemOf(dx, id);
+    if (!item) return;
+    const bool hasEdit = (item->GetStyle() & 0x3) != CBS_DROPDOWNLIST;
+    auto* box = static_cast<CComboBox*>(item);
+    if (dx->m_bSaveAndValidate) {
+        if (hasEdit) {
+            item->GetWindowText(value);
+            return;
+        }
+        const int index = box->GetCurSel();
+        value.Empty();
+        if (index >= 0) box->GetLBText(index, value);
+        return;
+    }
+    const int index = value.IsEmpty() ? -1 : box->FindStringExact(-1, value.Str().c_str());
+    if (index >= 0) {
+        box->SetCurSel(index);
+        return;
+    }
+    box->SetCurSel(-1);
+    if (hasEdit) item->SetWindowText(value.Str().c_str());
+}
+
 void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
     CWnd* item = ItemOf(dx, id);
     if (!item) return;

@@ -37,6 +37,9 @@ void DDX_Text(CDataExchange* dx, int id, double& value);
 void DDX_Check(CDataExchange* dx, int id, int& value);
 void DDX_Radio(CDataExchange* dx, int id, int& value);
 void DDX_CBIndex(CDataExchange* dx, int id, int& index);
+// The box's text. Loading selects the item of that text (case ignored); a
+// box with an edit part shows a text that is no item in its edit.
+void DDX_CBStringExact(CDataExchange* dx, int id, CString& value);
 void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 // Binds a member control object to the template's control.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);

@@ -946,6 +946,25 @@ protected:
     }
 };
 
+// An editable combo box holds the keyboard for its line edit and passes the
+// keys on to it directly, past the edit's own filters: the box's filter
+// gives them to the edit's window as the edit's filter would.
+class CComboEditKeyFilter : public CEditKeyFilter {
+public:
+    CComboEditKeyFilter(HWND editHwnd, QLineEdit* edit, QObject* parent)
+        : CEditKeyFilter(editHwnd, parent), m_edit(edit) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        (void)watched;
+        if (e->type() != QEvent::KeyPress || !m_edit) return false;
+        return CEditKeyFilter::eventFilter(m_edit.data(), e);
+    }
+
+private:
+    QPointer<QLineEdit> m_edit;
+};
+
 QWidget* ParentWidget(CWnd* wnd) {
     CWndState* s = FindState(wnd->m_hWnd);
     CWndState* parent = s ? FindState((s->style & WS_CHILD) ? s->parent : s->owner) : nullptr;
@@ -1026,6 +1045,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         widget = edit;
         if (auto* box = qobject_cast<QComboBox*>(parent); box && box->isEditable()) {
             box->setLineEdit(edit);
+            box->installEventFilter(new CComboEditKeyFilter(hwnd, edit, edit));
             peer = std::make_unique<CComboEditPeer>(wnd, widget, nullptr);
         } else {
             peer = std::make_unique<CEditPeer>(wnd, widget, nullptr);
