@@ -227,3 +227,24 @@ endif()
 
 # The patient information dialog over the object tree and an information area.
 target_sources(Common PRIVATE desktop/lveditdemographicsdlg.cpp)
+
+# The patient information dialog on a real X display over the web module:
+# read-only over the caller's tree, editing through a field typed into by
+# xdotool, the merged images read back by dcmdump.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
+  add_executable(common_editdemographics_xvfb_tests tests/editdemographics_xvfb_test.cpp)
+  target_include_directories(common_editdemographics_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_link_libraries(common_editdemographics_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_editdemographics_xvfb_tests PRIVATE
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/editdemographics_runtime"
+    LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py")
+  lv_runtime_data(common_editdemographics_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
+    $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME common_editdemographics_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh $<TARGET_FILE:common_editdemographics_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_editdemographics_xvfb_tests)
+  set_tests_properties(common_editdemographics_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
