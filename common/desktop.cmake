@@ -224,3 +224,11 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_deskframe_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_DESKFRAME_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_DESKFRAME_PASSWD};NSS_WRAPPER_GROUP=${LV_DESKFRAME_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
 endif()
+
+# The application viewport with its subtraction mode and the viewer's
+# viewing-area window; the information windows and the patient information
+# live in files of their own.
+target_sources(Common PRIVATE
+  desktop/lvviewport.cpp
+  desktop/lvviewportinfo.cpp
+  desktop/lvviewportshowinfo.cpp)
