@@ -248,3 +248,13 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
   set_tests_properties(common_editdemographics_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The application viewport with its subtraction mode and the viewer's
+# viewing-area window; the information windows and the patient information
+# live in files of their own.
+target_sources(Common PRIVATE
+  desktop/lvviewport.cpp
+  desktop/lvviewportinfo.cpp
+  desktop/lvviewportshowinfo.cpp
+  desktop/lvviewportdsa.cpp
+  desktop/lvviewingareawnd.cpp)

@@ -49,3 +49,6 @@ if(LV_BUILD_TESTS)
     LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
   target_include_directories(common_dsa_tests PRIVATE ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 endif()
+
+# The DSA dialog of the application viewport.
+target_sources(Common PRIVATE imagesettings/dlgdsa.cpp)
