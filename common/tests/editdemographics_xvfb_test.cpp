@@ -1,12 +1,14 @@
 // The patient information dialog on a real X display (Xvfb) over two CT
-// images made by pydicom: read-only it shows the caller's tree with the
-// current image selected and that image's page; editing, a field typed
+// images made by pydicom: opened by a viewport's information command it
+// shows, read-only, the caller's tree with the viewport's image selected
+// and that image's page; editing, a field typed
 // into by xdotool changes only that image of the caller's tree, as
 // dcmdump reads the images saved afterwards; Return in the field asks
 // before storing, the OK button does not; with no patient it says so.
 #include "common/desktop/lveditdemographicsdlg.h"
 #include "common/desktop/lvinfodlgarea.h"
 #include "common/desktop/lvreadonlyarea.h"
+#include "common/desktop/lvviewport.h"
 
 #include "dcmtkstudy.h"
 #include "qt_dialog_fixture.h"
@@ -15,6 +17,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "pixelvane/imagecontext.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dlgtemplate.h"
 #include "platform/ui/treectrl.h"
@@ -161,17 +164,18 @@ protected:
     }
     // Runs the steps one per tick while the dialog is modal; a step that
     // never holds fails the test and cancels the dialog.
-    void Drive(CDialog& dialog, std::vector<std::function<bool()>> steps) {
+    void Drive(std::vector<std::function<bool()>> steps) {
         const auto deadline = std::chrono::steady_clock::now() + kEditDemoPatience;
         m_drive = std::move(steps);
         m_driveStep = 0;
         QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        QObject::connect(&m_timer, &QTimer::timeout, [this, deadline, &dialog] {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, deadline] {
             if (m_driveStep >= m_drive.size()) return;
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "step " << m_driveStep << " never held";
                 m_driveStep = m_drive.size();
-                if (dialog.GetSafeHwnd()) dialog.EndDialog(IDCANCEL);
+                if (auto* shown = dynamic_cast<CLVEditDemographicsDlg*>(NTest::ShownDialog()))
+                    shown->EndDialog(IDCANCEL);
                 return;
             }
             if (m_drive[m_driveStep]()) ++m_driveStep;
@@ -218,7 +222,7 @@ protected:
     std::size_t m_driveStep = 0;
 };
 
-TEST_F(EditDemographicsOnX, ReadOnlyShowsTheTreeAndThePageOfTheCurrentImage) {
+TEST_F(EditDemographicsOnX, AViewportShowsItsImageReadOnlyWithTreeAndPage) {
     // Nothing to show: said so, and closed as cancelled.
     {
         CLVEditDemographicsDlg empty(nullptr, nullptr, nullptr, true);
@@ -229,35 +233,48 @@ TEST_F(EditDemographicsOnX, ReadOnlyShowsTheTreeAndThePageOfTheCurrentImage) {
 
     std::unique_ptr<CDPatient> patient = LoadPatient();
     ASSERT_TRUE(patient);
-    const CDDicomIOD* second = patient->GetStudy(0)->GetSeries(0)->GetImage(1);
-    CLVEditDemographicsDlg dialog(nullptr, nullptr, nullptr, true);
-    ASSERT_TRUE(dialog.InitFromPatient(patient.get(), second));
-    // Read-only: the caller's own tree, nothing copied.
-    EXPECT_EQ(dialog.GetShownPatients(), std::vector<CDPatient*>{patient.get()});
+    CDImage* second = patient->GetStudy(0)->GetSeries(0)->GetImage(1);
+    CWnd host;
+    ASSERT_TRUE(
+        host.CreateEx(0, nullptr, L"Viewer", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 440, 440), nullptr, 0));
+    CLVViewport viewport;
+    ASSERT_EQ(viewport.Create(CRect(0, 0, 300, 300), &host), 1);
+    EXPECT_FALSE(viewport.ShowInfo()) << "no image shown";
+    ref_ptr<CVImageContext> context(new CVImageContext(second, 0, static_cast<IVContextLoader*>(nullptr)));
+    viewport.SetImageContext(context.get());
 
+    CLVEditDemographicsDlg* dialog = nullptr;
     CLVReadOnlyArea* area = nullptr;
     const std::string name = NVevavAzo::GetDisplayString(NDcm::CTag(0x0010, 0x0010), CString(L"Ct^Saver1")).ToUtf8();
-    Drive(dialog, {
-                      [&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible() && dialog.GetTree(); },
-                      [&] {
-                          EXPECT_TRUE(dialog.GetTree()->IsWindowVisible());
-                          EXPECT_EQ(Selected(dialog), reinterpret_cast<DWORD_PTR>(second));
-                          area = dynamic_cast<CLVReadOnlyArea*>(dialog.GetShownArea());
-                          EXPECT_TRUE(area);
-                          return true;
-                      },
-                      PageSays(&area, "document.body && document.body.dataset.ready || ''", "1"),
-                      PageSays(&area, Cell("00200013"), "2"),
-                      PageSays(&area, Cell("00100010"), name),
-                      [&] {
-                          dialog.PostMessage(WM_COMMAND, IDOK);
-                          return true;
-                      },
-                  });
-    EXPECT_EQ(dialog.DoModal(), IDOK);
+    Drive({
+        [&] {
+            dialog = dynamic_cast<CLVEditDemographicsDlg*>(NTest::ShownDialog(CLVEditDemographicsDlg::IDD_READONLY));
+            return dialog && dialog->GetTree();
+        },
+        [&] {
+            // Read-only: the caller's own tree, nothing copied.
+            EXPECT_EQ(dialog->GetShownPatients(), std::vector<CDPatient*>{patient.get()});
+            EXPECT_TRUE(dialog->GetTree()->IsWindowVisible());
+            EXPECT_EQ(Selected(*dialog), reinterpret_cast<DWORD_PTR>(static_cast<CDDicomIOD*>(second)));
+            area = dynamic_cast<CLVReadOnlyArea*>(dialog->GetShownArea());
+            EXPECT_TRUE(area);
+            return true;
+        },
+        PageSays(&area, "document.body && document.body.dataset.ready || ''", "1"),
+        PageSays(&area, Cell("00200013"), "2"),
+        PageSays(&area, Cell("00100010"), name),
+        [&] {
+            dialog->PostMessage(WM_COMMAND, IDOK);
+            return true;
+        },
+    });
+    EXPECT_TRUE(viewport.ShowInfo());
     EXPECT_EQ(m_driveStep, m_drive.size());
     EXPECT_TRUE(TakeBoxes().empty());
-    EXPECT_EQ(patient->GetStudy(0)->GetSeries(0)->GetImage(1)->GetDataStatus(), NDcm::dataUnchanged);
+    EXPECT_EQ(second->GetDataStatus(), NDcm::dataUnchanged);
+    viewport.SetImageContext(nullptr);
+    viewport.DestroyWindow();
+    host.DestroyWindow();
 }
 
 // One image's field changed and OK pressed: only that image of the
@@ -286,33 +303,33 @@ TEST_F(EditDemographicsOnX, OkMergesOnlyTheEditedImage) {
         ASSERT_EQ(dialog.GetShownPatients().size(), 1u);
         EXPECT_NE(dialog.GetShownPatients()[0], patient.get()) << "editing works on a copy";
 
-        Drive(dialog, {
-                          [&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible() && area.Field(); },
-                          [&] {
-                              // The copy of the current image is selected and shown.
-                              EXPECT_TRUE(area.shown);
-                              EXPECT_NE(area.shown, static_cast<CDDicomIOD*>(first));
-                              EXPECT_EQ(Selected(dialog), reinterpret_cast<DWORD_PTR>(area.shown));
-                              if (area.shown) {
-                                  EXPECT_EQ(area.shown->GetInstanceUID(), first->GetInstanceUID());
-                              }
-                              Click(area.Field());
-                              return true;
-                          },
-                          [&] { return CWnd::GetFocus() == area.Field(); },
-                          [&] {
-                              NTest::Run("xdotool type --delay 30 EDITED");
-                              return true;
-                          },
-                          [&] { return TextOf(area.Field()) == "EDITED"; },
-                          [&] {
-                              if (c.byButton)
-                                  Click(dialog.GetDlgItem(IDOK));
-                              else
-                                  NTest::Run("xdotool key Return");
-                              return true;
-                          },
-                      });
+        Drive({
+            [&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible() && area.Field(); },
+            [&] {
+                // The copy of the current image is selected and shown.
+                EXPECT_TRUE(area.shown);
+                EXPECT_NE(area.shown, static_cast<CDDicomIOD*>(first));
+                EXPECT_EQ(Selected(dialog), reinterpret_cast<DWORD_PTR>(area.shown));
+                if (area.shown) {
+                    EXPECT_EQ(area.shown->GetInstanceUID(), first->GetInstanceUID());
+                }
+                Click(area.Field());
+                return true;
+            },
+            [&] { return CWnd::GetFocus() == area.Field(); },
+            [&] {
+                NTest::Run("xdotool type --delay 30 EDITED");
+                return true;
+            },
+            [&] { return TextOf(area.Field()) == "EDITED"; },
+            [&] {
+                if (c.byButton)
+                    Click(dialog.GetDlgItem(IDOK));
+                else
+                    NTest::Run("xdotool key Return");
+                return true;
+            },
+        });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(m_driveStep, m_drive.size());
         EXPECT_EQ(TakeBoxes(), c.asked);
