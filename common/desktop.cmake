@@ -258,3 +258,19 @@ target_sources(Common PRIVATE
   desktop/lvviewportshowinfo.cpp
   desktop/lvviewportdsa.cpp
   desktop/lvviewingareawnd.cpp)
+
+# The patient information dialog filled from a worklist selection against
+# the study-list database double in a process of its own, a local database
+# client as a third; dialogs on Qt's offscreen platform.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET svcbridge_local_peer AND TARGET common_studylist_service)
+  lv_add_tests(common_editdemographics_worklist_tests SOURCES tests/editdemographics_worklist_test.cpp
+    LIBS Common CaseShelf LvUiQt Qt6::Widgets)
+  target_include_directories(common_editdemographics_worklist_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_editdemographics_worklist_tests PRIVATE
+    LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>" LV_LOCAL_PEER="$<TARGET_FILE:svcbridge_local_peer>"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_editdemographics_worklist_tests $<TARGET_FILE:common_studylist_service>
+    $<TARGET_FILE:svcbridge_local_peer> $<TARGET_FILE:orderlink_scripted>)
+  add_dependencies(common_editdemographics_worklist_tests common_studylist_service svcbridge_local_peer
+    orderlink_scripted)
+endif()
