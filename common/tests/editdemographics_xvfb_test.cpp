@@ -1,10 +1,11 @@
 // The patient information dialog on a real X display (Xvfb) over two CT
 // images made by pydicom: opened by a viewport's information command it
 // shows, read-only, the caller's tree with the viewport's image selected
-// and that image's page; editing, a field typed
-// into by xdotool changes only that image of the caller's tree, as
-// dcmdump reads the images saved afterwards; Return in the field asks
-// before storing, the OK button does not; with no patient it says so.
+// and that image's page; editing, a field typed into by xdotool changes
+// only that image of the caller's tree (also in a series out of instance
+// order), as dcmdump reads the images saved afterwards; Return in the
+// field asks before storing, the OK button does not; with no patient it
+// says so.
 #include "common/desktop/lveditdemographicsdlg.h"
 #include "common/desktop/lvinfodlgarea.h"
 #include "common/desktop/lvreadonlyarea.h"
@@ -141,9 +142,12 @@ protected:
 
     // The first study of ct_studies.py: one series of its two images, as
     // loaded and not changed since.
-    std::unique_ptr<CDPatient> LoadPatient() {
+    // With reversed, the series lies out of instance order, as a series may.
+    std::unique_ptr<CDPatient> LoadPatient(bool reversed = false) {
         auto series = std::make_unique<CDSeries>();
-        for (const char* file : {"s1_1.dcm", "s1_2.dcm"}) {
+        const std::vector<const char*> files = reversed ? std::vector<const char*>{"s1_2.dcm", "s1_1.dcm"}
+                                                        : std::vector<const char*>{"s1_1.dcm", "s1_2.dcm"};
+        for (const char* file : files) {
             std::unique_ptr<CDDicomIOD> object = NTest::ReadObject(m_files / file);
             auto* image = dynamic_cast<CDImage*>(object.get());
             EXPECT_TRUE(image) << file;
@@ -291,7 +295,8 @@ TEST_F(EditDemographicsOnX, OkMergesOnlyTheEditedImage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<CDPatient> patient = LoadPatient();
+        // Out of instance order: the edit goes back to the image it was made on.
+        std::unique_ptr<CDPatient> patient = LoadPatient(true);
         ASSERT_TRUE(patient);
         CDSeries* series = patient->GetStudy(0)->GetSeries(0);
         CDImage* first = series->GetImage(0);
