@@ -7,6 +7,7 @@
 // field asks before storing, the OK button does not; with no patient it
 // says so.
 #include "common/desktop/lveditdemographicsdlg.h"
+#include "common/desktop/lvinfoarea.h"
 #include "common/desktop/lvinfodlgarea.h"
 #include "common/desktop/lvreadonlyarea.h"
 #include "common/desktop/lvviewport.h"
@@ -215,6 +216,80 @@ protected:
         SECTreeCtrl* tree = dialog.GetTree()->GetTree();
         return tree->GetItemData(tree->GetSelectedItem());
     }
+    struct SEditCase {
+        const char* name;
+        bool wrap; // the area below the read-only page
+        bool byButton; // else Return in the field
+        std::vector<std::string> asked;
+    };
+    // One image's field changed and OK pressed: only that image of the
+    // caller's tree takes the value and counts as changed.
+    void EditOneImage(const SEditCase& c) {
+        SCOPED_TRACE(c.name);
+        // Out of instance order: the edit goes back to the image it was made on.
+        std::unique_ptr<CDPatient> patient = LoadPatient(true);
+        ASSERT_TRUE(patient);
+        CDSeries* series = patient->GetStudy(0)->GetSeries(0);
+        CDImage* first = series->GetImage(0);
+        CDImage* second = series->GetImage(1);
+        CEditDemoArea area;
+        CLVEditDemographicsDlg dialog(nullptr, nullptr, &area, c.wrap);
+        ASSERT_TRUE(dialog.InitFromPatient(patient.get(), first));
+        ASSERT_EQ(dialog.GetShownPatients().size(), 1u);
+        EXPECT_NE(dialog.GetShownPatients()[0], patient.get()) << "editing works on a copy";
+
+        Drive({
+            [&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible() && area.Field(); },
+            [&] {
+                if (c.wrap)
+                    EXPECT_TRUE(dynamic_cast<CLVInfoArea*>(dialog.GetShownArea()));
+                else
+                    EXPECT_EQ(dialog.GetShownArea(), &area);
+                // The copy of the current image is selected and shown.
+                EXPECT_TRUE(area.shown);
+                EXPECT_NE(area.shown, static_cast<CDDicomIOD*>(first));
+                EXPECT_EQ(Selected(dialog), reinterpret_cast<DWORD_PTR>(area.shown));
+                if (area.shown) {
+                    EXPECT_EQ(area.shown->GetInstanceUID(), first->GetInstanceUID());
+                }
+                Click(area.Field());
+                return true;
+            },
+            [&] { return CWnd::GetFocus() == area.Field(); },
+            [&] {
+                NTest::Run("xdotool type --delay 30 EDITED");
+                return true;
+            },
+            [&] { return TextOf(area.Field()) == "EDITED"; },
+            [&] {
+                if (c.byButton)
+                    Click(dialog.GetDlgItem(IDOK));
+                else
+                    NTest::Run("xdotool key Return");
+                return true;
+            },
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(m_driveStep, m_drive.size());
+        EXPECT_EQ(TakeBoxes(), c.asked);
+
+        EXPECT_EQ(first->GetString(kEditDemoComments).ToUtf8(), "EDITED");
+        EXPECT_EQ(first->GetDataStatus(), NDcm::dataChanged);
+        EXPECT_EQ(second->GetString(kEditDemoComments).ToUtf8(), "");
+        EXPECT_EQ(second->GetDataStatus(), NDcm::dataUnchanged);
+        EXPECT_EQ(series->GetDataStatus(), NDcm::dataUnchanged);
+        EXPECT_EQ(patient->GetStudy(0)->GetDataStatus(), NDcm::dataUnchanged);
+        EXPECT_EQ(patient->GetDataStatus(), NDcm::dataUnchanged);
+
+        // As the images would be stored: DCMTK reads the value in the first only.
+        for (int k = 0; k < 2; ++k) {
+            const std::string file = m_files / ("saved" + std::to_string(k) + ".dcm");
+            ASSERT_TRUE(series->GetImage(k)->Save(CString::FromUtf8(file), CGUID(L"1.2.840.10008.1.2.1")));
+            std::string dump;
+            ASSERT_EQ(NTest::Run("dcmdump -q +P 0008,2111 '" + file + "' 2>&1", &dump), 0) << dump;
+            EXPECT_EQ(dump.find("[EDITED]") != std::string::npos, k == 0) << dump;
+        }
+    }
     std::vector<std::string> TakeBoxes() { return std::exchange(m_boxes, {}); }
 
     std::shared_ptr<const NUi::CResourceBundle> m_common;
@@ -226,7 +301,7 @@ protected:
     std::size_t m_driveStep = 0;
 };
 
-TEST_F(EditDemographicsOnX, AViewportShowsItsImageReadOnlyWithTreeAndPage) {
+TEST_F(EditDemographicsOnX, AViewportShowsItsImageReadOnlyAndAnAreaEditsBelowThePage) {
     // Nothing to show: said so, and closed as cancelled.
     {
         CLVEditDemographicsDlg empty(nullptr, nullptr, nullptr, true);
@@ -279,83 +354,20 @@ TEST_F(EditDemographicsOnX, AViewportShowsItsImageReadOnlyWithTreeAndPage) {
     viewport.SetImageContext(nullptr);
     viewport.DestroyWindow();
     host.DestroyWindow();
+
+    // While the web engine runs: an editing area below the page.
+    EditOneImage({"the area below the page", true, true, {}});
 }
 
-// One image's field changed and OK pressed: only that image of the
-// caller's tree takes the value and counts as changed. Return in the
-// field asks first; the button does not.
+// Return in the field asks first; the OK button does not.
 TEST_F(EditDemographicsOnX, OkMergesOnlyTheEditedImage) {
-    const struct {
-        const char* name;
-        bool byButton;
-        std::vector<std::string> asked;
-    } cases[] = {
-        {"the OK button", true, {}},
-        {"Return in the field", false, {Text(30779)}},
+    // The area itself, not below a page: the web engine starts once per
+    // process (the first test has it below the page).
+    const SEditCase cases[] = {
+        {"the OK button", false, true, {}},
+        {"Return in the field", false, false, {Text(30779)}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        // Out of instance order: the edit goes back to the image it was made on.
-        std::unique_ptr<CDPatient> patient = LoadPatient(true);
-        ASSERT_TRUE(patient);
-        CDSeries* series = patient->GetStudy(0)->GetSeries(0);
-        CDImage* first = series->GetImage(0);
-        CDImage* second = series->GetImage(1);
-        CEditDemoArea area;
-        // The area itself, not below a page: the web engine starts once per process.
-        CLVEditDemographicsDlg dialog(nullptr, nullptr, &area, false);
-        ASSERT_TRUE(dialog.InitFromPatient(patient.get(), first));
-        ASSERT_EQ(dialog.GetShownPatients().size(), 1u);
-        EXPECT_NE(dialog.GetShownPatients()[0], patient.get()) << "editing works on a copy";
-
-        Drive({
-            [&] { return dialog.GetSafeHwnd() && dialog.IsWindowVisible() && area.Field(); },
-            [&] {
-                // The copy of the current image is selected and shown.
-                EXPECT_TRUE(area.shown);
-                EXPECT_NE(area.shown, static_cast<CDDicomIOD*>(first));
-                EXPECT_EQ(Selected(dialog), reinterpret_cast<DWORD_PTR>(area.shown));
-                if (area.shown) {
-                    EXPECT_EQ(area.shown->GetInstanceUID(), first->GetInstanceUID());
-                }
-                Click(area.Field());
-                return true;
-            },
-            [&] { return CWnd::GetFocus() == area.Field(); },
-            [&] {
-                NTest::Run("xdotool type --delay 30 EDITED");
-                return true;
-            },
-            [&] { return TextOf(area.Field()) == "EDITED"; },
-            [&] {
-                if (c.byButton)
-                    Click(dialog.GetDlgItem(IDOK));
-                else
-                    NTest::Run("xdotool key Return");
-                return true;
-            },
-        });
-        EXPECT_EQ(dialog.DoModal(), IDOK);
-        EXPECT_EQ(m_driveStep, m_drive.size());
-        EXPECT_EQ(TakeBoxes(), c.asked);
-
-        EXPECT_EQ(first->GetString(kEditDemoComments).ToUtf8(), "EDITED");
-        EXPECT_EQ(first->GetDataStatus(), NDcm::dataChanged);
-        EXPECT_EQ(second->GetString(kEditDemoComments).ToUtf8(), "");
-        EXPECT_EQ(second->GetDataStatus(), NDcm::dataUnchanged);
-        EXPECT_EQ(series->GetDataStatus(), NDcm::dataUnchanged);
-        EXPECT_EQ(patient->GetStudy(0)->GetDataStatus(), NDcm::dataUnchanged);
-        EXPECT_EQ(patient->GetDataStatus(), NDcm::dataUnchanged);
-
-        // As the images would be stored: DCMTK reads the value in the first only.
-        for (int k = 0; k < 2; ++k) {
-            const std::string file = m_files / ("saved" + std::to_string(k) + ".dcm");
-            ASSERT_TRUE(series->GetImage(k)->Save(CString::FromUtf8(file), CGUID(L"1.2.840.10008.1.2.1")));
-            std::string dump;
-            ASSERT_EQ(NTest::Run("dcmdump -q +P 0008,2111 '" + file + "' 2>&1", &dump), 0) << dump;
-            EXPECT_EQ(dump.find("[EDITED]") != std::string::npos, k == 0) << dump;
-        }
-    }
+    for (const SEditCase& c : cases) EditOneImage(c);
 }
 
 } // namespace
