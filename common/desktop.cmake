@@ -301,3 +301,53 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_presstatelabel_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# The patient information dialog over the object tree and an information area.
+target_sources(Common PRIVATE desktop/lveditdemographicsdlg.cpp)
+
+# The patient information dialog on a real X display over the web module:
+# read-only over the caller's tree, editing through a field typed into by
+# xdotool, the merged images read back by dcmdump.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
+  add_executable(common_editdemographics_xvfb_tests tests/editdemographics_xvfb_test.cpp)
+  target_include_directories(common_editdemographics_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_link_libraries(common_editdemographics_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_editdemographics_xvfb_tests PRIVATE
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/editdemographics_runtime"
+    LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py")
+  lv_runtime_data(common_editdemographics_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
+    $<TARGET_FILE:LvPlatformSqlite>)
+  add_test(NAME common_editdemographics_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh $<TARGET_FILE:common_editdemographics_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_editdemographics_xvfb_tests)
+  set_tests_properties(common_editdemographics_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The application viewport with its subtraction mode and the viewer's
+# viewing-area window; the information windows and the patient information
+# live in files of their own.
+target_sources(Common PRIVATE
+  desktop/lvviewport.cpp
+  desktop/lvviewportinfo.cpp
+  desktop/lvviewportshowinfo.cpp
+  desktop/lvviewportdsa.cpp
+  desktop/lvviewingareawnd.cpp)
+
+# The patient information dialog filled from a worklist selection against
+# the study-list database double in a process of its own, a local database
+# client as a third; dialogs on Qt's offscreen platform.
+if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET svcbridge_local_peer AND TARGET common_studylist_service)
+  lv_add_tests(common_editdemographics_worklist_tests SOURCES tests/editdemographics_worklist_test.cpp
+    LIBS Common CaseShelf LvUiQt Qt6::Widgets)
+  target_include_directories(common_editdemographics_worklist_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests)
+  target_compile_definitions(common_editdemographics_worklist_tests PRIVATE
+    LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>" LV_LOCAL_PEER="$<TARGET_FILE:svcbridge_local_peer>"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(common_editdemographics_worklist_tests $<TARGET_FILE:common_studylist_service>
+    $<TARGET_FILE:svcbridge_local_peer> $<TARGET_FILE:orderlink_scripted>)
+  add_dependencies(common_editdemographics_worklist_tests common_studylist_service svcbridge_local_peer
+    orderlink_scripted)
+endif()

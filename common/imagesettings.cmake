@@ -69,3 +69,6 @@ if(LV_BUILD_TESTS)
     LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/loadresult_runtime")
   lv_runtime_data(common_loadresult_tests $<TARGET_FILE:orderlink_scripted>)
 endif()
+
+# The DSA dialog of the application viewport.
+target_sources(Common PRIVATE imagesettings/dlgdsa.cpp)
