@@ -231,4 +231,6 @@ endif()
 target_sources(Common PRIVATE
   desktop/lvviewport.cpp
   desktop/lvviewportinfo.cpp
-  desktop/lvviewportshowinfo.cpp)
+  desktop/lvviewportshowinfo.cpp
+  desktop/lvviewportdsa.cpp
+  desktop/lvviewingareawnd.cpp)

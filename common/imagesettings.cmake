@@ -50,6 +50,9 @@ if(LV_BUILD_TESTS)
   target_include_directories(common_dsa_tests PRIVATE ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 endif()
 
+# The DSA dialog of the application viewport.
+target_sources(Common PRIVATE imagesettings/dlgdsa.cpp)
+
 # The measurement information windows beside a viewport.
 target_sources(Common PRIVATE
   imagesettings/lvinfomeasurement.cpp

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basecraft/rg.h"
+#include "platform/types.h"
 
 #include <memory>
 #include <vector>

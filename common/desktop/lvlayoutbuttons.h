@@ -9,6 +9,7 @@
 
 #include "basecraft/refobject.h"
 #include "basecraft/rg.h"
+#include "basecraft/rgr.h"
 #include "platform/ui/commctrl.h"
 #include "platform/ui/controls.h"
 

@@ -67,6 +67,8 @@ constexpr DWORD BS_AUTORADIOBUTTON = 0x9;
 // Drawn by the owner (WM_DRAWITEM); pressed by the left button, clicked when it comes up inside.
 constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
+// The button shows a picture rather than its text.
+constexpr DWORD BS_BITMAP = 0x80;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
 constexpr UINT BM_SETSTYLE = 0x00F4;

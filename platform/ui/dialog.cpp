@@ -136,6 +136,11 @@ void DDX_Text(CDataExchange* dx, int id, double& value) {
     value = parsed;
 }
 
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
+    if (!dx->m_bSaveAndValidate || dx->m_bFailed || (value >= minimum && value <= maximum)) return;
+    Refuse(dx, L"Enter a whole number from " + std::to_wstring(minimum) + L" to " + std::to_wstring(maximum) + L".");
+}
+
 void DDV_MinMaxDWord(CDataExchange* dx, DWORD const& value, DWORD minimum, DWORD maximum) {
     if (!dx->m_bSaveAndValidate || dx->m_bFailed || (value >= minimum && value <= maximum)) return;
     Refuse(dx, L"Enter a whole number from " + std::to_wstring(minimum) + L" to " + std::to_wstring(maximum) + L".");

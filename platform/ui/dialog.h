@@ -44,6 +44,7 @@ void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 // Checks of a value just saved from the control named by the last DDX call:
 // outside the bounds, the user is told so, the control gets the focus and
 // the exchange fails. Loading checks nothing.
+void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxDWord(CDataExchange* dx, DWORD const& value, DWORD minimum, DWORD maximum);
 void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minimum, double maximum);
 // Also limits the edit control to that many characters when loading.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -20,6 +21,8 @@ public:
     int pos = 0;
     HWND buddy = nullptr;
     int pressed = 0; // +1 the up (or right) half, -1 the other, 0 none
+    // A click steps once; the steps are kept for a press held down.
+    std::vector<UDACCEL> accel{UDACCEL{0, 1}};
 };
 
 CUpDownData& DataOf(CWnd* wnd) {
@@ -212,6 +215,17 @@ LRESULT UpDownProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         return reinterpret_cast<LRESULT>(previous);
     }
     case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(d.buddy);
+    case UDM_SETACCEL: {
+        const auto* entries = reinterpret_cast<const UDACCEL*>(lParam);
+        if (!entries || wParam == 0) return FALSE;
+        d.accel.assign(entries, entries + wParam);
+        return TRUE;
+    }
+    case UDM_GETACCEL: {
+        auto* entries = reinterpret_cast<UDACCEL*>(lParam);
+        for (std::size_t i = 0; entries && i < wParam && i < d.accel.size(); ++i) entries[i] = d.accel[i];
+        return static_cast<LRESULT>(d.accel.size());
+    }
     case WM_LBUTTONDOWN: {
         const CPoint at(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         const int direction = HalfOf(wnd, +1).PtInRect(at) ? +1 : -1;
@@ -277,6 +291,16 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
 CWnd* CSpinButtonCtrl::GetBuddy() const {
     const auto buddy = reinterpret_cast<HWND>(const_cast<CSpinButtonCtrl*>(this)->SendMessage(UDM_GETBUDDY));
     return buddy && IsWindow(buddy) ? CWnd::FromHandle(buddy) : nullptr;
+}
+
+BOOL CSpinButtonCtrl::SetAccel(int count, const UDACCEL* accel) {
+    return static_cast<BOOL>(
+        SendMessage(UDM_SETACCEL, static_cast<WPARAM>(std::max(count, 0)), reinterpret_cast<LPARAM>(accel)));
+}
+
+UINT CSpinButtonCtrl::GetAccel(int count, UDACCEL* accel) const {
+    return static_cast<UINT>(const_cast<CSpinButtonCtrl*>(this)->SendMessage(
+        UDM_GETACCEL, static_cast<WPARAM>(std::max(count, 0)), reinterpret_cast<LPARAM>(accel)));
 }
 
 namespace NUi {

@@ -28,6 +28,10 @@ constexpr UINT UDM_SETPOS = WM_USER + 103;
 constexpr UINT UDM_GETPOS = WM_USER + 104;
 constexpr UINT UDM_SETBUDDY = WM_USER + 105;
 constexpr UINT UDM_GETBUDDY = WM_USER + 106;
+// wParam the number of UDACCEL entries, lParam the entries.
+constexpr UINT UDM_SETACCEL = WM_USER + 107;
+// wParam the room, lParam the entries to fill; the number of entries the control has.
+constexpr UINT UDM_GETACCEL = WM_USER + 108;
 constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
 constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
 constexpr UINT UDM_SETPOS32 = WM_USER + 113;
@@ -38,6 +42,12 @@ constexpr int UD_MAXVAL = 0x7FFF;
 constexpr int UD_MINVAL = -UD_MAXVAL;
 
 constexpr UINT UDN_DELTAPOS = static_cast<UINT>(-722);
+
+// After nSec seconds of holding an arrow each step is nInc.
+struct UDACCEL {
+    UINT nSec = 0;
+    UINT nInc = 1;
+};
 
 struct NMUPDOWN {
     NMHDR hdr;
@@ -60,6 +70,9 @@ public:
     // The previous buddy.
     CWnd* SetBuddy(CWnd* buddy);
     CWnd* GetBuddy() const;
+    BOOL SetAccel(int count, const UDACCEL* accel);
+    // The number of entries the control has; at most count are copied.
+    UINT GetAccel(int count, UDACCEL* accel) const;
 };
 
 namespace NUi {
