@@ -14,6 +14,7 @@
 #include "common/desktop/lvviewport.h"
 #include "common/imagesettings/lvinfomeasprofile.h"
 #include "common/imagesettings/lvinfomeasroi.h"
+#include "paneforge/framework/desktopwnd.h"
 #include "paneforge/viewing/viewingmgr.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/statistics.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -97,6 +99,7 @@ CVStatistics InfoTestProfile(std::initializer_list<double> samples) {
 class CInfoTestViewport : public CLVViewport {
 public:
     using CLVViewport::ActivateAnnotInfoWindow;
+    using CLVViewport::DestroyAnnotInfoWindow;
     using CLVViewport::HasInfoWindow;
 };
 
@@ -401,6 +404,54 @@ TEST_F(InfoWindowsOnX, ActivatingOneRegionClosesTheUnpinnedWindowOfAnother) {
     EXPECT_TRUE(IsOpen(second));
     EXPECT_TRUE(IsOpen(third));
     EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 2);
+}
+
+TEST_F(InfoWindowsOnX, EveryWayOfClosingEndsTheWindowAndItsObject) {
+    CInfoTestViewport* viewport = AddViewport(CRect(500, 300, 900, 700));
+    ASSERT_NE(viewport, nullptr);
+    struct CWay {
+        const char* what;
+        std::function<void(CLVDlgInfoMeasurement*, CInfoTestAnnot*)> act;
+        bool closes;
+    };
+    const CWay ways[] = {
+        {"system close", [](CLVDlgInfoMeasurement* w, CInfoTestAnnot*) { w->SendMessage(WM_SYSCOMMAND, 0xF060); },
+         true},
+        {"system close, last variant",
+         [](CLVDlgInfoMeasurement* w, CInfoTestAnnot*) { w->SendMessage(WM_SYSCOMMAND, 0xF06F); }, true},
+        {"another system command (restore)",
+         [](CLVDlgInfoMeasurement* w, CInfoTestAnnot*) { w->SendMessage(WM_SYSCOMMAND, 0xF120); }, false},
+        {"the window manager's close", [](CLVDlgInfoMeasurement* w, CInfoTestAnnot*) { w->SendMessage(WM_CLOSE); },
+         true},
+        {"a desktop hidden",
+         [this](CLVDlgInfoMeasurement*, CInfoTestAnnot*) {
+             (new CUIMsgDeskTopHidden(m_desk->GetDeskTopWnd(1)))->Send();
+         },
+         true},
+        {"its annotation deleted",
+         [viewport](CLVDlgInfoMeasurement*, CInfoTestAnnot* annot) { viewport->DestroyAnnotInfoWindow(annot); }, true},
+        {"another annotation deleted",
+         [viewport](CLVDlgInfoMeasurement*, CInfoTestAnnot*) {
+             ref_ptr<CInfoTestAnnot> other = CInfoTestAnnot::Region();
+             viewport->DestroyAnnotInfoWindow(other.get());
+         },
+         false},
+    };
+    for (const CWay& way : ways) {
+        SCOPED_TRACE(way.what);
+        ref_ptr<CInfoTestAnnot> annot = CInfoTestAnnot::Region();
+        CLVDlgInfoMeasurement* window = Activate(viewport, annot.get());
+        ASSERT_NE(window, nullptr);
+        way.act(window, annot.get());
+        if (way.closes) {
+            EXPECT_TRUE(Pump([&] { return !IsOpen(window); }));
+        } else {
+            Pump([] { return false; }, 0.2);
+            ASSERT_TRUE(IsOpen(window));
+            window->DestroyWindow();
+        }
+        EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 0);
+    }
 }
 
 } // namespace
