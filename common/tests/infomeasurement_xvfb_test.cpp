@@ -333,6 +333,31 @@ TEST_F(InfoWindowsOnX, StatisticsShowTheirTextOrTheMessageThatThereAreNone) {
     EXPECT_EQ(cases[1].expected, "No statistics available");
 }
 
+TEST_F(InfoWindowsOnX, TheTitleNamesTheLabelOnlyWhenTheImageShowsLabels) {
+    CInfoTestViewport* viewport = AddViewport(CRect(500, 300, 900, 700));
+    ASSERT_NE(viewport, nullptr);
+    struct CCase {
+        bool showLabels;
+        int labelNumber; // 0: none
+        bool profile;
+        const char* title;
+    };
+    const CCase cases[] = {
+        {true, 3, false, "Measurement: 3"}, {true, 7, true, "Measurement: 7"}, {true, 0, false, "Statistics"},
+        {false, 3, false, "Statistics"},    {false, 3, true, "Profile"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        viewport->GetStaticContext()->SetShowAnnotLabels(c.showLabels);
+        ref_ptr<CInfoTestAnnot> annot = c.profile ? CInfoTestAnnot::Profile() : CInfoTestAnnot::Region();
+        if (c.labelNumber) annot->InitUserInfo(c.labelNumber);
+        CLVDlgInfoMeasurement* window = Activate(viewport, annot.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(Text(window), c.title);
+        window->DestroyWindow();
+    }
+}
+
 TEST_F(InfoWindowsOnX, PinnedSurvivesItsImageHiddenUnpinningCloses) {
     CInfoTestViewport* viewport = AddViewport(CRect(500, 300, 900, 700));
     ASSERT_NE(viewport, nullptr);
