@@ -8,6 +8,8 @@
 #include "widgetry/msgstr.h"
 #include "widgetry/wndutils.h"
 
+#include <algorithm>
+
 namespace {
 
 // A distance given at scale 1.0, in pixels of the rescale factor (percent).
@@ -55,7 +57,12 @@ void CLVInfoMeasProfile::OnPaint() {
     const double xdiv = samples - 1 > 1 ? samples - 1 : 1;
     const int span = static_cast<int>(maximum) - static_cast<int>(minimum);
     const double ydiv = span > 1 ? span : 1;
-    auto yOf = [&](double value) { return static_cast<int>(area.bottom - height * (value - minimum) / ydiv); };
+    // A sample off the image holds a value far below the others: the line
+    // stays inside the area instead of running down through the labels.
+    auto yOf = [&](double value) {
+        const double y = area.bottom - height * (value - minimum) / ydiv;
+        return static_cast<int>(std::clamp(y, static_cast<double>(area.top), static_cast<double>(area.bottom)));
+    };
     auto xOf = [&](double position) { return static_cast<int>(area.left + width * position / xdiv); };
 
     dc.FillSolidRect(&area, NCtlDigo::COLOR_DARKGRAY);

@@ -288,6 +288,19 @@ TEST_F(InfoWindowsOnX, ProfileMatchesItsPictureAndWithoutSamplesShowsTheBareArea
     EXPECT_GE(pixels, 0) << why;
     EXPECT_LE(pixels, 40) << grab << " against " << committed;
 
+    // A line running off the image: its samples there stay in the area,
+    // nothing is drawn below it between the ends' labels.
+    CVStatistics offImage = InfoTestProfile({100, 200, 150});
+    offImage.m_profile.InsertAt(1, CVStatistics::kNoSample);
+    profile->statistics = offImage;
+    CLVViewport::UpdateInfoWindows();
+    CRect edit = WindowRect(window->GetDlgItem(static_cast<int>(CLVDlgInfoMeasurement::kTextId)));
+    const CRect below(edit.left + 20, edit.bottom + 1, edit.right - 20, client.bottom);
+    const std::string under = GrabRect(below, "info_profile_below");
+    std::string belowColours;
+    NTest::Run("convert '" + under + "' -format %k info:", &belowColours);
+    EXPECT_EQ(belowColours, "1") << under;
+
     // No samples: the dark area alone, one colour inside its edge.
     profile->statistics = CVStatistics();
     CLVViewport::UpdateInfoWindows();
