@@ -177,6 +177,13 @@ protected:
             if (open == window) return true;
         return false;
     }
+    // Whether the annotation has a window open (a closed window's object may
+    // be reused by the next one: the annotation tells them apart).
+    static bool HasOpen(const CVAnnot* annot) {
+        for (CLVDlgInfoMeasurement* open : CLVViewport::GetInfoWindows())
+            if (open->GetAnnot() == annot) return true;
+        return false;
+    }
     static std::string Text(CWnd* wnd) {
         CString text;
         wnd->GetWindowText(text);
@@ -429,18 +436,19 @@ TEST_F(InfoWindowsOnX, ActivatingOneRegionClosesTheUnpinnedWindowOfAnother) {
     ref_ptr<CInfoTestAnnot> a = CInfoTestAnnot::Region();
     ref_ptr<CInfoTestAnnot> b = CInfoTestAnnot::Region();
     ref_ptr<CInfoTestAnnot> c = CInfoTestAnnot::Region();
-    CLVDlgInfoMeasurement* first = Activate(viewport, a.get());
+    ASSERT_NE(Activate(viewport, a.get()), nullptr);
     CLVDlgInfoMeasurement* second = Activate(viewport, b.get());
-    EXPECT_FALSE(IsOpen(first));
-    ASSERT_TRUE(IsOpen(second));
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(HasOpen(a.get()));
+    ASSERT_TRUE(HasOpen(b.get()));
     // Activating its own annotation again keeps the one window.
     EXPECT_EQ(Activate(viewport, b.get()), second);
     EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 1);
     // Pinned, it stays when another is activated.
     second->GetPin()->SetPushed(true);
-    CLVDlgInfoMeasurement* third = Activate(viewport, c.get());
-    EXPECT_TRUE(IsOpen(second));
-    EXPECT_TRUE(IsOpen(third));
+    ASSERT_NE(Activate(viewport, c.get()), nullptr);
+    EXPECT_TRUE(HasOpen(b.get()));
+    EXPECT_TRUE(HasOpen(c.get()));
     EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 2);
 }
 
