@@ -288,7 +288,10 @@ TEST_F(InfoWindowsOnX, ProfileMatchesItsPictureAndWithoutSamplesShowsTheBareArea
     CRect client;
     window->GetClientRect(&client);
     window->ClientToScreen(&client);
-    const std::string grab = GrabRect(client, "info_profile");
+    // The graph with its labels, right of the pin (whose focus frame is the window manager's business).
+    CRect graph = client;
+    graph.left = WindowRect(window->GetDlgItem(static_cast<int>(CLVDlgInfoMeasurement::kPinId))).right + 2;
+    const std::string grab = GrabRect(graph, "info_profile");
     const std::string committed = std::string(LV_COMMON_SHOTS) + "/info_profile.png";
     std::string why;
     const int pixels = NTest::PixelsApart(grab, committed, &why);
