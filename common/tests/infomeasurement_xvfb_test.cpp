@@ -98,7 +98,7 @@ CVStatistics InfoTestProfile(std::initializer_list<double> samples) {
 
 class CInfoTestViewport : public CLVViewport {
 public:
-    using CLVViewport::ActivateAnnotInfoWindow;
+    using CLVViewport::ActivateAnnot;
     using CLVViewport::DestroyAnnotInfoWindow;
     using CLVViewport::HasInfoWindow;
 };
@@ -160,10 +160,10 @@ protected:
                                       .get());
         return viewport;
     }
-    // The window of the annotation as the viewport opens it on activation.
+    // The window of the annotation as the viewport opens it when the annotation is activated.
     CLVDlgInfoMeasurement* Activate(CInfoTestViewport* viewport, CInfoTestAnnot* annot) {
         annot->Bind(viewport->GetStaticContext());
-        viewport->ActivateAnnotInfoWindow(annot);
+        viewport->ActivateAnnot(annot);
         for (CLVDlgInfoMeasurement* window : CLVViewport::GetInfoWindows())
             if (window->GetAnnot() == annot) {
                 EXPECT_TRUE(Pump([&] { return Visible(window); }));
@@ -451,6 +451,10 @@ TEST_F(InfoWindowsOnX, ActivatingOneRegionClosesTheUnpinnedWindowOfAnother) {
     second->GetPin()->SetPushed(true);
     ASSERT_NE(Activate(viewport, c.get()), nullptr);
     EXPECT_TRUE(HasOpen(b.get()));
+    EXPECT_TRUE(HasOpen(c.get()));
+    EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 2);
+    // A shutter has no window: activating it closes none.
+    viewport->ActivateAnnot(kinds[2].annot.get());
     EXPECT_TRUE(HasOpen(c.get()));
     EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 2);
 }
