@@ -38,6 +38,7 @@ void InfoMeasKeepInside(CRect* rect, const CRect& bounds, int inset) {
 CLVDlgInfoMeasurement::CLVDlgInfoMeasurement(CWnd* viewport, CVAnnot* annot)
     : CUIDialogEx(kTemplateId, viewport), m_viewport(viewport), m_annot(annot), m_title(CUIMsgStr(kTitleDefault, 0)) {
     if (auto* area = dynamic_cast<CUIAreaBase*>(viewport)) m_viewingMgr = area->GetViewingMgr();
+    m_lvViewport = dynamic_cast<CLVViewport*>(viewport);
 }
 
 CLVDlgInfoMeasurement::~CLVDlgInfoMeasurement() {
@@ -47,6 +48,7 @@ CLVDlgInfoMeasurement::~CLVDlgInfoMeasurement() {
     if (m_attached) {
         CUIMsgDeskTopHidden::DetachObserver(this);
         if (m_viewingMgr) m_viewingMgr->DetachObserver(static_cast<TIObserver<CVMsgImageShown>*>(this));
+        if (m_lvViewport) m_lvViewport->DetachObserver(static_cast<TIObserver<CLVMsgViewportDestroy>*>(this));
     }
     CLVViewport::OnDestroyAnnotInfoWindow(this);
 }
@@ -69,6 +71,7 @@ bool CLVDlgInfoMeasurement::CreateInfoWindow(bool showText, const CString& title
     if (!Create(kTemplateId, m_viewport)) return false;
     CUIMsgDeskTopHidden::AttachObserver(this);
     if (m_viewingMgr) m_viewingMgr->AttachObserver(static_cast<TIObserver<CVMsgImageShown>*>(this));
+    if (m_lvViewport) m_lvViewport->AttachObserver(static_cast<TIObserver<CLVMsgViewportDestroy>*>(this));
     m_attached = true;
     return true;
 }
@@ -171,6 +174,13 @@ void CLVDlgInfoMeasurement::OnNotify(const CUIMsgDeskTopHidden&) {
 void CLVDlgInfoMeasurement::OnNotify(const CVMsgImageShown& message) {
     if (!m_hWnd || IsPinned() || message.shown || !m_annot) return;
     if (message.context.get() == m_annot->GetImageContext()) DestroyWindow();
+}
+
+void CLVDlgInfoMeasurement::OnNotify(const CLVMsgViewportDestroy&) {
+    // The viewport is going: nothing of it is used again, not even to detach.
+    m_lvViewport = nullptr;
+    m_viewport = nullptr;
+    if (m_hWnd) DestroyWindow();
 }
 
 void CLVDlgInfoMeasurement::OnCancel() {

@@ -12,6 +12,8 @@
 #include "widgetry/bitmapbutton.h"
 #include "widgetry/dialogex.h"
 
+class CLVMsgViewportDestroy;
+class CLVViewport;
 class CUIMsgDeskTopHidden;
 class CUIViewingMgr;
 class CVAnnot;
@@ -19,7 +21,8 @@ struct CVMsgImageShown;
 
 class CLVDlgInfoMeasurement : public CUIDialogEx,
                               public TIObserver<CUIMsgDeskTopHidden>,
-                              public TIObserver<CVMsgImageShown> {
+                              public TIObserver<CVMsgImageShown>,
+                              public TIObserver<CLVMsgViewportDestroy> {
 public:
     // The template and its controls, the pin button's bitmaps and the titles.
     static constexpr UINT kTemplateId = 10537;
@@ -52,6 +55,8 @@ public:
 
     void OnNotify(const CUIMsgDeskTopHidden& message) override;
     void OnNotify(const CVMsgImageShown& message) override;
+    // The window does not outlive its viewport.
+    void OnNotify(const CLVMsgViewportDestroy& message) override;
     BOOL OnInitDialog() override;
     // The system close of a dialog (Escape, the window's close box).
     void OnCancel() override;
@@ -79,6 +84,8 @@ protected:
 
     CWnd* m_viewport;
     CUIViewingMgr* m_viewingMgr = nullptr;
+    // The viewport as the application's, which tells when it goes; null otherwise.
+    CLVViewport* m_lvViewport = nullptr;
     ref_ptr<CVAnnot> m_annot;
     CUIControl<CEdit> m_text;
     CUIControl<CUIBitmapButton> m_pin;

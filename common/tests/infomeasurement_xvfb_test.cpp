@@ -459,6 +459,17 @@ TEST_F(InfoWindowsOnX, ActivatingOneRegionClosesTheUnpinnedWindowOfAnother) {
     EXPECT_EQ(CLVViewport::GetInfoWindows().GetSize(), 2);
 }
 
+TEST_F(InfoWindowsOnX, AWindowDoesNotOutliveItsViewport) {
+    // A viewport of its own, which the test can take away (a layout change does).
+    auto viewport = std::make_unique<CInfoTestViewport>();
+    ASSERT_TRUE(viewport->Create(CRect(400, 300, 800, 700), m_desk->GetDeskTopWnd(0)));
+    ref_ptr<CInfoTestAnnot> region = CInfoTestAnnot::Region();
+    ASSERT_NE(Activate(viewport.get(), region.get()), nullptr);
+    // A top-level window is not destroyed with a child that owns it: the viewport's going closes it.
+    viewport.reset();
+    EXPECT_FALSE(HasOpen(region.get()));
+}
+
 TEST_F(InfoWindowsOnX, EveryWayOfClosingEndsTheWindowAndItsObject) {
     CInfoTestViewport* viewport = AddViewport(CRect(500, 300, 900, 700));
     ASSERT_NE(viewport, nullptr);
