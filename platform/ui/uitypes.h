@@ -260,6 +260,8 @@ constexpr int SM_CYVSCROLL = 20;
 constexpr int SM_CXHSCROLL = 21;
 constexpr int SM_CXMINTRACK = 34;
 constexpr int SM_CYMINTRACK = 35;
+// The caption height of a tool window.
+constexpr int SM_CYSMCAPTION = 51;
 constexpr int SM_CXMAXTRACK = 59;
 constexpr int SM_CYMAXTRACK = 60;
 constexpr int SM_CXMAXIMIZED = 61;

@@ -1430,6 +1430,8 @@ int GetSystemMetrics(int index) {
     case SM_CXHTHUMB: return 8;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
+    // The window manager draws captions; tool windows get the classic small one.
+    case SM_CYSMCAPTION: return 17;
     case SM_CXMAXTRACK: return all.Width() + 12;
     case SM_CYMAXTRACK: return all.Height() + 12;
     case SM_CXMAXIMIZED: return primary.Width();
