@@ -29,6 +29,8 @@ CLVViewport::CLVViewport() { SetViewportFontFromRegistry(); }
 CLVViewport::~CLVViewport() {
     // Observers may still ask the viewport for its subtraction here.
     NotifyObservers(CLVMsgViewportDestroy());
+    // A dialog left bound to a viewport that is gone would act on freed memory.
+    DestroyOwnDialogDSA();
     m_subtract.reset();
 }
 

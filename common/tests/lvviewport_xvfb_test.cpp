@@ -382,7 +382,8 @@ TEST_F(LVViewportOnX, ARecommendedSubImageOpensSubtractedUnlessIgnored) {
     }
 }
 
-// Each observer hears of the destruction once, while the subtraction still exists.
+// Each observer hears of the destruction once, while the subtraction still
+// exists, and the dialog bound to the viewport goes with it.
 TEST_F(LVViewportOnX, DestroyingAViewportNotifiesEachObserverOnceBeforeItsSubtractionGoes) {
     NewDesk();
     auto viewport = std::make_unique<CTestLVViewport>();
@@ -390,8 +391,11 @@ TEST_F(LVViewportOnX, DestroyingAViewportNotifiesEachObserverOnceBeforeItsSubtra
     ref_ptr<CVImageContext> context(new CVImageContext(m_studies.at("xa.dcm")->GetSeries(0)->GetImage(0), 1,
                                                        static_cast<IVContextLoader*>(nullptr)));
     viewport->SetImageContext(context.get());
+    viewport->Activate(true);
     viewport->ShowDSA(true);
     ASSERT_NE(viewport->GetSubtractContext(), nullptr);
+    ASSERT_NE(CLVViewport::GetDialogDSA(), nullptr);
+    ASSERT_EQ(CLVViewport::GetDialogDSA()->GetViewport(), viewport.get());
     CDestroyWatch first(viewport.get()), second(viewport.get());
     viewport->AttachObserver(&first);
     viewport->AttachObserver(&second);
@@ -399,6 +403,7 @@ TEST_F(LVViewportOnX, DestroyingAViewportNotifiesEachObserverOnceBeforeItsSubtra
     viewport.reset();
     EXPECT_EQ(first.notices, std::vector<bool>{true});
     EXPECT_EQ(second.notices, std::vector<bool>{true});
+    EXPECT_EQ(CLVViewport::GetDialogDSA(), nullptr) << "no dialog stays bound to a viewport that is gone";
 }
 
 // The module handlers fill the viewport's menu for the viewer, with the exclusions applied.
