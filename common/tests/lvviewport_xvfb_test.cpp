@@ -498,9 +498,21 @@ TEST_F(LVViewportOnX, TheDialogsEditsRefuseBeepStepAndClose) {
     EXPECT_EQ(mask->GetLastMaskFrameIndex(), 3);
     EXPECT_EQ(m_beeps, 1);
 
-    // 0.3 typed, then one click on the upper arrow of the shift's spin.
-    Item(1247)->SetWindowText(L"0.3");
-    ASSERT_DOUBLE_EQ(dialog->GetSettings().GetPixelShift().cx, 0.3);
+    // The same count again changes nothing.
+    ASSERT_EQ(NTest::Run("xdotool key --delay 20 End BackSpace type 2"), 0);
+    ASSERT_TRUE(Pump([&] { return Text(count) == L"2"; }));
+    EXPECT_EQ(m_beeps, 1);
+
+    // 0.3 typed into the shift: "0." applies 0 and refreshes the dialog,
+    // which leaves the focused edit's text alone so that the 3 follows it.
+    CWnd* shiftX = Item(1247);
+    Click(shiftX);
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == shiftX; }));
+    ASSERT_EQ(NTest::Run("xdotool key --delay 20 End BackSpace type --delay 50 0.3"), 0);
+    ASSERT_TRUE(Pump([&] { return dialog->GetSettings().GetPixelShift().cx == 0.3; })) << Text(shiftX).ToUtf8();
+    EXPECT_EQ(Text(shiftX), CString(L"0.3"));
+    EXPECT_EQ(m_beeps, 1);
+    // Then one click on the upper arrow of the shift's spin.
     CWnd* spin = Item(1242);
     CRect arrows;
     spin->GetClientRect(&arrows);
