@@ -204,13 +204,14 @@ protected:
         ASSERT_TRUE(m_desk->area->SetStudyList(list));
         ASSERT_TRUE(Pump([&] { return m_desk->GetWindow() && m_desk->GetWindow()->IsWindowVisible(); }));
     }
-    // A viewport of its own series area at the column, showing the file's
-    // frames from the first, as a paused cine when asked.
+    // A viewport of its own series area at the column, below where the
+    // dialog appears, showing the file's frames from the first, as a paused
+    // cine when asked.
     CTestLVViewport* Show(const char* file, int column, int first = 0, bool cine = true) {
         auto* series = new CUISeriesArea;
         m_desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
         const int left = 60 + 260 * column;
-        EXPECT_TRUE(series->Create(CRect(), {CRect(left, 120, left + 240, 300)}));
+        EXPECT_TRUE(series->Create(CRect(), {CRect(left, 280, left + 240, 460)}));
         RGR<CUIContextStack> stacks;
         m_desk->area->GetViewingMgr()->GetStudyInfo(*m_studies.at(file)).GetStacks(&stacks);
         EXPECT_EQ(stacks.GetSize(), 1);
