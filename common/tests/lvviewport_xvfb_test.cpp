@@ -364,7 +364,7 @@ TEST_F(LVViewportOnX, ARecommendedSubImageOpensSubtractedUnlessIgnored) {
         SCOPED_TRACE(std::to_string(c.origin) + (c.ignore ? " ignoring" : ""));
         ViewingUserKey().SetTagBool(L"IgnoreRecommendedViewingMode", c.ignore);
         NewDesk(c.origin);
-        CTestLVViewport* viewport = Show("xa_sub.dcm", 0, 1, false);
+        CTestLVViewport* viewport = Show("xa_sub.dcm", 0, 1);
         EXPECT_EQ(viewport->GetSubtractContext() != nullptr, c.subtracted);
         if (c.subtracted) {
             // The image's own mask: frame 1 for frames 2 to 6.
@@ -372,6 +372,11 @@ TEST_F(LVViewportOnX, ARecommendedSubImageOpensSubtractedUnlessIgnored) {
             ASSERT_NE(mask, nullptr);
             EXPECT_EQ(mask->GetFirstMaskFrameIndex(), 0);
         }
+        // The cine started after the image came skips the mask frame.
+        CVCineContext* cine = viewport->GetCineContext();
+        ASSERT_NE(cine, nullptr);
+        EXPECT_EQ(cine->IsFrameSelected(0), !c.subtracted);
+        EXPECT_TRUE(cine->IsFrameSelected(1));
         // A CT next in the same viewport switches it off again.
         RGR<CUIContextStack> stacks;
         m_desk->area->GetViewingMgr()->GetStudyInfo(*m_studies.at("ct.dcm")).GetStacks(&stacks);
