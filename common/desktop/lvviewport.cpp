@@ -14,6 +14,7 @@
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "pixelvane/annotviewport.h"
+#include "pixelvane/cinecontext.h"
 #include "pixelvane/imagecontext.h"
 #include "widgetry/digo.h"
 #include "widgetry/fontinfo.h"
