@@ -351,3 +351,22 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET svcbridge_local_peer AND TARGET c
   add_dependencies(common_editdemographics_worklist_tests common_studylist_service svcbridge_local_peer
     orderlink_scripted)
 endif()
+
+# The application viewport and its DSA dialog on a real X display, over
+# multi-frames that pydicom writes, driven by xdotool.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(common_lvviewport_xvfb_tests tests/lvviewport_xvfb_test.cpp)
+  target_include_directories(common_lvviewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
+  target_link_libraries(common_lvviewport_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
+    GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(common_lvviewport_xvfb_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_VIEWPORT_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/lvviewport_fixture.py"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/lvviewport_runtime")
+  add_test(NAME common_lvviewport_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_lvviewport_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/common_lvviewport_xvfb_tests)
+  set_tests_properties(common_lvviewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

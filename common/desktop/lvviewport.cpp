@@ -14,6 +14,7 @@
 #include "paneforge/viewing/contextstack.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "pixelvane/annotviewport.h"
+#include "pixelvane/cinecontext.h"
 #include "pixelvane/imagecontext.h"
 #include "widgetry/digo.h"
 #include "widgetry/fontinfo.h"
@@ -29,6 +30,8 @@ CLVViewport::CLVViewport() { SetViewportFontFromRegistry(); }
 CLVViewport::~CLVViewport() {
     // Observers may still ask the viewport for its subtraction here.
     NotifyObservers(CLVMsgViewportDestroy());
+    // A dialog left bound to a viewport that is gone would act on freed memory.
+    DestroyOwnDialogDSA();
     m_subtract.reset();
 }
 

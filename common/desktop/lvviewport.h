@@ -106,6 +106,8 @@ protected:
     void ResetFilterDSA();
     void OnParamsDSAChanged();
     void ShowDialogDSA(const CVImageContext* context, bool show);
+    // Destroys the DSA dialog when it is bound to this viewport.
+    void DestroyOwnDialogDSA();
     void OnToggleSubtract();
     void OnUpdateToggleSubtract(CCmdUI* cmdUI);
 

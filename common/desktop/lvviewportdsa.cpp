@@ -136,6 +136,10 @@ void CLVViewport::ShowDialogDSA(const CVImageContext* context, bool show) {
     g_viewportDialogDSA->ShowForViewport(this, context);
 }
 
+void CLVViewport::DestroyOwnDialogDSA() {
+    if (g_viewportDialogDSA && g_viewportDialogDSA->GetViewport() == this) ViewportDestroyDialogDSA();
+}
+
 void CLVViewport::OnToggleSubtract() {
     if (!IsActive()) return;
     if (m_subtract)
