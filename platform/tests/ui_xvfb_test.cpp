@@ -1789,4 +1789,50 @@ TEST_F(LayerOnX, TreeAndFilterHeaderTakeRealClicksKeysAndDrags) {
     ExpectGrabMatches(area, "tree_header");
 }
 
+// A window that goes away from inside the input that asks for it: its own
+// click, or the click of its own button.
+class CSelfCloser : public CRecorder {
+public:
+    bool onClick = false;
+    bool onButton = false;
+    bool gone = false;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if ((onClick && message == WM_LBUTTONDOWN) ||
+            (onButton && message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK)) {
+            DestroyWindow();
+            return 0;
+        }
+        return CRecorder::WindowProc(message, wParam, lParam);
+    }
+    void PostNcDestroy() override { gone = true; }
+};
+
+TEST_F(LayerOnX, AWindowMayDestroyItselfFromItsOwnClickOrItsButtonsClick) {
+    struct Case {
+        const wchar_t* title;
+        bool onClick;
+        int x, y; // the click, in the window
+    };
+    const Case cases[] = {{L"Closes on its click", true, 150, 120}, {L"Closes on its button", false, 60, 30}};
+    for (const Case& c : cases) {
+        CSelfCloser wnd;
+        wnd.onClick = c.onClick;
+        wnd.onButton = !c.onClick;
+        Show(wnd, c.title, CRect(200, 200, 500, 400));
+        CButton button;
+        ASSERT_TRUE(button.Create(L"Close", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(20, 20, 100, 44), &wnd, IDOK));
+        ASSERT_TRUE(Pump([&] { return button.IsWindowVisible(); }));
+        Xdotool("mousemove " + std::to_string(200 + c.x) + " " + std::to_string(200 + c.y) + " click 1");
+        ASSERT_TRUE(Pump([&] { return wnd.gone; })) << CString(c.title).ToUtf8();
+        EXPECT_FALSE(IsWindow(button.m_hWnd));
+        // Its widgets go with the next turn of the loop, and with them its X window.
+        const std::string name = CString(c.title).ToUtf8();
+        EXPECT_TRUE(Pump([&] {
+            std::string id;
+            return NTest::Run("xdotool search --name '^" + name + "$' 2>/dev/null", &id) != 0 ||
+                   id.empty();
+        })) << name << " still has its X window";
+    }
+}
+
 } // namespace

@@ -48,6 +48,8 @@ namespace NUi {
 namespace {
 
 std::exception_ptr g_pending;
+// How deep the layer runs inside Qt's delivery of an event (calls through Guarded).
+int g_guardedDepth = 0;
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::User + 0x4C56);
 
@@ -441,12 +443,16 @@ CInstalled& Installed() {
 } // namespace
 
 void Guarded(const std::function<void()>& call) {
+    ++g_guardedDepth;
     try {
         call();
     } catch (...) {
         if (!g_pending) g_pending = std::current_exception();
     }
+    --g_guardedDepth;
 }
+
+bool InsideQtDelivery() { return g_guardedDepth > 0; }
 
 bool HasPending() { return g_pending != nullptr; }
 
@@ -533,6 +539,8 @@ void RemoveQtBackend() {
     SetCursorPosQuery(nullptr);
     SetBackend(nullptr);
     installed.backend.reset();
+    // Widgets of windows destroyed from inside an event are still waiting for the loop.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete installed.qapp;
     installed.qapp = nullptr;
     g_pending = nullptr;

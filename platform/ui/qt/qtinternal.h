@@ -45,6 +45,9 @@ TEXTMETRICW TextMetrics(const QFontMetrics& metrics);
 void Guarded(const std::function<void()>& call);
 void RethrowPending();
 bool HasPending();
+// True while Qt is delivering an event to the layer: a widget it may still
+// be working on must not be deleted before the delivery returns.
+bool InsideQtDelivery();
 
 std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd);
 // A peer over a toolkit widget that shows a control whose class keeps the

@@ -348,7 +348,18 @@ private:
 class CQtPeer : public IWndPeer {
 public:
     CQtPeer(CWnd* wnd, QWidget* widget, QWidget* content) : m_hwnd(wnd->m_hWnd), m_widget(widget), m_content(content) {}
-    ~CQtPeer() override { delete m_widget.data(); }
+    ~CQtPeer() override {
+        QWidget* widget = m_widget.data();
+        if (!widget) return;
+        if (InsideQtDelivery()) {
+            // The window went from inside an event that Qt is still delivering to this widget or one of its
+            // children (a click that closes its own window): the widget goes once that delivery is over.
+            widget->hide();
+            widget->deleteLater();
+        } else {
+            delete widget;
+        }
+    }
 
     QWidget* Widget() const { return m_widget; }
     QWidget* Content() const { return m_content ? m_content.data() : m_widget.data(); }
