@@ -49,3 +49,10 @@ if(LV_BUILD_TESTS)
     LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
   target_include_directories(common_dsa_tests PRIVATE ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 endif()
+
+# Digital subtraction over any data set (clang only; scripts/fuzz.sh subtract_fuzz).
+if(LV_FUZZ)
+  add_executable(subtract_fuzz fuzz/subtract_fuzz.cpp)
+  target_link_libraries(subtract_fuzz PRIVATE Common)
+  target_link_options(subtract_fuzz PRIVATE -fsanitize=fuzzer)
+endif()

@@ -6,6 +6,8 @@
 #include "common/imagesettings/rangemask.h"
 #include "pixelvane/filter.h"
 
+#include <vector>
+
 class CDModalityLUT;
 class CVImageContext;
 
@@ -33,4 +35,8 @@ private:
     CFileStore m_mask;
     int m_landscape;
     const CDModalityLUT& m_lut;
+    // The LUT's value of every sample, rounded and held within limits, made
+    // once: frames are then subtracted with a look-up per sample.
+    std::vector<long long> m_table;
+    bool m_identity = false;
 };

@@ -12,6 +12,7 @@
 #include "pixelvane/imagecontext.h"
 
 #include "cinetest.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/filestorebytes.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -167,5 +168,62 @@ TEST_F(SubtractContext, ParametersAndWindows) {
         EXPECT_EQ(window.GetType(), WT_DERIVED);
         EXPECT_DOUBLE_EQ(window.GetCenter(), c.centre);
         EXPECT_DOUBLE_EQ(window.GetWidth(), c.width);
+    }
+}
+
+// The 20-frame run the tests read is an X-ray angiography multi-frame that
+// dciodvfy finds nothing wrong with.
+TEST_F(SubtractContext, TheRunIsAValidAngiographyMultiFrame) {
+    const NTest::SIodVerdict verdict = NTest::Dciodvfy(m_dir / "xa20.dcm");
+    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+    EXPECT_NE(verdict.output.find("XAImage"), std::string::npos) << verdict.output;
+}
+
+// The acquisition system's landscape factor, in text or binary, is the
+// context's, limited to 0..100 percent; without it the factor is 0.
+TEST_F(SubtractContext, TheLandscapeFactorComesFromTheImage) {
+    const struct {
+        const char* file;
+        int landscape;
+    } cases[] = {
+        {"xa20.dcm", 0}, {"xa20_l40.dcm", 40}, {"xa20_l75.dcm", 75}, {"xa20_l150.dcm", 100}, {"xa20_lneg.dcm", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto image = Image(c.file);
+        std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->GetLandscapeFactor(), c.landscape);
+        // A context from parameters does not read it.
+        EXPECT_EQ(CSubtractContext::CreateInstance(image.get(), 0, 1, CDSASettings())->GetLandscapeFactor(), 0);
+    }
+}
+
+// A 12-bit run that the Tamrix system subtracted itself is subtracted the
+// standard way with a warning; the viewing modes tell whether it did.
+TEST_F(SubtractContext, TamrixSubtractedRunsAreWarnedOf) {
+    const struct {
+        const char* file; // maker, bits stored, recommended and the system's own viewing mode
+        bool warned;
+    } cases[] = {
+        {"tamrix-12-NAT-NAT.dcm", true},    {"tamrix-12-NAT-BOTH.dcm", true}, {"tamrix-12-NAT-SUB.dcm", false},
+        {"tamrix-12-SUB-SUB.dcm", true},    {"tamrix-12-SUB-NAT.dcm", false}, {"tamrix-12-SUB--.dcm", false},
+        {"tamrix-12-none-BOTH.dcm", true},  {"tamrix-10-NAT-NAT.dcm", false}, {"tamrix-10-SUB-SUB.dcm", false},
+        {"tamrix-10-none-BOTH.dcm", false}, {"other-12-NAT-NAT.dcm", false},  {"other-12-SUB-SUB.dcm", false},
+        {"other-12-none-BOTH.dcm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        NTest::CTempDir logDir;
+        NTest::CLogCapture log(logDir / "log.txt");
+        auto image = Image(c.file);
+        std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+        ASSERT_TRUE(context);
+        EXPECT_EQ(log.Count({"32219", "using standard subtraction instead of the Tamrix subtraction operator"}),
+                  c.warned ? 1 : 0)
+            << log.Text();
+        // The subtraction is the standard one either way.
+        ref_ptr<CVImageContext> view = Context(image.get(), 1);
+        context->SetFilter(view.get());
+        EXPECT_TRUE(view->GetFilter());
     }
 }
