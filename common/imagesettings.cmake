@@ -56,3 +56,13 @@ if(LV_FUZZ)
   target_link_libraries(subtract_fuzz PRIVATE Common)
   target_link_options(subtract_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# One subtraction filter shared by threads filtering frames at once, under ThreadSanitizer.
+if(LV_TSAN AND LV_BUILD_TESTS)
+  add_executable(common_filterdsa_tsan_tests tests/filterdsa_tsan_test.cpp)
+  target_compile_definitions(common_filterdsa_tsan_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
+  target_link_libraries(common_filterdsa_tsan_tests PRIVATE Common LvTestSupport GTest::gtest GTest::gtest_main)
+  lv_discover_tests(common_filterdsa_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

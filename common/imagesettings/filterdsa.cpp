@@ -37,18 +37,89 @@ void FilterDSASubtract(T* dest, const T* contrast, const T* mask, std::size_t co
     }
 }
 
+// Applies op to every contrast and mask sample. Blocks of a fixed size with
+// unaliased buffers are what the compiler turns into vector code at -O2.
+template <class T, class Op>
+void FilterDSAEach(T* __restrict dest, const T* __restrict contrast, const T* __restrict mask, std::size_t count,
+                   Op op) {
+    constexpr std::size_t kBlock = 16;
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (std::size_t k = 0; k < kBlock; ++k) dest[i + k] = op(contrast[i + k], mask[i + k]);
+    for (; i < count; ++i) dest[i] = op(contrast[i], mask[i]);
+}
+
 // The same with the LUT the identity, as it is for most X-ray images: the
-// samples are their own values, small enough for int, and the loops vectorise.
+// samples are their own values, small enough for int arithmetic.
 template <class T>
 void FilterDSASubtractIdentity(T* dest, const T* contrast, const T* mask, std::size_t count, int max, int landscape) {
     if (landscape == 0) {
-        for (std::size_t i = 0; i < count; ++i)
-            dest[i] = static_cast<T>(std::clamp((int{contrast[i]} + max - int{mask[i]}) / 2, 0, max));
+        FilterDSAEach(dest, contrast, mask, count,
+                      [max](T c, T m) { return static_cast<T>(std::clamp((int{c} + max - int{m}) / 2, 0, max)); });
         return;
     }
     const int w = (landscape + 100) * 256 / 200;
-    for (std::size_t i = 0; i < count; ++i)
-        dest[i] = static_cast<T>(std::clamp(((max - int{mask[i]}) * (256 - w) + w * int{contrast[i]}) / 256, 0, max));
+    FilterDSAEach(dest, contrast, mask, count, [max, w](T c, T m) {
+        return static_cast<T>(std::clamp(((max - int{m}) * (256 - w) + w * int{c}) / 256, 0, max));
+    });
+}
+
+// Every bit set in any sample: the samples lie within 0..2^b - 1 when no
+// bit above b is set.
+template <class T>
+unsigned FilterDSABits(const T* __restrict samples, std::size_t count) {
+    constexpr std::size_t kBlock = 16;
+    T bits[kBlock] = {};
+    std::size_t i = 0;
+    for (; i + kBlock <= count; i += kBlock)
+        for (std::size_t k = 0; k < kBlock; ++k) bits[k] = static_cast<T>(bits[k] | samples[i + k]);
+    unsigned all = 0;
+    for (; i < count; ++i) all |= samples[i];
+    for (T b : bits) all |= b;
+    return all;
+}
+
+// The identity LUT with every sample within 0..max, as unsigned normalised
+// samples are: neither formula can leave 0..max nor go below 0, so no limits
+// are needed and the division truncates as a shift; at landscape 0 the sum
+// is halved without leaving the sample's own width.
+template <class T>
+void FilterDSASubtractInRange(T* dest, const T* contrast, const T* mask, std::size_t count, int max, int landscape) {
+    const T top = static_cast<T>(max);
+    if (landscape == 0) {
+        FilterDSAEach(dest, contrast, mask, count, [top](T c, T m) {
+            const T rest = static_cast<T>(top - m);
+            return static_cast<T>((c >> 1) + (rest >> 1) + (c & rest & 1));
+        });
+        return;
+    }
+    const int w = (landscape + 100) * 256 / 200;
+    if (max <= 0x7FFF) {
+        // As the mask's complement i plus (c - i) * w / 256, rounded down: one
+        // product of two signed 16-bit values, which vector code widens at once.
+        const auto weight = static_cast<short>(w);
+        FilterDSAEach(dest, contrast, mask, count, [top, weight](T c, T m) {
+            const auto inverse = static_cast<short>(top - m);
+            const auto difference = static_cast<short>(c - inverse);
+            return static_cast<T>(inverse + ((int{difference} * int{weight}) >> 8));
+        });
+        return;
+    }
+    const auto rest = static_cast<unsigned>(256 - w);
+    FilterDSAEach(dest, contrast, mask, count, [top, w, rest](T c, T m) {
+        return static_cast<T>((static_cast<unsigned>(top - m) * rest + static_cast<unsigned>(w) * c) >> 8);
+    });
+}
+
+template <class T>
+void FilterDSARun(T* dest, const T* contrast, const T* mask, std::size_t count, int max, int landscape,
+                  const long long* table, bool identity, unsigned maskBits) {
+    if (!identity)
+        FilterDSASubtract(dest, contrast, mask, count, max, landscape, table);
+    else if (((maskBits | FilterDSABits(contrast, count)) & ~static_cast<unsigned>(max)) == 0)
+        FilterDSASubtractInRange(dest, contrast, mask, count, max, landscape);
+    else
+        FilterDSASubtractIdentity(dest, contrast, mask, count, max, landscape);
 }
 
 } // namespace
@@ -61,6 +132,10 @@ CFilterDSA::CFilterDSA(const CRangeMask& rangeMask, int landscape, const CDModal
     for (std::size_t i = 0; i < kFilterDSATableSize; ++i) {
         m_table[i] = FilterDSARound(m_lut[static_cast<int>(i)]);
         m_identity = m_identity && m_table[i] == static_cast<long long>(i);
+    }
+    if (const BYTE* data = m_mask.GetData()) {
+        m_maskBits8 = FilterDSABits(data, m_mask.GetLength());
+        m_maskBits16 = FilterDSABits(reinterpret_cast<const unsigned short*>(data), m_mask.GetLength() / 2);
     }
 }
 
@@ -84,21 +159,12 @@ bool CFilterDSA::DoProcessFilter(void* dest, const void* source, const CCodecMet
     const int max = (1 << format.m_nBitsStored) - 1;
     // A percentage; anything else would overflow the weights.
     const int landscape = std::clamp(m_landscape, 0, 100);
-    if (format.m_nBitsAllocated == 8) {
-        const auto* contrast = static_cast<const unsigned char*>(source);
-        auto* to = static_cast<unsigned char*>(dest);
-        if (m_identity)
-            FilterDSASubtractIdentity(to, contrast, mask.GetData(), mask.GetLength(), max, landscape);
-        else
-            FilterDSASubtract(to, contrast, mask.GetData(), mask.GetLength(), max, landscape, m_table.data());
-    } else if (format.m_nBitsAllocated == 16) {
-        const auto* contrast = static_cast<const unsigned short*>(source);
-        const auto* words = reinterpret_cast<const unsigned short*>(mask.GetData());
-        auto* to = static_cast<unsigned short*>(dest);
-        if (m_identity)
-            FilterDSASubtractIdentity(to, contrast, words, mask.GetLength() / 2, max, landscape);
-        else
-            FilterDSASubtract(to, contrast, words, mask.GetLength() / 2, max, landscape, m_table.data());
-    }
+    if (format.m_nBitsAllocated == 8)
+        FilterDSARun(static_cast<unsigned char*>(dest), static_cast<const unsigned char*>(source), mask.GetData(),
+                     mask.GetLength(), max, landscape, m_table.data(), m_identity, m_maskBits8);
+    else if (format.m_nBitsAllocated == 16)
+        FilterDSARun(static_cast<unsigned short*>(dest), static_cast<const unsigned short*>(source),
+                     reinterpret_cast<const unsigned short*>(mask.GetData()), mask.GetLength() / 2, max, landscape,
+                     m_table.data(), m_identity, m_maskBits16);
     return true;
 }

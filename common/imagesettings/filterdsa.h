@@ -39,4 +39,8 @@ private:
     // once: frames are then subtracted with a look-up per sample.
     std::vector<long long> m_table;
     bool m_identity = false;
+    // The bits set in any of the mask's samples, read as bytes and as words:
+    // with the identity LUT and samples within the range, no limits are needed.
+    unsigned m_maskBits8 = 0;
+    unsigned m_maskBits16 = 0;
 };

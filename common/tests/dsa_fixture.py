@@ -124,3 +124,32 @@ for maker, name, depths in (("Trevane MEDICAL SYSTEMS", "tamrix", (12, 10)), ("O
             write(f"{sys.argv[1]}/{name}-{bits}-{recommended or 'none'}-{acquired}.dcm",
                   [np.full((2, 2), f) for f in range(3)], bits, [subtraction_item([1], [2, 3])],
                   extra=tamrix(maker, recommended, acquired))
+
+
+# Runs with mask frames 1 and 2 for frames 3 to the last, and numpy's
+# subtraction of them at several landscape factors, every sample read
+# unsigned as the filter reads it: random 12 and 8 bits, and signed 12 bits
+# whose negative samples read as words above the range.
+def trunc_div(a, b):
+    return np.sign(a) * (np.abs(a) // b)
+
+
+def references(name, run, bits, signed=False):
+    words = np.stack(run).astype(np.int16 if bits > 8 else np.int8 if signed else np.uint8)
+    unsigned = words.view(np.uint16 if bits > 8 else np.uint8).astype(np.int64)
+    write(f"{sys.argv[1]}/{name}.dcm", run, bits, [subtraction_item([1, 2], [3, len(run)])], signed=signed)
+    top = (1 << bits) - 1
+    mask = (unsigned[0] + unsigned[1]) // 2
+    for landscape in (0, 1, 50, 99, 100):
+        if landscape == 0:
+            v = trunc_div(unsigned[2:] + top - mask, 2)
+        else:
+            w = (landscape + 100) * 256 // 200
+            v = trunc_div((top - mask) * (256 - w) + w * unsigned[2:], 256)
+        out = np.clip(v, 0, top).astype("<u2" if bits > 8 else np.uint8)
+        open(f"{sys.argv[1]}/{name}_sub{landscape}.raw", "wb").write(out.tobytes())
+
+
+references("run12", [rng.integers(0, 4096, size=(5, 7)) for _ in range(6)], 12)
+references("run8", [rng.integers(0, 256, size=(5, 7)) for _ in range(6)], 8)
+references("run12s", [rng.integers(-2048, 2048, size=(5, 7)) for _ in range(6)], 12, signed=True)

@@ -227,3 +227,33 @@ TEST_F(SubtractContext, TamrixSubtractedRunsAreWarnedOf) {
         EXPECT_TRUE(view->GetFilter());
     }
 }
+
+// Runs of random samples subtracted at landscape factors across the range
+// come out as numpy subtracts them, 8 and 12 bits, and signed 12 bits whose
+// negative samples read as words above the range.
+TEST_F(SubtractContext, SubtractsAsNumpyAtEveryLandscape) {
+    const struct {
+        const char* run;
+        std::size_t frameBytes;
+    } runs[] = {{"run12", 5 * 7 * 2}, {"run8", 5 * 7}, {"run12s", 5 * 7 * 2}};
+    for (const auto& r : runs)
+        for (int landscape : {0, 1, 50, 99, 100}) {
+            const std::string name = std::string(r.run) + "_sub" + std::to_string(landscape);
+            SCOPED_TRACE(name);
+            auto image = Image((std::string(r.run) + ".dcm").c_str());
+            std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+            ASSERT_TRUE(context);
+            context->SetLandscapeFactor(landscape);
+            const std::string reference = NTest::ReadFile(m_dir / (name + ".raw"));
+            ASSERT_EQ(reference.size(), 4 * r.frameBytes);
+            for (int frame = 2; frame < 6; ++frame) {
+                ref_ptr<CVImageContext> view = Context(image.get(), frame);
+                context->SetFilter(view.get());
+                ASSERT_TRUE(view->GetFilter());
+                const std::string ours = NTest::Bytes(view->GetFilter()->Process(
+                    image->GetFrame(frame).GetNormalizedPixelData(0), image->GetNormalizedMetaPixelData()));
+                EXPECT_EQ(ours, reference.substr(static_cast<std::size_t>(frame - 2) * r.frameBytes, r.frameBytes))
+                    << "frame " << frame;
+            }
+        }
+}
