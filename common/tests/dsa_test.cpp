@@ -21,11 +21,18 @@ namespace {
 
 class Subtraction : public ::testing::Test {
 protected:
+    // The fixture's files are written once for the suite; the tests only read them.
+    static void SetUpTestSuite() {
+        s_dir = new NTest::CTempDir;
+        s_status = NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + s_dir->Path() + " 2>&1",
+                              &s_output);
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
     void SetUp() override {
-        std::string out;
-        ASSERT_EQ(
-            NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + m_dir.Path() + " 2>&1", &out), 0)
-            << out;
+        ASSERT_EQ(s_status, 0) << s_output;
         m_xa8 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa8.dcm"));
         m_xa12 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa12.dcm"));
     }
@@ -38,7 +45,10 @@ protected:
             filter->Process(image->GetFrame(frame).GetNormalizedPixelData(0), image->GetNormalizedMetaPixelData()));
     }
 
-    NTest::CTempDir m_dir;
+    static inline NTest::CTempDir* s_dir = nullptr;
+    static inline int s_status = -1;
+    static inline std::string s_output;
+    const NTest::CTempDir& m_dir = *s_dir;
     std::unique_ptr<CDImage> m_xa8, m_xa12;
 };
 

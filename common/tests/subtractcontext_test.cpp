@@ -25,12 +25,17 @@ namespace {
 
 class SubtractContext : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string out;
-        ASSERT_EQ(
-            NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + m_dir.Path() + " 2>&1", &out), 0)
-            << out;
+    // The fixture's files are written once for the suite; the tests only read them.
+    static void SetUpTestSuite() {
+        s_dir = new NTest::CTempDir;
+        s_status = NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + s_dir->Path() + " 2>&1",
+                              &s_output);
     }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(s_status, 0) << s_output; }
     std::unique_ptr<CDImage> Image(const char* name) const {
         return std::make_unique<CDImage>(CString::FromUtf8(m_dir / name));
     }
@@ -38,7 +43,10 @@ protected:
         return new CVImageContext(image, frame, static_cast<IVContextLoader*>(nullptr));
     }
 
-    NTest::CTempDir m_dir;
+    static inline NTest::CTempDir* s_dir = nullptr;
+    static inline int s_status = -1;
+    static inline std::string s_output;
+    const NTest::CTempDir& m_dir = *s_dir;
 };
 
 std::vector<int> Frames(const CRangeMask& mask) {
