@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -116,7 +117,8 @@ void FilterDSARun(T* dest, const T* contrast, const T* mask, std::size_t count, 
                   const long long* table, bool identity, unsigned maskBits) {
     if (!identity)
         FilterDSASubtract(dest, contrast, mask, count, max, landscape, table);
-    else if (((maskBits | FilterDSABits(contrast, count)) & ~static_cast<unsigned>(max)) == 0)
+    else if (max <= std::numeric_limits<T>::max() &&
+             ((maskBits | FilterDSABits(contrast, count)) & ~static_cast<unsigned>(max)) == 0)
         FilterDSASubtractInRange(dest, contrast, mask, count, max, landscape);
     else
         FilterDSASubtractIdentity(dest, contrast, mask, count, max, landscape);
