@@ -6,6 +6,7 @@
 #include "pixelvane/imagecontext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -38,16 +39,28 @@ void FilterDSASubtract(T* dest, const T* contrast, const T* mask, std::size_t co
     }
 }
 
-// Applies op to every contrast and mask sample. Blocks of a fixed size with
-// unaliased buffers are what the compiler turns into vector code at -O2.
+// Applies op to every contrast and mask sample, and gives every bit set in
+// any contrast sample (the samples lie within 0..2^b - 1 when no bit above b
+// is set). Blocks of a fixed size with unaliased buffers are what the
+// compiler turns into vector code at -O2.
 template <class T, class Op>
-void FilterDSAEach(T* __restrict dest, const T* __restrict contrast, const T* __restrict mask, std::size_t count,
-                   Op op) {
+unsigned FilterDSAEach(T* __restrict dest, const T* __restrict contrast, const T* __restrict mask, std::size_t count,
+                       Op op) {
     constexpr std::size_t kBlock = 16;
+    T bits[kBlock] = {};
     std::size_t i = 0;
     for (; i + kBlock <= count; i += kBlock)
-        for (std::size_t k = 0; k < kBlock; ++k) dest[i + k] = op(contrast[i + k], mask[i + k]);
-    for (; i < count; ++i) dest[i] = op(contrast[i], mask[i]);
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            bits[k] = static_cast<T>(bits[k] | contrast[i + k]);
+            dest[i + k] = op(contrast[i + k], mask[i + k]);
+        }
+    unsigned all = 0;
+    for (; i < count; ++i) {
+        all |= contrast[i];
+        dest[i] = op(contrast[i], mask[i]);
+    }
+    for (T b : bits) all |= b;
+    return all;
 }
 
 // The same with the LUT the identity, as it is for most X-ray images: the
@@ -83,31 +96,44 @@ unsigned FilterDSABits(const T* __restrict samples, std::size_t count) {
 // The identity LUT with every sample within 0..max, as unsigned normalised
 // samples are: neither formula can leave 0..max nor go below 0, so no limits
 // are needed and the division truncates as a shift; at landscape 0 the sum
-// is halved without leaving the sample's own width.
+// is halved without leaving the sample's own width. Kept a function of its own:
+// inlined into its caller, the compiler no longer finds the high-half product.
 template <class T>
-void FilterDSASubtractInRange(T* dest, const T* contrast, const T* mask, std::size_t count, int max, int landscape) {
+[[gnu::noinline]] unsigned FilterDSASubtractInRange(T* dest, const T* contrast, const T* mask, std::size_t count,
+                                                    int max, int landscape) {
     const T top = static_cast<T>(max);
     if (landscape == 0) {
-        FilterDSAEach(dest, contrast, mask, count, [top](T c, T m) {
+        return FilterDSAEach(dest, contrast, mask, count, [top](T c, T m) {
             const T rest = static_cast<T>(top - m);
             return static_cast<T>((c >> 1) + (rest >> 1) + (c & rest & 1));
         });
-        return;
     }
     const int w = (landscape + 100) * 256 / 200;
+    const int bits = std::bit_width(static_cast<unsigned>(max));
+    if (bits >= 7 && bits <= 13) {
+        // The same product with the difference moved to the top of 16 bits and
+        // the weight by the rest of the 2^8: its upper half is (c - i) * w / 256
+        // rounded down, the compiler's high-half multiplication.
+        const int up = 15 - bits;
+        const auto weight = static_cast<short>(w << (bits - 7));
+        return FilterDSAEach(dest, contrast, mask, count, [top, weight, up](T c, T m) {
+            const auto inverse = static_cast<short>(top - m);
+            const auto difference = static_cast<short>(static_cast<short>(c - inverse) << up);
+            return static_cast<T>(inverse + static_cast<short>((int{difference} * int{weight}) >> 16));
+        });
+    }
     if (max <= 0x7FFF) {
         // As the mask's complement i plus (c - i) * w / 256, rounded down: one
         // product of two signed 16-bit values, which vector code widens at once.
         const auto weight = static_cast<short>(w);
-        FilterDSAEach(dest, contrast, mask, count, [top, weight](T c, T m) {
+        return FilterDSAEach(dest, contrast, mask, count, [top, weight](T c, T m) {
             const auto inverse = static_cast<short>(top - m);
             const auto difference = static_cast<short>(c - inverse);
             return static_cast<T>(inverse + ((int{difference} * int{weight}) >> 8));
         });
-        return;
     }
     const auto rest = static_cast<unsigned>(256 - w);
-    FilterDSAEach(dest, contrast, mask, count, [top, w, rest](T c, T m) {
+    return FilterDSAEach(dest, contrast, mask, count, [top, w, rest](T c, T m) {
         return static_cast<T>((static_cast<unsigned>(top - m) * rest + static_cast<unsigned>(w) * c) >> 8);
     });
 }
@@ -115,13 +141,17 @@ void FilterDSASubtractInRange(T* dest, const T* contrast, const T* mask, std::si
 template <class T>
 void FilterDSARun(T* dest, const T* contrast, const T* mask, std::size_t count, int max, int landscape,
                   const long long* table, bool identity, unsigned maskBits) {
-    if (!identity)
+    const auto outside = ~static_cast<unsigned>(max);
+    if (!identity) {
         FilterDSASubtract(dest, contrast, mask, count, max, landscape, table);
-    else if (max <= std::numeric_limits<T>::max() &&
-             ((maskBits | FilterDSABits(contrast, count)) & ~static_cast<unsigned>(max)) == 0)
-        FilterDSASubtractInRange(dest, contrast, mask, count, max, landscape);
-    else
-        FilterDSASubtractIdentity(dest, contrast, mask, count, max, landscape);
+        return;
+    }
+    // A contrast sample outside the range shows only after the pass: the
+    // frame is then done again with limits.
+    if (max <= std::numeric_limits<T>::max() && (maskBits & outside) == 0 &&
+        (FilterDSASubtractInRange(dest, contrast, mask, count, max, landscape) & outside) == 0)
+        return;
+    FilterDSASubtractIdentity(dest, contrast, mask, count, max, landscape);
 }
 
 } // namespace

@@ -128,8 +128,8 @@ for maker, name, depths in (("Trevane MEDICAL SYSTEMS", "tamrix", (12, 10)), ("O
 
 # Runs with mask frames 1 and 2 for frames 3 to the last, and numpy's
 # subtraction of them at several landscape factors, every sample read
-# unsigned as the filter reads it: random 12 and 8 bits, and signed 12 bits
-# whose negative samples read as words above the range.
+# unsigned as the filter reads it: random 8, 12, 14 and 16 bits, and signed
+# 12 bits whose negative samples read as words above the range.
 def trunc_div(a, b):
     return np.sign(a) * (np.abs(a) // b)
 
@@ -153,3 +153,5 @@ def references(name, run, bits, signed=False):
 references("run12", [rng.integers(0, 4096, size=(5, 7)) for _ in range(6)], 12)
 references("run8", [rng.integers(0, 256, size=(5, 7)) for _ in range(6)], 8)
 references("run12s", [rng.integers(-2048, 2048, size=(5, 7)) for _ in range(6)], 12, signed=True)
+references("run14", [rng.integers(0, 1 << 14, size=(5, 7)) for _ in range(6)], 14)
+references("run16", [rng.integers(0, 1 << 16, size=(5, 7)) for _ in range(6)], 16)

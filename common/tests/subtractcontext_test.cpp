@@ -237,13 +237,14 @@ TEST_F(SubtractContext, TamrixSubtractedRunsAreWarnedOf) {
 }
 
 // Runs of random samples subtracted at landscape factors across the range
-// come out as numpy subtracts them, 8 and 12 bits, and signed 12 bits whose
-// negative samples read as words above the range.
+// come out as numpy subtracts them, 8, 12, 14 and 16 bits, and signed 12 bits
+// whose negative samples read as words above the range.
 TEST_F(SubtractContext, SubtractsAsNumpyAtEveryLandscape) {
     const struct {
         const char* run;
         std::size_t frameBytes;
-    } runs[] = {{"run12", 5 * 7 * 2}, {"run8", 5 * 7}, {"run12s", 5 * 7 * 2}};
+    } runs[] = {
+        {"run12", 5 * 7 * 2}, {"run8", 5 * 7}, {"run12s", 5 * 7 * 2}, {"run14", 5 * 7 * 2}, {"run16", 5 * 7 * 2}};
     for (const auto& r : runs)
         for (int landscape : {0, 1, 50, 99, 100}) {
             const std::string name = std::string(r.run) + "_sub" + std::to_string(landscape);
