@@ -96,3 +96,20 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   set_tests_properties(common_infowindows_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
+
+# Digital subtraction over any data set (clang only; scripts/fuzz.sh subtract_fuzz).
+if(LV_FUZZ)
+  add_executable(subtract_fuzz fuzz/subtract_fuzz.cpp)
+  target_link_libraries(subtract_fuzz PRIVATE Common)
+  target_link_options(subtract_fuzz PRIVATE -fsanitize=fuzzer)
+endif()
+
+# One subtraction filter shared by threads filtering frames at once, under ThreadSanitizer.
+if(LV_TSAN AND LV_BUILD_TESTS)
+  add_executable(common_filterdsa_tsan_tests tests/filterdsa_tsan_test.cpp)
+  target_compile_definitions(common_filterdsa_tsan_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
+    LV_DSA_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/dsa_fixture.py")
+  target_link_libraries(common_filterdsa_tsan_tests PRIVATE Common LvTestSupport GTest::gtest GTest::gtest_main)
+  lv_discover_tests(common_filterdsa_tsan_tests TEST_PREFIX "tsan:" WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    PROPERTIES LABELS tsan ENVIRONMENT "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

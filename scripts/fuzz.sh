@@ -333,6 +333,19 @@ if [ "$target" = filmstack_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
     "$(el 0020000E UI 2.25.2)" "$(el 00200052 UI 2.25.3)" "$(el 00280030 DS '0.5\0.25')" \
     "$(slice 2.25.10 -2)" "$(slice 2.25.11 2)" > "$corpus/stack"
 fi
+if [ "$target" = subtract_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The subtraction tests' runs, each behind three heads (landscape, choices, first and last mask frame, shift in
+  # quarter pixels, frame shown, split position): the image's own description at landscape 50 and at its own
+  # factor, and a mask split at a horizontal line made from the parameters.
+  work=$(mktemp -d)
+  /usr/bin/python3 common/tests/dsa_fixture.py "$work"
+  for f in xa20 xa20_bad xa20_l150 tamrix-12-NAT-NAT run12s run8; do
+    { printf '\x32\x00\x00\xff\x00\x00\x05\x00'; cat "$work/$f.dcm"; } > "$corpus/$f-own"
+    { printf '\x32\x40\x00\xff\x00\x00\x05\x00'; cat "$work/$f.dcm"; } > "$corpus/$f-ownlandscape"
+    { printf '\x32\x07\x00\x01\x02\xfe\x05\x03'; cat "$work/$f.dcm"; } > "$corpus/$f-split"
+  done
+  rm -rf "$work"
+fi
 # Fuzzing never reads or writes the configuration of whoever runs it.
 export LUMIVUE_ROOT=${LUMIVUE_ROOT:-$PWD/build-fuzz/root}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0:max_allocation_size_mb=64

@@ -6,6 +6,8 @@
 #include "common/imagesettings/rangemask.h"
 #include "pixelvane/filter.h"
 
+#include <vector>
+
 class CDModalityLUT;
 class CVImageContext;
 
@@ -33,4 +35,12 @@ private:
     CFileStore m_mask;
     int m_landscape;
     const CDModalityLUT& m_lut;
+    // The LUT's value of every sample, rounded and held within limits, made
+    // once: frames are then subtracted with a look-up per sample.
+    std::vector<long long> m_table;
+    bool m_identity = false;
+    // The bits set in any of the mask's samples, read as bytes and as words:
+    // with the identity LUT and samples within the range, no limits are needed.
+    unsigned m_maskBits8 = 0;
+    unsigned m_maskBits16 = 0;
 };

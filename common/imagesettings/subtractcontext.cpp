@@ -87,10 +87,12 @@ void CSubtractContext::CreateFromParams(int first, int last, const CDSASettings&
 
 bool CSubtractContext::InitFromImage() {
     const int frames = m_image->GetFrameCount();
-    const NDcm::CSequence* sequence = m_image->GetSequence(kSubtractMaskSequence);
-    if (!sequence) return false;
+    if (!m_image->GetSequence(kSubtractMaskSequence)) return false;
     int landscape = 0;
     m_landscape = m_image->GetSet() && m_image->GetSet()->GetValue(kSubtractLandscape, &landscape) ? landscape : 0;
+    // A percentage: a file's value outside 0..100 would weigh the mask
+    // negatively or past the contrast frame, and overflow the subtraction.
+    m_landscape = std::clamp(m_landscape, 0, 100);
 
     if (NVLUtils::IsTamrixImage(m_image) && m_image->GetNormalizedMetaPixelData().m_nBitsStored == 12) {
         const CString recommended = m_image->GetString(kSubtractViewingMode).Trim();
@@ -102,6 +104,10 @@ bool CSubtractContext::InitFromImage() {
                 return NGEventLog::CMessage(L"using standard subtraction instead of the Tamrix subtraction operator");
             });
     }
+    // Looked up again: the pixel description above may have read the rest of
+    // the file, which replaces the data set and the sequences in it.
+    const NDcm::CSequence* sequence = m_image->GetSequence(kSubtractMaskSequence);
+    if (!sequence) return false;
     for (int i = 0; i < sequence->GetSize(); ++i) AddRangeMasks(sequence->GetAt(i), frames);
     return !m_rangeMasks.IsEmpty();
 }

@@ -11,7 +11,7 @@ from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 XA = "1.2.840.10008.5.1.4.1.1.12.1"
 
 
-def write(path, frames, bits, items=None, signed=False):
+def write(path, frames, bits, items=None, signed=False, extra=None):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = XA
     meta.MediaStorageSOPInstanceUID = generate_uid()
@@ -24,6 +24,17 @@ def write(path, frames, bits, items=None, signed=False):
     ds.SeriesInstanceUID = generate_uid()
     ds.Modality = "XA"
     ds.PatientName = "Subtraction^Test"
+    # What a validator asks of every X-ray angiography multi-frame.
+    ds.PatientID, ds.PatientBirthDate, ds.PatientSex = "DSA110", "19600101", "O"
+    ds.StudyDate, ds.StudyTime, ds.StudyID, ds.AccessionNumber = "20240102", "101500", "1", ""
+    ds.ReferringPhysicianName = ""
+    ds.SeriesNumber, ds.InstanceNumber, ds.BodyPartExamined = 1, 1, "HEART"
+    ds.Manufacturer, ds.PatientOrientation = "", ""
+    ds.ImageType = ["ORIGINAL", "PRIMARY", "SINGLE PLANE"]
+    ds.PixelIntensityRelationship = "LIN"
+    ds.FrameTime, ds.FrameIncrementPointer = 66.7, 0x00181063
+    ds.KVP, ds.RadiationSetting, ds.XRayTubeCurrent, ds.ExposureTime, ds.Exposure = 80, "GR", 400, 7, 3
+    ds.PositionerMotion, ds.PositionerPrimaryAngle, ds.PositionerSecondaryAngle = "STATIC", 0, 0
     ds.SamplesPerPixel = 1
     ds.PhotometricInterpretation = "MONOCHROME2"
     ds.NumberOfFrames = len(frames)
@@ -36,6 +47,9 @@ def write(path, frames, bits, items=None, signed=False):
     ds.PixelData = np.stack(frames).astype(kind).tobytes()
     if items:
         ds.MaskSubtractionSequence = items
+        ds.RecommendedViewingMode = "SUB"
+    if extra:
+        extra(ds)
     ds.is_little_endian, ds.is_implicit_VR = True, False
     ds.save_as(path, write_like_original=False)
 
@@ -71,3 +85,73 @@ write(sys.argv[1] + "/xa20_none.dcm", run, 12, [subtraction_item([0, 21], [3, 20
 # Window widths: 10 bits stored over 10 frames, signed 8 bits.
 write(sys.argv[1] + "/wl10.dcm", [np.full((2, 2), f) for f in range(10)], 10)
 write(sys.argv[1] + "/wl8s.dcm", [np.full((2, 2), 1), np.full((2, 2), 2)], 8, signed=True)
+
+
+# The acquisition system's landscape factor in its private attribute, as a
+# number in text and as a binary one.
+def landscape(vr, value):
+    def add(ds):
+        ds.add_new(0x00190010, "LO", "TREVANE XA")
+        ds.add_new(0x0019101E, vr, value)
+    return add
+
+
+write(sys.argv[1] + "/xa20_l40.dcm", run, 12, [subtraction_item([1, 2], [3, 20])], extra=landscape("IS", "40"))
+write(sys.argv[1] + "/xa20_l75.dcm", run, 12, [subtraction_item([1, 2], [3, 20])], extra=landscape("SL", 75))
+# Factors outside 0 to 100 percent.
+write(sys.argv[1] + "/xa20_l150.dcm", run, 12, [subtraction_item([1, 2], [3, 20])], extra=landscape("IS", "150"))
+write(sys.argv[1] + "/xa20_lneg.dcm", run, 12, [subtraction_item([1, 2], [3, 20])],
+      extra=landscape("SL", -2147483648))
+
+
+# Runs of the Tamrix system and of another, named after what sets them apart:
+# manufacturer, bits stored, Recommended Viewing Mode, the system's own
+# viewing mode ("-" when absent).
+def tamrix(manufacturer, recommended, acquired):
+    def add(ds):
+        ds.Manufacturer, ds.ManufacturerModelName = manufacturer, "QV"
+        ds.RecommendedViewingMode = recommended
+        if acquired != "-":
+            ds.add_new(0x00190011, "LO", "TREVANE XA VIEW")
+            ds.add_new(0x0019119D, "CS", acquired)
+    return add
+
+
+for maker, name, depths in (("Trevane MEDICAL SYSTEMS", "tamrix", (12, 10)), ("Other Medical", "other", (12,))):
+    for bits in depths:
+        for recommended, acquired in (("NAT", "NAT"), ("NAT", "BOTH"), ("NAT", "SUB"), ("SUB", "SUB"),
+                                      ("SUB", "NAT"), ("SUB", "-"), ("", "BOTH")):
+            write(f"{sys.argv[1]}/{name}-{bits}-{recommended or 'none'}-{acquired}.dcm",
+                  [np.full((2, 2), f) for f in range(3)], bits, [subtraction_item([1], [2, 3])],
+                  extra=tamrix(maker, recommended, acquired))
+
+
+# Runs with mask frames 1 and 2 for frames 3 to the last, and numpy's
+# subtraction of them at several landscape factors, every sample read
+# unsigned as the filter reads it: random 8, 12, 14 and 16 bits, and signed
+# 12 bits whose negative samples read as words above the range.
+def trunc_div(a, b):
+    return np.sign(a) * (np.abs(a) // b)
+
+
+def references(name, run, bits, signed=False):
+    words = np.stack(run).astype(np.int16 if bits > 8 else np.int8 if signed else np.uint8)
+    unsigned = words.view(np.uint16 if bits > 8 else np.uint8).astype(np.int64)
+    write(f"{sys.argv[1]}/{name}.dcm", run, bits, [subtraction_item([1, 2], [3, len(run)])], signed=signed)
+    top = (1 << bits) - 1
+    mask = (unsigned[0] + unsigned[1]) // 2
+    for landscape in (0, 1, 50, 99, 100):
+        if landscape == 0:
+            v = trunc_div(unsigned[2:] + top - mask, 2)
+        else:
+            w = (landscape + 100) * 256 // 200
+            v = trunc_div((top - mask) * (256 - w) + w * unsigned[2:], 256)
+        out = np.clip(v, 0, top).astype("<u2" if bits > 8 else np.uint8)
+        open(f"{sys.argv[1]}/{name}_sub{landscape}.raw", "wb").write(out.tobytes())
+
+
+references("run12", [rng.integers(0, 4096, size=(5, 7)) for _ in range(6)], 12)
+references("run8", [rng.integers(0, 256, size=(5, 7)) for _ in range(6)], 8)
+references("run12s", [rng.integers(-2048, 2048, size=(5, 7)) for _ in range(6)], 12, signed=True)
+references("run14", [rng.integers(0, 1 << 14, size=(5, 7)) for _ in range(6)], 14)
+references("run16", [rng.integers(0, 1 << 16, size=(5, 7)) for _ in range(6)], 16)

@@ -12,31 +12,43 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace {
 
 class Subtraction : public ::testing::Test {
 protected:
+    // The fixture's files are written once for the suite; the tests only read them.
+    static void SetUpTestSuite() {
+        s_dir = new NTest::CTempDir;
+        s_status = NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + s_dir->Path() + " 2>&1",
+                              &s_output);
+    }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
     void SetUp() override {
-        std::string out;
-        ASSERT_EQ(
-            NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + m_dir.Path() + " 2>&1", &out), 0)
-            << out;
+        ASSERT_EQ(s_status, 0) << s_output;
         m_xa8 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa8.dcm"));
         m_xa12 = std::make_unique<CDImage>(CString::FromUtf8(m_dir / "xa12.dcm"));
     }
 
     // The filtered frame, empty when the filter did not subtract.
-    static std::string Subtract(CDImage* image, const CRangeMask& mask, int landscape, int frame) {
-        static const CDModalityLUT identity;
-        ref_ptr<CFilterDSA> filter(new CFilterDSA(mask, landscape, identity));
+    static std::string Subtract(CDImage* image, const CRangeMask& mask, int landscape, int frame,
+                                const CDModalityLUT& lut = CDModalityLUT()) {
+        ref_ptr<CFilterDSA> filter(new CFilterDSA(mask, landscape, lut));
         return NTest::Bytes(
             filter->Process(image->GetFrame(frame).GetNormalizedPixelData(0), image->GetNormalizedMetaPixelData()));
     }
 
-    NTest::CTempDir m_dir;
+    static inline NTest::CTempDir* s_dir = nullptr;
+    static inline int s_status = -1;
+    static inline std::string s_output;
+    const NTest::CTempDir& m_dir = *s_dir;
     std::unique_ptr<CDImage> m_xa8, m_xa12;
 };
 
@@ -92,6 +104,8 @@ TEST_F(Subtraction, WorkedExamples) {
         {"no mask frame the image has: no subtraction", true, {4, 99}, {}, 0, 1, kNone},
         {"no mask frame at all: no subtraction", true, {}, {}, 0, 1, kNone},
         {"a slanted split line: no subtraction", false, {2}, Split(CRect(1, 1, 3, 3)), 0, 1, kNone},
+        {"a landscape above 100 counts as 100", true, {0}, {}, 150, 1, 1000},
+        {"a negative landscape counts as 0", true, {0}, {}, std::numeric_limits<int>::min(), 1, 1947},
     };
     for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,4 +181,28 @@ TEST_F(Subtraction, RangesFramesAndKeptFilters) {
     EXPECT_FALSE(filter->HasParams(computed, 31));
     EXPECT_FALSE(filter->HasParams(CRangeMask(2, 5, {3, 1, 2}, {}, m_xa12.get()).GetMask(), 30));
     EXPECT_EQ(CFilterDSA::GetRange(nullptr), 0);
+}
+
+// A modality LUT may map samples far outside any range, to infinity or to
+// NaN: the subtraction still gives samples of the range, without undefined
+// arithmetic (which the sanitizer build traps).
+TEST_F(Subtraction, LutsFarOutsideAnyRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* what;
+        double intercept, slope;
+    } cases[] = {
+        {"a huge slope", 0, 1e300},       {"a huge negative intercept", -1e300, 1},
+        {"an infinite slope", 0, inf},    {"a negative infinite intercept", -inf, 1},
+        {"a NaN slope", 0, std::nan("")},
+    };
+    CRangeMask mask(0, 3, {0}, {}, m_xa12.get());
+    for (const auto& c : cases)
+        for (int landscape : {0, 50}) {
+            SCOPED_TRACE(std::string(c.what) + " at landscape " + std::to_string(landscape));
+            const std::string result = Subtract(m_xa12.get(), mask, landscape, 3, CDModalityLUT(c.intercept, c.slope));
+            ASSERT_EQ(result.size(), 40u);
+            for (std::size_t i = 0; i < result.size(); i += 2)
+                EXPECT_LE(static_cast<std::uint8_t>(result[i]) | static_cast<std::uint8_t>(result[i + 1]) << 8, 4095);
+        }
 }

@@ -12,6 +12,7 @@
 #include "pixelvane/imagecontext.h"
 
 #include "cinetest.h"
+#include "testsupport/dciodvfy.h"
 #include "testsupport/filestorebytes.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -24,12 +25,17 @@ namespace {
 
 class SubtractContext : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string out;
-        ASSERT_EQ(
-            NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + m_dir.Path() + " 2>&1", &out), 0)
-            << out;
+    // The fixture's files are written once for the suite; the tests only read them.
+    static void SetUpTestSuite() {
+        s_dir = new NTest::CTempDir;
+        s_status = NTest::Run(std::string(LV_PYDICOM_PYTHON) + " " + LV_DSA_FIXTURE + " " + s_dir->Path() + " 2>&1",
+                              &s_output);
     }
+    static void TearDownTestSuite() {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    void SetUp() override { ASSERT_EQ(s_status, 0) << s_output; }
     std::unique_ptr<CDImage> Image(const char* name) const {
         return std::make_unique<CDImage>(CString::FromUtf8(m_dir / name));
     }
@@ -37,7 +43,10 @@ protected:
         return new CVImageContext(image, frame, static_cast<IVContextLoader*>(nullptr));
     }
 
-    NTest::CTempDir m_dir;
+    static inline NTest::CTempDir* s_dir = nullptr;
+    static inline int s_status = -1;
+    static inline std::string s_output;
+    const NTest::CTempDir& m_dir = *s_dir;
 };
 
 std::vector<int> Frames(const CRangeMask& mask) {
@@ -168,4 +177,92 @@ TEST_F(SubtractContext, ParametersAndWindows) {
         EXPECT_DOUBLE_EQ(window.GetCenter(), c.centre);
         EXPECT_DOUBLE_EQ(window.GetWidth(), c.width);
     }
+}
+
+// The 20-frame run the tests read is an X-ray angiography multi-frame that
+// dciodvfy finds nothing wrong with.
+TEST_F(SubtractContext, TheRunIsAValidAngiographyMultiFrame) {
+    const NTest::SIodVerdict verdict = NTest::Dciodvfy(m_dir / "xa20.dcm");
+    EXPECT_TRUE(verdict.errors.empty()) << verdict.ErrorText();
+    EXPECT_NE(verdict.output.find("XAImage"), std::string::npos) << verdict.output;
+}
+
+// The acquisition system's landscape factor, in text or binary, is the
+// context's, limited to 0..100 percent; without it the factor is 0.
+TEST_F(SubtractContext, TheLandscapeFactorComesFromTheImage) {
+    const struct {
+        const char* file;
+        int landscape;
+    } cases[] = {
+        {"xa20.dcm", 0}, {"xa20_l40.dcm", 40}, {"xa20_l75.dcm", 75}, {"xa20_l150.dcm", 100}, {"xa20_lneg.dcm", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto image = Image(c.file);
+        std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->GetLandscapeFactor(), c.landscape);
+        // A context from parameters does not read it.
+        EXPECT_EQ(CSubtractContext::CreateInstance(image.get(), 0, 1, CDSASettings())->GetLandscapeFactor(), 0);
+    }
+}
+
+// A 12-bit run that the Tamrix system subtracted itself is subtracted the
+// standard way with a warning; the viewing modes tell whether it did.
+TEST_F(SubtractContext, TamrixSubtractedRunsAreWarnedOf) {
+    const struct {
+        const char* file; // maker, bits stored, recommended and the system's own viewing mode
+        bool warned;
+    } cases[] = {
+        {"tamrix-12-NAT-NAT.dcm", true},    {"tamrix-12-NAT-BOTH.dcm", true}, {"tamrix-12-NAT-SUB.dcm", false},
+        {"tamrix-12-SUB-SUB.dcm", true},    {"tamrix-12-SUB-NAT.dcm", false}, {"tamrix-12-SUB--.dcm", false},
+        {"tamrix-12-none-BOTH.dcm", true},  {"tamrix-10-NAT-NAT.dcm", false}, {"tamrix-10-SUB-SUB.dcm", false},
+        {"tamrix-10-none-BOTH.dcm", false}, {"other-12-NAT-NAT.dcm", false},  {"other-12-SUB-SUB.dcm", false},
+        {"other-12-none-BOTH.dcm", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        NTest::CTempDir logDir;
+        NTest::CLogCapture log(logDir / "log.txt");
+        auto image = Image(c.file);
+        std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+        ASSERT_TRUE(context);
+        EXPECT_EQ(log.Count({"32219", "using standard subtraction instead of the Tamrix subtraction operator"}),
+                  c.warned ? 1 : 0)
+            << log.Text();
+        // The subtraction is the standard one either way.
+        ref_ptr<CVImageContext> view = Context(image.get(), 1);
+        context->SetFilter(view.get());
+        EXPECT_TRUE(view->GetFilter());
+    }
+}
+
+// Runs of random samples subtracted at landscape factors across the range
+// come out as numpy subtracts them, 8, 12, 14 and 16 bits, and signed 12 bits
+// whose negative samples read as words above the range.
+TEST_F(SubtractContext, SubtractsAsNumpyAtEveryLandscape) {
+    const struct {
+        const char* run;
+        std::size_t frameBytes;
+    } runs[] = {
+        {"run12", 5 * 7 * 2}, {"run8", 5 * 7}, {"run12s", 5 * 7 * 2}, {"run14", 5 * 7 * 2}, {"run16", 5 * 7 * 2}};
+    for (const auto& r : runs)
+        for (int landscape : {0, 1, 50, 99, 100}) {
+            const std::string name = std::string(r.run) + "_sub" + std::to_string(landscape);
+            SCOPED_TRACE(name);
+            auto image = Image((std::string(r.run) + ".dcm").c_str());
+            std::unique_ptr<CSubtractContext> context = CSubtractContext::CreateInstance(image.get());
+            ASSERT_TRUE(context);
+            context->SetLandscapeFactor(landscape);
+            const std::string reference = NTest::ReadFile(m_dir / (name + ".raw"));
+            ASSERT_EQ(reference.size(), 4 * r.frameBytes);
+            for (int frame = 2; frame < 6; ++frame) {
+                ref_ptr<CVImageContext> view = Context(image.get(), frame);
+                context->SetFilter(view.get());
+                ASSERT_TRUE(view->GetFilter());
+                const std::string ours = NTest::Bytes(view->GetFilter()->Process(
+                    image->GetFrame(frame).GetNormalizedPixelData(0), image->GetNormalizedMetaPixelData()));
+                EXPECT_EQ(ours, reference.substr(static_cast<std::size_t>(frame - 2) * r.frameBytes, r.frameBytes))
+                    << "frame " << frame;
+            }
+        }
 }

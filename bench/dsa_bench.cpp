@@ -1,0 +1,150 @@
+// Digital subtraction of a 1024 x 1024 frame of 12 bits stored in 16: an
+// X-ray run of two frames, written by DCMTK when the benchmark starts, the
+// first frame the mask. Ours: the subtraction filter's pass over the second
+// frame at landscape 0 and 50, through the image's own modality LUT (the
+// identity) and through a LUT that shifts every sample. Beside it, in the same
+// run, DCMTK's DicomImage::getOutputData of the same frame under a window,
+// in 16 and in 8 bits. Our subtracted frame is checked against the
+// subtraction worked out here before it is timed.
+#include "common/imagesettings/filterdsa.h"
+#include "modelcore/frame.h"
+#include "modelcore/image.h"
+#include "modelcore/metapixeldata.h"
+#include "modelcore/modalitylut.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmimgle/dcmimage.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kDsaBenchSize = 1024;
+constexpr int kDsaBenchMax = 4095;
+
+// The run's file and its samples, made once per process in a temporary
+// folder that goes with it.
+class CDsaRun {
+public:
+    static const CDsaRun& Instance() {
+        static const CDsaRun run;
+        return run;
+    }
+
+    std::string path;
+    std::vector<Uint16> samples; // both frames
+
+private:
+    CDsaRun() {
+        m_folder = std::filesystem::temp_directory_path() / ("lv_dsa_bench." + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_folder);
+        path = (m_folder / "xa.dcm").string();
+        const std::size_t frame = static_cast<std::size_t>(kDsaBenchSize) * kDsaBenchSize;
+        samples.resize(2 * frame);
+        std::mt19937 random(110);
+        std::uniform_int_distribution<int> value(0, kDsaBenchMax);
+        for (Uint16& s : samples) s = static_cast<Uint16>(value(random));
+
+        DcmFileFormat file;
+        DcmDataset* set = file.getDataset();
+        char uid[100];
+        const bool made =
+            set->putAndInsertString(DCM_SOPClassUID, UID_XRayAngiographicImageStorage).good() &&
+            set->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid)).good() &&
+            set->putAndInsertString(DCM_Modality, "XA").good() &&
+            set->putAndInsertUint16(DCM_SamplesPerPixel, 1).good() &&
+            set->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2").good() &&
+            set->putAndInsertString(DCM_NumberOfFrames, "2").good() &&
+            set->putAndInsertUint16(DCM_Rows, kDsaBenchSize).good() &&
+            set->putAndInsertUint16(DCM_Columns, kDsaBenchSize).good() &&
+            set->putAndInsertUint16(DCM_BitsAllocated, 16).good() &&
+            set->putAndInsertUint16(DCM_BitsStored, 12).good() && set->putAndInsertUint16(DCM_HighBit, 11).good() &&
+            set->putAndInsertUint16(DCM_PixelRepresentation, 0).good() &&
+            set->putAndInsertUint16Array(DCM_PixelData, samples.data(), static_cast<unsigned long>(samples.size()))
+                .good() &&
+            file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good();
+        if (!made) throw std::runtime_error("DCMTK could not write " + path);
+    }
+
+    ~CDsaRun() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_folder, ignored);
+    }
+
+    std::filesystem::path m_folder;
+};
+
+// The subtraction of frame 1 less frame 0, sample by sample, with the LUT
+// adding shift to every sample.
+std::vector<Uint16> DsaBenchReference(const std::vector<Uint16>& samples, int landscape, int shift) {
+    const std::size_t frame = samples.size() / 2;
+    std::vector<Uint16> out(frame);
+    const long long w = (landscape + 100) * 256 / 200;
+    for (std::size_t i = 0; i < frame; ++i) {
+        const long long x = samples[frame + i] + shift, m = samples[i] + shift;
+        const long long v =
+            landscape == 0 ? (x + kDsaBenchMax - m) / 2 : ((kDsaBenchMax - m) * (256 - w) + w * x) / 256;
+        out[i] = static_cast<Uint16>(std::clamp<long long>(v, 0, kDsaBenchMax));
+    }
+    return out;
+}
+
+// Arguments: the landscape factor, and 1 for the LUT that shifts (else the image's own).
+void LumivueSubtraction(benchmark::State& state) {
+    const CDsaRun& run = CDsaRun::Instance();
+    const int landscape = static_cast<int>(state.range(0));
+    const int shift = state.range(1) ? 7 : 0;
+    CDImage image{CString::FromUtf8(run.path)};
+    const CDModalityLUT shifting(shift, 1);
+    const CDModalityLUT& lut = shift ? shifting : image.GetModalityLUT();
+    ref_ptr<CFilterDSA> filter(new CFilterDSA(CRangeMask(1, 1, {0}, CDSASettings(), &image), landscape, lut));
+    const CFileStore contrast = image.GetFrame(1).GetNormalizedPixelData(0);
+    const CCodecMetaData& meta = image.GetNormalizedMetaPixelData();
+    const CFileStore first = filter->Process(contrast, meta);
+    const std::vector<Uint16> expected = DsaBenchReference(run.samples, landscape, shift);
+    if (first.GetLength() != expected.size() * 2 ||
+        !std::equal(expected.begin(), expected.end(), reinterpret_cast<const Uint16*>(first.GetData()))) {
+        state.SkipWithError("the subtracted frame differs from the reference");
+        return;
+    }
+    for (auto _ : state) {
+        const CFileStore out = filter->Process(contrast, meta);
+        benchmark::DoNotOptimize(out.GetData());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * first.GetLength());
+}
+BENCHMARK(LumivueSubtraction)
+    ->ArgNames({"landscape", "shiftlut"})
+    ->Args({0, 0})
+    ->Args({50, 0})
+    ->Args({0, 1})
+    ->Args({50, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// Argument: the output's bits.
+void DcmtkOutputData(benchmark::State& state) {
+    const CDsaRun& run = CDsaRun::Instance();
+    DicomImage image(run.path.c_str());
+    if (image.getStatus() != EIS_Normal || image.getFrameCount() != 2 || !image.setWindow(2048, 512)) {
+        state.SkipWithError("DicomImage failed");
+        return;
+    }
+    const int bits = static_cast<int>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(image.getOutputData(bits, 1));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kDsaBenchSize * kDsaBenchSize * 2);
+}
+BENCHMARK(DcmtkOutputData)->ArgName("bits")->Arg(16)->Arg(8)->Unit(benchmark::kMicrosecond);
+
+} // namespace
