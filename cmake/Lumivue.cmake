@@ -107,6 +107,34 @@ function(lv_runtime_data target)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${ARGN})
 endfunction()
 
+# lv_add_xvfb_test(<name> SOURCES <files...> [LIBS <libs...>] [TIMEOUT <s>]
+#                  [SCRIPT <display script>] [WORKDIR <dir>] [ENVIRONMENT <VAR=value>...])
+# A test program of windows on a real X display (label "xvfb"): by default
+# Xvfb with two RandR monitors, or the display SCRIPT makes (the web
+# module's); it links the Qt backend, the test support and GoogleTest, and
+# runs with LeakSanitizer told of Qt's leaks at exit and the test root as
+# its root. Its files go to WORKDIR (default: the program's name in the
+# binary directory).
+function(lv_add_xvfb_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 X "" "TIMEOUT;SCRIPT;WORKDIR" "SOURCES;LIBS;ENVIRONMENT")
+  if(NOT X_TIMEOUT)
+    set(X_TIMEOUT 300)
+  endif()
+  if(NOT X_SCRIPT)
+    set(X_SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh)
+  endif()
+  if(NOT X_WORKDIR)
+    set(X_WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  endif()
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(${name} ${X_SOURCES})
+  target_link_libraries(${name} PRIVATE ${X_LIBS} LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
+  add_test(NAME ${name} COMMAND sh ${X_SCRIPT} $<TARGET_FILE:${name}> ${X_WORKDIR})
+  set(environment "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp"
+    "LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root" ${X_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES LABELS xvfb TIMEOUT ${X_TIMEOUT} ENVIRONMENT "${environment}")
+endfunction()
+
 # lv_version_resource(<target> [FILE_DESCRIPTION text] [COMMENTS text]
 #                     [FILE_VERSION a.b.c.d] [PRODUCT_VERSION a.b.c.d]
 #                     [FILE_OS number] [LANGUAGE number] [CODE_PAGE number]

@@ -43,20 +43,12 @@ endif()
 
 # The command page on a real X display, driven by xdotool and compared with committed grabs.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_cmdpage_xvfb_tests tests/toolbarcmdpage_xvfb_test.cpp)
+  lv_add_xvfb_test(common_cmdpage_xvfb_tests SOURCES tests/toolbarcmdpage_xvfb_test.cpp LIBS Common)
   target_include_directories(common_cmdpage_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  target_link_libraries(common_cmdpage_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
   target_compile_definitions(common_cmdpage_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_builtin_bundle(common_cmdpage_xvfb_tests kCmdPageTestBundle SOURCES tests/cmdpage_strings.json)
-  add_test(NAME common_cmdpage_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_cmdpage_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_cmdpage_xvfb_tests)
-  set_tests_properties(common_cmdpage_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The module desktop and the product information its captions show.
@@ -73,24 +65,17 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   add_library(common_desktop_timer MODULE ${PROJECT_SOURCE_DIR}/basecraft/tests/sysinfo_timer_lib.cpp)
   set_target_properties(common_desktop_timer PROPERTIES OUTPUT_NAME Timer PREFIX "" SUFFIX ".so"
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/common_desktop_xvfb)
-  add_executable(common_desktop_xvfb_tests tests/lvdesktop_xvfb_test.cpp)
+  lv_add_xvfb_test(common_desktop_xvfb_tests SOURCES tests/lvdesktop_xvfb_test.cpp LIBS Common ${CMAKE_DL_LIBS})
   set_target_properties(common_desktop_xvfb_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY
     ${CMAKE_BINARY_DIR}/bin/common_desktop_xvfb)
   add_dependencies(common_desktop_xvfb_tests common_desktop_timer)
   target_include_directories(common_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/layoutrules/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
-  target_link_libraries(common_desktop_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets ${CMAKE_DL_LIBS})
   target_compile_definitions(common_desktop_xvfb_tests PRIVATE
     LV_TIMER_LIB="$<TARGET_FILE:common_desktop_timer>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   # Toolbar resources the test's tools contribute.
   lv_builtin_bundle(common_desktop_xvfb_tests kDeskToolbarTestBundle SOURCES tests/desktop_toolbars.json)
-  add_test(NAME common_desktop_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_desktop_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_desktop_xvfb_tests)
-  set_tests_properties(common_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The frame window of a module desktop: its menus, layout-menu control-bar
@@ -105,19 +90,11 @@ target_sources(Common PRIVATE
 # The frame window on a real X display with two monitors, driven by xdotool
 # and read back with sqlite3.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_desktopwnd_xvfb_tests tests/lvdesktopwnd_xvfb_test.cpp)
+  lv_add_xvfb_test(common_desktopwnd_xvfb_tests SOURCES tests/lvdesktopwnd_xvfb_test.cpp LIBS Common)
   target_include_directories(common_desktopwnd_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
-  target_link_libraries(common_desktopwnd_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
   target_compile_definitions(common_desktopwnd_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
   lv_builtin_bundle(common_desktopwnd_xvfb_tests kDeskWndTestBundle SOURCES tests/desktopwnd_strings.json)
-  add_test(NAME common_desktopwnd_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_desktopwnd_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_desktopwnd_xvfb_tests)
-  set_tests_properties(common_desktopwnd_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The tool tabs of a desktop window, their cards, the cards' controls and the layout buttons.
@@ -131,18 +108,10 @@ target_sources(Common PRIVATE
 
 # The tool tabs, their cards' controls and the layout buttons on a real X display.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_tooltabs_xvfb_tests tests/tooltabs_xvfb_test.cpp)
+  lv_add_xvfb_test(common_tooltabs_xvfb_tests SOURCES tests/tooltabs_xvfb_test.cpp LIBS Common)
   target_include_directories(common_tooltabs_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
-  target_link_libraries(common_tooltabs_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
   target_compile_definitions(common_tooltabs_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
-  add_test(NAME common_tooltabs_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_tooltabs_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_tooltabs_xvfb_tests)
-  set_tests_properties(common_tooltabs_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The information areas: the read-only area that shows an object's
@@ -161,20 +130,14 @@ add_dependencies(Common common_info_page)
 # The read-only area on a real X display over the web module: a pydicom CT
 # image through our page; other addresses refused without a request.
 if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
-  add_executable(common_infoarea_xvfb_tests tests/infoarea_xvfb_test.cpp)
+  lv_add_xvfb_test(common_infoarea_xvfb_tests SOURCES tests/infoarea_xvfb_test.cpp LIBS Common TIMEOUT 600 SCRIPT
+    ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   target_include_directories(common_infoarea_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
-  target_link_libraries(common_infoarea_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_infoarea_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infoarea_runtime"
     LV_WEB_LOGSERVER="${PROJECT_SOURCE_DIR}/platform/tests/web_logserver.py")
   lv_runtime_data(common_infoarea_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
     $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME common_infoarea_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh $<TARGET_FILE:common_infoarea_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_infoarea_xvfb_tests)
-  set_tests_properties(common_infoarea_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The information dialog's object tree.
@@ -182,19 +145,12 @@ target_sources(Common PRIVATE desktop/lvinfotree.cpp desktop/lvinfoarea.cpp)
 
 # The object tree on a real X display, compared with its committed grab.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(common_infotree_xvfb_tests tests/infotree_xvfb_test.cpp)
+  lv_add_xvfb_test(common_infotree_xvfb_tests SOURCES tests/infotree_xvfb_test.cpp LIBS Common)
   target_include_directories(common_infotree_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
-  target_link_libraries(common_infotree_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_infotree_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infotree_runtime")
   lv_runtime_data(common_infotree_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME common_infotree_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_infotree_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_infotree_xvfb_tests)
-  set_tests_properties(common_infotree_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # A whole module desktop frame on two monitors, each frame compared with its
@@ -232,20 +188,12 @@ target_sources(Common PRIVATE desktop/dlgaddtostudy.cpp)
 # xdotool, their stored choices read with sqlite3, each compared with its
 # committed grab.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_tagaddstudy_xvfb_tests tests/tagaddstudy_xvfb_test.cpp)
+  lv_add_xvfb_test(common_tagaddstudy_xvfb_tests SOURCES tests/tagaddstudy_xvfb_test.cpp LIBS Common)
   target_include_directories(common_tagaddstudy_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  target_link_libraries(common_tagaddstudy_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_tagaddstudy_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/tagaddstudy_runtime")
   lv_runtime_data(common_tagaddstudy_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME common_tagaddstudy_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_tagaddstudy_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_tagaddstudy_xvfb_tests)
-  set_tests_properties(common_tagaddstudy_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The study-status permission page and the user-profile page of the preference sheets.
@@ -268,18 +216,10 @@ endif()
 
 # The two pages on a real X display, driven by xdotool.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_userpages_xvfb_tests tests/userpages_xvfb_test.cpp)
+  lv_add_xvfb_test(common_userpages_xvfb_tests SOURCES tests/userpages_xvfb_test.cpp LIBS Common)
   target_include_directories(common_userpages_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  target_link_libraries(common_userpages_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
   target_compile_definitions(common_userpages_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
-  add_test(NAME common_userpages_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_userpages_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_userpages_xvfb_tests)
-  set_tests_properties(common_userpages_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The presentation-state label window.
@@ -287,19 +227,11 @@ target_sources(Common PRIVATE desktop/lvwndpresstatelabel.cpp)
 
 # The presentation-state label window on a real X display, typed into with xdotool.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_presstatelabel_xvfb_tests tests/presstatelabel_xvfb_test.cpp)
+  lv_add_xvfb_test(common_presstatelabel_xvfb_tests SOURCES tests/presstatelabel_xvfb_test.cpp LIBS Common)
   target_include_directories(common_presstatelabel_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
-  target_link_libraries(common_presstatelabel_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_presstatelabel_xvfb_tests PRIVATE
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/presstatelabel_runtime")
-  add_test(NAME common_presstatelabel_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_presstatelabel_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_presstatelabel_xvfb_tests)
-  set_tests_properties(common_presstatelabel_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The patient information dialog over the object tree and an information area.
@@ -309,21 +241,15 @@ target_sources(Common PRIVATE desktop/lveditdemographicsdlg.cpp)
 # read-only over the caller's tree, editing through a field typed into by
 # xdotool, the merged images read back by dcmdump.
 if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
-  add_executable(common_editdemographics_xvfb_tests tests/editdemographics_xvfb_test.cpp)
+  lv_add_xvfb_test(common_editdemographics_xvfb_tests SOURCES tests/editdemographics_xvfb_test.cpp LIBS Common
+    TIMEOUT 600 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   target_include_directories(common_editdemographics_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
-  target_link_libraries(common_editdemographics_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_editdemographics_xvfb_tests PRIVATE
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/editdemographics_runtime"
     LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py")
   lv_runtime_data(common_editdemographics_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
     $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME common_editdemographics_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh $<TARGET_FILE:common_editdemographics_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_editdemographics_xvfb_tests)
-  set_tests_properties(common_editdemographics_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 600 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The application viewport with its subtraction mode and the viewer's
@@ -355,18 +281,10 @@ endif()
 # The application viewport and its DSA dialog on a real X display, over
 # multi-frames that pydicom writes, driven by xdotool.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_lvviewport_xvfb_tests tests/lvviewport_xvfb_test.cpp)
+  lv_add_xvfb_test(common_lvviewport_xvfb_tests SOURCES tests/lvviewport_xvfb_test.cpp LIBS Common)
   target_include_directories(common_lvviewport_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/layoutrules/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
-  target_link_libraries(common_lvviewport_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_lvviewport_xvfb_tests PRIVATE LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_VIEWPORT_FIXTURE="${CMAKE_CURRENT_SOURCE_DIR}/tests/lvviewport_fixture.py"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/lvviewport_runtime")
-  add_test(NAME common_lvviewport_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_lvviewport_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_lvviewport_xvfb_tests)
-  set_tests_properties(common_lvviewport_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

@@ -83,18 +83,11 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   # The information windows beside an application viewport on two Xvfb
   # monitors, dragged by xdotool, the profile grabbed with import.
-  add_executable(common_infowindows_xvfb_tests tests/infomeasurement_xvfb_test.cpp)
+  lv_add_xvfb_test(common_infowindows_xvfb_tests SOURCES tests/infomeasurement_xvfb_test.cpp LIBS Common)
   target_include_directories(common_infowindows_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests)
-  target_link_libraries(common_infowindows_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(common_infowindows_xvfb_tests PRIVATE
     LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
-  add_test(NAME common_infowindows_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_infowindows_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/common_infowindows_xvfb_tests)
-  set_tests_properties(common_infowindows_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # Digital subtraction over any data set (clang only; scripts/fuzz.sh subtract_fuzz).

@@ -134,23 +134,16 @@ target_sources(Common PRIVATE
 # On a real X display (Xvfb, label "xvfb") driven by xdotool, over the
 # worklist control's test support and the scripted RIS plug-in.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  find_package(Qt6 REQUIRED COMPONENTS Widgets)
-  add_executable(common_listwindows_xvfb_tests tests/listwindows_xvfb_test.cpp)
+  lv_add_xvfb_test(common_listwindows_xvfb_tests SOURCES tests/listwindows_xvfb_test.cpp LIBS Common WORKDIR
+    ${CMAKE_CURRENT_BINARY_DIR}/listwindows_xvfb)
   target_include_directories(common_listwindows_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/orderlink/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/queuegrid/tests)
-  target_link_libraries(common_listwindows_xvfb_tests PRIVATE Common LvUiQt LvTestSupport GTest::gtest GTest::gtest_main
-    Qt6::Widgets)
   target_compile_definitions(common_listwindows_xvfb_tests PRIVATE
     LV_WORKLIST_SETS_DIR="${CMAKE_BINARY_DIR}/test-data/listwindows-sets"
     LV_WORKLIST_SETS_SCRIPT="${PROJECT_SOURCE_DIR}/queuegrid/tests/worklist_sets.py"
     LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>"
     LV_QUEUEGRID_SHOTS="${PROJECT_SOURCE_DIR}/queuegrid/tests/shots")
   add_dependencies(common_listwindows_xvfb_tests orderlink_scripted)
-  add_test(NAME common_listwindows_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:common_listwindows_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/listwindows_xvfb)
-  set_tests_properties(common_listwindows_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The automation command handler base, the automation helpers and the
