@@ -130,8 +130,8 @@ add_dependencies(Common common_info_page)
 # The read-only area on a real X display over the web module: a pydicom CT
 # image through our page; other addresses refused without a request.
 if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
-  lv_add_xvfb_test(common_infoarea_xvfb_tests SOURCES tests/infoarea_xvfb_test.cpp LIBS Common TIMEOUT 600 SCRIPT
-    ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
+  lv_add_xvfb_test(common_infoarea_xvfb_tests SOURCES tests/infoarea_xvfb_test.cpp LIBS Common TIMEOUT 600
+    SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   target_include_directories(common_infoarea_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
   target_compile_definitions(common_infoarea_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infoarea_runtime"

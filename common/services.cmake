@@ -134,8 +134,8 @@ target_sources(Common PRIVATE
 # On a real X display (Xvfb, label "xvfb") driven by xdotool, over the
 # worklist control's test support and the scripted RIS plug-in.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  lv_add_xvfb_test(common_listwindows_xvfb_tests SOURCES tests/listwindows_xvfb_test.cpp LIBS Common WORKDIR
-    ${CMAKE_CURRENT_BINARY_DIR}/listwindows_xvfb)
+  lv_add_xvfb_test(common_listwindows_xvfb_tests SOURCES tests/listwindows_xvfb_test.cpp LIBS Common
+    WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/listwindows_xvfb)
   target_include_directories(common_listwindows_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/orderlink/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/queuegrid/tests)
   target_compile_definitions(common_listwindows_xvfb_tests PRIVATE

@@ -27,14 +27,9 @@ endif()
 
 # The same on a real X display of three RandR monitors (Xvfb, label "xvfb"), driven by xdotool.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_bars_xvfb_tests tests/bars_xvfb_test.cpp)
+  lv_add_xvfb_test(paneforge_bars_xvfb_tests SOURCES tests/bars_xvfb_test.cpp LIBS PaneForge TIMEOUT 120
+    WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/bars_xvfb)
   target_include_directories(paneforge_bars_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  target_link_libraries(paneforge_bars_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest GTest::gtest_main)
   lv_runtime_data(paneforge_bars_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME paneforge_bars_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_bars_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/bars_xvfb)
-  set_tests_properties(paneforge_bars_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 120 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()

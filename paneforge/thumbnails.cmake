@@ -50,21 +50,15 @@ endif()
 # The selector with the real control, docked on a desktop window of a real X
 # display (Xvfb, label "xvfb"): its grab against a committed picture.
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
-  add_executable(paneforge_thumbsheet_xvfb_tests tests/thumbsheet_xvfb_test.cpp)
+  lv_add_xvfb_test(paneforge_thumbsheet_xvfb_tests SOURCES tests/thumbsheet_xvfb_test.cpp LIBS PaneForge
+    WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/thumbsheet_xvfb)
   target_include_directories(paneforge_thumbsheet_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests)
-  target_link_libraries(paneforge_thumbsheet_xvfb_tests PRIVATE PaneForge LvUiQt LvTestSupport GTest::gtest
-    GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(paneforge_thumbsheet_xvfb_tests PRIVATE LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>"
     LV_THUMBSHEET_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots" LV_PYDICOM_PYTHON="${LV_PYDICOM_PYTHON}"
     LV_CT_SERIES_DIR="${CMAKE_BINARY_DIR}/test-data/ctseries" LV_CT_SERIES_SCRIPT="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_series.py")
   add_dependencies(paneforge_thumbsheet_xvfb_tests ThumbSheet)
   lv_runtime_data(paneforge_thumbsheet_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
-  add_test(NAME paneforge_thumbsheet_xvfb_tests
-    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:paneforge_thumbsheet_xvfb_tests>
-      ${CMAKE_CURRENT_BINARY_DIR}/thumbsheet_xvfb)
-  set_tests_properties(paneforge_thumbsheet_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
-    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
 endif()
 
 # The control window on a real display in the desktops' Xvfb program: the
