@@ -358,7 +358,10 @@ CFilterDSA::CFilterDSA(const CRangeMask& rangeMask, int landscape, const CDModal
     if (!m_identity && narrow) {
         m_values.assign(m_table.begin(), m_table.end());
         const CFilterDSARescale rescale{m_lut.GetSlope(), m_lut.GetIntercept()};
-        m_rescale = !m_lut.GetTable() && rescale.IsSmall() && FilterDSARescaleMatches(rescale, m_values);
+        // Eight doubles at a time work a rescale out faster than a look-up
+        // per sample; four or two at a time do not.
+        m_rescale = FilterDSAIsa() == EFilterDSAIsa::kAvx512 && !m_lut.GetTable() && rescale.IsSmall() &&
+                    FilterDSARescaleMatches(rescale, m_values);
     }
     if (const BYTE* data = m_mask.GetData()) {
         m_maskBits8 = FilterDSABits(data, m_mask.GetLength());
