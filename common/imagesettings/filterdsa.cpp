@@ -70,7 +70,11 @@ struct CFilterDSARescale {
     double slope, intercept;
     template <class T>
     [[gnu::always_inline]] void operator()(const T* samples, int* values) const {
-        for (std::size_t k = 0; k < kFilterDSABlock; ++k) values[k] = Floor(samples[k] * slope + intercept + 0.5);
+        for (std::size_t k = 0; k < kFilterDSABlock; ++k) {
+            // A statement of its own, so that no compiler fuses it with the sum.
+            const double product = samples[k] * slope;
+            values[k] = Floor(product + intercept + 0.5);
+        }
     }
     // std::floor for |y| < 2^51 in operations that vector code has: adding
     // 1.5 * 2^52 leaves y rounded to an integer in the last bits of the sum,
@@ -147,45 +151,66 @@ EFilterDSAIsa FilterDSAIsa() {
 #endif
 }
 
-// Each instruction set's code. The rescale's product and sum must round as
-// the LUT's do, each on its own: a fused multiply-add (which the larger sets
+// Each instruction set's code (AVX-512 in vectors of 512 bits, which GCC
+// takes only when asked). The rescale's product and sum must round as the
+// LUT's do, each on its own: a fused multiply-add (which the larger sets
 // have) would round once and could give other values.
 template <class T, class Values>
-[[gnu::optimize("fp-contract=off")]] void FilterDSACombinePlain(T* dest, const T* contrast, const int* maskTerms,
-                                                                std::size_t count, int max, int weight,
-                                                                const Values& values) {
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+void FilterDSACombinePlain(T* dest, const T* contrast, const int* maskTerms, std::size_t count, int max, int weight,
+                           const Values& values) {
     FilterDSACombine(dest, contrast, maskTerms, count, max, weight, values);
 }
 
 template <class T, class Values>
-[[gnu::optimize("fp-contract=off")]] void FilterDSAValuesOfAllPlain(int* values, std::size_t count,
-                                                                    const Values& find) {
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+void FilterDSAValuesOfAllPlain(int* values, std::size_t count, const Values& find) {
     FilterDSAValuesOfAll<T>(values, count, find);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
 template <class T, class Values>
-[[gnu::target("avx2"), gnu::optimize("fp-contract=off")]] void
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+[[gnu::target("avx2")]] void
 FilterDSACombineAvx2(T* dest, const T* contrast, const int* maskTerms, std::size_t count, int max, int weight,
                      const Values& values) {
     FilterDSACombine(dest, contrast, maskTerms, count, max, weight, values);
 }
 
 template <class T, class Values>
-[[gnu::target("avx2"), gnu::optimize("fp-contract=off")]] void FilterDSAValuesOfAllAvx2(int* values, std::size_t count,
-                                                                                        const Values& find) {
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off")))
+#endif
+[[gnu::target("avx2")]] void
+FilterDSAValuesOfAllAvx2(int* values, std::size_t count, const Values& find) {
     FilterDSAValuesOfAll<T>(values, count, find);
 }
 
 template <class T, class Values>
-[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), gnu::optimize("fp-contract=off")]] void
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off"), target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+#else
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+#endif
+void
 FilterDSACombineAvx512(T* dest, const T* contrast, const int* maskTerms, std::size_t count, int max, int weight,
                        const Values& values) {
     FilterDSACombine(dest, contrast, maskTerms, count, max, weight, values);
 }
 
 template <class T, class Values>
-[[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512"), gnu::optimize("fp-contract=off")]] void
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("fp-contract=off"), target("avx512f,avx512vl,avx512bw,avx512dq,prefer-vector-width=512")))
+#else
+__attribute__((target("avx512f,avx512vl,avx512bw,avx512dq")))
+#endif
+void
 FilterDSAValuesOfAllAvx512(int* values, std::size_t count, const Values& find) {
     FilterDSAValuesOfAll<T>(values, count, find);
 }
