@@ -6,6 +6,7 @@
 #include "common/imagesettings/rangemask.h"
 #include "pixelvane/filter.h"
 
+#include <mutex>
 #include <vector>
 
 class CDModalityLUT;
@@ -39,6 +40,18 @@ private:
     // once: frames are then subtracted with a look-up per sample.
     std::vector<long long> m_table;
     bool m_identity = false;
+    // The contrast frame's weight of 256 at the landscape factor.
+    int m_weight = 0;
+    // The table as int when no value lies beyond +-2^21 (and the LUT is not
+    // the identity); else empty. Then the LUT's rescale may give the same
+    // values without the table.
+    std::vector<int> m_values;
+    bool m_rescale = false;
+    // The mask's samples, read as bytes [0] or words [1], times the mask's
+    // weight, negated: made on first use, once.
+    const std::vector<int>& MaskTerms(bool words) const;
+    mutable std::once_flag m_maskTermsMade[2];
+    mutable std::vector<int> m_maskTerms[2];
     // The bits set in any of the mask's samples, read as bytes and as words:
     // with the identity LUT and samples within the range, no limits are needed.
     unsigned m_maskBits8 = 0;

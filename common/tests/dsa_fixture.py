@@ -155,3 +155,48 @@ references("run8", [rng.integers(0, 256, size=(5, 7)) for _ in range(6)], 8)
 references("run12s", [rng.integers(-2048, 2048, size=(5, 7)) for _ in range(6)], 12, signed=True)
 references("run14", [rng.integers(0, 1 << 14, size=(5, 7)) for _ in range(6)], 14)
 references("run16", [rng.integers(0, 1 << 16, size=(5, 7)) for _ in range(6)], 16)
+
+
+# Runs of 9 x 13 samples, more than one block of the filter's vector code,
+# with mask frames 1 and 2, and numpy's subtraction of frames 3 and 4 through
+# modality LUTs that are not the identity: the rescales below, each value
+# worked out in doubles and rounded half up, and the 12-bit run's own Modality
+# LUT Sequence.
+RESCALES = [(-1024, 1), (-1024, 0.7), (3.25, -0.3), (0.5, 2.5), (0, 1000)]
+LUT_TABLE = [(37 * i) % 5003 for i in range(4096)]
+
+
+def modality_lut(ds):
+    item = Dataset()
+    item.add_new(0x00283002, "US", [4096, 0, 16])
+    item.add_new(0x00283004, "LO", "MIXED")
+    item.ModalityLUTType = "US"
+    item.add_new(0x00283006, "US", LUT_TABLE)
+    ds.ModalityLUTSequence = [item]
+
+
+def through_luts(name, bits, extra=None):
+    run = [rng.integers(0, 1 << bits, size=(9, 13)) for _ in range(4)]
+    write(f"{sys.argv[1]}/{name}.dcm", run, bits, [subtraction_item([1, 2], [3, 4])], extra=extra)
+    samples = np.stack(run).astype(np.int64)
+    mask = (samples[0] + samples[1]) // 2
+    top = (1 << bits) - 1
+    tables = {f"r{k}": np.floor(np.arange(1 << 16) * slope + intercept + 0.5).astype(np.int64)
+              for k, (intercept, slope) in enumerate(RESCALES)}
+    if extra:
+        tables["own"] = np.array(LUT_TABLE, dtype=np.int64)[np.clip(np.arange(1 << 16), 0, 4095)]
+    for lut, table in tables.items():
+        x, m = table[samples[2:]], table[mask]
+        for landscape in (0, 1, 50, 99, 100):
+            if landscape == 0:
+                v = trunc_div(x + top - m, 2)
+            else:
+                w = (landscape + 100) * 256 // 200
+                v = trunc_div((top - m) * (256 - w) + w * x, 256)
+            out = np.clip(v, 0, top).astype("<u2" if bits > 8 else np.uint8)
+            open(f"{sys.argv[1]}/{name}_{lut}_sub{landscape}.raw", "wb").write(out.tobytes())
+
+
+through_luts("lut12", 12, modality_lut)
+through_luts("lut8", 8)
+through_luts("lut16", 16)

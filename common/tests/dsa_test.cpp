@@ -1,6 +1,6 @@
 // Subtraction of range masks from X-ray angiography frames written by
-// pydicom: averaging, shifted and split masks, the landscape factor, and
-// mask frame numbers that the image does not have.
+// pydicom: averaging, shifted and split masks, the landscape factor, mask
+// frame numbers that the image does not have, and modality LUTs.
 #include "common/imagesettings/filterdsa.h"
 #include "modelcore/frame.h"
 #include "modelcore/image.h"
@@ -14,8 +14,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -205,4 +208,38 @@ TEST_F(Subtraction, LutsFarOutsideAnyRange) {
             for (std::size_t i = 0; i < result.size(); i += 2)
                 EXPECT_LE(static_cast<std::uint8_t>(result[i]) | static_cast<std::uint8_t>(result[i + 1]) << 8, 4095);
         }
+}
+
+// Runs of more than one block of the vector code, subtracted through
+// modality LUTs that are not the identity, come out as numpy subtracts them
+// at landscape factors across the range: rescales of 8, 12 and 16 bits whose
+// values need rounding (with ties), a negative slope, a slope whose values
+// leave the narrow range, and a Modality LUT Sequence, the image's own.
+TEST_F(Subtraction, LutsAsNumpy) {
+    // The fixture's rescales, "r0" to "r4", as intercept and slope.
+    const std::pair<double, double> rescales[] = {{-1024, 1}, {-1024, 0.7}, {3.25, -0.3}, {0.5, 2.5}, {0, 1000}};
+    constexpr std::size_t kSamples = 2 * 9 * 13; // two contrast frames
+    for (const auto& [run, bytes] : {std::pair{"lut12", 2}, std::pair{"lut8", 1}, std::pair{"lut16", 2}}) {
+        CDImage image{CString::FromUtf8(m_dir / (std::string(run) + ".dcm"))};
+        CRangeMask mask(2, 3, {0, 1}, {}, &image);
+        std::vector<std::pair<std::string, CDModalityLUT>> luts;
+        for (std::size_t k = 0; k < std::size(rescales); ++k)
+            luts.emplace_back("r" + std::to_string(k), CDModalityLUT(rescales[k].first, rescales[k].second));
+        if (image.GetModalityLUT().GetTable()) luts.emplace_back("own", image.GetModalityLUT());
+        if (std::string(run) == "lut12") {
+            ASSERT_EQ(luts.size(), std::size(rescales) + 1) << "no table read";
+        }
+        for (const auto& [name, lut] : luts)
+            for (int landscape : {0, 1, 50, 99, 100}) {
+                const std::string file = std::string(run) + "_" + name + "_sub" + std::to_string(landscape) + ".raw";
+                SCOPED_TRACE(file);
+                const std::string reference = NTest::ReadFile(m_dir / file);
+                ASSERT_EQ(reference.size(), kSamples * bytes);
+                const std::size_t frameBytes = reference.size() / 2;
+                for (int frame = 2; frame < 4; ++frame)
+                    EXPECT_EQ(Subtract(&image, mask, landscape, frame, lut),
+                              reference.substr(static_cast<std::size_t>(frame - 2) * frameBytes, frameBytes))
+                        << "frame " << frame;
+            }
+    }
 }
