@@ -4,7 +4,9 @@
 // scroll bars.
 #include "platform/ui/commctrl.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/hovertip.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/tooltipctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -432,6 +434,71 @@ TEST(CheckListBoxes, KeepACheckAndAnEnabledStatePerItemThatMoveWithTheItems) {
     EXPECT_EQ(list.GetCheck(2), -1) << "an index outside the items";
     list.SetCheck(0, 3);
     EXPECT_EQ(list.GetCheck(0), BST_UNCHECKED) << "no such state";
+}
+
+// A window that answers its tools' tips by the asking tool.
+class CHoverTipOwner : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            info->lpszText = const_cast<wchar_t*>(L"Child tip");
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(ToolTips, TheToolUnderThePointerGivesItsTextAndArea) {
+    CHoverTipOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(100, 100, 500, 400), nullptr, 0));
+    CWnd child;
+    ASSERT_TRUE(child.Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 110, 60), &owner, 5));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&owner));
+    TOOLINFOW window;
+    window.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    window.hwnd = owner.m_hWnd;
+    window.uId = reinterpret_cast<UINT_PTR>(child.m_hWnd);
+    window.lpszText = LPSTR_TEXTCALLBACKW;
+    ASSERT_TRUE(tip.AddTool(window));
+    TOOLINFOW area;
+    area.uFlags = TTF_SUBCLASS;
+    area.hwnd = owner.m_hWnd;
+    area.uId = 1;
+    area.rect = CRect(200, 100, 300, 200);
+    area.lpszText = const_cast<wchar_t*>(L"Area tip");
+    ASSERT_TRUE(tip.AddTool(area));
+
+    const struct {
+        CWnd* wnd; // under the pointer
+        CPoint at; // on the screen
+        const wchar_t* text; // null: no tip
+        CRect place;
+    } cases[] = {
+        {&child, CPoint(160, 135), L"Child tip", CRect(110, 110, 210, 160)},
+        {&owner, CPoint(350, 250), L"Area tip", CRect(300, 200, 400, 300)},
+        {&owner, CPoint(399, 299), L"Area tip", CRect(300, 200, 400, 300)}, // the area's last pixel
+        {&owner, CPoint(400, 250), nullptr, CRect()}, // just right of it
+        {&owner, CPoint(150, 300), nullptr, CRect()},
+        {&child, CPoint(350, 250), nullptr, CRect()}, // the area is the owner's, not the child's
+    };
+    for (const auto& c : cases) {
+        CString text;
+        CRect place;
+        const bool found = NUi::FindHoverTip(c.wnd, c.at, &text, &place);
+        EXPECT_EQ(found, c.text != nullptr) << c.at.x << "," << c.at.y;
+        if (!c.text || !found) continue;
+        EXPECT_EQ(text, CString(c.text));
+        EXPECT_EQ(place, c.place);
+    }
+    // An inactive control shows nothing; a destroyed one neither.
+    tip.Activate(FALSE);
+    EXPECT_FALSE(NUi::FindHoverTip(&child, CPoint(160, 135), nullptr, nullptr));
+    tip.Activate(TRUE);
+    EXPECT_TRUE(NUi::FindHoverTip(&child, CPoint(160, 135), nullptr, nullptr));
+    tip.DestroyWindow();
+    EXPECT_FALSE(NUi::FindHoverTip(&child, CPoint(160, 135), nullptr, nullptr));
 }
 
 } // namespace

@@ -4,14 +4,17 @@
 // and their reset to the defaults, window buttons' controls, and the end of
 // a button's drag when more input follows in the same turn of its loop.
 #include "platform/registry.h"
+#include "platform/ui/hovertip.h"
 #include "platform/ui/input.h"
 #include "platform/ui/toolbarmgr.h"
+#include "platform/ui/tooltipctrl.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wndstate.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -371,6 +374,69 @@ TEST_F(ToolBars, ADragEndsAtItsReleaseOrCancelAndWhatFollowsInTheSameTurnIsTheBa
     }
     NUi::SetKeyStateQuery(std::move(oldQuery));
     batcher->DestroyWindow();
+    frame->DestroyWindow();
+}
+
+// A frame that answers its buttons' tips with their command ids, as the desktop frame answers with names.
+class CTipProbeFrame : public CProbeFrame {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW) {
+            auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            const std::wstring text = L"Command " + std::to_wstring(info->hdr.idFrom);
+            std::copy(text.begin(), text.end(), info->szText);
+            info->szText[text.size()] = L'\0';
+            info->lpszText = info->szText;
+            return 0;
+        }
+        return CProbeFrame::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ToolBars, AButtonsTipIsItsFramesAnswerForItsCommandDockedOrFloating) {
+    auto* frame = new CTipProbeFrame;
+    ASSERT_TRUE(frame->Create(nullptr, L"Tips", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 800)));
+    frame->EnableDocking(CBRS_ALIGN_ANY);
+    SECToolBarManager& m = frame->manager;
+    m.DefineDefaultToolBar(kA, L"Standard", 4, kDefaultA.data(), CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_TOP);
+    const UINT one[] = {6};
+    m.DefineDefaultToolBar(kFloating, L"Floating", 1, one, CBRS_ALIGN_ANY, AFX_IDW_DOCKBAR_LEFT, 0, FALSE);
+    m.SetDefaultDockState();
+    const auto middle = [&](UINT bar, int index) {
+        CPoint p = frame->ToolBar(bar)->GetBtn(index)->GetRect().CenterPoint();
+        frame->ToolBar(bar)->ClientToScreen(&p);
+        return p;
+    };
+    const auto place = [&](UINT bar, int index) {
+        CRect r = frame->ToolBar(bar)->GetBtn(index)->GetRect();
+        frame->ToolBar(bar)->ClientToScreen(&r);
+        return r;
+    };
+    const CRect beyond = ScreenRect(frame->ToolBar(kA));
+    const struct {
+        UINT bar;
+        CPoint at;
+        const wchar_t* text; // null: no tip
+        CRect area;
+    } cases[] = {
+        {kA, middle(kA, 0), L"Command 1", place(kA, 0)},
+        {kA, middle(kA, 3), L"Command 3", place(kA, 3)},
+        {kA, middle(kA, 2), nullptr, CRect()}, // a separator
+        {kA, CPoint(beyond.right - 2, beyond.CenterPoint().y), nullptr, CRect()}, // past the buttons
+        {kFloating, middle(kFloating, 0), L"Command 6", place(kFloating, 0)}, // its frame still answers
+    };
+    for (const auto& c : cases) {
+        CString text;
+        CRect area;
+        const bool found = NUi::FindHoverTip(frame->ToolBar(c.bar), c.at, &text, &area);
+        EXPECT_EQ(found, c.text != nullptr) << c.at.x << "," << c.at.y;
+        if (!c.text || !found) continue;
+        EXPECT_EQ(text, CString(c.text));
+        EXPECT_EQ(area, c.area);
+    }
+    // With tips switched off in the manager no button has one.
+    m.EnableToolTips(FALSE);
+    EXPECT_FALSE(NUi::FindHoverTip(frame->ToolBar(kA), middle(kA, 0), nullptr, nullptr));
     frame->DestroyWindow();
 }
 

@@ -18,6 +18,7 @@
 // dropped outside, send their combo boxes' choices to the frame, persist
 // with the other bars through the dock-state store and get their defaults
 // back from the customise sheet.
+#include "platform/registry.h"
 #include "platform/ui/assignkey.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
@@ -26,12 +27,12 @@
 #include "platform/ui/headerctrl.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
-#include "platform/registry.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/shortcuts.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbarsheet.h"
+#include "platform/ui/tooltipctrl.h"
 #include "platform/ui/treectrl.h"
 #include "platform/ui/winapp.h"
 
@@ -1833,6 +1834,164 @@ TEST_F(LayerOnX, AWindowMayDestroyItselfFromItsOwnClickOrItsButtonsClick) {
                    id.empty();
         })) << name << " still has its X window";
     }
+}
+
+// Writes a tip's text into the tip's buffer, as owners answer TTN_NEEDTEXTW.
+void AnswerTip(LPARAM lParam, const wchar_t* text) {
+    auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+    std::size_t i = 0;
+    for (; text[i] && i < 79; ++i) info->szText[i] = text[i];
+    info->szText[i] = L'\0';
+    info->lpszText = info->szText;
+}
+
+// A tool frame that answers its buttons' tips with their names and shortcuts.
+class CTipFrame : public CToolFrame {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW) {
+            const UINT_PTR id = reinterpret_cast<NMHDR*>(lParam)->idFrom;
+            if (id == ID_OPEN) AnswerTip(lParam, L"Open a study (Ctrl+O)");
+            if (id == ID_PRINT) AnswerTip(lParam, L"Print (Ctrl+P)");
+            return 0;
+        }
+        return CToolFrame::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A window with a child window; it answers the tips of its tools.
+class CTipOwner : public CWnd {
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_NOTIFY && lParam && reinterpret_cast<NMHDR*>(lParam)->code == TTN_NEEDTEXTW) {
+            AnswerTip(lParam, L"Series 3 of 12");
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+class TipsOnX : public LayerOnX {
+protected:
+    // The X window of a visible tip with exactly that text: waits for it.
+    std::string WaitTip(const std::string& text) {
+        std::string found;
+        Pump([&] {
+            std::string ids;
+            if (NTest::Run("xdotool search --onlyvisible --name '" + text.substr(0, 5) + "' 2>/dev/null", &ids) != 0)
+                return false;
+            std::size_t at = 0;
+            while (at < ids.size()) {
+                const std::size_t end = ids.find('\n', at);
+                const std::string id = ids.substr(at, end == std::string::npos ? std::string::npos : end - at);
+                at = end == std::string::npos ? ids.size() : end + 1;
+                std::string name;
+                if (!id.empty() && NTest::Run("xdotool getwindowname " + id + " 2>/dev/null", &name) == 0 &&
+                    name == text + "\n") {
+                    found = id;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+    // Waits until X shows no window of that id any more.
+    bool WaitGone(const std::string& id) {
+        return Pump([&] {
+            std::string ids;
+            NTest::Run("xdotool search --onlyvisible --name '.*' 2>/dev/null", &ids);
+            return ("\n" + ids).find("\n" + id + "\n") == std::string::npos;
+        });
+    }
+    // The tip's window lies just below and right of the pointer.
+    void ExpectNear(const std::string& id, CPoint pointer) {
+        std::string shell;
+        ASSERT_EQ(NTest::Run("xdotool getwindowgeometry --shell " + id, &shell), 0);
+        const auto value = [&](const std::string& key) {
+            const std::size_t at = shell.find(key + "=");
+            return at == std::string::npos ? -100000 : std::atoi(shell.c_str() + at + key.size() + 1);
+        };
+        EXPECT_GE(value("X"), pointer.x - 8) << shell;
+        EXPECT_LE(value("X"), pointer.x + 40) << shell;
+        EXPECT_GE(value("Y"), pointer.y - 8) << shell;
+        EXPECT_LE(value("Y"), pointer.y + 40) << shell;
+    }
+    // Gives the window of that title the keyboard, which makes it the active one.
+    void Activate(const std::string& title) {
+        std::string id;
+        ASSERT_EQ(NTest::Run("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null", &id), 0);
+        Xdotool("windowfocus " + id.substr(0, id.find('\n')));
+        ASSERT_TRUE(Pump([] { return CWnd::GetFocus() != nullptr; })) << title << " never got the keyboard";
+    }
+    void MoveTo(CPoint p) { Xdotool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+};
+
+TEST_F(TipsOnX, AToolBarButtonShowsItsFramesTipWhileThePointerRestsOnIt) {
+    CPrivateRegistry registry;
+    auto* frame = new CTipFrame;
+    ASSERT_NO_FATAL_FAILURE(MakeWhole(frame, L"Tip frame", CRect(100, 100, 900, 600)));
+    frame->manager.SetDefaultDockState();
+    frame->ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Tip frame"));
+    ASSERT_NO_FATAL_FAILURE(Activate("Tip frame")); // tips show over the active window, as the desktop's do
+    ASSERT_TRUE(
+        Pump([&] { return frame->ToolBar(ID_TB_STANDARD) && frame->ToolBar(ID_TB_STANDARD)->IsWindowVisible(); }));
+
+    // Each button its own tip, from the frame's answer for its command.
+    const struct {
+        int index;
+        const char* text;
+    } buttons[] = {{0, "Open a study (Ctrl+O)"}, {3, "Print (Ctrl+P)"}};
+    std::string last;
+    for (const auto& b : buttons) {
+        const CPoint at = frame->ButtonMiddle(ID_TB_STANDARD, b.index);
+        MoveTo(at);
+        last = WaitTip(b.text);
+        ASSERT_FALSE(last.empty()) << "no tip \"" << b.text << "\" over button " << b.index;
+        ExpectNear(last, at);
+    }
+    // Off the toolbar, over the frame's pane, the tip goes.
+    MoveTo(CPoint(500, 450));
+    EXPECT_TRUE(WaitGone(last)) << "the tip stayed after the pointer left the button";
+
+    // A press on the button takes its tip away.
+    MoveTo(frame->ButtonMiddle(ID_TB_STANDARD, 0));
+    last = WaitTip("Open a study (Ctrl+O)");
+    ASSERT_FALSE(last.empty());
+    Xdotool("mousedown 1");
+    EXPECT_TRUE(WaitGone(last)) << "the tip stayed while the button was pressed";
+    Xdotool("mouseup 1");
+    EXPECT_TRUE(Pump([&] { return !frame->commands.empty(); }));
+}
+
+TEST_F(TipsOnX, ATipControlShowsTheTipOfItsWindowToolWhileThePointerRestsOnIt) {
+    CTipOwner owner;
+    ASSERT_TRUE(owner.CreateEx(0, WC_WND, L"Tip owner", WS_POPUP | WS_VISIBLE, CRect(200, 200, 600, 500), nullptr, 0));
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Tip owner"));
+    ASSERT_NO_FATAL_FAILURE(Activate("Tip owner"));
+    CWnd child;
+    ASSERT_TRUE(child.Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(40, 40, 200, 160), &owner, 7001));
+    CToolTipCtrl tip;
+    ASSERT_TRUE(tip.Create(&owner, TTS_ALWAYSTIP));
+    TOOLINFOW tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = owner.m_hWnd;
+    tool.uId = reinterpret_cast<UINT_PTR>(child.m_hWnd);
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ASSERT_TRUE(tip.AddTool(tool));
+    tip.Activate(TRUE);
+    ASSERT_TRUE(Pump([&] { return child.IsWindowVisible(); }));
+
+    const CPoint over(200 + 100, 200 + 100);
+    MoveTo(over);
+    const std::string shown = WaitTip("Series 3 of 12");
+    ASSERT_FALSE(shown.empty()) << "no tip over the tool's window";
+    ExpectNear(shown, over);
+    EXPECT_EQ(tip.GetShownText(), CString(L"Series 3 of 12"));
+    // Onto the owner, outside its tool: the tip goes.
+    MoveTo(CPoint(200 + 300, 200 + 250));
+    EXPECT_TRUE(WaitGone(shown)) << "the tip stayed after the pointer left its tool";
 }
 
 } // namespace

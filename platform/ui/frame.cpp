@@ -84,6 +84,14 @@ ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
 END_MESSAGE_MAP()
 
+BOOL CFrameWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (CWnd::OnWndMsg(message, wParam, lParam, result)) return TRUE;
+    if (message != WM_NOTIFY || !lParam) return FALSE;
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->code != TTN_NEEDTEXTW && header->code != TTN_NEEDTEXTA) return FALSE;
+    return OnToolTipText(static_cast<UINT>(wParam), header, result);
+}
+
 BOOL CFrameWnd::OnToolTipText(UINT, NMHDR* header, LRESULT* result) {
     if (!header || (header->code != TTN_NEEDTEXTW && header->code != TTN_NEEDTEXTA)) return FALSE;
     auto* tip = reinterpret_cast<TOOLTIPTEXTW*>(header);

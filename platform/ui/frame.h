@@ -38,6 +38,8 @@ public:
     // commands before that window sees them, while the frame is enabled
     // (a modal dialog over it keeps its keys).
     BOOL PreTranslateMessage(MSG* msg) override;
+    // A tool's TTN_NEEDTEXT that no derived frame answered gets OnToolTipText's answer.
+    BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
     DECLARE_MESSAGE_MAP()
 

@@ -3,6 +3,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/input.h"
 #include "platform/ui/toolbarmgr.h"
+#include "platform/ui/tooltipctrl.h"
 #include "platform/ui/winapp.h"
 
 #include <algorithm>
@@ -188,6 +189,27 @@ int SECCustomToolBar::HitTest(CPoint pt) const {
     for (int i = 0; i < GetBtnCount(); ++i)
         if (m_btns[static_cast<std::size_t>(i)]->GetRect().PtInRect(pt)) return i;
     return -1;
+}
+
+BOOL SECCustomToolBar::GetButtonTip(CPoint pt, CString* text, CRect* rect) {
+    if (m_pManager && !m_pManager->ToolTipsEnabled()) return FALSE;
+    const int index = HitTest(pt);
+    const SECStdBtn* btn = index >= 0 ? GetBtn(index) : nullptr;
+    CWnd* owner = GetOwner();
+    if (!btn || btn->m_nID == 0 || !owner || owner == this) return FALSE;
+    // The owner answers as it does for its own tip control: by the command id.
+    TOOLTIPTEXTW info;
+    info.hdr.hwndFrom = m_hWnd;
+    info.hdr.idFrom = btn->m_nID;
+    info.hdr.code = TTN_NEEDTEXTW;
+    const CRect place = btn->GetRect();
+    owner->SendMessage(WM_NOTIFY, btn->m_nID, reinterpret_cast<LPARAM>(&info));
+    info.szText[79] = L'\0'; // a full buffer keeps its end
+    const CString answer =
+        info.lpszText && info.lpszText != LPSTR_TEXTCALLBACKW ? CString(info.lpszText) : CString(info.szText);
+    if (text) *text = answer;
+    if (rect) *rect = place;
+    return TRUE;
 }
 
 void SECCustomToolBar::SetConfigFocus(SECStdBtn* btn) {

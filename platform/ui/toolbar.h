@@ -48,6 +48,11 @@ public:
     std::vector<UINT> GetButtonIDs() const;
     // The button under the point (client coordinates), or -1.
     int HitTest(CPoint pt) const;
+    // The tip of the button under the point (client coordinates): the
+    // owner's TTN_NEEDTEXTW answer for its command, and the button's
+    // rectangle; false over a separator, no button, or with tips switched
+    // off in the manager.
+    BOOL GetButtonTip(CPoint pt, CString* text, CRect* rect);
 
     // The button that has the configuration focus, or null.
     SECStdBtn* GetCurBtn() const { return m_pCurBtn; }

@@ -3,6 +3,7 @@
 #include "platform/ui/cursorpos.h"
 #include "platform/ui/wndstate.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -57,6 +58,12 @@ void UpdateTip(CWnd* tip, CTipData& data) {
     data.shown = TipText(tip, *tool);
 }
 
+// The tip controls made so far; those destroyed since are skipped.
+std::vector<HWND>& TipCtrlsMade() {
+    static std::vector<HWND> made;
+    return made;
+}
+
 LRESULT TipProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     CTipData& data = TipData(wnd);
     switch (message) {
@@ -94,7 +101,11 @@ BOOL CToolTipCtrl::Create(CWnd* parent, DWORD style) {
         return true;
     }();
     (void)registered;
-    return CWnd::Create(WC_TOOLTIPS, L"", WS_POPUP | style, CRect(0, 0, 0, 0), parent, 0);
+    if (!CWnd::Create(WC_TOOLTIPS, L"", WS_POPUP | style, CRect(0, 0, 0, 0), parent, 0)) return FALSE;
+    std::vector<HWND>& made = TipCtrlsMade();
+    made.erase(std::remove_if(made.begin(), made.end(), [](HWND h) { return !IsWindow(h); }), made.end());
+    made.push_back(m_hWnd);
+    return TRUE;
 }
 
 BOOL CToolTipCtrl::AddTool(const TOOLINFOW& info) {
@@ -108,4 +119,35 @@ CString CToolTipCtrl::GetShownText() const {
     CString text;
     const_cast<CToolTipCtrl*>(this)->SendMessage(TTM_GETTEXTW, 0, reinterpret_cast<LPARAM>(&text));
     return text;
+}
+
+bool NUi::FindToolTip(CWnd* wnd, CPoint screen, CString* text, CRect* area) {
+    if (!wnd || !IsWindow(wnd->m_hWnd)) return false;
+    // A copy: answering a tip's text may make or destroy tip controls.
+    const std::vector<HWND> made = TipCtrlsMade();
+    for (HWND hwnd : made) {
+        CWnd* tip = IsWindow(hwnd) ? CWnd::FromHandle(hwnd) : nullptr;
+        auto* data = tip ? dynamic_cast<CTipData*>(NUi::GetClassData(tip)) : nullptr;
+        if (!data || !data->active) continue;
+        for (const TOOLINFOW& tool : data->tools) {
+            CRect place;
+            if (tool.uFlags & TTF_IDISHWND) {
+                if (reinterpret_cast<HWND>(tool.uId) != wnd->m_hWnd) continue;
+                wnd->GetWindowRect(&place);
+            } else {
+                if (tool.hwnd != wnd->m_hWnd) continue;
+                place = tool.rect;
+                wnd->ClientToScreen(&place);
+            }
+            if (!place.PtInRect(screen)) continue;
+            const TOOLINFOW found = tool; // the text's answer may add tools
+            const CString shown = TipText(tip, found);
+            if (IsWindow(hwnd))
+                if (auto* still = dynamic_cast<CTipData*>(NUi::GetClassData(tip))) still->shown = shown;
+            if (text) *text = shown;
+            if (area) *area = place;
+            return true;
+        }
+    }
+    return false;
 }

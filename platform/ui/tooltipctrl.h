@@ -44,3 +44,11 @@ public:
     // The text of the last update; empty while inactive.
     CString GetShownText() const;
 };
+
+namespace NUi {
+// The tip of a tool of an active tip control at a screen point over the
+// window (the tool's window itself, or an area of it): its text and the
+// screen rectangle it stays in while the pointer moves; false when the
+// point is over no such tool.
+bool FindToolTip(CWnd* wnd, CPoint screen, CString* text, CRect* area);
+} // namespace NUi

@@ -1,6 +1,7 @@
 // Qt's input events as the layer's window messages: mouse buttons, double
 // clicks and the wheel with their key flags, keys as virtual keys with the
 // key data and their characters, focus, and the cursor shape.
+#include "platform/ui/hovertip.h"
 #include "platform/ui/input.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/wnd.h"
@@ -8,12 +9,14 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QImage>
-#include <QPixmap>
 #include <QFocusEvent>
+#include <QHelpEvent>
+#include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
+#include <QToolTip>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -348,6 +351,36 @@ bool FirstReport(QEvent::Type type, const QMouseEvent& mouse) {
     return !copy;
 }
 
+namespace {
+
+// The pointer rested over the window: the tip of the tool there shows near
+// it and stays while the pointer is inside the tool's area; Qt takes it
+// away when the pointer leaves that area or the widget, or a button is
+// pressed. A window with no tool there shows none (not its parent's).
+bool ReportToolTip(HWND hwnd, QWidget* widget, const QHelpEvent& help) {
+    if (!widget || !widget->toolTip().isEmpty()) return false; // the toolkit's own
+    if (HasPending() || !IsWindow(hwnd)) return true;
+    CString text;
+    CRect area;
+    bool found = false;
+    Guarded([&] {
+        found =
+            NUi::FindHoverTip(CWnd::FromHandle(hwnd), CPoint(help.globalPos().x(), help.globalPos().y()), &text, &area);
+    });
+    if (!found || text.IsEmpty() || HasPending()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const QRect inside(widget->mapFromGlobal(QPoint(area.left, area.top)), QSize(area.Width(), area.Height()));
+    QToolTip::showText(help.globalPos(), ToQ(text), widget, inside);
+    // The tip's window bears its text as its name, for tools that read the screen.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowType() == Qt::ToolTip && top->isVisible()) top->setWindowTitle(ToQ(text));
+    return true;
+}
+
+} // namespace
+
 bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -367,6 +400,7 @@ bool ReportInput(HWND hwnd, QWidget* widget, QEvent* event) {
         if (FirstReport(event->type(), *mouse)) AskForCursor(hwnd, WM_MOUSEMOVE, widget);
         return DeliverMouse(hwnd, WM_MOUSEMOVE, *mouse);
     }
+    case QEvent::ToolTip: return ReportToolTip(hwnd, widget, *static_cast<QHelpEvent*>(event));
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:

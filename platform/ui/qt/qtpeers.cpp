@@ -890,7 +890,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)
+        if (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut || e->type() == QEvent::ToolTip)
             return ReportInput(m_hwnd, qobject_cast<QWidget*>(watched), e);
         if (e->type() != QEvent::KeyPress) return false;
         const int key = static_cast<QKeyEvent*>(e)->key();
