@@ -133,7 +133,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
   lv_add_xvfb_test(common_infoarea_xvfb_tests SOURCES tests/infoarea_xvfb_test.cpp LIBS Common TIMEOUT 600
     SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   target_include_directories(common_infoarea_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
   target_compile_definitions(common_infoarea_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infoarea_runtime"
     LV_WEB_LOGSERVER="${PROJECT_SOURCE_DIR}/platform/tests/web_logserver.py")
   lv_runtime_data(common_infoarea_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformXml>
@@ -147,7 +148,8 @@ target_sources(Common PRIVATE desktop/lvinfotree.cpp desktop/lvinfoarea.cpp)
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   lv_add_xvfb_test(common_infotree_xvfb_tests SOURCES tests/infotree_xvfb_test.cpp LIBS Common)
   target_include_directories(common_infotree_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
   target_compile_definitions(common_infotree_xvfb_tests PRIVATE LV_COMMON_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/infotree_runtime")
   lv_runtime_data(common_infotree_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
@@ -218,7 +220,7 @@ endif()
 if(LV_BUILD_TESTS AND TARGET LvUiQt)
   lv_add_xvfb_test(common_userpages_xvfb_tests SOURCES tests/userpages_xvfb_test.cpp LIBS Common)
   target_include_directories(common_userpages_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
   target_compile_definitions(common_userpages_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
 endif()
 
@@ -244,7 +246,8 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt AND TARGET LvPlatformWeb)
   lv_add_xvfb_test(common_editdemographics_xvfb_tests SOURCES tests/editdemographics_xvfb_test.cpp LIBS Common
     TIMEOUT 600 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
   target_include_directories(common_editdemographics_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/modelcore/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
   target_compile_definitions(common_editdemographics_xvfb_tests PRIVATE
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/editdemographics_runtime"
     LV_CT_STUDIES="${CMAKE_CURRENT_SOURCE_DIR}/tests/ct_studies.py")

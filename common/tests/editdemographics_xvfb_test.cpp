@@ -13,6 +13,7 @@
 #include "common/desktop/lvviewport.h"
 
 #include "dcmtkstudy.h"
+#include "langbundles.h"
 #include "qt_dialog_fixture.h"
 
 #include "modelcore/image.h"
@@ -100,14 +101,8 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_common =
-            NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Common_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_common) << error.ToUtf8();
-        NUi::AddResourceBundle(m_common);
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"});
+        if (HasFatalFailure()) return;
         UseScreens({CRect(0, 0, 1280, 1024)});
 
         CDialogTemplate area;
@@ -137,7 +132,7 @@ protected:
     }
     void TearDown() override {
         m_boxTimer.stop();
-        if (m_common) NUi::RemoveResourceBundle(m_common.get());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         NTest::CQtDialogTest::TearDown();
     }
 
@@ -292,7 +287,7 @@ protected:
     }
     std::vector<std::string> TakeBoxes() { return std::exchange(m_boxes, {}); }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_common;
+    NTagWidgetsTest::BundleList m_bundles;
     NTest::CTempDir m_files;
     QTimer m_boxTimer;
     std::set<HWND> m_seen;

@@ -9,6 +9,7 @@
 #include "common/desktop/lvreadonlyarea.h"
 
 #include "dcmtkstudy.h"
+#include "langbundles.h"
 #include "qt_dialog_fixture.h"
 
 #include "basecraft/userinfo.h"
@@ -55,19 +56,13 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_common =
-            NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Common_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_common) << error.ToUtf8();
-        NUi::AddResourceBundle(m_common);
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"});
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
         if (m_area.GetSafeHwnd()) m_area.DestroyWindow();
         if (m_host.GetSafeHwnd()) m_host.DestroyWindow();
-        if (m_common) NUi::RemoveResourceBundle(m_common.get());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         NTest::CQtDialogTest::TearDown();
     }
     std::string Eval(const std::string& script) {
@@ -103,7 +98,7 @@ protected:
                "\"]'); return r ? r.querySelector('td." + cls + "').textContent : '<none>'; })()";
     }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_common;
+    NTagWidgetsTest::BundleList m_bundles;
     CInfoAreaHost m_host;
     CLVReadOnlyArea m_area;
 };

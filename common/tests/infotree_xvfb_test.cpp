@@ -4,6 +4,7 @@
 // or takes with the item's level and object, and the tree as committed.
 #include "common/desktop/lvinfotree.h"
 
+#include "langbundles.h"
 #include "modeltest.h"
 #include "qt_dialog_fixture.h"
 
@@ -38,14 +39,8 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_common =
-            NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Common_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_common) << error.ToUtf8();
-        NUi::AddResourceBundle(m_common);
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"});
+        if (HasFatalFailure()) return;
 
         m_patient.SetPatientName(L"DOE^JANE");
         auto study = std::make_unique<CDStudy>();
@@ -73,7 +68,7 @@ protected:
     void TearDown() override {
         m_tree.reset();
         if (m_dialog.GetSafeHwnd()) m_dialog.DestroyWindow();
-        if (m_common) NUi::RemoveResourceBundle(m_common.get());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         NTest::CQtDialogTest::TearDown();
     }
     void Open(DWORD_PTR selection) {
@@ -107,7 +102,7 @@ protected:
     }
     DWORD_PTR Selected() { return m_tree->GetTree()->GetItemData(m_tree->GetTree()->GetSelectedItem()); }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_common;
+    NTagWidgetsTest::BundleList m_bundles;
     CDPatient m_patient;
     CDStudy* m_study = nullptr;
     CDSeries* m_series = nullptr;

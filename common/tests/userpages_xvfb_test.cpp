@@ -6,6 +6,7 @@
 #include "common/desktop/lvpropstatuspermissions.h"
 #include "common/desktop/lvuserprofiles.h"
 #include "common/desktop/proplvuserprofiles.h"
+#include "langbundles.h"
 #include "platform/ui/controls.h"
 #include "qt_dialog_fixture.h"
 #include "testsupport/tempdir.h"
@@ -40,21 +41,15 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_common =
-            NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Common_en-us.lvlang").string()), &error);
-        ASSERT_TRUE(m_common) << error.ToUtf8();
-        NUi::AddResourceBundle(m_common);
+        NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang"});
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(Xdo("mousemove 1275 1020"));
     }
     void TearDown() override {
         m_driver.stop();
         if (m_sheet && m_sheet->GetSafeHwnd()) m_sheet->DestroyWindow();
         m_sheet.reset();
-        if (m_common) NUi::RemoveResourceBundle(m_common.get());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
         NTest::CQtDialogTest::TearDown();
     }
     bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
@@ -133,7 +128,7 @@ protected:
         m_driver.start(50);
     }
 
-    std::shared_ptr<const NUi::CResourceBundle> m_common;
+    NTagWidgetsTest::BundleList m_bundles;
     std::unique_ptr<CUserPagesSheet> m_sheet;
     QTimer m_driver;
     int m_step = 0;
