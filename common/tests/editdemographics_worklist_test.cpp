@@ -33,6 +33,7 @@
 #include "platform/ui/wnd.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/tree/wltreectrlex.h"
+#include "studylistservice.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
@@ -136,17 +137,8 @@ protected:
         NTagWidgetsTest::AddBundles(m_bundles,
                                     {"Common_en-us.lvlang", "QueueGrid_en-us.lvlang", "Widgetry_en-us.lvlang"});
         s_pipe = "\\\\.\\pipe\\LvEditDemo" + std::to_string(::getpid()) + "\\Database";
-        m_service = std::make_unique<NNetTest::CProcess>(std::vector<std::string>{LV_STUDYLIST_SERVICE, s_pipe},
-                                                         m_work / "service.log");
-        std::string socket;
-        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(CString::FromUtf8(s_pipe), &socket));
-        ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
-        ASSERT_TRUE(key.SetTagCString(L"DatabaseClientInterface", CString::FromUtf8(s_pipe)));
-        m_importer = new CSDB_Local_Client(L"importer");
-        ASSERT_EQ(
-            m_importer->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(s_pipe).GetString(), NTest::kDeadlineMs), 1);
+        NTest::StartStudyListService(LV_STUDYLIST_SERVICE, s_pipe, m_work / "service.log", m_service, m_importer);
+        if (HasFatalFailure()) return;
         // Message boxes: read and answered with OK.
         QObject::connect(&m_boxTimer, &QTimer::timeout, [this] {
             for (CWnd* w : NUi::GetTopLevelWindows()) {
