@@ -9,6 +9,8 @@
 #include "platform/file.h"
 #include "platform/http.h"
 
+#include <new>
+
 namespace {
 
 const wchar_t kNamespaces[] = L" xmlns:soap='http://schemas.xmlsoap.org/soap/envelope/'"
@@ -16,6 +18,12 @@ const wchar_t kNamespaces[] = L" xmlns:soap='http://schemas.xmlsoap.org/soap/env
                               L" xmlns:soapenc='http://schemas.xmlsoap.org/soap/encoding/'"
                               L" xmlns:xsi='http://www.w3.org/2001/XMLSchema-instance'"
                               L" xmlns:xsd='http://www.w3.org/2001/XMLSchema' ";
+
+// Replies of these services are a few kilobytes; a bound keeps a broken or
+// hostile server from exhausting memory ("SoapMaxReplyBytes" raises it).
+constexpr DWORD kDefaultMaxReplyBytes = 16u << 20;
+// What a log line keeps of a reply that is not XML.
+constexpr int kShownReplyChars = 256;
 
 CString ComText(const _com_error& e) {
     CString d = e.Description();
@@ -42,11 +50,14 @@ void CGSoapServer::Terminate() {
 
 void CGSoapServer::InitX(CString user, CString password, long timeoutMs) {
     CString caFile, insecureHost;
+    DWORD maxReplyBytes = kDefaultMaxReplyBytes;
     CGKey key;
     if (key.OpenVestral()) {
         key.GetTagCString(&caFile, L"SoapCAFile", true);
         if (!m_verifyAlways) key.GetTagCString(&insecureHost, L"SoapInsecureHost");
+        key.GetTagDWORD(&maxReplyBytes, L"SoapMaxReplyBytes");
     }
+    m_maxReplyBytes = maxReplyBytes > 0 ? maxReplyBytes : kDefaultMaxReplyBytes;
     m_caFile = caFile.ToUtf8();
     m_insecureHost = insecureHost.ToUtf8();
     m_timeoutMs = timeoutMs;
@@ -98,7 +109,12 @@ IXMLDOMDocument2Ptr CGSoapServer::GetResponse(const std::string& raw) {
     AddSoapNamespacesX(document);
     // Strip the declaration: the text is handed over already decoded.
     CString xml = CString::FromUtf8(text);
-    if (!document->loadXML(xml)) throw CGSoapInvalidResponse(L"SOAP response is invalid XML: " + xml);
+    if (!document->loadXML(xml)) {
+        CString shown = xml.Left(kShownReplyChars);
+        if (xml.GetLength() > kShownReplyChars)
+            shown += FormatString(L"... (%u bytes in all)", static_cast<unsigned>(raw.size()));
+        throw CGSoapInvalidResponse(L"SOAP response is invalid XML: " + shown);
+    }
     return document;
 }
 
@@ -126,6 +142,7 @@ IXMLDOMDocument2Ptr CGSoapServer::DoRequestX(IXMLDOMDocument* request, CString* 
         post.timeoutMs = m_timeoutMs;
         post.caFile = m_caFile;
         post.insecureHost = m_insecureHost;
+        post.maxReplyBytes = m_maxReplyBytes;
         post.headers.push_back("Content-Type: " + GetContentType());
         post.headers.push_back("SOAPAction: \"\"");
         post.body = GetBody(request->get_xml());
@@ -159,6 +176,9 @@ IXMLDOMDocument2Ptr CGSoapServer::DoRequestX(IXMLDOMDocument* request, CString* 
         return response;
     } catch (const _com_error& e) {
         throw CGSoapServerException(L"Failed to do a request on the soap server " + m_url + L": " + ComText(e));
+    } catch (const std::bad_alloc&) {
+        throw CGSoapServerException(L"Failed to do a request on the soap server " + m_url +
+                                    L": not enough memory for the response");
     }
 }
 

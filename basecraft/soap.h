@@ -9,6 +9,7 @@
 #include "platform/cstring.h"
 #include "platform/xmldom.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ private:
     bool m_initialised = false;
     bool m_verifyAlways = false;
     long m_timeoutMs = 0;
+    std::size_t m_maxReplyBytes = 0;
     std::string m_caFile;
     std::string m_insecureHost;
     IXMLDOMElementPtr m_stylesheet;

@@ -1,6 +1,6 @@
 // Runs one hostile script with a 3 s time-out and prints how it ended and
 // how long it took, so that the process's peak memory can be read with
-// /usr/bin/time -v: scripthost_limits_probe <case>, cases 0 to 5.
+// /usr/bin/time -v: scripthost_limits_probe <case>, cases 0 to 7.
 #include "macrohost/script.h"
 
 #include <chrono>
@@ -20,6 +20,8 @@ int main(int argc, char** argv) {
         {COstrelScript::JSCRIPT, L"var a = new ArrayBuffer(1 << 30), b = new ArrayBuffer(1 << 30);"},
         {COstrelScript::VBSCRIPT, L"Function F(n)\nF = F(n + 1)\nEnd Function\nF 1"},
         {COstrelScript::JSCRIPT, L"var s = 'x'; for (;;) { try { s += s; } catch (e) {} }"},
+        {COstrelScript::VBSCRIPT, L"Dim a(100)\ns = String(16000000, \"x\")\nFor i = 0 To 100\na(i) = s & \"\"\nNext"},
+        {COstrelScript::VBSCRIPT, L"On Error Resume Next\nDim a(100)\nFor i = 0 To 100\na(i) = Space(16000000)\nNext\nDo\nLoop"},
     };
     const int n = argc > 1 ? std::atoi(argv[1]) : -1;
     if (n < 0 || n >= static_cast<int>(std::size(cases))) {

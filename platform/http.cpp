@@ -9,9 +9,22 @@ namespace NPlat {
 
 namespace {
 
+struct SBody {
+    std::string* text;
+    std::size_t limit;
+    bool overflow = false;
+};
+
+// Answering less than was given makes libcurl end the transfer.
 size_t Collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* body = static_cast<SBody*>(user);
+    const size_t n = size * count;
+    if (n > body->limit - body->text->size()) {
+        body->overflow = true;
+        return 0;
+    }
+    body->text->append(data, n);
+    return n;
 }
 
 // The value of the headers that the caller reads; the last one of a name wins.
@@ -68,7 +81,10 @@ bool CurlPost(const SHttpPost& request, SHttpReply& reply, long* error, std::str
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, request.timeoutMs);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.timeoutMs);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply.body);
+    SBody body{&reply.body, request.maxReplyBytes};
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
+    // A declared length over the bound is refused before its body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxReplyBytes));
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     if (!request.user.empty()) {
         curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
@@ -87,6 +103,13 @@ bool CurlPost(const SHttpPost& request, SHttpReply& reply, long* error, std::str
         curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
     }
     const CURLcode rc = curl_easy_perform(c);
+    if (body.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+        reply.body.clear();
+        reply.body.shrink_to_fit();
+        *error = kHttpReplyTooLarge;
+        *text = "the reply is larger than " + std::to_string(request.maxReplyBytes) + " bytes";
+        return false;
+    }
     if (rc != CURLE_OK) {
         switch (rc) {
         case CURLE_COULDNT_RESOLVE_HOST:

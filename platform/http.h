@@ -3,6 +3,7 @@
 // exempted. Redirects are never followed: the caller sees them.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct SHttpPost {
     std::string body;
     std::string caFile; // trusted in addition to the system's store
     std::string insecureHost; // the one host whose certificate is not checked
+    // A reply body longer than this ends the exchange with kHttpReplyTooLarge,
+    // so that a hostile or broken server cannot exhaust the process's memory.
+    std::size_t maxReplyBytes = 64u << 20;
 };
 
 struct SHttpReply {
@@ -31,6 +35,8 @@ constexpr long kHttpNameNotResolved = static_cast<long>(0x80072EE7);
 constexpr long kHttpCannotConnect = static_cast<long>(0x80072EFD);
 constexpr long kHttpTimeout = static_cast<long>(0x80072EE2);
 constexpr long kHttpSecureFailure = static_cast<long>(0x80072F8F);
+// Ours: the reply was longer than the request's maxReplyBytes.
+constexpr long kHttpReplyTooLarge = static_cast<long>(0x80072F7C);
 
 // True when a reply came (whatever its status); otherwise *error and *text say why.
 bool HttpPost(const SHttpPost& request, SHttpReply& reply, long* error, std::string* text);

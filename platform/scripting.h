@@ -79,8 +79,8 @@ public:
 
 // What one engine may take of the process.
 struct ScriptEngineLimits {
-    // The bytes its JScript heap may hold while script code runs; 0 is no
-    // bound. VBScript bounds its arrays and texts by itself.
+    // The bytes its heap may hold while script code runs (JScript's heap,
+    // VBScript's texts and arrays); 0 is no bound.
     std::size_t heapBytes = 0;
 };
 

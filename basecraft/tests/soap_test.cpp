@@ -9,6 +9,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <algorithm>
+#include <cstring>
 #include <thread>
 #include <unistd.h>
 
@@ -269,3 +271,96 @@ TEST_F(SoapTest, ServerCertificatesAreVerified) {
 }
 
 } // namespace
+
+// A server that streams `total` bytes of body after its head and counts what
+// the client took before it hung up.
+class CFloodServer {
+public:
+    CFloodServer(std::string head, std::size_t total) : m_head(std::move(head)), m_total(total) {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        ::listen(m_fd, 1);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~CFloodServer() {
+        Sent();
+        ::close(m_fd);
+    }
+    CString Url() const { return CString::FromUtf8("http://127.0.0.1:" + std::to_string(m_port) + "/service"); }
+    // The bytes of body that left before the client hung up, once it has.
+    std::size_t Sent() {
+        if (m_thread.joinable()) m_thread.join();
+        return m_sent;
+    }
+
+private:
+    void Serve() {
+        const int c = ::accept(m_fd, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[65536];
+        if (::read(c, buf, sizeof buf) <= 0) {} // the request; its content does not matter here
+        ::send(c, m_head.data(), m_head.size(), MSG_NOSIGNAL);
+        std::memset(buf, '<', sizeof buf);
+        while (m_sent < m_total) {
+            const ssize_t n = ::send(c, buf, std::min(sizeof buf, m_total - m_sent), MSG_NOSIGNAL);
+            if (n <= 0) break;
+            m_sent += static_cast<std::size_t>(n);
+        }
+        ::close(c);
+    }
+
+    std::string m_head;
+    std::size_t m_total;
+    std::size_t m_sent = 0;
+    int m_fd = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+TEST_F(SoapTest, RepliesOverTheBoundAreRefusedEarly) {
+    CGKey lib;
+    ASSERT_TRUE(lib.OpenVestral(CString(), true));
+    ASSERT_TRUE(lib.SetTagDWORD(L"SoapMaxReplyBytes", 1u << 20));
+    constexpr std::size_t kHalfGig = std::size_t{512} << 20;
+    // A declared length over the bound, and a body that only ends with the connection.
+    const std::string heads[] = {
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(kHalfGig) + "\r\n\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n"};
+    for (const auto& head : heads) {
+        SCOPED_TRACE(head);
+        CFloodServer server(head, kHalfGig);
+        CGSoapServer soap(server.Url(), false, CString());
+        soap.InitX(L"", L"", 20000);
+        CString fs, fc;
+        try {
+            soap.DoRequestX(Request(L"x"), &fs, &fc);
+            ADD_FAILURE() << "a reply over the bound was taken";
+        } catch (const CGSoapServerException& e) {
+            EXPECT_NE(e.GetMessage().Find(L"larger than 1048576 bytes"), -1) << e.GetMessage().ToUtf8();
+        }
+        // Socket buffers hold a few megabytes at most: the client stopped reading long before the end.
+        EXPECT_LT(server.Sent(), std::size_t{64} << 20);
+    }
+}
+
+TEST_F(SoapTest, AReplyThatIsNotXmlIsShownCut) {
+    const std::string junk(100000, 'x');
+    CTestServer server({Reply(200, junk)});
+    CGSoapServer soap(server.Url(), false, CString());
+    soap.InitX(L"", L"", 5000);
+    CString fs, fc;
+    try {
+        soap.DoRequestX(Request(L"x"), &fs, &fc);
+        ADD_FAILURE() << "junk taken for a response";
+    } catch (const CGSoapInvalidResponse& e) {
+        const CString message = e.GetMessage();
+        EXPECT_LT(message.GetLength(), 400);
+        EXPECT_NE(message.Find(L"(100000 bytes in all)"), -1) << message.ToUtf8();
+    }
+}

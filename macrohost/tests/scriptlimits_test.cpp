@@ -69,20 +69,59 @@ TEST(ScriptLimits, LongBuiltInsAndBigBuffersEndAtTheTimeOutOrTheHeapBound) {
     }
 }
 
+// VBScript keeps the same bounds: copies of big texts, arrays of them and
+// long loops end at the heap bound or the time-out.
+TEST(ScriptLimits, VbScriptEndsAtTheTimeOutOrTheHeapBound) {
+    const char* const kEither = "";
+    const struct {
+        const char* what;
+        const wchar_t* script;
+        const char* error;
+    } cases[] = {
+        {"a text doubling", L"s = \"x\"\nDo\ns = s & s\nLoop", kEither},
+        {"copies of a 64 MiB text", L"Dim a(100)\ns = String(16000000, \"x\")\nFor i = 0 To 100\na(i) = s & \"\"\nNext", kHeapBound},
+        {"copies in variables", L"s = Space(16000000)\nb = s\nc = s\nd = s\ne = s\nf = s\ng = s\nh = s\nk = s\nm = s\nn = s\no = s", kHeapBound},
+        {"copies under On Error Resume Next",
+         L"On Error Resume Next\nDim a(100)\nFor i = 0 To 100\na(i) = Space(16000000)\nNext\nDo\nLoop", kEither},
+        {"a big array of texts", L"ReDim a(900000)\nFor i = 0 To 900000\na(i) = String(100, \"a\") & i\nNext", kEither},
+        {"joins in a loop",
+         L"ReDim a(200000)\nFor i = 0 To 200000\na(i) = \"abcdefgh\"\nNext\nDo\nx = Join(a, \",\")\nLoop", kTimedOut},
+        {"replaces in a loop", L"s = Space(8000000)\nDo\nt = Replace(s, \" \", \"ab\")\nLoop", kEither},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        const Outcome outcome = RunScript(COstrelScript::VBSCRIPT, c.script);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kGenerous) << c.what;
+        EXPECT_FALSE(outcome.ran) << c.what;
+        // A single text also has a bound of its own, which may come first.
+        if (c.error == kEither)
+            EXPECT_TRUE(outcome.error == kTimedOut || outcome.error == kHeapBound ||
+                        outcome.error == "Script error Out of memory(7)")
+                << c.what << ": " << outcome.error;
+        else
+            EXPECT_EQ(outcome.error, c.error) << c.what;
+    }
+}
+
 // The bound is a setting; within it a script may take what it needs.
 TEST(ScriptLimits, TheHeapBoundIsASetting) {
     const wchar_t* const buffer = L"var a = new ArrayBuffer(48 * 1024 * 1024);";
+    const wchar_t* const text = L"s = Space(12000000)"; // 48 MB of wide characters
     // The bound, not the time, is under test: a loaded machine may take
     // seconds to hand out the pages.
     const unsigned long patient = 60000;
     EXPECT_TRUE(RunScript(COstrelScript::JSCRIPT, buffer, patient).ran);
+    EXPECT_TRUE(RunScript(COstrelScript::VBSCRIPT, text, patient).ran);
     CGKey key;
     ASSERT_TRUE(key.OpenVestral(L"Scripting", true));
     ASSERT_TRUE(key.SetTagDWORD(L"HeapLimitMB", 32));
-    const Outcome outcome = RunScript(COstrelScript::JSCRIPT, buffer, patient);
+    const Outcome js = RunScript(COstrelScript::JSCRIPT, buffer, patient);
+    const Outcome vb = RunScript(COstrelScript::VBSCRIPT, text, patient);
     key.DeleteTag(L"HeapLimitMB");
-    EXPECT_FALSE(outcome.ran);
-    EXPECT_EQ(outcome.error, "Script error Out of memory: the script needs more than its heap limit of 32 MiB(7)");
+    for (const Outcome& outcome : {js, vb}) {
+        EXPECT_FALSE(outcome.ran);
+        EXPECT_EQ(outcome.error, "Script error Out of memory: the script needs more than its heap limit of 32 MiB(7)");
+    }
 }
 
 // Runs work on a new thread with a stack of that size.

@@ -777,7 +777,7 @@ HRESULT CreateScriptEngine(const CLSID& clsid, const ScriptEngineLimits& limits,
     if (!engine) return E_POINTER;
     *engine = nullptr;
     if (clsid == CLSID_VBScript) {
-        *engine = CreateVbScriptEngine();
+        *engine = CreateVbScriptEngine(limits.heapBytes);
         return S_OK;
     }
     if (!(clsid == CLSID_JScript)) return REGDB_E_CLASSNOTREG;

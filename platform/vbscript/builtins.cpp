@@ -28,17 +28,17 @@ bool AnyNull(const Args& a, std::size_t n) {
     return false;
 }
 long Long(const Value& v) { return static_cast<long>(ToLong(v)); }
-std::wstring Upper(std::wstring s) {
+Text Upper(Text s) {
     for (auto& c : s) c = static_cast<wchar_t>(std::towupper(c));
     return s;
 }
-std::wstring LowerS(std::wstring s) {
+Text LowerS(Text s) {
     for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
     return s;
 }
 Value Sized(std::size_t n, wchar_t c) {
     if (n > kMaxText) Raise(7);
-    return Value::Str(std::wstring(n, c));
+    return Value::Str(Text(n, c));
 }
 double DateOf(const Value& v) {
     if (v.t == T::Date) return v.d;
@@ -72,8 +72,8 @@ int Part(const Value& v, int which) {
     SplitDate(DateOf(v), &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
     return f[which];
 }
-long long Interval(const std::wstring& i) {
-    const std::wstring l = LowerS(i);
+long long Interval(const Text& i) {
+    const Text l = LowerS(i);
     static const wchar_t* const names[] = {L"yyyy", L"q", L"m", L"y", L"d", L"w", L"ww", L"h", L"n", L"s"};
     for (long long k = 0; k < 10; ++k)
         if (l == names[k]) return k;
@@ -94,7 +94,7 @@ Value Right(Interp&, Args& a) {
     const long n = Long(a[1]);
     if (n < 0) Raise(5);
     if (a[0].t == T::Null) return a[0];
-    const std::wstring s = ToStr(a[0]);
+    const Text s = ToStr(a[0]);
     return Value::Str(static_cast<std::size_t>(n) >= s.size() ? s : s.substr(s.size() - static_cast<std::size_t>(n)));
 }
 Value Mid(Interp&, Args& a) {
@@ -102,10 +102,10 @@ Value Mid(Interp&, Args& a) {
     const long n = a.size() > 2 ? Long(a[2]) : -1;
     if (start < 1 || (a.size() > 2 && n < 0)) Raise(5);
     if (a[0].t == T::Null) return a[0];
-    const std::wstring s = ToStr(a[0]);
+    const Text s = ToStr(a[0]);
     if (static_cast<std::size_t>(start) > s.size()) return Value::Str(L"");
     return Value::Str(
-        s.substr(static_cast<std::size_t>(start - 1), n < 0 ? std::wstring::npos : static_cast<std::size_t>(n)));
+        s.substr(static_cast<std::size_t>(start - 1), n < 0 ? Text::npos : static_cast<std::size_t>(n)));
 }
 Value InStr(Interp&, Args& a) {
     std::size_t k = 0;
@@ -118,7 +118,7 @@ Value InStr(Interp&, Args& a) {
     }
     const bool text = a.size() == 4 && Long(a[3]) == 1;
     if (a[k].t == T::Null || a[k + 1].t == T::Null) return Value::Null();
-    std::wstring s = ToStr(a[k]), f = ToStr(a[k + 1]);
+    Text s = ToStr(a[k]), f = ToStr(a[k + 1]);
     if (text) {
         s = LowerS(s);
         f = LowerS(f);
@@ -126,11 +126,11 @@ Value InStr(Interp&, Args& a) {
     if (static_cast<std::size_t>(start) > s.size()) return Value::Num(0);
     if (f.empty()) return Value::Num(start);
     const std::size_t at = s.find(f, static_cast<std::size_t>(start - 1));
-    return Value::Num(at == std::wstring::npos ? 0 : static_cast<long long>(at + 1));
+    return Value::Num(at == Text::npos ? 0 : static_cast<long long>(at + 1));
 }
 Value InStrRev(Interp&, Args& a) {
     if (AnyNull(a, 2)) return Value::Null();
-    std::wstring s = ToStr(a[0]), f = ToStr(a[1]);
+    Text s = ToStr(a[0]), f = ToStr(a[1]);
     const long start = a.size() > 2 ? Long(a[2]) : -1;
     if (start == 0 || start < -1) Raise(5);
     if (a.size() > 3 && Long(a[3]) == 1) {
@@ -142,13 +142,13 @@ Value InStrRev(Interp&, Args& a) {
     if (f.empty()) return Value::Num(static_cast<long long>(last));
     if (f.size() > last) return Value::Num(0);
     const std::size_t at = s.rfind(f, last - f.size());
-    return Value::Num(at == std::wstring::npos ? 0 : static_cast<long long>(at + 1));
+    return Value::Num(at == Text::npos ? 0 : static_cast<long long>(at + 1));
 }
 Value UCase(Interp&, Args& a) { return a[0].t == T::Null ? a[0] : Value::Str(Upper(ToStr(a[0]))); }
 Value LCase(Interp&, Args& a) { return a[0].t == T::Null ? a[0] : Value::Str(LowerS(ToStr(a[0]))); }
 Value TrimSides(const Value& v, bool left, bool right) {
     if (v.t == T::Null) return v;
-    std::wstring s = ToStr(v);
+    Text s = ToStr(v);
     std::size_t b = 0, e = s.size();
     if (left)
         while (b < e && s[b] == L' ') ++b;
@@ -161,20 +161,20 @@ Value LTrim(Interp&, Args& a) { return TrimSides(a[0], true, false); }
 Value RTrim(Interp&, Args& a) { return TrimSides(a[0], false, true); }
 Value Replace(Interp&, Args& a) {
     if (AnyNull(a, 3)) return Value::Null();
-    const std::wstring s = ToStr(a[0]), f = ToStr(a[1]), r = ToStr(a[2]);
+    const Text s = ToStr(a[0]), f = ToStr(a[1]), r = ToStr(a[2]);
     const long start = a.size() > 3 ? Long(a[3]) : 1;
     long count = a.size() > 4 ? Long(a[4]) : -1;
     if (start < 1 || count < -1) Raise(5);
     const bool text = a.size() > 5 && Long(a[5]) == 1;
     if (static_cast<std::size_t>(start) > s.size()) return Value::Str(L"");
-    std::wstring src = s.substr(static_cast<std::size_t>(start - 1));
+    Text src = s.substr(static_cast<std::size_t>(start - 1));
     if (f.empty()) return Value::Str(src);
-    const std::wstring hay = text ? LowerS(src) : src, needle = text ? LowerS(f) : f;
-    std::wstring out;
+    const Text hay = text ? LowerS(src) : src, needle = text ? LowerS(f) : f;
+    Text out;
     std::size_t p = 0;
     while (count != 0) {
         const std::size_t at = hay.find(needle, p);
-        if (at == std::wstring::npos) break;
+        if (at == Text::npos) break;
         out += src.substr(p, at - p);
         out += r;
         if (out.size() > kMaxText) Raise(7);
@@ -195,8 +195,8 @@ Value MakeArray(std::vector<Value> items) {
 }
 Value Split(Interp&, Args& a) {
     if (a[0].t == T::Null) return Value::Null();
-    const std::wstring s = ToStr(a[0]);
-    const std::wstring d = a.size() > 1 ? ToStr(a[1]) : L" ";
+    const Text s = ToStr(a[0]);
+    const Text d = a.size() > 1 ? ToStr(a[1]) : Text(L" ");
     long count = a.size() > 2 ? Long(a[2]) : -1;
     std::vector<Value> parts;
     if (s.empty()) return MakeArray({});
@@ -204,7 +204,7 @@ Value Split(Interp&, Args& a) {
     std::size_t p = 0;
     while (count == -1 || static_cast<long>(parts.size()) + 1 < count) {
         const std::size_t at = s.find(d, p);
-        if (at == std::wstring::npos) break;
+        if (at == Text::npos) break;
         parts.push_back(Value::Str(s.substr(p, at - p)));
         if (parts.size() > (1u << 20)) Raise(7);
         p = at + d.size();
@@ -214,11 +214,11 @@ Value Split(Interp&, Args& a) {
 }
 Value Join(Interp&, Args& a) {
     if (a[0].t != T::Array || a[0].a->lower.size() != 1) Raise(13);
-    const std::wstring d = a.size() > 1 ? ToStr(a[1]) : L" ";
-    std::wstring out;
+    const Text d = a.size() > 1 ? ToStr(a[1]) : Text(L" ");
+    Text out;
     for (std::size_t k = 0; k < a[0].a->data.size(); ++k) {
         if (k) out += d;
-        out += a[0].a->data[k].t == T::Null ? L"" : ToStr(a[0].a->data[k]);
+        if (a[0].a->data[k].t != T::Null) out += ToStr(a[0].a->data[k]);
         if (out.size() > kMaxText) Raise(7);
     }
     return Value::Str(out);
@@ -249,10 +249,10 @@ Value String(Interp&, Args& a) {
 Value Chr(Interp&, Args& a) {
     const long n = Long(a[0]);
     if (n < 0 || n > 255) Raise(5);
-    return Value::Str(std::wstring(1, static_cast<wchar_t>(n)));
+    return Value::Str(Text(1, static_cast<wchar_t>(n)));
 }
 Value Asc(Interp&, Args& a) {
-    const std::wstring s = ToStr(a[0]);
+    const Text s = ToStr(a[0]);
     if (s.empty()) Raise(5);
     return Value::Num(static_cast<long long>(s[0]));
 }

@@ -31,6 +31,8 @@ std::wstring Lower(std::wstring s) {
 
 class CVbEngine final : public NScriptEngine::CEngineBase {
 public:
+    explicit CVbEngine(std::size_t heapBytes) : m_heapBytes(heapBytes) {}
+
     HRESULT ParseScriptText(const wchar_t* code, const wchar_t*, IUnknown*, const wchar_t*, DWORD, ULONG, DWORD,
                             VARIANT*, EXCEPINFO*) override {
         if (!m_interp) return E_UNEXPECTED;
@@ -84,7 +86,7 @@ private:
     }
 
     bool Open() override {
-        m_interp = std::make_unique<vbs::Interp>(InterruptFlag());
+        m_interp = std::make_unique<vbs::Interp>(InterruptFlag(), m_heapBytes);
         return true;
     }
     bool IsOpen() const override { return m_interp != nullptr; }
@@ -126,14 +128,15 @@ private:
                                                SourceLine(static_cast<std::size_t>(index), line)));
     }
 
+    const std::size_t m_heapBytes;
     std::unique_ptr<vbs::Interp> m_interp;
     std::vector<std::pair<vbs::Program, int>> m_pending;
 };
 
 } // namespace
 
-IActiveScript* CreateVbScriptEngine() {
-    auto* e = new CVbEngine;
+IActiveScript* CreateVbScriptEngine(std::size_t heapBytes) {
+    auto* e = new CVbEngine(heapBytes);
     e->AddRef();
     return e;
 }

@@ -3,5 +3,8 @@
 
 class IActiveScript;
 
-// A new engine with one reference held for the caller.
-IActiveScript* CreateVbScriptEngine();
+#include <cstddef>
+
+// A new engine with one reference held for the caller; its scripts' texts
+// and arrays may hold heapBytes at most (0: no bound).
+IActiveScript* CreateVbScriptEngine(std::size_t heapBytes);

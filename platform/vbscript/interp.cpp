@@ -51,7 +51,7 @@ int Compare(const Value& a, const Value& b, bool text) {
     if (a.t == T::Object || b.t == T::Object || a.t == T::Array || b.t == T::Array) Raise(13);
     const bool as = a.t == T::String, bs = b.t == T::String;
     if ((as && bs) || (as && b.t == T::Empty) || (bs && a.t == T::Empty)) {
-        std::wstring x = as ? a.s : L"", y = bs ? b.s : L"";
+        Text x = as ? a.s : Text(), y = bs ? b.s : Text();
         if (text) {
             for (auto& c : x) c = static_cast<wchar_t>(std::towlower(c));
             for (auto& c : y) c = static_cast<wchar_t>(std::towlower(c));
@@ -89,6 +89,7 @@ void Interp::Enter() {
 bool Interp::HasProc(const std::wstring& name) const { return m_procs.count(name) != 0; }
 
 void Interp::Run(Program program, int source) {
+    HeapScope heap(m_heap.get());
     m_source = source;
     m_programs.push_back(std::move(program));
     Program& p = m_programs.back();
@@ -111,6 +112,7 @@ void Interp::Run(Program program, int source) {
 Value Interp::Call(const std::wstring& name, std::vector<Value>& args) {
     auto it = m_procs.find(name);
     if (it == m_procs.end()) throw RunError{35, ErrorText(35), {-1, -1}, -1};
+    HeapScope heap(m_heap.get());
     m_frames.assign(1, &m_global);
     m_nest = 0;
     try {
@@ -552,7 +554,7 @@ Value Interp::EvalMember(const Expr& e, std::vector<Value>* args) {
             if (!args || args->empty()) Raise(450);
             const long n = static_cast<long>(ToLong((*args)[0]));
             if (n <= 0 || n > 65535) Raise(5);
-            std::wstring text = args->size() > 2 ? ToStr((*args)[2]) : ErrorText(n);
+            std::wstring text = args->size() > 2 ? std::wstring(ToStr((*args)[2])) : ErrorText(n);
             if (args->size() > 1) m_err.source = ToStr((*args)[1]);
             throw Error{n, text};
         }
@@ -672,9 +674,9 @@ Value Interp::Binary(const Expr& e) {
     }
     if (op == L"&") {
         if (a.t == T::Null && b.t == T::Null) return a;
-        auto text = [](const Value& v) { return v.t == T::Null ? std::wstring() : ToStr(v); };
-        std::wstring s = text(a);
-        const std::wstring t = text(b);
+        auto text = [](const Value& v) { return v.t == T::Null ? Text() : ToStr(v); };
+        Text s = text(a);
+        const Text t = text(b);
         if (s.size() + t.size() > (1u << 24)) Raise(7);
         return Value::Str(s + t);
     }

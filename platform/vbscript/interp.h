@@ -26,7 +26,9 @@ struct RunError {
 
 class Interp {
 public:
-    explicit Interp(const std::atomic<bool>* interrupt) : m_interrupt(interrupt) {}
+    // heapLimit bounds the bytes its texts and arrays hold (0: no bound).
+    explicit Interp(const std::atomic<bool>* interrupt, std::size_t heapLimit = 0)
+        : m_heap(NewHeap(heapLimit)), m_interrupt(interrupt) {}
     ~Interp();
 
     void SetGlobal(const std::wstring& name, Value v);
@@ -94,6 +96,11 @@ private:
     void Enter();
     void Leave() { --m_nest; }
 
+    struct HeapRelease {
+        void operator()(Heap* h) const noexcept { ReleaseHeap(h); }
+    };
+    // First, so that it goes last: every value below gives its bytes back to it.
+    std::unique_ptr<Heap, HeapRelease> m_heap;
     const std::atomic<bool>* m_interrupt;
     std::unordered_map<std::wstring, std::unique_ptr<Value>> m_globals;
     std::map<std::wstring, std::shared_ptr<Proc>> m_procs;

@@ -5,8 +5,68 @@
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <new>
 
 namespace vbs {
+
+namespace {
+thread_local Heap* t_heap = nullptr;
+
+// Each block carries its heap and size in front, aligned for any type.
+struct SBlockHead {
+    Heap* heap;
+    std::size_t bytes;
+};
+constexpr std::size_t kHead = alignof(std::max_align_t);
+static_assert(sizeof(SBlockHead) <= kHead);
+} // namespace
+
+Heap* NewHeap(std::size_t limit) { return new Heap(limit); }
+
+void ReleaseHeap(Heap* heap) noexcept {
+    if (heap && heap->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete heap;
+}
+
+HeapScope::HeapScope(Heap* heap) : m_previous(t_heap) { t_heap = heap; }
+HeapScope::~HeapScope() { t_heap = m_previous; }
+
+void* HeapAllocate(std::size_t bytes) {
+    Heap* heap = t_heap;
+    if (bytes > SIZE_MAX - kHead) throw std::bad_alloc();
+    if (heap && heap->limit != 0) {
+        const std::size_t before = heap->used.fetch_add(bytes, std::memory_order_relaxed);
+        if (bytes > heap->limit || before > heap->limit - bytes) {
+            heap->used.fetch_sub(bytes, std::memory_order_relaxed);
+            throw Error{7,
+                        L"Out of memory: the script needs more than its heap limit of " +
+                            std::to_wstring(heap->limit >> 20) + L" MiB",
+                        true};
+        }
+    } else if (heap) {
+        heap->used.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    void* raw = nullptr;
+    try {
+        raw = ::operator new(kHead + bytes);
+    } catch (...) {
+        if (heap) heap->used.fetch_sub(bytes, std::memory_order_relaxed);
+        throw;
+    }
+    if (heap) heap->refs.fetch_add(1, std::memory_order_relaxed);
+    new (raw) SBlockHead{heap, bytes};
+    return static_cast<unsigned char*>(raw) + kHead;
+}
+
+void HeapFree(void* block) noexcept {
+    if (!block) return;
+    void* raw = static_cast<unsigned char*>(block) - kHead;
+    const SBlockHead head = *static_cast<SBlockHead*>(raw);
+    ::operator delete(raw);
+    if (head.heap) {
+        head.heap->used.fetch_sub(head.bytes, std::memory_order_relaxed);
+        ReleaseHeap(head.heap);
+    }
+}
 
 Value Value::Num(long long n) {
     Value v;
@@ -100,12 +160,12 @@ void ReleaseElements(std::size_t n) noexcept { g_liveElements.fetch_sub(n); }
 void Raise(long number) { throw Error{number, ErrorText(number)}; }
 void RaiseText(long number, std::wstring text) { throw Error{number, std::move(text)}; }
 
-bool ParseNumber(const std::wstring& in, double* out) {
+bool ParseNumber(std::wstring_view in, double* out) {
     std::size_t b = 0, e = in.size();
     while (b < e && std::iswspace(in[b])) ++b;
     while (e > b && std::iswspace(in[e - 1])) --e;
     if (b == e) return false;
-    std::wstring s = in.substr(b, e - b);
+    const std::wstring s(in.substr(b, e - b));
     if (s.size() > 2 && s[0] == L'&' && (s[1] == L'h' || s[1] == L'H')) {
         long long v = 0;
         for (std::size_t k = 2; k < s.size(); ++k) {
@@ -244,15 +304,15 @@ std::wstring FormatDate(double d) {
     return out;
 }
 
-std::wstring ToStr(const Value& v) {
+Text ToStr(const Value& v) {
     switch (v.t) {
     case T::Empty: return L"";
     case T::Null: Raise(94);
     case T::Bool: return v.i ? L"True" : L"False";
     case T::Int:
-    case T::Long: return std::to_wstring(v.i);
-    case T::Double: return FormatDouble(v.d);
-    case T::Date: return FormatDate(v.d);
+    case T::Long: return Text(std::to_wstring(v.i));
+    case T::Double: return Text(FormatDouble(v.d));
+    case T::Date: return Text(FormatDate(v.d));
     case T::String: return v.s;
     case T::Object: Raise(v.o ? 438 : 91);
     case T::Array: Raise(13);

@@ -4,11 +4,63 @@
 
 #include "platform/comauto.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vbs {
+
+// The bytes that one engine's texts and arrays hold, against its bound (0:
+// none). A block is charged to the heap of the run in progress on its
+// thread (none outside runs) and given back to the heap that took it, which
+// lives as long as the engine or its last block.
+struct Heap {
+    explicit Heap(std::size_t bound) : limit(bound) {}
+    std::atomic<std::size_t> used{0};
+    const std::size_t limit;
+    std::atomic<long> refs{1};
+};
+Heap* NewHeap(std::size_t limit);
+void ReleaseHeap(Heap* heap) noexcept;
+// Makes a heap the one that the thread's allocations are charged to until
+// the scope ends.
+class HeapScope {
+public:
+    explicit HeapScope(Heap* heap);
+    ~HeapScope();
+    HeapScope(const HeapScope&) = delete;
+    HeapScope& operator=(const HeapScope&) = delete;
+
+private:
+    Heap* m_previous;
+};
+// Past the bound the allocation raises "Out of memory", which no error
+// handler of the script catches.
+void* HeapAllocate(std::size_t bytes);
+void HeapFree(void* block) noexcept;
+
+template <class C>
+struct TextAllocator {
+    using value_type = C;
+    TextAllocator() = default;
+    template <class U>
+    TextAllocator(const TextAllocator<U>&) {}
+    C* allocate(std::size_t n) {
+        if (n > SIZE_MAX / sizeof(C)) throw std::bad_array_new_length();
+        return static_cast<C*>(HeapAllocate(n * sizeof(C)));
+    }
+    void deallocate(C* p, std::size_t) noexcept { HeapFree(p); }
+    template <class U>
+    bool operator==(const TextAllocator<U>&) const {
+        return true;
+    }
+};
+// The texts of scripts' values, charged to their engine's heap.
+using Text = std::basic_string<wchar_t, std::char_traits<wchar_t>, TextAllocator<wchar_t>>;
 
 enum class T { Empty, Null, Bool, Int, Long, Double, Date, String, Object, Array };
 
@@ -29,14 +81,15 @@ struct CountedAllocator {
     V* allocate(std::size_t n) {
         ReserveElements(n);
         try {
-            return std::allocator<V>().allocate(n);
+            if (n > SIZE_MAX / sizeof(V)) throw std::bad_array_new_length();
+            return static_cast<V*>(HeapAllocate(n * sizeof(V)));
         } catch (...) {
             ReleaseElements(n);
             throw;
         }
     }
     void deallocate(V* p, std::size_t n) noexcept {
-        std::allocator<V>().deallocate(p, n);
+        HeapFree(p);
         ReleaseElements(n);
     }
     template <class U>
@@ -49,7 +102,7 @@ struct Value {
     T t = T::Empty;
     long long i = 0; // Bool (-1 or 0), Int, Long
     double d = 0; // Double, Date
-    std::wstring s;
+    Text s;
     std::shared_ptr<Array> a;
     CComPtr<IDispatch> o; // null: Nothing
 
@@ -66,12 +119,14 @@ struct Value {
         v.d = x;
         return v;
     }
-    static Value Str(std::wstring x) {
+    static Value Str(Text x) {
         Value v;
         v.t = T::String;
         v.s = std::move(x);
         return v;
     }
+    static Value Str(std::wstring_view x) { return Str(Text(x)); }
+    static Value Str(const wchar_t* x) { return Str(Text(x)); }
     static Value Date(double x) {
         Value v;
         v.t = T::Date;
@@ -105,8 +160,8 @@ std::wstring ErrorText(long number);
 double ToDouble(const Value& v); // 13 for texts that are no number, 94 for Null
 long long ToLong(const Value& v); // banker's rounding, 6 on overflow
 bool ToBool(const Value& v);
-std::wstring ToStr(const Value& v);
-bool ParseNumber(const std::wstring& s, double* out);
+Text ToStr(const Value& v);
+bool ParseNumber(std::wstring_view s, double* out);
 std::wstring FormatDouble(double x);
 std::wstring FormatDate(double d);
 double MakeDate(long y, long m, long d);
