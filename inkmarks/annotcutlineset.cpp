@@ -60,6 +60,9 @@ void CAnnotCutlineset::InvalidateSurface() {
 }
 
 void CAnnotCutlineset::WriteTo(NDcm::CSet* item, const CVOrient& orient, bool resolveModifier) const {
+    // A set whose stack cuts nothing (or that was never drawn) has no lines
+    // to keep; a graphic object of no points is not a valid one.
+    if (GetVertexCount() == 0) return;
     CAnnotImpl::WriteTo(item, orient, resolveModifier);
     item->InsertValue(tagSeriesInstanceUID, m_seriesUID);
     item->InsertValue(NAnnot::tagCutlineSetVisible, GetVisibleFlag() ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "basecraft/eventlog.h"
 #include "inkmarks/annottags.h"
 #include "modelcore/dicomiod.h"
+#include "modelcore/image.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/statistics.h"
@@ -12,6 +13,7 @@
 #include "widgetry/digo.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <new>
 
@@ -94,19 +96,29 @@ std::vector<POINT> CAnnotROIBase::GetShapePoints(bool image) const {
     return points;
 }
 
-std::vector<NUi::CSpan> CAnnotROIBase::GetShapeSpans(bool image, CPoint origin) const {
+std::vector<NUi::CSpan> CAnnotROIBase::GetShapeSpans(bool image, CPoint origin, const CRect& clip) const {
     std::vector<POINT> points = GetShapePoints(image);
     if (points.size() < 3) return {};
     for (POINT& p : points) p.x -= origin.x, p.y -= origin.y;
     const int count = static_cast<int>(points.size());
-    return NUi::PolygonSpans(points.data(), &count, 1, ALTERNATE);
+    return NUi::PolygonSpans(points.data(), &count, 1, ALTERNATE, clip);
 }
 
 void CAnnotROIBase::FillShape(CDC* dc, bool image, CPoint origin) const {
     if (!dc) return;
     // The runs themselves, so that what is drawn is what masks count.
     const COLORREF white = RGB(255, 255, 255);
-    for (const NUi::CSpan& span : GetShapeSpans(image, origin)) dc->FillSolidRect(span.left, span.y, span.right - span.left, 1, white);
+    const CRect everywhere(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    for (const NUi::CSpan& span : GetShapeSpans(image, origin, everywhere))
+        dc->FillSolidRect(span.left, span.y, span.right - span.left, 1, white);
+}
+
+std::unique_ptr<CBitmap> CAnnotROIBase::CreateShapeMask(bool image, const CRect& where) const {
+    std::unique_ptr<CBitmap> mask =
+        NAnnot::CreateMask(where.Size(), GetShapeSpans(image, where.TopLeft(), CRect(CPoint(0, 0), where.Size())),
+                           CPoint(0, 0));
+    if (!mask) NGEventLog::LogIf(NGEventLog::Error, 12824, L"failed to create DIB for annotation mask");
+    return mask;
 }
 
 UINT CAnnotROIBase::GetDistanceSquare(CPoint point) const {
@@ -132,13 +144,19 @@ void CAnnotROIBase::ApplyShutter() {
             surface->FillSolidEdge(full, rect, grey);
         return;
     }
-    std::unique_ptr<CBitmap> mask = NAnnot::CreateMask(rect.Size(), GetShapeSpans(false, rect.TopLeft()), CPoint(0, 0));
-    if (!mask) NGEventLog::LogIf(NGEventLog::Error, 12824, L"failed to create DIB for annotation mask");
+    // The mask covers only what the surface shows of the shape, which may
+    // reach far beyond it (a stored circle of a huge radius).
+    CRect shown;
+    if (!shown.IntersectRect(rect, full)) {
+        if (!invert) surface->FillSolidEdge(full, rect, grey);
+        return;
+    }
+    std::unique_ptr<CBitmap> mask = CreateShapeMask(false, shown);
     if (invert) {
-        surface->InvertPixels(rect, mask.get());
+        surface->InvertPixels(shown, mask.get());
     } else {
-        surface->FillSolidEdge(full, rect, grey);
-        surface->ApplyMask(rect, grey, mask.get());
+        surface->FillSolidEdge(full, shown, grey);
+        surface->ApplyMask(shown, grey, mask.get());
     }
 }
 
@@ -159,13 +177,13 @@ bool CAnnotROIBase::GetSpacing(double* sx, double* sy, bool* imager) const {
 bool CAnnotROIBase::ComputeMaskedStatistics(CVStatistics* statistics) const {
     CVSurface* surface = GetSurface();
     if (!statistics || !surface) return false;
-    const CRect rect = GetRectImgROI();
-    std::unique_ptr<CBitmap> mask = NAnnot::CreateMask(rect.Size(), GetShapeSpans(true, rect.TopLeft()), CPoint(0, 0));
-    if (!mask) {
-        NGEventLog::LogIf(NGEventLog::Error, 12824, L"failed to create DIB for annotation mask");
-        return false;
-    }
-    return statistics->ComputeArea(surface, rect, reinterpret_cast<const BYTE*>(mask->GetPixels()->bits.data()));
+    // Only the part over the image counts (the region may reach far beyond it).
+    const CDImage* image = GetImageContext() ? GetImageContext()->GetImage() : nullptr;
+    CRect shown;
+    if (!image || !shown.IntersectRect(GetRectImgROI(), CRect(CPoint(0, 0), image->GetSize()))) return false;
+    std::unique_ptr<CBitmap> mask = CreateShapeMask(true, shown);
+    if (!mask) return false;
+    return statistics->ComputeArea(surface, shown, reinterpret_cast<const BYTE*>(mask->GetPixels()->bits.data()));
 }
 
 bool CAnnotROIBase::ComputeStatistics(CVStatistics* statistics) const { return ComputeMaskedStatistics(statistics); }
@@ -211,7 +229,8 @@ void CAnnotROIBase::ReadShutterValue(const CDDicomIOD* iod) {
     m_shutterValue = iod->GetValue(NAnnot::tagShutterPresentationValue, &value) ? NAnnot::ShutterGreyFromPValue(value) : 0;
 }
 
-bool CAnnotROIBase::ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod) {
+bool CAnnotROIBase::ReadRectShutterFrom(NVTransform::CPointImg* topLeft, NVTransform::CPointImg* bottomRight,
+                                        const CDDicomIOD* iod) {
     if (!iod || NAnnot::GetFirstShutterShape(iod) != L"RECTANGULAR") return false;
     int left = 0, right = 0, upper = 0, lower = 0;
     if (!iod->GetValue(NAnnot::tagShutterLeftVerticalEdge, &left) ||
@@ -220,6 +239,8 @@ bool CAnnotROIBase::ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod) {
         !iod->GetValue(NAnnot::tagShutterLowerHorizontalEdge, &lower))
         return false;
     ReadShutterValue(iod);
-    *rect = CRect(left - 1, upper - 1, right, lower);
+    // In reals: an edge at the end of the integer range has no int one below it.
+    *topLeft = NVTransform::CPointImg{left - 1.0, upper - 1.0};
+    *bottomRight = NVTransform::CPointImg{static_cast<double>(right), static_cast<double>(lower)};
     return true;
 }

@@ -67,8 +67,9 @@ public:
     // screen coordinates, shifted by -origin.
     virtual void FillShape(CDC* dc, bool image, CPoint origin) const;
     // The pixels FillShape covers, as runs: the polygon through the
-    // vertices unless the shape says otherwise.
-    virtual std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin) const;
+    // vertices unless the shape says otherwise; only those inside clip,
+    // which is in the shifted coordinates.
+    virtual std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const;
 
     BYTE GetShutterValue() const { return m_shutterValue; }
     void SetShutterValue(BYTE value) { m_shutterValue = value; }
@@ -88,13 +89,18 @@ protected:
     // The rectangle in image pixels (right and bottom exclusive) as the
     // shutter's 1-based edges, with the presentation value.
     void WriteRectShutterTo(CDDicomIOD* iod, const CRect& rect) const;
-    // False unless the shape is RECTANGULAR with its four edges.
-    bool ReadRectShutterFrom(CRect* rect, const CDDicomIOD* iod);
+    // False unless the shape is RECTANGULAR with its four edges: the corners
+    // of the pixels they bound (exact over the whole integer range).
+    bool ReadRectShutterFrom(NVTransform::CPointImg* topLeft, NVTransform::CPointImg* bottomRight,
+                             const CDDicomIOD* iod);
     void ReadShutterValue(const CDDicomIOD* iod);
     // The pixel spacing of the context: (1, 1) and false when unknown.
     bool GetSpacing(double* sx, double* sy, bool* imager) const;
     // The masked pixel statistics of the shape in image space.
     bool ComputeMaskedStatistics(CVStatistics* statistics) const;
+    // The mask of the shape's pixels within where, in image or screen
+    // coordinates; null (logged) when it cannot be made.
+    std::unique_ptr<CBitmap> CreateShapeMask(bool image, const CRect& where) const;
 
 private:
     BYTE m_shutterValue = 0;

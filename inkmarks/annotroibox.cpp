@@ -5,6 +5,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/input.h"
 
+#include <algorithm>
 #include <cmath>
 
 const CString CAnnotROIBox::s_strShutterShape = L"RECTANGULAR";
@@ -120,10 +121,13 @@ CRect CAnnotROIBox::GetRectLabel(CDC* dc, const CString& text) {
     return extent;
 }
 
-std::vector<NUi::CSpan> CAnnotROIBox::GetShapeSpans(bool image, CPoint origin) const {
+std::vector<NUi::CSpan> CAnnotROIBox::GetShapeSpans(bool image, CPoint origin, const CRect& clip) const {
     const std::vector<POINT> points = GetShapePoints(image);
-    return NUi::RectangleSpans(CRect(points[0].x - origin.x, points[0].y - origin.y, points[2].x - origin.x,
-                                     points[2].y - origin.y));
+    const CRect r(std::min(points[0].x, points[2].x) - origin.x, std::min(points[0].y, points[2].y) - origin.y,
+                  std::max(points[0].x, points[2].x) - origin.x, std::max(points[0].y, points[2].y) - origin.y);
+    CRect shown;
+    if (!shown.IntersectRect(r, clip)) return {};
+    return NUi::RectangleSpans(shown);
 }
 
 bool CAnnotROIBox::ComputeStatistics(CVStatistics* statistics) const {
@@ -149,11 +153,11 @@ void CAnnotROIBox::WriteShutterTo(CDDicomIOD* iod) const {
 
 bool CAnnotROIBox::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
-    CRect r;
-    if (!ReadRectShutterFrom(&r, iod)) return false;
-    SetImagePosition(0, NVTransform::CPointImg{double(r.left), double(r.top)});
-    SetImagePosition(1, NVTransform::CPointImg{double(r.right), double(r.top)});
-    SetImagePosition(2, NVTransform::CPointImg{double(r.right), double(r.bottom)});
-    SetImagePosition(3, NVTransform::CPointImg{double(r.left), double(r.bottom)});
+    NVTransform::CPointImg tl, br;
+    if (!ReadRectShutterFrom(&tl, &br, iod)) return false;
+    SetImagePosition(0, tl);
+    SetImagePosition(1, NVTransform::CPointImg{br.x, tl.y});
+    SetImagePosition(2, br);
+    SetImagePosition(3, NVTransform::CPointImg{tl.x, br.y});
     return true;
 }

@@ -19,7 +19,7 @@ public:
     bool ComputeStatistics(CVStatistics* statistics) const override;
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
     void WriteShutterTo(CDDicomIOD* iod) const override;
-    std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin) const override;
+    std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const override;
     // The cursor id GetCursor shows (a standard sizing cursor over a corner or edge).
     UINT GetCursorIdAt(CPoint point) const;
 

@@ -145,7 +145,7 @@ CRect CAnnotROIEllipse::GetRectLabel(CDC* dc, const CString& text) {
     return extent;
 }
 
-std::vector<NUi::CSpan> CAnnotROIEllipse::GetShapeSpans(bool image, CPoint origin) const {
+std::vector<NUi::CSpan> CAnnotROIEllipse::GetShapeSpans(bool image, CPoint origin, const CRect& clip) const {
     const std::vector<POINT> points = GetShapePoints(image);
     CRect r(points[0].x, points[0].y, points[0].x, points[0].y);
     for (const POINT& p : points) {
@@ -158,9 +158,12 @@ std::vector<NUi::CSpan> CAnnotROIEllipse::GetShapeSpans(bool image, CPoint origi
     // Without width or height the shape is the line drawn in its place,
     // its end pixel left out.
     if (r.Width() == 0 && r.Height() == 0) return {};
-    if (r.Width() == 0) return NUi::RectangleSpans(CRect(r.left, r.top, r.left + 1, r.bottom));
-    if (r.Height() == 0) return NUi::RectangleSpans(CRect(r.left, r.top, r.right, r.top + 1));
-    return NUi::EllipseSpans(r);
+    if (r.Width() == 0 || r.Height() == 0) {
+        CRect line(r.left, r.top, r.Width() == 0 ? r.left + 1 : r.right, r.Height() == 0 ? r.top + 1 : r.bottom);
+        CRect shown;
+        return shown.IntersectRect(line, clip) ? NUi::RectangleSpans(shown) : std::vector<NUi::CSpan>();
+    }
+    return NUi::EllipseSpans(r, clip);
 }
 
 bool CAnnotROIEllipse::ComputeStatistics(CVStatistics* statistics) const {
@@ -257,29 +260,35 @@ void CAnnotROIEllipse::WriteShutterTo(CDDicomIOD* iod) const {
 bool CAnnotROIEllipse::ReadShutterFrom(const CDDicomIOD* iod) {
     if (!CAnnotROIBase::ReadShutterFrom(iod)) return false;
     const CString shape = NAnnot::GetFirstShutterShape(iod);
-    CRect r;
+    // The bounding box in reals: a centre and radius anywhere in the integer
+    // range reach beyond it. The drawing holds what lies far off at a
+    // distance, so what shows of a huge circle over the image stays exact.
+    NVTransform::CPointImg tl, br;
     if (shape == L"RECTANGULAR") {
-        if (!ReadRectShutterFrom(&r, iod)) return false;
+        if (!ReadRectShutterFrom(&tl, &br, iod)) return false;
     } else if (shape == L"CIRCULAR") {
         RG<int> centre;
         int radius = 0;
         if (!iod->GetValue(NAnnot::tagCenterOfCircularShutter, &centre) || centre.GetSize() != 2 ||
-            !iod->GetValue(NAnnot::tagRadiusOfCircularShutter, &radius)) {
+            !iod->GetValue(NAnnot::tagRadiusOfCircularShutter, &radius) || radius < 0) {
             NGEventLog::LogIf(NGEventLog::Error, 12828,
                               [] { return NGEventLog::CMessage(L"failed to read parameters of %1 shutter") << L"CIRCULAR"; });
             return false;
         }
-        r = CRect(centre[1] - radius, centre[0] - radius, centre[1] + radius, centre[0] + radius);
+        const double row = centre[0], column = centre[1], r = radius;
+        tl = NVTransform::CPointImg{column - r, row - r};
+        br = NVTransform::CPointImg{column + r, row + r};
         ReadShutterValue(iod);
     } else {
         NGEventLog::LogIf(NGEventLog::Error, 12827,
                           [&] { return NGEventLog::CMessage(L"%1: unrecognized shutter shape") << shape; });
         return false;
     }
-    const int midX = (r.left + r.right) / 2, midY = (r.top + r.bottom) / 2;
-    SetImagePosition(0, NVTransform::CPointImg{double(r.left), double(midY)});
-    SetImagePosition(1, NVTransform::CPointImg{double(midX), double(r.top)});
-    SetImagePosition(2, NVTransform::CPointImg{double(r.right), double(midY)});
-    SetImagePosition(3, NVTransform::CPointImg{double(midX), double(r.bottom)});
+    // Whole-pixel midpoints, halves cut towards zero as integers divide.
+    const double midX = std::trunc((tl.x + br.x) / 2), midY = std::trunc((tl.y + br.y) / 2);
+    SetImagePosition(0, NVTransform::CPointImg{tl.x, midY});
+    SetImagePosition(1, NVTransform::CPointImg{midX, tl.y});
+    SetImagePosition(2, NVTransform::CPointImg{br.x, midY});
+    SetImagePosition(3, NVTransform::CPointImg{midX, br.y});
     return true;
 }

@@ -19,7 +19,7 @@ public:
     bool ReadFrom(const NDcm::CSet& item, const CVDisplayedArea& area) override;
     bool ReadShutterFrom(const CDDicomIOD* iod) override;
     void WriteShutterTo(CDDicomIOD* iod) const override;
-    std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin) const override;
+    std::vector<NUi::CSpan> GetShapeSpans(bool image, CPoint origin, const CRect& clip) const override;
     UINT GetCursorIdAt(CPoint point) const;
 
 protected:

@@ -5,11 +5,21 @@
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/statistics.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 const CString kPolygonalShape = L"POLYGONAL";
+
+// The 1-based number of the pixel a position lies in, held within the
+// integers a stored vertex can hold.
+int PixelNumber(double position) {
+    const double number = std::floor(position + 1);
+    if (std::isnan(number)) return 0;
+    return static_cast<int>(std::clamp(number, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
 
 } // namespace
 
@@ -105,8 +115,8 @@ void CAnnotROIPolygon::WriteShutterTo(CDDicomIOD* iod) const {
     for (int i = 0; i < GetVertexCount(); ++i) {
         // The 1-based row and column of the pixel the vertex lies in.
         const NVTransform::CPointImg p = GetImagePosition(i);
-        vertices.Add(static_cast<int>(std::floor(p.y + 1)));
-        vertices.Add(static_cast<int>(std::floor(p.x + 1)));
+        vertices.Add(PixelNumber(p.y));
+        vertices.Add(PixelNumber(p.x));
     }
     iod->InsertValue(NAnnot::tagShutterShape, kPolygonalShape);
     iod->InsertValue(NAnnot::tagVerticesOfThePolygonalShutter, vertices);

@@ -70,7 +70,9 @@ bool NPixelOps::RotateImagePixelData(CVImageContext* context) {
     const CVTransform transform = TurnTransform(oldSize, image->GetSize(), orient);
     RGR<CVAnnot> annots;
     context->SetImageAnnots(&annots);
-    for (const ref_ptr<CVAnnot>& annot : annots) context->AddImageAnnot(annot->CreateCopyTransformed(transform).get());
+    RGR<CVAnnot> moved;
+    for (const ref_ptr<CVAnnot>& annot : annots) moved.Add(annot->CreateCopyTransformed(transform).get());
+    context->AddImageAnnots(moved);
     context->SetOrient(CVOrient());
     return true;
 }

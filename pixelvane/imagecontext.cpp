@@ -135,7 +135,9 @@ ref_ptr<CVImageContext> CVImageContext::CreateCopy(CDImage* image, int frame, bo
     copy->m_presentationLoaded = m_presentationLoaded;
     copy->m_presentationTable = m_presentationTable;
     if (withAnnots) {
-        for (const ref_ptr<CVAnnot>& annot : m_annots) copy->AddImageAnnot(annot->CreateCopy().get());
+        RGR<CVAnnot> copies;
+        for (const ref_ptr<CVAnnot>& annot : m_annots) copies.Add(annot->CreateCopy().get());
+        copy->AddImageAnnots(copies);
         if (m_shutterLoaded) copy->SetShutter(m_shutter ? m_shutter->CreateCopy().get() : nullptr);
         if (m_cutlinesCreated) {
             const RGR<CVAnnotCLS>& sets = copy->GetCutlineSets();
@@ -430,9 +432,23 @@ int CVImageContext::GetAnnotLabelNumberMax() const {
 }
 
 void CVImageContext::AddImageAnnot(CVAnnot* annot) {
-    if (!annot) return;
+    if (annot) AddImageAnnotNumbered(annot, GetAnnotLabelNumberMax() + 1);
+}
+
+void CVImageContext::AddImageAnnots(const RGR<CVAnnot>& annots) {
+    // The highest number so far, kept as they come in: asking the list
+    // for it at every one would take time of the square of their count.
+    int highest = GetAnnotLabelNumberMax();
+    for (const ref_ptr<CVAnnot>& annot : annots) {
+        if (!annot) continue;
+        AddImageAnnotNumbered(annot.get(), highest + 1);
+        highest = std::max(highest, annot->GetLabelNumber());
+    }
+}
+
+void CVImageContext::AddImageAnnotNumbered(CVAnnot* annot, int number) {
     annot->SetImageContext(this);
-    annot->InitUserInfo(GetAnnotLabelNumberMax() + 1);
+    annot->InitUserInfo(number);
     m_annots.Add(annot);
     if (annot->IsPersistable()) SetModifiedFlag();
     InvalidateSurface();

@@ -125,6 +125,9 @@ public:
     // Annotations.
     const RGR<CVAnnot>& GetImageAnnots() const { return m_annots; }
     void AddImageAnnot(CVAnnot* annot);
+    // Each numbered as AddImageAnnot one after the other would number it,
+    // in time linear in their count.
+    void AddImageAnnots(const RGR<CVAnnot>& annots);
     void RemoveImageAnnot(const ref_ptr<CVAnnot>& annot);
     void RemoveAllImageAnnots();
     // The caller's list receives the previous annotations.
@@ -143,6 +146,8 @@ private:
     bool IsModalityCalibrationEnabled(int level) const;
     bool IsModalityCalibrationAllowed() const;
     int GetAnnotLabelNumberMax() const;
+    // Adds the annotation, numbered number when it has no number yet.
+    void AddImageAnnotNumbered(CVAnnot* annot, int number);
     const CDWindowLevel& GetWindowLevelImpl(bool compute) const;
     void CreateCutlines() const;
     void RecordStack() const;

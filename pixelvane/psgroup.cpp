@@ -14,6 +14,7 @@
 #include "pixelvane/annotcls.h"
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/displaysettings.h"
+#include "pixelvane/graphiclayer.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/langtable.h"
 #include "pixelvane/rendercontext.h"
@@ -44,6 +45,11 @@ const CTag kVOILUT{0x0028, 0x3110};
 const CTag kDisplayedArea{0x0070, 0x005A};
 const CTag kPixelSpacing{0x0070, 0x0101};
 const CTag kAspectRatio{0x0070, 0x0102};
+const CTag kGraphicAnnotations{0x0070, 0x0001};
+const CTag kGraphicLayer{0x0070, 0x0002};
+const CTag kTextObjects{0x0070, 0x0008};
+const CTag kGraphicObjects{0x0070, 0x0009};
+const CTag kGraphicLayers{0x0070, 0x0060};
 const CTag kCutlinesShow{0x4113, 0x1011};
 const CTag kModalityLUTOff{0x0029, 0x1360};
 
@@ -325,6 +331,14 @@ int CVPresentationStateGroup::GetOrderNew() const {
     return order;
 }
 
+ref_ptr<CVGraphicLayer> CVPresentationStateGroup::CreateGraphicLayer(int order) {
+    ref_ptr<CVGraphicLayer> layer(new CVGraphicLayer);
+    CString number;
+    number.Format(L"%d", order);
+    layer->Init(L"OSTREL_" + number, order, L"Ostrel Annotations - Order level: " + number);
+    return layer;
+}
+
 std::unique_ptr<CDPresentationState> CVPresentationStateGroup::CreatePresentationState() const {
     static const std::unique_ptr<CDPresentationState> s_proto = CDPresentationState::CreateInstance(1, 1, L"proto");
     if (!s_proto) return nullptr;
@@ -404,15 +418,50 @@ ref_ptr<const CDLookupTable> CVPresentationStateGroup::LoadPresentationTable(con
     return state ? state->GetPresentationTable() : ref_ptr<const CDLookupTable>();
 }
 
-// Annotations and shutters are made by the annotation factories, which the
-// annotation library registers; until then there are none to make.
-void CVPresentationStateGroup::LoadImageAnnots(ref_ptr<CVAnnot>*, RGR<CVAnnot>* annots, RGR<CVAnnotCLS>* cutlineSets,
-                                               const CDImage*, int, const CVDisplayedArea&) {
+// The objects are made by the annotation factories that the annotation
+// library registers; without one there are none.
+void CVPresentationStateGroup::LoadImageAnnots(ref_ptr<CVAnnot>* mask, RGR<CVAnnot>* annots,
+                                               RGR<CVAnnotCLS>* cutlineSets, const CDImage* image, int frame,
+                                               const CVDisplayedArea& area) {
     annots->RemoveAll();
     cutlineSets->RemoveAll();
+    const CDPresentationState* state = FindPresentationState(image, frame);
+    if (!state) return;
+    RG<const NDcm::CSet*> items;
+    state->FindAllImageItems(&items, kGraphicAnnotations, image, frame);
+    for (const NDcm::CSet* item : items) {
+        for (const CTag tag : {kTextObjects, kGraphicObjects}) {
+            const NDcm::CSequence* objects = item->GetSequence(tag);
+            for (int i = 0; objects && i < objects->GetSize(); ++i) {
+                const ref_ptr<CVAnnot> annot = CVAnnot::CreateAnnotFrom(objects->GetAt(i), area);
+                if (!annot) continue;
+                // A cutline set is drawn and saved as one: in the annotations
+                // too it would be drawn twice and stored twice at every save.
+                // (Every concrete annotation derives from CVAnnotCLS.)
+                if (annot->GetType() == NVAnnot::TYPE_CUTLINESET) {
+                    cutlineSets->Add(static_cast<CVAnnotCLS*>(annot.get()));
+                } else if (annot->GetROIType() == NVAnnot::ROI_INV_WINDOW) {
+                    *mask = annot;
+                } else {
+                    annots->Add(annot.get());
+                }
+            }
+        }
+    }
 }
 
-ref_ptr<CVAnnot> CVPresentationStateGroup::LoadDisplayShutter(const CDImage*, int) { return {}; }
+ref_ptr<CVAnnot> CVPresentationStateGroup::LoadDisplayShutter(const CDImage* image, int frame) {
+    if (!image) return {};
+    // A state's shutter replaces the image's own, also by having none.
+    const CDPresentationState* state = FindPresentationState(image, frame);
+    const ref_ptr<CVAnnot> shutter =
+        CVAnnot::CreateShutterFrom(state ? static_cast<const CDDicomIOD*>(state) : image);
+    if (!shutter) return {};
+    const CSize size = image->GetSize();
+    CRect common;
+    if (!common.IntersectRect(shutter->GetRectImgROI(), CRect(0, 0, size.cx, size.cy))) return {};
+    return shutter;
+}
 
 NVTransform::CSizeImg CVPresentationStateGroup::GetPixelSpacing(const CDImage* image, int) {
     double x = 0, y = 0;
@@ -459,6 +508,52 @@ bool CVPresentationStateGroup::SaveImageContexts(const RGR<CVImageContext>& cont
 
 bool CVPresentationStateGroup::ForceSaveAllImageContexts(const RGR<CVImageContext>& contexts, bool withCutlines) {
     return SaveImageContexts(contexts, withCutlines, true);
+}
+
+void CVPresentationStateGroup::SaveAnnotations(CDPresentationState* state, const CVImageContext& context, int frame,
+                                               bool withCutlines) const {
+    RGR<CVAnnot> annots = context.GetImageAnnots();
+    if (context.GetShutterState() > NVAnnot::SHUTTER_NONE) {
+        if (CVAnnot* shutter = context.GetShutter()) {
+            if (shutter->GetROIType() == NVAnnot::ROI_SHUTTER)
+                shutter->WriteShutterTo(state);
+            else
+                annots.Add(shutter);
+        }
+    }
+    if (withCutlines)
+        for (const ref_ptr<CVAnnotCLS>& set : context.GetCutlineSets()) annots.Add(set.get());
+    if (annots.IsEmpty()) return;
+
+    auto texts = std::make_unique<NDcm::CSequence>();
+    auto graphics = std::make_unique<NDcm::CSequence>();
+    for (const ref_ptr<CVAnnot>& annot : annots) {
+        if (!annot->IsPersistable()) continue;
+        auto object = std::make_unique<NDcm::CSet>();
+        annot->WriteTo(object.get(), context.GetOrient(), true);
+        // What has nothing to show (a cutline set without lines) writes
+        // nothing, rather than an object without points.
+        if (object->IsEmpty()) continue;
+        NDcm::CSequence* to = annot->GetType() <= NVAnnot::TYPE_PROBE ? texts.get() : graphics.get();
+        to->InsertSet(to->GetSize(), std::move(object));
+    }
+    if (texts->GetSize() == 0 && graphics->GetSize() == 0) return;
+
+    const ref_ptr<CVGraphicLayer> layer = CreateGraphicLayer(GetOrderNew());
+    auto item = std::make_unique<NDcm::CSet>();
+    context.GetImage()->WriteImageFrameReferenceTo(item.get(), frame);
+    item->InsertValue(kGraphicLayer, layer->GetName());
+    if (texts->GetSize()) item->InsertValue(kTextObjects, std::move(texts));
+    if (graphics->GetSize()) item->InsertValue(kGraphicObjects, std::move(graphics));
+    state->AddItemToSequence(kGraphicAnnotations, std::move(item));
+
+    // The contexts of one save share the layer; it is described once.
+    if (const NDcm::CSequence* layers = state->GetSequence(kGraphicLayers))
+        for (int i = 0; i < layers->GetSize(); ++i)
+            if (layers->GetAt(i).GetString(kGraphicLayer) == layer->GetName()) return;
+    auto layerItem = std::make_unique<NDcm::CSet>();
+    layer->WriteTo(layerItem.get());
+    state->AddItemToSequence(kGraphicLayers, std::move(layerItem));
 }
 
 bool CVPresentationStateGroup::SaveImageContexts(const RGR<CVImageContext>& contexts, bool withCutlines, bool force) {
@@ -522,6 +617,7 @@ bool CVPresentationStateGroup::SaveImageContexts(const RGR<CVImageContext>& cont
                 state->AddItemToSequence(kDisplayedArea, std::move(item));
             }
             if (withCutlines) state->InsertValue(kCutlinesShow, static_cast<int>(c->GetCutlinesShow()));
+            SaveAnnotations(state.get(), *c, frame, withCutlines);
             frames.Add(CDImageFrame(image, frame));
         }
         state->InsertImageReferences(frames);

@@ -18,6 +18,7 @@
 
 class CDPresentationState;
 class CDStudy;
+class CVGraphicLayer;
 
 class CVPresentationStateGroup : public IVContextLoader {
 public:
@@ -60,6 +61,8 @@ public:
     // Destroyed when no held state refers to the frame.
     void AddItemToSequence(NDcm::CTag sequence, std::unique_ptr<NDcm::CSet> item, const CDImage* image, int frame);
     int GetOrderNew() const;
+    // A layer of this program's annotations at the order: "OSTREL_<order>".
+    static ref_ptr<CVGraphicLayer> CreateGraphicLayer(int order);
     // A new state of this group, not yet held.
     std::unique_ptr<CDPresentationState> CreatePresentationState() const;
     // Copies of the held states into the study; false when it refused one.
@@ -97,6 +100,9 @@ private:
     void BuildMap(CItemMap* map, NDcm::CTag sequence) const;
     void SetCreationDateTime(const COleDateTime& when);
     bool SaveImageContexts(const RGR<CVImageContext>& contexts, bool withCutlines, bool force);
+    // The context's annotations, persistable shutter and, when asked, cutline
+    // sets as one Graphic Annotation item of the state, on a layer of its own.
+    void SaveAnnotations(CDPresentationState* state, const CVImageContext& context, int frame, bool withCutlines) const;
 
     CGUID m_seriesUID;
     int m_seriesNumber = 0;

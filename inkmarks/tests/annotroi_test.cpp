@@ -6,7 +6,11 @@
 #include "inkmarks/annotroibox.h"
 #include "inkmarks/annotroiellipse.h"
 #include "inkmarks/annottags.h"
+#include "modelcore/image.h"
 #include "modelcore/presentationstate.h"
+#include "modelcore/windowlevel.h"
+#include "pixelvane/imagecontext.h"
+#include "pixelvane/surfacegdi.h"
 #include "pixelvane/displayedarea.h"
 #include "pixelvane/statistics.h"
 #include "platform/ui/dc.h"
@@ -403,4 +407,93 @@ TEST(AnnotROI, DcmtkReadsOurShutterAndItsGrey) {
     }
 }
 
+// Shutters of other programs with centres, radii, edges and vertices at
+// the ends of the integer range, in a presentation state and in an image of
+// a class with shutters: each is refused with its error, left out because
+// it lies wholly outside the image, or clipped to the image where it
+// crosses it. Written back and read again, it stays where it was.
+TEST(AnnotROI, ExtremeShuttersAreRefusedOrClipped) {
+    struct Case {
+        const char* name;
+        const wchar_t* shape;
+        std::vector<std::pair<NDcm::CTag, const wchar_t*>> values;
+        int logged;  // the error of a refused shutter
+        bool shown;  // the image's shutter, once over the image
+        int hidden;  // pixels of the 120 x 120 image greyed, -1 for those left of column 60
+    };
+    const NDcm::CTag centre{0x0018, 0x1610}, radius{0x0018, 0x1612}, left{0x0018, 0x1602}, right{0x0018, 0x1604},
+        upper{0x0018, 0x1606}, lower{0x0018, 0x1608}, vertices{0x0018, 0x1620};
+    const Case cases[] = {
+        {"a circle of the largest radius", L"CIRCULAR", {{centre, L"60\\60"}, {radius, L"2147483647"}}, 0, true, 0},
+        {"a circle about the largest centre", L"CIRCULAR",
+         {{centre, L"2147483647\\2147483647"}, {radius, L"2147483647"}}, 0, true, 120 * 120},
+        {"a small circle far away", L"CIRCULAR", {{centre, L"2147483647\\2147483647"}, {radius, L"100"}}, 0, false,
+         0},
+        {"a circle about the smallest centre", L"CIRCULAR",
+         {{centre, L"-2147483648\\-2147483648"}, {radius, L"2147483647"}}, 0, false, 0},
+        {"a circle whose edge crosses the image", L"CIRCULAR",
+         {{centre, L"60\\2147483647"}, {radius, L"2147483587"}}, 0, true, -1},
+        {"a negative radius", L"CIRCULAR", {{centre, L"60\\60"}, {radius, L"-5"}}, 12828, false, 0},
+        {"the smallest radius", L"CIRCULAR", {{centre, L"60\\60"}, {radius, L"-2147483648"}}, 12828, false, 0},
+        {"a rectangle of the whole range", L"RECTANGULAR",
+         {{left, L"-2147483648"}, {right, L"2147483647"}, {upper, L"-2147483648"}, {lower, L"2147483647"}}, 0, true,
+         0},
+        {"a rectangle from the far right", L"RECTANGULAR",
+         {{left, L"61"}, {right, L"2147483647"}, {upper, L"-2147483648"}, {lower, L"2147483647"}}, 0, true, -1},
+        {"a polygon of the whole range", L"POLYGONAL",
+         {{vertices, L"-2147483648\\-2147483648\\-2147483648\\2147483647\\2147483647\\2147483647\\"
+                     L"2147483647\\-2147483648"}},
+         0, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NTest::CTempDir dir;
+        NTest::CLogCapture log(dir / "log.txt");
+        // Digital X-ray: a class with display shutters.
+        std::unique_ptr<CDImage> image = NTest::GreyImage(std::vector<int>(120 * 120, 60), 8, false, PI_MONOCHROME2,
+                                                         L"1.2.840.10008.5.1.4.1.1.1.1", 120);
+        auto gsps = State();
+        for (CDDicomIOD* iod : {static_cast<CDDicomIOD*>(image.get()), static_cast<CDDicomIOD*>(gsps.get())}) {
+            iod->InsertValue(NAnnot::tagShutterShape, c.shape);
+            for (const auto& [tag, value] : c.values) iod->InsertValue(tag, CString(value));
+            iod->InsertValue(NAnnot::tagShutterPresentationValue, CString(L"65535"));
+        }
+        const ref_ptr<CVAnnot> fromState = CVAnnot::CreateShutterFrom(gsps.get());
+        EXPECT_EQ(fromState == nullptr, c.logged != 0);
+        ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, static_cast<IVContextLoader*>(nullptr)));
+        context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(128, 256), WF_LINEAR, 1, 0, WT_USER, L"test"));
+        context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        context->SetQuality(QUALITY_REPLICATION);
+        CVAnnot* shutter = context->GetShutter();
+        EXPECT_EQ(shutter != nullptr, c.shown);
+        if (c.logged) {
+            EXPECT_EQ(log.Logged(c.logged).size(), 2u) << log.Text();
+        }
+        if (!shutter) continue;
+        EXPECT_EQ(shutter->GetRectImgROI(), fromState->GetRectImgROI()) << "the state's shutter, read the same";
+        // The picture without the outline drawn over it.
+        shutter->SetVisibleFlag(false);
+        CVSurfaceGDI surface(nullptr, eDisplayColor);
+        ASSERT_TRUE(surface.DrawImage(context.get(), CSize(120, 120), 1.0));
+        const auto* data = static_cast<const unsigned char*>(surface.GetData());
+        int hidden = 0, hiddenLeft = 0;
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (data[y * surface.GetStride() + x * 4] == 255) ++hidden, hiddenLeft += x < 60;
+        surface.ReleaseData(const_cast<unsigned char*>(data));
+        if (c.hidden >= 0) {
+            EXPECT_EQ(hidden, c.hidden);
+        } else {
+            EXPECT_EQ(hidden, 60 * 120) << "the columns left of the edge";
+            EXPECT_EQ(hiddenLeft, hidden);
+        }
+
+        // Its own attributes, written and read again.
+        auto state = State();
+        shutter->WriteShutterTo(state.get());
+        const ref_ptr<CVAnnot> again = CVAnnot::CreateShutterFrom(state.get());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->GetRectImgROI(), shutter->GetRectImgROI());
+    }
+}
 } // namespace

@@ -215,6 +215,21 @@ TEST(ImageContext, AnnotationsShutterAndCopies) {
     EXPECT_NE(full->GetShutter(), nullptr);
     EXPECT_NE(full->GetShutter(), shutter.get());
 
+    // Added together, annotations are numbered as added one by one: above
+    // the highest so far, a number of their own kept.
+    ref_ptr<CFakeAnnot> c(new CFakeAnnot), d(new CFakeAnnot), e(new CFakeAnnot);
+    d->SetLabelNumber(20);
+    RGR<CVAnnot> more;
+    for (CVAnnot* annot : {static_cast<CVAnnot*>(c.get()), static_cast<CVAnnot*>(nullptr),
+                           static_cast<CVAnnot*>(d.get()), static_cast<CVAnnot*>(e.get())})
+        more.Add(annot);
+    full->AddImageAnnots(more);
+    EXPECT_EQ(full->GetImageAnnots().GetSize(), 4) << "a missing one skipped";
+    EXPECT_EQ(c->GetLabelNumber(), full->GetImageAnnots()[0]->GetLabelNumber() + 1);
+    EXPECT_EQ(d->GetLabelNumber(), 20);
+    EXPECT_EQ(e->GetLabelNumber(), 21);
+    EXPECT_EQ(e->GetImageContext(), full.get());
+
     // A surface shows one context at a time.
     surface.SetImageContext(copy.get());
     EXPECT_EQ(context->GetSurface(), nullptr);

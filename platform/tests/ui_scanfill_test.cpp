@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -121,6 +122,43 @@ TEST(ScanFill, RunsEqualNumpysPerPixelMasks) {
             }
         }
     }
+}
+
+// Clipped, the runs are those of the whole shape cut to the clip; a shape
+// far larger than the clip costs only what the clip holds.
+TEST(ScanFill, ClippedRunsAreTheWholeShapesCut) {
+    auto cut = [](const std::vector<NUi::CSpan>& spans, const CRect& clip) {
+        std::vector<NUi::CSpan> out;
+        for (NUi::CSpan s : spans) {
+            if (s.y < clip.top || s.y >= clip.bottom) continue;
+            s.left = std::max(s.left, static_cast<int>(clip.left));
+            s.right = std::min(s.right, static_cast<int>(clip.right));
+            if (s.left < s.right) out.push_back(s);
+        }
+        return out;
+    };
+    const CRect ellipses[] = {{0, 0, 10, 10}, {0, 0, 21, 7}, {-7, -11, 0, 12}, {14, 8, 0, 0}, {0, 0, 401, 251}};
+    const std::vector<POINT> star = {{10, 0}, {16, 19}, {0, 7}, {20, 7}, {4, 19}};
+    const int count = static_cast<int>(star.size());
+    const CRect clips[] = {{2, 3, 8, 6}, {-5, -5, 4, 100}, {5, -20, 500, 4}, {30, 30, 40, 40}, {0, 0, 0, 0}};
+    for (const CRect& clip : clips) {
+        SCOPED_TRACE(Window(clip));
+        for (const CRect& r : ellipses) EXPECT_EQ(NUi::EllipseSpans(r, clip), cut(NUi::EllipseSpans(r), clip)) << Window(r);
+        for (int mode : {ALTERNATE, WINDING})
+            EXPECT_EQ(NUi::PolygonSpans(star.data(), &count, 1, mode, clip),
+                      cut(NUi::PolygonSpans(star.data(), &count, 1, mode), clip));
+    }
+
+    // A circle of radius 2^28 about the origin and a square of that half
+    // side cover all of a small clip by the origin: one full run a row.
+    const int far = 1 << 28;
+    const CRect clip(-50, -40, 50, 40);
+    std::vector<NUi::CSpan> full;
+    for (int y = clip.top; y < clip.bottom; ++y) full.push_back({y, static_cast<int>(clip.left), static_cast<int>(clip.right)});
+    EXPECT_EQ(NUi::EllipseSpans(CRect(-far, -far, far, far), clip), full);
+    const POINT square[] = {{-far, -far}, {far, -far}, {far, far}, {-far, far}};
+    const int four = 4;
+    EXPECT_EQ(NUi::PolygonSpans(square, &four, 1, ALTERNATE, clip), full);
 }
 
 } // namespace

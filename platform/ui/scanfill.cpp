@@ -33,6 +33,9 @@ std::int64_t FirstColumn(const CEdge& e, std::int64_t y) {
 
 int Clamp(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN / 2, INT_MAX / 2)); }
 
+// No clip at all.
+const CRect kEverywhere(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+
 } // namespace
 
 std::vector<CSpan> RectangleSpans(const CRect& rect) {
@@ -45,7 +48,9 @@ std::vector<CSpan> RectangleSpans(const CRect& rect) {
     return spans;
 }
 
-std::vector<CSpan> EllipseSpans(const CRect& rect) {
+std::vector<CSpan> EllipseSpans(const CRect& rect) { return EllipseSpans(rect, kEverywhere); }
+
+std::vector<CSpan> EllipseSpans(const CRect& rect, const CRect& clip) {
     const std::int64_t l = std::min(rect.left, rect.right), r = std::max(rect.left, rect.right);
     const std::int64_t t = std::min(rect.top, rect.bottom), b = std::max(rect.top, rect.bottom);
     std::vector<CSpan> spans;
@@ -55,7 +60,8 @@ std::vector<CSpan> EllipseSpans(const CRect& rect) {
     // centre of column x, Y likewise; inside is X^2 h^2 + Y^2 a^2 < a^2 h^2,
     // and a centre on the outline counts on the left half only.
     const Wide a2 = Wide(a) * a, h2 = Wide(h) * h;
-    for (std::int64_t y = t; y < b; ++y) {
+    const std::int64_t firstRow = std::max<std::int64_t>(t, clip.top), lastRow = std::min<std::int64_t>(b, clip.bottom);
+    for (std::int64_t y = firstRow; y < lastRow; ++y) {
         const std::int64_t yy = 2 * y + 1 - (t + b);
         const Wide room = a2 * h2 - Wide(yy) * yy * a2; // X^2 h^2 must stay below this
         if (room <= 0) continue;
@@ -73,12 +79,19 @@ std::vector<CSpan> EllipseSpans(const CRect& rect) {
         while (from < r && !inside(from)) ++from;
         while (to < r && inside(to)) ++to;
         while (to > from && !inside(to - 1)) --to;
+        from = std::max<std::int64_t>(from, clip.left);
+        to = std::min<std::int64_t>(to, clip.right);
         if (to > from) spans.push_back({Clamp(y), Clamp(from), Clamp(to)});
     }
     return spans;
 }
 
 std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int polygons, int fillMode) {
+    return PolygonSpans(points, counts, polygons, fillMode, kEverywhere);
+}
+
+std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int polygons, int fillMode,
+                                const CRect& clip) {
     std::vector<CSpan> spans;
     std::vector<CEdge> edges;
     std::int64_t top = INT64_MAX, bottom = INT64_MIN;
@@ -98,6 +111,8 @@ std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int poly
         }
     }
     std::vector<std::pair<std::int64_t, int>> crossings;
+    top = std::max<std::int64_t>(top, clip.top);
+    bottom = std::min<std::int64_t>(bottom, clip.bottom);
     for (std::int64_t y = top; y < bottom; ++y) {
         crossings.clear();
         for (const CEdge& e : edges)
@@ -114,7 +129,8 @@ std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int poly
                 count += fillMode == WINDING ? crossings[k].second : 1;
             const bool is = fillMode == WINDING ? count != 0 : (count & 1) != 0;
             if (!was && is) start = x;
-            if (was && !is && x > start) spans.push_back({Clamp(y), Clamp(start), Clamp(x)});
+            const std::int64_t from = std::max<std::int64_t>(start, clip.left), to = std::min<std::int64_t>(x, clip.right);
+            if (was && !is && to > from) spans.push_back({Clamp(y), Clamp(from), Clamp(to)});
         }
     }
     return spans;

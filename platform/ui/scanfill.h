@@ -28,5 +28,10 @@ std::vector<CSpan> EllipseSpans(const CRect& rect);
 // Closed outlines filled together: counts[i] corners for the i-th; fillMode
 // ALTERNATE (odd number of crossings on the left) or WINDING (non-zero winding).
 std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int polygons, int fillMode);
+// The same pixels, only those inside clip: a shape far larger than where it
+// is shown costs what its visible part costs.
+std::vector<CSpan> EllipseSpans(const CRect& rect, const CRect& clip);
+std::vector<CSpan> PolygonSpans(const POINT* points, const int* counts, int polygons, int fillMode,
+                                const CRect& clip);
 
 } // namespace NUi

@@ -160,17 +160,19 @@ class Part3:
         self.iods = {}
         for el in root:
             if el.tag in ("module", "macro"):
-                self.tables.setdefault(el.get("table", ""), el)
+                # Includes spell some table names in another case than
+                # their tables ("Table C.7-17A" for the table C.7-17a).
+                self.tables.setdefault(el.get("table", "").upper(), el)
                 if el.tag == "module" and el.get("ref"):
                     self.modules.setdefault(el.get("ref"), el)
             elif el.tag == "iod":
                 self.iods.setdefault(el.get("name"), el)
 
     def resolve(self, ref):
-        m = re.search(r"Table\s*([A-Z]?[0-9][0-9A-Za-z.\-]*)", ref)
+        m = re.search(r"Table\s*([A-Z]?\.?[0-9][0-9A-Za-z.\-]*)", ref)
         if not m:
             return None
-        key = m.group(1).rstrip(".")
+        key = m.group(1).rstrip(".").upper()
         candidates = [key]
         if "." in key:
             head, _, tail = key.rpartition(".")

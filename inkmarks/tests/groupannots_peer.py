@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Peer side of the tests of annotations kept by presentation-state groups.
+
+groupannots_peer.py ct DIR
+  DIR/ct.dcm: a 12-bit CT slice of 96 x 80 pixels (rescale -1024) that
+  DCMTK's dump2dcm makes from a dump and a raw pixel file written here.
+groupannots_peer.py gsps DIR
+  DIR/peer.dcm: DIR/mk.dcm, which dcmpsmk made for DIR/ct.dcm, with a
+  window, a graphic layer "PEER" holding two POLYLINE objects without any
+  private attribute (an open line and a closed outline) and a circular
+  shutter. Printed: a line "POLYLINE x0,y0 x1,y1 ..." per object.
+groupannots_peer.py mask PGM DIR
+  The picture PGM (dcm2pnm's of ct.dcm in the state's window) as the
+  state's circular shutter leaves it, by numpy: a pixel whose centre lies
+  farther than the radius from the centre of the shutter's pixel is white
+  (the presentation value 0xFFFF); DIR/masked.raw holds the picture, row
+  after row, and DIR/rim.raw a 1 for each pixel whose centre lies within
+  one pixel of the circle, which a rasteriser may put on either side.
+"""
+import os
+import subprocess
+import sys
+
+import numpy
+import pydicom
+from pydicom.dataset import Dataset
+from pydicom.sequence import Sequence
+
+STUDY = "1.2.826.0.1.3680043.144.1"
+COLUMNS, ROWS = 96, 80
+CENTRE, RADIUS = (40, 50), 30  # row, column (1-based); pixels
+WINDOW = (0, 1600)  # centre, width in Hounsfield units
+
+DUMP = """(0008,0008) CS [ORIGINAL\\PRIMARY\\AXIAL]
+(0008,0016) UI =CTImageStorage
+(0008,0018) UI [{study}.2.1]
+(0008,0020) DA [20260301]
+(0008,0030) TM [101500]
+(0008,0050) SH [A144]
+(0008,0060) CS [CT]
+(0008,0090) PN [Referrer^Rita]
+(0010,0010) PN [Shutter^Test]
+(0010,0020) LO [P144]
+(0010,0030) DA [19700101]
+(0010,0040) CS [O]
+(0018,0060) DS [120]
+(0020,000d) UI [{study}]
+(0020,000e) UI [{study}.2]
+(0020,0010) SH [144]
+(0020,0011) IS [2]
+(0020,0013) IS [1]
+(0028,0002) US 1
+(0028,0004) CS [MONOCHROME2]
+(0028,0010) US {rows}
+(0028,0011) US {columns}
+(0028,0030) DS [0.5\\0.5]
+(0028,0100) US 16
+(0028,0101) US 12
+(0028,0102) US 11
+(0028,0103) US 0
+(0028,1052) DS [-1024]
+(0028,1053) DS [1]
+(7fe0,0010) OW =px.raw
+"""
+
+
+def ct(folder):
+    y, x = numpy.mgrid[0:ROWS, 0:COLUMNS]
+    pixels = ((x * 37 + y * 23) % 1600 + 224).astype("<u2")
+    with open(os.path.join(folder, "px.raw"), "wb") as f:
+        f.write(pixels.tobytes())
+    with open(os.path.join(folder, "ct.txt"), "w") as f:
+        f.write(DUMP.format(study=STUDY, rows=ROWS, columns=COLUMNS))
+    subprocess.run(["dump2dcm", "-q", "+te", "ct.txt", "ct.dcm"], cwd=folder, check=True)
+
+
+def polyline(points):
+    item = Dataset()
+    item.GraphicAnnotationUnits = "PIXEL"
+    item.GraphicDimensions = 2
+    item.NumberOfGraphicPoints = len(points)
+    item.GraphicData = [float(v) for p in points for v in p]
+    item.GraphicType = "POLYLINE"
+    item.GraphicFilled = "N"
+    return item
+
+
+def gsps(folder):
+    ds = pydicom.dcmread(os.path.join(folder, "mk.dcm"))
+    image = pydicom.dcmread(os.path.join(folder, "ct.dcm"), stop_before_pixels=True)
+    voi = Dataset()
+    voi.WindowCenter, voi.WindowWidth = WINDOW
+    ds.SoftcopyVOILUTSequence = Sequence([voi])
+    layer = Dataset()
+    layer.GraphicLayer = "PEER"
+    layer.GraphicLayerOrder = 1
+    ds.GraphicLayerSequence = Sequence([layer])
+    lines = [[(10.5, 12.25), (30.0, 20.5), (44.75, 8.0)],
+             [(50.0, 40.0), (70.5, 40.0), (70.5, 60.25), (50.0, 60.25), (50.0, 40.0)]]
+    annotation = Dataset()
+    reference = Dataset()
+    reference.ReferencedSOPClassUID = image.SOPClassUID
+    reference.ReferencedSOPInstanceUID = image.SOPInstanceUID
+    annotation.ReferencedImageSequence = Sequence([reference])
+    annotation.GraphicLayer = "PEER"
+    annotation.GraphicObjectSequence = Sequence([polyline(points) for points in lines])
+    ds.GraphicAnnotationSequence = Sequence([annotation])
+    ds.ShutterShape = "CIRCULAR"
+    ds.CenterOfCircularShutter = list(CENTRE)
+    ds.RadiusOfCircularShutter = RADIUS
+    ds.ShutterPresentationValue = 0xFFFF
+    ds.save_as(os.path.join(folder, "peer.dcm"), write_like_original=False)
+    for points in lines:
+        print("POLYLINE " + " ".join("%g,%g" % p for p in points))
+
+
+def mask(pgm, folder):
+    with open(pgm, "rb") as f:
+        magic, width, height, maximum = f.readline(), *map(int, f.readline().split()), int(f.readline())
+        picture = numpy.frombuffer(f.read(), numpy.uint8).reshape(height, width).copy()
+    rows, columns = numpy.mgrid[1:height + 1, 1:width + 1]
+    distance = numpy.hypot(rows - CENTRE[0], columns - CENTRE[1])
+    picture[distance > RADIUS] = 255
+    picture.tofile(os.path.join(folder, "masked.raw"))
+    (numpy.abs(distance - RADIUS) <= 1).astype(numpy.uint8).tofile(os.path.join(folder, "rim.raw"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "ct":
+        ct(sys.argv[2])
+    elif len(sys.argv) == 3 and sys.argv[1] == "gsps":
+        gsps(sys.argv[2])
+    elif len(sys.argv) == 4 and sys.argv[1] == "mask":
+        mask(sys.argv[2], sys.argv[3])
+    else:
+        sys.exit(__doc__)
