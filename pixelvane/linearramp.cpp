@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -22,80 +24,48 @@ int ShiftFor(std::int64_t e0, std::int64_t e1) {
     return shift;
 }
 
-// The least and greatest entry of e[0..n) and of d = (e[t] << shift) - a t.
-// d is formed in unsigned lanes, so that it wraps rather than overflows; it
-// is the true value whenever the entries lie between the ramp's ends.
-struct CSpread {
-    std::int32_t eMin = INT_MAX, eMax = INT_MIN, dMin = INT_MAX, dMax = INT_MIN;
-};
-
-[[gnu::always_inline]] inline CSpread SpreadOf(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
-    typedef std::int32_t Vec __attribute__((vector_size(kLanes * 2)));
-    typedef std::uint32_t UVec __attribute__((vector_size(kLanes * 2)));
-    constexpr std::size_t kStep = kLanes / 2;
-    const auto ua = static_cast<std::uint32_t>(a);
-    UVec at;
-    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<std::uint32_t>(k);
-    Vec eMin = Vec{} + INT_MAX, eMax = Vec{} + INT_MIN, dMin = eMin, dMax = eMax;
-    std::size_t t = 0;
-    for (; t + kStep <= n; t += kStep, at += ua * static_cast<std::uint32_t>(kStep)) {
-        Vec v;
-        std::memcpy(&v, e + t, sizeof v);
-        const Vec d = reinterpret_cast<Vec>((reinterpret_cast<UVec>(v) << shift) - at);
-        eMin = v < eMin ? v : eMin;
-        eMax = v > eMax ? v : eMax;
-        dMin = d < dMin ? d : dMin;
-        dMax = d > dMax ? d : dMax;
-    }
-    CSpread s;
-    for (std::size_t k = 0; k < kStep; ++k) {
-        s.eMin = std::min(s.eMin, eMin[k]);
-        s.eMax = std::max(s.eMax, eMax[k]);
-        s.dMin = std::min(s.dMin, dMin[k]);
-        s.dMax = std::max(s.dMax, dMax[k]);
-    }
-    for (; t < n; ++t) {
-        const auto d = static_cast<std::int32_t>((static_cast<std::uint32_t>(e[t]) << shift) -
-                                                 ua * static_cast<std::uint32_t>(t));
-        s.eMin = std::min(s.eMin, e[t]);
-        s.eMax = std::max(s.eMax, e[t]);
-        s.dMin = std::min(s.dMin, d);
-        s.dMax = std::max(s.dMax, d);
-    }
-    return s;
-}
-
-// The same in 64 bits for the wide form: d = (e[t] << shift) - a t, formed
-// in unsigned lanes (wrapping where an entry lies beyond 16 bits, which the
-// entries' own spread then refuses).
-struct CSpreadWide {
+// The least and greatest entry of e[0..n) and of d = (e[t] << shift) - a t,
+// d of D = 32 bits, or 64 for the wide form. d is formed in unsigned lanes,
+// so that it wraps rather than overflows; it is the true value whenever the
+// entries lie between the ramp's ends (which the wide form keeps below 16
+// bits).
+template <class D>
+struct CSpreadOf {
     std::int32_t eMin = INT_MAX, eMax = INT_MIN;
-    std::int64_t dMin = INT64_MAX, dMax = INT64_MIN;
+    D dMin = std::numeric_limits<D>::max(), dMax = std::numeric_limits<D>::lowest();
 };
+using CSpread = CSpreadOf<std::int32_t>;
+using CSpreadWide = CSpreadOf<std::int64_t>;
 
-[[gnu::always_inline]] inline CSpreadWide SpreadWideOf(const std::int32_t* e, std::size_t n, std::int64_t a,
-                                                       int shift) {
-    constexpr std::size_t kStep = 4;
-    typedef std::int32_t EVec __attribute__((vector_size(kStep * 4)));
-    typedef std::int64_t Vec __attribute__((vector_size(kStep * 8)));
-    typedef std::uint64_t UVec __attribute__((vector_size(kStep * 8)));
-    const auto ua = static_cast<std::uint64_t>(a);
+template <class D>
+[[gnu::always_inline]] inline CSpreadOf<D> SpreadOf(const std::int32_t* e, std::size_t n, D a, int shift) {
+    using U = std::make_unsigned_t<D>;
+    constexpr std::size_t kStep = kLanes * 2 / sizeof(D);
+    // (GCC drops a vector size that depends on the template from a typedef
+    // of a fixed element type.)
+    typedef std::int32_t Entries8 __attribute__((vector_size(32)));
+    typedef std::int32_t Entries4 __attribute__((vector_size(16)));
+    using EVec = std::conditional_t<kStep == 8, Entries8, Entries4>;
+    static_assert(sizeof(EVec) == kStep * 4);
+    typedef D Vec __attribute__((vector_size(kLanes * 2)));
+    typedef U UVec __attribute__((vector_size(kLanes * 2)));
+    const auto ua = static_cast<U>(a);
     UVec at;
-    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * k;
+    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<U>(k);
     EVec eMin = EVec{} + INT_MAX, eMax = EVec{} + INT_MIN;
-    Vec dMin = Vec{} + INT64_MAX, dMax = Vec{} + INT64_MIN;
+    Vec dMin = Vec{} + std::numeric_limits<D>::max(), dMax = Vec{} + std::numeric_limits<D>::lowest();
     std::size_t t = 0;
-    for (; t + kStep <= n; t += kStep, at += ua * kStep) {
+    for (; t + kStep <= n; t += kStep, at += ua * static_cast<U>(kStep)) {
         EVec v;
         std::memcpy(&v, e + t, sizeof v);
-        const UVec wide = reinterpret_cast<UVec>(__builtin_convertvector(v, Vec));
+        const auto wide = reinterpret_cast<UVec>(__builtin_convertvector(v, Vec));
         const Vec d = reinterpret_cast<Vec>((wide << shift) - at);
         eMin = v < eMin ? v : eMin;
         eMax = v > eMax ? v : eMax;
         dMin = d < dMin ? d : dMin;
         dMax = d > dMax ? d : dMax;
     }
-    CSpreadWide s;
+    CSpreadOf<D> s;
     for (std::size_t k = 0; k < kStep; ++k) {
         s.eMin = std::min(s.eMin, eMin[k]);
         s.eMax = std::max(s.eMax, eMax[k]);
@@ -103,8 +73,7 @@ struct CSpreadWide {
         s.dMax = std::max(s.dMax, dMax[k]);
     }
     for (; t < n; ++t) {
-        const auto d = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::int64_t>(e[t])) << shift) -
-                                                 ua * t);
+        const auto d = static_cast<D>((static_cast<U>(static_cast<D>(e[t])) << shift) - ua * static_cast<U>(t));
         s.eMin = std::min(s.eMin, e[t]);
         s.eMax = std::max(s.eMax, e[t]);
         s.dMin = std::min(s.dMin, d);
@@ -133,12 +102,9 @@ std::size_t RunOf(const std::int32_t* e, std::size_t n, std::int32_t v, bool for
     return run;
 }
 
-CSpread SpreadPlain(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift) {
     return SpreadOf(e, n, a, shift);
-}
-
-CSpreadWide SpreadWidePlain(const std::int32_t* e, std::size_t n, std::int64_t a, int shift) {
-    return SpreadWideOf(e, n, a, shift);
 }
 
 // Sixteen pixels at a time in the compiler's vectors, the same steps as
@@ -267,10 +233,6 @@ template <class S, class P>
     WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
 }
 
-[[gnu::target("avx2")]] CSpreadWide SpreadWideAvx2(const std::int32_t* e, std::size_t n, std::int64_t a, int shift) {
-    return SpreadWideOf(e, n, a, shift);
-}
-
 template <class S, class P>
 [[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
@@ -278,24 +240,19 @@ template <class S, class P>
     RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
 }
 
-[[gnu::target("avx2")]] CSpread SpreadAvx2(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+[[gnu::target("avx2")]] CSpreadOf<D> SpreadAvx2(const std::int32_t* e, std::size_t n, D a, int shift) {
     return SpreadOf(e, n, a, shift);
 }
 
 #endif
 
-CSpread Spread(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift) {
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) return SpreadAvx2(e, n, a, shift);
 #endif
     return SpreadPlain(e, n, a, shift);
-}
-
-CSpreadWide SpreadWide(const std::int32_t* e, std::size_t n, std::int64_t a, int shift) {
-#if defined(__x86_64__) || defined(__i386__)
-    if (NPixelVane::HasAvx2()) return SpreadWideAvx2(e, n, a, shift);
-#endif
-    return SpreadWidePlain(e, n, a, shift);
 }
 
 } // namespace
@@ -366,7 +323,7 @@ std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int
     for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
                                  static_cast<std::int64_t>(seed) - 1}) {
         if (a == 0 || std::abs(a) > INT_MAX || std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
-        const CSpreadWide s = SpreadWide(ramp0, n, a, shift);
+        const CSpreadWide s = Spread(ramp0, n, a, shift);
         if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
         if (s.dMax - s.dMin <= one - 1) {
             ramp.m_lo = static_cast<std::uint16_t>(lo);

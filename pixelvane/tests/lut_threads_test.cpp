@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <barrier>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -73,24 +74,33 @@ TEST(LutThreads, FramesDrawnAtOnceThroughOneLut) {
         noise.push_back(static_cast<int>(x >> 16));
     }
     const double windows[][2] = {{30000, 20000}, {20000, 50000}, {40000, 9000}, {30000, 20000}};
+    // The contexts are made, and their display settings' filter looked up,
+    // on this thread, as the viewer does before it hands frames out.
+    std::vector<std::unique_ptr<CDImage>> images;
+    std::vector<ref_ptr<NTest::CFakeLoader>> loaders;
+    std::vector<ref_ptr<CVImageContext>> contexts;
+    for (int t = 0; t < kThreads; ++t) {
+        images.push_back(NTest::GreyImage(noise, 16, false, PI_MONOCHROME2, nullptr, kSide));
+        loaders.push_back(new NTest::CFakeLoader);
+        loaders.back()->m_orient = CVOrient(0, t % 2 == 1);
+        contexts.push_back(new CVImageContext(images.back().get(), 0, loaders.back().get()));
+        contexts.back()->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+        contexts.back()->GetFilter();
+    }
     std::barrier start(kThreads);
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            auto image = NTest::GreyImage(noise, 16, false, PI_MONOCHROME2, nullptr, kSide);
-            ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
-            loader->m_orient = CVOrient(0, t % 2 == 1);
-            ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, loader.get()));
-            context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+            CVImageContext* context = contexts[static_cast<std::size_t>(t)].get();
             NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSide, kSide));
-            surface.SetImageContext(context.get());
+            surface.SetImageContext(context);
             for (const auto& w : windows) {
                 context->SetWindowLevel(
                     CDWindowLevel(CDMinMaxPrime::FromCW(w[0], w[1]), WF_LINEAR, 1, 0, WT_USER, L"W"));
                 start.arrive_and_wait();
-                surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSide, kSide));
-                const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+                surface.GetDIBComputer()->ComputeDIBX(context, CRect(0, 0, kSide, kSide));
+                const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context, &surface);
                 for (int py = 0; py < kSide; ++py)
                     for (int px = 0; px < kSide; ++px) {
                         const int sample = noise[static_cast<std::size_t>(py * kSide + (t % 2 ? kSide - 1 - px : px))];
