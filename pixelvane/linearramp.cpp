@@ -107,6 +107,23 @@ CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift) {
     return SpreadOf(e, n, a, shift);
 }
 
+typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
+
+// The entries' indices of kLanes samples, clamped to the ramp (the vectors
+// by reference: a function without AVX may not pass them by value).
+template <class S, bool kFirst>
+[[gnu::always_inline]] inline void Indices(const S* samples, std::uint16_t first, std::uint16_t mask,
+                                           const IndexVec& low, const IndexVec& high, IndexVec* out) {
+    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
+    SampleVec s;
+    std::memcpy(&s, samples, sizeof s);
+    IndexVec i = __builtin_convertvector(s, IndexVec);
+    if constexpr (kFirst) i -= first;
+    i &= mask;
+    i = i < low ? low : i;
+    *out = i > high ? high : i;
+}
+
 // Sixteen pixels at a time in the compiler's vectors, the same steps as
 // operator() lane by lane. The indices are worked on in pairs: each 32-bit
 // lane holds an even and an odd pixel's, so that the products need no
@@ -118,9 +135,7 @@ template <class S, class P, bool kFirst>
 [[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
                                           std::int32_t b, int shift) {
-    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
-    typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
@@ -128,13 +143,8 @@ template <class S, class P, bool kFirst>
     const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
-        SampleVec s;
-        std::memcpy(&s, samples + c, sizeof s);
-        IndexVec i = __builtin_convertvector(s, IndexVec);
-        if constexpr (kFirst) i -= first;
-        i &= mask;
-        i = i < low ? low : i;
-        i = i > high ? high : i;
+        IndexVec i;
+        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
         const auto pair = reinterpret_cast<UPairVec>(i);
         const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
         const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
@@ -171,9 +181,7 @@ template <class S, class P, bool kFirst, bool kFalling>
 [[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                            std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
                                            std::uint64_t b, int shift) {
-    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
-    typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
     const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
@@ -183,13 +191,8 @@ template <class S, class P, bool kFirst, bool kFalling>
     };
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
-        SampleVec s;
-        std::memcpy(&s, samples + c, sizeof s);
-        IndexVec i = __builtin_convertvector(s, IndexVec);
-        if constexpr (kFirst) i -= first;
-        i &= mask;
-        i = i < low ? low : i;
-        i = i > high ? high : i;
+        IndexVec i;
+        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
         i = kFalling ? high - i : i - low;
         const auto quad = reinterpret_cast<QuadVec>(i);
         QuadVec y = ((quad & cut) * wa + wb) >> shift;
