@@ -129,23 +129,44 @@ void DcmtkSetWindowOutput(benchmark::State& state, int bitsStored) {
 void DcmtkSetWindowOutput16(benchmark::State& state) { DcmtkSetWindowOutput(state, 16); }
 void DcmtkSetWindowOutput12(benchmark::State& state) { DcmtkSetWindowOutput(state, 12); }
 
-// A new window on the 12-bit frame, drawn onto 8-bit surface pixels: the
-// LUT built and every pixel written, as DCMTK's setWindow with
-// getOutputData(8) does.
-void LumivueWindowToSurface12(benchmark::State& state) {
-    auto image = OurImage(12);
+// A window on the frame cut to bits stored, drawn onto 8-bit surface pixels:
+// the LUT built (for a new window) and every pixel written, as DCMTK's
+// setWindow with getOutputData(8) does.
+void WindowToSurface(benchmark::State& state, int bitsStored, bool newWindow) {
+    auto image = OurImage(bitsStored);
     NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSize, kSize));
     ref_ptr<CVImageContext> context(new CVImageContext(image.get(), 0, static_cast<IVContextLoader*>(nullptr)));
     context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
     surface.SetImageContext(context.get());
-    const double top = kSlope * 4095 + kIntercept;
+    const double top = kSlope * ((1 << bitsStored) - 1) + kIntercept;
+    context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(kIntercept, top * 0.75), WT_USER, L"W"));
     int i = 0;
     for (auto _ : state) {
-        const double low = kIntercept + (i++ % 1000);
-        context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(low, top * 0.75), WT_USER, L"W"));
+        if (newWindow) {
+            const double low = kIntercept + (i++ % 1000);
+            context->SetWindowLevel(CDWindowLevel(CDMinMaxPrime(low, top * 0.75), WT_USER, L"W"));
+        }
         surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSize, kSize));
         benchmark::DoNotOptimize(surface.Pixel(1, 1));
     }
+}
+
+void LumivueWindowToSurface12(benchmark::State& state) { WindowToSurface(state, 12, true); }
+void LumivueWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, true); }
+void LumivueSameWindowToSurface16(benchmark::State& state) { WindowToSurface(state, 16, false); }
+
+// DCMTK's output of the 16-bit frame again with the window unchanged.
+void DcmtkSameWindowOutput16(benchmark::State& state) {
+    DcmDataset dataset;
+    FillDcmtkDataset(&dataset, 16);
+    DicomImage image(&dataset, EXS_LittleEndianExplicit);
+    if (image.getStatus() != EIS_Normal) {
+        state.SkipWithError("DicomImage failed");
+        return;
+    }
+    const double top = kSlope * 65535 + kIntercept, low = kIntercept, high = top * 0.75;
+    image.setWindow((low + high) / 2, high - low);
+    for (auto _ : state) benchmark::DoNotOptimize(image.getOutputData(8));
 }
 
 // A 2048 x 2048 12-bit CR frame fitted to 1024 x 1024 with interpolation,
@@ -250,5 +271,8 @@ BENCHMARK(LumivueLutMiss16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutMiss12)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LumivueLutHit)->Unit(benchmark::kMicrosecond);
 BENCHMARK(DcmtkSetWindowOutput16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LumivueSameWindowToSurface16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(DcmtkSameWindowOutput16)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,7 +16,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -35,11 +34,20 @@ bool IAlgorithm::CParams::IsOneToOne() const {
     return std::fabs(m_src.cx * m_scale.x - m_src.cx) < 1 && std::fabs(m_src.cy * m_scale.y - m_src.cy) < 1;
 }
 
+bool IAlgorithm::CParams::IsUnitScale() const {
+    // Turned a quarter, the screen's x walks along the image's rows.
+    const double w = m_scale.swap ? m_src.cy : m_src.cx, h = m_scale.swap ? m_src.cx : m_src.cy;
+    return std::fabs(w * std::fabs(m_scale.x) - w) < 1 && std::fabs(h * std::fabs(m_scale.y) - h) < 1;
+}
+
 namespace {
 
-// One axis of the templates. Replication takes the sample under the centre
-// of each destination pixel, so that a mirrored axis, whose walk starts on
-// the image's far edge, still meets every sample once.
+// One axis of the templates. Both kinds look at the centre of each
+// destination pixel: replication takes the sample under it, so that a
+// mirrored axis, whose walk starts on the image's far edge, still meets
+// every sample once; interpolation mixes the two samples whose centres
+// enclose it, so that at one sample per pixel, in any orientation, every
+// centre falls on a sample's and the mix is that sample alone.
 void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double step, int n, int stride,
               bool pixelRep) {
     const std::size_t count = static_cast<std::size_t>(std::max(extent, 0)) + 1;
@@ -63,7 +71,10 @@ void FillAxis(IAlgorithm::CParams::CData* data, int extent, double start, double
             data->m_offsets[i] = index * stride;
             continue;
         }
-        const double q = start - 0.5 + at * step;
+        double q = start + (at + 0.5) * step - 0.5;
+        // A centre a rounding error off a sample's is that sample's: the
+        // weight it would leave (255 for a hair below) mixes in a neighbour.
+        if (const double whole = std::round(q); std::fabs(q - whole) < 1e-9) q = whole;
         const double f = std::floor(q);
         if (f < 0) {
             data->m_offsets[i] = 0;
@@ -212,7 +223,9 @@ public:
         const int stride = surface->GetStride();
         BYTE* row = pixels.Get() + static_cast<std::ptrdiff_t>(dst.top) * stride +
                     static_cast<std::ptrdiff_t>(dst.left) * kPixelBytes;
-        const bool rep = params.IsPixelRep() || params.IsOneToOne() || params.GetDataX().m_weights.empty() ||
+        // The templates decide: those of interpolation are exact at 1:1 too,
+        // where their last offset is the last but one sample at full weight.
+        const bool rep = params.IsPixelRep() || params.GetDataX().m_weights.empty() ||
                          params.GetDataY().m_weights.empty();
         if constexpr (!Traits::kColor) {
             // A whole new window pays one pass over the LUT to spare the
@@ -224,12 +237,11 @@ public:
                 const bool run = rep && std::adjacent_find(xo, xo + width, [](int a, int b) { return b != a + 1; }) ==
                                             xo + width;
                 // A straight window is computed rather than looked up, once
-                // its arithmetic has given every entry of the LUT.
-                std::optional<CLinearRamp> ramp;
+                // its arithmetic has given every entry of the LUT; the LUT
+                // keeps both that arithmetic and the table for its next draw.
+                const CLinearRamp* ramp = nullptr;
                 if constexpr (sizeof(P) <= 2) {
-                    if ((run || !rep) && lut->GetRise() != 0)
-                        ramp = CLinearRamp::Fit(entries, static_cast<std::size_t>(lut->GetEntryCount()),
-                                                lut->GetFirstValue(), lut->GetRise());
+                    if (run || !rep) ramp = lut->GetRamp();
                     if (ramp && run) {
                         const auto* yo = params.GetDataY().m_offsets.data();
                         for (int r = 0; r < dst.Height(); ++r, row += stride)
@@ -237,7 +249,7 @@ public:
                         return;
                     }
                 }
-                const std::vector<P> table = ramp ? std::vector<P>() : PixelTable(entries, first, mask);
+                const P* table = ramp ? nullptr : lut->template GetPixelTable<P>();
                 if (!rep) {
                     CMixer mixer(reinterpret_cast<const S*>(src), params);
                     const std::uint32_t m = static_cast<std::uint32_t>(mask);
@@ -249,14 +261,14 @@ public:
                                 continue;
                             }
                         }
-                        const P* t = table.data();
+                        const P* t = table;
                         for (int c = 0; c < width; ++c)
                             Put<P>(row + c * kPixelBytes, t[static_cast<std::uint32_t>(static_cast<std::int32_t>(v[c])) & m]);
                     }
                     return;
                 }
                 for (int r = 0; r < dst.Height(); ++r, row += stride)
-                    RowReplicateTable(row, src, params, r, table.data(), mask, run);
+                    RowReplicateTable(row, src, params, r, table, mask, run);
                 return;
             }
         }
@@ -329,14 +341,6 @@ private:
             h = std::max(h, v);
         }
         return {l, h};
-    }
-
-    // The LUT turned so that a sample's low bits index it straight:
-    // (v - first) & mask equals ((v & mask) - first) & mask.
-    static std::vector<P> PixelTable(const std::int32_t* entries, std::int64_t first, std::int64_t mask) {
-        std::vector<P> table(static_cast<std::size_t>(mask) + 1);
-        for (std::int64_t i = 0; i <= mask; ++i) table[static_cast<std::size_t>(i)] = static_cast<P>(entries[(i - first) & mask]);
-        return table;
     }
 
     // Grey replication through a turned table. The loops read only locals:

@@ -40,6 +40,9 @@ public:
         // Neither swapped nor mirrored, and off from 1:1 by less than a pixel
         // over the whole image.
         bool IsOneToOne() const;
+        // One sample per pixel along both axes, off by less than a pixel over
+        // the whole image, in any of the eight orientations.
+        bool IsUnitScale() const;
         void ComputeTemplates(bool pixelRep);
 
         bool IsOverlay() const { return m_overlay; }

@@ -110,7 +110,7 @@ void CVDIBComputer::ComputeRectX(const CRect& rect) {
     }
     IAlgorithm::CParams params(false, 0);
     params.Init(inside, GetImage()->GetNormalizedMetaPixelData().m_size, m_transform);
-    params.ComputeTemplates(m_context->GetQuality() == QUALITY_REPLICATION || params.IsOneToOne());
+    params.ComputeTemplates(m_context->GetQuality() == QUALITY_REPLICATION || params.IsUnitScale());
     ref_ptr<const CVLUT> lut;
     {
         // An automatic window reads its range from the samples drawn next,

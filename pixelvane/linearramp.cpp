@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -22,32 +24,48 @@ int ShiftFor(std::int64_t e0, std::int64_t e1) {
     return shift;
 }
 
-// The least and greatest entry of e[0..n) and of d = (e[t] << shift) - a t.
-// d is formed in unsigned lanes, so that it wraps rather than overflows; it
-// is the true value whenever the entries lie between the ramp's ends.
-struct CSpread {
-    std::int32_t eMin = INT_MAX, eMax = INT_MIN, dMin = INT_MAX, dMax = INT_MIN;
+// The least and greatest entry of e[0..n) and of d = (e[t] << shift) - a t,
+// d of D = 32 bits, or 64 for the wide form. d is formed in unsigned lanes,
+// so that it wraps rather than overflows; it is the true value whenever the
+// entries lie between the ramp's ends (which the wide form keeps below 16
+// bits).
+template <class D>
+struct CSpreadOf {
+    std::int32_t eMin = INT_MAX, eMax = INT_MIN;
+    D dMin = std::numeric_limits<D>::max(), dMax = std::numeric_limits<D>::lowest();
 };
+using CSpread = CSpreadOf<std::int32_t>;
+using CSpreadWide = CSpreadOf<std::int64_t>;
 
-[[gnu::always_inline]] inline CSpread SpreadOf(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
-    typedef std::int32_t Vec __attribute__((vector_size(kLanes * 2)));
-    typedef std::uint32_t UVec __attribute__((vector_size(kLanes * 2)));
-    constexpr std::size_t kStep = kLanes / 2;
-    const auto ua = static_cast<std::uint32_t>(a);
+template <class D>
+[[gnu::always_inline]] inline CSpreadOf<D> SpreadOf(const std::int32_t* e, std::size_t n, D a, int shift) {
+    using U = std::make_unsigned_t<D>;
+    constexpr std::size_t kStep = kLanes * 2 / sizeof(D);
+    // (GCC drops a vector size that depends on the template from a typedef
+    // of a fixed element type.)
+    typedef std::int32_t Entries8 __attribute__((vector_size(32)));
+    typedef std::int32_t Entries4 __attribute__((vector_size(16)));
+    using EVec = std::conditional_t<kStep == 8, Entries8, Entries4>;
+    static_assert(sizeof(EVec) == kStep * 4);
+    typedef D Vec __attribute__((vector_size(kLanes * 2)));
+    typedef U UVec __attribute__((vector_size(kLanes * 2)));
+    const auto ua = static_cast<U>(a);
     UVec at;
-    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<std::uint32_t>(k);
-    Vec eMin = Vec{} + INT_MAX, eMax = Vec{} + INT_MIN, dMin = eMin, dMax = eMax;
+    for (std::size_t k = 0; k < kStep; ++k) at[k] = ua * static_cast<U>(k);
+    EVec eMin = EVec{} + INT_MAX, eMax = EVec{} + INT_MIN;
+    Vec dMin = Vec{} + std::numeric_limits<D>::max(), dMax = Vec{} + std::numeric_limits<D>::lowest();
     std::size_t t = 0;
-    for (; t + kStep <= n; t += kStep, at += ua * static_cast<std::uint32_t>(kStep)) {
-        Vec v;
+    for (; t + kStep <= n; t += kStep, at += ua * static_cast<U>(kStep)) {
+        EVec v;
         std::memcpy(&v, e + t, sizeof v);
-        const Vec d = reinterpret_cast<Vec>((reinterpret_cast<UVec>(v) << shift) - at);
+        const auto wide = reinterpret_cast<UVec>(__builtin_convertvector(v, Vec));
+        const Vec d = reinterpret_cast<Vec>((wide << shift) - at);
         eMin = v < eMin ? v : eMin;
         eMax = v > eMax ? v : eMax;
         dMin = d < dMin ? d : dMin;
         dMax = d > dMax ? d : dMax;
     }
-    CSpread s;
+    CSpreadOf<D> s;
     for (std::size_t k = 0; k < kStep; ++k) {
         s.eMin = std::min(s.eMin, eMin[k]);
         s.eMax = std::max(s.eMax, eMax[k]);
@@ -55,8 +73,7 @@ struct CSpread {
         s.dMax = std::max(s.dMax, dMax[k]);
     }
     for (; t < n; ++t) {
-        const auto d = static_cast<std::int32_t>((static_cast<std::uint32_t>(e[t]) << shift) -
-                                                 ua * static_cast<std::uint32_t>(t));
+        const auto d = static_cast<D>((static_cast<U>(static_cast<D>(e[t])) << shift) - ua * static_cast<U>(t));
         s.eMin = std::min(s.eMin, e[t]);
         s.eMax = std::max(s.eMax, e[t]);
         s.dMin = std::min(s.dMin, d);
@@ -85,8 +102,26 @@ std::size_t RunOf(const std::int32_t* e, std::size_t n, std::int32_t v, bool for
     return run;
 }
 
-CSpread SpreadPlain(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+CSpreadOf<D> SpreadPlain(const std::int32_t* e, std::size_t n, D a, int shift) {
     return SpreadOf(e, n, a, shift);
+}
+
+typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
+
+// The entries' indices of kLanes samples, clamped to the ramp (the vectors
+// by reference: a function without AVX may not pass them by value).
+template <class S, bool kFirst>
+[[gnu::always_inline]] inline void Indices(const S* samples, std::uint16_t first, std::uint16_t mask,
+                                           const IndexVec& low, const IndexVec& high, IndexVec* out) {
+    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
+    SampleVec s;
+    std::memcpy(&s, samples, sizeof s);
+    IndexVec i = __builtin_convertvector(s, IndexVec);
+    if constexpr (kFirst) i -= first;
+    i &= mask;
+    i = i < low ? low : i;
+    *out = i > high ? high : i;
 }
 
 // Sixteen pixels at a time in the compiler's vectors, the same steps as
@@ -100,9 +135,7 @@ template <class S, class P, bool kFirst>
 [[gnu::always_inline]] inline void RampRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
                                           std::int32_t b, int shift) {
-    typedef S SampleVec __attribute__((vector_size(kLanes * sizeof(S))));
     typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
-    typedef std::uint16_t IndexVec __attribute__((vector_size(kLanes * 2)));
     typedef std::int32_t PairVec __attribute__((vector_size(kLanes * 2)));
     typedef std::uint32_t UPairVec __attribute__((vector_size(kLanes * 2)));
     const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
@@ -110,13 +143,8 @@ template <class S, class P, bool kFirst>
     const std::uint32_t ub = static_cast<std::uint32_t>(b) - ua * lo;
     int c = 0;
     for (; c + kLanes <= count; c += kLanes) {
-        SampleVec s;
-        std::memcpy(&s, samples + c, sizeof s);
-        IndexVec i = __builtin_convertvector(s, IndexVec);
-        if constexpr (kFirst) i -= first;
-        i &= mask;
-        i = i < low ? low : i;
-        i = i > high ? high : i;
+        IndexVec i;
+        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
         const auto pair = reinterpret_cast<UPairVec>(i);
         const PairVec even = reinterpret_cast<PairVec>((pair & 0xffffu) * ua + ub) >> shift;
         const PairVec odd = reinterpret_cast<PairVec>((pair >> 16) * ua + ub) >> shift;
@@ -145,7 +173,69 @@ void RampRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t
     RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
 }
 
+// The wide form, sixteen pixels at a time: the clamped indices, made
+// positive terms, are taken four 64-bit lanes at a time, each lane holding
+// four of them; each is cut out, multiplied (32 by 16 bits), shifted, and
+// put back in its place, so that the results again fall in pixel order.
+template <class S, class P, bool kFirst, bool kFalling>
+[[gnu::always_inline]] inline void WideRow(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                           std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
+                                           std::uint64_t b, int shift) {
+    typedef P PixelVec __attribute__((vector_size(kLanes * sizeof(P))));
+    typedef std::uint64_t QuadVec __attribute__((vector_size(kLanes * 2)));
+    const IndexVec low = IndexVec{} + lo, high = IndexVec{} + hi;
+    const QuadVec wa = QuadVec{} + a, wb = QuadVec{} + b, cut = QuadVec{} + 0xffffu;
+    const auto term = [lo, hi](std::uint16_t i) {
+        i = std::clamp(i, lo, hi);
+        return static_cast<std::uint16_t>(kFalling ? hi - i : i - lo);
+    };
+    int c = 0;
+    for (; c + kLanes <= count; c += kLanes) {
+        IndexVec i;
+        Indices<S, kFirst>(samples + c, first, mask, low, high, &i);
+        i = kFalling ? high - i : i - low;
+        const auto quad = reinterpret_cast<QuadVec>(i);
+        QuadVec y = ((quad & cut) * wa + wb) >> shift;
+        y |= (((quad >> 16) & cut) * wa + wb) >> shift << 16;
+        y |= (((quad >> 32) & cut) * wa + wb) >> shift << 32;
+        y |= ((quad >> 48) * wa + wb) >> shift << 48;
+        const PixelVec p = __builtin_convertvector(reinterpret_cast<IndexVec>(y), PixelVec);
+        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+    }
+    for (; c < count; ++c) {
+        const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(samples[c]) - first) & mask);
+        const P p = static_cast<P>((a * std::uint64_t{term(i)} + b) >> shift);
+        std::memcpy(out + static_cast<std::size_t>(c) * sizeof(P), &p, sizeof p);
+    }
+}
+
+template <class S, class P>
+[[gnu::always_inline]] inline void WideRowAny(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                              std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
+                                              std::uint64_t b, int shift, bool falling) {
+    if (first != 0) {
+        if (falling) WideRow<S, P, true, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
+        else WideRow<S, P, true, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    } else {
+        if (falling) WideRow<S, P, false, true>(samples, count, out, first, mask, lo, hi, a, b, shift);
+        else WideRow<S, P, false, false>(samples, count, out, first, mask, lo, hi, a, b, shift);
+    }
+}
+
+template <class S, class P>
+void WideRowPlain(const S* samples, int count, unsigned char* out, std::uint16_t first, std::uint16_t mask,
+                  std::uint16_t lo, std::uint16_t hi, std::uint32_t a, std::uint64_t b, int shift, bool falling) {
+    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
+template <class S, class P>
+[[gnu::target("avx2")]] void WideRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
+                                         std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::uint32_t a,
+                                         std::uint64_t b, int shift, bool falling) {
+    WideRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift, falling);
+}
+
 template <class S, class P>
 [[gnu::target("avx2")]] void RampRowAvx2(const S* samples, int count, unsigned char* out, std::uint16_t first,
                                          std::uint16_t mask, std::uint16_t lo, std::uint16_t hi, std::int32_t a,
@@ -153,13 +243,15 @@ template <class S, class P>
     RampRowAny<S, P>(samples, count, out, first, mask, lo, hi, a, b, shift);
 }
 
-[[gnu::target("avx2")]] CSpread SpreadAvx2(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+[[gnu::target("avx2")]] CSpreadOf<D> SpreadAvx2(const std::int32_t* e, std::size_t n, D a, int shift) {
     return SpreadOf(e, n, a, shift);
 }
 
 #endif
 
-CSpread Spread(const std::int32_t* e, std::size_t n, std::int32_t a, int shift) {
+template <class D>
+CSpreadOf<D> Spread(const std::int32_t* e, std::size_t n, D a, int shift) {
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) return SpreadAvx2(e, n, a, shift);
 #endif
@@ -215,17 +307,65 @@ std::optional<CLinearRamp> CLinearRamp::Fit(const std::int32_t* e, std::size_t c
             return ramp;
         }
     }
+    return FitWide(ramp, e, lo, hi, rise);
+}
+
+std::optional<CLinearRamp> CLinearRamp::FitWide(CLinearRamp ramp, const std::int32_t* e, std::size_t lo,
+                                                std::size_t hi, double rise) {
+    // The same search in 64 bits: a step of up to 31 bits over a shift of
+    // up to 46 keeps (e << shift) and every a t + b below 2^63 for entries
+    // of 16 bits and ramps of up to 2^16 entries.
+    const std::int64_t range = static_cast<std::int64_t>(hi - lo), rising = std::int64_t{e[hi]} - e[lo];
+    if (rising == 0) return std::nullopt;
+    int shift = 46;
+    while (shift > 0 && std::ldexp(std::abs(rise), shift) >= static_cast<double>(INT_MAX)) --shift;
+    const std::int64_t one = std::int64_t{1} << shift;
+    const double seed = std::round(std::ldexp(rising < 0 ? -std::abs(rise) : std::abs(rise), shift));
+    const std::int32_t* ramp0 = e + lo;
+    const std::size_t n = hi - lo + 1;
+    for (const std::int64_t a : {static_cast<std::int64_t>(seed), static_cast<std::int64_t>(seed) + 1,
+                                 static_cast<std::int64_t>(seed) - 1}) {
+        if (a == 0 || std::abs(a) > INT_MAX || std::abs(a) * range >= (std::abs(rising) + 1) * one) continue;
+        const CSpreadWide s = Spread(ramp0, n, a, shift);
+        if (s.eMin < std::min(e[lo], e[hi]) || s.eMax > std::max(e[lo], e[hi])) return std::nullopt;
+        if (s.dMax - s.dMin <= one - 1) {
+            ramp.m_lo = static_cast<std::uint16_t>(lo);
+            ramp.m_hi = static_cast<std::uint16_t>(hi);
+            ramp.m_shift = shift;
+            ramp.m_wide = true;
+            ramp.m_falling = a < 0;
+            ramp.m_wideA = static_cast<std::uint32_t>(std::abs(a));
+            // Falling, a t + b = |a| (range - t) + (b + a range), which the
+            // entry at the ramp's end keeps at least 0.
+            ramp.m_wideB = static_cast<std::uint64_t>(a < 0 ? s.dMax + a * range : s.dMax);
+            return ramp;
+        }
+    }
     return std::nullopt;
 }
 
 std::int32_t CLinearRamp::operator()(std::int64_t stored) const {
     const auto i = static_cast<std::uint16_t>((static_cast<std::uint16_t>(stored) - m_first) & m_mask);
     const std::int32_t t = std::clamp(i, m_lo, m_hi) - m_lo;
+    if (m_wide) {
+        const auto term = static_cast<std::uint64_t>(m_falling ? m_hi - m_lo - t : t);
+        return static_cast<std::int32_t>((m_wideA * term + m_wideB) >> m_shift);
+    }
     return (m_a * t + m_b) >> m_shift;
 }
 
 template <class S, class P>
 void CLinearRamp::Row(const S* samples, int count, unsigned char* out) const {
+    if (m_wide) {
+#if defined(__x86_64__) || defined(__i386__)
+        if (NPixelVane::HasAvx2()) {
+            WideRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+            return;
+        }
+#endif
+        WideRowPlain<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_wideA, m_wideB, m_shift, m_falling);
+        return;
+    }
 #if defined(__x86_64__) || defined(__i386__)
     if (NPixelVane::HasAvx2()) {
         RampRowAvx2<S, P>(samples, count, out, m_first, m_mask, m_lo, m_hi, m_a, m_b, m_shift);

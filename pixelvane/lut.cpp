@@ -7,12 +7,16 @@
 #include "modelcore/palettecolorlut.h"
 #include "pixelvane/cpu.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/linearramp.h"
 
 #include <algorithm>
 #include <cmath>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -143,6 +147,14 @@ void FillLinear(std::int32_t* out, std::size_t count, double from, double step, 
 
 } // namespace
 
+// Made once each, on first use, by whichever thread draws first.
+struct CVLUT::CDerived {
+    std::once_flag rampOnce;
+    std::optional<CLinearRamp> ramp;
+    std::once_flag tableOnce[3];
+    std::tuple<std::vector<std::uint8_t>, std::vector<std::uint16_t>, std::vector<std::uint32_t>> tables;
+};
+
 ref_ptr<const CVLUT> CVLUT::ClaimLUT(const CVImageContext* context, const CVSurface* surface) {
     return Cache().Claim(context, surface);
 }
@@ -157,8 +169,37 @@ ref_ptr<const CVLUT> CVLUT::Make(const CVImageContext* context, const CVSurface*
 CVLUT::CEntries CVLUT::TakeEntries() {
     CEntries entries = std::move(m_entries);
     m_count = 0;
+    m_derived = std::make_unique<CDerived>();
     return entries;
 }
+
+const CLinearRamp* CVLUT::GetRamp() const {
+    std::call_once(m_derived->rampOnce, [this] {
+        if (m_rise != 0 && m_count > 0)
+            m_derived->ramp = CLinearRamp::Fit(m_entries.data(), m_count, m_first, m_rise);
+    });
+    return m_derived->ramp ? &*m_derived->ramp : nullptr;
+}
+
+template <class P>
+const P* CVLUT::GetPixelTable() const {
+    constexpr std::size_t kSlot = sizeof(P) == 1 ? 0 : sizeof(P) == 2 ? 1 : 2;
+    std::vector<P>& table = std::get<std::vector<P>>(m_derived->tables);
+    std::call_once(m_derived->tableOnce[kSlot], [this, &table] {
+        // Entry j is the stored value first + j, whose low bits are
+        // (j + first) & mask: two straight runs.
+        table.resize(m_count);
+        const std::size_t mask = m_count - 1, at = static_cast<std::size_t>(m_first) & mask;
+        const std::int32_t* e = m_entries.data();
+        for (std::size_t j = 0; j + at < m_count; ++j) table[j + at] = static_cast<P>(e[j]);
+        for (std::size_t j = m_count - at; j < m_count; ++j) table[j + at - m_count] = static_cast<P>(e[j]);
+    });
+    return table.data();
+}
+
+template const std::uint8_t* CVLUT::GetPixelTable<std::uint8_t>() const;
+template const std::uint16_t* CVLUT::GetPixelTable<std::uint16_t>() const;
+template const std::uint32_t* CVLUT::GetPixelTable<std::uint32_t>() const;
 
 void CVLUT::SetPreferredMaximumOfLUTs(unsigned count) { Cache().SetMaximum(count); }
 
@@ -168,7 +209,8 @@ CVLUT::CVLUT(const CVImageContext* context, const CVSurface* surface)
     : m_mode(surface->GetDisplayMode()), m_windowPresent(surface->GetWindow() != nullptr),
       m_usedBits(surface->GetUsedBitCount()), m_meta(Description(context)), m_color(context->IsColorImage()),
       m_modality(context->GetModalityLUT()), m_window(context->GetWindowLevel(true)),
-      m_inverted(context->GetInverted()), m_presentation(context->GetPresentationTable()) {
+      m_inverted(context->GetInverted()), m_presentation(context->GetPresentationTable()),
+      m_derived(std::make_unique<CDerived>()) {
     if (m_presentation) m_presentation->AddRef();
 }
 

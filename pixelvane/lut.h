@@ -15,6 +15,7 @@
 #include <memory>
 
 class CDLookupTable;
+class CLinearRamp;
 class CVImageContext;
 
 class CVLUT : public CRefObject {
@@ -39,6 +40,19 @@ public:
 
     // Whether the LUT was built for this context on this surface.
     bool Matches(const CVImageContext* context, const CVSurface* surface) const;
+
+    // What drawing derives from the entries, made by the first thread that
+    // asks and then kept with them: a LUT stands for one window, modality
+    // LUT, presentation LUT, polarity, description and display mode, and
+    // any change of them claims another.
+    // The arithmetic that gives every entry, when a straight window has
+    // one (null when not).
+    const CLinearRamp* GetRamp() const;
+    // The entries as surface pixels of type P (8, 16 or 32 bits), turned so
+    // that a stored value's low bits index them: (v - first) & mask equals
+    // ((v & mask) - first) & mask.
+    template <class P>
+    const P* GetPixelTable() const;
 
     // Entries that are not value-initialised: every one is written once by Build.
     class CEntries {
@@ -79,6 +93,8 @@ private:
     CEntries m_entries;
     std::size_t m_count = 0;
     double m_rise = 0;
+    struct CDerived;
+    std::unique_ptr<CDerived> m_derived;
 };
 
 // The system palette changed: every cached LUT is let go.

@@ -6,7 +6,6 @@
 #include "pixelvane/algorithm.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -65,12 +64,11 @@ CFileStore CRangeMask::Shifted(const NVTransform::CSizeImg& shift) const {
     if ((shift.cx == 0 && shift.cy == 0) || !mask.GetData()) return mask;
     const CCodecMetaData& meta = m_image->GetNormalizedMetaPixelData();
     const int columns = meta.m_size.cx, rows = meta.m_size.cy;
-    const NVTransform::CPointScr out{(columns - 1) / 2.0 - 0.5, (rows - 1) / 2.0 - 0.5};
-    const NVTransform::CPointImg centre{(columns - 1) / 2.0 + shift.cx, (rows - 1) / 2.0 + shift.cy};
-    const NVTransform::CSizeScr fraction{std::fmod(centre.x - out.x, 1.0), std::fmod(centre.y - out.y, 1.0)};
+    // Mask pixel (x, y) is the average mask at (x, y) + shift: whole shifts
+    // move it, fractions mix the neighbours they fall between.
     IAlgorithm::CParams params(false, 0);
     params.Init(CRect(0, 0, columns, rows), CSize(columns, rows),
-                CVTransform(NVTransform::CScale{1.0, 1.0, false}, out, fraction, centre));
+                CVTransform(NVTransform::CScale{1.0, 1.0, false}, {0, 0}, {0, 0}, {shift.cx, shift.cy}));
     params.ComputeTemplates(false);
     const std::size_t samples = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
     if (meta.m_nBitsAllocated == 8 && mask.GetLength() >= samples)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -154,6 +155,35 @@ TEST_F(Subtraction, SplitLinesJoinTheShiftedHalves) {
         SCOPED_TRACE(c.what);
         CRangeMask mask(0, 3, ramp, Split(c.line), m_xa8.get());
         EXPECT_EQ(NTest::Bytes(mask.GetMask()), c.expected);
+    }
+}
+
+// A shifted mask is the averaged mask read at each pixel plus the shift:
+// whole shifts move the ramp frame (7 per column, 35 per row) by whole
+// pixels, its edge repeated, with no neighbour mixed in; half a column mixes
+// the two it falls between.
+TEST_F(Subtraction, ShiftedMasksReadThePixelAtTheShift) {
+    const std::string raw = NTest::Bytes(CRangeMask(0, 3, {2}, {}, m_xa8.get()).GetRawMask());
+    ASSERT_EQ(raw.size(), 20u);
+    const auto at = [&raw](int x, int y) {
+        return static_cast<int>(static_cast<std::uint8_t>(raw[static_cast<std::size_t>(std::clamp(y, 0, 3) * 5 + std::clamp(x, 0, 4))]));
+    };
+    const struct {
+        double x, y;
+    } shifts[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {2, -1}, {0.5, 0}, {0, 0.5}};
+    for (const auto& shift : shifts) {
+        SCOPED_TRACE(testing::Message() << "shift (" << shift.x << ", " << shift.y << ")");
+        const std::string mask = NTest::Bytes(CRangeMask(0, 3, {2}, Shift(shift.x, shift.y), m_xa8.get()).GetMask());
+        ASSERT_EQ(mask.size(), 20u);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const int fx = static_cast<int>(std::floor(shift.x)), fy = static_cast<int>(std::floor(shift.y));
+                int expected = at(x + fx, y + fy);
+                if (shift.x != fx) expected = (at(x + fx, y + fy) + at(x + fx + 1, y + fy)) / 2;
+                if (shift.y != fy) expected = (at(x + fx, y + fy) + at(x + fx, y + fy + 1)) / 2;
+                EXPECT_EQ(static_cast<std::uint8_t>(mask[static_cast<std::size_t>(y * 5 + x)]), expected)
+                    << "at (" << x << ", " << y << ")";
+            }
     }
 }
 

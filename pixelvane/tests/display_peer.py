@@ -4,12 +4,21 @@ patterns with some noise, sizes whose rows are no multiple of 4.
 
 display_peer.py DIR
   writes grey8, grey8s, grey12m1 (MONOCHROME1, rescaled), grey16, rgb,
-  palette, frames (three frames) and overlay (a 6000 plane) as DIR/<name>.dcm.
+  palette, frames (three frames), overlay (a 6000 plane), cr (a MONOCHROME1
+  computed radiograph), us (an RGB ultrasound frame) and grey16big (512 x 512,
+  16 of 16 bits stored, rescaled, noise over the whole range) as
+  DIR/<name>.dcm; and ct_x2 and mr_x2, pydicom's CT and MR slices enlarged
+  twice by PIL's bilinear filter, which mixes the samples around each
+  pixel's centre (floored as the display's integer mix is).
 """
 import sys
 
 import numpy
+import pydicom
+import pydicom.data
 from peer_dataset import new_image
+from PIL import Image
+from pydicom.uid import ComputedRadiographyImageStorage, UltrasoundImageStorage
 
 ROWS, COLUMNS = 37, 53
 
@@ -21,8 +30,8 @@ def pattern(low, high, seed):
     return numpy.clip(low + (smooth + noise) * (high - low), low, high).round().astype(numpy.int64)
 
 
-def grey(bits, signed, photometric="MONOCHROME2", frames=1, rescale=None):
-    ds = new_image(ROWS, COLUMNS, bits, signed, photometric)
+def grey(bits, signed, photometric="MONOCHROME2", frames=1, rescale=None, **kind):
+    ds = new_image(ROWS, COLUMNS, bits, signed, photometric, **kind)
     low, high = (-(1 << (bits - 1)), (1 << (bits - 1)) - 1) if signed else (0, (1 << bits) - 1)
     kind = {(8, False): numpy.uint8, (8, True): numpy.int8, (16, False): numpy.uint16, (16, True): numpy.int16}
     data = [pattern(low, high, seed).astype(kind[(ds.BitsAllocated, signed)]) for seed in range(frames)]
@@ -35,8 +44,8 @@ def grey(bits, signed, photometric="MONOCHROME2", frames=1, rescale=None):
     return ds
 
 
-def colour():
-    ds = new_image(ROWS, COLUMNS, 8, False, "RGB")
+def colour(**kind):
+    ds = new_image(ROWS, COLUMNS, 8, False, "RGB", **kind)
     ds.SamplesPerPixel = 3
     ds.PlanarConfiguration = 0
     planes = [pattern(0, 255, seed) for seed in (1, 2, 3)]
@@ -69,6 +78,28 @@ def overlay():
     return ds
 
 
+def grey16big():
+    ds = new_image(512, 512, 16, False, "MONOCHROME2")
+    ds.RescaleSlope, ds.RescaleIntercept, ds.RescaleType = 2, -1024, "US"
+    ds.PixelData = numpy.random.default_rng(16).integers(0, 65536, (512, 512)).astype(numpy.uint16).tobytes()
+    return ds
+
+
+def enlarged(name):
+    ds = pydicom.dcmread(pydicom.data.get_testdata_file(name))
+    samples = ds.pixel_array
+    wide = Image.fromarray(samples.astype(numpy.float32), "F").resize(
+        (2 * ds.Columns, 2 * ds.Rows), Image.Resampling.BILINEAR)
+    ds.PixelData = numpy.floor(numpy.asarray(wide)).astype(samples.dtype).tobytes()
+    ds.Rows, ds.Columns = 2 * ds.Rows, 2 * ds.Columns
+    return ds
+
+
+def modality(ds, name):
+    ds.Modality = name
+    return ds
+
+
 def main(folder):
     made = {
         "grey8": grey(8, False),
@@ -79,6 +110,11 @@ def main(folder):
         "palette": palette(),
         "frames": grey(12, True, frames=3),
         "overlay": overlay(),
+        "cr": modality(grey(12, False, "MONOCHROME1", sop_class=ComputedRadiographyImageStorage), "CR"),
+        "us": modality(colour(sop_class=UltrasoundImageStorage), "US"),
+        "grey16big": grey16big(),
+        "ct_x2": enlarged("CT_small.dcm"),
+        "mr_x2": enlarged("MR_small.dcm"),
     }
     for name, ds in made.items():
         ds.save_as(f"{folder}/{name}.dcm", write_like_original=False)

@@ -279,16 +279,94 @@ TEST(DibComputer, AStraightWindowDrawnWholeGivesTheLutsEntries) {
     }
 }
 
+// A LUT keeps what whole windows derive from it, the table of pixels and
+// the arithmetic, for its next draw. A draw after any change of what the LUT
+// stands for (window, polarity, window function, presentation and modality
+// LUTs, bits stored, signedness) shows the new LUT's entries, upright (the
+// arithmetic where it fits) and mirrored (the table), as does the same
+// window drawn again.
+TEST(DibComputer, ADrawAfterAnyChangeShowsTheNewLutsEntries) {
+    constexpr int kSide = 256; // as many pixels as 16 bits have values
+    std::vector<int> noise;
+    std::uint32_t x = 99;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        x = x * 1664525u + 1013904223u;
+        noise.push_back(static_cast<int>(x >> 16));
+    }
+    std::vector<int> twelve(noise), centred(noise);
+    for (int& v : twelve) v >>= 4;
+    for (int& v : centred) v -= 32768;
+    auto unsigned16 = NTest::GreyImage(noise, 16, false, PI_MONOCHROME2, nullptr, kSide);
+    auto unsigned12 = NTest::GreyImage(twelve, 12, false, PI_MONOCHROME2, nullptr, kSide);
+    auto signed16 = NTest::GreyImage(centred, 16, true, PI_MONOCHROME2, nullptr, kSide);
+    auto monochrome1 = NTest::GreyImage(noise, 16, false, PI_MONOCHROME1, nullptr, kSide);
+    const auto linear = [](double c, double w) {
+        return CDWindowLevel(CDMinMaxPrime::FromCW(c, w), WF_LINEAR, 1, 0, WT_USER, L"test");
+    };
+    struct CStep {
+        const char* name;
+        CDImage* image;
+        std::vector<int>* samples;
+        CDWindowLevel window;
+        bool inverted;
+        ref_ptr<const CDLookupTable> presentation;
+        CDModalityLUT modality;
+    } const steps[] = {
+        {"a window", unsigned16.get(), &noise, linear(30000, 20000), false, nullptr, {}},
+        {"the same window again", unsigned16.get(), &noise, linear(30000, 20000), false, nullptr, {}},
+        {"a new window", unsigned16.get(), &noise, linear(20000, 50000), false, nullptr, {}},
+        {"inverted", unsigned16.get(), &noise, linear(20000, 50000), true, nullptr, {}},
+        {"a curved window", unsigned16.get(), &noise,
+         CDWindowLevel(CDMinMaxPrime::FromCW(20000, 50000), WF_SIGMOID1, 6, 0, WT_USER, L"test"), false, nullptr, {}},
+        {"a presentation LUT", unsigned16.get(), &noise, linear(20000, 50000), false,
+         NTest::PresentationTable({4095, 3000, 1000, 0}), {}},
+        {"rescaled", unsigned16.get(), &noise, linear(20000, 50000), false, nullptr, CDModalityLUT(-1024, 2)},
+        {"12 bits stored", unsigned12.get(), &twelve, linear(20000, 50000), false, nullptr, {}},
+        {"signed", signed16.get(), &centred, linear(20000, 50000), false, nullptr, {}},
+        {"MONOCHROME1", monochrome1.get(), &noise, linear(20000, 50000), false, nullptr, {}},
+    };
+    NTest::CBufferSurface surface(eDisplayStaticGray, CSize(kSide, kSide));
+    for (const CStep& step : steps)
+        for (const bool mirrored : {false, true}) {
+            SCOPED_TRACE(testing::Message() << step.name << (mirrored ? ", mirrored" : ""));
+            ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
+            loader->m_window = step.window;
+            loader->m_inverted = step.inverted;
+            loader->m_presentation = step.presentation;
+            loader->m_modality = step.modality;
+            loader->m_orient = CVOrient(0, mirrored);
+            ref_ptr<CVImageContext> context(new CVImageContext(step.image, 0, loader.get()));
+            context->SetZoom(CVZoom(CVZoom::ABSOLUTE, 1));
+            surface.SetImageContext(context.get());
+            surface.GetDIBComputer()->ComputeDIBX(context.get(), CRect(0, 0, kSide, kSide));
+            const ref_ptr<const CVLUT> lut = CVLUT::ClaimLUT(context.get(), &surface);
+            int differ = 0;
+            std::set<std::uint32_t> levels;
+            for (int py = 0; py < kSide; ++py)
+                for (int px = 0; px < kSide; ++px) {
+                    const int sample = (*step.samples)[static_cast<std::size_t>(py * kSide + (mirrored ? kSide - 1 - px : px))];
+                    differ += surface.Pixel(px, py) != (static_cast<std::uint32_t>((*lut)[sample]) & 0xFF);
+                    levels.insert(surface.Pixel(px, py));
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(levels.size(), 3u);
+            surface.SetImageContext(nullptr);
+        }
+}
+
 TEST(DibComputer, InterpolatesTheWholeSixteenBitRange) {
     // 256 x 256 x 65535 does not fit an int: the brightest samples must
-    // stay brightest between them, and a step must mix in between.
+    // stay brightest between them, and a step must mix in between. Enlarged
+    // 4 times, the centres of the first two rows lie above the first
+    // sample's and those of the last two below the second's; the four
+    // between mix.
     auto image = NTest::GreyImage({65535, 65535, 65535, 65535, 0, 0, 0, 0}, 16, false, PI_MONOCHROME2, nullptr, 4);
     const auto pixels = Draw(image.get(), eDisplayStaticGray, CSize(16, 8), 4, QUALITY_INTERPOLATION, 32768, 65536);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             SCOPED_TRACE(testing::Message() << x << "," << y);
             const std::uint32_t v = pixels[static_cast<std::size_t>(y * 16 + x)];
-            if (y <= 2) EXPECT_EQ(v, 255u);
+            if (y <= 1) EXPECT_EQ(v, 255u);
             else if (y >= 6) EXPECT_EQ(v, 0u);
             else EXPECT_TRUE(v > 0 && v < 255) << v;
         }

@@ -1,6 +1,7 @@
 // The display algorithms beside DCMTK: pydicom images (8 to 16 bits, signed,
 // MONOCHROME1 with rescale, RGB, palette colour, a second frame, an overlay
-// plane) and pydicom's CT and MR files drawn onto surfaces, every pixel
+// plane, a computed radiograph, an ultrasound frame, a 512 x 512 frame of 16
+// stored bits) and pydicom's CT and MR files drawn onto surfaces, every pixel
 // within one grey level of dcm2pnm's rendering of the same window, also
 // turned, mirrored and zoomed.
 #include "modelcore/image.h"
@@ -62,10 +63,12 @@ protected:
 };
 
 // Draws the case on a surface of the turned image's size times the zoom and
-// compares it with the peer's picture.
-void Compare(const CPeerCase& c, const std::string& dir) {
+// compares it with the peer's picture, of the case's file or of another
+// (in the fixture folder) that holds the picture's samples at 1:1.
+void Compare(const CPeerCase& c, const std::string& dir, const char* peerFile = nullptr) {
     SCOPED_TRACE(c.name);
     const std::string path = c.file[0] == '/' ? c.file : dir + "/" + c.file + ".dcm";
+    const std::string peerPath = peerFile ? dir + "/" + peerFile + ".dcm" : path;
     CDImage image{CString::FromUtf8(path)};
     const bool colour = c.width == 0;
     ref_ptr<NTest::CFakeLoader> loader(new NTest::CFakeLoader);
@@ -91,7 +94,7 @@ void Compare(const CPeerCase& c, const std::string& dir) {
     std::string out;
     const std::string window =
         colour ? "" : "+Ww " + std::to_string(c.center) + " " + std::to_string(c.width) + " ";
-    ASSERT_EQ(NTest::Run("dcm2pnm +op +F " + std::to_string(c.frame + 1) + " " + window + c.peer + " " + path + " " +
+    ASSERT_EQ(NTest::Run("dcm2pnm +op +F " + std::to_string(c.frame + 1) + " " + window + c.peer + " " + peerPath + " " +
                              pnm + " 2>&1",
                          &out),
               0)
@@ -143,16 +146,53 @@ TEST_F(DisplayPeer, ReplicatedPixelsMatchDcm2pnm) {
     for (const CPeerCase& c : cases) Compare(c, s_dir->Path());
 }
 
-TEST_F(DisplayPeer, InterpolatedZoomMatchesDcm2pnmMovedOnePixel) {
-    // The bilinear weights agree on the smooth pictures of real scanners;
-    // on the fixtures' pixel-to-pixel noise DCMTK's magnifier weighs the
-    // neighbours otherwise.
+// At 1:1 the default interpolation looks at pixel centres, which fall on
+// sample centres in every one of the eight orientations: each pixel is its
+// sample alone, as DCMTK's own flips and turns of dcm2pnm's picture show.
+TEST_F(DisplayPeer, EveryOrientationAtOneToOneIsTheSampleItself) {
     const std::string ct = PydicomFile("CT_small.dcm"), mr = PydicomFile("MR_small.dcm");
+    const struct {
+        const char* name;
+        std::string file;
+        double center, width;
+    } images[] = {{"CT", ct, 40, 400}, {"MR", mr, 600, 1200}, {"MONOCHROME1 CR", "cr", 2000, 3000}, {"RGB US", "us", 0, 0}};
+    const struct {
+        CVOrient orient;
+        const char* peer;
+    } orients[] = {{{0, false}, ""},    {{1, false}, "+Rr"},     {{2, false}, "+Rtd"},     {{3, false}, "+Rl"},
+                   {{0, true}, "+Lh"}, {{1, true}, "+Lh +Rr"}, {{2, true}, "+Lh +Rtd"}, {{3, true}, "+Lh +Rl"}};
+    for (const auto& image : images)
+        for (const auto& o : orients) {
+            const std::string name = std::string(image.name) + " " + (o.peer[0] ? o.peer : "upright");
+            Compare({name.c_str(), image.file.c_str(), 0, image.center, image.width, o.orient, 1, false, o.peer, 0,
+                     false},
+                    s_dir->Path());
+        }
+}
+
+// A frame of 16 of 16 bits stored, larger than its LUT: a new window, the
+// same window drawn again (its LUT's kept table and arithmetic) and the
+// first one back, upright and mirrored.
+TEST_F(DisplayPeer, SixteenBitWindowsMatchDcm2pnm) {
     const CPeerCase cases[] = {
-        {"CT", ct.c_str(), 0, 40, 400, {}, 2, false, "+Sxf 2 +i 3", 1, false},
-        {"MR", mr.c_str(), 0, 600, 1200, {}, 2, false, "+Sxf 2 +i 3", 1, false},
+        {"a window", "grey16big", 0, 48255, 98558, {}, 1, false, "", 0, false},
+        {"the same window again", "grey16big", 0, 48255, 98558, {}, 1, false, "", 0, false},
+        {"a new window", "grey16big", 0, 48755, 97558, {}, 1, false, "", 0, false},
+        {"a narrow one", "grey16big", 0, 60000, 4000, {}, 1, false, "", 0, false},
+        {"the first one back", "grey16big", 0, 48255, 98558, {}, 1, false, "", 0, false},
+        {"the first one mirrored", "grey16big", 0, 48255, 98558, {0, true}, 1, false, "+Lh", 0, false},
     };
     for (const CPeerCase& c : cases) Compare(c, s_dir->Path());
+}
+
+// Enlarged twice with interpolation, each pixel mixes the samples around
+// its centre: pydicom's CT and MR slices enlarged by PIL's bilinear filter
+// (which looks at centres too), windowed by dcm2pnm at 1:1. (DCMTK's own
+// magnifier maps corners to corners instead: no peer for centres.)
+TEST_F(DisplayPeer, InterpolatedZoomMatchesABilinearEnlargementWindowedByDcm2pnm) {
+    const std::string ct = PydicomFile("CT_small.dcm"), mr = PydicomFile("MR_small.dcm");
+    Compare({"CT", ct.c_str(), 0, 40, 400, {}, 2, false, "", 0, false}, s_dir->Path(), "ct_x2");
+    Compare({"MR", mr.c_str(), 0, 600, 1200, {}, 2, false, "", 0, false}, s_dir->Path(), "mr_x2");
 }
 
 // A baseline JPEG made by dcmcjpeg, at 1:1 on a true-colour surface: the

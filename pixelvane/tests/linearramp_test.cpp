@@ -75,6 +75,36 @@ TEST(LinearRamp, IsMadeOnlyWhenItGivesEveryEntry) {
     EXPECT_EQ((*level)(127), 77);
 }
 
+// A wide window over 16 stored bits rises by 255 levels over tens of
+// thousands of entries: a step finer than 32 bits hold. The ramp is still
+// made, rising and falling, unsigned and signed, and gives every entry, by
+// value and in rows; an entry off by one still finds none.
+TEST(LinearRamp, LongRampsOfSixteenBitsAreMadeInSixtyFourBits) {
+    for (const bool turned : {false, true})
+        for (const int first : {0, -32768}) {
+            SCOPED_TRACE(testing::Message() << (turned ? "falling" : "rising") << ", first " << first);
+            const std::vector<std::int32_t> window = Window(65536, 1000, 49000, turned);
+            const double rise = (turned ? -255 : 255) / 49000.0;
+            const auto ramp = CLinearRamp::Fit(window.data(), window.size(), first, rise);
+            ASSERT_TRUE(ramp);
+            int differ = 0;
+            for (int i = 0; i < 65536; ++i) differ += (*ramp)(first + i) != window[static_cast<std::size_t>(i)];
+            EXPECT_EQ(differ, 0);
+            std::vector<std::uint16_t> samples(65536 + 5);
+            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::uint16_t>(i * 40503u);
+            std::vector<unsigned char> out(samples.size() + 1, 0xAB);
+            ramp->Row<std::uint16_t, std::uint8_t>(samples.data(), static_cast<int>(samples.size()), out.data());
+            differ = 0;
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                differ += out[i] != static_cast<unsigned char>((*ramp)(samples[i]));
+            EXPECT_EQ(differ, 0);
+            EXPECT_EQ(out.back(), 0xAB);
+            std::vector<std::int32_t> off = window;
+            off[30000] += turned ? 1 : -1;
+            EXPECT_FALSE(CLinearRamp::Fit(off.data(), off.size(), first, rise));
+        }
+}
+
 // Rows of every sample and pixel width give the entry of each sample, the
 // samples wrapped into the entries as the LUT's indexing does, with row
 // lengths that leave a remainder after the vector steps.

@@ -106,23 +106,11 @@ TEST_F(Lut, StagesOnEveryEntry) {
     }
 }
 
-// A presentation LUT item: 12-bit entries from input 0.
-ref_ptr<const CDLookupTable> PresentationTable(const std::vector<unsigned>& entries) {
-    NDcm::CSet item;
-    NDcm::CValue descriptor(NDcm::EVR_US);
-    descriptor.Set(RG<int>{static_cast<int>(entries.size()), 0, 12});
-    item.InsertValueImpl(NDcm::CTag(0x0028, 0x3002), &descriptor);
-    RG<unsigned int> data;
-    for (unsigned e : entries) data.Add(e);
-    item.InsertValue(NDcm::CTag(0x0028, 0x3006), data);
-    return CDLookupTable::ReadFrom(item, false, false, true);
-}
-
 TEST_F(Lut, PresentationTableAndPaletteStages) {
     // The window picks one of the table's four entries; the table's 12-bit
     // outputs are spread over the surface's 8 bits.
     CLutCase c(8, false, PI_MONOCHROME2, CDWindowLevel(CDMinMaxPrime(0, 256), WT_USER, L"W"));
-    c.loader->m_presentation = PresentationTable({0, 4095, 0, 4095});
+    c.loader->m_presentation = NTest::PresentationTable({0, 4095, 0, 4095});
     ASSERT_TRUE(c.loader->m_presentation);
     c.context->SetContextLoader(c.loader.get());
     CFakeSurface grey, colour(eDisplayColor);

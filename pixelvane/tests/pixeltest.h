@@ -4,9 +4,11 @@
 
 #include "basecraft/guidts.h"
 #include "modelcore/image.h"
+#include "modelcore/lookuptable.h"
 #include "modelcore/metapixeldata.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tagstream/value.h"
 
 #include <cstring>
 #include <memory>
@@ -42,6 +44,18 @@ inline std::unique_ptr<CDImage> GreyImage(const std::vector<int>& samples, int b
     }
     image->SetEncodedPixelData(meta, store, NDcm::uidTSExplicitLittleEndian);
     return image;
+}
+
+// A presentation LUT item: 12-bit entries from input 0.
+inline ref_ptr<const CDLookupTable> PresentationTable(const std::vector<unsigned>& entries) {
+    NDcm::CSet item;
+    NDcm::CValue descriptor(NDcm::EVR_US);
+    descriptor.Set(RG<int>{static_cast<int>(entries.size()), 0, 12});
+    item.InsertValueImpl(NDcm::CTag(0x0028, 0x3002), &descriptor);
+    RG<unsigned int> data;
+    for (unsigned e : entries) data.Add(e);
+    item.InsertValue(NDcm::CTag(0x0028, 0x3006), data);
+    return CDLookupTable::ReadFrom(item, false, false, true);
 }
 
 } // namespace NTest
