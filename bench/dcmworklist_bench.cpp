@@ -3,7 +3,9 @@
 // beside DCMTK's DcmFindSCU (findscu -W) asking the same node with the same
 // identifier, in the same run. The worklist files are written once per
 // process, one folder (and called AE title) per size; "per_item" is the
-// time per answer, which stays flat when taking answers is linear.
+// time per answer, which stays flat when taking answers is linear. One
+// answer with 1,000, 5,000 and 20,000 requested procedure codes made into
+// items, one per code, shows the same for the codes.
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/gkey.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dcmtk/dcmnet/dfindscu.h>
+#include <dcmtk/oflog/oflog.h>
 
 #include <unistd.h>
 
@@ -88,6 +91,8 @@ struct SPeer {
     std::string error;
 
     SPeer() {
+        // DcmFindSCU tells of every response otherwise.
+        OFLog::configure(OFLogger::WARN_LOG_LEVEL);
         ::setenv("LUMIVUE_ROOT", (Root() + "/root").c_str(), 1);
         std::filesystem::create_directories(Root() + "/root");
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"183");
@@ -185,7 +190,7 @@ void BM_FindScuWorklist(benchmark::State& state) {
         return scu;
     }();
     const int size = int(state.range(0));
-    OFList<OFString> files;
+    OFList<OFString> files, noKeys;
     files.push_back(peer.identifier.c_str());
     int items = 0;
     for (auto _ : state) {
@@ -193,7 +198,7 @@ void BM_FindScuWorklist(benchmark::State& state) {
         const OFCondition done =
             find->performQuery("127.0.0.1", peer.port, "BENCH", Title(size).c_str(), UID_FINDModalityWorklistInformationModel,
                                EXS_Unknown, DIMSE_BLOCKING, 0, ASC_DEFAULTMAXPDU, OFFalse, OFFalse, 1, FEM_none, -1,
-                               nullptr, &count, &files);
+                               &noKeys, &count, &files);
         if (done.bad()) {
             state.SkipWithError(done.text());
             return;
@@ -204,5 +209,40 @@ void BM_FindScuWorklist(benchmark::State& state) {
     if (items != size) state.SkipWithError("not every entry found");
 }
 BENCHMARK(BM_FindScuWorklist)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_ProcedureCodes(benchmark::State& state) {
+    const int codes = int(state.range(0));
+    CSet response;
+    response.InsertValue(NDcm::tagSpecificCharacterSet, L"ISO_IR 100");
+    response.InsertValue(NDcm::tagPatientName, L"M\u00fcller^Patient");
+    response.InsertValue(NDcm::tagStudyInstanceUID, L"1.2.826.0.1.3680043.9999.185.1");
+    auto sequence = std::make_unique<NDcm::CSequence>();
+    for (int i = 0; i < codes; ++i) {
+        auto code = std::make_unique<CSet>();
+        code->InsertValue(CTag(0x0008, 0x0100), CString(L"C") + std::to_wstring(i).c_str());
+        code->InsertValue(CTag(0x0008, 0x0102), L"LOCAL");
+        sequence->InsertSet(i, std::move(code));
+    }
+    response.InsertValue(CTag(0x0032, 0x1064), std::move(sequence));
+    auto step = std::make_unique<CSet>();
+    step->InsertValue(NDcm::tagModality, L"CT");
+    response.InsertValue(CTag(0x0040, 0x0100), OneItem(std::move(step)));
+    ref_ptr<CMetaListItemDWL> definition(new CMetaListItemDWL());
+    definition->SetType(RIS_LIST_DICOM_WORKLIST);
+    ref_ptr<IRisList> created;
+    definition->CreateList(&created);
+    ref_ptr<CDcmWorkList> list(dynamic_cast<CDcmWorkList*>(created.get()));
+    int items = 0;
+    for (auto _ : state) {
+        CDcmWorkList::AddWorkListResponse(list.get(), response);
+        items = list->GetSize();
+        state.PauseTiming();
+        list->RemoveAll();
+        state.ResumeTiming();
+    }
+    SetPerItem(state, items);
+    if (items != codes) state.SkipWithError("not one item per code");
+}
+BENCHMARK(BM_ProcedureCodes)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
 
 } // namespace
