@@ -1,16 +1,17 @@
-// The DICOM Modality Worklist list taking answers of 1,000, 5,000 and
-// 20,000 scheduled procedure steps from DCMTK's wlmscpfs on a loopback port,
-// beside DCMTK's DcmFindSCU (findscu -W) asking the same node with the same
-// identifier, in the same run. The worklist files are written once per
-// process, one folder (and called AE title) per size; "per_item" is the
-// time per answer, which stays flat when taking answers is linear. One
-// answer with 1,000, 5,000 and 20,000 requested procedure codes made into
-// items, one per code, shows the same for the codes.
+// The DICOM Modality Worklist list taking 1,000, 5,000 and 20,000 items on
+// a loopback port, as as many answers from DCMTK's wlmscpfs (second
+// argument 0) or as the requested procedure codes of one answer from the
+// tests' scripted C-FIND SCP (1), beside DCMTK's DcmFindSCU (findscu -W)
+// asking the same node with the same identifier, in the same run. The worklist files are written once per
+// process, one folder (and called AE title) per case; "per_item" is the time
+// per item, which stays flat when taking answers is linear. The codes of one
+// answer made into items without the network show the same on their own.
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
+#include "svcbridge/database/tests/findscpdouble.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
@@ -21,6 +22,7 @@
 #include "tasklane/sources/source.h"
 
 #include <benchmark/benchmark.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmnet/dfindscu.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -48,12 +51,11 @@ std::unique_ptr<NDcm::CSequence> OneItem(std::unique_ptr<CSet> item) {
     return sequence;
 }
 
-// One worklist entry as a RIS would keep it: patient, order, one requested
-// procedure code and one scheduled CT step.
-bool WriteEntry(const std::string& path, int size, int i) {
+// One worklist entry as a RIS would keep it: patient, order, requested
+// procedure codes (one unless said) and one scheduled CT step.
+void FillEntry(CSet& set, int size, int i, int codes) {
     const std::wstring n = std::to_wstring(i);
     const CString study = CString::FromUtf8("1.2.826.0.1.3680043.9999.183." + std::to_string(size) + ".") + n.c_str();
-    CSet set;
     set.InsertValue(NDcm::tagSpecificCharacterSet, L"ISO_IR 100");
     set.InsertValue(CTag(0x0008, 0x0050), CString(L"A") + n.c_str());
     set.InsertValue(NDcm::tagPatientName, CString(L"M\u00fcller^Patient") + n.c_str());
@@ -62,11 +64,15 @@ bool WriteEntry(const std::string& path, int size, int i) {
     set.InsertValue(CTag(0x0010, 0x0040), L"O");
     set.InsertValue(NDcm::tagStudyInstanceUID, study);
     set.InsertValue(CTag(0x0032, 0x1060), L"CT abdomen");
-    auto code = std::make_unique<CSet>();
-    code->InsertValue(CTag(0x0008, 0x0100), L"CTABD");
-    code->InsertValue(CTag(0x0008, 0x0102), L"LOCAL");
-    code->InsertValue(CTag(0x0008, 0x0104), L"CT abdomen");
-    set.InsertValue(CTag(0x0032, 0x1064), OneItem(std::move(code)));
+    auto procedures = std::make_unique<NDcm::CSequence>();
+    for (int c = 0; c < codes; ++c) {
+        auto code = std::make_unique<CSet>();
+        code->InsertValue(CTag(0x0008, 0x0100), CString(L"CT") + std::to_wstring(c).c_str());
+        code->InsertValue(CTag(0x0008, 0x0102), L"LOCAL");
+        code->InsertValue(CTag(0x0008, 0x0104), L"CT abdomen");
+        procedures->InsertSet(c, std::move(code));
+    }
+    set.InsertValue(CTag(0x0032, 0x1064), std::move(procedures));
     auto step = std::make_unique<CSet>();
     step->InsertValue(NDcm::tagModality, L"CT");
     step->InsertValue(CTag(0x0040, 0x0001), L"CTSCANNER");
@@ -76,10 +82,29 @@ bool WriteEntry(const std::string& path, int size, int i) {
     step->InsertValue(CTag(0x0040, 0x0009), CString(L"SPS") + n.c_str());
     set.InsertValue(CTag(0x0040, 0x0100), OneItem(std::move(step)));
     set.InsertValue(CTag(0x0040, 0x1001), CString(L"RP") + n.c_str());
-    const NDcm::PART10INFO info{CGUID(L"1.2.276.0.7230010.3.1.0.1"), CGUID(study + L".1"),
+}
+
+bool WriteEntry(const std::string& path, int size, int i) {
+    CSet set;
+    FillEntry(set, size, i, 1);
+    const NDcm::PART10INFO info{CGUID(L"1.2.276.0.7230010.3.1.0.1"), set.GetUID(NDcm::tagStudyInstanceUID),
                                 NDcm::uidTSExplicitLittleEndian};
     NDcm::CStrm strm(NDcm::CStrm::modeWrite);
     return strm.Open(CString::FromUtf8(path)) && strm.WritePart10Header(info, CString()) && strm.WriteSet(set);
+}
+
+// A scripted SCP whose one answer brings size requested procedure codes:
+// it sends that answer in time linear in its size, as wlmscpfs does not.
+NQrTest::CFindScpDouble& CodesScp(int size) {
+    static std::map<int, std::unique_ptr<NQrTest::CFindScpDouble>> scps;
+    std::unique_ptr<NQrTest::CFindScpDouble>& scp = scps[size];
+    if (!scp) {
+        NQrTest::SFindScript script;
+        script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.31")};
+        script.m_matches.push_back([size](CSet* match) { FillEntry(*match, size, 0, size); });
+        scp = std::make_unique<NQrTest::CFindScpDouble>(script);
+    }
+    return *scp;
 }
 
 // wlmscpfs over one folder per size, the identifier of an empty query as
@@ -140,6 +165,15 @@ void SetPerItem(benchmark::State& state, int items) {
         benchmark::Counter(double(items), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// range(0): the number of items; range(1): 0 when each comes in an answer
+// of its own from wlmscpfs, 1 when one answer of the scripted SCP brings
+// them all as procedure codes. The called AE title and the port.
+std::pair<std::string, unsigned> Called(const benchmark::State& state, const SPeer& peer) {
+    const int size = int(state.range(0));
+    if (state.range(1) == 0) return {Title(size), peer.port};
+    return {"CODES", CodesScp(size).GetPort()};
+}
+
 void BM_DcmWorkList(benchmark::State& state) {
     SPeer& peer = Peer();
     if (!peer.error.empty()) {
@@ -149,7 +183,8 @@ void BM_DcmWorkList(benchmark::State& state) {
     const int size = int(state.range(0));
     ref_ptr<CMetaListItemDWL> definition(new CMetaListItemDWL());
     definition->SetType(RIS_LIST_DICOM_WORKLIST);
-    definition->SetSource(CSource(CString::FromUtf8(Title(size)), L"127.0.0.1", peer.port));
+    const auto [called, port] = Called(state, peer);
+    definition->SetSource(CSource(CString::FromUtf8(called), L"127.0.0.1", port));
     ref_ptr<IRisList> created;
     definition->CreateList(&created);
     ref_ptr<CDcmWorkList> list(dynamic_cast<CDcmWorkList*>(created.get()));
@@ -167,15 +202,27 @@ void BM_DcmWorkList(benchmark::State& state) {
     SetPerItem(state, items);
     if (items != size) state.SkipWithError("not every entry listed");
 }
-BENCHMARK(BM_DcmWorkList)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_DcmWorkList)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 // Counts the pending responses.
 class CCount : public DcmFindSCUCallback {
 public:
     void callback(T_DIMSE_C_FindRQ*, int&, T_DIMSE_C_FindRSP*, DcmDataset* identifiers) override {
-        if (identifiers) ++count;
+        if (!identifiers) return;
+        ++count;
+        DcmSequenceOfItems* codes = nullptr;
+        if (identifiers->findAndGetSequence(DcmTagKey(0x0032, 0x1064), codes).good() && codes)
+            items += codes->card() > 0 ? int(codes->card()) : 1;
+        else
+            ++items;
     }
     int count = 0;
+    // As the list makes them: one per requested procedure code.
+    int items = 0;
 };
 
 void BM_FindScuWorklist(benchmark::State& state) {
@@ -190,25 +237,30 @@ void BM_FindScuWorklist(benchmark::State& state) {
         return scu;
     }();
     const int size = int(state.range(0));
+    const auto [called, port] = Called(state, peer);
     OFList<OFString> files, noKeys;
     files.push_back(peer.identifier.c_str());
     int items = 0;
     for (auto _ : state) {
         CCount count;
         const OFCondition done =
-            find->performQuery("127.0.0.1", peer.port, "BENCH", Title(size).c_str(), UID_FINDModalityWorklistInformationModel,
+            find->performQuery("127.0.0.1", port, "BENCH", called.c_str(), UID_FINDModalityWorklistInformationModel,
                                EXS_Unknown, DIMSE_BLOCKING, 0, ASC_DEFAULTMAXPDU, OFFalse, OFFalse, 1, FEM_none, -1,
                                &noKeys, &count, &files);
         if (done.bad()) {
             state.SkipWithError(done.text());
             return;
         }
-        items = count.count;
+        items = count.items;
     }
     SetPerItem(state, items);
     if (items != size) state.SkipWithError("not every entry found");
 }
-BENCHMARK(BM_FindScuWorklist)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_FindScuWorklist)
+    ->ArgsProduct({{1000, 5000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3);
 
 void BM_ProcedureCodes(benchmark::State& state) {
     const int codes = int(state.range(0));
