@@ -243,10 +243,9 @@ void BM_FindScuWorklist(benchmark::State& state) {
     int items = 0;
     for (auto _ : state) {
         CCount count;
-        const OFCondition done =
-            find->performQuery("127.0.0.1", port, "BENCH", called.c_str(), UID_FINDModalityWorklistInformationModel,
-                               EXS_Unknown, DIMSE_BLOCKING, 0, ASC_DEFAULTMAXPDU, OFFalse, OFFalse, 1, FEM_none, -1,
-                               &noKeys, &count, &files);
+        const OFCondition done = find->performQuery(
+            "127.0.0.1", port, "BENCH", called.c_str(), UID_FINDModalityWorklistInformationModel, EXS_Unknown,
+            DIMSE_BLOCKING, 0, ASC_DEFAULTMAXPDU, OFFalse, OFFalse, 1, FEM_none, -1, &noKeys, &count, &files);
         if (done.bad()) {
             state.SkipWithError(done.text());
             return;
@@ -295,6 +294,12 @@ void BM_ProcedureCodes(benchmark::State& state) {
     SetPerItem(state, items);
     if (items != codes) state.SkipWithError("not one item per code");
 }
-BENCHMARK(BM_ProcedureCodes)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1);
+BENCHMARK(BM_ProcedureCodes)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1);
 
 } // namespace

@@ -55,9 +55,8 @@ bool CanWriteTexts(const NDcm::CSet& set, NDcm::CTag* tag) {
         }
         if (!NDcm::CValue::IsSpecificCharsetVR(vr) || element.IsEmpty()) continue;
         RG<char> bytes;
-        if (!set.GetCharsetInfo().ConvertStringToMultiByte(&bytes, element.GetString(),
-                                                           NDcm::CCharsetInfo::GetCharsetDelimiters(vr),
-                                                           vr != NDcm::EVR_PN)) {
+        if (!set.GetCharsetInfo().ConvertStringToMultiByte(
+                &bytes, element.GetString(), NDcm::CCharsetInfo::GetCharsetDelimiters(vr), vr != NDcm::EVR_PN)) {
             *tag = element.GetTag();
             return false;
         }

@@ -271,7 +271,7 @@ bool CDcmWorkList::RunQuery(const CSet& query) {
     const SWorklistLimits limits = ReadWorklistLimits();
     const ref_ptr<CWorklistAnswerBound> bound(new CWorklistAnswerBound(limits.maxBytes));
     std::unique_ptr<IDcmAssocRQ> assoc = IDcmListener::CreateAssocRQ(m_source->GetHostname(), m_source->GetPortNumber(),
-                                                                    ref_ptr<IDcmFeedback>(bound.get()));
+                                                                     ref_ptr<IDcmFeedback>(bound.get()));
     if (!assoc) {
         LogIf(NGEventLog::Error, 12728, CMessage(L"Could not initialize worklist"));
         return true;

@@ -10,10 +10,10 @@
 #include "svcbridge/database/tests/findscpdouble.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/sequence.h"
+#include "tagstream/strm.h"
 #include "tasklane/lists/dcmworklist.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/sources/source.h"
-#include "tagstream/strm.h"
 #include "tasklane/tests/sourcefixture.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +79,22 @@ const char* const kEntry = R"((0008,0005) CS [ISO_IR 100]
 (0040,1001) SH [RP1]
 )";
 
+// A Modality Worklist SCP's script: count answers, one patient each, with
+// a comment of commentLength characters when it is not 0.
+NQrTest::SFindScript Patients(int count, int commentLength = 0) {
+    NQrTest::SFindScript script;
+    script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.31")};
+    for (int i = 1; i <= count; ++i) {
+        script.m_matches.push_back([i, commentLength](CSet* match) {
+            match->InsertValue(NDcm::tagPatientName, FormatString(L"PAT^%d", i));
+            match->InsertValue(NDcm::tagStudyInstanceUID, FormatString(L"1.2.3.%d", i));
+            if (commentLength > 0)
+                match->InsertValue(CTag(0x0010, 0x4000), CString(std::wstring(std::size_t(commentLength), L'x')));
+        });
+    }
+    return script;
+}
+
 // A patient's ID and name (UTF-8), as a list item or findscu's answer holds them.
 using Answer = std::pair<std::string, std::string>;
 
@@ -99,6 +115,15 @@ protected:
         ::mkdir(folder.c_str(), 0755);
         ::mkdir((folder + "/WLSCP").c_str(), 0755);
         NTest::WriteFile(folder + "/WLSCP/lockfile", "");
+        return folder;
+    }
+    // The folder with kEntry in it, made by dump2dcm.
+    std::string WorklistFolderWithEntry() {
+        const std::string folder = WorklistFolder();
+        NTest::WriteFile(m_dir / "entry.dump", kEntry);
+        std::string out;
+        EXPECT_EQ(NTest::Run("dump2dcm '" + (m_dir / "entry.dump") + "' '" + folder + "/WLSCP/entry.wl' 2>&1", &out), 0)
+            << out;
         return folder;
     }
 
@@ -132,9 +157,10 @@ protected:
                        " query.dcm 2>&1",
                    &out);
         EXPECT_NE(out.find("Received Final Find Response"), std::string::npos) << out;
-        EXPECT_EQ(NTest::Run("cd '" + run + "/answers' && /usr/bin/python3 -c \"import pydicom, sys\n"
-                             "for f in sys.argv[1:]:\n    d = pydicom.dcmread(f)\n    print(d.PatientID + '|' + "
-                             "str(d.PatientName))\" $(ls) 2>&1",
+        EXPECT_EQ(NTest::Run("cd '" + run +
+                                 "/answers' && /usr/bin/python3 -c \"import pydicom, sys\n"
+                                 "for f in sys.argv[1:]:\n    d = pydicom.dcmread(f)\n    print(d.PatientID + '|' + "
+                                 "str(d.PatientName))\" $(ls) 2>&1",
                              &out),
                   0)
             << out;
@@ -162,14 +188,7 @@ protected:
 };
 
 TEST_F(DcmWorkListTest, WlmscpfsGivesOneItemPerRequestedProcedure) {
-    const std::string folder = m_dir / "wl";
-    ::mkdir(folder.c_str(), 0755);
-    ::mkdir((folder + "/WLSCP").c_str(), 0755);
-    NTest::WriteFile(folder + "/WLSCP/lockfile", "");
-    NTest::WriteFile(m_dir / "entry.dump", kEntry);
-    std::string out;
-    ASSERT_EQ(NTest::Run("dump2dcm '" + (m_dir / "entry.dump") + "' '" + folder + "/WLSCP/entry.wl' 2>&1", &out), 0)
-        << out;
+    const std::string folder = WorklistFolderWithEntry();
     const unsigned port = NNetTest::FreePort();
     NNetTest::CProcess scp({"wlmscpfs", "-v", "-d", "-dfp", folder, std::to_string(port)}, m_dir / "wlm.log");
     ASSERT_TRUE(NNetTest::WaitListening(port));
@@ -226,14 +245,7 @@ TEST_F(DcmWorkListTest, WlmscpfsGivesOneItemPerRequestedProcedure) {
 }
 
 TEST_F(DcmWorkListTest, AFailureAfterTwoPendingResponsesKeepsTheItemsAndMarksTheListLimited) {
-    NQrTest::SFindScript script;
-    script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.31")};
-    for (int i = 1; i <= 2; ++i) {
-        script.m_matches.push_back([i](CSet* match) {
-            match->InsertValue(NDcm::tagPatientName, FormatString(L"PAT^%d", i));
-            match->InsertValue(NDcm::tagStudyInstanceUID, FormatString(L"1.2.3.%d", i));
-        });
-    }
+    NQrTest::SFindScript script = Patients(2);
     script.m_finalStatus = 0xC000;
     NQrTest::CFindScpDouble scp(script);
     ASSERT_TRUE(scp.IsListening());
@@ -289,8 +301,10 @@ TEST_F(DcmWorkListTest, KeysInEveryCharacterSetGetWhatFindscuGets) {
         {L"ISO_IR 192", NDcm::tagPatientName, L"M\u00FCller*", {{"U1", "M\u00FCller^Anna"}}},
         {L"ISO_IR 192", NDcm::tagPatientName, L"\u5C71\u7530*", {{"U2", "\u5C71\u7530^\u82B1\u5B50"}}},
         {L"\\ISO 2022 IR 87", NDcm::tagPatientName, L"\u5C71\u7530*", {}},
-        {L"", NDcm::tagPatientName, L"M*", {{"L1", "M\u00FCller^Hans"}, {"L2", "Meier^J\u00F6rg"},
-                                          {"U1", "M\u00FCller^Anna"}}},
+        {L"",
+         NDcm::tagPatientName,
+         L"M*",
+         {{"L1", "M\u00FCller^Hans"}, {"L2", "Meier^J\u00F6rg"}, {"U1", "M\u00FCller^Anna"}}},
         {L"", NDcm::tagPatientID, L"J1", {{"J1", "\u5C71\u7530^\u592A\u90CE"}}},
     };
     for (const SCase& c : cases) {
@@ -339,7 +353,8 @@ TEST_F(DcmWorkListTest, AKeyItsCharacterSetsCannotWriteIsRefusedUnsent) {
         EXPECT_FALSE(list->HasValidQuery());
         EXPECT_EQ(list->GetSize(), 0);
         EXPECT_EQ(m_log.Count({"NODE: the worklist query key (0040, 0006) holds characters that its Specific "
-                               "Character Set " + c.logged + " cannot write; the query is not sent"}),
+                               "Character Set " +
+                               c.logged + " cannot write; the query is not sent"}),
                   1);
     }
     EXPECT_EQ(m_log.Logged(12731), std::vector<std::string>{});
@@ -363,24 +378,13 @@ TEST_F(DcmWorkListTest, ASilentNodeEndsTheQueryAfterTheTimeOut) {
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     const unsigned unaccepted = ntohs(address.sin_port);
     // Asleep for a minute once the request came.
-    const std::string folder = WorklistFolder();
-    NTest::WriteFile(m_dir / "entry.dump", kEntry);
-    std::string out;
-    ASSERT_EQ(NTest::Run("dump2dcm '" + (m_dir / "entry.dump") + "' '" + folder + "/WLSCP/entry.wl' 2>&1", &out), 0)
-        << out;
+    const std::string folder = WorklistFolderWithEntry();
     const unsigned sleeper = NNetTest::FreePort();
     NNetTest::CProcess scp({"wlmscpfs", "-s", "--sleep-before", "60", "-dfp", folder, std::to_string(sleeper)},
                            m_dir / "wlm.log");
     ASSERT_TRUE(NNetTest::WaitListening(sleeper));
     // Silent after one answer.
-    NQrTest::SFindScript script;
-    script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.31")};
-    for (int i = 1; i <= 2; ++i) {
-        script.m_matches.push_back([i](CSet* match) {
-            match->InsertValue(NDcm::tagPatientName, FormatString(L"PAT^%d", i));
-            match->InsertValue(NDcm::tagStudyInstanceUID, FormatString(L"1.2.3.%d", i));
-        });
-    }
+    NQrTest::SFindScript script = Patients(2);
     script.m_silentAfter = 1;
     NQrTest::CFindScpDouble oneAnswer(script);
     ASSERT_TRUE(oneAnswer.IsListening());
@@ -423,19 +427,6 @@ TEST_F(DcmWorkListTest, ASilentNodeEndsTheQueryAfterTheTimeOut) {
 TEST_F(DcmWorkListTest, AnswersPastTheirBoundsAreRefused) {
     SetDicomValue(L"WorklistMaxAnswers", 5);
     SetDicomValue(L"WorklistMaxAnswerMB", 1);
-    const auto flood = [](int count, int commentLength) {
-        NQrTest::SFindScript script;
-        script.m_accepted = {CGUID(L"1.2.840.10008.5.1.4.31")};
-        for (int i = 1; i <= count; ++i) {
-            script.m_matches.push_back([i, commentLength](CSet* match) {
-                match->InsertValue(NDcm::tagPatientName, FormatString(L"PAT^%d", i));
-                match->InsertValue(NDcm::tagStudyInstanceUID, FormatString(L"1.2.3.%d", i));
-                if (commentLength > 0)
-                    match->InsertValue(CTag(0x0010, 0x4000), CString(std::wstring(std::size_t(commentLength), L'x')));
-            });
-        }
-        return script;
-    };
     struct SCase {
         const char* name;
         NQrTest::SFindScript script;
@@ -443,10 +434,10 @@ TEST_F(DcmWorkListTest, AnswersPastTheirBoundsAreRefused) {
         bool limited;
     };
     const SCase cases[] = {
-        {"as many as allowed", flood(5, 0), 5, false},
-        {"one answer too many", flood(6, 0), 5, true},
-        {"too many bytes", flood(5, 400 * 1024), 2, true},
-        {"one answer too large", flood(1, 3 << 20), 0, true},
+        {"as many as allowed", Patients(5), 5, false},
+        {"one answer too many", Patients(6), 5, true},
+        {"too many bytes", Patients(5, 400 * 1024), 2, true},
+        {"one answer too large", Patients(1, 3 << 20), 0, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -461,10 +452,11 @@ TEST_F(DcmWorkListTest, AnswersPastTheirBoundsAreRefused) {
     EXPECT_EQ(m_log.Logged(12787),
               std::vector<std::string>{"FLOOD: the worklist SCP answers with more than 5 scheduled procedures "
                                        "(\"WorklistMaxAnswers\"); the list shows the first 5"});
-    EXPECT_EQ(m_log.Logged(12788),
-              (std::vector<std::string>{
-                  "FLOOD: the worklist answers exceed 1 MB (\"WorklistMaxAnswerMB\"); the list shows the first 2 of them",
-                  "FLOOD: the worklist answers exceed 1 MB (\"WorklistMaxAnswerMB\"); the list shows the first 0 of them"}));
+    EXPECT_EQ(
+        m_log.Logged(12788),
+        (std::vector<std::string>{
+            "FLOOD: the worklist answers exceed 1 MB (\"WorklistMaxAnswerMB\"); the list shows the first 2 of them",
+            "FLOOD: the worklist answers exceed 1 MB (\"WorklistMaxAnswerMB\"); the list shows the first 0 of them"}));
     EXPECT_EQ(m_log.Logged(12734), std::vector<std::string>{});
 }
 
