@@ -229,6 +229,13 @@ void CSet::SetCharsetInfo(const CCharsetInfo& info) {
     Insert(tagSpecificCharacterSet, &value);
 }
 
+void CSet::InsertCharsetKey() {
+    if (FindExact(tagSpecificCharacterSet, begin()) != end()) return;
+    CValue value(EVR_CS);
+    if (!m_charset.IsEmpty()) value.Set(m_charset.ToString());
+    Insert(tagSpecificCharacterSet, &value);
+}
+
 void CSet::Dump(CDump* dump) const {
     // Lengths and private descriptions come from this set, also for an item
     // of the set that the dump was made for.

@@ -146,6 +146,11 @@ public:
     // Replaces (0008,0005) here and removes it from every nested item.
     void SetCharsetInfo(const CCharsetInfo& info);
     void RemoveCharsetInfo();
+    // For a query identifier, whose (0008,0005) is a key like any other:
+    // an empty (0008,0005) when the set has no character sets of its own,
+    // a return key that asks the peer to name the character set of its
+    // answers. Every other insertion of an empty (0008,0005) removes it.
+    void InsertCharsetKey();
 
     bool IsSigned() const { return m_pixelRepresentation != 0; }
     int GetBitsAllocated() const { return m_bitsAllocated; }

@@ -36,6 +36,10 @@ bool CheckIOD(const NDcm::CSet& set, CBitMaskT<ECheck> checks);
 // items need, each starting from the one its data set declares. False,
 // info empty and a warning logged, when a text cannot be written in any.
 bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set);
+// Whether every text of the set and its items can be written in the
+// character sets its own data set declares, as a writer would write it;
+// otherwise false with the tag of the first that cannot in tag.
+bool CanWriteTexts(const NDcm::CSet& set, NDcm::CTag* tag);
 
 // Appends, ascending, the tags of the SOP class's IOD whose level lies in
 // mask; nothing for an unknown SOP class.

@@ -1,5 +1,6 @@
-// The character sets a data set needs: every text of the set and of its
-// items, each tried from the character sets its own data set declares.
+// The character sets a data set needs, and whether the ones it declares
+// write it: every text of the set and of its items, each tried from the
+// character sets its own data set declares.
 #include "tagstream/validator.h"
 
 #include "basecraft/eventlog.h"
@@ -42,6 +43,26 @@ bool IsAsciiAndKatakana(const NDcm::CCharsetInfo& info) {
 }
 
 } // namespace
+
+bool CanWriteTexts(const NDcm::CSet& set, NDcm::CTag* tag) {
+    for (const NDcm::CElement& element : set) {
+        const NDcm::EVR vr = element.GetVR();
+        if (vr == NDcm::EVR_SQ) {
+            if (const NDcm::CSequence* sequence = element.GetSequence())
+                for (int i = 0; i < sequence->GetSize(); ++i)
+                    if (!CanWriteTexts(sequence->GetAt(i), tag)) return false;
+            continue;
+        }
+        if (!NDcm::CValue::IsSpecificCharsetVR(vr) || element.IsEmpty()) continue;
+        RG<char> bytes;
+        if (!set.GetCharsetInfo().ConvertStringToMultiByte(
+                &bytes, element.GetString(), NDcm::CCharsetInfo::GetCharsetDelimiters(vr), vr != NDcm::EVR_PN)) {
+            *tag = element.GetTag();
+            return false;
+        }
+    }
+    return true;
+}
 
 bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
     // The character-set data are set up on first use of a character set.

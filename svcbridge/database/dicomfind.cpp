@@ -8,6 +8,8 @@
 #include "tagstream/net/listener.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
+#include "tagstream/tags.h"
+#include "tagstream/validator.h"
 
 #include <initializer_list>
 
@@ -122,6 +124,9 @@ bool PrepareFindIdentifier(NDcm::CSet* identifier, const NDcm::CSet& query, cons
     for (CTag key : *keys) {
         if (identifier->FindTag(key) == identifier->end()) identifier->InsertEmptyValue(key);
     }
+    // Without character sets of the query's own, the empty key asks the node
+    // to name those of its answers.
+    identifier->InsertCharsetKey();
     identifier->RemoveValue(kInstanceAvailability);
     return true;
 }
@@ -149,6 +154,19 @@ SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<ND
     // A query at no known level would be matched by each peer its own way.
     NDcm::CSet identifier;
     if (!PrepareFindIdentifier(&identifier, query, level)) return outcome;
+    // A key that the query's character sets cannot write would fail only
+    // once the association stands.
+    CTag unwritable;
+    if (!NDcmValidator::CanWriteTexts(identifier, &unwritable)) {
+        NGEventLog::LogIf(NGEventLog::Error, 11163, [&] {
+            const CString charset = identifier.GetString(NDcm::tagSpecificCharacterSet);
+            return CMessage(L"%1: the query key %2 holds characters that its Specific Character Set '%3' cannot "
+                            L"write; the query is not sent")
+                   << node.GetCalledAETitle() << unwritable.ToString()
+                   << (charset.IsEmpty() ? CString(L"ISO_IR 6") : charset);
+        });
+        return outcome;
+    }
 
     std::unique_ptr<IDcmAssocRQ> assoc = CreateFindAssociation(RG<CGUID>{sopClass}, node);
     if (!assoc) return outcome;

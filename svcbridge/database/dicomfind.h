@@ -32,7 +32,8 @@ std::unique_ptr<IDcmAssocRQ> CreateFindAssociation(const RG<CGUID>& abstractSynt
 bool TestFindConnection(const CSDicomNode& node);
 
 // The query set with the return keys of the level added as empty
-// elements and without Instance Availability. False, the identifier a
+// elements, an empty (0008,0005) among them when the query has no character
+// sets of its own, and without Instance Availability. False, the identifier a
 // plain copy of the query, for a level other than "PATIENT", "STUDY",
 // "SERIES" and "IMAGE".
 bool PrepareFindIdentifier(NDcm::CSet* identifier, const NDcm::CSet& query, const CString& level);
@@ -49,7 +50,8 @@ struct SFindOutcome {
 inline constexpr unsigned kCancelAnswerSeconds = 30;
 
 // Runs a C-FIND for the query at the node and appends one set per match
-// to results. maxResults 0 keeps every match; otherwise, once that many
+// to results; a key that the query's character sets cannot write is
+// refused, logged and not sent. maxResults 0 keeps every match; otherwise, once that many
 // have come, the query is cancelled and later matches are dropped.
 SFindOutcome FindOnNode(const CSDicomNode& node, const NDcm::CSet& query, RGQ<NDcm::CSet>* results, int maxResults,
                         unsigned cancelAnswerSeconds = kCancelAnswerSeconds);

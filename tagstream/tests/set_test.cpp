@@ -113,6 +113,33 @@ TEST(Set, SpecificCharacterSetFollowsTheElementAndNesting) {
     EXPECT_TRUE(set.GetCharsetInfo().IsEmpty());
 }
 
+// A query identifier keeps an empty (0008,0005) as a return key; every
+// other way of inserting one still removes it, so that files and messages
+// built without a character set write none.
+TEST(Set, OnlyAQueryIdentifierKeepsAnEmptyCharacterSetKey) {
+    CSet keys;
+    keys.InsertEmptyValue(tagSpecificCharacterSet);
+    EXPECT_EQ(keys.FindValue(tagSpecificCharacterSet), nullptr);
+    keys.InsertCharsetKey();
+    ASSERT_NE(keys.FindValue(tagSpecificCharacterSet), nullptr);
+    EXPECT_TRUE(keys.FindValue(tagSpecificCharacterSet)->IsEmpty());
+    EXPECT_EQ(keys.FindValue(tagSpecificCharacterSet)->GetVR(), EVR_CS);
+    EXPECT_EQ(keys.GetCharsetInfo().ToString(), L"");
+    CSet copy;
+    copy.Copy(keys);
+    EXPECT_NE(copy.FindValue(tagSpecificCharacterSet), nullptr);
+    CSet merged;
+    merged.InsertSet(keys);
+    EXPECT_EQ(merged.FindValue(tagSpecificCharacterSet), nullptr);
+
+    // A set with character sets keeps them as its key.
+    CSet named;
+    named.InsertValue(tagSpecificCharacterSet, L"ISO_IR 192");
+    named.InsertCharsetKey();
+    EXPECT_EQ(named.GetString(tagSpecificCharacterSet), L"ISO_IR 192");
+    EXPECT_EQ(named.GetCharsetInfo().ToString(), L"ISO_IR 192");
+}
+
 TEST(Set, MergeCopyAndEmpty) {
     CSet a;
     a.InsertValue(tagSpecificCharacterSet, L"ISO_IR 100");

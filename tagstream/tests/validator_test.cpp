@@ -413,6 +413,52 @@ TEST_F(CharsetCheckTest, CharacterSetsTheTextsNeed) {
     EXPECT_EQ(Needed(none), "");
 }
 
+// What the declared character sets write, as the writer writes it; an
+// item's texts are written in what its own data set declares or inherits.
+TEST_F(CharsetCheckTest, TextsTheDeclaredCharacterSetsCannotWrite) {
+    struct SCase {
+        const wchar_t* declared;
+        const wchar_t* name;
+        bool writable;
+    };
+    const SCase cases[] = {
+        {L"", L"Mueller*", true},
+        {L"", L"M\u00FCller*", false},
+        {L"ISO_IR 100", L"M\u00FCller*", true},
+        {L"ISO_IR 100", L"\u5C71\u7530*", false},
+        {L"\\ISO 2022 IR 87", L"\u5C71\u7530*", true},
+        {L"\\ISO 2022 IR 87", L"M\u00FCller*", false},
+        {L"ISO_IR 192", L"\u5C71\u7530*", true},
+        {L"ISO_IR 192", L"M\u00FCller*", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(CString(c.declared).ToUtf8() + " " + CString(c.name).ToUtf8());
+        CSet set;
+        if (*c.declared) set.InsertValue(tagSpecificCharacterSet, c.declared);
+        set.InsertValue(CTag(0x0010, 0x0020), L"ID 17");
+        set.InsertValue(tagPatientName, c.name);
+        CTag tag;
+        EXPECT_EQ(CanWriteTexts(set, &tag), c.writable);
+        if (!c.writable) {
+            EXPECT_EQ(tag, tagPatientName);
+        }
+    }
+
+    // An item inherits what its set declares.
+    CSet outer;
+    outer.InsertValue(tagSpecificCharacterSet, L"ISO_IR 100");
+    auto item = std::make_unique<CSet>();
+    item->InsertValue(CTag(0x0040, 0x0006), L"\u5C71\u7530^\u592A\u90CE");
+    auto sequence = std::make_unique<CSequence>();
+    sequence->InsertSet(0, std::move(item));
+    outer.InsertValue(CTag(0x0040, 0x0100), std::move(sequence));
+    CTag tag;
+    EXPECT_FALSE(CanWriteTexts(outer, &tag));
+    EXPECT_EQ(tag, CTag(0x0040, 0x0006));
+    outer.InsertValue(tagSpecificCharacterSet, L"ISO_IR 192");
+    EXPECT_TRUE(CanWriteTexts(outer, &tag));
+}
+
 TEST_F(CharsetCheckTest, ATextNoCharacterSetCanWrite) {
     CSet set;
     set.InsertValue(tagPatientName, L"J\u00E9r\u00F4me");

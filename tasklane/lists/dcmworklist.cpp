@@ -7,10 +7,12 @@
 #include "orderlink/studydeleter.h"
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
+#include "tagstream/net/pdu.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
 #include "tagstream/tags.h"
+#include "tagstream/validator.h"
 #include "tasklane/lists/items.h"
 #include "tasklane/lists/metalistdwl.h"
 #include "tasklane/lists/riscodes.h"
@@ -29,6 +31,9 @@ const CGUID uidWorklistFind(L"1.2.840.10008.5.1.4.31");
 const wchar_t* const kWlDefaultCallingAETitle = L"OSTREL_DICOM40";
 const wchar_t* const kWlKeySuffix = L".1.2.3.4.5.6.7.8.9";
 constexpr int kWlKeyLength = 64;
+constexpr DWORD kWlDefaultTimeoutSeconds = 30;
+constexpr DWORD kWlDefaultMaxAnswers = 50000;
+constexpr DWORD kWlDefaultMaxAnswerMB = 100;
 
 constexpr CTag kWlItemKey{0x3109, 0x1020};
 constexpr CTag kWlReferencedStudySequence{0x0008, 0x1110};
@@ -58,6 +63,49 @@ const std::initializer_list<CTag> kWlTopKeys = {
 // What names the event in a change event: not a key of the query.
 const std::initializer_list<CTag> kWlEventTags = {
     {0x3109, 0x1035}, {0x3109, 0x10EE}, {0x3109, 0x10EF}, {0x0020, 0x000D}};
+
+// The bounds of one query, from the library key "DICOM": how long the node
+// may keep silent ("WorklistTimeout", seconds; also each send and receive
+// on the connection), how many answers it may send ("WorklistMaxAnswers")
+// and how many megabytes they may take on the wire ("WorklistMaxAnswerMB").
+struct SWorklistLimits {
+    WORD timeoutSeconds = WORD(kWlDefaultTimeoutSeconds);
+    int maxAnswers = int(kWlDefaultMaxAnswers);
+    ULONGLONG maxBytes = ULONGLONG(kWlDefaultMaxAnswerMB) << 20;
+};
+
+SWorklistLimits ReadWorklistLimits() {
+    SWorklistLimits limits;
+    CGKey key;
+    if (!key.OpenVestral(L"DICOM", false, false)) return limits;
+    limits.timeoutSeconds = WORD(key.GetTagDWORD(L"WorklistTimeout", kWlDefaultTimeoutSeconds, 1, 3600));
+    limits.maxAnswers = int(key.GetTagDWORD(L"WorklistMaxAnswers", kWlDefaultMaxAnswers, 1, 10000000));
+    limits.maxBytes = ULONGLONG(key.GetTagDWORD(L"WorklistMaxAnswerMB", kWlDefaultMaxAnswerMB, 1, 65535)) << 20;
+    return limits;
+}
+
+// Counts the bytes the node sends in P-DATA and aborts the association as
+// soon as they pass the bound, also in the middle of one answer, so that
+// no answer, however long, grows beyond it.
+class CWorklistAnswerBound : public IDcmFeedback {
+public:
+    explicit CWorklistAnswerBound(ULONGLONG maxBytes) : m_maxBytes(maxBytes) {}
+    bool OnPduReceived(IDcmAssoc* assoc, int type, DWORD bodyLength) override {
+        if (type != pduDataTF || m_exceeded) return true;
+        m_received += bodyLength;
+        if (m_received > m_maxBytes) {
+            m_exceeded = true;
+            assoc->Abort();
+        }
+        return true;
+    }
+    bool IsExceeded() const { return m_exceeded; }
+
+private:
+    const ULONGLONG m_maxBytes;
+    ULONGLONG m_received = 0;
+    bool m_exceeded = false;
+};
 
 // Copies into the target every element of the query whose tag the target
 // holds, private creators excepted.
@@ -155,6 +203,10 @@ void CDcmWorkList::BuildQueryKeys(const CSet& query, CSet* keys) {
 
     AddEmptyWorklistKeys(keys, kWlTopKeys);
     CopyWorklistQueryValues(query, keys);
+    // The keys are written in the query's character sets; without any, the
+    // empty key asks the node to name those of its answers.
+    keys->SetCharsetInfo(query.GetCharsetInfo());
+    keys->InsertCharsetKey();
 }
 
 void CDcmWorkList::FlattenSequences(CSet* set) {
@@ -177,9 +229,14 @@ void CDcmWorkList::AddWorkListResponse(CDcmWorkList* list, const CSet& response)
         list->Add(ref_ptr<IRisWorkListItem>(new CDcmWorkListItem(owner, response)));
         return;
     }
+    // Each item copies the response without its procedures, not with all of
+    // them: the time stays linear in the number of procedures.
+    CSet rest;
+    rest.Copy(response);
+    rest.RemoveValue(kWlRequestedProcedureCodeSequence);
     for (int i = 0; i < procedures->GetSize(); ++i) {
         CSet copy;
-        copy.Copy(response);
+        copy.Copy(rest);
         auto item = std::make_unique<CSet>();
         item->Copy(procedures->GetAt(i));
         copy.InsertValue(kWlRequestedProcedureCodeSequence, OneItemSequence(std::move(item)));
@@ -196,12 +253,32 @@ bool CDcmWorkList::DoQuery(const CSet& query, RGQ<CSet>*) {
 }
 
 bool CDcmWorkList::RunQuery(const CSet& query) {
-    std::unique_ptr<IDcmAssocRQ> assoc =
-        IDcmListener::CreateAssocRQ(m_source->GetHostname(), m_source->GetPortNumber(), ref_ptr<IDcmFeedback>());
+    // A key that the query's character sets cannot write would fail only
+    // once the association stands: nothing is sent.
+    CSet identifier;
+    BuildQueryKeys(query, &identifier);
+    CTag unwritable;
+    if (!NDcmValidator::CanWriteTexts(identifier, &unwritable)) {
+        LogIf(NGEventLog::Error, 12785, [&] {
+            const CString charset = identifier.GetString(NDcm::tagSpecificCharacterSet);
+            return CMessage(L"%1: the worklist query key %2 holds characters that its Specific Character Set '%3' "
+                            L"cannot write; the query is not sent")
+                   << m_source->GetAETitle() << unwritable.ToString()
+                   << (charset.IsEmpty() ? CString(L"ISO_IR 6") : charset);
+        });
+        return true;
+    }
+    const SWorklistLimits limits = ReadWorklistLimits();
+    const ref_ptr<CWorklistAnswerBound> bound(new CWorklistAnswerBound(limits.maxBytes));
+    std::unique_ptr<IDcmAssocRQ> assoc = IDcmListener::CreateAssocRQ(m_source->GetHostname(), m_source->GetPortNumber(),
+                                                                     ref_ptr<IDcmFeedback>(bound.get()));
     if (!assoc) {
         LogIf(NGEventLog::Error, 12728, CMessage(L"Could not initialize worklist"));
         return true;
     }
+    // Every wait for the node, its answer to the association request
+    // included, ends after the time-out.
+    assoc->SetTimeout(limits.timeoutSeconds);
     const RG<CGUID> syntaxes{NDcm::uidTSExplicitLittleEndian, NDcm::uidTSImplicitLittleEndian};
     RG<NDcm::CPresCtxt> contexts;
     contexts.Add(NDcm::CPresCtxt(uidWorklistFind, syntaxes));
@@ -223,19 +300,51 @@ bool CDcmWorkList::RunQuery(const CSet& query) {
         assoc->Abort();
         return true;
     }
-    CSet identifier;
-    BuildQueryKeys(query, &identifier);
     NDcm::CCommandRQ find(NDcm::msgCFind, uidWorklistFind, CGUID(), NDcm::CCommandRQ::priorityMedium);
     if (!assoc->SendCommand(&find, &identifier)) return fail(12731, L"C-FIND request failed", false);
     int received = 0;
+    // Answers past a bound are refused whole: the list keeps those that
+    // came within it and says it is cut short.
+    const auto cutShort = [&](int id, const CMessage& message) {
+        LogIf(NGEventLog::Error, id, message);
+        assoc->Abort();
+        SetLimitedQueryResult();
+        SetValidQuery(true);
+        return true;
+    };
+    const auto tooLarge = [&] {
+        return cutShort(12788, CMessage(L"%1: the worklist answers exceed %2 MB (\"WorklistMaxAnswerMB\"); the "
+                                        L"list shows the first %3 of them")
+                                   << m_source->GetAETitle() << unsigned(limits.maxBytes >> 20) << received);
+    };
     for (;;) {
+        if (!assoc->WaitForIncoming(limits.timeoutSeconds) && assoc->IsEstablished()) {
+            LogIf(NGEventLog::Error, 12786, [&] {
+                return CMessage(L"%1: the worklist SCP sent nothing for %2 seconds (\"WorklistTimeout\"); the "
+                                L"query is ended")
+                       << m_source->GetAETitle() << limits.timeoutSeconds;
+            });
+            assoc->Abort();
+            return false;
+        }
         NDcm::CCommandRSP rsp;
-        if (!assoc->ReceiveCommand(&rsp)) return fail(12732, L"failed to receive response", false);
+        if (!assoc->ReceiveCommand(&rsp)) {
+            if (bound->IsExceeded()) return tooLarge();
+            return fail(12732, L"failed to receive response", false);
+        }
         if (!rsp.IsValid(find, assoc.get())) return fail(12733, L"received invalid response", false);
         const NDcm::CStatus& status = rsp.GetStatus();
         if (status.GetValue() == 0xFF00 || status.GetValue() == 0xFF01) {
+            if (received == limits.maxAnswers) {
+                return cutShort(12787, CMessage(L"%1: the worklist SCP answers with more than %2 scheduled "
+                                                L"procedures (\"WorklistMaxAnswers\"); the list shows the first %2")
+                                           << m_source->GetAETitle() << limits.maxAnswers);
+            }
             CSet response;
-            if (!assoc->ReceiveDataSet(&response, nullptr)) return fail(12734, L"failed to receive dataset", false);
+            if (!assoc->ReceiveDataSet(&response, nullptr)) {
+                if (bound->IsExceeded()) return tooLarge();
+                return fail(12734, L"failed to receive dataset", false);
+            }
             AddWorkListResponse(this, response);
             ++received;
             continue;

@@ -22,7 +22,13 @@ public:
     CGUID GetUID() override { return m_uid; }
     ERisListType GetListType() override { return m_type; }
     // Runs the query on the calling thread for the whole association; the
-    // result collector is not used.
+    // result collector is not used. The settings of the library key
+    // "DICOM" bound it: "WorklistTimeout" (seconds the node may keep
+    // silent, 30), "WorklistMaxAnswers" (50,000) and "WorklistMaxAnswerMB"
+    // (100). Answers past a bound are refused with an error, those within
+    // it kept and the list marked cut short; a key that the query's
+    // character sets cannot write is refused with an error before anything
+    // is sent.
     bool DoQuery(const NDcm::CSet& query, RGQ<NDcm::CSet>* results) override;
     // Queries again with the event's keys, less those that name the event.
     bool DoUpdate(const NDcm::CSet& event, RGR<IRisBase>* items, RGR<IRisBase>* changed) override;
@@ -37,7 +43,8 @@ public:
 
     const CSource& GetSource() const { return *m_source; }
 
-    // The C-FIND identifier of a query definition, into an empty set.
+    // The C-FIND identifier of a query definition, into an empty set, in
+    // the query's character sets (an empty (0008,0005) key without any).
     static void BuildQueryKeys(const NDcm::CSet& query, NDcm::CSet* keys);
     // The items of one response, added to the list.
     static void AddWorkListResponse(CDcmWorkList* list, const NDcm::CSet& response);

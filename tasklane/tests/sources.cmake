@@ -74,8 +74,9 @@ endif()
 
 # The Modality Worklist and the clients of DICOM nodes, media and the
 # enterprise archive against real peers on loopback: DCMTK's wlmscpfs,
-# dcmqrscp, storescu and dcmmkdir, a scripted C-FIND SCP, and a python3
-# stand-in of the archive's locking web service.
+# findscu, dcmqrscp, storescu and dcmmkdir, a scripted C-FIND SCP, worklist
+# files in three character sets that pydicom writes, and a python3 stand-in
+# of the archive's locking web service.
 lv_add_tests(tasklane_peers_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/dcmworklist_test.cpp
@@ -86,6 +87,7 @@ if(TARGET tasklane_peers_tests)
   add_executable(tasklane_archive_user ${CMAKE_CURRENT_LIST_DIR}/archiveuser.cpp)
   target_link_libraries(tasklane_archive_user PRIVATE TaskLane SvcBridge Authority TagStream)
   target_compile_definitions(tasklane_peers_tests PRIVATE LV_ARCHIVE_USER="$<TARGET_FILE:tasklane_archive_user>"
-    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py")
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
+    LV_WORKLIST_CHARSETS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/gen_worklist_charsets.py")
   lv_runtime_data(tasklane_peers_tests $<TARGET_FILE:tasklane_archive_user>)
 endif()

@@ -177,6 +177,48 @@ TEST_F(DicomQueryTest, QueriesThatCannotBeAnsweredAreRefusedUnsent) {
     EXPECT_EQ(scp.GetAssociationCount(), 2);
 }
 
+// The keys go in the query's character sets, or with an empty (0008,0005)
+// key that asks the node for those of its answers; a key that the query's
+// sets cannot write is refused before anything reaches the node.
+TEST_F(DicomQueryTest, TheQuerysCharacterSetsGoWithItsKeys) {
+    SFindScript script;
+    script.m_accepted = {uidStudyRootFind, uidPatientRootFind};
+    CFindScpDouble scp(script);
+    ref_ptr<CSDB_QR_Client> client = Connect(scp);
+    struct SCase {
+        const wchar_t* charset;
+        const wchar_t* name;
+    };
+    // The empty key is for the node alone: a reader takes it for no character set.
+    CSet identifier;
+    ASSERT_TRUE(NSvcBridge::PrepareFindIdentifier(&identifier, *StudyQuery(), L"STUDY"));
+    ASSERT_NE(identifier.FindValue(NDcm::tagSpecificCharacterSet), nullptr);
+    EXPECT_TRUE(identifier.FindValue(NDcm::tagSpecificCharacterSet)->IsEmpty());
+    const SCase sent[] = {{L"ISO_IR 100", L"M\u00FCller*"}, {L"ISO_IR 192", L"\u5C71\u7530*"}};
+    int association = 1;
+    for (const SCase& c : sent) {
+        SCOPED_TRACE(CString(c.name).ToUtf8());
+        std::unique_ptr<CSet> query = StudyQuery();
+        query->InsertValue(NDcm::tagSpecificCharacterSet, c.charset);
+        query->InsertValue(NDcm::tagPatientName, c.name);
+        RGQ<CSet> results;
+        EXPECT_TRUE(client->Query(*query, &results, 0));
+        ASSERT_TRUE(scp.WaitForAssociations(association + 1));
+        const CSet& received = *scp.Seen(association++).m_identifier;
+        EXPECT_EQ(received.GetString(NDcm::tagSpecificCharacterSet), CString(c.charset));
+        EXPECT_EQ(received.GetString(NDcm::tagPatientName), CString(c.name));
+    }
+    std::unique_ptr<CSet> query = StudyQuery();
+    query->InsertValue(NDcm::tagSpecificCharacterSet, L"ISO_IR 100");
+    query->InsertValue(NDcm::tagPatientName, L"\u5C71\u7530*");
+    RGQ<CSet> results;
+    EXPECT_FALSE(client->Query(*query, &results, 0));
+    EXPECT_EQ(m_log.Logged(11163),
+              std::vector<std::string>{"SCRIPTED: the query key (0010, 0010) holds characters that its Specific "
+                                       "Character Set 'ISO_IR 100' cannot write; the query is not sent"});
+    EXPECT_EQ(scp.GetAssociationCount(), association);
+}
+
 TEST_F(DicomQueryTest, ResultsNameTheNodeAsRetrieveAETitleUnlessThePeerNamesOne) {
     SFindScript script;
     script.m_accepted = {uidStudyRootFind};

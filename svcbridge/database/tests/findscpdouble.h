@@ -32,6 +32,9 @@ struct SFindScript {
     bool m_ignoreCancel = false;
     // Whether the SCP falls silent after the cancel, sending nothing more.
     bool m_silentAfterCancel = false;
+    // After this many pending responses (0: right after the request) the
+    // SCP falls silent until the requester ends the association; -1: never.
+    int m_silentAfter = -1;
     int m_finalStatus = 0x0000;
 };
 
@@ -104,6 +107,7 @@ private:
         if (!assoc->ReceiveDataSet(seen->m_identifier.get(), nullptr)) return;
         int sent = 0;
         for (const auto& fill : m_script.m_matches) {
+            if (sent == m_script.m_silentAfter) break;
             if (seen->m_cancelled && !m_script.m_ignoreCancel) break;
             NDcm::CSet match;
             fill(&match);
@@ -116,7 +120,7 @@ private:
                 if (m_script.m_silentAfterCancel) break;
             }
         }
-        if (m_script.m_silentAfterCancel) {
+        if (m_script.m_silentAfterCancel || sent == m_script.m_silentAfter) {
             // Until the requester gives up on the association.
             NDcm::CCommandRQ next;
             seen->m_endedAfterSilence = !assoc->ReceiveCommand(&next) && !assoc->IsEstablished();
