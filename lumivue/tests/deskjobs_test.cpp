@@ -22,7 +22,7 @@ protected:
     void AddImageContext(CVImageContext*) override {}
 };
 
-class ActiveDeskTop : public NTest::CDeskTest {
+class LumivueActiveDeskTop : public NTest::CDeskTest {
 protected:
     void SetUp() override {
         CDeskTest::SetUp();
@@ -52,7 +52,7 @@ protected:
     NTest::CTestDeskTop* m_right = nullptr;
 };
 
-TEST_F(ActiveDeskTop, EnteringADesktopShowsItsJobAndLeavingItHidesIt) {
+TEST_F(LumivueActiveDeskTop, EnteringADesktopShowsItsJobAndLeavingItHidesIt) {
     m_left = NewRoot(DeskKey(L"1"));
     m_right = NewRoot(DeskKey(L"2"));
     CUIComposeJob* leftJob = OpenJob(m_left);

@@ -100,7 +100,7 @@ public:
     bool OnQuery(int, bool) override { return answer; }
 };
 
-class EventDispatcher : public NTest::CHostTest {
+class LumivueDispatcher : public NTest::CHostTest {
 protected:
     void SetUp() override {
         CHostTest::SetUp();
@@ -148,7 +148,7 @@ protected:
     std::unique_ptr<CModuleDeskDouble> m_desk;
 };
 
-TEST_F(EventDispatcher, ContributionsMergeInOrderAndExclusionsGoOnlyWhenAsked) {
+TEST_F(LumivueDispatcher, ContributionsMergeInOrderAndExclusionsGoOnlyWhenAsked) {
     RegisterBoth();
     RG<unsigned long> ids;
     RG<CString> texts;
@@ -179,7 +179,7 @@ TEST_F(EventDispatcher, ContributionsMergeInOrderAndExclusionsGoOnlyWhenAsked) {
     EXPECT_EQ(Items(other).size(), 6u);
 }
 
-TEST_F(EventDispatcher, AThrowingHandlerAddsNothingAndTheOthersStillDo) {
+TEST_F(LumivueDispatcher, AThrowingHandlerAddsNothingAndTheOthersStillDo) {
     m_viewer.throwsOnMenu = true;
     CHandlerDouble silent{kReports, &m_trail}; // creates no menu
     RegisterBoth();
@@ -192,7 +192,7 @@ TEST_F(EventDispatcher, AThrowingHandlerAddsNothingAndTheOthersStillDo) {
     EXPECT_EQ(Logged(31191), std::vector<std::string>{"Exception in module 3 during query for menu items"});
 }
 
-TEST_F(EventDispatcher, ACommandGoesToTheActiveModuleFirst) {
+TEST_F(LumivueDispatcher, ACommandGoesToTheActiveModuleFirst) {
     m_viewer.takes = {500, 501};
     m_generic.takes = {500, 600};
     RegisterBoth();
@@ -222,7 +222,7 @@ TEST_F(EventDispatcher, ACommandGoesToTheActiveModuleFirst) {
     }
 }
 
-TEST_F(EventDispatcher, WalksStopAtTheFirstRefusal) {
+TEST_F(LumivueDispatcher, WalksStopAtTheFirstRefusal) {
     CHandlerDouble third{kReports, &m_trail};
     // Without handlers everything is allowed.
     EXPECT_TRUE(m_host->dispatcher.CanChange(kViewer, nullptr, false, 0));

@@ -88,7 +88,7 @@ std::string Lower(std::string text) {
     return text;
 }
 
-class ModuleLoader : public NTest::CHostTest {
+class LumivueModuleLoader : public NTest::CHostTest {
 protected:
     void SetUp() override {
         CHostTest::SetUp();
@@ -145,7 +145,7 @@ protected:
     static inline int s_answer = 1;
 };
 
-TEST_F(ModuleLoader, ModulesStartByPriorityAndAFailedOneLeavesItsIdToTheNext) {
+TEST_F(LumivueModuleLoader, ModulesStartByPriorityAndAFailedOneLeavesItsIdToTheNext) {
     Store({
         {"Alpha", "%LVTESTMODULES%/ready.so", 5},
         {"Beta", "%LVTESTMODULES%/ready.so", 20000}, // clamped: after Common, not before it
@@ -196,21 +196,21 @@ TEST_F(ModuleLoader, ModulesStartByPriorityAndAFailedOneLeavesItsIdToTheNext) {
     EXPECT_TRUE(Logged(31194).empty());
 }
 
-TEST_F(ModuleLoader, AFailingStaticModuleStopsTheStart) {
+TEST_F(LumivueModuleLoader, AFailingStaticModuleStopsTheStart) {
     Store({{"Alpha", "%LVTESTMODULES%/ready.so", {}}});
     AddCommon(0);
     EXPECT_FALSE(m_host->modules.LoadModules(nullptr));
     EXPECT_EQ(m_recorder.entered, (std::vector<SEntered>{{"Common", 0}}));
 }
 
-TEST_F(ModuleLoader, WithoutModulesOnlyTheStaticModuleStarts) {
+TEST_F(LumivueModuleLoader, WithoutModulesOnlyTheStaticModuleStarts) {
     AddCommon();
     EXPECT_TRUE(m_host->modules.LoadModules(nullptr));
     EXPECT_EQ(m_recorder.entered, (std::vector<SEntered>{{"Common", 0}}));
     EXPECT_EQ(Logged(31202), std::vector<std::string>{"Could not load any module name"});
 }
 
-TEST_F(ModuleLoader, AFileOthersMayChangeIsNotLoaded) {
+TEST_F(LumivueModuleLoader, AFileOthersMayChangeIsNotLoaded) {
     // The same module under a mode or in a folder that lets more than its owner write.
     struct Case {
         const char* name;
@@ -251,7 +251,7 @@ TEST_F(ModuleLoader, AFileOthersMayChangeIsNotLoaded) {
 
 // Common's own entry on the program's host: Common keeps the host's
 // services and its own module information over its record.
-class CommonOnTheHost : public NTest::CCommonEntryTest {
+class LumivueCommonStart : public NTest::CCommonEntryTest {
 protected:
     void TearDown() override {
         g_pEventDispatcher = nullptr;
@@ -263,7 +263,7 @@ protected:
     std::unique_ptr<NTest::CHost> m_host = std::make_unique<NTest::CHost>();
 };
 
-TEST_F(CommonOnTheHost, CommonStartsFirstAndTakesTheHostsServices) {
+TEST_F(LumivueCommonStart, CommonStartsFirstAndTakesTheHostsServices) {
     MachineKey(L"Modules\\Common");
     m_host->modules.AddStaticModule(L"Common", &InitCommon);
     ASSERT_TRUE(m_host->modules.LoadModules(nullptr));

@@ -20,9 +20,9 @@ public:
     IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
 };
 
-using ServiceRegistry = NTest::CHostTest;
+using LumivueRegistry = NTest::CHostTest;
 
-TEST_F(ServiceRegistry, EachServiceAnswersEachId) {
+TEST_F(LumivueRegistry, EachServiceAnswersEachId) {
     NTest::CHost& h = *m_host;
     IGUnknown* const registry = &h.registry;
     IGUnknown* const info = h.system.GetInfo();
@@ -58,7 +58,7 @@ TEST_F(ServiceRegistry, EachServiceAnswersEachId) {
     EXPECT_EQ(h.system.AsHost(), static_cast<IGUnknown*>(static_cast<ILVSystemInfo_01*>(&h.system)));
 }
 
-TEST_F(ServiceRegistry, ATakenIdStaysWithItsFirstService) {
+TEST_F(LumivueRegistry, ATakenIdStaysWithItsFirstService) {
     CService viewer, other;
     ILVSystemInfo_01* info = m_host->system.GetInfo();
     EXPECT_TRUE(info->RegisterInterface(QI_VIEWING, &viewer));
@@ -78,7 +78,7 @@ TEST_F(ServiceRegistry, ATakenIdStaysWithItsFirstService) {
     EXPECT_EQ(m_host->registry.QueryInterface(QI_VIEWING), &other);
 }
 
-TEST_F(ServiceRegistry, CommonFindsBothFacesThroughTheHostObject) {
+TEST_F(LumivueRegistry, CommonFindsBothFacesThroughTheHostObject) {
     ASSERT_EQ(CSystemInfo::Init(m_host->system.AsHost()), 1);
     EXPECT_EQ(CSystemInfo::Instance(), m_host->system.GetInfo());
     EXPECT_EQ(CSystemInfo::InstanceSet(), m_host->system.GetSetter());
@@ -98,7 +98,7 @@ const std::string& DataFolder() {
     return s_folder.Path();
 }
 
-class WorkFolders : public NTest::CHostTest {
+class LumivueWorkFolders : public NTest::CHostTest {
 protected:
     void SetUp() override {
         CHostTest::SetUp();
@@ -106,7 +106,7 @@ protected:
     }
 };
 
-TEST_F(WorkFolders, TheProgramsFolderIsMadeOneLevelDeep) {
+TEST_F(LumivueWorkFolders, TheProgramsFolderIsMadeOneLevelDeep) {
     const std::string work = DataFolder() + "/WORK";
     struct Case {
         const char* value; // "WorkDirectory", null for none
@@ -142,7 +142,7 @@ TEST_F(WorkFolders, TheProgramsFolderIsMadeOneLevelDeep) {
                                                       DataFolder() + "/missing/WORK"});
 }
 
-TEST_F(WorkFolders, AModulesFolderIsMadeOnceElseTheProgramsIsUsed) {
+TEST_F(LumivueWorkFolders, AModulesFolderIsMadeOnceElseTheProgramsIsUsed) {
     ASSERT_TRUE(m_host->system.InitWorkDirectory());
     const std::string work = DataFolder() + "/WORK";
     const PFN_InitLVModule unused = [](int, IGUnknown*, bool*) { return 1; };

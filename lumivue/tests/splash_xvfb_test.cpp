@@ -58,7 +58,7 @@ CRect RectOf(CWnd* wnd) {
     return r;
 }
 
-class SplashOnX : public NTest::CMonitorTest {
+class LumivueSplashOnX : public NTest::CMonitorTest {
 protected:
     void SetUp() override {
         NTest::CMonitorTest::SetUp();
@@ -125,7 +125,7 @@ protected:
     std::string m_out;
 };
 
-TEST_F(SplashOnX, StandsInTheMiddleOfTheStartMonitorAndGrowsToThePicture) {
+TEST_F(LumivueSplashOnX, StandsInTheMiddleOfTheStartMonitorAndGrowsToThePicture) {
     // A small picture leaves the window as its template makes it.
     CDlgSplash small;
     ASSERT_TRUE(small.Show(kSmallPicture));
