@@ -3,16 +3,13 @@
 // right one: it stands in the middle of that monitor, grows by what the
 // product picture needs beyond its template's place (and no more), shows a
 // text set before it was there, and looks as its committed grab does.
+#include "deskonx_fixture.h"
 #include "lumivue_bundle.h"
-#include "monitor_fixture.h"
 
 #include "lumivue/dlgsplash.h"
 #include "lumivue/lumivueres.h"
-#include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
-#include "platform/ui/winapp.h"
 #include "testsupport/tempdir.h"
-#include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +55,10 @@ CRect RectOf(CWnd* wnd) {
     return r;
 }
 
-class LumivueSplashOnX : public NTest::CMonitorTest {
+class LumivueSplashOnX : public NTest::CDeskOnXTest {
 protected:
     void SetUp() override {
-        NTest::CMonitorTest::SetUp();
-        CCtlMonitorSystem::SetMonitorProvider(nullptr); // the display's screens
+        NTest::CDeskTest::SetUp();
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 1").SetTagCString(L"MonitorLayout", L"1 1");
         // The program last stood on the right monitor.
@@ -70,44 +66,20 @@ protected:
         CGKey user;
         ASSERT_TRUE(user.OpenUser());
         ASSERT_TRUE(user.SetTagCString(L"Position", L"1400 100 2000 500"));
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        Reset();
+        StartOnX();
         m_bundle = std::make_unique<NTest::CLumivueBundle>();
         CString error;
         m_small = NUi::CResourceBundle::FromBytes(kSplashTestBundle, kSplashTestBundleSize, &error);
         ASSERT_TRUE(m_small) << error.ToUtf8();
         NUi::AddResourceBundle(m_small);
-        const char* out = std::getenv("LV_XVFB_OUT");
-        m_out = out ? out : ".";
     }
     void TearDown() override {
-        for (CWnd* wnd : NUi::GetTopLevelWindows()) wnd->DestroyWindow();
-        Pump([] { return false; }, 0.1);
         if (m_small) NUi::RemoveResourceBundle(m_small.get());
         m_bundle.reset();
-        Reset();
-        NUi::RemoveQtBackend();
-        NTest::CMonitorTest::TearDown();
-    }
-    bool Pump(const std::function<bool()>& done, double seconds = 15) { return NTest::PumpUntil(m_app, done, seconds); }
-    // The screen's pixels of the rectangle, once two grabs in a row agree.
-    std::string Grab(const CRect& r, const std::string& name) {
-        const std::string file = m_out + "/" + name + ".png";
-        const std::string command = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                    std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(command + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 &&
-                NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
-        return file;
+        NTest::CDeskOnXTest::TearDown();
     }
     // Compares a grab with its committed picture (LV_UPDATE_REFERENCE=1 replaces the picture).
-    void ExpectLikeReference(const std::string& grab, const std::string& name) {
+    static void ExpectLikeReference(const std::string& grab, const std::string& name) {
         const std::string reference = std::string(LV_LUMIVUE_SHOTS) + "/" + name + ".png";
         if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
             ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
@@ -119,10 +91,8 @@ protected:
         EXPECT_LT(apart, 30) << name << ": pixels differing by more than 10% from " << reference;
     }
 
-    CWinApp m_app{L"Lumivue splash on X"};
     std::unique_ptr<NTest::CLumivueBundle> m_bundle;
     std::shared_ptr<const NUi::CResourceBundle> m_small;
-    std::string m_out;
 };
 
 TEST_F(LumivueSplashOnX, StandsInTheMiddleOfTheStartMonitorAndGrowsToThePicture) {
@@ -166,7 +136,7 @@ TEST_F(LumivueSplashOnX, StandsInTheMiddleOfTheStartMonitorAndGrowsToThePicture)
     EXPECT_EQ(window.top, work.top + (work.Height() - window.Height()) / 2);
     EXPECT_EQ(smallWindow.left, work.left + (work.Width() - smallWindow.Width()) / 2);
 
-    ExpectLikeReference(Grab(window, "splash"), "splash");
+    ExpectLikeReference(GrabRect(window, "splash"), "splash");
 
     // Once it is there, a new text shows at once.
     splash.SetText(L"Loading Viewing...");
