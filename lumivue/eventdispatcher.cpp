@@ -76,8 +76,7 @@ bool CEventDispatcher::OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERI
     const std::vector<ILVEventHandler_01*> handlers = m_handlers;
     // Without an active module desktop every handler is asked in order.
     const int active = FindActiveHandler();
-    if (active >= 0 && handlers[static_cast<std::size_t>(active)]->OnCommand(id, code, extra, handlerInfo))
-        return true;
+    if (active >= 0 && handlers[static_cast<std::size_t>(active)]->OnCommand(id, code, extra, handlerInfo)) return true;
     for (std::size_t i = 0; i < handlers.size(); ++i)
         if (static_cast<int>(i) != active && handlers[i]->OnCommand(id, code, extra, handlerInfo)) return true;
     return false;

@@ -38,8 +38,7 @@ CModuleRecord::CModuleRecord(const CString& name, PFN_InitLVModule entry, const 
     m_keyUser.OpenUser(path, false);
     // Without the application's folder there is none for the module either
     // (not one at the root).
-    if (!appWorkDirectory.IsEmpty())
-        m_workDirectory = NGFileUtils::GetNormalizedPath(appWorkDirectory + L"\\" + name);
+    if (!appWorkDirectory.IsEmpty()) m_workDirectory = NGFileUtils::GetNormalizedPath(appWorkDirectory + L"\\" + name);
     m_priority = static_cast<int>(
         m_keyModu.GetTagDWORD(L"Priority", entry ? kStaticPriority : kDynamicPriority, 0, kMaxPriority));
 }
@@ -86,10 +85,11 @@ bool CModuleRecord::Init(int moduleId, IGUnknown* host) {
     } catch (const wchar_t* text) {
         detail = L": " + CString(text ? text : L"");
     } catch (...) {
+        // Of any other exception nothing can be told.
     }
     NGEventLog::LogIf(NGEventLog::Error, 31201, [&] {
-        return NGEventLog::CMessage(L"\t%1: unknown exception while initializing module interface%2") << m_name
-                                                                                                       << detail;
+        return NGEventLog::CMessage(L"\t%1: unknown exception while initializing module interface%2")
+               << m_name << detail;
     });
     return false;
 }

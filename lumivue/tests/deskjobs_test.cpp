@@ -65,9 +65,9 @@ TEST_F(LumivueActiveDeskTop, EnteringADesktopShowsItsJobAndLeavingItHidesIt) {
         bool leftShown;
         bool rightShown;
     } steps[] = {
-        {m_left, true, true},    // nothing was active: only the entered desktop's job is shown
-        {m_right, false, true},  // the left job hides
-        {m_left, true, false},   // and back
+        {m_left, true, true}, // nothing was active: only the entered desktop's job is shown
+        {m_right, false, true}, // the left job hides
+        {m_left, true, false}, // and back
         {nullptr, false, false}, // no desktop: the last one's job hides
         {m_right, false, true},
     };

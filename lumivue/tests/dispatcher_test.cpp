@@ -128,8 +128,11 @@ protected:
             const UINT id = menu.GetMenuItemID(i);
             CString text;
             menu.GetMenuString(static_cast<UINT>(i), text, MF_BYPOSITION);
-            items.push_back(indent + (id == 0 ? "sep" : id == kMenuError ? "popup" : std::to_string(id)) + " " +
-                            text.ToUtf8());
+            items.push_back(indent +
+                            (id == 0            ? "sep"
+                             : id == kMenuError ? "popup"
+                                                : std::to_string(id)) +
+                            " " + text.ToUtf8());
             if (id == kMenuError)
                 for (const std::string& line : Items(*menu.GetSubMenu(i), indent + "  ")) items.push_back(line);
         }
@@ -162,9 +165,8 @@ TEST_F(LumivueDispatcher, ContributionsMergeInOrderAndExclusionsGoOnlyWhenAsked)
     all.CreatePopupMenu();
     all.AppendMenu(MF_STRING, 10, L"Own");
     m_host->dispatcher.OnInitPopupMenu(kViewer, MENU_ORIGIN_VIEWPORT, &all, nullptr, false);
-    EXPECT_EQ(Items(all),
-              (std::vector<std::string>{"10 Own", "100 &Zoom", "popup &Tools", "  101 Ruler", "  102 Angle", "200 Print",
-                                        "201 Export"}));
+    EXPECT_EQ(Items(all), (std::vector<std::string>{"10 Own", "100 &Zoom", "popup &Tools", "  101 Ruler", "  102 Angle",
+                                                    "200 Print", "201 Export"}));
     EXPECT_EQ(m_trail, (std::vector<std::string>{"3:menu", "16:menu"}));
 
     CMenu filtered;
@@ -246,8 +248,8 @@ TEST_F(LumivueDispatcher, WalksStopAtTheFirstRefusal) {
     m_host->dispatcher.OnDeskTopCreated(kViewer, nullptr);
     m_host->dispatcher.AddTooltabs(kViewer, nullptr);
     m_host->dispatcher.OnDeskTopDestroyed(kViewer, nullptr);
-    EXPECT_EQ(m_trail, (std::vector<std::string>{"3:created", "22:created", "3:tooltabs", "22:tooltabs",
-                                                 "3:destroyed", "22:destroyed"}));
+    EXPECT_EQ(m_trail, (std::vector<std::string>{"3:created", "22:created", "3:tooltabs", "22:tooltabs", "3:destroyed",
+                                                 "22:destroyed"}));
 
     // Only handlers of the extended kind are asked.
     CExtendedDouble extended;

@@ -107,8 +107,8 @@ protected:
         const std::string parent = "(SELECT id FROM keys WHERE folded='modules')";
         std::string sql = "BEGIN;\n";
         for (const SStoredModule& m : modules) {
-            const std::string key = "(SELECT id FROM keys WHERE parent=" + parent + " AND folded=" +
-                                    Quoted(Lower(m.name)) + ")";
+            const std::string key =
+                "(SELECT id FROM keys WHERE parent=" + parent + " AND folded=" + Quoted(Lower(m.name)) + ")";
             sql += "INSERT INTO keys(parent, name, folded) VALUES(" + parent + ", " + Quoted(m.name) + ", " +
                    Quoted(Lower(m.name)) + ");\n";
             if (!m.file.empty())
@@ -149,7 +149,7 @@ TEST_F(LumivueModuleLoader, ModulesStartByPriorityAndAFailedOneLeavesItsIdToTheN
     Store({
         {"Alpha", "%LVTESTMODULES%/ready.so", 5},
         {"Beta", "%LVTESTMODULES%/ready.so", 20000}, // clamped: after Common, not before it
-        {"COMMON", "%LVTESTMODULES%/ready.so", {}},  // Common is there already
+        {"COMMON", "%LVTESTMODULES%/ready.so", {}}, // Common is there already
         {"Delta", "%LVTESTMODULES%\\ready.so", 10000},
         {"Echo", "%LVTESTMODULES%/refuses.so", {}},
         {"Foxtrot", "%LVTESTMODULES%/ready.so", {}},
@@ -165,15 +165,14 @@ TEST_F(LumivueModuleLoader, ModulesStartByPriorityAndAFailedOneLeavesItsIdToTheN
 
     ASSERT_TRUE(m_host->modules.LoadModules(&splash));
 
-    const std::vector<SEntered> entered = {{"Common", 0}, {"Beta", 1},  {"Delta", 2}, {"Alpha", 3},
-                                           {"Echo", 4},   {"Foxtrot", 4}, {"Golf", 5}, {"India", 5},
-                                           {"Juliet", 5}};
+    const std::vector<SEntered> entered = {{"Common", 0},  {"Beta", 1}, {"Delta", 2}, {"Alpha", 3}, {"Echo", 4},
+                                           {"Foxtrot", 4}, {"Golf", 5}, {"India", 5}, {"Juliet", 5}};
     EXPECT_EQ(m_recorder.entered, entered);
     for (IGUnknown* host : m_recorder.hosts) EXPECT_EQ(host, m_host->system.AsHost());
     EXPECT_FALSE(m_recorder.flagGiven) << "the host asks no module to move older settings";
 
     const std::vector<std::pair<const wchar_t*, int>> kept = {
-        {L"common", 0}, {L"Beta", 1}, {L"Delta", 2}, {L"Alpha", 3}, {L"Foxtrot", 4}, {L"juliet", 5},
+        {L"common", 0}, {L"Beta", 1},  {L"Delta", 2},  {L"Alpha", 3},  {L"Foxtrot", 4}, {L"juliet", 5},
         {L"Echo", -1},  {L"Golf", -1}, {L"Hotel", -1}, {L"India", -1}, {L"Kilo", -1}};
     for (const auto& [name, id] : kept) EXPECT_EQ(m_host->modules.FindModule(name), id) << CString(name).ToUtf8();
     EXPECT_EQ(m_host->modules.GetModuleCount(), 6);

@@ -22,8 +22,8 @@ public:
             NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
                 .ToUtf8();
         CString error;
-        m_bundle = NUi::CResourceBundle::Load(
-            CString::FromUtf8((lib.parent_path() / "Lumivue_en-us.lvlang").string()), &error);
+        m_bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Lumivue_en-us.lvlang").string()),
+                                              &error);
         EXPECT_TRUE(m_bundle) << error.ToUtf8();
         if (m_bundle) NUi::AddResourceBundle(m_bundle);
     }

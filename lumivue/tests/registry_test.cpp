@@ -110,7 +110,7 @@ TEST_F(LumivueWorkFolders, TheProgramsFolderIsMadeOneLevelDeep) {
     const std::string work = DataFolder() + "/WORK";
     struct Case {
         const char* value; // "WorkDirectory", null for none
-        bool before;       // the folder is there before
+        bool before; // the folder is there before
         bool made;
         std::string folder;
     } cases[] = {
