@@ -285,19 +285,24 @@ function(_lv_version_words version prefix)
   set(${prefix}_TEXT "${a}.${b}.${c}.${d}" PARENT_SCOPE)
 endfunction()
 
-# lv_language_bundle(<target> <language> SOURCES <json files...>)
+# lv_language_bundle(<target> <language> SOURCES <json files...> [NAME <deliverable>])
 # Writes the language bundle "<target>_<language>.lvlang" beside the
-# target's file with scripts/gen_langbundle.py.
+# target's file with scripts/gen_langbundle.py. With NAME the bundle is that
+# deliverable's ("<deliverable>_<language>.lvlang"): the target is a library
+# the deliverable is built from, whose resources are the deliverable's own.
 function(lv_language_bundle target language)
-  cmake_parse_arguments(B "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(B "" "NAME" "SOURCES" ${ARGN})
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(out "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${target}_${language}.lvlang")
+  if(NOT B_NAME)
+    set(B_NAME ${target})
+  endif()
+  set(out "${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${B_NAME}_${language}.lvlang")
   set(gen "${PROJECT_SOURCE_DIR}/scripts/gen_langbundle.py")
   add_custom_command(OUTPUT "${out}"
     COMMAND Python3::Interpreter "${gen}" "${out}" ${B_SOURCES}
     DEPENDS "${gen}" ${B_SOURCES}
     WORKING_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}"
-    COMMENT "Language bundle ${target}_${language}"
+    COMMENT "Language bundle ${B_NAME}_${language}"
     VERBATIM)
   add_custom_target(${target}_bundle_${language} ALL DEPENDS "${out}")
   add_dependencies(${target} ${target}_bundle_${language})

@@ -1,0 +1,11 @@
+// The ids of the program's own resources in its language bundles
+// (lumivue/lang).
+#pragma once
+
+inline constexpr unsigned int IDD_SPLASH = 106;
+inline constexpr unsigned int IDC_SPLASH_TEXT = 1001;
+inline constexpr unsigned int IDC_SPLASH_BITMAP = 1002;
+// The product picture the splash shows.
+inline constexpr unsigned int IDB_SPLASH = 108;
+// "Loading %1..." while the module %1 starts.
+inline constexpr unsigned int IDS_SPLASH_LOADING_MODULE = 32100;
