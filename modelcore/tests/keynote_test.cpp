@@ -109,6 +109,8 @@ TEST_F(KeyNote, NewNoteHasRootContentAndNoTexts) {
     const NDcm::CSequence* templates = m_note->GetSequence(tagContentTemplateSequence);
     ASSERT_TRUE(templates && templates->GetSize() == 1);
     EXPECT_EQ(Str(templates->GetAt(0).GetString(tagTemplateIdentifier)), "2010");
+    // The template's mapping resource is the DICOM Content Mapping Resource.
+    EXPECT_EQ(Str(templates->GetAt(0).GetString(tagMappingResource)), "DCMR");
     EXPECT_EQ(Content(*m_note), "");
     EXPECT_EQ(Str(m_note->GetDescription()), "");
     EXPECT_EQ(Str(m_note->GetCreator()), "");
