@@ -8,6 +8,7 @@
 
 #include "basecraft/guidgen.h"
 #include "caseshelf/loadstrategy.h"
+#include "caseshelf/tests/dicomdirerrors.h"
 #include "modelcore/image.h"
 #include "modelcore/keynote.h"
 #include "modelcore/patient.h"
@@ -56,20 +57,6 @@ std::string Declared(const std::string& path) {
     const std::size_t open = out.find('['), close = out.rfind(']');
     return open == std::string::npos || close == std::string::npos ? std::string()
                                                                    : out.substr(open + 1, close - open - 1);
-}
-
-// dciodvfy's errors about the store's DICOMDIR, but for those of the forms
-// that the store's layout fixes: its File-set ID "Lumivue/Study" (lower
-// case and "/") and the "." of its ".DCM" file names.
-std::vector<std::string> DicomDirErrors(const std::string& folder) {
-    std::vector<std::string> errors;
-    for (const std::string& line : NTest::Dciodvfy(folder + "/DICOMDIR").errors)
-        if (line.find("invalid data values for Value Representations") == std::string::npos &&
-            !((line.find("(0x0004,0x1500)") != std::string::npos && line.find("= '.'") != std::string::npos) ||
-              (line.find("(0x0004,0x1130)") != std::string::npos &&
-               line.find("Character invalid") != std::string::npos)))
-            errors.push_back(line);
-    return errors;
 }
 
 struct SCharsetCase {
@@ -179,7 +166,7 @@ TEST_F(SaveCreated, ObjectsKeepTheirStudysCharacterSet) {
 
         // The index names the patient and study as the images do, and its
         // records of the created objects declare what their files do.
-        EXPECT_EQ(DicomDirErrors(folder), std::vector<std::string>());
+        EXPECT_EQ(NTest::StoreDicomDirErrors(folder), std::vector<std::string>());
         const std::string declared = *c.written ? c.written : "-";
         const std::string name = expected.substr(expected.find(" | ") + 3);
         std::vector<std::string> indexed;

@@ -186,19 +186,26 @@ protected:
 
     CDImage* Image(const char* sop) { return m_study->FindImage(CGUID(CString::FromUtf8(sop)), false); }
 
-    // A state of the images, through the model, saved in the folder.
-    CDPresentationState* SavedState(const std::vector<const char*>& sops, const CDWindowLevel& window,
-                                    const std::string& path) {
+    // A new state in the study, with the window for all its images.
+    CDPresentationState* AddState(const wchar_t* label, const CDWindowLevel& window) {
         std::unique_ptr<CDPresentationState> made =
-            CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, L"WINDOW");
+            CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, label);
         EXPECT_TRUE(made);
         if (!made) return nullptr;
         CDPresentationState* state = made.get();
-        m_study->AddPresentationState(std::move(made));
+        EXPECT_TRUE(m_study->AddPresentationState(std::move(made)));
+        state->InsertWindowLevel(window, nullptr, 0);
+        return state;
+    }
+
+    // A state of the images, through the model, saved in the folder.
+    CDPresentationState* SavedState(const std::vector<const char*>& sops, const CDWindowLevel& window,
+                                    const std::string& path) {
+        CDPresentationState* state = AddState(L"WINDOW", window);
+        if (!state) return nullptr;
         RG<CDImageFrame> frames;
         for (const char* sop : sops) frames.Add(CDImageFrame(Image(sop), 0));
         EXPECT_TRUE(state->InsertImageReferences(frames).empty());
-        state->InsertWindowLevel(window, nullptr, 0);
         EXPECT_TRUE(state->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
         return state;
     }
@@ -292,12 +299,8 @@ TEST_F(CreatedObjects, StatesShowTheirImagesAsTheWindowDoes) {
 // state per transform: each image, shown through the state that refers to
 // it, looks as dcm2pnm shows it with the window; the states pass dciodvfy.
 TEST_F(CreatedObjects, ImagesOfOtherTransformsGetStatesOfTheirOwn) {
-    std::unique_ptr<CDPresentationState> made =
-        CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, L"MIXED");
-    ASSERT_TRUE(made);
-    CDPresentationState* state = made.get();
-    ASSERT_TRUE(m_study->AddPresentationState(std::move(made)));
-    state->InsertWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(300, 1200), WT_USER, L"WIDE"), nullptr, 0);
+    CDPresentationState* state = AddState(L"MIXED", CDWindowLevel(CDMinMaxPrime::FromCW(300, 1200), WT_USER, L"WIDE"));
+    ASSERT_TRUE(state);
     RG<CDImageFrame> frames;
     for (const char* sop : {"2.25.3001", "2.25.3021", "2.25.3002"}) frames.Add(CDImageFrame(Image(sop), 0));
     std::vector<std::unique_ptr<CDPresentationState>> others = state->InsertImageReferences(frames);
@@ -338,12 +341,8 @@ TEST_F(CreatedObjects, TurnedStatesNameTheCornersShown) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.rotation) + (c.flip ? " flipped" : ""));
-        std::unique_ptr<CDPresentationState> made =
-            CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, L"TURNED");
-        ASSERT_TRUE(made);
-        CDPresentationState* state = made.get();
-        ASSERT_TRUE(m_study->AddPresentationState(std::move(made)));
-        state->InsertWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(40, 400), WT_USER, L"W"), nullptr, 0);
+        CDPresentationState* state = AddState(L"TURNED", CDWindowLevel(CDMinMaxPrime::FromCW(40, 400), WT_USER, L"W"));
+        ASSERT_TRUE(state);
         RG<CDImageFrame> frames;
         frames.Add(CDImageFrame(Image("2.25.3001"), 0));
         ASSERT_TRUE(state->InsertImageReferences(frames).empty());

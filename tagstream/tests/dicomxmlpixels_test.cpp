@@ -36,6 +36,18 @@ std::string DataSet(const std::string& path) {
     return kept;
 }
 
+// The set written as DICOM-XML with its pixel data into a file and read
+// back from it; null when either way fails.
+std::unique_ptr<CSet> ThroughXmlFile(const CSet& set, const std::string& path) {
+    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
+    IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
+    if (!element) return nullptr;
+    document->appendChild(element);
+    document->save(CString::FromUtf8(path));
+    IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(path), false, false, false);
+    return Xml2Dcm(loaded->get_documentElement());
+}
+
 } // namespace
 
 TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
@@ -59,14 +71,7 @@ TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
         ASSERT_TRUE(set.GetPixelData());
         ASSERT_EQ(set.GetPixelData()->GetFrameCount(), c.frames);
 
-        IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
-        IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
-        ASSERT_TRUE(element);
-        document->appendChild(element);
-        const std::string xmlPath = dir / "set.xml";
-        document->save(CString::FromUtf8(xmlPath));
-        IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(xmlPath), false, false, false);
-        const std::unique_ptr<CSet> back = Xml2Dcm(loaded->get_documentElement());
+        const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
         ASSERT_TRUE(back);
         ASSERT_TRUE(back->GetPixelData());
         EXPECT_EQ(back->GetPixelData()->GetFrameCount(), c.frames);
@@ -107,14 +112,7 @@ TEST(DicomXmlPixels, EncapsulatedFramesRoundTrip) {
     ASSERT_TRUE(set.GetPixelData());
     ASSERT_EQ(set.GetPixelData()->GetFrameCount(), 3);
 
-    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
-    IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
-    ASSERT_TRUE(element);
-    document->appendChild(element);
-    const std::string xmlPath = dir / "set.xml";
-    document->save(CString::FromUtf8(xmlPath));
-    IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(xmlPath), false, false, false);
-    const std::unique_ptr<CSet> back = Xml2Dcm(loaded->get_documentElement());
+    const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
     ASSERT_TRUE(back && back->GetPixelData());
     EXPECT_EQ(back->GetPixelData()->GetFrameCount(), 3);
 
