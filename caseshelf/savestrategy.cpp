@@ -23,6 +23,7 @@
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
 #include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/element.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -352,8 +353,13 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
         });
     // The keys the object lacks, as any DICOMDIR writer fills them (a
     // verified report's Verification DateTime among them); (4103,1001)
-    // lists them, so that a load takes none of them for the object's.
-    m_dir.CompleteKeys(*type, *object->GetSet(), set.get());
+    // lists them, so that a load takes none of them for the object's. A
+    // key the object holds, if empty, stays as the object holds it.
+    NDcm::CSet completed;
+    completed.Copy(*set);
+    m_dir.CompleteKeys(*type, *object->GetSet(), &completed);
+    for (const NDcm::CElement& element : completed)
+        if (!set->FindValue(element.GetTag())) set->InsertValueFromSet(element.GetTag(), element.GetValue(), nullptr);
     CNode* record = m_dir.AddNodeWithSet(*type, parent, std::move(set));
     if (!record) return nullptr;
     NDcm::PART10INFO info;
