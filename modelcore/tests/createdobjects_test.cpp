@@ -17,7 +17,8 @@
 
 namespace {
 
-// A name that Latin-1, the repertoire of a new object, cannot write.
+// A name that Latin-1, the repertoire of a new object, cannot write, in a
+// study of UTF-8 images.
 const char* const kPatientName = "Παπαδόπουλος^Γιώργος";
 
 // The patient and study of every image, in UTF-8.
@@ -216,7 +217,7 @@ protected:
 };
 
 // Each object carries the tree's patient and study, the patient's name in
-// a character set that holds it, and passes the validators.
+// the character set of the images, and passes the validators.
 TEST_F(CreatedObjects, StateNoteAndReportPassTheValidators) {
     const std::string pr = m_dir / "pr.dcm", ko = m_dir / "ko.dcm", sr = m_dir / "sr.dcm";
     ASSERT_TRUE(SavedState({"2.25.3001", "2.25.3002"},
@@ -254,6 +255,10 @@ TEST_F(CreatedObjects, StateNoteAndReportPassTheValidators) {
         std::string name;
         NTest::Run("dcmdump -q +U8 +P 0010,0010 '" + path + "' 2>&1", &name);
         EXPECT_NE(name.find(std::string("[") + kPatientName + "]"), std::string::npos) << name;
+        // Written directly as through the study store: as the images are.
+        std::string declared;
+        NTest::Run("dcmdump -q +P 0008,0005 '" + path + "' 2>&1", &declared);
+        EXPECT_NE(declared.find("[ISO_IR 192]"), std::string::npos) << declared;
     }
     EXPECT_EQ(PsCheckErrors(pr), "");
 }
