@@ -261,6 +261,9 @@ bool CLoadStrategy::LoadIODImpl(CDStudy* study, const CNode* seriesNode, const C
     RG<CGUID> removed;
     RG<NDcm::CTag> absent;
     std::unique_ptr<NDcm::CSet> set = RecordSet(*node, &removed, &absent);
+    // What an object record holds of a key the object lacked was filled in
+    // for the directory's readers: not a value of the object.
+    for (const NDcm::CTag tag : absent) set->RemoveValue(tag);
     std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(info);
     if (!object) return false;
     // Opened when first read, and then only inside the folder: a link that

@@ -23,6 +23,7 @@
 #include "platform/fileops.h"
 #include "platform/lasterror.h"
 #include "tagstream/dicomdirrecordtype.h"
+#include "tagstream/element.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -323,8 +324,8 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
     if (!type) return nullptr;
     const bool forceFull = m_type == typeForeign || object->IsValueOverridden(tagPixelData);
     CString fileId;
+    bool written = false;
     if (IsFullSaveRequired(object) || forceFull) {
-        bool written = false;
         if (!DoSaveIOD(path, object, transferSyntax, forceFull, &written)) return nullptr;
         // A file taken over keeps its encoding, and its record must name
         // that one: a reader decodes the file by it.
@@ -338,8 +339,11 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
         fileId = path;
         fileId.MakeUpper();
     }
+    // Values changed in memory reach the store through the record only
+    // where the file does not hold them: a file written afresh does, and a
+    // record of a report or note would else carry its whole content tree.
     RG<NDcm::CTag> extra;
-    if (!forceFull) object->GetOverrideTags(&extra);
+    if (!forceFull && !written) object->GetOverrideTags(&extra);
     bool charsetFound = true;
     std::unique_ptr<NDcm::CSet> set = m_layout.MakeRecordSet(*type, object, extra, nullptr, &charsetFound);
     if (!charsetFound)
@@ -347,6 +351,15 @@ CSaveStrategy::CNode* CSaveStrategy::CreateNodeIOD(CDDicomIOD* object, const CGU
             return CMessage(L"%1: unable to find an applicable character set for IOD")
                    << object->GetInstanceUID().ToString();
         });
+    // The keys the object lacks, as any DICOMDIR writer fills them (a
+    // verified report's Verification DateTime among them); (4103,1001)
+    // lists them, so that a load takes none of them for the object's. A
+    // key the object holds, if empty, stays as the object holds it.
+    NDcm::CSet completed;
+    completed.Copy(*set);
+    m_dir.CompleteKeys(*type, *object->GetSet(), &completed);
+    for (const NDcm::CElement& element : completed)
+        if (!set->FindValue(element.GetTag())) set->InsertValueFromSet(element.GetTag(), element.GetValue(), nullptr);
     CNode* record = m_dir.AddNodeWithSet(*type, parent, std::move(set));
     if (!record) return nullptr;
     NDcm::PART10INFO info;

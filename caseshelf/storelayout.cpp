@@ -126,7 +126,6 @@ std::unique_ptr<NDcm::CSet> CStoreLayout::MakeRecordSet(const NDcm::CDicomDirRec
                                                         const RG<NDcm::CTag>& extra, const CDContainerImpl* container,
                                                         bool* charsetFound) const {
     auto set = std::make_unique<NDcm::CSet>();
-    if (container && source) set->SetCharsetInfo(source->GetSet()->GetCharsetInfo());
     RG<NDcm::CTag> keys;
     type.GetTags(&keys, extra);
     RG<NDcm::CTag> missing;
@@ -144,8 +143,11 @@ std::unique_ptr<NDcm::CSet> CStoreLayout::MakeRecordSet(const NDcm::CDicomDirRec
         if (m_type == fileSetChange && !container->GetRemovedItems().IsEmpty())
             set->InsertValue(tagStoreRemovedItems, container->GetRemovedItems());
     }
-    NDcm::CCharsetInfo charsets;
-    const bool found = NDcmValidator::ValidateCharsetInfo(&charsets, *set);
+    // The record names its values as the object it is built from does, so
+    // that the index and the file agree; UTF-8 where that cannot hold one.
+    NDcm::CCharsetInfo wanted, charsets;
+    if (source) wanted.FromString(source->GetString(NDcm::tagSpecificCharacterSet));
+    const bool found = NDcmValidator::FitCharsetInfo(&charsets, *set, wanted);
     if (found) set->SetCharsetInfo(charsets);
     if (charsetFound) *charsetFound = found;
     return set;

@@ -88,8 +88,9 @@ public:
     // the keys of the type and the extra tags with the source's values
     // (Specific Character Set and private creators aside), the container's
     // override set over them, the store's private elements as this kind of
-    // set carries them, and a character set that encodes every value;
-    // charsetFound, when given, tells whether there was one.
+    // set carries them, and the character set of source where it encodes
+    // every value, else ISO_IR 192; charsetFound, when given, tells
+    // whether there was one.
     std::unique_ptr<NDcm::CSet> MakeRecordSet(const NDcm::CDicomDirRecordType& type, const CDDicomIOD* source,
                                               const RG<NDcm::CTag>& extra, const CDContainerImpl* container,
                                               bool* charsetFound = nullptr) const;

@@ -142,10 +142,12 @@ public:
     // A temporary folder holds the encoded frames instead of memory.
     bool CanConvertPixelData(const CGUID& ts) const;
     bool ConvertPixelData(const CGUID& ts, const CString& params, bool changeUID, const CString& tempFolder);
-    // The attributes for a change of codec, the pixel data not touched; out
-    // receives the description the image had before.
+    // The attributes for a change of codec, the pixel data not touched;
+    // codedRatio is the ratio of the decoded bytes to those the codec wrote
+    // (used for a lossy codec only). out receives the description the
+    // image had before.
     bool UpdateDcmMetadata(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
-                           CDMetaPixelData* out);
+                           double codedRatio, CDMetaPixelData* out);
     // Image Type DERIVED\SECONDARY, the derivation text and, when given, the
     // source images. Always true.
     bool MarkDerivedImage(const CString& description, const RG<const CDImage*>* sources);
@@ -254,15 +256,26 @@ private:
     bool CompressFrames(const CCodec* codec, const CString& params, const std::shared_ptr<CFile>& file,
                         std::vector<std::unique_ptr<NDcm::CFrame>>* frames);
     bool ConvertInMemory(const CCodec* from, const CCodec* to, const CString& params, const CString& tempFolder);
-    // The lossy attributes, derivation and new UID; with a description the
-    // ratio is estimated from it, else measured.
+    // The lossy attributes, derivation and new UID, with the ratio of the
+    // decoded bytes to the coded ones, appended to earlier steps' ratios.
     bool RecordLossyStep(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
-                         const CDMetaPixelData* description);
+                         double ratio);
+    // The decoded bytes of the frames over the bytes coded (without item
+    // heads); 1 without coded bytes.
+    double CodedRatio(ULONGLONG coded) const;
     bool MarkDerivation(const CCodec* codec, const CString& params, const CGUID& lossyUID, double ratio);
     bool WriteElements(NDcm::CStrm* strm, const CGUID& ts, const CString& params, bool offsetTable,
                        const CGUID& lossyUID) const;
+    // One frame as the codec writes it, and whether its bytes are never swapped.
+    struct SCodedFrame {
+        CFileStore bytes;
+        bool byteData = false;
+    };
+    // Throws CDImageDataException at a frame that fails.
+    SCodedFrame CodeFrame(int index, const CCodec* codec, const CString& params) const;
+    // Each frame coded as it is written, or, when given, the frames coded before.
     void WriteFrames(NDcm::CStrm* strm, const CCodec* codec, const CString& params, bool compressed,
-                     RG<ULONGLONG>* positions) const;
+                     RG<ULONGLONG>* positions, const std::vector<SCodedFrame>* coded) const;
     // The pixel data and description take the place of the old ones.
     void ReplacePixelData(std::unique_ptr<NDcm::CPixelData> pixelData, const CDMetaPixelData& meta);
 

@@ -66,7 +66,16 @@ bool CDImage::ConvertPixelData(const CGUID& ts, const CString& params, bool chan
         lossyUID = GenerateInstanceUID();
         if (!lossyUID.IsValid()) return false;
     }
-    return RecordLossyStep(from.get(), to.get(), params, lossyUID, nullptr);
+    const NDcm::CPixelData* pixels = GetPixelData();
+    ULONGLONG coded = 0;
+    for (int i = 0; pixels && i < pixels->GetFrameCount(); ++i) coded += pixels->GetFrame(i).GetLength();
+    return RecordLossyStep(from.get(), to.get(), params, lossyUID, CodedRatio(coded));
+}
+
+double CDImage::CodedRatio(ULONGLONG coded) const {
+    // Nothing coded tells nothing of a ratio: 1 then.
+    if (coded == 0) return 1.0;
+    return static_cast<double>(GetDecodedMetaPixelData().GetByteSize()) * GetFrameCount() / static_cast<double>(coded);
 }
 
 bool CDImage::ConvertInMemory(const CCodec* from, const CCodec* to, const CString& params, const CString& tempFolder) {
@@ -145,19 +154,9 @@ bool CDImage::CompressFrames(const CCodec* codec, const CString& params, const s
 }
 
 bool CDImage::RecordLossyStep(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
-                              const CDMetaPixelData* description) {
+                              double ratio) {
     if (from->IsLossy() || to->IsLossy()) InsertValue(NDcm::tagLossyImageCompression, CString(L"01"));
     if (to->IsLossless()) return true;
-    double ratio = 1.0;
-    if (description) {
-        ratio = to->GetEstimatedCompressionRatio(from->GetDecodedMetaData(*description), params);
-    } else if (const NDcm::CPixelData* pixels = GetPixelData()) {
-        const ULONGLONG stored = pixels->GetStrmLength();
-        // Nothing stored tells nothing of a ratio: 1 then.
-        if (stored > 0)
-            ratio = static_cast<double>(GetDecodedMetaPixelData().GetByteSize()) * GetFrameCount() /
-                    static_cast<double>(stored);
-    }
     if (!MarkDerivation(to, params, lossyUID, ratio)) return false;
     RG<double> ratios;
     GetValue(tagLossyImageCompressionRatio, &ratios);
@@ -171,7 +170,9 @@ bool CDImage::RecordLossyStep(const CCodec* from, const CCodec* to, const CStrin
         methods.Add(method);
         InsertValue(tagLossyImageCompressionMethod, methods);
     }
-    ratios.Add(std::floor(ratio + 0.5));
+    // As measured, to the hundredth: a ratio rounded to a whole number
+    // would be off by a tenth at a ratio of 5.
+    ratios.Add(std::round(ratio * 100) / 100);
     InsertValue(tagLossyImageCompressionRatio, ratios);
     return true;
 }
@@ -206,11 +207,11 @@ bool CDImage::MarkDerivation(const CCodec* codec, const CString& params, const C
 }
 
 bool CDImage::UpdateDcmMetadata(const CCodec* from, const CCodec* to, const CString& params, const CGUID& lossyUID,
-                                CDMetaPixelData* out) {
+                                double codedRatio, CDMetaPixelData* out) {
     *out = GetEncodedMetaPixelData();
     const CDMetaPixelData meta(to->GetEncodedMetaData(from->GetDecodedMetaData(*out)));
     if (!meta.WriteTo(this)) return false;
-    if (!RecordLossyStep(from, to, params, lossyUID, out)) return false;
+    if (!RecordLossyStep(from, to, params, lossyUID, codedRatio)) return false;
     DropDerived();
     return true;
 }

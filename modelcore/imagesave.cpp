@@ -86,34 +86,46 @@ bool CDImage::WriteElements(NDcm::CStrm* strm, const CGUID& ts, const CString& p
     CDSetAsImage view(&copy);
     const CCodec* source = GetCodec();
     if (!view.DecompressEmbeddedPixelData(source)) return false;
+    // A lossy step states the ratio of the bytes coded, ahead of the pixel
+    // data: its frames are coded before anything is written.
+    std::vector<SCodedFrame> coded;
+    const bool codeFirst = hasPixels && !target->IsLossless();
+    if (codeFirst && !MakeFrames()) return false;
+    const int count = GetFrameCount();
+    ULONGLONG bytes = 0;
+    for (int i = 0; codeFirst && i < count; ++i) {
+        coded.push_back(CodeFrame(i, target.get(), params));
+        bytes += coded.back().bytes.GetLength();
+    }
+    const double ratio = CodedRatio(bytes);
     if (hasPixels) {
         CDMetaPixelData before;
-        if (!view.UpdateDcmMetadata(source, target.get(), params, lossyUID, &before)) return false;
+        if (!view.UpdateDcmMetadata(source, target.get(), params, lossyUID, ratio, &before)) return false;
         copy.RemoveValue(tagPixelDataGroupLength);
     }
     auto it = strm->WriteElementsX(copy.begin(), NDcm::tagPixelData, copy);
     if (it == copy.end()) return true;
     if (!MakeFrames()) return false;
     const bool compressed = NDcm::IsCompressedTS(ts);
-    const int count = GetFrameCount();
+    const std::vector<SCodedFrame>* ready = codeFirst ? &coded : nullptr;
     if (compressed) {
         strm->WritePixelDataCompressedHeadX();
         if (offsetTable) {
             const ULONGLONG table = strm->GetPosition();
             strm->WriteEmptyBasicOffsetTableX(count);
             RG<ULONGLONG> positions;
-            WriteFrames(strm, target.get(), params, true, &positions);
+            WriteFrames(strm, target.get(), params, true, &positions, ready);
             strm->FillEmptyBasicOffsetTableX(table, positions);
         } else {
             strm->WriteEmptyBasicOffsetTableX(0);
-            WriteFrames(strm, target.get(), params, true, nullptr);
+            WriteFrames(strm, target.get(), params, true, nullptr, ready);
         }
         strm->WritePixelDataCompressedTailX();
     } else {
         const LONGLONG size = GetDecodedMetaPixelData().GetByteSize() * count;
         if (size < 0 || size > 0xFFFFFFFELL) return false;
         strm->WritePixelDataUncompressedHeadX(static_cast<unsigned int>(size));
-        WriteFrames(strm, target.get(), params, false, nullptr);
+        WriteFrames(strm, target.get(), params, false, nullptr, ready);
         strm->WritePixelDataUncompressedTailX(static_cast<unsigned int>(size));
     }
     if (it->GetTag() == NDcm::tagPixelData) ++it;
@@ -121,21 +133,32 @@ bool CDImage::WriteElements(NDcm::CStrm* strm, const CGUID& ts, const CString& p
     return true;
 }
 
+CDImage::SCodedFrame CDImage::CodeFrame(int index, const CCodec* codec, const CString& params) const {
+    SCodedFrame coded;
+    try {
+        if (!GetFrame(index).DecodeEncodeTo(&coded.bytes, &coded.byteData, codec, params))
+            throw CDImageDataException(FrameFailure(index));
+    } catch (CException* e) {
+        const CString text = NModelLog::TakeText(e);
+        Log(NGEventLog::Error, 12851, [&] { return CMessage(L"error writing to encoded file interface: %1") << text; });
+        throw CDImageDataException(FrameFailure(index));
+    }
+    return coded;
+}
+
 void CDImage::WriteFrames(NDcm::CStrm* strm, const CCodec* codec, const CString& params, bool compressed,
-                          RG<ULONGLONG>* positions) const {
+                          RG<ULONGLONG>* positions, const std::vector<SCodedFrame>* coded) const {
     const int count = GetFrameCount();
     for (int i = 0; i < count; ++i) {
         if (positions) positions->Add(strm->GetPosition());
+        const SCodedFrame made = coded ? SCodedFrame() : CodeFrame(i, codec, params);
+        const SCodedFrame& frame = coded ? (*coded)[static_cast<std::size_t>(i)] : made;
         try {
-            CFileStore encoded;
-            bool byteData = false;
-            if (!GetFrame(i).DecodeEncodeTo(&encoded, &byteData, codec, params))
-                throw CDImageDataException(FrameFailure(i));
-            const NDcm::CFrame frame(encoded, true);
+            const NDcm::CFrame written(frame.bytes, true);
             if (compressed)
-                frame.WriteCompressedToX(strm, true, true);
+                written.WriteCompressedToX(strm, true, true);
             else
-                frame.WriteUncompressedToX(strm, byteData, false);
+                written.WriteUncompressedToX(strm, frame.byteData, false);
         } catch (CException* e) {
             const CString text = NModelLog::TakeText(e);
             Log(NGEventLog::Error, 12851,

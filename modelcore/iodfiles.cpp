@@ -40,8 +40,11 @@ bool CDDicomIOD::Save(const CString& path, const CGUID& transferSyntax) {
         return false;
     }
     ApplyParentOverrides(m_set.get());
+    // The character set the object has, where it holds every text; else
+    // UTF-8. ISO 2022 sets added for what the first cannot write make a
+    // file that readers decode each their own way.
     NDcm::CCharsetInfo charsets;
-    if (!NDcmValidator::ValidateCharsetInfo(&charsets, *m_set)) {
+    if (!NDcmValidator::FitCharsetInfo(&charsets, *m_set, m_set->GetCharsetInfo())) {
         Log(NGEventLog::Error, 13341, [&] {
             return CMessage(L"%1: unable to find an applicable character set for IOD") << GetInstanceUID().ToString();
         });

@@ -49,7 +49,7 @@ void CDKeyNote::InitInstanceInfo(NDcm::CSet* set, int seriesNumber, int instance
 
 void CDKeyNote::InitDocumentContent(NDcm::CSet* set) {
     auto templateItem = std::make_unique<NDcm::CSet>();
-    templateItem->InsertValue(tagMappingResource, L"DCM");
+    templateItem->InsertValue(tagMappingResource, L"DCMR");
     templateItem->InsertValue(tagTemplateIdentifier, L"2010");
     auto templates = std::make_unique<NDcm::CSequence>();
     Append(templates.get(), std::move(templateItem));

@@ -90,8 +90,9 @@ bool CDLookupTable::ReadFrom(const NDcm::CSet& item, bool modality) {
     m_mappedRange = 1;
     RG<int> descriptor;
     if (!item.GetValue(tagLUTDescriptor, &descriptor) || descriptor.GetSize() != 3) {
-        NModelLog::Log(NGEventLog::Error, 13523,
-                       [] { return NGEventLog::CMessage(L"%1: failed to read LUT descriptor") << tagLUTDescriptor; });
+        NModelLog::Log(NGEventLog::Error, 13523, [] {
+            return NGEventLog::CMessage(L"%1: failed to read LUT descriptor") << tagLUTDescriptor.ToString();
+        });
         return false;
     }
     m_name = item.GetString(tagLUTExplanation);

@@ -71,7 +71,7 @@ void CDModalityLUT::ReadFrom(const CDDicomIOD* object, const CCodecMetaData& met
     if (sequence->GetSize() != 1) {
         NModelLog::Log(NGEventLog::Error, 13524, [object] {
             return NGEventLog::CMessage(L"%1: %2: modality LUT sequence with none or more than one item")
-                   << object->GetInstanceUID().ToString() << tagModalityLUTSequence;
+                   << object->GetInstanceUID().ToString() << tagModalityLUTSequence.ToString();
         });
         return;
     }

@@ -1,9 +1,10 @@
 #include "modelcore/nonimageiod.h"
 
 #include "basecraft/eventlog.h"
-#include "platform/exception.h"
 #include "modelcore/loadiod.h"
 #include "modelcore/study.h"
+#include "platform/exception.h"
+#include "tagstream/charsetinfo.h"
 #include "tagstream/set.h"
 #include "tagstream/validator.h"
 
@@ -45,10 +46,21 @@ void CDNonImageIOD::ApplyParentOverrides(NDcm::CSet* set) const {
         e->Delete();
         return;
     }
+    bool copied = false;
     for (const NDcm::CTag tag : tags) {
         if (tag == NDcm::tagSpecificCharacterSet || tag.IsPrivate() || set->FindValue(tag)) continue;
-        if (const NDcm::CValue* value = m_study->FindValue(tag)) set->InsertValueFromSet(tag, *value, nullptr);
+        if (const NDcm::CValue* value = m_study->FindValue(tag)) {
+            set->InsertValueFromSet(tag, *value, nullptr);
+            copied = true;
+        }
     }
+    // Names copied from the study are written as its objects write them:
+    // in their character set, or in UTF-8 where that cannot hold a text of
+    // this object's own.
+    if (!copied) return;
+    NDcm::CCharsetInfo source, charsets;
+    source.FromString(m_study->GetString(NDcm::tagSpecificCharacterSet));
+    if (NDcmValidator::FitCharsetInfo(&charsets, *set, source)) set->SetCharsetInfo(charsets);
 }
 
 void CDNonImageIOD::AddRemovedItemToParent(const CGUID& uid) const {

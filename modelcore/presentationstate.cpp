@@ -20,8 +20,6 @@
 #include "tagstream/set.h"
 
 #include <algorithm>
-#include <map>
-#include <vector>
 
 using namespace NVoiTags;
 
@@ -150,99 +148,6 @@ int CDPresentationState::GetGraphicLayerOrderMac() const {
     return highest + 1;
 }
 
-void CDPresentationState::InsertImageReferences(const RG<CDImageFrame>& frames) {
-    // Images in the order they first appear, each with its frame numbers.
-    std::vector<std::pair<const CDImage*, std::vector<int>>> images;
-    for (const CDImageFrame& f : frames) {
-        if (!f.m_image) continue;
-        auto it = std::find_if(images.begin(), images.end(), [&f](const auto& e) { return e.first == f.m_image; });
-        if (it == images.end()) it = images.insert(images.end(), {f.m_image, {}});
-        it->second.push_back(f.m_frame + 1);
-    }
-    std::map<CGUID, std::unique_ptr<NDcm::CSequence>> bySeries;
-    for (auto& [image, numbers] : images) {
-        std::sort(numbers.begin(), numbers.end());
-        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-        auto item = std::make_unique<NDcm::CSet>();
-        item->InsertValue(NDcm::tagReferencedSOPClassUID, image->GetClassUID());
-        item->InsertValue(NDcm::tagReferencedSOPInstanceUID, image->GetInstanceUID());
-        if (static_cast<int>(numbers.size()) < image->GetFrameCount()) {
-            RG<int> list;
-            for (int n : numbers) list.Add(n);
-            item->InsertValue(tagReferencedFrameNumber, list);
-        }
-        InsertDisplayedArea(*image, *item);
-        auto& sequence = bySeries[image->GetUID(NDcm::tagSeriesInstanceUID)];
-        if (!sequence) sequence = std::make_unique<NDcm::CSequence>();
-        sequence->InsertSet(sequence->GetSize(), std::move(item));
-    }
-    auto series = std::make_unique<NDcm::CSequence>();
-    for (auto& [uid, imageItems] : bySeries) {
-        auto item = std::make_unique<NDcm::CSet>();
-        item->InsertValue(NDcm::tagSeriesInstanceUID, uid);
-        item->InsertValue(NDcm::tagReferencedImageSequence, std::move(imageItems));
-        series->InsertSet(series->GetSize(), std::move(item));
-    }
-    InsertValue(tagReferencedSeriesSequence, std::move(series));
-    std::vector<const CDImage*> referenced;
-    for (const auto& entry : images) referenced.push_back(entry.first);
-    InsertImageTransforms(referenced);
-}
-
-void CDPresentationState::InsertDisplayedArea(const CDImage& image, const NDcm::CSet& reference) {
-    RG<const NDcm::CSet*> covering;
-    FindAllImageItems(&covering, tagDisplayedAreaSelectionSequence, &image, -1);
-    if (covering.GetSize() > 0) return;
-    int columns = 0, rows = 0;
-    if (!image.GetValue(NDcm::tagColumns, &columns) || !image.GetValue(NDcm::tagRows, &rows) || columns < 1 ||
-        rows < 1)
-        return;
-    auto area = std::make_unique<NDcm::CSet>();
-    auto references = std::make_unique<NDcm::CSequence>();
-    auto copy = std::make_unique<NDcm::CSet>();
-    copy->Copy(reference);
-    references->InsertSet(0, std::move(copy));
-    area->InsertValue(NDcm::tagReferencedImageSequence, std::move(references));
-    area->InsertValue(tagDisplayedAreaTopLeft, RG<int>{1, 1});
-    area->InsertValue(tagDisplayedAreaBottomRight, RG<int>{columns, rows});
-    area->InsertValue(tagPresentationSizeMode, L"SCALE TO FIT");
-    // The image's own proportions: its spacing when it has one, else its aspect ratio, else square pixels.
-    RG<double> spacing;
-    RG<int> ratio;
-    if (image.GetValue(tagPixelSpacing, &spacing) && spacing.GetSize() == 2 && spacing[0] > 0 && spacing[1] > 0)
-        area->InsertValue(tagPresentationPixelSpacing, spacing);
-    else if (image.GetValue(tagPixelAspectRatio, &ratio) && ratio.GetSize() == 2 && ratio[0] > 0 && ratio[1] > 0)
-        area->InsertValue(tagPresentationPixelAspectRatio, ratio);
-    else
-        area->InsertValue(tagPresentationPixelAspectRatio, RG<int>{1, 1});
-    AddItemToSequence(tagDisplayedAreaSelectionSequence, std::move(area));
-}
-
-void CDPresentationState::InsertImageTransforms(const std::vector<const CDImage*>& images) {
-    if (images.empty()) return;
-    // The images' modality transform goes before the state's window, which
-    // is in its output values. A state that has one keeps it.
-    if (!FindValue(tagRescaleSlope) && !FindValue(tagModalityLUTSequence)) {
-        for (const CDImage* image : images) {
-            const CDModalityLUT& lut = image->GetModalityLUT();
-            if (lut.IsIdentity()) continue;
-            InsertModalityLUT(lut);
-            m_modalityLUT.reset();
-            break;
-        }
-    }
-    // Without a presentation LUT the state shows what the images mean:
-    // MONOCHROME1 images, low values white, through the inverse shape.
-    if (FindValue(tagPresentationLUTShape) || FindValue(tagPresentationLUTSequence)) return;
-    bool allInverse = true;
-    for (const CDImage* image : images) {
-        CString photometric = image->GetString(tagPhotometricInterpretation);
-        photometric.Trim();
-        if (photometric != L"MONOCHROME1") allInverse = false;
-    }
-    InsertValue(tagPresentationLUTShape, allInverse ? L"INVERSE" : L"IDENTITY");
-}
-
 const NDcm::CSet* CDPresentationState::FindSeriesItem(const CGUID& series) const {
     const NDcm::CSequence* sequence = GetSequence(tagReferencedSeriesSequence);
     if (!sequence) return nullptr;
@@ -345,7 +250,7 @@ ref_ptr<const CDLookupTable> CDPresentationState::GetPresentationTable() const {
     if (sequence->GetSize() != 1) {
         NModelLog::Log(NGEventLog::Error, 13526, [this] {
             return NGEventLog::CMessage(L"%1: %2: Presentation LUT Sequence with none or more than one item")
-                   << GetInstanceUID().ToString() << tagPresentationLUTSequence;
+                   << GetInstanceUID().ToString() << tagPresentationLUTSequence.ToString();
         });
         return nullptr;
     }
@@ -367,11 +272,6 @@ bool CDPresentationState::GetInverted() const {
             return NGEventLog::CMessage(L"incorrect Presentation LUT shape found: %1") << shape;
         });
     return false;
-}
-
-void CDPresentationState::SetSpatialTransformation(unsigned int rotation, bool flip) {
-    InsertValue(tagImageRotation, rotation);
-    InsertValue(tagImageHorizontalFlip, flip ? L"Y" : L"N");
 }
 
 bool CDPresentationState::GetSpatialTransformation(unsigned int* rotation, bool* flip) const {

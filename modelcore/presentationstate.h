@@ -9,6 +9,7 @@
 #include "modelcore/nonimageiod.h"
 #include "platform/xmldom.h"
 
+#include <memory>
 #include <vector>
 
 class CDDisplayShutter;
@@ -51,9 +52,16 @@ public:
     // The Referenced Series Sequence becomes the frames' images and frames.
     // What a state must hold to show them is added where it is missing: a
     // displayed area (the whole image, scaled to fit) for each image no area
-    // item applies to, the first image's modality transform, and the shape
-    // of the presentation LUT (INVERSE when every image is MONOCHROME1).
-    void InsertImageReferences(const RG<CDImageFrame>& frames);
+    // item applies to, the images' modality transform, and the shape of the
+    // presentation LUT (INVERSE when every image is MONOCHROME1).
+    // A state has one modality transform for all its images: unless it was
+    // given one, the frames of images whose transforms differ from the
+    // first image's go to copies of this state under new instance UIDs, one
+    // per transform, returned for the caller to keep beside this one. What
+    // is inserted afterwards goes into this state alone; items that name
+    // only images of another state are left to that one.
+    [[nodiscard]] std::vector<std::unique_ptr<CDPresentationState>>
+    InsertImageReferences(const RG<CDImageFrame>& frames);
     bool RefersSeries(const CGUID& series) const;
     // frame -1: any frame.
     bool RefersImage(const CGUID& series, const CGUID& image, int frame) const;
@@ -74,6 +82,8 @@ public:
     void InsertPresentationLUT(bool inverse, const CDLookupTable* table);
     ref_ptr<const CDLookupTable> GetPresentationTable() const;
     bool GetInverted() const;
+    // The corners of every displayed area follow: they name what shows at
+    // the top left and the bottom right once turned and flipped.
     void SetSpatialTransformation(unsigned int rotation, bool flip);
     // False without a rotation that is a multiple of 90 and a flip value;
     // rotation is set before it is checked.
@@ -88,8 +98,17 @@ public:
     const CDDisplayShutter& GetDisplayShutter() const;
 
 private:
-    // A default Displayed Area Selection item for the image, referred to as in reference.
+    // The references of InsertImageReferences, for frames of one modality
+    // transform; with dropOthers, items naming other images only go.
+    void ReferFrames(const RG<CDImageFrame>& frames, bool dropOthers);
+    // Drops the references to other images from the items of the state's
+    // sequences, and the items left without one.
+    void KeepImageItemsOf(const RG<CGUID>& images);
+    // A default Displayed Area Selection item for the image, referred to as
+    // in reference, its corners turned as the state turns the image.
     void InsertDisplayedArea(const CDImage& image, const NDcm::CSet& reference);
+    // Rotation (0 unless a multiple of 90) and flip, without a log.
+    void ReadSpatialTransformation(unsigned int* rotation, bool* flip) const;
     // The modality transform and presentation LUT shape the images call for.
     void InsertImageTransforms(const std::vector<const CDImage*>& images);
     const NDcm::CSet* FindSeriesItem(const CGUID& series) const;

@@ -152,7 +152,7 @@ CDWindowLevel CDWindowLevel::ReadFrom(const NDcm::CSet& set, bool lutSigned) {
     if (!set.GetValue(tagWindowCenter, &center) || !set.GetValue(tagWindowWidth, &width)) {
         NModelLog::Log(NGEventLog::Error, 13533, [] {
             return NGEventLog::CMessage(L"failed to read Window Center or Width (%1 or %2)")
-                   << tagWindowCenter << tagWindowWidth;
+                   << tagWindowCenter.ToString() << tagWindowWidth.ToString();
         });
         return CDWindowLevel(WT_NONE);
     }

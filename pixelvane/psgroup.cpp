@@ -620,8 +620,9 @@ bool CVPresentationStateGroup::SaveImageContexts(const RGR<CVImageContext>& cont
             SaveAnnotations(state.get(), *c, frame, withCutlines);
             frames.Add(CDImageFrame(image, frame));
         }
-        state->InsertImageReferences(frames);
+        std::vector<std::unique_ptr<CDPresentationState>> others = state->InsertImageReferences(frames);
         m_states.push_back(std::move(state));
+        for (auto& other : others) m_states.push_back(std::move(other));
     }
     m_lastState = nullptr;
     m_lastFrame = -1;

@@ -157,6 +157,11 @@ public:
     CNode* AddNodeWithSet(const CDicomDirRecordType& type, CNode* parent, std::unique_ptr<CSet> set);
     // The node takes the type's keys from source.
     CNode* AddNodeFromSet(const CDicomDirRecordType& type, CNode* parent, const CSet& source);
+    // Puts into the record the keys of its type that source, the object's
+    // data set, lacks (type 2 empty, type 1 derived or invented), as every
+    // record this directory builds gets them; for records built elsewhere
+    // too. dicomdirkeys.cpp has the rules.
+    void CompleteKeys(const CDicomDirRecordType& type, const CSet& source, CSet* record);
     // Writes the file: beside the old one first, which it then replaces,
     // so that a failed write leaves the old file as it was. Without
     // wholeSets the records lose their group lengths and private elements.
@@ -182,9 +187,6 @@ private:
     // A node of the type with the type's keys from source, completed; null
     // when its check fails.
     std::unique_ptr<CNode> MakeNode(const CDicomDirRecordType& type, const CSet& source);
-    // Puts into the record the keys of its type that source lacks (type 2
-    // empty, type 1 derived or invented); dicomdirkeys.cpp has the rules.
-    void CompleteKeys(const CDicomDirRecordType& type, const CSet& source, CSet* record);
     // The value of a type 1 key that source lacks; empty when no rule makes one.
     CString DeriveKey(CTag tag, const CSet& source);
     // Completes the records below node from the files they refer to.

@@ -190,17 +190,31 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
     if (!series) series = AddNodeFromSet(CDicomDirRecordType::GetInstanceSeries(), study, set);
     if (!series) return false;
 
+    // The record names the object the data set is, as dcmmkdir does, where
+    // the meta information says otherwise.
+    PART10INFO referenced = info;
+    for (const auto& [tag, uid] : {std::pair(tagSOPClassUID, &referenced.m_sopClassUID),
+                                   std::pair(tagSOPInstanceUID, &referenced.m_sopInstanceUID)}) {
+        const CGUID own = set.GetUID(tag);
+        if (!own.IsValid() || own == *uid) continue;
+        LogIf(NGEventLog::Warning, 10479, [&] {
+            return NGEventLog::CMessage(L"%1: %2 %3 of the data set differs from the meta information's %4: taken")
+                   << fileId << tag.ToString() << own.ToString() << uid->ToString();
+        });
+        *uid = own;
+    }
     // Only SOP classes that the record types list get a record.
-    const CDicomDirRecordType* type = CDicomDirRecordType::FindInstanceFromUID(info.m_sopClassUID);
+    const CDicomDirRecordType* type = CDicomDirRecordType::FindInstanceFromUID(referenced.m_sopClassUID);
     if (!type) {
         LogIf(NGEventLog::Error, 13353, [&] {
-            return NGEventLog::CMessage(L"%1: SOP Class not defined in dicomdir.xml") << info.m_sopClassUID.ToString();
+            return NGEventLog::CMessage(L"%1: SOP Class not defined in dicomdir.xml")
+                   << referenced.m_sopClassUID.ToString();
         });
         return false;
     }
     std::unique_ptr<CNode> node = MakeNode(*type, set);
     if (!node) return false;
-    node->SetPart10Info(fileId, info);
+    node->SetPart10Info(fileId, referenced);
     series->AddChild(std::move(node));
     return true;
 }

@@ -20,8 +20,8 @@ enum EDcm2XmlOption : unsigned long {
     // OB, OW and UN values as their bytes in base64, not as a description.
     dcm2xmlBinaryData = 1,
     // Pixel data in base64, not as a description: native pixel data whole,
-    // its frames one after another in little-endian byte order; of
-    // encapsulated pixel data the first frame.
+    // its frames one after another in little-endian byte order;
+    // encapsulated pixel data frame by frame, "\" between the frames.
     dcm2xmlPixelData = 2,
 };
 

@@ -225,19 +225,34 @@ private:
             return;
         }
         if (text.IsEmpty()) return;
-        const unsigned int length = NGBase64::GetDecodedLength(text);
-        CFileStore store = CFileStore::CreateMemory(length);
-        if (length == 0 || !NGBase64::Decode(text, store.GetData(), static_cast<int>(length))) {
-            LogIf(NGEventLog::Warning, 12866, [tag] {
-                return NGEventLog::CMessage(L"%1: the binary value in XML is no base64 text: the value is left empty")
-                       << tag.ToString();
-            });
-            return;
+        // Encapsulated pixel data of several frames: each frame's base64
+        // text, "\" between them (no base64 character).
+        RG<CString> parts;
+        int start = 0;
+        for (int end = value->IsPixelData() ? text.Find(L'\\') : -1; end >= 0; end = text.Find(L'\\', start)) {
+            parts.Add(text.Mid(start, end - start));
+            start = end + 1;
         }
+        parts.Add(text.Mid(start));
+        std::vector<CFileStore> stores;
+        for (const CString& part : parts) {
+            const unsigned int length = NGBase64::GetDecodedLength(part);
+            CFileStore store = CFileStore::CreateMemory(length);
+            if (length == 0 || !NGBase64::Decode(part, store.GetData(), static_cast<int>(length))) {
+                LogIf(NGEventLog::Warning, 12866, [tag] {
+                    return NGEventLog::CMessage(
+                               L"%1: the binary value in XML is no base64 text: the value is left empty")
+                           << tag.ToString();
+                });
+                return;
+            }
+            stores.push_back(store);
+        }
+        const CFileStore& store = stores.front();
         if (value->IsPixelData()) {
             auto pixelData = std::make_unique<CPixelData>();
             std::vector<std::unique_ptr<CFrame>> frames;
-            frames.push_back(std::make_unique<CFrame>(store, true));
+            for (const CFileStore& frame : stores) frames.push_back(std::make_unique<CFrame>(frame, true));
             pixelData->SetFrames(&frames, transferSyntax);
             value->Set(std::move(pixelData));
         } else {

@@ -155,10 +155,15 @@ private:
             return FormatString(L"pixel data, %d frame(s), length %llu byte(s)", pixelData.GetFrameCount(),
                                 static_cast<unsigned long long>(pixelData.GetStrmLength()));
         if (pixelData.GetFrameCount() == 0) return CString();
-        // Encapsulated pixel data has no place for frame boundaries in one
-        // text: its first frame stands for it.
-        if (pixelData.IsCompressed() || pixelData.GetFrameCount() == 1)
-            return Base64(pixelData.GetFrame(0).GetLittleEndianFileStore(true));
+        // Encapsulated frames are each a stream of their own: each frame's
+        // base64 text, "\" between them, which no base64 text holds.
+        if (pixelData.IsCompressed()) {
+            CString text;
+            for (int i = 0; i < pixelData.GetFrameCount(); ++i)
+                text += (i ? L"\\" : L"") + Base64(pixelData.GetFrame(i).GetLittleEndianFileStore(true));
+            return text;
+        }
+        if (pixelData.GetFrameCount() == 1) return Base64(pixelData.GetFrame(0).GetLittleEndianFileStore(true));
         // Native frames follow one another, in little-endian byte order
         // whatever the width of a sample; reading cuts them apart by the
         // set's Number of Frames.

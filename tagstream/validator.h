@@ -40,6 +40,12 @@ bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set);
 // character sets its own data set declares, as a writer would write it;
 // otherwise false with the tag of the first that cannot in tag.
 bool CanWriteTexts(const NDcm::CSet& set, NDcm::CTag* tag);
+// Fills info with wanted while every text of the set and its items can be
+// written in it, else with ISO_IR 192, which writes every character: the
+// set of an object written as the data it copies were, or in UTF-8, never
+// in a mixture of ISO 2022 sets that readers may not decode. False, info
+// empty, only when ISO_IR 192 cannot be had (which that logs).
+bool FitCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set, const NDcm::CCharsetInfo& wanted);
 
 // Appends, ascending, the tags of the SOP class's IOD whose level lies in
 // mask; nothing for an unknown SOP class.

@@ -1,6 +1,7 @@
 // The character sets a data set needs, and whether the ones it declares
 // write it: every text of the set and of its items, each tried from the
-// character sets its own data set declares.
+// character sets its own data set declares; or the one character set
+// wanted, while every text fits it.
 #include "tagstream/validator.h"
 
 #include "basecraft/eventlog.h"
@@ -35,6 +36,26 @@ void AddUsedCharsets(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
 // IDs, birth dates, comments) do not reach it.
 CString LoggedValue(const NDcm::CNoTranslationException& e) {
     return e.GetTag().GetGroup() == 0x0010 ? CString(L"/* withheld */") : e.GetMessage();
+}
+
+// Every text of the set and its items that the character set governs can
+// be written in the given repertoires.
+bool Fits(const NDcm::CSet& set, const NDcm::CCharsetInfo& charsets) {
+    for (const NDcm::CElement& element : set) {
+        const NDcm::EVR vr = element.GetVR();
+        if (vr == NDcm::EVR_SQ) {
+            if (const NDcm::CSequence* items = element.GetSequence())
+                for (int i = 0; i < items->GetSize(); ++i)
+                    if (!Fits(items->GetAt(i), charsets)) return false;
+            continue;
+        }
+        if (!NDcm::CValue::IsSpecificCharsetVR(vr) || element.IsEmpty()) continue;
+        RG<char> bytes;
+        if (!charsets.ConvertStringToMultiByte(&bytes, element.GetString(),
+                                               NDcm::CCharsetInfo::GetCharsetDelimiters(vr), vr != NDcm::EVR_PN))
+            return false;
+    }
+    return true;
 }
 
 bool IsAsciiAndKatakana(const NDcm::CCharsetInfo& info) {
@@ -86,6 +107,18 @@ bool ValidateCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set) {
         return false;
     }
     return true;
+}
+
+bool FitCharsetInfo(NDcm::CCharsetInfo* info, const NDcm::CSet& set, const NDcm::CCharsetInfo& wanted) {
+    // A copy first: wanted may be info itself or the set's own.
+    const NDcm::CCharsetInfo copy(wanted);
+    info->RemoveAll();
+    if (Fits(set, copy)) {
+        *info = copy;
+        return true;
+    }
+    // Without the code page the repertoire logged why it cannot be had.
+    return info->AddCharset(192);
 }
 
 } // namespace NDcmValidator

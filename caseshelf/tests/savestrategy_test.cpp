@@ -4,16 +4,17 @@
 // where a save can fail the study stored before still loads unchanged.
 #include "caseshelf/savestrategy.h"
 
+#include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
+#include "caseshelf/tests/dicomdirerrors.h"
 #include "caseshelf/tests/fileset.h"
 #include "caseshelf/tests/inchild.h"
 #include "caseshelf/tests/mediumstudytest.h"
-#include "basecraft/guidts.h"
+#include "modelcore/image.h"
 #include "modelcore/loadiod.h"
 #include "modelcore/metapixeldata.h"
-#include "modelcore/study.h"
 #include "modelcore/series.h"
-#include "modelcore/image.h"
+#include "modelcore/study.h"
 #include "platform/lasterror.h"
 #include "testsupport/dciodvfy.h"
 #include "testsupport/logcapture.h"
@@ -67,19 +68,6 @@ std::vector<std::string> PydicomFiles(const std::string& folder) {
     return NTest::NonEmptyLines(out);
 }
 
-// dciodvfy's errors about the DICOMDIR, but for those of the names fixed
-// by the store's format: the File-set ID's lower case and "/", the "." of ".DCM".
-std::vector<std::string> DciodvfyErrors(const std::string& folder) {
-    std::vector<std::string> errors;
-    for (const std::string& line : NTest::Dciodvfy(folder + "/DICOMDIR").errors)
-        if (line.find("invalid data values for Value Representations") == std::string::npos &&
-            !((line.find("(0x0004,0x1500)") != std::string::npos && line.find("= '.'") != std::string::npos) ||
-              (line.find("(0x0004,0x1130)") != std::string::npos &&
-               line.find("Character invalid") != std::string::npos)))
-            errors.push_back(line);
-    return errors;
-}
-
 // What a load of the folder shows: object UIDs by series, with their files.
 std::string Loaded(const std::string& folder, bool change = false) {
     std::unique_ptr<CDPatient> patient = CLoadStrategy(W(folder), change, false).LoadAll();
@@ -112,7 +100,7 @@ TEST_F(SaveStrategy, StudyAndForeignSetsPassThePeers) {
         EXPECT_EQ(save.GetFilesCreated(), type == CSaveStrategy::typeStudy ? 1 : 5);
         EXPECT_EQ(save.GetFilesDeleted(), 0);
 
-        EXPECT_EQ(DciodvfyErrors(folder), std::vector<std::string>());
+        EXPECT_EQ(NTest::StoreDicomDirErrors(folder), std::vector<std::string>());
         const std::vector<std::string> files = PydicomFiles(folder);
         ASSERT_EQ(files.size(), 4u) << files[0];
         for (const std::string& file : files) {
@@ -474,7 +462,7 @@ TEST_F(SaveStrategy, ImageRecordsCarryOneIconEachButForAnImageThatCannotBeDrawn)
     std::vector<std::string> icons = NTest::NonEmptyLines(out);
     std::sort(icons.begin(), icons.end());
     EXPECT_EQ(icons, (std::vector<std::string>{"1 128x128 MONOCHROME2 16384", "none"}));
-    EXPECT_EQ(DciodvfyErrors(folder), std::vector<std::string>());
+    EXPECT_EQ(NTest::StoreDicomDirErrors(folder), std::vector<std::string>());
     EXPECT_EQ(m_log.Logged(10737).size(), 1u);
 }
 

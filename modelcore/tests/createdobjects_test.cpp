@@ -17,7 +17,8 @@
 
 namespace {
 
-// A name that Latin-1, the repertoire of a new object, cannot write.
+// A name that Latin-1, the repertoire of a new object, cannot write, in a
+// study of UTF-8 images.
 const char* const kPatientName = "Παπαδόπουλος^Γιώργος";
 
 // The patient and study of every image, in UTF-8.
@@ -65,6 +66,33 @@ std::string Ramp(int first, int step) {
 // up on the file fails the test.
 std::string IodErrors(const std::string& path) { return NTest::Dciodvfy(path, "-new").ErrorText(); }
 
+// dcmpschk's error lines about a state; "failed: ..." when it did not run.
+// DCMTK 3.6.7 checks the form of a person's name byte by byte and takes the
+// UTF-8 bytes 0x80 to 0x9F, found in most Greek, Cyrillic and CJK letters,
+// for C1 controls: that complaint about a name of an ISO_IR 192 file is
+// left out (the tests read the name through dcmdump +U8 and dciodvfy).
+std::string PsCheckErrors(const std::string& path) {
+    std::string out;
+    if (NTest::Run("dcmpschk '" + path + "' 2>&1", &out) != 0) return "failed: " + out;
+    std::string declared;
+    NTest::Run("dcmdump -q +P 0008,0005 '" + path + "' 2>&1", &declared);
+    const bool utf8 = declared.find("[ISO_IR 192]") != std::string::npos;
+    std::string errors, block;
+    auto flush = [&] {
+        const bool utf8Name = utf8 && block.find("does not conform to data type definition") != std::string::npos &&
+                              block.find("Type PN") != std::string::npos;
+        if (!utf8Name) errors += block;
+        block.clear();
+    };
+    for (const std::string& line : NTest::NonEmptyLines(out)) {
+        if (line.rfind("E:", 0) != 0) continue;
+        if (line.rfind("E: Error", 0) == 0) flush();
+        block += line + "\n";
+    }
+    flush();
+    return errors;
+}
+
 // The grey values of a PGM file, row by row; empty when it is no PGM.
 std::vector<int> ReadPgm(const std::string& path, int* width, int* height) {
     std::istringstream in(NTest::ReadFile(path));
@@ -86,6 +114,32 @@ std::vector<int> ReadPgm(const std::string& path, int* width, int* height) {
         grey.push_back(c);
     }
     return grey;
+}
+
+// The state shows the image through dcmp2pgm as dcm2pnm shows it with the
+// window and options, within one grey level, and the image is no flat one.
+void ExpectShownAsDcm2pnm(const std::string& pr, const std::string& image, double center, double width,
+                          const std::string& options) {
+    const std::string ours = pr + ".pgm", theirs = pr + ".dcm2pnm.pgm";
+    std::string out;
+    ASSERT_EQ(NTest::Run("dcmp2pgm -p '" + pr + "' '" + image + "' '" + ours + "' 2>&1", &out), 0) << out;
+    std::ostringstream window;
+    window << center << " " << width;
+    ASSERT_EQ(
+        NTest::Run("dcm2pnm +op " + options + " +Ww " + window.str() + " '" + image + "' '" + theirs + "' 2>&1", &out),
+        0)
+        << out;
+    int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+    const std::vector<int> a = ReadPgm(ours, &w1, &h1), b = ReadPgm(theirs, &w2, &h2);
+    ASSERT_EQ(w1, 16);
+    ASSERT_EQ(h1, 16);
+    ASSERT_EQ(a.size(), b.size());
+    int distinct = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ASSERT_NEAR(a[i], b[i], 1) << "pixel " << i;
+        if (i > 0 && a[i] != a[i - 1]) ++distinct;
+    }
+    EXPECT_GT(distinct, 20); // a ramp, not a flat white or black image
 }
 
 class CreatedObjects : public ::testing::Test {
@@ -133,19 +187,26 @@ protected:
 
     CDImage* Image(const char* sop) { return m_study->FindImage(CGUID(CString::FromUtf8(sop)), false); }
 
-    // A state of the images, through the model, saved in the folder.
-    CDPresentationState* SavedState(const std::vector<const char*>& sops, const CDWindowLevel& window,
-                                    const std::string& path) {
+    // A new state in the study, with the window for all its images.
+    CDPresentationState* AddState(const wchar_t* label, const CDWindowLevel& window) {
         std::unique_ptr<CDPresentationState> made =
-            CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, L"WINDOW");
+            CDPresentationState::CreateInstance(m_study->GetNewSeriesNumber(), 1, label);
         EXPECT_TRUE(made);
         if (!made) return nullptr;
         CDPresentationState* state = made.get();
-        m_study->AddPresentationState(std::move(made));
+        EXPECT_TRUE(m_study->AddPresentationState(std::move(made)));
+        state->InsertWindowLevel(window, nullptr, 0);
+        return state;
+    }
+
+    // A state of the images, through the model, saved in the folder.
+    CDPresentationState* SavedState(const std::vector<const char*>& sops, const CDWindowLevel& window,
+                                    const std::string& path) {
+        CDPresentationState* state = AddState(L"WINDOW", window);
+        if (!state) return nullptr;
         RG<CDImageFrame> frames;
         for (const char* sop : sops) frames.Add(CDImageFrame(Image(sop), 0));
-        state->InsertImageReferences(frames);
-        state->InsertWindowLevel(window, nullptr, 0);
+        EXPECT_TRUE(state->InsertImageReferences(frames).empty());
         EXPECT_TRUE(state->Save(CString::FromUtf8(path), NDcm::uidTSExplicitLittleEndian));
         return state;
     }
@@ -156,7 +217,7 @@ protected:
 };
 
 // Each object carries the tree's patient and study, the patient's name in
-// a character set that holds it, and passes the validators.
+// the character set of the images, and passes the validators.
 TEST_F(CreatedObjects, StateNoteAndReportPassTheValidators) {
     const std::string pr = m_dir / "pr.dcm", ko = m_dir / "ko.dcm", sr = m_dir / "sr.dcm";
     ASSERT_TRUE(SavedState({"2.25.3001", "2.25.3002"},
@@ -194,11 +255,12 @@ TEST_F(CreatedObjects, StateNoteAndReportPassTheValidators) {
         std::string name;
         NTest::Run("dcmdump -q +U8 +P 0010,0010 '" + path + "' 2>&1", &name);
         EXPECT_NE(name.find(std::string("[") + kPatientName + "]"), std::string::npos) << name;
+        // Written directly as through the study store: as the images are.
+        std::string declared;
+        NTest::Run("dcmdump -q +P 0008,0005 '" + path + "' 2>&1", &declared);
+        EXPECT_NE(declared.find("[ISO_IR 192]"), std::string::npos) << declared;
     }
-    std::string out;
-    EXPECT_EQ(NTest::Run("dcmpschk '" + pr + "' 2>&1", &out), 0) << out;
-    EXPECT_EQ(out.find("E:"), std::string::npos) << out;
-    EXPECT_NE(out.find("Test passed"), std::string::npos) << out;
+    EXPECT_EQ(PsCheckErrors(pr), "");
 }
 
 // The state of one image with a window shows it, through dcmp2pgm, as
@@ -219,8 +281,7 @@ TEST_F(CreatedObjects, StatesShowTheirImagesAsTheWindowDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string base = m_dir / c.sop;
-        const std::string pr = base + ".pr.dcm", ours = base + ".pr.pgm", theirs = base + ".pgm";
+        const std::string pr = m_dir / (std::string(c.sop) + ".pr.dcm");
         ASSERT_TRUE(SavedState({c.sop}, CDWindowLevel(CDMinMaxPrime::FromCW(c.center, c.width), WT_USER, L"W"), pr));
         const std::string dump = NTest::DataSetDump(pr);
         std::string rescale;
@@ -233,29 +294,69 @@ TEST_F(CreatedObjects, StatesShowTheirImagesAsTheWindowDoes) {
         std::string shape;
         NTest::Run("dcmdump -q +P 2050,0020 '" + pr + "' 2>&1", &shape);
         EXPECT_NE(shape.find(std::string("[") + c.shape + "]"), std::string::npos) << shape;
-        std::string out;
         EXPECT_EQ(IodErrors(pr), "");
-        EXPECT_EQ(NTest::Run("dcmpschk '" + pr + "' 2>&1", &out), 0) << out;
-        EXPECT_EQ(out.find("E:"), std::string::npos) << out;
-        ASSERT_EQ(NTest::Run("dcmp2pgm -p '" + pr + "' '" + m_files[c.sop] + "' '" + ours + "' 2>&1", &out), 0)
-            << out;
-        std::ostringstream window;
-        window << c.center << " " << c.width;
-        ASSERT_EQ(NTest::Run("dcm2pnm +op +Ww " + window.str() + " '" + m_files[c.sop] + "' '" + theirs + "' 2>&1",
-                             &out),
-                  0)
-            << out;
-        int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
-        const std::vector<int> a = ReadPgm(ours, &w1, &h1), b = ReadPgm(theirs, &w2, &h2);
-        ASSERT_EQ(w1, 16);
-        ASSERT_EQ(h1, 16);
-        ASSERT_EQ(a.size(), b.size());
-        int distinct = 0;
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            ASSERT_NEAR(a[i], b[i], 1) << "pixel " << i;
-            if (i > 0 && a[i] != a[i - 1]) ++distinct;
-        }
-        EXPECT_GT(distinct, 20); // a ramp, not a flat white or black image
+        EXPECT_EQ(PsCheckErrors(pr), "");
+        ExpectShownAsDcm2pnm(pr, m_files[c.sop], c.center, c.width, "");
+    }
+}
+
+// A state of a CT and an MR, whose modality transforms differ, becomes a
+// state per transform: each image, shown through the state that refers to
+// it, looks as dcm2pnm shows it with the window; the states pass dciodvfy.
+TEST_F(CreatedObjects, ImagesOfOtherTransformsGetStatesOfTheirOwn) {
+    CDPresentationState* state = AddState(L"MIXED", CDWindowLevel(CDMinMaxPrime::FromCW(300, 1200), WT_USER, L"WIDE"));
+    ASSERT_TRUE(state);
+    RG<CDImageFrame> frames;
+    for (const char* sop : {"2.25.3001", "2.25.3021", "2.25.3002"}) frames.Add(CDImageFrame(Image(sop), 0));
+    std::vector<std::unique_ptr<CDPresentationState>> others = state->InsertImageReferences(frames);
+    ASSERT_EQ(others.size(), 1u);
+    CDPresentationState* mr = others[0].get();
+    EXPECT_FALSE(mr->GetInstanceUID() == state->GetInstanceUID());
+    ASSERT_TRUE(m_study->AddPresentationState(std::move(others[0])));
+    const CGUID ct(L"2.25.310"), mrSeries(L"2.25.320");
+    EXPECT_TRUE(state->RefersImage(ct, CGUID(L"2.25.3001"), 0));
+    EXPECT_TRUE(state->RefersImage(ct, CGUID(L"2.25.3002"), 0));
+    EXPECT_FALSE(state->RefersSeries(mrSeries));
+    EXPECT_TRUE(mr->RefersImage(mrSeries, CGUID(L"2.25.3021"), 0));
+    EXPECT_FALSE(mr->RefersSeries(ct));
+
+    const std::string ctState = m_dir / "ct.pr.dcm", mrState = m_dir / "mr.pr.dcm";
+    ASSERT_TRUE(state->Save(CString::FromUtf8(ctState), NDcm::uidTSExplicitLittleEndian));
+    ASSERT_TRUE(mr->Save(CString::FromUtf8(mrState), NDcm::uidTSExplicitLittleEndian));
+    for (const auto& [pr, sop] :
+         {std::pair(ctState, "2.25.3001"), std::pair(ctState, "2.25.3002"), std::pair(mrState, "2.25.3021")}) {
+        SCOPED_TRACE(sop);
+        EXPECT_EQ(IodErrors(pr), "");
+        EXPECT_EQ(PsCheckErrors(pr), "");
+        ExpectShownAsDcm2pnm(pr, m_files[sop], 300, 1200, "");
+    }
+}
+
+// A rotation and flip set after the images are referred to turn the
+// corners of their displayed areas with them: dciodvfy accepts the state,
+// and dcmp2pgm shows the image as dcm2pnm turns it.
+TEST_F(CreatedObjects, TurnedStatesNameTheCornersShown) {
+    const struct {
+        unsigned int rotation;
+        bool flip;
+        const char* dcm2pnm; // the same turn: dcm2pnm too rotates, then flips
+    } cases[] = {
+        {0, false, ""},   {90, false, "+Rr"},    {180, false, "+Rtd"}, {270, false, "+Rl"},
+        {0, true, "+Lh"}, {90, true, "+Rr +Lh"}, {180, true, "+Lv"},   {270, true, "+Rl +Lh"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rotation) + (c.flip ? " flipped" : ""));
+        CDPresentationState* state = AddState(L"TURNED", CDWindowLevel(CDMinMaxPrime::FromCW(40, 400), WT_USER, L"W"));
+        ASSERT_TRUE(state);
+        RG<CDImageFrame> frames;
+        frames.Add(CDImageFrame(Image("2.25.3001"), 0));
+        ASSERT_TRUE(state->InsertImageReferences(frames).empty());
+        state->SetSpatialTransformation(c.rotation, c.flip);
+        const std::string pr = m_dir / ("turned" + std::to_string(c.rotation) + (c.flip ? "f" : "") + ".pr.dcm");
+        ASSERT_TRUE(state->Save(CString::FromUtf8(pr), NDcm::uidTSExplicitLittleEndian));
+        EXPECT_EQ(IodErrors(pr), "");
+        EXPECT_EQ(PsCheckErrors(pr), "");
+        ExpectShownAsDcm2pnm(pr, m_files["2.25.3001"], 40, 400, c.dcm2pnm);
     }
 }
 

@@ -292,6 +292,43 @@ TEST(ImageConversion, LossyStepsNameTheirMethodAsDcmcjpegDoes) {
     EXPECT_EQ(log.Logged(10191).front(), "Lossy compression, image UID change was NOT requested");
 }
 
+// The bytes of a file's pixels decoded, over the bytes of its fragments
+// (the offset table's item aside), as pydicom counts them.
+double FileRatio(const std::string& path) {
+    const std::string script =
+        "import sys, pydicom; from pydicom.encaps import generate_pixel_data_fragment as f; "
+        "d = pydicom.dcmread(sys.argv[1]); b = pydicom.filebase.DicomBytesIO(d.PixelData); "
+        "b.is_little_endian = True; "
+        "n = d.Rows * d.Columns * d.SamplesPerPixel * d.BitsAllocated // 8 * int(d.get('NumberOfFrames', 1)); "
+        "print(n / sum(len(x) for x in list(f(b))[1:]))";
+    std::string out;
+    if (NTest::Run(std::string(LV_PYDICOM_PYTHON) + " -c \"" + script + "\" '" + path + "' 2>&1", &out) != 0) return -1;
+    return std::atof(out.c_str());
+}
+
+// A grey and a colour image coded at quality 90, written transcoded and
+// converted first: the last ratio each file states is that of its pixel
+// bytes to the bytes of its fragments.
+TEST(ImageConversion, RatiosAreThoseOfTheBytesCoded) {
+    ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"37"));
+    CTempDir dir;
+    for (const char* file : {"image_dfl.dcm", "SC_rgb_jpeg_dcmtk.dcm"}) {
+        SCOPED_TRACE(file);
+        const std::string source = Prepared(file, dir);
+        const std::string saved = dir / "saved.dcm", converted = dir / "converted.dcm";
+        ASSERT_TRUE(SaveImage(CDImage{CString::FromUtf8(source)}, saved, NDcm::uidTSJPEG8BitDefault, false));
+        CDImage inMemory{CString::FromUtf8(source)};
+        ASSERT_TRUE(inMemory.ConvertPixelData(NDcm::uidTSJPEG8BitDefault, L"90", true, CString()));
+        ASSERT_TRUE(inMemory.Save(CString::FromUtf8(converted), NDcm::uidTSJPEG8BitDefault));
+        for (const std::string& path : {saved, converted}) {
+            SCOPED_TRACE(path);
+            const double coded = FileRatio(path);
+            ASSERT_GT(coded, 1.0);
+            EXPECT_NEAR(LastValue(DumpValue(path, "0028,2112")), coded, coded * 0.05);
+        }
+    }
+}
+
 // An 8-bit grey image of the size given, its pixels in memory.
 std::unique_ptr<CDImage> GreyImage(int frames) {
     auto set = MakeSet({{NDcm::tagSOPClassUID, L"1.2.840.10008.5.1.4.1.1.7"},
@@ -320,20 +357,21 @@ TEST(ImageConversion, SecondLossyStepKeepsTheFirstsText) {
     const auto identity = CCodec::CreateInstance(NDcm::uidTSExplicitLittleEndian);
     const auto jpeg = CCodec::CreateInstance(NDcm::uidTSJPEG8BitDefault);
     CDMetaPixelData before;
-    ASSERT_TRUE(image->UpdateDcmMetadata(identity.get(), jpeg.get(), L"90", CGUID(), &before));
+    ASSERT_TRUE(image->UpdateDcmMetadata(identity.get(), jpeg.get(), L"90", CGUID(), 4.734, &before));
     const std::string first = image->GetDerivationDescription().ToUtf8();
-    ASSERT_TRUE(image->UpdateDcmMetadata(jpeg.get(), jpeg.get(), L"90", CGUID(), &before));
+    ASSERT_TRUE(image->UpdateDcmMetadata(jpeg.get(), jpeg.get(), L"90", CGUID(), 4.734, &before));
     EXPECT_EQ(image->GetDerivationDescription().ToUtf8(), first + "\\" + first);
     RG<double> ratios;
     ASSERT_TRUE(image->GetValue(NDcm::CTag(0x0028, 0x2112), &ratios));
-    EXPECT_EQ(ratios.GetSize(), 2);
+    // The ratios coded, to the hundredth, one per step.
+    EXPECT_EQ(std::vector<double>(ratios.begin(), ratios.end()), (std::vector<double>{4.73, 4.73}));
     RG<CString> now;
     image->GetValue(NDcm::tagImageType, &now);
     std::string joined;
     for (int i = 0; i < now.GetSize(); ++i) joined += (i ? "\\" : "") + now[i].ToUtf8();
     EXPECT_EQ(joined, "DERIVED\\SECONDARY\\AXIAL\\X");
     // An invalid UID for the lossy result is refused.
-    EXPECT_FALSE(image->UpdateDcmMetadata(identity.get(), jpeg.get(), L"90", CGUID(L"1.2.x"), &before));
+    EXPECT_FALSE(image->UpdateDcmMetadata(identity.get(), jpeg.get(), L"90", CGUID(L"1.2.x"), 4.734, &before));
 }
 
 // The first private syntax whose codec takes the image.

@@ -109,6 +109,8 @@ TEST_F(KeyNote, NewNoteHasRootContentAndNoTexts) {
     const NDcm::CSequence* templates = m_note->GetSequence(tagContentTemplateSequence);
     ASSERT_TRUE(templates && templates->GetSize() == 1);
     EXPECT_EQ(Str(templates->GetAt(0).GetString(tagTemplateIdentifier)), "2010");
+    // The template's mapping resource is the DICOM Content Mapping Resource.
+    EXPECT_EQ(Str(templates->GetAt(0).GetString(tagMappingResource)), "DCMR");
     EXPECT_EQ(Content(*m_note), "");
     EXPECT_EQ(Str(m_note->GetDescription()), "");
     EXPECT_EQ(Str(m_note->GetCreator()), "");
@@ -417,7 +419,8 @@ TEST_F(KeyNote, PeersReadTheNoteWeWrite) {
 
     EXPECT_EQ(NTest::IodErrors(path), "");
     std::string sr;
-    ASSERT_EQ(NTest::Run("dsrdump -q +U8 +Pc +Pl '" + path + "' 2>&1", &sr), 0) << sr;
+    ASSERT_EQ(NTest::Run("dsrdump -q +U8 +Pc +Pl +Pt '" + path + "' 2>&1", &sr), 0) << sr;
+    EXPECT_NE(sr.find("TID 2010 (DCMR)"), std::string::npos) << sr;
     EXPECT_NE(sr.find("(113004,DCM,\"For Teaching\")"), std::string::npos) << sr;
     EXPECT_NE(sr.find("TEXT:(113012,DCM,\"Key Object Description\")=\"Lesion at the hilum\""), std::string::npos) << sr;
     EXPECT_NE(sr.find("PNAME:(121008,DCM,\"Person Observer Name\")"), std::string::npos) << sr;

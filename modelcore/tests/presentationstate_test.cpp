@@ -83,7 +83,7 @@ TEST_F(PresentationState, ImageReferencesAndTheReferenceRule) {
           CDImageFrame(other.get(), 2), CDImageFrame(other.get(), 0), CDImageFrame(other.get(), 1),
           CDImageFrame(other.get(), 1)})
         frames.Add(f);
-    state->InsertImageReferences(frames);
+    ASSERT_TRUE(state->InsertImageReferences(frames).empty());
     const NDcm::CSequence* series = state->GetSequence(kReferencedSeries);
     ASSERT_EQ(series->GetSize(), 2);
     // Series in UID order; images in the order they came, frames sorted.
@@ -375,7 +375,7 @@ TEST_F(PresentationState, OursPassesDcmpschkAndDciodvfy) {
     RG<CDImageFrame> frames;
     frames.Add(CDImageFrame(image.get(), 0));
     frames.Add(CDImageFrame(image.get(), 2));
-    state->InsertImageReferences(frames);
+    ASSERT_TRUE(state->InsertImageReferences(frames).empty());
     state->InsertWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(2048, 4096), WT_USER, L"FULL"), image.get(), 0);
     state->InsertWindowLevel(CDWindowLevel(CDMinMaxPrime::FromCW(1000, 500), WT_USER, L"NARROW"), image.get(), 2);
     std::vector<unsigned> ramp(256);

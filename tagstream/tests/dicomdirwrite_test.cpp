@@ -113,6 +113,32 @@ TEST_F(DicomDirWrite, CreatedFileSetsSatisfyThePeers) {
     EXPECT_EQ(ids[ids.GetSize() - 1], L"EXTRA\\CT_SMALL");
 }
 
+// A file whose meta information names another instance than its data set:
+// its record names the data set's, as dcmmkdir's does.
+TEST_F(DicomDirWrite, RecordsNameTheDataSetsInstance) {
+    fs::create_directories(m_dir / "SUB");
+    std::string out;
+    ASSERT_EQ(NTest::Run(std::string(LV_PYDICOM_PYTHON) +
+                             " -c 'import sys, pydicom\nd = pydicom.dcmread(sys.argv[1])\n"
+                             "d.file_meta.MediaStorageSOPInstanceUID = \"2.25.999\"\nd.save_as(sys.argv[2])' " +
+                             kDicomDirSamples + "../CT_small.dcm " + (m_dir / "SUB/CT1") + " 2>&1",
+                         &out),
+              0)
+        << out;
+    CDicomDir dir(Root());
+    ASSERT_TRUE(dir.Create(RG<CString>{CString::FromUtf8(m_dir / "SUB/CT1")}, RG<CString>{CString(L"SUB\\CT1")}));
+    const std::string peer = m_dir / "peer";
+    fs::create_directories(peer + "/SUB");
+    fs::copy_file(m_dir / "SUB/CT1", peer + "/SUB/CT1");
+    ASSERT_EQ(NTest::Run("cd '" + peer + "' && dcmmkdir -q SUB/CT1 2>&1", &out), 0) << out;
+    const auto referenced = [](const std::string& index) {
+        return Lines("dcmdump -q +P 0004,1510 +P 0004,1511 '" + index + "' | sed 's/ *#.*//'");
+    };
+    EXPECT_EQ(referenced(Index()), referenced(peer + "/DICOMDIR"));
+    EXPECT_EQ(referenced(Index()).back(), "(0004,1511) UI [1.3.6.1.4.1.5962.1.1.1.1.1.20040119072730.12322]");
+    EXPECT_EQ(m_log.Logged(10479).size(), 1u);
+}
+
 // What we read we write again: the tree stays, with its keys.
 TEST_F(DicomDirWrite, ReadAndWrittenAgain) {
     NTest::WriteFile(Index(), NTest::ReadFile(kDicomDirSamples + "DICOMDIR-reordered"));

@@ -36,6 +36,18 @@ std::string DataSet(const std::string& path) {
     return kept;
 }
 
+// The set written as DICOM-XML with its pixel data into a file and read
+// back from it; null when either way fails.
+std::unique_ptr<CSet> ThroughXmlFile(const CSet& set, const std::string& path) {
+    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
+    IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
+    if (!element) return nullptr;
+    document->appendChild(element);
+    document->save(CString::FromUtf8(path));
+    IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(path), false, false, false);
+    return Xml2Dcm(loaded->get_documentElement());
+}
+
 } // namespace
 
 TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
@@ -59,14 +71,7 @@ TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
         ASSERT_TRUE(set.GetPixelData());
         ASSERT_EQ(set.GetPixelData()->GetFrameCount(), c.frames);
 
-        IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, false, false);
-        IXMLDOMElementPtr element = Dcm2Xml(set, document, CBitMaskT<unsigned long>::FromBits(3));
-        ASSERT_TRUE(element);
-        document->appendChild(element);
-        const std::string xmlPath = dir / "set.xml";
-        document->save(CString::FromUtf8(xmlPath));
-        IXMLDOMDocument2Ptr loaded = NGXml::CreateDocumentX(CString::FromUtf8(xmlPath), false, false, false);
-        const std::unique_ptr<CSet> back = Xml2Dcm(loaded->get_documentElement());
+        const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
         ASSERT_TRUE(back);
         ASSERT_TRUE(back->GetPixelData());
         EXPECT_EQ(back->GetPixelData()->GetFrameCount(), c.frames);
@@ -78,4 +83,45 @@ TEST(DicomXmlPixels, RoundTripKeepsEveryByte) {
         EXPECT_EQ(DataSet(written), original);
         EXPECT_EQ(log.Logged(10364), std::vector<std::string>{});
     }
+}
+
+// A JPEG file of three frames goes to XML and back with every frame: the
+// file written from it decodes, through dcmdjpeg, to the original's pixels.
+TEST(DicomXmlPixels, EncapsulatedFramesRoundTrip) {
+    NTest::CTempDir dir;
+    std::string raw;
+    for (int i = 0; i < 3 * 16 * 16; ++i) raw += static_cast<char>((i * 7 + i / 256 * 60) & 0xFF);
+    NTest::WriteFile(dir / "pixels.raw", raw);
+    NTest::WriteFile(dir / "native.txt", "(0008,0016) UI =MultiframeGrayscaleByteSecondaryCaptureImageStorage\n"
+                                         "(0008,0018) UI [2.25.8101]\n(0020,000d) UI [2.25.8102]\n"
+                                         "(0020,000e) UI [2.25.8103]\n(0028,0002) US 1\n"
+                                         "(0028,0004) CS [MONOCHROME2]\n(0028,0008) IS [3]\n(0028,0010) US 16\n"
+                                         "(0028,0011) US 16\n(0028,0100) US 8\n(0028,0101) US 8\n(0028,0102) US 7\n"
+                                         "(0028,0103) US 0\n(7fe0,0010) OB =" +
+                                             (dir / "pixels.raw") + "\n");
+    const std::string native = dir / "native.dcm", jpeg = dir / "jpeg.dcm";
+    std::string out;
+    ASSERT_EQ(NTest::Run("dump2dcm -q '" + (dir / "native.txt") + "' '" + native + "' && dcmcjpeg '" + native + "' '" +
+                             jpeg + "' 2>&1",
+                         &out),
+              0)
+        << out;
+    CSet set;
+    PART10INFO info;
+    ASSERT_TRUE(NTest::ReadPart10(jpeg, &set, &info));
+    ASSERT_TRUE(set.GetPixelData());
+    ASSERT_EQ(set.GetPixelData()->GetFrameCount(), 3);
+
+    const std::unique_ptr<CSet> back = ThroughXmlFile(set, dir / "set.xml");
+    ASSERT_TRUE(back && back->GetPixelData());
+    EXPECT_EQ(back->GetPixelData()->GetFrameCount(), 3);
+
+    const std::string written = dir / "back.dcm";
+    ASSERT_TRUE(NTest::WritePart10(*back, info, info.m_transferSyntaxUID, written));
+    const std::string ours = dir / "ours.dcm", theirs = dir / "theirs.dcm";
+    ASSERT_EQ(
+        NTest::Run("dcmdjpeg '" + written + "' '" + ours + "' && dcmdjpeg '" + jpeg + "' '" + theirs + "' 2>&1", &out),
+        0)
+        << out;
+    EXPECT_EQ(DataSet(ours), DataSet(theirs));
 }

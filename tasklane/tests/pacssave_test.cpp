@@ -104,7 +104,7 @@ protected:
         m_study.AddPresentationState(std::move(state));
         RG<CDImageFrame> frames;
         frames.Add(CDImageFrame(ct, 0));
-        made->InsertImageReferences(frames);
+        ASSERT_TRUE(made->InsertImageReferences(frames).empty());
         std::unique_ptr<CDKeyNote> note = CDKeyNote::CreateInstance(m_study.GetNewSeriesNumber(), 1);
         ASSERT_TRUE(note);
         CDKeyNote* keyNote = note.get();
