@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/registry.h"
 #include "basecraft/sysutil.h"
 #include "platform/lasterror.h"
 
@@ -15,6 +16,7 @@ void LogNotStored(int id, const CString& key, const wchar_t* what, const CString
 } // namespace
 
 CGKeyTransaction::CGKeyTransaction(CGKey& key) : m_name(key.GetName()) {
+    if (m_name.IsEmpty()) m_name = CGRegKey::NameFromHKeyRoot(key.m_keyWrite.GetHandleRoot());
     if (!key.CheckWriteKey()) {
         LogNotStored(10592, m_name, L"settings cannot be changed", L"the key is not open for writing");
         return;

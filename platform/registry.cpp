@@ -624,9 +624,7 @@ private:
     bool m_own = false;
 };
 
-std::string SavepointSql(const char* verb, int depth) {
-    return std::string(verb) + " lv_txn" + std::to_string(depth);
-}
+std::string SavepointSql(const char* verb, int depth) { return std::string(verb) + " lv_txn" + std::to_string(depth); }
 
 // Ends txn (which must be this thread's innermost on its layer): commits or
 // rolls back, gives its connection back, deletes it. result is the error
@@ -1099,9 +1097,8 @@ namespace {
 bool IsInnermost(HREGTXN txn) {
     const auto& open = ThreadTxns().open;
     const auto at = std::find(open.begin(), open.end(), txn);
-    return at != open.end() && std::none_of(at + 1, open.end(), [txn](const HREGTXN__* later) {
-               return later->hive == txn->hive;
-           });
+    return at != open.end() &&
+           std::none_of(at + 1, open.end(), [txn](const HREGTXN__* later) { return later->hive == txn->hive; });
 }
 
 LONG End(HREGTXN txn, bool commit) {

@@ -315,7 +315,8 @@ TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
     const auto zoom = [] {
         CGRegKey key;
         DWORD v = 0;
-        return key.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ) && key.GetValue(&v, L"Zoom") ? static_cast<int>(v) : -1;
+        return key.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ) && key.GetValue(&v, L"Zoom") ? static_cast<int>(v)
+                                                                                              : -1;
     };
     CGRegKey held;
     ASSERT_TRUE(held.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
@@ -328,8 +329,8 @@ TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
 
     // The copy is put back as a restore does: moved over the store.
     const std::string file = MachineFile();
-    ASSERT_EQ(NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" + file + "'"),
-              0);
+    ASSERT_EQ(
+        NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" + file + "'"), 0);
     ASSERT_EQ(storedZoom(), "100\n");
     EXPECT_EQ(zoom(), 100) << "a key opened now reads the store that is there";
     {

@@ -59,10 +59,9 @@ CForwardiaProtocol Generation(int i, int g) {
 
 // Every value of a protocol, as one text.
 std::string Fields(const CForwardiaProtocol& p) {
-    std::string out = p.GetUid().ToString().ToUtf8() + "|" + p.GetName().ToUtf8() + "|" +
-                      p.GetDescription().ToUtf8() + "|" + std::to_string(p.GetTrigger()) + "|" +
-                      p.GetScript().ToUtf8() + "|" + std::to_string(p.GetSendImages()) + "|" +
-                      std::to_string(p.m_allOrigins) + "|";
+    std::string out = p.GetUid().ToString().ToUtf8() + "|" + p.GetName().ToUtf8() + "|" + p.GetDescription().ToUtf8() +
+                      "|" + std::to_string(p.GetTrigger()) + "|" + p.GetScript().ToUtf8() + "|" +
+                      std::to_string(p.GetSendImages()) + "|" + std::to_string(p.m_allOrigins) + "|";
     for (int k = 0; k < p.m_originUids.GetSize(); ++k) out += p.m_originUids[k].ToString().ToUtf8() + ",";
     out += "|";
     for (int k = 0; k < p.m_destinationUids.GetSize(); ++k) out += p.m_destinationUids[k].ToString().ToUtf8() + ",";
@@ -77,7 +76,8 @@ protected:
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
         CGKey services;
         ASSERT_TRUE(services.OpenVestral(L"Services", true));
-        ASSERT_TRUE(services.SetTagCString(L"DatabaseClientInterface", L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface"));
+        ASSERT_TRUE(
+            services.SetTagCString(L"DatabaseClientInterface", L"\\\\.\\pipe\\Ostrel2\\Database\\ClientInterface"));
         CAutoRouteMgr mgr;
         ASSERT_TRUE(mgr.Init());
         for (int i = 0; i < kProtocols; ++i) ASSERT_EQ(mgr.Add(Generation(i, 0)), Uid(i));
@@ -202,4 +202,3 @@ TEST_F(AutoRouteMgrStore, AWriteThatFailsHalfWayKeepsTheStoredProtocolsAndTheLis
     expected[3] = 1;
     EXPECT_EQ(StoredGenerations(), expected);
 }
-

@@ -144,10 +144,15 @@ void CImplementation::LoadWorklists() {
     if (!m_key.IsReadable()) return;
     CGKey existing;
     if (!existing.OpenIfExists(m_key, L"Worklists")) {
+        // The key appears with its defaults or not at all: a key holding
+        // part of them would never be filled.
+        CGKey key(m_key);
+        CGKeyTransaction txn(key);
         CGKey created;
-        if (created.Open(m_key, L"Worklists", true)) {
+        if (txn.IsActive() && created.Open(key, L"Worklists", true)) {
             CMetaListItemPSL::CreateDefault(created, true, true);
             CreateDefaultInternalWorklists(created);
+            txn.Commit();
         }
     }
     CGKey worklists;

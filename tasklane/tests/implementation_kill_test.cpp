@@ -6,10 +6,10 @@
 #include "listfixture.h"
 
 #include "orderlink/risenums.h"
-#include "testsupport/figures.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistpsl.h"
 #include "tasklane/sources/source.h"
+#include "testsupport/figures.h"
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,8 @@ RGR<IRisMetaListItem> Set(const std::vector<int>& generations) {
 std::string Fields(IRisMetaListItem* item) {
     auto* d = dynamic_cast<CMetaListItemPSL*>(item);
     if (!d) return "(not a patient or study list)";
-    std::string out = d->GetUID().ToString().ToUtf8() + "|" + d->GetDescription().ToUtf8() + "|" +
-                      std::to_string(d->GetType());
+    std::string out =
+        d->GetUID().ToString().ToUtf8() + "|" + d->GetDescription().ToUtf8() + "|" + std::to_string(d->GetType());
     for (int k = 0; k < d->GetSource().GetSize(); ++k) {
         const CSource* s = d->GetSource()[k];
         out += "|" + s->GetType().ToUtf8() + "," + s->GetAETitle().ToUtf8() + "," + s->GetHostname().ToUtf8() + "," +
