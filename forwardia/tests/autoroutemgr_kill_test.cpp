@@ -8,17 +8,15 @@
 
 #include "basecraft/guidgen.h"
 #include "forwardia_fixture.h"
+#include "basecraft/tests/killedsaves.h"
 #include "testsupport/figures.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <random>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -108,58 +106,28 @@ protected:
     }
 };
 
-// The saves go through the protocols in order, each raising one protocol's
-// generation: a whole set is some protocols at g + 1 followed by the rest at g.
-bool IsASavedSet(const std::vector<int>& g) {
-    for (std::size_t i = 1; i < g.size(); ++i)
-        if (g[i] > g[i - 1] || g[i] < g[0] - 1) return false;
-    return true;
-}
-
 } // namespace
 
 TEST_F(AutoRouteMgrStore, KilledAtARandomMomentWhileSavingItKeepsAWholeSet) {
-    const int rounds = NTest::Figure(4, 30);
-    const unsigned seed = std::random_device()();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pause(0, 800);
-    SCOPED_TRACE("seed " + std::to_string(seed));
     m_key.Close();
-    int saves = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        NTest::CKilledChild child([](const std::function<void()>& ready) {
-            CAutoRouteMgr mgr;
-            if (!mgr.Init()) return;
-            std::vector<int> g(kProtocols);
-            for (int i = 0; i < kProtocols; ++i) {
-                CForwardiaProtocol p;
-                mgr.Get(Uid(i), &p);
-                std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g[static_cast<std::size_t>(i)]);
-            }
-            // Where the last save left off: the first protocol behind the first.
-            int next = 1;
-            while (next < kProtocols && g[static_cast<std::size_t>(next)] == g[0]) ++next;
-            if (next == kProtocols) next = 0;
-            ready();
-            for (;; next = (next + 1) % kProtocols) {
-                int& generation = g[static_cast<std::size_t>(next)];
-                mgr.Modify(Generation(next, ++generation));
-            }
-        });
-        ASSERT_TRUE(child.WaitReady());
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        ASSERT_TRUE(child.Kill()) << "the child ended on its own";
-        const std::vector<int> g = StoredGenerations();
-        std::string shown;
-        for (int v : g) shown += std::to_string(v) + " ";
-        EXPECT_TRUE(IsASavedSet(g)) << shown;
-        int total = 0;
-        for (int v : g) total += v;
-        EXPECT_GE(total, saves) << "a committed save was lost: " << shown;
-        saves = total;
-        if (HasFailure()) break;
-    }
+    const auto saver = [] {
+        auto mgr = std::make_shared<CAutoRouteMgr>();
+        return NTest::SListSaver{[mgr] {
+                                     std::vector<int> g;
+                                     if (!mgr->Init()) return g;
+                                     for (int i = 0; i < kProtocols; ++i) {
+                                         CForwardiaProtocol p;
+                                         mgr->Get(Uid(i), &p);
+                                         g.push_back(-1);
+                                         std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g.back());
+                                     }
+                                     return g;
+                                 },
+                                 [mgr](const std::vector<int>& g, int i) {
+                                     mgr->Modify(Generation(i, g[static_cast<std::size_t>(i)]));
+                                 }};
+    };
+    NTest::KillWhileSaving(NTest::Figure(4, 30), 800, saver, [this] { return StoredGenerations(); });
     std::string out;
     ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA integrity_check'", &out), 0);
     EXPECT_EQ(out, "ok\n");

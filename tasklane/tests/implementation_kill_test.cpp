@@ -5,6 +5,8 @@
 // cannot be written keeps the stored set, and the save answers false.
 #include "listfixture.h"
 
+#include "basecraft/tests/killedsaves.h"
+
 #include "orderlink/risenums.h"
 #include "tasklane/lists/implementation.h"
 #include "tasklane/lists/metalistpsl.h"
@@ -13,13 +15,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <functional>
-#include <map>
-#include <random>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -109,60 +107,28 @@ protected:
     }
 };
 
-// The saves go through the definitions in order, each raising one
-// definition's generation: a whole set is some definitions at g + 1
-// followed by the rest at g.
-bool IsASavedSet(const std::vector<int>& g) {
-    for (std::size_t i = 1; i < g.size(); ++i)
-        if (g[i] > g[i - 1] || g[i] < g[0] - 1) return false;
-    return g[0] >= 0;
-}
-
 } // namespace
 
 TEST_F(ImplementationStore, KilledAtARandomMomentWhileSavingItKeepsAWholeSet) {
-    const int rounds = NTest::Figure(4, 30);
-    const unsigned seed = std::random_device()();
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pause(0, 600);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    int saves = 0;
-    for (int round = 0; round < rounds; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        NTest::CKilledChild child([](const std::function<void()>& ready) {
-            CImplementation implementation(KeyPath());
-            RGR<IRisMetaListItem> lists;
-            implementation.QueryMetaList(&lists);
-            std::vector<int> g(kDefinitions, 0);
-            for (const auto& item : lists) {
-                int i = -1;
-                const int generation = GenerationOf(item.get(), &i);
-                if (i >= 0 && i < kDefinitions) g[static_cast<std::size_t>(i)] = generation;
-            }
-            // Where the last save left off: the first definition behind the first.
-            int next = 1;
-            while (next < kDefinitions && g[static_cast<std::size_t>(next)] == g[0]) ++next;
-            if (next == kDefinitions) next = 0;
-            ready();
-            for (;; next = (next + 1) % kDefinitions) {
-                ++g[static_cast<std::size_t>(next)];
-                implementation.SetWorklists(Set(g));
-                implementation.SaveWorklists();
-            }
-        });
-        ASSERT_TRUE(child.WaitReady());
-        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
-        ASSERT_TRUE(child.Kill()) << "the child ended on its own";
-        const std::vector<int> g = StoredGenerations();
-        std::string shown;
-        for (int v : g) shown += std::to_string(v) + " ";
-        EXPECT_TRUE(IsASavedSet(g)) << shown;
-        int total = 0;
-        for (int v : g) total += v;
-        EXPECT_GE(total, saves) << "a committed save was lost: " << shown;
-        saves = total;
-        if (HasFailure()) break;
-    }
+    const auto saver = [] {
+        auto implementation = std::make_shared<CImplementation>(KeyPath());
+        return NTest::SListSaver{[implementation] {
+                                     RGR<IRisMetaListItem> lists;
+                                     implementation->QueryMetaList(&lists);
+                                     std::vector<int> g(kDefinitions, -1);
+                                     for (const auto& item : lists) {
+                                         int i = -1;
+                                         const int generation = GenerationOf(item.get(), &i);
+                                         if (i >= 0 && i < kDefinitions) g[static_cast<std::size_t>(i)] = generation;
+                                     }
+                                     return g;
+                                 },
+                                 [implementation](const std::vector<int>& g, int) {
+                                     implementation->SetWorklists(Set(g));
+                                     implementation->SaveWorklists();
+                                 }};
+    };
+    NTest::KillWhileSaving(NTest::Figure(4, 30), 600, saver, [] { return StoredGenerations(); });
     EXPECT_EQ(Sql("PRAGMA integrity_check"), "ok\n");
 }
 
