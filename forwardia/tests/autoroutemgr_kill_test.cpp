@@ -7,8 +7,8 @@
 #include "forwardia/autoroutemgr.h"
 
 #include "basecraft/guidgen.h"
-#include "forwardia_fixture.h"
 #include "basecraft/tests/killedsaves.h"
+#include "forwardia_fixture.h"
 #include "testsupport/figures.h"
 #include "testsupport/logcapture.h"
 
@@ -23,13 +23,7 @@ namespace {
 
 constexpr int kProtocols = 21;
 
-CString Text(const char* format, int a, int b = 0) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return CString::FromUtf8(buffer);
-}
-
-CGUID Uid(int i) { return CGUID(Text("1.5.%d", i)); }
+CGUID Uid(int i) { return CGUID(FormatString(L"1.5.%d", i)); }
 
 // Protocol i as generation g of the set stores it: every value depends on
 // both, and the lists grow with g, so that a protocol written in part, or
@@ -37,20 +31,21 @@ CGUID Uid(int i) { return CGUID(Text("1.5.%d", i)); }
 CForwardiaProtocol Generation(int i, int g) {
     CForwardiaProtocol p;
     p.SetUid(Uid(i));
-    p.SetName(Text("protocol %d", i));
-    p.SetDescription(Text("generation %d", g));
+    p.SetName(FormatString(L"protocol %d", i));
+    p.SetDescription(FormatString(L"generation %d", g));
     p.SetTrigger(static_cast<EForwardiaTriggers>(1 + (i + g) % 9));
     CString script;
-    for (int line = 0; line <= g % 4; ++line) script += Text(line ? "\r\nline %d of %d" : "line %d of %d", line, g);
+    for (int line = 0; line <= g % 4; ++line)
+        script += FormatString(line ? L"\r\nline %d of %d" : L"line %d of %d", line, g);
     p.SetScript(script);
     p.SetSendImages((i + g) % 2 == 0);
     p.m_allOrigins = g % 3 == 0;
-    for (int k = 0; k < 1 + g % 5; ++k) p.m_originUids.Add(Text("9.%d.%d", g, k));
-    for (int k = 0; k < 1 + (i + g) % 3; ++k) p.m_destinationUids.Add(Text("8.%d.%d", i, k + g));
+    for (int k = 0; k < 1 + g % 5; ++k) p.m_originUids.Add(FormatString(L"9.%d.%d", g, k));
+    for (int k = 0; k < 1 + (i + g) % 3; ++k) p.m_destinationUids.Add(FormatString(L"8.%d.%d", i, k + g));
     p.m_triggerTimeLow = static_cast<DWORD>(g * 60 + i);
     p.m_delayTime = static_cast<DWORD>(g);
-    p.m_compressionParameters = Text("q=%d,%d", g, i);
-    p.m_folder = Text("/data/out/%d/%d", i, g);
+    p.m_compressionParameters = FormatString(L"q=%d,%d", g, i);
+    p.m_folder = FormatString(L"/data/out/%d/%d", i, g);
     p.m_archive = g % 2 == 1;
     return p;
 }
@@ -112,20 +107,19 @@ TEST_F(AutoRouteMgrStore, KilledAtARandomMomentWhileSavingItKeepsAWholeSet) {
     m_key.Close();
     const auto saver = [] {
         auto mgr = std::make_shared<CAutoRouteMgr>();
-        return NTest::SListSaver{[mgr] {
-                                     std::vector<int> g;
-                                     if (!mgr->Init()) return g;
-                                     for (int i = 0; i < kProtocols; ++i) {
-                                         CForwardiaProtocol p;
-                                         mgr->Get(Uid(i), &p);
-                                         g.push_back(-1);
-                                         std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g.back());
-                                     }
-                                     return g;
-                                 },
-                                 [mgr](const std::vector<int>& g, int i) {
-                                     mgr->Modify(Generation(i, g[static_cast<std::size_t>(i)]));
-                                 }};
+        return NTest::SListSaver{
+            [mgr] {
+                std::vector<int> g;
+                if (!mgr->Init()) return g;
+                for (int i = 0; i < kProtocols; ++i) {
+                    CForwardiaProtocol p;
+                    mgr->Get(Uid(i), &p);
+                    g.push_back(-1);
+                    std::sscanf(p.GetDescription().ToUtf8().c_str(), "generation %d", &g.back());
+                }
+                return g;
+            },
+            [mgr](const std::vector<int>& g, int i) { mgr->Modify(Generation(i, g[static_cast<std::size_t>(i)])); }};
     };
     NTest::KillWhileSaving(NTest::Figure(4, 30), 800, saver, [this] { return StoredGenerations(); });
     std::string out;

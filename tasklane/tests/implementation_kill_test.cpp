@@ -24,24 +24,19 @@ namespace {
 
 constexpr int kDefinitions = 25;
 
-CString Text(const char* format, int a, int b = 0) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, a, b);
-    return CString::FromUtf8(buffer);
-}
-
 // Definition i as generation g of the set stores it: its description,
 // type and sources depend on both, and the sources grow with g.
 ref_ptr<IRisMetaListItem> Definition(int i, int g) {
     static const ERisListType kTypes[] = {RIS_LIST_STUDIES_REMOTE, RIS_LIST_PATIENTS_REMOTE, RIS_LIST_STUDIES_MULTI,
                                           RIS_LIST_PATIENTS_MULTI};
     ref_ptr<CMetaListItemPSL> d(new CMetaListItemPSL());
-    d->SetUID(CGUID(Text("1.6.%d", i)));
-    d->SetDescription(Text("list %d generation %d", i, g));
+    d->SetUID(CGUID(FormatString(L"1.6.%d", i)));
+    d->SetDescription(FormatString(L"list %d generation %d", i, g));
     d->SetType(kTypes[(i + g) % 4]);
     RGQ<CSource> sources;
     for (int k = 0; k <= g % 4; ++k)
-        sources.Add(std::make_unique<CSource>(Text("AE%d_%d", i, k), Text("node%d.example", g), 104u + k));
+        sources.Add(
+            std::make_unique<CSource>(FormatString(L"AE%d_%d", i, k), FormatString(L"node%d.example", g), 104u + k));
     d->SetSource(sources);
     return ref_ptr<IRisMetaListItem>(d.get());
 }
