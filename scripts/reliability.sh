@@ -37,7 +37,7 @@ full_figures() { # program, number of tests, filter
   # A renamed test would leave the filter matching less and pass unseen.
   grep -q "^\[  PASSED  \] $2 tests\?\." "$log" || { echo "reliability: the full-figure tests of $1 did not all pass" >&2; exit 1; }
 }
-full_figures basecraft_tests 2 'LogStream.ProcessesRotatingOneLog:RegKey.OpeningAndClosingPerWriteKeepsTheJournalSmall'
+full_figures basecraft_tests 2 'LogStream.ProcessesRotatingOneLogWriteEachLineOnce:RegKey.OpeningAndClosingPerWriteKeepsTheJournalSmall'
 full_figures forwardia_tests 1 'AutoRouteMgrStore.KilledAtARandomMomentWhileSavingItKeepsAWholeSet'
 full_figures tasklane_lists_tests 1 'ImplementationStore.KilledAtARandomMomentWhileSavingItKeepsAWholeSet'
 
