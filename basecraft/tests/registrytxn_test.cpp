@@ -96,12 +96,20 @@ TEST_F(RegTransaction, OthersSeeAllOfItAtItsCommitAndNothingBefore) {
     EXPECT_EQ(SeenByAnotherThread(), "a,b,c");
     EXPECT_EQ(SeenBySqlite(), "a,b,c");
 
-    // Writers of the same layer wait for the commit: another thread, and
-    // another process (sqlite3, waiting through its busy time-out).
-    std::atomic<bool> threadWrote{false};
+    // Writers of the same layer wait for the commit: another thread, one
+    // in a transaction of its own, and another process (sqlite3, waiting
+    // through its busy time-out).
+    std::atomic<bool> threadWrote{false}, transactionWrote{false};
     std::thread writer([&] {
         HKEY other = Create(HKEY_LOCAL_MACHINE, L"Other");
         threadWrote = Put(other, L"x") == 0;
+        NPlat::RegCloseKey(other);
+    });
+    std::thread transaction([&] {
+        HKEY other = Create(HKEY_LOCAL_MACHINE, L"Other");
+        HREGTXN second = nullptr;
+        transactionWrote = NPlat::RegBeginTransaction(other, &second) == 0 && Put(other, L"y") == 0 &&
+                           NPlat::RegCommitTransaction(second) == 0;
         NPlat::RegCloseKey(other);
     });
     std::string cliOut;
@@ -114,12 +122,15 @@ TEST_F(RegTransaction, OthersSeeAllOfItAtItsCommitAndNothingBefore) {
     // Whatever the time waited, neither can have written before the commit.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(threadWrote.load());
+    EXPECT_FALSE(transactionWrote.load());
     EXPECT_EQ(SeenByAnotherThread(), "a,b,c") << "readers do not wait";
 
     ASSERT_EQ(NPlat::RegCommitTransaction(txn), 0);
     writer.join();
+    transaction.join();
     cli.join();
     EXPECT_TRUE(threadWrote.load());
+    EXPECT_TRUE(transactionWrote.load());
     EXPECT_EQ(cliRc, 0) << cliOut;
     EXPECT_EQ(SeenByAnotherThread(), "d,e");
     EXPECT_EQ(SeenBySqlite(), "d,e");
