@@ -147,6 +147,9 @@ protected:
     static void LogKeyError(const CGKey& key, const CString& text, const CString& detail);
 
 private:
+    // Holds the layer the key writes to.
+    friend class CGKeyTransaction;
+
     // A root: the predefined key, and for the user's root the machine root beside it.
     explicit CGKey(HKEY root);
 

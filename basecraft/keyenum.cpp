@@ -1,6 +1,7 @@
 #include "basecraft/keyenum.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 
 #include <algorithm>
 #include <climits>
@@ -136,11 +137,15 @@ bool CGKeyEnumParent::DeleteSubKey(const CString& name, bool isEnumName) {
     if (!isEnumName) return m_key.DeleteSubKey(name, false);
     bool user = false;
     if (!ParseKeyName(name, &user, nullptr, nullptr)) return false;
+    // The user's copy goes and a system item is remembered as deleted in
+    // one step: between the two its machine copy would show again.
+    CGKeyTransaction txn(m_key);
     m_key.DeleteSubKey(name, true);
     if (!user && !Contains(m_rgstrDeletedSystemSubKeys, name)) {
         m_rgstrDeletedSystemSubKeys.Add(name);
         SaveToRegistry();
     }
+    if (txn.IsActive()) txn.Commit();
     return true;
 }
 

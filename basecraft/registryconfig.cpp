@@ -149,15 +149,8 @@ bool CRegistryConfig::DeleteKey(CString subKey, bool recursive) {
         NPlat::SetLastError(static_cast<DWORD>(ERROR_INVALID_HANDLE));
         return false;
     }
-    if (recursive) {
-        CRegistryConfig sub;
-        if (!sub.OpenBelow(m_hKey, m_strName, m_hKeyRoot, subKey, KEY_ALL_ACCESS, false, false)) return false;
-        RG<CString> children;
-        if (!sub.EnumKeys(&children)) return false;
-        for (const CString& child : children)
-            if (!sub.DeleteKey(child, true)) return false;
-    }
-    return NPlat::RegDeleteKey(m_hKey, subKey) == ERROR_SUCCESS;
+    // A tree goes in one step: a crash never leaves half of it.
+    return (recursive ? NPlat::RegDeleteTree(m_hKey, subKey) : NPlat::RegDeleteKey(m_hKey, subKey)) == ERROR_SUCCESS;
 }
 
 bool CRegistryConfig::DeleteValue(const wchar_t* name) { return NPlat::RegDeleteValue(m_hKey, name) == ERROR_SUCCESS; }

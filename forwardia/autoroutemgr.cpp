@@ -1,12 +1,14 @@
 #include "forwardia/autoroutemgr.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/userinfo.h"
 #include "platform/oledatetime.h"
 #include "platform/wintime.h"
 #include "svcbridge/serviceutils.h"
 
 #include <memory>
+#include <utility>
 
 bool CAutoRouteMgr::Init() {
     // The server name comes upper-cased while the host name keeps its
@@ -51,12 +53,21 @@ bool CAutoRouteMgr::ReadFromRegistry() {
 }
 
 bool CAutoRouteMgr::WriteToRegistry() const {
+    // The stored protocols are replaced whole or not at all: a crash or a
+    // failed write half-way leaves the ones stored before.
     CGKey key(m_key);
+    CGKeyTransaction txn(key);
+    bool ok = txn.IsActive();
     RG<CString> names;
-    if (key.EnumSubKeys(&names, false))
-        for (int i = 0; i < names.GetSize(); ++i) key.DeleteSubKey(names[i], true);
-    for (int i = 0; i < m_protocols.GetSize(); ++i) m_protocols[i]->WriteToRegistry(m_key);
-    return true;
+    ok = ok && key.EnumSubKeys(&names, false);
+    for (int i = 0; ok && i < names.GetSize(); ++i) ok = key.DeleteSubKey(names[i], true);
+    for (int i = 0; ok && i < m_protocols.GetSize(); ++i) ok = m_protocols[i]->WriteToRegistry(key);
+    return txn.End(ok);
+}
+
+bool CAutoRouteMgr::Store() const {
+    // A manager that did not start keeps its list in memory only.
+    return !m_key.IsReadable() || WriteToRegistry();
 }
 
 int CAutoRouteMgr::Find(CGUID uid) const {
@@ -74,25 +85,30 @@ CGUID CAutoRouteMgr::Add(const CForwardiaProtocol& protocol) {
     }
     const CGUID uid = copy->GetUid();
     m_protocols.Add(std::move(copy));
-    WriteToRegistry();
-    return uid;
+    if (Store()) return uid;
+    m_protocols.Items().pop_back();
+    return CGUID();
 }
 
 bool CAutoRouteMgr::Modify(const CForwardiaProtocol& protocol) {
     const int index = Find(protocol.GetUid());
     if (index < 0) return false;
-    m_protocols.Items()[static_cast<std::size_t>(index)] = std::make_unique<CForwardiaProtocol>(protocol);
-    WriteToRegistry();
-    return true;
+    auto& place = m_protocols.Items()[static_cast<std::size_t>(index)];
+    auto previous = std::exchange(place, std::make_unique<CForwardiaProtocol>(protocol));
+    if (Store()) return true;
+    place = std::move(previous);
+    return false;
 }
 
 bool CAutoRouteMgr::Delete(const CForwardiaProtocol& protocol) {
     const int index = Find(protocol.GetUid());
     if (index < 0) return false;
     auto& items = m_protocols.Items();
+    auto removed = std::move(items[static_cast<std::size_t>(index)]);
     items.erase(items.begin() + index);
-    WriteToRegistry();
-    return true;
+    if (Store()) return true;
+    items.insert(items.begin() + index, std::move(removed));
+    return false;
 }
 
 bool CAutoRouteMgr::Get(CGUID uid, CForwardiaProtocol* out) const {

@@ -30,9 +30,11 @@ public:
     bool ReadFromRegistry();
 
     // Appends a copy (given a new UID when it has none) and stores all; the
-    // copy's UID, empty when no UID could be made.
+    // copy's UID, empty when no UID could be made or the store failed. A
+    // store that fails leaves the list (and the key) as they were.
     CGUID Add(const CForwardiaProtocol& protocol);
-    // Both go by the protocol's UID; false when no listed protocol has it.
+    // Both go by the protocol's UID; false when no listed protocol has it or
+    // the store failed.
     bool Modify(const CForwardiaProtocol& protocol);
     bool Delete(const CForwardiaProtocol& protocol);
     bool Get(CGUID uid, CForwardiaProtocol* out) const;
@@ -43,11 +45,15 @@ public:
     void GetCurrentList(RG<CForwardiaProtocol*>* out, EForwardiaTriggers trigger, CGUID origin) const;
 
 protected:
-    // Replaces the key's contents by the list; always true.
+    // Replaces the key's contents by the list, whole or not at all; false
+    // (logged) when the key keeps what it held.
     bool WriteToRegistry() const;
     int Find(CGUID uid) const;
 
 private:
+    // Stores the list after a change; true for a manager that did not start.
+    bool Store() const;
+
     CGKey m_key;
     RGQ<CForwardiaProtocol> m_protocols;
 };

@@ -1,5 +1,6 @@
 #include "inkmarks/annotsettingsimpl.h"
 
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/guserinfo.h"
 
 #include <mutex>
@@ -111,9 +112,12 @@ CAnnotSettingsImpl::CStyle CAnnotSettingsImpl::ReadStyle(CGKey* key) {
             std::wistringstream in(text.Str());
             in >> record;
         }
+        // The older values go as the record takes them, in one step.
+        CGKeyTransaction txn(*key);
         key->DeleteTag(L"FontSize");
         key->DeleteTag(L"FontColor");
         CCtlFontInfo(record, size, colour).SaveToRegistry(key, CString());
+        txn.Commit();
     }
     style.font.RestoreFromRegistry(*key, CString(), CString());
     style.lineStyle = key->GetTagInt(L"LineStyle", 0, true);
@@ -140,6 +144,9 @@ void CAnnotSettingsImpl::RestoreFromRegistry() {
 
 void CAnnotSettingsImpl::SaveToRegistry() {
     if (!m_modified) return;
+    // The settings are stored together: a crash half-way keeps those before.
+    CGKeyTransaction txn(m_key);
+    if (!txn.IsActive()) return;
     const bool switches[] = {m_addPrefix, m_showCreator, m_showCreationDateTime, m_showLastModifier,
                              m_showLastModificationDateTime};
     for (std::size_t i = 0; i < std::size(kSwitches); ++i) m_key.SetTagBool(kSwitches[i], switches[i], true);
@@ -150,5 +157,7 @@ void CAnnotSettingsImpl::SaveToRegistry() {
         sub.SetTagInt(L"LineStyle", style.lineStyle, true);
         sub.SetTagCString(L"LabelPrefix", style.labelPrefix, true);
     }
+    // A value that could not be written is logged by the key; the others stay written.
+    txn.Commit();
     m_modified = false;
 }

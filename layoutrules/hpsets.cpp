@@ -1,6 +1,7 @@
 #include "layoutrules/hpsets.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 
 #include <algorithm>
 #include <string>
@@ -66,7 +67,14 @@ int FindHP(const RGQ<CVHangingProtocol>& set, const CVHangingProtocol& hp) {
 bool SaveHPChanges(RGQ<CVHangingProtocol>& added, RGQ<CVHangingProtocol>& changed, RG<CVHangingProtocol*>& removed,
                    CGKeyEnumParent& parent, RGQ<CVHangingProtocol>& set) {
     if (added.IsEmpty() && changed.IsEmpty() && removed.IsEmpty()) return true;
+    // The changes are stored all together or not at all: a crash or a failed
+    // write half-way keeps the set stored before. A change the set has no
+    // protocol for fails the save without holding up the others.
+    CGKey parentKey(parent.GetKey());
+    CGKeyTransaction txn(parentKey);
+    if (!txn.IsActive()) return false;
     bool ok = true;
+    bool written = true;
     auto& items = set.Items();
     for (CVHangingProtocol* r : removed) {
         const int i = FindHP(set, *r);
@@ -76,7 +84,7 @@ bool SaveHPChanges(RGQ<CVHangingProtocol>& added, RGQ<CVHangingProtocol>& change
         }
         CString name;
         if (set[i]->GetKeyName(&name, true))
-            ok = parent.DeleteSubKey(name, true) && ok;
+            written = parent.DeleteSubKey(name, true) && written;
         else
             ok = false;
         items.erase(items.begin() + i);
@@ -84,10 +92,10 @@ bool SaveHPChanges(RGQ<CVHangingProtocol>& added, RGQ<CVHangingProtocol>& change
     for (auto& hp : added.Items()) {
         auto* key = new CGKeyEnum;
         if (key->Open(&parent, hp->GetName(true), true)) {
-            ok = hp->SaveToRegistry(key) && ok;
+            written = hp->SaveToRegistry(key) && written;
         } else {
             delete key;
-            ok = false;
+            written = false;
         }
         set.Add(std::move(hp));
     }
@@ -101,13 +109,13 @@ bool SaveHPChanges(RGQ<CVHangingProtocol>& added, RGQ<CVHangingProtocol>& change
             continue;
         }
         // A change that cannot be written must not pass for saved.
-        ok = c->SaveToRegistry(items[static_cast<std::size_t>(i)]->ReleaseKey()) && ok;
+        written = c->SaveToRegistry(items[static_cast<std::size_t>(i)]->ReleaseKey()) && written;
         items[static_cast<std::size_t>(i)] = std::move(c);
     }
     changed.RemoveAll();
     removed.RemoveAll();
     SortByPriority(set);
-    return ok;
+    return txn.End(written) && ok;
 }
 
 } // namespace NHPSets

@@ -2,6 +2,7 @@
 // current form once: an older default store is moved into the default set
 // and both sets are written again in full.
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/security.h"
 #include "layoutrules/hpmgrimpl.h"
 #include "layoutrules/hpsets.h"
@@ -57,6 +58,10 @@ void CUIHPMgrImpl::UpgradeRegistry(CGKey& key, const CCtlMonitorConfig& config, 
     const CString marker = CString(admin ? L"UpdatedByAdmin" : L"Updated") + L" " + t;
     const CString older = L"Default" + t, buttons = L"Buttons" + t, automated = L"Automated" + t;
     if (key.ExistsTag(marker)) return;
+    // The upgrade is stored with its marker, whole, or not at all: one cut
+    // short would move the older protocols a second time on the next try.
+    CGKeyTransaction txn(key);
+    if (!txn.IsActive()) return;
 
     CGKey d, b;
     const bool hasOlder = d.OpenIfExists(key, older);
@@ -101,5 +106,5 @@ void CUIHPMgrImpl::UpgradeRegistry(CGKey& key, const CCtlMonitorConfig& config, 
         ok = false;
     }
     // A failed upgrade is tried again by the next manager.
-    if (ok) key.SetTagBool(marker, true, false);
+    txn.End(ok && key.SetTagBool(marker, true, false));
 }

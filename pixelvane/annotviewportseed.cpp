@@ -4,6 +4,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 
 #include <fstream>
 #include <iterator>
@@ -84,8 +85,12 @@ bool Parse(const std::string& text, CSeed* seed, CString* error) {
 }
 
 bool Write(const CGKey& appKey, const CSeed& seed) {
+    // The templates appear together or not at all: that the root exists is
+    // what says they were imported, and a crash half-way must not say so.
+    CGKey parent = appKey;
+    CGKeyTransaction txn(parent);
     CGKey root;
-    if (root.OpenIfExists(appKey, kRoot) || !root.Open(appKey, kRoot, true)) return false;
+    if (!txn.IsActive() || root.OpenIfExists(parent, kRoot) || !root.Open(parent, kRoot, true)) return false;
     bool written = true;
     for (const auto& [key, level] : seed) {
         CGKey templates;
@@ -99,12 +104,7 @@ bool Write(const CGKey& appKey, const CSeed& seed) {
         if (written && level.caliper >= 0) written = templates.SetTagDWORD(L"Caliper", static_cast<DWORD>(level.caliper));
         if (!written) break;
     }
-    if (!written) {
-        root.Close();
-        CGKey parent = appKey;
-        parent.DeleteSubKey(kRoot, true);
-    }
-    return written;
+    return txn.End(written);
 }
 
 bool Import(const CGKey& appKey, const CString& file) {

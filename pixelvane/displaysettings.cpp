@@ -1,6 +1,7 @@
 #include "pixelvane/displaysettings.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 #include "modelcore/image.h"
 #include "modelcore/series.h"
 #include "pixelvane/vlutils.h"
@@ -46,16 +47,15 @@ bool CVDisplaySettings::ReadFromRegistry(CGKey& key, const IMapToStringT<CVFilte
 
 bool CVDisplaySettings::WriteToRegistry(CGKey& key, const IMapToStringT<CVFilter>& filters,
                                         const IMapToStringT<CDPaletteColorLUT>& palettes) const {
-    key.SetTagInt(L"CineDefaultType", m_cineType);
-    key.SetTagInt(L"CineSpeed", m_cineSpeed);
-    key.SetTagInt(L"CineDirection", m_cineDir);
-    key.SetTagCString(L"ZoomType", NVLUtils::ToString(m_zoom.GetType()));
-    key.SetTagDouble(L"ZoomFactor", m_zoom.GetFactor());
-    key.SetTagCString(L"Quality", NVLUtils::ToString(m_quality));
-    key.SetTagCString(L"WindowLevel", NVLUtils::ToString(m_windowLevel));
-    key.SetTagCString(L"Palette", NameOf(palettes, m_palette));
-    key.SetTagCString(L"Filter", NameOf(filters, m_filter));
-    return true;
+    // False at the first value that cannot be written.
+    return key.SetTagInt(L"CineDefaultType", m_cineType) && key.SetTagInt(L"CineSpeed", m_cineSpeed) &&
+           key.SetTagInt(L"CineDirection", m_cineDir) &&
+           key.SetTagCString(L"ZoomType", NVLUtils::ToString(m_zoom.GetType())) &&
+           key.SetTagDouble(L"ZoomFactor", m_zoom.GetFactor()) &&
+           key.SetTagCString(L"Quality", NVLUtils::ToString(m_quality)) &&
+           key.SetTagCString(L"WindowLevel", NVLUtils::ToString(m_windowLevel)) &&
+           key.SetTagCString(L"Palette", NameOf(palettes, m_palette)) &&
+           key.SetTagCString(L"Filter", NameOf(filters, m_filter));
 }
 
 CVDisplaySettingsMgr* CVDisplaySettingsMgr::Instance() {
@@ -204,11 +204,16 @@ bool CVDisplaySettingsMgr::UpdateRegistry(const IMapToStringT<CVFilter>& filters
                                           const IMapToStringT<CDPaletteColorLUT>& palettes) {
     if (!m_changed) return true;
     if (!m_modalities.IsWriteable()) return false;
-    bool all = true;
+    // The sets are stored all at once or not at all; after a failure the
+    // stored ones stay, and so does the changed flag, for the next update.
+    CGKey modalities(m_modalities);
+    CGKeyTransaction txn(modalities);
+    bool all = txn.IsActive();
     for (const auto& set : m_settings) {
         CGKey key;
-        all = key.Open(m_modalities, set->GetID(), true) && set->WriteToRegistry(key, filters, palettes) && all;
+        all = all && key.Open(modalities, set->GetID(), true) && set->WriteToRegistry(key, filters, palettes);
     }
+    if (!txn.End(all)) return false;
     m_changed = false;
-    return all;
+    return true;
 }

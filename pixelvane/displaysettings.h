@@ -98,7 +98,8 @@ public:
 
     bool WriteSettingToRegistry(const CString& id, const IMapToStringT<CVFilter>& filters,
                                 const IMapToStringT<CDPaletteColorLUT>& palettes);
-    // Writes every set when something changed since the last write.
+    // Writes every set when something changed since the last write, all of
+    // them or (false, logged) none.
     bool UpdateRegistry(const IMapToStringT<CVFilter>& filters, const IMapToStringT<CDPaletteColorLUT>& palettes);
 
 private:

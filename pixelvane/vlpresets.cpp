@@ -3,6 +3,7 @@
 #include "pixelvane/vlutils.h"
 
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "modelcore/image.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/contextloader.h"
@@ -191,16 +192,19 @@ bool CopyModalityPresetsToBodyPart(const CString& modality, const CString& bodyP
     if (!IsKeyName(modality) || !user.OpenUser(CString(), false) || !presets.OpenIfExists(user, kPresetsKey) ||
         !source.OpenIfExists(presets, modality))
         return false;
-    if (!OpenWritableKey(modality, bodyPart, &target)) return false;
+    // The body part's key and its presets appear together or not at all: a
+    // key with part of them would hide the modality's presets for good.
+    CGKeyTransaction txn(presets);
+    if (!txn.IsActive() || !OpenWritableKey(modality, bodyPart, &target)) return false;
     // The values only: the modality's other body parts stay where they are.
     // Each is written through the key, which makes the user's copy of it.
     RG<CString> names;
-    if (!source.EnumTags(&names)) return false;
-    bool copied = true;
-    for (int i = 0; i < names.GetSize(); ++i) {
+    bool copied = source.EnumTags(&names);
+    for (int i = 0; copied && i < names.GetSize(); ++i) {
         CString text;
-        copied = source.GetTagCString(&text, names[i].GetString()) && target.SetTagCString(names[i].GetString(), text) && copied;
+        copied = source.GetTagCString(&text, names[i].GetString()) && target.SetTagCString(names[i].GetString(), text);
     }
+    copied = txn.End(copied);
     // The cached answer for this body part would still say it has no key.
     EmptyCache();
     return copied;

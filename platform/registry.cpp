@@ -4,6 +4,8 @@
 #include "platform/lasterror.h"
 #include "platform/sqliteapi.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstring>
@@ -23,19 +25,36 @@
 // Every operation runs under the file's lock on one connection, inside one
 // transaction; writers take the database's write lock at once (BEGIN
 // IMMEDIATE) and wait for other processes through the busy timeout, so
-// that no write is lost between processes.
+// that no write is lost between processes. A thread's transaction (HREGTXN)
+// runs on a connection of its own instead.
 struct CRegHive {
     std::string path;
+    // The file opened, to tell when another one has taken its path.
+    dev_t dev = 0;
+    ino_t ino = 0;
     sqlite3* db = nullptr;
     bool readOnly = false;
-    bool hasSchema = false;
+    std::atomic<bool> hasSchema{false};
     pid_t pid = 0;
     std::mutex lock;
+    // Connections of ended transactions, for the next ones (under lock).
+    std::vector<sqlite3*> spare;
 
     ~CRegHive() {
-        // A forked child must not close its parent's connection.
-        if (db && pid == ::getpid()) NPlat::Sqlite().close_v2(db);
+        // A forked child must not close its parent's connections.
+        if (pid != ::getpid()) return;
+        if (db) NPlat::Sqlite().close_v2(db);
+        for (sqlite3* c : spare) NPlat::Sqlite().close_v2(c);
     }
+};
+
+// A thread's transaction on one layer file; nested ones share the
+// connection of the outermost.
+struct HREGTXN__ {
+    std::shared_ptr<CRegHive> hive;
+    sqlite3* db = nullptr;
+    // 0 for the outermost (BEGIN), else the depth of its savepoint.
+    int depth = 0;
 };
 
 struct HKEY__ {
@@ -127,21 +146,29 @@ private:
     sqlite3_stmt* m_s = nullptr;
 };
 
+// One call's changes, whole or not at all. Inside a thread's transaction
+// the call is a savepoint of it, so that a call that fails half-way leaves
+// nothing of itself in the transaction either.
 class CTxn {
 public:
-    CTxn(sqlite3* db, bool write) : m_db(db) { Exec(db, write ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    CTxn(sqlite3* db, bool write) : m_db(db), m_nested(Sqlite().get_autocommit(db) == 0) {
+        Exec(db, m_nested ? "SAVEPOINT lv_call" : write ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     ~CTxn() {
-        if (!m_done) Sqlite().exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!m_done)
+            Sqlite().exec(m_db, m_nested ? "ROLLBACK TO lv_call; RELEASE lv_call" : "ROLLBACK", nullptr, nullptr,
+                          nullptr);
     }
     CTxn(const CTxn&) = delete;
     CTxn& operator=(const CTxn&) = delete;
     void Commit() {
-        Exec(m_db, "COMMIT");
+        Exec(m_db, m_nested ? "RELEASE lv_call" : "COMMIT");
         m_done = true;
     }
 
 private:
     sqlite3* m_db;
+    bool m_nested;
     bool m_done = false;
 };
 
@@ -345,8 +372,8 @@ bool QuerySchema(sqlite3* db) {
     return s.Step() && s.Int(0) == 2;
 }
 
-void SetUpConnection(CRegHive& hive) {
-    sqlite3* db = hive.db;
+// What every connection to a layer file is set to.
+void SetUpAnyConnection(sqlite3* db) {
     Sqlite().extended_result_codes(db, 1);
     Sqlite().busy_timeout(db, kBusyTimeoutMs);
     // Keep the -wal and -shm files after the last writer closes: readers who
@@ -360,6 +387,11 @@ void SetUpConnection(CRegHive& hive) {
     // Connections stay open (see KeptOpen): the journal is checkpointed by
     // the writes, every 128 pages, which keeps it well below that limit.
     Exec(db, "PRAGMA wal_autocheckpoint=128");
+}
+
+void SetUpConnection(CRegHive& hive) {
+    sqlite3* db = hive.db;
+    SetUpAnyConnection(db);
     hive.readOnly = Sqlite().db_readonly(db, "main") == 1;
     hive.hasSchema = QuerySchema(db);
     if (!hive.readOnly) {
@@ -416,6 +448,10 @@ public:
         }
         m_hives.push_back(std::move(hive));
     }
+    // A file that has been replaced: it closes with the last key in it.
+    void Drop(const CRegHive* hive) {
+        std::erase_if(m_hives, [hive](const std::shared_ptr<CRegHive>& h) { return h.get() == hive; });
+    }
 
 private:
     void Leak() {
@@ -439,15 +475,22 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
         Cache().clear();
         cachePid = ::getpid();
     }
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
     if (auto it = Cache().find(path); it != Cache().end()) {
         if (auto hive = it->second.lock(); hive && hive->pid == ::getpid()) {
-            *out = std::move(hive);
-            return 0;
+            if (exists && st.st_dev == hive->dev && st.st_ino == hive->ino) {
+                *out = std::move(hive);
+                return 0;
+            }
+            // Removed, or another file moved in: the connection would read
+            // and write a store that no other process sees any longer.
+            KeptOpen().Drop(hive.get());
         }
+        Cache().erase(it);
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT) return errno;
+    if (!exists) {
         if (!create) return ENOENT;
         if (LONG rc = MakeDirs(path.substr(0, path.rfind('/')), userLayer ? 0700 : 0755)) return rc;
     }
@@ -458,6 +501,10 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     const int rc =
         Sqlite().open_v2(path.c_str(), &hive->db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) return MapSqlite(hive->db, rc);
+    // A new file exists now; the one opened is what the path names now.
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    hive->dev = st.st_dev;
+    hive->ino = st.st_ino;
     try {
         SetUpConnection(*hive);
     } catch (const CDbError& e) {
@@ -467,6 +514,148 @@ LONG OpenHive(const std::string& path, bool create, bool userLayer, std::shared_
     KeptOpen().Keep(hive);
     *out = std::move(hive);
     return 0;
+}
+
+// ---- transactions of threads ----------------------------------------------------
+
+// Whether the file at the hive's path is still the one it opened.
+bool IsCurrent(const CRegHive& hive) {
+    struct stat st {};
+    return ::stat(hive.path.c_str(), &st) == 0 && st.st_dev == hive.dev && st.st_ino == hive.ino;
+}
+
+void EndAt(HREGTXN__* txn, bool commit, LONG* result) noexcept;
+
+// The open transactions of this thread, innermost last. Those its thread
+// leaves open are rolled back when it ends, so that the layer's write lock
+// is not held for good.
+struct CThreadTxns {
+    std::vector<HREGTXN__*> open;
+    ~CThreadTxns() {
+        while (!open.empty()) {
+            LONG ignored = 0;
+            EndAt(open.back(), false, &ignored);
+        }
+    }
+};
+
+CThreadTxns& ThreadTxns() {
+    thread_local CThreadTxns txns;
+    return txns;
+}
+
+// The innermost transaction of this thread on the hive, or null.
+HREGTXN__* ActiveOn(const CRegHive* hive) {
+    auto& open = ThreadTxns().open;
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if ((*it)->hive.get() == hive) return *it;
+    return nullptr;
+}
+
+// A connection for a writer: a spare one, or a new one. Writers wait for
+// each other (and for other processes) on connections of their own, so that
+// readers, who share one, never wait behind them.
+sqlite3* TakeConnection(CRegHive& hive) {
+    {
+        std::lock_guard guard(hive.lock);
+        if (!hive.spare.empty()) {
+            sqlite3* db = hive.spare.back();
+            hive.spare.pop_back();
+            return db;
+        }
+    }
+    sqlite3* db = nullptr;
+    const int rc = Sqlite().open_v2(hive.path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) {
+        const LONG code = MapSqlite(db, rc);
+        Sqlite().close_v2(db);
+        throw CDbError{code};
+    }
+    try {
+        SetUpAnyConnection(db);
+        Exec(db, "PRAGMA synchronous=NORMAL");
+    } catch (...) {
+        Sqlite().close_v2(db);
+        throw;
+    }
+    return db;
+}
+
+void GiveBack(CRegHive& hive, sqlite3* db) {
+    // As many as have been writing at once are kept, up to a few.
+    constexpr std::size_t kKept = 4;
+    {
+        std::lock_guard guard(hive.lock);
+        if (hive.spare.size() < kKept) {
+            hive.spare.push_back(db);
+            return;
+        }
+    }
+    Sqlite().close_v2(db);
+}
+
+// The connection a call runs on: the thread's transaction on the layer; else
+// for a write a connection of its own, for a read the layer's shared one,
+// held under its lock for the call.
+class CUse {
+public:
+    CUse(CRegHive& hive, bool write) : m_hive(hive) {
+        if (const HREGTXN__* txn = ActiveOn(&hive)) {
+            m_db = txn->db;
+        } else if (write) {
+            m_db = TakeConnection(hive);
+            m_own = true;
+        } else {
+            m_lock = std::unique_lock(hive.lock);
+            m_db = hive.db;
+        }
+    }
+    ~CUse() {
+        if (m_own) GiveBack(m_hive, m_db);
+    }
+    CUse(const CUse&) = delete;
+    CUse& operator=(const CUse&) = delete;
+    sqlite3* Db() const { return m_db; }
+
+private:
+    CRegHive& m_hive;
+    std::unique_lock<std::mutex> m_lock;
+    sqlite3* m_db = nullptr;
+    bool m_own = false;
+};
+
+std::string SavepointSql(const char* verb, int depth) { return std::string(verb) + " lv_txn" + std::to_string(depth); }
+
+// Ends txn (which must be this thread's innermost on its layer): commits or
+// rolls back, gives its connection back, deletes it. result is the error
+// of a commit that did not store.
+void EndAt(HREGTXN__* txn, bool commit, LONG* result) noexcept {
+    sqlite3* db = txn->db;
+    const auto run = [db](const std::string& sql) { return Sqlite().exec(db, sql.c_str(), nullptr, nullptr, nullptr); };
+    if (txn->depth > 0) {
+        const std::string release = SavepointSql("RELEASE", txn->depth);
+        int rc = SQLITE_OK;
+        if (commit) rc = run(release);
+        if (!commit || rc != SQLITE_OK) {
+            if (rc != SQLITE_OK) *result = MapSqlite(db, rc);
+            run(SavepointSql("ROLLBACK TO", txn->depth));
+            run(release);
+        }
+    } else {
+        const int rc = commit ? run("COMMIT") : SQLITE_ABORT;
+        if (rc != SQLITE_OK) {
+            if (commit) *result = MapSqlite(db, rc);
+            // A failed commit may have ended the transaction already.
+            if (Sqlite().get_autocommit(db) == 0) run("ROLLBACK");
+        }
+        if (Sqlite().get_autocommit(db) != 0 && run("PRAGMA synchronous=NORMAL") == SQLITE_OK)
+            GiveBack(*txn->hive, db);
+        else
+            Sqlite().close_v2(db);
+    }
+    auto& open = ThreadTxns().open;
+    open.erase(std::find(open.begin(), open.end(), txn));
+    delete txn;
 }
 
 // ---- handles ----------------------------------------------------------------
@@ -505,12 +694,15 @@ LONG Resolve(HKEY key, bool createFile, CTarget* t) {
         const LONG rc = OpenHive(file.ToUtf8(), createFile, root->userLayer, &t->hive);
         return rc == ENOENT && !createFile ? 0 : rc;
     }
-    std::lock_guard guard(HandlesLock());
-    if (!key || !Handles().count(key)) return EBADF;
-    t->hive = key->hive;
-    t->id = key->id;
-    t->access = key->access;
-    return 0;
+    {
+        std::lock_guard guard(HandlesLock());
+        if (!key || !Handles().count(key)) return EBADF;
+        t->hive = key->hive;
+        t->id = key->id;
+        t->access = key->access;
+    }
+    // The key of a file that has been replaced is gone with it.
+    return IsCurrent(*t->hive) ? 0 : ENOENT;
 }
 
 sqlite3_int64 FindChild(sqlite3* db, sqlite3_int64 parent, const std::wstring& name) {
@@ -534,8 +726,7 @@ bool KeyExists(sqlite3* db, sqlite3_int64 id) {
 
 // The row of the target's key inside a transaction; 0 when a root has no
 // row yet (create: it gets one) or a key has been deleted.
-sqlite3_int64 BaseId(const CTarget& t, bool create) {
-    sqlite3* db = t.hive->db;
+sqlite3_int64 BaseId(sqlite3* db, const CTarget& t, bool create) {
     if (!t.root) return KeyExists(db, t.id) ? t.id : 0;
     const std::wstring name = CString::FromUtf8(t.root->rowName).Str();
     if (sqlite3_int64 id = FindChild(db, 0, name)) return id;
@@ -557,8 +748,8 @@ sqlite3_int64 Walk(sqlite3* db, sqlite3_int64 id, const std::vector<std::wstring
 
 // The schema appears when the first writer creates it; a reader that came
 // earlier looks again.
-bool HasSchema(CRegHive& hive) {
-    if (!hive.hasSchema) hive.hasSchema = QuerySchema(hive.db);
+bool HasSchema(sqlite3* db, CRegHive& hive) {
+    if (!hive.hasSchema) hive.hasSchema = QuerySchema(db);
     return hive.hasSchema;
 }
 
@@ -575,11 +766,21 @@ LONG Guarded(F&& body) {
 }
 
 // Looks the path up below the target; 0 when missing.
-sqlite3_int64 Lookup(const CTarget& t, const std::vector<std::wstring>& parts) {
-    if (!HasSchema(*t.hive)) return 0;
-    CTxn txn(t.hive->db, false);
-    const sqlite3_int64 base = BaseId(t, false);
-    return base ? Walk(t.hive->db, base, parts, false, nullptr) : 0;
+sqlite3_int64 Lookup(sqlite3* db, const CTarget& t, const std::vector<std::wstring>& parts) {
+    if (!HasSchema(db, *t.hive)) return 0;
+    CTxn txn(db, false);
+    const sqlite3_int64 base = BaseId(db, t, false);
+    return base ? Walk(db, base, parts, false, nullptr) : 0;
+}
+
+// The rows of the key and of every key below it, the key first.
+std::vector<sqlite3_int64> Subtree(sqlite3* db, sqlite3_int64 id) {
+    CStmt s(db, "WITH RECURSIVE sub(id) AS (SELECT ?1 UNION ALL SELECT k.id FROM keys k JOIN sub ON k.parent = sub.id)"
+                " SELECT id FROM sub");
+    s.Bind(1, id);
+    std::vector<sqlite3_int64> ids;
+    while (s.Step()) ids.push_back(s.Int(0));
+    return ids;
 }
 
 } // namespace
@@ -603,8 +804,8 @@ LONG RegOpenKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* resul
         CTarget t;
         if (LONG rc = Resolve(parent, false, &t)) return rc;
         if (!t.hive) return ENOENT;
-        std::lock_guard guard(t.hive->lock);
-        const sqlite3_int64 id = Lookup(t, parts);
+        CUse use(*t.hive, false);
+        const sqlite3_int64 id = Lookup(use.Db(), t, parts);
         if (!id) return ENOENT;
         if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
         *result = NewHandle(t.hive, id, access);
@@ -629,8 +830,8 @@ LONG RegCreateKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* res
         // An existing key opens without touching the file, so that a reader
         // may "create" what is already there.
         if (t.hive) {
-            std::lock_guard guard(t.hive->lock);
-            if (const sqlite3_int64 id = Lookup(t, parts)) {
+            CUse use(*t.hive, false);
+            if (const sqlite3_int64 id = Lookup(use.Db(), t, parts)) {
                 if ((access & kWriteRights) && t.hive->readOnly) return EACCES;
                 *result = NewHandle(t.hive, id, access);
                 return 0;
@@ -639,12 +840,12 @@ LONG RegCreateKeyEx(HKEY parent, const wchar_t* subKey, REGSAM access, HKEY* res
             return rc;
         }
         if (!(t.access & KEY_CREATE_SUB_KEY) || t.hive->readOnly) return EACCES;
-        std::lock_guard guard(t.hive->lock);
-        CTxn txn(t.hive->db, true);
-        const sqlite3_int64 base = BaseId(t, true);
+        CUse use(*t.hive, true);
+        CTxn txn(use.Db(), true);
+        const sqlite3_int64 base = BaseId(use.Db(), t, true);
         if (!base) return ENOENT;
         bool created = false;
-        const sqlite3_int64 id = Walk(t.hive->db, base, parts, true, &created);
+        const sqlite3_int64 id = Walk(use.Db(), base, parts, true, &created);
         txn.Commit();
         t.hive->hasSchema = true;
         if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -688,12 +889,13 @@ LONG RegQueryValueEx(HKEY key, const wchar_t* name, DWORD* type, BYTE* data, DWO
         if (LONG rc = Resolve(key, false, &t)) return rc;
         if (!(t.access & KEY_QUERY_VALUE)) return EACCES;
         if (!t.hive) return ENOENT;
-        std::lock_guard guard(t.hive->lock);
-        if (!HasSchema(*t.hive)) return ENOENT;
-        CTxn txn(t.hive->db, false);
-        const sqlite3_int64 base = BaseId(t, false);
+        CUse use(*t.hive, false);
+        sqlite3* db = use.Db();
+        if (!HasSchema(db, *t.hive)) return ENOENT;
+        CTxn txn(db, false);
+        const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return ENOENT;
-        CStmt s(t.hive->db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2");
+        CStmt s(db, "SELECT type, data FROM vals WHERE key=?1 AND folded=?2");
         s.Bind(1, base).Bind(2, Fold(name ? name : L""));
         if (!s.Step()) return ENOENT;
         const auto valueType = static_cast<DWORD>(s.Int(0));
@@ -719,13 +921,14 @@ LONG RegSetValueEx(HKEY key, const wchar_t* name, DWORD type, const BYTE* data, 
         CTarget t;
         if (LONG rc = Resolve(key, true, &t)) return rc;
         if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
-        std::lock_guard guard(t.hive->lock);
-        CTxn txn(t.hive->db, true);
-        const sqlite3_int64 base = BaseId(t, true);
+        CUse use(*t.hive, true);
+        sqlite3* db = use.Db();
+        CTxn txn(db, true);
+        const sqlite3_int64 base = BaseId(db, t, true);
         if (!base) return ENOENT;
         const std::wstring valueName = name ? name : L"";
-        CStmt s(t.hive->db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
-                            "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
+        CStmt s(db, "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
+                    "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, data=excluded.data");
         s.Bind(1, base).Bind(2, Utf8(valueName)).Bind(3, Fold(valueName)).Bind(4, static_cast<sqlite3_int64>(type));
         BindValue(s, 5, type, data, byteCount);
         s.Step();
@@ -741,47 +944,68 @@ LONG RegDeleteValue(HKEY key, const wchar_t* name) {
         if (LONG rc = Resolve(key, false, &t)) return rc;
         if (!t.hive) return ENOENT;
         if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
-        std::lock_guard guard(t.hive->lock);
-        if (!HasSchema(*t.hive)) return ENOENT;
-        CTxn txn(t.hive->db, true);
-        const sqlite3_int64 base = BaseId(t, false);
+        CUse use(*t.hive, true);
+        sqlite3* db = use.Db();
+        if (!HasSchema(db, *t.hive)) return ENOENT;
+        CTxn txn(db, true);
+        const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return ENOENT;
-        CStmt s(t.hive->db, "DELETE FROM vals WHERE key=?1 AND folded=?2");
+        CStmt s(db, "DELETE FROM vals WHERE key=?1 AND folded=?2");
         s.Bind(1, base).Bind(2, Fold(name ? name : L""));
         s.Step();
-        if (Sqlite().changes(t.hive->db) == 0) return ENOENT;
+        if (Sqlite().changes(db) == 0) return ENOENT;
         txn.Commit();
         return 0;
     });
 }
 
-LONG RegDeleteKey(HKEY key, const wchar_t* subKey) {
+namespace {
+
+// Deletes the key below the target with its values; with its sub-keys too
+// when tree, else a key with sub-keys gives ENOTEMPTY.
+LONG DeleteKeyRows(HKEY key, const wchar_t* subKey, bool tree) {
     return Guarded([&]() -> LONG {
         std::vector<std::wstring> parts;
         if (!SplitPath(subKey, &parts) || parts.empty()) return EINVAL;
         CTarget t;
         if (LONG rc = Resolve(key, false, &t)) return rc;
         if (!t.hive) return ENOENT;
-        std::lock_guard guard(t.hive->lock);
-        if (!HasSchema(*t.hive)) return ENOENT;
-        if (t.hive->readOnly) return Lookup(t, parts) ? EACCES : ENOENT;
-        CTxn txn(t.hive->db, true);
-        const sqlite3_int64 base = BaseId(t, false);
-        const sqlite3_int64 id = base ? Walk(t.hive->db, base, parts, false, nullptr) : 0;
+        if (t.hive->readOnly) {
+            CUse use(*t.hive, false);
+            return Lookup(use.Db(), t, parts) ? EACCES : ENOENT;
+        }
+        CUse use(*t.hive, true);
+        sqlite3* db = use.Db();
+        if (!HasSchema(db, *t.hive)) return ENOENT;
+        CTxn txn(db, true);
+        const sqlite3_int64 base = BaseId(db, t, false);
+        const sqlite3_int64 id = base ? Walk(db, base, parts, false, nullptr) : 0;
         if (!id) return ENOENT;
-        {
-            CStmt children(t.hive->db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
+        const std::vector<sqlite3_int64> rows = tree ? Subtree(db, id) : std::vector<sqlite3_int64>{id};
+        if (!tree) {
+            CStmt children(db, "SELECT 1 FROM keys WHERE parent=?1 LIMIT 1");
             children.Bind(1, id);
             if (children.Step()) return ENOTEMPTY;
         }
-        CStmt values(t.hive->db, "DELETE FROM vals WHERE key=?1");
-        values.Bind(1, id).Step();
-        CStmt self(t.hive->db, "DELETE FROM keys WHERE id=?1");
-        self.Bind(1, id).Step();
+        CStmt values(db, "DELETE FROM vals WHERE key=?1");
+        CStmt self(db, "DELETE FROM keys WHERE id=?1");
+        for (const sqlite3_int64 row : rows) {
+            values.Bind(1, row).Step();
+            Sqlite().reset(values.Get());
+            self.Bind(1, row).Step();
+            Sqlite().reset(self.Get());
+        }
         txn.Commit();
         return 0;
     });
 }
+
+} // namespace
+
+LONG RegDeleteKey(HKEY key, const wchar_t* subKey) { return DeleteKeyRows(key, subKey, false); }
+
+// One transaction: a tree is never left half deleted.
+LONG RegDeleteTree(HKEY parent, const wchar_t* subKey) { return DeleteKeyRows(parent, subKey, true); }
 
 namespace {
 
@@ -793,12 +1017,13 @@ LONG EnumNames(HKEY key, REGSAM right, const char* sql, std::vector<CString>* na
         if (LONG rc = Resolve(key, false, &t)) return rc;
         if (!(t.access & right)) return EACCES;
         if (!t.hive) return 0;
-        std::lock_guard guard(t.hive->lock);
-        if (!HasSchema(*t.hive)) return t.root ? 0 : ENOENT;
-        CTxn txn(t.hive->db, false);
-        const sqlite3_int64 base = BaseId(t, false);
+        CUse use(*t.hive, false);
+        sqlite3* db = use.Db();
+        if (!HasSchema(db, *t.hive)) return t.root ? 0 : ENOENT;
+        CTxn txn(db, false);
+        const sqlite3_int64 base = BaseId(db, t, false);
         if (!base) return t.root ? 0 : ENOENT;
-        CStmt s(t.hive->db, sql);
+        CStmt s(db, sql);
         s.Bind(1, base);
         while (s.Step()) names->push_back(CString::FromUtf8(s.Text(0)));
         return 0;
@@ -821,18 +1046,72 @@ CString RegFileOfRoot(HKEY root) {
     return info->userLayer ? UserRegistryFile() : MachineRegistryFile();
 }
 
-LONG RegDeleteTree(HKEY parent, const wchar_t* subKey) {
-    HKEY key = nullptr;
-    LONG result = RegOpenKeyEx(parent, subKey, KEY_ALL_ACCESS, &key);
-    if (result != ERROR_SUCCESS) return result;
-    std::vector<CString> children;
-    result = RegEnumKeys(key, &children);
-    for (const CString& child : children) {
-        if (result != ERROR_SUCCESS) break;
-        result = RegDeleteTree(key, child.GetString());
-    }
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS ? RegDeleteKey(parent, subKey) : result;
+LONG RegBeginTransaction(HKEY key, HREGTXN* txn) {
+    return Guarded([&]() -> LONG {
+        if (!txn) return EINVAL;
+        *txn = nullptr;
+        CTarget t;
+        if (LONG rc = Resolve(key, true, &t)) return rc;
+        if (!(t.access & KEY_SET_VALUE) || t.hive->readOnly) return EACCES;
+        auto state = std::make_unique<HREGTXN__>();
+        state->hive = t.hive;
+        if (const HREGTXN__* outer = ActiveOn(t.hive.get())) {
+            state->db = outer->db;
+            state->depth = outer->depth + 1;
+            Exec(state->db, SavepointSql("SAVEPOINT", state->depth).c_str());
+        } else {
+            // Its commit reaches the disk before it returns: a save made
+            // whole must survive a power loss too.
+            state->db = TakeConnection(*t.hive);
+            int rc = Sqlite().exec(state->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = Sqlite().exec(state->db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                const LONG code = MapSqlite(state->db, rc);
+                Sqlite().exec(state->db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+                GiveBack(*t.hive, state->db);
+                return code;
+            }
+        }
+        HREGTXN__* begun = state.release();
+        ThreadTxns().open.push_back(begun);
+        // The key must be there inside it: another process may have deleted it.
+        LONG rc = 0;
+        try {
+            if (!HasSchema(begun->db, *t.hive) || !BaseId(begun->db, t, t.root != nullptr)) rc = ENOENT;
+        } catch (const CDbError& e) {
+            rc = e.code;
+        }
+        if (rc) {
+            LONG ignored = 0;
+            EndAt(begun, false, &ignored);
+            return rc;
+        }
+        *txn = begun;
+        return 0;
+    });
 }
+
+namespace {
+
+// A transaction of this thread that no later one on its layer is nested in.
+bool IsInnermost(HREGTXN txn) {
+    const auto& open = ThreadTxns().open;
+    const auto at = std::find(open.begin(), open.end(), txn);
+    return at != open.end() &&
+           std::none_of(at + 1, open.end(), [txn](const HREGTXN__* later) { return later->hive == txn->hive; });
+}
+
+LONG End(HREGTXN txn, bool commit) {
+    if (!txn || !IsInnermost(txn)) return Fail(EINVAL);
+    LONG result = 0;
+    EndAt(txn, commit, &result);
+    return result ? Fail(result) : 0;
+}
+
+} // namespace
+
+LONG RegCommitTransaction(HREGTXN txn) { return End(txn, true); }
+
+LONG RegRollbackTransaction(HREGTXN txn) { return End(txn, false); }
 
 } // namespace NPlat

@@ -11,7 +11,11 @@
 //
 // Text values (REG_SZ, REG_EXPAND_SZ, REG_MULTI_SZ) cross this interface as
 // UTF-16LE bytes with their terminators, as the Windows calls hand them out.
-// A process must not fork while it holds open keys.
+// A process must not fork while it holds open keys or transactions.
+//
+// A layer file that is replaced while the process runs (removed, or a copy
+// moved over it) is another store: keys opened before answer ENOENT, as keys
+// deleted by another process do, and new opens reach the new file.
 #pragma once
 
 #include "platform/cstring.h"
@@ -22,6 +26,8 @@
 
 struct HKEY__;
 using HKEY = HKEY__*;
+struct HREGTXN__;
+using HREGTXN = HREGTXN__*; // a transaction (below)
 using REGSAM = DWORD;
 
 // The predefined root keys; they are never duplicated and never closed.
@@ -96,5 +102,29 @@ LONG RegEnumValues(HKEY key, std::vector<CString>* names);
 
 // The file that holds a root's layer (for tools and tests).
 CString RegFileOfRoot(HKEY root);
+
+// A transaction over a key and its subtree, held by the thread that begins
+// it: until it ends, every call of that thread on the key's layer file runs
+// inside it (also through other handles, and outside the subtree: the thread
+// cannot wait for itself), and nothing of it is seen by other threads or
+// processes. Its commit makes all of it visible and durable at once, or, on
+// an error, none of it. The layer's writers wait for it meanwhile (up to the
+// busy time-out, after which they fail with EBUSY); readers see the state
+// before it. One transaction covers one layer file: the machine layer and a
+// user's layer are never changed together.
+//
+// A transaction begun by the same thread on the same layer while one is open
+// nests in it: its commit hands its changes to the outer one, its rollback
+// undoes only its own. Transactions end in the reverse order of their
+// beginnings, on their own thread (EINVAL otherwise); one left open when its
+// thread ends is rolled back.
+// The key must exist and be open for setting values (EACCES otherwise);
+// waiting for another writer may end in EBUSY.
+LONG RegBeginTransaction(HKEY key, HREGTXN* txn);
+// Ends the transaction either way: 0 when its changes are stored, else the
+// error, with none of them stored.
+LONG RegCommitTransaction(HREGTXN txn);
+// Ends the transaction, undoing its changes.
+LONG RegRollbackTransaction(HREGTXN txn);
 
 } // namespace NPlat

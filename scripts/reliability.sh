@@ -2,10 +2,13 @@
 # Runs the load tests of the suite at the figures their behaviour was asked to
 # hold at, too slow for every run of the suite: four processes logging 10,000
 # lines each into one log with "MaxSize" 64 KB (every line in exactly one
-# file) and 9,000 open-write-close cycles on one
-# configuration key (the journal stays small, the store sound). Where the
-# benchmarks are built, the same 9,000 writes are timed with the key opened
-# per write and held open.
+# file), 9,000 open-write-close cycles on one
+# configuration key (the journal stays small, the store sound), and 30 kills
+# (SIGKILL at a random moment) of a process that modifies and saves 21
+# auto-transmit protocols, and as many of one that saves 25 list definitions
+# (after each the stored set is the one before the save or the one after it,
+# whole). Where the benchmarks are built, the same 9,000 writes are timed
+# with the key opened per write and held open.
 #
 #   scripts/reliability.sh [build folder] [benchmark build folder]
 #
@@ -25,14 +28,18 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-# CTest runs whole suites; these two tests run alone, from the folder and
-# with the data root that CTest gives every test.
+# CTest runs whole suites; these tests run alone, from the folder and with
+# the data root that CTest gives every test.
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-(cd "$build" && LUMIVUE_ROOT="$PWD/test-root" LV_FULL_FIGURES=1 bin/basecraft_tests \
-  --gtest_filter='LogStream.ProcessesRotatingOneLog:RegKey.OpeningAndClosingPerWriteKeepsTheJournalSmall') | tee "$log"
-# A renamed test would leave the filter matching less and pass unseen.
-grep -q '^\[  PASSED  \] 2 tests\.' "$log" || { echo "reliability: the two full-figure tests did not both pass" >&2; exit 1; }
+full_figures() { # program, number of tests, filter
+  (cd "$build" && LUMIVUE_ROOT="$PWD/test-root" LV_FULL_FIGURES=1 "bin/$1" --gtest_filter="$3") | tee "$log"
+  # A renamed test would leave the filter matching less and pass unseen.
+  grep -q "^\[  PASSED  \] $2 tests\?\." "$log" || { echo "reliability: the full-figure tests of $1 did not all pass" >&2; exit 1; }
+}
+full_figures basecraft_tests 2 'LogStream.ProcessesRotatingOneLogWriteEachLineOnce:RegKey.OpeningAndClosingPerWriteKeepsTheJournalSmall'
+full_figures forwardia_tests 1 'AutoRouteMgrStore.KilledAtARandomMomentWhileSavingItKeepsAWholeSet'
+full_figures tasklane_lists_tests 1 'ImplementationStore.KilledAtARandomMomentWhileSavingItKeepsAWholeSet'
 
 if [ -x "$bench/bin/basecraft_bench" ]; then
   "$bench/bin/basecraft_bench" --benchmark_filter='BM_RegistryWrite' --benchmark_format=csv 2>/dev/null |

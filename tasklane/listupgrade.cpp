@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "platform/sharedfile.h"
 #include "tagstream/set.h"
 #include "tasklane/lists/metalistdwl.h"
@@ -264,6 +265,11 @@ void UpgradeImplementation(const CString& keyPath) {
         !implementation.OpenRemote(HKEY_LOCAL_MACHINE, keyPath, true) ||
         !worklists.Open(implementation, L"Worklists", true))
         return;
+    // The conversion is stored as a whole: a crash half-way leaves the older
+    // keys to convert again, never a part of the defaults that would count
+    // as the user's definitions from then on.
+    CGKeyTransaction txn(implementations);
+    if (!txn.IsActive()) return;
 
     CGKey internal;
     if (internal.OpenIfExists(implementations, L"Internal")) {
@@ -282,6 +288,7 @@ void UpgradeImplementation(const CString& keyPath) {
         CMetaListItemPSL::CreateDefault(worklists, true, true);
         CreateDefaultInternalWorklists(worklists);
     }
+    txn.Commit();
 }
 
 bool RepairActiveQuery(NDcm::CSet* set, const CString& description) {

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <signal.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -123,6 +124,54 @@ private:
 };
 
 inline std::string RunInChild(const std::function<std::string()>& body) { return CChild(body).Finish(); }
+
+// A forked child that runs body until the parent kills it (SIGKILL), as a
+// crash or a power cut would end the program: body calls ready() once it has
+// come as far as the parent should wait for. The parent must hold no open
+// keys or transactions when it starts one.
+class CKilledChild {
+public:
+    explicit CKilledChild(const std::function<void(const std::function<void()>& ready)>& body) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(fds[0]);
+            const int fd = fds[1];
+            body([fd] {
+                const char byte = 1;
+                if (::write(fd, &byte, 1) != 1) ::_exit(3);
+            });
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        m_fd = fds[0];
+    }
+    CKilledChild(const CKilledChild&) = delete;
+    CKilledChild& operator=(const CKilledChild&) = delete;
+    ~CKilledChild() { Kill(); }
+
+    // False when the child ended (or could not start) before it was ready.
+    bool WaitReady() {
+        char byte = 0;
+        return m_fd >= 0 && ::read(m_fd, &byte, 1) == 1;
+    }
+    // Kills and reaps the child; true when it was still running (killed).
+    bool Kill() {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+        if (m_pid <= 0) return false;
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_pid = 0;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_fd = -1;
+};
 
 // The unprivileged user of the permission tests.
 constexpr uid_t kNobody = 65534;

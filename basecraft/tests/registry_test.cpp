@@ -301,3 +301,49 @@ TEST_F(RegKey, OpeningAndClosingPerWriteKeepsTheJournalSmall) {
     ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA integrity_check'", &out), 0);
     EXPECT_EQ(out, "ok\n");
 }
+
+TEST_F(RegKey, AStoreReplacedWhileTheProgramRunsIsTheOneReadAndWritten) {
+    // What sqlite3 reads of HKLM\Viewer\Zoom in the store file now.
+    const auto storedZoom = [this] {
+        std::string out;
+        NTest::Run("sqlite3 -readonly '" + MachineFile() +
+                       "' \"SELECT v.data FROM vals v JOIN keys k ON v.key = k.id"
+                       " WHERE k.name = 'Viewer' AND v.name = 'Zoom'\" 2>&1",
+                   &out);
+        return out;
+    };
+    const auto zoom = [] {
+        CGRegKey key;
+        DWORD v = 0;
+        return key.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_READ) && key.GetValue(&v, L"Zoom") ? static_cast<int>(v)
+                                                                                              : -1;
+    };
+    CGRegKey held;
+    ASSERT_TRUE(held.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS, true));
+    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{100}));
+    std::string out;
+    ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' \".backup '" + m_dir / "copy.db" + "'\" 2>&1", &out), 0)
+        << out;
+    ASSERT_TRUE(held.SetValue(L"Zoom", DWORD{150}));
+    EXPECT_EQ(zoom(), 150);
+
+    // The copy is put back as a restore does: moved over the store.
+    const std::string file = MachineFile();
+    ASSERT_EQ(
+        NTest::Run("rm -f '" + file + "-wal' '" + file + "-shm' && mv '" + m_dir / "copy.db" + "' '" + file + "'"), 0);
+    ASSERT_EQ(storedZoom(), "100\n");
+    EXPECT_EQ(zoom(), 100) << "a key opened now reads the store that is there";
+    {
+        CGRegKey key;
+        ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, L"Viewer", KEY_ALL_ACCESS));
+        ASSERT_TRUE(key.SetValue(L"Zoom", DWORD{175}));
+    }
+    EXPECT_EQ(storedZoom(), "175\n") << "and another process reads what it writes";
+    // A key opened before went with the store it was in: it answers as a
+    // deleted key does, never with the old store's value.
+    DWORD v = 0;
+    EXPECT_FALSE(held.GetValue(&v, L"Zoom"));
+    EXPECT_EQ(NPlat::GetLastError(), static_cast<DWORD>(ENOENT));
+    EXPECT_FALSE(held.SetValue(L"Zoom", DWORD{1}));
+    EXPECT_EQ(storedZoom(), "175\n");
+}

@@ -1,6 +1,7 @@
 #include "common/desktop/lvconfigzeroormore2.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 #include "paneforge/framework/uipropertypage.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialog.h"
@@ -93,6 +94,10 @@ void CLVConfigZeroOrMore2::BasicToRegistry() {
                       NGEventLog::CMessage(L"ConfigStatus Permissions: could not write current values from registry"));
         return;
     }
+    // The values are replaced whole or not at all: a crash or a failed write
+    // half-way keeps the stored choice.
+    CGKeyTransaction txn(values);
+    if (!txn.IsActive()) return;
     RG<CString> tags;
     if (!values.EnumTags(&tags)) {
         ZeroOrMoreLog(
@@ -110,11 +115,14 @@ void CLVConfigZeroOrMore2::BasicToRegistry() {
         CString tag;
         tag.Format(L"Value%03d", j);
         const CString stored = GetStoredValue(m_values[j]);
-        if (!values.SetTagCString(tag, stored))
+        if (!values.SetTagCString(tag, stored)) {
             ZeroOrMoreLog(
                 31345, NGEventLog::CMessage(L"ConfigStatus Permissions: could not write value %1 to tag %2 in key %3")
                            << stored << tag << values.GetName(false));
+            return;
+        }
     }
+    txn.Commit();
 }
 
 CString CLVConfigZeroOrMore2::GetStoredValue(const CString& value) const { return value; }

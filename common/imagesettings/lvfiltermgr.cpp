@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/security.h"
 #include "common/imagesettings/xaspatialfilters.h"
 #include "modelcore/image.h"
@@ -90,19 +91,23 @@ void CLVFilterMgr::DoLoadFromRegistry(const CGKey& key, const CString& modality,
 bool CLVFilterMgr::SaveToRegistry() const {
     CGKey root;
     if (!root.OpenUser(CString())) return false;
-    root.DeleteSubKey(L"Filters", true);
+    // The filter sets are replaced whole or not at all: a crash or a failed
+    // write half-way keeps the stored ones.
+    CGKeyTransaction txn(root);
+    if (!txn.IsActive()) return false;
+    root.DeleteSubKey(L"Filters", true); // none stored yet is no failure
     CGKey filters;
-    if (!filters.Open(root, L"Filters", true)) return false;
-    bool ok = true;
+    bool ok = filters.Open(root, L"Filters", true);
     for (const auto& set : m_sets.Items()) {
+        if (!ok) break;
         RG<CString> path;
         path.Add(set->GetModality());
         path.Add(set->GetBodyPart());
         CGKey key;
         NVLUtils::OpenKeyFromPath(filters, path, &key, true);
-        if (!key.IsWriteable() || !set->SaveToRegistry(key)) ok = false;
+        ok = key.IsWriteable() && set->SaveToRegistry(key);
     }
-    return ok;
+    return txn.End(ok);
 }
 
 const CLVFilterSet* CLVFilterMgr::FindFilterSet(const CDImage* image) const {

@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "paneforge/framework/uiwinapp.h"
 #include "pixelvane/annot.h"
 #include "platform/registry.h"
@@ -18,30 +19,38 @@ const wchar_t* const kPermissionNames[kPermissionCount] = {L"CustomizeUI", L"Ann
 
 // Settings older versions kept elsewhere come below the module user key,
 // once: the viewport annotations from the library layer, the image
-// annotations from the viewing module's machine key.
+// annotations from the viewing module's machine key. Each copy appears
+// whole or not at all: a copy cut short would be taken for done.
 void UpgradeAnnotationKeys(const CGKey& userKey) {
     CGKey probe;
-    if (!probe.OpenIfExists(userKey, L"ViewportAnnotations")) {
+    CGKey machineUser;
+    if (!probe.OpenIfExists(userKey, L"ViewportAnnotations") &&
+        machineUser.OpenRemote(HKEY_LOCAL_MACHINE, userKey.GetName(), true)) {
+        // The old key goes in the same step.
+        CGKeyTransaction txn(machineUser);
         CGKey target;
-        if (target.OpenRemote(HKEY_LOCAL_MACHINE, CGKey::StrKeyConcat(userKey.GetName(), L"ViewportAnnotations"),
-                              true)) {
-            CGKey library;
-            CGKey old;
-            if (library.OpenVestral(CString(), false, false) && old.OpenIfExists(library, L"Annotations")) {
-                old.CopyTo(&target, true);
-                old.Close();
-                library.DeleteSubKey(L"Annotations", true);
-            }
+        bool ok = txn.IsActive() && target.Open(machineUser, L"ViewportAnnotations", true);
+        CGKey library;
+        CGKey old;
+        if (ok && library.OpenVestral(CString(), false, false) && old.OpenIfExists(library, L"Annotations")) {
+            ok = old.CopyTo(&target, true);
+            old.Close();
+            ok = ok && library.DeleteSubKey(L"Annotations", true);
         }
+        txn.End(ok);
     }
     if (!probe.OpenIfExists(userKey, L"ImageAnnotations")) {
+        CGKey user(userKey);
+        CGKeyTransaction txn(user);
         CGKey target;
         CGKey product;
         CGKey viewing;
         CGKey old;
-        if (target.Open(userKey, L"ImageAnnotations", true) && product.OpenOstrelTBR(L"Lumivue", false) &&
-            viewing.Open(product, L"Modules\\Viewing", true) && old.OpenIfExists(viewing, L"ImageAnnotations"))
-            old.CopyTo(&target, true);
+        bool ok = txn.IsActive() && target.Open(user, L"ImageAnnotations", true);
+        if (ok && product.OpenOstrelTBR(L"Lumivue", false) && viewing.Open(product, L"Modules\\Viewing", true) &&
+            old.OpenIfExists(viewing, L"ImageAnnotations"))
+            ok = old.CopyTo(&target, true);
+        txn.End(ok);
     }
 }
 

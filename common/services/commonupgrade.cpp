@@ -1,6 +1,7 @@
 #include "common/services/commonupgrade.h"
 
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/keyenum.h"
 #include "common/services/commonlogtext.h"
 
@@ -61,6 +62,18 @@ bool CuParseAccelerator(const CString& entry, long long numbers[3], int* end) {
 
 CString CuNumber(unsigned long long n) { return CString(std::to_wstring(n).c_str()); }
 
+// Runs change in one transaction on the root's layer: stored whole when it
+// answers true, undone when it answers false. A layer that cannot take one
+// takes no write either: the step then fails and says so itself.
+template <class F>
+bool CuInOneStep(HKEY root, F&& change) {
+    CGKey rootKey;
+    if (!rootKey.OpenRemote(root, CString())) return change();
+    CGKeyTransaction txn(rootKey);
+    if (!txn.IsActive()) return change();
+    return txn.End(change());
+}
+
 CString CuDisplayName(HKEY root, const CString& path) {
     CString name;
     if (root == HKEY_CURRENT_USER) name = L"HKEY_CURRENT_USER\\";
@@ -72,10 +85,21 @@ CString CuDisplayName(HKEY root, const CString& path) {
 
 CString KeyDisplayName(HKEY root, const CGKey& key) { return CuDisplayName(root, key.GetName()); }
 
+namespace {
+bool CuMoveOpenedKey(HKEY root, const CGKey& source, const CGKey* target, CGKey* opened);
+} // namespace
+
 bool MoveKey(HKEY root, const CGKey& source, const CGKey* target) {
     CGKey from;
     if (!CuOpenInHive(root, source.GetName(), false, &from)) return true;
+    // The copy appears and the source goes in one step.
+    return CuInOneStep(root, [&] { return CuMoveOpenedKey(root, source, target, &from); });
+}
 
+namespace {
+
+bool CuMoveOpenedKey(HKEY root, const CGKey& source, const CGKey* target, CGKey* opened) {
+    CGKey& from = *opened;
     if (target) {
         CGKey to;
         if (!CuOpenInHive(root, target->GetName(), true, &to)) {
@@ -108,27 +132,32 @@ bool MoveKey(HKEY root, const CGKey& source, const CGKey* target) {
     return true;
 }
 
+} // namespace
+
 bool MoveMultiString(HKEY root, const CGKey& source, const CGKey& target, const wchar_t* valueName) {
     CGKey from;
     if (!CuOpenInHive(root, source.GetName(), false, &from)) return true;
-    CGKey to;
-    if (!CuOpenInHive(root, target.GetName(), true, &to)) {
-        NLVCommonLog::LogIf(NGEventLog::Error, 31307, [&](auto& m) { m << KeyDisplayName(root, target); });
-        return false;
-    }
-    RG<CString> values;
-    if (!CuHasOwnValue(from, valueName) || !from.GetTagRGCString(&values, valueName)) return true;
-    if (!to.SetTagRGCString(valueName, values)) {
-        NLVCommonLog::LogIf(NGEventLog::Error, 31308,
-                            [&](auto& m) { m << KeyDisplayName(root, target) << valueName; });
-        return false;
-    }
-    if (!from.DeleteTag(valueName)) {
-        NLVCommonLog::LogIf(NGEventLog::Error, 31309,
-                            [&](auto& m) { m << KeyDisplayName(root, source) << valueName; });
-        return false;
-    }
-    return true;
+    // The value appears in the target and leaves the source in one step.
+    return CuInOneStep(root, [&] {
+        CGKey to;
+        if (!CuOpenInHive(root, target.GetName(), true, &to)) {
+            NLVCommonLog::LogIf(NGEventLog::Error, 31307, [&](auto& m) { m << KeyDisplayName(root, target); });
+            return false;
+        }
+        RG<CString> values;
+        if (!CuHasOwnValue(from, valueName) || !from.GetTagRGCString(&values, valueName)) return true;
+        if (!to.SetTagRGCString(valueName, values)) {
+            NLVCommonLog::LogIf(NGEventLog::Error, 31308,
+                                [&](auto& m) { m << KeyDisplayName(root, target) << valueName; });
+            return false;
+        }
+        if (!from.DeleteTag(valueName)) {
+            NLVCommonLog::LogIf(NGEventLog::Error, 31309,
+                                [&](auto& m) { m << KeyDisplayName(root, source) << valueName; });
+            return false;
+        }
+        return true;
+    });
 }
 
 bool MigrateAcceleratorKeys(HKEY root, const CGKey& key) {

@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "platform/ui/menu.h"
 
 #include <algorithm>
@@ -100,12 +101,17 @@ void CUIPredefTextAnnotsMgr::RestoreFromRegistry() {
     m_modified = false;
 }
 
-void CUIPredefTextAnnotsMgr::SaveToRegistry() {
-    if (!m_modified || !m_keyOpen) return;
+bool CUIPredefTextAnnotsMgr::SaveToRegistry() {
+    if (!m_modified || !m_keyOpen) return true;
+    // The groups are stored all at once or not at all: a crash or a failed
+    // write half-way keeps the stored ones (and the texts stay modified).
+    CGKey parent(m_parent.GetKey());
+    CGKeyTransaction txn(parent);
+    bool ok = txn.IsActive();
     RG<CString> names;
-    ListGroupKeys(&names);
+    ok = ok && ListGroupKeys(&names);
     const int groups = GetGroupCount();
-    for (int i = names.GetSize() - 1; i >= groups; --i) m_parent.DeleteSubKey(names[i], false);
+    for (int i = names.GetSize() - 1; ok && i >= groups; --i) ok = m_parent.DeleteSubKey(names[i], false);
     for (int count = std::min(names.GetSize(), groups); count < groups; ++count) {
         // A new key's name comes from the enumeration; a hand-made key
         // called "Group" would only be opened again, so another hint then.
@@ -114,16 +120,21 @@ void CUIPredefTextAnnotsMgr::SaveToRegistry() {
              ++n)
             hint = CString(kGroupBase) + FormatString(L"%d", n);
         CGKeyEnum created;
-        if (!created.Open(&m_parent, hint, true)) break;
+        if (!ok || !created.Open(&m_parent, hint, true)) {
+            ok = false;
+            break;
+        }
         names.Add(created.GetEnumName());
     }
-    ListGroupKeys(&names);
-    for (int i = 0; i < groups && i < names.GetSize(); ++i) {
+    ok = ok && ListGroupKeys(&names) && names.GetSize() >= groups;
+    for (int i = 0; ok && i < groups; ++i) {
         CGKey sub;
-        if (sub.Open(m_parent.GetKey(), names[i], true))
-            sub.SetTagRGCString(kTextsTag, *m_groups[static_cast<std::size_t>(i)]);
+        ok = sub.Open(m_parent.GetKey(), names[i], true) &&
+             sub.SetTagRGCString(kTextsTag, *m_groups[static_cast<std::size_t>(i)]);
     }
+    if (!txn.End(ok)) return false;
     m_modified = false;
+    return true;
 }
 
 std::unique_ptr<CMenu> CUIPredefTextAnnotsMgr::CreateMenu() const {

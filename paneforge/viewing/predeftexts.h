@@ -43,7 +43,8 @@ public:
 
 private:
     void RestoreFromRegistry();
-    void SaveToRegistry();
+    // Stores the groups when modified, whole or (false, logged) not at all.
+    bool SaveToRegistry();
     // The group keys in the one order both loading and saving use.
     bool ListGroupKeys(RG<CString>* names) const;
 

@@ -206,6 +206,19 @@ int BarKeyIndex(const CString& key, const CString& name) {
     return index;
 }
 
+// Runs change inside a transaction on key: stored when it answers true,
+// undone when it answers false.
+template <class F>
+bool InOneTransaction(HKEY key, F&& change) {
+    HREGTXN txn = nullptr;
+    if (NPlat::RegBeginTransaction(key, &txn) != ERROR_SUCCESS) return false;
+    if (!change()) {
+        NPlat::RegRollbackTransaction(txn);
+        return false;
+    }
+    return NPlat::RegCommitTransaction(txn) == ERROR_SUCCESS;
+}
+
 bool CopyTree(HKEY from, HKEY to) {
     std::vector<CString> values;
     if (NPlat::RegEnumValues(from, &values) != ERROR_SUCCESS) return false;
@@ -231,28 +244,32 @@ bool CopyTree(HKEY from, HKEY to) {
 } // namespace
 
 BOOL SECDockState::SaveState(HKEY parent, const CString& name) const {
-    const int count = static_cast<int>(m_arrBarInfo.size());
-    for (int i = 0; i < count; ++i) {
-        CKeyHolder key;
-        if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
-            return FALSE;
-        // A bar key of an earlier save keeps no values this one does not write.
-        std::vector<CString> old;
-        if (NPlat::RegEnumValues(key, &old) == ERROR_SUCCESS)
-            for (const CString& value : old) NPlat::RegDeleteValue(key, value);
-        if (!WriteBar(key, m_arrBarInfo[static_cast<std::size_t>(i)])) return FALSE;
-    }
-    {
+    const auto write = [&] {
+        const int count = static_cast<int>(m_arrBarInfo.size());
+        for (int i = 0; i < count; ++i) {
+            CKeyHolder key;
+            if (NPlat::RegCreateKeyEx(parent, BarKeyName(name, i), KEY_ALL_ACCESS, key.Out()) != ERROR_SUCCESS)
+                return false;
+            // A bar key of an earlier save keeps no values this one does not write.
+            std::vector<CString> old;
+            if (NPlat::RegEnumValues(key, &old) != ERROR_SUCCESS) return false;
+            for (const CString& value : old)
+                if (NPlat::RegDeleteValue(key, value) != ERROR_SUCCESS) return false;
+            if (!WriteBar(key, m_arrBarInfo[static_cast<std::size_t>(i)])) return false;
+        }
         CKeyHolder summary;
         if (NPlat::RegCreateKeyEx(parent, SummaryName(name), KEY_ALL_ACCESS, summary.Out()) != ERROR_SUCCESS ||
             !WriteProfileInt(summary, L"Bars", count))
-            return FALSE;
-    }
-    std::vector<CString> keys;
-    if (NPlat::RegEnumKeys(parent, &keys) != ERROR_SUCCESS) return FALSE;
-    for (const CString& key : keys)
-        if (BarKeyIndex(key, name) >= count) NPlat::RegDeleteKey(parent, key);
-    return TRUE;
+            return false;
+        std::vector<CString> keys;
+        if (NPlat::RegEnumKeys(parent, &keys) != ERROR_SUCCESS) return false;
+        for (const CString& key : keys)
+            if (BarKeyIndex(key, name) >= count) NPlat::RegDeleteKey(parent, key);
+        return true;
+    };
+    // The bars are stored together or not at all: a crash or a failed write
+    // half-way keeps the state saved before.
+    return InOneTransaction(parent, write) ? TRUE : FALSE;
 }
 
 BOOL SECDockState::LoadState(HKEY parent, const CString& name) {
@@ -297,5 +314,6 @@ bool NUi::CopyDockStatesWhenEmpty(HKEY machine, HKEY user, const CString& name) 
             NPlat::RegEnumKeys(existing, &keys) == ERROR_SUCCESS && !keys.empty())
             return false;
     }
-    return CopyTree(machine, user);
+    // A copy cut short would count as the user's own states from then on.
+    return InOneTransaction(user, [&] { return CopyTree(machine, user); });
 }

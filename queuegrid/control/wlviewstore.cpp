@@ -4,6 +4,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/logperfcounter_word.h"
 #include "basecraft/strutil.h"
 #include "orderlink/risaccess.h"
@@ -75,18 +76,26 @@ bool CUIWLView::InitEx(CGKeyEnumParent* parent, const CString& description, cons
                        IUIWLView* model) {
     Init();
     if (dynamic_cast<CUIWLView*>(model)) Copy(model);
-    auto key = std::make_unique<CGKeyEnum>();
-    if (!parent || !key->Open(parent, L"View", true)) {
+    m_key.reset();
+    if (!parent) {
         LogViewError(11452, L"Could not open view key");
-        m_key.reset();
+        return false;
+    }
+    // The view's key appears with its settings or not at all.
+    CGKey parentKey(parent->GetKey());
+    CGKeyTransaction txn(parentKey);
+    auto key = std::make_unique<CGKeyEnum>();
+    if (!txn.IsActive() || !key->Open(parent, L"View", true)) {
+        LogViewError(11452, L"Could not open view key");
         return false;
     }
     m_key = std::move(key);
     m_description = description;
     m_uid = uid;
     m_listUid = listUid;
-    Store();
-    return true;
+    if (txn.End(Store())) return true;
+    m_key.reset();
+    return false;
 }
 
 bool CUIWLView::Remove(CGKeyEnumParent* parent) {
@@ -279,6 +288,10 @@ bool CUIWLView::Store() {
     }
     NGEventLog::LogIf(NGEventLog::Information, 11460,
                       [&] { return NGEventLog::CMessage(L"view %1: writing settings") << m_description; });
+    // The view's settings are stored whole or not at all: a crash or a
+    // failed write keeps those stored before.
+    CGKeyTransaction txn(key);
+    if (!txn.IsActive()) return false;
     bool result = key.SetTagCString(L"Description", m_description);
     result = key.SetTagCString(L"UID", m_uid.ToString()) && result;
     result = key.SetTagCString(L"ListUID", m_listUid.ToString()) && result;
@@ -291,7 +304,7 @@ bool CUIWLView::Store() {
     result = StoreFonts() && result;
     result = StoreQuery() && result;
     result = StoreTags() && result;
-    return result;
+    return txn.End(result);
 }
 
 bool CUIWLView::StoreSorting() {
@@ -308,8 +321,9 @@ bool CUIWLView::StoreSorting() {
     CGKey sortKey;
     if (!sortKey.Open(key, L"InitialSort", true)) return false;
     RG<CString> names;
-    sortKey.EnumTags(&names);
-    for (const CString& name : names) sortKey.DeleteTag(name);
+    if (!sortKey.EnumTags(&names)) return false;
+    for (const CString& name : names)
+        if (!sortKey.DeleteTag(name)) return false;
     for (int i = 0; i < m_sortInitial.GetSize(); ++i)
         if (!sortKey.SetTagCString(FormatString(L"Sort%d", i), m_sortInitial[i].ToText())) result = false;
     return result;

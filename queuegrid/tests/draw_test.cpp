@@ -4,6 +4,7 @@
 // the rows after it are still drawn.
 #include "treefixture.h"
 
+#include "basecraft/gkey.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/ui/dc.h"
@@ -13,10 +14,12 @@
 #include "queuegrid/header/wlheaderctrl.h"
 #include "queuegrid/header/wlheaderdata.h"
 #include "tagstream/set.h"
+#include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -112,7 +115,7 @@ TEST_F(TreeDrawing, ColoursOfTheActiveAndAnotherTreeSelectedOrNot) {
     m_tree->Activate();
 }
 
-TEST_F(TreeDrawing, ARowsFontIsTheViewsFontAndTheTreeKeepsOnlyTheLast) {
+TEST_F(TreeDrawing, ARowsFontIsTheViewsScaledFontAndTheTreeKeepsOnlyTheLast) {
     CClientDC dc(m_tree);
     StudyFont(false);
     const SECListPaintContext plain = Loaded(m_tree->GetRootItem(), 0, &dc);
@@ -133,6 +136,22 @@ TEST_F(TreeDrawing, ARowsFontIsTheViewsFontAndTheTreeKeepsOnlyTheLast) {
     const SECListPaintContext second = Loaded(m_tree->GetNextSiblingItem(m_tree->GetRootItem()), 0, &dc);
     ASSERT_NE(second.pFont, nullptr);
     EXPECT_TRUE(second.pFont->GetLogFont(&made));
+    // On a monitor group of 150 percent the font is half as large again. The
+    // group is configured whole: a group without a layout is taken for none
+    // and rewritten with the defaults when the monitors are set up again
+    // (which happens here when an earlier test built them in its own store).
+    CGKey group;
+    ASSERT_TRUE(group.OpenVestral(L"Monitors\\Group 0", true));
+    const int monitors = CCtlMonitorSystem::Instance()->GetMonitorCount();
+    ASSERT_TRUE(group.SetTagCString(L"MonitorLayout", L"1 " + CString::FromUtf8(std::to_string(monitors))));
+    ASSERT_TRUE(group.SetTagInt(L"RescaleFactor", 150));
+    CCtlMonitorSystem::Instance()->Terminate();
+    const SECListPaintContext scaled = Loaded(m_tree->GetRootItem(), 0, &dc);
+    group.SetTagInt(L"RescaleFactor", 100);
+    CCtlMonitorSystem::Instance()->Terminate();
+    ASSERT_NE(scaled.pFont, nullptr);
+    ASSERT_TRUE(scaled.pFont->GetLogFont(&made));
+    EXPECT_EQ(std::abs(made.lfHeight), 40);
 }
 
 TEST_F(TreeDrawing, AColumnsContentWidthIsItsWidestVisibleTextInTheRowsFontPlusTwenty) {

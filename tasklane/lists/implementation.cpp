@@ -1,6 +1,7 @@
 #include "tasklane/lists/implementation.h"
 
 #include "basecraft/eventlog.h"
+#include "basecraft/gkeytransaction.h"
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/rislist.h"
 #include "tasklane/config/dlgconfigmain.h"
@@ -53,8 +54,8 @@ bool CImplementation::ConfigureDll(CWnd* parent) {
     // The dialog's OK hands the definitions back, which marks the object.
     if (m_modified) {
         SaveSettings();
-        SaveWorklists();
-        m_modified = false;
+        // Definitions that could not be stored stay marked for the next save.
+        if (SaveWorklists()) m_modified = false;
     }
     return true;
 }
@@ -143,10 +144,15 @@ void CImplementation::LoadWorklists() {
     if (!m_key.IsReadable()) return;
     CGKey existing;
     if (!existing.OpenIfExists(m_key, L"Worklists")) {
+        // The key appears with its defaults or not at all: a key holding
+        // part of them would never be filled.
+        CGKey key(m_key);
+        CGKeyTransaction txn(key);
         CGKey created;
-        if (created.Open(m_key, L"Worklists", true)) {
+        if (txn.IsActive() && created.Open(key, L"Worklists", true)) {
             CMetaListItemPSL::CreateDefault(created, true, true);
             CreateDefaultInternalWorklists(created);
+            txn.Commit();
         }
     }
     CGKey worklists;
@@ -158,25 +164,31 @@ void CImplementation::LoadWorklists() {
     }
 }
 
-void CImplementation::SaveWorklists() {
+bool CImplementation::SaveWorklists() {
     std::lock_guard<std::mutex> lock(m_listsLock);
-    if (m_lists.IsEmpty()) return;
+    if (m_lists.IsEmpty()) return true;
     CGKey worklists;
     if (!worklists.Open(m_key, L"Worklists", true)) {
         LogIf(NGEventLog::Error, 12742, [] { return CMessage(L"Could not save new worklist settings"); });
-        return;
+        return false;
     }
+    // The stored definitions are replaced whole or not at all: a crash or a
+    // definition that cannot be written keeps the ones stored before.
+    CGKeyTransaction txn(worklists);
+    bool ok = txn.IsActive();
     RG<CString> names;
-    worklists.EnumSubKeys(&names);
-    for (const CString& name : names) worklists.DeleteSubKey(name, true);
+    ok = ok && worklists.EnumSubKeys(&names);
+    for (int i = 0; ok && i < names.GetSize(); ++i) ok = worklists.DeleteSubKey(names[i], true);
     for (const auto& item : m_lists) {
+        if (!ok) break;
         auto* definition = dynamic_cast<CMetaListItem*>(item.get());
         CGKey key;
-        if (!definition || !key.Open(worklists, item->GetUID().ToString(), true) || !definition->Save(&key)) {
+        ok = definition && key.Open(worklists, item->GetUID().ToString(), true) && definition->Save(&key);
+        if (!ok)
             LogIf(NGEventLog::Error, 12743,
                   [&] { return CMessage(L"Could not save worklist settings %1") << item->GetDescription(); });
-        }
     }
+    return txn.End(ok);
 }
 
 ref_ptr<IRisMetaListItem> CImplementation::CreateListDefinition(const CGKey& worklists, const CString& name) {

@@ -66,8 +66,9 @@ public:
     void SaveSettings();
     // Reads the definitions once; a key without "Worklists" gets the defaults.
     void LoadWorklists();
-    // Replaces the stored definitions by the held ones; nothing when none is held.
-    void SaveWorklists();
+    // Replaces the stored definitions by the held ones, whole or not at all;
+    // nothing when none is held. False (logged) when the stored ones stay.
+    bool SaveWorklists();
     // The definition stored in the sub-key name of worklists, or null.
     static ref_ptr<IRisMetaListItem> CreateListDefinition(const CGKey& worklists, const CString& name);
 

@@ -2,6 +2,7 @@
 
 #include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
 #include "basecraft/guidgen.h"
 #include "orderlink/internalmetalistitem.h"
 #include "orderlink/rislist.h"
@@ -109,14 +110,12 @@ bool CMetaListItemPSL::CreateWorkList(const CString& source, const CString& desc
     }
     const CGUID uid = CGUID::GenerateUID(OSTREL_UID_DATA_WORKLIST);
     if (!uid.IsValid()) return false;
+    // The definition appears whole or not at all.
+    CGKeyTransaction txn(worklists);
     CGKey key;
-    if (key.Open(worklists, uid.ToString(), true)) {
-        key.SetTagCString(L"Description", description);
-        key.SetTagCString(L"ListUID", uid.ToString());
-        key.SetTagDWORD(L"Type", static_cast<DWORD>(type));
-        RG<CString> lines;
-        lines.Add(source);
-        key.SetTagRGCString(L"Source", lines);
-    }
-    return true;
+    RG<CString> lines;
+    lines.Add(source);
+    return txn.End(txn.IsActive() && key.Open(worklists, uid.ToString(), true) &&
+                   key.SetTagCString(L"Description", description) && key.SetTagCString(L"ListUID", uid.ToString()) &&
+                   key.SetTagDWORD(L"Type", static_cast<DWORD>(type)) && key.SetTagRGCString(L"Source", lines));
 }

@@ -120,10 +120,10 @@ TEST_F(Implementation, SavedDefinitionsReadBackInANewProcess) {
         kept.Add(added.get());
         implementation.SetWorklists(kept);
         EXPECT_TRUE(implementation.IsModified());
-        implementation.SaveWorklists();
+        EXPECT_TRUE(implementation.SaveWorklists());
         // With no definition held, the stored ones stay.
         implementation.SetWorklists(RGR<IRisMetaListItem>());
-        implementation.SaveWorklists();
+        EXPECT_TRUE(implementation.SaveWorklists());
     }
     const std::string failure = NTest::RunInChild([] {
         CImplementation implementation(KeyPath());

@@ -4,6 +4,7 @@ lv_add_tests(tasklane_lists_tests
     ${CMAKE_CURRENT_LIST_DIR}/querypreparation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/definitions_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/implementation_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/implementation_kill_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/upgrade_test.cpp
   LIBS TaskLane OrderLink TagStream BaseCraft)
 if(TARGET tasklane_lists_tests)

@@ -1,0 +1,272 @@
+// Transactions of the registry store over real SQLite files: what other
+// threads and processes see before and after the commit, nesting and the
+// order of ending, a process killed in the middle, and a failing write inside
+// a configuration key's transaction.
+#include "basecraft/gkey.h"
+#include "basecraft/gkeytransaction.h"
+#include "basecraft/tests/registry_fixture.h"
+#include "platform/lasterror.h"
+#include "platform/registry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using NTest::CRegistryTest;
+
+class RegTransaction : public CRegistryTest {
+protected:
+    // HKLM\List holds one sub-key per name, each with "v" = its name.
+    static void MakeList(const std::vector<std::wstring>& names) {
+        HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+        for (const auto& name : names) Put(list, name);
+        NPlat::RegCloseKey(list);
+    }
+    static HKEY Create(HKEY parent, const std::wstring& path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(NPlat::RegCreateKeyEx(parent, path.c_str(), KEY_ALL_ACCESS, &key), 0) << CString(path).ToUtf8();
+        return key;
+    }
+    static LONG Put(HKEY parent, const std::wstring& name) {
+        HKEY sub = nullptr;
+        LONG rc = NPlat::RegCreateKeyEx(parent, name.c_str(), KEY_ALL_ACCESS, &sub);
+        if (rc) return rc;
+        const std::string bytes = CString(name).ToUtf16LE() + std::string(2, '\0');
+        rc = NPlat::RegSetValueEx(sub, L"v", REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                                  static_cast<DWORD>(bytes.size()));
+        NPlat::RegCloseKey(sub);
+        return rc;
+    }
+    // The sub-keys of HKLM\List as this thread sees them, "a,b".
+    static std::string Seen() {
+        HKEY list = nullptr;
+        if (NPlat::RegOpenKeyEx(HKEY_LOCAL_MACHINE, L"List", KEY_READ, &list)) return "(no list)";
+        std::vector<CString> names;
+        NPlat::RegEnumKeys(list, &names);
+        NPlat::RegCloseKey(list);
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ",") + n.ToUtf8();
+        return out;
+    }
+    // The same, as another thread sees them.
+    static std::string SeenByAnotherThread() {
+        std::string out;
+        std::thread([&] { out = Seen(); }).join();
+        return out;
+    }
+    // The same, as the sqlite3 program reads the store file.
+    std::string SeenBySqlite() const {
+        std::string out;
+        EXPECT_EQ(NTest::Run("sqlite3 -readonly '" + MachineFile() +
+                                 "' \"SELECT group_concat(k.name, ',') FROM (SELECT k.name FROM keys k JOIN keys p"
+                                 " ON k.parent = p.id WHERE p.name = 'List' ORDER BY k.folded) k\" 2>&1",
+                             &out),
+                  0)
+            << out;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // Replaces the list's sub-keys by the names given, inside the caller's
+    // transaction if any.
+    static void Replace(const std::vector<std::wstring>& names) {
+        HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+        std::vector<CString> old;
+        ASSERT_EQ(NPlat::RegEnumKeys(list, &old), 0);
+        for (const auto& name : old) ASSERT_EQ(NPlat::RegDeleteTree(list, name.GetString()), 0);
+        for (const auto& name : names) ASSERT_EQ(Put(list, name), 0);
+        NPlat::RegCloseKey(list);
+    }
+};
+
+} // namespace
+
+TEST_F(RegTransaction, OthersSeeAllOfItAtItsCommitAndNothingBefore) {
+    MakeList({L"a", L"b", L"c"});
+    HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+    HREGTXN txn = nullptr;
+    ASSERT_EQ(NPlat::RegBeginTransaction(list, &txn), 0);
+    Replace({L"d", L"e"});
+    EXPECT_EQ(Seen(), "d,e") << "the thread reads its own changes, through any handle";
+    EXPECT_EQ(SeenByAnotherThread(), "a,b,c");
+    EXPECT_EQ(SeenBySqlite(), "a,b,c");
+
+    // Writers of the same layer wait for the commit: another thread, one
+    // in a transaction of its own, and another process (sqlite3, waiting
+    // through its busy time-out).
+    std::atomic<bool> threadWrote{false}, transactionWrote{false};
+    std::thread writer([&] {
+        HKEY other = Create(HKEY_LOCAL_MACHINE, L"Other");
+        threadWrote = Put(other, L"x") == 0;
+        NPlat::RegCloseKey(other);
+    });
+    std::thread transaction([&] {
+        HKEY other = Create(HKEY_LOCAL_MACHINE, L"Other");
+        HREGTXN second = nullptr;
+        transactionWrote = NPlat::RegBeginTransaction(other, &second) == 0 && Put(other, L"y") == 0 &&
+                           NPlat::RegCommitTransaction(second) == 0;
+        NPlat::RegCloseKey(other);
+    });
+    std::string cliOut;
+    int cliRc = -1;
+    std::thread cli([&] {
+        cliRc = NTest::Run("sqlite3 -cmd '.timeout 60000' '" + MachineFile() +
+                               "' \"INSERT INTO keys(parent, name, folded) VALUES(-1, 'Cli', 'cli')\" 2>&1",
+                           &cliOut);
+    });
+    // Whatever the time waited, neither can have written before the commit.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(threadWrote.load());
+    EXPECT_FALSE(transactionWrote.load());
+    EXPECT_EQ(SeenByAnotherThread(), "a,b,c") << "readers do not wait";
+
+    ASSERT_EQ(NPlat::RegCommitTransaction(txn), 0);
+    writer.join();
+    transaction.join();
+    cli.join();
+    EXPECT_TRUE(threadWrote.load());
+    EXPECT_TRUE(transactionWrote.load());
+    EXPECT_EQ(cliRc, 0) << cliOut;
+    EXPECT_EQ(SeenByAnotherThread(), "d,e");
+    EXPECT_EQ(SeenBySqlite(), "d,e");
+    NPlat::RegCloseKey(list);
+}
+
+TEST_F(RegTransaction, NestingRollbackAndTheOrderOfEnding) {
+    MakeList({L"a"});
+    HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+    struct SCase {
+        const char* what;
+        bool innerCommits, outerCommits;
+        const char* stored;
+    };
+    // The outer adds "b", the inner "c".
+    const SCase cases[] = {
+        {"both commit", true, true, "a,b,c"},
+        {"the inner rolls back: only its own change goes", false, true, "a,b"},
+        {"the outer rolls back what the inner committed to it", true, false, "a"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Replace({L"a"});
+        HREGTXN outer = nullptr, inner = nullptr;
+        ASSERT_EQ(NPlat::RegBeginTransaction(list, &outer), 0);
+        ASSERT_EQ(Put(list, L"b"), 0);
+        ASSERT_EQ(NPlat::RegBeginTransaction(list, &inner), 0);
+        ASSERT_EQ(Put(list, L"c"), 0);
+        EXPECT_EQ(NPlat::RegCommitTransaction(outer), EINVAL) << "an inner one is still open";
+        EXPECT_EQ(SeenByAnotherThread(), "a");
+        EXPECT_EQ(c.innerCommits ? NPlat::RegCommitTransaction(inner) : NPlat::RegRollbackTransaction(inner), 0);
+        EXPECT_EQ(SeenByAnotherThread(), "a") << "nothing shows before the outermost commits";
+        EXPECT_EQ(c.outerCommits ? NPlat::RegCommitTransaction(outer) : NPlat::RegRollbackTransaction(outer), 0);
+        EXPECT_EQ(SeenBySqlite(), c.stored);
+        EXPECT_EQ(NPlat::RegCommitTransaction(outer), EINVAL) << "ended";
+    }
+
+    // Only its own thread ends a transaction; one its thread leaves open is
+    // rolled back when the thread ends, and the layer takes writes again.
+    HREGTXN txn = nullptr;
+    ASSERT_EQ(NPlat::RegBeginTransaction(list, &txn), 0);
+    LONG fromThread = 0;
+    std::thread([&] { fromThread = NPlat::RegCommitTransaction(txn); }).join();
+    EXPECT_EQ(fromThread, EINVAL);
+    EXPECT_EQ(NPlat::RegRollbackTransaction(txn), 0);
+    std::thread([&] {
+        HREGTXN left = nullptr;
+        ASSERT_EQ(NPlat::RegBeginTransaction(list, &left), 0);
+        ASSERT_EQ(Put(list, L"left"), 0);
+    }).join();
+    EXPECT_EQ(Put(list, L"z"), 0);
+    EXPECT_EQ(SeenBySqlite(), "a,z");
+
+    // A key deleted meanwhile, and a handle that may not write.
+    HKEY gone = Create(list, L"gone"), reader = nullptr;
+    ASSERT_EQ(NPlat::RegDeleteKey(list, L"gone"), 0);
+    EXPECT_EQ(NPlat::RegBeginTransaction(gone, &txn), ENOENT);
+    ASSERT_EQ(NPlat::RegOpenKeyEx(list, L"a", KEY_READ, &reader), 0);
+    EXPECT_EQ(NPlat::RegBeginTransaction(reader, &txn), EACCES);
+    EXPECT_EQ(txn, nullptr);
+    for (HKEY k : {gone, reader, list}) NPlat::RegCloseKey(k);
+}
+
+TEST_F(RegTransaction, AProcessKilledInTheMiddleLeavesTheOldSetWholeAndAfterItsCommitTheNewOne) {
+    MakeList({L"a", L"b", L"c", L"d"});
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "killed after the commit" : "killed in the middle");
+        NTest::CKilledChild child([commit](const std::function<void()>& ready) {
+            HKEY list = Create(HKEY_LOCAL_MACHINE, L"List");
+            HREGTXN txn = nullptr;
+            if (NPlat::RegBeginTransaction(list, &txn)) return;
+            std::vector<CString> old;
+            NPlat::RegEnumKeys(list, &old);
+            for (const auto& name : old) NPlat::RegDeleteTree(list, name.GetString());
+            Put(list, L"x");
+            if (commit) {
+                Put(list, L"y");
+                if (NPlat::RegCommitTransaction(txn)) return;
+            }
+            ready();
+            for (;;) ::pause();
+        });
+        ASSERT_TRUE(child.WaitReady());
+        EXPECT_TRUE(child.Kill());
+        EXPECT_EQ(SeenBySqlite(), commit ? "x,y" : "a,b,c,d");
+        EXPECT_EQ(Seen(), commit ? "x,y" : "a,b,c,d");
+        std::string out;
+        ASSERT_EQ(NTest::Run("sqlite3 '" + MachineFile() + "' 'PRAGMA integrity_check'", &out), 0);
+        EXPECT_EQ(out, "ok\n");
+    }
+}
+
+TEST_F(RegTransaction, AFailingWriteInsideAKeysTransactionKeepsTheStoredSet) {
+    NTest::CLogCapture log(m_dir / "log.txt");
+    // A machine copy that the user's layer overlays: the transaction holds
+    // the user's copy, which it makes first.
+    CGKey machine = MachineKey(L"Lists");
+    ASSERT_TRUE(machine.SetTagInt(L"Count", 2));
+    CGKey user;
+    ASSERT_TRUE(user.OpenUser(L"Lists"));
+    ASSERT_FALSE(user.ExistsUserKey());
+    const auto save = [&user](const std::vector<const wchar_t*>& names, const wchar_t* tag) {
+        CGKeyTransaction txn(user);
+        bool ok = txn.IsActive();
+        RG<CString> old;
+        user.EnumSubKeys(&old);
+        for (const CString& name : old) ok = ok && user.DeleteSubKey(name, true);
+        for (const wchar_t* name : names) {
+            CGKey entry;
+            ok = ok && entry.Open(user, name, true) && entry.SetTagCString(L"Tag", tag);
+        }
+        return txn.End(ok);
+    };
+    ASSERT_TRUE(save({L"one", L"two", L"three"}, L"old"));
+    EXPECT_TRUE(user.ExistsUserKey());
+    // The store refuses the second entry of the next save half-way.
+    std::string out;
+    ASSERT_EQ(NTest::Run("sqlite3 '" + UserFile() +
+                             "' \"CREATE TRIGGER refuse BEFORE INSERT ON keys WHEN NEW.name = 'five'"
+                             " BEGIN SELECT RAISE(ABORT, 'injected'); END\" 2>&1",
+                         &out),
+              0)
+        << out;
+    // Meanwhile another thread changes the machine layer without waiting.
+    std::thread([&] { EXPECT_TRUE(machine.SetTagInt(L"Count", 3)); }).join();
+    EXPECT_FALSE(save({L"four", L"five", L"six"}, L"new"));
+    RG<CString> names;
+    ASSERT_TRUE(user.EnumSubKeys(&names));
+    ASSERT_EQ(names.GetSize(), 3);
+    for (const CString& name : names) {
+        CGKey entry;
+        ASSERT_TRUE(entry.Open(user, name));
+        EXPECT_EQ(entry.GetTagCString(L"Tag", CString()), L"old") << name.ToUtf8();
+    }
+    EXPECT_EQ(user.GetTagInt(L"Count", 0), 3);
+    const auto logged = log.Logged(10596);
+    ASSERT_EQ(logged.size(), 1u) << log.Text();
+    EXPECT_NE(logged[0].find("settings not changed"), std::string::npos) << logged[0];
+}
