@@ -1,7 +1,7 @@
 // Drawing through CDC beside Qt's painter doing the same work in the same
 // run: a 512 x 512 region blitted, and stretched to 768 x 768 (nearest and
 // smoothed), out of 2048 x 2048 and 4096 x 4096 sources onto a 1024 x 1024
-// surface; and a line of text drawn with transparent background. The peer
+// surface; and a line of text drawn with transparent and opaque background. The peer
 // keeps one QPainter and, for text, its font set, as the best a caller of
 // Qt could do.
 #include "platform/ui/dc.h"
@@ -87,13 +87,16 @@ void BM_QPainterDrawImageScaledSmooth(benchmark::State& state) { QPainterStretch
 
 const wchar_t kText[] = L"W 400 L 40  Im 12/240  1.25:1";
 
+// Arg: the background mode (TRANSPARENT or OPAQUE).
 void BM_CdcTextOut(benchmark::State& state) {
     CSurface target(256);
-    target.dc.SetBkMode(TRANSPARENT);
+    target.dc.SetBkMode(static_cast<int>(state.range(0)));
+    target.dc.SetBkColor(RGB(0, 0, 96));
     target.dc.SetTextColor(RGB(255, 255, 0));
     for (auto _ : state) target.dc.TextOut(4, 4, kText);
 }
 
+// Opaque: Qt's own opaque background mode, which fills the text's cell.
 void BM_QPainterDrawText(benchmark::State& state) {
     CSurface target(256);
     QPainter painter(&target.image);
@@ -105,6 +108,10 @@ void BM_QPainterDrawText(benchmark::State& state) {
     }();
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 0));
+    if (state.range(0) == OPAQUE) {
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(QColor(96, 0, 0));
+    }
     const int ascent = QFontMetrics(font).ascent();
     const QString text = QString::fromWCharArray(kText);
     for (auto _ : state) painter.drawText(4, 4 + ascent, text);
@@ -116,8 +123,8 @@ BENCHMARK(BM_CdcStretchBltColorOnColor)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaled)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_CdcStretchBltHalftone)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaledSmooth)->Arg(2048)->Arg(4096);
-BENCHMARK(BM_CdcTextOut);
-BENCHMARK(BM_QPainterDrawText);
+BENCHMARK(BM_CdcTextOut)->Arg(TRANSPARENT)->Arg(OPAQUE);
+BENCHMARK(BM_QPainterDrawText)->Arg(TRANSPARENT)->Arg(OPAQUE);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 
 class CVSurfaceGDI : public CVSurface {
@@ -24,8 +26,8 @@ public:
     void* GetData() override;
     void ReleaseData(void*) override {}
     // A context over 32-bit pixels of the picture: the buffer itself in
-    // mode 4, else a copy that ReleaseDC writes back (8 bits to the nearest
-    // palette entry, 16 bits to the grey level).
+    // mode 4, else a copy that ReleaseDC writes back where it was drawn on
+    // (8 bits to the nearest palette entry, 16 bits to the grey level).
     CDC* GetDC() override;
     void ReleaseDC(CDC* dc) override;
     int GetIndexedColorCount() const override;
@@ -35,6 +37,8 @@ public:
 private:
     void ToShadow();
     void FromShadow();
+    // The shadow's colour of each palette entry.
+    std::array<std::uint32_t, 256> PaletteShadow() const;
     // The pixel value of a colour on this surface.
     std::uint32_t PixelOf(COLORREF color) const;
 
