@@ -131,48 +131,49 @@ const std::array<std::uint32_t, 4096>& Grey12Shadow() {
 
 } // namespace
 
-std::array<std::uint32_t, 256> CVSurfaceGDI::PaletteShadow() const {
-    std::array<std::uint32_t, 256> rgb;
-    const std::array<RGBQUAD, 256>& table = GetColorTable();
-    for (std::size_t i = 0; i < rgb.size(); ++i)
-        rgb[i] = 0xFF000000u | table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue;
-    return rgb;
-}
-
-void CVSurfaceGDI::ToShadow() {
-    const NUi::CPixels& from = *m_bitmap.GetPixels();
-    NUi::CPixels& to = *m_shadow.GetPixels();
-    // Every paint makes the shadow again (a cine, 60 times a second): one
-    // table lookup or one multiplication a pixel, the mode decided once.
+void CVSurfaceGDI::ToShadow(int y, int left, int right) {
+    const BYTE* in = m_bitmap.GetPixels()->Row(y);
+    auto* out = reinterpret_cast<std::uint32_t*>(m_shadow.GetPixels()->Row(y));
     if (GetBitCount() == 8) {
-        const std::array<std::uint32_t, 256> rgb = PaletteShadow();
-        for (int y = 0; y < from.height; ++y) {
-            const BYTE* in = from.Row(y);
-            auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
-            for (int x = 0; x < from.width; ++x) out[x] = rgb[in[x]];
-        }
+        for (int x = left; x < right; ++x) out[x] = 0xFF000000u | m_paletteShadow[in[x]];
         return;
     }
     const std::array<std::uint32_t, 4096>& grey12 = Grey12Shadow();
     const bool twelve = GetDisplayMode() == eDisplayGray12;
-    for (int y = 0; y < from.height; ++y) {
-        const BYTE* in = from.Row(y);
-        auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
-        for (int x = 0; x < from.width; ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, in + 2 * x, 2);
-            out[x] = twelve ? grey12[std::min<unsigned>(v, 4095)] : 0xFF000000u | (v >> 8) * 0x010101u;
+    for (int x = left; x < right; ++x) {
+        std::uint16_t v;
+        std::memcpy(&v, in + 2 * x, 2);
+        out[x] = twelve ? grey12[std::min<unsigned>(v, 4095)] : 0xFF000000u | (v >> 8) * 0x010101u;
+    }
+}
+
+void CVSurfaceGDI::OnTouch(const CRect& area) {
+    // The shadow is made as drawing reaches it, one run of each row: corner
+    // texts and a caliper touch little of the picture, and every paint would
+    // otherwise copy all of it there and back.
+    for (int y = area.top; y < area.bottom; ++y) {
+        CRun& run = m_shadowRuns[static_cast<std::size_t>(y)];
+        if (run.left == run.right) {
+            ToShadow(y, area.left, area.right);
+            run = {area.left, area.right};
+            continue;
         }
+        // The run grows over any gap between it and the area.
+        const CRun grown{std::min(run.left, static_cast<int>(area.left)), std::max(run.right, static_cast<int>(area.right))};
+        if (grown.left < run.left) ToShadow(y, grown.left, run.left);
+        if (grown.right > run.right) ToShadow(y, run.right, grown.right);
+        run = grown;
     }
 }
 
 void CVSurfaceGDI::FromShadow() {
     NUi::CPixels& to = *m_bitmap.GetPixels();
     const NUi::CPixels& from = *m_shadow.GetPixels();
-    // A pixel whose shadow still shows its own value was not drawn on and
-    // keeps its value: a palette may hold a colour twice, and a 16-bit grey
-    // is finer than its shadow. Only a drawn pixel takes the value of its
-    // colour, and a drawing has few colours: each is looked up once.
+    // What was touched lies in the rows' runs. A pixel whose shadow still
+    // shows its own value was not drawn on and keeps its value: a palette
+    // may hold a colour twice, and a 16-bit grey is finer than its shadow.
+    // Only a drawn pixel takes the value of its colour, and a drawing has
+    // few colours: each is looked up once.
     constexpr std::size_t kSlots = 512;
     std::array<std::uint32_t, kSlots> keys, values;
     keys.fill(0xFFFFFFFFu); // no colour: the shadow's are 24 bits
@@ -185,14 +186,13 @@ void CVSurfaceGDI::FromShadow() {
         return values[slot];
     };
     if (GetBitCount() == 8) {
-        std::array<std::uint32_t, 256> shown = PaletteShadow();
-        for (std::uint32_t& rgb : shown) rgb &= 0xFFFFFF;
         for (int y = 0; y < to.height; ++y) {
+            const CRun run = m_shadowRuns[static_cast<std::size_t>(y)];
             BYTE* out = to.Row(y);
             const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
-            for (int x = 0; x < to.width; ++x) {
+            for (int x = run.left; x < run.right; ++x) {
                 const std::uint32_t rgb = in[x] & 0xFFFFFF;
-                if (rgb != shown[out[x]]) out[x] = static_cast<BYTE>(valueOf(rgb));
+                if (rgb != m_paletteShadow[out[x]]) out[x] = static_cast<BYTE>(valueOf(rgb));
             }
         }
         return;
@@ -200,9 +200,10 @@ void CVSurfaceGDI::FromShadow() {
     const std::array<std::uint32_t, 4096>& grey12 = Grey12Shadow();
     const bool twelve = GetDisplayMode() == eDisplayGray12;
     for (int y = 0; y < to.height; ++y) {
+        const CRun run = m_shadowRuns[static_cast<std::size_t>(y)];
         BYTE* out = to.Row(y);
         const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
-        for (int x = 0; x < to.width; ++x) {
+        for (int x = run.left; x < run.right; ++x) {
             std::uint16_t v;
             std::memcpy(&v, out + 2 * x, 2);
             const std::uint32_t shown = twelve ? grey12[std::min<unsigned>(v, 4095)] : (v >> 8) * 0x010101u;
@@ -232,8 +233,15 @@ CDC* CVSurfaceGDI::GetDC() {
         m_dc->SetTextAntialiasing(false);
         if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateBitmap(pixels->width, pixels->height, 1, 32, nullptr);
         m_dc->SelectObject(GetBitCount() == 32 ? &m_bitmap : &m_shadow);
+        if (GetBitCount() != 32) m_dc->SetPixelWatcher(this);
     }
-    if (m_dcUsers++ == 0 && GetBitCount() != 32) ToShadow();
+    if (m_dcUsers++ == 0 && GetBitCount() != 32) {
+        // The picture may have changed since: no row of the shadow shows it.
+        m_shadowRuns.assign(static_cast<std::size_t>(pixels->height), CRun{});
+        const std::array<RGBQUAD, 256>& table = GetColorTable();
+        for (std::size_t i = 0; i < m_paletteShadow.size(); ++i)
+            m_paletteShadow[i] = static_cast<std::uint32_t>(table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue);
+    }
     return m_dc.get();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/ui/scanfill.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -315,7 +316,7 @@ public:
             x = y = 0;
         }
         if (s.bkMode == OPAQUE)
-            p->fillRect(QRect(x, y, m_metrics->horizontalAdvance(shown), m_metrics->height()), ToQColor(s.bkColor));
+            p->fillRect(QRect(x, y, Advance(s.font, shown), m_metrics->height()), ToQColor(s.bkColor));
         p->setPen(ToQColor(s.textColor));
         p->drawText(x, y + m_metrics->ascent(), shown);
         if (turned) p->restore();
@@ -364,7 +365,7 @@ public:
 
     CSize TextExtent(const LOGFONTW& font, const CString& text) override {
         const QFontMetrics& metrics = FontMetrics(font);
-        return CSize(metrics.horizontalAdvance(ToQ(text)), metrics.height());
+        return CSize(Advance(font, ToQ(text)), metrics.height());
     }
 
     TEXTMETRICW Metrics(const LOGFONTW& font) override { return TextMetrics(FontMetrics(font)); }
@@ -579,6 +580,30 @@ private:
             m_fontSet = false;
         }
         return *m_metrics;
+    }
+
+    // The advance of a text in the font, which lays the text out as drawing
+    // it does: the same texts are measured at every paint, and an opaque
+    // background would cost each text drawn a second layout.
+    int Advance(const LOGFONTW& font, const QString& text) {
+        const QFontMetrics& metrics = FontMetrics(font);
+        // One cache a thread (contexts come and go with each paint), for the font last measured.
+        struct CCache {
+            LOGFONTW font{};
+            bool merged = true;
+            QHash<QString, int> advances;
+        };
+        thread_local CCache cache;
+        if (!SameFont(cache.font, font) || cache.merged != IsFontMerging() || cache.advances.size() >= 512) {
+            cache.advances.clear();
+            cache.font = font;
+            cache.merged = IsFontMerging();
+        }
+        const auto found = cache.advances.constFind(text);
+        if (found != cache.advances.constEnd()) return found.value();
+        const int advance = metrics.horizontalAdvance(text);
+        cache.advances.insert(text, advance);
+        return advance;
     }
 
     void UseFont(const LOGFONTW& font) {
