@@ -32,6 +32,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "qtbench_main.h"
+#include "widgetry/fontinfo.h"
 
 #include <QApplication>
 #include <QWheelEvent>
@@ -180,8 +181,11 @@ struct CPaints {
 };
 CPaints g_paints;
 
-// A viewport that notes its paints.
+// A viewport that notes its paints, its texts in white.
 class CBenchViewport : public CUIViewport {
+public:
+    CBenchViewport() { SetFontInfo(CCtlFontInfo(L"Arial", 140, RGB(255, 255, 255), false)); }
+
 protected:
     void OnPaint() {
         CUIViewport::OnPaint();
