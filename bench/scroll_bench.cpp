@@ -164,9 +164,13 @@ public:
     BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
 };
 
+// The SOP Instance UID of each image of the series, noted when it loads:
+// asking an image for it may read its file again, which is no part of a step.
+std::map<const CDImage*, std::string> g_uids;
+
 std::string ShownUid(const CUIViewport* viewport) {
     CVImageContext* context = viewport->GetImageContext();
-    return context ? context->GetImage()->GetInstanceUID().ToString().ToUtf8() : std::string();
+    return context ? g_uids[context->GetImage()] : std::string();
 }
 
 // The viewports painted since the last clear, with the image each showed
@@ -266,7 +270,9 @@ CScreen& Screen() {
         for (const auto& entry : std::filesystem::directory_iterator(Data().dir / "series")) {
             if (entry.path().extension() != ".dcm") continue;
             auto image = std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()));
-            screen.files[image->GetInstanceUID().ToString().ToUtf8()] = entry.path().string();
+            const std::string uid = image->GetInstanceUID().ToString().ToUtf8();
+            screen.files[uid] = entry.path().string();
+            g_uids[image.get()] = uid;
             if (!screen.study->AddIOD(std::move(image))) screen.error = "a file of the series did not load";
         }
     }
