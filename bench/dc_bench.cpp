@@ -2,9 +2,9 @@
 // run: a 512 x 512 region blitted, and stretched to 768 x 768 (nearest and
 // smoothed), out of 2048 x 2048 and 4096 x 4096 sources onto a 1024 x 1024
 // surface; and a line of text drawn with transparent and opaque
-// background, the same text each time or a thousand in turn. The peer
-// keeps one QPainter and, for text, its font set, as the best a caller of
-// Qt could do.
+// background, the same text each time or 5,000 in turn (more than the
+// contexts keep measured). The peer keeps one QPainter and, for text, its
+// font set, as the best a caller of Qt could do.
 #include "platform/ui/dc.h"
 #include "qtbench_main.h"
 
@@ -90,8 +90,7 @@ void BM_QPainterDrawImageScaledSmooth(benchmark::State& state) { QPainterStretch
 
 const wchar_t kText[] = L"W 400 L 40  Im 12/240  1.25:1";
 
-// The texts a run draws in turn: the same one, or as many different ones
-// (a list of items painted once each).
+// The texts a run draws in turn: the same one, or as many different ones.
 std::vector<CString> Texts(int count) {
     std::vector<CString> texts;
     for (int i = 0; i < count; ++i) texts.push_back(count == 1 ? CString(kText) : CString(kText) + L" #" + std::to_wstring(i).c_str());
@@ -144,8 +143,8 @@ BENCHMARK(BM_CdcStretchBltColorOnColor)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaled)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_CdcStretchBltHalftone)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaledSmooth)->Arg(2048)->Arg(4096);
-BENCHMARK(BM_CdcTextOut)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 1000}});
-BENCHMARK(BM_QPainterDrawText)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 1000}});
+BENCHMARK(BM_CdcTextOut)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 5000}});
+BENCHMARK(BM_QPainterDrawText)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 5000}});
 
 } // namespace
 
