@@ -1172,8 +1172,11 @@ TEST_F(QtDc, AWatcherHearsOfEveryPixelACallChangesBeforeItDraws) {
                 }
             EXPECT_GT(changed, 0) << "the call drew nothing";
             EXPECT_EQ(untold, 0) << "changed pixels the watcher never heard of";
-            if (clipped && !call.reads)
-                for (const CRect& area : log.areas) EXPECT_TRUE(area.left >= 27 && area.right <= 52) << "outside the clipping";
+            if (clipped && !call.reads) {
+                for (const CRect& area : log.areas) {
+                    EXPECT_TRUE(area.left >= 27 && area.right <= 52) << "outside the clipping";
+                }
+            }
         }
     }
 
