@@ -316,12 +316,14 @@ CUISeriesArea* HangLayout(benchmark::State& state, int rows, int columns) {
     CBenchViewingArea* area = screen.area;
     const int count = rows * columns;
     CUISeriesArea* series = nullptr;
-    // Every viewport that shows an image has painted (an empty one sends nothing).
+    // Every viewport that shows an image has painted (the last layout's may
+    // have painted on their way out).
     auto allPainted = [&] {
-        int showing = 0;
-        for (int i = 0; i < series->GetViewportCount(); ++i)
-            if (series->GetViewportAt(i)->GetImageContext()) ++showing;
-        return static_cast<int>(paints.painted.size()) == showing;
+        for (int i = 0; i < series->GetViewportCount(); ++i) {
+            const CUIViewport* viewport = series->GetViewportAt(i);
+            if (viewport->GetImageContext() && !paints.painted.count(viewport)) return false;
+        }
+        return true;
     };
     ref_ptr<CVLayout> layout(new CVLayout(CString(LayoutText(rows, columns).c_str()), CCtlMonitorConfig{1, 1}));
     paints.Clear();
@@ -330,11 +332,11 @@ CUISeriesArea* HangLayout(benchmark::State& state, int rows, int columns) {
     series = area->GetViewingSubArea(0)->GetSeriesArea(0);
     if (series->GetViewportCount() != count || !area->GetActiveViewport())
         return state.SkipWithError("the layout hung no active viewport"), nullptr;
-    if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted"), nullptr;
+    if (!Pump(allPainted, 15)) return state.SkipWithError("the hung viewports never painted"), nullptr;
     // The area may take up the series where the last layout left it: from the start.
     paints.Clear();
     area->Scroll(scrollEnd, true);
-    if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted"), nullptr;
+    if (!Pump(allPainted, 15)) return state.SkipWithError("the first images never painted"), nullptr;
     for (int i = 0; i < 4; ++i) {
         paints.Clear();
         area->Scroll(scrollImage, i >= 2);
