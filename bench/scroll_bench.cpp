@@ -366,21 +366,13 @@ bool ShowsFrom(const CPaints& paints, CUISeriesArea* series, int first) {
     return true;
 }
 
-void Report(benchmark::State& state, const CLayoutRun& run) {
-    state.counters["steps"] = run.steps;
-    state.counters["steps_per_s"] = 1e6 / run.stepUs;
-    state.counters["cpu_us"] = run.cpuUs;
-    state.counters["client_w"] = run.client.cx;
-    state.counters["client_h"] = run.client.cy;
-}
-
-void LumivueScroll(benchmark::State& state, int rows, int columns) {
+// Steps image by image from the first position to the last, each step
+// begun by begin() (null, or what failed) and ended once every viewport
+// painted its next image; false, and the state skipped, on a failure.
+bool TimeSteps(benchmark::State& state, CUISeriesArea* series, CLayoutRun& run,
+               const std::function<const char*()>& begin) {
     CPaints& paints = g_paints;
-    CUISeriesArea* series = HangLayout(state, rows, columns);
-    if (!series) return;
-    CBenchViewingArea* area = g_screen.area;
-    CLayoutRun& run = g_runs[LayoutName(rows, columns)];
-    const int count = rows * columns;
+    const int count = series->GetViewportCount();
     const int steps = kImages - count;
     double spent = 0, cpu = 0;
     long extra = 0;
@@ -390,8 +382,8 @@ void LumivueScroll(benchmark::State& state, int rows, int columns) {
             paints.Clear();
             const Clock::time_point start = Clock::now();
             const double cpuStart = ThreadCpuUs();
-            area->Scroll(scrollImage, false);
-            if (!Pump([&] { return ShowsFrom(paints, series, step); }, 15))
+            failed = begin();
+            if (!failed && !Pump([&] { return ShowsFrom(paints, series, step); }, 15))
                 failed = "a step was not painted within 15 s";
             spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             cpu += ThreadCpuUs() - cpuStart;
@@ -400,12 +392,29 @@ void LumivueScroll(benchmark::State& state, int rows, int columns) {
         }
         state.SetIterationTime(spent / 1e6);
     }
-    if (failed) return state.SkipWithError(failed);
+    if (failed) {
+        state.SkipWithError(failed);
+        return false;
+    }
     run.steps = steps;
     run.stepUs = spent / steps;
     run.cpuUs = cpu / steps;
-    Report(state, run);
+    state.counters["steps"] = steps;
+    state.counters["steps_per_s"] = 1e6 / run.stepUs;
+    state.counters["cpu_us"] = run.cpuUs;
+    state.counters["client_w"] = run.client.cx;
+    state.counters["client_h"] = run.client.cy;
     state.counters["extra_paints"] = static_cast<double>(extra);
+    return true;
+}
+
+void LumivueScroll(benchmark::State& state, int rows, int columns) {
+    CUISeriesArea* series = HangLayout(state, rows, columns);
+    if (!series) return;
+    TimeSteps(state, series, g_runs[LayoutName(rows, columns)], [] {
+        g_screen.area->Scroll(scrollImage, false);
+        return static_cast<const char*>(nullptr);
+    });
 }
 
 // A wheel event of notches on the widget under the active viewport's
@@ -436,39 +445,15 @@ void LumivueWheel(benchmark::State& state, int rows, int columns) {
     CBenchViewingArea* area = g_screen.area;
     CLayoutRun& run = g_runs[LayoutName(rows, columns)];
     CUIViewport* active = area->GetActiveViewport();
-    const int count = rows * columns;
-    const int steps = kImages - count;
-    double spent = 0, cpu = 0;
-    long extra = 0;
-    const char* failed = nullptr;
-    for (auto _ : state) {
-        for (int step = 1; step <= steps && !failed; ++step) {
-            paints.Clear();
-            const Clock::time_point start = Clock::now();
-            const double cpuStart = ThreadCpuUs();
-            failed = PostWheel(active, 1);
-            if (!failed && !Pump([&] { return ShowsFrom(paints, series, step); }, 15))
-                failed = "a notch was not painted within 15 s";
-            spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-            cpu += ThreadCpuUs() - cpuStart;
-            extra += paints.paints - count;
-            run.files.push_back(g_screen.files[ShownUid(series->GetViewportAt(count - 1))]);
-        }
-        state.SetIterationTime(spent / 1e6);
-    }
-    if (failed) return state.SkipWithError(failed);
-    run.steps = steps;
-    run.stepUs = spent / steps;
-    run.cpuUs = cpu / steps;
-    Report(state, run);
-    state.counters["extra_paints"] = static_cast<double>(extra);
+    if (!TimeSteps(state, series, run, [&] { return PostWheel(active, 1); })) return;
 
     paints.Clear();
     area->Scroll(scrollEnd, true);
     if (!Pump([&] { return ShowsFrom(paints, series, 0); }, 15)) return state.SkipWithError("the first image never painted");
-    const int bursts = steps / kBurst;
+    const int bursts = run.steps / kBurst;
     double burstSpent = 0, burstCpu = 0;
     long burstPaints = 0;
+    const char* failed = nullptr;
     for (int burst = 1; burst <= bursts && !failed; ++burst) {
         paints.Clear();
         const Clock::time_point start = Clock::now();
