@@ -1,9 +1,10 @@
 // Drawing through CDC beside Qt's painter doing the same work in the same
 // run: a 512 x 512 region blitted, and stretched to 768 x 768 (nearest and
 // smoothed), out of 2048 x 2048 and 4096 x 4096 sources onto a 1024 x 1024
-// surface; and a line of text drawn with transparent background. The peer
-// keeps one QPainter and, for text, its font set, as the best a caller of
-// Qt could do.
+// surface; and a line of text drawn with transparent and opaque
+// background, the same text each time or 5,000 in turn (more than the
+// contexts keep measured). The peer keeps one QPainter and, for text, its
+// font set, as the best a caller of Qt could do.
 #include "platform/ui/dc.h"
 #include "qtbench_main.h"
 
@@ -15,6 +16,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -87,13 +90,28 @@ void BM_QPainterDrawImageScaledSmooth(benchmark::State& state) { QPainterStretch
 
 const wchar_t kText[] = L"W 400 L 40  Im 12/240  1.25:1";
 
-void BM_CdcTextOut(benchmark::State& state) {
-    CSurface target(256);
-    target.dc.SetBkMode(TRANSPARENT);
-    target.dc.SetTextColor(RGB(255, 255, 0));
-    for (auto _ : state) target.dc.TextOut(4, 4, kText);
+// The texts a run draws in turn: the same one, or as many different ones.
+std::vector<CString> Texts(int count) {
+    std::vector<CString> texts;
+    for (int i = 0; i < count; ++i) texts.push_back(count == 1 ? CString(kText) : CString(kText) + L" #" + std::to_wstring(i).c_str());
+    return texts;
 }
 
+// Args: the background mode (TRANSPARENT or OPAQUE), the number of texts.
+void BM_CdcTextOut(benchmark::State& state) {
+    CSurface target(256);
+    target.dc.SetBkMode(static_cast<int>(state.range(0)));
+    target.dc.SetBkColor(RGB(0, 0, 96));
+    target.dc.SetTextColor(RGB(255, 255, 0));
+    const std::vector<CString> texts = Texts(static_cast<int>(state.range(1)));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        target.dc.TextOut(4, 4, texts[next]);
+        if (++next == texts.size()) next = 0;
+    }
+}
+
+// Opaque: Qt's own opaque background mode, which fills the text's cell.
 void BM_QPainterDrawText(benchmark::State& state) {
     CSurface target(256);
     QPainter painter(&target.image);
@@ -105,9 +123,18 @@ void BM_QPainterDrawText(benchmark::State& state) {
     }();
     painter.setFont(font);
     painter.setPen(QColor(255, 255, 0));
+    if (state.range(0) == OPAQUE) {
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(QColor(96, 0, 0));
+    }
     const int ascent = QFontMetrics(font).ascent();
-    const QString text = QString::fromWCharArray(kText);
-    for (auto _ : state) painter.drawText(4, 4 + ascent, text);
+    std::vector<QString> texts;
+    for (const CString& text : Texts(static_cast<int>(state.range(1)))) texts.push_back(QString::fromWCharArray(text.GetString()));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        painter.drawText(4, 4 + ascent, texts[next]);
+        if (++next == texts.size()) next = 0;
+    }
 }
 
 BENCHMARK(BM_CdcBitBlt)->Arg(2048)->Arg(4096);
@@ -116,8 +143,8 @@ BENCHMARK(BM_CdcStretchBltColorOnColor)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaled)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_CdcStretchBltHalftone)->Arg(2048)->Arg(4096);
 BENCHMARK(BM_QPainterDrawImageScaledSmooth)->Arg(2048)->Arg(4096);
-BENCHMARK(BM_CdcTextOut);
-BENCHMARK(BM_QPainterDrawText);
+BENCHMARK(BM_CdcTextOut)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 5000}});
+BENCHMARK(BM_QPainterDrawText)->ArgsProduct({{TRANSPARENT, OPAQUE}, {1, 5000}});
 
 } // namespace
 

@@ -1,7 +1,8 @@
 // The DCMTK peer of the benchmarks that put a CT file on the screen:
 // DicomImage's load, setWindow and getOutputData(8) drawn by
-// QPainter::drawImage into a frameless widget of plain Qt, scaled to the
-// widget when its size differs from the picture's.
+// QPainter::drawImage into a frameless widget of plain Qt, scaled to fit
+// the widget when its size differs from the picture's (a widget of
+// another shape than the picture's is black beside it).
 #pragma once
 
 #include <dcmtk/config/osconfig.h>
@@ -9,6 +10,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 namespace NBench {
@@ -16,10 +18,12 @@ namespace NBench {
 class CDcmtkWidget : public QWidget {
 public:
     // A square of size pixels at (x, y) of the screen.
-    explicit CDcmtkWidget(int size, int x = 50, int y = 50) {
+    explicit CDcmtkWidget(int size, int x = 50, int y = 50) : CDcmtkWidget(QRect(x, y, size, size)) {}
+    // The rectangle of the screen.
+    explicit CDcmtkWidget(const QRect& geometry) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setWindowFlags(Qt::FramelessWindowHint);
-        setGeometry(x, y, size, size);
+        setGeometry(geometry);
         show();
     }
 
@@ -41,7 +45,16 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        if (m_image) painter.drawImage(rect(), *m_image);
+        if (!m_image) return;
+        QSize fitted = m_image->size();
+        fitted.scale(size(), Qt::KeepAspectRatio);
+        QRect target(QPoint(0, 0), fitted);
+        target.moveCenter(rect().center());
+        if (target != rect()) {
+            const QRegion rest = QRegion(rect()) - target;
+            for (const QRect& r : rest) painter.fillRect(r, Qt::black);
+        }
+        painter.drawImage(target, *m_image);
     }
 
 private:

@@ -1,12 +1,15 @@
-// Scrolling a 512-image CT series through a viewing area under X
-// (bench/scroll_run.sh runs it on Xvfb): paneforge/tests/ct_series.py makes
-// the series from pydicom's CT_small when the program starts, a layout of
-// one series area of 1x1 or 2x2 viewports hangs it on a 1000x1000 monitor,
-// and CUIViewingArea::Scroll steps it image by image from the first
-// position to the last. A step ends when every viewport of the area has
-// painted (each paint sends CUIMsgViewportUpdated). In the same run a bare
-// Qt widget per viewport, of the same size, draws DCMTK's DicomImage
-// getOutputData(8) of the same files in the same order scaled by
+// Paging a 200-image CT series through a viewing area under X
+// (bench/scroll_run.sh runs it on Xvfb) with the corner texts of a new
+// installation on: paneforge/tests/ct_series.py makes the series (512 x
+// 512) from pydicom's CT_small when the program starts, and a layout of
+// one series area hangs it on a 1000x1000 monitor. In 1x1 and 2x2 areas
+// CUIViewingArea::Scroll steps it image by image; in a 1x2 area the mouse
+// wheel does, one notch (a Qt wheel event on the active viewport) at a
+// time, and then in bursts of 40 notches posted at once, which should
+// paint once, not 40 times. A step ends when every viewport of the area
+// has painted the image it now shows. In the same run a bare Qt widget
+// per viewport, of the same size and place, draws DCMTK's DicomImage
+// getOutputData(8) of the same files in the same order scaled to fit by
 // QPainter::drawImage. The last lines give steps per second and the ratio
 // of the times per step, in wall time and in the thread's processor time
 // (which a loaded machine stretches less).
@@ -24,11 +27,15 @@
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewingsubarea.h"
 #include "paneforge/viewing/viewport.h"
-#include "paneforge/viewing/viewportmsgs.h"
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "qtbench_main.h"
+#include "widgetry/fontinfo.h"
+
+#include <QApplication>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -39,7 +46,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <time.h>
@@ -48,7 +54,8 @@
 
 namespace {
 
-constexpr int kImages = 512;
+constexpr int kImages = 200;
+constexpr int kBurst = 40; // notches posted at once
 constexpr double kCentre = 40, kWidth = 400; // the peer's window: CT_small carries none
 
 using Clock = std::chrono::steady_clock;
@@ -105,7 +112,8 @@ CBenchData& Data() {
 }
 
 // A private registry below the program's folder: two monitor groups of one
-// monitor each, CT sorted by Slice Location, a desktop on the first group.
+// monitor each, CT sorted by Slice Location, a desktop on the first group,
+// and the corner texts a new installation starts with.
 void Configure() {
     const std::filesystem::path dir = Data().dir;
     ::setenv("LUMIVUE_ROOT", (dir / "root").c_str(), 1);
@@ -125,6 +133,7 @@ void Configure() {
     ct.SetTagCString(L"SortingOrder", L"Slice Location");
     desk.OpenApp(L"Desk", true);
     desk.SetTagCString(L"MonitorGroups", L"1");
+    CVAnnotViewport::InitSettings(app);
 }
 
 CWinApp& App() {
@@ -155,67 +164,89 @@ public:
     BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
 };
 
+// The SOP Instance UID of each image of the series, noted when it loads:
+// asking an image for it may read its file again, which is no part of a step.
+std::map<const CDImage*, std::string> g_uids;
+
+std::string ShownUid(const CUIViewport* viewport) {
+    CVImageContext* context = viewport->GetImageContext();
+    return context ? g_uids[context->GetImage()] : std::string();
+}
+
+// The viewports painted since the last clear, with the image each showed
+// at its last paint.
+struct CPaints {
+    void Clear() {
+        painted.clear();
+        paints = 0;
+    }
+    std::map<const CUIViewport*, std::string> painted;
+    long paints = 0;
+};
+CPaints g_paints;
+
+// A viewport that notes its paints, its texts in white.
+class CBenchViewport : public CUIViewport {
+public:
+    CBenchViewport() { SetFontInfo(CCtlFontInfo(L"Arial", 140, RGB(255, 255, 255), false)); }
+
+protected:
+    void OnPaint() {
+        CUIViewport::OnPaint();
+        g_paints.painted[this] = ShownUid(this);
+        ++g_paints.paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CBenchViewport, CUIViewport)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class CBenchViewingArea : public CUIViewingArea {
 public:
     std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd*, CUIViewingArea*) override {
         return std::make_unique<CUIViewingAreaWnd>();
     }
     std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CUIViewport>(); }
-};
-
-// The viewports painted since the last clear. The updates that showing
-// another image sends (from inside Scroll or a hanging) are not paints.
-class CPaints : public TIObserver<CUIMsgViewportUpdated> {
-public:
-    CPaints() { CUIMsgViewportUpdated::AttachObserver(this); }
-    ~CPaints() { CUIMsgViewportUpdated::DetachObserver(this); }
-    void OnNotify(const CUIMsgViewportUpdated& message) override {
-        if (showing) return;
-        painted.insert(message.GetViewport());
-        ++paints;
-    }
-    std::set<const CUIViewport*> painted;
-    long paints = 0;
-    bool showing = false;
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CBenchViewport>(); }
 };
 
 // What the same run compares: per layout, our time per step, the
-// viewports' client size and the files in the order the steps showed them.
+// viewports' client size and places, and the files in the order the steps
+// showed them.
 struct CLayoutRun {
     double stepUs = 0, cpuUs = 0;
     int steps = 0;
     CSize client;
+    std::vector<CPoint> places; // each viewport's client area on the screen
     std::vector<std::string> files;
     double peerStepUs = 0, peerCpuUs = 0;
+    // The wheel's bursts: time and processor time per burst, paints per burst.
+    double burstUs = 0, burstCpuUs = 0, burstPaints = 0;
 };
-std::map<int, CLayoutRun> g_runs; // by viewports per side
+std::map<std::string, CLayoutRun> g_runs; // by layout name ("1x2")
 
-std::wstring LayoutText(int side) {
+std::string LayoutName(int rows, int columns) { return std::to_string(rows) + "x" + std::to_string(columns); }
+
+std::wstring LayoutText(int rows, int columns) {
     std::wstring viewports;
     int next = 1;
     auto viewport = [&] { return L"[V No(" + std::to_wstring(next++) + L") V] "; };
-    if (side == 1) {
-        viewports = viewport();
+    auto row = [&] {
+        if (columns == 1) return viewport();
+        std::wstring text = L"[ SplitVer " + std::to_wstring(columns) + L" ";
+        for (int c = 0; c < columns; ++c) text += viewport();
+        return text + L"] ";
+    };
+    if (rows == 1) {
+        viewports = row();
     } else {
-        viewports = L"[ SplitHor " + std::to_wstring(side) + L" ";
-        for (int r = 0; r < side; ++r) {
-            viewports += L"[ SplitVer " + std::to_wstring(side) + L" ";
-            for (int c = 0; c < side; ++c) viewports += viewport();
-            viewports += L"] ";
-        }
+        viewports = L"[ SplitHor " + std::to_wstring(rows) + L" ";
+        for (int r = 0; r < rows; ++r) viewports += row();
         viewports += L"] ";
     }
     return L"[L LayoutName(\"scroll\") SplitNone [S No(1) SplitNone " + viewports + L"S] L]";
-}
-
-std::vector<std::string> ShownUids(CUISeriesArea* series) {
-    std::vector<std::string> uids;
-    for (int i = 0; i < series->GetViewportCount(); ++i) {
-        CVImageContext* context = series->GetViewportAt(i)->GetImageContext();
-        uids.push_back(context ? context->GetImage()->GetInstanceUID().ToString().ToUtf8() : std::string());
-    }
-    return uids;
 }
 
 // The reading screen of the whole run: one desktop on the first monitor
@@ -239,7 +270,9 @@ CScreen& Screen() {
         for (const auto& entry : std::filesystem::directory_iterator(Data().dir / "series")) {
             if (entry.path().extension() != ".dcm") continue;
             auto image = std::make_unique<CDImage>(CString::FromUtf8(entry.path().string()));
-            screen.files[image->GetInstanceUID().ToString().ToUtf8()] = entry.path().string();
+            const std::string uid = image->GetInstanceUID().ToString().ToUtf8();
+            screen.files[uid] = entry.path().string();
+            g_uids[image.get()] = uid;
             if (!screen.study->AddIOD(std::move(image))) screen.error = "a file of the series did not load";
         }
     }
@@ -272,105 +305,191 @@ void CloseScreen() {
     g_screen.desk = nullptr;
 }
 
-void LumivueScroll(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    const int count = side * side;
-    if (!Data().error.empty()) return state.SkipWithError(Data().error.c_str());
+// A layout hung from the series' first image, painted, and a few images on
+// and back (so that the first timed step does not pay for what the program
+// does once); null and the state skipped on failure.
+CUISeriesArea* HangLayout(benchmark::State& state, int rows, int columns) {
+    CPaints& paints = g_paints;
+    if (!Data().error.empty()) return state.SkipWithError(Data().error.c_str()), nullptr;
     CScreen& screen = Screen();
-    if (!screen.error.empty()) return state.SkipWithError(screen.error.c_str());
+    if (!screen.error.empty()) return state.SkipWithError(screen.error.c_str()), nullptr;
     CBenchViewingArea* area = screen.area;
-    CLayoutRun& run = g_runs[side];
-    CPaints paints;
+    const int count = rows * columns;
     CUISeriesArea* series = nullptr;
-    // Every viewport that shows an image has painted (an empty one sends nothing).
+    // Every viewport that shows an image has painted (the last layout's may
+    // have painted on their way out).
     auto allPainted = [&] {
-        int showing = 0;
-        for (int i = 0; i < series->GetViewportCount(); ++i)
-            if (series->GetViewportAt(i)->GetImageContext()) ++showing;
-        return static_cast<int>(paints.painted.size()) == showing;
+        for (int i = 0; i < series->GetViewportCount(); ++i) {
+            const CUIViewport* viewport = series->GetViewportAt(i);
+            if (viewport->GetImageContext() && !paints.painted.count(viewport)) return false;
+        }
+        return true;
     };
-    ref_ptr<CVLayout> layout(new CVLayout(CString(LayoutText(side).c_str()), CCtlMonitorConfig{1, 1}));
-    paints.showing = true;
+    ref_ptr<CVLayout> layout(new CVLayout(CString(LayoutText(rows, columns).c_str()), CCtlMonitorConfig{1, 1}));
+    paints.Clear();
     const bool hung = layout->IsValid() && area->ApplyHangingProtocol(layout.get(), nullptr);
-    paints.showing = false;
-    if (!hung) return state.SkipWithError("the layout did not hang");
+    if (!hung) return state.SkipWithError("the layout did not hang"), nullptr;
     series = area->GetViewingSubArea(0)->GetSeriesArea(0);
     if (series->GetViewportCount() != count || !area->GetActiveViewport())
-        return state.SkipWithError("the layout hung no active viewport");
-    if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted");
+        return state.SkipWithError("the layout hung no active viewport"), nullptr;
+    if (!Pump(allPainted, 15)) return state.SkipWithError("the hung viewports never painted"), nullptr;
     // The area may take up the series where the last layout left it: from the start.
-    paints.painted.clear();
-    paints.showing = true;
+    paints.Clear();
     area->Scroll(scrollEnd, true);
-    paints.showing = false;
-    if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted");
+    if (!Pump(allPainted, 15)) return state.SkipWithError("the first images never painted"), nullptr;
+    for (int i = 0; i < 4; ++i) {
+        paints.Clear();
+        area->Scroll(scrollImage, i >= 2);
+        if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted"), nullptr;
+    }
+    CLayoutRun& run = g_runs[LayoutName(rows, columns)];
+    run = CLayoutRun();
     CRect client;
     series->GetViewportAt(0)->GetClientRect(&client);
     run.client = client.Size();
-    // A few images on and back before the clock runs, so that the first
-    // step does not pay for what the program does once.
-    for (int i = 0; i < 4; ++i) {
-        paints.painted.clear();
-        paints.showing = true;
-        area->Scroll(scrollImage, i >= 2);
-        paints.showing = false;
-        if (!Pump(allPainted, 15)) return state.SkipWithError("the viewports never painted");
+    for (int i = 0; i < count; ++i) {
+        CPoint place(0, 0);
+        series->GetViewportAt(i)->ClientToScreen(&place);
+        run.places.push_back(place);
+        run.files.push_back(screen.files[ShownUid(series->GetViewportAt(i))]);
     }
-    const auto shownFile = [&](int viewport) {
-        CVImageContext* context = series->GetViewportAt(viewport)->GetImageContext();
-        return context ? screen.files[context->GetImage()->GetInstanceUID().ToString().ToUtf8()] : std::string();
-    };
-    for (int i = 0; i < count; ++i) run.files.push_back(shownFile(i));
+    return series;
+}
 
+// Every viewport has painted the image of the series' order from first on.
+bool ShowsFrom(const CPaints& paints, CUISeriesArea* series, int first) {
+    for (int i = 0; i < series->GetViewportCount(); ++i) {
+        const auto found = paints.painted.find(series->GetViewportAt(i));
+        if (found == paints.painted.end() || found->second != Data().order[static_cast<std::size_t>(first + i)])
+            return false;
+    }
+    return true;
+}
+
+// Steps image by image from the first position to the last, each step
+// begun by begin() (null, or what failed) and ended once every viewport
+// painted its next image; false, and the state skipped, on a failure.
+bool TimeSteps(benchmark::State& state, CUISeriesArea* series, CLayoutRun& run,
+               const std::function<const char*()>& begin) {
+    CPaints& paints = g_paints;
+    const int count = series->GetViewportCount();
     const int steps = kImages - count;
     double spent = 0, cpu = 0;
     long extra = 0;
     const char* failed = nullptr;
     for (auto _ : state) {
-        for (int step = 0; step < steps && !failed; ++step) {
-            paints.painted.clear();
-            paints.paints = 0;
+        for (int step = 1; step <= steps && !failed; ++step) {
+            paints.Clear();
             const Clock::time_point start = Clock::now();
             const double cpuStart = ThreadCpuUs();
-            paints.showing = true;
-            area->Scroll(scrollImage, false);
-            paints.showing = false;
-            if (!Pump(allPainted, 15) || static_cast<int>(paints.painted.size()) != count)
+            failed = begin();
+            if (!failed && !Pump([&] { return ShowsFrom(paints, series, step); }, 15))
                 failed = "a step was not painted within 15 s";
             spent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
             cpu += ThreadCpuUs() - cpuStart;
             extra += paints.paints - count;
-            run.files.push_back(shownFile(count - 1));
+            run.files.push_back(g_screen.files[ShownUid(series->GetViewportAt(count - 1))]);
         }
-        if (!failed && ShownUids(series) != std::vector<std::string>(Data().order.end() - count, Data().order.end()))
-            failed = "the last step does not show the series' last images";
         state.SetIterationTime(spent / 1e6);
     }
-    if (failed) return state.SkipWithError(failed);
+    if (failed) {
+        state.SkipWithError(failed);
+        return false;
+    }
     run.steps = steps;
     run.stepUs = spent / steps;
     run.cpuUs = cpu / steps;
     state.counters["steps"] = steps;
     state.counters["steps_per_s"] = 1e6 / run.stepUs;
     state.counters["cpu_us"] = run.cpuUs;
+    state.counters["client_w"] = run.client.cx;
+    state.counters["client_h"] = run.client.cy;
     state.counters["extra_paints"] = static_cast<double>(extra);
-    state.counters["client_px"] = run.client.cx;
+    return true;
 }
 
-// One widget per viewport, as large as its client area and in its place on
-// the grid; a step draws the files our step showed.
-void DcmtkScroll(benchmark::State& state) {
-    const int side = static_cast<int>(state.range(0));
-    const int count = side * side;
-    CLayoutRun& run = g_runs[side];
+void LumivueScroll(benchmark::State& state, int rows, int columns) {
+    CUISeriesArea* series = HangLayout(state, rows, columns);
+    if (!series) return;
+    TimeSteps(state, series, g_runs[LayoutName(rows, columns)], [] {
+        g_screen.area->Scroll(scrollImage, false);
+        return static_cast<const char*>(nullptr);
+    });
+}
+
+// A wheel event of notches on the widget under the active viewport's
+// centre, as the toolkit delivers the user's: forward is away from the
+// user, a negative delta.
+const char* PostWheel(CUIViewport* viewport, int notches) {
+    CRect client;
+    viewport->GetClientRect(&client);
+    CPoint centre = client.CenterPoint();
+    viewport->ClientToScreen(&centre);
+    const QPoint global(centre.x, centre.y);
+    QWidget* widget = QApplication::widgetAt(global);
+    if (!widget) return "no widget under the viewport";
+    const QPointF local = widget->mapFromGlobal(QPointF(global));
+    for (int i = 0; i < notches; ++i)
+        QCoreApplication::postEvent(widget, new QWheelEvent(local, QPointF(global), QPoint(), QPoint(0, -120),
+                                                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    return nullptr;
+}
+
+// Notch by notch from the first image to the last; then from the first
+// again, bursts of kBurst notches posted at once, each of which must end
+// with every viewport painted at the burst's last image.
+void LumivueWheel(benchmark::State& state, int rows, int columns) {
+    CPaints& paints = g_paints;
+    CUISeriesArea* series = HangLayout(state, rows, columns);
+    if (!series) return;
+    CBenchViewingArea* area = g_screen.area;
+    CLayoutRun& run = g_runs[LayoutName(rows, columns)];
+    CUIViewport* active = area->GetActiveViewport();
+    if (!TimeSteps(state, series, run, [&] { return PostWheel(active, 1); })) return;
+
+    paints.Clear();
+    area->Scroll(scrollEnd, true);
+    if (!Pump([&] { return ShowsFrom(paints, series, 0); }, 15)) return state.SkipWithError("the first image never painted");
+    const int bursts = run.steps / kBurst;
+    double burstSpent = 0, burstCpu = 0;
+    long burstPaints = 0;
+    const char* failed = nullptr;
+    for (int burst = 1; burst <= bursts && !failed; ++burst) {
+        paints.Clear();
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuUs();
+        failed = PostWheel(active, kBurst);
+        if (!failed && !Pump([&] { return ShowsFrom(paints, series, burst * kBurst); }, 60))
+            failed = "a burst was not painted within 60 s";
+        burstSpent += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        burstCpu += ThreadCpuUs() - cpuStart;
+        burstPaints += paints.paints;
+    }
+    if (failed) return state.SkipWithError(failed);
+    run.burstUs = burstSpent / bursts;
+    run.burstCpuUs = burstCpu / bursts;
+    run.burstPaints = static_cast<double>(burstPaints) / bursts;
+    state.counters["burst_ms"] = run.burstUs / 1e3;
+    state.counters["burst_cpu_ms"] = run.burstCpuUs / 1e3;
+    state.counters["burst_paints"] = run.burstPaints;
+}
+
+// One widget per viewport, as large as its client area and in its place;
+// a step draws the files our step showed.
+void DcmtkScroll(benchmark::State& state, int rows, int columns) {
+    const int count = rows * columns;
+    CLayoutRun& run = g_runs[LayoutName(rows, columns)];
     if (run.steps == 0) return state.SkipWithError("no scroll of ours to compare with");
     std::vector<std::unique_ptr<NBench::CDcmtkWidget>> widgets;
-    const int size = static_cast<int>(run.client.cx);
-    for (int i = 0; i < count; ++i)
-        widgets.push_back(std::make_unique<NBench::CDcmtkWidget>(size, (i % side) * size, (i / side) * size));
+    for (int i = 0; i < count; ++i) {
+        const CPoint place = run.places[static_cast<std::size_t>(i)];
+        widgets.push_back(std::make_unique<NBench::CDcmtkWidget>(
+            QRect(place.x, place.y, static_cast<int>(run.client.cx), static_cast<int>(run.client.cy))));
+    }
     Pump([] { return false; }, 0.5);
     // As ours did, the first images drawn once before the clock runs.
-    for (int i = 0; i < count; ++i) widgets[static_cast<std::size_t>(i)]->Draw(run.files[static_cast<std::size_t>(i)].c_str(), kCentre, kWidth);
+    for (int i = 0; i < count; ++i)
+        widgets[static_cast<std::size_t>(i)]->Draw(run.files[static_cast<std::size_t>(i)].c_str(), kCentre, kWidth);
     double spent = 0, cpu = 0;
     const char* failed = nullptr;
     for (auto _ : state) {
@@ -393,8 +512,12 @@ void DcmtkScroll(benchmark::State& state) {
     state.counters["cpu_us"] = run.peerCpuUs;
 }
 
-BENCHMARK(LumivueScroll)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
-BENCHMARK(DcmtkScroll)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(LumivueScroll, 1x1, 1, 1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(LumivueScroll, 2x2, 2, 2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(LumivueWheel, 1x2, 1, 2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(DcmtkScroll, 1x1, 1, 1)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(DcmtkScroll, 2x2, 2, 2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(DcmtkScroll, 1x2, 1, 2)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1);
 
 } // namespace
 
@@ -406,15 +529,23 @@ int main(int argc, char** argv) {
     Configure();
     const int rc = NBench::RunWithQtBackend(argc, argv, &App(), "no X display: run bench/scroll_run.sh", CloseScreen);
     NMessageImpl::ExitMsg();
-    // The targets: 120 steps per second in 1x1, 60 in 2x2, at most 1.5 times the peer's time.
-    const std::map<int, double> targets = {{1, 120}, {2, 60}};
-    for (const auto& [side, run] : g_runs) {
+    // The targets: 120 steps per second in 1x1, 60 in 2x2, at most 1.5 times
+    // the peer's time; by the wheel in 1x2, no more processor time than the peer's.
+    for (const auto& [name, run] : g_runs) {
         if (run.stepUs <= 0 || run.peerStepUs <= 0) continue;
-        std::printf("%dx%d (%ldx%ld pixels a viewport): ours %.1f steps/s (%.0f us), DCMTK in Qt %.1f steps/s (%.0f us): "
-                    "%.2f of the peer's time, processor time %.2f; target %.0f steps/s and 1.50\n",
-                    side, side, static_cast<long>(run.client.cx), static_cast<long>(run.client.cy), 1e6 / run.stepUs,
-                    run.stepUs, 1e6 / run.peerStepUs, run.peerStepUs, run.stepUs / run.peerStepUs,
-                    run.cpuUs / run.peerCpuUs, targets.at(side));
+        const bool wheel = run.burstUs > 0;
+        std::printf("%s (%ldx%ld pixels a viewport, %s): ours %.1f steps/s (%.0f us, %.0f us of processor time), "
+                    "DCMTK in Qt %.1f steps/s (%.0f us, %.0f us): %.2f of the peer's time, processor time %.2f; %s\n",
+                    name.c_str(), static_cast<long>(run.client.cx), static_cast<long>(run.client.cy),
+                    wheel ? "by wheel notches" : "by CUIViewingArea::Scroll", 1e6 / run.stepUs, run.stepUs, run.cpuUs,
+                    1e6 / run.peerStepUs, run.peerStepUs, run.peerCpuUs, run.stepUs / run.peerStepUs,
+                    run.cpuUs / run.peerCpuUs,
+                    wheel ? "target processor time 1.00"
+                          : (name == "1x1" ? "target 120 steps/s and 1.50" : "target 60 steps/s and 1.50"));
+        if (wheel)
+            std::printf("%s: a burst of %d notches posted at once drained in %.1f ms (%.1f ms of processor time) "
+                        "with %.1f viewport paints\n",
+                        name.c_str(), kBurst, run.burstUs / 1e3, run.burstCpuUs / 1e3, run.burstPaints);
     }
     return rc;
 }

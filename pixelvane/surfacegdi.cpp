@@ -99,63 +99,118 @@ void CVSurfaceGDI::FillSolidRect(const CRect& rect, COLORREF color) {
     CRect r;
     if (!pixels || !r.IntersectRect(rect, CRect(CPoint(0, 0), GetSizeDIB()))) return;
     const std::uint32_t value = PixelOf(color);
-    const int bytes = GetBitCount() / 8;
+    // The bands beside a picture can be half the area: whole runs, not pixels.
+    const auto count = static_cast<std::size_t>(r.Width());
     for (int y = r.top; y < r.bottom; ++y) {
-        BYTE* row = pixels->Row(y) + r.left * bytes;
-        for (int x = 0; x < r.Width(); ++x) std::memcpy(row + x * bytes, &value, static_cast<std::size_t>(bytes));
+        BYTE* row = pixels->Row(y);
+        switch (GetBitCount()) {
+        case 8: std::memset(row + r.left, static_cast<int>(value), count); break;
+        case 16: {
+            const auto v = static_cast<std::uint16_t>(value);
+            for (std::size_t x = 0; x < count; ++x) std::memcpy(row + 2 * (static_cast<std::size_t>(r.left) + x), &v, 2);
+            break;
+        }
+        default:
+            for (std::size_t x = 0; x < count; ++x) std::memcpy(row + 4 * (static_cast<std::size_t>(r.left) + x), &value, 4);
+            break;
+        }
     }
 }
 
-void CVSurfaceGDI::ToShadow() {
-    const NUi::CPixels& from = *m_bitmap.GetPixels();
-    NUi::CPixels& to = *m_shadow.GetPixels();
-    // Every paint makes the shadow again (a cine, 60 times a second): one
-    // table lookup or one multiplication a pixel, the mode decided once.
-    if (GetBitCount() == 8) {
-        std::array<std::uint32_t, 256> rgb;
-        const std::array<RGBQUAD, 256>& table = GetColorTable();
-        for (std::size_t i = 0; i < rgb.size(); ++i)
-            rgb[i] = 0xFF000000u | table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue;
-        for (int y = 0; y < from.height; ++y) {
-            const BYTE* in = from.Row(y);
-            auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
-            for (int x = 0; x < from.width; ++x) out[x] = rgb[in[x]];
-        }
-        return;
-    }
-    static const std::array<std::uint32_t, 4096> grey12 = [] {
+namespace {
+
+// The shadow's colour of each 12-bit grey level.
+const std::array<std::uint32_t, 4096>& Grey12Shadow() {
+    static const std::array<std::uint32_t, 4096> table = [] {
         std::array<std::uint32_t, 4096> t;
         for (unsigned v = 0; v < t.size(); ++v) t[v] = 0xFF000000u | (v * 255u / 4095) * 0x010101u;
         return t;
     }();
+    return table;
+}
+
+} // namespace
+
+void CVSurfaceGDI::ToShadow(int y, int left, int right) {
+    const BYTE* in = m_bitmap.GetPixels()->Row(y);
+    auto* out = reinterpret_cast<std::uint32_t*>(m_shadow.GetPixels()->Row(y));
+    if (GetBitCount() == 8) {
+        for (int x = left; x < right; ++x) out[x] = 0xFF000000u | m_paletteShadow[in[x]];
+        return;
+    }
+    const std::array<std::uint32_t, 4096>& grey12 = Grey12Shadow();
     const bool twelve = GetDisplayMode() == eDisplayGray12;
-    for (int y = 0; y < from.height; ++y) {
-        const BYTE* in = from.Row(y);
-        auto* out = reinterpret_cast<std::uint32_t*>(to.Row(y));
-        for (int x = 0; x < from.width; ++x) {
-            std::uint16_t v;
-            std::memcpy(&v, in + 2 * x, 2);
-            out[x] = twelve ? grey12[std::min<unsigned>(v, 4095)] : 0xFF000000u | (v >> 8) * 0x010101u;
+    for (int x = left; x < right; ++x) {
+        std::uint16_t v;
+        std::memcpy(&v, in + 2 * x, 2);
+        out[x] = twelve ? grey12[std::min<unsigned>(v, 4095)] : 0xFF000000u | (v >> 8) * 0x010101u;
+    }
+}
+
+void CVSurfaceGDI::OnTouch(const CRect& area) {
+    // The shadow is made as drawing reaches it, one run of each row: corner
+    // texts and a caliper touch little of the picture, and every paint would
+    // otherwise copy all of it there and back.
+    for (int y = area.top; y < area.bottom; ++y) {
+        CRun& run = m_shadowRuns[static_cast<std::size_t>(y)];
+        if (run.left == run.right) {
+            ToShadow(y, area.left, area.right);
+            run = {area.left, area.right};
+            continue;
         }
+        // The run grows over any gap between it and the area.
+        const CRun grown{std::min(run.left, static_cast<int>(area.left)), std::max(run.right, static_cast<int>(area.right))};
+        if (grown.left < run.left) ToShadow(y, grown.left, run.left);
+        if (grown.right > run.right) ToShadow(y, run.right, grown.right);
+        run = grown;
     }
 }
 
 void CVSurfaceGDI::FromShadow() {
     NUi::CPixels& to = *m_bitmap.GetPixels();
     const NUi::CPixels& from = *m_shadow.GetPixels();
-    // Most pixels keep the colour they had: remember the last mapping.
-    std::uint32_t lastRgb = 0xFFFFFFFFu, lastValue = 0;
-    const int bytes = GetBitCount() / 8;
+    // What was touched lies in the rows' runs. A pixel whose shadow still
+    // shows its own value was not drawn on and keeps its value: a palette
+    // may hold a colour twice, and a 16-bit grey is finer than its shadow.
+    // Only a drawn pixel takes the value of its colour, and a drawing has
+    // few colours: each is looked up once.
+    constexpr std::size_t kSlots = 512;
+    std::array<std::uint32_t, kSlots> keys, values;
+    keys.fill(0xFFFFFFFFu); // no colour: the shadow's are 24 bits
+    const auto valueOf = [&](std::uint32_t rgb) {
+        const std::size_t slot = (rgb * 2654435761u) >> 23;
+        if (keys[slot] != rgb) {
+            keys[slot] = rgb;
+            values[slot] = PixelOf(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        }
+        return values[slot];
+    };
+    if (GetBitCount() == 8) {
+        for (int y = 0; y < to.height; ++y) {
+            const CRun run = m_shadowRuns[static_cast<std::size_t>(y)];
+            BYTE* out = to.Row(y);
+            const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
+            for (int x = run.left; x < run.right; ++x) {
+                const std::uint32_t rgb = in[x] & 0xFFFFFF;
+                if (rgb != m_paletteShadow[out[x]]) out[x] = static_cast<BYTE>(valueOf(rgb));
+            }
+        }
+        return;
+    }
+    const std::array<std::uint32_t, 4096>& grey12 = Grey12Shadow();
+    const bool twelve = GetDisplayMode() == eDisplayGray12;
     for (int y = 0; y < to.height; ++y) {
+        const CRun run = m_shadowRuns[static_cast<std::size_t>(y)];
         BYTE* out = to.Row(y);
         const auto* in = reinterpret_cast<const std::uint32_t*>(from.Row(y));
-        for (int x = 0; x < to.width; ++x) {
+        for (int x = run.left; x < run.right; ++x) {
+            std::uint16_t v;
+            std::memcpy(&v, out + 2 * x, 2);
+            const std::uint32_t shown = twelve ? grey12[std::min<unsigned>(v, 4095)] : (v >> 8) * 0x010101u;
             const std::uint32_t rgb = in[x] & 0xFFFFFF;
-            if (rgb != lastRgb) {
-                lastRgb = rgb;
-                lastValue = PixelOf(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
-            }
-            std::memcpy(out + x * bytes, &lastValue, static_cast<std::size_t>(bytes));
+            if (rgb == (shown & 0xFFFFFF)) continue;
+            v = static_cast<std::uint16_t>(valueOf(rgb));
+            std::memcpy(out + 2 * x, &v, 2);
         }
     }
 }
@@ -178,8 +233,15 @@ CDC* CVSurfaceGDI::GetDC() {
         m_dc->SetTextAntialiasing(false);
         if (GetBitCount() != 32 && !m_shadow.GetPixels()) m_shadow.CreateBitmap(pixels->width, pixels->height, 1, 32, nullptr);
         m_dc->SelectObject(GetBitCount() == 32 ? &m_bitmap : &m_shadow);
+        if (GetBitCount() != 32) m_dc->SetPixelWatcher(this);
     }
-    if (m_dcUsers++ == 0 && GetBitCount() != 32) ToShadow();
+    if (m_dcUsers++ == 0 && GetBitCount() != 32) {
+        // The picture may have changed since: no row of the shadow shows it.
+        m_shadowRuns.assign(static_cast<std::size_t>(pixels->height), CRun{});
+        const std::array<RGBQUAD, 256>& table = GetColorTable();
+        for (std::size_t i = 0; i < m_paletteShadow.size(); ++i)
+            m_paletteShadow[i] = static_cast<std::uint32_t>(table[i].rgbRed << 16 | table[i].rgbGreen << 8 | table[i].rgbBlue);
+    }
     return m_dc.get();
 }
 

@@ -8,9 +8,12 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class CVSurfaceGDI : public CVSurface {
+class CVSurfaceGDI : public CVSurface, private NUi::IPixelWatcher {
 public:
     CVSurfaceGDI(CWnd* window, EVDisplayMode mode);
     ~CVSurfaceGDI() override;
@@ -24,8 +27,9 @@ public:
     void* GetData() override;
     void ReleaseData(void*) override {}
     // A context over 32-bit pixels of the picture: the buffer itself in
-    // mode 4, else a copy that ReleaseDC writes back (8 bits to the nearest
-    // palette entry, 16 bits to the grey level).
+    // mode 4, else a copy made where drawing reaches it, which ReleaseDC
+    // writes back where it was drawn on (8 bits to the nearest palette
+    // entry, 16 bits to the grey level).
     CDC* GetDC() override;
     void ReleaseDC(CDC* dc) override;
     int GetIndexedColorCount() const override;
@@ -33,8 +37,11 @@ public:
     int GetStride() const override;
 
 private:
-    void ToShadow();
+    // Makes a run of a row of the shadow show the picture.
+    void ToShadow(int y, int left, int right);
+    // Writes back what was touched.
     void FromShadow();
+    void OnTouch(const CRect& area) override;
     // The pixel value of a colour on this surface.
     std::uint32_t PixelOf(COLORREF color) const;
 
@@ -42,6 +49,14 @@ private:
     CBitmap m_shadow;                  // 32-bit copy for drawing, modes 0 to 3
     std::unique_ptr<CDC> m_dc;         // the context handed out
     int m_dcUsers = 0;
+    // While the context is held: the run of each row of the shadow that
+    // shows the picture (all the holders touched), and each palette entry's
+    // colour.
+    struct CRun {
+        int left = 0, right = 0;
+    };
+    std::vector<CRun> m_shadowRuns;
+    std::array<std::uint32_t, 256> m_paletteShadow{};
 };
 
 class CVSurfaceDirectDraw {

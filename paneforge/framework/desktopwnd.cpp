@@ -57,8 +57,9 @@ BOOL CUIDeskTopWnd::OnMouseWheel(UINT, short delta, CPoint) {
     if (!viewport) return FALSE;
     const int sum = m_nWheelRemainder + delta;
     m_nWheelRemainder = sum % 120;
+    // The viewports that show other images paint once the queue is empty:
+    // a burst of notches shows its last image, not every one on the way.
     viewport->NavigateFrames(sum / 120);
-    viewport->UpdateWindow();
     return TRUE;
 }
 

@@ -3,22 +3,31 @@
 // pages every series area of the screen, without it only the active one; a
 // 2 x 2 protocol over two monitors of one group matches committed pictures;
 // CT_small hung turned to "P\R" shows pydicom's windowed pixels, turned by
-// numpy.
+// numpy; corner texts look as committed before and after a wheel notch,
+// and a burst of notches paints once.
 #include "hanging_fixture.h"
 #include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
 #include "paneforge/viewing/seriesareawnd.h"
 #include "paneforge/viewing/viewingsubarea.h"
+#include "pixelvane/annotviewport.h"
 #include "pixelvane/surface.h"
 #include "platform/ui/wnd.h"
 #include "testsupport/pnm.h"
+#include "widgetry/fontinfo.h"
 #include "widgetry/monitorsystem.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QWheelEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +72,23 @@ protected:
                     if (!HungArea(a)->GetViewportAt(i)->IsWindowEnabled()) return false; // not painted yet
             return true;
         });
+    }
+
+    // Within 10 % per pixel of the committed picture (LV_UPDATE_REFERENCE=1
+    // replaces it).
+    void ExpectPicture(const std::string& grab, const std::string& reference) {
+        const std::string committed = std::string(LV_VIEWAREA_SHOTS) + "/" + reference;
+        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
+            ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + committed + "'"), 0);
+            return;
+        }
+        std::string output;
+        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
+        EXPECT_EQ(output, "0") << grab << " differs from " << committed;
+    }
+    // The monitor's picture.
+    std::string GrabMonitor(CWnd* wnd, const std::string& name) {
+        return GrabRect(CCtlMonitorSystem::Instance()->GetMonitorForWindow(wnd).GetRect(), name);
     }
 
     CTestViewingArea* m_area = nullptr;
@@ -137,22 +163,6 @@ protected:
     void SetUp() override {
         CHangOnXTest::SetUp();
         OpenArea(true);
-    }
-    // The monitor's picture.
-    std::string GrabMonitor(CWnd* wnd, const std::string& name) {
-        return GrabRect(CCtlMonitorSystem::Instance()->GetMonitorForWindow(wnd).GetRect(), name);
-    }
-    // Within 10 % per pixel of the committed picture (LV_UPDATE_REFERENCE=1
-    // replaces it).
-    void ExpectPicture(const std::string& grab, const std::string& reference) {
-        const std::string committed = std::string(LV_VIEWAREA_SHOTS) + "/" + reference;
-        if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
-            ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + committed + "'"), 0);
-            return;
-        }
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        EXPECT_EQ(output, "0") << grab << " differs from " << committed;
     }
 };
 
@@ -268,6 +278,98 @@ TEST_F(OrientedOnX, CtSmallHungTurnedToPRShowsPydicomsWindowedPixelsTurnedByNump
         if (difference > 1) ++off;
     }
     EXPECT_EQ(off, 0) << "pixels more than one grey level off, the worst by " << worst;
+}
+
+// A 1 x 2 series area of a CT series with a new installation's corner
+// texts in yellow on the left monitor (a grey palette group, where the
+// yellow becomes a grey): the monitor matches its
+// committed pictures before and after a wheel notch from xdotool, which
+// pages by one image. Ten notches queued at once page ten images and paint
+// each viewport once, not ten times.
+class WheelOnX : public CHangOnXTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(NTest::Run("command -v xdotool import compare >/dev/null"), 0)
+            << "xdotool and ImageMagick are needed: scripts/deps.sh installs them";
+    }
+    void SetUp() override {
+        CHangOnXTest::SetUp();
+        CVAnnotViewport::ResetSettings();
+        CVAnnotViewport::InitSettings(MachineKey());
+        OpenArea(false);
+    }
+    void TearDown() override {
+        CHangOnXTest::TearDown();
+        CVAnnotViewport::ResetSettings();
+    }
+};
+
+// Counts the paints of the widgets it watches.
+class CPaintCounter : public QObject {
+public:
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++paints[watched];
+        return false;
+    }
+};
+
+TEST_F(WheelOnX, CornerTextsMatchTheCommittedPicturesAroundANotchAndABurstPaintsOnce) {
+    const NTest::CGenerated& series = NTest::Generated(20, 1);
+    m_study = NTest::LoadGenerated(series);
+    ASSERT_TRUE(m_area->SetStudyList(RG<CDStudy*>{m_study.get()}));
+    ASSERT_TRUE(m_area->ApplyHangingProtocol(NTest::Layout({Area(1, 2, 1)}).get(), nullptr));
+    CUISeriesArea* area = HungArea(0);
+    ASSERT_EQ(NTest::ShownBy(area), NTest::Slice(series.order[0], 0, 2));
+    // Yellow, which the grey palette takes to its nearest grey.
+    for (int i = 0; i < 2; ++i) {
+        area->GetViewportAt(i)->SetFontInfo(CCtlFontInfo(L"Arial", 140, RGB(255, 255, 0), false));
+        area->GetViewportAt(i)->Invalidate();
+    }
+    ASSERT_TRUE(AllPainted()) << "a viewport never painted";
+    ASSERT_EQ(area->GetViewportAt(0)->GetSurface()->GetBitCount(), 8) << "not a palette's surface";
+    CUIViewport* active = m_area->GetActiveViewport();
+    ASSERT_NE(active, nullptr);
+    ExpectPicture(GrabMonitor(active, "wheel_before"), "wheel_before.png");
+
+    CRect client;
+    active->GetClientRect(&client);
+    active->ClientToScreen(&client);
+    const CPoint centre = client.CenterPoint();
+    // Button 5: the wheel turned towards the user, on to the next image.
+    ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(centre.x) + " " + std::to_string(centre.y) +
+                         " click 5"),
+              0);
+    ASSERT_TRUE(Pump([&] { return NTest::ShownBy(area) == NTest::Slice(series.order[0], 1, 2); }))
+        << "the notch paged no image";
+    ExpectPicture(GrabMonitor(active, "wheel_after"), "wheel_after.png");
+
+    CPaintCounter counter;
+    std::vector<QWidget*> widgets;
+    for (int i = 0; i < 2; ++i) {
+        CRect r;
+        area->GetViewportAt(i)->GetClientRect(&r);
+        area->GetViewportAt(i)->ClientToScreen(&r);
+        QWidget* widget = QApplication::widgetAt(QPoint(r.CenterPoint().x, r.CenterPoint().y));
+        ASSERT_NE(widget, nullptr);
+        widget->installEventFilter(&counter);
+        widgets.push_back(widget);
+    }
+    const QPointF global(centre.x, centre.y);
+    for (int notch = 0; notch < 10; ++notch)
+        QCoreApplication::postEvent(widgets[0], new QWheelEvent(widgets[0]->mapFromGlobal(global), global, QPoint(),
+                                                                QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                                                                Qt::NoScrollPhase, false));
+    ASSERT_TRUE(Pump([&] {
+        return NTest::ShownBy(area) == NTest::Slice(series.order[0], 11, 2) && counter.paints.size() == 2;
+    })) << "the burst did not page ten images and paint both viewports";
+    Pump([] { return false; }, 0.5);
+    for (QWidget* widget : widgets) {
+        EXPECT_EQ(counter.paints[widget], 1);
+        widget->removeEventFilter(&counter);
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The GDI surface off screen: drawing an image context into its own pixel
 // buffer in each depth, what stops a draw, failures turned into a black
 // area with their text, colours of annotations, a drawing context over the
-// buffer, pixel values read back, blends, masks and inversion on 8- and
+// buffer that writes back only what it drew on, pixel values read back, blends, masks and inversion on 8- and
 // 32-bit pictures, the icon row and what the permanent text line says.
 #include "modelcore/image.h"
 #include "pixelvane/dibcomputer.h"
@@ -123,6 +123,52 @@ TEST(SurfaceGDI, ColoursPaletteAndTheDrawingContext) {
     EXPECT_EQ(PixelAt(colour, 2, 1) & 0xFFFFFF, 0x0A141Eu);
     colour.ReleaseDC(dc);
     EXPECT_EQ(colour.GetIndexedColorCount(), 3);
+}
+
+// A surface whose colour table can hold a colour twice.
+class CTwinSurface : public CVSurfaceGDI {
+public:
+    explicit CTwinSurface(EVDisplayMode mode) : CVSurfaceGDI(nullptr, mode) {}
+    void Twin(int entry, int copy) { ColorTable()[static_cast<std::size_t>(copy)] = ColorTable()[static_cast<std::size_t>(entry)]; }
+};
+
+void SetPixelAt(CVSurface& s, int x, int y, std::uint32_t v) {
+    BYTE* data = static_cast<BYTE*>(s.GetData());
+    std::memcpy(data + y * s.GetStride() + x * s.GetBitCount() / 8, &v, static_cast<std::size_t>(s.GetBitCount() / 8));
+    s.ReleaseData(data);
+}
+
+// A context writes back the pixels drawn on and only those: the others
+// keep their values, also where the colour table holds their colour twice
+// (the nearest entry would be the first) and where a 12- or 16-bit grey is
+// finer than its 32-bit copy (which would round it to 8 bits).
+TEST(SurfaceGDI, AContextWritesBackOnlyThePixelsDrawnOn) {
+    struct CCase {
+        EVDisplayMode mode;
+        std::uint32_t kept; // the value of a pixel not drawn on
+        std::uint32_t white; // a white pixel drawn
+        COLORREF read; // the kept pixel read through the context
+    } const cases[] = {{eDisplayStaticGray, 11, 255, RGB(10, 10, 10)},
+                       {eDisplayGray16, 0x1234, 0xFFFF, RGB(0x12, 0x12, 0x12)},
+                       {eDisplayGray12, 16, 4095, RGB(0, 0, 0)}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CTwinSurface surface(c.mode);
+        surface.PrepareOffScreenDCX(CSize(300, 40));
+        if (c.mode == eDisplayStaticGray) surface.Twin(10, 11);
+        for (int y : {0, 20, 39})
+            for (int x : {0, 150, 299}) SetPixelAt(surface, x, y, c.kept);
+        CDC* dc = surface.GetDC();
+        ASSERT_TRUE(dc);
+        dc->SetPixel(150, 20, RGB(255, 255, 255));
+        // Read, not drawn on: the copy shows the picture there.
+        EXPECT_EQ(dc->GetPixel(299, 39), c.read);
+        surface.ReleaseDC(dc);
+        EXPECT_EQ(PixelAt(surface, 150, 20), c.white);
+        for (int y : {0, 20, 39})
+            for (int x : {0, 150, 299})
+                if (x != 150 || y != 20) EXPECT_EQ(PixelAt(surface, x, y), c.kept) << x << "," << y;
+    }
 }
 
 TEST(SurfaceGDI, PixelValuesThroughTheModalityLut) {

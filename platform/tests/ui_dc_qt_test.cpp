@@ -1,6 +1,7 @@
 // Device contexts over Qt's raster painting (offscreen): raster operations,
 // stretching, device-independent bitmaps, grey surfaces, clipping, saved
-// states, mixing modes and polygons, read back pixel by pixel.
+// states, mixing modes and polygons, read back pixel by pixel; what a
+// context tells its pixel watcher.
 #include "platform/ui/commctrl.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/ctlcolor.h"
@@ -24,6 +25,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1048,6 +1050,145 @@ TEST_F(QtDc, StaticsShowTheColoursTheirParentOrThemselvesAnswerAndTheirOwnLookOt
     EXPECT_EQ(CountPixels(back, IsBlue), 0);
     EXPECT_GT(CountPixels(back, IsDark), 20);
     parent->DestroyWindow();
+}
+
+// A context's watcher hears of every pixel a call may change before the
+// call draws (a surface that makes its pixels only where drawing reaches
+// relies on it), inside the clipping's bounds: each call of the table,
+// shifted by a viewport origin, changes no pixel outside what it told. A
+// blit tells its source's watcher of what it reads.
+class CTouchLog : public NUi::IPixelWatcher {
+public:
+    void OnTouch(const CRect& area) override {
+        EXPECT_FALSE(area.IsRectEmpty());
+        areas.push_back(area);
+    }
+    bool Covers(int x, int y) const {
+        for (const CRect& a : areas)
+            if (a.PtInRect(CPoint(x, y))) return true;
+        return false;
+    }
+    std::vector<CRect> areas;
+};
+
+TEST_F(QtDc, AWatcherHearsOfEveryPixelACallChangesBeforeItDraws) {
+    CSurface source(20, 20);
+    source.Fill(RGB(0, 0, 255));
+    struct CBitmapInfo {
+        BITMAPINFOHEADER header;
+        RGBQUAD colours[256];
+    } dib{};
+    dib.header.biSize = sizeof(dib.header);
+    dib.header.biWidth = 4;
+    dib.header.biHeight = -4;
+    dib.header.biPlanes = 1;
+    dib.header.biBitCount = 8;
+    dib.colours[1] = RGBQUAD{0, 255, 0, 0};
+    const std::vector<BYTE> bits(16, 1);
+    CBitmap glyph;
+    glyph.CreateBitmap(6, 6, 1, 32, nullptr);
+    CPen wide(PS_SOLID, 7, RGB(255, 0, 0));
+    CBrush hatch;
+    hatch.CreateHatchBrush(HS_DIAGCROSS, RGB(255, 0, 0));
+    CImageList icons;
+    icons.Create(5, 5, ILC_COLOR32, 1, 1);
+    icons.Add(&glyph, RGB(255, 0, 255));
+    LOGFONTW turned = NUi::MakeLogFont(L"DejaVu Sans", 12);
+    turned.lfEscapement = 900;
+    CFont turnedFont;
+    turnedFont.CreateFontIndirect(&turned);
+    CFont bigFont;
+    bigFont.CreatePointFont(240, L"DejaVu Sans");
+
+    struct CCall {
+        const char* name;
+        std::function<void(CDC&)> draw;
+        bool reads = false; // reads pixels, which no clipping bounds
+    };
+    const POINT star[] = {{10, 10}, {60, 15}, {30, 50}, {5, 40}};
+    const int counts[] = {2, 2};
+    const std::vector<CCall> calls = {
+        {"wide line", [&](CDC& dc) { dc.SelectObject(&wide); dc.MoveTo(10, 10); dc.LineTo(70, 30); }},
+        {"rectangle", [&](CDC& dc) { dc.SelectObject(&wide); dc.Rectangle(70, 60, 20, 30); }},
+        {"ellipse", [&](CDC& dc) { dc.Ellipse(5, 5, 60, 40); }},
+        {"polyline", [&](CDC& dc) { dc.SelectObject(&wide); dc.Polyline(star, 4); }},
+        {"polygon", [&](CDC& dc) { dc.Polygon(star, 4); }},
+        {"polypolygon", [&](CDC& dc) { dc.PolyPolygon(star, counts, 2); }},
+        {"path", [&](CDC& dc) {
+             dc.SelectObject(&wide);
+             dc.BeginPath();
+             dc.MoveTo(12, 12);
+             dc.LineTo(50, 20);
+             dc.Ellipse(30, 30, 60, 55);
+             dc.EndPath();
+             dc.StrokeAndFillPath();
+         }},
+        {"solid fill", [&](CDC& dc) { dc.FillSolidRect(15, 15, 30, 20, RGB(255, 0, 0)); }},
+        {"hatched fill", [&](CDC& dc) { CRect r(5, 5, 50, 30); dc.FillRect(&r, &hatch); }},
+        {"text", [&](CDC& dc) { dc.SelectObject(&bigFont); dc.TextOut(3, 20, L"Wjg\u00c5q"); }},
+        {"opaque text", [&](CDC& dc) { dc.SetBkMode(OPAQUE); dc.TextOut(10, 50, L"xyz"); }},
+        {"turned text", [&](CDC& dc) { dc.SelectObject(&turnedFont); dc.TextOut(40, 60, L"Turned"); }},
+        {"clipped text", [&](CDC& dc) {
+             dc.SelectObject(&bigFont);
+             CRect r(10, 10, 40, 30);
+             dc.DrawText(L"Wide text\nof lines", &r, DT_WORDBREAK);
+         }},
+        {"unclipped text", [&](CDC& dc) {
+             dc.SelectObject(&bigFont);
+             CRect r(18, 10, 40, 40);
+             dc.DrawText(L"Wide text", &r, DT_NOCLIP | DT_SINGLELINE);
+         }},
+        {"pixel", [&](CDC& dc) { dc.SetPixel(33, 44, RGB(255, 0, 0)); }},
+        {"icon", [&](CDC& dc) { icons.Draw(&dc, 0, CPoint(20, 20), ILD_NORMAL); }},
+        {"disabled bitmap", [&](CDC& dc) { dc.DrawState(CPoint(30, 30), CSize(6, 6), &glyph, DST_BITMAP | DSS_DISABLED); }},
+        {"edge", [&](CDC& dc) { CRect r(10, 10, 50, 40); dc.DrawEdge(&r, EDGE_RAISED, BF_RECT); }},
+        {"focus", [&](CDC& dc) { CRect r(10, 10, 50, 40); dc.DrawFocusRect(&r); }, true},
+        {"mirrored stretch", [&](CDC& dc) { dc.StretchBlt(60, 10, -40, 30, &source.dc, 0, 0, 20, 20, SRCCOPY); }},
+        {"pattern", [&](CDC& dc) { dc.PatBlt(10, 40, 30, 10, DSTINVERT); }},
+        {"bitmap bits", [&](CDC& dc) {
+             dc.StretchDIBits(20, 20, 16, 16, 0, 0, 4, 4, bits.data(), reinterpret_cast<const BITMAPINFO*>(&dib),
+                              DIB_RGB_COLORS, SRCCOPY);
+         }},
+    };
+    for (const bool clipped : {false, true}) {
+        for (const CCall& call : calls) {
+            SCOPED_TRACE(std::string(call.name) + (clipped ? ", clipped" : ""));
+            CSurface s(90, 80);
+            s.Fill(kWhite);
+            const NUi::CPixels before = *s.bitmap.GetPixels();
+            CTouchLog log;
+            s.dc.SetPixelWatcher(&log);
+            s.dc.SetViewportOrg(7, 5);
+            if (clipped) s.dc.IntersectClipRect(20, 0, 45, 80);
+            call.draw(s.dc);
+            s.dc.SetPixelWatcher(nullptr);
+            const NUi::CPixels& after = *s.bitmap.GetPixels();
+            int changed = 0, untold = 0;
+            for (int y = 0; y < after.height; ++y)
+                for (int x = 0; x < after.width; ++x) {
+                    if (after.GetRgb(x, y) == before.GetRgb(x, y)) continue;
+                    ++changed;
+                    if (!log.Covers(x, y)) ++untold;
+                }
+            EXPECT_GT(changed, 0) << "the call drew nothing";
+            EXPECT_EQ(untold, 0) << "changed pixels the watcher never heard of";
+            if (clipped && !call.reads) {
+                for (const CRect& area : log.areas) {
+                    EXPECT_TRUE(area.left >= 27 && area.right <= 52) << "outside the clipping";
+                }
+            }
+        }
+    }
+
+    // The source of a blit: what is read of it, in its own device pixels.
+    CTouchLog read;
+    source.dc.SetPixelWatcher(&read);
+    source.dc.SetViewportOrg(2, 3);
+    CSurface target(40, 40);
+    target.dc.BitBlt(0, 0, 5, 6, &source.dc, 1, 1, SRCCOPY);
+    source.dc.SetPixelWatcher(nullptr);
+    ASSERT_EQ(read.areas.size(), 1u);
+    EXPECT_EQ(read.areas[0], CRect(3, 4, 8, 10));
 }
 
 } // namespace

@@ -234,6 +234,40 @@ CRect CDC::Surface() const {
                     : CRect(-0x3FFFFFFF, -0x3FFFFFFF, 0x3FFFFFFF, 0x3FFFFFFF);
 }
 
+void CDC::TouchDevice(CRect area) const {
+    if (!m_watcher) return;
+    area = Ordered(area);
+    if (m_state.clip && !area.IntersectRect(area, NUi::BoundingRect(*m_state.clip))) return;
+    if (area.IntersectRect(area, Surface())) m_watcher->OnTouch(area);
+}
+
+void CDC::Touch(CRect area) const {
+    if (!m_watcher) return;
+    area.OffsetRect(m_state.origin.x, m_state.origin.y);
+    TouchDevice(area);
+}
+
+void CDC::TouchLines(const POINT* points, int count) const {
+    if (!m_watcher || count < 1) return;
+    CRect bounds(points[0].x, points[0].y, points[0].x + 1, points[0].y + 1);
+    for (int i = 1; i < count; ++i)
+        bounds.UnionRect(bounds, CRect(points[i].x, points[i].y, points[i].x + 1, points[i].y + 1));
+    // A wide pen reaches half its width beyond the line, its joins a little more.
+    const int reach = std::max(m_state.penWidth, 1) + 2;
+    bounds.InflateRect(reach, reach);
+    Touch(bounds);
+}
+
+void CDC::TouchTextRows(int y) const {
+    if (!m_watcher) return;
+    // Glyphs may stand out of their cell: a line's height above it and below.
+    TEXTMETRICW metrics;
+    GetTextMetrics(&metrics);
+    const int height = std::max<int>(metrics.tmHeight, 1);
+    const int top = y + m_state.origin.y;
+    TouchDevice(CRect(Surface().left, top - height, Surface().right, top + 2 * height));
+}
+
 int CDC::ApplyClip(NUi::CRects userClip, bool clipped) {
     m_userClip = clipped ? std::make_shared<const NUi::CRects>(std::move(userClip)) : nullptr;
     UpdateClip();
@@ -306,7 +340,11 @@ BOOL CDC::LineTo(int x, int y) {
         m_current = CPoint(x, y);
         return TRUE;
     }
-    if (m_impl && m_state.penStyle != PS_NULL) m_impl->Line(m_state, m_current, CPoint(x, y));
+    if (m_impl && m_state.penStyle != PS_NULL) {
+        const POINT ends[2] = {{m_current.x, m_current.y}, {x, y}};
+        TouchLines(ends, 2);
+        m_impl->Line(m_state, m_current, CPoint(x, y));
+    }
     m_current = CPoint(x, y);
     return m_impl != nullptr;
 }
@@ -331,6 +369,9 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
         return TRUE;
     }
     if (!m_impl) return FALSE;
+    const CRect n = Ordered(CRect(l, t, r, b));
+    const POINT corners[2] = {{n.left, n.top}, {n.right, n.bottom}};
+    TouchLines(corners, 2);
     m_impl->Rectangle(m_state, CRect(l, t, r, b));
     return TRUE;
 }
@@ -345,6 +386,9 @@ BOOL CDC::Ellipse(int l, int t, int r, int b) {
         return TRUE;
     }
     if (!m_impl) return FALSE;
+    const CRect n = Ordered(CRect(l, t, r, b));
+    const POINT corners[2] = {{n.left, n.top}, {n.right, n.bottom}};
+    TouchLines(corners, 2);
     m_impl->Ellipse(m_state, CRect(l, t, r, b));
     return TRUE;
 }
@@ -353,6 +397,7 @@ BOOL CDC::Polyline(const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
     if (RecordLines(points, count, false)) return TRUE;
     if (!m_impl) return FALSE;
+    TouchLines(points, count);
     m_impl->Polyline(m_state, points, count);
     return TRUE;
 }
@@ -361,6 +406,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
     if (RecordLines(points, count, true)) return TRUE;
     if (!m_impl) return FALSE;
+    TouchLines(points, count);
     m_impl->Polygon(m_state, points, count);
     return TRUE;
 }
@@ -374,6 +420,9 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygons) {
         return TRUE;
     }
     if (!m_impl) return FALSE;
+    int total = 0;
+    for (int i = 0; i < polygons; ++i) total += counts[i];
+    TouchLines(points, total);
     m_impl->PolyPolygon(m_state, points, counts, polygons);
     return TRUE;
 }
@@ -411,6 +460,17 @@ BOOL CDC::DrawPath(bool stroke, bool fill) {
     m_path.clear();
     m_bPathDone = false;
     if (!m_impl) return FALSE;
+    if (m_watcher) {
+        std::vector<POINT> corners;
+        for (const NUi::CPathFigure& figure : path) {
+            for (const CPoint& point : figure.points) corners.push_back({point.x, point.y});
+            if (figure.kind == NUi::CPathFigure::EKind::Ellipse) {
+                corners.push_back({figure.bounds.left, figure.bounds.top});
+                corners.push_back({figure.bounds.right, figure.bounds.bottom});
+            }
+        }
+        TouchLines(corners.data(), static_cast<int>(corners.size()));
+    }
     m_impl->DrawPath(m_state, path, stroke && m_state.penStyle != PS_NULL, fill && m_state.hasBrush);
     return TRUE;
 }
@@ -420,7 +480,9 @@ BOOL CDC::StrokePath() { return DrawPath(true, false); }
 BOOL CDC::FillPath() { return DrawPath(false, true); }
 
 void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
-    if (m_impl && rect) m_impl->Fill(m_state, CRect(*rect), color);
+    if (!m_impl || !rect) return;
+    Touch(CRect(*rect));
+    m_impl->Fill(m_state, CRect(*rect), color);
 }
 
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
@@ -451,6 +513,7 @@ void CDC::FillRect(const RECT* rect, CBrush* brush) {
     if (brush->m_hatch < 0) return FillSolidRect(rect, brush->m_color);
     if (!m_impl) return;
     const CRect r(*rect);
+    Touch(r);
     if (m_state.bkMode == OPAQUE) FillSolidRect(&r, m_state.bkColor);
     // The pattern keeps to the device's pixels wherever the rectangle lies;
     // runs along a row are filled at once.
@@ -466,6 +529,10 @@ void CDC::FillRect(const RECT* rect, CBrush* brush) {
 
 BOOL CDC::TextOut(int x, int y, const CString& text) {
     if (!m_impl) return FALSE;
+    if (m_state.font.lfEscapement % 3600 != 0)
+        TouchDevice(Surface()); // turned about its point
+    else
+        TouchTextRows(y);
     m_impl->TextOut(m_state, x, y, text);
     return TRUE;
 }
@@ -474,6 +541,11 @@ int CDC::DrawText(const CString& text, RECT* rect, UINT format) {
     if (!rect) return 0;
     if (m_impl) {
         CRect r(*rect);
+        // Text is cut to its rectangle, unless it may run beyond.
+        if (format & DT_NOCLIP)
+            TouchDevice(Surface());
+        else if (!(format & DT_CALCRECT))
+            Touch(r);
         const int height = m_impl->DrawText(m_state, text, &r, format);
         if (format & DT_CALCRECT) *rect = r;
         return height;
@@ -516,6 +588,7 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color) {
     y += m_state.origin.y;
     if (!m_pixels || x < 0 || y < 0 || x >= m_pixels->width || y >= m_pixels->height) return static_cast<COLORREF>(-1);
     if (m_state.clip && !RectVisible(&pixel)) return static_cast<COLORREF>(-1);
+    TouchDevice(CRect(x, y, x + 1, y + 1));
     m_pixels->SetRgb(x, y, ToPixel(color));
     return FromPixel(m_pixels->GetRgb(x, y));
 }
@@ -569,6 +642,7 @@ COLORREF CDC::GetPixel(int x, int y) const {
     x += m_state.origin.x;
     y += m_state.origin.y;
     if (!m_pixels || x < 0 || y < 0 || x >= m_pixels->width || y >= m_pixels->height) return static_cast<COLORREF>(-1);
+    if (m_watcher) m_watcher->OnTouch(CRect(x, y, x + 1, y + 1)); // (a read is not clipped)
     return FromPixel(m_pixels->GetRgb(x, y));
 }
 
@@ -585,6 +659,12 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int srcX,
     const NUi::CPixels& pixels = *source->m_pixels;
     CRect from = Extent(srcX + source->m_state.origin.x, srcY + source->m_state.origin.y, srcWidth, srcHeight);
     const CRect dest = Extent(x, y, width, height);
+    if (source->m_watcher) {
+        // (What the source's clipping leaves out is read all the same.)
+        CRect read = NUi::Covered(from);
+        if (read.IntersectRect(read, CRect(0, 0, pixels.width, pixels.height))) source->m_watcher->OnTouch(read);
+    }
+    Touch(NUi::Covered(dest));
     if (&pixels != m_pixels) return m_impl->Blit(m_state, dest, pixels, from, rop) ? TRUE : FALSE;
     // From this context's own pixels: the source rectangle is copied first,
     // so that overlapping areas read what was there before.
@@ -603,6 +683,7 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int srcX,
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     if (!m_impl) return FALSE;
+    Touch(NUi::Covered(Extent(x, y, width, height)));
     return m_impl->PatBlt(m_state, NUi::Covered(Extent(x, y, width, height)), rop) ? TRUE : FALSE;
 }
 
@@ -611,6 +692,7 @@ int CDC::StretchDIBits(int x, int y, int width, int height, int srcX, int srcY, 
     NUi::CDibLayout layout;
     if (!m_impl || !bits || !info || usage != DIB_RGB_COLORS || !NUi::GetDibLayout(*info, &layout)) return 0;
     if (width == 0 || height == 0 || srcWidth == 0 || srcHeight == 0) return 0;
+    Touch(NUi::Covered(Extent(x, y, width, height)));
     if (!m_impl->BlitDib(m_state, Extent(x, y, width, height), bits, *info, layout,
                          Extent(srcX, srcY, srcWidth, srcHeight), rop))
         return 0;

@@ -153,6 +153,18 @@ struct CDibLayout {
 // False for a header that is not drawn (compression, depth, sizes).
 bool GetDibLayout(const BITMAPINFO& info, CDibLayout* layout);
 
+// Told by a context, before a call reads or changes its pixels, of the
+// device rectangle the call may touch (never empty, inside the pixels and
+// the clipping's bounds): pixels that are made ready lazily are made
+// ready there, and the watcher learns where drawing may have changed them.
+class IPixelWatcher {
+public:
+    virtual void OnTouch(const CRect& area) = 0;
+
+protected:
+    ~IPixelWatcher() = default;
+};
+
 // The drawing of a backend onto pixels.
 class IDCImpl {
 public:
@@ -312,8 +324,12 @@ public:
                       const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
     int GetDeviceCaps(int index) const;
 
-    // The pixels the context draws on; null when it has none.
+    // The pixels the context draws on; null when it has none. With a
+    // watcher, only what it was told of is ready.
     NUi::CPixels* GetPixels() const { return m_pixels; }
+    // The watcher told of the pixels each call reads or changes from now on,
+    // as the destination or the source of a blit (null: none).
+    void SetPixelWatcher(NUi::IPixelWatcher* watcher) { m_watcher = watcher; }
 
 protected:
     // Binds the context to pixels (a window's store while it paints).
@@ -333,6 +349,14 @@ private:
     NUi::CRects ClipArea() const;
     // The surface's rectangle (without pixels: as good as unbounded).
     CRect Surface() const;
+    // Tells the watcher of a device rectangle, cut to the pixels and the
+    // clipping's bounds; of a logical one; of the bounds of lines through
+    // the points (with the pen's width around them); of every row a line of
+    // text at y may reach.
+    void TouchDevice(CRect area) const;
+    void Touch(CRect area) const;
+    void TouchLines(const POINT* points, int count) const;
+    void TouchTextRows(int y) const;
 
     NUi::CDrawState m_state;
     std::shared_ptr<const NUi::CRects> m_userClip; // what the caller selected; null: none
@@ -343,6 +367,7 @@ private:
     bool m_bPathOpen = false; // between BeginPath and EndPath
     bool m_bPathDone = false; // a closed bracket holds a path to draw
     NUi::CPixels* m_pixels = nullptr;
+    NUi::IPixelWatcher* m_watcher = nullptr;
     std::unique_ptr<NUi::IDCImpl> m_impl;
     CFont* m_pFont = nullptr;
     CPen* m_pPen = nullptr;

@@ -5,6 +5,7 @@
 #include "platform/ui/scanfill.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -315,7 +316,7 @@ public:
             x = y = 0;
         }
         if (s.bkMode == OPAQUE)
-            p->fillRect(QRect(x, y, m_metrics->horizontalAdvance(shown), m_metrics->height()), ToQColor(s.bkColor));
+            p->fillRect(QRect(x, y, Advance(s.font, shown), m_metrics->height()), ToQColor(s.bkColor));
         p->setPen(ToQColor(s.textColor));
         p->drawText(x, y + m_metrics->ascent(), shown);
         if (turned) p->restore();
@@ -330,17 +331,26 @@ public:
             // Text of several lines is cut line by line, as GDI cuts it: the
             // whole text measured as one line would lose all but the first.
             if (format & DT_SINGLELINE) {
-                shown = metrics.elidedText(shown, Qt::ElideRight, area.width());
+                shown = Elided(shown, area.width());
             } else {
                 QStringList lines = shown.split(QLatin1Char('\n'));
-                for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideRight, area.width());
+                for (QString& line : lines) line = Elided(line, area.width());
                 shown = lines.join(QLatin1Char('\n'));
             }
         }
         if (format & DT_CALCRECT) {
-            const QRect bound = metrics.boundingRect(
-                QRect(area.x(), area.y(), (format & DT_WORDBREAK) ? area.width() : 0x3FFFFFFF, 0x3FFFFFFF), flags,
-                shown);
+            const QRect within(area.x(), area.y(), (format & DT_WORDBREAK) ? area.width() : 0x3FFFFFFF, 0x3FFFFFFF);
+            const QString key = m_fontTag + QChar(3) + QString::number(flags) + QChar(1) + QString::number(within.x()) +
+                                QChar(1) + QString::number(within.y()) + QChar(1) + QString::number(within.width()) +
+                                QChar(1) + shown;
+            CMeasured& measured = Measured();
+            QSize bound;
+            if (const auto found = measured.bounds.constFind(key); found != measured.bounds.constEnd()) {
+                bound = found.value();
+            } else {
+                bound = metrics.boundingRect(within, flags, shown).size();
+                CMeasured::Keep(measured.bounds, key, bound);
+            }
             rect->right = rect->left + bound.width();
             rect->bottom = rect->top + bound.height();
             return bound.height();
@@ -364,7 +374,7 @@ public:
 
     CSize TextExtent(const LOGFONTW& font, const CString& text) override {
         const QFontMetrics& metrics = FontMetrics(font);
-        return CSize(metrics.horizontalAdvance(ToQ(text)), metrics.height());
+        return CSize(Advance(font, ToQ(text)), metrics.height());
     }
 
     TEXTMETRICW Metrics(const LOGFONTW& font) override { return TextMetrics(FontMetrics(font)); }
@@ -577,8 +587,59 @@ private:
             m_fontKey = font;
             m_fontMerged = IsFontMerging();
             m_fontSet = false;
+            // What SameFont compares, and the merging.
+            qsizetype face = 0;
+            while (face < LF_FACESIZE && font.lfFaceName[face]) ++face;
+            m_fontTag = QString::asprintf("%ld,%ld,%ld,%d,%d,%d,%d,%d,", static_cast<long>(font.lfHeight),
+                                          static_cast<long>(font.lfWidth), static_cast<long>(font.lfWeight),
+                                          font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfQuality,
+                                          m_fontMerged ? 1 : 0) +
+                        QString::fromWCharArray(font.lfFaceName, face);
         }
         return *m_metrics;
+    }
+
+    // What laying texts out found, for the thread: contexts come and go with
+    // each paint, and a paint measures the texts the last one did (an
+    // opaque background would cost each text a second layout, a corner
+    // text is measured, cut and drawn twice). Each answer is kept for the
+    // font's tag, the text and what else it depends on.
+    struct CMeasured {
+        QHash<QString, int> advances;
+        QHash<QString, QString> elided;
+        QHash<QString, QSize> bounds;
+        template <class T>
+        static void Keep(QHash<QString, T>& hash, const QString& key, const T& value) {
+            if (hash.size() >= 1024) hash.clear();
+            hash.insert(key, value);
+        }
+    };
+    static CMeasured& Measured() {
+        thread_local CMeasured measured;
+        return measured;
+    }
+
+    // The advance of a text in the font, laid out as drawing it does.
+    int Advance(const LOGFONTW& font, const QString& text) {
+        const QFontMetrics& metrics = FontMetrics(font);
+        const QString key = m_fontTag + QChar(1) + text;
+        CMeasured& measured = Measured();
+        if (const auto found = measured.advances.constFind(key); found != measured.advances.constEnd())
+            return found.value();
+        const int advance = metrics.horizontalAdvance(text);
+        CMeasured::Keep(measured.advances, key, advance);
+        return advance;
+    }
+
+    // A line cut with an ellipsis to the width, in the font FontMetrics made last.
+    QString Elided(const QString& line, int width) {
+        const QString key = m_fontTag + QChar(2) + QString::number(width) + QChar(1) + line;
+        CMeasured& measured = Measured();
+        if (const auto found = measured.elided.constFind(key); found != measured.elided.constEnd())
+            return found.value();
+        const QString cut = m_metrics->elidedText(line, Qt::ElideRight, width);
+        CMeasured::Keep(measured.elided, key, cut);
+        return cut;
     }
 
     void UseFont(const LOGFONTW& font) {
@@ -602,6 +663,7 @@ private:
     std::optional<QFontMetrics> m_metrics;
     bool m_fontSet = false; // the painter has m_font
     bool m_fontMerged = true; // m_font falls back to other families
+    QString m_fontTag; // m_fontKey and m_fontMerged as text, for the measured texts
 };
 
 } // namespace
