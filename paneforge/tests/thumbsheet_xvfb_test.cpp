@@ -66,6 +66,10 @@ protected:
     void SetUp() override {
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        // The reader's name, which a study's new key note carries, lives in
+        // the user's own layer and is asked for once: known here.
+        NVevavAzo::SetUserName(L"Reader^Ruth");
+        NVevavAzo::SetUserOrganization(L"Lumivue");
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 0").SetTagBool(L"IsColor", true);
         StartOnX();
@@ -269,9 +273,6 @@ TEST_F(ThumbSheetOnX, AFreshDataRootShowsTheCountInEnglishAndLogsNoMissingFileOr
     // The language the program's start reads from a fresh user key.
     const CString language = CGUserInfo::Instance()->GetLanguage();
     CGUserInfo::Instance()->SetLanguage(L"en-us");
-    // The reader's name lives in the user's own layer, asked for once: known here.
-    NVevavAzo::SetUserName(L"Reader^Ruth");
-    NVevavAzo::SetUserOrganization(L"Lumivue");
     const char* out = std::getenv("LV_XVFB_OUT");
     const std::string logFile = std::string(out ? out : ".") + "/fresh.log";
     std::vector<std::string> missingFile, missingKey;
