@@ -2,6 +2,7 @@
 
 #include "basecraft/sysutil.h"
 #include "modelcore/image.h"
+#include "modelcore/keynote.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/cinelink.h"
@@ -20,7 +21,6 @@
 #include "pixelvane/cinecmd.h"
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/desktop.h"
-#include "modelcore/keynote.h"
 #include "pixelvane/imagecontext.h"
 #include "pixelvane/surface.h"
 #include "pixelvane/viewmessages.h"

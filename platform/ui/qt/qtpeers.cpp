@@ -945,10 +945,7 @@ protected:
         // Focus, Return and Escape: the filter every control has.
         if (!edit || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
         auto* key = static_cast<QKeyEvent*>(e);
-        if (e->type() == QEvent::KeyPress && TakeTyped(edit, *key)) {
-            m_reported.insert(key->key());
-            return true;
-        }
+        if (e->type() == QEvent::KeyPress && TakeTyped(edit, *key)) return true;
         const bool dialogKey =
             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
         // An editable combo box holds the keyboard itself, with keys of its own.
@@ -958,7 +955,7 @@ protected:
             if (static_cast<QObject*>(edit)->event(key) && key->isAccepted()) return true;
             m_reported.insert(key->key());
         } else if (!reported || key->isAutoRepeat()) {
-            // (A held key repeats its press alone.)
+            // The release of a key the edit kept stays its own; a held key repeats its press alone.
             static_cast<QObject*>(edit)->event(key);
             key->accept();
             return true;
@@ -981,10 +978,12 @@ protected:
         const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
         const int end = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
         SendGuarded(Hwnd(), EM_SETSEL, static_cast<WPARAM>(start), end);
-        if (paste)
+        if (paste) {
             SendGuarded(Hwnd(), WM_PASTE);
-        else
+        } else {
             ReportInput(Hwnd(), edit, &key);
+            m_reported.insert(key.key());
+        }
         return true;
     }
 
