@@ -7,6 +7,7 @@
 // the menu opens, sends, prints and informs instead of sorting.
 #include "hanging_fixture.h"
 #include "viewarea_fixture.h"
+#include "countingview_fixture.h"
 
 #include "basecraft/appmessages.h"
 #include "basecraft/guidgen.h"
@@ -16,7 +17,6 @@
 #include "modelcore/study.h"
 #include "paneforge/framework/menumsgs.h"
 #include "paneforge/viewing/contextstack.h"
-#include "paneforge/viewing/stackview.h"
 #include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/pictorialids.h"
@@ -650,17 +650,6 @@ TEST_F(ThumbSheetViewing, SortingBySliceLocationFromTheMenuReordersTheStackAndUn
     EXPECT_EQ(Listed(series), pydicom) << "the viewer's undo takes back the last sort";
 }
 
-// A view that counts how often its stack tells it of a change.
-class CCountingView : public IStackView {
-public:
-    int changes = 0;
-    void OnStackChanged() override { ++changes; }
-    void Navigate(bool, EScroll) override {}
-    bool CanSelectFrame(const CDImage*, int) override { return false; }
-    void SelectFrame(const CDImage*, int) override {}
-    CUIContextStack* GetContextStack() override { return nullptr; }
-};
-
 // An update of the study through the provider (as after a drop) rebuilds
 // its stacks and makes every view show its stack again, also one whose
 // order did not change.
@@ -671,7 +660,7 @@ TEST_F(ThumbSheetViewing, AnUpdatedStudyMakesEveryViewShowItsStackAgain) {
     RGR<CUIContextStack> stacks;
     info->GetStacks(&stacks);
     ASSERT_EQ(stacks.GetSize(), 2);
-    CCountingView first, second;
+    NTest::CCountingView first, second;
     ref_ptr<CUIContextStack> shown[2] = {stacks[0]->Checkout(&first, false), stacks[1]->Checkout(&second, false)};
     m_selector->GetDataProvider()->UpdateStudy(study->GetInstanceUID());
     EXPECT_EQ(first.changes, 1);
