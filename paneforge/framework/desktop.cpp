@@ -85,8 +85,9 @@ void CUIDeskTop::CreatePopup(const CGKey& key1, const CGKey& key2, const CGKey& 
 
 void CUIDeskTop::Init(CUIDeskTop* parent, const CGKey& key1, const CGKey& key2) {
     m_parent = parent;
-    // Else the quit stays queued before every other message: the program
-    // would end at its loop's next turn, and until then nothing is painted.
+    // A quit still queued would end the program at its loop's next turn;
+    // till then each loop that meets it queues it again, and the toolkit,
+    // served only while no message waits, paints nothing.
     if (!parent && std::exchange(g_quitOnClose, false))
         if (CWinApp* app = AfxGetApp()) app->WithdrawMessage(WM_QUIT);
     m_keyUser.OpenUser(key1, CString(), true);
