@@ -14,8 +14,9 @@ target_sources(PaneForge PRIVATE
   viewing/mouseclickmgr.cpp
   viewing/viewcursors.cpp
 )
-# The viewports' cursors, drawn by viewing/cursors/gen_cursors.py.
-lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json)
+# The viewports' cursors, drawn by viewing/cursors/gen_cursors.py, and their
+# pin and key-image icons, drawn by viewing/icons/gen_viewport_icons.py.
+lv_builtin_bundle(PaneForge kPaneForgeBuiltIn SOURCES lang/viewcursors.json lang/viewicons.json)
 
 # The viewing area with its sub-areas and windows, the series areas'
 # base, the image viewport with its frame and mouse, and the view commands

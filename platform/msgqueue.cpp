@@ -80,6 +80,13 @@ bool CMessageQueue::IsClosed() const {
     return m_closed;
 }
 
+bool CMessageQueue::Withdraw(UINT message) {
+    std::lock_guard lock(m_lock);
+    const auto gone = std::erase_if(m_messages, [message](const MSG& m) { return !m.hwnd && m.message == message; });
+    if (m_messages.empty()) ResetEvent(m_event);
+    return gone > 0;
+}
+
 int CMessageQueue::GetCount() const {
     std::lock_guard lock(m_lock);
     return static_cast<int>(m_messages.size());

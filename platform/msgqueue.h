@@ -43,6 +43,9 @@ public:
     bool Post(const MSG& msg);
     // The oldest message; with remove it is taken out.
     bool Peek(MSG* msg, bool remove);
+    // Takes out the queued thread messages (no window) of that kind
+    // unhandled; what they carry stays the poster's. False for none.
+    bool Withdraw(UINT message);
     // Later posts fail; returns what was still queued, oldest first.
     std::vector<MSG> Close();
     bool IsClosed() const;

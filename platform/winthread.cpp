@@ -165,6 +165,8 @@ bool CWinThread::PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool CWinThread::PeekMessage(MSG* msg, bool remove) { return m_queue && m_queue->Peek(msg, remove); }
 
+bool CWinThread::WithdrawMessage(UINT message) { return m_queue && m_queue->Withdraw(message); }
+
 HANDLE CWinThread::GetMessageEvent() const { return m_queue ? m_queue->GetEvent() : nullptr; }
 
 void CWinThread::SetMessageWakeHandler(std::function<void()> wake) {

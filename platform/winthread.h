@@ -48,6 +48,8 @@ public:
     bool PostThreadMessage(UINT message, WPARAM wParam, LPARAM lParam);
     // The calling thread's own queue: used on the thread itself.
     bool PeekMessage(MSG* msg, bool remove);
+    // Takes back what was posted to the thread's own queue as that message.
+    bool WithdrawMessage(UINT message);
     // Signalled while the thread's queue holds messages.
     HANDLE GetMessageEvent() const;
     // Called on the posting thread after each message was queued.

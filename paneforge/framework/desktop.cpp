@@ -20,12 +20,17 @@
 #include "platform/ui/winapp.h"
 #include "widgetry/monitorsystem.h"
 
+#include <utility>
+
 namespace {
 
 constexpr UINT kCmdWindowNewDelete = 10759;
 constexpr UINT kCmdShowMagnifyingGlass = 10013;
 // The bar ends where pane 0 of the status bar ends on the narrowest screen.
 constexpr int kProgressRight = 792;
+// The end of the program that closing the last desktop asked for, while
+// the loop has not ended yet: a desktop opened meanwhile takes it back.
+bool g_quitOnClose = false;
 
 std::vector<int> ChooseMonitors(CGKey& key) {
     CCtlMonitorSystem* system = CCtlMonitorSystem::Instance();
@@ -80,6 +85,11 @@ void CUIDeskTop::CreatePopup(const CGKey& key1, const CGKey& key2, const CGKey& 
 
 void CUIDeskTop::Init(CUIDeskTop* parent, const CGKey& key1, const CGKey& key2) {
     m_parent = parent;
+    // A quit still queued would end the program at its loop's next turn;
+    // till then each loop that meets it queues it again, and the toolkit,
+    // served only while no message waits, paints nothing.
+    if (!parent && std::exchange(g_quitOnClose, false))
+        if (CWinApp* app = AfxGetApp()) app->WithdrawMessage(WM_QUIT);
     m_keyUser.OpenUser(key1, CString(), true);
     m_keyUserCommon.OpenUser(key2, CString(), true);
     if (parent) {
@@ -282,7 +292,7 @@ bool CUIDeskTop::HandleLeaveDeskTop(bool, ESaveProtocol) {
     DestroyDeskTopWnds();
     const bool last = m_parent == nullptr;
     delete this;
-    if (last) CWinApp::PostQuitMessage(0);
+    if (last) g_quitOnClose = CWinApp::PostQuitMessage(0);
     return true;
 }
 

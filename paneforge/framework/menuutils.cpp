@@ -68,18 +68,25 @@ void InsertSubmenu(CMenu* menu, CMenu* submenu, const CString& caption, UINT whe
     }
 }
 
-void InsertResourceMenu(CMenu* menu, unsigned int menuId, CString caption, UINT where, UINT by) {
-    if (!menu) return;
-    CMenu loaded;
-    if (!loaded.LoadMenu(menuId)) return;
-    if (caption.IsEmpty()) caption = StringResource(menuId);
-    InsertSubmenu(menu, &loaded, caption, where, by);
-}
-
 // A menu that no item took: it goes with this call.
 void DestroyHandle(HMENU handle) {
     CMenu owner;
     owner.Attach(handle);
+}
+
+// A menu template is a bar whose first item holds the popup: that popup is
+// the submenu, so that it opens one level, not a second of the same name.
+void InsertResourceMenu(CMenu* menu, unsigned int menuId, CString caption, UINT where, UINT by) {
+    if (!menu) return;
+    CMenu loaded;
+    if (!loaded.LoadMenu(menuId)) return;
+    CMenu* popup = loaded.GetSubMenu(0);
+    if (!popup) return;
+    if (caption.IsEmpty()) caption = StringResource(menuId);
+    HMENU handle = popup->GetSafeHmenu();
+    loaded.RemoveMenu(0, MF_BYPOSITION);
+    if (!menu->InsertMenu(where, by | MF_POPUP, reinterpret_cast<UINT_PTR>(handle), caption.Str().c_str()))
+        DestroyHandle(handle);
 }
 
 void LogMergeMismatch(const CString& text) {

@@ -2,7 +2,8 @@
 // platform/tests/xvfb_monitors.sh), each monitor a group of its own: a
 // desktop over groups 2 and 1 fills both monitor windows, right first; a
 // nested desktop covers it and gives the monitors back; closing the last
-// one ends the program with 0.
+// one ends the program with 0. A desktop opened after the last one closed
+// (before the loop ended) paints its new windows and keeps the program running.
 #include "desk_fixture.h"
 
 #include "platform/ui/qtbackend.h"
@@ -10,6 +11,9 @@
 #include "widgetry/monitorsystem.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -102,6 +106,40 @@ TEST_F(DeskOnX, DesktopsFillTheMonitorWindowsNestAndEndTheProgram) {
     }
 
     ASSERT_TRUE(root->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+    EXPECT_TRUE(QuitSeen(&code)) << "closing the last desktop did not end the program";
+    EXPECT_EQ(code, 0);
+}
+
+// The mean brightness of the screen rectangle, 0 (black) to 1, as ImageMagick reads its grab.
+double MeanOfScreen(const CRect& r, const std::string& name) {
+    const char* out = std::getenv("LV_XVFB_OUT");
+    const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
+    std::string mean;
+    if (NTest::Run("import -window root -crop " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + "+" +
+                       std::to_string(r.left) + "+" + std::to_string(r.top) + " +repage '" + file + "' && convert '" +
+                       file + "' -format '%[fx:mean]' info:",
+                   &mean) != 0)
+        return -1;
+    return std::strtod(mean.c_str(), nullptr);
+}
+
+TEST_F(DeskOnX, ADesktopOpenedAfterTheLastOneClosedPaintsAndKeepsTheProgramRunning) {
+    const CRect left(0, 0, 1280, 1024);
+    CTestDeskTop* first = NewRoot(DeskKey(L"1"));
+    ASSERT_TRUE(Pump([&] { return Visible(first->GetDeskTopWnd(0)->GetMonitorWnd()); }));
+    EXPECT_TRUE(Pump([&] { return MeanOfScreen(left, "first") > 0.1; })) << "the first desktop never painted";
+    ASSERT_TRUE(first->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
+    // A loop runs meanwhile (as a message box's would), and the windows go
+    // with the desktop: the next desktop's are new and must paint.
+    Pump([] { return false; }, 0.3);
+    DestroyTopLevelWindows();
+
+    CTestDeskTop* second = NewRoot(DeskKey(L"1"));
+    ASSERT_TRUE(Pump([&] { return Visible(second->GetDeskTopWnd(0)->GetMonitorWnd()); }));
+    EXPECT_TRUE(Pump([&] { return MeanOfScreen(left, "second") > 0.1; })) << "the second desktop never painted";
+    int code = -1;
+    EXPECT_FALSE(QuitSeen(&code)) << "the program ended with a desktop open";
+    ASSERT_TRUE(second->CloseDeskTop(false, CUIDeskTop::SaveOnClose));
     EXPECT_TRUE(QuitSeen(&code)) << "closing the last desktop did not end the program";
     EXPECT_EQ(code, 0);
 }

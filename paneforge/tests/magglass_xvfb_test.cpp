@@ -5,7 +5,8 @@
 // engine's absolute-zoom render of that spot (screen grabs within 1 grey
 // level); the desktop's command opens it at the pointer; the slider's
 // scroll codes zoom; a right drag beyond 3 pixels
-// windows the glass, which then keeps its own window; dragging the aerial view's
+// windows the glass, which then keeps its own window; a right click offers
+// the image's window/level presets, and one chosen windows the glass; dragging the aerial view's
 // locator with xdotool pans the viewport to the locator's centre; moved by
 // xdotool across two desktop windows, the glass snaps into the one under
 // its centre; closing writes its size and zoom (read with sqlite3).
@@ -23,10 +24,17 @@
 #include "platform/ui/trackbar.h"
 #include "testsupport/uipump.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -306,6 +314,60 @@ TEST_F(MagGlassOnX, ARightDragBeyondThreePixelsWindowsTheGlassWhichThenNoLongerF
     ASSERT_NE(width(source), expected.GetWidth());
     (new CUIMsgUpdateMagGlass)->Send();
     EXPECT_DOUBLE_EQ(width(shown), expected.GetWidth());
+}
+
+TEST_F(MagGlassOnX, ARightClickOffersTheImagesWindowPresetsAndOneChosenWindowsTheGlass) {
+    CUIMagGlass* glass = Open(CPoint(250, 200), false);
+    ASSERT_NE(glass, nullptr);
+    CMGViewport* mag = glass->GetMagViewport();
+    CVImageContext* shown = mag->GetImageContext();
+    ASSERT_NE(shown, nullptr);
+    RGQ<CDWindowLevel> presets;
+    mag->GetWindowLevelPresets(&presets);
+    ASSERT_GE(presets.GetSize(), 2) << "the CT slice's own window and the modality's presets";
+    const int current = mag->GetCurrentWLPreset();
+    CRect client;
+    mag->GetClientRect(&client);
+    CPoint p = client.CenterPoint();
+    mag->ClientToScreen(&p);
+
+    // The menu runs its own loop: what it shows is read, and a preset
+    // other than the current one clicked, from a timer inside it.
+    std::vector<std::pair<UINT, bool>> items; // command and radio mark
+    UINT chosen = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || !menu->isVisible() || chosen) return;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) items.emplace_back(a->data().toUInt(), a->isChecked());
+        for (QAction* a : menu->actions()) {
+            const UINT id = a->data().toUInt();
+            if (id >= 10405 && id < 10499 && static_cast<int>(id - 10405) != current) {
+                chosen = id;
+                const QPoint c = menu->mapToGlobal(menu->actionGeometry(a).center());
+                NTest::Run("xdotool mousemove --sync " + std::to_string(c.x()) + " " + std::to_string(c.y()) +
+                           " click 1");
+                return;
+            }
+        }
+        menu->close();
+    });
+    timer.start(100);
+    Xdo(At(p) + " click 3", [&] { return chosen != 0 && !QApplication::activePopupWidget(); });
+    timer.stop();
+    ASSERT_NE(chosen, 0u) << "no preset to choose";
+    ASSERT_GE(items.size(), 2 + static_cast<std::size_t>(presets.GetSize()));
+    EXPECT_EQ(items[0].first, CMGViewport::kCmdInvert);
+    EXPECT_EQ(items[1].first, CMGViewport::kCmdShowAnnots);
+    for (int k = 0; k < presets.GetSize(); ++k) {
+        EXPECT_EQ(items[2 + static_cast<std::size_t>(k)].first, 10405u + static_cast<UINT>(k));
+        EXPECT_EQ(items[2 + static_cast<std::size_t>(k)].second, k == current) << "preset " << k;
+    }
+    const CDWindowLevel expected = mag->GetWLPreset(static_cast<int>(chosen - 10405));
+    ASSERT_TRUE(Pump([&] { return shown->GetWindowLevel(false).GetWidth() == expected.GetWidth(); }));
+    EXPECT_DOUBLE_EQ(shown->GetWindowLevel(false).GetCenter(), expected.GetCenter());
+    EXPECT_FALSE(mag->IsFollowingWindowLevel()) << "the glass keeps the window chosen for it";
 }
 
 TEST_F(MagGlassOnX, DraggingTheAerialLocatorPansTheViewportToItsCentre) {

@@ -310,6 +310,8 @@ TEST_F(MenuResources, ResourceSubmenusTexts) {
     EXPECT_EQ(FindMenuString(*menu, 61102u), -1);
     EXPECT_EQ(Narrow(Dump(*menu)).substr(0, 30), "Open the file=61101,A=1,Given{");
     EXPECT_EQ(FindMenuString(*menu, 61100u), 4);
+    // The template's popup is the submenu: its items open at once, not a second level of its own name.
+    EXPECT_EQ(Dump(*menu->GetSubMenu(4)), L"First{F1=61201},-,Plain=61202,Second{S1=61203,S2=61204}");
 }
 
 namespace {

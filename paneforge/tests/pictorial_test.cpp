@@ -477,8 +477,14 @@ TEST_F(PictorialSettings, TheDisplayTypeFollowsTheMonitorUnderTheControl) {
 }
 
 TEST_F(PictorialSettings, IconSettingsOfTheLayerKey) {
+    {
+        // A fresh installation: the key itself is made, without an error logged.
+        NTest::CLogCapture log(m_dir / "fresh.log");
+        CUIPictorialSettings::ReadIconSettings();
+        EXPECT_TRUE(log.Logged(10591).empty()) << log.Text();
+    }
     CGKey layer;
-    ASSERT_TRUE(layer.OpenVestral(L"Pictorial", true));
+    ASSERT_TRUE(layer.OpenVestral(L"Pictorial", false));
     // Missing: the defaults, written back.
     CUIPictorialSettings::SIconSettings icons = CUIPictorialSettings::ReadIconSettings();
     EXPECT_FALSE(icons.ignoreThumbnails);

@@ -7,6 +7,7 @@
 // the menu opens, sends, prints and informs instead of sorting.
 #include "hanging_fixture.h"
 #include "viewarea_fixture.h"
+#include "countingview_fixture.h"
 
 #include "basecraft/appmessages.h"
 #include "basecraft/guidgen.h"
@@ -15,6 +16,8 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/menumsgs.h"
+#include "paneforge/viewing/contextstack.h"
+#include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/pictorialids.h"
 #include "paneforge/viewing/thumbnails/pictorialserieshook.h"
@@ -645,6 +648,24 @@ TEST_F(ThumbSheetViewing, SortingBySliceLocationFromTheMenuReordersTheStackAndUn
 
     ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
     EXPECT_EQ(Listed(series), pydicom) << "the viewer's undo takes back the last sort";
+}
+
+// An update of the study through the provider (as after a drop) rebuilds
+// its stacks and makes every view show its stack again, also one whose
+// order did not change.
+TEST_F(ThumbSheetViewing, AnUpdatedStudyMakesEveryViewShowItsStackAgain) {
+    CDStudy* study = LoadCt(2);
+    CStudyInfo* info = m_area->GetViewingMgr()->FindStudyInfo(study->GetInstanceUID());
+    ASSERT_NE(info, nullptr);
+    RGR<CUIContextStack> stacks;
+    info->GetStacks(&stacks);
+    ASSERT_EQ(stacks.GetSize(), 2);
+    NTest::CCountingView first, second;
+    ref_ptr<CUIContextStack> shown[2] = {stacks[0]->Checkout(&first, false), stacks[1]->Checkout(&second, false)};
+    m_selector->GetDataProvider()->UpdateStudy(study->GetInstanceUID());
+    EXPECT_EQ(first.changes, 1);
+    EXPECT_EQ(second.changes, 1);
+    for (ref_ptr<CUIContextStack>& stack : shown) stack->Checkin(nullptr);
 }
 
 // A redrawn thumbnail shows, within one grey level, pydicom's linear window

@@ -4,7 +4,9 @@
 // and its grab matches a committed picture; hidden it empties, shown again
 // it fills itself once more. Over a CT series whose instance numbers are
 // shuffled, xdotool sorts it by Slice Location from the control's popup
-// menu, reverses it, and the viewer's undo takes the last sort back.
+// menu, reverses it, and the viewer's undo takes the last sort back. On a
+// fresh data root the English translation file beside the program gives a
+// 200-image series the header "200 Images", and no file or key is missing.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
 #include "hanging_fixture.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include "basecraft/appmessages.h"
+#include "basecraft/guserinfo.h"
 #include "modelcore/series.h"
 #include "paneforge/viewing/thumbnails/pictorialctrl.h"
 #include "paneforge/viewing/thumbnails/pictorialids.h"
@@ -27,12 +30,15 @@
 #include "paneforge/viewing/viewingmgr.h"
 #include "platform/classreg.h"
 #include "platform/module.h"
+#include "tagwidgets/username.h"
 #include "platform/ui/dockframe.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -60,6 +66,10 @@ protected:
     void SetUp() override {
         NTest::CDeskTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
+        // The reader's name, which a study's new key note carries, lives in
+        // the user's own layer and is asked for once: known here.
+        NVevavAzo::SetUserName(L"Reader^Ruth");
+        NVevavAzo::SetUserOrganization(L"Lumivue");
         MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 1");
         MonitorsKey(L"Group 0").SetTagBool(L"IsColor", true);
         StartOnX();
@@ -257,6 +267,42 @@ TEST_F(ThumbSheetOnX, SortingBySliceLocationFromThePopupMenuReordersTheViewersSt
 
     ASSERT_TRUE(m_area->GetViewCmdProcessor()->UndoLastCommand());
     EXPECT_TRUE(Pump([&] { return NTest::Shown(viewports[0]) == pydicom[0]; }, 10)) << "undo restores the order";
+}
+
+TEST_F(ThumbSheetOnX, AFreshDataRootShowsTheCountInEnglishAndLogsNoMissingFileOrKey) {
+    // The language the program's start reads from a fresh user key.
+    const CString language = CGUserInfo::Instance()->GetLanguage();
+    CGUserInfo::Instance()->SetLanguage(L"en-us");
+    const char* out = std::getenv("LV_XVFB_OUT");
+    const std::string logFile = std::string(out ? out : ".") + "/fresh.log";
+    std::vector<std::string> missingFile, missingKey;
+    {
+        NTest::CLogCapture log(logFile);
+        NewSelector();
+        m_studies.push_back(NTest::LoadGenerated(NTest::Generated(200, 1)));
+        m_area->GetViewingMgr()->TSubject<CUIMsgSelectStudy>::NotifyObservers(CUIMsgSelectStudy{{m_studies[0].get()}});
+        ASSERT_TRUE(Settle());
+        missingFile = log.Logged(11530);
+        missingKey = log.Logged(10591);
+    }
+    CGUserInfo::Instance()->SetLanguage(language);
+    EXPECT_EQ(missingFile, std::vector<std::string>{}) << "the translation file is missing";
+    EXPECT_EQ(missingKey, std::vector<std::string>{}) << "a key is missing";
+    // The series header reads "200 Images" under the series' description.
+    CString text;
+    m_selector->GetControl()->InvokeHelper(NUIPictorial::dispGetAreaRect, DISPATCH_METHOD, VT_BSTR, &text,
+                                           reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4),
+                                           m_studies[0]->GetSeries(0)->GetInstanceUID().ToString(), 4L);
+    CRect header;
+    ASSERT_EQ(std::swscanf(text.GetString(), L"%ld,%ld,%ld,%ld", &header.left, &header.top, &header.right,
+                           &header.bottom),
+              4)
+        << text.ToUtf8();
+    m_selector->GetControl()->ClientToScreen(&header);
+    std::string why;
+    const std::string grab = GrabRect(header, "thumbsheet_header_200");
+    EXPECT_EQ(PixelsApart(grab, std::string(LV_THUMBSHEET_SHOTS) + "/thumbsheet_header_200.png", &why), 0)
+        << grab << ": " << why;
 }
 
 // Takes every drop between series and counts its checks.

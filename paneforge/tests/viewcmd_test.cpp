@@ -7,6 +7,7 @@
 
 #include "paneforge/viewing/viewannotcmds.h"
 #include "paneforge/viewing/viewcmds.h"
+#include "paneforge/viewing/viewingmgr.h"
 #include "paneforge/viewing/viewmacro.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/surface.h"
@@ -189,6 +190,27 @@ TEST_F(ViewCommands, OneActionOverTheScopeIsUndoneAsOneStep) {
     EXPECT_TRUE(m_context->GetZoom() == start);
     EXPECT_TRUE(other->GetZoom() == start) << "both clones in one step";
     EXPECT_FALSE(Processor()->CanUndoLastCommand());
+}
+
+TEST_F(ViewCommands, ACommandOverGivenContextsIsOneStepAndNothingToDoKeepsTheLastStep) {
+    ref_ptr<CVImageContext> other = NewContext();
+    m_second->SetImageContext(other.get());
+    m_second->SendMessage(WM_PAINT);
+    const CVZoom start = m_context->GetZoom();
+    const CVZoom zoom(CVZoom::ABSOLUTE, 3);
+    CUIViewingMgr* manager = m_area->GetViewingMgr();
+    ASSERT_TRUE(manager->ProcessCommand(std::make_unique<CUIViewCmdZoom>(zoom, true), m_area,
+                                        RG<CVImageContext*>{m_context.get(), other.get()}));
+    EXPECT_TRUE(m_context->GetZoom() == zoom);
+    EXPECT_TRUE(other->GetZoom() == zoom);
+    // Nothing to apply it to, or nowhere to apply it: refused, and the step stays undoable.
+    EXPECT_FALSE(manager->ProcessCommand(std::make_unique<CUIViewCmdZoom>(start, true), m_area, {}));
+    EXPECT_FALSE(manager->ProcessCommand(std::make_unique<CUIViewCmdZoom>(start, true), nullptr,
+                                         RG<CVImageContext*>{m_context.get()}));
+    EXPECT_FALSE(manager->ProcessCommand(nullptr, m_area, RG<CVImageContext*>{m_context.get()}));
+    ASSERT_TRUE(Processor()->UndoLastCommand());
+    EXPECT_TRUE(m_context->GetZoom() == start);
+    EXPECT_TRUE(other->GetZoom() == start) << "both clones in one step";
 }
 
 TEST_F(ViewCommands, AFailingMacroTakesBackOnlyWhatRanAndIsNotKept) {

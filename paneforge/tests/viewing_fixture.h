@@ -4,6 +4,7 @@
 // a stack as its images' SOP Instance UIDs.
 #pragma once
 
+#include "countingview_fixture.h"
 #include "registry_fixture.h"
 
 #include "basecraft/guidgen.h"
@@ -80,17 +81,6 @@ public:
 private:
     std::map<std::string, std::unique_ptr<CDStudy>> m_studies;
     std::vector<CDStudy*> m_order;
-};
-
-// A view that records how often its stack told it of a change.
-class CCountingView : public IStackView {
-public:
-    int changes = 0;
-    void OnStackChanged() override { ++changes; }
-    void Navigate(bool, EScroll) override {}
-    bool CanSelectFrame(const CDImage*, int) override { return true; }
-    void SelectFrame(const CDImage*, int) override {}
-    CUIContextStack* GetContextStack() override { return nullptr; }
 };
 
 // The SOP Instance UIDs of the contexts in stack order ("uid:frame" with frames).

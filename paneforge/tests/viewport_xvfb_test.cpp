@@ -7,13 +7,18 @@
 // drives a viewport that shows pydicom's CT slice: the first click only
 // activates, a 3-pixel drag does not pan and a 4-pixel one does, a right
 // drag windows, a right click opens the popup and a double click pins and
-// unpins.
+// unpins. A pinned viewport and a key image show their icons.
 #include "deskonx_fixture.h"
 #include "viewarea_fixture.h"
 
+#include "modelcore/keynote.h"
+#include "paneforge/viewing/studyinfo.h"
 #include "paneforge/viewing/viewingareawnd.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewportids.h"
 #include "pixelvane/surface.h"
 #include "platform/ui/qtbackend.h"
+#include "tagwidgets/username.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
 
@@ -206,6 +211,52 @@ TEST_F(ViewportOnX, XdotoolActivatesPansWindowsOpensThePopupAndPins) {
         [&] { return viewport->GetType() == CUIViewport::typePinned; });
     xdo(at(x + 2, y) + " click --repeat 2 --delay 80 1",
         [&] { return viewport->GetType() == CUIViewport::typeEmpty; });
+}
+
+// Marking key images and pinning, as the viewer's viewports allow: the
+// icons stand at the top left of the picture (committed pictures).
+TEST_F(ViewportOnX, APinnedViewportAndAKeyImageShowTheirIcons) {
+    // The new key note's creator: the reader's name, asked for once and known here.
+    NVevavAzo::SetUserName(L"Reader^Ruth");
+    NVevavAzo::SetUserOrganization(L"Lumivue");
+    std::vector<CFlashViewport*> viewports = Viewports(0);
+    std::unique_ptr<CDStudy> study = NTest::CtStudy();
+    CUIViewingMgr* manager = m_area->GetViewingMgr();
+    manager->AllowMarkImages(true);
+    manager->GetStudyInfo(*study).SetActiveKeyNote(CreateKeyNoteFromPrototype(study.get()));
+    for (CFlashViewport* v : viewports) {
+        v->SetKeyImageMarking(true);
+        v->SetImageContext(ref_ptr<CVImageContext>(new CVImageContext(NTest::FirstImage(study.get()), 0,
+                                                                      static_cast<IVContextLoader*>(nullptr)))
+                               .get());
+    }
+    ASSERT_TRUE(Pump([&] { return viewports[1]->GetSurface() && viewports[2]->GetSurface(); }));
+    // The client area, where the picture and its icons are.
+    const auto shot = [&](CFlashViewport* v, const std::string& name) {
+        CRect client;
+        v->GetClientRect(&client);
+        v->ClientToScreen(&client);
+        std::string why;
+        const std::string grab = GrabRect(client, name);
+        EXPECT_EQ(PixelsApart(grab, std::string(LV_VIEWAREA_SHOTS) + "/" + name + ".png", &why), 0) << grab << ": " << why;
+    };
+    shot(viewports[2], "icons_none");
+
+    CRect client;
+    viewports[0]->GetClientRect(&client);
+    viewports[0]->ClientToScreen(&client);
+    ASSERT_EQ(NTest::Run("xdotool mousemove --sync " + std::to_string(client.left + 60) + " " +
+                         std::to_string(client.top + 50) + " click --repeat 2 --delay 80 1"),
+              0);
+    ASSERT_TRUE(Pump([&] { return viewports[0]->GetType() == CUIViewport::typePinned; }));
+    shot(viewports[0], "icons_pinned");
+
+    // Marked in the second viewport: every viewport that shows the image shows the key.
+    viewports[1]->SendMessage(WM_COMMAND, NViewportIds::MARK_IMAGE, 0);
+    ASSERT_TRUE(manager->GetActiveKeyNote(study.get())->IsFrameReferenced(NTest::FirstImage(study.get()), 0));
+    shot(viewports[1], "icons_key");
+    shot(viewports[0], "icons_key_pinned");
+    for (CFlashViewport* v : viewports) v->Clear();
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 // and nothing for a user who may not export. The print command prints the
 // header over the picture on one page (poppler reads it back); a "FILE:"
 // printer asks for a ".prn" file, and a cancelled file dialog prints nothing.
-// A miniature of the hanging-protocols submenu hangs its layout.
+// A miniature of the hanging-protocols submenu hangs its layout. Each
+// submenu xdotool opens shows its items at once (no second level of its
+// own name), no item is blank, and the popup matches committed pictures.
 #include "deskonx_fixture.h"
 #include "editors_fixture.h"
 #include "export_fixture.h"
@@ -38,12 +40,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
+#include <utility>
 #include <thread>
 
 namespace {
@@ -347,6 +352,73 @@ TEST_F(ViewportMenuOnX, TheZoomSubmenuHasTwoColumnsAndTwoToOneZoomsUntilUndone) 
     EXPECT_TRUE(m_contexts[0]->GetZoom() == CVZoom(CVZoom::ABSOLUTE, 2));
     m_viewports[0]->SendMessage(WM_COMMAND, Ids::UNDO_LAST, 0);
     EXPECT_TRUE(m_contexts[0]->GetZoom() == start);
+}
+
+TEST_F(ViewportMenuOnX, EachSubmenuOpensOneLevelAndNoItemIsBlank) {
+    // The template's submenus: each is its items, not a submenu of its own name.
+    const std::vector<QString> submenus = {"Window/Level", "Scope",   "Cine",    "Orientation",
+                                           "Image",        "Annotations", "Mask", "Window Function",
+                                           "Display",      "Labels",  "Layout"};
+    std::map<QString, std::vector<QString>> opened; // the items each showed
+    std::string blank;
+    // Grabbed at once: a step runs inside the menu's loop, which must not be pumped again.
+    const auto popupShot = [](const std::vector<QMenu*>& menus, const std::string& name) {
+        QRect shown;
+        for (QMenu* m : menus) shown |= m->geometry();
+        const char* out = std::getenv("LV_XVFB_OUT");
+        const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
+        EXPECT_EQ(NTest::Run("import -window root -crop " + std::to_string(shown.width()) + "x" +
+                             std::to_string(shown.height()) + "+" + std::to_string(shown.x()) + "+" +
+                             std::to_string(shown.y()) + " +repage '" + file + "'"),
+                  0);
+        return file;
+    };
+    std::string topShot, imageShot;
+    std::vector<SStep> steps = {
+        {[&] { return OpenMenu() && OpenMenu()->isVisible() && Action(OpenMenu(), "Reset"); },
+         [&] {
+             for (QAction* a : OpenMenu()->actions())
+                 if (!a->isSeparator() && a->text().isEmpty()) blank += "[item after " + std::to_string(a->data().toUInt()) + "]";
+         }},
+        {[] { return true; }, [&] { topShot = popupShot({OpenMenu()}, "viewport_popup"); }}};
+    QMenu* top = nullptr;
+    for (const QString& name : submenus) {
+        steps.push_back({[&top, name] {
+                             top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                             while (top && qobject_cast<QMenu*>(top->parentWidget())) top = qobject_cast<QMenu*>(top->parentWidget());
+                             return top && Action(top, name) && Action(top, name)->menu();
+                         },
+                         [&top, name] {
+                             const QPoint c = Centre(top, Action(top, name));
+                             Xdo("mousemove --sync " + std::to_string(c.x()) + " " + std::to_string(c.y()));
+                         }});
+        steps.push_back({[&top, name] { return Action(top, name)->menu()->isVisible(); },
+                         [&, name] {
+                             for (QAction* a : Action(top, name)->menu()->actions())
+                                 if (!a->isSeparator()) opened[name].push_back(a->text());
+                         }});
+        // A tick later the submenu has painted.
+        if (name == "Image")
+            steps.push_back({[] { return true; },
+                             [&, name] { imageShot = popupShot({Action(top, name)->menu()}, "viewport_popup_image"); }});
+    }
+    steps.push_back({[] { return true; }, [] { Xdo("key Escape Escape"); }});
+    EXPECT_TRUE(RightClickThen(steps, [] { return true; }));
+    EXPECT_EQ(blank, "") << m_viewports[0]->topItems;
+    EXPECT_NE(m_viewports[0]->topItems.find("[Send Image...][Palette Color][Reset]"), std::string::npos)
+        << m_viewports[0]->topItems;
+    for (const QString& name : submenus) {
+        SCOPED_TRACE(name.toStdString());
+        const std::vector<QString>& items = opened[name];
+        ASSERT_FALSE(items.empty()) << "never opened";
+        EXPECT_EQ(std::count(items.begin(), items.end(), name), 0) << "a second level of the same name";
+    }
+    EXPECT_EQ(opened["Image"].front().toStdString(), "Invert");
+    EXPECT_EQ(opened["Scope"].front().toStdString(), "Viewport");
+    for (const auto& [shot, picture] : {std::pair{topShot, "viewport_popup.png"}, {imageShot, "viewport_popup_image.png"}}) {
+        std::string why;
+        EXPECT_EQ(PixelsApart(shot, std::string(LV_VIEWAREA_SHOTS) + "/" + picture, &why), 0) << shot << ": " << why;
+    }
 }
 
 TEST_F(ViewportMenuOnX, CopyFromTheMenuPutsTheGrabOnTheDesktopsClipboardAndAuditsOnce) {

@@ -76,7 +76,7 @@ void CUIContextStack::NotifyOwner() {
 }
 
 void CUIContextStack::OnNotify(const CUIMsgSeriesChanged& message) {
-    if (message.m_kind == 2 && m_owner) m_owner->OnStackChanged();
+    if (message.m_kind == kSeriesImagesChanged && m_owner) m_owner->OnStackChanged();
 }
 
 CVImageContext* CUIContextStack::GetImageContext(const CDImage* image, int frame) const {

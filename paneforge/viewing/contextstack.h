@@ -17,7 +17,9 @@ class CVImageContext;
 class IStackView;
 class IVContextLoader;
 
-// A series' content changed; kind 2 makes the stacks tell their views.
+// A series' content changed; kind 2 (images moved into or out of series)
+// makes the stacks tell their views.
+inline constexpr int kSeriesImagesChanged = 2;
 class CUIMsgSeriesChanged : public TMsgSync<CUIMsgSeriesChanged> {
 public:
     explicit CUIMsgSeriesChanged(int kind) : m_kind(kind) {}

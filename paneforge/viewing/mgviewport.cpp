@@ -2,6 +2,7 @@
 // zooming or outlining what it shows, and the mouse inside the glass.
 #include "paneforge/viewing/mgviewport.h"
 
+#include "paneforge/framework/menuutils.h"
 #include "paneforge/framework/uimessages.h"
 #include "paneforge/viewing/magglass.h"
 #include "paneforge/viewing/viewcursors.h"
@@ -40,6 +41,9 @@ ON_COMMAND(kCmdInvert, OnInvert)
 ON_UPDATE_COMMAND_UI(kCmdInvert, OnUpdateInvert)
 ON_COMMAND(kCmdShowAnnots, OnShowAnnots)
 ON_UPDATE_COMMAND_UI(kCmdShowAnnots, OnUpdateShowAnnots)
+ON_WM_INITMENUPOPUP()
+ON_COMMAND_RANGE(NUIMenuUtils::kFirstPresetId, NUIMenuUtils::kPresetPlaceholderId - 1, OnChangePreset)
+ON_UPDATE_COMMAND_UI_RANGE(NUIMenuUtils::kFirstPresetId, NUIMenuUtils::kPresetPlaceholderId - 1, OnUpdatePreset)
 END_MESSAGE_MAP()
 
 CMGViewport::CMGViewport(CUIMagGlass* glass, CUIViewingArea* area, bool aerial)
@@ -290,11 +294,41 @@ void CMGViewport::OnRButtonUp(UINT, CPoint point) {
     const bool click = m_mode == modeRightDown;
     SetMode(modeIdle, point);
     if (!click) return;
-    CMenu menu;
-    if (!menu.CreatePopupMenu()) return;
-    menu.AppendMenu(MF_STRING, kCmdInvert, L"Invert");
-    menu.AppendMenu(MF_STRING, kCmdShowAnnots, L"Annotations");
-    menu.TrackPopupMenu(TPM_LEFTALIGN, point.x, point.y, this);
+    CMenu loaded, built;
+    CMenu* menu = loaded.LoadMenu(kPopupMenu) ? loaded.GetSubMenu(0) : nullptr;
+    if (!menu) {
+        // Without the language's template the same items, in English.
+        if (!built.CreatePopupMenu()) return;
+        built.AppendMenu(MF_STRING, kCmdInvert, L"Invert");
+        built.AppendMenu(MF_STRING, kCmdShowAnnots, L"Annotations");
+        built.AppendMenu(MF_SEPARATOR);
+        built.AppendMenu(MF_STRING, NUIMenuUtils::kFirstPresetId, L"");
+        menu = &built;
+    }
+    // The presets of the image the glass shows, in place of the template's first preset item.
+    NUIMenuUtils::UpdateWindowLevelPresets(menu, this);
+    NUIMenuUtils::RemoveRedundantSeparators(menu, false);
+    m_currentPreset = GetCurrentWLPreset();
+    menu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+void CMGViewport::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+    if (!sysMenu && popup) NUIMenuUtils::HandleUpdateCmdUI(popup, this);
+}
+
+void CMGViewport::OnChangePreset(UINT id) {
+    CVImageContext* shown = GetImageContext();
+    const CDWindowLevel level = GetWLPreset(static_cast<int>(id - NUIMenuUtils::kFirstPresetId));
+    if (!shown || !level.IsValid()) return;
+    shown->SetWindowLevel(level);
+    // As after windowing by the mouse: the glass keeps its own window.
+    m_followWindowLevel = false;
+    Invalidate(FALSE);
+}
+
+void CMGViewport::OnUpdatePreset(CCmdUI* ui) {
+    ui->SetRadio(static_cast<int>(ui->m_nID - NUIMenuUtils::kFirstPresetId) == m_currentPreset);
+    ui->Enable(GetImageContext() != nullptr);
 }
 
 void CMGViewport::OnInvert() {

@@ -29,6 +29,8 @@ public:
     enum EMode { modeIdle = 0, modeDragGlass = 2, modeRightDown = 3, modeWindowing = 4, modeDragLocator = 7 };
     static constexpr UINT kCmdInvert = 10985;
     static constexpr UINT kCmdShowAnnots = 10046;
+    // The popup menu of a right click: inversion, annotations and the presets of the shown image.
+    static constexpr UINT kPopupMenu = 10366;
 
     CMGViewport(CUIMagGlass* glass, CUIViewingArea* area, bool aerial);
     ~CMGViewport() override;
@@ -74,6 +76,10 @@ protected:
     void OnUpdateInvert(CCmdUI* ui);
     void OnShowAnnots();
     void OnUpdateShowAnnots(CCmdUI* ui);
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    // Commands 10405..: the window/level preset of that index on the shown copy.
+    void OnChangePreset(UINT id);
+    void OnUpdatePreset(CCmdUI* ui);
 
 private:
     void Adopt(CVImageContext* source);
@@ -93,6 +99,7 @@ private:
     bool m_invert = false;
     bool m_followWindowLevel;
     double m_zoom = 1.0;
+    int m_currentPreset = -1; // the preset in force when the menu last opened
     ref_ptr<CVImageContext> m_source;
     ref_ptr<CLocator> m_locator;
 };

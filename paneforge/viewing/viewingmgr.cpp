@@ -236,6 +236,24 @@ void CUIViewingMgr::GetChangedPresentationStateGroups(RGR<CVPresentationStateGro
 
 // ---- commands ---------------------------------------------------------------------------
 
+bool CUIViewingMgr::ProcessCommand(std::unique_ptr<CUIViewContextCmdBase> command, CUIViewingArea* area,
+                                   const RG<CVImageContext*>& contexts) const {
+    if (!command || !area) return false;
+    std::unique_ptr<CUIViewMacroCmd> macro;
+    if (command->IsRunAsync()) {
+        CUIViewport* active = area->GetActiveViewport();
+        if (!active) return false;
+        macro = std::make_unique<CUIViewMacroCmdAsync>(active);
+    } else {
+        macro = std::make_unique<CUIViewMacroCmd>(false, 0);
+    }
+    for (CVImageContext* context : contexts)
+        if (context) macro->AddCommand(command->Clone(context));
+    // An empty step would only push the user's last step out of the undo slot.
+    if (macro->IsEmpty()) return false;
+    return area->StoreCommand(std::move(macro));
+}
+
 bool CUIViewingMgr::ProcessScopedCommandImpl(std::unique_ptr<CUIViewContextCmdBase> command, CUIViewport* viewport,
                                              EScope scope) const {
     if (!command || !viewport) return false;

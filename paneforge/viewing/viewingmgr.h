@@ -24,6 +24,7 @@ class CDStudy;
 class CStudyInfo;
 class CUIContextStack;
 class CUIViewContextCmdBase;
+class CUIViewingArea;
 class CUIViewport;
 class CVImageContext;
 class CVPresentationStateGroup;
@@ -106,6 +107,12 @@ public:
     static CDKeyNote* GetMainKeyNote(const CDStudy& study, const RG<CGUID>& uids);
 
     // ---- commands ------------------------------------------------------------------------
+    // Applies the command, cloned, to each of the contexts as one undoable
+    // step of the area's processor (an asynchronous command runs on the
+    // area's active viewport); false without command, area or context, or
+    // when the processor refused it.
+    bool ProcessCommand(std::unique_ptr<CUIViewContextCmdBase> command, CUIViewingArea* area,
+                        const RG<CVImageContext*>& contexts) const;
     // Applies the command, cloned, to the image contexts of the scope around
     // the viewport (only its own when it is pinned) through its viewing
     // area's processor; false when nothing took it.

@@ -2,6 +2,7 @@
 
 #include "basecraft/sysutil.h"
 #include "modelcore/image.h"
+#include "modelcore/keynote.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/viewing/cinecontroller.h"
 #include "paneforge/viewing/cinelink.h"
@@ -21,8 +22,13 @@
 #include "pixelvane/cinecontext.h"
 #include "pixelvane/desktop.h"
 #include "pixelvane/imagecontext.h"
+#include "pixelvane/surface.h"
 #include "pixelvane/viewmessages.h"
+#include "platform/ui/commctrl.h"
+#include "widgetry/bitmapfile.h"
 #include "widgetry/monitorsystem.h"
+
+#include <vector>
 
 const CPoint CUIViewport::POINT_NIL(-2147483647 - 1, -2147483647 - 1);
 
@@ -159,7 +165,34 @@ CUIViewport::~CUIViewport() {
     m_stateAnnot = nullptr;
 }
 
+namespace {
+
+// The viewport icons: bitmap 10014, three icons 30 pixels wide on the mask
+// colour; icon 1 marks a pinned viewport, icon 2 a key image.
+constexpr UINT kIconBitmap = 10014;
+constexpr int kIconWidth = 30;
+constexpr COLORREF kIconMask = RGB(0, 128, 128);
+constexpr int kIconPinned = 1;
+constexpr int kIconKeyImage = 2;
+
+CImageList& ViewportIcons() {
+    static CImageList icons;
+    return icons;
+}
+
+// Made once, by the first viewport created; empty when the bitmap is missing.
+void LoadViewportIcons() {
+    CImageList& icons = ViewportIcons();
+    if (icons.GetSafeHandle()) return;
+    CBitmapFromFile strip;
+    if (!strip.LoadResource(kIconBitmap)) return;
+    if (icons.Create(kIconWidth, strip.GetSize().cy, ILC_COLOR32 | ILC_MASK, 3, 0)) icons.Add(&strip, kIconMask);
+}
+
+} // namespace
+
 int CUIViewport::Create(const CRect& rect, CWnd* parent) {
+    LoadViewportIcons();
     if (!CWnd::Create(WC_WND, L"Viewport", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_BORDER, rect, parent, 100))
         return 0;
     CVMsgCineContext::AttachObserver(this);
@@ -263,9 +296,18 @@ void CUIViewport::SendMsgViewportUpdated() {
     if (CUIMsgViewportUpdated::HasObservers()) (new CUIMsgViewportUpdated(this))->Send();
 }
 
-// The key-image and pin icons need the icon bitmap of the library, which
-// the resources do not carry yet; nothing is drawn.
-void CUIViewport::UpdateViewportIcons() {}
+void CUIViewport::UpdateViewportIcons() {
+    CVImageContext* context = GetImageContext();
+    CDImage* image = context ? context->GetImage() : nullptr;
+    CUIViewingMgr* manager = GetViewingMgr();
+    CVSurface* surface = GetSurface();
+    if (!m_keyImageMarking || !image || !manager || !surface) return;
+    std::vector<int> shown;
+    const CDKeyNote* note = image->GetStudy() ? manager->GetActiveKeyNote(image->GetStudy()) : nullptr;
+    if (note && note->IsFrameReferenced(image, context->GetFrameIndex())) shown.push_back(kIconKeyImage);
+    if (m_pinned) shown.push_back(kIconPinned);
+    surface->SetViewportIcons(&ViewportIcons(), shown);
+}
 
 CDStudy* CUIViewport::GetStudy() {
     if (CVImageContext* context = GetImageContext()) {

@@ -1,6 +1,8 @@
 // The window layer on a real X display (Xvfb with two RandR monitors, see
 // xvfb_monitors.sh), driven by xdotool: mouse buttons, double clicks, the
 // wheel and keys reach a window as their messages; focus follows clicks;
+// keys typed in a dialog's edit that the edit leaves (F5, Ctrl+O) are the
+// edit's, down then up, while its editing keys stay its own;
 // the cursor follows SetCursor (read back through XFIXES); a frame whose
 // menu was set before it was shown has the right client area; timers run
 // while a popup menu is open; a program that only shows windows maps none
@@ -22,6 +24,7 @@
 #include "platform/ui/assignkey.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/dialog.h"
 #include "platform/ui/dockframe.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/headerctrl.h"
@@ -387,6 +390,62 @@ TEST_F(LayerOnX, ClickMovesTheFocusWithItsMessages) {
     ASSERT_EQ(right.log.size(), 1u);
     EXPECT_EQ(right.log[0].message, UINT(WM_SETFOCUS));
     EXPECT_EQ(reinterpret_cast<HWND>(right.log[0].wParam), left.m_hWnd);
+}
+
+// A dialog that notes the keys its pre-translation sees, and whose window they are for.
+class CKeyNotingDialog : public CDialog {
+public:
+    static constexpr UINT kEdit = 101;
+    std::vector<std::string> seen;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        if (IsKeyMessage(msg->message)) {
+            const CWnd* edit = GetDlgItem(kEdit);
+            const char* whose = msg->hwnd == m_hWnd ? "dialog " : edit && msg->hwnd == edit->m_hWnd ? "edit " : "other ";
+            seen.push_back(whose + Describe(*msg));
+        }
+        return CDialog::PreTranslateMessage(msg);
+    }
+};
+
+TEST_F(LayerOnX, KeysTypedInADialogsEditAreTheEditsDownThenUpAndItsOwnKeysStayItsOwn) {
+    CDialogTemplate t;
+    t.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    t.rect = CRect(0, 0, 200, 60);
+    t.caption = L"Edit keys";
+    t.items = {{WC_EDIT, CKeyNotingDialog::kEdit, L"", WS_TABSTOP | ES_AUTOHSCROLL | WS_VISIBLE, 0, CRect(7, 7, 190, 19)},
+               {WC_BUTTON, IDOK, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP | WS_VISIBLE, 0, CRect(140, 40, 190, 54)}};
+    CKeyNotingDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(t, nullptr));
+    dialog.SetWindowPos(nullptr, 1500, 300, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dialog.ShowWindow(SW_SHOW);
+    ASSERT_NO_FATAL_FAILURE(WaitMapped(L"Edit keys"));
+    CWnd* edit = dialog.GetDlgItem(CKeyNotingDialog::kEdit);
+    CRect r;
+    edit->GetWindowRect(&r);
+    Xdotool("mousemove " + std::to_string(r.CenterPoint().x) + " " + std::to_string(r.CenterPoint().y) + " click 1");
+    ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() == edit; })) << "the edit never got the keyboard";
+    struct Case {
+        const char* keys;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"key F5", {"edit KEYDOWN 74", "edit KEYUP 74 prev up"}},
+        {"keydown ctrl key o keyup ctrl", {"edit KEYDOWN 11", "edit KEYDOWN 4f", "edit CHAR f", "edit KEYUP 4f prev up", "edit KEYUP 11 prev up"}},
+        {"key a", {"edit KEYDOWN 41", "edit CHAR 61", "edit KEYUP 41 prev up"}},
+        // The edit's own keys: the caret moves, the text is selected and copied.
+        {"key Left shift+Home ctrl+c", {"edit KEYDOWN 10", "edit KEYUP 10 prev up", "edit KEYDOWN 11", "edit KEYUP 11 prev up"}},
+    };
+    for (const Case& c : cases) {
+        dialog.seen.clear();
+        Xdotool(c.keys);
+        Pump([&] { return dialog.seen.size() >= c.expected.size(); }, 10);
+        Pump([] { return false; }, 0.1); // nothing more may come
+        EXPECT_EQ(dialog.seen, c.expected) << c.keys;
+    }
+    CString text;
+    edit->GetWindowText(text);
+    EXPECT_EQ(text, CString(L"a"));
+    dialog.DestroyWindow();
 }
 
 TEST_F(LayerOnX, TheCursorFollowsSetCursor) {

@@ -364,6 +364,8 @@ bool CPIPictorial::RemoveSeries(const CString& seriesUid) {
 }
 
 bool CPIPictorial::SelectImages(const CString& list, bool select) {
+    // The host clears the selection with an empty list before it selects anew.
+    if (list.IsEmpty() && !select) SetAllSelected(false);
     const RG<CString> entries = Cut(list, L",");
     for (int i = 0; i < entries.GetSize(); ++i) {
         const RG<CString> pieces = Cut(entries.GetAt(i), L"/");

@@ -88,6 +88,7 @@ public:
     bool RemoveStudy(const CString& studyUid);
     bool RemoveSeries(const CString& seriesUid);
     // Entries "UID" or "UID/frame" separated by ","; the frame is ignored.
+    // An empty list with select false deselects every image.
     bool SelectImages(const CString& list, bool select);
     CString GetSelectedImages() const;
     // Entries: an image (its first frame), a series, or "image UID/frame number".

@@ -125,7 +125,8 @@ void CUIPictorialSettings::ApplyColors(CUIPictorialControl& control, bool skinne
 CUIPictorialSettings::SIconSettings CUIPictorialSettings::ReadIconSettings() {
     SIconSettings settings;
     CGKey key;
-    if (!key.OpenVestral(L"Pictorial", false)) return settings;
+    // A fresh installation has no such key: it is made, and its values written, on first use.
+    if (!key.OpenVestral(L"Pictorial", true)) return settings;
     settings.ignoreThumbnails = key.GetTagBool(L"IgnoreThumbNails", false, true);
     const int size = key.GetTagInt(L"ThumbNailSize", 128, true);
     // 32 to 512 pixels; anything else (negative too) is the default.

@@ -56,8 +56,8 @@ public:
     // The localisation file of a language in the application data folder.
     static CString LocaleFilePath(const CString& language);
 
-    // The icon values of the layer's "Pictorial" key; defaults written back
-    // when missing; a size outside 32 to 512 gives 128.
+    // The icon values of the layer's "Pictorial" key (made when missing);
+    // defaults written back when missing; a size outside 32 to 512 gives 128.
     struct SIconSettings {
         bool ignoreThumbnails = false;
         int thumbnailSize = 128;

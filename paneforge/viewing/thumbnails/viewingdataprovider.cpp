@@ -198,6 +198,10 @@ void CViewingDataProvider::UpdateStudy(CGUID studyUID) {
     CStudyInfo* info = mgr ? mgr->FindStudyInfo(studyUID) : nullptr;
     if (!info) return;
     info->CreateStacks();
+    // Images moved between series (a drop): every view shows its stack
+    // again, also one whose order did not change, since an image may now
+    // belong to another series than its texts said.
+    (new CUIMsgSeriesChanged(kSeriesImagesChanged))->Send();
     Notify(CRisDataProviderEvent::rebuild);
 }
 

@@ -38,6 +38,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace NUi {
@@ -929,7 +930,11 @@ protected:
 // An edit's typed characters and pastes go to the window as WM_CHAR and
 // WM_PASTE, so that a control built on it decides what enters; the class
 // then inserts at the selection the toolkit shows. Editing keys (Backspace,
-// Delete, arrows) stay the toolkit's own.
+// Delete, arrows, Ctrl+C) stay the toolkit's own. A key the edit leaves
+// (F5, Ctrl+O) is the edit window's, as on a system whose loop hands every
+// key to the focus window: the application's pre-translation sees it with
+// the edit's handle (the toolkit would pass it on to the dialog), and the
+// key's release follows as WM_KEYUP.
 class CEditKeyFilter : public CKeyFilter {
 public:
     using CKeyFilter::CKeyFilter;
@@ -938,23 +943,52 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         // Focus, Return and Escape: the filter every control has.
-        if (!edit || e->type() != QEvent::KeyPress) return false;
+        if (!edit || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease)) return false;
         auto* key = static_cast<QKeyEvent*>(e);
-        const bool paste = key->matches(QKeySequence::Paste);
-        const QString text = key->text();
+        if (e->type() == QEvent::KeyPress && TakeTyped(edit, *key)) return true;
+        const bool dialogKey =
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+        // An editable combo box holds the keyboard itself, with keys of its own.
+        if (dialogKey || qobject_cast<QComboBox*>(edit->parentWidget())) return false;
+        const bool reported = m_reported.count(key->key()) > 0;
+        if (e->type() == QEvent::KeyPress) {
+            if (static_cast<QObject*>(edit)->event(key) && key->isAccepted()) return true;
+            m_reported.insert(key->key());
+        } else if (!reported || key->isAutoRepeat()) {
+            // The release of a key the edit kept stays its own; a held key repeats its press alone.
+            static_cast<QObject*>(edit)->event(key);
+            key->accept();
+            return true;
+        } else {
+            m_reported.erase(key->key());
+        }
+        key->accept();
+        ReportInput(Hwnd(), edit, e);
+        return true;
+    }
+
+    // Typed text and pastes: the window's to insert. True when taken.
+    bool TakeTyped(QLineEdit* edit, QKeyEvent& key) {
+        const bool paste = key.matches(QKeySequence::Paste);
+        const QString text = key.text();
         const bool typed = !paste && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 0x7F &&
-                           !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+                           !(key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
         if (!paste && !typed) return false;
         if (HasPending() || !IsWindow(Hwnd())) return true;
         const int start = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
         const int end = edit->hasSelectedText() ? edit->selectionEnd() : edit->cursorPosition();
         SendGuarded(Hwnd(), EM_SETSEL, static_cast<WPARAM>(start), end);
-        if (paste)
+        if (paste) {
             SendGuarded(Hwnd(), WM_PASTE);
-        else
-            ReportInput(Hwnd(), edit, e);
+        } else {
+            ReportInput(Hwnd(), edit, &key);
+            m_reported.insert(key.key());
+        }
         return true;
     }
+
+private:
+    std::set<int> m_reported; // keys whose press the window had: their release is its too
 };
 
 // An editable combo box holds the keyboard for its line edit and passes the
@@ -969,7 +1003,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         (void)watched;
         if (e->type() != QEvent::KeyPress || !m_edit) return false;
-        return CEditKeyFilter::eventFilter(m_edit.data(), e);
+        return TakeTyped(m_edit.data(), *static_cast<QKeyEvent*>(e));
     }
 
 private:
