@@ -28,7 +28,6 @@ constexpr unsigned kIconQuestion = 0x20;
 constexpr unsigned kIconExclamation = 0x30;
 
 constexpr int kMaxNameLength = 150;
-constexpr DWORD kMaxGrid = 20;
 
 // Per edit mode: its button, the button's picture and the cursor over the miniature.
 struct SModeResources {
@@ -389,13 +388,6 @@ bool CUIDlgHPEditor::Split(const SClick& click) {
     }
     m_layout->GetLayoutDef().ReplaceTreeDef(area, grid.release());
     return true;
-}
-
-void CUIDlgHPEditor::ClampGrid() {
-    if (!TakeData()) return;
-    m_gridRows = std::clamp<DWORD>(m_gridRows, 1, kMaxGrid);
-    m_gridColumns = std::clamp<DWORD>(m_gridColumns, 1, kMaxGrid);
-    UpdateData(FALSE);
 }
 
 // The layout as it was before the latest click that changed it. The

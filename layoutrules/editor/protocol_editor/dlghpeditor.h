@@ -25,6 +25,9 @@
 class CUIDlgHPMgrList;
 class CUIHPMgrInfo;
 class CVDICOMInfo;
+class CVHangInfo;
+class CVHangSeriesInfo;
+class CVHangViewportInfo;
 class CVHangingProtocol;
 class CVHPsDICOMInfo;
 class CVLayout;
@@ -85,8 +88,8 @@ protected:
     void OnLayoutModeCheck() { EndEditMode(); }
     void OnScopeGiven();
     void OnUndo();
-    void OnGridRowsKillFocus() { ClampGrid(); }
-    void OnGridColumnsKillFocus() { ClampGrid(); }
+    void OnGridRowsKillFocus();
+    void OnGridColumnsKillFocus();
 
     // The property panels.
     void OnLevel() { ApplyLevelRule(); }
@@ -125,7 +128,6 @@ private:
     bool ApplyEditMode(int mode, const SClick& click, CString* failure);
     bool Split(const SClick& click);
     void ShowLayoutModes();
-    void ClampGrid();
     // The dialog's values from its controls; false (the user told why) when one is no number.
     bool TakeData() { return UpdateData(TRUE) != FALSE; }
     bool Validate();
@@ -145,6 +147,13 @@ private:
     void ApplyOrientationRule();
     bool IsWindowKindSpecified();
     void Enable(std::initializer_list<int> ids, bool enable);
+    // Takes the dialog's values and puts the field back inside its limits.
+    template <class T>
+    void ClampField(T* value, T lower, T upper);
+    // The hanging information of the area clicked at the chosen level.
+    CVHangInfo* FindHangInfo(const SClick& click);
+    // The viewport clicked, when it lies in a series area (given back too).
+    CVHangViewportInfo* FindViewport(const SClick& click, CVHangSeriesInfo** series);
     bool ApplyWindow(const SClick& click);
     bool ApplyZoom(const SClick& click);
     bool ApplyAnnotation(const SClick& click);

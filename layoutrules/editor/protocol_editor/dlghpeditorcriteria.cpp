@@ -74,8 +74,7 @@ bool CUIDlgHPEditor::AddCriterion(const SClick& click) {
         return false;
     }
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     if (!info || !info->AddDICOMCriteria(criterion.get(), click.detail)) return false;
     criterion.release(); // the area's now
     return true;
@@ -84,7 +83,6 @@ bool CUIDlgHPEditor::AddCriterion(const SClick& click) {
 bool CUIDlgHPEditor::ApplyTimeOrder(const SClick& click) {
     const int order = Selected(kTimeOrder);
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetTimeCriteria(static_cast<ETimeOrderValue>(order), click.detail);
 }

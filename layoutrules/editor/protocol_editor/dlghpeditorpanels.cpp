@@ -183,57 +183,41 @@ void CUIDlgHPEditor::ApplyZoomRule() {
     Enable({kLabelZoomFactor, kZoomFactor, kSpinZoomFactor}, type == CVZoom::RELATIVE || type == CVZoom::ABSOLUTE);
 }
 
+// A field is clamped when the user leaves it; a click in the miniature
+// takes the value as typed.
+template <class T>
+void CUIDlgHPEditor::ClampField(T* value, T lower, T upper) {
+    if (!TakeData()) return;
+    *value = std::clamp(*value, lower, upper);
+    UpdateData(FALSE);
+}
+
+void CUIDlgHPEditor::OnCentreKillFocus() { ClampField(&m_centre, -8192, 24575); }
+void CUIDlgHPEditor::OnWidthKillFocus() { ClampField<DWORD>(&m_width, 1, 32767); }
+void CUIDlgHPEditor::OnParameter1KillFocus() { ClampField(&m_parameter1, 0.0, 100.0); }
+void CUIDlgHPEditor::OnParameter2KillFocus() { ClampField(&m_parameter2, -100.0, 100.0); }
+void CUIDlgHPEditor::OnZoomFactorKillFocus() { ClampField(&m_zoomFactor, 0.01, 100.0); }
+void CUIDlgHPEditor::OnCineSpeedKillFocus() { ClampField<DWORD>(&m_cineSpeed, 1, 50); }
+void CUIDlgHPEditor::OnGridRowsKillFocus() { ClampField<DWORD>(&m_gridRows, 1, 20); }
+void CUIDlgHPEditor::OnGridColumnsKillFocus() { ClampField<DWORD>(&m_gridColumns, 1, 20); }
+
+CVHangInfo* CUIDlgHPEditor::FindHangInfo(const SClick& click) {
+    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
+    return area ? area->GetHangInfo() : nullptr;
+}
+
+CVHangViewportInfo* CUIDlgHPEditor::FindViewport(const SClick& click, CVHangSeriesInfo** series) {
+    CVTreeDef* seriesArea = FindArea(click.point, true);
+    CVTreeDef* viewport = FindArea(click.point, false);
+    *series = seriesArea ? dynamic_cast<CVHangSeriesInfo*>(seriesArea->GetHangInfo()) : nullptr;
+    auto* info = viewport ? dynamic_cast<CVHangViewportInfo*>(viewport->GetHangInfo()) : nullptr;
+    return *series ? info : nullptr;
+}
+
 void CUIDlgHPEditor::ApplyOrientationRule() {
     const bool valid = !NUIHPTexts::GetOrientationText(Combo(kRowLetters), Combo(kColumnLetters)).IsEmpty();
     Item(kModeOrientation)->EnableWindow(valid);
     if (!valid && m_editMode == modeApplyOrientation) EndEditMode();
-}
-
-namespace {
-
-template <class T>
-void ClampValue(T* value, T lower, T upper) {
-    *value = std::clamp(*value, lower, upper);
-}
-
-} // namespace
-
-// A field is clamped when the user leaves it; a click in the miniature
-// takes the value as typed.
-void CUIDlgHPEditor::OnCentreKillFocus() {
-    if (!TakeData()) return;
-    ClampValue(&m_centre, -8192, 24575);
-    UpdateData(FALSE);
-}
-
-void CUIDlgHPEditor::OnWidthKillFocus() {
-    if (!TakeData()) return;
-    ClampValue<DWORD>(&m_width, 1, 32767);
-    UpdateData(FALSE);
-}
-
-void CUIDlgHPEditor::OnParameter1KillFocus() {
-    if (!TakeData()) return;
-    ClampValue(&m_parameter1, 0.0, 100.0);
-    UpdateData(FALSE);
-}
-
-void CUIDlgHPEditor::OnParameter2KillFocus() {
-    if (!TakeData()) return;
-    ClampValue(&m_parameter2, -100.0, 100.0);
-    UpdateData(FALSE);
-}
-
-void CUIDlgHPEditor::OnZoomFactorKillFocus() {
-    if (!TakeData()) return;
-    ClampValue(&m_zoomFactor, 0.01, 100.0);
-    UpdateData(FALSE);
-}
-
-void CUIDlgHPEditor::OnCineSpeedKillFocus() {
-    if (!TakeData()) return;
-    ClampValue<DWORD>(&m_cineSpeed, 1, 50);
-    UpdateData(FALSE);
 }
 
 bool CUIDlgHPEditor::ApplyWindow(const SClick& click) {
@@ -245,8 +229,7 @@ bool CUIDlgHPEditor::ApplyWindow(const SClick& click) {
                                   NUIHPTexts::GetWindowLevelName(2))
                   : CDWindowLevel(NUIHPTexts::GetWindowLevelType(kind));
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPropWindow(window, click.detail);
 }
 
@@ -254,16 +237,14 @@ bool CUIDlgHPEditor::ApplyZoom(const SClick& click) {
     m_modified = true;
     const int type = Selected(kZoomType);
     const CVZoom zoom(static_cast<CVZoom::EType>(type), type == CVZoom::TRUE_SIZE ? 0.0 : m_zoomFactor);
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPropZoom(zoom, click.detail);
 }
 
 bool CUIDlgHPEditor::ApplyAnnotation(const SClick& click) {
     const int level = Selected(kAnnotation);
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPropAnnotation(static_cast<EVAnnotLevel>(level), click.detail);
 }
 
@@ -274,8 +255,7 @@ bool CUIDlgHPEditor::ApplyOrientation(const SClick& click) {
         return false;
     }
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPropOrientation(orientation, click.detail);
 }
 
@@ -284,8 +264,7 @@ bool CUIDlgHPEditor::ApplyPlugIn(const SClick& click) {
     Combo(kPlugIn).GetWindowText(name);
     if (name.CompareNoCase(CUIMsgStr(19634, 0).ToString()) == 0) name.Empty();
     m_modified = true;
-    CVTreeDef* area = FindArea(click.point, click.seriesLevel);
-    CVHangInfo* info = area ? area->GetHangInfo() : nullptr;
+    CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPlugIn(name, click.detail);
 }
 
@@ -295,11 +274,8 @@ void CUIDlgHPEditor::ApplyCine(const SClick& click) {
     if (type == CINE_ON && IsDlgButtonChecked(kCineNotGiven) == BST_CHECKED) type = CINE_DETECT;
     const int direction = Selected(kCineDirection);
     m_modified = true;
-    CVTreeDef* series = FindArea(click.point, true);
-    CVTreeDef* viewport = FindArea(click.point, false);
-    auto* seriesInfo = series ? dynamic_cast<CVHangSeriesInfo*>(series->GetHangInfo()) : nullptr;
-    auto* viewportInfo = viewport ? dynamic_cast<CVHangViewportInfo*>(viewport->GetHangInfo()) : nullptr;
-    if (seriesInfo && viewportInfo)
+    CVHangSeriesInfo* seriesInfo = nullptr;
+    if (CVHangViewportInfo* viewportInfo = FindViewport(click, &seriesInfo))
         viewportInfo->SetPropCine(static_cast<EVCineType>(type), static_cast<int>(m_cineSpeed),
                                   static_cast<EVCineDir>(direction), *seriesInfo);
 }
@@ -307,9 +283,6 @@ void CUIDlgHPEditor::ApplyCine(const SClick& click) {
 void CUIDlgHPEditor::ApplyPin(const SClick& click) {
     const int type = m_pinGiven == BST_CHECKED ? Selected(kPinSets) : CUTLINE_SETS_NONE;
     m_modified = true;
-    CVTreeDef* series = FindArea(click.point, true);
-    CVTreeDef* viewport = FindArea(click.point, false);
-    auto* seriesInfo = series ? dynamic_cast<CVHangSeriesInfo*>(series->GetHangInfo()) : nullptr;
-    auto* viewportInfo = viewport ? dynamic_cast<CVHangViewportInfo*>(viewport->GetHangInfo()) : nullptr;
-    if (seriesInfo && viewportInfo) viewportInfo->SetPropPin(static_cast<ECutlineSetsType>(type), *seriesInfo);
+    CVHangSeriesInfo* seriesInfo = nullptr;
+    if (CVHangViewportInfo* viewportInfo = FindViewport(click, &seriesInfo)) viewportInfo->SetPropPin(static_cast<ECutlineSetsType>(type), *seriesInfo);
 }
