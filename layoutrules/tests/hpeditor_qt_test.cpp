@@ -136,6 +136,40 @@ TEST_F(HPEditor, ARefusedSplitIsReportedAndLeavesTheAreaAsItWas) {
     EXPECT_TRUE(Contains(Layout(), "SplitVer 2")) << Layout();
 }
 
+TEST_F(HPEditor, TheLayoutModesShowAndOnlyThoseTheUserChangedAreWrittenAtOk) {
+    const CString modes =
+        L"[L LayoutName(\"Alpha\") SplitNone KeyImagesOnly Study HideReports [S No(0) SplitVer 2 [V No(0) V] "
+        L"[V No(1) V] S] L]";
+    Open(modes);
+    EXPECT_EQ(Item(kKeyImagesOnly)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    EXPECT_EQ(Item(kShowReports)->SendMessage(BM_GETCHECK), BST_UNCHECKED);
+    EXPECT_EQ(Item(kShowTooltabs)->SendMessage(BM_GETCHECK), BST_INDETERMINATE);
+    EXPECT_EQ(Item(kScopeGiven)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    EXPECT_TRUE(Enabled(kScope));
+    EXPECT_EQ(Text(kScope), Msg(19669));
+    // A reset takes the modes away; the boxes, untouched, keep what they
+    // showed and OK leaves the reset's "not given".
+    Mode(kModeFirst);
+    ClickAt(At(kLeft, kMiddle));
+    EXPECT_EQ(Item(kKeyImagesOnly)->SendMessage(BM_GETCHECK), BST_CHECKED);
+    Click(kShowTooltabs); // not given, then off
+    Choose(kScope, 4);
+    EXPECT_EQ(BoxOf([this] { Command(IDOK); }), "");
+    const std::string text = Layout();
+    EXPECT_TRUE(Contains(text, "SplitNone All HideTooltabs ")) << text;
+    EXPECT_FALSE(Contains(text, "KeyImagesOnly")) << text;
+    EXPECT_FALSE(Contains(text, "HideReports")) << text;
+    Close();
+
+    // Taking the scope away writes none.
+    Open(modes);
+    Click(kScopeGiven);
+    EXPECT_FALSE(Enabled(kScope));
+    Command(IDOK);
+    EXPECT_FALSE(Contains(Layout(), "Study")) << Layout();
+    EXPECT_TRUE(Contains(Layout(), "KeyImagesOnly HideReports")) << Layout();
+}
+
 TEST_F(HPEditor, TheNameIsCheckedWhenItChanged) {
     const std::string tooLong = "The name has 151 characters; at most 150 are allowed.";
     struct Case {

@@ -250,7 +250,7 @@ void CUIDlgHPEditor::ShowLayoutModes() {
 }
 
 void CUIDlgHPEditor::OnScopeGiven() {
-    if (!TakeData()) return;
+    m_scopeGiven = static_cast<int>(IsDlgButtonChecked(kScopeGiven));
     m_combos[0].EnableWindow(m_scopeGiven == BST_CHECKED);
 }
 
@@ -263,7 +263,12 @@ void CUIDlgHPEditor::OnPaint() {
         if (group) NLayoutRules::ScaleRect(&m_drawRect, *group, m_monitorConfig);
         drawn = m_layout->Draw(&dc, m_drawRect, INDICATORS_SQUARES, RescaleFactorOf(this), false);
     }
-    if (!drawn) NUIWndUtils::MessageBoxW(19677, 19678, kIconExclamation, this);
+    // Told once: the box's own closing would paint again.
+    if (!drawn && !m_toldUndrawable) {
+        m_toldUndrawable = true;
+        NUIWndUtils::MessageBoxW(19677, 19678, kIconExclamation, this);
+    }
+    if (drawn) m_toldUndrawable = false;
 }
 
 CVTreeDef* CUIDlgHPEditor::FindArea(CPoint point, bool seriesLevel) {

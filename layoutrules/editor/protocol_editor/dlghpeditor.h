@@ -227,4 +227,5 @@ private:
     std::vector<ref_ptr<CVLayout>> m_undo;
     int m_rowIndex;
     HCURSOR m_savedCursor = nullptr;
+    bool m_toldUndrawable = false;
 };

@@ -65,9 +65,12 @@ bool CUIDlgHPEditor::AddCriterion(const SClick& click) {
     NGStrUtil::InsertCRs(&text);
     RG<CString> values;
     NGStrUtil::Split(&values, text, L"\r\n");
-    auto criterion = std::make_unique<CVHangCriteria>(static_cast<unsigned long>(Selected(kTag)),
-                                                      static_cast<CVHangCriteria::EOperator>(Selected(kOperator)),
-                                                      values);
+    CComboBox& tags = Combo(kTag);
+    // (The item data, not Selected: a tag of a group from 8000 on is no positive int.)
+    const unsigned long tag = tags.GetCurSel() < 0 ? NDcm::CTag::kUndefined
+                                                   : static_cast<unsigned long>(tags.GetItemData(tags.GetCurSel()));
+    auto criterion = std::make_unique<CVHangCriteria>(
+        tag, static_cast<CVHangCriteria::EOperator>(Selected(kOperator)), values);
     CString reason;
     if (!criterion->IsValid(&reason)) {
         *click.detail = CUIMsgStr(19697, 1) << reason;

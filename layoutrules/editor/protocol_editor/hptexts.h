@@ -7,7 +7,7 @@
 #include "basecraft/rg.h"
 #include "modelcore/windowlevel.h"
 #include "platform/cstring.h"
-#include "platform/types.h"
+#include "platform/ui/uitypes.h"
 #include "tagstream/tag.h"
 
 class CComboBox;
