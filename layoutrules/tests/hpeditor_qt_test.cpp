@@ -225,10 +225,10 @@ TEST_F(HPEditor, TheWindowFieldsFollowTheKindAndTheFunction) {
         int function;
         bool values, first, second; // centre, width and function; parameter 1; parameter 2
     } const cases[] = {
-        {2, WF_LINEAR, true, false, false},       {2, WF_VOILUT, true, false, false},
-        {2, WF_LOGARITHMIC, true, true, false},   {2, WF_EXPONENTIAL, true, true, false},
-        {2, WF_SIGMOID1, true, true, false},      {2, WF_SIGMOID2, true, true, true},
-        {0, WF_SIGMOID2, false, false, false},    {1, WF_LOGARITHMIC, false, false, false},
+        {2, WF_LINEAR, true, false, false},     {2, WF_VOILUT, true, false, false},
+        {2, WF_LOGARITHMIC, true, true, false}, {2, WF_EXPONENTIAL, true, true, false},
+        {2, WF_SIGMOID1, true, true, false},    {2, WF_SIGMOID2, true, true, true},
+        {0, WF_SIGMOID2, false, false, false},  {1, WF_LOGARITHMIC, false, false, false},
     };
     for (const Case& c : cases) {
         Choose(kWindowKind, 2);
@@ -241,8 +241,8 @@ TEST_F(HPEditor, TheWindowFieldsFollowTheKindAndTheFunction) {
         for (int id : {kParameter2, kLabelParameter2, kSpinParameter2})
             EXPECT_EQ(Enabled(id), c.second) << c.kind << "/" << c.function << " " << id;
     }
-    for (const auto& [type, factor] : {std::pair{CVZoom::ABSOLUTE, true}, {CVZoom::TRUE_SIZE, false},
-                                       {CVZoom::RELATIVE, true}}) {
+    for (const auto& [type, factor] :
+         {std::pair{CVZoom::ABSOLUTE, true}, {CVZoom::TRUE_SIZE, false}, {CVZoom::RELATIVE, true}}) {
         Choose(kZoomType, type);
         for (int id : {kZoomFactor, kLabelZoomFactor, kSpinZoomFactor}) EXPECT_EQ(Enabled(id), factor) << type;
     }
@@ -300,8 +300,8 @@ TEST_F(HPEditor, PerpendicularLettersEnableTheOrientationAndParallelOnesEndItsMo
         const wchar_t* row;
         const wchar_t* column;
         bool enabled;
-    } const cases[] = {{L"L", L"F", true}, {L"A", L"H", true}, {L"L", L"R", false}, {L"P", L"A", false},
-                       {L"H", L"L", true}, {L"F", L"F", false}};
+    } const cases[] = {{L"L", L"F", true},  {L"A", L"H", true}, {L"L", L"R", false},
+                       {L"P", L"A", false}, {L"H", L"L", true}, {L"F", L"F", false}};
     for (const Case& c : cases) {
         ChooseText(kRowLetters, c.row);
         ChooseText(kColumnLetters, c.column);
@@ -332,10 +332,10 @@ TEST_F(HPEditor, ACentreTypedIsUsedAsTypedByAClickAndClampedWhenTheFieldIsLeft) 
         const wchar_t* typed;
         const char* clamped;
     } const cases[] = {
-        {kCentre, L"-9000", "-8192"},  {kWidth, L"65535", "32767"},  {kWidth, L"0", "1"},
-        {kParameter1, L"101", "100"},  {kParameter2, L"-150", "-100"}, {kZoomFactor, L"0", "0.01"},
-        {kZoomFactor, L"250", "100"},  {kCineSpeed, L"51", "50"},    {kCineSpeed, L"0", "1"},
-        {kGridRows, L"21", "20"},      {kGridColumns, L"0", "1"},    {kCentre, L"300", "300"},
+        {kCentre, L"-9000", "-8192"}, {kWidth, L"65535", "32767"},    {kWidth, L"0", "1"},
+        {kParameter1, L"101", "100"}, {kParameter2, L"-150", "-100"}, {kZoomFactor, L"0", "0.01"},
+        {kZoomFactor, L"250", "100"}, {kCineSpeed, L"51", "50"},      {kCineSpeed, L"0", "1"},
+        {kGridRows, L"21", "20"},     {kGridColumns, L"0", "1"},      {kCentre, L"300", "300"},
     };
     for (const Case& c : cases) {
         SetText(c.id, c.typed);
@@ -466,8 +466,11 @@ TEST_F(HPEditor, TextsOfWindowChoicesOrientationsAndTagEntries) {
         int choice;
         const char* name;
         EDWindowType type;
-    } const choices[] = {{0, "Auto", WT_AUTO},        {1, "FullRange", WT_FULL_RANGE}, {2, "SpecifiedValue", WT_DERIVED},
-                         {3, "", WT_NONE},            {-1, "", WT_NONE}};
+    } const choices[] = {{0, "Auto", WT_AUTO},
+                         {1, "FullRange", WT_FULL_RANGE},
+                         {2, "SpecifiedValue", WT_DERIVED},
+                         {3, "", WT_NONE},
+                         {-1, "", WT_NONE}};
     for (const Choice& c : choices) {
         EXPECT_EQ(NUIHPTexts::GetWindowLevelName(c.choice).ToUtf8(), c.name) << c.choice;
         EXPECT_EQ(NUIHPTexts::GetWindowLevelType(c.choice), c.type) << c.choice;
@@ -477,7 +480,7 @@ TEST_F(HPEditor, TextsOfWindowChoicesOrientationsAndTagEntries) {
         const wchar_t* row;
         const wchar_t* column;
         const char* text;
-    } const letters[] = {{L"L", L"P", "L\\P"}, {L"L", L"R", ""},  {L"A", L"F", "A\\F"}, {L"X", L"P", ""},
+    } const letters[] = {{L"L", L"P", "L\\P"}, {L"L", L"R", ""},     {L"A", L"F", "A\\F"}, {L"X", L"P", ""},
                          {L"", L"", ""},       {L"h", L"l", "h\\l"}, {L"F", L"H", ""}};
     for (const Letters& l : letters) {
         CStatic row, column;

@@ -16,8 +16,8 @@ void MoveOver(List* from, List* to) {
 
 } // namespace
 
-CUIDlgHPMgrList::CUIDlgHPMgrList(CListCtrl* listControl, CWnd* dialog, CString context,
-                                 const CUIHPMgrInfo* manager, const CVHPsDICOMInfo* dicomInfo)
+CUIDlgHPMgrList::CUIDlgHPMgrList(CListCtrl* listControl, CWnd* dialog, CString context, const CUIHPMgrInfo* manager,
+                                 const CVHPsDICOMInfo* dicomInfo)
     : m_manager(manager), m_listControl(listControl), m_dialog(dialog), m_context(std::move(context)),
       m_monitorConfig(manager->m_config), m_dicomInfo(dicomInfo) {
     m_wizardsKey.Open(manager->m_key, L"Wizards", true);

@@ -30,8 +30,8 @@ public:
     // Loading, the list takes the four lists over and leaves them empty
     // (what it owned before is deleted); storing, it hands its own over the
     // same way, the receiving lists' protocols deleted first.
-    void ExchangeSet(RGQ<CVHangingProtocol>* added, RGQ<CVHangingProtocol>* changed,
-                     RG<CVHangingProtocol*>* removed, RG<CVHangingProtocol*>* all, bool load);
+    void ExchangeSet(RGQ<CVHangingProtocol>* added, RGQ<CVHangingProtocol>* changed, RG<CVHangingProtocol*>* removed,
+                     RG<CVHangingProtocol*>* all, bool load);
     // Replaces the list's contents by the shown protocols, in their order.
     void GetHangingProtocols(RG<CVHangingProtocol*>* protocols) const;
 

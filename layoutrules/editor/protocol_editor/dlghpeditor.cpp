@@ -61,8 +61,8 @@ unsigned int CaptionOf(int mode) {
 // area information at the bottom, the grid tools at the bottom left and
 // everything else at the bottom right.
 void Anchor(CUIWndMove* control, int id) {
-    static const int bottomLeft[] = {kGridRows, kGridColumns, kSpinRows, kSpinColumns, kLevelSeries, kLevelViewports,
-                                     19541,     19542,        19543};
+    static const int bottomLeft[] = {kGridRows,       kGridColumns, kSpinRows, kSpinColumns, kLevelSeries,
+                                     kLevelViewports, 19541,        19542,     19543};
     if (id == kMiniatureFrame) {
         control->InitSizing(0, 0, 100, 100);
     } else if (id == kAreaInfo || id == kName || id == kFrameFirst) {
@@ -120,12 +120,12 @@ ON_CONTROL(EN_KILLFOCUS, kCineSpeed, OnCineSpeedKillFocus)
 END_MESSAGE_MAP()
 
 CUIDlgHPEditor::CUIDlgHPEditor(CWnd* parent, CString context, const CUIHPMgrInfo* manager, CUIDlgHPMgrList* list,
-                               const CCtlMonitorConfig* monitorConfig, const CVHPsDICOMInfo* dicomInfo,
-                               bool defaultSet, CString layoutDefinition, CString selectionCriteria, int rowIndex)
+                               const CCtlMonitorConfig* monitorConfig, const CVHPsDICOMInfo* dicomInfo, bool defaultSet,
+                               CString layoutDefinition, CString selectionCriteria, int rowIndex)
     : CUIDialogEx(kTemplate, parent), m_context(std::move(context)), m_monitorConfig(*monitorConfig),
       m_default(defaultSet), m_list(list), m_manager(manager), m_dicomInfo(dicomInfo), m_rowIndex(rowIndex) {
-    m_protocol = std::make_unique<CVHangingProtocol>(layoutDefinition, selectionCriteria, m_monitorConfig, m_default,
-                                                     true);
+    m_protocol =
+        std::make_unique<CVHangingProtocol>(layoutDefinition, selectionCriteria, m_monitorConfig, m_default, true);
     m_layout = m_protocol->GetLayout();
     m_name = m_initialName = m_protocol->GetName(false);
     m_initialScope = m_layout->GetModeScopeViewing();

@@ -51,8 +51,8 @@ void CUIDlgHPEditor::FillCriteriaCombos() {
         unsigned int text;
         ETimeOrderValue value;
     } orders[] = {
-        {19651, MOST_RECENT},       {19652, LEAST_RECENT},       {19653, SECOND_MOST_RECENT},
-        {19654, SECOND_LEAST_RECENT}, {19655, THIRD_MOST_RECENT}, {19656, THIRD_LEAST_RECENT},
+        {19651, MOST_RECENT},         {19652, LEAST_RECENT},        {19653, SECOND_MOST_RECENT},
+        {19654, SECOND_LEAST_RECENT}, {19655, THIRD_MOST_RECENT},   {19656, THIRD_LEAST_RECENT},
         {19657, FOURTH_MOST_RECENT},  {19658, FOURTH_LEAST_RECENT},
     };
     for (const auto& order : orders) NUIHPTexts::AddComboItem(Combo(kTimeOrder), CUIMsgStr(order.text, 0), order.value);
@@ -67,10 +67,10 @@ bool CUIDlgHPEditor::AddCriterion(const SClick& click) {
     NGStrUtil::Split(&values, text, L"\r\n");
     CComboBox& tags = Combo(kTag);
     // (The item data, not Selected: a tag of a group from 8000 on is no positive int.)
-    const unsigned long tag = tags.GetCurSel() < 0 ? NDcm::CTag::kUndefined
-                                                   : static_cast<unsigned long>(tags.GetItemData(tags.GetCurSel()));
-    auto criterion = std::make_unique<CVHangCriteria>(
-        tag, static_cast<CVHangCriteria::EOperator>(Selected(kOperator)), values);
+    const unsigned long tag =
+        tags.GetCurSel() < 0 ? NDcm::CTag::kUndefined : static_cast<unsigned long>(tags.GetItemData(tags.GetCurSel()));
+    auto criterion =
+        std::make_unique<CVHangCriteria>(tag, static_cast<CVHangCriteria::EOperator>(Selected(kOperator)), values);
     CString reason;
     if (!criterion->IsValid(&reason)) {
         *click.detail = CUIMsgStr(19697, 1) << reason;

@@ -64,8 +64,12 @@ const NDcm::CTag kPatientOrientation(0x0020, 0x0020);
 void CUIDlgHPEditor::FillPropertyCombos() {
     Fill(Combo(kWindowKind), {{19635, 0}, {19636, 1}, {19638, 2}}, 2);
     Fill(Combo(kWindowFunction),
-         {{19639, WF_LINEAR}, {19640, WF_VOILUT}, {19641, WF_LOGARITHMIC}, {19642, WF_EXPONENTIAL},
-          {19643, WF_SIGMOID1}, {19644, WF_SIGMOID2}},
+         {{19639, WF_LINEAR},
+          {19640, WF_VOILUT},
+          {19641, WF_LOGARITHMIC},
+          {19642, WF_EXPONENTIAL},
+          {19643, WF_SIGMOID1},
+          {19644, WF_SIGMOID2}},
          0);
     Fill(Combo(kZoomType), {{19645, CVZoom::RELATIVE}, {19646, CVZoom::ABSOLUTE}, {19647, CVZoom::TRUE_SIZE}}, 0);
     Fill(Combo(kAnnotation), {{19648, ANNOT_LEVEL_NONE}, {19649, ANNOT_LEVEL_BASIC}, {19650, ANNOT_LEVEL_FULL}}, 0);
@@ -149,8 +153,8 @@ void CUIDlgHPEditor::ApplyPinRule() {
 void CUIDlgHPEditor::ApplyCineRule() {
     CString type;
     Combo(kCineType).GetWindowText(type);
-    const bool on = IsDlgButtonChecked(kLevelViewports) == BST_CHECKED && m_manager && m_manager->IsOption1Off() &&
-                    type == L"On";
+    const bool on =
+        IsDlgButtonChecked(kLevelViewports) == BST_CHECKED && m_manager && m_manager->IsOption1Off() && type == L"On";
     Enable({kCineGiven, kCineNotGiven}, on);
     EnableCineSpeed(on && IsDlgButtonChecked(kCineGiven) == BST_CHECKED);
 }
@@ -223,11 +227,11 @@ void CUIDlgHPEditor::ApplyOrientationRule() {
 bool CUIDlgHPEditor::ApplyWindow(const SClick& click) {
     const int kind = Selected(kWindowKind);
     const CDWindowLevel window =
-        kind == 2 ? CDWindowLevel(CDMinMaxPrime::FromCW(m_centre, m_width),
-                                  static_cast<EDWindowFunction>(Selected(kWindowFunction)), m_parameter1,
-                                  m_parameter2 / 100, NUIHPTexts::GetWindowLevelType(2),
-                                  NUIHPTexts::GetWindowLevelName(2))
-                  : CDWindowLevel(NUIHPTexts::GetWindowLevelType(kind));
+        kind == 2
+            ? CDWindowLevel(CDMinMaxPrime::FromCW(m_centre, m_width),
+                            static_cast<EDWindowFunction>(Selected(kWindowFunction)), m_parameter1, m_parameter2 / 100,
+                            NUIHPTexts::GetWindowLevelType(2), NUIHPTexts::GetWindowLevelName(2))
+            : CDWindowLevel(NUIHPTexts::GetWindowLevelType(kind));
     m_modified = true;
     CVHangInfo* info = FindHangInfo(click);
     return info && info->SetPropWindow(window, click.detail);
@@ -284,5 +288,6 @@ void CUIDlgHPEditor::ApplyPin(const SClick& click) {
     const int type = m_pinGiven == BST_CHECKED ? Selected(kPinSets) : CUTLINE_SETS_NONE;
     m_modified = true;
     CVHangSeriesInfo* seriesInfo = nullptr;
-    if (CVHangViewportInfo* viewportInfo = FindViewport(click, &seriesInfo)) viewportInfo->SetPropPin(static_cast<ECutlineSetsType>(type), *seriesInfo);
+    if (CVHangViewportInfo* viewportInfo = FindViewport(click, &seriesInfo))
+        viewportInfo->SetPropPin(static_cast<ECutlineSetsType>(type), *seriesInfo);
 }
