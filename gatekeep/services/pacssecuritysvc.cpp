@@ -49,23 +49,23 @@ IXMLDOMElementPtr CPacsSecuritySvc::CreateRequestX(IXMLDOMDocument2Ptr* document
     return NSoapCall::AddOperationX(body, operation, m_namespaces.pacsSecuritySvc);
 }
 
-EAuthenticationType CPacsSecuritySvc::GetAuthenticationType() const {
+IXMLDOMDocument2Ptr CPacsSecuritySvc::CallX(const wchar_t* operation, std::initializer_list<CString> parameters,
+                                            bool resolveReferences, const SOperationTexts& texts) const {
     IXMLDOMDocument2Ptr request;
-    CreateRequestX(&request, L"getAuthenticationMode");
-    IXMLDOMDocument2Ptr response = NSoapCall::Exchange(*m_soap, request, false, m_responseDeclarations, kTypeTexts);
+    IXMLDOMElementPtr element = CreateRequestX(&request, operation);
+    int i = 0;
+    for (const CString& value : parameters) AddParameter(element, FormatString(L"in%d", i++), kString, value);
+    return NSoapCall::Exchange(*m_soap, request, resolveReferences, m_responseDeclarations, texts);
+}
+
+EAuthenticationType CPacsSecuritySvc::GetAuthenticationType() const {
+    IXMLDOMDocument2Ptr response = CallX(L"getAuthenticationMode", {}, false, kTypeTexts);
     return response ? NPacsSecurityRead::AuthenticationType(response) : AuthTypeNone;
 }
 
 EAuthenticationResult CPacsSecuritySvc::Authenticate(const CString& in0, const CString& in1, const CString& in2,
                                                      const CString& in3, UserInfo* user) {
-    IXMLDOMDocument2Ptr request;
-    IXMLDOMElementPtr operation = CreateRequestX(&request, L"q1:authenticate");
-    AddParameter(operation, L"in0", kString, in0);
-    AddParameter(operation, L"in1", kString, in1);
-    AddParameter(operation, L"in2", kString, in2);
-    AddParameter(operation, L"in3", kString, in3);
-    IXMLDOMDocument2Ptr response =
-        NSoapCall::Exchange(*m_soap, request, true, m_responseDeclarations, kAuthenticateTexts);
+    IXMLDOMDocument2Ptr response = CallX(L"q1:authenticate", {in0, in1, in2, in3}, true, kAuthenticateTexts);
     UserInfo ignored;
     return response ? NPacsSecurityRead::Authenticate(response, user ? user : &ignored) : AuthFailed;
 }
@@ -73,52 +73,37 @@ EAuthenticationResult CPacsSecuritySvc::Authenticate(const CString& in0, const C
 EAuthenticationResult CPacsSecuritySvc::AuthenticateSpine(const CString& token, const CString& hostName,
                                                           const CString& ipAddress, UserInfo* user,
                                                           SessionInfo* session) {
-    IXMLDOMDocument2Ptr request;
-    IXMLDOMElementPtr operation = CreateRequestX(&request, L"q1:authenticateSpine");
-    AddParameter(operation, L"in0", kString, token);
-    AddParameter(operation, L"in1", kString, hostName);
-    AddParameter(operation, L"in2", kString, ipAddress);
-    IXMLDOMDocument2Ptr response = NSoapCall::Exchange(*m_soap, request, true, m_responseDeclarations, kSpineTexts);
-    if (!response) return AuthFailed;
-    UserInfo ignoredUser;
-    SessionInfo ignoredSession;
-    return NPacsSecurityRead::AuthenticateSpine(response, false, user ? user : &ignoredUser,
-                                                session ? session : &ignoredSession);
+    IXMLDOMDocument2Ptr response = CallX(L"q1:authenticateSpine", {token, hostName, ipAddress}, true, kSpineTexts);
+    return ReadSpine(response, false, user, session);
 }
 
 EAuthenticationResult CPacsSecuritySvc::AuthenticateSpineFallback(const CString& challengeResponse,
                                                                   const CString& hostName, const CString& ipAddress,
                                                                   UserInfo* user, SessionInfo* session) {
-    IXMLDOMDocument2Ptr request;
-    IXMLDOMElementPtr operation = CreateRequestX(&request, L"q1:authenticateSpineFallBack");
-    AddParameter(operation, L"in0", kString, challengeResponse);
-    AddParameter(operation, L"in1", kString, hostName);
-    AddParameter(operation, L"in2", kString, ipAddress);
-    IXMLDOMDocument2Ptr response = NSoapCall::Exchange(*m_soap, request, true, m_responseDeclarations, kFallbackTexts);
+    IXMLDOMDocument2Ptr response =
+        CallX(L"q1:authenticateSpineFallBack", {challengeResponse, hostName, ipAddress}, true, kFallbackTexts);
+    return ReadSpine(response, true, user, session);
+}
+
+EAuthenticationResult CPacsSecuritySvc::ReadSpine(IXMLDOMDocument2* response, bool fallback, UserInfo* user,
+                                                  SessionInfo* session) {
     if (!response) return AuthFailed;
     UserInfo ignoredUser;
     SessionInfo ignoredSession;
-    return NPacsSecurityRead::AuthenticateSpine(response, true, user ? user : &ignoredUser,
+    return NPacsSecurityRead::AuthenticateSpine(response, fallback, user ? user : &ignoredUser,
                                                 session ? session : &ignoredSession);
 }
 
 CString CPacsSecuritySvc::RequestChallenge() const {
-    IXMLDOMDocument2Ptr request;
-    CreateRequestX(&request, L"requestChallenge");
-    IXMLDOMDocument2Ptr response = NSoapCall::Exchange(*m_soap, request, false, m_responseDeclarations, kChallengeTexts);
+    IXMLDOMDocument2Ptr response = CallX(L"requestChallenge", {}, false, kChallengeTexts);
     return response ? NPacsSecurityRead::Challenge(response) : CString();
 }
 
 EUrpAssignmentResult CPacsSecuritySvc::AssignUserRoleProfile(const CString& userId, const CString& urpId,
                                                              const CString& hostName, const CString& ipAddress,
                                                              UserInfo* user, SessionInfo* /*session: kept as it is*/) {
-    IXMLDOMDocument2Ptr request;
-    IXMLDOMElementPtr operation = CreateRequestX(&request, L"q1:assignUserRole");
-    AddParameter(operation, L"in0", kString, userId);
-    AddParameter(operation, L"in1", kString, urpId);
-    AddParameter(operation, L"in2", kString, hostName);
-    AddParameter(operation, L"in3", kString, ipAddress);
-    IXMLDOMDocument2Ptr response = NSoapCall::Exchange(*m_soap, request, true, m_responseDeclarations, kAssignTexts);
+    IXMLDOMDocument2Ptr response =
+        CallX(L"q1:assignUserRole", {userId, urpId, hostName, ipAddress}, true, kAssignTexts);
     UserInfo ignored;
     return response ? NPacsSecurityRead::AssignUserRoleProfile(response, user ? user : &ignored)
                     : UrpAssignmentFailed;
@@ -126,6 +111,7 @@ EUrpAssignmentResult CPacsSecuritySvc::AssignUserRoleProfile(const CString& user
 
 bool CPacsSecuritySvc::CheckTokenStatus(bool flag, const CString& token, const CString& hostName,
                                         const CString& ipAddress) {
+    // The token goes as a one-item array; the flag as a boolean.
     IXMLDOMDocument2Ptr request;
     IXMLDOMElementPtr operation = CreateRequestX(&request, L"CheckTokenStatus");
     NSoapCall::AddArrayParameter(operation, L"in0", L"string", token);
@@ -138,10 +124,5 @@ bool CPacsSecuritySvc::CheckTokenStatus(bool flag, const CString& token, const C
 }
 
 bool CPacsSecuritySvc::RefreshToken(const CString& token, const CString& hostName, const CString& ipAddress) {
-    IXMLDOMDocument2Ptr request;
-    IXMLDOMElementPtr operation = CreateRequestX(&request, L"Refreshtoken");
-    AddParameter(operation, L"in0", kString, token);
-    AddParameter(operation, L"in1", kString, hostName);
-    AddParameter(operation, L"in2", kString, ipAddress);
-    return bool(NSoapCall::Exchange(*m_soap, request, false, m_responseDeclarations, kRefreshTexts));
+    return bool(CallX(L"Refreshtoken", {token, hostName, ipAddress}, false, kRefreshTexts));
 }

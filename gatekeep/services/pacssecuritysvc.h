@@ -13,9 +13,13 @@
 #include "platform/cstring.h"
 #include "platform/xmldom.h"
 
+#include <initializer_list>
 #include <memory>
 
 class CGSoapServer;
+namespace NSoapCall {
+struct SOperationTexts;
+}
 
 class CPacsSecuritySvc : public CRefObject {
 public:
@@ -51,6 +55,12 @@ public:
 private:
     // A new request of the operation; its element is returned.
     IXMLDOMElementPtr CreateRequestX(IXMLDOMDocument2Ptr* document, const CString& operation) const;
+    // The operation with string parameters in0, in1, ... in order: the
+    // answer, or null when the call failed (logged).
+    IXMLDOMDocument2Ptr CallX(const wchar_t* operation, std::initializer_list<CString> parameters,
+                              bool resolveReferences, const NSoapCall::SOperationTexts& texts) const;
+    static EAuthenticationResult ReadSpine(IXMLDOMDocument2* response, bool fallback, UserInfo* user,
+                                           SessionInfo* session);
 
     std::unique_ptr<CGSoapServer> m_soap;
     NSecurityNamespaces::SServerNamespaces m_namespaces;
