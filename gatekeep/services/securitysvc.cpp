@@ -93,7 +93,7 @@ bool CSecuritySvc::Init(long timeoutMs) {
     m_logonTemplate = BuildTemplateX(m_namespaces, L"authenticateAndGetInfo", 2);
     m_logonWithAddressTemplate = BuildTemplateX(m_namespaces, L"authenticateAndGetInfoIP", 4);
     m_changePasswordTemplate = BuildTemplateX(m_namespaces, L"changePassword", 3);
-    return NSoapCall::InitSoap(*m_soap, timeoutMs);
+    return NSoapCall::InitSoap(*m_soap, timeoutMs, 20815);
 }
 
 IXMLDOMDocument2Ptr CSecuritySvc::SendX(IXMLDOMDocument* templateDocument, const CString* values, int count,

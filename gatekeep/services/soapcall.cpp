@@ -16,8 +16,6 @@ namespace {
 
 using namespace NSecurityNamespaces;
 
-void LogError(const NGEventLog::CMessage& message) { NGEventLog::LogIf(NGEventLog::Error, -1, message); }
-
 // A new element of no namespace below parent; null, logged, when the
 // document refuses it.
 IXMLDOMElementPtr NewParameterElement(IXMLDOMNode* parent, const CString& name) {
@@ -36,13 +34,13 @@ IXMLDOMElementPtr NewParameterElement(IXMLDOMNode* parent, const CString& name) 
 
 } // namespace
 
-bool InitSoap(CGSoapServer& soap, long timeoutMs) {
+bool InitSoap(CGSoapServer& soap, long timeoutMs, int logId) {
     try {
         soap.SetVerifyAlways();
         soap.InitX(CString(), CString(), timeoutMs);
         return true;
     } catch (const CGSoapServerException& e) {
-        NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
+        NGEventLog::LogIf(NGEventLog::Error, logId, [&] {
             return NGEventLog::CMessage(L"An exception occurred while initializing soap server: %1") << e.ToString();
         });
         return false;
@@ -117,14 +115,17 @@ IXMLDOMDocument2Ptr Exchange(CGSoapServer& soap, IXMLDOMDocument* request, bool 
         if (resolveReferences) ResolveReferencesX(soap, response);
         AppendSelectionNamespaces(response, responseDeclarations);
     } catch (const CGSoapServerException& e) {
-        LogError(NGEventLog::CMessage(texts.soapException) << e.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, -1,
+                          [&] { return NGEventLog::CMessage(texts.soapException) << e.ToString(); });
         return IXMLDOMDocument2Ptr();
     } catch (const CGException& e) {
-        LogError(NGEventLog::CMessage(texts.otherException) << e.ToString());
+        NGEventLog::LogIf(NGEventLog::Error, -1,
+                          [&] { return NGEventLog::CMessage(texts.otherException) << e.ToString(); });
         return IXMLDOMDocument2Ptr();
     }
     if (!faultString.IsEmpty() || !faultCode.IsEmpty()) {
-        LogError(NGEventLog::CMessage(texts.fault) << faultCode << faultString);
+        NGEventLog::LogIf(NGEventLog::Error, -1,
+                          [&] { return NGEventLog::CMessage(texts.fault) << faultCode << faultString; });
         return IXMLDOMDocument2Ptr();
     }
     return response;

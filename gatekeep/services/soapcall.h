@@ -23,9 +23,9 @@ struct SOperationTexts {
 };
 
 // Certificates are always checked (no test-host exemption: the requests
-// carry credentials). False, with the error logged, when the client cannot
-// be set up.
-bool InitSoap(CGSoapServer& soap, long timeoutMs);
+// carry credentials). False, with the error logged (under logId), when the
+// client cannot be set up.
+bool InitSoap(CGSoapServer& soap, long timeoutMs, int logId = -1);
 
 // A new document holding a SOAP envelope; returns its body. With a types
 // namespace: the SOAP-encoded envelope (prefixes soap, soapenc, tns and
