@@ -9,7 +9,11 @@
 #include "platform/file.h"
 #include "platform/http.h"
 
+#include <cstdint>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,71 @@ const wchar_t kNamespaces[] = L" xmlns:soap='http://schemas.xmlsoap.org/soap/env
 constexpr DWORD kDefaultMaxReplyBytes = 16u << 20;
 // What a log line keeps of a reply that is not XML.
 constexpr int kShownReplyChars = 256;
+
+// What the resolution of references may make of an answer at most: the
+// answers are a few kilobytes, but references that point at one value
+// several times can double it at each level.
+constexpr std::uint64_t kMaxResolvedNodes = 2000000;
+// How deep elements and references may nest, together.
+constexpr int kMaxResolvedDepth = 512;
+
+// The size the answer would have with every reference (href="#id") replaced
+// by the content of the values it names (every element of that id), as the
+// style sheet replaces them. Throws when that is more than the bound, too
+// deep, or endless (a value that holds a reference to itself).
+class CReferenceCheck {
+public:
+    explicit CReferenceCheck(IXMLDOMNode* root) {
+        if (IXMLDOMNodeListPtr values = root->selectNodes(L"//*[@id]")) {
+            for (long i = 0; i < values->get_length(); ++i) {
+                IXMLDOMElementPtr value(values->get_item(i));
+                CString id;
+                if (value && value->getAttribute(L"id", &id)) m_values[id.Str()].push_back(value);
+            }
+        }
+    }
+    void Check(IXMLDOMNode* root) { ElementSize(root, 0); }
+
+private:
+    [[noreturn]] static void Refuse() {
+        throw CGSoapServerException(L"Failed to resolve multi references in SOAP server response");
+    }
+    std::uint64_t Add(std::uint64_t a, std::uint64_t b) {
+        if (a + b > kMaxResolvedNodes) Refuse();
+        return a + b;
+    }
+    std::uint64_t ElementSize(IXMLDOMNode* element, int depth) {
+        if (depth > kMaxResolvedDepth) Refuse();
+        CString href;
+        IXMLDOMElementPtr e(element);
+        if (e && e->getAttribute(L"href", &href) && href.Left(1) == L"#") return Add(1, ReferenceSize(href.Mid(1), depth));
+        return Add(1, ContentSize(element, depth));
+    }
+    std::uint64_t ContentSize(IXMLDOMNode* parent, int depth) {
+        std::uint64_t size = 0;
+        for (IXMLDOMNodePtr child = parent->get_firstChild(); child; child = child->get_nextSibling())
+            size = Add(size, child->get_nodeType() == NODE_ELEMENT ? ElementSize(child, depth + 1) : 1);
+        return size;
+    }
+    std::uint64_t ReferenceSize(const CString& id, int depth) {
+        const auto known = m_sizes.find(id.Str());
+        if (known != m_sizes.end()) {
+            if (known->second == kResolving) Refuse();
+            return known->second;
+        }
+        m_sizes[id.Str()] = kResolving;
+        std::uint64_t size = 0;
+        const auto values = m_values.find(id.Str());
+        if (values != m_values.end())
+            for (const IXMLDOMNodePtr& value : values->second) size = Add(size, ContentSize(value, depth + 1));
+        m_sizes[id.Str()] = size;
+        return size;
+    }
+
+    static constexpr std::uint64_t kResolving = ~std::uint64_t(0);
+    std::map<std::wstring, std::vector<IXMLDOMNodePtr>> m_values;
+    std::map<std::wstring, std::uint64_t> m_sizes;
+};
 
 CString ComText(const _com_error& e) {
     CString d = e.Description();
@@ -195,6 +264,7 @@ IXMLDOMNodePtr CGSoapServer::ResolveMultiRefsX(IXMLDOMDocument* response) {
     }
     IXMLDOMElementPtr result;
     try {
+        if (IXMLDOMElementPtr root = response->get_documentElement()) CReferenceCheck(root).Check(root);
         IXMLDOMDocumentPtr sheet = m_stylesheet->get_ownerDocument();
         result = NGXml::TransformX(sheet.GetInterfacePtr(), response->get_documentElement().GetInterfacePtr(), false);
     } catch (const _com_error&) {

@@ -5,6 +5,7 @@
 
 #include <libxml/xmlsave.h>
 
+#include <new>
 #include <vector>
 
 namespace NXmlImpl {
@@ -42,6 +43,22 @@ void Detach(xmlNodePtr node) {
     FreeIfUnreferenced(oldParent);
 }
 
+// Gives the elements of no namespace below (and at) node an empty default
+// declaration (xmlns=""), as MSXML writes it, where they would otherwise
+// take the default namespace that their new ancestors declare: the text
+// must say what the tree holds. Below an element that declares a default
+// namespace of its own nothing has changed.
+void UndeclareInheritedDefault(xmlNodePtr node) {
+    for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next)
+        if (!ns->prefix) return;
+    if (!node->ns) {
+        if (!xmlNewNs(node, reinterpret_cast<const xmlChar*>(""), nullptr)) throw std::bad_alloc();
+        return;
+    }
+    for (xmlNodePtr c = node->children; c; c = c->next)
+        if (c->type == XML_ELEMENT_NODE) UndeclareInheritedDefault(c);
+}
+
 // Links a detached node below parent, before another child or at the end.
 // No merging of neighbouring text: libxml2 would free the node.
 void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
@@ -67,7 +84,13 @@ void Link(xmlNodePtr parent, xmlNodePtr child, xmlNodePtr before) {
     // (libxml2's XML_DOM_RECONNS_REMOVEREDUND, which its headers do not
     // name), as MSXML does not write it again.
     constexpr int kRemoveRedundant = 1;
-    if (child->type == XML_ELEMENT_NODE) xmlDOMWrapReconcileNamespaces(nullptr, child, kRemoveRedundant);
+    if (child->type != XML_ELEMENT_NODE) return;
+    // First, while the subtree's own default declarations are all there.
+    if (parent->type == XML_ELEMENT_NODE) {
+        const xmlNsPtr inherited = xmlSearchNs(parent->doc, parent, nullptr);
+        if (inherited && inherited->href && *inherited->href) UndeclareInheritedDefault(child);
+    }
+    xmlDOMWrapReconcileNamespaces(nullptr, child, kRemoveRedundant);
 }
 
 const wchar_t* TypeName(xmlNodePtr n) {

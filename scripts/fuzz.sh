@@ -18,7 +18,8 @@
 # sets, exam keys of node references), pacsviewstate_fuzz (PACS view states loaded and their
 # presentation states repaired), pacsfile_fuzz (PACS archive image files read),
 # readdicom_fuzz (images read from a stream frame by frame), loadiod_fuzz (images
-# the PACS study loader reads through the image proxy's stream); the README's Tests section
+# the PACS study loader reads through the image proxy's stream), securityresponse_fuzz (answers of
+# the PACS security and configuration web services read); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -122,6 +123,53 @@ if [ "$target" = pacsresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
       '<errorresponse hise="x"/>'; do
     printf '%s%s</nexdataresponse>' "$head" "$body" > "$corpus/seed$i"; i=$((i + 1))
   done
+fi
+if [ "$target" = securityresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # An answer for each reader (byte 0) in the middle tier's own namespaces,
+  # and the tests' multiRef answer read resolved (bit 7) and as it is.
+  /usr/bin/python3 - "$corpus" gatekeep/tests/data/spine_multiref.xml <<'PY'
+import os, sys
+out = sys.argv[1]
+env = ('<soapenv:Envelope xmlns:soapenv="http://schemas.xmlsoap.org/soap/envelope/" '
+       'xmlns:soapenc="http://schemas.xmlsoap.org/soap/encoding/"><soapenv:Body>%s</soapenv:Body></soapenv:Envelope>')
+pacs, config = "http://pacssecurity.service.fenwold", "http://spineconfiguration.service.fenwold"
+def item(k, v): return "<item><key>%s</key><value>%s</value></item>" % (k, v)
+def response(op, inner, ns=pacs): return env % ('<ns1:%sResponse xmlns:ns1="%s">%s</ns1:%sResponse>' % (op, ns, inner, op))
+urp = ('<spineURPInfo><isDefaultURP>true</isDefaultURP><isValidForPacs>true</isValidForPacs><urpid>"42"</urpid>'
+       '<orgnization>"RX1"</orgnization><rolecode>R8000</rolecode><roleDesc>"Clinician"</roleDesc>'
+       '<aowCode><aowCode>"A1"</aowCode></aowCode><aow><aow>"Area"</aow></aow><activityCode><activityCode>B0082'
+       '</activityCode></activityCode><activities><activities>"Read"</activities></activities><workGroupCode>'
+       '<workGroupCode>W9</workGroupCode></workGroupCode><workGroup><workGroup>"Chest"</workGroup></workGroup></spineURPInfo>')
+def spine(op, status):
+    return response(op, "<%sReturn><statusCode>%s</statusCode><userID>555</userID><password>pw</password><privileges>"
+                    "<privileges>B0082</privileges></privileges><spineURPInfo>%s</spineURPInfo><sessionTimeRemaining>"
+                    "3600</sessionTimeRemaining><maxIdleTime>20</maxIdleTime></%sReturn>" % (op, status, urp, op))
+seeds = {
+    0: response("getAuthenticationMode", "<getAuthenticationModeReturn>SPINE</getAuthenticationModeReturn>"),
+    1: env % (item("StatusCode", "SUCCESS") + item("userID", "u") + item("fullName", "n") + item("password", "p")),
+    2: spine("authenticateSpine", "SUCCESS_USER_LOGGED_IN"),
+    3: spine("authenticateSpineFallBack", "SUCCESS_ON_FALLBACK_LOGIN"),
+    4: response("requestChallenge", "<requestChallengeReturn>c2lnbg==</requestChallengeReturn>"),
+    5: response("assignUserRole", "<assignUserRoleReturn><statusCode>SUCCESS</statusCode><userID>555</userID>"
+                "<privileges><privileges>B1</privileges></privileges></assignUserRoleReturn>"),
+    6: response("CheckTokenStatus", '<CheckTokenStatusReturn href="#id0"/>').replace(
+        "</soapenv:Body>", '<multiRef id="id0">%s</multiRef></soapenv:Body>' % item("tok", "true")),
+    7: response("getSiteConfigurations", item("NHSDomainName", "nhs.test"), config),
+    8: response("getConfiguredMessages", '<ns1:getConfiguredMessagesReturn>%s%s</ns1:getConfiguredMessagesReturn>'
+                % (item("SessionTimeoutWarning", "Ends in"), item("SUCCESS_USER_LOGGED_IN", "Hello")), config),
+    9: response("getTimeoutValues", '<ns1:getTimeoutValuesReturn>%s%s</ns1:getTimeoutValuesReturn>'
+                % (item("SmartCardPollingInterval", "5"), item("HeartBeatInterval", "2")), config),
+    10: env % item("last_login_dt", "2024-05-01"),
+}
+for reader, text in seeds.items():
+    flags = 0x80 if reader in (1, 2, 3, 5, 6) else 0
+    with open(os.path.join(out, "seed%02d" % reader), "wb") as f:
+        f.write(bytes([reader | flags]) + text.encode())
+multiref = open(sys.argv[2], "rb").read()
+for pick in (0x82, 0x02):
+    with open(os.path.join(out, "multiref%02x" % pick), "wb") as f:
+        f.write(bytes([pick]) + multiref)
+PY
 fi
 if [ "$target" = pacsworklist_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # The PACS source tests' worklist answers at patient and study level, and node references.

@@ -71,6 +71,11 @@ CString CPacsRegKey::GetPassword(const wchar_t* sealedName, const wchar_t* plain
     return NSealedValue::Open(m_key, sealedName);
 }
 
+CString CPacsRegKey::GetSetting(const wchar_t* name, const CString& defaultValue) {
+    const CString value = GetText(name);
+    return value.IsEmpty() ? defaultValue : value;
+}
+
 CString CPacsRegKey::GetServicesUsername() { return GetText(L"PACSServicesUserName"); }
 
 CString CPacsRegKey::GetServicesPassword() {

@@ -40,6 +40,9 @@ public:
     CString GetNasReadWritePassword();
 
     CString GetChangePwRegExp();
+    // A text value, or the default when it is absent or empty: the names
+    // that the PACS web services define (their namespaces).
+    CString GetSetting(const wchar_t* name, const CString& defaultValue);
     bool DoSaveNewSRs();
     bool DoSaveNewSCs();
     bool DoSaveNewGSPSs();

@@ -192,6 +192,46 @@ TEST_F(SoapTest, MultiRefsAreInlined) {
     EXPECT_EQ(xml.find("multiRef"), std::string::npos) << xml;
 }
 
+// References that never end, or that would multiply an answer beyond any
+// real one, are refused before the transform starts.
+TEST_F(SoapTest, EndlessAndExplodingReferencesAreRefused) {
+    auto answer = [](const std::string& values) {
+        IXMLDOMDocument2Ptr doc = NGXml::CreateDocumentX(CString(), false, true, true);
+        CGSoapServer::AddSoapNamespacesX(doc);
+        EXPECT_TRUE(doc->loadXML(CString::FromUtf8(std::string(kEnvelopeOpen) + "<r href=\"#a0\"/>" + values +
+                                                   kEnvelopeClose)));
+        return doc;
+    };
+    // Each value names the next one twice: 2^40 copies of the last.
+    std::string exploding;
+    for (int i = 0; i < 40; ++i)
+        exploding += "<multiRef id=\"a" + std::to_string(i) + "\"><x href=\"#a" + std::to_string(i + 1) +
+                     "\"/><y href=\"#a" + std::to_string(i + 1) + "\"/></multiRef>";
+    exploding += "<multiRef id=\"a40\">leaf</multiRef>";
+    std::string chain;
+    for (int i = 0; i < 600; ++i)
+        chain += "<multiRef id=\"a" + std::to_string(i) + "\"><x href=\"#a" + std::to_string(i + 1) + "\"/></multiRef>";
+    const std::string cases[] = {
+        "<multiRef id=\"a0\"><self href=\"#a0\"/></multiRef>",
+        "<multiRef id=\"a0\"><x href=\"#b\"/></multiRef><multiRef id=\"b\"><y href=\"#a0\"/></multiRef>",
+        exploding,
+        chain,
+    };
+    CGSoapServer soap(L"http://127.0.0.1:9/x", false, CString());
+    for (const std::string& values : cases) {
+        try {
+            soap.ResolveMultiRefsX(answer(values));
+            ADD_FAILURE() << values.substr(0, 200);
+        } catch (const CGSoapServerException& e) {
+            EXPECT_EQ(e.GetMessage(), CString(L"Failed to resolve multi references in SOAP server response"));
+        }
+    }
+    // A value named from several places is still inlined at each.
+    IXMLDOMNodePtr resolved = soap.ResolveMultiRefsX(
+        answer("<multiRef id=\"a0\"><x href=\"#b\"/><y href=\"#b\"/></multiRef><multiRef id=\"b\">7</multiRef>"));
+    EXPECT_NE(resolved->get_xml().Find(L"<r><x>7</x><y>7</y></r>"), -1) << resolved->get_xml().ToUtf8();
+}
+
 TEST_F(SoapTest, ServerCertificatesAreVerified) {
     CTempDir dir;
     const std::string key = dir / "k.pem", cert = dir / "c.pem";

@@ -8,11 +8,19 @@
 #include <memory>
 #include <vector>
 
+// How a user was checked; the values are fixed (the PACS security service
+// answers them and callers compare the numbers).
 enum EAuthenticationType : int {
-    AUTHENTICATION_NONE = 0,
-    AUTHENTICATION_WINDOWS = 1,
-    AUTHENTICATION_KELV = 2,
-    AUTHENTICATION_SMARTCARD = 3,
+    // No log-on, or an answer the service does not define.
+    AuthTypeNone = -1,
+    // User name and password checked by the local access controller.
+    AuthTypeDefault = 0,
+    // User name and password checked by the image-management server.
+    AuthTypeKelv = 1,
+    // User name and password checked against LDAP.
+    AuthTypeLdap = 2,
+    // The national smart card.
+    AuthTypeSpine = 3,
 };
 
 class IIdentity {
@@ -46,7 +54,7 @@ public:
     CString GetKelvUsername() const override { return CString(); }
     CString GetKelvPassword() const override { return CString(); }
     bool UseKelvLdap() const override { return false; }
-    EAuthenticationType GetAuthType() const override { return AUTHENTICATION_NONE; }
+    EAuthenticationType GetAuthType() const override { return AuthTypeNone; }
     CString GetUserGroups() const override { return CString(); }
 };
 

@@ -131,6 +131,29 @@ TEST(XmlDom, AppendedElementsDeclareTheirNamespaceOnce) {
     EXPECT_EQ(doc->selectNodes(L"/a:set/a:seq/a:set")->get_length(), 1);
 }
 
+// Elements of no namespace below a default namespace say so (xmlns=""), so
+// that the text read back holds the same tree; without a default namespace
+// above them nothing is added.
+TEST(XmlDom, ElementsOfNoNamespaceUndeclareAnInheritedDefault) {
+    IXMLDOMDocument2Ptr doc = NewDocument();
+    IXMLDOMElementPtr op = doc->createNode(NODE_ELEMENT, L"op", L"urn:op");
+    doc->appendChild(op);
+    op->appendChild(doc->createElement(L"in0"));
+    IXMLDOMElementPtr group = doc->createElement(L"group");
+    group->appendChild(doc->createElement(L"item"));
+    group->appendChild(doc->createNode(NODE_ELEMENT, L"own", L"urn:op"));
+    op->appendChild(group);
+    IXMLDOMElementPtr plain = doc->createElement(L"plain");
+    plain->appendChild(doc->createElement(L"leaf"));
+    EXPECT_EQ(Xml(plain), "<plain><leaf/></plain>");
+    EXPECT_EQ(Xml(op), "<op xmlns=\"urn:op\"><in0 xmlns=\"\"/><group xmlns=\"\"><item/><own xmlns=\"urn:op\"/></group></op>");
+    IXMLDOMDocument2Ptr back = Parse(doc->get_xml());
+    back->setProperty(L"SelectionNamespaces", L"xmlns:o='urn:op'");
+    EXPECT_TRUE(back->selectSingleNode(L"/o:op/in0"));
+    EXPECT_TRUE(back->selectSingleNode(L"/o:op/group/item"));
+    EXPECT_TRUE(back->selectSingleNode(L"/o:op/group/o:own"));
+}
+
 TEST(XmlDom, EditsKeepHeldNodesAlive) {
     IXMLDOMDocument2Ptr doc = Parse(L"<r><a><b>x</b></a><c/></r>");
     IXMLDOMElementPtr root = doc->get_documentElement();

@@ -1,0 +1,3 @@
+#include "gatekeep/accesscontroller.h"
+
+IAccessController::~IAccessController() = default;
