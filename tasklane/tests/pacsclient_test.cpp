@@ -106,13 +106,14 @@ TEST_F(PacsClientTest, OpenNeedsTheUsersWorklistAndAskedLimitsLastUntilTheNextWo
     EXPECT_FALSE(refused.Open());
     EXPECT_FALSE(refused.IsOpen());
     EXPECT_EQ(1u, m_log->Logged(13415).size());
-    EXPECT_EQ(1, Requests("logon"));
+    // The first session of the run comes with the authority's, which never logs off.
+    EXPECT_EQ(2, Requests("logon"));
     EXPECT_EQ(1, Requests("logoff")) << "the refused session is not kept";
 
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.Open());
-    EXPECT_EQ(2, Requests("logon")) << "an open client asks for no new session";
+    EXPECT_EQ(3, Requests("logon")) << "an open client asks for no new session";
 
     struct Step {
         const char* answer; // a worklist answer, or a server code
