@@ -52,3 +52,21 @@ if(LV_FUZZ)
   target_compile_definitions(pacsworklist_fuzz PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs")
   target_link_options(pacsworklist_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The connection manager and its log-on dialog over Qt's offscreen platform
+# and the PACS client's stand-in bean: sessions for workers through the
+# dialog on the user-interface thread, the styles of log-on, the stored
+# credentials as sqlite3 reads them.
+if(TARGET tasklane_pacs_java_tests AND TARGET LvUiQt)
+  lv_add_tests(tasklane_pacslogon_qt_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacslogon_qt_test.cpp ${PROJECT_SOURCE_DIR}/archlink/tests/lsan_off.cpp
+    LIBS TaskLane ArchLink TagWidgets TagStream Authority Widgetry LvUiQt Qt6::Widgets)
+  target_include_directories(tasklane_pacslogon_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/archlink/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(tasklane_pacslogon_qt_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs"
+    LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so"
+    LV_SCREENS_FILE="${LV_TASKLANE_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_dependencies(tasklane_pacslogon_qt_tests archlink_standin_jar)
+  lv_runtime_data(tasklane_pacslogon_qt_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>
+    $<TARGET_FILE:LvPlatformIcu>)
+endif()

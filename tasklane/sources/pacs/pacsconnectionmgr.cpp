@@ -17,13 +17,10 @@
 #include "tagwidgets/taghandler.h"
 #include "tasklane/sources/pacs/dlgpacslogon.h"
 #include "tasklane/sources/pacs/msgspinelogoff.h"
+#include "tasklane/sources/pacs/pacstags.h"
 #include "widgetry/messageboxes.h"
 
 namespace {
-
-// Text templates that name this private tag show the reports URL of the
-// user who logged on.
-constexpr NDcm::CTag kReportsUrlTag{0x3115, 0x1704};
 
 void LogError(int id, const wchar_t* text) {
     NGEventLog::LogIf(NGEventLog::Error, id, [text] { return NGEventLog::CMessage(text); });
@@ -252,7 +249,7 @@ std::unique_ptr<CKelviSession> CPACSConnectionMgr::TakeKelvSession() {
     std::unique_ptr<CKelviSession> session = std::move(m_pendingKelv);
     // The URL names the user only: a password never goes into a text.
     NVevavAzo::CTagHandler::RegisterSpecialTag(
-        kReportsUrlTag, CPACSConfigMgr::Instance()->GetURLReportsProvider(session->GetUser(), CString()));
+        NPacsTags::kReportsUrl, CPACSConfigMgr::Instance()->GetURLReportsProvider(session->GetUser(), CString()));
     m_strUser = session->GetUser();
     m_strPassword = session->GetPassword();
     return session;
