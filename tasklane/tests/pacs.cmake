@@ -70,3 +70,15 @@ if(TARGET tasklane_pacs_java_tests AND TARGET LvUiQt)
   lv_runtime_data(tasklane_pacslogon_qt_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>
     $<TARGET_FILE:LvPlatformIcu>)
 endif()
+
+# The log-on dialog on a real X display (Xvfb, label "xvfb"): both modes
+# beside their committed pictures, text typed by xdotool.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  lv_add_xvfb_test(tasklane_pacslogon_xvfb_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacslogon_xvfb_test.cpp
+    LIBS TaskLane Widgetry TIMEOUT 120 WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/pacslogon_xvfb)
+  target_include_directories(tasklane_pacslogon_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(tasklane_pacslogon_xvfb_tests PRIVATE LV_TASKLANE_SHOTS="${CMAKE_CURRENT_LIST_DIR}/data"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/pacslogon_runtime")
+  lv_runtime_data(tasklane_pacslogon_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
