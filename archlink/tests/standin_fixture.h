@@ -85,9 +85,7 @@ protected:
     }
 
     static void Answer(const std::string& kind, const std::string& text) { StandinAnswer(kind, text); }
-    static void AnswerResponse(const std::string& kind, const std::string& body) {
-        StandinAnswerResponse(kind, body);
-    }
+    static void AnswerResponse(const std::string& kind, const std::string& body) { StandinAnswerResponse(kind, body); }
     static void AnswerFault(const std::string& kind, int hise) {
         AnswerResponse(kind, "<errorresponse hise=\"" + std::to_string(hise) +
                                  "\"><log level=\"ERROR\">no</log>"

@@ -82,3 +82,26 @@ if(LV_BUILD_TESTS AND TARGET LvUiQt)
     LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/pacslogon_runtime")
   lv_runtime_data(tasklane_pacslogon_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# A worker's dialog ended by its terminate event, and dialogs cancelled or
+# not shown, under ThreadSanitizer (label "tsan"): the worker, the
+# user-interface thread and the manager's lock meet no race. Nobody logs
+# on in these cases, so the Java VM, which the sanitizer cannot follow,
+# never starts.
+if(LV_TSAN AND LV_BUILD_TESTS AND TARGET LvUiQt)
+  add_executable(tasklane_pacslogon_tsan_tests ${CMAKE_CURRENT_LIST_DIR}/pacslogon_qt_test.cpp)
+  target_link_libraries(tasklane_pacslogon_tsan_tests PRIVATE TaskLane ArchLink TagWidgets TagStream Authority
+    Widgetry LvUiQt Qt6::Widgets LvTestSupport GTest::gtest GTest::gtest_main)
+  target_include_directories(tasklane_pacslogon_tsan_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/archlink/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(tasklane_pacslogon_tsan_tests PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs"
+    LV_STANDIN_JAR="${pacs_bean_jar}" LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so"
+    LV_SCREENS_FILE="${LV_TASKLANE_SCREENS}" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/tsan_runtime")
+  add_dependencies(tasklane_pacslogon_tsan_tests archlink_standin_jar)
+  lv_runtime_data(tasklane_pacslogon_tsan_tests $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite>
+    $<TARGET_FILE:LvPlatformIcu>)
+  add_test(NAME tsan.tasklane_pacslogon_tests COMMAND $<TARGET_FILE:tasklane_pacslogon_tsan_tests>
+    --gtest_filter=PacsLogonTest.TheTerminateEvent*:PacsLogonTest.Cancelled*)
+  set_tests_properties(tsan.tasklane_pacslogon_tests PROPERTIES LABELS tsan TIMEOUT 240 ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/platform/tests/qt_tsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()

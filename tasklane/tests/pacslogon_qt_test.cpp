@@ -43,7 +43,8 @@ const char kReaderReportsUrl[] = "https://mid.example/fenwold/login?username=rea
                                  "lic=false&amp;examCKey={nex:noderef/@dx:eky}";
 
 void Press(CWnd* dialog, int id) {
-    dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
+    dialog->PostMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(dialog->GetDlgItem(id)->m_hWnd));
 }
 
 void SetText(CWnd* dialog, int id, const std::string& text) {
@@ -120,7 +121,8 @@ protected:
 
     // Pumps the user-interface thread until the worker has its answer.
     bool Finish(const ref_ptr<CSessionWorker>& worker) {
-        return NTest::PumpUntil(m_app, [&] { return worker->IsThreadTerminated(0); }, 60);
+        return NTest::PumpUntil(
+            m_app, [&] { return worker->IsThreadTerminated(0); }, 60);
     }
     static ref_ptr<CSessionWorker> StartWorker() {
         ref_ptr<CSessionWorker> worker(new CSessionWorker);
@@ -242,7 +244,8 @@ TEST_F(PacsLogonTest, TheTerminateEventDuringTheDialogEndsTheWaitEmpty) {
     ASSERT_TRUE(Finish(worker));
     EXPECT_TRUE(leftFirst);
     EXPECT_FALSE(worker->session);
-    ASSERT_TRUE(NTest::PumpUntil(m_app, [] { return !NTest::ShownDialog(kLogonDialog); }, 30));
+    ASSERT_TRUE(NTest::PumpUntil(
+        m_app, [] { return !NTest::ShownDialog(kLogonDialog); }, 30));
     EXPECT_EQ(1u, m_dialogThreads.size()) << "no dialog for the authority of a thread that stops";
     EXPECT_FALSE(CAuthority::Instance()->IsSessionSet());
     EXPECT_EQ(0, NPacsTest::Requests("logon"));
@@ -274,8 +277,8 @@ TEST_F(PacsLogonTest, AuthorityTypeChoosesTheStyle) {
         const wchar_t* value; // null: absent
         bool newStyle;
     } cases[] = {
-        {nullptr, false}, {L"", false},          {L"None", false},    {L"none", false},
-        {L"NONE", false}, {L"Pacs", true},       {L"StandAlone", true}, {L"Archeon", true},
+        {nullptr, false}, {L"", false},    {L"None", false},      {L"none", false},
+        {L"NONE", false}, {L"Pacs", true}, {L"StandAlone", true}, {L"Archeon", true},
     };
     const int oldBefore = m_log->Count({"No AuthorityType key found in application registry (HKLM); old style"});
     for (const auto& c : cases) {
@@ -403,16 +406,25 @@ TEST_F(PacsLogonDialogTest, EmptyFieldsAreRefusedInOrderWithTheFocusOnTheField) 
         int focus;
     } cases[] = {
         {false, {}, "Please specify a username | Empty username", CDlgPACSLogon::kUserEdit},
-        {false, {{CDlgPACSLogon::kUserEdit, "u"}}, "Please specify a password | Empty password",
+        {false,
+         {{CDlgPACSLogon::kUserEdit, "u"}},
+         "Please specify a password | Empty password",
          CDlgPACSLogon::kPasswordEdit},
-        {true, {{CDlgPACSLogon::kUserEdit, "u"}, {CDlgPACSLogon::kPasswordEdit, "p"}},
-         "Please specify a new password | Empty new password", CDlgPACSLogon::kNewPasswordEdit},
-        {true, {{CDlgPACSLogon::kUserEdit, "u"}, {CDlgPACSLogon::kPasswordEdit, "p"}, {CDlgPACSLogon::kNewPasswordEdit, "n"}},
-         "Please confirm password | Empty confirm password", CDlgPACSLogon::kConfirmEdit},
         {true,
-         {{CDlgPACSLogon::kUserEdit, "u"}, {CDlgPACSLogon::kPasswordEdit, "p"}, {CDlgPACSLogon::kNewPasswordEdit, "New"},
+         {{CDlgPACSLogon::kUserEdit, "u"}, {CDlgPACSLogon::kPasswordEdit, "p"}},
+         "Please specify a new password | Empty new password",
+         CDlgPACSLogon::kNewPasswordEdit},
+        {true,
+         {{CDlgPACSLogon::kUserEdit, "u"}, {CDlgPACSLogon::kPasswordEdit, "p"}, {CDlgPACSLogon::kNewPasswordEdit, "n"}},
+         "Please confirm password | Empty confirm password",
+         CDlgPACSLogon::kConfirmEdit},
+        {true,
+         {{CDlgPACSLogon::kUserEdit, "u"},
+          {CDlgPACSLogon::kPasswordEdit, "p"},
+          {CDlgPACSLogon::kNewPasswordEdit, "New"},
           {CDlgPACSLogon::kConfirmEdit, "new"}},
-         "The supplied passwords do not match | Password mismatch", CDlgPACSLogon::kNewPasswordEdit},
+         "The supplied passwords do not match | Password mismatch",
+         CDlgPACSLogon::kNewPasswordEdit},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box);
@@ -462,7 +474,8 @@ TEST_F(PacsLogonDialogTest, FaultNamesGiveTheirTexts) {
             std::string box;
             std::vector<std::function<bool()>> steps;
             if (change) steps.push_back(On([](CDialog* d) { Press(d, CDlgPACSLogon::kChangeButton); }));
-            steps.push_back(Fill({{CDlgPACSLogon::kUserEdit, "reader"}, {CDlgPACSLogon::kPasswordEdit, "old-secret"},
+            steps.push_back(Fill({{CDlgPACSLogon::kUserEdit, "reader"},
+                                  {CDlgPACSLogon::kPasswordEdit, "old-secret"},
                                   {CDlgPACSLogon::kNewPasswordEdit, "new-secret"},
                                   {CDlgPACSLogon::kConfirmEdit, "new-secret"}}));
             steps.push_back(On([](CDialog* d) { Press(d, IDOK); }));
@@ -488,9 +501,9 @@ TEST_F(PacsLogonDialogTest, FaultNamesGiveTheirTexts) {
     // An expired password at log-on has its own text and no log line.
     m_provider.answer = []() -> bool { throw CPACSPasswordExpiredException(L"logon", L"PasswordExpired", L"x"); };
     std::string box;
-    EXPECT_EQ(IDCANCEL, Run({Fill({{CDlgPACSLogon::kUserEdit, "reader"}, {CDlgPACSLogon::kPasswordEdit, "old-secret"}}),
-                             On([](CDialog* d) { Press(d, IDOK); }), ReadBox(&box),
-                             On([](CDialog* d) { Press(d, IDCANCEL); })}));
+    EXPECT_EQ(IDCANCEL,
+              Run({Fill({{CDlgPACSLogon::kUserEdit, "reader"}, {CDlgPACSLogon::kPasswordEdit, "old-secret"}}),
+                   On([](CDialog* d) { Press(d, IDOK); }), ReadBox(&box), On([](CDialog* d) { Press(d, IDCANCEL); })}));
     EXPECT_EQ("The password has expired. Please change your password | Access denied", box);
     EXPECT_EQ(11u, m_log->Logged(13638).size());
     EXPECT_EQ(std::string::npos, m_log->Text().find("secret"));
@@ -512,22 +525,23 @@ TEST_F(PacsLogonDialogTest, CredentialsAreRememberedSealedAndForgotten) {
     // Shown again: filled in, ticked, the focus on Login. A password change
     // then remembers the new password.
     std::string seen;
-    EXPECT_EQ(IDOK, Run({On([&](CDialog* d) {
-                             seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kUserEdit)) + " " +
-                                    TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit)) + " " +
-                                    std::to_string(d->IsDlgButtonChecked(CDlgPACSLogon::kRememberCheck)) + " " +
-                                    std::to_string(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
-                             Press(d, CDlgPACSLogon::kChangeButton);
-                         }),
-                         Fill({{CDlgPACSLogon::kNewPasswordEdit, "new-secret"}, {CDlgPACSLogon::kConfirmEdit, "new-secret"}}),
-                         On([](CDialog* d) { Press(d, IDOK); })}));
+    EXPECT_EQ(IDOK,
+              Run({On([&](CDialog* d) {
+                       seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kUserEdit)) + " " +
+                              TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit)) + " " +
+                              std::to_string(d->IsDlgButtonChecked(CDlgPACSLogon::kRememberCheck)) + " " +
+                              std::to_string(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
+                       Press(d, CDlgPACSLogon::kChangeButton);
+                   }),
+                   Fill({{CDlgPACSLogon::kNewPasswordEdit, "new-secret"}, {CDlgPACSLogon::kConfirmEdit, "new-secret"}}),
+                   On([](CDialog* d) { Press(d, IDOK); })}));
     EXPECT_EQ("reader old-secret 1 1", seen);
     EXPECT_EQ((std::vector<std::string>{"logon reader old-secret", "change reader old-secret new-secret"}),
               m_provider.calls);
     EXPECT_EQ(IDCANCEL, Run({On([&](CDialog* d) {
-                                 seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit));
-                                 Press(d, IDCANCEL);
-                             })}));
+                  seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit));
+                  Press(d, IDCANCEL);
+              })}));
     EXPECT_EQ("new-secret", seen);
     EXPECT_EQ(0, Holding(UserFile(), "new-secret"));
 
@@ -538,10 +552,10 @@ TEST_F(PacsLogonDialogTest, CredentialsAreRememberedSealedAndForgotten) {
         key.SetValue(L"PACSPassword", CString(L"plain"));
     }
     EXPECT_EQ(IDCANCEL, Run({On([&](CDialog* d) {
-                                 seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit)) + "|" +
-                                        std::to_string(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
-                                 Press(d, IDCANCEL);
-                             })}));
+                  seen = TextOf(d->GetDlgItem(CDlgPACSLogon::kPasswordEdit)) + "|" +
+                         std::to_string(CWnd::GetFocus() ? CWnd::GetFocus()->GetDlgCtrlID() : 0);
+                  Press(d, IDCANCEL);
+              })}));
     EXPECT_EQ("|1061", seen);
 
     // Cleared and logged on: both values go, the flag stays false.
@@ -564,10 +578,13 @@ TEST_F(PacsLogonDialogTest, TheTwoModesAndTheirEdits) {
         d->GetWindowRect(&window);
         d->GetDlgItem(IDOK)->GetWindowRect(&ok);
         d->ScreenToClient(&ok);
-        return SMode{TextOf(d), TextOf(d->GetDlgItem(IDOK)), TextOf(d->GetDlgItem(1075)),
+        return SMode{TextOf(d),
+                     TextOf(d->GetDlgItem(IDOK)),
+                     TextOf(d->GetDlgItem(1075)),
                      TextOf(d->GetDlgItem(CDlgPACSLogon::kChangeButton)),
                      d->GetDlgItem(CDlgPACSLogon::kRememberCheck)->IsWindowVisible() != FALSE,
-                     d->GetDlgItem(CDlgPACSLogon::kNewPasswordEdit)->IsWindowVisible() != FALSE, window.Height(),
+                     d->GetDlgItem(CDlgPACSLogon::kNewPasswordEdit)->IsWindowVisible() != FALSE,
+                     window.Height(),
                      ok.top};
     };
     SMode logon, change, back;

@@ -37,9 +37,6 @@ struct CPACSConnectionMgrTestAccess {
         std::lock_guard lock(manager.m_lock);
         return manager.m_authoritySession.get();
     }
-    static bool Logon(CPACSConnectionMgr& manager, const CString& user, const CString& password) {
-        return manager.Logon(user, password);
-    }
 };
 
 namespace NPacsTest {

@@ -113,9 +113,8 @@ void CDlgPACSLogon::ReadUsernamePasswordKey() {
 bool CDlgPACSLogon::SaveUserCredentials() {
     CGRegKey key;
     if (!key.Open(HKEY_CURRENT_USER, CGKey::GetKeyPrefix(), KEY_ALL_ACCESS, true)) {
-        NGEventLog::LogIf(NGEventLog::Error, 13471, [] {
-            return NGEventLog::CMessage(L"Could not open registry key for pacs usercredentials");
-        });
+        NGEventLog::LogIf(NGEventLog::Error, 13471,
+                          [] { return NGEventLog::CMessage(L"Could not open registry key for pacs usercredentials"); });
         return false;
     }
     key.SetValue(kStoreValue, m_bRemember);
@@ -172,7 +171,7 @@ BOOL CDlgPACSLogon::OnInitDialog() {
     ScreenToClient(&line);
     m_nHeightStep = ok.bottom - line.top;
     UpdateControls();
-    CWnd* focus = m_strUser.IsEmpty() ? static_cast<CWnd*>(&m_userEdit)
+    CWnd* focus = m_strUser.IsEmpty()       ? static_cast<CWnd*>(&m_userEdit)
                   : m_strPassword.IsEmpty() ? static_cast<CWnd*>(&m_passwordEdit)
                                             : static_cast<CWnd*>(&m_okButton);
     GotoDlgCtrl(focus);
@@ -223,7 +222,8 @@ void CDlgPACSLogon::OnOk() {
     if (m_strUser.IsEmpty()) return refuse(kEmptyUserText, kEmptyUserCaption, m_userEdit);
     if (m_strPassword.IsEmpty()) return refuse(kEmptyPasswordText, kEmptyPasswordCaption, m_passwordEdit);
     if (m_bChangeMode) {
-        if (m_strNewPassword.IsEmpty()) return refuse(kEmptyNewPasswordText, kEmptyNewPasswordCaption, m_newPasswordEdit);
+        if (m_strNewPassword.IsEmpty())
+            return refuse(kEmptyNewPasswordText, kEmptyNewPasswordCaption, m_newPasswordEdit);
         if (m_strConfirmation.IsEmpty()) return refuse(kEmptyConfirmText, kEmptyConfirmCaption, m_confirmEdit);
         if (m_strNewPassword != m_strConfirmation) return refuse(kMismatchText, kMismatchCaption, m_newPasswordEdit);
         if (!ChangePassword()) return;

@@ -136,9 +136,11 @@ std::unique_ptr<CKelviSession> CPACSConnectionMgr::GetSession() {
     CAuthority* authority = CAuthority::Instance();
     if (!authority->IsSessionSet()) {
         std::unique_ptr<CKelviSession> lent = CreateNewSession();
-        if (lent) {
+        CLock lock(m_lock);
+        // Another caller may have lent one meanwhile: the authority keeps
+        // that one, and this one logs off as it goes.
+        if (lent && !authority->IsSessionSet()) {
             lent->DisableLogoff();
-            CLock lock(m_lock);
             authority->SetSession(lent.get());
             m_authoritySession = std::move(lent);
         }
