@@ -97,6 +97,17 @@ protected:
         return keys;
     }
 
+    // An image of the PACS study, loaded (so never stored again), with the study's status.
+    static void AddSavedImage(CDStudy* study, const wchar_t* status) {
+        auto values = std::make_unique<NDcm::CSet>();
+        values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
+        values->InsertValue(kSopUid, L"1.2.3.4.5");
+        values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
+        values->InsertValue(T::kNodeRef, kStudyNodeRef);
+        values->InsertValue(T::kStudyStatusId, status);
+        study->AddIOD(std::make_unique<CDImage>(std::move(values)));
+    }
+
     NSourceTest::CLoggedOn m_user;
 };
 
@@ -225,13 +236,7 @@ TEST_F(PacsClientTest, OneStudyDataExchangeServesEveryLevelAndTheLoader) {
     EXPECT_EQ(1, Requests("getstudydata"));
 
     CDStudy saved;
-    auto values = std::make_unique<NDcm::CSet>();
-    values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
-    values->InsertValue(kSopUid, L"1.2.3.4.5");
-    values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
-    values->InsertValue(T::kNodeRef, kStudyNodeRef);
-    values->InsertValue(T::kStudyStatusId, L"READ");
-    saved.AddIOD(std::make_unique<CDImage>(std::move(values)));
+    AddSavedImage(&saved, L"READ");
     EXPECT_NE(nullptr, loader->CreateStudySaver(saved));
     images.RemoveAll();
     ASSERT_TRUE(client.Query(*imageKeys, &images, 1));
@@ -262,13 +267,7 @@ TEST_F(PacsClientTest, TheManagersSessionCarriesTheRequestsAsTheirTemplatesSay) 
     EXPECT_EQ(fetches[0], followUp);
 
     CDStudy saved;
-    auto values = std::make_unique<NDcm::CSet>();
-    values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
-    values->InsertValue(kSopUid, L"1.2.3.4.5");
-    values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
-    values->InsertValue(T::kNodeRef, kStudyNodeRef);
-    values->InsertValue(T::kStudyStatusId, L"NOPE");
-    saved.AddIOD(std::make_unique<CDImage>(std::move(values)));
+    AddSavedImage(&saved, L"NOPE");
     std::unique_ptr<CDStudySaver> saver = client.CreateStudySaver(saved);
     ASSERT_NE(nullptr, saver);
     EXPECT_EQ(1u, m_log->Logged(13466).size());

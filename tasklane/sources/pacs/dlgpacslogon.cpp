@@ -7,11 +7,11 @@
 #include "basecraft/gkey.h"
 #include "basecraft/registry.h"
 #include "basecraft/security.h"
-#include "platform/ui/input.h"
 #include "tasklane/sources/pacs/logonprovider.h"
 #include "tasklane/sources/pacs/pacsbundle.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
+#include "widgetry/waitcursor.h"
 
 namespace {
 
@@ -58,18 +58,6 @@ const wchar_t kPasswordValue[] = L"PACSPassword";
 
 // Sealed for the Windows user, with no user interface to ask.
 CBitMaskT<CGSecurity::EEncrypt> UserSeal() { return CBitMaskT<CGSecurity::EEncrypt>(CGSecurity::ENCRYPT_UI_FORBIDDEN); }
-
-// The wait cursor while the PACS is asked.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 CString String(unsigned id) { return CUIMsgStr(id, 0).ToString(); }
 
@@ -239,7 +227,7 @@ void CDlgPACSLogon::OnOk() {
 }
 
 bool CDlgPACSLogon::Authenticate() {
-    CWaitCursor wait;
+    CUIWaitCursor wait;
     try {
         return m_provider->Logon(m_strUser, m_strPassword);
     } catch (const CPACSPasswordExpiredException&) {
@@ -255,7 +243,7 @@ bool CDlgPACSLogon::Authenticate() {
 }
 
 bool CDlgPACSLogon::ChangePassword() {
-    CWaitCursor wait;
+    CUIWaitCursor wait;
     try {
         return m_provider->ChangePassword(m_strUser, m_strPassword, m_strNewPassword);
     } catch (const CPACSException& e) {
