@@ -12,6 +12,7 @@
 #include "basecraft/lockswait.h"
 #include "basecraft/logstream.h"
 #include "basecraft/messages.h"
+#include "platform/com.h"
 #include "platform/permgate/permgate.h"
 #include "platform/ui/wnd.h"
 #include "tagwidgets/taghandler.h"
@@ -19,6 +20,8 @@
 #include "tasklane/sources/pacs/msgspinelogoff.h"
 #include "tasklane/sources/pacs/pacstags.h"
 #include "widgetry/messageboxes.h"
+
+#include <exception>
 
 namespace {
 
