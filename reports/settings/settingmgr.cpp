@@ -110,6 +110,9 @@ void CSettingMgr::ReadProfiles() {
         key.Open(profiles, name, true);
         auto profile = std::make_unique<CReportSettingProfile>();
         profile->Init(key);
+        // A profile is stored under its name: one without a name keeps its
+        // key's, so that the next write does not put it into "Profiles" itself.
+        if (profile->GetProfileName().IsEmpty()) profile->SetProfileName(name, false);
         m_profiles.Add(std::move(profile));
     }
     m_profiles[0]->SetProfileName(kDefaultProfile, false);

@@ -142,6 +142,15 @@ TEST_F(ReportSettings, AKeyNamedInAnotherCaseIsTheDefaultProfile) {
     EXPECT_EQ(settings->GetProfiles()[0]->GetRemoteType(), eRemoteBrowser);
 }
 
+TEST_F(ReportSettings, AProfileKeyWithoutANameKeepsTheKeysName) {
+    ProfileValue(L"Gamma", L"RemoteType", L"Browser");
+    CSettingMgr* settings = Start();
+    EXPECT_EQ(Names(*settings), "Default|Gamma");
+    EXPECT_EQ(ProfileKeys(), (std::vector<std::string>{"Default", "Gamma"}));
+    EXPECT_EQ(ModuleValues().at("Profiles/Gamma|ProfileName"), "Gamma");
+    EXPECT_EQ(ValueNames("Profiles").size(), 0u) << "nothing stored in \"Profiles\" itself";
+}
+
 TEST_F(ReportSettings, AWriteReplacesTheProfilesWhole) {
     for (const wchar_t* name : {L"Alpha", L"Beta", L"Night"}) ProfileValue(name, L"ProfileName", name);
     MachineKey(L"Modules\\Reports").SetTagRGCString(L"StatusMapping", {L"READ Beta", L"FINAL Night"});
