@@ -65,6 +65,9 @@ protected:
     void SetMember(RG<CString>* member, const RG<CString>& value, bool notify);
 
     bool RemoveValue(const wchar_t* tag);
+    // For a derived writer whose store failed as a whole: the next Write
+    // tries again.
+    void MarkChanged() { m_bChanged = true; }
 
 private:
     template <class T>

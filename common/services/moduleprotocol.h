@@ -122,12 +122,59 @@ protected:
     ~ILVComApplicationEventDispatcher() = default;
 };
 
+// ---- The reporting module's services ----------------------------------------
+
+class CDDicomIOD;
+class CDStudy;
+class CReportMonitorWnd;
+class CRect;
+class CSDB_Local_Client;
+class CWnd;
+namespace NDcm {
+class CSet;
+}
+template <class T>
+class RG;
+
+// A reporter: the report windows of one client, embedded in the client's
+// windows or shown modally, filled with the reports of studies. Window
+// indexes count from 0, -1 is the last window; the client may be null.
+class IReportingWnd {
+public:
+    virtual ~IReportingWnd() = default;
+    virtual bool SetStudyReport(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client, int window) = 0;
+    virtual bool AddStudyReport(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client* client, int window,
+                                int position) = 0;
+    // Appends the study of every report, window by window.
+    virtual bool GetStudies(RG<CDStudy*>* studies) = 0;
+    virtual bool OnObjectAdded(CDDicomIOD* object) = 0;
+    virtual bool RemoveReport(int window, int report) = 0;
+    virtual bool RemoveCurrentReport(int window) = 0;
+    virtual bool RemoveAllReports() = 0;
+    virtual bool BeginEmbedded() = 0;
+    // The reporter owns the window it answers.
+    virtual CReportMonitorWnd* CreateReportWindow(CWnd* parent, const CRect& rect) = 0;
+    virtual bool EndEmbedded() = 0;
+    virtual bool IsReady() = 0;
+    virtual bool StoreStudyReport(CDStudy* study) = 0;
+    virtual bool CheckStudyReport(CDStudy* study) = 0;
+    virtual bool SetActiveStudy(CDStudy* study) = 0;
+    virtual int GetStudyReportState(CDStudy* study) = 0;
+    virtual bool CanLeaveStudyReport(CDStudy* study) = 0;
+    virtual bool MoveReports(int fromWindow, int toWindow) = 0;
+    virtual bool MoveStudyReport(CDStudy* study, int toWindow) = 0;
+};
+
 // The reporting module's factory (id 6).
 class IReportsFactory : public IGUnknown {
 public:
+    // A reporter the caller owns; null when none can be made.
+    virtual IReportingWnd* GetReporter() = 0;
     // Whether reporting is offered to the module of that origin.
     virtual bool IsReportingAvailable(int moduleOrigin) = 0;
 };
+
+// ------------------------------------------------------------------------------
 
 // The automation module's state as the automation objects and the modules
 // see it; absent when the program runs without automation.

@@ -144,6 +144,7 @@ class CReportsDouble : public IReportsFactory {
 public:
     bool available = false;
     IGUnknown* QueryInterface(EQueryInterface) override { return nullptr; }
+    IReportingWnd* GetReporter() override { return nullptr; }
     bool IsReportingAvailable(int) override { return available; }
 };
 
