@@ -22,7 +22,6 @@ namespace {
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-const wchar_t* const kArchiveSelectionNamespace = L"xmlns:lock='TrevaneHealthcare.Nubrion.Marnholm'";
 const wchar_t* const kArchiveUseLockFile = L"archiveclients.lock";
 
 // Whether this process still has to ask the service to release the locks
@@ -126,16 +125,18 @@ NLockingService::SClientInfo CClientArcheon::ClientInfo(const CString& productNa
 NLockingService::SArchiveInfo CClientArcheon::ArchiveInfo() const { return {m_source.GetAETitle(), m_source.GetID()}; }
 
 bool CClientArcheon::Request(const wchar_t* faultText, const wchar_t* failureText,
-                             const std::function<IXMLDOMDocument2Ptr()>& build,
+                             const std::function<IXMLDOMDocument2Ptr(const CString&)>& build,
                              const std::function<bool(IXMLDOMDocument2*)>& read) const {
     try {
         CGSoapServer transport(NLockingService::GetUrl(m_source.GetHostname()), false, CString());
         transport.InitX(CString(), CString(), NLockingService::GetTimeout());
-        IXMLDOMDocument2Ptr request = build();
+        const CString serviceNamespace = NLockingService::GetServiceNamespace();
+        const CString request = NLockingService::EnvelopeText(build(serviceNamespace));
         CString faultString;
         CString faultCode;
-        IXMLDOMDocument2Ptr response = transport.DoRequestX(request, &faultString, &faultCode);
-        if (response) NLockingService::AddSelectionNamespace(response, kArchiveSelectionNamespace);
+        IXMLDOMDocument2Ptr response = transport.DoRequestTextX(request, &faultString, &faultCode);
+        if (response)
+            NLockingService::AddSelectionNamespace(response, NLockingService::GetSelectionNamespace(serviceNamespace));
         if (faultString.IsEmpty() && faultCode.IsEmpty()) return read(response);
         LogIf(NGEventLog::Error, 0, [&] { return CMessage(faultText) << faultCode << faultString; });
         return false;
@@ -155,8 +156,8 @@ bool CClientArcheon::GetWriteLock(CGUID study, CString application, EDB_LockType
     *computer = NGUserInfo::GetComputerNameW();
     const CString typeText = NLockingService::LockTypeToText(static_cast<int>(type));
     const CString studyText = study.ToString();
-    const auto build = [&] {
-        return NLockingService::BuildLockX(typeText, studyText, ClientInfo(application), ArchiveInfo());
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildLockX(ns, typeText, studyText, ClientInfo(application), ArchiveInfo());
     };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
@@ -200,7 +201,9 @@ bool CClientArcheon::GetWriteLock(CGUID study, CString application, EDB_LockType
 
 bool CClientArcheon::ReleaseWriteLock(CGUID study) {
     const CString studyText = study.ToString();
-    const auto build = [&] { return NLockingService::BuildUnlockX(studyText, ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildUnlockX(ns, studyText, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
             LogIf(NGEventLog::Error, 0, CMessage(L"Error reading unlock study response of locking service"));
@@ -223,7 +226,9 @@ bool CClientArcheon::ReleaseWriteLock(CGUID study) {
 bool CClientArcheon::RetrieveLockType(const CGUID& study, int* type) {
     *type = 0;
     const CString studyText = study.ToString();
-    const auto build = [&] { return NLockingService::BuildRetrieveLockTypeX(studyText, ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildRetrieveLockTypeX(ns, studyText, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         const int found =
             response ? NLockingService::LockTypeFromText(NLockingService::ReadRetrieveLockTypeResponse(response)) : 0;
@@ -239,7 +244,9 @@ bool CClientArcheon::RetrieveLockType(const CGUID& study, int* type) {
 }
 
 bool CClientArcheon::ReleaseAllLocks() {
-    const auto build = [&] { return NLockingService::BuildReleaseAllLocksX(ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildReleaseAllLocksX(ns, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (response) return true;
         LogIf(NGEventLog::Error, 0, CMessage(L"Error reading release all locks response of locking service"));
@@ -250,7 +257,7 @@ bool CClientArcheon::ReleaseAllLocks() {
 }
 
 bool CClientArcheon::VerifyArchive() {
-    const auto build = [&] { return NLockingService::BuildVerifyArchiveX(ArchiveInfo()); };
+    const auto build = [&](const CString& ns) { return NLockingService::BuildVerifyArchiveX(ns, ArchiveInfo()); };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
             LogIf(NGEventLog::Error, 0, CMessage(L"Error reading verify archive response of locking service"));

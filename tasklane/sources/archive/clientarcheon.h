@@ -53,10 +53,11 @@ private:
     // What the workstation says about itself; productName for ProductName.
     NLockingService::SClientInfo ClientInfo(const CString& productName) const;
     NLockingService::SArchiveInfo ArchiveInfo() const;
-    // Builds the envelope, posts it and reads the answer inside one guard:
-    // a SOAP fault logs faultText, an exception failureText, and either gives false.
+    // Builds the envelope in the service's namespace, posts it and reads
+    // the answer inside one guard: a SOAP fault logs faultText, an
+    // exception failureText, and either gives false.
     bool Request(const wchar_t* faultText, const wchar_t* failureText,
-                 const std::function<IXMLDOMDocument2Ptr()>& build,
+                 const std::function<IXMLDOMDocument2Ptr(const CString&)>& build,
                  const std::function<bool(IXMLDOMDocument2*)>& read) const;
 
     const CSource m_source;
