@@ -5,7 +5,7 @@
 #include "basecraft/soap.h"
 #include "basecraft/userinfo.h"
 #include "modelcore/studyloader.h"
-#include "orderlink/studydeleter.h"
+#include "orderlink/rislist.h"
 #include "platform/com.h"
 #include "platform/folders.h"
 #include "platform/sharedfile.h"
@@ -13,6 +13,8 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tasklane/sources/archive/archiveloader.h"
+#include "tasklane/sources/archive/studydeleterarcheon.h"
+#include "tasklane/sources/archive/studysaverarcheon.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -21,6 +23,9 @@ namespace {
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
+
+const wchar_t* const kWriteRoles = L"StudyCreator|StudyModifier";
+constexpr NDcm::CTag kRetrieveAETitle{0x0008, 0x0054};
 
 const wchar_t* const kArchiveUseLockFile = L"archiveclients.lock";
 
@@ -109,13 +114,25 @@ std::unique_ptr<CDStudyLoader> CClientArcheon::CreateStudyLoader(ref_ptr<IRisBas
     return std::make_unique<CStudyLoaderArcheon>(this, study);
 }
 
-// The archive's saver and deleter are not part of this library yet: no
-// study is claimed for either, so the list asks its next source.
-std::unique_ptr<CDStudySaver> CClientArcheon::CreateStudySaver(const CDStudy&) { return nullptr; }
+std::unique_ptr<CDStudySaver> CClientArcheon::CreateStudySaver(const CDStudy&) {
+    if (!CPrincipalPermission(kWriteRoles).Demand()) return nullptr;
+    return std::make_unique<CStudySaverArcheon>(this);
+}
 
 std::unique_ptr<CRStudyDeleter> CClientArcheon::CreateStudyDeleter(ref_ptr<IRisBase> item) {
-    item = ref_ptr<IRisBase>();
-    return nullptr;
+    const ref_ptr<IRisBase> held = std::move(item);
+    if (!CPrincipalPermission(kWriteRoles).Demand() || !held) return nullptr;
+    const NDcm::CSet& set = held->GetDcmSet();
+    if (!CGUID::IsValidDicomUID(set.GetUID(NDcm::tagStudyInstanceUID))) return nullptr;
+    // Only studies this archive holds are deleted through it.
+    if (set.GetString(kRetrieveAETitle) != m_source.GetAETitle()) return nullptr;
+    return std::make_unique<CStudyDeleterArcheon>(this);
+}
+
+void CClientArcheon::NotifyListChanged(NDcm::CSet* event) const {
+    if (!m_ownerList) return;
+    NConnectionQuery::PutEventUids(event, m_ownerList->GetUID(), m_clientUid);
+    NConnectionQuery::RaiseListEvent(*event, ref_ptr<IRisList>(m_ownerList));
 }
 
 NLockingService::SClientInfo CClientArcheon::ClientInfo(const CString& productName) const {

@@ -2,6 +2,7 @@
 // a DICOM node queried over a direct DICOM connection and guarded by a
 // locking web service, whose requests it carries. Its study locks are the
 // service's, so whoever locks a study through the session locks it there.
+// It hands out the archive's study loader, saver and deleter.
 #pragma once
 
 #include "basecraft/guid.h"
@@ -44,6 +45,12 @@ public:
     bool VerifyArchive();
 
     const CSource& GetSource() const { return m_source; }
+    // The list the client serves (may be null) and the UID made for the client.
+    IRisList* GetOwnerList() const { return m_ownerList; }
+    const CGUID& GetClientUid() const { return m_clientUid; }
+    // Tells the client's list, when it has one, that the archive changed:
+    // the event's set gets the list's and the client's UIDs.
+    void NotifyListChanged(NDcm::CSet* event) const;
 
 protected:
     ~CClientArcheon() override;
