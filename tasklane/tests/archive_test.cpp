@@ -12,7 +12,7 @@
 #include "tagstream/net/tests/netpeer.h"
 #include "tasklane/sources/archive/clientarcheon.h"
 #include "tasklane/sources/archive/lockingservice.h"
-#include "tasklane/tests/sourcefixture.h"
+#include "tasklane/tests/archivetesting.h"
 #include "testsupport/dcmqrscp.h"
 
 #include <gtest/gtest.h>
@@ -26,81 +26,20 @@
 
 namespace {
 
-using NSourceTest::CSourceFixture;
-
 const char* const kStudy = "1.2.826.0.1.3680043.9999.77.1";
 const char* const kForeignStudy = "1.2.826.0.1.3680043.9999.77.99";
 
-// One request as the stand-in journalled it: the operation, then its leaf
-// texts as "path=text" lines.
-struct SRequest {
-    std::string operation;
-    std::string fields;
-};
-
-class CStandIn {
+// The stand-in with another computer's exclusive lock on the foreign study.
+class CStandIn : public NArchiveTest::CLockingStandIn {
 public:
-    // environment: "NAME=value" settings of the stand-in; port 0 takes a free one.
     CStandIn(const std::string& dir, const std::string& archiveAe, const std::string& archiveId,
              const std::vector<std::string>& environment = {}, unsigned port = 0)
-        : m_port(port ? port : NNetTest::FreePort()), m_journal(dir + "/journal.txt"), m_bodies(dir + "/bodies") {
-        NTest::WriteFile(m_journal, "");
-        ::mkdir(m_bodies.c_str(), 0755);
-        std::vector<std::string> argv = {"/usr/bin/env", "LOCKING_BODIES=" + m_bodies};
-        argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.insert(argv.end(), {"/usr/bin/python3", LV_LOCKING_STANDIN, std::to_string(m_port), m_journal, archiveAe,
-                                 archiveId, std::string(kForeignStudy) + ":Exclusive:OTHERHOST:alice"});
-        m_process = std::make_unique<NNetTest::CProcess>(argv, dir + "/standin.log");
-        m_listening = NNetTest::WaitListening(m_port) && m_process->IsRunning();
-    }
-    unsigned Port() const { return m_port; }
-    bool IsListening() const { return m_listening; }
-    std::string Journal() const { return NTest::ReadFile(m_journal); }
-    // The n-th request body (from 1) as it arrived.
-    std::string BodyPath(int n) const {
-        char name[16];
-        std::snprintf(name, sizeof name, "/%03d.xml", n);
-        return m_bodies + name;
-    }
-    std::string Body(int n) const { return NTest::ReadFile(BodyPath(n)); }
-    // Whether the stand-in itself still runs a while after it started
-    // listening: one that found its port taken has ended by then.
-    bool HoldsPort() const { return m_listening && m_process->Wait(500) == -1; }
-    int Count(const std::string& operation) const {
-        int n = 0;
-        std::istringstream lines(Journal());
-        for (std::string line; std::getline(lines, line);)
-            n += line.find("\"operation\": \"" + operation + "\"") != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    unsigned m_port;
-    std::string m_journal;
-    std::string m_bodies;
-    std::unique_ptr<NNetTest::CProcess> m_process;
-    bool m_listening = false;
+        : CLockingStandIn(dir, archiveAe, archiveId, {std::string(kForeignStudy) + ":Exclusive:OTHERHOST:alice"},
+                          environment, port) {}
 };
 
-class ArchiveTest : public CSourceFixture {
+class ArchiveTest : public NArchiveTest::CArchiveFixture {
 protected:
-    ArchiveTest() : CSourceFixture(L"pipe\\unused") {}
-    void SetUp() override {
-        CSourceFixture::SetUp();
-        SetOwnAETitle(L"LUMIVUE");
-    }
-    void UseService(unsigned port) {
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(NLockingService::kSettingsKey, true));
-        ASSERT_TRUE(key.SetTagDWORD(NLockingService::kPortValue, port));
-        ASSERT_TRUE(key.SetTagDWORD(NLockingService::kTimeoutValue, 20000));
-    }
-    static CSource Archive(const wchar_t* ae, unsigned port, const wchar_t* id) {
-        CSource source(ae, L"127.0.0.1", port);
-        source.SetType(L"Archeon");
-        source.SetID(id);
-        return source;
-    }
     // dcmqrscp as the archive's node "QRSCP", with its log.
     void StartNode() {
         ::mkdir((m_dir / "db").c_str(), 0755);

@@ -91,3 +91,18 @@ if(TARGET tasklane_peers_tests)
     LV_WORKLIST_CHARSETS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/gen_worklist_charsets.py")
   lv_runtime_data(tasklane_peers_tests $<TARGET_FILE:tasklane_archive_user>)
 endif()
+
+# Saving to and deleting from the enterprise archive: DCMTK's storescp as
+# the archive's node (dciodvfy and dcmdump judge what it kept), a test SCP
+# on our SCP association thread that records the study-level requests, and
+# the python3 stand-in of the archive's locking web service.
+lv_add_tests(tasklane_archive_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/archivesave_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/archivescp_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_archive_tests)
+  target_compile_definitions(tasklane_archive_tests PRIVATE
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+endif()
