@@ -106,3 +106,20 @@ if(TARGET tasklane_archive_tests)
     LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
     LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
 endif()
+
+# Loading from the enterprise archive: the query/retrieve double of the
+# tests as the archive's node on our SCP thread, answering from the files
+# our study store wrote into the share that smbd serves on the loopback
+# (run as root: smbd's port), pydicom as the judge of the pixels.
+lv_add_tests(tasklane_archive_share_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/archiveload_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_archive_share_tests)
+  target_include_directories(tasklane_archive_share_tests PRIVATE ${PROJECT_SOURCE_DIR}/archlink/tests)
+  target_compile_definitions(tasklane_archive_share_tests PRIVATE
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
+    LV_ARCHIVE_STUDY_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/gen_archive_study.py"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+  lv_runtime_data(tasklane_archive_share_tests $<TARGET_FILE:LvPlatformSmb> $<TARGET_FILE:LvPlatformXml>
+    $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformHttp>)
+endif()
