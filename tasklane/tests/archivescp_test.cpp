@@ -268,6 +268,27 @@ TEST_F(ArchiveScpTest, DeletionsGoAsEventReportsSeriesFirst) {
     EXPECT_EQ(recorder.Events().size(), 2u);
 }
 
+// Only studies this archive holds, by their Retrieve AE Title, get a deleter.
+TEST_F(ArchiveScpTest, DeletersAreGivenForThisArchivesStudiesOnly) {
+    const struct {
+        const wchar_t* study;
+        const wchar_t* retrieveAe;
+        bool given;
+    } items[] = {
+        {kStudy, L"ARCHIVE147", true},
+        {kStudy, L"archive147", false},
+        {kStudy, L"OTHER", false},
+        {L"not a uid", L"ARCHIVE147", false},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(CString(i.retrieveAe).ToUtf8());
+        ref_ptr<CRRisStudy> item(new CRRisStudy);
+        item->GetDcmSet().InsertValue(NDcm::tagStudyInstanceUID, i.study);
+        item->GetDcmSet().InsertValue(NDcm::CTag(0x0008, 0x0054), i.retrieveAe);
+        EXPECT_EQ(m_client->CreateStudyDeleter(ref_ptr<IRisBase>(item.get())) != nullptr, i.given);
+    }
+}
+
 // An archive that refuses the association: false, one error, no event.
 TEST_F(ArchiveScpTest, ARefusedDeletionTellsNobody) {
     m_node.refuse = true;

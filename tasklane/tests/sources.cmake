@@ -38,6 +38,12 @@ if(LV_FUZZ)
   add_executable(oneventex_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/fuzz/oneventex_fuzz.cpp)
   target_link_libraries(oneventex_fuzz PRIVATE TaskLane SvcBridge TagStream OrderLink FieldKit)
   target_link_options(oneventex_fuzz PRIVATE -fsanitize=fuzzer)
+  # The archive's study loader over the answers of its query session
+  # (scripts/fuzz.sh archiveanswers_fuzz).
+  add_executable(archiveanswers_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/archive/fuzz/archiveanswers_fuzz.cpp)
+  target_link_libraries(archiveanswers_fuzz PRIVATE TaskLane SvcBridge ModelCore TagStream)
+  target_compile_definitions(archiveanswers_fuzz PRIVATE LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+  target_link_options(archiveanswers_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 
 # The lists driven by the RIS layer's list controller, and the access-check,

@@ -24,7 +24,6 @@ namespace {
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-const wchar_t* const kWriteRoles = L"StudyCreator|StudyModifier";
 constexpr NDcm::CTag kRetrieveAETitle{0x0008, 0x0054};
 
 const wchar_t* const kArchiveUseLockFile = L"archiveclients.lock";

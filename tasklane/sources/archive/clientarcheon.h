@@ -15,6 +15,9 @@
 
 class CClientArcheon : public IConnectionQuery, public CSDB_QR_Client {
 public:
+    // The roles that may save to and delete from the archive.
+    static constexpr const wchar_t* kWriteRoles = L"StudyCreator|StudyModifier";
+
     // owner may be null; the client starts closed.
     CClientArcheon(IRisList* owner, const CSource& source, const CGUID& clientUid);
 

@@ -41,6 +41,10 @@ CString ToText(const T& value) {
     return CString(os.str().c_str());
 }
 
+// Whether the user may add to the archive's studies, asked per object; an
+// object the user may not write is passed over without a word.
+bool MayWrite() { return CPrincipalPermission(L"StudyCreator|StudyModifier").Demand(); }
+
 bool IsDerived(const CDImage& image) {
     if (image.IsSecondaryCapture()) return true;
     RG<CString> types;
@@ -77,7 +81,6 @@ bool CSendArcheonVisitor::OpenAssociation(const std::set<CGUID>& classes) {
 }
 
 bool CSendArcheonVisitor::IsToSend(NDDicomIOD::EType kind, const CDDicomIOD& object) const {
-    // Loaded objects are the archive's own already: only new ones go.
     return m_mask.IsSet(kind) && object.GetDataStatus() == NDcm::dataCreated;
 }
 
@@ -90,33 +93,29 @@ bool CSendArcheonVisitor::OnImage(CDImage* image) {
         });
         return true;
     }
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) return true;
+    if (!MayWrite()) return true;
     return StoreIOD(*image);
 }
 
 bool CSendArcheonVisitor::OnPresentationState(CDPresentationState* state) {
-    if (!state || !IsToSend(NDDicomIOD::typePresentationState, *state)) return true;
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) return true;
+    if (!state || !IsToSend(NDDicomIOD::typePresentationState, *state) || !MayWrite()) return true;
     state->SetCreatorName(NGUserInfo::GetUserNameW());
     return StoreIOD(*state);
 }
 
 bool CSendArcheonVisitor::OnStructuredReport(CDStructuredReport* report) {
-    if (!report || !IsToSend(NDDicomIOD::typeStructuredReport, *report)) return true;
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) return true;
+    if (!report || !IsToSend(NDDicomIOD::typeStructuredReport, *report) || !MayWrite()) return true;
     return StoreIOD(*report);
 }
 
 bool CSendArcheonVisitor::OnKeyNote(CDKeyNote* note) {
-    if (!note || !IsToSend(NDDicomIOD::typeKeyNote, *note)) return true;
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) return true;
+    if (!note || !IsToSend(NDDicomIOD::typeKeyNote, *note) || !MayWrite()) return true;
     note->SetCreator(NGUserInfo::GetUserNameW());
     return StoreIOD(*note);
 }
 
 bool CSendArcheonVisitor::OnOtherIOD(CDOtherIOD* object) {
-    if (!object || !IsToSend(NDDicomIOD::typeOther, *object)) return true;
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) return true;
+    if (!object || !IsToSend(NDDicomIOD::typeOther, *object) || !MayWrite()) return true;
     return StoreIOD(*object);
 }
 

@@ -49,9 +49,8 @@ private:
     bool PostStudy(CDStudy* study) override;
 
     bool OpenAssociation(const std::set<CGUID>& classes);
-    // Whether the object is one this walk sends: its kind asked, newly
-    // created, and the user allowed to write (a refusal passes it over
-    // without a word).
+    // Whether the object may be one this walk sends: its kind asked and
+    // newly created (loaded objects are the archive's own already).
     bool IsToSend(NDDicomIOD::EType kind, const CDDicomIOD& object) const;
     bool IsContextAccepted(const CGUID& sopClass) const;
     bool StoreIOD(const CDDicomIOD& object);

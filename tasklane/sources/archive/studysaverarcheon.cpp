@@ -27,7 +27,7 @@ CStudySaverArcheon::CStudySaverArcheon(CClientArcheon* client) : m_client(client
 }
 
 bool CStudySaverArcheon::Save(const CDStudy& study, CBitMaskT<NDDicomIOD::EType> kinds) {
-    if (!CPrincipalPermission(L"StudyCreator|StudyModifier").Demand()) {
+    if (!CPrincipalPermission(CClientArcheon::kWriteRoles).Demand()) {
         NPrincipalPermissionUtils::DisplayNotAuthorizedMessage();
         return false;
     }
