@@ -123,22 +123,22 @@ TEST_F(ArchiveTest, RequestsGoOutInTheServicesExactForm) {
     CString user, computer;
     int type = 0;
     EXPECT_TRUE(client->VerifyArchive());
-    EXPECT_TRUE(client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(2), &result, &error, &user, &computer,
-                                     nullptr));
+    EXPECT_TRUE(
+        client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(2), &result, &error, &user, &computer, nullptr));
     EXPECT_TRUE(client->RetrieveLockType(study, &type));
     EXPECT_TRUE(client->ReleaseWriteLock(study));
     EXPECT_TRUE(client->ReleaseAllLocks());
     // A type the service does not know goes as "None" (which it grants as
     // no lock at all: the answer reads as a failure).
-    EXPECT_FALSE(client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(7), &result, &error, &user, &computer,
-                                      nullptr));
+    EXPECT_FALSE(
+        client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(7), &result, &error, &user, &computer, nullptr));
 
     const std::string clientHead = "<clientInfo><AeTitle>LUMIVUE</AeTitle><HostName>" +
-                                NGUserInfo::GetComputerNameW().ToUtf8() + "</HostName><ProductName>";
-    const std::string userName = "</ProductName><UserName>" + NGUserInfo::GetUserNameW().ToUtf8() +
-                                 "</UserName></clientInfo>";
-    const std::string entity = std::string("<lockEntity><EntityType>Study</EntityType><Id>") + kStudy +
-                               "</Id></lockEntity>";
+                                   NGUserInfo::GetComputerNameW().ToUtf8() + "</HostName><ProductName>";
+    const std::string userName =
+        "</ProductName><UserName>" + NGUserInfo::GetUserNameW().ToUtf8() + "</UserName></clientInfo>";
+    const std::string entity =
+        std::string("<lockEntity><EntityType>Study</EntityType><Id>") + kStudy + "</Id></lockEntity>";
     const std::string archive = "<archiveInfo><AeTitle>ARCH1</AeTitle><Id>arch1</Id></archiveInfo>";
     const std::string bodies[] = {
         "<VerifyArchive>" + archive + "</VerifyArchive>",
@@ -151,10 +151,11 @@ TEST_F(ArchiveTest, RequestsGoOutInTheServicesExactForm) {
     int n = 0;
     for (const std::string& body : bodies) {
         SCOPED_TRACE(++n);
-        EXPECT_EQ(service.Body(n), "<?xml version='1.0' encoding='utf-8'?><s:Envelope xmlns='Orvantis.Nubrion.Marnholm' "
-                                   "xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' "
-                                   "xmlns:a='http://schemas.datacontract.org/2004/07/System.Net'><s:Body>" +
-                                       body + "</s:Body></s:Envelope>\r\n");
+        EXPECT_EQ(service.Body(n),
+                  "<?xml version='1.0' encoding='utf-8'?><s:Envelope xmlns='Orvantis.Nubrion.Marnholm' "
+                  "xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' "
+                  "xmlns:a='http://schemas.datacontract.org/2004/07/System.Net'><s:Body>" +
+                      body + "</s:Body></s:Envelope>\r\n");
     }
 }
 

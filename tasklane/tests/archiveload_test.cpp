@@ -11,10 +11,10 @@
 #include "basecraft/userinfo.h"
 #include "caseshelf/savestrategy.h"
 #include "modelcore/image.h"
+#include "modelcore/tests/decodedpixels.h"
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
-#include "basecraft/filestore.h"
 #include "svcbridge/database/tests/studyindexdouble.h"
 #include "tagstream/net/tests/storingscp.h"
 #include "tagstream/strm.h"
@@ -58,30 +58,11 @@ NArchiveShare::CSmbd& Smbd() {
     return smbd;
 }
 
-std::string DecodedPixels(CDImage* image) {
-    std::string bytes;
-    for (int i = 0; i < image->GetFrameCount(); ++i) {
-        CFileStore frame;
-        EXPECT_TRUE(image->GetDecodedPixelData(&frame, i)) << "frame " << i;
-        std::string plain(frame.GetLength(), '\0');
-        if (frame.IsMemory())
-            plain.assign(reinterpret_cast<const char*>(frame.GetData()), frame.GetLength());
-        else
-            plain.resize(frame.Read(reinterpret_cast<BYTE*>(plain.data())));
-        bytes += plain;
-    }
-    return bytes;
-}
-
 class ArchiveLoadTest : public NArchiveTest::CArchiveFixture {
 protected:
     void SetUp() override {
         CArchiveFixture::SetUp();
-        const std::string data = m_dir / "appdata";
-        NTest::Run("mkdir -p '" + data + "' && cp '" LV_DEFINITIONS_DIR "'/dcmiod.xml '" LV_DEFINITIONS_DIR
-                   "'/service.xml '" LV_DEFINITIONS_DIR "'/dicomdir.xml '" +
-                   data + "/'");
-        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(data));
+        UseDefinitions();
         // The files pydicom makes go into the share through our study store.
         const std::string sources = m_dir / "sources";
         std::string out;
@@ -89,7 +70,8 @@ protected:
                                     sources + "' " + kLoadedStudy + " 2>&1",
                                 &out))
             << out;
-        m_folder = "study" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_folder = "study" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name();
         CDStudy study;
         for (const char* name : {"ct1.dcm", "ct2.dcm", "sc.dcm"})
             ASSERT_TRUE(study.AddIOD(std::make_unique<CDImage>(CString::FromUtf8(sources + "/" + name))));
@@ -121,8 +103,8 @@ protected:
         m_service = std::make_unique<NArchiveTest::CLockingStandIn>(m_dir.Path(), "INDEXSCP", "arch1");
         ASSERT_TRUE(m_service->IsListening());
         UseService(m_service->Port());
-        m_client = ref_ptr<CClientArcheon>(new CClientArcheon(
-            nullptr, Archive(L"INDEXSCP", m_node->Port(), L"arch1"), CGUID(L"1.2.826.0.1.3680043.9999.147.6")));
+        m_client = ref_ptr<CClientArcheon>(new CClientArcheon(nullptr, Archive(L"INDEXSCP", m_node->Port(), L"arch1"),
+                                                              CGUID(L"1.2.826.0.1.3680043.9999.147.6")));
         ASSERT_TRUE(m_client->Open());
     }
     void TearDown() override {
@@ -236,7 +218,8 @@ TEST_F(ArchiveLoadTest, AnswersThatCannotMakeTheStudyFailTheLoad) {
         {"a path that climbs", L"IMAGE", path(L"..\\..\\x"), "leads outside the archive server"},
         {"a share left", L"IMAGE", path(L"D:\\images\\..\\..\\etc\\passwd"), "leads outside the archive server"},
         {"folders only", L"IMAGE", path(L"D:\\.\\\\"), "leads outside the archive server"},
-        {"a container", L"IMAGE", path(L"D:\\images\\box.dcm?offset=1024&size=2048"), "Container filepath received for"},
+        {"a container", L"IMAGE", path(L"D:\\images\\box.dcm?offset=1024&size=2048"),
+         "Container filepath received for"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +261,7 @@ TEST_F(ArchiveLoadTest, PixelsComeFromTheShareOnlyWhenWanted) {
                                         "' '" + raw + "' 2>&1",
                                     &out))
                 << out;
-            EXPECT_TRUE(DecodedPixels(image) == NTest::ReadFile(raw));
+            EXPECT_TRUE(NTest::DecodedPixels(image) == NTest::ReadFile(raw));
         }
     }
     EXPECT_GT(Smbd().Counter("smb2_read_count"), before);

@@ -34,8 +34,7 @@ const Mask kAllKinds = Mask::FromBits(0x002 | 0x010 | 0x020 | 0x040 | 0x080 | 0x
 // dump2dcm text of a 16-bit CT image of the study: its instance, series,
 // image type and whatever more the caller adds.
 std::string CtImage(const std::string& instance, const std::string& series, const std::string& imageType) {
-    return "(0008,0008) CS [" + imageType +
-           "]\n(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + instance +
+    return "(0008,0008) CS [" + imageType + "]\n(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" + instance +
            "]\n(0008,0020) DA [20261218]\n(0008,0030) TM [101500]\n(0008,0050) SH [A147]\n"
            "(0008,0060) CS [CT]\n(0008,0070) LO [Lumivue]\n(0008,0090) PN [Referring^Doc]\n"
            "(0010,0010) PN [Doe^Jane]\n(0010,0020) LO [P147]\n(0010,0030) DA [19700101]\n(0010,0040) CS [F]\n"
@@ -66,12 +65,7 @@ class ArchiveSaveTest : public NArchiveTest::CArchiveFixture {
 protected:
     void SetUp() override {
         CArchiveFixture::SetUp();
-        // The object model reads its IOD definitions from the application data.
-        const std::string data = m_dir / "appdata";
-        NTest::Run("mkdir -p '" + data + "' && cp '" LV_DEFINITIONS_DIR "'/dcmiod.xml '" LV_DEFINITIONS_DIR
-                   "'/service.xml '" LV_DEFINITIONS_DIR "'/dicomdir.xml '" +
-                   data + "/'");
-        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(data));
+        UseDefinitions();
         const struct {
             const char* name;
             std::string text;
@@ -109,7 +103,8 @@ protected:
         CDKeyNote* keyNote = note.get();
         m_study.AddKeyNote(std::move(note));
         ASSERT_TRUE(keyNote->InsertImageRef(loaded));
-        std::unique_ptr<CDStructuredReport> report = CDStructuredReport::CreateInstance(m_study.GetNewSeriesNumber(), 1);
+        std::unique_ptr<CDStructuredReport> report =
+            CDStructuredReport::CreateInstance(m_study.GetNewSeriesNumber(), 1);
         ASSERT_TRUE(report);
         CDStructuredReport* textReport = report.get();
         m_study.AddStructuredReport(std::move(report));

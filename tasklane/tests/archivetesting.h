@@ -4,6 +4,7 @@
 #pragma once
 
 #include "basecraft/gkey.h"
+#include "basecraft/userinfo.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tasklane/sources/archive/lockingservice.h"
 #include "tasklane/sources/source.h"
@@ -81,6 +82,17 @@ protected:
         ASSERT_TRUE(key.SetTagDWORD(NLockingService::kPortValue, port));
         ASSERT_TRUE(key.SetTagDWORD(NLockingService::kTimeoutValue, 20000));
     }
+#ifdef LV_DEFINITIONS_DIR
+    // The object model reads its IOD definitions from the application data.
+    void UseDefinitions() {
+        const std::string data = m_dir / "appdata";
+        NTest::Run("mkdir -p '" + data +
+                   "' && cp '" LV_DEFINITIONS_DIR "'/dcmiod.xml '" LV_DEFINITIONS_DIR
+                   "'/service.xml '" LV_DEFINITIONS_DIR "'/dicomdir.xml '" +
+                   data + "/'");
+        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(data));
+    }
+#endif
     static CSource Archive(const wchar_t* ae, unsigned port, const wchar_t* id) {
         CSource source(ae, L"127.0.0.1", port);
         source.SetType(L"Archeon");

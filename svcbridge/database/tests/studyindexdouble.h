@@ -85,12 +85,14 @@ struct SStudyIndex {
     std::mutex lock;
     NPlat::CSqliteDb db{CString()};
     CStudyColumns strategy;
-    CLevelColumns seriesStrategy{"Series", {{NDcm::tagStudyInstanceUID, "StudyUid"},
-                                            {NDcm::tagSeriesInstanceUID, "Uid"},
-                                            {NDcm::tagModality, "Modality"}}};
-    CLevelColumns imageStrategy{"Image", {{NDcm::tagStudyInstanceUID, "StudyUid"},
-                                          {NDcm::tagSeriesInstanceUID, "SeriesUid"},
-                                          {NDcm::tagSOPInstanceUID, "Uid"}}};
+    CLevelColumns seriesStrategy{"Series",
+                                 {{NDcm::tagStudyInstanceUID, "StudyUid"},
+                                  {NDcm::tagSeriesInstanceUID, "Uid"},
+                                  {NDcm::tagModality, "Modality"}}};
+    CLevelColumns imageStrategy{"Image",
+                                {{NDcm::tagStudyInstanceUID, "StudyUid"},
+                                 {NDcm::tagSeriesInstanceUID, "SeriesUid"},
+                                 {NDcm::tagSOPInstanceUID, "Uid"}}};
     std::atomic<int> queries{0};
     // Called once the index has been read for a query, before its results
     // are handed back; set under the lock.
@@ -166,7 +168,7 @@ struct SStudyIndex {
         const CString level = GetText(keys, kLevel).Trim();
         const bool series = level == L"SERIES";
         const bool image = level == L"IMAGE";
-        ISColumnStrategy* columns = series ? static_cast<ISColumnStrategy*>(&seriesStrategy)
+        ISColumnStrategy* columns = series  ? static_cast<ISColumnStrategy*>(&seriesStrategy)
                                     : image ? static_cast<ISColumnStrategy*>(&imageStrategy)
                                             : &strategy;
         CSSqlQueryBuilder builder(true, columns, false, ESqlDialect::Sqlite);
@@ -199,9 +201,9 @@ struct SStudyIndex {
                     PutText(set.get(), kLevel, L"IMAGE");
                     int i = 0;
                     // A value the file lacks is answered empty, as a node answers it.
-                    for (const CTag tag : {NDcm::tagSOPInstanceUID, NDcm::tagSeriesInstanceUID,
-                                           NDcm::tagStudyInstanceUID, NDcm::tagSOPClassUID, kTransferSyntax,
-                                           NDcm::tagInstanceNumber, kNumberOfFrames, kImageType})
+                    for (const CTag tag :
+                         {NDcm::tagSOPInstanceUID, NDcm::tagSeriesInstanceUID, NDcm::tagStudyInstanceUID,
+                          NDcm::tagSOPClassUID, kTransferSyntax, NDcm::tagInstanceNumber, kNumberOfFrames, kImageType})
                         PutText(set.get(), tag, s.Text(i++));
                     // In the archive's block, with its creator: it crosses DICOM.
                     set->InsertValue(kArchiveFilePath, s.Text(i));

@@ -98,8 +98,8 @@ std::unique_ptr<CDStudySaver> CStudyLoaderArcheon::CreateStudySaver(const CDStud
 }
 
 std::unique_ptr<CDPatient> CStudyLoaderArcheon::LoadFromArchive(CSDB_QR_Client* session, const CGUID& study,
-                                                               const RG<CGUID>& seriesFilter,
-                                                               const RG<CGUID>& objectFilter) {
+                                                                const RG<CGUID>& seriesFilter,
+                                                                const RG<CGUID>& objectFilter) {
     const CString system = session->GetSystem();
     if (!study.IsValid()) return nullptr;
     RG<CTag> studyTags;
@@ -208,9 +208,8 @@ bool CStudyLoaderArcheon::ReadHPDicomTags(RG<CTag>* studyTags, RG<CTag>* seriesT
     RG<CTag> studyLevel;
     RG<CTag> seriesLevel;
     try {
-        NDcmValidator::GetCompositeTagList(&studyLevel,
-                                           CBitMaskT<NDcmValidator::ELevel>::FromBits(NDcmValidator::levelPatient |
-                                                                                      NDcmValidator::levelStudy));
+        NDcmValidator::GetCompositeTagList(&studyLevel, CBitMaskT<NDcmValidator::ELevel>::FromBits(
+                                                            NDcmValidator::levelPatient | NDcmValidator::levelStudy));
         NDcmValidator::GetCompositeTagList(&seriesLevel, CBitMaskT<NDcmValidator::ELevel>(NDcmValidator::levelSeries));
     } catch (const CGException& e) {
         LogIf(NGEventLog::Warning, -1, [&] {

@@ -45,8 +45,7 @@ private:
     // The tags of the hanging protocols' settings by level; false, logged,
     // when there are none to read.
     static bool ReadHPDicomTags(RG<NDcm::CTag>* studyTags, RG<NDcm::CTag>* seriesTags, RG<NDcm::CTag>* objectTags);
-    static bool QueryStudy(CSDB_QR_Client* session, const CGUID& study, const RG<NDcm::CTag>& tags,
-                           NDcm::CSet* target);
+    static bool QueryStudy(CSDB_QR_Client* session, const CGUID& study, const RG<NDcm::CTag>& tags, NDcm::CSet* target);
     static bool QuerySeries(CSDB_QR_Client* session, const CGUID& study, const RG<NDcm::CTag>& tags,
                             RGQ<NDcm::CSet>* answers);
     static bool QueryImages(CSDB_QR_Client* session, const CGUID& study, const CString& modalities,

@@ -121,22 +121,19 @@ long GetTimeout() { return static_cast<long>(ReadLockSetting(kTimeoutValue, kLoc
 CString GetServiceNamespace() {
     CGKey key;
     CString value;
-    if (!key.OpenVestral(kSettingsKey, false, false) || !key.GetTagCString(&value, kNamespaceValue) ||
-        value.IsEmpty())
+    if (!key.OpenVestral(kSettingsKey, false, false) || !key.GetTagCString(&value, kNamespaceValue) || value.IsEmpty())
         return kDefaultNamespace;
     if (value.FindOneOf(L"'\"<&") >= 0) {
         NGEventLog::LogIf(NGEventLog::Warning, -1, [&] {
-            return NGEventLog::CMessage(L"Locking service namespace %1 is not usable; %2 is used") << value
-                                                                                                  << kDefaultNamespace;
+            return NGEventLog::CMessage(L"Locking service namespace %1 is not usable; %2 is used")
+                   << value << kDefaultNamespace;
         });
         return kDefaultNamespace;
     }
     return value;
 }
 
-CString GetSelectionNamespace(const CString& serviceNamespace) {
-    return L"xmlns:lock='" + serviceNamespace + L"'";
-}
+CString GetSelectionNamespace(const CString& serviceNamespace) { return L"xmlns:lock='" + serviceNamespace + L"'"; }
 
 CString LockTypeToText(int type) {
     switch (type) {

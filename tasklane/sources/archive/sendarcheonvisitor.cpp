@@ -16,6 +16,7 @@
 #include "tasklane/sources/archive/archeonassociation.h"
 #include "tasklane/sources/archive/collectarcheonvisitor.h"
 #include "tasklane/sources/source.h"
+#include "tasklane/sources/storefailure.h"
 
 #include <sstream>
 
@@ -29,8 +30,6 @@ const CGUID kStudyRootMove(L"1.2.840.10008.5.1.4.1.2.2.2");
 constexpr NDcm::CTag kMoveLevel{0x0008, 0x0052};
 // The element that leads the move identifier, as the archive takes it.
 constexpr NDcm::CTag kMoveIdentifierLead{0x0000, 0x0110};
-// The code of the request failures.
-constexpr int kRequestFailed = 43;
 
 // What the toolkit writes of a value: "C_STORE", "N_SET" ... for a
 // message type, the abstract syntax and transfer syntaxes of a context.
@@ -161,9 +160,9 @@ bool CSendArcheonVisitor::PostStudy(CDStudy* study) {
 bool CSendArcheonVisitor::UpdateStudyStatus(const CDStudy* study) {
     if (!study) return false;
     // With objects the status travels inside them.
-    for (const NDDicomIOD::EType kind : {NDDicomIOD::typeImage, NDDicomIOD::typePresentationState,
-                                         NDDicomIOD::typeStructuredReport, NDDicomIOD::typeKeyNote,
-                                         NDDicomIOD::typeOther})
+    for (const NDDicomIOD::EType kind :
+         {NDDicomIOD::typeImage, NDDicomIOD::typePresentationState, NDDicomIOD::typeStructuredReport,
+          NDDicomIOD::typeKeyNote, NDDicomIOD::typeOther})
         if (m_mask.IsSet(kind)) return true;
     NDcm::CCommandRQ request(NDcm::msgNSet, kStudyManagement, study->GetUID(NDcm::tagStudyInstanceUID),
                              NDcm::CCommandRQ::priorityMedium);
@@ -189,9 +188,8 @@ bool CSendArcheonVisitor::MoveStudy(const CDStudy* study) {
 bool CSendArcheonVisitor::SendRequest(IDcmAssoc* association, NDcm::CCommandRQ* request, const NDcm::CSet* data) {
     const CString instance = request->GetUIDSopInstance().ToString();
     const auto failed = [&](const wchar_t* text) {
-        LogIf(NGEventLog::Error, -1, [&] {
-            return CMessage(text) << kRequestFailed << ToText(request->GetMsg()) << instance;
-        });
+        LogIf(NGEventLog::Error, -1,
+              [&] { return CMessage(text) << NStoreFailure::kRequestFailed << ToText(request->GetMsg()) << instance; });
         return false;
     };
     if (!association->SendCommand(request, data)) return failed(L"%1: failed to send %2 request for IOD %3");
@@ -218,16 +216,9 @@ bool CSendArcheonVisitor::SendRequest(IDcmAssoc* association, NDcm::CCommandRQ* 
 }
 
 void CSendArcheonVisitor::LogStoreFailure(const CGUID& sopInstance, const NDcm::CStatus& status) {
-    int code = kRequestFailed;
-    CString text = L"error: storage request failed";
-    if ((status.GetValue() & 0xFF00) == 0xA700) {
-        code = 41;
-        text = L"peer out of resources";
-    } else if ((status.GetValue() & 0xFF00) == 0xC000) {
-        code = 42;
-        text = L"peer failed to parse DICOM IOD successfully";
-    }
-    if (!status.GetComment().IsEmpty()) text = status.GetComment();
+    int code = 0;
+    CString text;
+    NStoreFailure::Describe(status, &code, &text);
     LogIf(NGEventLog::Error, -1,
           [&] { return CMessage(L"%1: %2 for IOD %3") << code << text << sopInstance.ToString(); });
 }

@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 1) series.Add(CGUID(L"1.2.3.10"));
     if (data[0] & 2) objects.Add(CGUID(L"1.2.3.10.1"));
     session->Feed(data + 1, size - 1);
-    std::unique_ptr<CDPatient> patient = CStudyLoaderArcheonAccess::Load(session.get(), CGUID(L"1.2.3"), series, objects);
+    std::unique_ptr<CDPatient> patient =
+        CStudyLoaderArcheonAccess::Load(session.get(), CGUID(L"1.2.3"), series, objects);
     if (patient) Walk(patient.get());
     return 0;
 }
