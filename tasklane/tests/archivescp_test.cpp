@@ -24,7 +24,7 @@
 
 namespace {
 
-using Mask = CBitMaskT<NDDicomIOD::EType>;
+using Kinds = CBitMaskT<NDDicomIOD::EType>;
 
 const wchar_t kStudy[] = L"1.2.826.0.1.3680043.9999.147.1";
 const CGUID kListUid(L"1.2.826.0.1.3680043.9999.147.5");
@@ -181,7 +181,7 @@ TEST_F(ArchiveScpTest, AStatusAloneGoesAsNSetThenAMoveToTheArchiveItself) {
     NSourceTest::CEventRecorder recorder;
     std::unique_ptr<CDStudy> study = LoadedStudy();
     CStudySaverArcheon saver(m_client.get());
-    ASSERT_TRUE(saver.Save(*study, Mask::FromBits(0x002)));
+    ASSERT_TRUE(saver.Save(*study, Kinds::FromBits(0x002)));
     ASSERT_TRUE(WaitServed(1));
 
     const std::vector<SSeen> seen = m_node.Requests();
@@ -217,7 +217,7 @@ TEST_F(ArchiveScpTest, WithoutAWriteLockNoStatusIsSent) {
         const auto service = Service(lock);
         std::unique_ptr<CDStudy> study = LoadedStudy();
         CStudySaverArcheon saver(m_client.get());
-        EXPECT_TRUE(saver.Save(*study, Mask::FromBits(0x002)));
+        EXPECT_TRUE(saver.Save(*study, Kinds::FromBits(0x002)));
     }
     ASSERT_TRUE(WaitServed(2));
     EXPECT_TRUE(m_node.Requests().empty());
