@@ -202,8 +202,19 @@ CString CGSoapServer::GetFaultCode(IXMLDOMNode* fault) {
 }
 
 IXMLDOMDocument2Ptr CGSoapServer::DoRequestX(IXMLDOMDocument* request, CString* faultString, CString* faultCode) {
+    CString text;
     try {
-        if (!m_initialised || !request || !faultString || !faultCode) throw _com_error(E_POINTER);
+        if (!request) throw _com_error(E_POINTER);
+        text = request->get_xml();
+    } catch (const _com_error& e) {
+        throw CGSoapServerException(L"Failed to do a request on the soap server " + m_url + L": " + ComText(e));
+    }
+    return DoRequestTextX(text, faultString, faultCode);
+}
+
+IXMLDOMDocument2Ptr CGSoapServer::DoRequestTextX(const CString& request, CString* faultString, CString* faultCode) {
+    try {
+        if (!m_initialised || !faultString || !faultCode) throw _com_error(E_POINTER);
         NPlat::SHttpPost post;
         post.url = m_url.ToUtf8();
         post.user = m_user.ToUtf8();
@@ -214,7 +225,7 @@ IXMLDOMDocument2Ptr CGSoapServer::DoRequestX(IXMLDOMDocument* request, CString* 
         post.maxReplyBytes = m_maxReplyBytes;
         post.headers.push_back("Content-Type: " + GetContentType());
         post.headers.push_back("SOAPAction: \"\"");
-        post.body = GetBody(request->get_xml());
+        post.body = GetBody(request);
         if (m_log) {
             CFile log;
             if (log.Open(m_logFolder + L"\\soap_request.log", CFile::modeCreate | CFile::modeWrite)) {

@@ -63,6 +63,9 @@ public:
     // whose requests carry other people's credentials. Call before InitX.
     void SetVerifyAlways() { m_verifyAlways = true; }
     IXMLDOMDocument2Ptr DoRequestX(IXMLDOMDocument* request, CString* faultString, CString* faultCode);
+    // The same with the request already written out, for services that
+    // want their envelopes in one exact form; the text goes out as it is.
+    IXMLDOMDocument2Ptr DoRequestTextX(const CString& request, CString* faultString, CString* faultCode);
     IXMLDOMNodePtr ResolveMultiRefsX(IXMLDOMDocument* response);
     void SetMimeBoundary(std::string boundary) { m_boundary = std::move(boundary); }
     void AddAttachment(std::unique_ptr<SAttachment> attachment) { m_attachments.push_back(std::move(attachment)); }

@@ -19,7 +19,8 @@
 # presentation states repaired), pacsfile_fuzz (PACS archive image files read),
 # readdicom_fuzz (images read from a stream frame by frame), loadiod_fuzz (images
 # the PACS study loader reads through the image proxy's stream), securityresponse_fuzz (answers of
-# the PACS security and configuration web services read); the README's Tests section
+# the PACS security and configuration web services read), archiveanswers_fuzz (study trees the
+# archive's study loader builds from query answers); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -184,6 +185,56 @@ if { [ "$target" = pacsfile_fuzz ] || [ "$target" = readdicom_fuzz ]; } && [ -z 
   work=$(mktemp -d)
   /usr/bin/python3 archlink/tests/gen_archive_cases.py "$work" && cp "$work"/*.dcm "$corpus"
   rm -rf "$work"
+fi
+if [ "$target" = archiveanswers_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # The answers of a study of two series and three objects, as the archive
+  # gives them, each file with its filters byte: as they are, with a path
+  # that climbs out of the server's shares, with two study answers.
+  /usr/bin/python3 - "$corpus" <<'PY'
+import os, struct, sys
+from pydicom.dataset import Dataset
+from pydicom.filebase import DicomBytesIO
+from pydicom.filewriter import write_dataset
+def data(**values):
+    ds = Dataset()
+    for name, value in values.items():
+        setattr(ds, name, value)
+    return ds
+def encoded(ds):
+    fp = DicomBytesIO()
+    fp.is_little_endian, fp.is_implicit_VR = True, False
+    write_dataset(fp, ds)
+    return fp.getvalue()
+def group(sets):
+    out = bytes([len(sets)])
+    for ds in sets:
+        raw = encoded(ds)
+        out += struct.pack("<H", len(raw)) + raw
+    return out
+def image(series, n, sop_class, path, frames=""):
+    ds = data(QueryRetrieveLevel="IMAGE", StudyInstanceUID="1.2.3", SeriesInstanceUID=series,
+              SOPInstanceUID="%s.%d" % (series, n), SOPClassUID=sop_class, InstanceNumber=str(n),
+              NumberOfFrames=frames)
+    ds.add_new(0x00020010, "UI", "1.2.840.10008.1.2.1")
+    ds.add_new(0x31130010, "LO", "LUMIVUE_3113_10")
+    ds.add_new(0x31131023, "LT", path)
+    return ds
+study = data(QueryRetrieveLevel="STUDY", StudyInstanceUID="1.2.3", PatientName="Fuzz^Seed", PatientID="F1",
+             ModalitiesInStudy="CT\\OT", StudyStatusID="READ")
+series = [data(QueryRetrieveLevel="SERIES", StudyInstanceUID="1.2.3", SeriesInstanceUID=s, Modality=m,
+               SeriesNumber=str(i + 1)) for i, (s, m) in enumerate((("1.2.3.10", "CT"), ("1.2.3.20", "OT")))]
+def objects(path):
+    return [image("1.2.3.10", 1, "1.2.840.10008.5.1.4.1.1.2", path % "1"),
+            image("1.2.3.10", 2, "1.2.840.10008.5.1.4.1.1.2", path % "2"),
+            image("1.2.3.20", 1, "1.2.840.10008.5.1.4.1.1.7.2", path % "3", "3")]
+seeds = {"study": (0, [study], series, objects("D:\\images\\s\\%s.dcm")),
+         "filtered": (3, [study], series, objects("D:\\images\\s\\%s.dcm")),
+         "climbs": (0, [study], series, objects("..\\..\\%s")),
+         "twostudies": (0, [study, study], series, objects("D:\\images\\%s"))}
+for name, (flags, studies, serieses, images) in seeds.items():
+    with open(os.path.join(sys.argv[1], name), "wb") as f:
+        f.write(bytes([flags]) + group(studies) + group(serieses) + group(images))
+PY
 fi
 if [ "$target" = dicomdir_fuzz ] && [ -z "$(ls -A "$corpus")" ] && [ -d "$seeds" ]; then
   for f in "$seeds"/test_files/dicomdirtests/DICOMDIR* "$seeds"/test_files/dicomdirtests/*/DICOMDIR; do

@@ -197,9 +197,10 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
                                    std::pair(tagSOPInstanceUID, &referenced.m_sopInstanceUID)}) {
         const CGUID own = set.GetUID(tag);
         if (!own.IsValid() || own == *uid) continue;
-        LogIf(NGEventLog::Warning, 10479, [&] {
+        // Copied in: a structured binding cannot be captured by every compiler.
+        LogIf(NGEventLog::Warning, 10479, [&, key = tag, meta = uid] {
             return NGEventLog::CMessage(L"%1: %2 %3 of the data set differs from the meta information's %4: taken")
-                   << fileId << tag.ToString() << own.ToString() << uid->ToString();
+                   << fileId << key.ToString() << own.ToString() << meta->ToString();
         });
         *uid = own;
     }

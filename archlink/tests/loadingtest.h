@@ -3,8 +3,8 @@
 #pragma once
 
 #include "archlink/loading/pacsstudyloader.h"
-#include "basecraft/filestore.h"
 #include "modelcore/image.h"
+#include "modelcore/tests/decodedpixels.h"
 
 #include <gtest/gtest.h>
 
@@ -26,19 +26,6 @@ public:
     std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy&) override { return nullptr; }
 };
 
-inline std::string DecodedPixels(CDImage* image) {
-    std::string bytes;
-    for (int i = 0; i < image->GetFrameCount(); ++i) {
-        CFileStore frame;
-        EXPECT_TRUE(image->GetDecodedPixelData(&frame, i)) << "frame " << i;
-        std::string plain(frame.GetLength(), '\0');
-        if (frame.IsMemory())
-            plain.assign(reinterpret_cast<const char*>(frame.GetData()), frame.GetLength());
-        else
-            plain.resize(frame.Read(reinterpret_cast<BYTE*>(plain.data())));
-        bytes += plain;
-    }
-    return bytes;
-}
+using NTest::DecodedPixels;
 
 } // namespace NLoadingTest

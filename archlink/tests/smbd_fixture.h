@@ -35,7 +35,9 @@ public:
         std::string conf = "[global]\n  server role = standalone server\n  interfaces = 127.0.0.1\n"
                            "  bind interfaces only = yes\n  smb ports = 445\n  disable netbios = yes\n"
                            "  load printers = no\n  printcap name = /dev/null\n  disable spoolss = yes\n"
-                           "  map to guest = never\n  server min protocol = SMB2\n";
+                           "  map to guest = never\n  server min protocol = SMB2\n"
+                           // Counts each call, for tests that see what was read.
+                           "  smbd profiling level = on\n";
         for (const char* dir :
              {"pid directory", "lock directory", "state directory", "cache directory", "private dir", "ncalrpc dir"})
             conf += std::string("  ") + dir + " = " + d + "/" +
@@ -89,6 +91,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return users;
+    }
+
+    // The server's count of a call since it started, as "smbstatus -P"
+    // shows it ("smb2_read_count": files read); -1 when it shows none.
+    long long Counter(const std::string& name) const {
+        std::string out;
+        NTest::Run(m_env + "smbstatus -s '" + (m_dir / "smb.conf") + "' -P 2>/dev/null | awk '$1 == \"" + name +
+                       ":\" { print $2 }'",
+                   &out);
+        return out.empty() ? -1 : std::stoll(out);
     }
 
 private:

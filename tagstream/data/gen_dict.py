@@ -87,6 +87,10 @@ PRIVATE = [
     (0x3109, 0x1190, "UN", "LUMIVUE_3109_11", "Image Context 9"),
     (0x3111, 0x0010, "LO", "LUMIVUE_3111_10", "LUMIVUE_3111_10"),
     (0x3111, 0x1001, "UN", "LUMIVUE_3111_10", "Private Tags Version 5.1"),
+    # Where the enterprise archive keeps an object: a path on its server
+    # ("D:\share\..."), in its image query answers.
+    (0x3113, 0x0010, "LO", "LUMIVUE_3113_10", "LUMIVUE_3113_10"),
+    (0x3113, 0x1023, "LT", "LUMIVUE_3113_10", "Archive File Path"),
     # The key text of a study that a RIS knows without a Study Instance UID.
     (0x3115, 0x0017, "LO", "LUMIVUE_3115_17", "LUMIVUE_3115_17"),
     (0x3115, 0x1701, "LT", "LUMIVUE_3115_17", "Study Key Text"),

@@ -3,15 +3,18 @@
 #include "authority/authority.h"
 #include "authority/permission.h"
 #include "basecraft/guid.h"
+#include "modelcore/study.h"
 #include "orderlink/risevent.h"
 #include "orderlink/risfacade.h"
 #include "tagstream/set.h"
+#include "tagstream/tags.h"
 #include "tagstream/value.h"
 
 namespace {
 
 constexpr NDcm::CTag kOwnerListUid{0x3109, 0x10EE};
 constexpr NDcm::CTag kClientUid{0x3109, 0x1036};
+constexpr NDcm::CTag kChangeAction{0x3109, 0x10EF};
 const wchar_t* const kCreator = L"LUMIVUE_3109_10";
 
 } // namespace
@@ -38,6 +41,13 @@ void PutEventUids(NDcm::CSet* event, const CGUID& listUid, const CGUID& clientUi
     NDcm::CValue client(NDcm::EVR_UI);
     client.Set(clientUid.ToString());
     event->InsertPrivateValue(kClientUid, kCreator, client);
+}
+
+void PutStudyChange(const CDStudy& study, NDcm::CSet* event) {
+    if (study.GetInstanceUID().ToString() != L"1.2.3.4") return;
+    study.ApplyOverrides(event);
+    event->RemoveValue(NDcm::tagStudyInstanceUID);
+    event->InsertValue(kChangeAction, L"CHANGE");
 }
 
 } // namespace NConnectionQuery

@@ -60,5 +60,9 @@ bool Authenticate();
 bool RaiseListEvent(const NDcm::CSet& event, ref_ptr<IRisList> list);
 // A set with the two UIDs that name list and client in every list event.
 void PutEventUids(NDcm::CSet* event, const CGUID& listUid, const CGUID& clientUid);
+// What the event of a saved study says of it: a study still under the
+// placeholder UID "1.2.3.4" is announced by its values, without the UID,
+// as a "CHANGE"; any other study needs nothing.
+void PutStudyChange(const CDStudy& study, NDcm::CSet* event);
 
 } // namespace NConnectionQuery

@@ -1,84 +1,45 @@
 // The enterprise archive's client against a python3 stand-in of its
 // locking web service on loopback and DCMTK's dcmqrscp as the archive's
-// DICOM node: the five requests as the service reads them, locks kept per
-// host, AE titles with markup arriving as text, the release of left-over
-// locks only by the computer's sole archive user, and an archive that does
-// not verify reached by no association.
+// DICOM node: the five requests as the service reads them and byte for
+// byte as they went out, locks kept per host, AE titles with markup
+// arriving as text (xmllint reads them back), the service's namespace and
+// port from the settings or their defaults (which sqlite3 finds written),
+// the release of left-over locks only by the computer's sole archive user,
+// and an archive that does not verify reached by no association.
 #include "basecraft/gkey.h"
+#include "basecraft/userinfo.h"
+#include "platform/folders.h"
 #include "tagstream/net/tests/netpeer.h"
 #include "tasklane/sources/archive/clientarcheon.h"
 #include "tasklane/sources/archive/lockingservice.h"
-#include "tasklane/tests/sourcefixture.h"
+#include "tasklane/tests/archivetesting.h"
 #include "testsupport/dcmqrscp.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 
 namespace {
 
-using NSourceTest::CSourceFixture;
-
 const char* const kStudy = "1.2.826.0.1.3680043.9999.77.1";
 const char* const kForeignStudy = "1.2.826.0.1.3680043.9999.77.99";
 
-// One request as the stand-in journalled it: the operation, then its leaf
-// texts as "path=text" lines.
-struct SRequest {
-    std::string operation;
-    std::string fields;
-};
-
-class CStandIn {
+// The stand-in with another computer's exclusive lock on the foreign study.
+class CStandIn : public NArchiveTest::CLockingStandIn {
 public:
-    CStandIn(const std::string& dir, const std::string& archiveAe, const std::string& archiveId)
-        : m_port(NNetTest::FreePort()), m_journal(dir + "/journal.txt") {
-        NTest::WriteFile(m_journal, "");
-        m_process = std::make_unique<NNetTest::CProcess>(
-            std::vector<std::string>{"/usr/bin/python3", LV_LOCKING_STANDIN, std::to_string(m_port), m_journal,
-                                     archiveAe, archiveId, std::string(kForeignStudy) + ":Exclusive:OTHERHOST:alice"},
-            dir + "/standin.log");
-        m_listening = NNetTest::WaitListening(m_port);
-    }
-    unsigned Port() const { return m_port; }
-    bool IsListening() const { return m_listening; }
-    std::string Journal() const { return NTest::ReadFile(m_journal); }
-    int Count(const std::string& operation) const {
-        int n = 0;
-        std::istringstream lines(Journal());
-        for (std::string line; std::getline(lines, line);)
-            n += line.find("\"operation\": \"" + operation + "\"") != std::string::npos ? 1 : 0;
-        return n;
-    }
-
-private:
-    unsigned m_port;
-    std::string m_journal;
-    std::unique_ptr<NNetTest::CProcess> m_process;
-    bool m_listening = false;
+    CStandIn(const std::string& dir, const std::string& archiveAe, const std::string& archiveId,
+             const std::vector<std::string>& environment = {}, unsigned port = 0)
+        : CLockingStandIn(dir, archiveAe, archiveId, {std::string(kForeignStudy) + ":Exclusive:OTHERHOST:alice"},
+                          environment, port) {}
 };
 
-class ArchiveTest : public CSourceFixture {
+class ArchiveTest : public NArchiveTest::CArchiveFixture {
 protected:
-    ArchiveTest() : CSourceFixture(L"pipe\\unused") {}
-    void SetUp() override {
-        CSourceFixture::SetUp();
-        SetOwnAETitle(L"LUMIVUE");
-    }
-    void UseService(unsigned port) {
-        CGKey key;
-        ASSERT_TRUE(key.OpenVestral(NLockingService::kSettingsKey, true));
-        ASSERT_TRUE(key.SetTagDWORD(NLockingService::kPortValue, port));
-        ASSERT_TRUE(key.SetTagDWORD(NLockingService::kTimeoutValue, 20000));
-    }
-    static CSource Archive(const wchar_t* ae, unsigned port, const wchar_t* id) {
-        CSource source(ae, L"127.0.0.1", port);
-        source.SetType(L"Archeon");
-        source.SetID(id);
-        return source;
-    }
     // dcmqrscp as the archive's node "QRSCP", with its log.
     void StartNode() {
         ::mkdir((m_dir / "db").c_str(), 0755);
@@ -104,6 +65,12 @@ TEST_F(ArchiveTest, LocksAreKeptPerHost) {
     EXPECT_TRUE(client->VerifyArchive());
     EXPECT_NE(service.Journal().find("\"archiveInfo/AeTitle\": \"A<&'B\""), std::string::npos) << service.Journal();
     EXPECT_EQ(service.Journal().find("clientInfo"), std::string::npos);
+    // xmllint warns of the relative namespace name only.
+    std::string title;
+    ASSERT_EQ(0, NTest::Run("xmllint --xpath \"string(//*[local-name()='archiveInfo']/*[local-name()='AeTitle'])\" '" +
+                                service.BodyPath(1) + "' 2>/dev/null",
+                            &title));
+    EXPECT_EQ(title.substr(0, title.find_last_not_of('\n') + 1), "A<&'B");
 
     EDB_LockResult result{};
     EDBError error{};
@@ -139,6 +106,114 @@ TEST_F(ArchiveTest, LocksAreKeptPerHost) {
     // Not this computer's to release.
     EXPECT_FALSE(client->ReleaseWriteLock(CGUID(CString::FromUtf8(kForeignStudy))));
     EXPECT_TRUE(client->ReleaseAllLocks());
+}
+
+// Every request byte for byte as it went out, for ordinary values: the
+// declaration, the envelope with its three declarations in single quotes,
+// no white space between elements (the transport ends each request with
+// CRLF).
+TEST_F(ArchiveTest, RequestsGoOutInTheServicesExactForm) {
+    CStandIn service(m_dir.Path(), "ARCH1", "arch1");
+    ASSERT_TRUE(service.IsListening());
+    UseService(service.Port());
+    ref_ptr<CClientArcheon> client(new CClientArcheon(nullptr, Archive(L"ARCH1", 104, L"arch1"), CGUID(L"1.2.3")));
+    const CGUID study(CString::FromUtf8(kStudy));
+    EDB_LockResult result{};
+    EDBError error{};
+    CString user, computer;
+    int type = 0;
+    EXPECT_TRUE(client->VerifyArchive());
+    EXPECT_TRUE(
+        client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(2), &result, &error, &user, &computer, nullptr));
+    EXPECT_TRUE(client->RetrieveLockType(study, &type));
+    EXPECT_TRUE(client->ReleaseWriteLock(study));
+    EXPECT_TRUE(client->ReleaseAllLocks());
+    // A type the service does not know goes as "None" (which it grants as
+    // no lock at all: the answer reads as a failure).
+    EXPECT_FALSE(
+        client->GetWriteLock(study, L"Lumivue viewer", EDB_LockType(7), &result, &error, &user, &computer, nullptr));
+
+    const std::string clientHead = "<clientInfo><AeTitle>LUMIVUE</AeTitle><HostName>" +
+                                   NGUserInfo::GetComputerNameW().ToUtf8() + "</HostName><ProductName>";
+    const std::string userName =
+        "</ProductName><UserName>" + NGUserInfo::GetUserNameW().ToUtf8() + "</UserName></clientInfo>";
+    const std::string entity =
+        std::string("<lockEntity><EntityType>Study</EntityType><Id>") + kStudy + "</Id></lockEntity>";
+    const std::string archive = "<archiveInfo><AeTitle>ARCH1</AeTitle><Id>arch1</Id></archiveInfo>";
+    const std::string bodies[] = {
+        "<VerifyArchive>" + archive + "</VerifyArchive>",
+        "<Lock><lockType>Write</lockType>" + entity + clientHead + "Lumivue viewer" + userName + archive + "</Lock>",
+        "<RetrieveLockType>" + entity + clientHead + userName + "</RetrieveLockType>",
+        "<Unlock>" + entity + clientHead + userName + "</Unlock>",
+        "<ReleaseAllLocksByHost>" + clientHead + userName + "</ReleaseAllLocksByHost>",
+        "<Lock><lockType>None</lockType>" + entity + clientHead + "Lumivue viewer" + userName + archive + "</Lock>",
+    };
+    int n = 0;
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(++n);
+        EXPECT_EQ(service.Body(n),
+                  "<?xml version='1.0' encoding='utf-8'?><s:Envelope xmlns='Orvantis.Nubrion.Marnholm' "
+                  "xmlns:s='http://schemas.xmlsoap.org/soap/envelope/' "
+                  "xmlns:a='http://schemas.datacontract.org/2004/07/System.Net'><s:Body>" +
+                      body + "</s:Body></s:Envelope>\r\n");
+    }
+}
+
+// The settings' namespace serves the requests and the reading of the
+// answers; without one, or with one that could change the declarations,
+// the default is used.
+TEST_F(ArchiveTest, TheServicesNamespaceComesFromTheSettings) {
+    CStandIn service(m_dir.Path(), "ARCH1", "arch1", {"LOCKING_NAMESPACE=urn:example:locks"});
+    ASSERT_TRUE(service.IsListening());
+    UseService(service.Port());
+    ref_ptr<CClientArcheon> client(new CClientArcheon(nullptr, Archive(L"ARCH1", 104, L"arch1"), CGUID(L"1.2.3")));
+    // The default is not the service's: it refuses the request.
+    EXPECT_FALSE(client->VerifyArchive());
+    EXPECT_EQ(m_log.Count({"Verify archive request failed (code:", "outside the service's namespace"}), 1);
+
+    CGKey key;
+    ASSERT_TRUE(key.OpenVestral(NLockingService::kSettingsKey, true));
+    ASSERT_TRUE(key.SetTagCString(NLockingService::kNamespaceValue, L"urn:example:locks"));
+    EXPECT_TRUE(client->VerifyArchive());
+    EDB_LockResult result{};
+    EDBError error{};
+    CString user, computer;
+    const CGUID study(CString::FromUtf8(kStudy));
+    ASSERT_TRUE(client->GetWriteLock(study, L"x", EDB_LockType(3), &result, &error, &user, &computer, nullptr));
+    EXPECT_EQ(result, EDB_LockResult(3));
+    int type = 0;
+    EXPECT_TRUE(client->RetrieveLockType(study, &type));
+    EXPECT_EQ(type, 3);
+    EXPECT_NE(service.Body(3).find("xmlns='urn:example:locks'"), std::string::npos) << service.Body(3);
+
+    ASSERT_TRUE(key.SetTagCString(NLockingService::kNamespaceValue, L"urn:x' xmlns:soap='urn:y"));
+    EXPECT_EQ(NLockingService::GetServiceNamespace(), NLockingService::kDefaultNamespace);
+    EXPECT_EQ(m_log.Count({"Locking service namespace", "is not usable"}), 1);
+}
+
+// Without the settings the service is asked on port 8000 with a time-out
+// of 30000 ms, and both values are written for the administrator to see.
+TEST_F(ArchiveTest, WithoutSettingsThePortAndTimeOutDefaultsAreUsedAndWritten) {
+    // One program at a time on the machine holds the port.
+    const int lock = ::open("/tmp/lumivue-test-port8000.lock", O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ::flock(lock, LOCK_EX);
+    CStandIn service(m_dir.Path(), "ARCH1", "arch1", {}, 8000);
+    if (!service.HoldsPort()) {
+        ::close(lock);
+        GTEST_SKIP() << "port 8000 is taken by another program";
+    }
+    ref_ptr<CClientArcheon> client(new CClientArcheon(nullptr, Archive(L"ARCH1", 104, L"arch1"), CGUID(L"1.2.3")));
+    EXPECT_TRUE(client->VerifyArchive());
+    EXPECT_EQ(service.Count("VerifyArchive"), 1);
+    EXPECT_EQ(NLockingService::GetTimeout(), 30000);
+    std::string values;
+    EXPECT_EQ(0, NTest::Run("sqlite3 '" + NPlat::MachineRegistryFile().ToUtf8() +
+                                "' \"SELECT v.name || '=' || v.data FROM vals v JOIN keys k ON v.key = k.id "
+                                "WHERE k.name = 'LockingService' ORDER BY 1\" 2>&1",
+                            &values));
+    EXPECT_EQ(values, "PortNr=8000\nTimeout=30000\n");
+    ::close(lock);
 }
 
 TEST_F(ArchiveTest, ServiceFailuresAreLoggedAndAnswerFalse) {

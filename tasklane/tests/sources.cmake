@@ -38,6 +38,12 @@ if(LV_FUZZ)
   add_executable(oneventex_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/fuzz/oneventex_fuzz.cpp)
   target_link_libraries(oneventex_fuzz PRIVATE TaskLane SvcBridge TagStream OrderLink FieldKit)
   target_link_options(oneventex_fuzz PRIVATE -fsanitize=fuzzer)
+  # The archive's study loader over the answers of its query session
+  # (scripts/fuzz.sh archiveanswers_fuzz).
+  add_executable(archiveanswers_fuzz ${CMAKE_CURRENT_LIST_DIR}/../sources/archive/fuzz/archiveanswers_fuzz.cpp)
+  target_link_libraries(archiveanswers_fuzz PRIVATE TaskLane SvcBridge ModelCore TagStream)
+  target_compile_definitions(archiveanswers_fuzz PRIVATE LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+  target_link_options(archiveanswers_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 
 # The lists driven by the RIS layer's list controller, and the access-check,
@@ -90,4 +96,36 @@ if(TARGET tasklane_peers_tests)
     LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
     LV_WORKLIST_CHARSETS_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/gen_worklist_charsets.py")
   lv_runtime_data(tasklane_peers_tests $<TARGET_FILE:tasklane_archive_user>)
+endif()
+
+# Saving to and deleting from the enterprise archive: DCMTK's storescp as
+# the archive's node (dciodvfy and dcmdump judge what it kept), a test SCP
+# on our SCP association thread that records the study-level requests, and
+# the python3 stand-in of the archive's locking web service.
+lv_add_tests(tasklane_archive_tests
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/archivesave_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/archivescp_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_archive_tests)
+  target_compile_definitions(tasklane_archive_tests PRIVATE
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+endif()
+
+# Loading from the enterprise archive: the query/retrieve double of the
+# tests as the archive's node on our SCP thread, answering from the files
+# our study store wrote into the share that smbd serves on the loopback
+# (run as root: smbd's port), pydicom as the judge of the pixels.
+lv_add_tests(tasklane_archive_share_tests
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/archiveload_test.cpp
+  LIBS TaskLane SvcBridge CaseShelf ModelCore TagStream Authority OrderLink)
+if(TARGET tasklane_archive_share_tests)
+  target_include_directories(tasklane_archive_share_tests PRIVATE ${PROJECT_SOURCE_DIR}/archlink/tests)
+  target_compile_definitions(tasklane_archive_share_tests PRIVATE
+    LV_LOCKING_STANDIN="${CMAKE_CURRENT_LIST_DIR}/data/archive/lockingservice.py"
+    LV_ARCHIVE_STUDY_SCRIPT="${CMAKE_CURRENT_LIST_DIR}/gen_archive_study.py"
+    LV_DEFINITIONS_DIR="$<TARGET_FILE_DIR:TagStream>")
+  lv_runtime_data(tasklane_archive_share_tests $<TARGET_FILE:LvPlatformSmb> $<TARGET_FILE:LvPlatformXml>
+    $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformHttp>)
 endif()

@@ -5,7 +5,7 @@
 #include "basecraft/soap.h"
 #include "basecraft/userinfo.h"
 #include "modelcore/studyloader.h"
-#include "orderlink/studydeleter.h"
+#include "orderlink/rislist.h"
 #include "platform/com.h"
 #include "platform/folders.h"
 #include "platform/sharedfile.h"
@@ -13,6 +13,8 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tasklane/sources/archive/archiveloader.h"
+#include "tasklane/sources/archive/studydeleterarcheon.h"
+#include "tasklane/sources/archive/studysaverarcheon.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -22,7 +24,8 @@ namespace {
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-const wchar_t* const kArchiveSelectionNamespace = L"xmlns:lock='TrevaneHealthcare.Nubrion.Marnholm'";
+constexpr NDcm::CTag kRetrieveAETitle{0x0008, 0x0054};
+
 const wchar_t* const kArchiveUseLockFile = L"archiveclients.lock";
 
 // Whether this process still has to ask the service to release the locks
@@ -110,13 +113,25 @@ std::unique_ptr<CDStudyLoader> CClientArcheon::CreateStudyLoader(ref_ptr<IRisBas
     return std::make_unique<CStudyLoaderArcheon>(this, study);
 }
 
-// The archive's saver and deleter are not part of this library yet: no
-// study is claimed for either, so the list asks its next source.
-std::unique_ptr<CDStudySaver> CClientArcheon::CreateStudySaver(const CDStudy&) { return nullptr; }
+std::unique_ptr<CDStudySaver> CClientArcheon::CreateStudySaver(const CDStudy&) {
+    if (!CPrincipalPermission(kWriteRoles).Demand()) return nullptr;
+    return std::make_unique<CStudySaverArcheon>(this);
+}
 
 std::unique_ptr<CRStudyDeleter> CClientArcheon::CreateStudyDeleter(ref_ptr<IRisBase> item) {
-    item = ref_ptr<IRisBase>();
-    return nullptr;
+    const ref_ptr<IRisBase> held = std::move(item);
+    if (!CPrincipalPermission(kWriteRoles).Demand() || !held) return nullptr;
+    const NDcm::CSet& set = held->GetDcmSet();
+    if (!CGUID::IsValidDicomUID(set.GetUID(NDcm::tagStudyInstanceUID))) return nullptr;
+    // Only studies this archive holds are deleted through it.
+    if (set.GetString(kRetrieveAETitle) != m_source.GetAETitle()) return nullptr;
+    return std::make_unique<CStudyDeleterArcheon>(this);
+}
+
+void CClientArcheon::NotifyListChanged(NDcm::CSet* event) const {
+    if (!m_ownerList) return;
+    NConnectionQuery::PutEventUids(event, m_ownerList->GetUID(), m_clientUid);
+    NConnectionQuery::RaiseListEvent(*event, ref_ptr<IRisList>(m_ownerList));
 }
 
 NLockingService::SClientInfo CClientArcheon::ClientInfo(const CString& productName) const {
@@ -126,16 +141,18 @@ NLockingService::SClientInfo CClientArcheon::ClientInfo(const CString& productNa
 NLockingService::SArchiveInfo CClientArcheon::ArchiveInfo() const { return {m_source.GetAETitle(), m_source.GetID()}; }
 
 bool CClientArcheon::Request(const wchar_t* faultText, const wchar_t* failureText,
-                             const std::function<IXMLDOMDocument2Ptr()>& build,
+                             const std::function<IXMLDOMDocument2Ptr(const CString&)>& build,
                              const std::function<bool(IXMLDOMDocument2*)>& read) const {
     try {
         CGSoapServer transport(NLockingService::GetUrl(m_source.GetHostname()), false, CString());
         transport.InitX(CString(), CString(), NLockingService::GetTimeout());
-        IXMLDOMDocument2Ptr request = build();
+        const CString serviceNamespace = NLockingService::GetServiceNamespace();
+        const CString request = NLockingService::EnvelopeText(build(serviceNamespace));
         CString faultString;
         CString faultCode;
-        IXMLDOMDocument2Ptr response = transport.DoRequestX(request, &faultString, &faultCode);
-        if (response) NLockingService::AddSelectionNamespace(response, kArchiveSelectionNamespace);
+        IXMLDOMDocument2Ptr response = transport.DoRequestTextX(request, &faultString, &faultCode);
+        if (response)
+            NLockingService::AddSelectionNamespace(response, NLockingService::GetSelectionNamespace(serviceNamespace));
         if (faultString.IsEmpty() && faultCode.IsEmpty()) return read(response);
         LogIf(NGEventLog::Error, 0, [&] { return CMessage(faultText) << faultCode << faultString; });
         return false;
@@ -155,8 +172,8 @@ bool CClientArcheon::GetWriteLock(CGUID study, CString application, EDB_LockType
     *computer = NGUserInfo::GetComputerNameW();
     const CString typeText = NLockingService::LockTypeToText(static_cast<int>(type));
     const CString studyText = study.ToString();
-    const auto build = [&] {
-        return NLockingService::BuildLockX(typeText, studyText, ClientInfo(application), ArchiveInfo());
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildLockX(ns, typeText, studyText, ClientInfo(application), ArchiveInfo());
     };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
@@ -200,7 +217,9 @@ bool CClientArcheon::GetWriteLock(CGUID study, CString application, EDB_LockType
 
 bool CClientArcheon::ReleaseWriteLock(CGUID study) {
     const CString studyText = study.ToString();
-    const auto build = [&] { return NLockingService::BuildUnlockX(studyText, ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildUnlockX(ns, studyText, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
             LogIf(NGEventLog::Error, 0, CMessage(L"Error reading unlock study response of locking service"));
@@ -223,7 +242,9 @@ bool CClientArcheon::ReleaseWriteLock(CGUID study) {
 bool CClientArcheon::RetrieveLockType(const CGUID& study, int* type) {
     *type = 0;
     const CString studyText = study.ToString();
-    const auto build = [&] { return NLockingService::BuildRetrieveLockTypeX(studyText, ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildRetrieveLockTypeX(ns, studyText, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         const int found =
             response ? NLockingService::LockTypeFromText(NLockingService::ReadRetrieveLockTypeResponse(response)) : 0;
@@ -239,7 +260,9 @@ bool CClientArcheon::RetrieveLockType(const CGUID& study, int* type) {
 }
 
 bool CClientArcheon::ReleaseAllLocks() {
-    const auto build = [&] { return NLockingService::BuildReleaseAllLocksX(ClientInfo(CString())); };
+    const auto build = [&](const CString& ns) {
+        return NLockingService::BuildReleaseAllLocksX(ns, ClientInfo(CString()));
+    };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (response) return true;
         LogIf(NGEventLog::Error, 0, CMessage(L"Error reading release all locks response of locking service"));
@@ -250,7 +273,7 @@ bool CClientArcheon::ReleaseAllLocks() {
 }
 
 bool CClientArcheon::VerifyArchive() {
-    const auto build = [&] { return NLockingService::BuildVerifyArchiveX(ArchiveInfo()); };
+    const auto build = [&](const CString& ns) { return NLockingService::BuildVerifyArchiveX(ns, ArchiveInfo()); };
     const auto read = [&](IXMLDOMDocument2* response) {
         if (!response) {
             LogIf(NGEventLog::Error, 0, CMessage(L"Error reading verify archive response of locking service"));

@@ -2,6 +2,7 @@
 // a DICOM node queried over a direct DICOM connection and guarded by a
 // locking web service, whose requests it carries. Its study locks are the
 // service's, so whoever locks a study through the session locks it there.
+// It hands out the archive's study loader, saver and deleter.
 #pragma once
 
 #include "basecraft/guid.h"
@@ -14,6 +15,9 @@
 
 class CClientArcheon : public IConnectionQuery, public CSDB_QR_Client {
 public:
+    // The roles that may save to and delete from the archive.
+    static constexpr const wchar_t* kWriteRoles = L"StudyCreator|StudyModifier";
+
     // owner may be null; the client starts closed.
     CClientArcheon(IRisList* owner, const CSource& source, const CGUID& clientUid);
 
@@ -44,6 +48,12 @@ public:
     bool VerifyArchive();
 
     const CSource& GetSource() const { return m_source; }
+    // The list the client serves (may be null) and the UID made for the client.
+    IRisList* GetOwnerList() const { return m_ownerList; }
+    const CGUID& GetClientUid() const { return m_clientUid; }
+    // Tells the client's list, when it has one, that the archive changed:
+    // the event's set gets the list's and the client's UIDs.
+    void NotifyListChanged(NDcm::CSet* event) const;
 
 protected:
     ~CClientArcheon() override;
@@ -53,10 +63,11 @@ private:
     // What the workstation says about itself; productName for ProductName.
     NLockingService::SClientInfo ClientInfo(const CString& productName) const;
     NLockingService::SArchiveInfo ArchiveInfo() const;
-    // Builds the envelope, posts it and reads the answer inside one guard:
-    // a SOAP fault logs faultText, an exception failureText, and either gives false.
+    // Builds the envelope in the service's namespace, posts it and reads
+    // the answer inside one guard: a SOAP fault logs faultText, an
+    // exception failureText, and either gives false.
     bool Request(const wchar_t* faultText, const wchar_t* failureText,
-                 const std::function<IXMLDOMDocument2Ptr()>& build,
+                 const std::function<IXMLDOMDocument2Ptr(const CString&)>& build,
                  const std::function<bool(IXMLDOMDocument2*)>& read) const;
 
     const CSource m_source;

@@ -15,7 +15,6 @@
 #include "orderlink/rislist.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/set.h"
-#include "tagstream/tags.h"
 #include "tasklane/sources/connectionquery.h"
 #include "tasklane/sources/pacs/clientpacs.h"
 #include "tasklane/sources/pacs/pacsbundle.h"
@@ -25,7 +24,6 @@
 
 namespace {
 
-constexpr NDcm::CTag kChangeAction{0x3109, 0x10EF};
 // The STS mismatch box: its text and caption.
 constexpr unsigned kStsMismatchText = 1098;
 constexpr unsigned kStsMismatchCaption = 1099;
@@ -149,10 +147,6 @@ void CPacsStudySaver::NotifyStudyChanged(const CDStudy& study) {
     if (!list) return;
     NDcm::CSet event;
     NConnectionQuery::PutEventUids(&event, list->GetUID(), m_client->GetClientUid());
-    if (study.GetInstanceUID().ToString() == L"1.2.3.4") {
-        study.ApplyOverrides(&event);
-        event.RemoveValue(NDcm::tagStudyInstanceUID);
-        event.InsertValue(kChangeAction, L"CHANGE");
-    }
+    NConnectionQuery::PutStudyChange(study, &event);
     NConnectionQuery::RaiseListEvent(event, ref_ptr<IRisList>(list));
 }

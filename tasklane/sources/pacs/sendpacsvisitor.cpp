@@ -14,14 +14,13 @@
 #include "tagstream/net/command.h"
 #include "tagstream/net/listener.h"
 #include "tagstream/set.h"
+#include "tasklane/sources/storefailure.h"
 
 #include <sstream>
 
 namespace {
 
 constexpr NDcm::CTag kSopClassUid{0x0008, 0x0016};
-// The failure code of the store messages.
-constexpr int kStoreFailed = 43;
 
 // The SOP classes proposed per kind, in the order they are proposed.
 struct SKindClasses {
@@ -128,7 +127,8 @@ bool CSendPacsVisitor::IsPresentationContextAccepted(const CGUID& sopClass) cons
 bool CSendPacsVisitor::EnsureAssociation() {
     if (m_association) return true;
     CPACSConfigMgr* config = CPACSConfigMgr::Instance();
-    m_association = IDcmListener::CreateAssocRQ(config->GetDASHostName(), config->GetDASPort(), ref_ptr<IDcmFeedback>());
+    m_association =
+        IDcmListener::CreateAssocRQ(config->GetDASHostName(), config->GetDASPort(), ref_ptr<IDcmFeedback>());
     if (!m_association) {
         NGEventLog::LogIf(NGEventLog::Error, 13429, [&] {
             return NGEventLog::CMessage(L"failed to establish a connection with: %1 : %2")
@@ -156,8 +156,9 @@ bool CSendPacsVisitor::EnsureAssociation() {
 bool CSendPacsVisitor::SendStoreRequest(const NDcm::CSet& set, const CGUID& sopClass, const CGUID& sopInstance) {
     NDcm::CCommandRQ request(NDcm::msgCStore, sopClass, sopInstance, NDcm::CCommandRQ::priorityMedium);
     const auto failed = [&](int id, const wchar_t* text) {
-        NGEventLog::LogIf(NGEventLog::Error, id,
-                          [&] { return NGEventLog::CMessage(text) << kStoreFailed << sopInstance.ToString(); });
+        NGEventLog::LogIf(NGEventLog::Error, id, [&] {
+            return NGEventLog::CMessage(text) << NStoreFailure::kRequestFailed << sopInstance.ToString();
+        });
         return false;
     };
     if (!m_association->SendCommand(&request, &set))
@@ -175,16 +176,9 @@ bool CSendPacsVisitor::SendStoreRequest(const NDcm::CSet& set, const CGUID& sopC
         return true;
     }
     // Warnings count as failures: the archive must hold the object as sent.
-    int code = kStoreFailed;
-    CString text = L"error: storage request failed";
-    if ((status.GetValue() & 0xFF00) == 0xA700) {
-        code = 41;
-        text = L"peer out of resources";
-    } else if ((status.GetValue() & 0xFF00) == 0xC000) {
-        code = 42;
-        text = L"peer failed to parse DICOM IOD successfully";
-    }
-    if (!status.GetComment().IsEmpty()) text = status.GetComment();
+    int code = 0;
+    CString text;
+    NStoreFailure::Describe(status, &code, &text);
     NGEventLog::LogIf(NGEventLog::Error, 13427, [&] {
         return NGEventLog::CMessage(L"%1: %2 for IOD %3") << code << text << sopInstance.ToString();
     });

@@ -3,17 +3,23 @@
 
 Keeps locks per study and host, answers the five SOAP requests, and writes
 one line per request to the journal: the operation and the texts of its
-leaf elements as JSON, so that tests see what arrived.
+leaf elements as JSON, so that tests see what arrived. With LOCKING_BODIES
+naming a folder, each request's body is also kept there as it came, in
+files 001.xml, 002.xml ... The service's namespace is LOCKING_NAMESPACE, by
+default the one the workstation uses when its settings name none.
 
 usage: lockingservice.py PORT JOURNAL ARCHIVE_AE ARCHIVE_ID [STUDY:TYPE:HOST:USER ...]
 """
 import json
+import os
 import sys
 import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler, HTTPServer
 
 SOAP = "http://schemas.xmlsoap.org/soap/envelope/"
-NS = "TrevaneHealthcare.Nubrion.Marnholm"
+NS = os.environ.get("LOCKING_NAMESPACE", "Orvantis.Nubrion.Marnholm")
+BODIES = os.environ.get("LOCKING_BODIES")
+received = 0
 
 port, journal, archive_ae, archive_id = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
 locks = {}  # study -> (type, host, user)
@@ -84,7 +90,12 @@ class Handler(BaseHTTPRequestHandler):
         if self.path != "/services/LockingService":
             self.send_error(404)
             return
+        global received
         data = self.rfile.read(int(self.headers.get("Content-Length", "0")))
+        received += 1
+        if BODIES:
+            with open(os.path.join(BODIES, "%03d.xml" % received), "wb") as out:
+                out.write(data)
         reply, status = None, 200
         try:
             root = ET.fromstring(data)
