@@ -28,6 +28,7 @@
 #include "platform/classreg.h"
 #include "platform/module.h"
 #include "platform/ui/dockframe.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
@@ -197,9 +198,7 @@ TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefills
     EXPECT_EQ(bar.Height(), 180);
     const std::string grab = GrabRect(bar, "thumbsheet_bar");
     const std::string committed = std::string(LV_THUMBSHEET_SHOTS) + "/thumbsheet_bar.png";
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-    EXPECT_EQ(output, "0") << "grab " << grab << " differs from " << committed;
+    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 0));
 
     auto* frame = dynamic_cast<SECFrameWnd*>(m_desk->GetDeskTopWnd(0));
     frame->ShowControlBar(m_selector, FALSE, FALSE);
@@ -212,8 +211,7 @@ TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefills
     ASSERT_TRUE(Pump([&] { return m_selector->GetShownStudies().GetSize() == 2; })) << "refilled at its paint";
     ASSERT_TRUE(Settle());
     const std::string again = GrabRect(BarRect(), "thumbsheet_bar_again");
-    NTest::Run("compare -metric AE -fuzz 10% '" + again + "' '" + committed + "' null: 2>&1", &output);
-    EXPECT_EQ(output, "0") << "shown again, the bar fills in as before";
+    EXPECT_TRUE(NTest::ShotWithin(again, committed, 0)) << "shown again, the bar fills in as before";
 }
 
 TEST_F(ThumbSheetOnX, SortingBySliceLocationFromThePopupMenuReordersTheViewersStackUntilUndone) {

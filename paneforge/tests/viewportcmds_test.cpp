@@ -23,6 +23,7 @@
 #include "pixelvane/vlutils.h"
 #include "platform/permgate/permgate.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -279,9 +280,7 @@ TEST_F(ViewportCommands, SaveImageAsBitmapWritesTheShownPictureThatImageMagickRe
     // behind a file header of its own, decoded by ImageMagick as well.
     const std::string grabbed = m_dir / "grab.bmp";
     NTest::WriteGrabBmp(m_context->GetSurface(), grabbed);
-    std::string difference;
-    NTest::Run("compare -metric AE '" + shown + "' '" + grabbed + "' null: 2>&1", &difference);
-    EXPECT_EQ(difference, "0");
+    EXPECT_TRUE(NTest::ShotWithin(shown, grabbed, 0, "0"));
     // Rendered anew it is a colour picture of the secondary capture's size.
     std::string kind;
     ASSERT_EQ(NTest::Run("identify -format '%[type]' '" + rendered + "'", &kind), 0);
