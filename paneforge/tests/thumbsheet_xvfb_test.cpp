@@ -170,8 +170,9 @@ protected:
         m_selector->GetControl()->InvokeHelper(NUIPictorial::dispGetAreaRect, DISPATCH_METHOD, VT_BSTR, &text,
                                                reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4),
                                                image->GetInstanceUID().ToString(), 9L);
+        // LONG is 32 bits: "%ld" would write 64 into each and overrun the rectangle.
         CRect r;
-        if (std::swscanf(text.GetString(), L"%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right, &r.bottom) != 4) return {};
+        if (std::swscanf(text.GetString(), L"%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) != 4) return {};
         m_selector->GetControl()->ClientToScreen(&r);
         return r;
     }
