@@ -65,8 +65,9 @@ ref_ptr<CTarget> MakeTarget(char name, std::shared_ptr<COrder> order, bool resul
 // machine: a test sees the queue as it was armed, not as the clock went on.
 class CHolder : public IInterruptable {
 public:
-    // Until released by Release(), or, with untilTerminated, until the
-    // processor's thread is told to stop.
+    // Until let go by LetGo(), or, with untilTerminated, until the
+    // processor's thread is told to stop. (Not Release(): that name would
+    // hide the reference count's own, which ref_ptr calls.)
     explicit CHolder(bool untilTerminated = false) : m_untilTerminated(untilTerminated) {}
     bool Interrupt() override {
         entered.SetEvent();
@@ -78,7 +79,7 @@ public:
         }
         return true;
     }
-    void Release() { m_released.SetEvent(); }
+    void LetGo() { m_released.SetEvent(); }
     CEvent entered{false, true};
 
 private:
@@ -104,7 +105,7 @@ TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread)
     EXPECT_GT(slowId, 0);
     EXPECT_GT(fastId, slowId);
     const std::unique_ptr<CGCmdState> slowState = processor->GetState(slowId), fastState = processor->GetState(fastId);
-    holder->Release();
+    holder->LetGo();
     ASSERT_TRUE(slowState && fastState) << "both wait while the thread is held";
     ASSERT_TRUE(Wait(slow->interrupted.m_hObject));
     ASSERT_TRUE(Wait(fast->interrupted.m_hObject));
