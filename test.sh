@@ -26,8 +26,15 @@ cmake --build build-asan
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLV_TSAN=ON -DLV_UNITY_BUILD=ON >/dev/null
 cmake --build build-tsan --target tsan_tests
 
+# Every test program names the tests it skips in this file; the run ends by
+# listing them and fails on a skip that scripts/allowed_skips.txt does not
+# name (CTest counts a suite with a skipped test as passed).
+export LV_SKIP_LOG="$PWD/build-asan/skipped-tests.txt"
+: >"$LV_SKIP_LOG"
+
 # Most tests spend much of their time waiting on peers, displays and child
 # processes: two at a time for each core keeps the cores busy. The threading
 # tests keep one a core.
 ctest --test-dir build-tsan -L tsan --output-on-failure -j"$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j"$(( $(nproc) * 2 ))"
+bash scripts/skipped_tests.sh "$LV_SKIP_LOG"

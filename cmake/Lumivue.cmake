@@ -31,9 +31,10 @@ endfunction()
 # themselves under the sanitizers (loading and relocating the program and
 # its libraries, the sanitizer runtimes), and the suite is the unit its
 # tests are written for: fixtures set up per test, state shared per suite.
-# A suite passes when none of its tests fails: a skipped test shows in its
-# output, but CTest would count a whole suite as skipped (whatever failed
-# beside it) if the skip were matched there.
+# A suite passes when none of its tests fails: CTest would count a whole
+# suite as skipped (whatever failed beside it) if a skip were matched in its
+# output, so each program names its skipped tests in LV_SKIP_LOG instead
+# (testsupport/skiplog.cpp), which test.sh lists and checks.
 # The suites are listed when the program is linked; a value of PROPERTIES
 # that holds several items (ENVIRONMENT "A=1;B=2") is given quoted, as one
 # argument.
@@ -328,8 +329,8 @@ endfunction()
 
 # lv_test_programs()
 # Called once, after every deliverable is added: what every GoogleTest
-# program gets, and the target tsan_tests that builds every program named
-# *_tsan_tests.
+# program gets (the listener that names its skipped tests), and the target
+# tsan_tests that builds every program named *_tsan_tests.
 # Under the sanitizers, a program's own sources leave out the
 # UndefinedBehaviorSanitizer: its checks of every pointer use double the
 # time GCC takes to compile the many assertions of a test, and what they
@@ -399,6 +400,8 @@ function(lv_test_programs)
       if(t MATCHES "_tsan_tests$")
         list(APPEND tsan_programs ${t})
       endif()
+      # Its skipped tests are written where LV_SKIP_LOG says (testsupport/skiplog.cpp).
+      target_link_libraries(${t} PRIVATE LvTestSkipLog)
       if(LV_SANITIZE)
         target_compile_options(${t} PRIVATE -fno-sanitize=undefined)
       endif()

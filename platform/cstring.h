@@ -218,6 +218,11 @@ CString FormatString(const wchar_t* format, const A&... args) {
 
 std::wostream& operator<<(std::wostream& os, const CString& s);
 
+// How GoogleTest shows a CString in a failure: quoted UTF-8 rather than the
+// object's bytes. Defined by the tests' support library (testsupport/), so
+// that every test finds it beside the type.
+void PrintTo(const CString& s, std::ostream* os);
+
 template <>
 struct std::hash<CString> {
     std::size_t operator()(const CString& s) const noexcept { return std::hash<std::wstring>()(s.Str()); }

@@ -12,9 +12,6 @@
 #include <string>
 #include <vector>
 
-// Messages print as text in test failures.
-inline void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
-
 namespace NTest {
 
 using Bytes = std::vector<BYTE>;

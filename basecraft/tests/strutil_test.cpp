@@ -9,9 +9,6 @@
 #include <ostream>
 #include <string>
 
-// Readable failure messages for CString values.
-[[maybe_unused]] static void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
-
 namespace {
 
 std::string U8(const CString& s) { return s.ToUtf8(); }

@@ -60,20 +60,57 @@ ref_ptr<CTarget> MakeTarget(char name, std::shared_ptr<COrder> order, bool resul
     return ref_ptr<CTarget>(new CTarget(name, order, result));
 }
 
+// Holds the processor's thread inside its Interrupt() until released, so
+// that what is armed meanwhile waits for the thread, however slow the
+// machine: a test sees the queue as it was armed, not as the clock went on.
+class CHolder : public IInterruptable {
+public:
+    // Until let go by LetGo(), or, with untilTerminated, until the
+    // processor's thread is told to stop. (Not Release(): that name would
+    // hide the reference count's own, which ref_ptr calls.)
+    explicit CHolder(bool untilTerminated = false) : m_untilTerminated(untilTerminated) {}
+    bool Interrupt() override {
+        entered.SetEvent();
+        for (int waited = 0; waited < static_cast<int>(kPatience); waited += 5) {
+            if (m_untilTerminated ? VestralIsTerminateEventSignaled()
+                                  : NPlat::WaitForSingleObject(m_released.m_hObject, 0) == WAIT_OBJECT_0)
+                break;
+            VestralSleep(5);
+        }
+        return true;
+    }
+    void LetGo() { m_released.SetEvent(); }
+    CEvent entered{false, true};
+
+private:
+    bool m_untilTerminated;
+    CEvent m_released{false, true};
+};
+
+// The processor's thread held, two time-outs armed one after the other, the
+// later one to expire first: once the thread is free they fire in the
+// order of their expiries (as the processor recorded them, which a stall
+// between the two calls may turn), on the processor's one thread.
 TEST(TimeoutProcessor, TimeOutsFireInTheOrderOfTheirExpiryOnTheProcessorsThread) {
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
     ASSERT_NE(processor, nullptr);
     EXPECT_EQ(CGCmdProcTimeout::Instance(), processor);
+    ref_ptr<CHolder> holder(new CHolder);
+    processor->AddTimeout(holder.get(), 0);
+    ASSERT_TRUE(Wait(holder->entered.m_hObject));
     auto order = std::make_shared<COrder>();
     auto slow = MakeTarget('S', order), fast = MakeTarget('F', order);
-    const COstrelTick before = COstrelTick::GetCurrent();
     const long slowId = processor->AddTimeout(slow.get(), 300);
     const long fastId = processor->AddTimeout(fast.get(), 100);
-    if (COstrelTick::GetCurrent() - before >= COstrelTick(150)) GTEST_SKIP() << "the machine stalled between the two";
     EXPECT_GT(slowId, 0);
     EXPECT_GT(fastId, slowId);
+    const std::unique_ptr<CGCmdState> slowState = processor->GetState(slowId), fastState = processor->GetState(fastId);
+    holder->LetGo();
+    ASSERT_TRUE(slowState && fastState) << "both wait while the thread is held";
     ASSERT_TRUE(Wait(slow->interrupted.m_hObject));
-    EXPECT_EQ(order->Get(), "FS");
+    ASSERT_TRUE(Wait(fast->interrupted.m_hObject));
+    // Expiries as the processor keeps them; equal ones fire in the order armed.
+    EXPECT_EQ(order->Get(), fastState->GetEstimate() < slowState->GetEstimate() ? "FS" : "SF");
     EXPECT_NE(fast->thread.load(), NPlat::GetCurrentThreadId());
     EXPECT_EQ(fast->thread.load(), slow->thread.load());
     EXPECT_FALSE(processor->CancelTimeout(fastId)) << "it has fired";
@@ -120,9 +157,17 @@ TEST(TimeoutProcessor, AfterPreExitNothingFiresUntilATimeOutIsArmedAgain) {
     CGCmdProcTimeout* processor = CGCmdProcTimeout::Instance();
     auto order = std::make_shared<COrder>();
     auto early = MakeTarget('E', order), late = MakeTarget('L', order);
-    processor->AddTimeout(early.get(), 400); // starts the thread
+    // The thread is held until it is told to stop, so the early time-out,
+    // armed meanwhile, cannot fire before the pre-exit message however late
+    // that comes.
+    ref_ptr<CHolder> holder(new CHolder(true));
+    processor->AddTimeout(holder.get(), 0); // starts the thread
+    ASSERT_TRUE(Wait(holder->entered.m_hObject));
+    processor->AddTimeout(early.get(), 400);
     (new CGMsgPreExit)->Send();
-    if (early->interrupts.load() != 0) GTEST_SKIP() << "the machine stalled past the time-out";
+    for (int waited = 0; log.Count({":10638] stopping thread: TO"}) == 0 && waited < static_cast<int>(kPatience);
+         waited += 10)
+        VestralSleep(10);
     EXPECT_GE(log.Count({":10638] stopping thread: TO"}), 1) << log.Text();
 
     // Well past its expiry with no thread: nothing fires.

@@ -331,22 +331,28 @@ protected:
 // A refused lock names the holder's user and computer; today's lock shows
 // the time of day alone, an older one its date as well.
 TEST_F(CommonUtilsService, RefusedLockTextNamesItsHolder) {
-    const std::time_t now = std::time(nullptr);
+    // The day on which the lock was asked for: asked again when midnight
+    // passed meanwhile, which cannot happen twice in a row.
     std::tm local{};
-    ASSERT_NE(::localtime_r(&now, &local), nullptr);
-    char today[32];
-    std::snprintf(today, sizeof today, "%04d%02d%02d070809", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    CString fresh;
+    for (int tries = 0; tries < 2; ++tries) {
+        const std::time_t now = std::time(nullptr);
+        ASSERT_NE(::localtime_r(&now, &local), nullptr);
+        char today[32];
+        std::snprintf(today, sizeof today, "%04d%02d%02d070809", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday);
+        fresh = RefusedLockText(CString::FromUtf8(today), 3);
+        const std::time_t after = std::time(nullptr);
+        std::tm afterLocal{};
+        ASSERT_NE(::localtime_r(&after, &afterLocal), nullptr);
+        if (afterLocal.tm_mday == local.tm_mday) break;
+    }
     const COleDateTime todayTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 7, 8, 9);
     const COleDateTime olderTime(2024, 1, 2, 3, 4, 5);
     const CString todayClock = NGStrUtil::GetFormattedTime(todayTime, LOCALE_USER_DEFAULT, 0);
     const CString olderDate = NGStrUtil::GetFormattedDate(olderTime, LOCALE_USER_DEFAULT, 0);
     const CString olderClock = NGStrUtil::GetFormattedTime(olderTime, LOCALE_USER_DEFAULT, 0);
 
-    const CString fresh = RefusedLockText(CString::FromUtf8(today), 3);
-    const std::time_t after = std::time(nullptr);
-    std::tm afterLocal{};
-    ASSERT_NE(::localtime_r(&after, &afterLocal), nullptr);
-    if (afterLocal.tm_mday != local.tm_mday) GTEST_SKIP() << "the day changed while the lock was asked for";
     EXPECT_EQ(fresh, L"The study cannot be changed now: dr.weiss on computer READING-3 has held it since " +
                          todayClock + L". (Lumivue, lock error 3)");
     EXPECT_EQ(fresh.Find(NGStrUtil::GetFormattedDate(todayTime, LOCALE_USER_DEFAULT, 0)), -1);

@@ -215,29 +215,20 @@ protected:
     bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
 
     // The rectangle of the screen as the monitor shows it, once two grabs
-    // agree; the pixels (beyond a 10 % fuzz) it differs from the committed
-    // shot. With LV_WRITE_SHOTS set a missing shot is written from the grab.
-    int DiffersFromShot(const CRect& r, const std::string& name) {
+    // agree, in "<name>.png" of the output folder.
+    std::string Grab(const CRect& r, const std::string& name) {
         const char* out = std::getenv("LV_XVFB_OUT");
         const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
-        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                   std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 &&
-                NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
+        NTest::GrabSettled(r, file, [this] { Pump([] { return false; }, 0.2); });
+        return file;
+    }
+    // The grab matches the committed shot within 400 pixels (beyond a 10 %
+    // fuzz). With LV_WRITE_SHOTS set a missing shot is written from the grab.
+    testing::AssertionResult LooksAsShot(const std::string& grab, const std::string& name) {
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name + ".png";
         if (std::getenv("LV_WRITE_SHOTS") && !std::filesystem::exists(committed))
-            std::filesystem::copy_file(file, committed);
-        std::string why;
-        const int pixels = NTest::PixelsApart(file, committed, &why);
-        if (pixels < 0) ADD_FAILURE() << "compare " << file << " with " << committed << ": " << why;
-        return pixels;
+            std::filesystem::copy_file(grab, committed);
+        return NTest::ShotWithin(grab, committed, 400);
     }
 
     NTest::CHostDouble m_host;
@@ -322,9 +313,18 @@ TEST_F(DeskFrameOnX, EachMonitorsFrameLooksAsCommitted) {
         CWnd* top = wnd->GetParent() ? wnd->GetParent() : wnd;
         CRect r;
         top->GetWindowRect(&r);
-        const int pixels = DiffersFromShot(r, "desk_frame_monitor" + std::to_string(i + 1));
-        EXPECT_GE(pixels, 0);
-        EXPECT_LE(pixels, 400) << "monitor " << i + 1;
+        const std::string name = "desk_frame_monitor" + std::to_string(i + 1);
+        const std::string grab = Grab(r, name);
+        EXPECT_TRUE(LooksAsShot(grab, name)) << "monitor " << i + 1;
+        // The verdict can fail: a solid green picture of the frame's size is
+        // no frame (over a million pixels apart, which compare writes as
+        // "1.31072e+06").
+        const char* out = std::getenv("LV_XVFB_OUT");
+        const std::string green = std::string(out ? out : ".") + "/" + name + "_green.png";
+        ASSERT_EQ(NTest::Run("convert -size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                             " xc:'#00FF00' '" + green + "'"),
+                  0);
+        EXPECT_FALSE(NTest::ShotWithin(grab, green, 400)) << "monitor " << i + 1;
     }
 }
 

@@ -168,19 +168,7 @@ TEST_F(InfoTreeOnX, LooksAsCommitted) {
     const std::string file = std::string(out ? out : ".") + "/info_tree.png";
     CRect r;
     m_tree->GetWindowRect(&r);
-    const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                               std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" + std::to_string(r.top) +
-                               " +repage ";
-    // The screen is settled once two grabs agree.
-    bool settled = false;
-    for (int tries = 0; tries < 50 && !settled; ++tries) {
-        NTest::PumpUntil(
-            m_app, [] { return false; }, 0.2);
-        ASSERT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
-        settled = tries > 0 &&
-                  NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0;
-        NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-    }
+    NTest::GrabSettled(r, file, [this] { NTest::PumpUntil(m_app, [] { return false; }, 0.2); });
     const std::string committed = std::string(LV_COMMON_SHOTS) + "/info_tree.png";
     std::string why;
     const int pixels = NTest::PixelsApart(file, committed, &why);

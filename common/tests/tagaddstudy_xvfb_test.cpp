@@ -107,14 +107,8 @@ protected:
     bool GrabSettled(CWnd* wnd, const std::string& file) {
         CRect r;
         wnd->GetWindowRect(&r);
-        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                   std::to_string(r.top) + " +repage ";
-        if (NTest::Run(import + "'" + file + ".next.png' 2>&1") != 0) return false;
-        const bool settled = m_grabs++ > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file +
-                                                         "' null: >/dev/null 2>&1") == 0;
-        NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        return settled;
+        const bool same = NTest::GrabAgain(r, file);
+        return m_grabs++ > 0 && same;
     }
     static void ExpectLikeCommitted(const std::string& file, const std::string& name) {
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name;

@@ -12,6 +12,7 @@
 #include "pixelvane/imagecontext.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/winapp.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 
 #include "annothost.h"
@@ -89,16 +90,9 @@ protected:
                   const std::function<bool(const std::string&)>& accept = nullptr) {
         CPoint origin = rect.TopLeft();
         host.ClientToScreen(&origin);
-        const std::string file = m_out + "/" + name + ".png", next = m_out + "/next.png";
-        std::string output;
+        const std::string file = m_out + "/" + name + ".png";
         // The display may be busy for a moment: that grab counts as unsettled.
-        if (NTest::Run("import -window root -crop " + std::to_string(rect.Width()) + "x" +
-                           std::to_string(rect.Height()) + "+" + std::to_string(origin.x) + "+" +
-                           std::to_string(origin.y) + " +repage '" + next + "' 2>&1",
-                       &output) != 0)
-            return false;
-        const bool same = NTest::Run("compare -metric AE '" + next + "' '" + file + "' /dev/null 2>/dev/null") == 0;
-        std::rename(next.c_str(), file.c_str());
+        const bool same = NTest::GrabAgain(NTest::CScreenArea(origin.x, origin.y, rect.Width(), rect.Height()), file);
         return same && (!accept || accept(file));
     }
     // The rectangle's picture once two grabs agree; its file.
@@ -110,13 +104,9 @@ protected:
         ADD_FAILURE() << "the picture of " << name << " never settled";
         return m_out + "/" + name + ".png";
     }
-    // How many pixels of the pictures differ by more than 10 %.
-    static long Differ(const std::string& a, const std::string& b) {
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + a + "' '" + b + "' /dev/null 2>&1", &output);
-        if (output.find("differ") != std::string::npos) return 1000000;
-        return std::strtol(output.c_str(), nullptr, 10);
-    }
+    // How many pixels of the pictures differ by more than 10 %; -1 when
+    // they cannot be compared.
+    static long Differ(const std::string& a, const std::string& b) { return NTest::PixelsApart(a, b); }
     // The grab matches the committed reference picture within 50 pixels.
     static void ExpectReference(const std::string& grab, const std::string& reference) {
         const std::string committed = std::string(LV_ANNOT_SHOTS) + "/" + reference;
@@ -124,7 +114,7 @@ protected:
             ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + committed + "'"), 0);
             return;
         }
-        EXPECT_LT(Differ(grab, committed), 50) << grab << " does not match " << committed;
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 49));
     }
 
     CWinApp m_app{L"Lumivue annotations on X"};

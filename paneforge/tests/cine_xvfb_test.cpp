@@ -16,6 +16,7 @@
 #include "pixelvane/cinecmd.h"
 #include "pixelvane/cinecontext.h"
 #include "platform/userinput.h"
+#include "testsupport/shotcompare.h"
 
 #include <gtest/gtest.h>
 
@@ -134,9 +135,7 @@ TEST_F(CineOnX, XdotoolDragsSnapClicksMoveTheRangeAndADragPausesTheCine) {
     if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
         ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + committed + "'"), 0);
     } else {
-        std::string output;
-        NTest::Run("compare -metric AE '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        EXPECT_EQ(output, "0") << grab << " differs from " << committed;
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 0, "0"));
     }
 
     // A running cine: the drag pauses it and shows the dragged frame.

@@ -7,6 +7,7 @@
 #include "desk_fixture.h"
 
 #include "platform/ui/qtbackend.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
@@ -39,17 +40,7 @@ protected:
     std::string GrabRect(const CRect& r, const std::string& name, bool settle = true) {
         const char* out = std::getenv("LV_XVFB_OUT");
         const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
-        const std::string command = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                    std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                    std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(command + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-            if (!settle) break;
-        }
+        NTest::GrabSettled(r, file, [this] { Pump([] { return false; }, 0.2); }, settle ? 50 : 1);
         return file;
     }
 

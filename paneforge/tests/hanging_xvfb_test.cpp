@@ -15,6 +15,7 @@
 #include "pixelvane/surface.h"
 #include "platform/ui/wnd.h"
 #include "testsupport/pnm.h"
+#include "testsupport/shotcompare.h"
 #include "widgetry/fontinfo.h"
 #include "widgetry/monitorsystem.h"
 
@@ -82,9 +83,7 @@ protected:
             ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + committed + "'"), 0);
             return;
         }
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        EXPECT_EQ(output, "0") << grab << " differs from " << committed;
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 0));
     }
     // The monitor's picture.
     std::string GrabMonitor(CWnd* wnd, const std::string& name) {

@@ -22,6 +22,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/input.h"
 #include "platform/ui/trackbar.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 
 #include <QAction>
@@ -203,8 +204,7 @@ TEST_F(MagGlassOnX, FirstOpeningIs301AtThePointWithZoom2AndShowsTheEngineAbsolut
     const std::string engineShot = GrabRect(WindowRect(&engine), "magglass_engine");
     std::string out;
     // One grey level of 255 is 0.39 %.
-    NTest::Run("compare -metric AE -fuzz 0.4% '" + glassShot + "' '" + engineShot + "' null: 2>&1", &out);
-    EXPECT_EQ(out, "0") << glassShot << " differs from " << engineShot;
+    EXPECT_TRUE(NTest::ShotWithin(glassShot, engineShot, 0, "0.4%"));
     // And it is a picture, not two blanks.
     NTest::Run("convert '" + glassShot + "' -format '%[fx:maxima.r>0.2]' info: 2>&1", &out);
     EXPECT_EQ(out, "1") << glassShot << " is dark";

@@ -33,6 +33,7 @@
 #include "tagwidgets/username.h"
 #include "platform/ui/dockframe.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 
 #include <gtest/gtest.h>
@@ -179,8 +180,9 @@ protected:
         m_selector->GetControl()->InvokeHelper(NUIPictorial::dispGetAreaRect, DISPATCH_METHOD, VT_BSTR, &text,
                                                reinterpret_cast<const BYTE*>(VTS_BSTR VTS_I4),
                                                image->GetInstanceUID().ToString(), 9L);
+        // LONG is 32 bits: "%ld" would write 64 into each and overrun the rectangle.
         CRect r;
-        if (std::swscanf(text.GetString(), L"%ld,%ld,%ld,%ld", &r.left, &r.top, &r.right, &r.bottom) != 4) return {};
+        if (std::swscanf(text.GetString(), L"%d,%d,%d,%d", &r.left, &r.top, &r.right, &r.bottom) != 4) return {};
         m_selector->GetControl()->ClientToScreen(&r);
         return r;
     }
@@ -207,9 +209,7 @@ TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefills
     EXPECT_EQ(bar.Height(), 180);
     const std::string grab = GrabRect(bar, "thumbsheet_bar");
     const std::string committed = std::string(LV_THUMBSHEET_SHOTS) + "/thumbsheet_bar.png";
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-    EXPECT_EQ(output, "0") << "grab " << grab << " differs from " << committed;
+    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 0));
 
     auto* frame = dynamic_cast<SECFrameWnd*>(m_desk->GetDeskTopWnd(0));
     frame->ShowControlBar(m_selector, FALSE, FALSE);
@@ -222,8 +222,7 @@ TEST_F(ThumbSheetOnX, TheDockedBarFillsOverIdlePassesMatchesItsPictureAndRefills
     ASSERT_TRUE(Pump([&] { return m_selector->GetShownStudies().GetSize() == 2; })) << "refilled at its paint";
     ASSERT_TRUE(Settle());
     const std::string again = GrabRect(BarRect(), "thumbsheet_bar_again");
-    NTest::Run("compare -metric AE -fuzz 10% '" + again + "' '" + committed + "' null: 2>&1", &output);
-    EXPECT_EQ(output, "0") << "shown again, the bar fills in as before";
+    EXPECT_TRUE(NTest::ShotWithin(again, committed, 0)) << "shown again, the bar fills in as before";
 }
 
 TEST_F(ThumbSheetOnX, SortingBySliceLocationFromThePopupMenuReordersTheViewersStackUntilUndone) {

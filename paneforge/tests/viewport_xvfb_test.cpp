@@ -19,6 +19,7 @@
 #include "pixelvane/surface.h"
 #include "platform/ui/qtbackend.h"
 #include "tagwidgets/username.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 #include "widgetry/monitorsystem.h"
 
@@ -107,7 +108,6 @@ protected:
             return;
         }
         // The band alone: the inside painted over in both pictures.
-        std::string output;
         const int w = 200, h = 150;
         const std::string rect = "rectangle " + std::to_string(border) + "," + std::to_string(border) + " " +
                                  std::to_string(w - border - 1) + "," + std::to_string(h - border - 1);
@@ -115,10 +115,9 @@ protected:
         ASSERT_EQ(NTest::Run("convert '" + committed + "' -fill magenta -draw '" + rect + "' '" + grab +
                              ".refband.png'"),
                   0);
-        NTest::Run("compare -metric AE '" + grab + ".band.png' '" + grab + ".refband.png' null: 2>&1", &output);
-        EXPECT_EQ(output, "0") << grab << ": the frame band differs from " << committed;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        EXPECT_EQ(output, "0") << grab << ": the inside differs from " << committed;
+        EXPECT_TRUE(NTest::ShotWithin(grab + ".band.png", grab + ".refband.png", 0, "0"))
+            << grab << ": the frame band differs from " << committed;
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 0)) << grab << ": the inside differs from " << committed;
     }
 
     CFlashArea* m_area = nullptr;

@@ -23,6 +23,7 @@
 #include "pixelvane/vlutils.h"
 #include "platform/permgate/permgate.h"
 #include "testsupport/logcapture.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -276,12 +277,15 @@ TEST_F(ViewportCommands, SaveImageAsBitmapWritesTheShownPictureThatImageMagickRe
     ASSERT_EQ(NTest::Run("identify -format '%w %h' '" + shown + "'", &size), 0);
     EXPECT_EQ(size, std::to_string(client.Width()) + " " + std::to_string(client.Height()));
     // The grab: the surface as the device-independent bitmap a copy makes,
-    // behind a file header of its own, decoded by ImageMagick as well.
-    const std::string grabbed = m_dir / "grab.bmp";
+    // behind a file header of its own, decoded by ImageMagick as well. Its
+    // rows are padded to whole words (196 pixels for 193 shown), so only the
+    // shown part of it is compared.
+    const std::string grabbed = m_dir / "grab.bmp", grabbedShown = m_dir / "grab_shown.png";
     NTest::WriteGrabBmp(m_context->GetSurface(), grabbed);
-    std::string difference;
-    NTest::Run("compare -metric AE '" + shown + "' '" + grabbed + "' null: 2>&1", &difference);
-    EXPECT_EQ(difference, "0");
+    ASSERT_EQ(NTest::Run("convert '" + grabbed + "' -crop " + std::to_string(client.Width()) + "x" +
+                         std::to_string(client.Height()) + "+0+0 +repage '" + grabbedShown + "'"),
+              0);
+    EXPECT_TRUE(NTest::ShotWithin(shown, grabbedShown, 0, "0"));
     // Rendered anew it is a colour picture of the secondary capture's size.
     std::string kind;
     ASSERT_EQ(NTest::Run("identify -format '%[type]' '" + rendered + "'", &kind), 0);

@@ -26,6 +26,7 @@
 #include "paneforge/viewing/zoompresets.h"
 #include "pixelvane/copybitmap.h"
 #include "pixelvane/surface.h"
+#include "testsupport/shotcompare.h"
 #include "widgetry/uiclipboard.h"
 
 #include <QAction>
@@ -287,8 +288,8 @@ protected:
         const std::string png = m_dir / "clip.png";
         std::string out;
         ASSERT_EQ(RunServing("xclip -selection clipboard -t image/png -o > '" + png + "'", &out), 0) << out;
-        NTest::Run("compare -metric AE '" + png + "' '" + GrabFile("grab.bmp") + "' null: 2>&1", &out);
-        EXPECT_EQ(out, "0") << "the clipboard's picture differs from the viewport's grab";
+        EXPECT_TRUE(NTest::ShotWithin(png, GrabFile("grab.bmp"), 0, "0"))
+            << "the clipboard's picture differs from the viewport's grab";
     }
     // Keys the shortcuts of the desktop's window turn into commands.
     void UseShortcuts(const std::vector<ACCEL>& keys) {

@@ -29,6 +29,7 @@
 #include "platform/ui/winapp.h"
 #include "testsupport/dciodvfy.h"
 #include "testsupport/pnm.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -172,15 +173,13 @@ protected:
         CPoint origin(0, 0);
         wnd.ClientToScreen(&origin);
         const std::string file = m_out + "/" + name + ".ppm";
-        const std::string command = "import -window root -crop " + std::to_string(client.Width()) + "x" +
-                                    std::to_string(client.Height()) + "+" + std::to_string(origin.x) + "+" +
-                                    std::to_string(origin.y) + " -depth 8 'ppm:" + file + "' 2>&1";
+        const NTest::CScreenArea area(origin.x, origin.y, client.Width(), client.Height());
         CGrab grab;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         do {
             Pump([] { return false; }, 0.2);
             std::string output;
-            EXPECT_EQ(NTest::Run(command, &output), 0) << output;
+            EXPECT_TRUE(NTest::GrabScreen(area, "ppm:" + file, &output, "-depth 8")) << output;
             std::ifstream in(file, std::ios::binary);
             std::string magic;
             int maximum = 0;
@@ -226,10 +225,7 @@ protected:
             ASSERT_EQ(NTest::Run("convert '" + grab + "' '" + committed + "'"), 0);
             return;
         }
-        std::string output;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", &output);
-        const long differ = output.find("differ") != std::string::npos ? 1000000 : std::strtol(output.c_str(), nullptr, 10);
-        EXPECT_LT(differ, 50) << grab << " does not match " << committed << ": " << output;
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 49));
     }
 
     CWinApp m_app{L"Lumivue viewports on X"};

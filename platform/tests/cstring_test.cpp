@@ -10,9 +10,6 @@
 #include <string>
 #include <vector>
 
-// Readable failure messages for CString values.
-[[maybe_unused]] static void PrintTo(const CString& s, std::ostream* os) { *os << '"' << s.ToUtf8() << '"'; }
-
 namespace {
 
 std::string Hex(const std::string& bytes) {

@@ -1,6 +1,7 @@
 // Menus in language bundles: written by the bundle generator, read back
 // by the bundle reader and loaded into a CMenu; toolbars the same way, as
 // their words.
+#include "platform/ui/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/toolbarmgr.h"

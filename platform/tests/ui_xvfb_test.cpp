@@ -40,6 +40,7 @@
 #include "platform/ui/winapp.h"
 
 #include "testsupport/pnm.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -134,27 +135,13 @@ std::string Describe(const MSG& msg) {
 void ExpectGrabMatches(const CRect& area, const std::string& name) {
     const std::string shot = OutDir() + "/" + name + ".png";
     const std::string reference = std::string(LV_TEST_DATA) + "/" + name + ".png";
-    const std::string crop = std::to_string(area.Width()) + "x" + std::to_string(area.Height()) + "+" +
-                             std::to_string(area.left) + "+" + std::to_string(area.top);
-    std::string out;
-    std::string previous;
-    for (int i = 0; i < 50; ++i) {
-        NTest::PumpUntil(*AfxGetApp(), [] { return false; }, 0.2);
-        ASSERT_EQ(NTest::Run("import -window root -crop " + crop + " +repage '" + shot + "' 2>&1", &out), 0) << out;
-        const std::string now = NTest::ReadFile(shot);
-        if (now == previous) break;
-        previous = now;
-    }
+    NTest::GrabSettled(area, shot, [] { NTest::PumpUntil(*AfxGetApp(), [] { return false; }, 0.2); });
     if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1") {
         ASSERT_EQ(NTest::Run("cp '" + shot + "' '" + reference + "'"), 0);
         return;
     }
     ASSERT_TRUE(NTest::Exists(reference)) << reference << " is missing (LV_UPDATE_REFERENCE=1 makes it)";
-    NTest::Run("compare -metric AE -fuzz 10% '" + shot + "' '" + reference + "' '" + OutDir() + "/" + name +
-                   "_diff.png' 2>&1",
-               &out);
-    ASSERT_TRUE(!out.empty() && out.find_first_not_of("0123456789\n") == std::string::npos) << "compare: " << out;
-    EXPECT_LT(std::stoi(out), 300) << name << ": pixels differing by more than 10%: " << out;
+    EXPECT_TRUE(NTest::ShotWithin(shot, reference, 299, "10%", OutDir() + "/" + name + "_diff.png")) << name;
 }
 
 // A window that records the messages of interest and may answer
@@ -666,12 +653,7 @@ public:
     explicit CScreenGrab(const CRect& area) : m_area(area) {
         const std::string file = OutDir() + "/dock_grab.ppm";
         std::string out;
-        EXPECT_EQ(NTest::Run("import -window root -crop " + std::to_string(area.Width()) + "x" +
-                                 std::to_string(area.Height()) + "+" + std::to_string(area.left) + "+" +
-                                 std::to_string(area.top) + " +repage -depth 8 '" + file + "' 2>&1",
-                             &out),
-                  0)
-            << out;
+        EXPECT_TRUE(NTest::GrabScreen(area, file, &out, "-depth 8")) << out;
         m_samples = NTest::PnmSamples(file);
     }
     std::string At(const CPoint& p) const {

@@ -144,16 +144,7 @@ protected:
         if (height > 0) r.bottom = std::min(static_cast<int>(r.bottom), static_cast<int>(r.top) + height);
         const char* out = std::getenv("LV_XVFB_OUT");
         const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
-        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                   std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 && NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
+        NTest::GrabSettled(r, file, [this] { Pump([] { return false; }, 0.2); });
         return file;
     }
     // The number of pixels (beyond a 10 % fuzz) by which the window differs from

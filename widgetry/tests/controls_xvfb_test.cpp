@@ -14,6 +14,7 @@
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/winapp.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 #include "testsupport/uipump.h"
 
@@ -135,14 +136,7 @@ protected:
             ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
             return;
         }
-        std::string ae;
-        NTest::Run("compare -metric AE -fuzz 5% '" + grab + "' '" + reference + "' '" + m_out + "/" + name +
-                       "-diff.png' 2>&1",
-                   &ae);
-        char* end = nullptr;
-        const long differing = std::strtol(ae.c_str(), &end, 10);
-        ASSERT_NE(end, ae.c_str()) << "compare failed: " << ae;
-        EXPECT_LT(differing, 20) << name << ": pixels differing by more than 5% from the reference";
+        EXPECT_TRUE(NTest::ShotWithin(grab, reference, 19, "5%", m_out + "/" + name + "-diff.png")) << name;
     }
     static QRgb Rgb(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
