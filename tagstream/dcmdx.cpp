@@ -88,16 +88,17 @@ void CDcmDX::Transfer(CTag tag, unsigned long* color) {
 }
 
 void CDcmDX::Transfer(CTag tag, CVector* vector) {
-    RG<double> values = m_load ? RG<double>() : NValueExchange::VectorsToValues(vector, 1);
-    if (m_load) values.SetSize(3);
+    // Made at their size, not grown: GCC 12 sees a write past an empty
+    // vector in the inlined growth (-Warray-bounds) where there is none.
+    RG<double> values = m_load ? RG<double>{0.0, 0.0, 0.0} : NValueExchange::VectorsToValues(vector, 1);
     TransferValue(tag, &values);
     if (m_load && !NValueExchange::VectorsFromValues(values, vector, 1)) m_valid = false;
 }
 
 void CDcmDX::Transfer(CTag tag, CVector* a, CVector* b) {
     CVector pair[2] = {*a, *b};
-    RG<double> values = m_load ? RG<double>() : NValueExchange::VectorsToValues(pair, 2);
-    if (m_load) values.SetSize(6);
+    RG<double> values =
+        m_load ? RG<double>{0.0, 0.0, 0.0, 0.0, 0.0, 0.0} : NValueExchange::VectorsToValues(pair, 2);
     TransferValue(tag, &values);
     if (!m_load) return;
     if (!NValueExchange::VectorsFromValues(values, pair, 2)) {
