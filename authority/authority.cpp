@@ -75,7 +75,8 @@ CString CAuthority::GetUserInfo() const {
 }
 
 bool CAuthority::GetNhsIds(RGQ<CPatientAuthorityAndId>& ids, CPatientAuthorityAndId& id, CString text) {
-    return m_impl && m_session && m_impl->GetNhsIds(ids, id, std::move(text), m_session);
+    CKelviSession* session = m_session.load();
+    return m_impl && session && m_impl->GetNhsIds(ids, id, std::move(text), session);
 }
 
 bool CAuthority::IsLogOnOffSupported() {

@@ -9,6 +9,7 @@
 #include "platform/cstring.h"
 #include "platform/syncobjects.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -37,8 +38,9 @@ public:
     std::shared_ptr<const IPrincipal> GetCurrentPrincipal() const;
     CString GetUserInfo() const;
     bool GetNhsIds(RGQ<CPatientAuthorityAndId>& ids, CPatientAuthorityAndId& id, CString text);
-    void SetSession(CKelviSession* session) { m_session = session; }
-    bool IsSessionSet() const { return m_session != nullptr; }
+    // The session is lent from the thread that logs on to the PACS first.
+    void SetSession(CKelviSession* session) { m_session.store(session); }
+    bool IsSessionSet() const { return m_session.load() != nullptr; }
     // Whether the configured authority logs users on and off ("Pacs").
     static bool IsLogOnOffSupported();
 
@@ -52,5 +54,5 @@ private:
     std::unique_ptr<IAuthorityImpl> m_impl;
     mutable std::mutex m_principalMutex;
     std::shared_ptr<const IPrincipal> m_principal;
-    CKelviSession* m_session = nullptr;
+    std::atomic<CKelviSession*> m_session{nullptr};
 };

@@ -29,53 +29,69 @@ inline const std::string& StandinAppData() {
     return path;
 }
 
+// For a test whose private registry is set up: the application data
+// folder, the data folder emptied, the installed JDK named and no answers.
+inline void PrepareStandin() {
+    NGUserInfo::SetApplicationDataURL(CString::FromUtf8(StandinAppData()));
+    // The first folder registered stays: one for the process, emptied per test.
+    static const bool registered = CGKey::AddExpand(L"DATADIR", CString::FromUtf8(StandinAppData() + "/data"));
+    (void)registered;
+    Run("rm -rf '" + StandinAppData() + "/data'");
+    CGKey runtime;
+    ASSERT_TRUE(runtime.OpenRemote(HKEY_LOCAL_MACHINE, L"SOFTWARE\\JavaSoft\\Java Runtime Environment\\17", true));
+    runtime.SetTagCString(L"RuntimeLib", CString::FromUtf8(LV_JVM_LIB));
+    CGKey application;
+    ASSERT_TRUE(application.OpenApp(CString(), true));
+    application.SetTagCString(L"JvmVersion", L"17");
+    CGKey pacs;
+    ASSERT_TRUE(pacs.OpenApp(L"PACS", true));
+    pacs.SetTagCString(L"ProductNamespace", L"http://pacs.example/Drevant");
+    Run("rm -f '" + StandinAppData() + "'/kelvfixtures/*");
+}
+
+// What the bean answers to requests of a kind (the request element's name).
+inline void StandinAnswer(const std::string& kind, const std::string& text) {
+    WriteFile(StandinAppData() + "/kelvfixtures/" + kind + ".xml", text);
+}
+
+// The same, a nexdata response of the body.
+inline void StandinAnswerResponse(const std::string& kind, const std::string& body) {
+    StandinAnswer(kind, "<?xml version=\"1.0\"?><nexdataresponse xmlns=\"x-schema:NexdataSchema.xml\" "
+                        "xmlns:dx=\"http://pacs.example/Drevant\">" +
+                            body + "</nexdataresponse>");
+}
+
+// The bean's records "<bean>\t<call>\t<text>" of one call, in order.
+inline std::vector<std::string> StandinCalls(const std::string& call) {
+    std::vector<std::string> out;
+    for (const std::string& line : ReadLines(StandinAppData() + "/data/log/kelvstandin.log")) {
+        const auto tab = line.find('\t');
+        if (tab != std::string::npos && line.compare(tab + 1, call.size() + 1, call + "\t") == 0)
+            out.push_back(line.substr(0, tab) + " " + line.substr(tab + call.size() + 2));
+    }
+    return out;
+}
+
 class CStandinTest : public CRegistryTest {
 protected:
     void SetUp() override {
         CRegistryTest::SetUp();
         m_log = std::make_unique<CLogCapture>(m_dir / "log.txt");
-        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(StandinAppData()));
-        // The first folder registered stays: one for the process, emptied per test.
-        static const bool registered = CGKey::AddExpand(L"DATADIR", CString::FromUtf8(StandinAppData() + "/data"));
-        (void)registered;
-        NTest::Run("rm -rf '" + StandinAppData() + "/data'");
-        CGKey runtime;
-        ASSERT_TRUE(runtime.OpenRemote(HKEY_LOCAL_MACHINE, L"SOFTWARE\\JavaSoft\\Java Runtime Environment\\17", true));
-        runtime.SetTagCString(L"RuntimeLib", CString::FromUtf8(LV_JVM_LIB));
-        MachineKey().SetTagCString(L"JvmVersion", L"17");
-        MachineKey(L"PACS").SetTagCString(L"ProductNamespace", L"http://pacs.example/Drevant");
-        NTest::Run("rm -f '" + StandinAppData() + "'/kelvfixtures/*");
+        PrepareStandin();
     }
     void TearDown() override {
         m_log.reset();
         CRegistryTest::TearDown();
     }
 
-    // What the bean answers to requests of a kind (the request element's name).
-    static void Answer(const std::string& kind, const std::string& text) {
-        WriteFile(StandinAppData() + "/kelvfixtures/" + kind + ".xml", text);
-    }
-    static void AnswerResponse(const std::string& kind, const std::string& body) {
-        Answer(kind, "<?xml version=\"1.0\"?><nexdataresponse xmlns=\"x-schema:NexdataSchema.xml\" "
-                     "xmlns:dx=\"http://pacs.example/Drevant\">" +
-                         body + "</nexdataresponse>");
-    }
+    static void Answer(const std::string& kind, const std::string& text) { StandinAnswer(kind, text); }
+    static void AnswerResponse(const std::string& kind, const std::string& body) { StandinAnswerResponse(kind, body); }
     static void AnswerFault(const std::string& kind, int hise) {
         AnswerResponse(kind, "<errorresponse hise=\"" + std::to_string(hise) +
                                  "\"><log level=\"ERROR\">no</log>"
                                  "</errorresponse>");
     }
-
-    // The bean's records "<bean>\t<call>\t<text>" of one call, in order.
-    std::vector<std::string> Calls(const std::string& call) const {
-        std::vector<std::string> out;
-        for (const std::string& line : ReadLines(StandinAppData() + "/data/log/kelvstandin.log")) {
-            const auto tab = line.find('\t');
-            if (tab != std::string::npos && line.compare(tab + 1, call.size() + 1, call + "\t") == 0)
-                out.push_back(line.substr(0, tab) + " " + line.substr(tab + call.size() + 2));
-        }
-        return out;
-    }
+    std::vector<std::string> Calls(const std::string& call) const { return StandinCalls(call); }
 
     std::unique_ptr<CLogCapture> m_log;
 };

@@ -8,12 +8,12 @@
 #include "orderlink/risitems.h"
 #include "orderlink/rislist.h"
 #include "orderlink/risresult.h"
-#include "platform/ui/input.h"
 #include "queuegrid/control/queuegrid.h"
 #include "queuegrid/control/wlview.h"
 #include "queuegrid/tree/wltreectrl.h"
 #include "queuegrid/tree/wltreelock.h"
 #include "tagstream/set.h"
+#include "widgetry/waitcursor.h"
 
 #include <algorithm>
 #include <optional>
@@ -25,18 +25,6 @@ constexpr RISRESULT kCannotLoad = RisCode(0x8004000Au);
 
 constexpr NDcm::CTag kSeriesUid(0x0020, 0x000E);
 constexpr NDcm::CTag kSopInstanceUid(0x0008, 0x0018);
-
-// The wait cursor while the RIS layer is asked; the previous one comes back.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_previous(SetCursor(LoadCursor(nullptr, IDC_WAIT))) {}
-    ~CWaitCursor() { SetCursor(m_previous); }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    HCURSOR m_previous;
-};
 
 // How many loaders of this thread hold a list's mutex, and whether one of
 // them met a RIS layer that wants the list queried again: the controller's
@@ -123,7 +111,7 @@ BOOL CUIWLTreeCtrl::NotifyItemExpanding(HTREEITEM item, UINT action) {
     }
     if (GetChildItem(item)) return FALSE;
 
-    CWaitCursor wait;
+    CUIWaitCursor wait;
     long result = 0;
     switch (ris->GetItemType()) {
     case RIS_ITEM_WORKLISTITEM: result = QueryWorklistItemChildren(item, ris); break;

@@ -94,6 +94,9 @@ PRIVATE = [
     (0x3115, 0x1702, "LT", "LUMIVUE_3115_17", "Image Reference Text"),
     # Whether the PACS holds exam notes for a study ("Y" or "N").
     (0x3115, 0x1703, "CS", "LUMIVUE_3115_17", "Exam Notes Flag"),
+    # The reports URL of the user logged on to the PACS, which text
+    # templates show; set for the process, never stored in a data set.
+    (0x3115, 0x1704, "LT", "LUMIVUE_3115_17", "Reports URL"),
     # The study store's record of the keys an object lacks and of the UIDs
     # removed from a container, in DICOMDIR records.
     (0x4103, 0x0010, "LO", "LUMIVUE_4103_10", "LUMIVUE_4103_10"),

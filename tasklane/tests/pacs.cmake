@@ -52,3 +52,52 @@ if(LV_FUZZ)
   target_compile_definitions(pacsworklist_fuzz PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_LIST_DIR}/data/pacs")
   target_link_options(pacsworklist_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
+
+# The connection manager and its log-on dialog over Qt's offscreen platform
+# and the PACS client's stand-in bean: sessions for workers through the
+# dialog on the user-interface thread, the styles of log-on, the stored
+# credentials as sqlite3 reads them. The same program runs a part of them
+# under ThreadSanitizer.
+function(tasklane_pacslogon_program target runtime)
+  target_link_libraries(${target} PRIVATE TaskLane ArchLink TagWidgets TagStream Authority Widgetry LvUiQt
+    Qt6::Widgets)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/archlink/tests ${PROJECT_SOURCE_DIR}/widgetry/tests ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  target_compile_definitions(${target} PRIVATE LV_PACS_FIXTURES="${CMAKE_CURRENT_FUNCTION_LIST_DIR}/data/pacs"
+    LV_STANDIN_JAR="${CMAKE_BINARY_DIR}/archlink/standin/kelvintegration.jar"
+    LV_JVM_LIB="${LV_JDK_HOME}/lib/server/libjvm.so" LV_SCREENS_FILE="${LV_TASKLANE_SCREENS}"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/${runtime}")
+  add_dependencies(${target} archlink_standin_jar)
+  lv_runtime_data(${target} $<TARGET_FILE:LvPlatformXml> $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:LvPlatformIcu>)
+endfunction()
+if(TARGET tasklane_pacs_java_tests AND TARGET LvUiQt)
+  lv_add_tests(tasklane_pacslogon_qt_tests
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacslogon_qt_test.cpp ${PROJECT_SOURCE_DIR}/archlink/tests/lsan_off.cpp)
+  tasklane_pacslogon_program(tasklane_pacslogon_qt_tests pacslogon_qt_runtime)
+endif()
+# A worker's dialog ended by its terminate event, and dialogs cancelled or
+# not shown, under ThreadSanitizer (label "tsan"): the worker, the
+# user-interface thread and the manager's lock meet no race. Nobody logs
+# on in these cases, so the Java VM, which the sanitizer cannot follow,
+# never starts.
+if(LV_TSAN AND TARGET tasklane_pacs_java_tests AND TARGET LvUiQt)
+  add_executable(tasklane_pacslogon_tsan_tests ${CMAKE_CURRENT_LIST_DIR}/pacslogon_qt_test.cpp)
+  target_link_libraries(tasklane_pacslogon_tsan_tests PRIVATE LvTestSupport GTest::gtest GTest::gtest_main)
+  tasklane_pacslogon_program(tasklane_pacslogon_tsan_tests pacslogon_tsan_runtime)
+  add_test(NAME tsan.tasklane_pacslogon_tests COMMAND $<TARGET_FILE:tasklane_pacslogon_tsan_tests>
+    --gtest_filter=PacsLogonTest.TheTerminateEvent*:PacsLogonTest.Cancelled*)
+  set_tests_properties(tsan.tasklane_pacslogon_tests PROPERTIES LABELS tsan TIMEOUT 240 ENVIRONMENT
+    "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/platform/tests/qt_tsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root")
+endif()
+
+# The log-on dialog on a real X display (Xvfb, label "xvfb"): both modes
+# beside their committed pictures, text typed by xdotool.
+if(LV_BUILD_TESTS AND TARGET LvUiQt)
+  lv_add_xvfb_test(tasklane_pacslogon_xvfb_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/pacslogon_xvfb_test.cpp
+    LIBS TaskLane Widgetry TIMEOUT 120 WORKDIR ${CMAKE_CURRENT_BINARY_DIR}/pacslogon_xvfb)
+  target_include_directories(tasklane_pacslogon_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests)
+  target_compile_definitions(tasklane_pacslogon_xvfb_tests PRIVATE LV_TASKLANE_SHOTS="${CMAKE_CURRENT_LIST_DIR}/data"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/pacslogon_runtime")
+  lv_runtime_data(tasklane_pacslogon_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()

@@ -97,6 +97,17 @@ protected:
         return keys;
     }
 
+    // An image of the PACS study, loaded (so never stored again), with the study's status.
+    static void AddSavedImage(CDStudy* study, const wchar_t* status) {
+        auto values = std::make_unique<NDcm::CSet>();
+        values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
+        values->InsertValue(kSopUid, L"1.2.3.4.5");
+        values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
+        values->InsertValue(T::kNodeRef, kStudyNodeRef);
+        values->InsertValue(T::kStudyStatusId, status);
+        study->AddIOD(std::make_unique<CDImage>(std::move(values)));
+    }
+
     NSourceTest::CLoggedOn m_user;
 };
 
@@ -106,13 +117,14 @@ TEST_F(PacsClientTest, OpenNeedsTheUsersWorklistAndAskedLimitsLastUntilTheNextWo
     EXPECT_FALSE(refused.Open());
     EXPECT_FALSE(refused.IsOpen());
     EXPECT_EQ(1u, m_log->Logged(13415).size());
-    EXPECT_EQ(1, Requests("logon"));
+    // The first session of the run comes with the authority's, which never logs off.
+    EXPECT_EQ(2, Requests("logon"));
     EXPECT_EQ(1, Requests("logoff")) << "the refused session is not kept";
 
     CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
     ASSERT_TRUE(client.Open());
     ASSERT_TRUE(client.Open());
-    EXPECT_EQ(2, Requests("logon")) << "an open client asks for no new session";
+    EXPECT_EQ(3, Requests("logon")) << "an open client asks for no new session";
 
     struct Step {
         const char* answer; // a worklist answer, or a server code
@@ -224,17 +236,48 @@ TEST_F(PacsClientTest, OneStudyDataExchangeServesEveryLevelAndTheLoader) {
     EXPECT_EQ(1, Requests("getstudydata"));
 
     CDStudy saved;
-    auto values = std::make_unique<NDcm::CSet>();
-    values->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudyUid));
-    values->InsertValue(kSopUid, L"1.2.3.4.5");
-    values->InsertValue(kSeriesUid, CString::FromUtf8(std::string(kStudyUid) + ".1"));
-    values->InsertValue(T::kNodeRef, kStudyNodeRef);
-    values->InsertValue(T::kStudyStatusId, L"READ");
-    saved.AddIOD(std::make_unique<CDImage>(std::move(values)));
+    AddSavedImage(&saved, L"READ");
     EXPECT_NE(nullptr, loader->CreateStudySaver(saved));
     images.RemoveAll();
     ASSERT_TRUE(client.Query(*imageKeys, &images, 1));
     EXPECT_EQ(2, Requests("getstudydata"));
+}
+
+// Over the connection manager's session: two asks for a study's data send
+// one request, the follow-up fetch differs from the first only in
+// "checkfetchstatus", and a status the lookup table has no transition for
+// sends an empty one, never the template's.
+TEST_F(PacsClientTest, TheManagersSessionCarriesTheRequestsAsTheirTemplatesSay) {
+    CClientPACS client(nullptr, CSource(L"studies.today", L"view"), CGUID(L"1.2.3"));
+    ASSERT_TRUE(client.Open());
+    const auto study = Keys(L"STUDY", kStudyNodeRef);
+    ASSERT_TRUE(client.GetStudyData(*study));
+    ASSERT_TRUE(client.GetStudyData(*study));
+    EXPECT_EQ(1, Requests("getstudydata"));
+
+    ASSERT_TRUE(client.FetchStudy(*study));
+    std::vector<std::string> fetches;
+    for (const std::string& call : NTest::StandinCalls("doRequest"))
+        if (call.find("<doaction") != std::string::npos) fetches.push_back(call.substr(call.find(' ') + 1));
+    ASSERT_EQ(2u, fetches.size());
+    std::string followUp = fetches[1];
+    const std::string status = "checkfetchstatus=\"checkfetchstatus\"";
+    ASSERT_NE(std::string::npos, followUp.find(status));
+    followUp.replace(followUp.find(status), status.size(), "checkfetchstatus=\"fetch\"");
+    EXPECT_EQ(fetches[0], followUp);
+
+    CDStudy saved;
+    AddSavedImage(&saved, L"NOPE");
+    std::unique_ptr<CDStudySaver> saver = client.CreateStudySaver(saved);
+    ASSERT_NE(nullptr, saver);
+    EXPECT_EQ(1u, m_log->Logged(13466).size());
+    Answer("sts", "true");
+    ASSERT_TRUE(saver->Save(saved, CBitMaskT<NDDicomIOD::EType>(CPacsStudySaver::kStatusUpdate)));
+    std::vector<std::string> updates;
+    for (const std::string& call : NTest::StandinCalls("doRequest"))
+        if (call.find("<updatestudystatus") != std::string::npos) updates.push_back(call);
+    ASSERT_EQ(1u, updates.size());
+    EXPECT_NE(std::string::npos, updates[0].find("<updatestudystatus transition=\"\">")) << updates[0];
 }
 
 TEST_F(PacsClientTest, AskedThumbnailsGiveOneIconSetEach) {

@@ -13,20 +13,15 @@
 #include "modelcore/structuredreport.h"
 #include "modelcore/study.h"
 #include "orderlink/rislist.h"
-#include "platform/ui/resources.h"
 #include "svcbridge/database/localclient.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tasklane/sources/connectionquery.h"
 #include "tasklane/sources/pacs/clientpacs.h"
+#include "tasklane/sources/pacs/pacsbundle.h"
 #include "tasklane/sources/pacs/pacsutils.h"
 #include "tasklane/sources/pacs/sendpacsvisitor.h"
 #include "widgetry/messageboxes.h"
-
-#include <mutex>
-
-extern const unsigned char kTaskLaneBuiltIn[];
-extern const std::size_t kTaskLaneBuiltInSize;
 
 namespace {
 
@@ -36,15 +31,6 @@ constexpr unsigned kStsMismatchText = 1098;
 constexpr unsigned kStsMismatchCaption = 1099;
 // Servers before this version cannot tell which STS a study lies on.
 constexpr int kFirstStsVersion = 4;
-
-// TaskLane's own strings, for the boxes it shows.
-void InstallStrings() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        CString error;
-        NUi::AddBuiltInResourceBundle(NUi::CResourceBundle::FromBytes(kTaskLaneBuiltIn, kTaskLaneBuiltInSize, &error));
-    });
-}
 
 } // namespace
 
@@ -87,7 +73,7 @@ bool CPacsStudySaver::SendStudy(CDStudy* study, CBitMaskT<NDDicomIOD::EType> mas
             return NGEventLog::CMessage(
                 L"The current study is not located on the same STS as the configured DAS broker uses");
         });
-        InstallStrings();
+        NPacsBundle::Install();
         NUIWndUtils::MessageBoxW(kStsMismatchText, kStsMismatchCaption, 0, nullptr);
         return false;
     }

@@ -10,6 +10,9 @@ namespace NPacsTags {
 inline constexpr NDcm::CTag kNodeRef{0x3115, 0x1701};
 // "Y" when the PACS holds exam notes for the study, "N" otherwise (private).
 inline constexpr NDcm::CTag kExamNotesFlag{0x3115, 0x1703};
+// The reports URL of the user logged on to the PACS (private), which text
+// templates show: a process-wide text, in no data set.
+inline constexpr NDcm::CTag kReportsUrl{0x3115, 0x1704};
 inline constexpr NDcm::CTag kQueryLevel{0x0008, 0x0052};
 inline constexpr NDcm::CTag kInstanceAvailability{0x0008, 0x0056};
 inline constexpr NDcm::CTag kStudyDate{0x0008, 0x0020};
