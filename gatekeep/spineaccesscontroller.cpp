@@ -52,16 +52,20 @@ std::unique_ptr<IPrincipal> CSpineAccessController::LogOn(IXMLDOMDocumentPtr cre
     const CString challenge = Text(document, L"//authenticationschema:credentials/authenticationschema:challenge");
     const CString hostName = Text(document, L"//authenticationschema:client/authenticationschema:hostname");
     const CString ipAddress = Text(document, L"//authenticationschema:client/authenticationschema:ipaddress");
-    const bool fallback = CPacsRegKey().IsSpineFallbackAuthenticationEnabled() && !challenge.IsEmpty();
+    const bool fallbackAllowed = CPacsRegKey().IsSpineFallbackAuthenticationEnabled() && !challenge.IsEmpty();
 
     UserInfo user;
     SessionInfo session;
     EAuthenticationResult result;
     CString credential;
+    // The session is a fall-back one when the challenge authenticated it:
+    // a token that was there too is kept alive and polled for.
+    bool fallback = false;
     if (!token.IsEmpty()) {
         result = m_securityService->AuthenticateSpine(token, hostName, ipAddress, &user, &session);
         credential = token;
-    } else if (fallback) {
+    } else if (fallbackAllowed) {
+        fallback = true;
         result = m_securityService->AuthenticateSpineFallback(challenge, hostName, ipAddress, &user, &session);
         credential = challenge;
     } else {

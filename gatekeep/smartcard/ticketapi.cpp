@@ -1,5 +1,6 @@
 #include "gatekeep/smartcard/ticketapi.h"
 
+#include "basecraft/fileutils.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
 
@@ -59,6 +60,7 @@ std::uint32_t CTicketApi::Initialize(const CString& path) {
         // that nobody but its owner (root or this user) can change.
         if (path.IsEmpty()) return Failed(kLoadFailed + ENOENT);
         if (path[0] != L'/') return Failed(kLoadFailed + EINVAL);
+        if (!NGFileUtils::IsFile(path)) return Failed(kLoadFailed + ENOENT);
         if (!NPlat::IsSafeToLoad(path)) return Failed(kLoadFailed + EACCES);
         DWORD error = 0;
         m_module = NPlat::LoadLibrary(path, &error);
@@ -70,7 +72,11 @@ std::uint32_t CTicketApi::Initialize(const CString& path) {
     const auto initialize = reinterpret_cast<PFNTckInitialize>(Function("Initialize"));
     if (!initialize) return Failed(kNotInstalled);
     const std::uint32_t instance = initialize(kInterfaceVersion);
-    if (instance != 0) return instance;
+    if (instance != 0) {
+        // An error of an earlier attempt is no longer news.
+        m_pendingError = 0;
+        return instance;
+    }
     const auto lastError = reinterpret_cast<PFNTckGetLastError>(Function("getLastError"));
     return Failed(lastError ? lastError(0) : kNotInstalled);
 }

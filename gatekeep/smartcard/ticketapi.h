@@ -70,6 +70,8 @@ public:
                                       std::uint32_t* length);
 
 private:
+    friend struct CSpineAccessControllerTestAccess;
+
     // Unloads the library and keeps the error for the next GetLastError; 0.
     std::uint32_t Failed(std::uint32_t error);
     void Unload();
