@@ -12,6 +12,7 @@
 #include "basecraft/rg.h"
 #include "gatekeep/accesscontroller.h"
 #include "gatekeep/services/userinfo.h"
+#include "gatekeep/spinetimers.h"
 #include "platform/cardsign.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -24,7 +25,6 @@
 class CPacsConfigurationSvc;
 class CPacsSecuritySvc;
 class ISpineSessionObserver;
-class ISpineTimers;
 
 enum ECredentialRetrievalResult : int {
     // The ticket library is not initialised, or the token read failed.
