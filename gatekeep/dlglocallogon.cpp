@@ -47,8 +47,7 @@ CString MiddleTier() { return CPACSConfigMgr::Instance()->GetURLMiddleTier(CStri
 
 } // namespace
 
-CDlgLocalLogon::CDlgLocalLogon(ref_ptr<CSecuritySvc> securityService, CLocalUserCredentials* credentials,
-                               CWnd* parent)
+CDlgLocalLogon::CDlgLocalLogon(ref_ptr<CSecuritySvc> securityService, CLocalUserCredentials* credentials, CWnd* parent)
     : CDlgPACSLogonBase(parent), m_securityService(std::move(securityService)), m_credentials(credentials) {}
 
 CDlgLocalLogon::~CDlgLocalLogon() = default;
@@ -79,8 +78,7 @@ bool CDlgLocalLogon::Authenticate() {
 
 bool CDlgLocalLogon::ChangePassword() {
     CUIWaitCursor wait;
-    const EPasswordChangeResult result =
-        m_securityService->ChangePassword(GetUser(), GetPassword(), GetNewPassword());
+    const EPasswordChangeResult result = m_securityService->ChangePassword(GetUser(), GetPassword(), GetNewPassword());
     if (result == PasswordChanged) return true;
     const unsigned text = ChangeFailureText(result);
     NUIWndUtils::MessageBoxW(text, kChangeFailed, kPlainBox, this);

@@ -54,9 +54,9 @@ EModuleOrigin ModuleOrigin(const CString& module) {
         const wchar_t* file;
         int origin;
     } kModules[] = {
-        {L"Viewing.dll", 2},     {L"Reports.dll", 12},     {L"common.dll", 1},   {L"Print.dll", 11},
-        {L"Acquire.dll", 4},     {L"QualityControl.dll", 5}, {L"Connect.dll", 8}, {L"Integration.dll", 10},
-        {L"Mpr.dll", 6},         {L"HostExtension.dll", 14}, {L"DataSelector.dll", 3},
+        {L"Viewing.dll", 2}, {L"Reports.dll", 12},       {L"common.dll", 1},       {L"Print.dll", 11},
+        {L"Acquire.dll", 4}, {L"QualityControl.dll", 5}, {L"Connect.dll", 8},      {L"Integration.dll", 10},
+        {L"Mpr.dll", 6},     {L"HostExtension.dll", 14}, {L"DataSelector.dll", 3},
     };
     for (const auto& m : kModules)
         if (module.CompareNoCase(m.file) == 0) return static_cast<EModuleOrigin>(m.origin);

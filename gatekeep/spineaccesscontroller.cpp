@@ -87,9 +87,8 @@ std::unique_ptr<IPrincipal> CSpineAccessController::LogOn(IXMLDOMDocumentPtr cre
             std::unique_ptr<IPrincipal> principal = BuildPrincipal(credential, user, profile);
             if (!principal) return nullptr;
             StartTimers(session, fallback);
-            CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_ROLE_ASSIGNMENT, userId,
-                                                              principal->GetIdentity()->GetInfo(),
-                                                              L"User role assignment"));
+            CAuditTrail::Instance()->Write(CAuditTrailMessage(
+                AUDIT_ROLE_ASSIGNMENT, userId, principal->GetIdentity()->GetInfo(), L"User role assignment"));
             return principal;
         }
         CAuditTrail::Instance()->Write(
@@ -118,7 +117,8 @@ void CSpineAccessController::StartTimers(const SessionInfo& session, bool fallba
         values.idleTimeoutWarningPeriodMs = settings.GetSpineIdleTimeoutWarningPeriod();
     }
     if (!m_configurationService->GetTimeoutValues(&values))
-        NGEventLog::LogIf(NGEventLog::Information, -1, NGEventLog::CMessage(L"Configured values taken from the registry"));
+        NGEventLog::LogIf(NGEventLog::Information, -1,
+                          NGEventLog::CMessage(L"Configured values taken from the registry"));
     InitiateTimers(values.heartbeatIntervalMs, session.sessionTimeout, values.sessionTimeoutWarningPeriodMs,
                    session.idleTimeout, values.idleTimeoutWarningPeriodMs, values.smartCardPollingIntervalMs, fallback);
 }

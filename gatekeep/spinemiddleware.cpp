@@ -52,8 +52,8 @@ void CSpineAccessController::InitiateIdentityAgentApi() {
         m_lastErrorString =
             reinterpret_cast<PFNLastErrorString>(NPlat::GetProcAddress(m_signingLibrary, "LastErrorString"));
         // Ours asks for the PIN through the prompt it is given.
-        if (const auto configure = reinterpret_cast<PFNConfigureSigning>(
-                NPlat::GetProcAddress(m_signingLibrary, "ConfigureSigning")))
+        if (const auto configure =
+                reinterpret_cast<PFNConfigureSigning>(NPlat::GetProcAddress(m_signingLibrary, "ConfigureSigning")))
             configure(Pkcs11ModulePath().ToUtf8().c_str(), &CSpineAccessController::PromptForPin, this);
     } else {
         LogError(L"Error loading the Client Authentication Component API.");
@@ -67,8 +67,8 @@ void CSpineAccessController::InitiateIdentityAgentApi() {
 
 void CSpineAccessController::TerminateIdentityAgentApi() {
     if (m_signingLibrary) {
-        if (const auto configure = reinterpret_cast<PFNConfigureSigning>(
-                NPlat::GetProcAddress(m_signingLibrary, "ConfigureSigning")))
+        if (const auto configure =
+                reinterpret_cast<PFNConfigureSigning>(NPlat::GetProcAddress(m_signingLibrary, "ConfigureSigning")))
             configure(nullptr, nullptr, nullptr);
         NPlat::FreeLibrary(m_signingLibrary);
     }
@@ -90,8 +90,8 @@ ECredentialRetrievalResult CSpineAccessController::RetrieveToken(bool withoutAut
     if (answer != 0) {
         char description[CTicketApi::kDescriptionSize] = {};
         std::uint32_t described = 0;
-        tickets.GetErrorDescription(instance, tickets.GetLastError(instance), description,
-                                    CTicketApi::kDescriptionSize, &described);
+        tickets.GetErrorDescription(instance, tickets.GetLastError(instance), description, CTicketApi::kDescriptionSize,
+                                    &described);
         description[CTicketApi::kDescriptionSize - 1] = '\0';
         NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
             return NGEventLog::CMessage(L"Error in communication with Identity Agent (IA). IA returned %1 (%2)")

@@ -257,8 +257,7 @@ TEST_F(LocalLogonOnX, TheServicesResultsShowTheirTexts) {
                              }),
                              ReadBox(&box),
                              // The dialog stays open with its fields.
-                             On([&](CDialog* d) { user = TextOf(d->GetDlgItem(CForm::kUserEdit)); }),
-                             CancelForm()}),
+                             On([&](CDialog* d) { user = TextOf(d->GetDlgItem(CForm::kUserEdit)); }), CancelForm()}),
                   " ")
             << c.what;
         EXPECT_EQ(box, c.box) << c.what;

@@ -92,7 +92,7 @@ inline const std::string kSession = "<sessionTimeRemaining>3600</sessionTimeRema
 
 // The answer of a smart-card log-on (ret: the return element's name).
 inline std::string Spine(const std::string& operation, const std::string& status, const std::string& urps = kOneUrp,
-                  const std::string& session = kSession) {
+                         const std::string& session = kSession) {
     const std::string ret = operation + "Return";
     return Response(operation, "<" + ret + "><statusCode>" + status +
                                    "</statusCode><userID>555</userID><password>kpw</password>"
@@ -114,7 +114,8 @@ inline CString Base() { return CString::FromUtf8(Web().Base()); }
 // The replies of one path, or several.
 inline void Serve(const std::map<std::string, std::string>& replies) {
     std::string json;
-    for (const auto& [path, reply] : replies) json += (json.empty() ? "" : ", ") + NTest::Json(path) + ": [" + reply + "]";
+    for (const auto& [path, reply] : replies)
+        json += (json.empty() ? "" : ", ") + NTest::Json(path) + ": [" + reply + "]";
     Web().Script("{" + json + "}");
 }
 

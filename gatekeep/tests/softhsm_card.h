@@ -48,9 +48,7 @@ public:
         return std::string();
     }
     // Deletes the token, as if the card were taken out.
-    bool Remove() {
-        return NTest::Run("softhsm2-util --delete-token --token card >/dev/null 2>&1") == 0;
-    }
+    bool Remove() { return NTest::Run("softhsm2-util --delete-token --token card >/dev/null 2>&1") == 0; }
     std::string PublicKey() const { return m_dir + "/pub.pem"; }
 
 private:

@@ -13,7 +13,9 @@
 #include "gatekeep/spineaccesscontroller.h"
 #include "gatekeep/spinetimers.h"
 #include "paneforge/framework/permissiondb.h"
+#include "platform/cardsign.h"
 #include "platform/lasterror.h"
+#include "platform/module.h"
 #include "registry_fixture.h"
 #include "security_standin.h"
 #include "softhsm_card.h"
@@ -22,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -193,7 +196,7 @@ TEST_F(SpineTest, AFileThatCannotBeTrustedOrReadGrantsNothing) {
         text.replace(text.find(from), from.size(), to);
         return text;
     };
-        // The path as the settings give it: the folder, a backslash, the name.
+    // The path as the settings give it: the folder, a backslash, the name.
     const std::string verifyLine =
         "-0001] Could not verify the authenticity of '" + (m_dir / "appdata") + "\\" + kSettingsFile + "'";
     const struct {
@@ -285,8 +288,7 @@ TEST_F(SpineTest, TheTicketLibrarysBindingAndItsOwnErrors) {
     // Without the library, the binding's texts, copied with their NUL.
     CTicketApi api;
     const std::string noFile = NPlat::SystemErrorText(ENOENT).ToUtf8();
-    EXPECT_EQ(describe(api, CTicketApi::kLoadFailed + ENOENT),
-              "0 " + std::to_string(noFile.size() + 1) + " " + noFile);
+    EXPECT_EQ(describe(api, CTicketApi::kLoadFailed + ENOENT), "0 " + std::to_string(noFile.size() + 1) + " " + noFile);
     EXPECT_EQ(describe(api, CTicketApi::kNotInitialized),
               "0 64 [TCK_API_ERR_NOT_INITIALIZED] TicketApiDll.dll not initialized.");
     EXPECT_EQ(describe(api, CTicketApi::kVersionConflict),
@@ -417,11 +419,11 @@ TEST_F(SpineTest, LogOnAuthenticatesTheDocumentsCredentials) {
     // The registry's timings, where the configuration service gives none;
     // no polling of the card.
     CGRegKey pacs = PacsKey();
-    for (const auto& [name, value] : std::vector<std::pair<const wchar_t*, DWORD>>{
-             {L"SpineSmartcardPollingInterval", 0},
-             {L"SpineHeartbeatInterval", 11000},
-             {L"SpineSessionTimeoutWarningPeriod", 12000},
-             {L"SpineIdleTimeoutWarningPeriod", 13000}})
+    for (const auto& [name, value] :
+         std::vector<std::pair<const wchar_t*, DWORD>>{{L"SpineSmartcardPollingInterval", 0},
+                                                       {L"SpineHeartbeatInterval", 11000},
+                                                       {L"SpineSessionTimeoutWarningPeriod", 12000},
+                                                       {L"SpineIdleTimeoutWarningPeriod", 13000}})
         ASSERT_TRUE(pacs.SetValue(name, value));
     const std::string timeouts =
         Reply(200, TimeoutValues(Item("SmartCardPollingInterval", "5") + Item("HeartBeatInterval", "2") +
@@ -448,11 +450,11 @@ TEST_F(SpineTest, LogOnAuthenticatesTheDocumentsCredentials) {
     } cases[] = {
         {"another method", "PASSWORD", "tok-1", "", "", true, spine("SUCCESS"), timeouts, "none |  |  | "},
         {"token", "SPINE", "tok-1", "", "", false, spine("SUCCESS"), timeouts,
-         "555/Clinical Practitioner/Reader,Writer,Guest | authenticateSpine(tok-1), getTimeoutValues | " + serviceTimers +
-             " | "},
+         "555/Clinical Practitioner/Reader,Writer,Guest | authenticateSpine(tok-1), getTimeoutValues | " +
+             serviceTimers + " | "},
         {"token wins", "SPINE", "tok-1", "signed", "", true, spine("SUCCESS_USER_LOGGED_IN"), timeouts,
-         "555/Clinical Practitioner/Reader,Writer,Guest | authenticateSpine(tok-1), getTimeoutValues | " + serviceTimers +
-             " | "},
+         "555/Clinical Practitioner/Reader,Writer,Guest | authenticateSpine(tok-1), getTimeoutValues | " +
+             serviceTimers + " | "},
         {"fall-back off", "SPINE", "", "signed", "", false, spine("SUCCESS"), timeouts, "none |  |  | "},
         // A fall-back session has no heartbeat and no token thread; the
         // registry's timings stand in for the configuration service's.
@@ -507,8 +509,8 @@ TEST_F(SpineTest, LogOnAuthenticatesTheDocumentsCredentials) {
 }
 
 TEST_F(SpineTest, NoPrincipalAndNoTimersWhenThePrivilegesCannotBeMapped) {
-    Serve({{kPacsPath, Reply(200, Spine("authenticateSpine", "SUCCESS"))},
-           {kConfigPath, Reply(200, TimeoutValues(""))}});
+    Serve(
+        {{kPacsPath, Reply(200, Spine("authenticateSpine", "SUCCESS"))}, {kConfigPath, Reply(200, TimeoutValues(""))}});
     ref_ptr<CPacsSecuritySvc> security(new CPacsSecuritySvc(Base()));
     ref_ptr<CPacsConfigurationSvc> configuration(new CPacsConfigurationSvc(Base()));
     ASSERT_TRUE(security->Init(10000) && configuration->Init(10000));
@@ -522,6 +524,52 @@ TEST_F(SpineTest, NoPrincipalAndNoTimersWhenThePrivilegesCannotBeMapped) {
     controller.ResumeTimers();
     controller.LogOff();
     EXPECT_EQ(timers, "suspend, resume, stop");
+}
+
+// Our signing library, called as the controller calls it: each failure
+// says why, and the PIN is asked for only once a card is there.
+TEST_F(SpineTest, TheSigningLibrarySaysWhyItSignedNothing) {
+    HINSTANCE library = NPlat::LoadLibrary(CString::FromUtf8(LV_CARDSIGN_MODULE));
+    ASSERT_TRUE(library);
+    const auto configure = reinterpret_cast<PFNConfigureSigning>(NPlat::GetProcAddress(library, "ConfigureSigning"));
+    const auto sign = reinterpret_cast<PFNSignChallenge>(NPlat::GetProcAddress(library, "SignChallenge"));
+    const auto why = reinterpret_cast<PFNLastErrorString>(NPlat::GetProcAddress(library, "LastErrorString"));
+    ASSERT_TRUE(configure && sign && why);
+    struct SPrompt {
+        int asked = 0;
+        const char* pin = nullptr;
+    } prompt;
+    const PFNCardPinPrompt answer = [](void* context, char* pin, int size) {
+        auto* p = static_cast<SPrompt*>(context);
+        ++p->asked;
+        if (!p->pin || static_cast<int>(std::strlen(p->pin)) >= size) return 0;
+        std::strcpy(pin, p->pin);
+        return 1;
+    };
+    CSoftHsmCard card(m_dir / "card");
+    std::vector<char> signature(NCardSign::kSignedChallengeSize);
+    const auto attempt = [&](const std::string& module, const char* pin) {
+        configure(module.c_str(), answer, &prompt);
+        prompt.pin = pin;
+        int length = -1;
+        const int result = sign("challenge", signature.data(), &length);
+        return std::to_string(result) + " " + std::to_string(length) + " " + why();
+    };
+    EXPECT_EQ(attempt("", "1234"), "1 0 no PKCS#11 module is configured");
+    EXPECT_EQ(attempt("libsofthsm2.so", "1234"),
+              "1 0 the PKCS#11 module libsofthsm2.so is refused: it is no absolute path to a file that only its owner "
+              "can change");
+    EXPECT_EQ(attempt(LV_TICKET_STANDIN, "1234"),
+              std::string("1 0 the library ") + LV_TICKET_STANDIN + " is no PKCS#11 module");
+    EXPECT_EQ(attempt(CSoftHsmCard::kModule, "1234"), "1 0 no smart card is present");
+    EXPECT_EQ(prompt.asked, 0) << "nobody is asked for a PIN without a card";
+    ASSERT_EQ(card.Insert("1234"), "");
+    EXPECT_EQ(attempt(CSoftHsmCard::kModule, nullptr), "1 0 no PIN was given");
+    EXPECT_EQ(attempt(CSoftHsmCard::kModule, "1234"), "0 344 ");
+    EXPECT_EQ(prompt.asked, 2);
+    configure(nullptr, nullptr, nullptr);
+    EXPECT_EQ(attempt("", "1234").substr(0, 4), "1 0 ");
+    NPlat::FreeLibrary(library);
 }
 
 } // namespace

@@ -21,9 +21,7 @@ std::string Folder() {
     return folder ? folder : "";
 }
 
-void Note(const std::string& call) {
-    std::ofstream(Folder() + "/calls", std::ios::app) << call << "\n";
-}
+void Note(const std::string& call) { std::ofstream(Folder() + "/calls", std::ios::app) << call << "\n"; }
 
 std::uint32_t Control(const std::string& name, std::uint32_t otherwise) {
     std::ifstream control(Folder() + "/control");
@@ -88,18 +86,17 @@ __attribute__((visibility("default"))) std::uint32_t getLastError(std::uint32_t)
 }
 
 __attribute__((visibility("default"))) std::uint32_t getTicketBuf(std::uint32_t, char* buffer, std::uint32_t size,
-                                                                   std::uint32_t* length) {
+                                                                  std::uint32_t* length) {
     return Read("getTicketBuf", buffer, size, length);
 }
 
-__attribute__((visibility("default"))) std::uint32_t getTicketBufNoAuth(std::uint32_t, char* buffer,
-                                                                         std::uint32_t size, std::uint32_t* length) {
+__attribute__((visibility("default"))) std::uint32_t getTicketBufNoAuth(std::uint32_t, char* buffer, std::uint32_t size,
+                                                                        std::uint32_t* length) {
     return Read("getTicketBufNoAuth", buffer, size, length);
 }
 
-__attribute__((visibility("default"))) std::uint32_t getErrorDescription(std::uint32_t, std::uint32_t code,
-                                                                          char* buffer, std::uint32_t size,
-                                                                          std::uint32_t* length) {
+__attribute__((visibility("default"))) std::uint32_t
+getErrorDescription(std::uint32_t, std::uint32_t code, char* buffer, std::uint32_t size, std::uint32_t* length) {
     Note("getErrorDescription");
     char text[64];
     std::snprintf(text, sizeof text, "stand-in error %08x", code);

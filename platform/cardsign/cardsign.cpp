@@ -119,11 +119,13 @@ public:
         // Loading runs the module's code: only an absolute path to a file
         // that nobody but its owner (root or this user) can change.
         if (path.empty() || path[0] != '/' || !NPlat::IsSafeToLoad(file))
-            return Refused("the PKCS#11 module " + path + " is refused: it is no absolute path to a file that only its "
-                        "owner can change");
+            return Refused("the PKCS#11 module " + path +
+                           " is refused: it is no absolute path to a file that only its owner can change");
         m_module = NPlat::LoadLibrary(file);
-        if (!m_module) return Refused("the PKCS#11 module " + path + " cannot be loaded: " + NPlat::LastLoadError().ToUtf8());
-        const auto getList = reinterpret_cast<CK_C_GetFunctionList>(NPlat::GetProcAddress(m_module, "C_GetFunctionList"));
+        if (!m_module)
+            return Refused("the PKCS#11 module " + path + " cannot be loaded: " + NPlat::LastLoadError().ToUtf8());
+        const auto getList =
+            reinterpret_cast<CK_C_GetFunctionList>(NPlat::GetProcAddress(m_module, "C_GetFunctionList"));
         if (!getList) return Refused("the library " + path + " is no PKCS#11 module");
         CK_RV rv = getList(&m_functions);
         if (rv != CKR_OK || !m_functions) return Refused("C_GetFunctionList failed", rv);
@@ -200,7 +202,7 @@ private:
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int ConfigureSigning(const char* pkcs11Module,
-                                                                      PFNCardPinPrompt prompt, void* context) {
+                                                                       PFNCardPinPrompt prompt, void* context) {
     std::lock_guard lock(g_lock);
     g_module = pkcs11Module ? pkcs11Module : "";
     g_prompt = prompt;
@@ -209,7 +211,7 @@ extern "C" __attribute__((visibility("default"))) int ConfigureSigning(const cha
 }
 
 extern "C" __attribute__((visibility("default"))) int SignChallenge(const char* challenge, char* signedChallenge,
-                                                                   int* length) {
+                                                                    int* length) {
     if (length) *length = 0;
     if (!challenge || !signedChallenge) return Fail("no challenge or no buffer");
     // One signing at a time: the module is initialised once per signing.
