@@ -9,17 +9,11 @@
 
 namespace {
 
-constexpr unsigned kPlainBox = 0x0;
-
 enum : unsigned {
-    kAccessDenied = 1093,
-    kChangeFailed = 1095,
-    kContactAdministrator = 1109,
     kInvalidLogin = 1110,
     kTooShort = 1112,
     kInDictionary = 1113,
     kUsedBefore = 1114,
-    kPasswordExpired = 1115,
     kAccountInactive = 1116,
     kAccountDisabled = 1117,
     kAccountExpired = 1118,
@@ -34,12 +28,12 @@ unsigned LogonFailureText(EAuthenticationResult result) {
     }
 }
 
-unsigned ChangeFailureText(EPasswordChangeResult result) {
+unsigned ChangeFailureText(EPasswordChangeResult result, unsigned otherwise) {
     switch (result) {
     case PasswordTooShort: return kTooShort;
     case PasswordInDictionary: return kInDictionary;
     case PasswordUsedBefore: return kUsedBefore;
-    default: return kContactAdministrator;
+    default: return otherwise;
     }
 }
 
@@ -65,11 +59,11 @@ bool CDlgLocalLogon::Authenticate() {
         return true;
     }
     if (result == AuthPasswordExpired) {
-        NUIWndUtils::MessageBoxW(kPasswordExpired, kAccessDenied, kPlainBox, this);
+        NUIWndUtils::MessageBoxW(kPasswordExpired, kAccessDeniedCaption, kPlainBox, this);
         return false;
     }
     const unsigned text = LogonFailureText(result);
-    NUIWndUtils::MessageBoxW(text, kAccessDenied, kPlainBox, this);
+    NUIWndUtils::MessageBoxW(text, kAccessDeniedCaption, kPlainBox, this);
     NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
         return NGEventLog::CMessage(L"PACS %1: logon for user %2 failed: %3") << MiddleTier() << GetUser() << text;
     });
@@ -80,8 +74,8 @@ bool CDlgLocalLogon::ChangePassword() {
     CUIWaitCursor wait;
     const EPasswordChangeResult result = m_securityService->ChangePassword(GetUser(), GetPassword(), GetNewPassword());
     if (result == PasswordChanged) return true;
-    const unsigned text = ChangeFailureText(result);
-    NUIWndUtils::MessageBoxW(text, kChangeFailed, kPlainBox, this);
+    const unsigned text = ChangeFailureText(result, kContactAdministrator);
+    NUIWndUtils::MessageBoxW(text, kChangeFailedCaption, kPlainBox, this);
     NGEventLog::LogIf(NGEventLog::Error, -1, [&] {
         return NGEventLog::CMessage(L"PACS %1: failed to change password for user %2: %3")
                << MiddleTier() << GetUser() << text;

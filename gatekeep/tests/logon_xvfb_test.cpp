@@ -7,6 +7,7 @@
 // and LDAP; and the smart card signing the service's challenge with the PIN
 // that xdotool types into its dialog, verified by openssl.
 #include "dialogtesting.h"
+#include "storedcredentials.h"
 #include "pacslogon_xvfb.h"
 #include "security_standin.h"
 #include "softhsm_card.h"
@@ -31,6 +32,7 @@ namespace {
 
 using namespace NGateKeepTest;
 using NTaskLaneTest::ShownMessageBox;
+using NTaskLaneTest::Holding;
 using NTaskLaneTest::TextOf;
 using NTest::Reply;
 
@@ -147,22 +149,7 @@ protected:
         EXPECT_EQ(m_steps.size(), m_step) << "the dialog closed before every step ran";
         return credentials->GetPacsUsername().ToUtf8() + " " + credentials->GetPacsPassword().ToUtf8();
     }
-    // The stored credentials as sqlite3 reads them: "name|type|value", binary values as their length.
-    std::string StoredCredentials() const {
-        std::string out;
-        NTest::Run("sqlite3 -separator '|' '" + UserFile() +
-                       "' \"SELECT name, type, CASE WHEN type = 3 THEN length(data) ELSE data END FROM vals WHERE "
-                       "name IN ('StoreUnPw', 'PACSUsername', 'PACSPassword') ORDER BY name\"",
-                   &out);
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    // The lines of the file holding the text, as grep counts them.
-    static int Holding(const std::string& file, const std::string& text) {
-        std::string count;
-        NTest::Run("grep -s -c -a -F '" + text + "' '" + file + "'", &count);
-        return std::stoi(count.empty() ? "0" : count);
-    }
+    std::string StoredCredentials() const { return NTaskLaneTest::StoredCredentials(UserFile()); }
     // The error lines of the PACS access control (id -1) since the last call.
     std::string ErrorLines() {
         std::string out;

@@ -8,19 +8,6 @@
 #include "widgetry/messageboxes.h"
 #include "widgetry/waitcursor.h"
 
-namespace {
-
-constexpr unsigned kPlainBox = 0x0;
-
-enum : unsigned {
-    kAccessDenied = 1093,
-    kChangeFailed = 1095,
-    kUnknownFault = 1109,
-    kPasswordExpired = 1115,
-};
-
-} // namespace
-
 CDlgPACSLogon::CDlgPACSLogon(ILogonProvider* provider, CWnd* parent)
     : CDlgPACSLogonBase(parent), m_provider(provider) {}
 
@@ -31,9 +18,9 @@ bool CDlgPACSLogon::Authenticate() {
     try {
         return m_provider->Logon(GetUser(), GetPassword());
     } catch (const CPACSPasswordExpiredException&) {
-        NUIWndUtils::MessageBoxW(kPasswordExpired, kAccessDenied, kPlainBox, this);
+        NUIWndUtils::MessageBoxW(kPasswordExpired, kAccessDeniedCaption, kPlainBox, this);
     } catch (const CPACSException& e) {
-        NUIWndUtils::MessageBoxW(GetFaultMessageId(e.GetMessage()), kAccessDenied, kPlainBox, this);
+        NUIWndUtils::MessageBoxW(GetFaultMessageId(e.GetMessage()), kAccessDeniedCaption, kPlainBox, this);
         NGEventLog::LogIf(NGEventLog::Error, 13638, [&] {
             return NGEventLog::CMessage(L"PACS %1: logon for user %2 failed: %3")
                    << CPACSConfigMgr::Instance()->GetURLMiddleTier(CString()) << GetUser() << e;
@@ -47,7 +34,7 @@ bool CDlgPACSLogon::ChangePassword() {
     try {
         return m_provider->ChangePassword(GetUser(), GetPassword(), GetNewPassword());
     } catch (const CPACSException& e) {
-        NUIWndUtils::MessageBoxW(GetFaultMessageId(e.GetMessage()), kChangeFailed, kPlainBox, this);
+        NUIWndUtils::MessageBoxW(GetFaultMessageId(e.GetMessage()), kChangeFailedCaption, kPlainBox, this);
         NGEventLog::LogIf(NGEventLog::Error, 13639, [&] {
             return NGEventLog::CMessage(L"PACS %1: failed to change password for user %2: %3")
                    << CPACSConfigMgr::Instance()->GetURLMiddleTier(CString()) << GetUser() << e;
@@ -75,5 +62,5 @@ UINT CDlgPACSLogon::GetFaultMessageId(const CString& faultName) {
         if (faultName == fault.name) return fault.id;
     NGEventLog::LogIf(NGEventLog::Error, 13473,
                       [&] { return NGEventLog::CMessage(L"soap fault not comprehended: %1") << faultName; });
-    return kUnknownFault;
+    return kContactAdministrator;
 }

@@ -30,6 +30,14 @@ public:
     bool IsChangeMode() const { return m_bChangeMode; }
 
 protected:
+    // What the derived dialogs tell of a refusal: a plain box, its caption
+    // for a log-on or a password change, and two of its texts.
+    static constexpr unsigned kPlainBox = 0x0;
+    static constexpr unsigned kAccessDeniedCaption = 1093;
+    static constexpr unsigned kChangeFailedCaption = 1095;
+    static constexpr unsigned kContactAdministrator = 1109;
+    static constexpr unsigned kPasswordExpired = 1115;
+
     void DoDataExchange(CDataExchange* dx) override;
     BOOL OnInitDialog() override;
     // Back to the log-on mode from the change mode; else closes.
