@@ -7,10 +7,10 @@
 // and LDAP; and the smart card signing the service's challenge with the PIN
 // that xdotool types into its dialog, verified by openssl.
 #include "dialogtesting.h"
-#include "storedcredentials.h"
 #include "pacslogon_xvfb.h"
 #include "security_standin.h"
 #include "softhsm_card.h"
+#include "storedcredentials.h"
 
 #include "archlink/settings/pacsregkey.h"
 #include "gatekeep/dlgcardpin.h"
@@ -31,8 +31,8 @@
 namespace {
 
 using namespace NGateKeepTest;
-using NTaskLaneTest::ShownMessageBox;
 using NTaskLaneTest::Holding;
+using NTaskLaneTest::ShownMessageBox;
 using NTaskLaneTest::TextOf;
 using NTest::Reply;
 

@@ -7,9 +7,9 @@
 // provider that says what the PACS would have said): its checks, the texts
 // of fault names, the credentials as sqlite3 reads the store.
 #include "dialogtesting.h"
-#include "storedcredentials.h"
 #include "pacsstandin.h"
 #include "qt_dialog_fixture.h"
+#include "storedcredentials.h"
 
 #include "archlink/session/kelvisession.h"
 #include "archlink/session/pacsexception.h"
@@ -35,8 +35,8 @@
 
 namespace {
 
-using NTaskLaneTest::ShownMessageBox;
 using NTaskLaneTest::Holding;
+using NTaskLaneTest::ShownMessageBox;
 using NTaskLaneTest::TextOf;
 
 constexpr UINT kLogonDialog = CDlgPACSLogon::kTemplate;
