@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <langinfo.h>
 #include <locale.h>
@@ -62,6 +63,10 @@ std::string HostName() {
     char host[HOST_NAME_MAX + 1] = {};
     if (::gethostname(host, sizeof host - 1) != 0) return std::string();
     return host;
+}
+
+void WipeMemory(void* data, std::size_t size) {
+    if (data && size) explicit_bzero(data, size);
 }
 
 bool MakeFolder(const char* osPath) { return ::mkdir(osPath, 0777) == 0; }

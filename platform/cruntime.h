@@ -22,6 +22,9 @@ std::string EffectiveUserHome();
 bool IsSuperUser();
 // The machine's host name as the system has it; empty when it cannot say.
 std::string HostName();
+// Overwrites the bytes with zeros, a store the compiler keeps even when
+// nothing reads the bytes again: for secrets about to be let go.
+void WipeMemory(void* data, std::size_t size);
 // Makes one folder (its parent must exist), open to all as the umask
 // allows; false, the error kept, when it cannot (also when it exists).
 bool MakeFolder(const char* osPath);

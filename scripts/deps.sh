@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev libtiff-dev poppler-utils imagemagick libtiff-tools file
   python3 libicu-dev dicom3tools dcmtk libdcmtk-dev libgdcm-tools python3-pydicom python3-numpy locales
   libxml2-dev libxslt1-dev libssl-dev libxml2-utils openssl
+  libp11-kit-dev softhsm2 opensc
   openjdk-17-jdk-headless libsystemd-dev libsmbclient-dev samba smbclient
   libcurl4-openssl-dev libacl1-dev libudev-dev acl zlib1g-dev unixodbc unixodbc-dev libsqliteodbc odbc-postgresql postgresql
   libjpeg62-turbo-dev libgdcm-dev libjpeg-turbo-progs

@@ -16,7 +16,7 @@
 #include "gatekeep/services/securitysvc.h"
 #include "gatekeep/services/soapcall.h"
 #include "registry_fixture.h"
-#include "web_standin.h"
+#include "security_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -27,93 +27,11 @@
 
 namespace {
 
-using NTest::CWebStandin;
+using namespace NGateKeepTest;
 using NTest::Reply;
-
-const std::string kPacsPath = "/axis/services/PacsSecuritySvc";
-const std::string kConfigPath = "/axis/services/SpineConfigurationSvc";
-const std::string kSecurityPath = "/axis/services/SecuritySvc";
-
-const std::string kSoap = "http://schemas.xmlsoap.org/soap/envelope/";
-const std::string kSoapEnc = "http://schemas.xmlsoap.org/soap/encoding/";
-const std::string kXsi = "http://www.w3.org/2001/XMLSchema-instance";
-const std::string kXsd = "http://www.w3.org/2001/XMLSchema";
-
-// The middle tier's namespaces, as the "PACS" key names them for these
-// tests; the stand-in's answers use the same.
-const std::string kPacsNs = "http://pacs.test/security";
-const std::string kUserNs = "http://pacs.test/security/user";
-const std::string kPacsAddress = "http://mt.test:8080/axis/services/PacsSecuritySvc";
-const std::string kPacsResponseAddress = "http://10.0.0.9:8080/axis/services/PacsSecuritySvc";
-const std::string kConfigNs = "http://pacs.test/configuration";
-const std::string kConfigAddress = "http://mt.test:8080/axis/services/SpineConfigurationSvc";
-const std::string kSecurityType =
-    "http://127.0.0.1/axis/services/Fenwold.service.SecuritySvc/axis/services/Fenwold.service.SecuritySvc";
-const std::string kSecurityNs = "http://pacs.test/axis/Fenwold.service.SecuritySvc";
-const std::string kSchemaNs = "http://pacs.test/authenticationschema.xsd";
 
 // Every character that XML treats specially.
 const wchar_t kPassword[] = L"<&\"' pw>";
-
-CWebStandin& Web() {
-    static CWebStandin* web = new CWebStandin;
-    return *web;
-}
-
-std::string Envelope(const std::string& body) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><soapenv:Envelope xmlns:soapenv=\"" + kSoap + "\" xmlns:xsd=\"" +
-           kXsd + "\" xmlns:xsi=\"" + kXsi + "\" xmlns:soapenc=\"" + kSoapEnc + "\"><soapenv:Body>" + body +
-           "</soapenv:Body></soapenv:Envelope>";
-}
-
-// An answer of an operation of PacsSecuritySvc (or, with ns, another service).
-std::string Response(const std::string& operation, const std::string& inner, const std::string& ns = kPacsNs) {
-    return Envelope("<ns1:" + operation + "Response xmlns:ns1=\"" + ns + "\">" + inner + "</ns1:" + operation +
-                    "Response>");
-}
-
-// The answer with the multiRef values after the other elements of its body.
-std::string WithMultiRefs(std::string answer, const std::string& multiRefs) {
-    answer.insert(answer.find("</soapenv:Body>"), multiRefs);
-    return answer;
-}
-
-std::string Fault(const std::string& faultString) {
-    return Envelope("<soapenv:Fault><faultcode>soapenv:Server.userException</faultcode><faultstring>" + faultString +
-                    "</faultstring></soapenv:Fault>");
-}
-
-std::string Item(const std::string& key, const std::string& value) {
-    return "<item><key xsi:type=\"xsd:string\">" + key + "</key><value xsi:type=\"xsd:string\">" + value +
-           "</value></item>";
-}
-
-// A role profile as the service sends it: texts wrapped in double quotes.
-std::string Urp(const std::string& id, const std::string& isDefault, const std::string& valid) {
-    return "<spineURPInfo><isDefaultURP>" + isDefault + "</isDefaultURP><isValidForPacs>" + valid +
-           "</isValidForPacs><urpid>" + id +
-           "</urpid><orgnization>\"RX1\"</orgnization><rolecode>\"R8000\"</rolecode>"
-           "<roleDesc>\"Clinical Practitioner\"</roleDesc><aowCode><aowCode>\"A1\"</aowCode></aowCode>"
-           "<aow><aow>\"Radiology\"</aow></aow><activityCode><activityCode>B0082</activityCode>"
-           "<activityCode>B0264</activityCode></activityCode><activities><activities>\"Read\"</activities>"
-           "</activities><workGroupCode><workGroupCode>\"W9\"</workGroupCode></workGroupCode>"
-           "<workGroup><workGroup>\"Chest\"</workGroup></workGroup></spineURPInfo>";
-}
-
-const std::string kOneUrp = Urp("\"42\"", "true", "true");
-const std::string kThreeUrps = Urp("1", "false", "true") + Urp("2", "True", "true") + Urp("3", "false", "false");
-const std::string kSession = "<sessionTimeRemaining>3600</sessionTimeRemaining><maxIdleTime>20</maxIdleTime>";
-
-// The answer of a smart-card log-on (ret: the return element's name).
-std::string Spine(const std::string& operation, const std::string& status, const std::string& urps = kOneUrp,
-                  const std::string& session = kSession) {
-    const std::string ret = operation + "Return";
-    return Response(operation, "<" + ret + "><statusCode>" + status +
-                                   "</statusCode><userID>555</userID><password>kpw</password>"
-                                   "<privileges><privileges>B0082</privileges><privileges>B0264</privileges>"
-                                   "</privileges><spineURPInfo>" +
-                                   urps + "</spineURPInfo>" + session + "</" + ret + ">");
-}
 
 std::string Join(const RG<CString>& list) {
     std::string out;
@@ -158,55 +76,16 @@ class SecurityServices : public NTest::CRegistryTest {
 protected:
     void SetUp() override {
         CRegistryTest::SetUp();
-        ASSERT_TRUE(Web().IsUp());
-        Web().ClearRequests();
-        Web().Script("{}");
-        m_log = std::make_unique<NTest::CLogCapture>(m_dir / "log.txt");
-        const std::string data = m_dir / "appdata";
-        NTest::Run("mkdir -p '" + data + "' && cp '" LV_SOAP_XSL "' '" + data + "/'");
-        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(data));
-        CGKey library;
-        ASSERT_TRUE(library.OpenVestral(CString(), true));
-        library.SetTagCString(L"SoapCAFile", CString::FromUtf8(NTest::WebCerts().ca));
-        const std::pair<const wchar_t*, std::string> settings[] = {
-            {L"PacsSecuritySvcNamespace", kPacsNs},
-            {L"PacsSecuritySvcUserNamespace", kUserNs},
-            {L"PacsSecuritySvcAddressNamespace", kPacsAddress},
-            {L"PacsSecuritySvcResponseAddressNamespace", kPacsResponseAddress},
-            {L"SpineConfigurationSvcNamespace", kConfigNs},
-            {L"SpineConfigurationSvcAddressNamespace", kConfigAddress},
-            {L"SecuritySvcTypeNamespace", kSecurityType},
-            {L"SecuritySvcNamespace", kSecurityNs},
-            {L"AuthenticationSchemaNamespace", kSchemaNs},
-        };
-        CGRegKey pacs = PacsKey();
-        for (const auto& [name, value] : settings) ASSERT_TRUE(pacs.SetValue(name, CString::FromUtf8(value)));
-        // The configured idle time-out stands in for an answer's missing one.
-        ASSERT_TRUE(pacs.SetValue(L"SpineIdleTimeout", static_cast<DWORD>(600000)));
-        // The folder is logged where it is first asked for: not in a case.
-        NGUserInfo::GetApplicationDataURL();
+        m_log = std::make_unique<CLogLines>(m_dir / "log.txt");
+        PrepareSecurityStandin(m_dir.Path());
         NewLines();
     }
     void TearDown() override {
         m_log.reset();
-        NGUserInfo::SetApplicationDataURL(CString());
+        EndSecurityStandin();
         CRegistryTest::TearDown();
     }
 
-    static CGRegKey PacsKey() {
-        CGKey located;
-        EXPECT_TRUE(located.OpenVestral(L"PACS", true));
-        CGRegKey key;
-        EXPECT_TRUE(key.Open(HKEY_LOCAL_MACHINE, located.GetName() + L"\\", KEY_ALL_ACCESS, true));
-        return key;
-    }
-    static CString Base() { return CString::FromUtf8(Web().Base()); }
-    // The replies of one path, or several.
-    static void Serve(const std::map<std::string, std::string>& replies) {
-        std::string json;
-        for (const auto& [path, reply] : replies) json += (json.empty() ? "" : ", ") + NTest::Json(path) + ": [" + reply + "]";
-        Web().Script("{" + json + "}");
-    }
     // The requests as python's XML parser reads them.
     std::string Parsed() const {
         NTest::WriteFile(m_dir / "requests.jsonl", Web().RequestLog());
@@ -215,28 +94,10 @@ protected:
                    &out);
         return out;
     }
-    // The log lines written since the last call, "<kind letter>:<id>:<text>" each.
-    std::string NewLines() {
-        const std::string text = m_log->Text();
-        std::string out;
-        for (std::size_t at = m_logSeen; at < text.size();) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            const std::string line = text.substr(at, end - at);
-            at = end + 1;
-            const auto kind = line.find(": <");
-            const auto close = line.find("] ", kind);
-            if (kind == std::string::npos || close == std::string::npos) continue;
-            const auto colon = line.rfind(':', close);
-            out += (out.empty() ? "" : " | ") + line.substr(kind + 3, 1) + ":" +
-                   std::to_string(std::stoi(line.substr(colon + 1, close - colon - 1))) + ":" + line.substr(close + 2);
-        }
-        m_logSeen = text.size();
-        return out;
-    }
+    std::string NewLines() { return m_log->NewLines(); }
+    const NTest::CLogCapture& Log() const { return m_log->Log(); }
 
-    std::unique_ptr<NTest::CLogCapture> m_log;
-    std::size_t m_logSeen = 0;
+    std::unique_ptr<CLogLines> m_log;
 };
 
 // What the parser shows of an envelope of PacsSecuritySvc's or SecuritySvc's
@@ -326,8 +187,8 @@ TEST_F(SecurityServices, RequestsAsTheServicesReadThem) {
     // Neither password reaches a log line (grep reads the log as it is).
     NTest::WriteFile(m_dir / "secrets.txt", password + "\nnew&<pw>\n");
     EXPECT_EQ(NTest::Run("grep -F -f '" + (m_dir / "secrets.txt") + "' '" + (m_dir / "log.txt") + "'"), 1)
-        << m_log->Text();
-    EXPECT_NE(m_log->Text().find("Succesful SSO web service password change for user: anna"), std::string::npos);
+        << Log().Text();
+    EXPECT_NE(Log().Text().find("Succesful SSO web service password change for user: anna"), std::string::npos);
 
     // The smart-card authentication document, in its schema's namespace.
     std::string read;
@@ -348,7 +209,7 @@ struct SRow {
     std::string expected;
 };
 
-std::string Spine(bool fallback, CPacsSecuritySvc& pacs) {
+std::string CallSpine(bool fallback, CPacsSecuritySvc& pacs) {
     SRecords r;
     const int result = fallback ? pacs.AuthenticateSpineFallback(L"x", L"h", L"i", &r.user, &r.session)
                                 : pacs.AuthenticateSpine(L"tok", L"h", L"i", &r.user, &r.session);
@@ -367,8 +228,8 @@ TEST_F(SecurityServices, AnswersGiveTheTablesResults) {
     auto type = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) {
         return "type=" + std::to_string(p.GetAuthenticationType());
     };
-    auto spine = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) { return Spine(false, p); };
-    auto fallback = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) { return Spine(true, p); };
+    auto spine = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) { return CallSpine(false, p); };
+    auto fallback = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) { return CallSpine(true, p); };
     auto authenticate = [](CPacsSecuritySvc& p, CPacsConfigurationSvc&, CSecuritySvc&) {
         SRecords r;
         const int result = p.Authenticate(L"a", L"b", L"c", L"d", &r.user);
@@ -719,7 +580,7 @@ TEST_F(SecurityServices, SecurityServiceFaultsBecomeTheirKinds) {
     EXPECT_EQ(lines.substr(0, lines.find(" | ")), "E:20816:Login failed");
     EXPECT_NE(lines.find(" | E:20818:ChangePw on SSO failed: "), std::string::npos) << lines;
     EXPECT_NE(lines.find("SOAP request failed: 404"), std::string::npos) << lines;
-    EXPECT_EQ(m_log->Text().find(CString(kPassword).ToUtf8()), std::string::npos);
+    EXPECT_EQ(Log().Text().find(CString(kPassword).ToUtf8()), std::string::npos);
 }
 
 // Certificates are checked for every client, whatever "SoapInsecureHost"

@@ -9,6 +9,7 @@
 #include "dialogtesting.h"
 #include "pacsstandin.h"
 #include "qt_dialog_fixture.h"
+#include "storedcredentials.h"
 
 #include "archlink/session/kelvisession.h"
 #include "archlink/session/pacsexception.h"
@@ -34,6 +35,7 @@
 
 namespace {
 
+using NTaskLaneTest::Holding;
 using NTaskLaneTest::ShownMessageBox;
 using NTaskLaneTest::TextOf;
 
@@ -147,25 +149,7 @@ protected:
         dialog->CheckDlgButton(CDlgPACSLogon::kRememberCheck, remember ? BST_CHECKED : BST_UNCHECKED);
         Press(dialog, IDOK);
     }
-    // The stored credentials as sqlite3 reads them: "name|type|value", binary values as their length.
-    std::string StoredCredentials() const {
-        std::string out;
-        NTest::Run("sqlite3 -separator '|' '" + UserFile() +
-                       "' \"SELECT name, type, CASE WHEN type = 3 THEN length(data) ELSE data END FROM vals WHERE "
-                       "name IN ('StoreUnPw', 'PACSUsername', 'PACSPassword') ORDER BY name\"",
-                   &out);
-        while (!out.empty() && out.back() == '\n') out.pop_back();
-        return out;
-    }
-    // Lines of the file holding the text in UTF-8 or in UTF-16, as grep counts them.
-    static int Holding(const std::string& file, const std::string& text) {
-        std::string utf16;
-        for (const char c : text) utf16 += std::string(1, c) + "\\x00";
-        std::string eight, sixteen;
-        NTest::Run("grep -c -a -F '" + text + "' '" + file + "'", &eight);
-        NTest::Run("grep -c -a -P '" + utf16 + "' '" + file + "'", &sixteen);
-        return std::stoi(eight.empty() ? "0" : eight) + std::stoi(sixteen.empty() ? "0" : sixteen);
-    }
+    std::string StoredCredentials() const { return NTaskLaneTest::StoredCredentials(UserFile()); }
 
     std::unique_ptr<NTest::CLogCapture> m_log;
     CPACSConnectionMgr* m_manager = nullptr;
