@@ -1,25 +1,121 @@
-// How far a grabbed picture lies from its committed reference picture, as
-// ImageMagick's compare counts it: the pixels that differ by more than 10%.
+// Grabs of the X screen and their comparison with other pictures, by
+// ImageMagick's import and compare: the one way the tests of windows on a
+// real display take and judge their pictures.
 #pragma once
 
 #include "testsupport/tempdir.h"
 
-#include <cstdlib>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace NTest {
 
-// -1 when compare could not compare the two; its words are then in *why.
-inline int PixelsApart(const std::string& grab, const std::string& reference, std::string* why = nullptr) {
-    std::string output;
-    Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &output);
-    char* end = nullptr;
-    const long pixels = std::strtol(output.c_str(), &end, 10);
-    if (end == output.c_str()) {
-        if (why) *why = output;
+// A rectangle of the screen in screen pixels; made from any rectangle with
+// left, top, Width() and Height() (a CRect).
+struct CScreenArea {
+    int left = 0, top = 0, width = 0, height = 0;
+    CScreenArea(int l, int t, int w, int h) : left(l), top(t), width(w), height(h) {}
+    template <class R, class = decltype(std::declval<const R&>().Width())>
+    CScreenArea(const R& r) : CScreenArea(r.left, r.top, r.Width(), r.Height()) {}
+};
+
+// compare -metric AE's answer as a number of pixels; -1 unless it is a
+// plain count. ImageMagick writes a million pixels and more as
+// "1.31072e+06", which strtol reads as 1.
+inline long PlainPixelCount(const std::string& answer) {
+    const std::size_t end = answer.find_last_not_of(" \n");
+    if (end == std::string::npos) return -1;
+    long count = 0;
+    for (std::size_t i = 0; i <= end; ++i) {
+        const char c = answer[i];
+        if (c < '0' || c > '9' || count > (LONG_MAX - 9) / 10) return -1;
+        count = count * 10 + (c - '0');
+    }
+    return count;
+}
+
+// The pixels of the two pictures whose colours differ by more than fuzz (a
+// share of the range, "0" for exact). -1, with the reason in *why, when
+// the pictures differ in size (compare then compares what they have in
+// common, so a wrong grab can come out equal) or compare answers anything
+// but a plain count. compare writes the difference picture to diff.
+inline long PixelsApart(const std::string& a, const std::string& b, std::string* why = nullptr,
+                        const std::string& fuzz = "10%", const std::string& diff = "null:") {
+    std::string sizes;
+    if (Run("identify -format '%w %h\\n' '" + a + "' '" + b + "' 2>&1", &sizes) != 0) {
+        if (why) *why = "identify: " + sizes;
         return -1;
     }
-    return static_cast<int>(pixels);
+    const std::vector<std::string> lines = NonEmptyLines(sizes);
+    if (lines.size() != 2 || lines[0] != lines[1]) {
+        if (why) *why = "the pictures differ in size: " + sizes;
+        return -1;
+    }
+    std::string answer;
+    Run("compare -metric AE -fuzz " + fuzz + " '" + a + "' '" + b + "' '" + diff + "' 2>&1", &answer);
+    const long count = PlainPixelCount(answer);
+    if (count < 0 && why) *why = "compare answered \"" + answer + "\", not a number of pixels";
+    return count;
+}
+
+// The verdict on a picture: at most maxPixels of it differ by more than
+// fuzz from the reference, and the two could be compared.
+inline testing::AssertionResult ShotWithin(const std::string& picture, const std::string& reference, long maxPixels,
+                                           const std::string& fuzz = "10%", const std::string& diff = "null:") {
+    std::string why;
+    const long pixels = PixelsApart(picture, reference, &why, fuzz, diff);
+    if (pixels < 0)
+        return testing::AssertionFailure() << picture << " cannot be compared with " << reference << ": " << why;
+    if (pixels > maxPixels)
+        return testing::AssertionFailure() << picture << " differs from " << reference << " in " << pixels
+                                           << " pixels by more than " << fuzz << " (at most " << maxPixels
+                                           << " may)";
+    return testing::AssertionSuccess();
+}
+
+// One grab of the screen's area into file (its name says the format, or a
+// prefix "ppm:" does); options go to import before the file. False, with
+// import's words in *why, when it failed.
+inline bool GrabScreen(const CScreenArea& area, const std::string& file, std::string* why = nullptr,
+                       const std::string& options = "") {
+    std::string output;
+    const bool grabbed = Run("import -window root -crop " + std::to_string(area.width) + "x" +
+                                 std::to_string(area.height) + "+" + std::to_string(area.left) + "+" +
+                                 std::to_string(area.top) + " +repage " + options + " '" + file + "' 2>&1",
+                             &output) == 0;
+    if (!grabbed && why) *why = output;
+    return grabbed;
+}
+
+// One more grab of the area into the PNG file: true when it has the pixels
+// of the grab that was there before (never when there was none or the
+// grab failed, which leaves the file as it was).
+inline bool GrabAgain(const CScreenArea& area, const std::string& file) {
+    const std::string next = file + ".next.png";
+    if (!GrabScreen(area, next)) return false;
+    const bool same = Exists(file) && Run("compare -metric AE '" + next + "' '" + file + "' null: >/dev/null 2>&1") == 0;
+    std::rename(next.c_str(), file.c_str());
+    return same;
+}
+
+// Grabs the area into the PNG file until two grabs in a row agree (the
+// display may still be putting the last paint on the screen), calling pump
+// before each grab, at most tries times; false when they never agreed (the
+// file then holds the last grab).
+inline bool GrabSettled(const CScreenArea& area, const std::string& file, const std::function<void()>& pump,
+                        int tries = 50) {
+    std::remove(file.c_str());
+    for (int i = 0; i < tries; ++i) {
+        if (pump) pump();
+        if (GrabAgain(area, file)) return true;
+    }
+    return false;
 }
 
 } // namespace NTest

@@ -42,6 +42,7 @@
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
 #include "tagwidgets/username.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 #include "viewerauthority_fixture.h"
 #include "viewing/core/viewedpatients.h"
@@ -79,22 +80,6 @@ void Xdotool(const std::string& args) {
 }
 
 std::string At(const CPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-// How many pixels of two pictures differ by more than 10 %, as ImageMagick's
-// compare counts them; read as a number with a fraction and an exponent, as
-// compare prints large counts ("1.31072e+06"). -1 when compare could not
-// compare the pictures: its words are then in why.
-double PixelsApart(const std::string& grab, const std::string& reference, std::string* why) {
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &output);
-    char* end = nullptr;
-    const double pixels = std::strtod(output.c_str(), &end);
-    if (end == output.c_str()) {
-        *why = output;
-        return -1;
-    }
-    return pixels;
-}
 
 // The data-selection desktop the viewer opens over: frames without bars.
 class CSelectionWnd : public CLVDeskTopWnd {
@@ -252,30 +237,21 @@ protected:
         return ui.state;
     }
 
-    // The rectangle of the screen once two grabs agree; the pixels (beyond a
-    // 10 % fuzz) it differs from the committed shot. With LV_WRITE_SHOTS set
-    // a missing shot is written from the grab.
-    double DiffersFromShot(const CRect& r, const std::string& name) {
+    // The rectangle of the screen once two grabs agree, in "<name>.png" of
+    // the output folder.
+    std::string Grab(const CRect& r, const std::string& name) {
         const char* out = std::getenv("LV_XVFB_OUT");
         const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
-        const std::string import = "import -window root -crop " + std::to_string(r.Width()) + "x" +
-                                   std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
-                                   std::to_string(r.top) + " +repage ";
-        for (int tries = 0; tries < 50; ++tries) {
-            Pump([] { return false; }, 0.2);
-            EXPECT_EQ(NTest::Run(import + "'" + file + ".next.png' 2>&1"), 0);
-            if (tries > 0 &&
-                NTest::Run("compare -metric AE '" + file + ".next.png' '" + file + "' null: >/dev/null 2>&1") == 0)
-                break;
-            NTest::Run("mv '" + file + ".next.png' '" + file + "'");
-        }
+        EXPECT_TRUE(NTest::GrabSettled(r, file, [this] { Pump([] { return false; }, 0.2); })) << name;
+        return file;
+    }
+    // The grab matches the committed shot within 400 pixels (beyond a 10 %
+    // fuzz). With LV_WRITE_SHOTS set a missing shot is written from the grab.
+    testing::AssertionResult LooksAsShot(const std::string& grab, const std::string& name) {
         const std::string committed = std::string(LV_VIEWING_SHOTS) + "/" + name + ".png";
         if (std::getenv("LV_WRITE_SHOTS") && !std::filesystem::exists(committed))
-            std::filesystem::copy_file(file, committed);
-        std::string why;
-        const double pixels = PixelsApart(file, committed, &why);
-        if (pixels < 0) ADD_FAILURE() << "compare " << file << " with " << committed << ": " << why;
-        return pixels;
+            std::filesystem::copy_file(grab, committed);
+        return NTest::ShotWithin(grab, committed, 400);
     }
 
     NTest::CHostDouble m_host{{L"Common", L"Viewing"}};
@@ -319,9 +295,15 @@ TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
         CWnd* top = Frame(i)->GetParent() ? Frame(i)->GetParent() : Frame(i);
         CRect r;
         top->GetWindowRect(&r);
-        const double pixels = DiffersFromShot(r, "viewer_desktop_monitor" + std::to_string(i + 1));
-        EXPECT_GE(pixels, 0);
-        EXPECT_LE(pixels, 400) << "monitor " << i + 1;
+        const std::string name = "viewer_desktop_monitor" + std::to_string(i + 1);
+        const std::string grab = Grab(r, name);
+        EXPECT_TRUE(LooksAsShot(grab, name)) << "monitor " << i + 1;
+        // The verdict can fail: a solid green picture of the frame's size is no frame.
+        const std::string green = grab.substr(0, grab.size() - 4) + "_green.png";
+        ASSERT_EQ(NTest::Run("convert -size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                             " xc:'#00FF00' '" + green + "'"),
+                  0);
+        EXPECT_FALSE(NTest::ShotWithin(grab, green, 400)) << "monitor " << i + 1;
     }
 }
 
