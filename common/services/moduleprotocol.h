@@ -8,8 +8,12 @@
 #include "platform/cstring.h"
 #include "platform/types.h"
 
+#include <memory>
+
+class CDPatient;
 class CGKey;
 class CMenu;
+class CWnd;
 class CUIDeskTop;
 class CLVDeskTop;
 class CLVTooltabs;
@@ -129,7 +133,6 @@ class CDStudy;
 class CReportMonitorWnd;
 class CRect;
 class CSDB_Local_Client;
-class CWnd;
 namespace NDcm {
 class CSet;
 }
@@ -172,6 +175,21 @@ public:
     virtual IReportingWnd* GetReporter() = 0;
     // Whether reporting is offered to the module of that origin.
     virtual bool IsReportingAvailable(int moduleOrigin) = 0;
+};
+
+// The viewer's data management (id 7): a loaded patient shown in the
+// active viewer desktop.
+class IViewDataManagement_01 : public IGUnknown {
+public:
+    // The patient must hold exactly one study; false when it cannot be shown.
+    virtual bool AddPatient(std::unique_ptr<CDPatient> patient) = 0;
+};
+
+// The viewer (id 15), as the main program and the other modules reach it.
+class ILVViewing : public IGUnknown {
+public:
+    // The window of the viewer's desktop, or null when there is none.
+    virtual CWnd* GetWindow() = 0;
 };
 
 // ------------------------------------------------------------------------------

@@ -7,7 +7,8 @@
 // write lock goes to the first session that asks and stays with it until
 // that session releases it, also after the session ended, as a lock of a
 // workstation that went away does; everyone else is refused and told the
-// holder's user, computer and lock time.
+// holder's user, computer and lock time. Each release asked for is written
+// to standard error.
 #include "locktime.h"
 #include "platform/ospath.h"
 #include "svcbridge/database/tests/localserverdouble.h"
@@ -100,7 +101,12 @@ protected:
     bool ReleaseWriteLock(CGUID study) override {
         std::lock_guard guard(Store().lock);
         const auto found = Store().locks.find(study.ToString().GetString());
-        if (found != Store().locks.end() && found->second.session == m_id) Store().locks.erase(found);
+        const bool held = found != Store().locks.end() && found->second.session == m_id;
+        if (held) Store().locks.erase(found);
+        // Every release asked for, so that a test sees a lock given back twice.
+        std::fprintf(stderr, "release %s by session %d%s\n", study.ToString().ToUtf8().c_str(), m_id,
+                     held ? "" : " (not held)");
+        std::fflush(stderr);
         return true;
     }
 

@@ -7,6 +7,7 @@
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/dockbar.h"
 #include "paneforge/framework/monitorwnd.h"
+#include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/viewing/viewport.h"
 #include "platform/module.h"
@@ -206,6 +207,19 @@ BOOL CUIDeskTopWnd::LoadState(int* isDefault) {
     if (!GetControlBar(kToolTabBarId)) *isDefault = TRUE;
     MaintainToolbarPermissions();
     return TRUE;
+}
+
+CUIControlBar* CUIDeskTopWnd::CreateControlBar(UINT id) {
+    if (!m_pManager) return nullptr;
+    SECControlBarInfo info(id);
+    m_pManager->DynCreateControlBar(&info);
+    auto* bar = dynamic_cast<CUIControlBar*>(GetControlBar(id));
+    if (!bar) return nullptr;
+    bar->m_bAutoDelete = TRUE;
+    DockControlBar(bar, bar->GetDefaultDockPosition(), bar->GetDefaultRowPosition(), bar->GetDefaultColumnPosition(),
+                   static_cast<float>(bar->GetDefaultPctWidth()), bar->GetDefaultHeight());
+    ShowControlBar(bar, bar->GetDefaultShow() ? TRUE : FALSE, FALSE);
+    return bar;
 }
 
 BOOL CUIDeskTopWnd::LoadStateDefault(int* isDefault) {

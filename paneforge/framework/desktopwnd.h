@@ -15,6 +15,7 @@
 #include <memory>
 
 class CMenu;
+class CUIControlBar;
 class CUIDeskTop;
 class CUIMonitorWnd;
 class CGRegKey;
@@ -52,6 +53,9 @@ public:
     virtual BOOL LoadStateDefault(int* isDefault);
     // Saves the toolbar manager's state under the permanent name.
     virtual BOOL SaveState();
+    // The bar of that id as the toolbar manager makes it, docked and shown
+    // as the bar itself asks; the window owns it. None when none was made.
+    CUIControlBar* CreateControlBar(UINT id);
     virtual BOOL MaintainToolbarPermissions() { return FALSE; }
     virtual BOOL MaintainToolbars() { return FALSE; }
     // The full and the reduced table; a replaced table is destroyed.

@@ -131,6 +131,7 @@ void SECDockContext::Move(CPoint pt) {
 void SECDockContext::EndDrag() {
     if (!m_bDragging) return;
     m_pDropTarget = m_pTarget ? m_pTarget : dynamic_cast<SECFrameWnd*>(m_pBar->m_pDockSite);
+    m_hDropTarget = m_pDropTarget ? m_pDropTarget->GetSafeHwnd() : nullptr;
     m_nDropDockBar = m_pTarget ? m_nTargetDockBar : 0;
     m_ptDropFloat = m_rectLast.TopLeft();
     EndLoop();
@@ -140,15 +141,16 @@ void SECDockContext::EndDrag() {
 
 void SECDockContext::Drop() {
     SECFrameWnd* target = m_pDropTarget;
+    const HWND targetWnd = m_hDropTarget;
     const UINT dockBar = m_nDropDockBar;
     m_pDropTarget = nullptr;
+    m_hDropTarget = nullptr;
     m_nDropDockBar = 0;
     auto* from = dynamic_cast<SECFrameWnd*>(m_pBar->m_pDockSite);
-    const auto isFrame = [](SECFrameWnd* f) {
-        const auto all = NUi::GetTopLevelWindows();
-        return std::find(all.begin(), all.end(), f) != all.end();
-    };
-    if (!target || !from || !isFrame(target)) return; // the frame went meanwhile
+    // A frame may be a child window (a desktop's frame in its monitor window):
+    // its handle, not the top-level list, tells whether it went meanwhile.
+    const bool targetLives = targetWnd && IsWindow(targetWnd) && CWnd::FromHandle(targetWnd) == target;
+    if (!target || !from || !targetLives) return;
     if (!dockBar) {
         // Outside every frame: it floats where the outline was.
         from->FloatControlBar(m_pBar, m_ptDropFloat, IsHorizontal(m_nMRUDockBar) ? CBRS_ALIGN_TOP : CBRS_ALIGN_LEFT);

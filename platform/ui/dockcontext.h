@@ -64,6 +64,7 @@ protected:
 
 private:
     SECFrameWnd* m_pDropTarget = nullptr;
+    HWND m_hDropTarget = nullptr; // its window, to see whether it went meanwhile
     UINT m_nDropDockBar = 0;
     CPoint m_ptDropFloat;
     UINT m_nMRUDockBar = 0; // the side the bar lay on when the drag began

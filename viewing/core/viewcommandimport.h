@@ -1,0 +1,44 @@
+// CViewCommandImport: the Direct View import of one study that is viewed
+// before the workstation holds it: the worklist study, the selected items
+// of it and the instances the load already brought. The viewed patients of
+// the desktop keep it while the study is on show and end it when the
+// desktop goes, cancelled or left running without the viewer.
+#pragma once
+
+#include "basecraft/guid.h"
+#include "basecraft/refobject.h"
+#include "basecraft/rg.h"
+#include "basecraft/rgr.h"
+
+class CDPatient;
+class IRisBase;
+class IRisListCtrl;
+
+class CViewCommandImport : public CRefObject {
+public:
+    // patient (may be null): what the load brought already.
+    CViewCommandImport(IRisListCtrl* listCtrl, IRisBase* studyItem, const RGR<IRisBase>& items, CDPatient* patient);
+
+    // Hands the command to the import processor once; whether it is queued.
+    virtual bool Queue();
+    // Stops a running import.
+    virtual void CancelImport();
+    // Lets a running import go on without the viewer.
+    virtual void DetachImport();
+    bool IsFinished() const { return m_finished; }
+    bool IsQueued() const { return m_queued; }
+    const CGUID& GetStudyUID() const { return m_studyUID; }
+    const RG<CGUID>& GetKnownInstances() const { return m_knownInstances; }
+
+protected:
+    ~CViewCommandImport() override;
+
+private:
+    ref_ptr<IRisListCtrl> m_listCtrl;
+    ref_ptr<IRisBase> m_studyItem;
+    RGR<IRisBase> m_items;
+    RG<CGUID> m_knownInstances;
+    CGUID m_studyUID;
+    bool m_queued = false;
+    bool m_finished = false;
+};

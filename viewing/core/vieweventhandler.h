@@ -1,0 +1,30 @@
+// CViewEventHandler: what the viewer module answers to the host's event
+// dispatcher for its own desktops (module origin 2): menus, commands and
+// desktop events.
+#pragma once
+
+#include "common/services/moduleprotocol.h"
+
+class CViewEventHandler : public ILVEventHandler_01 {
+public:
+    // Made on the first call, from any thread; lives as long as the library.
+    static CViewEventHandler* Instance();
+    CViewEventHandler(const CViewEventHandler&) = delete;
+    CViewEventHandler& operator=(const CViewEventHandler&) = delete;
+
+    int GetModuleOrigin() override;
+    // The viewer adds nothing to a popup menu yet.
+    bool OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data,
+                         bool applyExclusions) override;
+    void OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) override;
+    // The viewer never holds a desktop back.
+    bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) override;
+    void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) override;
+    void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) override;
+    // No command of the dispatcher is the viewer's yet.
+    bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
+
+private:
+    CViewEventHandler() = default;
+    ~CViewEventHandler() = default;
+};

@@ -1,0 +1,21 @@
+// The viewer's text, caption and control ids in its language bundle, and
+// the message-box styles it asks for.
+#pragma once
+
+namespace NViewRes {
+
+// A study that is shown already.
+constexpr unsigned kTextStudyShown = 15126, kCaptionStudyShown = 15127;
+// A remote study for which no import can be made.
+constexpr unsigned kTextNoImport = 15128, kCaptionNoImport = 15095;
+// The status text while studies load.
+constexpr unsigned kTextLoading = 15146;
+// Key notes: failed changes, the delete question and the unnamed-note question.
+constexpr unsigned kTextCreateKeyNoteFailed = 15002, kTextDeleteKeyNote = 15003, kCaptionDeleteKeyNote = 15004,
+                   kTextDeleteKeyNoteFailed = 15005, kTextEditKeyNoteFailed = 15006, kCaptionEditKeyNote = 15007,
+                   kCaptionCreateKeyNote = 15010, kTextAbandonKeyNote = 15122, kCaptionAbandonKeyNote = 15123;
+
+// The Windows message-box styles and answers.
+constexpr unsigned kMbOk = 0x0, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
+
+} // namespace NViewRes

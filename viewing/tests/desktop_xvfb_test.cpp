@@ -1,0 +1,476 @@
+// The viewer desktop on a real X display of two RandR monitors in one
+// group, opened over a data-selection desktop for one study (pydicom's CT
+// slice, hung by the viewing area's automated protocol): a viewer frame on
+// each monitor with the tool tabs and the thumbnail index, the tool tabs
+// dragged with xdotool (they dock at the left or right edge only), the
+// layout restored when the viewer opens again, each monitor's grab against
+// its committed picture, the loading progress in the status bar, and the
+// enabling of the key-note and navigation commands.
+#include "desk_fixture.h"
+#include "hostdouble.h"
+#include "common/tests/deskclose.h"
+#include "qt_dialog_fixture.h"
+
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+#include "basecraft/guidgen.h"
+#include "basecraft/guserinfo.h"
+#include "common/desktop/lvdesktopwnd.h"
+#include "common/desktop/lvtooltabs.h"
+#include "common/services/commonmoduleinfo.h"
+#include "common/services/systeminfo.h"
+#include "modelcore/codeditem.h"
+#include "modelcore/image.h"
+#include "modelcore/keynote.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "paneforge/framework/uicontrolbar.h"
+#include "paneforge/viewing/seriesarea.h"
+#include "paneforge/viewing/studyinfo.h"
+#include "paneforge/viewing/thumbnails/thumbsheetselector.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "paneforge/viewing/viewingmgr.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/imagecontext.h"
+#include "platform/module.h"
+#include "platform/ui/dockcontext.h"
+#include "platform/ui/commctrl.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/statusbar.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "tagwidgets/tests/langbundles.h"
+#include "tagwidgets/username.h"
+#include "testsupport/shotcompare.h"
+#include "testsupport/uipump.h"
+#include "viewerauthority_fixture.h"
+#include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/viewdesktop.h"
+#include "viewing/ui/viewdesktopwnd.h"
+#include "widgetry/monitorsystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kCtFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
+constexpr EModuleOrigin kOriginDataSelection = static_cast<EModuleOrigin>(3);
+
+// Runs one of the thumbnail control's registration exports, as an installer does.
+HRESULT RunExport(const char* name) {
+    HINSTANCE module = NPlat::LoadLibrary(CString(LV_THUMBSHEET_MODULE));
+    if (!module) return E_FAIL;
+    const auto fn = reinterpret_cast<HRESULT (*)()>(NPlat::GetProcAddress(module, name));
+    const HRESULT hr = fn ? fn() : E_FAIL;
+    NPlat::FreeLibrary(module);
+    return hr;
+}
+
+void Xdotool(const std::string& args) {
+    std::string output;
+    ASSERT_EQ(NTest::Run("xdotool " + args + " 2>&1", &output), 0) << "xdotool " << args << ": " << output;
+}
+
+std::string At(const CPoint& p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+// The data-selection desktop the viewer opens over: frames without bars.
+class CSelectionWnd : public CLVDeskTopWnd {
+protected:
+    CMenu* CreateDesktopMenu() override { return nullptr; }
+    CControlBar* CreateTooltabs() override { return nullptr; }
+    void CreateControlBars() override {}
+};
+
+class CSelectionDesk : public CLVDeskTop {
+public:
+    CSelectionDesk() : CLVDeskTop(kOriginDataSelection) {}
+    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
+        auto* wnd = new CSelectionWnd;
+        if (!wnd->Create(this, monitorWnd)) {
+            wnd->DestroyWindow();
+            return nullptr;
+        }
+        return wnd;
+    }
+
+protected:
+    void CreateViewingArea() override {}
+};
+
+// What an update pass sets on a command: enabled, and the check mark (-1: untouched).
+struct SState {
+    bool enabled;
+    int check;
+    bool operator==(const SState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SState& s) {
+    return os << (s.enabled ? "on" : "off") << " check " << s.check;
+}
+
+class CStateCmdUI : public CCmdUI {
+public:
+    explicit CStateCmdUI(UINT id) { m_nID = id; }
+    void Enable(BOOL on) override { state.enabled = on != FALSE; }
+    void SetCheck(int check) override { state.check = check; }
+    SState state{false, -1};
+};
+
+class ViewerDeskTopOnX : public NTest::CDeskTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(NTest::Run("command -v import compare xdotool >/dev/null"), 0)
+            << "ImageMagick and xdotool are needed: scripts/deps.sh installs them";
+    }
+    void SetUp() override {
+        NTest::CDeskTest::SetUp();
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"155"));
+        // One group over both monitors of the display.
+        MonitorsKey(L"Group 0").SetTagCString(L"MonitorLayout", L"1 2");
+        CCtlMonitorSystem::SetMonitorProvider(nullptr);
+        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
+        Reset();
+        CGUserInfo::Instance()->SetLanguage(L"en-us");
+        NTagWidgetsTest::AddBundles(m_bundles, {"Widgetry_en-us.lvlang", "Common_en-us.lvlang",
+                                                "PaneForge_en-us.lvlang", "Viewing_en-us.lvlang"});
+        ASSERT_EQ(RunExport("DllRegisterServer"), S_OK);
+        CSystemInfo::Init(m_host.Host());
+        g_pEventDispatcher = &m_host.dispatcher;
+        // The viewer shows on the group of both monitors.
+        MachineKey(L"Modules\\Viewing").SetTagCString(L"MonitorGroups", L"1");
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(1, m_host.Host()));
+        // The name new key notes carry, so that nobody is asked for it.
+        NVevavAzo::SetUserName(L"Reader^M");
+        NVevavAzo::SetUserOrganization(L"Lumivue");
+        LogOn(new CNoAuthority);
+        m_root = new CSelectionDesk;
+        ASSERT_TRUE(m_root->CreatePopup(DeskKey(L"1"), L"Lumivue", nullptr));
+    }
+    void TearDown() override {
+        if (m_viewer) CloseViewer();
+        if (m_root) NTest::CloseDeskTopAnsweringOk(m_root);
+        NTest::PumpUntil(
+            m_app, [] { return false; }, 0.1);
+        CAuthority::Instance()->LogOff();
+        CAuthority::Instance()->SetAuthorityImpl(nullptr);
+        g_pEventDispatcher = nullptr;
+        CSystemInfo::Init(nullptr);
+        NTagWidgetsTest::RemoveBundles(m_bundles);
+        DestroyTopLevelWindows();
+        CUIMonitorMgr::ResetForTesting();
+        NUi::RemoveQtBackend();
+        NTest::CDeskTest::TearDown();
+    }
+    bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
+    static void LogOn(IAuthorityImpl* authority) {
+        CAuthority::Instance()->LogOff();
+        CAuthority::Instance()->SetAuthorityImpl(authority);
+        ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    }
+
+    // A viewer desktop over the selection desktop showing the CT slice, as
+    // the view road opens one; the study's first image in the active viewport.
+    void OpenViewer() {
+        auto study = std::make_unique<CDStudy>();
+        ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kCtFile))));
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::move(study));
+        auto viewed = std::make_unique<CViewedPatients>();
+        ASSERT_TRUE(viewed->AddPatient(std::move(patient)));
+        CViewModuleInfo* info = CViewModuleInfo::Instance();
+        m_viewer = new CViewDeskTop;
+        info->AddDeskTop(m_viewer, std::move(viewed));
+        ASSERT_TRUE(m_viewer->Create(m_root, info->GetKeyModu()));
+        CUIViewingArea* area = m_viewer->GetViewingArea();
+        ASSERT_NE(area, nullptr);
+        const RGR<CVLayout>& layouts = area->GetAutomatedHangingProtocols();
+        ASSERT_GT(layouts.GetSize(), 0);
+        area->ApplyHangingProtocol(layouts[0], nullptr);
+        ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+        for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+            CUIDeskTopWnd* wnd = m_viewer->GetDeskTopWnd(i);
+            ASSERT_TRUE(Pump([wnd] { return wnd->IsWindowVisible() != FALSE; }));
+        }
+    }
+    // The first viewport of the viewing area becomes the active one, when none is.
+    void ActivateFirstViewport() {
+        if (!m_viewer->GetActiveViewport()) {
+            RG<CUISeriesArea*> areas;
+            m_viewer->GetViewingArea()->GetAllSeriesAreas(&areas);
+            ASSERT_GT(areas.GetSize(), 0);
+            areas[0]->GetViewportAt(0)->Activate(true);
+        }
+        ASSERT_NE(m_viewer->GetActiveStudy(), nullptr);
+    }
+    // Idle passes (the test's loop makes none of its own) until the
+    // thumbnail indexes have had nothing left to do for a while.
+    bool SettleThumbnails() {
+        int quiet = 0;
+        return Pump([&] {
+            (new CGMsgIdle(0))->Send();
+            bool idle = true;
+            for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+                if (auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(
+                        Frame(i)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)))
+                    idle = idle && thumbs->GetCmdProcessor()->GetCount() == 0 && thumbs->GetPendingRequestCount() == 0;
+            quiet = idle ? quiet + 1 : 0;
+            return quiet > 20;
+        });
+    }
+    void CloseViewer() {
+        EXPECT_TRUE(m_viewer->CloseViewer(false, false));
+        m_viewer = nullptr;
+        Pump([] { return false; }, 0.2);
+    }
+    CViewDeskTopWnd* Frame(int index) const { return dynamic_cast<CViewDeskTopWnd*>(m_viewer->GetDeskTopWnd(index)); }
+    SState Update(UINT id) {
+        CStateCmdUI ui(id);
+        m_viewer->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.state;
+    }
+
+    // The rectangle of the screen once two grabs agree, in "<name>.png" of
+    // the output folder.
+    std::string Grab(const CRect& r, const std::string& name) {
+        const char* out = std::getenv("LV_XVFB_OUT");
+        const std::string file = std::string(out ? out : ".") + "/" + name + ".png";
+        EXPECT_TRUE(NTest::GrabSettled(r, file, [this] { Pump([] { return false; }, 0.2); })) << name;
+        return file;
+    }
+    // The grab matches the committed shot within 400 pixels (beyond a 10 %
+    // fuzz). With LV_WRITE_SHOTS set a missing shot is written from the grab.
+    testing::AssertionResult LooksAsShot(const std::string& grab, const std::string& name) {
+        const std::string committed = std::string(LV_VIEWING_SHOTS) + "/" + name + ".png";
+        if (std::getenv("LV_WRITE_SHOTS") && !std::filesystem::exists(committed))
+            std::filesystem::copy_file(grab, committed);
+        return NTest::ShotWithin(grab, committed, 400);
+    }
+
+    NTest::CHostDouble m_host{{L"Common", L"Viewing"}};
+    NTagWidgetsTest::BundleList m_bundles;
+    CSelectionDesk* m_root = nullptr;
+    CViewDeskTop* m_viewer = nullptr;
+};
+
+TEST_F(ViewerDeskTopOnX, EachMonitorHasAViewerFrameWithToolTabsAndThumbnailIndex) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    ASSERT_EQ(m_viewer->GetDeskTopWndCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        CViewDeskTopWnd* frame = Frame(i);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(dynamic_cast<CViewToolBarMgr*>(frame->GetControlBarManager()), nullptr);
+        auto* tabs = dynamic_cast<CLVControlBar*>(frame->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_TRUE(tabs->IsWindowVisible());
+        EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID,
+                  static_cast<UINT>(AFX_IDW_DOCKBAR_RIGHT));
+        auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet));
+        ASSERT_NE(thumbs, nullptr);
+        EXPECT_TRUE(thumbs->IsWindowVisible());
+        EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarThumbSheet)->m_nDockBarID,
+                  static_cast<UINT>(AFX_IDW_DOCKBAR_BOTTOM));
+    }
+    // The frames lie on the two monitors, the viewer's scope that of one study.
+    CRect first, second;
+    Frame(0)->GetWindowRect(&first);
+    Frame(1)->GetWindowRect(&second);
+    EXPECT_LT(first.left, 1280);
+    EXPECT_GE(second.left, 1280);
+    EXPECT_EQ(m_viewer->GetViewingMgr()->GetScope(), SCOPE_ONE_SERIES);
+}
+
+TEST_F(ViewerDeskTopOnX, EachMonitorsFrameLooksAsCommitted) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    ASSERT_TRUE(SettleThumbnails());
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+        CWnd* top = Frame(i)->GetParent() ? Frame(i)->GetParent() : Frame(i);
+        CRect r;
+        top->GetWindowRect(&r);
+        const std::string name = "viewer_desktop_monitor" + std::to_string(i + 1);
+        const std::string grab = Grab(r, name);
+        EXPECT_TRUE(LooksAsShot(grab, name)) << "monitor " << i + 1;
+        // The verdict can fail: a solid green picture of the frame's size is no frame.
+        const std::string green = grab.substr(0, grab.size() - 4) + "_green.png";
+        ASSERT_EQ(NTest::Run("convert -size " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                             " xc:'#00FF00' '" + green + "'"),
+                  0);
+        EXPECT_FALSE(NTest::ShotWithin(grab, green, 400)) << "monitor " << i + 1;
+    }
+}
+
+// The tool tabs go to the left or the right edge only: dragged to the top
+// they land at the side nearest; dragged to the left they dock there, and
+// the viewer opened again restores them there from its saved layout.
+TEST_F(ViewerDeskTopOnX, ToolTabsDockLeftOrRightAndTheSavedLayoutRestoresThem) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CViewDeskTopWnd* frame = Frame(0);
+    auto* tabs = dynamic_cast<CControlBar*>(frame->GetControlBar(CLVDeskTopWnd::kBarTooltabs));
+    ASSERT_NE(tabs, nullptr);
+    CRect client;
+    frame->GetClientRect(&client);
+    frame->ClientToScreen(&client);
+    const auto drag = [&](CPoint to) {
+        CRect home;
+        tabs->GetWindowRect(&home);
+        const CPoint grip(home.left + 30, home.top + 4);
+        Xdotool("mousemove " + At(grip) + " mousedown 1 mousemove " + At(CPoint(grip.x + 40, grip.y + 40)) +
+                " mousemove " + At(to));
+        ASSERT_TRUE(Pump([&] {
+            return tabs->m_pDockContext && tabs->m_pDockContext->m_pTarget == frame &&
+                   tabs->m_pDockContext->m_ptLast == to;
+        })) << "the drag never reached its end";
+        const UINT target = tabs->m_pDockContext->m_nTargetDockBar;
+        Xdotool("mouseup 1");
+        ASSERT_TRUE(Pump([&] { return !tabs->m_pDockContext->IsTracking(); }));
+        Pump([] { return false; }, 0.3);
+        EXPECT_TRUE(target == AFX_IDW_DOCKBAR_LEFT || target == AFX_IDW_DOCKBAR_RIGHT) << target;
+    };
+
+    ASSERT_NO_FATAL_FAILURE(drag(CPoint(client.left + 20, client.top + 500)));
+    EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID, static_cast<UINT>(AFX_IDW_DOCKBAR_LEFT));
+    CRect left;
+    tabs->GetWindowRect(&left);
+    EXPECT_LE(left.left - client.left, 8) << "the tool tabs stand at the left edge";
+
+    // Near the top edge, at its middle: still a side.
+    ASSERT_NO_FATAL_FAILURE(drag(CPoint(client.CenterPoint().x - 100, client.top + 10)));
+    const UINT side = frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID;
+    EXPECT_TRUE(side == AFX_IDW_DOCKBAR_LEFT || side == AFX_IDW_DOCKBAR_RIGHT) << side;
+    ASSERT_NO_FATAL_FAILURE(drag(CPoint(client.left + 20, client.top + 500)));
+
+    CloseViewer();
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    frame = Frame(0);
+    ASSERT_NE(frame->GetControlBar(CLVDeskTopWnd::kBarTooltabs), nullptr) << "made again from the saved layout";
+    EXPECT_EQ(frame->FindBarInfo(CLVDeskTopWnd::kBarTooltabs)->m_nDockBarID, static_cast<UINT>(AFX_IDW_DOCKBAR_LEFT));
+    ASSERT_NE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet), nullptr);
+    EXPECT_TRUE(frame->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)->IsWindowVisible());
+}
+
+TEST_F(ViewerDeskTopOnX, LoadProgressShowsInTheStatusBar) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CStatusBar* status = Frame(0)->GetStatusBar();
+    const auto range = [this] {
+        int low = 0, high = 0;
+        CProgressCtrl* bar = m_viewer->GetProgressBar();
+        if (!bar || !bar->GetSafeHwnd() || !bar->IsWindowVisible()) return std::string("no bar");
+        bar->GetRange(low, high);
+        return std::to_string(low) + ".." + std::to_string(high) + " at " + std::to_string(bar->GetPos());
+    };
+    m_viewer->ShowLoadProgress(0, -1);
+    EXPECT_EQ(status->GetPaneText(0).ToUtf8(), "Loading studies");
+    EXPECT_EQ(range(), "0..1 at 0");
+    m_viewer->ShowLoadProgress(2, 7);
+    EXPECT_EQ(status->GetPaneText(0).ToUtf8(), "Loading studies 2 / 7");
+    EXPECT_EQ(range(), "0..7 at 2");
+    m_viewer->ShowLoadProgress(5, 5);
+    EXPECT_EQ(status->GetPaneText(0).ToUtf8(), "");
+    EXPECT_EQ(range(), "no bar");
+    m_viewer->ShowLoadProgress(3, 7);
+    m_viewer->ShowLoadProgress(0, 0);
+    EXPECT_EQ(status->GetPaneText(0).ToUtf8(), "");
+    EXPECT_EQ(range(), "no bar");
+}
+
+// The key-note commands of the active study as the desktop enables them,
+// case by case: the active note, its name (a coding scheme), whether it
+// holds images, whether it was stored, and the user's roles.
+TEST_F(ViewerDeskTopOnX, KeyNoteCommandsEnableAsTheActiveNoteAndTheRolesAllow) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    CDStudy* study = m_viewer->GetActiveStudy();
+    CUIViewingMgr* mgr = m_viewer->GetViewingMgr();
+    CStudyInfo& info = mgr->GetStudyInfo(*study);
+    CDImage* image = study->GetSeries(0)->GetImage(0);
+    const auto note = [&](const wchar_t* scheme, bool withImage, bool stored) {
+        auto set = std::make_unique<NDcm::CSet>();
+        set->InsertValue(NDcm::tagSOPInstanceUID, CGUID::GenerateUID(OSTREL_UID_DATA_KEYNOTE).ToString());
+        set->InsertValue(NDcm::tagStudyInstanceUID, study->GetInstanceUID().ToString());
+        auto made = std::make_unique<CDKeyNote>(std::move(set));
+        CDCodedItem label;
+        label.m_codingSchemeDesignator = scheme;
+        label.m_codeValue = *scheme ? L"113000" : L"";
+        label.m_codeMeaning = L"Of Interest";
+        made->SetLabel(label);
+        if (stored) made->MarkChanged(false);
+        CDKeyNote* raw = made.get();
+        info.AddKeyNote(std::move(made));
+        info.SetActiveKeyNote(raw);
+        if (withImage) info.AddKeyFrame(raw, image, -1);
+        return raw;
+    };
+    const SState off{false, -1}, on{true, -1};
+    struct Row {
+        const char* name;
+        SState create, edit, toggle;
+    };
+    const auto check = [&](const Row& row) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(Update(CViewDeskTop::kCmdCreateKeyNote), row.create);
+        EXPECT_EQ(Update(CViewDeskTop::kCmdEditKeyNote), row.edit);
+        EXPECT_EQ(Update(CViewDeskTop::kCmdDeleteKeyNote), row.edit);
+        EXPECT_EQ(Update(CViewDeskTop::kCmdToggleKeyImagesOnly), row.toggle);
+    };
+
+    info.SetActiveKeyNote(nullptr);
+    check({"no active note", off, off, {false, 0}});
+    note(L"", false, false);
+    check({"unnamed, empty", off, off, {false, 0}});
+    note(L"", true, false);
+    check({"unnamed, with an image", on, off, {true, 0}});
+    note(L"DCM", true, false);
+    check({"named, new", off, on, {true, 0}});
+    // The desktop's own command switches the mode and hangs the study again.
+    const auto toggle = [&] {
+        m_viewer->OnCmdMsg(CViewDeskTop::kCmdToggleKeyImagesOnly, CN_COMMAND, nullptr, nullptr);
+        ActivateFirstViewport();
+    };
+    ASSERT_NO_FATAL_FAILURE(toggle());
+    EXPECT_TRUE(mgr->IsModeKeyImagesOnly(study));
+    check({"named, key images only", off, on, {true, 1}});
+    ASSERT_NO_FATAL_FAILURE(toggle());
+    EXPECT_FALSE(mgr->IsModeKeyImagesOnly(study));
+    note(L"DCM", true, true);
+    check({"named, stored", off, off, {true, 0}});
+    note(L"", true, false);
+    LogOn(new NTest::CViewerOnlyAuthority);
+    check({"unnamed, a viewer only", off, off, {true, 0}});
+    note(L"DCM", true, false);
+    check({"named, a viewer only", off, off, {true, 0}});
+}
+
+// The navigation and closing commands: only the first viewer desktop
+// navigates, and previous and next only with a worklist item there.
+TEST_F(ViewerDeskTopOnX, NavigationIsTheFirstDesktopsAndPreviousNextFollowTheWorklist) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const SState on{true, -1}, off{false, -1};
+    EXPECT_EQ(Update(CViewDeskTop::kCmdView), on);
+    EXPECT_EQ(Update(CViewDeskTop::kCmdViewForced), on);
+    EXPECT_EQ(Update(CViewDeskTop::kCmdCloseViewer), on);
+    // Without a worklist there is nothing before or after.
+    m_viewer->UpdatePreviousNext(true);
+    EXPECT_FALSE(m_viewer->IsPreviousAvailable());
+    EXPECT_FALSE(m_viewer->IsNextAvailable());
+    EXPECT_EQ(Update(CViewDeskTop::kCmdPrevious), off);
+    EXPECT_EQ(Update(CViewDeskTop::kCmdNext), off);
+
+    // A second viewer desktop is not the main one.
+    CViewDeskTop second;
+    CViewModuleInfo::Instance()->AddDeskTop(&second, std::make_unique<CViewedPatients>());
+    CStateCmdUI view(CViewDeskTop::kCmdView);
+    second.OnCmdMsg(CViewDeskTop::kCmdView, CN_UPDATE_COMMAND_UI, &view, nullptr);
+    EXPECT_EQ(view.state, off);
+    EXPECT_EQ(Update(CViewDeskTop::kCmdView), on);
+    CViewModuleInfo::Instance()->RemoveDeskTop(&second);
+    EXPECT_EQ(m_viewer->GetCurrentItem()->GetRefCount(), 2) << "the desktop's and this one";
+}
+
+} // namespace

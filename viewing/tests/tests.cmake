@@ -1,0 +1,59 @@
+# The viewer module's tests.
+if(NOT LV_BUILD_TESTS)
+  return()
+endif()
+
+# The module loaded by the program's own loader over the program's host, its
+# refusals, and the settings of older versions it moves (stores read with
+# sqlite3).
+lv_add_tests(viewing_entry_tests
+  SOURCES tests/entry_test.cpp tests/upgrade_test.cpp
+  LIBS LumivueHost Viewing)
+target_include_directories(viewing_entry_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/lumivue/tests)
+target_compile_definitions(viewing_entry_tests PRIVATE LV_VIEWING_MODULE="$<TARGET_FILE:Viewing>")
+lv_runtime_data(viewing_entry_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The module information and the viewed patients over a host double; the
+# viewed patients' message boxes on Qt's offscreen platform and their locks
+# at the study-list database double in a process of its own.
+if(TARGET LvUiQt AND TARGET common_studylist_service)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  lv_add_tests(viewing_core_tests
+    SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp
+    LIBS Viewing Common PaneForge QueueGrid OrderLink SvcBridge ModelCore LvUiQt Qt6::Widgets)
+  target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(viewing_core_tests PRIVATE LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>")
+  lv_runtime_data(viewing_core_tests $<TARGET_FILE:common_studylist_service> $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+
+# The viewer desktop on a real X display of two RandR monitors (label
+# "xvfb"), driven by xdotool, each monitor's frame compared with its
+# committed grab; the status bar names the user nss_wrapper gives.
+if(TARGET LvUiQt AND TARGET ThumbSheet)
+  find_package(Qt6 REQUIRED COMPONENTS Widgets)
+  add_executable(viewing_desktop_xvfb_tests tests/desktop_xvfb_test.cpp)
+  target_include_directories(viewing_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge ModelCore Authority LvUiQt
+    LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
+  target_compile_definitions(viewing_desktop_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
+    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  add_dependencies(viewing_desktop_xvfb_tests ThumbSheet)
+  lv_runtime_data(viewing_desktop_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  set(LV_VIEWER_PASSWD ${CMAKE_CURRENT_BINARY_DIR}/viewer_passwd)
+  set(LV_VIEWER_GROUP ${CMAKE_CURRENT_BINARY_DIR}/viewer_group)
+  file(WRITE ${LV_VIEWER_PASSWD} "mreader:x:0:0:M Reader:/root:/bin/sh\n")
+  file(WRITE ${LV_VIEWER_GROUP} "root:x:0:\n")
+  find_library(LV_VIEWER_NSS_WRAPPER nss_wrapper)
+  if(NOT LV_VIEWER_NSS_WRAPPER)
+    set(LV_VIEWER_NSS_WRAPPER libnss_wrapper.so)
+  endif()
+  add_test(NAME viewing_desktop_xvfb_tests
+    COMMAND sh ${PROJECT_SOURCE_DIR}/platform/tests/xvfb_monitors.sh $<TARGET_FILE:viewing_desktop_xvfb_tests>
+      ${CMAKE_CURRENT_BINARY_DIR}/viewing_desktop_xvfb_tests)
+  # The sanitizer runtime is not the first library once nss_wrapper is preloaded.
+  set_tests_properties(viewing_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
+    "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_VIEWER_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_VIEWER_PASSWD};NSS_WRAPPER_GROUP=${LV_VIEWER_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
+endif()
