@@ -1083,7 +1083,11 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& now) {
             if (HasPending() || !IsWindow(hwnd)) return;
             const std::wstring value = now.toStdWString();
-            Guarded([&] { DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str())); });
+            // The toolkit's own editing keys changed it: the user's change.
+            Guarded([&] {
+                DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+                WndOf(hwnd)->SendMessage(EM_SETMODIFY, TRUE);
+            });
             NotifyParent(hwnd, EN_CHANGE);
         });
         edit->installEventFilter(new CEditKeyFilter(hwnd, edit)); // the common filter below runs first
