@@ -13,3 +13,17 @@ lv_add_tests(toolsuite_tests
 target_include_directories(toolsuite_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
   ${PROJECT_SOURCE_DIR}/common/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
 lv_runtime_data(toolsuite_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The range bar and the palette strips drawn over Qt's offscreen platform,
+# compared with committed pictures and with pydicom's palettes.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+lv_add_tests(toolsuite_controls_qt_tests SOURCES ${LV_TOOLSUITE_TESTS}/controls_qt_test.cpp
+  LIBS ToolSuite LvUiQt Qt6::Widgets)
+target_include_directories(toolsuite_controls_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/widgetry/tests)
+set(LV_TOOLSUITE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
+file(WRITE ${LV_TOOLSUITE_SCREENS}
+  "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ONE\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+target_compile_definitions(toolsuite_controls_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TOOLSUITE_SCREENS}"
+  LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime" LV_TOOLSUITE_SHOTS="${LV_TOOLSUITE_TESTS}/shots")
+lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
