@@ -40,33 +40,44 @@ CString FormatValue(double value) {
     return CString(out.str().c_str());
 }
 
-// Only a changed text is set, and then shown at once.
+// Only a changed text is set. (It shows with the control's next paint: the
+// card is brought up to date inside the viewport's paint, where painting
+// another window at once is not possible.)
 void SetTextIfChanged(CWnd& control, const CString& text) {
     if (!control.m_hWnd) return;
     CString now;
     control.GetWindowText(now);
     if (now == text) return;
     control.SetWindowText(text.Str().c_str());
-    control.UpdateWindow();
 }
 
-// The edit's text as one whole number; a fraction ends the number ("4.5" reads 4).
+// A text as one whole number; a fraction ends the number ("4.5" reads 4).
+bool ReadInt(const CString& text, int* value) { return std::swscanf(text.Str().c_str(), L"%d", value) == 1; }
+
 bool ReadEditInt(const CWnd& edit, int* value) {
     if (!edit.m_hWnd) return false;
     CString text;
     edit.GetWindowText(text);
-    return std::swscanf(text.Str().c_str(), L"%d", value) == 1;
+    return ReadInt(text, value);
+}
+
+// As SetTextIfChanged; but while the user types in the edit a text that
+// reads as the same whole number stays as typed: "4." must not become "4"
+// (with the caret thrown back) on its way to "4.5".
+void SetEditTextIfChanged(CWnd& edit, const CString& text) {
+    const CWnd* focus = CWnd::GetFocus();
+    if (edit.m_hWnd && focus && focus->m_hWnd == edit.m_hWnd) {
+        CString now;
+        edit.GetWindowText(now);
+        int typed = 0;
+        int shown = 0;
+        if (ReadInt(now, &typed) && ReadInt(text, &shown) && typed == shown) return;
+    }
+    SetTextIfChanged(edit, text);
 }
 
 bool IsMinMaxMode(const CDImage* image) {
     return image && CVDisplaySettingsMgr::Instance()->GetSettings(image).GetWindowingModeMinMax();
-}
-
-// The last of the card's children, so that a control put after it lies under all others.
-CWnd* LastChild(CWnd* parent) {
-    CWnd* last = nullptr;
-    for (CWnd* child = parent->GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) last = child;
-    return last;
 }
 
 } // namespace
@@ -150,9 +161,7 @@ BOOL CLVTabWindow::OnInitDialog() {
         }
     }
     // The frame lies under every other control.
-    if (m_group.m_hWnd)
-        if (CWnd* last = LastChild(this); last && last != &m_group)
-            m_group.SetWindowPos(last, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_group.m_hWnd) m_group.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 
     for (CSpinButtonCtrl* spin : {static_cast<CSpinButtonCtrl*>(&m_firstSpin), static_cast<CSpinButtonCtrl*>(&m_secondSpin)}) {
         if (!spin->m_hWnd) continue;
@@ -238,10 +247,10 @@ void CLVTabWindow::ShowWindowValues(const CDImage* image) {
     const bool minMax = IsMinMaxMode(image);
     SetTextIfChanged(m_firstLabel,
                      CUIMsgStr(minMax ? NToolSuiteIds::kTextMaximum : NToolSuiteIds::kTextCentre, 0).ToString());
-    SetTextIfChanged(m_first, FormatValue(minMax ? m_window.GetMaxPrime() : m_window.GetCenter()));
+    SetEditTextIfChanged(m_first, FormatValue(minMax ? m_window.GetMaxPrime() : m_window.GetCenter()));
     SetTextIfChanged(m_secondLabel,
                      CUIMsgStr(minMax ? NToolSuiteIds::kTextMinimum : NToolSuiteIds::kTextWidth, 0).ToString());
-    SetTextIfChanged(m_second, FormatValue(minMax ? m_window.GetMin() : m_window.GetWidth()));
+    SetEditTextIfChanged(m_second, FormatValue(minMax ? m_window.GetMin() : m_window.GetWidth()));
 }
 
 void CLVTabWindow::UpdateRangeBar(const CDImage* image) {

@@ -74,7 +74,15 @@ void CRangeBar::SetRange(double lower, double upper, bool notify) {
         else
             m_lower = m_upper - 1;
     }
-    if (m_hWnd) RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    // A drag shows each step at once. A change the owner makes may come
+    // while another window paints (the card follows the viewport's paint),
+    // where painting this one at once would spoil that paint: it shows next.
+    if (m_hWnd) {
+        if (m_dragMode != DRAG_NONE)
+            RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        else
+            Invalidate(TRUE);
+    }
     if (notify) NotifyChange(false);
 }
 

@@ -432,6 +432,9 @@ public:
     void Raise() override {
         if (m_widget) m_widget->raise();
     }
+    void Lower() override {
+        if (m_widget) m_widget->lower();
+    }
     CRect GetClientMargins() const override {
         auto* top = dynamic_cast<CTopState*>(m_widget.data());
         return top ? CRect(0, top->MenuHeight(), 0, 0) : CRect();
@@ -729,10 +732,16 @@ protected:
     void SyncClass(CWnd* wnd, ESync what) override {
         auto* label = qobject_cast<QLabel*>(m_widget.data());
         if (label && what == ESync::Image) {
-            label->setPixmap(StandardIcon(static_cast<CStatic*>(wnd)->GetIcon(), label));
+            // A label shows a picture or a text: a static without an icon
+            // keeps its text (a new widget is given both in turn).
+            if (const HICON icon = static_cast<CStatic*>(wnd)->GetIcon()) {
+                label->setPixmap(StandardIcon(icon, label));
+                return;
+            }
+            if (label->pixmap().isNull()) return;
+        } else if (!label || what != ESync::Text) {
             return;
         }
-        if (!label || what != ESync::Text) return;
         CString text;
         wnd->GetWindowText(text);
         label->setText(LabelText(text, wnd->GetStyle()));
