@@ -486,6 +486,12 @@ TEST_F(WindowCardOnX, MinMaxModeShowsMaximumFirstAndAStepRaisesTheMinimum) {
 TEST_F(WindowCardOnX, SlidersFollowTheWindowFunctionAndVoiLutIsOfferedOnlyForItsImage) {
     ASSERT_NO_FATAL_FAILURE(NewDesk());
     CLVViewport* plain = Show(0, 0);
+    Refresh(plain);
+    // CT_small stores 16 signed bits: their whole range, the scale following the window.
+    ASSERT_NE(m_card->GetRangeBar(), nullptr);
+    EXPECT_DOUBLE_EQ(m_card->GetRangeBar()->GetScaleMin(), -32768);
+    EXPECT_DOUBLE_EQ(m_card->GetRangeBar()->GetScaleMax(), 32767);
+    EXPECT_TRUE(m_card->GetRangeBar()->IsAutoScale());
     const CDMinMaxPrime range(-200, 600);
     const struct {
         EDWindowFunction function;
@@ -522,6 +528,11 @@ TEST_F(WindowCardOnX, SlidersFollowTheWindowFunctionAndVoiLutIsOfferedOnlyForIts
         ASSERT_GE(functions->GetCurSel(), 0);
         EXPECT_EQ(functions->GetItemData(functions->GetCurSel()), static_cast<DWORD_PTR>(c.function));
     }
+    // The block shows the window's ends, rounded half up.
+    ASSERT_TRUE(m_card->ApplyWindowLevel(CDWindowLevel(CDMinMaxPrime(-200.5, 599.4), WT_DERIVED, CString()), true));
+    Refresh(plain);
+    EXPECT_DOUBLE_EQ(m_card->GetRangeBar()->GetRangeLower(), -200);
+    EXPECT_DOUBLE_EQ(m_card->GetRangeBar()->GetRangeUpper(), 599);
     // A slider step keeps the range and takes the slope of its place.
     ASSERT_TRUE(m_card->ApplyWindowLevel(CDWindowLevel(range, WF_EXPONENTIAL, 5.0, 0, WT_DERIVED, L""), true));
     Refresh(plain);
