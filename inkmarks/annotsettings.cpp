@@ -126,7 +126,8 @@ CAnnotSettingsImpl::CStyle CAnnotSettingsImpl::ReadStyle(CGKey* key) {
 }
 
 void CAnnotSettingsImpl::RestoreFromRegistry() {
-    if (!m_styles.empty()) return;
+    // Once: a second reading would drop what changed since the first.
+    if (m_loaded) return;
     bool* const switches[] = {&m_addPrefix, &m_showCreator, &m_showCreationDateTime, &m_showLastModifier,
                               &m_showLastModificationDateTime};
     for (std::size_t i = 0; i < std::size(kSwitches); ++i) *switches[i] = m_key.GetTagBool(kSwitches[i], false, false);
@@ -139,11 +140,13 @@ void CAnnotSettingsImpl::RestoreFromRegistry() {
         upper.MakeUpper();
         m_styles[upper] = ReadStyle(&sub);
     }
+    m_loaded = true;
     m_modified = false;
 }
 
 void CAnnotSettingsImpl::SaveToRegistry() {
-    if (!m_modified) return;
+    // Settings never read would overwrite the store with the defaults.
+    if (!m_loaded || !m_modified) return;
     // The settings are stored together: a crash half-way keeps those before.
     CGKeyTransaction txn(m_key);
     if (!txn.IsActive()) return;

@@ -20,7 +20,9 @@ public:
     virtual std::unique_ptr<CVAnnot::CSettings> CreateSettings(NVAnnot::EType type, NVAnnot::EROIType role) = 0;
     virtual void SetKey(const CGKey&) {}
     virtual bool GetKey(CGKey*) const { return false; }
+    // Reads the store once; later calls keep what is held.
     virtual void RestoreFromRegistry() {}
+    // Writes what changed since the store was read; nothing before it was read.
     virtual void SaveToRegistry() {}
     // The annotation's font and line style become its kind's, or every kind's.
     virtual void KeepSettingsForSameType(const CVAnnot*) {}

@@ -34,6 +34,7 @@ public:
 private:
     static CStyle ReadStyle(CGKey* key);
 
+    bool m_loaded = false;
     bool m_modified = true;
     std::map<CString, CStyle> m_styles;
     bool m_addPrefix = false;

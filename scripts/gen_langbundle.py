@@ -61,9 +61,10 @@ STYLES = {
     "UDS_NOTHOUSANDS": 0x80,
     "CBS_DROPDOWN": 0x2, "CBS_SORT": 0x100, "LBS_NOTIFY": 0x1, "BS_GROUPBOX": 0x7,
     "WS_EX_CONTROLPARENT": 0x00010000,
+    "TBS_HORZ": 0x0, "TBS_VERT": 0x2, "TBS_AUTOTICKS": 0x1, "TBS_NOTICKS": 0x10, "BS_OWNERDRAW": 0xB,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",
-           "SysTabControl32", "SysListView32", "msctls_updown32", "LvWebBrowser"}
+           "SysTabControl32", "SysListView32", "msctls_updown32", "msctls_trackbar32", "LvWebBrowser"}
 
 
 class BundleError(Exception):

@@ -127,4 +127,26 @@ TEST_F(AnnotSettings, SurviveARestartAndOlderStylesConvertOnce) {
     EXPECT_EQ(Probe("0 0 3 0"), "Arial 300 123456 4 '' 0\nArial 200 0000ff 0 'D' 0\n");
 }
 
+TEST_F(AnnotSettings, AStoreNotYetReadIsNeverOverwrittenAndIsReadOnce) {
+    CGKey store = Common(L"ImageAnnotations");
+    ASSERT_TRUE(store.SetTagBool(L"AddPrefix", true));
+    CAnnotSettings* settings = CAnnotSettings::Get();
+    settings->SetKey(store);
+    ref_ptr<NTest::CFakeAnnot> marker(new NTest::CFakeAnnot);
+    marker->SetLineStyle(3);
+    settings->KeepSettingsForSameType(marker.get());
+    // Saved before it was read, the defaults would replace the user's switches.
+    settings->SaveToRegistry();
+    EXPECT_EQ(Sqlite("SELECT data FROM vals WHERE name = 'AddPrefix'"), "1\n");
+    EXPECT_EQ(Sqlite("SELECT count(*) FROM keys WHERE name = 'MARKER'"), "0\n");
+    settings->RestoreFromRegistry();
+    EXPECT_EQ(settings->CreateSettings(TYPE_DISTANCE, ROI_NONE)->displayFlags & CVAnnot::DISPLAY_LABEL_PREFIX,
+              CVAnnot::DISPLAY_LABEL_PREFIX);
+    // Read once: a store changed since is not read over what is held.
+    ASSERT_TRUE(store.SetTagBool(L"AddPrefix", false));
+    settings->RestoreFromRegistry();
+    EXPECT_EQ(settings->CreateSettings(TYPE_DISTANCE, ROI_NONE)->displayFlags & CVAnnot::DISPLAY_LABEL_PREFIX,
+              CVAnnot::DISPLAY_LABEL_PREFIX);
+}
+
 } // namespace

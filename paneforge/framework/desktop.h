@@ -101,6 +101,11 @@ public:
     // ---- commands ----
     // The desktop owns the target from now on; targets are asked in the order added.
     void AddCommandTarget(CCmdTarget* target);
+    int GetCommandTargetCount() const { return static_cast<int>(m_targets.size()); }
+    // In the order they were added; null outside the list.
+    CCmdTarget* GetCommandTarget(int index) const {
+        return index >= 0 && index < GetCommandTargetCount() ? m_targets[static_cast<std::size_t>(index)].get() : nullptr;
+    }
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // The module desktop makes its window in the monitor window; this body

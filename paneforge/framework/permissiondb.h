@@ -12,9 +12,13 @@
 #include <memory>
 #include <vector>
 
-// The module ids of the host; stored as given.
+// The module ids of the host; stored as given. The generic module answers
+// 16, which no desktop carries.
 enum EModuleOrigin : int { MODULE_ORIGIN_NONE = 0, MODULE_ORIGIN_COMMON = 1, MODULE_ORIGIN_VIEWER = 2,
-                           MODULE_ORIGIN_REPORTING = 12 };
+                           MODULE_ORIGIN_DATASELECTOR = 3, MODULE_ORIGIN_ACQUIRE = 4, MODULE_ORIGIN_QC = 5,
+                           MODULE_ORIGIN_MPR = 6, MODULE_ORIGIN_ARCHIVE = 7, MODULE_ORIGIN_CONNECTION = 8,
+                           MODULE_ORIGIN_CONVERT = 9, MODULE_ORIGIN_INTEGRATION = 10, MODULE_ORIGIN_PRINT = 11,
+                           MODULE_ORIGIN_REPORTING = 12, MODULE_ORIGIN_GENERIC = 16 };
 // A permission in the access-control layer's normalised numbering; stored as given.
 enum ENormalizedPermission : int {};
 

@@ -58,6 +58,8 @@ public:
     virtual void StackUnder(IWndPeer* other) = 0;
     // Puts the widget in front of its siblings.
     virtual void Raise() {}
+    // Puts the widget behind its siblings.
+    virtual void Lower() {}
     // The area of the outer rectangle that the toolkit keeps (a frame's
     // menu bar): the client rectangle is the outer one less these margins.
     virtual CRect GetClientMargins() const { return CRect(); }

@@ -182,6 +182,7 @@ public:
     int selEnd = 0;
     UINT limit = 30000;
     std::vector<int> tabStops; // dialog units; empty: every 32
+    bool modified = false; // by the user, since the text was last set
 };
 
 CEditData& EditData(CWnd* wnd) {
@@ -211,6 +212,7 @@ void ReplaceSelection(CWnd* wnd, CString text, bool backspace) {
     const CString next = now.Left(start) + text + now.Mid(end);
     NUi::DefaultClassProc(wnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(next.Str().c_str()));
     data.selStart = data.selEnd = start + text.GetLength();
+    data.modified = true;
     SyncPeer(wnd, ESync::Selection);
     Notify(wnd, EN_CHANGE);
 }
@@ -241,9 +243,12 @@ LRESULT EditProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (static_cast<UINT>(text.GetLength()) > data.limit) text = text.Left(static_cast<int>(data.limit));
         NUi::DefaultClassProc(wnd, message, wParam, reinterpret_cast<LPARAM>(text.Str().c_str()));
         data.selStart = data.selEnd = 0;
+        data.modified = false;
         Notify(wnd, EN_CHANGE);
         return TRUE;
     }
+    case EM_GETMODIFY: return EditData(wnd).modified ? TRUE : FALSE;
+    case EM_SETMODIFY: EditData(wnd).modified = wParam != 0; return 0;
     case EM_GETSEL: {
         const CEditData& data = EditData(wnd);
         if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(data.selStart);
@@ -618,6 +623,8 @@ void CEdit::GetSel(int& start, int& end) const {
 }
 void CEdit::SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
 BOOL CEdit::SetReadOnly(BOOL readOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, readOnly)); }
+BOOL CEdit::GetModify() const { return static_cast<BOOL>(const_cast<CEdit*>(this)->SendMessage(EM_GETMODIFY)); }
+void CEdit::SetModify(BOOL modified) { SendMessage(EM_SETMODIFY, modified ? TRUE : FALSE); }
 
 namespace {
 

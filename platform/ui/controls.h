@@ -98,6 +98,9 @@ constexpr DWORD ES_READONLY = 0x800;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr UINT EM_GETSEL = 0x00B0;
 constexpr UINT EM_SETSEL = 0x00B1;
+// Whether the user changed the text since the program last set it (or set the flag).
+constexpr UINT EM_GETMODIFY = 0x00B8;
+constexpr UINT EM_SETMODIFY = 0x00B9;
 // Replaces the selection with the text of lParam (the caret after it); the limit cuts what does not fit.
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_SETTABSTOPS = 0x00CB;
@@ -231,6 +234,9 @@ public:
     void GetSel(int& start, int& end) const;
     void SetLimitText(UINT max);
     BOOL SetReadOnly(BOOL readOnly = TRUE);
+    // Typing and pasting set it, text set by the program clears it.
+    BOOL GetModify() const;
+    void SetModify(BOOL modified = TRUE);
 };
 
 class CComboBox : public CWnd {

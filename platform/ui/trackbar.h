@@ -20,6 +20,17 @@ constexpr DWORD TBS_NOTICKS = 0x0010;
 // The channel is drawn wide enough to show the selected stretch.
 constexpr DWORD TBS_ENABLESELRANGE = 0x0020;
 
+// The notification codes of WM_HSCROLL and WM_VSCROLL (the scroll codes' numbers).
+constexpr UINT TB_LINEUP = 0;
+constexpr UINT TB_LINEDOWN = 1;
+constexpr UINT TB_PAGEUP = 2;
+constexpr UINT TB_PAGEDOWN = 3;
+constexpr UINT TB_THUMBPOSITION = 4;
+constexpr UINT TB_THUMBTRACK = 5;
+constexpr UINT TB_TOP = 6;
+constexpr UINT TB_BOTTOM = 7;
+constexpr UINT TB_ENDTRACK = 8;
+
 constexpr UINT TBM_GETPOS = WM_USER;
 constexpr UINT TBM_GETRANGEMIN = WM_USER + 1;
 constexpr UINT TBM_GETRANGEMAX = WM_USER + 2;

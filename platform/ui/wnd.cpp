@@ -449,6 +449,8 @@ using NUi::FindState;
 
 CWnd::CWnd() = default;
 
+const CWnd CWnd::wndBottom;
+
 CWnd::~CWnd() {
     if (m_hWnd) DestroyWindow();
     if (m_pState && m_pState->object == this) m_pState->object = nullptr;
@@ -1177,7 +1179,14 @@ void CWnd::MoveWindow(const RECT* rect, BOOL repaint) {
 BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
     CWndState* s = FindState(m_hWnd);
     if (!s) return FALSE;
-    if (!(flags & SWP_NOZORDER) && insertAfter && insertAfter != this) {
+    if (!(flags & SWP_NOZORDER) && insertAfter == &wndBottom) {
+        if (CWndState* parent = FindState(s->parent)) {
+            auto& c = parent->children;
+            c.erase(std::remove(c.begin(), c.end(), m_hWnd), c.end());
+            c.push_back(m_hWnd);
+        }
+        if (s->peer) s->peer->Lower();
+    } else if (!(flags & SWP_NOZORDER) && insertAfter && insertAfter != this) {
         if (CWndState* parent = FindState(s->parent); parent && insertAfter->m_hWnd) {
             auto& c = parent->children;
             if (std::find(c.begin(), c.end(), insertAfter->m_hWnd) != c.end()) {

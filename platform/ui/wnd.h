@@ -145,7 +145,9 @@ public:
     // In the parent's client coordinates (screen ones for a top-level window).
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+    // insertAfter: the sibling this window goes behind, or &wndBottom for behind all of them.
     BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd wndBottom;
     // The show state (SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED or SW_SHOWNORMAL) and
     // the rectangle the window has when neither minimised nor maximised.
     BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;

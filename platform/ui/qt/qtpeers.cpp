@@ -432,6 +432,9 @@ public:
     void Raise() override {
         if (m_widget) m_widget->raise();
     }
+    void Lower() override {
+        if (m_widget) m_widget->lower();
+    }
     CRect GetClientMargins() const override {
         auto* top = dynamic_cast<CTopState*>(m_widget.data());
         return top ? CRect(0, top->MenuHeight(), 0, 0) : CRect();
@@ -729,10 +732,16 @@ protected:
     void SyncClass(CWnd* wnd, ESync what) override {
         auto* label = qobject_cast<QLabel*>(m_widget.data());
         if (label && what == ESync::Image) {
-            label->setPixmap(StandardIcon(static_cast<CStatic*>(wnd)->GetIcon(), label));
+            // A label shows a picture or a text: a static without an icon
+            // keeps its text (a new widget is given both in turn).
+            if (const HICON icon = static_cast<CStatic*>(wnd)->GetIcon()) {
+                label->setPixmap(StandardIcon(icon, label));
+                return;
+            }
+            if (label->pixmap().isNull()) return;
+        } else if (!label || what != ESync::Text) {
             return;
         }
-        if (!label || what != ESync::Text) return;
         CString text;
         wnd->GetWindowText(text);
         label->setText(LabelText(text, wnd->GetStyle()));
@@ -1083,7 +1092,11 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         QObject::connect(edit, &QLineEdit::textEdited, edit, [hwnd](const QString& now) {
             if (HasPending() || !IsWindow(hwnd)) return;
             const std::wstring value = now.toStdWString();
-            Guarded([&] { DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str())); });
+            // The toolkit's own editing keys changed it: the user's change.
+            Guarded([&] {
+                DefaultClassProc(WndOf(hwnd), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(value.c_str()));
+                WndOf(hwnd)->SendMessage(EM_SETMODIFY, TRUE);
+            });
             NotifyParent(hwnd, EN_CHANGE);
         });
         edit->installEventFilter(new CEditKeyFilter(hwnd, edit)); // the common filter below runs first

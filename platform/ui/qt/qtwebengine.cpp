@@ -228,6 +228,7 @@ public:
     void SetCapture(bool on) override { m_inner->SetCapture(on); }
     void StackUnder(NUi::IWndPeer* other) override { m_inner->StackUnder(other); }
     void Raise() override { m_inner->Raise(); }
+    void Lower() override { m_inner->Lower(); }
 
     bool Navigate(const CString& url) override {
         if (!m_page || !IsPermittedUrl(m_browser, QUrl(NUi::ToQ(url)))) return false;

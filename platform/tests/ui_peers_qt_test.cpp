@@ -1,0 +1,99 @@
+// The window layer's peers over Qt (offscreen): a label keeps its text when
+// its window is made anew under a new parent, a window sent behind its
+// siblings lies behind them in the toolkit too, and an edit knows whether
+// the user changed its text since the program set it.
+#include "platform/ui/controls.h"
+#include "platform/ui/qt/qtinternal.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class QtPeers : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string runtime = std::filesystem::temp_directory_path() / "lv-ui-peers-qt-runtime";
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
+        s_app = new CWinApp(L"ui peers test");
+        ASSERT_TRUE(NUi::InstallQtBackend(s_app));
+    }
+    static void TearDownTestSuite() {
+        NUi::RemoveQtBackend();
+        delete s_app;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(m_top.CreateEx(0, WC_WND, L"peers", WS_POPUP | WS_VISIBLE, CRect(0, 0, 400, 300), nullptr, 0));
+        ASSERT_TRUE(m_first.Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 300), &m_top, 1));
+        ASSERT_TRUE(m_second.Create(WC_WND, L"", WS_CHILD | WS_VISIBLE, CRect(200, 0, 400, 300), &m_top, 2));
+    }
+    void TearDown() override { m_top.DestroyWindow(); }
+
+    static CWinApp* s_app;
+    CWnd m_top;
+    CWnd m_first;
+    CWnd m_second;
+};
+CWinApp* QtPeers::s_app = nullptr;
+
+TEST_F(QtPeers, ALabelKeepsItsTextUnderANewParent) {
+    CStatic label;
+    ASSERT_TRUE(label.Create(L"Center:", WS_CHILD | WS_VISIBLE, CRect(10, 10, 90, 30), &m_first, 524));
+    auto* shown = qobject_cast<QLabel*>(NUi::WidgetOf(label.m_hWnd));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), QString("Center:"));
+    label.SetParent(&m_second);
+    shown = qobject_cast<QLabel*>(NUi::WidgetOf(label.m_hWnd));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parentWidget(), NUi::WidgetOf(m_second.m_hWnd));
+    EXPECT_EQ(shown->text(), QString("Center:")) << "made anew, the label is given its text";
+    label.DestroyWindow();
+}
+
+TEST_F(QtPeers, AWindowSentBehindItsSiblingsLiesBehindThemInTheToolkit) {
+    QWidget* second = NUi::WidgetOf(m_second.m_hWnd);
+    ASSERT_NE(second, nullptr);
+    const auto stackIndex = [&](QWidget* widget) {
+        const QObjectList& children = widget->parentWidget()->children();
+        return static_cast<int>(children.indexOf(widget));
+    };
+    ASSERT_GT(stackIndex(second), stackIndex(NUi::WidgetOf(m_first.m_hWnd))) << "made later, in front";
+    ASSERT_TRUE(m_second.SetWindowPos(&CWnd::wndBottom, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE));
+    EXPECT_LT(stackIndex(second), stackIndex(NUi::WidgetOf(m_first.m_hWnd)));
+    // The layer's order of its children agrees: the last is the one behind.
+    CWnd* last = nullptr;
+    for (CWnd* child = m_top.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) last = child;
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->m_hWnd, m_second.m_hWnd);
+}
+
+TEST_F(QtPeers, AnEditKnowsWhetherTheUserChangedIt) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 150, 30), &m_first, 523));
+    edit.SetWindowText(L"40");
+    EXPECT_FALSE(edit.GetModify()) << "set by the program";
+    edit.SetSel(2, 2);
+    edit.SendMessage(WM_CHAR, L'0');
+    EXPECT_TRUE(edit.GetModify()) << "typed";
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(L"400"));
+    edit.SetWindowText(L"4");
+    EXPECT_FALSE(edit.GetModify());
+    edit.SetModify(TRUE);
+    EXPECT_TRUE(edit.GetModify());
+    edit.DestroyWindow();
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+# ToolSuite's tests.
+if(NOT LV_BUILD_TESTS)
+  return()
+endif()
+set(LV_TOOLSUITE_TESTS ${CMAKE_CURRENT_LIST_DIR})
+
+# The entry and the event handler through the host double, with the
+# program's own dispatcher where the merge of menus counts; the window
+# card's number tables.
+lv_add_tests(toolsuite_tests
+  SOURCES ${LV_TOOLSUITE_TESTS}/entry_test.cpp ${LV_TOOLSUITE_TESTS}/windowfunctions_test.cpp
+  LIBS ToolSuite LumivueHost)
+target_include_directories(toolsuite_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/common/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
+lv_runtime_data(toolsuite_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The range bar and the palette strips drawn over Qt's offscreen platform,
+# compared with committed pictures and with pydicom's palettes.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+lv_add_tests(toolsuite_controls_qt_tests SOURCES ${LV_TOOLSUITE_TESTS}/controls_qt_test.cpp
+  LIBS ToolSuite LvUiQt Qt6::Widgets)
+target_include_directories(toolsuite_controls_qt_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/widgetry/tests)
+set(LV_TOOLSUITE_SCREENS ${CMAKE_CURRENT_BINARY_DIR}/screens.json)
+file(WRITE ${LV_TOOLSUITE_SCREENS}
+  "{\"windowFrameMargins\": false, \"screens\": [{\"name\": \"ONE\", \"x\": 0, \"y\": 0, \"width\": 1280, \"height\": 1024, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+target_compile_definitions(toolsuite_controls_qt_tests PRIVATE LV_SCREENS_FILE="${LV_TOOLSUITE_SCREENS}"
+  LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime" LV_TOOLSUITE_SHOTS="${LV_TOOLSUITE_TESTS}/shots")
+lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The range bar dragged with xdotool and the window card in a viewer
+# desktop's tool tabs over pydicom's CT_small and a dcmmklut VOI LUT (Xvfb).
+if(TARGET LvUiQt)
+  lv_add_xvfb_test(toolsuite_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/card_xvfb_test.cpp
+    LIBS ToolSuite LumivueHost TIMEOUT 300)
+  target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+  lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
