@@ -267,6 +267,10 @@ public:
 
     bool Navigate(const CString& url) override {
         if (!m_page || !IsPermittedUrl(m_browser, QUrl(NUi::ToQ(url)))) return false;
+        // Local files reach the page only where its folder is admitted; the
+        // gate still turns away every file outside that folder.
+        m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                                            m_browser->IsPageFolderAdmitted());
         m_page->load(QUrl(NUi::ToQ(url)));
         return true;
     }
