@@ -7,6 +7,7 @@
 #include "modelcore/setasiod.h"
 #include "modelcore/study.h"
 #include "platform/ospath.h"
+#include "platform/ui/input.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 #include "reports/editors/doccommander.h"
@@ -155,6 +156,11 @@ BOOL CBrowserCtrl::OnInitDialog() {
     }
     FitBrowser();
     return TRUE;
+}
+
+BOOL CBrowserCtrl::PreTranslateMessage(MSG* msg) {
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_SPACE) return CDialog::PreTranslateMessage(msg);
+    return CMultiLineEditCtrl::PreTranslateMessage(msg);
 }
 
 void CBrowserCtrl::FitBrowser() {

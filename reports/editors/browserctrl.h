@@ -32,6 +32,9 @@ public:
     // The folder the copies are made in: the module's work folder unless set.
     static void SetWorkFolderForTest(const CString& folder);
 
+    // The space bar belongs to the page, never to an accelerator.
+    BOOL PreTranslateMessage(MSG* msg) override;
+
 protected:
     BOOL OnInitDialog() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
