@@ -91,19 +91,19 @@ CString JsonString(const CString& text) {
 
 bool IsWaiting() { return s_waiting; }
 
-SAnswer Evaluate(CWebBrowser* browser, const CString& body, int timeoutSeconds) {
+namespace {
+
+// Starts a call whose answer comes to the callback it is given and waits for it.
+SAnswer Await(CWebBrowser* browser, int timeoutSeconds,
+              const std::function<bool(std::function<void(const CString&)>)>& start, CString* answer) {
     if (s_waiting) return {EOutcome::Busy, L"another call into the page is waiting"};
     if (!browser || !browser->GetSafeHwnd()) return {EOutcome::Failed, L"no page is shown"};
-    // The answer is marked, so that a thrown error and a value never mix.
-    const CString script = L"(function(){try{var v=(function(){\n" + body +
-                           L"\n})();return 'R'+(v===undefined||v===null?'':String(v));}"
-                           L"catch(e){return 'E'+String(e&&e.message!==undefined?e.message:e);}})()";
     auto pending = std::make_shared<SPending>();
-    const bool started = browser->RunScript(script, [pending](const CString& answer) {
-        pending->text = answer;
-        pending->done = true;
-    });
-    if (!started) return {EOutcome::Failed, L"no page is shown"};
+    if (!start([pending](const CString& text) {
+            pending->text = text;
+            pending->done = true;
+        }))
+        return {EOutcome::Failed, L"no page is shown"};
     EWait wait;
     {
         CWaitFlag flag;
@@ -111,29 +111,38 @@ SAnswer Evaluate(CWebBrowser* browser, const CString& body, int timeoutSeconds) 
     }
     if (wait == EWait::TimedOut) return {EOutcome::TimedOut, NoAnswer(timeoutSeconds)};
     if (wait == EWait::Quit) return {EOutcome::Failed, L"the program is ending"};
-    const CString& answer = pending->text;
+    *answer = pending->text;
+    return {EOutcome::Answered, CString()};
+}
+
+} // namespace
+
+SAnswer Evaluate(CWebBrowser* browser, const CString& body, int timeoutSeconds) {
+    // The answer is marked, so that a thrown error and a value never mix.
+    const CString script = L"(function(){try{var v=(function(){\n" + body +
+                           L"\n})();return 'R'+(v===undefined||v===null?'':String(v));}"
+                           L"catch(e){return 'E'+String(e&&e.message!==undefined?e.message:e);}})()";
+    CString answer;
+    const SAnswer waited = Await(
+        browser, timeoutSeconds,
+        [&](std::function<void(const CString&)> done) { return browser->RunScript(script, std::move(done)); },
+        &answer);
+    if (!waited.Ok()) return waited;
     if (answer.Left(1) == L"R") return {EOutcome::Answered, answer.Mid(1)};
     if (answer.Left(1) == L"E") return {EOutcome::Failed, answer.Mid(1)};
     return {EOutcome::Failed, L"the page gave no answer"};
 }
 
 SAnswer Print(CWebBrowser* browser, const CString& printerName, int timeoutSeconds) {
-    if (s_waiting) return {EOutcome::Busy, L"another call into the page is waiting"};
-    if (!browser || !browser->GetSafeHwnd()) return {EOutcome::Failed, L"no page is shown"};
-    auto pending = std::make_shared<SPending>();
-    const bool started = browser->Print(printerName, [pending](bool ok) {
-        pending->text = ok ? L"1" : L"0";
-        pending->done = true;
-    });
-    if (!started) return {EOutcome::Failed, L"no page is shown"};
-    EWait wait;
-    {
-        CWaitFlag flag;
-        wait = Wait(pending, timeoutSeconds);
-    }
-    if (wait == EWait::TimedOut) return {EOutcome::TimedOut, NoAnswer(timeoutSeconds)};
-    if (wait == EWait::Quit) return {EOutcome::Failed, L"the program is ending"};
-    if (pending->text != L"1") return {EOutcome::Failed, L"the printer " + printerName + L" did not take the job"};
+    CString answer;
+    const SAnswer waited = Await(
+        browser, timeoutSeconds,
+        [&](std::function<void(const CString&)> done) {
+            return browser->Print(printerName, [done = std::move(done)](bool ok) { done(ok ? L"1" : L"0"); });
+        },
+        &answer);
+    if (!waited.Ok()) return waited;
+    if (answer != L"1") return {EOutcome::Failed, L"the printer " + printerName + L" did not take the job"};
     return {EOutcome::Answered, CString()};
 }
 

@@ -34,19 +34,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::string PydicomTestFile(const char* name) {
-    std::string out;
-    NTest::Run(std::string(LV_PYDICOM_PYTHON) +
-                   " -c 'import pydicom.data as d, os; print(os.path.dirname(d.__file__))' 2>/dev/null",
-               &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out + "/test_files/" + name;
-}
-
 std::unique_ptr<CDStudy> CtSmallStudy() {
     auto study = std::make_unique<CDStudy>();
     auto series = std::make_unique<CDSeries>();
-    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(PydicomTestFile("CT_small.dcm"))));
+    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
     study->AddSeries(std::move(series));
     return study;
 }

@@ -13,6 +13,7 @@
 #include "reports/settings/settingmgr.h"
 
 #include "qt_dialog_fixture.h"
+#include "reports_bundle.h"
 
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
@@ -58,14 +59,8 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Reports_en-us.lvlang").string()),
-                                              &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        NTest::AddReportsBundle(&m_bundle);
+        if (HasFatalFailure()) return;
 
         m_work = m_dir / "work";
         std::filesystem::create_directories(m_work);
