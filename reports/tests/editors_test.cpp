@@ -183,8 +183,9 @@ TEST_F(ReportEditors, EachEditorHasItsOwnCopyOfThePage) {
         EXPECT_TRUE(editors.back()->IsReady());
         const std::string copy = m_work + "/scrpt" + std::to_string(i + 1) + ".htm";
         EXPECT_EQ(editors.back()->GetScriptCopyPath().ToUtf8(), copy);
-        std::ofstream write(copy, std::ios::app);
-        EXPECT_TRUE(write.good()) << copy;
+        // Checked by its mode bits: a test run as root could write any file.
+        const auto perms = std::filesystem::status(copy).permissions();
+        EXPECT_NE(perms & std::filesystem::perms::owner_write, std::filesystem::perms::none) << copy;
     }
     EXPECT_EQ(WorkFiles().size(), 10u);
     editors.clear();
