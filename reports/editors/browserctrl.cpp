@@ -77,28 +77,33 @@ void CBrowserCtrl::MakeScriptCopy() {
     const bool local = CSettingMgr::Instance()->GetReportingLocal();
     const int type = ReportControlType(m_profile);
     CString file;
-    if (m_profile && type == 1) file = m_profile->GetHtmlScriptFile();
-    else if (m_profile && type == 2) file = m_profile->GetWordTemplateFile();
-    else if (m_profile && local && type == 3) file = m_profile->GetXmlScriptFile();
+    if (m_profile && type == 1)
+        file = m_profile->GetHtmlScriptFile();
+    else if (m_profile && type == 2)
+        file = m_profile->GetWordTemplateFile();
+    else if (m_profile && local && type == 3)
+        file = m_profile->GetXmlScriptFile();
     else {
-        LogEditorError(local ? 31680 : 31681,
-                 NGEventLog::CMessage(L"Could not initialize browser control, because the Commander type was invalid: %1")
-                     << type);
+        LogEditorError(
+            local ? 31680 : 31681,
+            NGEventLog::CMessage(L"Could not initialize browser control, because the Commander type was invalid: %1")
+                << type);
         return;
     }
     CGKey::ExpandString(&file);
     std::error_code error;
     if (file.IsEmpty() || !std::filesystem::is_regular_file(NPlat::OsPath(file), error)) {
-        LogEditorError(31682,
-                 NGEventLog::CMessage(L"Could not initialize browser control, because the html script file was not found%1")
-                     << file);
+        LogEditorError(
+            31682,
+            NGEventLog::CMessage(L"Could not initialize browser control, because the html script file was not found%1")
+                << file);
         return;
     }
     const CString extension = NGFileUtils::GetExtension(file);
     if (extension.IsEmpty()) {
         LogEditorError(31683, NGEventLog::CMessage(L"%1: could not initialize browser control, because the html script "
-                                             L"file did not have an extension (like .html)")
-                            << file);
+                                                   L"file did not have an extension (like .html)")
+                                  << file);
         return;
     }
     CString work = WorkFolder();
@@ -123,9 +128,10 @@ void CBrowserCtrl::MakeScriptCopy() {
                                      perms::owner_read | perms::owner_write | perms::group_read | perms::others_read,
                                      error);
         if (error) {
-            LogEditorError(31684, NGEventLog::CMessage(L"Could not initialize browser control, because the html script file "
-                                                 L"copy's attributes could not be set to Normal %1")
-                                << copy);
+            LogEditorError(31684,
+                           NGEventLog::CMessage(L"Could not initialize browser control, because the html script file "
+                                                L"copy's attributes could not be set to Normal %1")
+                               << copy);
             std::filesystem::remove(NPlat::OsPath(copy), error);
             return;
         }
@@ -134,7 +140,8 @@ void CBrowserCtrl::MakeScriptCopy() {
         return;
     }
     LogEditorError(31685,
-             NGEventLog::CMessage(L"Could not initialize Browser control correctly, as the script file could not be copied."));
+                   NGEventLog::CMessage(
+                       L"Could not initialize Browser control correctly, as the script file could not be copied."));
 }
 
 bool CBrowserCtrl::CreateEditor(CWnd* parent) {
@@ -213,13 +220,14 @@ bool CBrowserCtrl::SetText(CString text, CDStudy* study, const NDcm::CSet* tagSe
     m_textSet = false;
     if (m_documentComplete) return ApplyReport();
     if (m_scriptCopyPath.IsEmpty()) {
-        LogEditorError(31687, NGEventLog::CMessage(L"Show Word/HTML doesn't work, because copy template file name is empty"));
+        LogEditorError(31687,
+                       NGEventLog::CMessage(L"Show Word/HTML doesn't work, because copy template file name is empty"));
         return false;
     }
     CWebBrowser* browser = GetBrowser();
     if (!browser || !browser->Navigate(PageUrl())) {
         LogEditorError(31688, NGEventLog::CMessage(L"Caught exception during Navigation. Could not navigate to file %1")
-                            << m_scriptCopyPath);
+                                  << m_scriptCopyPath);
         m_ready = false;
         return false;
     }
@@ -244,8 +252,8 @@ bool CBrowserCtrl::ApplyReport() {
     m_busy = true;
     std::unique_ptr<CDocCommander> commander = Commander();
     if (!commander) {
-        LogEditorError(31693,
-                 NGEventLog::CMessage(L"%1: the document was not recognized by the document commander") << m_scriptCopyPath);
+        LogEditorError(31693, NGEventLog::CMessage(L"%1: the document was not recognized by the document commander")
+                                  << m_scriptCopyPath);
         m_textSet = false;
     } else {
         const RG<CString>* script = GetSetTagsScript(m_profile);
@@ -268,9 +276,11 @@ bool CBrowserCtrl::ApplyReport() {
     }
     m_busy = false;
     if (!m_textSet)
-        NUIWndUtils::MessageBoxW(NReportsRes::kStrTextNotSet, NReportsRes::kStrEditorCaption, NReportsRes::kBoxOk, this);
+        NUIWndUtils::MessageBoxW(NReportsRes::kStrTextNotSet, NReportsRes::kStrEditorCaption, NReportsRes::kBoxOk,
+                                 this);
     else if (!m_tagsSet && GetSetTagsScript(m_profile) && (m_interpretation || m_tagSet))
-        NUIWndUtils::MessageBoxW(NReportsRes::kStrTagsNotSet, NReportsRes::kStrEditorCaption, NReportsRes::kBoxOk, this);
+        NUIWndUtils::MessageBoxW(NReportsRes::kStrTagsNotSet, NReportsRes::kStrEditorCaption, NReportsRes::kBoxOk,
+                                 this);
     return m_textSet;
 }
 
@@ -313,7 +323,8 @@ void CBrowserCtrl::SetReadOnly(bool readOnly) {
 bool CBrowserCtrl::GetIsReadyToLeave(CString isReadyScript) {
     if (!m_documentComplete) {
         LogEditorError(31696,
-                 NGEventLog::CMessage(L"The GetIsReadyToLeave function was called when the navigation was not yet complete"));
+                       NGEventLog::CMessage(
+                           L"The GetIsReadyToLeave function was called when the navigation was not yet complete"));
         return true;
     }
     if (m_readOnly) return true;
@@ -326,7 +337,8 @@ bool CBrowserCtrl::GetIsReadyToLeave(CString isReadyScript) {
     if (GetText(&text) && text.GetLength() > 10240) {
         CUIMsgStr question(NReportsRes::kStrTextTooLong, 1);
         question << text.GetLength();
-        if (NUIWndUtils::MessageBoxW(question, NReportsRes::kStrTextTooLongCaption, NReportsRes::kBoxYesNo) == IDNO) return false;
+        if (NUIWndUtils::MessageBoxW(question, NReportsRes::kStrTextTooLongCaption, NReportsRes::kBoxYesNo) == IDNO)
+            return false;
     }
     return true;
 }

@@ -20,8 +20,7 @@ namespace {
 // Printing makes the whole page into PDF first: it may take longer than a call.
 constexpr int kPrintWaitSeconds = 120;
 
-const wchar_t kFindField[] =
-    L"var f=document.querySelector('textarea[name=\"LV50OutText\"],textarea#LV50OutText');";
+const wchar_t kFindField[] = L"var f=document.querySelector('textarea[name=\"LV50OutText\"],textarea#LV50OutText');";
 
 void LogCommanderError(int id, const NGEventLog::CMessage& message) { NGEventLog::Log(NGEventLog::Error, id, message); }
 
@@ -40,9 +39,12 @@ CString Unescaped(const CString& literal) {
         wchar_t c = literal[i];
         if (c == L'\\' && i + 1 < literal.GetLength()) {
             c = literal[++i];
-            if (c == L'n') c = L'\n';
-            else if (c == L'r') c = L'\r';
-            else if (c == L't') c = L'\t';
+            if (c == L'n')
+                c = L'\n';
+            else if (c == L'r')
+                c = L'\r';
+            else if (c == L't')
+                c = L'\t';
         }
         out += c;
     }
@@ -78,8 +80,8 @@ bool CHTMLCommander::Attach(CWnd* browser) {
                          L"f.style.visibility='hidden';f.value='>';document.body.appendChild(f);return 'added';";
     const NPageScript::SAnswer answer = NPageScript::Evaluate(Browser(), body, Timeout());
     if (!answer.Ok()) {
-        LogCommanderError(31710,
-                 NGEventLog::CMessage(L"HTML check/create report exchange field caused error: %1") << answer.text);
+        LogCommanderError(31710, NGEventLog::CMessage(L"HTML check/create report exchange field caused error: %1")
+                                     << answer.text);
         return false;
     }
     if (answer.text == L"other") {
@@ -131,15 +133,16 @@ bool CHTMLCommander::SetText(CString text, CString* baseline) {
     const CString literal = JsonString(text);
     CString call = script;
     call.Replace(L"%s", literal);
-    const CString body = CString(kFindField) + L"if(!f)return 'nofield';f.value=" + literal + L";" +
-                         RunGlobal(call) + L"return 'ok';";
+    const CString body =
+        CString(kFindField) + L"if(!f)return 'nofield';f.value=" + literal + L";" + RunGlobal(call) + L"return 'ok';";
     const NPageScript::SAnswer answer = NPageScript::Evaluate(Browser(), body, Timeout());
     if (answer.Ok() && answer.text == L"nofield") {
         LogCommanderError(31720, NGEventLog::CMessage(L"HTML SetText: Could not find TextArea: %1") << kExchangeField);
         return false;
     }
     if (!answer.Ok()) {
-        LogCommanderError(31722, NGEventLog::CMessage(L"%1: HTML set text script caused error: %2") << script << answer.text);
+        LogCommanderError(31722, NGEventLog::CMessage(L"%1: HTML set text script caused error: %2")
+                                     << script << answer.text);
         return false;
     }
     return true;
@@ -177,7 +180,7 @@ bool CHTMLCommander::SetTags(const CDDicomIOD* iod, const NDcm::CSet* tagSet, co
         }
         if (!error.IsEmpty()) {
             LogCommanderError(31727, NGEventLog::CMessage(L"%1 line %2: HTML Set Tags script caused error: %3")
-                                << line << (i + 1) << error);
+                                         << line << (i + 1) << error);
             return false;
         }
         if (VestralIsTerminateEventSignaled()) {
@@ -206,7 +209,8 @@ bool CHTMLCommander::SetReadOnly(bool readOnly, CString script) {
         if (answer.Ok()) return true;
         error = answer.text;
     }
-    LogCommanderError(31731, NGEventLog::CMessage(L"%1: HTML Set Read Only script caused error: %2") << script << error);
+    LogCommanderError(31731, NGEventLog::CMessage(L"%1: HTML Set Read Only script caused error: %2")
+                                 << script << error);
     return false;
 }
 
@@ -248,8 +252,8 @@ bool CHTMLCommander::EvaluateToText(CString expression, CString* result) {
                          L"v=(v===undefined||v===null)?'':String(v);f.value=v;return '1'+v;";
     const NPageScript::SAnswer answer = NPageScript::Evaluate(Browser(), body, Timeout());
     if (!answer.Ok()) {
-        LogCommanderError(31739, NGEventLog::CMessage(L"%1: HTML get text script caused error: %2") << expression
-                                                                                            << answer.text);
+        LogCommanderError(31739, NGEventLog::CMessage(L"%1: HTML get text script caused error: %2")
+                                     << expression << answer.text);
         return false;
     }
     if (answer.text.Left(1) != L"1") {
@@ -263,7 +267,8 @@ bool CHTMLCommander::EvaluateToText(CString expression, CString* result) {
 bool CHTMLCommander::EvaluateBoolScript(CString expression) {
     CString answer;
     if (!EvaluateToText(expression, &answer)) {
-        LogCommanderError(31725, NGEventLog::CMessage(L"%1: HTML HasTextChanged script could not be performed") << expression);
+        LogCommanderError(31725, NGEventLog::CMessage(L"%1: HTML HasTextChanged script could not be performed")
+                                     << expression);
         return true;
     }
     return !IsRefusingAnswer(answer);
@@ -293,9 +298,10 @@ bool CheckSetTextFormat(const CString& format) {
         return false;
     }
     if (format.Mid(first + 1, 1) != L"s") {
-        LogCommanderError(31714,
-                 NGEventLog::CMessage(L"%1: string does not contain a '%s' field, instead there was another '%' field")
-                     << format);
+        LogCommanderError(
+            31714,
+            NGEventLog::CMessage(L"%1: string does not contain a '%s' field, instead there was another '%' field")
+                << format);
         return false;
     }
     return true;

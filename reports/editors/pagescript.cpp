@@ -125,8 +125,7 @@ SAnswer Evaluate(CWebBrowser* browser, const CString& body, int timeoutSeconds) 
     CString answer;
     const SAnswer waited = Await(
         browser, timeoutSeconds,
-        [&](std::function<void(const CString&)> done) { return browser->RunScript(script, std::move(done)); },
-        &answer);
+        [&](std::function<void(const CString&)> done) { return browser->RunScript(script, std::move(done)); }, &answer);
     if (!waited.Ok()) return waited;
     if (answer.Left(1) == L"R") return {EOutcome::Answered, answer.Mid(1)};
     if (answer.Left(1) == L"E") return {EOutcome::Failed, answer.Mid(1)};

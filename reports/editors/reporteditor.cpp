@@ -24,7 +24,9 @@ CDStructuredReport* CReportEditor::GetStructuredReport() {
     return m_study->FindStructuredReport(m_reportUID);
 }
 
-void CReportEditor::SetReportUID(const CDDicomIOD* report) { m_reportUID = report ? report->GetInstanceUID() : CGUID(); }
+void CReportEditor::SetReportUID(const CDDicomIOD* report) {
+    m_reportUID = report ? report->GetInstanceUID() : CGUID();
+}
 
 CMultiLineEditCtrl::CMultiLineEditCtrl(CReportSettingProfile* profile) : m_profile(profile) {}
 

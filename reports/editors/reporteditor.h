@@ -5,8 +5,8 @@
 // one text, which they store into the study's structured report.
 #pragma once
 
-#include "platform/cstring.h"
 #include "basecraft/guid.h"
+#include "platform/cstring.h"
 #include "platform/printing.h"
 #include "widgetry/childwndex.h"
 
@@ -63,8 +63,7 @@ public:
 
     // Shows a report text; the study, the data set and the interpretation
     // (each may be null) are where document editors take DICOM values from.
-    virtual bool SetText(CString text, CDStudy* study, const NDcm::CSet* tagSet,
-                         CDInterpretation* interpretation) = 0;
+    virtual bool SetText(CString text, CDStudy* study, const NDcm::CSet* tagSet, CDInterpretation* interpretation) = 0;
     virtual bool GetText(CString* text) = 0;
 
     // The text becomes a new version of the report shown, in the study.
@@ -81,5 +80,4 @@ protected:
 // the new report is to carry: the shown report's unless the profile keeps
 // old versions, else invalid (the new report keeps its own). report: in the
 // report shown or null, out the new one (null when none could be made).
-void CreateReportVersion(CGUID* uid, const CReportSettingProfile* profile, CDStudy* study,
-                         CDStructuredReport** report);
+void CreateReportVersion(CGUID* uid, const CReportSettingProfile* profile, CDStudy* study, CDStructuredReport** report);

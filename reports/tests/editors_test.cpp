@@ -78,7 +78,7 @@ TEST_F(ReportEditors, ScriptFormatsAndAnswersOfThePage) {
         bool ok;
         int logged;
     } formats[] = {
-        {L"SetText(%s);", true, 0},       {L"SetText(%s, %s);", false, 31713}, {L"SetText(%d);", false, 31714},
+        {L"SetText(%s);", true, 0},        {L"SetText(%s, %s);", false, 31713}, {L"SetText(%d);", false, 31714},
         {L"SetText(text);", false, 31712}, {L"Set(%s); // 100%", false, 31713}, {L"SetText(%);", false, 31714},
     };
     for (const auto& c : formats) {
@@ -92,9 +92,8 @@ TEST_F(ReportEditors, ScriptFormatsAndAnswersOfThePage) {
     const struct {
         const wchar_t* answer;
         bool refuses;
-    } answers[] = {{L"No", true},   {L"FALSE", true},  {L"0", true},  {L"no", true},
-                   {L"00", false},  {L"maybe", false}, {L"", false},  {L"true", false},
-                   {L" no", false}, {L"1", false}};
+    } answers[] = {{L"No", true},     {L"FALSE", true}, {L"0", true},     {L"no", true},   {L"00", false},
+                   {L"maybe", false}, {L"", false},     {L"true", false}, {L" no", false}, {L"1", false}};
     for (const auto& c : answers) EXPECT_EQ(IsRefusingAnswer(c.answer), c.refuses) << CString(c.answer).ToUtf8();
 }
 
@@ -135,10 +134,10 @@ TEST_F(ReportEditors, EditorCommanderAndTagScriptFollowTheSettings) {
         bool html;
         int tags; // 0 none, 1 HTML lines, 2 word-processor fields
     } cases[] = {
-        {true, 0, 0, 0, plain, false, 0},   {true, 0, 0, 1, browser, true, 1}, {true, 0, 0, 2, browser, false, 2},
-        {true, 0, 0, 3, none, true, 0},     {true, 1, 1, 0, plain, false, 0},  {false, 0, 0, 3, plain, false, 0},
-        {false, 0, 1, 0, browser, true, 1}, {false, 0, 2, 0, browser, false, 2},
-        {false, 1, 0, 1, browser, true, 0}, {false, 1, 2, 1, browser, true, 2},
+        {true, 0, 0, 0, plain, false, 0},   {true, 0, 0, 1, browser, true, 1},   {true, 0, 0, 2, browser, false, 2},
+        {true, 0, 0, 3, none, true, 0},     {true, 1, 1, 0, plain, false, 0},    {false, 0, 0, 3, plain, false, 0},
+        {false, 0, 1, 0, browser, true, 1}, {false, 0, 2, 0, browser, false, 2}, {false, 1, 0, 1, browser, true, 0},
+        {false, 1, 2, 1, browser, true, 2},
     };
     for (const auto& c : cases) {
         const std::string name = std::to_string(c.local) + "/" + std::to_string(c.remote) + "/" +

@@ -107,7 +107,8 @@ protected:
         ASSERT_NE(m_host.browser, nullptr);
         ASSERT_TRUE(m_editor->SetText(text, nullptr, tags, nullptr));
         // The page is filled in before the load's message returns.
-        ASSERT_TRUE(NTest::PumpUntil(m_app, [&] { return m_editor->IsDocumentComplete(); }, kPageWait));
+        ASSERT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return m_editor->IsDocumentComplete(); }, kPageWait));
     }
     CString Eval(const std::string& script) {
         bool done = false;
@@ -116,7 +117,9 @@ protected:
             out = r;
             done = true;
         }));
-        EXPECT_TRUE(NTest::PumpUntil(m_app, [&] { return done; }, kPageWait)) << script;
+        EXPECT_TRUE(NTest::PumpUntil(
+            m_app, [&] { return done; }, kPageWait))
+            << script;
         return out;
     }
 
@@ -163,7 +166,8 @@ void BrowserEditorOnX::TextsAndValuesReachThePageExactly() {
         int call;
         const char* name;
         CString value;
-    } values[] = {{0, "PatientName", L"O'Brien"}, {1, "PatientID", L"A\\B"}, {2, "StudyDescription", L"x'); alert(1); //"}};
+    } values[] = {
+        {0, "PatientName", L"O'Brien"}, {1, "PatientID", L"A\\B"}, {2, "StudyDescription", L"x'); alert(1); //"}};
     for (const auto& v : values) {
         const std::string at = "calls[" + std::to_string(v.call) + "]";
         EXPECT_EQ(Eval(at + "[1]").ToUtf8(), v.name);
@@ -203,7 +207,7 @@ void BrowserEditorOnX::AsksThePageWhetherTheUserMayLeave() {
     const struct {
         const char* answer;
         bool leave;
-    } answers[] = {{"'No'", false},  {"'FALSE'", false}, {"0", false},     {"'00'", true},
+    } answers[] = {{"'No'", false},   {"'FALSE'", false}, {"0", false},        {"'00'", true},
                    {"'maybe'", true}, {"''", true},       {"undefined", true}, {"true", true}};
     for (const auto& a : answers) {
         Eval(std::string("readyAnswer = ") + a.answer + "; 1");

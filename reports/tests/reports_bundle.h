@@ -18,8 +18,8 @@ inline void AddReportsBundle(std::shared_ptr<const NUi::CResourceBundle>* bundle
     const std::filesystem::path lib =
         NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode)).ToUtf8();
     CString error;
-    *bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Reports_en-us.lvlang").string()),
-                                         &error);
+    *bundle =
+        NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Reports_en-us.lvlang").string()), &error);
     ASSERT_TRUE(*bundle) << error.ToUtf8();
     NUi::AddResourceBundle(*bundle);
 }

@@ -302,8 +302,8 @@ public:
                 QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
             return;
         }
-        const QPrinterInfo info = printerName.IsEmpty() ? QPrinterInfo::defaultPrinter()
-                                                        : QPrinterInfo::printerInfo(NUi::ToQ(printerName));
+        const QPrinterInfo info =
+            printerName.IsEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(NUi::ToQ(printerName));
         if (info.isNull()) return answer(false);
         m_printing = true;
         auto printer = std::make_shared<QPrinter>(info, QPrinter::HighResolution);
