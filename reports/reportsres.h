@@ -29,4 +29,28 @@ constexpr int kCtrlHelp = 57670;
 // "Please select a profile for status %1".
 constexpr UINT kStrSelectProfileFor = 26245;
 
+// The report editors: the browser editor with its browser, the plain-text
+// editor with its edit control.
+constexpr UINT kTemplateBrowserEditor = 26109;
+constexpr int kCtrlBrowser = 1031;
+constexpr UINT kTemplatePlainTextEditor = 26112;
+constexpr int kCtrlPlainText = 1030;
+// Message box types of the editors' questions and notes.
+constexpr UINT kBoxOk = 0x0;
+constexpr UINT kBoxYesNo = 0x4;
+// "The tag values could not be filled into the report page."
+constexpr UINT kStrTagsNotSet = 26201;
+// "The report text could not be filled into the report page."
+constexpr UINT kStrTextNotSet = 26202;
+constexpr UINT kStrEditorCaption = 26203;
+// "The report has %1 characters ... keep it?" and its caption.
+constexpr UINT kStrTextTooLong = 26204;
+constexpr UINT kStrTextTooLongCaption = 26205;
+// The plain-text editor: the text limit, and printing without a printer or job.
+constexpr UINT kStrTextLimit = 26206;
+constexpr UINT kStrTextLimitCaption = 26207;
+constexpr UINT kStrNoPrinter = 26208;
+constexpr UINT kStrPrintCaption = 26209;
+constexpr UINT kStrPrintJobFailed = 26210;
+
 } // namespace NReportsRes

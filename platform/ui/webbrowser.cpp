@@ -111,6 +111,13 @@ bool CWebBrowser::RunScript(const CString& script, std::function<void(const CStr
     return true;
 }
 
+bool CWebBrowser::Print(const CString& printerName, std::function<void(bool)> done) {
+    NUi::IWebBrowserPeer* peer = WebPeer();
+    if (!peer || m_location.IsEmpty()) return false;
+    peer->Print(printerName, std::move(done));
+    return true;
+}
+
 void CWebBrowser::DropDocument() {
     if (m_handler) {
         m_handler->Release();

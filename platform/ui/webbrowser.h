@@ -2,7 +2,8 @@
 // (a local HTML file) and hands that page an external object whose members
 // its script may call. It shows nothing else: navigation to any other
 // address is refused, no window is opened, and the page may load nothing
-// but itself and the script of its channel to the program. Its documents
+// but itself, the script of its channel to the program and, where its owner
+// admits them, the files beside it in its own folder. Its documents
 // take a host user-interface handler (ICustomDoc), whose external object
 // the page reaches while it is the permitted page. The browser itself is a
 // module of the window layer's toolkit backend, loaded with the first
@@ -62,6 +63,10 @@ public:
     // Runs the script in the page; done gets its result as text (empty for
     // none) on the window's thread, unless the page goes first.
     virtual void RunScript(const CString& script, std::function<void(const CString&)> done) = 0;
+    // Prints the page to the CUPS queue named, or into the PDF file a name
+    // ending in ".pdf" names; done tells whether the job was taken, on the
+    // window's thread, unless the page goes first.
+    virtual void Print(const CString& printerName, std::function<void(bool)> done) = 0;
 };
 void RegisterWebBrowserClass();
 } // namespace NUi
@@ -77,6 +82,11 @@ public:
     CString GetPermittedPage() const { return m_permitted; }
     // Whether the URL is the permitted page (its fragment aside).
     bool IsPermitted(const CString& url) const;
+    // The permitted page may load the files of its own folder (not of the
+    // folders below it): style sheets, images and scripts beside a report
+    // page. Navigation stays with the permitted page.
+    void AdmitPageFolder(bool admit) { m_admitFolder = admit; }
+    bool IsPageFolderAdmitted() const { return m_admitFolder; }
     // Starts loading the page: false for any other URL, without a window, or
     // without the browser module (last error ELIBACC).
     bool Navigate(const CString& url);
@@ -90,6 +100,9 @@ public:
     HRESULT GetExternal(IDispatch** external);
     // Runs a script in the page shown; false when nothing is shown.
     bool RunScript(const CString& script, std::function<void(const CString&)> done);
+    // Prints the page shown (see IWebBrowserPeer::Print); false, with done
+    // never called, when nothing is shown.
+    bool Print(const CString& printerName, std::function<void(bool)> done);
 
     // From the peer: a page's document was made (the previous one is
     // detached from its handler); the load finished; a navigation elsewhere
@@ -106,6 +119,7 @@ private:
     NUi::IWebBrowserPeer* WebPeer() const;
 
     CString m_permitted;
+    bool m_admitFolder = false;
     CString m_location;
     CDocument* m_document = nullptr; // counted; the page shown
     IDocHostUIHandler* m_handler = nullptr; // counted; the shown document's handler

@@ -59,6 +59,7 @@ void CSettingMgr::SetTabIdentification(const CString& value, bool notify) {
 void CSettingMgr::SetReportingInSelector(int value, bool notify) { SetMember(&m_reportingInSelector, value, notify); }
 void CSettingMgr::SetReportingInViewing(int value, bool notify) { SetMember(&m_reportingInViewing, value, notify); }
 void CSettingMgr::SetReportingLocal(bool value, bool notify) { SetMember(&m_reportingLocal, value, notify); }
+void CSettingMgr::SetPageScriptTimeout(int seconds, bool notify) { SetMember(&m_pageScriptTimeout, seconds, notify); }
 
 void CSettingMgr::ReadValues() {
     // Read once per process as a rule; a second reading starts afresh.
@@ -74,6 +75,7 @@ void CSettingMgr::ReadValues() {
     m_reportingInViewing = EInViewing__FromString(text);
     if (m_reportingInViewing < 0) m_reportingInViewing = eViewingEnabled;
     ReadValue(&m_reportingLocal, L"ReportingLocal", true);
+    ReadValue(&m_pageScriptTimeout, L"PageScriptTimeout", 5, 1, 600);
     ReadValue(&m_statusMapping, L"StatusMapping", CString());
 
     ReadProfiles();
@@ -137,6 +139,7 @@ void CSettingMgr::WriteValues() {
         WriteValue(L"ReportingInSelector", EInSelector__ToString(m_reportingInSelector));
         WriteValue(L"ReportingInViewing", EInSelector__ToString(m_reportingInViewing));
         WriteValue(L"ReportingLocal", m_reportingLocal);
+        WriteValue(L"PageScriptTimeout", m_pageScriptTimeout);
         WriteValue(L"StatusMapping", m_statusMapping);
         // A value that could not be written has marked the settings.
         ok = !IsChanged() && WriteProfiles(moduleKey);

@@ -48,6 +48,10 @@ public:
     bool GetReportingLocal() const { return m_reportingLocal; }
     void SetReportingLocal(bool value, bool notify);
     const RG<CString>& GetStatusMapping() const { return m_statusMapping; }
+    // How long the program waits for a report page's script to answer
+    // before it gives the call up, in seconds (1 to 600).
+    int GetPageScriptTimeout() const { return m_pageScriptTimeout; }
+    void SetPageScriptTimeout(int seconds, bool notify);
 
     // The profile of a study status (trailing blanks ignored, letter case
     // counts); the default profile for a status without an entry. Null only
@@ -84,6 +88,7 @@ private:
     int m_reportingInSelector;
     int m_reportingInViewing;
     bool m_reportingLocal;
+    int m_pageScriptTimeout = 5;
     RG<CString> m_statusMapping;
     RGQ<CReportSettingProfile> m_profiles;
     RGQ<CStatusProfileEntry> m_statusProfiles;

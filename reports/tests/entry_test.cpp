@@ -124,6 +124,7 @@ TEST_F(ReportsEntry, AStartRegistersItsServicesAndStoresEverySetting) {
         {"|ReportingInSelector", "Enabled"},
         {"|ReportingInViewing", "Enabled"},
         {"|ReportingLocal", "1"},
+        {"|PageScriptTimeout", "5"},
         {"|StatusMapping", ""},
     };
     for (const auto& [name, data] : globals) {

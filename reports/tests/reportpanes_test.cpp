@@ -23,15 +23,6 @@
 
 namespace {
 
-std::string PydicomFile(const char* name) {
-    std::string out;
-    NTest::Run(std::string(LV_PYDICOM_PYTHON) +
-                   " -c 'import pydicom.data as d, os; print(os.path.dirname(d.__file__))' 2>/dev/null",
-               &out);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out + "/test_files/" + name;
-}
-
 std::unique_ptr<NDcm::CSet> Values(std::initializer_list<std::pair<unsigned long, const wchar_t*>> values) {
     auto set = std::make_unique<NDcm::CSet>();
     for (const auto& [tag, text] : values) set->InsertValue(NDcm::CTag(tag), CString(text));
@@ -54,7 +45,7 @@ std::unique_ptr<CDResults> Results(const NDcm::CSet& values, const std::vector<c
 std::unique_ptr<CDStudy> CtStudyWithResults() {
     auto study = std::make_unique<CDStudy>();
     auto series = std::make_unique<CDSeries>();
-    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(PydicomFile("CT_small.dcm"))));
+    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
     study->AddSeries(std::move(series));
     const auto first = Values({{0x40080040, L"R-1001"}, {0x40080042, L"RIS"}, {0x40080300, L"No acute findings"}});
     const auto second = Values({{0x40080040, L"R-1002"}, {0x40080042, L"RIS"}});

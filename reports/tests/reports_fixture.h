@@ -26,6 +26,16 @@
 
 namespace NTest {
 
+// A file of pydicom's test files.
+inline std::string PydicomTestFile(const char* name) {
+    std::string out;
+    Run(std::string(LV_PYDICOM_PYTHON) +
+            " -c 'import pydicom.data as d, os; print(os.path.dirname(d.__file__))' 2>/dev/null",
+        &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out + "/test_files/" + name;
+}
+
 class CReportsTest : public CCommonEntryTest {
 protected:
     void SetUp() override {

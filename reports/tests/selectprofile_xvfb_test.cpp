@@ -8,6 +8,7 @@
 #include "reports/settings/reportsettingprofile.h"
 
 #include "qt_dialog_fixture.h"
+#include "reports_bundle.h"
 
 #include "testsupport/tempdir.h"
 
@@ -66,14 +67,8 @@ protected:
     void SetUp() override {
         NTest::CQtDialogTest::SetUp();
         if (HasFatalFailure()) return;
-        const std::filesystem::path lib =
-            NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
-                .ToUtf8();
-        CString error;
-        m_bundle = NUi::CResourceBundle::Load(CString::FromUtf8((lib.parent_path() / "Reports_en-us.lvlang").string()),
-                                              &error);
-        ASSERT_TRUE(m_bundle) << error.ToUtf8();
-        NUi::AddResourceBundle(m_bundle);
+        NTest::AddReportsBundle(&m_bundle);
+        if (HasFatalFailure()) return;
         for (const wchar_t* name : {L"Default", L"Alpha", L"Night", L"Night"}) {
             auto profile = std::make_unique<CReportSettingProfile>();
             profile->SetProfileName(name, false);

@@ -3,16 +3,25 @@
 // off-the-record profile that loads only the browser's permitted page and
 // the script of the channel to the program; navigation anywhere else is
 // refused, no window is opened, and the channel that reaches the page's
-// external object is installed only on the permitted page.
+// external object is installed only on the permitted page. Certificate
+// errors are refused. Pages print to a CUPS queue, or into a PDF file when
+// the printer's name ends in ".pdf", as the print layer's printers do.
+#include "platform/ospath.h"
 #include "platform/ui/qt/qtinternal.h"
 #include "platform/ui/webbrowser.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QOpenGLContext>
+#include <QPageLayout>
 #include <QPointer>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebChannel>
+#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -20,7 +29,13 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // Qt's own setter of the context every drawing context shares (exported by
 // Qt GUI, declared in its private headers).
@@ -51,13 +66,30 @@ bool IsPermittedUrl(CWebBrowser* browser, const QUrl& url) {
     return permitted.adjusted(QUrl::RemoveFragment) == url.adjusted(QUrl::RemoveFragment);
 }
 
-// Blocks every request of the profile but the permitted page and the channel's script.
+// A file in the permitted page's own folder, where the browser admits it.
+// Both sides are taken with links resolved, so that neither a link nor
+// ".." reaches outside the folder.
+bool IsAdmittedFile(CWebBrowser* browser, const QUrl& url) {
+    if (!browser || !browser->IsPageFolderAdmitted() || browser->GetPermittedPage().IsEmpty()) return false;
+    const QUrl permitted(NUi::ToQ(browser->GetPermittedPage()));
+    if (!url.isLocalFile() || !permitted.isLocalFile()) return false;
+    const QFileInfo file(url.toLocalFile());
+    const QFileInfo page(permitted.toLocalFile());
+    const QString folder = page.canonicalPath();
+    return !folder.isEmpty() && file.isFile() && file.canonicalPath() == folder;
+}
+
+// Blocks every request of the profile but the permitted page, the files
+// admitted beside it and the channel's script.
 class CWebGate : public QWebEngineUrlRequestInterceptor {
 public:
     CWebGate(CWebBrowser* browser, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_browser(browser) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        if (!IsWebChannelScript(url) && !IsPermittedUrl(m_browser, url)) info.block(true);
+        if (IsWebChannelScript(url) || IsPermittedUrl(m_browser, url)) return;
+        const bool subresource = info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+                                 info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+        if (!subresource || !IsAdmittedFile(m_browser, url)) info.block(true);
     }
 
 private:
@@ -154,6 +186,10 @@ public:
         : QWebEnginePage(profile, parent), m_browser(browser) {
         m_channel = new QWebChannel(this);
         m_channel->registerObject(QStringLiteral("external"), new CWebExternal(browser, this, m_channel));
+        QObject::connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+            QWebEngineCertificateError refused = error;
+            refused.rejectCertificate();
+        });
     }
 
 protected:
@@ -232,6 +268,10 @@ public:
 
     bool Navigate(const CString& url) override {
         if (!m_page || !IsPermittedUrl(m_browser, QUrl(NUi::ToQ(url)))) return false;
+        // Local files reach the page only where its folder is admitted; the
+        // gate still turns away every file outside that folder.
+        m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls,
+                                            m_browser->IsPageFolderAdmitted());
         m_page->load(QUrl(NUi::ToQ(url)));
         return true;
     }
@@ -242,8 +282,68 @@ public:
         });
     }
 
+    void Print(const CString& printerName, std::function<void(bool)> done) override {
+        // One job at a time; the answer comes after the call, as it would from the page.
+        auto answer = [this, done](bool ok) {
+            QTimer::singleShot(0, m_view, [done, ok] {
+                if (done) NUi::Guarded([&] { done(ok); });
+            });
+        };
+        if (!m_page || m_printing) return answer(false);
+        if (EndsWithPdf(printerName)) {
+            m_printing = true;
+            const std::string target = NPlat::OsPath(printerName);
+            m_page->printToPdf(
+                [this, alive = std::weak_ptr<bool>(m_alive), done, target](const QByteArray& pdf) {
+                    if (alive.expired()) return;
+                    m_printing = false;
+                    const bool ok = !pdf.isEmpty() && WriteWhole(target, pdf);
+                    if (done) NUi::Guarded([&] { done(ok); });
+                },
+                QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15)));
+            return;
+        }
+        const QPrinterInfo info =
+            printerName.IsEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(NUi::ToQ(printerName));
+        if (info.isNull()) return answer(false);
+        m_printing = true;
+        auto printer = std::make_shared<QPrinter>(info, QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::NativeFormat);
+        printer->setCreator(QStringLiteral("Lumivue"));
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(m_view, &QWebEngineView::printFinished, m_view,
+                                       [this, done, printer, connection](bool ok) {
+                                           QObject::disconnect(*connection);
+                                           m_printing = false;
+                                           if (done) NUi::Guarded([&] { done(ok); });
+                                       });
+        m_view->print(printer.get());
+    }
+
 private:
+    static bool EndsWithPdf(const CString& name) {
+        return name.GetLength() >= 4 && name.Right(4).CompareNoCase(L".pdf") == 0;
+    }
+    // The file appears under its name only when it was written whole.
+    static bool WriteWhole(const std::string& path, const QByteArray& data) {
+        static std::atomic<unsigned> s_serial{0};
+        const std::string temp = path + "." + std::to_string(::getpid()) + "-" + std::to_string(++s_serial) + ".part";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        qsizetype done = 0;
+        while (done < data.size()) {
+            const ssize_t n = ::write(fd, data.constData() + done, static_cast<size_t>(data.size() - done));
+            if (n <= 0) break;
+            done += n;
+        }
+        const bool ok = ::close(fd) == 0 && done == data.size() && std::rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok) ::unlink(temp.c_str());
+        return ok;
+    }
+
     CWebBrowser* m_browser;
+    bool m_printing = false;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for answers that come late
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<CWebPage> m_page;
