@@ -1,6 +1,7 @@
 #include "layoutrules/editor/protocol_editor/dlghpfinetuning.h"
 
 #include "basecraft/refobject.h"
+#include "basecraft/strutil.h"
 #include "layoutrules/editor/protocol_editor/dlghpscriptinfo.h"
 #include "layoutrules/editor/protocol_editor/hpscriptcheck.h"
 #include "layoutrules/layout.h"
@@ -18,6 +19,15 @@ constexpr unsigned kBoxQuestion = 0x20;
 constexpr unsigned kBoxExclamation = 0x30;
 
 } // namespace
+
+// The texts as the controls hold them. A multi-line edit may hand its line
+// ends back as bare line feeds: they become CR LF again, so that a text the
+// user left alone compares equal to the one given.
+void CUIDlgHPFineTuning::TakeTexts() {
+    UpdateData(TRUE);
+    NGStrUtil::InsertCRs(&m_definition);
+    NGStrUtil::InsertCRs(&m_body);
+}
 
 BEGIN_MESSAGE_MAP(CUIDlgHPFineTuning, CUIDialogEx)
 ON_BN_CLICKED(CUIDlgHPFineTuning::kCheck, OnCheckLayoutDefinition)
@@ -101,7 +111,7 @@ bool CUIDlgHPFineTuning::CheckSelectionCriteria(CString* error) {
 }
 
 void CUIDlgHPFineTuning::OnCheckLayoutDefinition() {
-    UpdateData(TRUE);
+    TakeTexts();
     CString error;
     if (CheckLayoutDefinition(&error)) {
         m_lastGoodDefinition = m_definition;
@@ -112,7 +122,7 @@ void CUIDlgHPFineTuning::OnCheckLayoutDefinition() {
 }
 
 void CUIDlgHPFineTuning::OnTestSelectionCriteria() {
-    UpdateData(TRUE);
+    TakeTexts();
     CString error;
     if (CheckSelectionCriteria(&error)) {
         m_lastGoodBody = m_body;
@@ -129,7 +139,7 @@ void CUIDlgHPFineTuning::OnScriptInformation() {
 }
 
 void CUIDlgHPFineTuning::OnOK() {
-    UpdateData(TRUE);
+    TakeTexts();
     CString ignored;
     const bool definitionOk = CheckLayoutDefinition(&ignored);
     const bool criteriaOk = CheckSelectionCriteria(&ignored);
@@ -147,7 +157,7 @@ void CUIDlgHPFineTuning::OnOK() {
 }
 
 void CUIDlgHPFineTuning::OnCancel() {
-    UpdateData(TRUE);
+    TakeTexts();
     if (m_definition != m_initialDefinition || m_body != m_initialBody) {
         if (NUIWndUtils::MessageBoxW(19702, 19703, kBoxYesNo | kBoxQuestion, this, false) == IDNO) return;
     }

@@ -53,6 +53,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void TakeTexts();
+
     CUIControl<CButton> m_scriptInfoButton;
     std::array<CUIControl<CEdit>, 4> m_edits; // definition, head, body, end
     CUIControl<CButton> m_upperFrame;
