@@ -118,13 +118,7 @@ TEST_F(HPEditorOnX, AClickSplitsAViewportItsCursorShowsAndTheEnlargedMiniatureKe
                                   EXPECT_FALSE(under->cursor().pixmap().isNull())
                                       << "the mode's picture, no standard shape";
                                   const SGrab shot = Grab(client(), "split");
-                                  if (std::getenv("LV_UPDATE_REFERENCE")) {
-                                      NTest::Run("cp '" + shot.png + "' '" + kReference + "'");
-                                  } else {
-                                      const double apart = PixelsApart(shot.png, kReference);
-                                      EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
-                                      EXPECT_LT(apart, 300) << shot.png << " against " << kReference;
-                                  }
+                                  ExpectMatchesReference(shot, kReference);
                                   small = DarkBounds(shot, frame());
                                   const CRect r = ScreenRect(&dialog);
                                   dialog.MoveWindow(r.left, r.top, r.Width() + 300, r.Height() + 200);

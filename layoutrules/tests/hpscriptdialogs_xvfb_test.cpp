@@ -207,15 +207,8 @@ TEST_F(FineTuningOnX, ChecksQuestionsAndTheFallBackToTheLastTextsThatPassed) {
                  CRect client;
                  dialog->GetClientRect(&client);
                  dialog->ClientToScreen(&client);
-                 const SGrab shot = Grab(client, "finetuning");
-                 if (std::getenv("LV_UPDATE_REFERENCE")) {
-                     NTest::Run("cp '" + shot.png + "' '" + kFineTuningPicture + "'");
-                 } else {
-                     const double apart = PixelsApart(shot.png, kFineTuningPicture);
-                     EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
-                     EXPECT_LT(apart, 300) << shot.png << " against " << kFineTuningPicture;
-                 }
-                 // The caret at the start of the body's second line.
+                 ExpectMatchesReference(Grab(client, "finetuning"), kFineTuningPicture);
+                 // The caret at the start of the body.
                  body->SetFocus();
                  static_cast<CEdit*>(body)->SetSel(0, 0);
                  Xdotool("key Tab");

@@ -86,6 +86,18 @@ inline SGrab Grab(const CRect& rect, const std::string& name) {
     return {rect, base + ".png", previous};
 }
 
+// The grab matches its committed reference picture (fewer than 300 pixels
+// apart); with LV_UPDATE_REFERENCE set it becomes the reference.
+inline void ExpectMatchesReference(const SGrab& shot, const std::string& reference) {
+    if (std::getenv("LV_UPDATE_REFERENCE")) {
+        NTest::Run("cp '" + shot.png + "' '" + reference + "'");
+        return;
+    }
+    const double apart = PixelsApart(shot.png, reference);
+    EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
+    EXPECT_LT(apart, 300) << shot.png << " against " << reference;
+}
+
 class CDialogOnX : public NTest::CRegistryTest {
 protected:
     void SetUp() override {
