@@ -195,19 +195,24 @@ TEST_F(FineTuningOnX, ChecksQuestionsAndTheFallBackToTheLastTextsThatPassed) {
     auto item = [&](int id) { return dialog->GetDlgItem(id); };
     const CString renamed = L"[L LayoutName(\"Beta\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]";
     const CString passing = L"\tCheckSelectionCriteria_Alpha = False\r\n";
+    auto client = [&] {
+        CRect r;
+        dialog->GetClientRect(&r);
+        dialog->ClientToScreen(&r);
+        return r;
+    };
+    CPaintWatch painted;
     const INT_PTR result = RunModal(
         *dialog,
         {
-            {[&] { return dialog->m_hWnd && dialog->IsWindowVisible(); },
+            {[&] { return dialog->m_hWnd && dialog->IsWindowVisible(); }, [] {}},
+            {[&] { return painted.Settled(client(), "painted"); },
              [&] {
                  body = item(CUIDlgHPFineTuning::kBody);
                  EXPECT_NE(TextOf(dialog.get()).find("(Viewing)"), std::string::npos) << TextOf(dialog.get());
                  EXPECT_EQ(TextOf(item(CUIDlgHPFineTuning::kEnd)), "End Function");
                  EXPECT_EQ(CWnd::GetFocus(), item(IDOK));
-                 CRect client;
-                 dialog->GetClientRect(&client);
-                 dialog->ClientToScreen(&client);
-                 ExpectMatchesReference(Grab(client, "finetuning"), kFineTuningPicture);
+                 ExpectMatchesReference(Grab(client(), "finetuning"), kFineTuningPicture);
                  // The caret at the start of the body.
                  body->SetFocus();
                  static_cast<CEdit*>(body)->SetSel(0, 0);

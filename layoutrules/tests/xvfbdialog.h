@@ -69,7 +69,15 @@ struct SGrab {
     }
 };
 
-// The rectangle, grabbed once two grabs in a row agree.
+// Whether every pixel of the samples has the colour of the first: a
+// window not painted yet (black on a loaded machine).
+inline bool Uniform(const std::string& samples) {
+    for (std::size_t at = 3; at + 2 < samples.size(); at += 3)
+        if (samples.compare(at, 3, samples, 0, 3) != 0) return false;
+    return true;
+}
+
+// The rectangle, grabbed once two grabs in a row agree and it is painted.
 inline SGrab Grab(const CRect& rect, const std::string& name) {
     const std::string base = OutDir() + "/" + name;
     const std::string crop = std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) + "+" +
@@ -79,12 +87,32 @@ inline SGrab Grab(const CRect& rect, const std::string& name) {
         NTest::Run("import -window root -crop " + crop + " +repage '" + base + ".png'");
         NTest::Run("convert '" + base + ".png' '" + base + ".ppm'");
         const std::string now = NTest::PnmSamples(base + ".ppm");
-        if (!now.empty() && now == previous) break;
+        if (!now.empty() && now == previous && !Uniform(now)) break;
         previous = now;
         NTest::Run("sleep 0.1");
     }
     return {rect, base + ".png", previous};
 }
+
+// Asked on each step of a modal run, with events handled in between: true
+// once two grabs of the rectangle in a row agree and it is painted. A
+// grab inside one step cannot see the window paint.
+class CPaintWatch {
+public:
+    bool Settled(const CRect& rect, const std::string& name) {
+        const std::string base = OutDir() + "/" + name;
+        NTest::Run("import -window root -crop " + std::to_string(rect.Width()) + "x" + std::to_string(rect.Height()) +
+                   "+" + std::to_string(rect.left) + "+" + std::to_string(rect.top) + " +repage '" + base + ".png'");
+        NTest::Run("convert '" + base + ".png' '" + base + ".ppm'");
+        const std::string now = NTest::PnmSamples(base + ".ppm");
+        const bool settled = !now.empty() && now == m_previous && !Uniform(now);
+        m_previous = now;
+        return settled;
+    }
+
+private:
+    std::string m_previous;
+};
 
 // The grab matches its committed reference picture (fewer than 300 pixels
 // apart); with LV_UPDATE_REFERENCE set it becomes the reference.
