@@ -235,6 +235,16 @@ TEST_F(FineTuningOnX, ChecksQuestionsAndTheFallBackToTheLastTextsThatPassed) {
              }},
             {[] { return Box() == nullptr; },
              [&] {
+                 item(CUIDlgHPFineTuning::kDefinition)->SetWindowText(kThree);
+                 ClickItem(dialog.get(), CUIDlgHPFineTuning::kCheck);
+             }},
+            {[] { return Box() != nullptr; },
+             [&] {
+                 EXPECT_EQ(BoxText(), Msg(19759));
+                 Answer(IDOK);
+             }},
+            {[] { return Box() == nullptr; },
+             [&] {
                  item(CUIDlgHPFineTuning::kDefinition)->SetWindowText(renamed);
                  ClickItem(dialog.get(), CUIDlgHPFineTuning::kCheck);
              }},
@@ -256,7 +266,19 @@ TEST_F(FineTuningOnX, ChecksQuestionsAndTheFallBackToTheLastTextsThatPassed) {
             {[] { return Box() == nullptr; },
              [&] {
                  EXPECT_TRUE(dialog->IsWindowVisible()) << "No keeps the dialog open";
+                 // Runs, and names no function of the renamed layout.
+                 body->SetWindowText(L"x = 1");
+                 ClickItem(dialog.get(), IDOK);
+             }},
+            {[] { return Box() != nullptr; },
+             [&] {
+                 EXPECT_EQ(BoxText(), Msg(19769) + Msg(19771));
+                 Answer(IDNO);
+             }},
+            {[] { return Box() == nullptr; },
+             [&] {
                  item(CUIDlgHPFineTuning::kDefinition)->SetWindowText(m_definition);
+                 body->SetWindowText(L"x = 1 / 0");
                  ClickItem(dialog.get(), IDOK);
              }},
             {[] { return Box() != nullptr; },
@@ -267,7 +289,34 @@ TEST_F(FineTuningOnX, ChecksQuestionsAndTheFallBackToTheLastTextsThatPassed) {
         });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog->GetSelectionCriteria().ToUtf8(), passing.ToUtf8()) << "the body of the last test that passed";
-    EXPECT_EQ(dialog->GetLayoutDefinition().ToUtf8(), m_definition.ToUtf8());
+    EXPECT_EQ(dialog->GetLayoutDefinition().ToUtf8(), m_definition.ToUtf8()) << "it passes: no fall-back";
+
+    // Both failing: Yes falls back to both last good texts, the definition
+    // passed by its button.
+    auto again = Make();
+    EXPECT_EQ(RunModal(*again,
+                       {
+                           {[&] { return again->m_hWnd && again->IsWindowVisible(); },
+                            [&] {
+                                again->GetDlgItem(CUIDlgHPFineTuning::kDefinition)->SetWindowText(kThree);
+                                ClickItem(again.get(), CUIDlgHPFineTuning::kCheck);
+                            }},
+                           {[] { return Box() != nullptr; }, [] { Answer(IDOK); }},
+                           {[] { return Box() == nullptr; },
+                            [&] {
+                                again->GetDlgItem(CUIDlgHPFineTuning::kDefinition)->SetWindowText(renamed);
+                                again->GetDlgItem(CUIDlgHPFineTuning::kBody)->SetWindowText(L"");
+                                ClickItem(again.get(), IDOK);
+                            }},
+                           {[] { return Box() != nullptr; },
+                            [&] {
+                                EXPECT_EQ(BoxText(), Msg(19768) + Msg(19771));
+                                Answer(IDYES);
+                            }},
+                       }),
+              IDOK);
+    EXPECT_EQ(again->GetLayoutDefinition().ToUtf8(), CString(kThree).ToUtf8());
+    EXPECT_EQ(again->GetSelectionCriteria().ToUtf8(), m_body.ToUtf8());
 }
 
 // A script that does not parse, one that raises an error and the name of
