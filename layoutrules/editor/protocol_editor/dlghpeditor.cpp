@@ -101,6 +101,8 @@ ON_BN_CLICKED(kKeyImagesOnly, OnLayoutModeCheck)
 ON_BN_CLICKED(kScopeGiven, OnScopeGiven)
 ON_BN_CLICKED(kPinGiven, OnPinGiven)
 ON_BN_CLICKED(kUndo, OnUndo)
+ON_BN_CLICKED(kWizard, OnWizard)
+ON_BN_CLICKED(kFineTuning, OnFineTuning)
 ON_BN_CLICKED(kCineGiven, OnCineGiven)
 ON_BN_CLICKED(kCineNotGiven, OnCineNotGiven)
 ON_CBN_SELCHANGE(kWindowKind, OnWindowKind)
@@ -137,7 +139,7 @@ CUIDlgHPEditor::CUIDlgHPEditor(CWnd* parent, CString context, const CUIHPMgrInfo
     if (m_dicomInfo) m_dicomInfo->GetDICOMInfo(&m_tagInfos);
 }
 
-CUIDlgHPEditor::~CUIDlgHPEditor() = default;
+CUIDlgHPEditor::~CUIDlgHPEditor() { m_wizards.Unload(); }
 
 CString CUIDlgHPEditor::GetLayoutDefinition(const CString& indent, bool singleLine) const {
     return m_protocol->GetLayoutDefinition(indent, singleLine);

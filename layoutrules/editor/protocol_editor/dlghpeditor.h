@@ -9,6 +9,7 @@
 
 #include "basecraft/refobject.h"
 #include "basecraft/rg.h"
+#include "layoutrules/editor/protocol_editor/hpeditorwizards.h"
 #include "platform/cstring.h"
 #include "platform/geometry.h"
 #include "platform/ui/controls.h"
@@ -90,6 +91,9 @@ protected:
     void OnUndo();
     void OnGridRowsKillFocus();
     void OnGridColumnsKillFocus();
+    // An editor wizard, or the script fine-tuning dialog, rewrites the protocol's texts.
+    void OnWizard();
+    void OnFineTuning();
 
     // The property panels.
     void OnLevel() { ApplyLevelRule(); }
@@ -162,6 +166,11 @@ private:
     void ApplyCine(const SClick& click);
     void ApplyPin(const SClick& click);
 
+    // What a selection script may use, for the fine-tuning dialog.
+    CString HelpText() const;
+    // The layout, miniature and modes again after the protocol's texts changed.
+    void ShowChangedTexts();
+
     // Hang criteria and time order.
     void FillTagList();
     void FillCriteriaCombos();
@@ -228,4 +237,5 @@ private:
     int m_rowIndex;
     HCURSOR m_savedCursor = nullptr;
     bool m_toldUndrawable = false;
+    CHPEditorWizards m_wizards;
 };
