@@ -47,6 +47,13 @@ std::string MakeTempFolder() {
     return folder;
 }
 
+// Each benchmark may run on its own: whichever comes first starts the
+// generator, once.
+void InitUIDGenerator() {
+    static const bool started = CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+    if (!started) std::abort();
+}
+
 // The CT study saved by the store, made once per process in a temporary
 // folder that goes with it; the paths of its image files.
 class CStoredStudy {
@@ -61,7 +68,7 @@ public:
 
 private:
     CStoredStudy() : m_folder(MakeTempFolder()) {
-        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+        InitUIDGenerator();
         const std::string source = m_folder + "/SRC";
         fs::create_directories(source + "/CT");
         for (int i = 0; i < kImages; ++i) {
@@ -177,6 +184,8 @@ public:
 
 private:
     CLargeStudy(int images, int seriesCount) : m_folder(MakeTempFolder()) {
+        // Writing the directory makes a transaction UID.
+        InitUIDGenerator();
         NDcm::CDicomDir dir(W(m_folder));
         dir.SetFileSetID(NCaseShelf::STR_FILESET_STUDY);
         const std::wstring study = L"1.2.826.0.1.3680043.2.1125.7";
