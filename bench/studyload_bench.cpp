@@ -6,7 +6,9 @@
 //   plus a DcmFileFormat header load of every file;
 // - single series of 5,000 to 20,000 image records and a study of 300,000
 //   (300 series), whose files are empty (never read by the load): the time
-//   per image should not grow with the series.
+//   per image should not grow with the series;
+// - studies of 250 to 2,000 series whose files are missing: the time per
+//   series should not grow either.
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
@@ -233,6 +235,68 @@ BENCHMARK(BM_LoadLargeStudy)
     ->Args({10000, 1})
     ->Args({20000, 1})
     ->Args({300000, 300})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A stored study of the given number of series of two images each whose
+// files are all missing, two series to a series number: made once per size.
+class CMissingStudy {
+public:
+    static const std::string& Folder(int series) {
+        static std::map<int, std::unique_ptr<CMissingStudy>> made;
+        auto& study = made[series];
+        if (!study) study.reset(new CMissingStudy(series));
+        return study->m_folder;
+    }
+    ~CMissingStudy() { fs::remove_all(m_folder); }
+
+private:
+    explicit CMissingStudy(int seriesCount) : m_folder(MakeTempFolder()) {
+        InitUIDGenerator();
+        NDcm::CDicomDir dir(W(m_folder));
+        dir.SetFileSetID(NCaseShelf::STR_FILESET_STUDY);
+        const std::wstring study = L"1.2.826.0.1.3680043.2.1125.8";
+        for (int s = 0; s < seriesCount; ++s) {
+            const std::wstring series = study + L"." + std::to_wstring(s + 1);
+            for (int i = 0; i < 2; ++i) {
+                NDcm::CSet set;
+                set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
+                set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
+                set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
+                set.InsertValue(NDcm::tagModality, CString(L"CT"));
+                set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
+                set.InsertValue(NDcm::CTag(0x0020, 0x0011), s / 2 + 1);
+                set.InsertValue(NDcm::CTag(0x0020, 0x0013), i + 1);
+                NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"),
+                                      CGUID(CString(series + L"." + std::to_wstring(i + 1))),
+                                      NDcm::uidTSExplicitLittleEndian};
+                if (!dir.AddIOD(set, info, W("S" + std::to_string(s) + "\\I" + std::to_string(i)))) std::abort();
+            }
+        }
+        if (!dir.Write()) std::abort();
+    }
+
+    std::string m_folder;
+};
+
+// The load of a study whose files are gone: a file is tried (and logged)
+// at most once per image, so the time per series should not grow.
+void BM_LoadMissingFiles(benchmark::State& state) {
+    const int series = int(state.range(0));
+    const std::string& folder = CMissingStudy::Folder(series);
+    for (auto _ : state) {
+        std::unique_ptr<CDPatient> patient = LoadAll(folder);
+        if (!patient || patient->GetStudy(0)->GetSeriesCount() != series) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(patient.get());
+    }
+    state.SetItemsProcessed(state.iterations() * series);
+}
+BENCHMARK(BM_LoadMissingFiles)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
