@@ -1,12 +1,14 @@
 // The study store with a generated CT study of 1,000 images (512x512, 16
 // bits): saved into a new folder, saved again in place and loaded, beside
 // DCMTK's dcmmkdir indexing the same files in the same run. Each reports
-// images per second.
+// images per second. Then series of 1,000 to 10,000 small images saved
+// into one folder each, whose time per image should stay the same.
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "ctimage.h"
+#include "modelcore/dicomiod.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "tagstream/strm.h"
@@ -133,5 +135,46 @@ void BM_Dcmmkdir(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 BENCHMARK(BM_Dcmmkdir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A series of the given number of small images (16 x 16, in memory) saved
+// by the store into a new folder: every image file goes into one series
+// folder, and the time per image should not grow with the series.
+std::unique_ptr<CDStudy> MakeSmallSeries(int images) {
+    auto study = std::make_unique<CDStudy>();
+    const CDStudy::CImageBatch batch(study.get());
+    for (int i = 0; i < images; ++i) {
+        auto set = std::make_unique<NDcm::CSet>();
+        NBench::FillCTImage(set.get(), i, 16);
+        if (!study->AddIOD(CDDicomIOD::CreateInstance(std::move(set), NDcm::uidTSExplicitLittleEndian))) return nullptr;
+    }
+    return study;
+}
+
+void BM_SaveOneFolder(benchmark::State& state) {
+    const int images = static_cast<int>(state.range(0));
+    CStudyFiles& files = CStudyFiles::Get();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CDStudy> study = MakeSmallSeries(images);
+        const std::string folder = files.Folder() + "/ONE" + std::to_string(n++);
+        state.ResumeTiming();
+        if (!study || !NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                           .SaveStudy(*study, nullptr, COstrelTick()))
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * images);
+}
+BENCHMARK(BM_SaveOneFolder)
+    ->Arg(1000)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
