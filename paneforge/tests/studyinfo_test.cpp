@@ -159,8 +159,8 @@ std::unique_ptr<CDStudy> RecordStudy(const std::string& folder, const std::strin
 
 // The stacks of a study from a DICOMDIR are cut without reading an image's
 // file: a count that only the file can tell is read later, in idle passes
-// or when asked for, and then cuts the series per image. A count that a
-// record holds cuts at once.
+// once an image of the study has been painted, or when asked for, and then
+// cuts the series per image. A count that a record holds cuts at once.
 TEST_F(StudyInfo, FrameCountsOnlyFilesTellAreReadAfterTheStacksAreMade) {
     const std::string folder = m_dir / "us";
     NTest::Peer("usloops " + folder);
@@ -179,6 +179,10 @@ TEST_F(StudyInfo, FrameCountsOnlyFilesTellAreReadAfterTheStacksAreMade) {
         EXPECT_TRUE(info->HasUnreadFrameCounts());
         EXPECT_EQ(unread(*study), 3) << "no file read";
         if (idle) {
+            // Nothing is read before an image of the study is painted.
+            (new CGMsgIdle(0))->Send();
+            EXPECT_EQ(unread(*study), 3);
+            info->OnImagePainted();
             for (int pass = 0; pass < 100 && info->HasUnreadFrameCounts(); ++pass) (new CGMsgIdle(pass))->Send();
         } else {
             info->ReadFrameCounts();

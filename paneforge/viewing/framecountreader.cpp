@@ -21,10 +21,15 @@ void CFrameCountReader::SetUnread(std::vector<SImage> images) {
     m_unread = std::move(images);
     m_next = 0;
     m_multiFrame = false;
-    if (HasUnread())
+    if (HasUnread() && m_started)
         Attach();
     else
         Detach();
+}
+
+void CFrameCountReader::Start() {
+    m_started = true;
+    if (HasUnread()) Attach();
 }
 
 void CFrameCountReader::ReadAll() {

@@ -1,9 +1,10 @@
-// CFrameCountReader: reads, in the idle passes of the message loop, the
-// frame counts that a study's stacks were cut without: those only an
-// image's file can tell (no DICOMDIR record gave them, no header has been
-// read yet). Opening a study then reads no header per image before its
-// first image is on the screen. When the list is read and a count other
-// than one was among it, the owner is told, to cut the stacks again.
+// CFrameCountReader: reads, in the idle passes of the message loop once an
+// image of the study has been painted, the frame counts that the study's
+// stacks were cut without: those only an image's file can tell (no
+// DICOMDIR record gave them, no header has been read yet). Opening a study
+// then reads no header per image before its first image is on the screen.
+// When the list is read and a count other than one was among it, the
+// owner is told, to cut the stacks again.
 #pragma once
 
 #include "basecraft/appmessages.h"
@@ -34,9 +35,12 @@ public:
         int index = 0;
     };
     // The images whose counts are to be read, in place of those not read
-    // yet; idle time is asked for while any is left.
+    // yet; idle time is asked for while any is left, once started.
     void SetUnread(std::vector<SImage> images);
     bool HasUnread() const { return m_next < m_unread.size(); }
+    // An image of the study has been painted: reading may start, now and
+    // for every later list.
+    void Start();
     // Reads what is left at once, then tells the owner as an idle pass
     // would (for callers that need every count now).
     void ReadAll();
@@ -59,6 +63,7 @@ private:
     std::vector<SImage> m_unread;
     std::size_t m_next = 0;
     bool m_multiFrame = false;
+    bool m_started = false;
     // The series of the last image found in this pass: a series' images
     // come together.
     const CDSeries* m_series = nullptr;

@@ -45,12 +45,16 @@ public:
     // Rebuilds the stacks; stacks that still show the same unit are kept.
     // A series is cut into a stack per image when an image's frame count
     // says so; a count that only the image's file can tell is read later,
-    // in idle time, and the stacks are rebuilt if it changes the cut.
+    // in idle time once the study's first image is on the screen, and the
+    // stacks are rebuilt if it changes the cut.
     void CreateStacks();
     // Whether frame counts are still to be read for the last rebuild.
     bool HasUnreadFrameCounts() const;
     // Reads them now (and rebuilds the stacks if they change the cut).
     void ReadFrameCounts();
+    // A viewport has painted an image of the study: the counts left are
+    // read in idle time from now on.
+    void OnImagePainted() { m_frameCounts.Start(); }
     // The key-image stack appended in key-images-only mode, else the list
     // replaced by the series stacks.
     void GetStacks(RGR<CUIContextStack>* stacks) const;
