@@ -13,6 +13,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
+#include "benchdesk.h"
 #include "dcmtkwidget.h"
 #include "layoutrules/layout.h"
 #include "modelcore/image.h"
@@ -142,27 +143,8 @@ bool Pump(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-class CBenchDeskTop : public CUIDeskTop {
-public:
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CUIDeskTopWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-    BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
-};
-
-class CBenchViewingArea : public CUIViewingArea {
-public:
-    std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd*, CUIViewingArea*) override {
-        return std::make_unique<CUIViewingAreaWnd>();
-    }
-    std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CUIViewport>(); }
-};
+using NBench::CBenchDeskTop;
+using NBench::CBenchViewingArea;
 
 // The viewports painted since the last clear. The updates that showing
 // another image sends (from inside Scroll or a hanging) are not paints.

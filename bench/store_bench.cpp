@@ -8,6 +8,7 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "ctimage.h"
+#include "ctmedium.h"
 #include "modelcore/dicomiod.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kImages = 1000;
-const CGUID kStudy(L"1.2.999.31.4107.1.1");
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
@@ -48,33 +48,15 @@ private:
         if (!mkdtemp(folder)) std::abort();
         m_folder = folder;
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
-        fs::create_directories(Source() + "/CT");
-        for (int i = 0; i < kImages; ++i) {
-            NDcm::CSet set;
-            NBench::FillCTImage(&set, i);
-            char name[16];
-            std::snprintf(name, sizeof name, "/CT/I%07d", i);
-            NDcm::PART10INFO info;
-            info.m_sopClassUID = set.GetUID(NDcm::tagSOPClassUID);
-            info.m_sopInstanceUID = set.GetUID(NDcm::tagSOPInstanceUID);
-            info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
-            NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-            if (!strm.Open(W(Source() + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
-                std::abort();
-        }
         // The source as a medium, indexed by DCMTK: what our load starts from.
-        if (std::system(("cd " + Source() + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) std::abort();
+        if (!NBench::WriteCTMedium(Source(), kImages)) std::abort();
         if (!Save(Source(), Stored())) std::abort();
     }
 
 public:
-    static std::unique_ptr<CDPatient> LoadMedium(const std::string& source) {
-        return NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(kStudy, {}, {});
-    }
+    static std::unique_ptr<CDPatient> LoadMedium(const std::string& source) { return NBench::LoadCTMedium(source); }
     static bool Save(const std::string& source, const std::string& folder) {
-        std::unique_ptr<CDPatient> patient = LoadMedium(source);
-        return patient && NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                              .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+        return NBench::SaveCTMedium(source, folder);
     }
 
 private:

@@ -14,7 +14,7 @@
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/storelayout.h"
-#include "ctimage.h"
+#include "ctmedium.h"
 #include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
@@ -39,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kImages = 1000;
-const CGUID kStudy(L"1.2.999.31.4107.1.1");
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
@@ -72,23 +71,7 @@ private:
     CStoredStudy() : m_folder(MakeTempFolder()) {
         InitUIDGenerator();
         const std::string source = m_folder + "/SRC";
-        fs::create_directories(source + "/CT");
-        for (int i = 0; i < kImages; ++i) {
-            NDcm::CSet set;
-            NBench::FillCTImage(&set, i);
-            char name[16];
-            std::snprintf(name, sizeof name, "/CT/I%07d", i);
-            NDcm::PART10INFO info{set.GetUID(NDcm::tagSOPClassUID), set.GetUID(NDcm::tagSOPInstanceUID),
-                                  NDcm::uidTSExplicitLittleEndian};
-            NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-            if (!strm.Open(W(source + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
-                std::abort();
-        }
-        if (std::system(("cd " + source + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) std::abort();
-        std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(kStudy, {}, {});
-        if (!patient || !NCaseShelf::CSaveStrategy(W(Stored()), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                             .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()))
-            std::abort();
+        if (!NBench::WriteCTMedium(source, kImages) || !NBench::SaveCTMedium(source, Stored())) std::abort();
         fs::remove_all(source);
         for (const auto& entry : fs::recursive_directory_iterator(Stored()))
             if (entry.is_regular_file() && entry.path().filename() != "DICOMDIR") m_files.push_back(entry.path());
@@ -172,6 +155,23 @@ void BM_DcmtkDicomDirThenHeaders(benchmark::State& state) {
 }
 BENCHMARK(BM_DcmtkDicomDirThenHeaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The record of image index (File ID fileId) of the series of the study,
+// as a store writes it.
+void AddImageRecord(NDcm::CDicomDir* dir, const std::wstring& study, const std::wstring& series, int seriesNumber,
+                    int instanceNumber, int index, const std::string& fileId) {
+    NDcm::CSet set;
+    set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
+    set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
+    set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
+    set.InsertValue(NDcm::tagModality, CString(L"CT"));
+    set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
+    set.InsertValue(NDcm::CTag(0x0020, 0x0011), seriesNumber);
+    set.InsertValue(NDcm::CTag(0x0020, 0x0013), instanceNumber);
+    NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"), CGUID(CString(series + L"." + std::to_wstring(index + 1))),
+                          NDcm::uidTSExplicitLittleEndian};
+    if (!dir->AddIOD(set, info, W(fileId))) std::abort();
+}
+
 // A stored study of the given number of image records in the given number
 // of series, with empty files: made once per size.
 class CLargeStudy {
@@ -197,21 +197,10 @@ private:
             const std::string folder = "S" + std::to_string(s);
             fs::create_directory(m_folder + "/" + folder);
             for (int i = 0; i < perSeries; ++i) {
-                NDcm::CSet set;
-                set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
-                set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
-                set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
-                set.InsertValue(NDcm::tagModality, CString(L"CT"));
-                set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
-                set.InsertValue(NDcm::CTag(0x0020, 0x0011), s + 1);
-                // Reversed, so that every image goes to the front of its series.
-                set.InsertValue(NDcm::CTag(0x0020, 0x0013), perSeries - i);
-                NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"),
-                                      CGUID(CString(series + L"." + std::to_wstring(i + 1))),
-                                      NDcm::uidTSExplicitLittleEndian};
                 const std::string name = "I" + std::to_string(i);
                 std::ofstream(m_folder + "/" + folder + "/" + name);
-                if (!dir.AddIOD(set, info, W(folder + "\\" + name))) std::abort();
+                // Numbers reversed, so that every image goes to the front of its series.
+                AddImageRecord(&dir, study, series, s + 1, perSeries - i, i, folder + "\\" + name);
             }
         }
         if (!dir.Write()) std::abort();
@@ -259,20 +248,8 @@ private:
         const std::wstring study = L"1.2.826.0.1.3680043.2.1125.8";
         for (int s = 0; s < seriesCount; ++s) {
             const std::wstring series = study + L"." + std::to_wstring(s + 1);
-            for (int i = 0; i < 2; ++i) {
-                NDcm::CSet set;
-                set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
-                set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
-                set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
-                set.InsertValue(NDcm::tagModality, CString(L"CT"));
-                set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
-                set.InsertValue(NDcm::CTag(0x0020, 0x0011), s / 2 + 1);
-                set.InsertValue(NDcm::CTag(0x0020, 0x0013), i + 1);
-                NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"),
-                                      CGUID(CString(series + L"." + std::to_wstring(i + 1))),
-                                      NDcm::uidTSExplicitLittleEndian};
-                if (!dir.AddIOD(set, info, W("S" + std::to_string(s) + "\\I" + std::to_string(i)))) std::abort();
-            }
+            for (int i = 0; i < 2; ++i)
+                AddImageRecord(&dir, study, series, s / 2 + 1, i + 1, i, "S" + std::to_string(s) + "\\I" + std::to_string(i));
         }
         if (!dir.Write()) std::abort();
     }

@@ -5,48 +5,23 @@
 //   storeopen_make <folder>
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
-#include "basecraft/guidts.h"
-#include "caseshelf/loadstrategy.h"
-#include "caseshelf/savestrategy.h"
-#include "ctimage.h"
-#include "modelcore/patient.h"
-#include "modelcore/study.h"
+#include "ctmedium.h"
 #include "storeopen/storeopen_common.h"
-#include "tagstream/strm.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-CString W(const std::string& path) { return CString::FromUtf8(path); }
-
 bool MakeStudy(const std::string& base) {
-    const std::string source = base + "/SRC";
-    fs::create_directories(source + "/CT");
-    for (int i = 0; i < NStoreOpen::kImages; ++i) {
-        NDcm::CSet set;
-        NBench::FillCTImage(&set, i);
-        char name[16];
-        std::snprintf(name, sizeof name, "/CT/I%07d", i);
-        NDcm::PART10INFO info{set.GetUID(NDcm::tagSOPClassUID), set.GetUID(NDcm::tagSOPInstanceUID),
-                              NDcm::uidTSExplicitLittleEndian};
-        NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-        if (!strm.Open(W(source + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
-            return false;
-    }
     // A medium indexed by DCMTK, which the store loads and saves.
-    if (std::system(("cd " + source + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) return false;
-    std::unique_ptr<CDPatient> patient =
-        NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(CGUID(L"1.2.999.31.4107.1.1"), {}, {});
-    const bool saved = patient && NCaseShelf::CSaveStrategy(W(NStoreOpen::StudyFolder(base)),
-                                                            NCaseShelf::CSaveStrategy::typeStudy, CString())
-                                      .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+    const std::string source = base + "/SRC";
+    const bool saved = NBench::WriteCTMedium(source, NStoreOpen::kImages) &&
+                       NBench::SaveCTMedium(source, NStoreOpen::StudyFolder(base));
     fs::remove_all(source);
     return saved;
 }

@@ -24,7 +24,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -55,18 +54,6 @@ std::string FirstImageFile(const std::string& folder) {
     for (char& c : file)
         if (c == '\\') c = '/';
     return file.empty() ? file : folder + "/" + file;
-}
-
-// With LV_STOREOPEN_PHASES set, "phase <name> <process CPU ns> <monotonic
-// ns>" as each step ends, as open_lumivue.cpp prints them.
-void Phase(const char* name) {
-    static const bool wanted = std::getenv("LV_STOREOPEN_PHASES") != nullptr;
-    if (!wanted) return;
-    timespec now{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::printf("phase %s %lld %lld\n", name, static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec,
-                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
 }
 
 class CView : public QWidget {
@@ -107,11 +94,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: storeopen_dcmtk <folder of storeopen_make>\n");
         return 2;
     }
-    Phase("main");
+    NStoreOpen::Phase("main");
     QApplication app(argc, argv);
-    Phase("window layer");
+    NStoreOpen::Phase("window layer");
     const std::string file = FirstImageFile(NStoreOpen::StudyFolder(argv[1]));
-    Phase("study loaded");
+    NStoreOpen::Phase("study loaded");
     if (file.empty()) {
         std::fprintf(stderr, "no image in the DICOMDIR\n");
         return 1;
@@ -128,6 +115,6 @@ int main(int argc, char** argv) {
     CView view(QImage(static_cast<const uchar*>(data), columns, rows, columns, QImage::Format_Grayscale8).copy());
     view.setGeometry(QGuiApplication::primaryScreen()->geometry());
     view.show();
-    Phase("image read");
+    NStoreOpen::Phase("image read");
     return app.exec();
 }

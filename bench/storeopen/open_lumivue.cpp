@@ -1,27 +1,22 @@
 // Opens the CT series that storeopen_make saved from the study store and
 // paints its first image, as a whole program: the store's load of the
 // study, a desktop on the first monitor with a viewing area, a layout of
-// one viewport hung with the series, the application's message loop. Once the viewport has painted the
-// image it prints the monotonic clock ("painted <ns>", see
-// firstpaint_common.h) and ends; compare.py measures from its exec to that
-// line. open_dcmtk.cpp is the peer.
+// one viewport hung with the series, the application's message loop. Once
+// the viewport has painted the image it prints the monotonic clock
+// ("painted <ns>", see firstpaint_common.h) and ends; compare.py measures
+// from its exec to that line. open_dcmtk.cpp is the peer.
 //   storeopen_lumivue <folder of storeopen_make>
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
 #include "basecraft/winappbase.h"
+#include "benchdesk.h"
 #include "caseshelf/loadstrategy.h"
 #include "firstpaint/firstpaint_common.h"
 #include "layoutrules/layout.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
-#include "paneforge/framework/desktop.h"
-#include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
-#include "paneforge/viewing/seriesarea.h"
-#include "paneforge/viewing/viewingarea.h"
-#include "paneforge/viewing/viewingsubarea.h"
-#include "paneforge/viewing/viewport.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "platform/ui/qtbackend.h"
 #include "storeopen/storeopen_common.h"
@@ -30,33 +25,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <time.h>
 
 namespace {
 
-class CBenchDeskTop : public CUIDeskTop {
-public:
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CUIDeskTopWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-    BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
-};
-
-class CBenchViewingArea : public CUIViewingArea {
-public:
-    std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd*, CUIViewingArea*) override {
-        return std::make_unique<CUIViewingAreaWnd>();
-    }
-    std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
-        return std::make_unique<CUIViewport>();
-    }
-};
+using NBench::CBenchDeskTop;
+using NBench::CBenchViewingArea;
 
 // Ends the program's loop at the first paint of a viewport that shows an
 // image; what a hanging sends while it shows the image is no paint.
@@ -74,18 +47,6 @@ public:
     bool painted = false;
 };
 
-// With LV_STOREOPEN_PHASES set, "phase <name> <process CPU ns> <monotonic
-// ns>" on standard output as each step ends, for compare.py --phases.
-void Phase(const char* name) {
-    static const bool wanted = std::getenv("LV_STOREOPEN_PHASES") != nullptr;
-    if (!wanted) return;
-    timespec now{}, cpu{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    std::printf("phase %s %lld %lld\n", name, static_cast<long long>(cpu.tv_sec) * 1000000000LL + cpu.tv_nsec,
-                static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-}
-
 const wchar_t* const kLayout = L"[L LayoutName(\"open\") SplitNone [S No(1) SplitNone [V No(1) V] S] L]";
 
 } // namespace
@@ -95,7 +56,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: storeopen_lumivue <folder of storeopen_make>\n");
         return 2;
     }
-    Phase("main");
+    NStoreOpen::Phase("main");
     const std::string base = argv[1];
     ::setenv("LUMIVUE_ROOT", NStoreOpen::RootFolder(base).c_str(), 1);
     CGKey::SetUseRegistry(true);
@@ -108,20 +69,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no display\n");
         return 2;
     }
-    Phase("window layer");
+    NStoreOpen::Phase("window layer");
     std::unique_ptr<CDPatient> patient =
         NCaseShelf::CLoadStrategy(CString::FromUtf8(NStoreOpen::StudyFolder(base)), false, false).LoadAll();
     if (!patient || patient->GetStudyCount() != 1) {
         std::fprintf(stderr, "the study did not load\n");
         return 1;
     }
-    Phase("study loaded");
+    NStoreOpen::Phase("study loaded");
     CGKey key;
     key.OpenApp(L"Desk", true);
     auto* desk = new CBenchDeskTop;
     desk->CreatePopup(key, key, key, L"Lumivue", nullptr);
     CUIMonitorMgr::Instance()->UpdateAll(true);
-    Phase("desktop");
+    NStoreOpen::Phase("desktop");
     auto* area = new CBenchViewingArea;
     RG<CWnd*> parents;
     for (int i = 0; i < desk->GetDeskTopWndCount(); ++i) parents.Add(desk->GetDeskTopWnd(i));
@@ -130,7 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the viewing area did not take the study\n");
         return 1;
     }
-    Phase("stacks");
+    NStoreOpen::Phase("stacks");
     ref_ptr<CVLayout> layout(new CVLayout(CString(kLayout), CCtlMonitorConfig{1, 1}));
     paint.showing = true;
     const bool hung = layout->IsValid() && area->ApplyHangingProtocol(layout.get(), nullptr);
@@ -139,7 +100,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the layout did not hang\n");
         return 1;
     }
-    Phase("hung");
+    NStoreOpen::Phase("hung");
     app.Run();
     if (!paint.painted) return 1;
     // The measure ends at the paint; the windows and the study go with the process.
