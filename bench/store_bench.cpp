@@ -152,7 +152,7 @@ void BM_SaveOneFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveOneFolder)
     ->Arg(1000)
-    ->Arg(2500)
+    ->Arg(2000)
     ->Arg(5000)
     ->Arg(10000)
     ->Iterations(1)

@@ -274,6 +274,8 @@ BENCHMARK(BM_LoadMissingFiles)
     ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
