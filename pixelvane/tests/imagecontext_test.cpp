@@ -26,13 +26,19 @@ ref_ptr<CVImageContext> Context(CDImage* image, IVContextLoader* loader) {
     return ref_ptr<CVImageContext>(new CVImageContext(image, 0, loader));
 }
 
-TEST(ImageContext, InitialLoadTakesTheLoadersState) {
-    auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
+// A loader whose state differs from a context's default in every part.
+ref_ptr<CFakeLoader> StateLoader() {
     ref_ptr<CFakeLoader> loader(new CFakeLoader);
     loader->m_orient = CVOrient(1, true);
     loader->m_inverted = true;
     loader->m_annotCount = 2;
     loader->m_shutter = new CFakeAnnot;
+    return loader;
+}
+
+TEST(ImageContext, InitialLoadTakesTheLoadersState) {
+    auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
+    ref_ptr<CFakeLoader> loader = StateLoader();
     loader->m_modality = CDModalityLUT(-1024, 1);
     ref_ptr<CVImageContext> context = Context(image.get(), loader.get());
     EXPECT_EQ(context->GetContextLoaderInitial(), loader.get());
@@ -63,11 +69,7 @@ TEST(ImageContext, InitialLoadTakesTheLoadersState) {
 // an eager context holds, a change made by that first use included.
 TEST(ImageContext, APutOffLoadRunsAtTheFirstUse) {
     auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
-    ref_ptr<CFakeLoader> loader(new CFakeLoader);
-    loader->m_orient = CVOrient(1, true);
-    loader->m_inverted = true;
-    loader->m_annotCount = 2;
-    loader->m_shutter = new CFakeAnnot;
+    ref_ptr<CFakeLoader> loader = StateLoader();
     const struct {
         const char* name;
         std::function<void(CVImageContext*)> use;
