@@ -10,7 +10,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 
-#include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -114,12 +114,11 @@ inline void FillCTImage(CSet* set, int index, unsigned size = kRows) {
     item->InsertValue(CTag(0x0008, 0x1155), L"1.2.999.31.4107.1.1.9.1");
     reference->InsertSet(0, std::move(item));
     set->InsertValue(tagReferencedImageSequence, std::move(reference));
-    static const CFileStore pixels = CFileStore::CreateMemory(kRows * kColumns * 2);
-    static const CFileStore large = CFileStore::CreateMemory(2048 * 2048 * 2);
+    static std::map<unsigned, CFileStore> stores;
+    auto store = stores.find(size);
+    if (store == stores.end()) store = stores.emplace(size, CFileStore::CreateMemory(size * size * 2)).first;
     std::vector<std::unique_ptr<CFrame>> frames;
-    const CFileStore& store = size == kRows ? pixels : large;
-    if (size != kRows && size != 2048) std::abort();
-    frames.push_back(std::make_unique<CFrame>(store, true));
+    frames.push_back(std::make_unique<CFrame>(store->second, true));
     auto pixelData = std::make_unique<CPixelData>();
     pixelData->SetFrames(&frames, uidTSExplicitLittleEndian);
     set->InsertPixelData(std::move(pixelData));

@@ -16,6 +16,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/messages.h"
+#include "benchdesk.h"
 #include "dcmtkwidget.h"
 #include "layoutrules/layout.h"
 #include "modelcore/image.h"
@@ -151,18 +152,7 @@ bool Pump(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-class CBenchDeskTop : public CUIDeskTop {
-public:
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CUIDeskTopWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-    BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
-};
+using NBench::CBenchDeskTop;
 
 // The SOP Instance UID of each image of the series, noted when it loads:
 // asking an image for it may read its file again, which is no part of a step.

@@ -1,12 +1,15 @@
 // The study store with a generated CT study of 1,000 images (512x512, 16
 // bits): saved into a new folder, saved again in place and loaded, beside
 // DCMTK's dcmmkdir indexing the same files in the same run. Each reports
-// images per second.
+// images per second. Then series of 1,000 to 10,000 small images saved
+// into one folder each, whose time per image should stay the same.
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "ctimage.h"
+#include "ctmedium.h"
+#include "modelcore/dicomiod.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "tagstream/strm.h"
@@ -23,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kImages = 1000;
-const CGUID kStudy(L"1.2.999.31.4107.1.1");
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
@@ -46,33 +48,15 @@ private:
         if (!mkdtemp(folder)) std::abort();
         m_folder = folder;
         CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
-        fs::create_directories(Source() + "/CT");
-        for (int i = 0; i < kImages; ++i) {
-            NDcm::CSet set;
-            NBench::FillCTImage(&set, i);
-            char name[16];
-            std::snprintf(name, sizeof name, "/CT/I%07d", i);
-            NDcm::PART10INFO info;
-            info.m_sopClassUID = set.GetUID(NDcm::tagSOPClassUID);
-            info.m_sopInstanceUID = set.GetUID(NDcm::tagSOPInstanceUID);
-            info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
-            NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-            if (!strm.Open(W(Source() + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
-                std::abort();
-        }
         // The source as a medium, indexed by DCMTK: what our load starts from.
-        if (std::system(("cd " + Source() + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) std::abort();
+        if (!NBench::WriteCTMedium(Source(), kImages)) std::abort();
         if (!Save(Source(), Stored())) std::abort();
     }
 
 public:
-    static std::unique_ptr<CDPatient> LoadMedium(const std::string& source) {
-        return NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(kStudy, {}, {});
-    }
+    static std::unique_ptr<CDPatient> LoadMedium(const std::string& source) { return NBench::LoadCTMedium(source); }
     static bool Save(const std::string& source, const std::string& folder) {
-        std::unique_ptr<CDPatient> patient = LoadMedium(source);
-        return patient && NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                              .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick());
+        return NBench::SaveCTMedium(source, folder);
     }
 
 private:
@@ -133,5 +117,46 @@ void BM_Dcmmkdir(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 BENCHMARK(BM_Dcmmkdir)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A series of the given number of small images (16 x 16, in memory) saved
+// by the store into a new folder: every image file goes into one series
+// folder, and the time per image should not grow with the series.
+std::unique_ptr<CDStudy> MakeSmallSeries(int images) {
+    auto study = std::make_unique<CDStudy>();
+    const CDStudy::CImageBatch batch(study.get());
+    for (int i = 0; i < images; ++i) {
+        auto set = std::make_unique<NDcm::CSet>();
+        NBench::FillCTImage(set.get(), i, 16);
+        if (!study->AddIOD(CDDicomIOD::CreateInstance(std::move(set), NDcm::uidTSExplicitLittleEndian))) return nullptr;
+    }
+    return study;
+}
+
+void BM_SaveOneFolder(benchmark::State& state) {
+    const int images = static_cast<int>(state.range(0));
+    CStudyFiles& files = CStudyFiles::Get();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<CDStudy> study = MakeSmallSeries(images);
+        const std::string folder = files.Folder() + "/ONE" + std::to_string(n++);
+        state.ResumeTiming();
+        if (!study || !NCaseShelf::CSaveStrategy(W(folder), NCaseShelf::CSaveStrategy::typeStudy, CString())
+                           .SaveStudy(*study, nullptr, COstrelTick()))
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        fs::remove_all(folder);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * images);
+}
+BENCHMARK(BM_SaveOneFolder)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -6,13 +6,15 @@
 //   plus a DcmFileFormat header load of every file;
 // - single series of 5,000 to 20,000 image records and a study of 300,000
 //   (300 series), whose files are empty (never read by the load): the time
-//   per image should not grow with the series.
+//   per image should not grow with the series;
+// - studies of 250 to 2,000 series whose files are missing: the time per
+//   series should not grow either.
 #include "basecraft/guidgen.h"
 #include "basecraft/guidts.h"
 #include "caseshelf/loadstrategy.h"
 #include "caseshelf/savestrategy.h"
 #include "caseshelf/storelayout.h"
-#include "ctimage.h"
+#include "ctmedium.h"
 #include "modelcore/image.h"
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
@@ -37,7 +39,6 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kImages = 1000;
-const CGUID kStudy(L"1.2.999.31.4107.1.1");
 
 CString W(const std::string& path) { return CString::FromUtf8(path); }
 
@@ -45,6 +46,13 @@ std::string MakeTempFolder() {
     char folder[] = "/tmp/lvload.XXXXXX";
     if (!mkdtemp(folder)) std::abort();
     return folder;
+}
+
+// Each benchmark may run on its own: whichever comes first starts the
+// generator, once.
+void InitUIDGenerator() {
+    static const bool started = CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+    if (!started) std::abort();
 }
 
 // The CT study saved by the store, made once per process in a temporary
@@ -61,25 +69,9 @@ public:
 
 private:
     CStoredStudy() : m_folder(MakeTempFolder()) {
-        CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"31337");
+        InitUIDGenerator();
         const std::string source = m_folder + "/SRC";
-        fs::create_directories(source + "/CT");
-        for (int i = 0; i < kImages; ++i) {
-            NDcm::CSet set;
-            NBench::FillCTImage(&set, i);
-            char name[16];
-            std::snprintf(name, sizeof name, "/CT/I%07d", i);
-            NDcm::PART10INFO info{set.GetUID(NDcm::tagSOPClassUID), set.GetUID(NDcm::tagSOPInstanceUID),
-                                  NDcm::uidTSExplicitLittleEndian};
-            NDcm::CStrm strm(NDcm::CStrm::modeWrite);
-            if (!strm.Open(W(source + name)) || !strm.WritePart10Header(info, CString()) || !strm.WriteSet(set))
-                std::abort();
-        }
-        if (std::system(("cd " + source + " && dcmmkdir -q +r +id . CT >/dev/null 2>&1").c_str()) != 0) std::abort();
-        std::unique_ptr<CDPatient> patient = NCaseShelf::CLoadStrategy(W(source), false, false).LoadForeign(kStudy, {}, {});
-        if (!patient || !NCaseShelf::CSaveStrategy(W(Stored()), NCaseShelf::CSaveStrategy::typeStudy, CString())
-                             .SaveStudy(*patient->GetStudy(0), nullptr, COstrelTick()))
-            std::abort();
+        if (!NBench::WriteCTMedium(source, kImages) || !NBench::SaveCTMedium(source, Stored())) std::abort();
         fs::remove_all(source);
         for (const auto& entry : fs::recursive_directory_iterator(Stored()))
             if (entry.is_regular_file() && entry.path().filename() != "DICOMDIR") m_files.push_back(entry.path());
@@ -163,6 +155,23 @@ void BM_DcmtkDicomDirThenHeaders(benchmark::State& state) {
 }
 BENCHMARK(BM_DcmtkDicomDirThenHeaders)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The record of image index (File ID fileId) of the series of the study,
+// as a store writes it.
+void AddImageRecord(NDcm::CDicomDir* dir, const std::wstring& study, const std::wstring& series, int seriesNumber,
+                    int instanceNumber, int index, const std::string& fileId) {
+    NDcm::CSet set;
+    set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
+    set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
+    set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
+    set.InsertValue(NDcm::tagModality, CString(L"CT"));
+    set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
+    set.InsertValue(NDcm::CTag(0x0020, 0x0011), seriesNumber);
+    set.InsertValue(NDcm::CTag(0x0020, 0x0013), instanceNumber);
+    NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"), CGUID(CString(series + L"." + std::to_wstring(index + 1))),
+                          NDcm::uidTSExplicitLittleEndian};
+    if (!dir->AddIOD(set, info, W(fileId))) std::abort();
+}
+
 // A stored study of the given number of image records in the given number
 // of series, with empty files: made once per size.
 class CLargeStudy {
@@ -177,6 +186,8 @@ public:
 
 private:
     CLargeStudy(int images, int seriesCount) : m_folder(MakeTempFolder()) {
+        // Writing the directory makes a transaction UID.
+        InitUIDGenerator();
         NDcm::CDicomDir dir(W(m_folder));
         dir.SetFileSetID(NCaseShelf::STR_FILESET_STUDY);
         const std::wstring study = L"1.2.826.0.1.3680043.2.1125.7";
@@ -186,21 +197,10 @@ private:
             const std::string folder = "S" + std::to_string(s);
             fs::create_directory(m_folder + "/" + folder);
             for (int i = 0; i < perSeries; ++i) {
-                NDcm::CSet set;
-                set.InsertValue(NDcm::tagPatientName, CString(L"DOE^JANE"));
-                set.InsertValue(NDcm::tagPatientID, CString(L"PID1"));
-                set.InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString(study)));
-                set.InsertValue(NDcm::tagModality, CString(L"CT"));
-                set.InsertValue(NDcm::tagSeriesInstanceUID, CGUID(CString(series)));
-                set.InsertValue(NDcm::CTag(0x0020, 0x0011), s + 1);
-                // Reversed, so that every image goes to the front of its series.
-                set.InsertValue(NDcm::CTag(0x0020, 0x0013), perSeries - i);
-                NDcm::PART10INFO info{CGUID(L"1.2.840.10008.5.1.4.1.1.2"),
-                                      CGUID(CString(series + L"." + std::to_wstring(i + 1))),
-                                      NDcm::uidTSExplicitLittleEndian};
                 const std::string name = "I" + std::to_string(i);
                 std::ofstream(m_folder + "/" + folder + "/" + name);
-                if (!dir.AddIOD(set, info, W(folder + "\\" + name))) std::abort();
+                // Numbers reversed, so that every image goes to the front of its series.
+                AddImageRecord(&dir, study, series, s + 1, perSeries - i, i, folder + "\\" + name);
             }
         }
         if (!dir.Write()) std::abort();
@@ -224,6 +224,58 @@ BENCHMARK(BM_LoadLargeStudy)
     ->Args({10000, 1})
     ->Args({20000, 1})
     ->Args({300000, 300})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A stored study of the given number of series of two images each whose
+// files are all missing, two series to a series number: made once per size.
+class CMissingStudy {
+public:
+    static const std::string& Folder(int series) {
+        static std::map<int, std::unique_ptr<CMissingStudy>> made;
+        auto& study = made[series];
+        if (!study) study.reset(new CMissingStudy(series));
+        return study->m_folder;
+    }
+    ~CMissingStudy() { fs::remove_all(m_folder); }
+
+private:
+    explicit CMissingStudy(int seriesCount) : m_folder(MakeTempFolder()) {
+        InitUIDGenerator();
+        NDcm::CDicomDir dir(W(m_folder));
+        dir.SetFileSetID(NCaseShelf::STR_FILESET_STUDY);
+        const std::wstring study = L"1.2.826.0.1.3680043.2.1125.8";
+        for (int s = 0; s < seriesCount; ++s) {
+            const std::wstring series = study + L"." + std::to_wstring(s + 1);
+            for (int i = 0; i < 2; ++i)
+                AddImageRecord(&dir, study, series, s / 2 + 1, i + 1, i, "S" + std::to_string(s) + "\\I" + std::to_string(i));
+        }
+        if (!dir.Write()) std::abort();
+    }
+
+    std::string m_folder;
+};
+
+// The load of a study whose files are gone: a file is tried (and logged)
+// at most once per image, so the time per series should not grow.
+void BM_LoadMissingFiles(benchmark::State& state) {
+    const int series = int(state.range(0));
+    const std::string& folder = CMissingStudy::Folder(series);
+    for (auto _ : state) {
+        std::unique_ptr<CDPatient> patient = LoadAll(folder);
+        if (!patient || patient->GetStudy(0)->GetSeriesCount() != series) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(patient.get());
+    }
+    state.SetItemsProcessed(state.iterations() * series);
+}
+BENCHMARK(BM_LoadMissingFiles)
+    ->Arg(250)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(5000)
+    ->Arg(10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -176,11 +176,16 @@ std::unique_ptr<CDStudy> CLoadStrategy::LoadStudy(const CNode* studyNode, const 
     study->SetInstanceUID(set->GetUID(NDcm::tagStudyInstanceUID));
     RG<const CNode*> seriesNodes;
     m_dicomDir.GetChildNodes(&seriesNodes, studyNode, &CDicomDirRecordType::GetInstanceSeries());
-    for (int i = 0; i < seriesNodes.GetSize(); ++i) {
-        if (!LoadSeriesImpl(study.get(), seriesNodes[i], series, objects))
-            LogIf(NGEventLog::Warning, 13260, [&] {
-                return CMessage(L"%1: failed to load series #%2") << study->GetInstanceUID().ToString() << i;
-            });
+    {
+        // The images, then the series, sorted once each when every series
+        // has the values of its record: no sort key is read from a file.
+        const CDStudy::CImageBatch batch(study.get());
+        for (int i = 0; i < seriesNodes.GetSize(); ++i) {
+            if (!LoadSeriesImpl(study.get(), seriesNodes[i], series, objects))
+                LogIf(NGEventLog::Warning, 13260, [&] {
+                    return CMessage(L"%1: failed to load series #%2") << study->GetInstanceUID().ToString() << i;
+                });
+        }
     }
     // A series without a number counts as number 0.
     study->OrderSeries(
@@ -202,17 +207,13 @@ bool CLoadStrategy::LoadSeriesImpl(CDStudy* study, const CNode* seriesNode, cons
         LogIf(NGEventLog::Error, 11386, [] { return CMessage(L"series contains no IODs"); });
         return false;
     }
-    {
-        // The series' images sorted once, before anything reads the series.
-        const CDStudy::CImageBatch batch(study);
-        for (int i = 0; i < children.GetSize(); ++i) {
-            if (IsPhilipsMovieFileNode(children[i])) continue;
-            if (!LoadIODImpl(study, seriesNode, children[i], objects)) {
-                LogIf(NGEventLog::Error, 11387, [&] {
-                    return CMessage(L"%1: failed to load IOD #%2") << seriesNode->GetInstanceUID().ToString() << i;
-                });
-                return false;
-            }
+    for (int i = 0; i < children.GetSize(); ++i) {
+        if (IsPhilipsMovieFileNode(children[i])) continue;
+        if (!LoadIODImpl(study, seriesNode, children[i], objects)) {
+            LogIf(NGEventLog::Error, 11387, [&] {
+                return CMessage(L"%1: failed to load IOD #%2") << seriesNode->GetInstanceUID().ToString() << i;
+            });
+            return false;
         }
     }
     if (CDSeries* series = study->FindSeries(uid)) {

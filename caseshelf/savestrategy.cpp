@@ -96,6 +96,8 @@ CSaveStrategy::CSaveStrategy(CString path, EType type, CString fileSetID)
     : m_type(type), m_mask(CBitMaskT<NDDicomIOD::EType>::FromBits(~0UL)),
       m_layout(static_cast<EFileSetType>(type), path), m_dir(m_layout.GetStudyFolder()),
       m_path(m_layout.GetStudyFolder()), m_iconSize(g_defaultIconSize) {
+    // The free-name search tries names one after the other, for every file.
+    m_layout.IndexFolders();
     m_dir.SetFileSetID(type == typeForeign && !fileSetID.IsEmpty() ? fileSetID : GetFileSetID(type));
     ReadSettingsOnce();
     // A move into the folder that was cut short ends before anything else happens there.

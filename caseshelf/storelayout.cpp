@@ -21,6 +21,10 @@ namespace NCaseShelf {
 CStoreLayout::CStoreLayout(EFileSetType type, CString studyFolder)
     : m_type(type), m_studyFolder(NGFileUtils::GetNormalizedPath(std::move(studyFolder))) {}
 
+void CStoreLayout::IndexFolders() {
+    if (!m_index) m_index = std::make_shared<NStorePath::CFolderIndex>();
+}
+
 CString CStoreLayout::GetFileSetID(int type) {
     switch (type) {
     case fileSetStudy: return STR_FILESET_STUDY;
@@ -49,8 +53,8 @@ CString CStoreLayout::CreatePath(const CString& base, const wchar_t* format, int
         name.Format(format, i);
         const CString candidate = base.IsEmpty() ? name : base + L"\\" + name;
         const bool absolute = candidate[0] == L'/';
-        const CString full =
-            absolute ? NStorePath::Join(CString(), candidate) : NStorePath::Find(m_studyFolder, candidate);
+        const CString full = absolute ? NStorePath::Join(CString(), candidate)
+                                      : NStorePath::Find(m_studyFolder, candidate, m_index.get());
         // A name that would lead out of the folder is never used.
         if (full.IsEmpty()) return CString();
         NPlat::SFileFacts facts;
@@ -90,7 +94,7 @@ CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CStri
 }
 
 CString CStoreLayout::GetFullPath(const CString& relativePath) const {
-    const CString full = NStorePath::Find(m_studyFolder, relativePath);
+    const CString full = NStorePath::Find(m_studyFolder, relativePath, m_index.get());
     if (full.IsEmpty())
         LogIf(NGEventLog::Error, 11398, [&] {
             return NGEventLog::CMessage(L"%1: file reference %2 leads out of the study folder: not used")

@@ -23,6 +23,10 @@ class CSet;
 
 namespace NCaseShelf {
 
+namespace NStorePath {
+class CFolderIndex;
+}
+
 // The kinds of file set; the numbers are those stored callers pass.
 enum EFileSetType { fileSetStudy = 0, fileSetChange = 1, fileSetForeign = 2 };
 
@@ -44,6 +48,11 @@ class CStoreLayout {
 public:
     // The study folder is the one that holds (or will hold) the DICOMDIR.
     CStoreLayout(EFileSetType type, CString studyFolder);
+
+    // From now on each folder is read once for the names it holds without
+    // regard to case (NStorePath::CFolderIndex), shared by the copies of
+    // this layout: for a save, which searches a folder for every file.
+    void IndexFolders();
 
     // The ID of the kind; any number other than study and change is foreign.
     static CString GetFileSetID(int type);
@@ -98,6 +107,7 @@ public:
 private:
     EFileSetType m_type;
     CString m_studyFolder;
+    std::shared_ptr<NStorePath::CFolderIndex> m_index;
 };
 
 // Takes the store's private elements out of a record's set: the removed

@@ -13,16 +13,25 @@ namespace {
 
 bool SameIgnoringCase(const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }
 
+bool Exists(const CString& path) {
+    NPlat::SFileFacts facts;
+    return NPlat::GetFileFacts(path.ToUtf8(), &facts, false);
+}
+
 // The entry of the folder named name, else the first by name that matches
 // it without regard to case, else name itself (nothing there); *plain
 // tells that the name itself is there and is no symbolic link.
-CString FindEntry(const CString& folder, const CString& name, bool* plain) {
+CString FindEntry(const CString& folder, const CString& name, bool* plain, CFolderIndex* index) {
     const CString exact = folder + L"/" + name;
     NPlat::SFileFacts facts;
     *plain = false;
     if (NPlat::GetFileFacts(exact.ToUtf8(), &facts, false)) {
         *plain = !facts.IsLink();
         return exact;
+    }
+    if (index) {
+        const CString found = index->FindNoCase(folder, name);
+        return found.IsEmpty() ? exact : folder + L"/" + found;
     }
     std::vector<NPlat::SFolderEntry> entries;
     if (!NPlat::ReadFolder(folder.ToUtf8(), &entries)) return exact;
@@ -63,6 +72,32 @@ std::string ResolvedAsFarAsItExists(const std::string& path) {
 
 } // namespace
 
+const CFolderIndex::CNames& CFolderIndex::Read(const CString& folder) {
+    CNames& names = m_folders[folder];
+    names.clear();
+    std::vector<NPlat::SFolderEntry> entries;
+    if (NPlat::ReadFolder(folder.ToUtf8(), &entries))
+        // Sorted by name: the first of several that match is kept.
+        for (const NPlat::SFolderEntry& entry : entries) {
+            const CString name = CString::FromUtf8(entry.name);
+            names.emplace(CString(name).MakeLower(), name);
+        }
+    return names;
+}
+
+CString CFolderIndex::FindNoCase(const CString& folder, const CString& name) {
+    const CString key = CString(name).MakeLower();
+    const auto known = m_folders.find(folder);
+    const CNames& names = known != m_folders.end() ? known->second : Read(folder);
+    auto found = names.find(key);
+    if (found == names.end()) return CString();
+    if (Exists(folder + L"/" + found->second)) return found->second;
+    // Gone since the folder was read: what is there now.
+    const CNames& now = Read(folder);
+    found = now.find(key);
+    return found == now.end() ? CString() : found->second;
+}
+
 bool IsSafeRelativePath(const CString& relative) {
     if (relative.IsEmpty()) return false;
     // "C:" and "\\server" forms are absolute too.
@@ -83,7 +118,7 @@ CString Join(const CString& folder, const CString& relative) {
     return NGFileUtils::GetNormalizedPath(folder) + L"/" + tail;
 }
 
-CString Find(const CString& folder, const CString& relative) {
+CString Find(const CString& folder, const CString& relative, CFolderIndex* index) {
     if (!IsSafeRelativePath(relative)) return CString();
     const CString base = NGFileUtils::GetNormalizedPath(folder);
     RG<CString> components;
@@ -92,7 +127,7 @@ CString Find(const CString& folder, const CString& relative) {
     bool plain = true;
     for (const CString& component : components) {
         bool here = false;
-        place = FindEntry(place, component, &here);
+        place = FindEntry(place, component, &here, index);
         plain = plain && here;
     }
     // Names that are there as they are, none of them a link, cannot lead

@@ -7,15 +7,38 @@
 
 #include "platform/cstring.h"
 
+#include <map>
+
 namespace NCaseShelf::NStorePath {
+
+// The names of the folders one save (or load) has looked into, read once
+// each: the search for a name without regard to case then costs a lookup,
+// not a read of the whole folder per file. A name found this way is checked
+// on disk before it is used, and its folder read again when it has gone;
+// names added to a folder after it was read are found by their exact names,
+// which every search tries on disk first.
+class CFolderIndex {
+public:
+    // The first entry of the folder by name that matches name without
+    // regard to case; empty when none does.
+    CString FindNoCase(const CString& folder, const CString& name);
+
+private:
+    // By name in lower case, the first entry of that name.
+    using CNames = std::map<CString, CString>;
+    const CNames& Read(const CString& folder);
+
+    std::map<CString, CNames> m_folders;
+};
 
 // Whether a relative path ("\" between components) may be used at all: not
 // absolute, no empty, "." or ".." component, no "/" in a component.
 bool IsSafeRelativePath(const CString& relative);
 // The place on disk of the relative path below the folder, each component
-// found by its exact name or else without regard to case; empty when the
-// path is not safe or leads out of the folder.
-CString Find(const CString& folder, const CString& relative);
+// found by its exact name or else without regard to case (through the
+// index when given); empty when the path is not safe or leads out of the
+// folder.
+CString Find(const CString& folder, const CString& relative, CFolderIndex* index = nullptr);
 // An OS path joined from a folder and a relative path of the file set.
 CString Join(const CString& folder, const CString& relative);
 

@@ -1,6 +1,7 @@
 #include "modelcore/dicomiod.h"
 
 #include "basecraft/logperfcounter.h"
+#include "basecraft/resourcenotfound.h"
 #include "modelcore/loadiod.h"
 #include "modelcore/modellog.h"
 #include "platform/oledatetime.h"
@@ -42,15 +43,23 @@ bool CDDicomIOD::Load() {
 
 void CDDicomIOD::SetLoader(std::unique_ptr<CDLoadIOD> loader, bool reset) {
     m_loader = std::move(loader);
+    m_loadFailed = false;
     if (reset) m_loadState = loadNone;
 }
 
 CString CDDicomIOD::GetURL() const { return m_loader ? m_loader->GetURL() : CString(); }
 
-void CDDicomIOD::RollBack() { m_loader = std::make_unique<CDLoadIODFromFile>(m_previousURL, nullptr); }
+void CDDicomIOD::RollBack() {
+    m_loader = std::make_unique<CDLoadIODFromFile>(m_previousURL, nullptr);
+    m_loadFailed = false;
+}
 
 bool CDDicomIOD::LoadUpTo(NDcm::CTag stop) {
     if (!m_loader) return true;
+    // A file that could not be read is not read again (nor logged again)
+    // until the object gets a file anew: a study whose files are gone
+    // would otherwise try each of them for every value asked.
+    if (m_loadFailed) return false;
     static CLogReleaseCumuPerfCounter total(L"LoadIODFromFile");
     CLogReleasePerfCounter counter(L"LoadIODFromFile", &total);
     std::unique_ptr<NDcm::CSet> loaded = m_loader->Load(nullptr, stop);
@@ -58,6 +67,7 @@ bool CDDicomIOD::LoadUpTo(NDcm::CTag stop) {
         NModelLog::Log(NGEventLog::Error, 10161, [&] {
             return NGEventLog::CMessage(L"%1: could not load DICOM IOD from file") << m_loader->GetURL();
         });
+        m_loadFailed = true;
         return false;
     }
     if (stop.IsUndefined())
@@ -80,9 +90,8 @@ bool CDDicomIOD::HasFramesInIOD() const {
     if (!sopClass.IsValid()) return false;
     try {
         return NDcmValidator::HasTag(sopClass, tagNumberOfFrames, NDcmValidator::levelInstance);
-    } catch (CException* e) {
+    } catch (const CGResourceNotFoundException&) {
         // Without the IOD model the object is read whole: slower, never wrong.
-        e->Delete();
         return false;
     }
 }
@@ -104,7 +113,7 @@ const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const {
         return m_set->FindValue(tag);
     }
     if (const NDcm::CValue* value = m_set->FindValue(tag)) return value;
-    if (IsValueOverridden(tag) || !m_loader || m_loadState == loadFull) return nullptr;
+    if (IsValueOverridden(tag) || !m_loader || m_loadState == loadFull || m_loadFailed) return nullptr;
     const bool beforeLimit = tag.GetValue() <= tagPartialLoadLimit.GetValue();
     if (m_loadState == loadPartial && beforeLimit) return nullptr;
     // Number of Frames is read with the header whatever the IOD says: classes
@@ -118,6 +127,12 @@ const NDcm::CValue* CDDicomIOD::FindValueDown(NDcm::CTag tag) const {
     const NDcm::CTag stop = beforeLimit && header ? tagPartialLoadLimit : NDcm::CTag();
     const_cast<CDDicomIOD*>(this)->LoadUpTo(stop);
     return m_set->FindValue(tag);
+}
+
+bool CDDicomIOD::IsValueAtHand(NDcm::CTag tag) const {
+    if (tag == NDcm::tagFileLocation || !m_loader || m_loadState == loadFull || m_loadFailed) return true;
+    if (m_set->FindValue(tag) || IsValueOverridden(tag)) return true;
+    return m_loadState == loadPartial && tag.GetValue() <= tagPartialLoadLimit.GetValue();
 }
 
 CString CDDicomIOD::GetString(NDcm::CTag tag) const {

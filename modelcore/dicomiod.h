@@ -43,7 +43,9 @@ public:
     // that the study does not take is destroyed. Whether the study took it.
     virtual bool AddToStudy(CDStudy* study) = 0;
     virtual bool HasChanged() const = 0;
-    // Reads whatever of the object is not in memory yet.
+    // Reads whatever of the object is not in memory yet; false once a read
+    // of its file has failed (which is logged once, and not tried again
+    // until the loader is set again).
     virtual bool Load();
     // Runs after every change of the object's data.
     virtual void OnDcmSetChanged(NDcm::CTag tag) = 0;
@@ -86,7 +88,8 @@ public:
     enum ELoadState { loadNone = 0, loadPartial = 1, loadFull = 2 };
     ELoadState GetLoadState() const { return m_loadState; }
     bool IsLoaded() const { return m_loadState == loadFull; }
-    // Replaces the loader; with reset the file counts as not read yet.
+    // Replaces the loader (a failed read is forgotten); with reset the file
+    // counts as not read yet.
     void SetLoader(std::unique_ptr<CDLoadIOD> loader, bool reset);
     CDLoadIOD* GetLoader() const { return m_loader.get(); }
     // Where the object's data lies: the loader's URL; empty for an object
@@ -101,6 +104,10 @@ public:
     const NDcm::CValue* FindValue(NDcm::CTag tag) const;
     // The object's own value, the containers above not asked.
     const NDcm::CValue* FindValueDown(NDcm::CTag tag) const;
+    // Whether FindValueDown answers for the tag without reading the file:
+    // the value is in memory or imposed as absent, or the file has been
+    // read far enough.
+    bool IsValueAtHand(NDcm::CTag tag) const;
     CString GetString(NDcm::CTag tag) const;
     // SOP Class and Instance UID come from the object's cache.
     CGUID GetUID(NDcm::CTag tag) const;
@@ -192,7 +199,9 @@ private:
     template <class T>
     bool InsertOwn(NDcm::CTag tag, T&& value);
     // Reads the file up to and including stop ((FFFE,FFFF): whole) under
-    // what is in memory; false, logged, the object unchanged, on failure.
+    // what is in memory; false, logged, the object unchanged, on failure,
+    // and false without a read once a read has failed (until the loader
+    // is set again).
     bool LoadUpTo(NDcm::CTag stop);
     // Whether a first load may stop before the pixel data: the object's
     // IOD has Number of Frames.
@@ -206,5 +215,7 @@ private:
     std::set<unsigned int> m_overrideTags;
     NDcm::EDataStatus m_status = NDcm::dataCreated;
     ELoadState m_loadState = loadFull;
+    // A read of the file failed (and was logged): it is not read again.
+    bool m_loadFailed = false;
     CString m_previousURL;
 };

@@ -110,6 +110,11 @@ public:
     // Number of Frames, 1 when absent; the frame list's size once it is made.
     int GetFrameCount() const;
     bool IsMultiFrame() const { return GetFrameCount() > 1; }
+    // GetFrameCount into count when it needs no read of the file (the
+    // frames are made, or Number of Frames is at hand: a DICOMDIR record's
+    // value, a header read before); false, count untouched, when only the
+    // file can tell.
+    bool GetFrameCountAtHand(int* count) const;
     bool IsColor() const;
     int GetRepresentativeFrame() const;
     // A frame without data (shared by all images) for an index outside

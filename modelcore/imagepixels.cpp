@@ -44,6 +44,12 @@ int CDImage::GetFrameCount() const {
     return count;
 }
 
+bool CDImage::GetFrameCountAtHand(int* count) const {
+    if (m_impl->m_frames.empty() && !IsValueAtHand(tagNumberOfFrames)) return false;
+    *count = GetFrameCount();
+    return true;
+}
+
 bool CDImage::MakeFrames() const {
     if (!m_impl->m_frames.empty()) return true;
     const NDcm::CPixelData* pixels = GetPixelData();

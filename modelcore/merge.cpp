@@ -49,7 +49,7 @@ bool CDStudy::Merge(CDStudy* source) {
         CDSeries* series = source->GetSeries(i);
         CDSeries* into = FindSeries(series->GetInstanceUID());
         if (!into) {
-            AddSeries(source->RemoveChild(i));
+            AddSeriesAtEnd(source->RemoveChild(i)); // sorted once below
             continue;
         }
         if (!into->Merge(series)) return false;

@@ -29,17 +29,50 @@ CDStudy::~CDStudy() = default;
 
 void CDStudy::AddSeriesAtEnd(std::unique_ptr<CDSeries> series) {
     series->SetStudy(this);
+    const CGUID uid = InImageBatch() && !m_seriesIndex.empty() ? series->GetInstanceUID() : CGUID();
     m_children.push_back(std::move(series));
+    if (uid.IsValid()) m_seriesIndex.emplace(uid, m_children.size() - 1);
 }
 
 CDStudy::CImageBatch::~CImageBatch() {
-    if (--m_study->m_imageBatches == 0)
-        for (const auto& series : m_study->m_children) series->SortPendingImages();
+    if (--m_study->m_imageBatches > 0) return;
+    m_study->m_seriesIndex.clear();
+    for (const auto& series : m_study->m_children) series->SortPendingImages();
+    if (m_study->m_seriesSortPending) m_study->SortSeries();
+}
+
+const CDSeries* CDStudy::FindSeries(const CGUID& uid) const {
+    return InImageBatch() ? FindSeriesInBatch(uid) : FindChild(uid);
+}
+
+CDSeries* CDStudy::FindSeries(const CGUID& uid) { return InImageBatch() ? FindSeriesInBatch(uid) : FindChild(uid); }
+
+void CDStudy::IndexSeries() const {
+    m_seriesIndex.clear();
+    // The first of equal UIDs, as FindChild finds it.
+    for (std::size_t i = 0; i < m_children.size(); ++i) m_seriesIndex.emplace(m_children[i]->GetInstanceUID(), i);
+}
+
+CDSeries* CDStudy::FindSeriesInBatch(const CGUID& uid) const {
+    // An index of every series, whose places hold series of those UIDs, is
+    // what FindChild would find; anything else and it is made again once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_seriesIndex.size() != m_children.size()) IndexSeries();
+        const auto found = m_seriesIndex.find(uid);
+        if (found == m_seriesIndex.end()) return nullptr;
+        if (found->second < m_children.size() && m_children[found->second]->GetInstanceUID() == uid)
+            return m_children[found->second].get();
+        m_seriesIndex.clear();
+    }
+    return FindChild(uid);
 }
 
 void CDStudy::AddSeries(std::unique_ptr<CDSeries> series) {
     AddSeriesAtEnd(std::move(series));
-    SortSeries();
+    if (InImageBatch())
+        m_seriesSortPending = true;
+    else
+        SortSeries();
 }
 
 std::unique_ptr<CDSeries> CDStudy::RemoveSeries(const CGUID& uid) { return RemoveChild(uid); }
@@ -89,11 +122,21 @@ void CDStudy::RemoveNonImages(const std::function<bool(const CDNonImageIOD&)>& d
 void CDStudy::RemoveAllImageSeries() { m_children.clear(); }
 
 void CDStudy::SortSeries() {
-    // Each key read once, not once per comparison.
+    m_seriesSortPending = false;
+    // Each number read once, not once per comparison; a date and time only
+    // for a number that ties, since it may have to come from a file.
     struct SKey {
         std::optional<int> number;
-        std::optional<double> when;
+        mutable std::optional<std::optional<double>> when;
         std::unique_ptr<CDSeries> series;
+        const std::optional<double>& When() const {
+            if (!when) {
+                COleDateTime value;
+                when.emplace();
+                if (series->GetDateTime(&value) && value.GetStatus() == COleDateTime::valid) *when = value.m_dt;
+            }
+            return *when;
+        }
     };
     std::vector<SKey> keyed;
     keyed.reserve(m_children.size());
@@ -101,15 +144,15 @@ void CDStudy::SortSeries() {
         SKey key;
         int number = 0;
         if (series->GetSeriesNumber(&number)) key.number = number;
-        COleDateTime when;
-        if (series->GetDateTime(&when) && when.GetStatus() == COleDateTime::valid) key.when = when.m_dt;
         key.series = std::move(series);
         keyed.push_back(std::move(key));
     }
     // A missing number or date-time sorts after every present one.
     const auto before = [](const SKey& a, const SKey& b) {
         if (a.number != b.number) return a.number && (!b.number || *a.number < *b.number);
-        return a.when && (!b.when || *a.when < *b.when);
+        const std::optional<double>& x = a.When();
+        const std::optional<double>& y = b.When();
+        return x && (!y || *x < *y);
     };
     std::stable_sort(keyed.begin(), keyed.end(), before);
     for (std::size_t i = 0; i < keyed.size(); ++i) m_children[i] = std::move(keyed[i].series);

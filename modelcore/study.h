@@ -10,7 +10,9 @@
 #include "modelcore/containert.h"
 #include "modelcore/nonimagelist.h"
 
+#include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 
 class CDDicomIOD;
@@ -40,10 +42,12 @@ public:
     const CDSeries* GetSeries(int index) const { return GetChild(index); }
     CDSeries* GetSeries(int index) { return GetChild(index); }
     int GetSeriesCount() const { return GetChildCount(); }
-    const CDSeries* FindSeries(const CGUID& uid) const { return FindChild(uid); }
-    CDSeries* FindSeries(const CGUID& uid) { return FindChild(uid); }
+    // Inside an image batch through an index of the series by UID.
+    const CDSeries* FindSeries(const CGUID& uid) const;
+    CDSeries* FindSeries(const CGUID& uid);
     void AddSeriesAtEnd(std::unique_ptr<CDSeries> series);
-    // AddSeriesAtEnd, then SortSeries.
+    // AddSeriesAtEnd, then SortSeries (inside an image batch: once, when
+    // the batch ends).
     void AddSeries(std::unique_ptr<CDSeries> series);
     std::unique_ptr<CDSeries> RemoveSeries(const CGUID& uid);
     // Removes and destroys the listed series and the non-image objects that
@@ -56,16 +60,22 @@ public:
     void RemoveInstances(const RG<CGUID>& uids);
     // Destroys every series; nothing is recorded as removed.
     void RemoveAllImageSeries();
-    // By series number (unnumbered last), then by series date and time (undated last).
+    // By series number (unnumbered last), then by series date and time
+    // (undated last); a series' date and time are read only when its
+    // number ties with another's.
     void SortSeries();
     // Puts the series into the order the comparison gives, equal ones as
     // they were; nothing is recorded as changed.
     void OrderSeries(const std::function<bool(const CDSeries&, const CDSeries&)>& less);
 
     // While one lives, an image that joins a series the study has is
-    // appended, and each such series is sorted once when the last one
-    // ends: the order that adding the images one by one gives, without a
-    // sort after each of them.
+    // appended and a series added to the study goes to the end; each such
+    // series, and then the study's series, are sorted once when the last
+    // one ends: the order that adding them one by one gives, without a sort
+    // after each of them (which would ask every series for its keys again).
+    // The series are found by UID through an index meanwhile, so that a
+    // load of many series takes time in proportion to them: the series
+    // must keep their UIDs while a batch lives.
     class CImageBatch {
     public:
         explicit CImageBatch(CDStudy* study) : m_study(study) { ++m_study->m_imageBatches; }
@@ -232,6 +242,13 @@ private:
     std::unique_ptr<CDStudyLoader> m_loader;
     CString m_path;
     int m_imageBatches = 0;
+    bool m_seriesSortPending = false;
+    // Inside a batch: the place of each series by UID, as far as built;
+    // a place is checked before it is used, and the index made again when
+    // the series have changed in a way it did not follow.
+    mutable std::map<CGUID, std::size_t> m_seriesIndex;
+    CDSeries* FindSeriesInBatch(const CGUID& uid) const;
+    void IndexSeries() const;
     CDNonImageList<CDPresentationState> m_states;
     CDNonImageList<CDStructuredReport> m_reports;
     CDNonImageList<CDKeyNote> m_notes;

@@ -8,6 +8,7 @@ target_sources(PaneForge PRIVATE
   viewing/contextpool.cpp
   viewing/contextstack.cpp
   viewing/localpsgroup.cpp
+  viewing/framecountreader.cpp
   viewing/studyinfo.cpp
   viewing/viewingmgr.cpp
   viewing/annotclipboard.cpp

@@ -61,6 +61,24 @@ CVImageContext::CVImageContext(CDImage* image, int frame, IVContextLoader* loade
     m_modified = false;
 }
 
+CVImageContext::CVImageContext(CDImage* image, int frame, IVContextLoader* loader, SDeferred)
+    : m_image(image), m_frame(frame),
+      m_loader(loader ? ref_ptr<IVContextLoader>(loader) : IVContextLoader::GetDefault()), m_initialLoader(loader),
+      m_render(new CVRenderContext), m_autoWindowLevel(WT_AUTO) {
+    m_loadPending = true;
+}
+
+ref_ptr<CVImageContext> CVImageContext::CreateDeferred(CDImage* image, int frame, IVContextLoader* loader) {
+    return ref_ptr<CVImageContext>(new CVImageContext(image, frame, loader, SDeferred{}));
+}
+
+void CVImageContext::LoadNow() const {
+    auto* self = const_cast<CVImageContext*>(this);
+    self->SetContextLoader(m_loader.get());
+    // What a desktop set meanwhile gives the cutline sets the load made.
+    if (m_desktop) self->SetDesktop(m_desktop);
+}
+
 CVImageContext::CVImageContext(CDImage* image, int frame, CVRenderContext* renderContext)
     : m_image(image), m_frame(frame), m_render(new CVRenderContext), m_autoWindowLevel(WT_AUTO) {
     SetContextLoader(nullptr);
@@ -80,7 +98,10 @@ CDStudy* CVImageContext::GetStudy() const {
 CDSeries* CVImageContext::GetSeries() const { return m_image ? m_image->GetSeries() : nullptr; }
 
 void CVImageContext::SetContextLoader(IVContextLoader* loader) {
-    m_loader = loader ? ref_ptr<IVContextLoader>(loader) : IVContextLoader::GetDefault();
+    m_loadPending = false;
+    // Held while the old reference goes: the loader may be the one held.
+    const ref_ptr<IVContextLoader> held(loader);
+    m_loader = loader ? held : IVContextLoader::GetDefault();
     m_modified = false;
     m_modalityLUT = nullptr;
     m_presentationLoaded = false;
@@ -128,6 +149,7 @@ ref_ptr<CVImageContext> CVImageContext::CreateCopy(bool withAnnots) const {
 }
 
 ref_ptr<CVImageContext> CVImageContext::CreateCopy(CDImage* image, int frame, bool withAnnots) const {
+    LoadPending();
     ref_ptr<CVImageContext> copy(new CVImageContext(image, frame, new CVRenderContext(*m_render)));
     copy->m_loader = m_loader;
     copy->m_initialLoader = m_initialLoader;
@@ -147,6 +169,11 @@ ref_ptr<CVImageContext> CVImageContext::CreateCopy(CDImage* image, int frame, bo
     }
     copy->m_modified = false;
     return copy;
+}
+
+void CVImageContext::AttachSurface(CVSurface* surface) {
+    LoadPending();
+    m_surface = surface;
 }
 
 void CVImageContext::InvalidateSurface() const {
@@ -179,9 +206,13 @@ NVTransform::CPointImg CVImageContext::GetImageCenter() const {
     return {size.cx / 2.0, size.cy / 2.0};
 }
 
-NVTransform::CSizeImg CVImageContext::GetImageOffset() const { return m_render->GetImageOffset(); }
+NVTransform::CSizeImg CVImageContext::GetImageOffset() const {
+    LoadPending();
+    return m_render->GetImageOffset();
+}
 
 void CVImageContext::SetImageOffset(const NVTransform::CSizeImg& offset) {
+    LoadPending();
     if (m_render->SetImageOffset(offset)) SetModifiedFlag();
 }
 
@@ -197,6 +228,7 @@ NVTransform::CScale CVImageContext::ComputeScale(const NVTransform::CSizeImg& im
 }
 
 bool CVImageContext::GetPixelSpacing(double* x, double* y) const {
+    LoadPending();
     if (!m_spacingKnown) {
         NVTransform::CSizeImg s = m_loader->GetUserPixelSpacing(m_image, m_frame);
         if (s.cx == 0 && s.cy == 0 && IsModalityCalibrationAllowed()) s = m_loader->GetPixelSpacing(m_image, m_frame);
@@ -226,6 +258,7 @@ bool CVImageContext::GetPixelSpacing(double* x, double* y, bool* imager) const {
 }
 
 void CVImageContext::SetPixelSpacing(double x, double y) {
+    LoadPending();
     m_spacingX = x;
     m_spacingY = y;
     m_spacingKnown = true;
@@ -233,6 +266,7 @@ void CVImageContext::SetPixelSpacing(double x, double y) {
 }
 
 double CVImageContext::GetPixelAspectRatio() const {
+    LoadPending();
     if (m_aspectKnown) return m_aspect;
     double x = 0, y = 0;
     CSize ratio;
@@ -256,8 +290,12 @@ bool CVImageContext::GetPixelAspectRatio(CSize* ratio) const {
 // ---- render settings -------------------------------------------------------
 
 #define LV_PASS_THROUGH(Type, Name)                                                                                    \
-    Type CVImageContext::Get##Name() const { return m_render->Get##Name(); }                                          \
+    Type CVImageContext::Get##Name() const {                                                                           \
+        LoadPending();                                                                                                 \
+        return m_render->Get##Name();                                                                                  \
+    }                                                                                                                  \
     void CVImageContext::Set##Name(Type value) {                                                                       \
+        LoadPending();                                                                                                 \
         if (m_render->Set##Name(value)) SetModifiedFlag();                                                             \
     }
 LV_PASS_THROUGH(EVQuality, Quality)
@@ -271,37 +309,51 @@ LV_PASS_THROUGH(bool, Inverted)
 LV_PASS_THROUGH(bool, CutlinesShowLabels)
 #undef LV_PASS_THROUGH
 
-CVZoom CVImageContext::GetZoom() const { return m_render->GetZoom(); }
+CVZoom CVImageContext::GetZoom() const {
+    LoadPending();
+    return m_render->GetZoom();
+}
 void CVImageContext::SetZoom(const CVZoom& zoom) {
+    LoadPending();
     if (m_render->SetZoom(zoom)) SetModifiedFlag();
 }
-CVOrient CVImageContext::GetOrient() const { return m_render->GetOrient(); }
+CVOrient CVImageContext::GetOrient() const {
+    LoadPending();
+    return m_render->GetOrient();
+}
 void CVImageContext::SetOrient(const CVOrient& orient) {
+    LoadPending();
     if (m_render->SetOrient(orient)) SetModifiedFlag();
 }
 
 void CVImageContext::FlipHorizontal() {
+    LoadPending();
     m_render->FlipHorizontal();
     SetModifiedFlag();
 }
 void CVImageContext::FlipVertical() {
+    LoadPending();
     m_render->FlipVertical();
     SetModifiedFlag();
 }
 void CVImageContext::Rotate_90_Right() {
+    LoadPending();
     m_render->RotateRight();
     SetModifiedFlag();
 }
 void CVImageContext::Rotate_90_Left() {
+    LoadPending();
     m_render->RotateLeft();
     SetModifiedFlag();
 }
 
 void CVImageContext::SetShowCaliper(bool show, EVAnnotLevel level) {
+    LoadPending();
     if (m_render->SetShowCaliper(show, level)) SetModifiedFlag();
 }
 
 bool CVImageContext::GetShowCaliper(EVAnnotLevel level) const {
+    LoadPending();
     double x = 0, y = 0;
     if (!GetPixelSpacing(&x, &y)) return false;
     if (level == ANNOT_LEVEL_BASIC) return m_render->GetShowCaliperBasic();
@@ -317,15 +369,20 @@ bool CVImageContext::IsModalityCalibrationEnabled(int level) const {
 
 bool CVImageContext::IsModalityCalibrationAllowed() const { return !IsDetectorSpacingClass(m_image); }
 
-EVCutlinesShow CVImageContext::GetCutlinesShow() const { return m_render->GetCutlinesShow(); }
+EVCutlinesShow CVImageContext::GetCutlinesShow() const {
+    LoadPending();
+    return m_render->GetCutlinesShow();
+}
 
 void CVImageContext::SetCutlinesShow(EVCutlinesShow show) {
+    LoadPending();
     if (show != CUTLINES_NONE)
         for (const ref_ptr<CVAnnotCLS>& set : GetCutlineSets()) set->SetDesktop(m_desktop);
     if (m_render->SetCutlinesShow(show)) SetModifiedFlag();
 }
 
 ref_ptr<const CVFilter> CVImageContext::GetFilter() const {
+    LoadPending();
     // The display settings' filter for the image, unless one was chosen.
     if (!m_defaultFilterApplied) {
         m_defaultFilterApplied = true;
@@ -335,6 +392,7 @@ ref_ptr<const CVFilter> CVImageContext::GetFilter() const {
 }
 
 void CVImageContext::SetFilter(const ref_ptr<const CVFilter>& filter) {
+    LoadPending();
     m_autoWindowLevel = CDWindowLevel(WT_NONE);
     m_defaultFilterApplied = true;
     m_render->SetFilter(filter);
@@ -343,6 +401,7 @@ void CVImageContext::SetFilter(const ref_ptr<const CVFilter>& filter) {
 // ---- window/level and lookup tables ----------------------------------------
 
 const CDWindowLevel& CVImageContext::GetWindowLevelImpl(bool compute) const {
+    LoadPending();
     const CDWindowLevel& current = m_render->GetWindowLevel();
     if (current.IsValid()) return current;
     CDWindowLevel result(current);
@@ -371,6 +430,7 @@ const CDWindowLevel& CVImageContext::GetWindowLevel(bool compute) const {
 }
 
 void CVImageContext::SetWindowLevel(const CDWindowLevel& windowLevel) {
+    LoadPending();
     // Automatic and full range are worked out again for the frame and filter.
     const EDWindowType type = windowLevel.GetType();
     const CDWindowLevel stored = type == WT_AUTO || type == WT_FULL_RANGE ? CDWindowLevel(type) : windowLevel;
@@ -380,11 +440,13 @@ void CVImageContext::SetWindowLevel(const CDWindowLevel& windowLevel) {
 }
 
 void CVImageContext::ResetWindowLevel() {
+    LoadPending();
     m_render->SetWindowLevel(m_initialWindowLevel);
     InvalidateSurface();
 }
 
 CDWindowLevel CVImageContext::GetAutoWindowLevel() const {
+    LoadPending();
     if (m_autoWindowLevel.IsValid()) return m_autoWindowLevel;
     const int representative = m_image->GetRepresentativeFrame();
     // Asked without reading the frame: its read-ahead is kept for the decode.
@@ -400,6 +462,7 @@ CDWindowLevel CVImageContext::GetFullRangeWindowLevel() const {
 }
 
 const CDModalityLUT& CVImageContext::GetModalityLUT() const {
+    LoadPending();
     const ref_ptr<const CVFilter>& filter = m_render->GetFilter();
     if (filter && filter->IsDigitalSubtraction() &&
         m_image->GetString(kPixelIntensityRelationship).CompareNoCase(L"LOG") == 0)
@@ -412,6 +475,7 @@ const CDModalityLUT& CVImageContext::GetModalityLUT() const {
 }
 
 const CDLookupTable* CVImageContext::GetPresentationTable() const {
+    LoadPending();
     if (!m_presentationLoaded) {
         m_presentationTable = m_loader->LoadPresentationTable(m_image, m_frame);
         m_presentationLoaded = true;
@@ -432,10 +496,12 @@ int CVImageContext::GetAnnotLabelNumberMax() const {
 }
 
 void CVImageContext::AddImageAnnot(CVAnnot* annot) {
+    LoadPending();
     if (annot) AddImageAnnotNumbered(annot, GetAnnotLabelNumberMax() + 1);
 }
 
 void CVImageContext::AddImageAnnots(const RGR<CVAnnot>& annots) {
+    LoadPending();
     // The highest number so far, kept as they come in: asking the list
     // for it at every one would take time of the square of their count.
     int highest = GetAnnotLabelNumberMax();
@@ -455,6 +521,7 @@ void CVImageContext::AddImageAnnotNumbered(CVAnnot* annot, int number) {
 }
 
 void CVImageContext::RemoveImageAnnot(const ref_ptr<CVAnnot>& annot) {
+    LoadPending();
     RGR<CVAnnot> kept;
     bool found = false;
     for (const ref_ptr<CVAnnot>& a : m_annots) {
@@ -471,6 +538,7 @@ void CVImageContext::RemoveImageAnnot(const ref_ptr<CVAnnot>& annot) {
 }
 
 void CVImageContext::RemoveAllImageAnnots() {
+    LoadPending();
     if (m_annots.IsEmpty()) return;
     for (const ref_ptr<CVAnnot>& annot : m_annots) {
         annot->InvalidateSurface();
@@ -481,6 +549,7 @@ void CVImageContext::RemoveAllImageAnnots() {
 }
 
 void CVImageContext::SetImageAnnots(RGR<CVAnnot>* annots) {
+    LoadPending();
     if (annots->IsEmpty() && m_annots.IsEmpty()) return;
     for (const ref_ptr<CVAnnot>& annot : m_annots) annot->SetImageContext(nullptr);
     std::swap(m_annots, *annots);
@@ -489,6 +558,7 @@ void CVImageContext::SetImageAnnots(RGR<CVAnnot>* annots) {
 }
 
 CVAnnot* CVImageContext::GetShutter() const {
+    LoadPending();
     if (!m_shutterLoaded) {
         const ref_ptr<CVAnnot> loaded = m_loader->LoadDisplayShutter(m_image, m_frame);
         const_cast<CVImageContext*>(this)->SetShutter(loaded.get());
@@ -497,6 +567,7 @@ CVAnnot* CVImageContext::GetShutter() const {
 }
 
 void CVImageContext::SetShutter(CVAnnot* shutter) {
+    LoadPending();
     if (m_shutterLoaded && m_shutter.get() == shutter) return;
     if (m_shutter && m_shutter.get() != shutter) {
         m_shutter->SetImageContext(nullptr);
@@ -525,17 +596,20 @@ void CVImageContext::CreateCutlines() const {
 }
 
 const RGR<CVAnnotCLS>& CVImageContext::GetCutlineSets() const {
+    LoadPending();
     if (!m_cutlinesCreated) CreateCutlines();
     return m_cutlineSets;
 }
 
 void CVImageContext::ToggleShowCutlineSet(int index) {
+    LoadPending();
     if (index < 0 || index >= m_cutlineSets.GetSize()) return;
     CVAnnotCLS* set = m_cutlineSets[index];
     set->SetVisibleFlag(!set->GetVisibleFlag());
 }
 
 bool CVImageContext::IsModified() const {
+    if (m_loadPending) return false;
     if (m_modified) return true;
     if (m_initialWindowLevel.IsValid() && !SameWindow(m_initialWindowLevel, m_render->GetWindowLevel())) return true;
     for (const ref_ptr<CVAnnot>& annot : m_annots)

@@ -31,6 +31,10 @@ class CVImageContext {
 public:
     // A null loader is the default loader; the whole initial load runs here.
     CVImageContext(CDImage* image, int frame, IVContextLoader* loader);
+    // The same context with its initial load put off until its state is
+    // first asked for or changed: a stack of many images then reads no
+    // image's file until the image is shown.
+    static ref_ptr<CVImageContext> CreateDeferred(CDImage* image, int frame, IVContextLoader* loader);
     // The default loader's state, then the given render context in place of
     // the loaded one (none: the loaded one stays).
     CVImageContext(CDImage* image, int frame, CVRenderContext* renderContext);
@@ -49,14 +53,21 @@ public:
     int GetFrameIndex() const { return m_frame; }
     CDStudy* GetStudy() const;
     CDSeries* GetSeries() const;
-    CVRenderContext* GetRenderContext() { return m_render.get(); }
-    const CVRenderContext* GetRenderContext() const { return m_render.get(); }
+    CVRenderContext* GetRenderContext() {
+        LoadPending();
+        return m_render.get();
+    }
+    const CVRenderContext* GetRenderContext() const {
+        LoadPending();
+        return m_render.get();
+    }
 
     void SetContextLoader(IVContextLoader* loader);
     IVContextLoader* GetContextLoader() const { return m_loader.get(); }
     IVContextLoader* GetContextLoaderInitial() const { return m_initialLoader.get(); }
 
-    void AttachSurface(CVSurface* surface) { m_surface = surface; }
+    // Loads a put-off context first: what a surface draws is the loaded state.
+    void AttachSurface(CVSurface* surface);
     void DetachSurface(const CVSurface*) { m_surface = nullptr; }
     CVSurface* GetSurface() const { return m_surface; }
     void InvalidateSurface() const;
@@ -123,7 +134,10 @@ public:
     bool IsColorImage() const;
 
     // Annotations.
-    const RGR<CVAnnot>& GetImageAnnots() const { return m_annots; }
+    const RGR<CVAnnot>& GetImageAnnots() const {
+        LoadPending();
+        return m_annots;
+    }
     void AddImageAnnot(CVAnnot* annot);
     // Each numbered as AddImageAnnot one after the other would number it,
     // in time linear in their count.
@@ -137,10 +151,18 @@ public:
     const RGR<CVAnnotCLS>& GetCutlineSets() const;
     void ToggleShowCutlineSet(int index);
 
+    // False for a context whose initial load is still put off.
     bool IsModified() const;
 
 private:
+    struct SDeferred {};
+    CVImageContext(CDImage* image, int frame, IVContextLoader* loader, SDeferred);
     ~CVImageContext();
+    // The initial load of a put-off context, at its first use.
+    void LoadPending() const {
+        if (m_loadPending) LoadNow();
+    }
+    void LoadNow() const;
     void SetModifiedFlag();
     // Whether the caliper is on for the image's modality at the level.
     bool IsModalityCalibrationEnabled(int level) const;
@@ -153,6 +175,7 @@ private:
     void RecordStack() const;
 
     mutable std::atomic<long> m_refs{0};
+    mutable bool m_loadPending = false;
     CDImage* m_image;
     int m_frame;
     CVSurface* m_surface = nullptr;

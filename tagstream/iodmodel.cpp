@@ -4,11 +4,17 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/userinfo.h"
 #include "basecraft/xmlutil.h"
+#include "platform/ospath.h"
 #include "tagstream/definitionfile.h"
 #include "tagstream/resourcenotfound.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cwchar>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace NDcm {
 
@@ -18,9 +24,32 @@ void LogError(int id, const NGEventLog::CMessage& message) {
     if (NGEventLog::IsBeingLogged(NGEventLog::Error)) NGEventLog::Log(NGEventLog::Error, id, message);
 }
 
+int HexDigit(wchar_t c) {
+    if (c >= L'0' && c <= L'9') return c - L'0';
+    if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+    if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+    return -1;
+}
+
+// "(gggg, eeee)" as the generator writes it, without a scan: most of the
+// time of reading the table.
+bool ParseWrittenTag(const CString& text, CTag* tag) {
+    if (text.GetLength() != 12 || text[0] != L'(' || text[5] != L',' || text[6] != L' ' || text[11] != L')')
+        return false;
+    unsigned int value = 0;
+    for (int i : {1, 2, 3, 4, 7, 8, 9, 10}) {
+        const int digit = HexDigit(text[i]);
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<unsigned int>(digit);
+    }
+    *tag = CTag(static_cast<unsigned short>(value >> 16), static_cast<unsigned short>(value & 0xFFFF));
+    return true;
+}
+
 // "(gggg, eeee)", blanks optional, or a repeating group "(ggxx, eeee)",
 // which stands for its first group gg00.
 bool ParseTag(const CString& text, CTag* tag) {
+    if (ParseWrittenTag(text, tag)) return true;
     unsigned int group = 0;
     unsigned int elem = 0;
     if (std::swscanf(text.GetString(), L" (%X , %X)", &group, &elem) != 2) {
@@ -41,6 +70,62 @@ int LevelFromText(const CString& text) {
 
 CProcessTable<CIodModel> g_model;
 
+// FNV-1a of 64 bits, as "source" of dcmiod.tab gives it for dcmiod.xml.
+std::uint64_t Fnv1a64(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ULL;
+    return hash;
+}
+
+bool ReadBytes(const CString& path, std::string* bytes) {
+    std::ifstream in(NPlat::OsPath(path), std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    bytes->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(bytes->data(), size));
+}
+
+// The lines of the table after its source line, split at their tabs, when
+// the table is there and names the hash of the XML file's bytes; false
+// (logged when the table is there) otherwise.
+bool ReadTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines) {
+    std::string text, source;
+    if (!ReadBytes(table, &text) || !ReadBytes(xml, &source)) return false;
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(Fnv1a64(source)));
+    bool matched = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') continue;
+        if (!matched) {
+            if (line != hash) break;
+            matched = true;
+            continue;
+        }
+        std::vector<CString>& fields = lines->emplace_back();
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(CString::FromUtf8(std::string(line.substr(from, tab - from))));
+            if (tab == std::string_view::npos) break;
+            from = tab + 1;
+        }
+    }
+    if (!matched) {
+        lines->clear();
+        if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+            NGEventLog::Log(NGEventLog::Information, 10323,
+                            NGEventLog::CMessage(L"%1 was not written from %2: reading the latter") << table << xml);
+    }
+    return matched;
+}
+
 } // namespace
 
 // A module definition lives only while the file is read.
@@ -52,7 +137,11 @@ struct CIodModel::SModule {
 
 const CIodModel& CIodModel::Instance() {
     return g_model.Get([] {
-        const CString path = NGUserInfo::GetApplicationDataURL() + L"/dcmiod.xml";
+        const CString folder = NGUserInfo::GetApplicationDataURL();
+        const CString path = folder + L"/dcmiod.xml";
+        const CString table = folder + L"/dcmiod.tab";
+        std::vector<std::vector<CString>> lines;
+        if (ReadTable(table, path, &lines)) return std::make_unique<const CIodModel>(lines, table);
         try {
             IXMLDOMDocument2Ptr document = LoadDefinitionFile(path, false, true, L"dcmiod", kDcmIodNamespace);
             return std::make_unique<const CIodModel>(document);
@@ -73,6 +162,45 @@ CIodModel::CIodModel(IXMLDOMDocument* document) {
     for (IXMLDOMNodePtr iod = iods->nextNode(); iod; iod = iods->nextNode()) ReadIod(iod, modules);
 }
 
+CIodModel::CIodModel(const std::vector<std::vector<CString>>& lines, const CString& file) {
+    // As in the XML file: the level map, then the modules, then the IODs.
+    const auto where = [&file](std::size_t line) {
+        return [&file, line] { return FormatString(L"%s: record %d", file.GetString(), static_cast<int>(line) + 1); };
+    };
+    for (const std::vector<CString>& fields : lines)
+        if (fields[0] == L"map" && fields.size() == 3) AddLevel(fields[1], fields[2]);
+    std::map<CString, SModule> modules;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<CString>& fields = lines[i];
+        if (fields[0] != L"imd" || fields.size() < 2) continue;
+        std::vector<std::pair<CString, CString>> elements;
+        for (std::size_t f = 2; f + 1 < fields.size(); f += 2) elements.emplace_back(fields[f], fields[f + 1]);
+        AddModule(&modules, fields[1], elements, where(i), [&](std::size_t) { return where(i)(); });
+    }
+    std::vector<CString> sops;
+    std::vector<SModuleUse> uses;
+    std::size_t iodLine = 0;
+    bool inIod = false;
+    const auto flush = [&] {
+        if (inIod) AddIod(sops, uses, modules, where(iodLine));
+        sops.clear();
+        uses.clear();
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<CString>& fields = lines[i];
+        if (fields[0] == L"iod") {
+            flush();
+            inIod = true;
+            iodLine = i;
+        } else if (fields[0] == L"sop" && fields.size() == 2) {
+            sops.push_back(fields[1]);
+        } else if (fields[0] == L"module" && fields.size() == 4) {
+            uses.push_back({fields[1], fields[2], fields[3]});
+        }
+    }
+    flush();
+}
+
 const CIodDefinition* CIodModel::FindIod(const CGUID& sopClass) const {
     auto it = m_bySopClass.find(sopClass);
     return it == m_bySopClass.end() ? nullptr : it->second;
@@ -81,63 +209,88 @@ const CIodDefinition* CIodModel::FindIod(const CGUID& sopClass) const {
 void CIodModel::ReadLevelMap(IXMLDOMDocument* document) {
     IXMLDOMNodeListPtr maps = document->selectNodes(L"dcmiod:datamodel/dcmiod:levelmap/dcmiod:map");
     for (IXMLDOMNodePtr map = maps->nextNode(); map; map = maps->nextNode())
-        m_levels[NGXml::GetAttribute(map, L"ie", true)] = LevelFromText(NGXml::GetAttribute(map, L"level", true));
+        AddLevel(NGXml::GetAttribute(map, L"ie", true), NGXml::GetAttribute(map, L"level", true));
 }
 
 void CIodModel::ReadModules(IXMLDOMDocument* document, std::map<CString, SModule>* modules) {
     IXMLDOMNodeListPtr imds = document->selectNodes(L"dcmiod:datamodel/dcmiod:imd");
     for (IXMLDOMNodePtr imd = imds->nextNode(); imd; imd = imds->nextNode()) {
-        const CString name = NGXml::GetAttribute(imd, L"name", true);
-        if (modules->count(name)) {
-            LogError(10387, NGEventLog::CMessage(L"%1: imd was already defined") << NGXml::GetNodePath(imd));
-            continue;
+        std::vector<IXMLDOMNodePtr> nodes;
+        std::vector<std::pair<CString, CString>> elements;
+        IXMLDOMNodeListPtr list = imd->selectNodes(L"dcmiod:element");
+        for (IXMLDOMNodePtr element = list->nextNode(); element; element = list->nextNode()) {
+            elements.emplace_back(NGXml::GetAttribute(element, L"tag", true),
+                                  NGXml::GetAttribute(element, L"type", true));
+            nodes.push_back(element);
         }
-        SModule& module = (*modules)[name];
-        IXMLDOMNodeListPtr elements = imd->selectNodes(L"dcmiod:element");
-        for (IXMLDOMNodePtr element = elements->nextNode(); element; element = elements->nextNode()) {
-            CTag tag;
-            if (!ParseTag(NGXml::GetAttribute(element, L"tag", true), &tag)) {
-                // The module keeps what was read before.
-                LogError(10388, NGEventLog::CMessage(L"%1: invalid DICOM tag") << NGXml::GetNodePath(element));
-                break;
-            }
-            const CString type = NGXml::GetAttribute(element, L"type", true);
-            (type == L"1" ? module.type1 : type == L"2" ? module.type2 : module.other).Add(tag);
-        }
+        AddModule(
+            modules, NGXml::GetAttribute(imd, L"name", true), elements, [&] { return NGXml::GetNodePath(imd); },
+            [&](std::size_t i) { return NGXml::GetNodePath(nodes[i]); });
     }
 }
 
 void CIodModel::ReadIod(IXMLDOMNode* iod, const std::map<CString, SModule>& modules) {
+    std::vector<CString> sops;
+    IXMLDOMNodeListPtr sopNodes = iod->selectNodes(L"dcmiod:sop");
+    for (IXMLDOMNodePtr sop = sopNodes->nextNode(); sop; sop = sopNodes->nextNode()) sops.push_back(sop->get_text());
+    std::vector<SModuleUse> uses;
+    IXMLDOMNodeListPtr entries = iod->selectNodes(L"dcmiod:module");
+    for (IXMLDOMNodePtr entry = entries->nextNode(); entry; entry = entries->nextNode())
+        uses.push_back({NGXml::GetAttribute(entry, L"name", true), NGXml::GetAttribute(entry, L"usage", true),
+                        NGXml::GetAttribute(entry, L"ie", true)});
+    AddIod(sops, uses, modules, [iod] { return NGXml::GetNodePath(iod); });
+}
+
+void CIodModel::AddLevel(const CString& ie, const CString& level) { m_levels[ie] = LevelFromText(level); }
+
+void CIodModel::AddModule(std::map<CString, SModule>* modules, const CString& name,
+                          const std::vector<std::pair<CString, CString>>& elements, const CWhere& where,
+                          const std::function<CString(std::size_t)>& elementWhere) {
+    if (modules->count(name)) {
+        LogError(10387, NGEventLog::CMessage(L"%1: imd was already defined") << where());
+        return;
+    }
+    SModule& module = (*modules)[name];
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        CTag tag;
+        if (!ParseTag(elements[i].first, &tag)) {
+            // The module keeps what was read before.
+            LogError(10388, NGEventLog::CMessage(L"%1: invalid DICOM tag") << elementWhere(i));
+            break;
+        }
+        const CString& type = elements[i].second;
+        (type == L"1" ? module.type1 : type == L"2" ? module.type2 : module.other).Add(tag);
+    }
+}
+
+void CIodModel::AddIod(const std::vector<CString>& sops, const std::vector<SModuleUse>& uses,
+                       const std::map<CString, SModule>& modules, const CWhere& where) {
     m_iods.push_back(std::make_unique<CIodDefinition>());
     CIodDefinition& definition = *m_iods.back();
     bool complete = true;
-    IXMLDOMNodeListPtr sops = iod->selectNodes(L"dcmiod:sop");
-    for (IXMLDOMNodePtr sop = sops->nextNode(); sop; sop = sops->nextNode()) {
-        const CGUID uid(sop->get_text().Trim());
+    for (const CString& sop : sops) {
+        const CGUID uid(CString(sop).Trim());
         if (m_bySopClass.count(uid)) {
-            LogError(10389, NGEventLog::CMessage(L"%1: iod was already defined") << NGXml::GetNodePath(iod));
+            LogError(10389, NGEventLog::CMessage(L"%1: iod was already defined") << where());
             complete = false;
             break;
         }
         m_bySopClass[uid] = &definition;
     }
     if (complete) {
-        IXMLDOMNodeListPtr entries = iod->selectNodes(L"dcmiod:module");
-        for (IXMLDOMNodePtr entry = entries->nextNode(); entry; entry = entries->nextNode()) {
-            const CString name = NGXml::GetAttribute(entry, L"name", true);
-            auto module = modules.find(name);
+        for (const SModuleUse& use : uses) {
+            auto module = modules.find(use.name);
             if (module == modules.end()) {
-                LogError(10385, NGEventLog::CMessage(L"imd with name '%1' not found") << name);
+                LogError(10385, NGEventLog::CMessage(L"imd with name '%1' not found") << use.name);
                 continue;
             }
-            const CString ie = NGXml::GetAttribute(entry, L"ie", true);
-            auto level = m_levels.find(ie);
+            auto level = m_levels.find(use.ie);
             if (level == m_levels.end()) {
-                LogError(10386, NGEventLog::CMessage(L"ie '%1' has no level") << ie);
+                LogError(10386, NGEventLog::CMessage(L"ie '%1' has no level") << use.ie);
                 continue;
             }
             const SModule& m = module->second;
-            if (NGXml::GetAttribute(entry, L"usage", true) == L"M") {
+            if (use.usage == L"M") {
                 for (CTag tag : m.type1) definition.m_required.emplace_back(tag, CTagUsage::Required);
                 for (CTag tag : m.type2) definition.m_required.emplace_back(tag, CTagUsage::RequiredMayBeEmpty);
             }
@@ -155,7 +308,8 @@ void CIodModel::ReadIod(IXMLDOMNode* iod, const std::map<CString, SModule>& modu
         // A tag at several levels keeps the smallest: patient before study,
         // series and instance.
         auto& levels = definition.m_levels;
-        std::sort(levels.begin(), levels.end(), CIodDefinition::LevelBefore);
+        std::sort(levels.begin(), levels.end(),
+                  [](const auto& a, const auto& b) { return CIodDefinition::LevelBefore(a, b); });
         levels.erase(
             std::unique(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
             levels.end());

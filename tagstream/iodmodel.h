@@ -2,13 +2,18 @@
 // application data folder: for each SOP class the attributes its IOD
 // requires (the mandatory modules' type 1 and type 2 attributes) and the
 // level (patient, study, series, instance) of every attribute its modules
-// name. Loaded once, on first use, and only read afterwards. Errors inside
-// the file are logged and the model is used as far as it was built.
+// name. Loaded once, on first use, and only read afterwards: from
+// "dcmiod.tab", the same content in tab-separated lines that the generator
+// writes beside it, while that file names the hash of the XML file's bytes
+// (a fraction of the XML's cost, which a study's first image would wait
+// for), else from the XML file. Errors inside the file are logged and the
+// model is used as far as it was built.
 #pragma once
 
 #include "basecraft/guid.h"
 #include "tagstream/tagusage.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <utility>
@@ -47,6 +52,9 @@ public:
     static void Reset();
 
     explicit CIodModel(IXMLDOMDocument* document);
+    // The lines of "dcmiod.tab" after its source line, each split at its
+    // tabs; file names the file in the log.
+    CIodModel(const std::vector<std::vector<CString>>& lines, const CString& file);
     CIodModel(const CIodModel&) = delete;
     CIodModel& operator=(const CIodModel&) = delete;
 
@@ -56,9 +64,22 @@ public:
 
 private:
     struct SModule;
+    // A module as an IOD names it.
+    struct SModuleUse {
+        CString name, usage, ie;
+    };
+    using CWhere = std::function<CString()>;
     void ReadLevelMap(IXMLDOMDocument* document);
     void ReadModules(IXMLDOMDocument* document, std::map<CString, SModule>* modules);
     void ReadIod(IXMLDOMNode* iod, const std::map<CString, SModule>& modules);
+    // What both forms of the file build from: the level of an entity, a
+    // module from its (tag, type) texts, an IOD from its classes and modules.
+    void AddLevel(const CString& ie, const CString& level);
+    static void AddModule(std::map<CString, SModule>* modules, const CString& name,
+                          const std::vector<std::pair<CString, CString>>& elements, const CWhere& where,
+                          const std::function<CString(std::size_t)>& elementWhere);
+    void AddIod(const std::vector<CString>& sops, const std::vector<SModuleUse>& uses,
+                const std::map<CString, SModule>& modules, const CWhere& where);
 
     std::map<CString, int> m_levels;
     std::vector<std::unique_ptr<CIodDefinition>> m_iods;

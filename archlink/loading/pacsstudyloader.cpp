@@ -175,7 +175,7 @@ std::unique_ptr<CDPatient> CPacsStudyLoader::LoadStudyX(const RG<CGUID>& seriesU
         IXMLDOMNodePtr element = seriesList->get_item(i);
         if (seriesAsked && !TakeUID(&remainingSeries, UIDAttribute(element))) continue;
         std::unique_ptr<CDSeries> series = LoadSeriesX(&remainingImages, imagesAsked, element, frames);
-        if (!series->IsEmpty()) study->AddSeries(std::move(series));
+        if (!series->IsEmpty()) study->AddSeriesAtEnd(std::move(series)); // sorted once below
     }
     study->SortSeries();
     AddKeyNotesX(study.get());

@@ -480,8 +480,9 @@ namespace {
 // The images of a series whose records come in no order: loaded in the
 // order of their instance numbers (equal ones as the records list them),
 // and no file read until a value the record lacks is asked: a record
-// without a number has its file read for it (the files all say 1), and
-// the first one listed when its new series joins the study by its number.
+// without a number has its file read for it (the files all say 1). The
+// series joins the study by the number of its own record, so no image's
+// file is read for that.
 TEST(LoadStrategy, ImagesLoadInInstanceNumberOrderWithoutReadingTheirFiles) {
     CFileSet fs(NCaseShelf::STR_FILESET_STUDY);
     CNode* series = fs.Series(fs.Study(fs.Patient(L"P1"), L"2.25.1"), L"2.25.2", L"1");
@@ -507,10 +508,55 @@ TEST(LoadStrategy, ImagesLoadInInstanceNumberOrderWithoutReadingTheirFiles) {
                 uids += " " + loaded.GetImage(i)->GetInstanceUID().ToString().ToUtf8();
         return uids;
     };
-    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.7 2.25.2.1");
+    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.7");
     // Rows is in no record: only that image's file is read for it.
     loaded.GetImage(3)->GetString(NDcm::CTag(0x0028, 0x0010));
-    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.5 2.25.2.7 2.25.2.1");
+    EXPECT_EQ(read(), " 2.25.2.3 2.25.2.5 2.25.2.7");
+}
+
+} // namespace
+
+namespace {
+
+// A study whose files are gone: series of equal numbers (so that their
+// dates are asked of their first images) load whole, and each missing file
+// is logged once however often its values are asked for.
+TEST(LoadStrategy, AMissingFileIsLoggedOnce) {
+    CFileSet fs(NCaseShelf::STR_FILESET_STUDY);
+    CNode* study = fs.Study(fs.Patient(L"P1"), L"2.25.1");
+    std::vector<std::string> files;
+    for (int s = 0; s < 4; ++s) {
+        const std::wstring uid = L"2.25.3." + std::to_wstring(s);
+        CNode* series = fs.Series(study, uid.c_str(), L"7");
+        for (int i = 0; i < 3; ++i) {
+            files.push_back("SDY00000\\SRS0000" + std::to_string(s) + "\\IMG0000" + std::to_string(i) + ".DCM");
+            fs.Object(series, (uid + L"." + std::to_wstring(i)).c_str(), kMR, files.back(), false);
+        }
+    }
+    ASSERT_TRUE(fs.Write());
+    NTest::CTempDir logDir;
+    NTest::CLogCapture log(logDir / "log.txt");
+    std::unique_ptr<CDPatient> patient = CLoadStrategy(CString::FromUtf8(fs.Path()), false, false).LoadAll();
+    ASSERT_TRUE(patient);
+    const CDStudy& loaded = *patient->GetStudy(0);
+    ASSERT_EQ(loaded.GetSeriesCount(), 4);
+    for (int round = 0; round < 3; ++round)
+        for (int s = 0; s < loaded.GetSeriesCount(); ++s)
+            for (int i = 0; i < loaded.GetSeries(s)->GetImageCount(); ++i) {
+                const CDImage* image = loaded.GetSeries(s)->GetImage(i);
+                EXPECT_EQ(image->GetInstanceUID().ToString().Left(7), L"2.25.3.");
+                EXPECT_TRUE(image->GetString(NDcm::CTag(0x0028, 0x0010)).IsEmpty());
+                EXPECT_EQ(image->GetFrameCount(), 1);
+                EXPECT_FALSE(const_cast<CDImage*>(image)->Load());
+            }
+    for (std::string file : files) {
+        for (char& c : file)
+            if (c == '\\') c = '/';
+        // One read, logged by the file's open and by the object: never again.
+        EXPECT_EQ(log.Count({":13342]", file}), 1) << file;
+        EXPECT_EQ(log.Count({":10161]", file}), 1) << file;
+        EXPECT_EQ(log.Count({file}), 2) << file;
+    }
 }
 
 } // namespace

@@ -52,6 +52,12 @@ TEST(StoreLayout, FreeNamesFoundOnDisk) {
          [](const CStoreLayout& l) { return l.CreateSeriesFolder(L"SDY00000"); },
          L"SDY00000\\SRS00001",
          nullptr},
+        {"image files are taken in any case",
+         NCaseShelf::fileSetStudy,
+         {"SDY00000/SRS00000/img00002.dcm", "SDY00000/SRS00000/Img00003.Dcm", "SDY00000/SRS00000/IMG00005.DCM"},
+         [](const CStoreLayout& l) { return l.CreateImageFile(L"SDY00000\\SRS00000", 2); },
+         L"SDY00000\\SRS00000\\IMG00004.DCM",
+         nullptr},
         {"image files from the start index on",
          NCaseShelf::fileSetStudy,
          {"SDY00000/SRS00000/IMG00002.DCM", "SDY00000/SRS00000/IMG00003.DCM"},
@@ -101,28 +107,62 @@ TEST(StoreLayout, FreeNamesFoundOnDisk) {
          L"",
          nullptr},
     };
-    for (const SCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        NTest::CTempDir dir;
-        NTest::CLogCapture log(dir / "log.txt");
-        for (const std::string& path : c.existing) {
-            if (path.back() == '/') {
-                fs::create_directories(dir / path);
-            } else {
-                fs::create_directories(fs::path(dir / path).parent_path());
-                NTest::WriteFile(dir / path, "x");
+    // A layout that reads each folder once finds the same names.
+    for (const bool indexed : {false, true})
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (indexed ? ", folders indexed" : ""));
+            NTest::CTempDir dir;
+            NTest::CLogCapture log(dir / "log.txt");
+            for (const std::string& path : c.existing) {
+                if (path.back() == '/') {
+                    fs::create_directories(dir / path);
+                } else {
+                    fs::create_directories(fs::path(dir / path).parent_path());
+                    NTest::WriteFile(dir / path, "x");
+                }
+            }
+            CStoreLayout layout(c.type, CString::FromUtf8(dir.Path()));
+            if (indexed) layout.IndexFolders();
+            EXPECT_EQ(c.create(layout), CString(c.expected));
+            if (c.made) {
+                EXPECT_TRUE(fs::is_directory(dir / c.made));
+            }
+            // Without its folder the name is no use: empty, and said why.
+            if (std::string(c.name) == "a folder that cannot be made") {
+                EXPECT_EQ(log.Logged(11372).size(), 1u);
             }
         }
-        const CStoreLayout layout(c.type, CString::FromUtf8(dir.Path()));
-        EXPECT_EQ(c.create(layout), CString(c.expected));
-        if (c.made) {
-            EXPECT_TRUE(fs::is_directory(dir / c.made));
-        }
-        // Without its folder the name is no use: empty, and said why.
-        if (std::string(c.name) == "a folder that cannot be made") {
-            EXPECT_EQ(log.Logged(11372).size(), 1u);
-        }
+}
+
+// A save asks for a free name per file, writing each before it asks for
+// the next, while other files come and go: the layout that reads each
+// folder once hands out what one reading the folder every time hands out.
+TEST(StoreLayout, AnIndexedLayoutFindsWhatTheDiskHolds) {
+    NTest::CTempDir dir;
+    const std::string series = dir / "SDY00000/SRS00000";
+    fs::create_directories(series);
+    for (const char* name : {"img00001.dcm", "IMG00002.DCM", "Img00004.dcm", "img00006.DCM"})
+        NTest::WriteFile(series + "/" + name, "x");
+    CStoreLayout indexed(NCaseShelf::fileSetStudy, CString::FromUtf8(dir.Path()));
+    indexed.IndexFolders();
+    const CStoreLayout plain(NCaseShelf::fileSetStudy, CString::FromUtf8(dir.Path()));
+    std::vector<std::string> names;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 3) fs::remove(series + "/img00006.DCM"); // gone after the folder was read
+        const CString name = indexed.CreateImageFile(L"SDY00000\\SRS00000", i);
+        EXPECT_EQ(name, plain.CreateImageFile(L"SDY00000\\SRS00000", i));
+        EXPECT_EQ(indexed.GetFullPath(name), plain.GetFullPath(name));
+        std::string file = name.ToUtf8();
+        for (char& c : file)
+            if (c == '\\') c = '/';
+        names.push_back(file.substr(file.rfind('/') + 1));
+        NTest::WriteFile(dir / file, "x");
     }
+    EXPECT_EQ(names, (std::vector<std::string>{"IMG00000.DCM", "IMG00003.DCM", "IMG00005.DCM", "IMG00006.DCM",
+                                               "IMG00007.DCM", "IMG00008.DCM", "IMG00009.DCM", "IMG00010.DCM"}));
+    // A name in another case is found as it is on disk.
+    EXPECT_EQ(indexed.GetFullPath(L"SDY00000\\SRS00000\\IMG00004.DCM"), CString::FromUtf8(series + "/Img00004.dcm"));
 }
 
 TEST(StoreLayout, KindsOfFileSet) {

@@ -107,7 +107,8 @@ TEST_F(ObjectLoading, APatientLookupReadsUpToTheLimitAndPixelDataReadsTheRest) {
 }
 
 // A file cut inside its pixel data: the first lookup never needs those
-// bytes; the full load fails, is logged with the URL and changes nothing.
+// bytes; the full load fails, is logged with the URL once (the second
+// attempt fails silently) and changes nothing.
 TEST_F(ObjectLoading, AFirstLookupNeedsNoPixelByte) {
     const std::string bytes = NTest::ReadFile(m_nm);
     const std::string cut = m_dir / "cut.dcm";
@@ -119,7 +120,7 @@ TEST_F(ObjectLoading, AFirstLookupNeedsNoPixelByte) {
     EXPECT_FALSE(image->Load());
     EXPECT_EQ(image->GetLoadState(), CDDicomIOD::loadPartial);
     EXPECT_EQ(image->GetString(NDcm::tagPatientID).ToUtf8(), "8NM1");
-    EXPECT_EQ(m_log.Count({":10161]", cut + ": could not load DICOM IOD from file"}), 2);
+    EXPECT_EQ(m_log.Count({":10161]", cut + ": could not load DICOM IOD from file"}), 1);
 
     // A file that is not there: nothing is found, the object stays unread.
     std::unique_ptr<CDImage> gone = FileImage(m_dir / "gone.dcm", &m_stops);

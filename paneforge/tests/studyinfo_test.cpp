@@ -4,9 +4,11 @@
 #include "viewing_fixture.h"
 
 #include "keystudy.h"
+#include "basecraft/appmessages.h"
 #include "basecraft/userinfo.h"
 #include "inkmarks/annotfactory.h"
 #include "modelcore/keynote.h"
+#include "modelcore/loadiod.h"
 #include "paneforge/viewing/annotclipboard.h"
 #include "paneforge/viewing/localpsgroup.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -115,6 +117,90 @@ TEST_F(StudyInfo, UltrasoundLoopsGetStacksOfTheirOwnInTheConfiguredOrder) {
     CString reformatted;
     EXPECT_TRUE(common.GetTagCString(&reformatted, L"ReformattedModalities"));
     EXPECT_EQ(reformatted, L"XA,US,NM,PT,SC");
+}
+
+// The ultrasound loops as a DICOMDIR gives them: objects that know their
+// UIDs, number and series from records and read their files when a value
+// is first missing; framesOf names a record that holds Number of Frames.
+std::unique_ptr<CDStudy> RecordStudy(const std::string& folder, const std::string& framesOf = std::string()) {
+    auto study = std::make_unique<CDStudy>();
+    CGUID seriesUID;
+    {
+        const CDStudy::CImageBatch batch(study.get());
+        int number = 0;
+        for (const char* name : {"loop3", "loop4", "still"}) {
+            const std::string path = folder + "/" + name + ".dcm";
+            const CDImage file{CString::FromUtf8(path)};
+            seriesUID = file.GetUID(NDcm::tagSeriesInstanceUID);
+            NDcm::PART10INFO info;
+            info.m_sopClassUID = file.GetClassUID();
+            info.m_sopInstanceUID = file.GetInstanceUID();
+            info.m_transferSyntaxUID = NDcm::uidTSExplicitLittleEndian;
+            std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(info);
+            object->SetLoader(std::make_unique<CDLoadIODFromFile>(CString::FromUtf8(path), nullptr), true);
+            NDcm::CSet record;
+            record.InsertValue(NDcm::tagInstanceNumber, ++number);
+            if (framesOf == name) record.InsertValue(NDcm::CTag(0x0028, 0x0008), file.GetFrameCount());
+            object->InitOverrides(record, RG<NDcm::CTag>());
+            object->InsertValue(NDcm::tagStudyInstanceUID, file.GetUID(NDcm::tagStudyInstanceUID));
+            object->InsertValue(NDcm::tagSeriesInstanceUID, seriesUID);
+            object->MarkChanged(false);
+            EXPECT_TRUE(study->AddIOD(std::move(object)));
+        }
+        // The series record's values, before the batch sorts the series.
+        NDcm::CSet series;
+        series.InsertValue(NDcm::tagSeriesInstanceUID, seriesUID);
+        series.InsertValue(NDcm::tagSeriesNumber, 1);
+        series.InsertValue(NDcm::tagModality, CString(L"US"));
+        study->GetSeries(0)->Init(false, RG<CGUID>(), series, RG<NDcm::CTag>());
+    }
+    return study;
+}
+
+// The stacks of a study from a DICOMDIR are cut without reading an image's
+// file: a count that only the file can tell is read later, in idle passes
+// once an image of the study has been painted, or when asked for, and then
+// cuts the series per image. A count that a record holds cuts at once.
+TEST_F(StudyInfo, FrameCountsOnlyFilesTellAreReadAfterTheStacksAreMade) {
+    const std::string folder = m_dir / "us";
+    NTest::Peer("usloops " + folder);
+    const auto unread = [](const CDStudy& study) {
+        int count = 0;
+        for (int i = 0; i < study.GetSeries(0)->GetImageCount(); ++i)
+            count += study.GetSeries(0)->GetImage(i)->GetLoadState() == CDDicomIOD::loadNone;
+        return count;
+    };
+    for (const bool idle : {false, true}) {
+        SCOPED_TRACE(idle ? "idle passes" : "asked for");
+        std::unique_ptr<CDStudy> study = RecordStudy(folder);
+        auto* info = new CStudyInfo(study.get(), nullptr);
+        info->CreateStacks();
+        EXPECT_EQ(info->GetStackCount(), 1) << "one stack of the series, counts unknown";
+        EXPECT_TRUE(info->HasUnreadFrameCounts());
+        EXPECT_EQ(unread(*study), 3) << "no file read";
+        if (idle) {
+            // Nothing is read before an image of the study is painted.
+            (new CGMsgIdle(0))->Send();
+            EXPECT_EQ(unread(*study), 3);
+            info->OnImagePainted();
+            for (int pass = 0; pass < 100 && info->HasUnreadFrameCounts(); ++pass) (new CGMsgIdle(pass))->Send();
+        } else {
+            info->ReadFrameCounts();
+        }
+        EXPECT_FALSE(info->HasUnreadFrameCounts());
+        RGR<CUIContextStack> stacks;
+        info->GetStacks(&stacks);
+        std::vector<int> counts;
+        for (const ref_ptr<CUIContextStack>& stack : stacks) counts.push_back(stack->GetCount());
+        EXPECT_EQ(counts, (std::vector<int>{3, 4, 1})) << "cut per image, in the series' order";
+    }
+    // The record of loop4 says 4 frames: cut at once, its file unread.
+    std::unique_ptr<CDStudy> study = RecordStudy(folder, "loop4");
+    auto* info = new CStudyInfo(study.get(), nullptr);
+    info->CreateStacks();
+    EXPECT_EQ(info->GetStackCount(), 3);
+    EXPECT_FALSE(info->HasUnreadFrameCounts());
+    EXPECT_EQ(study->GetSeries(0)->GetImage(1)->GetLoadState(), CDDicomIOD::loadNone);
 }
 
 TEST_F(StudyInfo, KeyImagesOnlyOnAndOffKeepsTheContextsOfFramesThatStay) {

@@ -14,5 +14,6 @@ void CImageContextPool::AddContexts(const RGR<CVImageContext>& contexts) {
 ref_ptr<CVImageContext> CImageContextPool::GetContext(const CDImage* image, int frame) const {
     const auto found = m_contexts.find({image, frame});
     if (found != m_contexts.end()) return found->second;
-    return ref_ptr<CVImageContext>(new CVImageContext(const_cast<CDImage*>(image), frame, m_loader));
+    // Loaded when first used: a stack's images are read when shown.
+    return CVImageContext::CreateDeferred(const_cast<CDImage*>(image), frame, m_loader);
 }

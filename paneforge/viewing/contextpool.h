@@ -1,6 +1,7 @@
 // CImageContextPool: image contexts by (image, frame), so that a stack that
 // is rebuilt keeps the viewing state of the frames that stay; frames it
-// does not hold get fresh contexts from its loader.
+// does not hold get fresh contexts from its loader, which load their state
+// when first used.
 #pragma once
 
 #include "basecraft/refobject.h"

@@ -47,7 +47,8 @@ std::vector<CDImage*> OrderedImages(CDSeries* series, const CSortOrder& order) {
 } // namespace
 
 CStudyInfo::CStudyInfo(CDStudy* study, const CUIViewingMgr* mgr)
-    : m_mgr(const_cast<CUIViewingMgr*>(mgr)), m_study(study), m_studyUID(study->GetInstanceUID()) {
+    : m_mgr(const_cast<CUIViewingMgr*>(mgr)), m_study(study), m_studyUID(study->GetInstanceUID()),
+      m_frameCounts(study, [this] { CreateStacks(); }) {
     study->SetUserData(std::unique_ptr<CDStudy::IUserData>(this));
 }
 
@@ -57,17 +58,29 @@ CStudyInfo::~CStudyInfo() {
 
 // ---- stacks -------------------------------------------------------------------------
 
-bool CStudyInfo::IsPerImageSeries(const CDSeries& series, const CString& reformattedModalities) const {
+bool CStudyInfo::IsPerImageSeries(const CDSeries& series, const CString& reformattedModalities,
+                                  std::vector<CFrameCountReader::SImage>* unread) const {
     const int count = series.GetImageCount();
     if (count == 0) return false;
     const CString modality = series.GetModality();
     const bool listed = modality.IsEmpty() || reformattedModalities.Find(modality) >= 0;
+    std::vector<CFrameCountReader::SImage> unknown;
     for (int i = 0; i < count; ++i) {
         const CDImage* image = series.GetImage(i);
-        if (listed ? image->IsMultiFrame() : image->GetFrameCount() != 1) return true;
+        int frames = 1;
+        if (!image->GetFrameCountAtHand(&frames)) {
+            unknown.push_back({series.GetInstanceUID(), image->GetInstanceUID(), i});
+            continue;
+        }
+        if (listed ? frames > 1 : frames != 1) return true;
     }
+    unread->insert(unread->end(), unknown.begin(), unknown.end());
     return false;
 }
+
+bool CStudyInfo::HasUnreadFrameCounts() const { return m_frameCounts.HasUnread(); }
+
+void CStudyInfo::ReadFrameCounts() { m_frameCounts.ReadAll(); }
 
 void CStudyInfo::CreateStacks() {
     NUIAnnotClipboard::Clear();
@@ -78,6 +91,8 @@ void CStudyInfo::CreateStacks() {
     const bool hasStudyWide = !m_stacks.empty() && m_stacks.front()->GetSortOrder().studyWide;
     const CSortOrder studyWide = hasStudyWide ? m_stacks.front()->GetSortOrder() : CSortOrder();
 
+    // The counts left to read once the screen shows the study.
+    std::vector<CFrameCountReader::SImage> unread;
     std::vector<ref_ptr<CUIContextStack>> reusable;
     if (m_keyImageStack) {
         reusable.push_back(m_keyImageStack);
@@ -109,7 +124,7 @@ void CStudyInfo::CreateStacks() {
                         break;
                     }
             }
-            if (!IsPerImageSeries(*series, reformatted)) {
+            if (!IsPerImageSeries(*series, reformatted, &unread)) {
                 descriptors.emplace_back(series, order);
                 continue;
             }
@@ -123,6 +138,7 @@ void CStudyInfo::CreateStacks() {
         }
     }
 
+    m_frameCounts.SetUnread(std::move(unread));
     for (const ref_ptr<CUIContextStack>& stack : reusable) stack->SetRemovedFromStudy(true);
     RGR<CUIContextStack> shown;
     GetStacks(&shown);

@@ -10,6 +10,7 @@
 #include "basecraft/rgq.h"
 #include "basecraft/rgr.h"
 #include "modelcore/study.h"
+#include "paneforge/viewing/framecountreader.h"
 #include "paneforge/viewing/sortorder.h"
 
 #include <memory>
@@ -42,7 +43,18 @@ public:
 
     // ---- stacks -------------------------------------------------------------------
     // Rebuilds the stacks; stacks that still show the same unit are kept.
+    // A series is cut into a stack per image when an image's frame count
+    // says so; a count that only the image's file can tell is read later,
+    // in idle time once the study's first image is on the screen, and the
+    // stacks are rebuilt if it changes the cut.
     void CreateStacks();
+    // Whether frame counts are still to be read for the last rebuild.
+    bool HasUnreadFrameCounts() const;
+    // Reads them now (and rebuilds the stacks if they change the cut).
+    void ReadFrameCounts();
+    // A viewport has painted an image of the study: the counts left are
+    // read in idle time from now on.
+    void OnImagePainted() { m_frameCounts.Start(); }
     // The key-image stack appended in key-images-only mode, else the list
     // replaced by the series stacks.
     void GetStacks(RGR<CUIContextStack>* stacks) const;
@@ -88,7 +100,12 @@ public:
     void GetChangedPresentationStateGroups(RGR<CVPresentationStateGroup>* groups) const;
 
 private:
-    bool IsPerImageSeries(const CDSeries& series, const CString& reformattedModalities) const;
+    // Whether the series is cut per image: for the reformatted modalities
+    // an image of several frames, for the others an image of other than
+    // one; an image whose count is not at hand counts as one frame and,
+    // when the series is not cut, goes to unread.
+    bool IsPerImageSeries(const CDSeries& series, const CString& reformattedModalities,
+                          std::vector<CFrameCountReader::SImage>* unread) const;
     void SortLoadersByCreation();
 
     CUIViewingMgr* m_mgr;
@@ -100,6 +117,7 @@ private:
     CDKeyNote* m_activeKeyNote = nullptr;
     ref_ptr<CUIContextStack> m_keyImageStack;
     std::vector<ref_ptr<IVContextLoader>> m_loaders;
+    CFrameCountReader m_frameCounts;
 };
 
 // A new key-image note for the study from "KeyNotePrototype.xml" in the

@@ -2,6 +2,7 @@
 // in the non-client area that show active, selected and flashing.
 #include "paneforge/viewing/viewport.h"
 
+#include "paneforge/viewing/studyinfo.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/gdi.h"
 #include "widgetry/digo.h"
@@ -34,6 +35,9 @@ void CUIViewport::OnPaint() {
     if (GetImageContext()) {
         UpdateControls();
         SendMsgViewportUpdated();
+        // What a study's stacks were cut without is read once it is shown.
+        if (CDStudy* study = GetStudy())
+            if (auto* info = dynamic_cast<CStudyInfo*>(study->GetUserData())) info->OnImagePainted();
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using NTest::CFakeAnnot;
@@ -24,13 +26,19 @@ ref_ptr<CVImageContext> Context(CDImage* image, IVContextLoader* loader) {
     return ref_ptr<CVImageContext>(new CVImageContext(image, 0, loader));
 }
 
-TEST(ImageContext, InitialLoadTakesTheLoadersState) {
-    auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
+// A loader whose state differs from a context's default in every part.
+ref_ptr<CFakeLoader> StateLoader() {
     ref_ptr<CFakeLoader> loader(new CFakeLoader);
     loader->m_orient = CVOrient(1, true);
     loader->m_inverted = true;
     loader->m_annotCount = 2;
     loader->m_shutter = new CFakeAnnot;
+    return loader;
+}
+
+TEST(ImageContext, InitialLoadTakesTheLoadersState) {
+    auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
+    ref_ptr<CFakeLoader> loader = StateLoader();
     loader->m_modality = CDModalityLUT(-1024, 1);
     ref_ptr<CVImageContext> context = Context(image.get(), loader.get());
     EXPECT_EQ(context->GetContextLoaderInitial(), loader.get());
@@ -54,6 +62,56 @@ TEST(ImageContext, InitialLoadTakesTheLoadersState) {
     ref_ptr<CVImageContext> plain(new CVImageContext(image.get(), 0, static_cast<CVRenderContext*>(nullptr)));
     EXPECT_EQ(plain->GetContextLoaderInitial(), nullptr);
     EXPECT_EQ(plain->GetContextLoader(), IVContextLoader::GetDefault().get());
+}
+
+// A context whose load is put off asks its loader nothing until its state
+// is first used or changed, whatever the first use is; then it holds what
+// an eager context holds, a change made by that first use included.
+TEST(ImageContext, APutOffLoadRunsAtTheFirstUse) {
+    auto image = NTest::GreyImage({0, 100, 200, 4095}, 12);
+    ref_ptr<CFakeLoader> loader = StateLoader();
+    const struct {
+        const char* name;
+        std::function<void(CVImageContext*)> use;
+        int annots;
+        bool modified;
+    } cases[] = {
+        {"orientation read", [](CVImageContext* c) { c->GetOrient(); }, 2, false},
+        {"render context", [](CVImageContext* c) { c->GetRenderContext(); }, 2, false},
+        {"annotations read", [](CVImageContext* c) { c->GetImageAnnots(); }, 2, false},
+        {"annotation added", [](CVImageContext* c) { c->AddImageAnnot(new CFakeAnnot); }, 3, true},
+        {"zoom set", [](CVImageContext* c) { c->SetZoom(CVZoom(CVZoom::ABSOLUTE, 2)); }, 2, true},
+        {"shutter read", [](CVImageContext* c) { c->GetShutter(); }, 2, false},
+        {"window read", [](CVImageContext* c) { c->GetWindowLevel(false); }, 2, false},
+        {"surface attached", [](CVImageContext* c) { NTest::CFakeSurface().SetImageContext(c); }, 2, false},
+        {"copied", [](CVImageContext* c) { c->CreateCopy(true); }, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        loader->m_renderLoads = 0;
+        ref_ptr<CVImageContext> context = CVImageContext::CreateDeferred(image.get(), 0, loader.get());
+        EXPECT_EQ(context->GetImage(), image.get());
+        EXPECT_EQ(context->GetContextLoaderInitial(), loader.get());
+        EXPECT_FALSE(context->IsModified());
+        EXPECT_EQ(loader->m_renderLoads, 0);
+        c.use(context.get());
+        EXPECT_EQ(loader->m_renderLoads, 1);
+        EXPECT_EQ(context->GetOrient(), CVOrient(1, true));
+        EXPECT_TRUE(context->GetInverted());
+        EXPECT_EQ(context->GetImageAnnots().GetSize(), c.annots);
+        EXPECT_EQ(context->GetShutter(), loader->m_shutter.get());
+        EXPECT_EQ(context->IsModified(), c.modified);
+        EXPECT_EQ(loader->m_renderLoads, 1);
+    }
+    // Another loader before the first use: the first is never asked.
+    ref_ptr<CFakeLoader> other(new CFakeLoader);
+    loader->m_renderLoads = 0;
+    ref_ptr<CVImageContext> context = CVImageContext::CreateDeferred(image.get(), 0, loader.get());
+    context->SetContextLoader(other.get());
+    EXPECT_EQ(loader->m_renderLoads, 0);
+    EXPECT_EQ(other->m_renderLoads, 1);
+    EXPECT_FALSE(context->GetInverted());
+    EXPECT_EQ(context->GetContextLoaderInitial(), loader.get());
 }
 
 TEST(ImageContext, WindowLevelResolvesAndResets) {

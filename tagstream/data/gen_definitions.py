@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the toolkit's definition files "service.xml", "dcmiod.xml" and
+"""Writes the toolkit's definition files "service.xml", "dcmiod.xml" (with
+"dcmiod.tab", the same model in a form that is quicker to read) and
 "dicomdir.xml" from the standard's tables.
 
 Sources:
@@ -569,23 +570,58 @@ def write_dcmiod(path, part3, storage):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- Written by gen_definitions.py: the information object model of composite objects. -->",
              '<dcmiod:datamodel xmlns:dcmiod="%s">' % NS_DCMIOD, "  <dcmiod:levelmap>"]
+    # The same model in tab-separated lines (dcmiod.tab), which the toolkit
+    # reads in place of the XML file while it names that file's hash: it
+    # costs a fraction of parsing the XML.
+    table = []
     for ie in sorted(entities):
         lines.append("    <dcmiod:map ie=%s level=%s/>" % (quoteattr(ie), quoteattr(LEVELS.get(ie, "INSTANCE"))))
+        table.append(("map", ie, LEVELS.get(ie, "INSTANCE")))
     lines.append("  </dcmiod:levelmap>")
     for ref in refs:
         lines.append("  <dcmiod:imd name=%s ref=%s>" % (quoteattr(writer.name_of(ref)), quoteattr(ref)))
+        row = ["imd", writer.name_of(ref)]
         for group, elem, kind in strongest(part3.top_level(part3.modules[ref])):
             lines.append("    <dcmiod:element tag=\"(%s, %s)\" type=%s/>" % (group, elem, quoteattr(kind)))
+            row += ["(%s, %s)" % (group, elem), kind]
         lines.append("  </dcmiod:imd>")
+        table.append(row)
     for label, uids, comp in iods:
         lines.append("  <dcmiod:iod name=%s>" % quoteattr(label))
+        table.append(("iod", label))
         for uid in uids:
             lines.append("    <dcmiod:sop>%s</dcmiod:sop>" % escape(uid))
+            table.append(("sop", uid))
         for ref, ie, usage in comp:
             lines.append("    <dcmiod:module name=%s usage=%s ie=%s/>" % (quoteattr(writer.name_of(ref)), quoteattr(usage), quoteattr(ie)))
+            table.append(("module", writer.name_of(ref), usage, ie))
         lines.append("  </dcmiod:iod>")
     lines.append("</dcmiod:datamodel>")
     write(path, lines)
+    write_table(os.path.join(os.path.dirname(path), "dcmiod.tab"), lines, table)
+
+
+def fnv1a64(data):
+    h = 0xCBF29CE484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def write_table(path, xml_lines, rows):
+    """dcmiod.tab: "source" and the FNV-1a hash (64 bits) of dcmiod.xml's
+    bytes, then the XML file's level map, modules and IODs, one a line,
+    their fields separated by tabs."""
+    xml = ("\n".join(xml_lines) + "\n").encode("utf-8")
+    out = ["# Written by gen_definitions.py: dcmiod.xml in tab-separated lines, read in its place while",
+           "# \"source\" is the FNV-1a hash (64 bits) of its bytes.",
+           "source\t%016x" % fnv1a64(xml)]
+    for row in rows:
+        for field in row:
+            if any(c in field for c in "\t\r\n"):
+                sys.exit("a tab or line break in %r" % field)
+        out.append("\t".join(row))
+    write(path, out)
 
 
 # --- dicomdir.xml ---------------------------------------------------------
@@ -730,7 +766,7 @@ def write(path, lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("out", help="folder to write the three files into")
+    parser.add_argument("out", help="folder to write the four files into")
     parser.add_argument("--gdcm", default="/usr/share/gdcm-3.0/XML", help="GDCM's XML folder")
     args = parser.parse_args()
     part3 = Part3(os.path.join(args.gdcm, "Part3.xml"))

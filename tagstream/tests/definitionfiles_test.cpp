@@ -16,6 +16,9 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace NDcm;
 using namespace NDcmValidator;
@@ -47,10 +50,46 @@ TEST_F(ShippedDefinitionsTest, KeptFilesAreWhatTheScriptWrites) {
     if (!NTest::Exists("/usr/share/gdcm-3.0/XML/Part3.xml") || !HavePydicom())
         GTEST_SKIP() << "GDCM's tables (libgdcm-tools) or pydicom are not installed";
     ASSERT_EQ(NTest::Run(kPython + " " + data + "/gen_definitions.py " + m_dir.Path()), 0);
-    for (const char* file : {"service.xml", "dcmiod.xml", "dicomdir.xml"}) {
+    for (const char* file : {"service.xml", "dcmiod.xml", "dcmiod.tab", "dicomdir.xml"}) {
         std::string diff;
         EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n"
                                                                                           << diff.substr(0, 2000);
+    }
+}
+
+// The model that the shipped table gives is the one the XML file gives,
+// class by class: the table is what is read (its source matches), the XML
+// file alone is read in a folder without the table.
+TEST_F(ShippedDefinitionsTest, TheTableGivesTheModelOfTheXmlFile) {
+    using CLists = std::pair<std::vector<std::pair<unsigned int, int>>, std::vector<std::pair<unsigned int, int>>>;
+    const auto lists = [] {
+        std::map<std::string, CLists> out;
+        for (const auto& [uid, iod] : CIodModel::Instance().GetSopClasses()) {
+            CLists& l = out[uid.ToString().ToUtf8()];
+            for (const CTagUsage& u : iod->GetRequired()) l.first.emplace_back(u.tag.GetValue(), u.usage);
+            for (const auto& [tag, level] : iod->GetLevels()) l.second.emplace_back(tag.GetValue(), level);
+        }
+        return out;
+    };
+    const CString shipped = NGUserInfo::GetApplicationDataURL();
+    ASSERT_TRUE(NTest::Exists(shipped.ToUtf8() + "/dcmiod.tab"));
+    const std::map<std::string, CLists> fromTable = lists();
+    EXPECT_TRUE(m_log.Logged(10323).empty()) << "the shipped table matches the shipped XML file";
+    EXPECT_GT(fromTable.size(), 190u);
+
+    NTest::CTempDir folder;
+    ASSERT_EQ(NTest::Run("cp '" + shipped.ToUtf8() + "/dcmiod.xml' '" + folder.Path() + "/'"), 0);
+    NGUserInfo::SetApplicationDataURL(CString::FromUtf8(folder.Path()));
+    NTest::ForgetDefinitions();
+    const std::map<std::string, CLists> fromXml = lists();
+    NGUserInfo::SetApplicationDataURL(shipped);
+    EXPECT_EQ(fromTable.size(), fromXml.size());
+    for (const auto& [uid, l] : fromXml) {
+        SCOPED_TRACE(uid);
+        const auto table = fromTable.find(uid);
+        ASSERT_NE(table, fromTable.end());
+        EXPECT_EQ(table->second.first, l.first);
+        EXPECT_EQ(table->second.second, l.second);
     }
 }
 

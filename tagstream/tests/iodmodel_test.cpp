@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 
 using namespace NDcm;
 using namespace NDcmValidator;
@@ -216,6 +218,39 @@ TEST_F(IodModelTest, ContentErrorsAreLoggedAndTheRestIsUsed) {
     EXPECT_EQ(m_log.Logged(10385), std::vector<std::string>{"imd with name 'Nowhere' not found"});
     EXPECT_EQ(m_log.Logged(10386), std::vector<std::string>{"ie 'Equipment' has no level"});
     EXPECT_EQ(m_log.Count({":10389]", "dcmiod:iod", "iod was already defined"}), 1);
+}
+
+// "dcmiod.tab" stands in for the XML file only while its source line names
+// the hash of the XML file's bytes: a table of another XML file is
+// ignored (and logged), one of this file is read in its place.
+TEST_F(IodModelTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
+    WriteUsualModel();
+    const std::string xml = NTest::ReadFile(m_dir / "dcmiod.xml");
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const unsigned char byte : xml) hash = (hash ^ byte) * 0x100000001B3ULL;
+    char source[32];
+    std::snprintf(source, sizeof source, "%016llx", static_cast<unsigned long long>(hash));
+    // One IOD of its own: class 1.2.3.9 with a type 1 Patient ID.
+    const std::string table = "map\tPatient\tPATIENT\nimd\tP\t(0010, 0020)\t1\t(0010, 0030)\t3\n"
+                              "iod\tOwn\nsop\t1.2.3.9\nmodule\tP\tM\tPatient\n";
+    const CGUID own(L"1.2.3.9");
+
+    NTest::WriteFile(m_dir / "dcmiod.tab", "# another file's\nsource\t0123456789abcdef\n" + table);
+    EXPECT_NE(CIodModel::Instance().FindIod(kImage), nullptr);
+    EXPECT_EQ(CIodModel::Instance().FindIod(own), nullptr);
+    EXPECT_EQ(m_log.Logged(10323).size(), 1u);
+
+    NTest::ForgetDefinitions();
+    NTest::WriteFile(m_dir / "dcmiod.tab", "# this file's\r\nsource\t" + std::string(source) + "\r\n" + table);
+    EXPECT_EQ(CIodModel::Instance().FindIod(kImage), nullptr);
+    EXPECT_EQ(Required(own), (std::vector<std::pair<unsigned int, int>>{{0x00100020, 1}, {0xFFFEFFFF, 1}}));
+    EXPECT_TRUE(HasTag(own, CTag(0x0010, 0x0030), levelPatient));
+    EXPECT_EQ(m_log.Logged(10323).size(), 1u);
+
+    // Without the XML file the table is no use: the file is missing.
+    NTest::ForgetDefinitions();
+    ASSERT_EQ(std::remove((m_dir / "dcmiod.xml").c_str()), 0);
+    EXPECT_THROW(CIodModel::Instance(), CGResourceNotFoundException);
 }
 
 TEST_F(IodModelTest, AFileThatCannotBeLoadedIsTriedAgain) {
