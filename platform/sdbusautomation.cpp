@@ -310,11 +310,17 @@ void CAutomationBus::Stop() {
 
 void CAutomationBus::Watch() {
     const int fd = sd_bus_get_fd(m_bus);
+    // What the start read while it waited for the bus's answers (a call
+    // that started the program among it) waits already.
+    bool waiting = true;
     for (;;) {
         pollfd p[2] = {{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
-        if (p[1].revents) return;
-        if (!p[0].revents) continue;
+        if (!waiting) {
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[1].revents) return;
+            if (!p[0].revents) continue;
+        }
+        waiting = false;
         std::unique_lock hold(m_lock);
         const unsigned long long round = m_rounds;
         hold.unlock();
@@ -357,8 +363,9 @@ bool CAutomationBus::SameUser(const std::string& sender) {
     if (const auto it = m_sameUser.find(sender); it != m_sameUser.end()) return it->second;
     sd_bus_creds* creds = nullptr;
     uid_t uid = 0;
-    bool same = sd_bus_get_name_creds(m_bus, sender.c_str(), SD_BUS_CREDS_UID, &creds) >= 0 &&
-                sd_bus_creds_get_uid(creds, &uid) >= 0 && uid == ::geteuid();
+    // The bus tells the user its peer connected as (its effective one).
+    bool same = sd_bus_get_name_creds(m_bus, sender.c_str(), SD_BUS_CREDS_EUID, &creds) >= 0 &&
+                sd_bus_creds_get_euid(creds, &uid) >= 0 && uid == ::geteuid();
     sd_bus_creds_unref(creds);
     m_sameUser[sender] = same;
     return same;
@@ -851,6 +858,8 @@ HRESULT CAutomationBus::CallSink(const std::string& client, const std::string& p
         if (sd_bus_wait(m_bus, UINT64_MAX) < 0) m_dead = true;
     }
     sd_bus_slot_unref(slot);
+    // Calls read meanwhile may wait unseen by the watcher: a round for them.
+    if (m_wake) m_wake();
     return wait.hr;
 }
 
