@@ -8,6 +8,7 @@
 // testobjects.h on the session bus, prints "ready" and runs until the
 // exit rule or a signal ends it.
 // Test options: "--refuse-close" (the module desktop refuses to close),
+// "--silent-register" (sets "SilentRegister" in the application key first),
 // "--commands" (lines on standard input, run on the user-interface thread:
 // "fire <event> [arguments...]" prints what firing it on the live test
 // objects gave, then "done"), "--qt" (windows and message boxes are shown
@@ -188,6 +189,10 @@ int main(int argc, char** argv) {
     app.m_lpCmdLine = commandLine;
     if (HasSwitch(args, "-qt") && !NUi::InstallQtBackend(&app)) return 2;
 
+    if (HasSwitch(args, "-silent-register")) {
+        CGKey key;
+        if (!key.OpenApp(CString(), true) || !key.SetTagBool(L"SilentRegister", true)) return 4;
+    }
     int code;
     if (HasSwitch(args, "RegServer") || HasSwitch(args, "SilentRegServer"))
         code = module.RegisterComServer(HasSwitch(args, "SilentRegServer")) ? 0 : 1;
