@@ -263,6 +263,40 @@ class ServedObjects(unittest.TestCase):
             self.client.call(selector, PREFIX + "IDataSelector", "GetInfo", "sv", "1.2.3", dbus.Int32(0))
         self.assertEqual(failure.exception.get_dbus_message(), "GetInfo: no study 1.2.3")
 
+    def test_another_client_cannot_reach_the_objects_of_the_first(self):
+        app = self.client.create("Lumivue.Application")
+        selector = self.client.module(app, "DataSelector")
+        # An object travels inside a value as its path, and back to its holder as the same object.
+        self.assertEqual(self.client.call(selector, PREFIX + "IDataSelector", "Query", "svv", "STUDY", dbus.Int32(0),
+                                          dbus.ObjectPath(app)), app)
+        other = Client()
+        try:
+            calls = [
+                (app, "org.freedesktop.DBus.Properties", "Get", "ss", PREFIX + "IApplication", "bServerMode"),
+                (app, "org.freedesktop.DBus.Properties", "Set", "ssv", PREFIX + "IApplication", "bServerMode",
+                 dbus.Int32(1)),
+                (app, PREFIX + "IApplication", "Module", "s", "Viewing"),
+                (selector, OBJECT, "Advise", "so", PREFIX + "DIEventDataSelector", "/sinks/1"),
+                (selector, OBJECT, "Release", ""),
+                (app, "org.freedesktop.DBus.Introspectable", "Introspect", ""),
+            ]
+            for path, interface, member, signature, *args in calls:
+                with self.subTest(member=member):
+                    with self.assertRaises(dbus.DBusException) as failure:
+                        other.call(path, interface, member, signature, *args)
+                    self.assertEqual(failure.exception.get_dbus_name(), "org.freedesktop.DBus.Error.UnknownObject")
+            # Nor can it hand the first client's object in as a value of its own.
+            own = other.module(other.create("Lumivue.Application"), "DataSelector")
+            self.assertNotEqual(own, selector)
+            with self.assertRaises(dbus.DBusException) as failure:
+                other.call(own, PREFIX + "IDataSelector", "Query", "svv", "STUDY", dbus.Int32(0), dbus.ObjectPath(app))
+            self.assertEqual(failure.exception.get_dbus_name(), "org.freedesktop.DBus.Error.InvalidArgs")
+        finally:
+            other.close()
+        # The first client's objects are untouched, its flag unchanged.
+        self.assertEqual(self.client.get(app, "IApplication", "bServerMode"), 0)
+        self.assertEqual(self.client.module(app, "DataSelector"), selector)
+
     def test_a_released_object_is_gone_for_its_client(self):
         app = self.client.create("Lumivue.Application.1")
         self.client.call(app, OBJECT, "Release")
@@ -379,6 +413,12 @@ class Lifetime(unittest.TestCase):
         flags = proc.stdout.readline().split()
         return proc, [int(f) for f in flags]
 
+    @staticmethod
+    def kill(client):
+        os.kill(client.pid, signal.SIGKILL)
+        client.wait()
+        client.stdout.close()
+
     def test_the_last_client_leaving(self):
         # switches, test options, client arguments -> flags the client reads, whether the program ends
         table = [
@@ -394,8 +434,7 @@ class Lifetime(unittest.TestCase):
                 try:
                     client, read = self.client(*args)
                     self.assertEqual(read, flags)
-                    os.kill(client.pid, signal.SIGKILL)
-                    client.wait()
+                    self.kill(client)
                     if ends:
                         self.assertEqual(host.wait(), 0)
                         continue
@@ -404,11 +443,9 @@ class Lifetime(unittest.TestCase):
                     # Still serving, as an ordinary program: both flags cleared.
                     second, read = self.client()
                     self.assertEqual(read, [0, 0])
-                    os.kill(second.pid, signal.SIGKILL)
-                    second.wait()
+                    self.kill(second)
                     third, _ = self.client()
-                    os.kill(third.pid, signal.SIGKILL)
-                    third.wait()
+                    self.kill(third)
                     self.assertIsNone(host.proc.poll())
                 finally:
                     host.stop()
@@ -436,9 +473,9 @@ class Registration(unittest.TestCase):
         self.assertEqual(created.returncode, 0, created.stderr)
         self.assertRegex(created.stdout, r'^o "/org/lumivue/Workstation/objects/\d+"')
         deadline = time.monotonic() + WAIT
-        while time.monotonic() < deadline and "ended" not in open(log).read():
+        while time.monotonic() < deadline and "ended" not in read_text(log):
             time.sleep(0.2)
-        self.assertEqual(open(log).read().split("\n")[:2], ["started -Embedding", "ended 0"])
+        self.assertEqual(read_text(log).split("\n")[:2], ["started -Embedding", "ended 0"])
         self.check_type_library()
         self.assertEqual(self.run_host("-SilentUnregServer"), 0)
         self.assertFalse(os.path.exists(service))
@@ -492,6 +529,11 @@ class Registration(unittest.TestCase):
                     if iface.source:
                         self.assertEqual(annotation(element, "NoReply", "org.freedesktop.DBus.Method.") == "true",
                                          not m.reports_back, m.name)
+
+
+def read_text(path):
+    with open(path) as f:
+        return f.read()
 
 
 def annotation(element, name, prefix=ANNOTATION):
@@ -558,6 +600,7 @@ class OtherUsers(unittest.TestCase):
         finally:
             daemon.terminate()
             daemon.wait()
+            daemon.stdout.close()
 
 
 if __name__ == "__main__":
