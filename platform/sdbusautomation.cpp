@@ -180,6 +180,8 @@ private:
                 WORD flags, std::vector<VARIANT>& ins, bool propertyValue);
     void ReplyFailure(sd_bus_message* m, IDispatch* object, HRESULT hr, const EXCEPINFO& exception);
     void ReplyError(sd_bus_message* m, const char* name, const std::string& text);
+    // GetAll's answer where there are no properties.
+    void ReplyNoProperties(sd_bus_message* m);
     // The reply, unless the caller asked for none.
     void Send(sd_bus_message* call, sd_bus_message* reply);
 
@@ -561,6 +563,14 @@ void CAutomationBus::Send(sd_bus_message* call, sd_bus_message* reply) {
     if (!m_dead && sd_bus_message_get_expect_reply(call) > 0) sd_bus_send(m_bus, reply, nullptr);
 }
 
+void CAutomationBus::ReplyNoProperties(sd_bus_message* m) {
+    CMessage reply;
+    if (sd_bus_message_new_method_return(m, reply.out()) >= 0 &&
+        sd_bus_message_open_container(reply.get(), 'a', "{sv}") >= 0 &&
+        sd_bus_message_close_container(reply.get()) >= 0)
+        Send(m, reply.get());
+}
+
 void CAutomationBus::RunProperties(sd_bus_message* m, const std::string& caller, const std::string& member) {
     const char* ifaceName = nullptr;
     if (sd_bus_message_read_basic(m, 's', &ifaceName) < 0) return ReplyError(m, kInvalidArgs, "No interface named");
@@ -568,26 +578,14 @@ void CAutomationBus::RunProperties(sd_bus_message* m, const std::string& caller,
     const std::string path = sd_bus_message_get_path(m);
     if (path == m_root || path == m_typeLibPath || path == m_objectsPath) {
         if (member != "GetAll") return ReplyError(m, kUnknownProperty, "No properties here");
-        CMessage reply;
-        if (sd_bus_message_new_method_return(m, reply.out()) >= 0 &&
-            sd_bus_message_open_container(reply.get(), 'a', "{sv}") >= 0 &&
-            sd_bus_message_close_container(reply.get()) >= 0)
-            Send(m, reply.get());
-        return;
+        return ReplyNoProperties(m);
     }
     SHeldObject* object = ObjectAt(path);
     if (!object || !object->holders.count(caller))
         return ReplyError(m, kUnknownObject, "No object of this client at " + path);
     const SBusInterface* iface = ServedInterface(*object, name);
     if (!iface) {
-        if (member == "GetAll" && name == kObjectInterface) {
-            CMessage reply;
-            if (sd_bus_message_new_method_return(m, reply.out()) >= 0 &&
-                sd_bus_message_open_container(reply.get(), 'a', "{sv}") >= 0 &&
-                sd_bus_message_close_container(reply.get()) >= 0)
-                Send(m, reply.get());
-            return;
-        }
+        if (member == "GetAll" && name == kObjectInterface) return ReplyNoProperties(m);
         return ReplyError(m, kUnknownInterface, "The object does not answer " + name);
     }
     if (member == "Get" || member == "Set") {
