@@ -2,6 +2,7 @@
 
 #include "lumivue/automation/classfactory.h"
 #include "lumivue/automation/comregistrar.h"
+#include "lumivue/automation/lumivuelib.h"
 #include "lumivue/automation/lvtypeinfo.h"
 #include "lumivue/hostsysteminfo.h"
 #include "lumivue/lumivueres.h"
