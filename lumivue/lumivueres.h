@@ -9,3 +9,9 @@ inline constexpr unsigned int IDC_SPLASH_BITMAP = 1002;
 inline constexpr unsigned int IDB_SPLASH = 108;
 // "Loading %1..." while the module %1 starts.
 inline constexpr unsigned int IDS_SPLASH_LOADING_MODULE = 32100;
+// The caption and texts of the registration's report (-RegServer, -UnregServer).
+inline constexpr unsigned int IDS_COM_REGISTRATION = 32101;
+inline constexpr unsigned int IDS_COM_REGISTERED = 32102;
+inline constexpr unsigned int IDS_COM_REGISTRATION_FAILED = 32103;
+inline constexpr unsigned int IDS_COM_UNREGISTERED = 32104;
+inline constexpr unsigned int IDS_COM_UNREGISTRATION_FAILED = 32105;

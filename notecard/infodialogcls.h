@@ -6,14 +6,12 @@
 // with itself.
 #pragma once
 
+#include "platform/comauto.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/xmldom.h"
 
 extern const IID IID_IInfoDialog;
-extern const IID IID_IObjectSafety;
 extern const CLSID CLSID_InfoDialog;
-
-constexpr DWORD INTERFACESAFE_FOR_UNTRUSTED_CALLER = 0x1;
 
 // The dispatch ids of the page's members.
 enum EInfoDialogDispId : DISPID {
@@ -32,12 +30,6 @@ public:
     virtual HRESULT GetDescription(ULONG tag, BSTR bstrBlockID, BSTR* pbstrOut) = 0;
     virtual HRESULT GetDefaultFont(BSTR* pbstrOut) = 0;
     virtual HRESULT get_Language(BSTR* pVal) = 0;
-};
-
-class IObjectSafety : public IUnknown {
-public:
-    virtual HRESULT GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) = 0;
-    virtual HRESULT SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) = 0;
 };
 
 class CInfoDialogCls : public IInfoDialog, public IDocHostUIHandler, public IObjectSafety {

@@ -50,6 +50,9 @@ constexpr HRESULT CONNECT_E_CANNOTCONNECT = static_cast<HRESULT>(0x80040202u);
 constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFFu);
 constexpr WORD DISPATCH_METHOD = 1;
 constexpr WORD DISPATCH_PROPERTYGET = 2;
+constexpr WORD DISPATCH_PROPERTYPUT = 4;
+// The named argument that carries a property's new value.
+constexpr DISPID DISPID_PROPERTYPUT = -3;
 
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
@@ -57,6 +60,7 @@ extern const IID IID_IConnectionPointContainer;
 extern const IID IID_IConnectionPoint;
 extern const IID IID_IProvideClassInfo;
 extern const IID IID_IProvideClassInfo2;
+extern const IID IID_IObjectSafety;
 
 class IUnknown {
 public:
@@ -285,6 +289,16 @@ constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
 class IProvideClassInfo2 : public IProvideClassInfo {
 public:
     virtual HRESULT GetGUID(DWORD kind, GUID* guid) = 0;
+};
+
+// What an object tells a host about scripting it with callers or data the
+// host does not trust.
+constexpr DWORD INTERFACESAFE_FOR_UNTRUSTED_CALLER = 0x1;
+constexpr DWORD INTERFACESAFE_FOR_UNTRUSTED_DATA = 0x2;
+class IObjectSafety : public IUnknown {
+public:
+    virtual HRESULT GetInterfaceSafetyOptions(REFIID iid, DWORD* supported, DWORD* enabled) = 0;
+    virtual HRESULT SetInterfaceSafetyOptions(REFIID iid, DWORD mask, DWORD enabled) = 0;
 };
 
 // Holds one reference of a COM interface.

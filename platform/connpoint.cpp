@@ -54,6 +54,20 @@ void CEventConnectionPoint::Fire(DISPID id, DISPPARAMS* params, VARIANT* result)
     }
 }
 
+HRESULT CEventConnectionPoint::FireEvent(DISPID id, DISPPARAMS* params) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    if (!params) params = &none;
+    std::vector<CComPtr<IDispatch>> sinks;
+    sinks.reserve(m_sinks.size());
+    for (const auto& s : m_sinks) sinks.emplace_back(s.sink);
+    HRESULT result = E_NOINTERFACE;
+    for (const auto& s : sinks) {
+        const HRESULT hr = s->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, params, nullptr, nullptr, nullptr);
+        if (result == E_NOINTERFACE || FAILED(hr)) result = hr;
+    }
+    return result;
+}
+
 void CEventConnectionPoint::Clear() {
     std::vector<SSink> sinks;
     sinks.swap(m_sinks);

@@ -26,6 +26,10 @@ public:
     // Calls the event on every sink (each held for its call, since a handler
     // may disconnect meanwhile); result, when given, is the last sink's.
     void Fire(DISPID id, DISPPARAMS* params, VARIANT* result);
+    // Calls the event on every sink as Fire does, asking for no result, and
+    // sums up their answers: E_NOINTERFACE without sinks, else the first
+    // sink's answer unless a later one failed, and then the last failure.
+    HRESULT FireEvent(DISPID id, DISPPARAMS* params);
     // Lets every sink go, as the container does when it goes.
     void Clear();
 

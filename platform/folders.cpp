@@ -33,11 +33,15 @@ std::string LumivueRoot() { return StripSlashes(AbsoluteEnv("LUMIVUE_ROOT")); }
 
 } // namespace
 
-CString DataRootDir() {
-    if (std::string root = LumivueRoot(); !root.empty()) return CString::FromUtf8(root);
+CString UserDataHome() {
     std::string base = AbsoluteEnv("XDG_DATA_HOME");
     if (base.empty()) base = HomeDir() + "/.local/share";
-    return CString::FromUtf8(StripSlashes(base) + "/lumivue");
+    return CString::FromUtf8(StripSlashes(base));
+}
+
+CString DataRootDir() {
+    if (std::string root = LumivueRoot(); !root.empty()) return CString::FromUtf8(root);
+    return UserDataHome() + L"/lumivue";
 }
 
 CString UserConfigDir() {

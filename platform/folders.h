@@ -8,6 +8,8 @@
 
 namespace NPlat {
 
+// The user's data folder of every program: $XDG_DATA_HOME, else ~/.local/share.
+CString UserDataHome();
 // $LUMIVUE_ROOT when set, else $XDG_DATA_HOME/lumivue, else ~/.local/share/lumivue.
 CString DataRootDir();
 // $LUMIVUE_ROOT/user when LUMIVUE_ROOT is set, else $XDG_CONFIG_HOME/lumivue,

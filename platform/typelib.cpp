@@ -24,11 +24,7 @@ bool SameName(const wchar_t* a, const wchar_t* b) {
     return *a == *b;
 }
 
-const TYPELIB_TYPE* FindType(const TYPELIB_TABLE& t, const GUID& guid) {
-    for (UINT i = 0; i < t.typeCount; ++i)
-        if (t.types[i].guid == guid) return &t.types[i];
-    return nullptr;
-}
+const TYPELIB_TYPE* FindType(const TYPELIB_TABLE& t, const GUID& guid) { return FindTypeLibType(t, guid); }
 
 class CTypeLib;
 HRESULT NewTypeInfo(const TYPELIB_TABLE& table, const TYPELIB_TYPE* type, ITypeInfo** info);
@@ -131,6 +127,20 @@ HRESULT Hand(const TYPELIB_TABLE* table, ITypeLib** lib) {
 }
 
 } // namespace
+
+const TYPELIB_TYPE* FindTypeLibType(const TYPELIB_TABLE& table, const GUID& guid) {
+    for (UINT i = 0; i < table.typeCount; ++i)
+        if (table.types[i].guid == guid) return &table.types[i];
+    return nullptr;
+}
+
+const TYPELIB_MEMBER* FindTypeLibMember(const TYPELIB_TABLE& table, const TYPELIB_TYPE& type, DISPID id,
+                                        INVOKEKIND kind) {
+    for (const TYPELIB_TYPE* t = &type; t; t = t->base ? FindTypeLibType(table, *t->base) : nullptr)
+        for (UINT i = 0; i < t->memberCount; ++i)
+            if (t->members[i].id == id && t->members[i].kind == kind) return &t->members[i];
+    return nullptr;
+}
 
 void AddModuleTypeLib(const CString& modulePath, const TYPELIB_TABLE* table) {
     std::lock_guard<std::mutex> g(Reg().lock);

@@ -7,12 +7,52 @@
 
 #include "platform/comauto.h"
 
-enum TYPEKIND { TKIND_INTERFACE = 3, TKIND_DISPATCH = 4, TKIND_COCLASS = 5 };
+enum TYPEKIND { TKIND_ENUM = 0, TKIND_INTERFACE = 3, TKIND_DISPATCH = 4, TKIND_COCLASS = 5 };
+enum INVOKEKIND { INVOKE_FUNC = 1, INVOKE_PROPERTYGET = 2, INVOKE_PROPERTYPUT = 4 };
 
+// Directions of a parameter; none is an input declared without one.
+constexpr WORD PARAMFLAG_NONE = 0;
+constexpr WORD PARAMFLAG_FIN = 0x1;
+constexpr WORD PARAMFLAG_FOUT = 0x2;
+constexpr WORD PARAMFLAG_FRETVAL = 0x8;
+// Flags of a type.
+constexpr WORD TYPEFLAG_FCANCREATE = 0x2;
+constexpr WORD TYPEFLAG_FHIDDEN = 0x10;
+constexpr WORD TYPEFLAG_FDUAL = 0x40;
+constexpr WORD TYPEFLAG_FNONEXTENSIBLE = 0x80;
+constexpr WORD TYPEFLAG_FOLEAUTOMATION = 0x100;
+// Flags of an interface that a coclass implements.
+constexpr int IMPLTYPEFLAG_FDEFAULT = 0x1;
+constexpr int IMPLTYPEFLAG_FSOURCE = 0x2;
+constexpr int IMPLTYPEFLAG_FDEFAULTVTABLE = 0x8;
+// An event whose caller does not wait for the sink's answer: a caller
+// across processes sends it without waiting for a reply.
+constexpr WORD MEMBERFLAG_NOREPLY = 0x1;
+
+struct TYPELIB_PARAM {
+    const wchar_t* name;
+    // The value's type; VT_BYREF added for what the member writes through a
+    // pointer (an enumeration counts as VT_I4, an object as VT_DISPATCH).
+    VARTYPE vt;
+    const wchar_t* typeName; // as declared: "EWindowState*", "BSTR"
+    WORD flags; // PARAMFLAG_*
+};
+
+// A member of an interface, or a value of an enumeration (id the value).
 struct TYPELIB_MEMBER {
     DISPID id;
     const wchar_t* name;
     const wchar_t* help;
+    INVOKEKIND kind = INVOKE_FUNC;
+    const TYPELIB_PARAM* params = nullptr;
+    UINT paramCount = 0;
+    bool returnsHResult = true; // else it returns nothing
+    WORD flags = 0; // MEMBERFLAG_*
+};
+
+struct TYPELIB_IMPLTYPE {
+    const GUID* iid;
+    int flags; // IMPLTYPEFLAG_*
 };
 
 struct TYPELIB_TYPE {
@@ -25,6 +65,9 @@ struct TYPELIB_TYPE {
     const GUID* base; // interface whose members come first, or null
     const GUID* defaultInterface; // coclasses
     const GUID* defaultSource; // coclasses, or null
+    WORD flags = 0; // TYPEFLAG_*
+    const TYPELIB_IMPLTYPE* impls = nullptr; // the interfaces of a coclass
+    UINT implCount = 0;
 };
 
 struct TYPELIB_TABLE {
@@ -39,6 +82,13 @@ struct TYPELIB_TABLE {
 };
 
 class ITypeLib;
+
+// The type of the guid in the table, or null.
+const TYPELIB_TYPE* FindTypeLibType(const TYPELIB_TABLE& table, const GUID& guid);
+// The member of an interface (its bases' included) by dispatch id and kind
+// (a getter and a setter share their id); null when there is none.
+const TYPELIB_MEMBER* FindTypeLibMember(const TYPELIB_TABLE& table, const TYPELIB_TYPE& type, DISPID id,
+                                        INVOKEKIND kind);
 
 class ITypeInfo : public IUnknown {
 public:

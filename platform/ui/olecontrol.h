@@ -11,8 +11,6 @@
 
 #include <atomic>
 
-constexpr WORD DISPATCH_PROPERTYPUT = 4;
-constexpr DISPID DISPID_PROPERTYPUT = -3;
 constexpr HRESULT DISP_E_NONAMEDARGS = static_cast<HRESULT>(0x80020007u);
 
 class CDC;
