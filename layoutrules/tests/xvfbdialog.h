@@ -11,6 +11,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/qtbackend.h"
 #include "testsupport/pnm.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <QTimer>
@@ -28,17 +29,6 @@ namespace NLayoutRulesTest {
 inline std::string OutDir() {
     const char* out = std::getenv("LV_XVFB_OUT");
     return out ? out : ".";
-}
-
-// ImageMagick's count of pixels that differ by more than 10%, read as a
-// number: large counts come in exponent form (1.31072e+06). -1 when compare
-// could not compare the two.
-inline double PixelsApart(const std::string& grab, const std::string& reference) {
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &output);
-    char* end = nullptr;
-    const double pixels = std::strtod(output.c_str(), &end);
-    return end == output.c_str() ? -1 : pixels;
 }
 
 inline void Xdotool(const std::string& arguments) {
@@ -121,9 +111,7 @@ inline void ExpectMatchesReference(const SGrab& shot, const std::string& referen
         NTest::Run("cp '" + shot.png + "' '" + reference + "'");
         return;
     }
-    const double apart = PixelsApart(shot.png, reference);
-    EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
-    EXPECT_LT(apart, 300) << shot.png << " against " << reference;
+    EXPECT_TRUE(NTest::ShotWithin(shot.png, reference, 299));
 }
 
 class CDialogOnX : public NTest::CRegistryTest {

@@ -9,6 +9,7 @@
 #include "lumivue/dlgsplash.h"
 #include "lumivue/lumivueres.h"
 #include "platform/ui/resources.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -26,22 +27,6 @@ namespace {
 // A picture of 16 x 12 pixels, smaller than the template's place.
 constexpr UINT kSmallPicture = 60108;
 const CRect kRightMonitor(1280, 0, 3200, 1200);
-
-// The pixels of a grab that differ from the reference picture by more than
-// 10 %, as ImageMagick's compare counts them (it may write a count as
-// "1.31072e+06"); negative, with compare's words in why, when it could not
-// compare the two.
-double PixelsApart(const std::string& grab, const std::string& reference, std::string* why) {
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &output);
-    char* end = nullptr;
-    const double pixels = std::strtod(output.c_str(), &end);
-    if (end == output.c_str()) {
-        *why = output;
-        return -1;
-    }
-    return pixels;
-}
 
 std::string TextOf(CWnd* wnd) {
     CString text;
@@ -85,10 +70,7 @@ protected:
             ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
             return;
         }
-        std::string why;
-        const double apart = PixelsApart(grab, reference, &why);
-        ASSERT_GE(apart, 0) << "compare failed: " << why;
-        EXPECT_LT(apart, 30) << name << ": pixels differing by more than 10% from " << reference;
+        EXPECT_TRUE(NTest::ShotWithin(grab, reference, 29)) << name;
     }
 
     std::unique_ptr<NTest::CLumivueBundle> m_bundle;

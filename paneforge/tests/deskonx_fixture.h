@@ -45,15 +45,12 @@ protected:
     }
 
     // The pixels of the grab that differ by more than 10% from the committed
-    // picture, or -1 with compare's words in *why; LV_UPDATE_REFERENCE=1
-    // makes the grab the picture. (compare may count in exponent form.)
-    static double PixelsApart(const std::string& grab, const std::string& committed, std::string* why) {
+    // picture, or -1 with the reason in *why; LV_UPDATE_REFERENCE=1 makes the
+    // grab the picture.
+    static long PixelsApart(const std::string& grab, const std::string& committed, std::string* why) {
         if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1")
             return NTest::Run("cp '" + grab + "' '" + committed + "'") == 0 ? 0 : -1;
-        NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + committed + "' null: 2>&1", why);
-        char* end = nullptr;
-        const double pixels = std::strtod(why->c_str(), &end);
-        return end == why->c_str() ? -1 : pixels;
+        return NTest::PixelsApart(grab, committed, why);
     }
 
     CTestDeskTop* m_desk = nullptr;

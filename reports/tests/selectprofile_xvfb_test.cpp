@@ -10,6 +10,7 @@
 #include "qt_dialog_fixture.h"
 #include "reports_bundle.h"
 
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -41,21 +42,6 @@ void ClickOn(CWnd* wnd, int dy = -1) {
     wnd->GetWindowRect(&r);
     const CPoint c(r.CenterPoint().x, dy < 0 ? r.CenterPoint().y : r.top + dy);
     NTest::Run("xdotool mousemove --sync " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
-}
-
-// How many pixels of two pictures differ by more than 10 %, as ImageMagick's
-// compare counts them; large counts come as "1.31072e+06", so the count is
-// read as a number of any form. -1 when compare could not compare them.
-double PixelsApart(const std::string& grab, const std::string& reference, std::string* why) {
-    std::string output;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &output);
-    char* end = nullptr;
-    const double pixels = std::strtod(output.c_str(), &end);
-    if (end == output.c_str()) {
-        *why = output;
-        return -1;
-    }
-    return pixels;
 }
 
 class SelectProfileOnX : public NTest::CQtDialogTest {
@@ -168,11 +154,7 @@ TEST_F(SelectProfileOnX, AnUnknownNameSelectsNothingAndOKWaitsForAChoice) {
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(dialog.GetSelection(), 1) << "the list showed " << m_seen;
 
-    std::string why;
-    const std::string committed = std::string(LV_REPORTS_SHOTS) + "/select_profile.png";
-    const double pixels = PixelsApart(grab, committed, &why);
-    ASSERT_GE(pixels, 0) << "compare " << grab << " with " << committed << ": " << why;
-    EXPECT_LE(pixels, 40) << grab;
+    EXPECT_TRUE(NTest::ShotWithin(grab, std::string(LV_REPORTS_SHOTS) + "/select_profile.png", 40));
 }
 
 TEST_F(SelectProfileOnX, TheLastProfileOfTheNameInUseIsSelectedAndCancelChoosesNone) {

@@ -10,6 +10,7 @@
 #include "basecraft/gkey.h"
 #include "basecraft/registry.h"
 #include "basecraft/security.h"
+#include "testsupport/shotcompare.h"
 #include "testsupport/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +19,6 @@
 #include <string>
 
 namespace NTaskLaneTest {
-
-// The pixels that compare counts more than 10% apart (it may print them
-// as "1.31072e+06"); -1, with its words in *why, when it cannot compare.
-inline double PixelsApart(const std::string& grab, const std::string& reference, std::string* why) {
-    std::string out;
-    NTest::Run("compare -metric AE -fuzz 10% '" + grab + "' '" + reference + "' null: 2>&1", &out);
-    char* end = nullptr;
-    const double pixels = std::strtod(out.c_str(), &end);
-    if (end == out.c_str()) {
-        *why = out;
-        return -1;
-    }
-    return pixels;
-}
 
 class CPacsLogonXvfbTest : public NTest::CQtDialogTest {
 protected:
@@ -80,10 +67,7 @@ protected:
         const std::string committed = std::string(LV_TASKLANE_SHOTS) + "/" + name;
         const char* update = std::getenv("LV_UPDATE_REFERENCE");
         if (update && std::string(update) == "1") NTest::Run("cp '" + file + "' '" + committed + "'");
-        std::string why;
-        const double pixels = PixelsApart(file, committed, &why);
-        ASSERT_GE(pixels, 0) << "compare " << file << " with " << committed << ": " << why;
-        EXPECT_LE(pixels, 40) << file;
+        EXPECT_TRUE(NTest::ShotWithin(file, committed, 40));
     }
 
     int m_grabs = 0;
