@@ -4,6 +4,9 @@
 // that answers while a SoftHSM2 token of the test's exists, and the access
 // controller's log-on against the security services' stand-in.
 #include "authority/audittrail.h"
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+#include "basecraft/lockswait.h"
 #include "basecraft/encryption.h"
 #include "basecraft/xmlutil.h"
 #include "gatekeep/authrequest.h"
@@ -11,11 +14,14 @@
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/smartcard/ticketapi.h"
 #include "gatekeep/spineaccesscontroller.h"
+#include "gatekeep/spinesessionobserver.h"
+#include "gatekeep/spinesessiontimer.h"
 #include "gatekeep/spinetimers.h"
 #include "paneforge/framework/permissiondb.h"
 #include "platform/cardsign.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/syncobjects.h"
 #include "registry_fixture.h"
 #include "security_standin.h"
 #include "softhsm_card.h"
@@ -363,6 +369,58 @@ TEST_F(SpineTest, TokensAreReadWhileTheCardIsIn) {
     NTest::WriteFile(folder / "calls", "");
     CSpineAccessController again(security, configuration, nullptr);
     EXPECT_EQ(NTest::ReadFile(folder / "calls"), "");
+    ::unsetenv("LV_TICKET_STANDIN");
+}
+
+// The token thread polls the card while a user is logged on, and tells the
+// session once the card no longer holds the session's token.
+TEST_F(SpineTest, TheTokenThreadNoticesTheCardGoing) {
+    struct CObserver : ISpineSessionObserver {
+        CEvent removed{false, true};
+        std::atomic<int> count{0};
+        void OnSmartcardRemoved() override {
+            ++count;
+            removed.SetEvent();
+        }
+        void OnSessionTimeout() override {}
+        void OnSessionTimeoutWarning(bool, long) override {}
+        void OnIdleTimeout() override {}
+        void OnIdleTimeoutWarning(bool, long) override {}
+        void OnHeartbeat() override {}
+    } observer;
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("1234"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    CSpineAccessController controller(new CPacsSecuritySvc(Base()), new CPacsConfigurationSvc(Base()), &observer);
+    CString token;
+    ASSERT_EQ(controller.RetrieveToken(false, &token), TokenRetrieved);
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    {
+        CSpineThreads threads;
+        threads.StartTokenTimer(&controller, 10);
+        EXPECT_EQ(VestralWaitForSingleObject(observer.removed, COstrelTick(300), false), WAIT_TIMEOUT)
+            << "the card is in";
+        // Another card holds another token: the session's card went.
+        ASSERT_TRUE(card.Remove());
+        ASSERT_EQ(card.Insert("1234"), "");
+        EXPECT_EQ(VestralWaitForSingleObject(observer.removed, COstrelTick(60000), false), WAIT_OBJECT_0);
+        threads.Terminate();
+        EXPECT_EQ(observer.count.load(), 1) << "the thread left its loop";
+
+        // Nobody logged on: no polls.
+        CAuthority::Instance()->LogOff();
+        ASSERT_TRUE(card.Remove());
+        NTest::WriteFile(folder / "calls", "");
+        threads.StartTokenTimer(&controller, 10);
+        VestralSleep(COstrelTick(200));
+        threads.Terminate();
+        EXPECT_EQ(NTest::ReadFile(folder / "calls"), "");
+        EXPECT_EQ(observer.count.load(), 1);
+    }
+    CAuthority::Instance()->SetAuthorityImpl(nullptr);
     ::unsetenv("LV_TICKET_STANDIN");
 }
 
