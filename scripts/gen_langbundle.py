@@ -60,7 +60,8 @@ STYLES = {
     "UDS_SETBUDDYINT": 0x2, "UDS_ALIGNRIGHT": 0x4, "UDS_AUTOBUDDY": 0x10, "UDS_ARROWKEYS": 0x20,
     "UDS_NOTHOUSANDS": 0x80,
     "CBS_DROPDOWN": 0x2, "CBS_SORT": 0x100, "LBS_NOTIFY": 0x1, "BS_GROUPBOX": 0x7,
-    "WS_EX_CONTROLPARENT": 0x00010000,
+    "WS_EX_CONTROLPARENT": 0x00010000, "WS_EX_TOPMOST": 0x00000008, "WS_EX_APPWINDOW": 0x00040000,
+    "DS_SYSMODAL": 0x2, "CBS_OWNERDRAWFIXED": 0x10, "CBS_HASSTRINGS": 0x200,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",
            "SysTabControl32", "SysListView32", "msctls_updown32", "LvWebBrowser"}

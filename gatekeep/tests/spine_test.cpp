@@ -51,6 +51,7 @@ struct CSpineAccessControllerTestAccess {
 namespace {
 
 using namespace NGateKeepTest;
+using NTest::Reply;
 
 const std::string kSettingsFile = "GateKeepSettings.xml";
 
