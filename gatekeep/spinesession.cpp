@@ -83,7 +83,16 @@ CSpineSession::CSpineSession(ref_ptr<CPacsSecuritySvc> securityService,
     NGateKeepBundle::Install();
     m_controller = std::make_unique<CSpineAccessController>(
         m_securityService, m_configurationService, this, timers ? std::move(timers) : std::make_unique<CSpineThreads>());
+    SetDefaultMessages();
     CMsgSession::AttachObserver(this);
+}
+
+void CSpineSession::SetDefaultMessages() {
+    m_messages.sessionTimeoutWarning = LoadText(kSessionWarningText, 2);
+    m_messages.sessionTimeoutMessage = LoadText(kSessionMessageText, 0);
+    m_messages.idleTimeoutWarning = LoadText(kIdleWarningText, 2);
+    m_messages.idleTimeoutMessage = LoadText(kIdleMessageText, 0);
+    m_messages.loggedInMessage.Empty();
 }
 
 CSpineSession::~CSpineSession() {
@@ -145,11 +154,7 @@ void CSpineSession::ShowFailure(const CString& text) {
 }
 
 std::unique_ptr<IPrincipal> CSpineSession::AuthenticateDocument(IXMLDOMDocument2Ptr document) {
-    m_messages.sessionTimeoutWarning = LoadText(kSessionWarningText, 2);
-    m_messages.sessionTimeoutMessage = LoadText(kSessionMessageText, 0);
-    m_messages.idleTimeoutWarning = LoadText(kIdleWarningText, 2);
-    m_messages.idleTimeoutMessage = LoadText(kIdleMessageText, 0);
-    m_messages.loggedInMessage.Empty();
+    SetDefaultMessages();
     if (!m_configurationService->GetConfiguredMessages(&m_messages))
         Info(L"Configured user messages taken from the application resource");
     m_nhsDomain = m_configurationService->GetNHSDomain();

@@ -51,6 +51,8 @@ public:
     void OnHeartbeat() override;
 
 private:
+    // The texts of the warnings and time-outs from the library's resources.
+    void SetDefaultMessages();
     std::unique_ptr<IPrincipal> AuthenticateDocument(IXMLDOMDocument2Ptr document);
     // The configuration-only principal, when the privileges can be mapped.
     static std::unique_ptr<IPrincipal> ConfigurationOnlyPrincipal();

@@ -1,0 +1,240 @@
+// The smart-card session's windows on a real X display (Xvfb): the idle
+// and session warnings stay on top (as xprop reads the window manager's
+// state) and count down; Acknowledge minimises the session warning, and
+// its log-off buttons each send one request. The session opens the idle
+// warning when its thread reports the user idle, and closes it at the next
+// tick once xdotool's real input reached the window layer. The role-profile
+// choice: grey profiles, the preselected default, keys that skip the grey
+// ones and the refusal of a grey one.
+#include "dialogtesting.h"
+#include "pacslogon_xvfb.h"
+
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+#include "basecraft/messages.h"
+#include "gatekeep/authmessages.h"
+#include "gatekeep/dlgspinelogon.h"
+#include "gatekeep/dlgspineurpselection.h"
+#include "gatekeep/dlgspinewarnings.h"
+#include "gatekeep/services/pacsconfigurationsvc.h"
+#include "gatekeep/services/pacssecuritysvc.h"
+#include "gatekeep/spineaccesscontroller.h"
+#include "gatekeep/spinesession.h"
+#include "gatekeep/spinesessiontimer.h"
+#include "platform/ui/input.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using NTaskLaneTest::ShownMessageBox;
+using NTaskLaneTest::TextOf;
+
+// The log-off requests sent: their kinds.
+class CRequests : public TIObserver<CMsgAuthentication> {
+public:
+    CRequests() { CMsgAuthentication::AttachObserver(this); }
+    ~CRequests() { CMsgAuthentication::DetachObserver(this); }
+    void OnNotify(const CMsgAuthentication& m) override {
+        m_kinds += (m_kinds.empty() ? "" : " ") + std::to_string(m.GetKind());
+    }
+    std::string m_kinds;
+};
+
+// The window manager's state of the top-level window with the title.
+std::string WindowState(const std::string& title) {
+    std::string out;
+    NTest::Run("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w _NET_WM_STATE; done 2>&1",
+               &out);
+    return out;
+}
+
+class SpineSessionOnX : public NTaskLaneTest::CPacsLogonXvfbTest {
+protected:
+    static void SetUpTestSuite() {
+        CPacsLogonXvfbTest::SetUpTestSuite();
+        ASSERT_EQ(NTest::Run("command -v xprop >/dev/null"), 0) << "xprop is needed (x11-utils)";
+    }
+    void SetUp() override {
+        CPacsLogonXvfbTest::SetUp();
+        if (HasFatalFailure()) return;
+        NMessageImpl::InitMsg();
+    }
+    // Runs Qt's events and the posted messages until done holds (true) or
+    // a minute has passed (false).
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            QCoreApplication::processEvents();
+            NMessageImpl::DispatchMessages();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    static void Pump() {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents();
+            NMessageImpl::DispatchMessages();
+        }
+    }
+};
+
+TEST(SpineWarningText, FillsTheRemainingTimeAndItsUnit) {
+    const struct {
+        const wchar_t* text;
+        long remaining;
+        const char* shown;
+    } cases[] = {
+        {L"in %1 %2", 3600001, "in 2 [hr]"}, {L"in %1 %2", 3600000, "in 61 [min]"},
+        {L"in %1 %2", 60001, "in 2 [min]"},  {L"in %1 %2", 60000, "in 61 [s]"},
+        {L"in %1 %2", 999, "in 1 [s]"},      {L"in %1 %2", 0, "in 1 [s]"},
+        {L"no slots", 5000, "no slots"},     {L"%1, %1 %2", 5000, "6, 6 [s]"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NSpineWarning::FormatDeltaTime(c.text, c.remaining).ToUtf8(), c.shown) << c.remaining;
+}
+
+TEST_F(SpineSessionOnX, TheWarningsStayOnTopCountDownAndAskForTheLogOff) {
+    CRequests requests;
+    CDlgIdleWarning idle(nullptr);
+    CDlgSessionWarning session(nullptr, nullptr);
+    EXPECT_FALSE(idle.IsWindowVisible()) << "created hidden";
+    idle.DoModeless();
+    session.DoModeless();
+    idle.SetDeltaTime(L"Idle: %1 %2", 90000);
+    session.SetDeltaTime(L"Session: %1 %2", 3600001);
+    ASSERT_TRUE(PumpUntil([] {
+        return WindowState("Spine idle session expiration").find("_NET_WM_STATE_ABOVE") != std::string::npos &&
+               WindowState("Spine session expiration").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    })) << WindowState("Spine idle session expiration") << WindowState("Spine session expiration");
+    EXPECT_EQ(TextOf(idle.GetDlgItem(CDlgIdleWarning::kText)), "Idle: 2 [min]");
+    EXPECT_EQ(TextOf(session.GetDlgItem(CDlgSessionWarning::kText)), "Session: 2 [hr]");
+
+    // Acknowledge: minimised, and still counting down.
+    Click(session.GetDlgItem(CDlgSessionWarning::kAcknowledge));
+    ASSERT_TRUE(PumpUntil([&] { return session.IsIconic() != FALSE; }));
+    session.SetDeltaTime(L"Session: %1 %2", 59000);
+    EXPECT_EQ(TextOf(session.GetDlgItem(CDlgSessionWarning::kText)), "Session: 60 [s]");
+    EXPECT_EQ(requests.m_kinds, "");
+
+    // The log-off buttons: one request each, the warning stays.
+    session.ShowWindow(SW_RESTORE);
+    Pump();
+    Click(session.GetDlgItem(CDlgSessionWarning::kLogOff));
+    ASSERT_TRUE(PumpUntil([&] { return !requests.m_kinds.empty(); }));
+    Click(session.GetDlgItem(CDlgSessionWarning::kSaveAndLogOff));
+    ASSERT_TRUE(PumpUntil([&] { return requests.m_kinds.size() > 1; }));
+    Pump();
+    EXPECT_EQ(requests.m_kinds, "2 1");
+    EXPECT_TRUE(session.IsWindowVisible());
+}
+
+// The session's thread on the system's clock: once the user has been idle
+// three seconds the warning shows; real input by xdotool closes it at the
+// next tick (a second later at most).
+TEST_F(SpineSessionOnX, RealInputClosesTheIdleWarning) {
+    NTest::Run("xdotool mousemove 0 0");
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    {
+        CSpineSession spine(new CPacsSecuritySvc(L"https://127.0.0.1:1"),
+                            new CPacsConfigurationSvc(L"https://127.0.0.1:1"),
+                            std::make_unique<CSpineThreads>());
+        CSpineThreads threads;
+        threads.StartSessionTimer(&spine.GetController(), {0, 0x7FFFFFFF, 0, 60000, 57000}, false);
+        CDialog* warning = nullptr;
+        ASSERT_TRUE(PumpUntil([&] { return (warning = NTest::ShownDialog(CDlgIdleWarning::kTemplate)) != nullptr; }));
+        EXPECT_NE(TextOf(warning->GetDlgItem(CDlgIdleWarning::kText)).find("Due to inactivity, your session will "
+                                                                           "time out in"),
+                  std::string::npos);
+        CRect r;
+        warning->GetWindowRect(&r);
+        NTest::Run("xdotool mousemove --sync " + std::to_string(r.CenterPoint().x) + " " +
+                   std::to_string(r.CenterPoint().y) + " key shift");
+        EXPECT_TRUE(PumpUntil([] { return NTest::ShownDialog(CDlgIdleWarning::kTemplate) == nullptr; }));
+        threads.Terminate();
+    }
+    CAuthority::Instance()->LogOff();
+    CAuthority::Instance()->SetAuthorityImpl(nullptr);
+}
+
+// Profiles [not applicable, applicable, applicable default].
+RGQ<CUrp> ThreeProfiles() {
+    RGQ<CUrp> profiles;
+    const struct {
+        const wchar_t* id;
+        const wchar_t* role;
+        bool applicable, isDefault;
+    } rows[] = {{L"p1", L"Porter", false, false}, {L"p2", L"Radiologist", true, false}, {L"p3", L"Reporter", true, true}};
+    for (const auto& row : rows) {
+        auto profile = std::make_unique<CUrp>();
+        profile->SetId(row.id);
+        profile->SetRole(row.role);
+        profile->SetApplicability(row.applicable);
+        profile->SetDefault(row.isDefault);
+        profiles.Add(std::move(profile));
+    }
+    return profiles;
+}
+
+TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
+    RGQ<CUrp> profiles = ThreeProfiles();
+    std::vector<int> selections;
+    std::string box;
+    auto list = [] {
+        return static_cast<CDisabledItemComboBox*>(
+            NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)->GetDlgItem(CDlgSpineUrpSelection::kProfileList));
+    };
+    // The key as the window layer delivers it to the closed list.
+    auto key = [&](UINT vk) {
+        return [&, vk] {
+            if (!NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)) return false;
+            list()->SendMessage(WM_KEYDOWN, vk, 1);
+            return true;
+        };
+    };
+    auto note = [&] {
+        selections.push_back(list()->GetCurSel());
+        return true;
+    };
+    Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); }, key(VK_HOME), note,
+           key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note, [&] {
+               // A grey profile confirmed: refused, and the dialog stays.
+               list()->SetCurSel(0);
+               NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)
+                   ->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+               return true;
+           },
+           [&] {
+               CWnd* shown = ShownMessageBox();
+               if (!shown) return false;
+               box = TextOf(shown->GetDlgItem(1001)) + " | " + TextOf(shown);
+               shown->SendMessage(WM_CLOSE);
+               return true;
+           },
+           [&] {
+               if (ShownMessageBox()) return false;
+               list()->SetCurSel(1);
+               NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)
+                   ->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+               return true;
+           }});
+    CDlgSpineUrpSelection dialog(profiles, nullptr);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(m_step, m_steps.size());
+    // Preselected the default; Home skips the grey first one, and Up stays on
+    // the first enabled one; End, Down at the end, Up.
+    EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1}));
+    EXPECT_EQ(box, "Please select a valid Spine User Role Profile. | Invalid User Role Profile");
+    EXPECT_EQ(dialog.GetSelectedUrp().GetId().ToUtf8(), "p2");
+}
+
+} // namespace
