@@ -2,6 +2,7 @@
 
 #include "basecraft/security.h"
 #include "gatekeep/gatekeepbundle.h"
+#include "platform/ui/controls.h"
 
 BEGIN_MESSAGE_MAP(CDlgSpineLogOn, CUIDialogEx)
 ON_BN_CLICKED(CDlgSpineLogOn::kContinue, OnContinue)

@@ -7,37 +7,23 @@
 #include "basecraft/eventlog.h"
 #include "basecraft/exceptions.h"
 #include "basecraft/lockswait.h"
-#include "basecraft/xmlutil.h"
 #include "gatekeep/authmessages.h"
 #include "gatekeep/localaccesscontroller.h"
 #include "gatekeep/quormaudittraillistener.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/services/securitysvc.h"
-#include "gatekeep/services/soapcall.h"
 #include "gatekeep/spinesession.h"
 #include "platform/syncobjects.h"
 
 #include <sstream>
-#include <vector>
 
 namespace {
 
 using NGEventLog::CMessage;
 using NGEventLog::LogIf;
 
-constexpr const wchar_t* kDataRequestNamespace = L"x-schema:NexdataSchema.xml";
-
 void Info(const wchar_t* text) { LogIf(NGEventLog::Information, -1, CMessage(text)); }
-
-CString NodeText(IXMLDOMNode* node, const wchar_t* path, bool* missing) {
-    IXMLDOMNodePtr found = node->selectSingleNode(path);
-    if (!found) {
-        *missing = true;
-        return CString();
-    }
-    return found->get_text();
-}
 
 } // namespace
 
@@ -103,46 +89,6 @@ void CPacsAuthority::LogOff() {
     if (!m_accessController) return;
     m_inSpineEnvironment = false;
     m_accessController->LogOff();
-}
-
-IXMLDOMDocument2Ptr CPacsAuthority::BuildNhsIdsRequestX(const CString& patientId, const CString& domain) {
-    IXMLDOMDocument2Ptr document = NGXml::CreateDocumentX(CString(), false, true, false);
-    // The fixed frame; the two values go in through the DOM.
-    if (!document->loadXML(L"<?xml version=\"1.0\" encoding=\"utf-8\" ?><nexdatarequest "
-                           L"xmlns=\"x-schema:NexdataSchema.xml\"><getnhsids/></nexdatarequest>"))
-        return nullptr;
-    IXMLDOMNodePtr request = document->get_documentElement()->get_firstChild();
-    for (const auto& [name, text] : {std::pair{L"patientid", patientId}, std::pair{L"nhsauthority", domain}}) {
-        IXMLDOMNodePtr node = document->createNode(NODE_ELEMENT, name, kDataRequestNamespace);
-        node->put_text(text);
-        request->appendChild(node);
-    }
-    return document;
-}
-
-bool CPacsAuthority::ReadNhsIds(IXMLDOMDocument2* response, RGQ<CPatientAuthorityAndId>& ids,
-                                CPatientAuthorityAndId& nhsId) {
-    NSoapCall::AppendSelectionNamespaces(response, NSoapCall::Declaration(L"nexdata", kDataRequestNamespace));
-    bool missing = false;
-    std::vector<CPatientAuthorityAndId> found;
-    IXMLDOMNodeListPtr nodes = response->selectNodes(L"/nexdata:nexdataresponse/nexdata:allpatientids/nexdata:patientid");
-    for (long i = 0; nodes && i < nodes->get_length(); ++i) {
-        IXMLDOMNodePtr node = nodes->get_item(i);
-        CPatientAuthorityAndId id;
-        id.m_authority = NodeText(node, L"./nexdata:authority", &missing);
-        id.m_identifier = NodeText(node, L"./nexdata:identifier", &missing);
-        found.push_back(id);
-    }
-    CPatientAuthorityAndId nhs;
-    IXMLDOMNodePtr number = response->selectSingleNode(L"/nexdata:nexdataresponse/nexdata:nhspatientid");
-    if (number && !number->get_text().IsEmpty()) {
-        nhs.m_authority = NodeText(response, L"/nexdata:nexdataresponse/nexdata:nhspatientlocalauthority", &missing);
-        nhs.m_identifier = number->get_text();
-    }
-    if (missing) return false;
-    for (CPatientAuthorityAndId& id : found) ids.Add(std::make_unique<CPatientAuthorityAndId>(id));
-    nhsId = nhs;
-    return true;
 }
 
 bool CPacsAuthority::GetNhsIds(RGQ<CPatientAuthorityAndId>& ids, CPatientAuthorityAndId& id, CString patientId,

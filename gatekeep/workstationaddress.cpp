@@ -1,5 +1,6 @@
 #include "gatekeep/workstationaddress.h"
 
+#include "platform/cruntime.h"
 #include "platform/socket.h"
 
 namespace NWorkstationAddress {
