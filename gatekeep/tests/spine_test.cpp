@@ -15,6 +15,7 @@
 #include "gatekeep/smartcard/ticketapi.h"
 #include "gatekeep/spineaccesscontroller.h"
 #include "gatekeep/spinesessionobserver.h"
+#include "gatekeep/spinesession.h"
 #include "gatekeep/spinesessiontimer.h"
 #include "gatekeep/spinetimers.h"
 #include "paneforge/framework/permissiondb.h"
@@ -565,6 +566,85 @@ TEST_F(SpineTest, LogOnAuthenticatesTheDocumentsCredentials) {
         CAuditTrail::Instance()->SetListener(nullptr);
     }
     EXPECT_EQ(got, expected);
+}
+
+// The smart-card session's log-on with the card in (the ticket stand-in's
+// token) or out (no token, and no signing library to sign a challenge):
+// which profile the session settles on, its audit records and log lines,
+// and the operations the services were asked for. Without a window layer
+// every box answers at once and a dialog does not run.
+TEST_F(SpineTest, TheSessionSettlesTheProfile) {
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineSigningLibrary", CString::FromUtf8(folder / "absent.so")));
+    CSpineAccessControllerTestAccess::ForgetTicketLibrary();
+    const auto operations = [] {
+        std::string out = Operations();
+        for (std::size_t open; (open = out.find('(')) != std::string::npos;) out.erase(open, out.find(')') - open + 1);
+        return out;
+    };
+    const std::string config = Reply(404, "");
+    const struct {
+        const char* what;
+        bool cardIn;
+        std::string pacsReply;
+        const char* expected; // principal | operations | audit | log
+    } cases[] = {
+        {"default profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS")),
+         "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 42/Clinical Practitioner/Authentication "
+         "| Default User Role Profile (Clinical Practitioner) automatically selected."},
+        {"one non-default profile", true,
+         Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "true"))),
+         "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 7/Clinical Practitioner/Authentication | "
+         "Non-default User Role Profile (Clinical Practitioner) automatically selected."},
+        {"no applicable profile", true,
+         Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "false"))),
+         "none | authenticateSpine, getTimeoutValues |  | Spine authentication failure (no valid User Role Profile)."},
+        {"two applicable profiles, none chosen", true,
+         Reply(200, Spine("authenticateSpine", "SUCCESS", kThreeUrps)),
+         "none | authenticateSpine, getTimeoutValues |  | "},
+        {"refused", true, Reply(200, Spine("authenticateSpine", "INVALID_TOKEN")),
+         "none | authenticateSpine |  | Spine authentication failure."},
+        {"no card", false, Reply(200, Spine("authenticateSpine", "SUCCESS")),
+         "none |  |  | Spine challenge retrieval from CAC failed. Authentication process (re-)started"},
+    };
+    std::string got, expected;
+    for (const auto& c : cases) {
+        while (card.Remove()) {
+        }
+        if (c.cardIn) {
+            ASSERT_EQ(card.Insert("1234"), "");
+        }
+        Serve({{kPacsPath, c.pacsReply}, {kConfigPath, config}});
+        Web().ClearRequests();
+        ref_ptr<CPacsSecuritySvc> security(new CPacsSecuritySvc(Base()));
+        ref_ptr<CPacsConfigurationSvc> configuration(new CPacsConfigurationSvc(Base()));
+        ASSERT_TRUE(security->Init(10000) && configuration->Init(10000));
+        std::string timers, audit;
+        CAuditTrail::Instance()->SetListener(new CRecordingAudit(&audit));
+        std::string principal = "none";
+        m_log->NewLines();
+        {
+            CSpineSession session(security, configuration, std::make_unique<CRecordingTimers>(&timers));
+            std::unique_ptr<IPrincipal> p = session.LogOn(nullptr);
+            if (p) principal = p->GetIdentity()->GetName().ToUtf8() + "/" + p->GetIdentity()->GetInfo().ToUtf8();
+        }
+        // The lines of the profile's settlement and of its failures.
+        std::string lines;
+        const std::string log = m_log->NewLines() + " | ";
+        for (std::size_t at = 0, next; (next = log.find(" | ", at)) != std::string::npos; at = next + 3) {
+            const std::string line = log.substr(at, next - at);
+            for (const char* key : {"User Role Profile (", "Spine authentication failure", "retrieval from CAC failed"})
+                if (line.find(key) != std::string::npos) lines += (lines.empty() ? "" : " ") + line.substr(5);
+        }
+        got += std::string(c.what) + ": " + principal + " | " + operations() + " | " + audit + " | " + lines + "\n";
+        expected += std::string(c.what) + ": " + c.expected + "\n";
+        CAuditTrail::Instance()->SetListener(nullptr);
+    }
+    EXPECT_EQ(got, expected);
+    ::unsetenv("LV_TICKET_STANDIN");
 }
 
 TEST_F(SpineTest, NoPrincipalAndNoTimersWhenThePrivilegesCannotBeMapped) {
