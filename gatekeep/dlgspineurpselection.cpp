@@ -118,8 +118,7 @@ void CDisabledItemComboBox::UndoDisabledChoice() {
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), CBN_SELCHANGE), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
-CDlgSpineUrpSelection::CDlgSpineUrpSelection(const RGQ<CUrp>& profiles, CWnd* parent)
-    : CUIDialogEx(kTemplate, parent) {
+CDlgSpineUrpSelection::CDlgSpineUrpSelection(const RGQ<CUrp>& profiles, CWnd* parent) : CUIDialogEx(kTemplate, parent) {
     NGateKeepBundle::Install();
     for (int i = 0; i < profiles.GetSize(); ++i) m_profiles.Add(std::make_unique<CUrp>(*profiles[i]));
 }

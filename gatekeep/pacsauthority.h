@@ -44,8 +44,7 @@ public:
     static IXMLDOMDocument2Ptr BuildNhsIdsRequestX(const CString& patientId, const CString& domain);
     // Reads the PACS's answer; false, with nothing added, when a patient-id
     // node lacks its authority or identifier, or the NHS id its authority.
-    static bool ReadNhsIds(IXMLDOMDocument2* response, RGQ<CPatientAuthorityAndId>& ids,
-                           CPatientAuthorityAndId& nhsId);
+    static bool ReadNhsIds(IXMLDOMDocument2* response, RGQ<CPatientAuthorityAndId>& ids, CPatientAuthorityAndId& nhsId);
 
 private:
     void Init();

@@ -41,7 +41,8 @@ bool CPacsAuthority::ReadNhsIds(IXMLDOMDocument2* response, RGQ<CPatientAuthorit
     NSoapCall::AppendSelectionNamespaces(response, NSoapCall::Declaration(L"nexdata", kDataRequestNamespace));
     bool missing = false;
     std::vector<CPatientAuthorityAndId> found;
-    IXMLDOMNodeListPtr nodes = response->selectNodes(L"/nexdata:nexdataresponse/nexdata:allpatientids/nexdata:patientid");
+    IXMLDOMNodeListPtr nodes =
+        response->selectNodes(L"/nexdata:nexdataresponse/nexdata:allpatientids/nexdata:patientid");
     for (long i = 0; nodes && i < nodes->get_length(); ++i) {
         IXMLDOMNodePtr node = nodes->get_item(i);
         CPatientAuthorityAndId id;
@@ -60,4 +61,3 @@ bool CPacsAuthority::ReadNhsIds(IXMLDOMDocument2* response, RGQ<CPatientAuthorit
     nhsId = nhs;
     return true;
 }
-

@@ -38,8 +38,7 @@ void AddText(IXMLDOMDocument2Ptr document, IXMLDOMNodePtr parent, const wchar_t*
 
 } // namespace
 
-CQuormAuditTrailListener::CQuormAuditTrailListener()
-    : m_session(CPACSConnectionMgr::Instance()->GetQuormSession()) {}
+CQuormAuditTrailListener::CQuormAuditTrailListener() : m_session(CPACSConnectionMgr::Instance()->GetQuormSession()) {}
 
 CQuormAuditTrailListener::CQuormAuditTrailListener(std::unique_ptr<CKelviSession> session)
     : m_session(std::move(session)) {}
@@ -84,7 +83,8 @@ void CQuormAuditTrailListener::Write(const CAuditTrailMessage& record) {
     } catch (const CGException& e) {
         std::wostringstream text;
         text << e;
-        LogIf(NGEventLog::Error, -1, [&] { return CMessage(L"Failed to write to audit trail: %1") << CString(text.str()); });
+        LogIf(NGEventLog::Error, -1,
+              [&] { return CMessage(L"Failed to write to audit trail: %1") << CString(text.str()); });
     } catch (...) {
         LogIf(NGEventLog::Error, -1, CMessage(L"Failed to write to audit trail: Unknown error"));
     }

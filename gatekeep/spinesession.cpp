@@ -4,8 +4,8 @@
 #include "basecraft/eventlog.h"
 #include "gatekeep/authrequest.h"
 #include "gatekeep/dlgspinelogon.h"
-#include "gatekeep/dlgspinewarnings.h"
 #include "gatekeep/dlgspineurpselection.h"
+#include "gatekeep/dlgspinewarnings.h"
 #include "gatekeep/gatekeepbundle.h"
 #include "gatekeep/serviceidentity.h"
 #include "gatekeep/services/pacssecuritysvc.h"
@@ -51,8 +51,7 @@ CString LoadText(unsigned int id, int slots) { return CUIMsgStr(id, slots); }
 // node the path finds.
 void AddElement(IXMLDOMDocument2Ptr document, const wchar_t* path, const wchar_t* name, const CString& text) {
     IXMLDOMNodePtr parent = document->selectSingleNode(path);
-    IXMLDOMNodePtr node =
-        document->createNode(NODE_ELEMENT, name, NSecurityNamespaces::Read().authenticationSchema);
+    IXMLDOMNodePtr node = document->createNode(NODE_ELEMENT, name, NSecurityNamespaces::Read().authenticationSchema);
     node->put_text(text);
     parent->appendChild(node);
 }
@@ -81,8 +80,9 @@ CSpineSession::CSpineSession(ref_ptr<CPacsSecuritySvc> securityService,
                              ref_ptr<CPacsConfigurationSvc> configurationService, std::unique_ptr<ISpineTimers> timers)
     : m_securityService(std::move(securityService)), m_configurationService(std::move(configurationService)) {
     NGateKeepBundle::Install();
-    m_controller = std::make_unique<CSpineAccessController>(
-        m_securityService, m_configurationService, this, timers ? std::move(timers) : std::make_unique<CSpineThreads>());
+    m_controller =
+        std::make_unique<CSpineAccessController>(m_securityService, m_configurationService, this,
+                                                 timers ? std::move(timers) : std::make_unique<CSpineThreads>());
     SetDefaultMessages();
     CMsgSession::AttachObserver(this);
 }
@@ -149,8 +149,7 @@ std::unique_ptr<IPrincipal> CSpineSession::ConfigurationOnlyPrincipal() {
 }
 
 void CSpineSession::ShowFailure(const CString& text) {
-    if (NUIWndUtils::MessageBoxW(text, CString(kFailureCaption), kRetryCancel) == IDCANCEL)
-        CWinApp::PostQuitMessage(0);
+    if (NUIWndUtils::MessageBoxW(text, CString(kFailureCaption), kRetryCancel) == IDCANCEL) CWinApp::PostQuitMessage(0);
 }
 
 std::unique_ptr<IPrincipal> CSpineSession::AuthenticateDocument(IXMLDOMDocument2Ptr document) {
@@ -185,8 +184,8 @@ std::unique_ptr<IPrincipal> CSpineSession::AuthenticateDocument(IXMLDOMDocument2
             Info(CString(L"Default User Role Profile (") + profile.GetRole() + L") automatically selected.");
             WriteProfileAudit(profile);
         } else if (identity->HasUserRoleProfile()) {
-            const CString text = CString(L"Non-default User Role Profile (") + profile.GetRole() +
-                                 L") automatically selected.";
+            const CString text =
+                CString(L"Non-default User Role Profile (") + profile.GetRole() + L") automatically selected.";
             Info(text);
             WriteProfileAudit(profile);
             NUIWndUtils::MessageBoxW(text, CString(kProfileCaption), kInformation);

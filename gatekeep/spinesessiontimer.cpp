@@ -6,9 +6,9 @@
 #include "gatekeep/authmessages.h"
 #include "gatekeep/spineaccesscontroller.h"
 #include "gatekeep/spinesessionobserver.h"
-#include "platform/winthread.h"
 #include "platform/tick.h"
 #include "platform/userinput.h"
+#include "platform/winthread.h"
 
 #include <algorithm>
 
@@ -36,7 +36,9 @@ void EndThread(CGThrob& thread) {
 
 ISpineClock::~ISpineClock() = default;
 
-bool CSpineRealClock::Sleep(long milliseconds) { return VestralSleep(COstrelTick(static_cast<std::int32_t>(milliseconds))); }
+bool CSpineRealClock::Sleep(long milliseconds) {
+    return VestralSleep(COstrelTick(static_cast<std::int32_t>(milliseconds)));
+}
 
 bool CSpineRealClock::GetIdleTime(long* milliseconds) {
     *milliseconds = static_cast<long>(NPlat::GetTickCount() - NPlat::GetLastInputTick());
@@ -98,7 +100,8 @@ bool CSpineSessionTimer::SessionTimeout() {
         PostSession(new CMsgSession(kSessionTimeout));
         return false;
     }
-    if (m_sessionCountdown <= m_sessionWarning) PostSession(new CMsgSession(kSessionWarning, false, m_sessionCountdown * 1000));
+    if (m_sessionCountdown <= m_sessionWarning)
+        PostSession(new CMsgSession(kSessionWarning, false, m_sessionCountdown * 1000));
     return true;
 }
 

@@ -3,12 +3,12 @@
 // audit record types and their elements, the reading of the NHS-id answer,
 // and the controller of each log-on mode the security services' stand-in
 // names, replaced by the next log-on together with the audit listener.
-#include "authority/audittrail.h"
-#include "authority/authority.h"
-#include "authority/patientauthorityandid.h"
 #include "archlink/session/kelvisession.h"
 #include "archlink/settings/pacsconfigmgr.h"
 #include "archlink/settings/pacsregkey.h"
+#include "authority/audittrail.h"
+#include "authority/authority.h"
+#include "authority/patientauthorityandid.h"
 #include "basecraft/xmlutil.h"
 #include "gatekeep/localaccesscontroller.h"
 #include "gatekeep/pacsauthority.h"
@@ -71,8 +71,7 @@ TEST_F(PacsAuthority, AuditRecordsGoToThePacsAsText) {
         {-1, "", ""},
     };
     for (const auto& c : cases) {
-        CAuditTrailMessage record(static_cast<EAuditTrailMessageType>(c.type), L"A<&'B", L"Reader \"1\"",
-                                  L"why <not>");
+        CAuditTrailMessage record(static_cast<EAuditTrailMessageType>(c.type), L"A<&'B", L"Reader \"1\"", L"why <not>");
         record.SetStudyGuid(c.guid);
         IXMLDOMDocument2Ptr request = CQuormAuditTrailListener::BuildRequestX(L"trusted&<", record);
         if (!*c.sent) {
@@ -166,9 +165,9 @@ protected:
         PrepareSecurityStandin(m_dir.Path());
         if (HasFatalFailure()) return;
         const std::string base = Web().Base();
-        NTest::WriteFile(m_dir / "appdata/serversettings.xml",
-                         "<settings><serversettings><defaulthost value=\"" + base.substr(base.find("//") + 2) +
-                             "\"/></serversettings></settings>");
+        NTest::WriteFile(m_dir / "appdata/serversettings.xml", "<settings><serversettings><defaulthost value=\"" +
+                                                                   base.substr(base.find("//") + 2) +
+                                                                   "\"/></serversettings></settings>");
         CPacsRegKey settings;
         settings.SetUseDefaultUser(true);
         settings.SetDefaultUser(L"dflt", L"dflt-pw");

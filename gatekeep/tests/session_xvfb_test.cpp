@@ -51,8 +51,7 @@ public:
 // The window manager's state of the top-level window with the title.
 std::string WindowState(const std::string& title) {
     std::string out;
-    NTest::Run("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w _NET_WM_STATE; done 2>&1",
-               &out);
+    NTest::Run("for w in $(xdotool search --name '^" + title + "$'); do xprop -id $w _NET_WM_STATE; done 2>&1", &out);
     return out;
 }
 
@@ -93,9 +92,8 @@ TEST(SpineWarningText, FillsTheRemainingTimeAndItsUnit) {
         long remaining;
         const char* shown;
     } cases[] = {
-        {L"in %1 %2", 3600001, "in 2 [hr]"}, {L"in %1 %2", 3600000, "in 61 [min]"},
-        {L"in %1 %2", 60001, "in 2 [min]"},  {L"in %1 %2", 60000, "in 61 [s]"},
-        {L"in %1 %2", 999, "in 1 [s]"},      {L"in %1 %2", 0, "in 1 [s]"},
+        {L"in %1 %2", 3600001, "in 2 [hr]"}, {L"in %1 %2", 3600000, "in 61 [min]"}, {L"in %1 %2", 60001, "in 2 [min]"},
+        {L"in %1 %2", 60000, "in 61 [s]"},   {L"in %1 %2", 999, "in 1 [s]"},        {L"in %1 %2", 0, "in 1 [s]"},
         {L"no slots", 5000, "no slots"},     {L"%1, %1 %2", 5000, "6, 6 [s]"},
     };
     for (const auto& c : cases)
@@ -114,7 +112,8 @@ TEST_F(SpineSessionOnX, TheWarningsStayOnTopCountDownAndAskForTheLogOff) {
     ASSERT_TRUE(PumpUntil([] {
         return WindowState("Spine idle session expiration").find("_NET_WM_STATE_ABOVE") != std::string::npos &&
                WindowState("Spine session expiration").find("_NET_WM_STATE_ABOVE") != std::string::npos;
-    })) << WindowState("Spine idle session expiration") << WindowState("Spine session expiration");
+    })) << WindowState("Spine idle session expiration")
+        << WindowState("Spine session expiration");
     EXPECT_EQ(TextOf(idle.GetDlgItem(CDlgIdleWarning::kText)), "Idle: 2 [min]");
     EXPECT_EQ(TextOf(session.GetDlgItem(CDlgSessionWarning::kText)), "Session: 2 [hr]");
 
@@ -146,14 +145,14 @@ TEST_F(SpineSessionOnX, RealInputClosesTheIdleWarning) {
     ASSERT_TRUE(CAuthority::Instance()->Authenticate());
     {
         CSpineSession spine(new CPacsSecuritySvc(L"https://127.0.0.1:1"),
-                            new CPacsConfigurationSvc(L"https://127.0.0.1:1"),
-                            std::make_unique<CSpineThreads>());
+                            new CPacsConfigurationSvc(L"https://127.0.0.1:1"), std::make_unique<CSpineThreads>());
         CSpineThreads threads;
         threads.StartSessionTimer(&spine.GetController(), {0, 0x7FFFFFFF, 0, 60000, 57000}, false);
         CDialog* warning = nullptr;
         ASSERT_TRUE(PumpUntil([&] { return (warning = NTest::ShownDialog(CDlgIdleWarning::kTemplate)) != nullptr; }));
-        EXPECT_NE(TextOf(warning->GetDlgItem(CDlgIdleWarning::kText)).find("Due to inactivity, your session will "
-                                                                           "time out in"),
+        EXPECT_NE(TextOf(warning->GetDlgItem(CDlgIdleWarning::kText))
+                      .find("Due to inactivity, your session will "
+                            "time out in"),
                   std::string::npos);
         CRect r;
         warning->GetWindowRect(&r);
@@ -173,7 +172,8 @@ RGQ<CUrp> ThreeProfiles() {
         const wchar_t* id;
         const wchar_t* role;
         bool applicable, isDefault;
-    } rows[] = {{L"p1", L"Porter", false, false}, {L"p2", L"Radiologist", true, false}, {L"p3", L"Reporter", true, true}};
+    } rows[] = {
+        {L"p1", L"Porter", false, false}, {L"p2", L"Radiologist", true, false}, {L"p3", L"Reporter", true, true}};
     for (const auto& row : rows) {
         auto profile = std::make_unique<CUrp>();
         profile->SetId(row.id);
@@ -206,7 +206,8 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
         return true;
     };
     Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); }, key(VK_HOME), note,
-           key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note, [&] {
+           key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note,
+           [&] {
                // A grey profile confirmed: refused, and the dialog stays.
                list()->SetCurSel(0);
                NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate)

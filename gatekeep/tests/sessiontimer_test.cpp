@@ -111,19 +111,49 @@ TEST_F(SessionTimer, CountsItsTicksIntoSessionMessages) {
         bool suspended;
         const char* ticks;
     } cases[] = {
-        {"first heartbeat after interval + 1 ticks", {2000, 6000, 0, 100000, 0}, true, {}, true, false,
+        {"first heartbeat after interval + 1 ticks",
+         {2000, 6000, 0, 100000, 0},
+         true,
+         {},
+         true,
+         false,
          "i|i|hi|i|hi|iS"},
         {"a heartbeat below a second beats every tick", {500, 3000, 0, 100000, 0}, true, {}, true, false, "hi|hi|hiS"},
         {"a fall-back session has no heartbeat", {500, 3000, 0, 100000, 0}, false, {}, true, false, "i|i|iS"},
-        {"no idle warning period: the time-out comes directly", {0, 100000, 0, 3000, 0}, false, {}, true, false,
+        {"no idle warning period: the time-out comes directly",
+         {0, 100000, 0, 3000, 0},
+         false,
+         {},
+         true,
+         false,
          "i|i|X"},
-        {"the idle warning counts down to the time-out", {0, 100000, 0, 4000, 2000}, false, {}, true, false,
+        {"the idle warning counts down to the time-out",
+         {0, 100000, 0, 4000, 2000},
+         false,
+         {},
+         true,
+         false,
          "i|I2000|I1000|X"},
-        {"input inside the warning ends it at the next tick", {0, 5000, 0, 4000, 2000}, false, {2500}, true, false,
+        {"input inside the warning ends it at the next tick",
+         {0, 5000, 0, 4000, 2000},
+         false,
+         {2500},
+         true,
+         false,
          "i|I2000|i|i|I1500S"},
-        {"the session warning counts down to the time-out", {0, 4000, 2000, 100000, 0}, false, {}, true, false,
+        {"the session warning counts down to the time-out",
+         {0, 4000, 2000, 100000, 0},
+         false,
+         {},
+         true,
+         false,
          "i|is2000|is1000|iS"},
-        {"a warning longer than the session warns at once", {0, 3000, 10000, 100000, 0}, false, {}, true, false,
+        {"a warning longer than the session warns at once",
+         {0, 3000, 10000, 100000, 0},
+         false,
+         {},
+         true,
+         false,
          "is2000|is1000|iS"},
         {"nobody logged on: nothing", {500, 2000, 2000, 2000, 2000}, true, {}, false, false, "-|-|-|-|-"},
         {"paused: nothing", {500, 2000, 2000, 2000, 2000}, true, {}, true, true, "-|-|-|-|-"},
@@ -140,7 +170,8 @@ TEST_F(SessionTimer, CountsItsTicksIntoSessionMessages) {
         CTestClock clock(c.inputs, c.loggedOn && !c.suspended ? 1000 : 5);
         CSpineTimerGate gate;
         if (c.suspended) gate.Suspend();
-        ref_ptr<CSpineSessionTimer> thread(new CSpineSessionTimer(nullptr, L"Spine", L"Session", c.times, &clock, &gate));
+        ref_ptr<CSpineSessionTimer> thread(
+            new CSpineSessionTimer(nullptr, L"Spine", L"Session", c.times, &clock, &gate));
         thread->SetUseHeartbeat(c.heartbeat);
         ASSERT_TRUE(thread->Start());
         ASSERT_TRUE(thread->IsThreadTerminated(COstrelTick(60000)));

@@ -6,16 +6,16 @@
 #include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "authority/noauthority.h"
-#include "basecraft/lockswait.h"
 #include "basecraft/encryption.h"
+#include "basecraft/lockswait.h"
 #include "basecraft/xmlutil.h"
 #include "gatekeep/authrequest.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/smartcard/ticketapi.h"
 #include "gatekeep/spineaccesscontroller.h"
-#include "gatekeep/spinesessionobserver.h"
 #include "gatekeep/spinesession.h"
+#include "gatekeep/spinesessionobserver.h"
 #include "gatekeep/spinesessiontimer.h"
 #include "gatekeep/spinetimers.h"
 #include "paneforge/framework/permissiondb.h"
@@ -595,15 +595,12 @@ TEST_F(SpineTest, TheSessionSettlesTheProfile) {
         {"default profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS")),
          "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 42/Clinical Practitioner/Authentication "
          "| Default User Role Profile (Clinical Practitioner) automatically selected."},
-        {"one non-default profile", true,
-         Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "true"))),
+        {"one non-default profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "true"))),
          "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 7/Clinical Practitioner/Authentication | "
          "Non-default User Role Profile (Clinical Practitioner) automatically selected."},
-        {"no applicable profile", true,
-         Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "false"))),
+        {"no applicable profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "false"))),
          "none | authenticateSpine, getTimeoutValues |  | Spine authentication failure (no valid User Role Profile)."},
-        {"two applicable profiles, none chosen", true,
-         Reply(200, Spine("authenticateSpine", "SUCCESS", kThreeUrps)),
+        {"two applicable profiles, none chosen", true, Reply(200, Spine("authenticateSpine", "SUCCESS", kThreeUrps)),
          "none | authenticateSpine, getTimeoutValues |  | "},
         {"refused", true, Reply(200, Spine("authenticateSpine", "INVALID_TOKEN")),
          "none | authenticateSpine |  | Spine authentication failure."},
@@ -612,8 +609,7 @@ TEST_F(SpineTest, TheSessionSettlesTheProfile) {
     };
     std::string got, expected;
     for (const auto& c : cases) {
-        while (card.Remove()) {
-        }
+        while (card.Remove()) {}
         if (c.cardIn) {
             ASSERT_EQ(card.Insert("1234"), "");
         }
