@@ -12,6 +12,7 @@
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/messages.h"
+#include "basecraft/security.h"
 #include "gatekeep/authmessages.h"
 #include "gatekeep/dlgspinelogon.h"
 #include "gatekeep/dlgspineurpselection.h"
@@ -163,6 +164,37 @@ TEST_F(SpineSessionOnX, RealInputClosesTheIdleWarning) {
     }
     CAuthority::Instance()->LogOff();
     CAuthority::Instance()->SetAuthorityImpl(nullptr);
+}
+
+// The smart-card log-on dialog: the configuration choice only for
+// administrators; Continue clears an earlier choice; Escape is Exit.
+TEST_F(SpineSessionOnX, TheLogOnDialogOffersTheConfigurationToAdministrators) {
+    const bool administrator = CGSecurity::IsAdministrator() != 0;
+    const auto run = [this](int button, bool* offered) {
+        WhenShown(
+            [button, offered](CDialog* d) {
+                *offered = d->GetDlgItem(CDlgSpineLogOn::kConfiguration)->IsWindowVisible() &&
+                           d->GetDlgItem(CDlgSpineLogOn::kConfigurationText)->IsWindowVisible();
+                if (button)
+                    d->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+                else
+                    NTest::Run("xdotool key Escape");
+            },
+            nullptr, CDlgSpineLogOn::kTemplate);
+    };
+    CDlgSpineLogOn dialog(nullptr);
+    bool offered = false;
+    run(administrator ? CDlgSpineLogOn::kConfiguration : CDlgSpineLogOn::kContinue, &offered);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(offered, administrator);
+    EXPECT_EQ(dialog.IsConfigurationOnly(), administrator);
+    run(CDlgSpineLogOn::kContinue, &offered);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(dialog.IsConfigurationOnly()) << "Continue clears the choice";
+    run(CDlgSpineLogOn::kExit, &offered);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    run(0, &offered);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL) << "Escape";
 }
 
 // Profiles [not applicable, applicable, applicable default].
