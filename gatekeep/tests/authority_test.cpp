@@ -210,4 +210,38 @@ TEST_F(PacsAuthorityModes, EachModeInstallsItsController) {
     }
 }
 
+// The smart-card mode installs the session and the audit listener (which,
+// without a trusted PACS account, drops each record with its line); the
+// next log-on in another mode replaces both. Without a card, a signing
+// library or a window layer the session's log-on gives no principal, and
+// the authority stays in the smart-card environment until its log-off.
+TEST_F(PacsAuthorityModes, TheSmartCardModeBringsItsSessionAndAuditListener) {
+    if (CPACSConfigMgr::Instance()->GetMiddleTierHostName().Find(L"127.0.0.1") < 0)
+        GTEST_SKIP() << "the process's PACS settings were read before this test";
+    const auto mode = [](const std::string& m) {
+        return Reply(200, Response("getAuthenticationMode",
+                                   "<getAuthenticationModeReturn>" + m + "</getAuthenticationModeReturn>"));
+    };
+    const std::string dropped = "locally trusted connection is not established";
+    const auto audit = [this, &dropped] {
+        CAuditTrail::Instance()->Write(CAuditTrailMessage(AUDIT_SESSION_ENDED, L"u", L"r", L"x"));
+        return m_log->NewLines().find(dropped) != std::string::npos;
+    };
+    CPacsAuthority authority;
+    Serve({{kPacsPath, mode("SPINE")}, {kConfigPath, Reply(404, "")}});
+    m_log->NewLines();
+    EXPECT_FALSE(authority.LogOn());
+    EXPECT_NE(dynamic_cast<CSpineSession*>(authority.GetAccessController()), nullptr);
+    EXPECT_TRUE(authority.InSpineEnvironment());
+    EXPECT_NE(m_log->NewLines().find("I:-1:SPINE based access control is set up."), std::string::npos);
+    EXPECT_TRUE(audit()) << "the listener sends the records to the PACS";
+    authority.LogOff();
+    EXPECT_FALSE(authority.InSpineEnvironment());
+
+    Serve({{kPacsPath, mode("LDAP")}, {kSecurityPath, Reply(200, Envelope(""))}});
+    EXPECT_TRUE(authority.LogOn());
+    EXPECT_NE(dynamic_cast<CLocalAccessController*>(authority.GetAccessController()), nullptr);
+    EXPECT_FALSE(audit()) << "the listener went with the smart-card mode";
+}
+
 } // namespace
