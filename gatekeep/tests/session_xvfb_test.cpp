@@ -22,12 +22,15 @@
 #include "gatekeep/spineaccesscontroller.h"
 #include "gatekeep/spinesession.h"
 #include "gatekeep/spinesessiontimer.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/gdi.h"
 #include "platform/ui/input.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -237,8 +240,43 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
         selections.push_back(list()->GetCurSel());
         return true;
     };
-    Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); }, key(VK_HOME), note,
-           key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note,
+    // The colour of an item's text as drawn: "grey", "black" or "other".
+    std::vector<std::string> colours;
+    auto drawn = [&](int item, UINT state) {
+        CBitmap bitmap;
+        bitmap.CreateBitmap(120, 16);
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        dc.SelectObject(&bitmap);
+        DRAWITEMSTRUCT d{};
+        d.CtlType = ODT_COMBOBOX;
+        d.itemID = static_cast<UINT>(item);
+        d.itemAction = ODA_DRAWENTIRE;
+        d.itemState = state;
+        d.hDC = &dc;
+        d.rcItem = CRect(0, 0, 120, 16);
+        list()->DrawItem(&d);
+        // The darkest pixel: the text where it covers a whole pixel.
+        COLORREF darkest = dc.GetPixel(0, 0);
+        const auto sum = [](COLORREF c) { return GetRValue(c) + GetGValue(c) + GetBValue(c); };
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (const COLORREF c = dc.GetPixel(x, y); sum(c) < sum(darkest)) darkest = c;
+        // Text edges blend with the background: near 128 is the grey, near 0 black.
+        const auto near = [&](int value, int within) {
+            return std::abs(GetRValue(darkest) - value) <= within && std::abs(GetGValue(darkest) - value) <= within &&
+                   std::abs(GetBValue(darkest) - value) <= within;
+        };
+        return near(128, 12) ? std::string("grey") : near(0, 40) ? std::string("black") : std::string("other");
+    };
+    const std::string closed = m_dir / "urpselection.png";
+    Steps({[&] { return NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate) && note(); },
+           [&] { return GrabSettled(NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate), closed); },
+           [&] {
+               colours = {drawn(0, 0), drawn(0, ODS_SELECTED), drawn(1, 0)};
+               return true;
+           },
+           key(VK_HOME), note, key(VK_UP), note, key(VK_END), note, key(VK_DOWN), note, key(VK_UP), note,
            [&] {
                // A grey profile confirmed: refused, and the dialog stays.
                list()->SetCurSel(0);
@@ -268,6 +306,10 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
     EXPECT_EQ(selections, (std::vector<int>{2, 1, 1, 2, 2, 1}));
     EXPECT_EQ(box, "Please select a valid Spine User Role Profile. | Invalid User Role Profile");
     EXPECT_EQ(dialog.GetSelectedUrp().GetId().ToUtf8(), "p2");
+    ExpectLikeCommitted(closed, "urpselection.png");
+    // The grey profile in grey, selected or not; an applicable one in the
+    // window text's colour (black here).
+    EXPECT_EQ(colours, (std::vector<std::string>{"grey", "grey", "black"}));
 }
 
 } // namespace
