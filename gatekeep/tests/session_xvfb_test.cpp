@@ -8,11 +8,18 @@
 // ones and the refusal of a grey one.
 #include "dialogtesting.h"
 #include "pacslogon_xvfb.h"
+#include "security_standin.h"
+#include "softhsm_card.h"
+#include "xmlsign_fixture.h"
 
+#include "archlink/settings/pacsregkey.h"
+#include "authority/audittrail.h"
 #include "authority/authority.h"
 #include "authority/noauthority.h"
+#include "basecraft/encryption.h"
 #include "basecraft/messages.h"
 #include "basecraft/security.h"
+#include "basecraft/xmlutil.h"
 #include "gatekeep/authmessages.h"
 #include "gatekeep/dlgspinelogon.h"
 #include "gatekeep/dlgspineurpselection.h"
@@ -310,6 +317,141 @@ TEST_F(SpineSessionOnX, TheProfileChoiceSkipsGreyProfiles) {
     // The grey profile in grey, selected or not; an applicable one in the
     // window text's colour (black here).
     EXPECT_EQ(colours, (std::vector<std::string>{"grey", "grey", "black"}));
+}
+
+// The smart-card session's log-on on the display, against the security
+// services' stand-in and the ticket stand-in with a SoftHSM2 token in:
+// the boxes of each role-profile case as the user sees them, the audit
+// records, and the choice between two profiles authenticated again with
+// the chosen one's id.
+class CAuditLines : public IAuditTrailListener {
+public:
+    explicit CAuditLines(std::string* lines) : m_lines(lines) {}
+    void Write(const CAuditTrailMessage& m) override {
+        *m_lines += (m_lines->empty() ? "" : ", ") + std::to_string(m.GetAuditTrailMessageType()) + " " +
+                    m.GetUserNameW().ToUtf8() + "/" + m.GetReason().ToUtf8();
+    }
+
+private:
+    std::string* m_lines;
+};
+
+TEST_F(SpineSessionOnX, TheSessionShowsItsProfileBoxes) {
+    using namespace NGateKeepTest;
+    PrepareSecurityStandin(m_dir.Path());
+    ASSERT_FALSE(HasFatalFailure());
+    // The privilege mapping: signed, granting nothing and revoking nothing.
+    CGEncryption site;
+    site.CreateSignatureKeyX(1024);
+    CGRegKey library;
+    ASSERT_TRUE(library.Open(HKEY_LOCAL_MACHINE, CGKey::GetKeyVestralPrefix(), KEY_ALL_ACCESS, true));
+    ASSERT_TRUE(library.SetValue(L"SignedXmlPublicKey", site.GetB64KeyPublicX()));
+    ASSERT_TRUE(PacsKey().SetValue(L"GateKeepSettingsFileName", L"GateKeepSettings.xml"));
+    const std::string mapping = m_dir / "appdata/GateKeepSettings.xml";
+    NTest::WriteFile(mapping, "<settings><privilegesmapping><privileges2permissions/><privileges2roles/>"
+                              "</privilegesmapping><permissionmapping><permissions2role/></permissionmapping>"
+                              "<signature code=\"\"/></settings>");
+    IXMLDOMDocument2Ptr signedFile = NGXml::CreateDocumentX(CString::FromUtf8(mapping), false, false, false);
+    NTest::SignDocument(signedFile, site.GetB64KeyPairUnsafeX());
+    NGXml::SaveNode(CString::FromUtf8(mapping), signedFile);
+    // The card.
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("1234"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+
+    const std::string messages =
+        NTest::Reply(200, Response("getConfiguredMessages",
+                                   "<ns1:getConfiguredMessagesReturn>" +
+                                       Item("SUCCESS_USER_LOGGED_IN", "Working as ROLE_PLACE_HOLDER") +
+                                       "</ns1:getConfiguredMessagesReturn>",
+                                   kConfigNs));
+    const auto spine = [](const std::string& status, const std::string& urps = kOneUrp) {
+        return NTest::Reply(200, Spine("authenticateSpine", status, urps));
+    };
+    const std::string assigned = NTest::Reply(
+        200, Response("assignUserRole", "<assignUserRoleReturn><statusCode>SUCCESS</statusCode><userID>555</userID>"
+                                        "<password>p2</password><privileges><privileges>B0082</privileges>"
+                                        "</privileges>" +
+                                            Urp("2", "false", "true") + "</assignUserRoleReturn>"));
+    // A step: the shown box as "text | caption", answered with the button.
+    const auto answer = [](std::string* seen, int button) {
+        return [seen, button] {
+            CWnd* box = ShownMessageBox();
+            if (!box) return false;
+            *seen = TextOf(box->GetDlgItem(1001)) + " | " + TextOf(box);
+            box->PostMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+            return true;
+        };
+    };
+    const struct {
+        const char* what;
+        std::string pacs;
+        int button; // 0: no box; -1: the profile choice, second profile
+        const char* expected; // principal | box | audit
+    } cases[] = {
+        {"forced", spine("SUCCESS_USER_LOGGED_IN"), IDOK,
+         "555 | Working as Clinical Practitioner | User Role Profile settings | 0 42/Authentication"},
+        {"default", spine("SUCCESS"), 0, "555 |  | 0 42/Authentication"},
+        {"non-default", spine("SUCCESS", Urp("7", "false", "true")), IDOK,
+         "555 | Non-default User Role Profile (Clinical Practitioner) automatically selected. | User Role Profile "
+         "settings | 0 7/Authentication"},
+        {"none", spine("SUCCESS", Urp("7", "false", "false")), IDRETRY,
+         "none | Could not establish an authenticated Spine session (invalid User Role Profile(s)).\r\nPlease, "
+         "contact your system administrator. | Spine authentication failure | "},
+        {"two, the second chosen",
+         spine("SUCCESS", kThreeUrps) + ", " + spine("SUCCESS_SELECT_ROLE", kThreeUrps) + ", " + assigned, -1,
+         "555 |  | 2 555/User role assignment, 0 2/Authentication"},
+        // Last: Cancel ends the application (its quit message ends later modal runs at once).
+        {"forced, cancelled", spine("SUCCESS_USER_LOGGED_IN"), IDCANCEL,
+         "none | Working as Clinical Practitioner | User Role Profile settings | 0 42/Authentication"},
+    };
+    std::string got, expected;
+    for (const auto& c : cases) {
+        Serve({{kPacsPath, c.pacs}, {kConfigPath, messages}});
+        Web().ClearRequests();
+        std::string box, audit;
+        CAuditTrail::Instance()->SetListener(new CAuditLines(&audit));
+        if (c.button > 0) {
+            Steps({answer(&box, c.button)});
+        } else if (c.button < 0) {
+            Steps({[] {
+                CDialog* d = NTest::ShownDialog(CDlgSpineUrpSelection::kTemplate);
+                if (!d) return false;
+                static_cast<CComboBox*>(d->GetDlgItem(CDlgSpineUrpSelection::kProfileList))->SetCurSel(1);
+                d->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                return true;
+            }});
+        } else {
+            m_timer.stop();
+        }
+        std::string principal = "none";
+        {
+            ref_ptr<CPacsSecuritySvc> security(new CPacsSecuritySvc(Base()));
+            ref_ptr<CPacsConfigurationSvc> configuration(new CPacsConfigurationSvc(Base()));
+            ASSERT_TRUE(security->Init(10000) && configuration->Init(10000));
+            CSpineSession session(security, configuration);
+            std::unique_ptr<IPrincipal> p = session.LogOn(nullptr);
+            if (p) principal = p->GetIdentity()->GetName().ToUtf8();
+            session.LogOff();
+        }
+        m_timer.stop();
+        CAuditTrail::Instance()->SetListener(nullptr);
+        got += std::string(c.what) + ": " + principal + " | " + box + " | " + audit + "\n";
+        expected += std::string(c.what) + ": " + c.expected + "\n";
+        if (c.button < 0) {
+            // The chosen profile's id went with the second authentication.
+            int urpids = 0;
+            for (const std::string& request : Web().Requests())
+                urpids +=
+                    request.find("assignUserRole") != std::string::npos && request.find(">2<") != std::string::npos;
+            EXPECT_EQ(urpids, 1);
+        }
+    }
+    EXPECT_EQ(got, expected);
+    ::unsetenv("LV_TICKET_STANDIN");
+    EndSecurityStandin();
 }
 
 } // namespace
