@@ -8,7 +8,9 @@
 #include "authority/noauthority.h"
 #include "basecraft/encryption.h"
 #include "basecraft/lockswait.h"
+#include "basecraft/messages.h"
 #include "basecraft/xmlutil.h"
+#include "gatekeep/authmessages.h"
 #include "gatekeep/authrequest.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
@@ -422,6 +424,46 @@ TEST_F(SpineTest, TheTokenThreadNoticesTheCardGoing) {
         EXPECT_EQ(NTest::ReadFile(folder / "calls"), "");
         EXPECT_EQ(observer.count.load(), 1);
     }
+    CAuthority::Instance()->SetAuthorityImpl(nullptr);
+    ::unsetenv("LV_TICKET_STANDIN");
+}
+
+// The session hears of the card going from its token thread and asks the
+// application to log the user off, without a text.
+TEST_F(SpineTest, TheSessionAsksForTheLogOffWhenTheCardGoes) {
+    struct CRequests : TIObserver<CMsgAuthentication> {
+        CRequests() { CMsgAuthentication::AttachObserver(this); }
+        ~CRequests() { CMsgAuthentication::DetachObserver(this); }
+        void OnNotify(const CMsgAuthentication& m) override {
+            kinds += std::to_string(m.GetKind()) + "'" + m.GetText().ToUtf8() + "' ";
+        }
+        std::string kinds;
+    } requests;
+    NMessageImpl::InitMsg();
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("1234"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    {
+        CSpineSession session(new CPacsSecuritySvc(Base()), new CPacsConfigurationSvc(Base()));
+        CString token;
+        ASSERT_EQ(session.GetController().RetrieveToken(false, &token), TokenRetrieved);
+        CSpineThreads threads;
+        threads.StartTokenTimer(&session.GetController(), 10);
+        while (card.Remove()) {}
+        for (int i = 0; i < 6000 && requests.kinds.empty(); ++i) {
+            NMessageImpl::DispatchMessages();
+            VestralSleep(COstrelTick(10));
+        }
+        threads.Terminate();
+        NMessageImpl::DispatchMessages();
+    }
+    EXPECT_EQ(requests.kinds, "2'' ");
+    EXPECT_NE(m_log->NewLines().find("I:-1:Smart card removal detected, logoff command issued."), std::string::npos);
+    CAuthority::Instance()->LogOff();
     CAuthority::Instance()->SetAuthorityImpl(nullptr);
     ::unsetenv("LV_TICKET_STANDIN");
 }
