@@ -4,20 +4,10 @@
 #include "gatekeep/dlglocallogon.h"
 #include "gatekeep/pacsidentity.h"
 #include "gatekeep/services/securitysvc.h"
+#include "gatekeep/workstationaddress.h"
 #include "platform/cruntime.h"
-#include "platform/socket.h"
 
 namespace {
-
-// The workstation's name, and its first IPv4 address in dotted form;
-// either empty when the system cannot say.
-void GetHostAndAddress(CString* hostName, CString* ipAddress) {
-    const std::string host = NPlat::HostName();
-    *hostName = CString::FromUtf8(host);
-    unsigned long address = 0;
-    if (!host.empty() && NPlat::NSocket::ResolveFirst(host, &address))
-        *ipAddress = CString::FromUtf8(NPlat::NSocket::Dotted(address));
-}
 
 std::unique_ptr<IPrincipal> MakePrincipal(const CString& user, const CString& password, bool useLdap) {
     return std::make_unique<CPacsPrincipal>(
@@ -43,7 +33,7 @@ CLocalAccessController::~CLocalAccessController() = default;
 
 std::unique_ptr<IPrincipal> CLocalAccessController::LogOn(IXMLDOMDocumentPtr) {
     CString hostName, ipAddress;
-    if (m_useLdap) GetHostAndAddress(&hostName, &ipAddress);
+    if (m_useLdap) NWorkstationAddress::Get(&hostName, &ipAddress);
     CString user, password;
     {
         CPacsRegKey settings;

@@ -14,6 +14,8 @@ constexpr std::uint32_t kRecent = 100;
 // The tick of the last event of each kind; 0: none yet.
 std::atomic<std::uint32_t> g_stamps[kCount];
 std::atomic<bool> g_any[kCount];
+// The last key or mouse input; until one comes, the process's start.
+std::atomic<std::uint32_t> g_lastInput{NPlat::GetTickCount()};
 
 } // namespace
 
@@ -35,6 +37,9 @@ void NoteUserInput(UINT kind) {
             g_stamps[i].store(NPlat::GetTickCount(), std::memory_order_relaxed);
             g_any[i].store(true, std::memory_order_release);
         }
+    if (kind & QS_INPUT) g_lastInput.store(NPlat::GetTickCount(), std::memory_order_relaxed);
 }
+
+DWORD GetLastInputTick() { return g_lastInput.load(std::memory_order_relaxed); }
 
 } // namespace NPlat

@@ -21,5 +21,8 @@ namespace NPlat {
 
 // Stamps an event of the kind (QS_KEY, QS_MOUSEMOVE, ...) at the current tick.
 void NoteUserInput(UINT kind);
+// The tick of the last key or mouse input that reached any window of the
+// process; before the first one, the tick at which the process started.
+DWORD GetLastInputTick();
 
 } // namespace NPlat

@@ -20,7 +20,8 @@
 # readdicom_fuzz (images read from a stream frame by frame), loadiod_fuzz (images
 # the PACS study loader reads through the image proxy's stream), securityresponse_fuzz (answers of
 # the PACS security and configuration web services read), archiveanswers_fuzz (study trees the
-# archive's study loader builds from query answers); the README's Tests section
+# archive's study loader builds from query answers), nhsids_fuzz (the PACS's answer of a patient's
+# NHS identifiers read); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's
@@ -124,6 +125,12 @@ if [ "$target" = pacsresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
       '<errorresponse hise="x"/>'; do
     printf '%s%s</nexdataresponse>' "$head" "$body" > "$corpus/seed$i"; i=$((i + 1))
   done
+fi
+if [ "$target" = nhsids_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
+  # A complete answer, and one without the NHS id's authority.
+  head='<nexdataresponse xmlns="x-schema:NexdataSchema.xml"><allpatientids><patientid><authority>H1</authority><identifier>P1</identifier></patientid></allpatientids>'
+  printf '%s<nhspatientid>9434765919</nhspatientid><nhspatientlocalauthority>NHS</nhspatientlocalauthority></nexdataresponse>' "$head" > "$corpus/seed0"
+  printf '%s<nhspatientid>94</nhspatientid></nexdataresponse>' "$head" > "$corpus/seed1"
 fi
 if [ "$target" = securityresponse_fuzz ] && [ -z "$(ls -A "$corpus")" ]; then
   # An answer for each reader (byte 0) in the middle tier's own namespaces,

@@ -4,18 +4,27 @@
 // that answers while a SoftHSM2 token of the test's exists, and the access
 // controller's log-on against the security services' stand-in.
 #include "authority/audittrail.h"
+#include "authority/authority.h"
+#include "authority/noauthority.h"
 #include "basecraft/encryption.h"
+#include "basecraft/lockswait.h"
+#include "basecraft/messages.h"
 #include "basecraft/xmlutil.h"
+#include "gatekeep/authmessages.h"
 #include "gatekeep/authrequest.h"
 #include "gatekeep/services/pacsconfigurationsvc.h"
 #include "gatekeep/services/pacssecuritysvc.h"
 #include "gatekeep/smartcard/ticketapi.h"
 #include "gatekeep/spineaccesscontroller.h"
+#include "gatekeep/spinesession.h"
+#include "gatekeep/spinesessionobserver.h"
+#include "gatekeep/spinesessiontimer.h"
 #include "gatekeep/spinetimers.h"
 #include "paneforge/framework/permissiondb.h"
 #include "platform/cardsign.h"
 #include "platform/lasterror.h"
 #include "platform/module.h"
+#include "platform/syncobjects.h"
 #include "registry_fixture.h"
 #include "security_standin.h"
 #include "softhsm_card.h"
@@ -45,6 +54,7 @@ struct CSpineAccessControllerTestAccess {
 namespace {
 
 using namespace NGateKeepTest;
+using NTest::Reply;
 
 const std::string kSettingsFile = "GateKeepSettings.xml";
 
@@ -366,6 +376,98 @@ TEST_F(SpineTest, TokensAreReadWhileTheCardIsIn) {
     ::unsetenv("LV_TICKET_STANDIN");
 }
 
+// The token thread polls the card while a user is logged on, and tells the
+// session once the card no longer holds the session's token.
+TEST_F(SpineTest, TheTokenThreadNoticesTheCardGoing) {
+    struct CObserver : ISpineSessionObserver {
+        CEvent removed{false, true};
+        std::atomic<int> count{0};
+        void OnSmartcardRemoved() override {
+            ++count;
+            removed.SetEvent();
+        }
+        void OnSessionTimeout() override {}
+        void OnSessionTimeoutWarning(bool, long) override {}
+        void OnIdleTimeout() override {}
+        void OnIdleTimeoutWarning(bool, long) override {}
+        void OnHeartbeat() override {}
+    } observer;
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("1234"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    CSpineAccessController controller(new CPacsSecuritySvc(Base()), new CPacsConfigurationSvc(Base()), &observer);
+    CString token;
+    ASSERT_EQ(controller.RetrieveToken(false, &token), TokenRetrieved);
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    {
+        CSpineThreads threads;
+        threads.StartTokenTimer(&controller, 10);
+        EXPECT_EQ(VestralWaitForSingleObject(observer.removed, COstrelTick(300), false), WAIT_TIMEOUT)
+            << "the card is in";
+        // Another card holds another token: the session's card went.
+        ASSERT_TRUE(card.Remove());
+        ASSERT_EQ(card.Insert("1234"), "");
+        EXPECT_EQ(VestralWaitForSingleObject(observer.removed, COstrelTick(60000), false), WAIT_OBJECT_0);
+        threads.Terminate();
+        EXPECT_EQ(observer.count.load(), 1) << "the thread left its loop";
+
+        // Nobody logged on: no polls.
+        CAuthority::Instance()->LogOff();
+        ASSERT_TRUE(card.Remove());
+        NTest::WriteFile(folder / "calls", "");
+        threads.StartTokenTimer(&controller, 10);
+        VestralSleep(COstrelTick(200));
+        threads.Terminate();
+        EXPECT_EQ(NTest::ReadFile(folder / "calls"), "");
+        EXPECT_EQ(observer.count.load(), 1);
+    }
+    CAuthority::Instance()->SetAuthorityImpl(nullptr);
+    ::unsetenv("LV_TICKET_STANDIN");
+}
+
+// The session hears of the card going from its token thread and asks the
+// application to log the user off, without a text.
+TEST_F(SpineTest, TheSessionAsksForTheLogOffWhenTheCardGoes) {
+    struct CRequests : TIObserver<CMsgAuthentication> {
+        CRequests() { CMsgAuthentication::AttachObserver(this); }
+        ~CRequests() { CMsgAuthentication::DetachObserver(this); }
+        void OnNotify(const CMsgAuthentication& m) override {
+            kinds += std::to_string(m.GetKind()) + "'" + m.GetText().ToUtf8() + "' ";
+        }
+        std::string kinds;
+    } requests;
+    NMessageImpl::InitMsg();
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_EQ(card.Insert("1234"), "");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    {
+        CSpineSession session(new CPacsSecuritySvc(Base()), new CPacsConfigurationSvc(Base()));
+        CString token;
+        ASSERT_EQ(session.GetController().RetrieveToken(false, &token), TokenRetrieved);
+        CSpineThreads threads;
+        threads.StartTokenTimer(&session.GetController(), 10);
+        while (card.Remove()) {}
+        for (int i = 0; i < 6000 && requests.kinds.empty(); ++i) {
+            NMessageImpl::DispatchMessages();
+            VestralSleep(COstrelTick(10));
+        }
+        threads.Terminate();
+        NMessageImpl::DispatchMessages();
+    }
+    EXPECT_EQ(requests.kinds, "2'' ");
+    EXPECT_NE(m_log->NewLines().find("I:-1:Smart card removal detected, logoff command issued."), std::string::npos);
+    CAuthority::Instance()->LogOff();
+    CAuthority::Instance()->SetAuthorityImpl(nullptr);
+    ::unsetenv("LV_TICKET_STANDIN");
+}
+
 // A smart-card authentication document of the method with the texts given
 // (an empty one is left out), from the workstation "ws7" at 10.1.2.3.
 IXMLDOMDocumentPtr Document(const std::string& method, const std::string& token, const std::string& challenge,
@@ -506,6 +608,81 @@ TEST_F(SpineTest, LogOnAuthenticatesTheDocumentsCredentials) {
         CAuditTrail::Instance()->SetListener(nullptr);
     }
     EXPECT_EQ(got, expected);
+}
+
+// The smart-card session's log-on with the card in (the ticket stand-in's
+// token) or out (no token, and no signing library to sign a challenge):
+// which profile the session settles on, its audit records and log lines,
+// and the operations the services were asked for. Without a window layer
+// every box answers at once and a dialog does not run.
+TEST_F(SpineTest, TheSessionSettlesTheProfile) {
+    NTest::CTempDir folder;
+    ::setenv("LV_TICKET_STANDIN", folder.Path().c_str(), 1);
+    CSoftHsmCard card(m_dir / "card");
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineTicketLibrary", CString::FromUtf8(LV_TICKET_STANDIN)));
+    ASSERT_TRUE(PacsKey().SetValue(L"SpineSigningLibrary", CString::FromUtf8(folder / "absent.so")));
+    CSpineAccessControllerTestAccess::ForgetTicketLibrary();
+    const auto operations = [] {
+        std::string out = Operations();
+        for (std::size_t open; (open = out.find('(')) != std::string::npos;) out.erase(open, out.find(')') - open + 1);
+        return out;
+    };
+    const std::string config = Reply(404, "");
+    const struct {
+        const char* what;
+        bool cardIn;
+        std::string pacsReply;
+        const char* expected; // principal | operations | audit | log
+    } cases[] = {
+        {"default profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS")),
+         "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 42/Clinical Practitioner/Authentication "
+         "| Default User Role Profile (Clinical Practitioner) automatically selected."},
+        {"one non-default profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "true"))),
+         "555/Clinical Practitioner | authenticateSpine, getTimeoutValues | 0 7/Clinical Practitioner/Authentication | "
+         "Non-default User Role Profile (Clinical Practitioner) automatically selected."},
+        {"no applicable profile", true, Reply(200, Spine("authenticateSpine", "SUCCESS", Urp("7", "false", "false"))),
+         "none | authenticateSpine, getTimeoutValues |  | Spine authentication failure (no valid User Role Profile)."},
+        {"two applicable profiles, none chosen", true, Reply(200, Spine("authenticateSpine", "SUCCESS", kThreeUrps)),
+         "none | authenticateSpine, getTimeoutValues |  | "},
+        {"refused", true, Reply(200, Spine("authenticateSpine", "INVALID_TOKEN")),
+         "none | authenticateSpine |  | Spine authentication failure."},
+        {"no card", false, Reply(200, Spine("authenticateSpine", "SUCCESS")),
+         "none |  |  | Spine challenge retrieval from CAC failed. Authentication process (re-)started"},
+    };
+    std::string got, expected;
+    for (const auto& c : cases) {
+        while (card.Remove()) {}
+        if (c.cardIn) {
+            ASSERT_EQ(card.Insert("1234"), "");
+        }
+        Serve({{kPacsPath, c.pacsReply}, {kConfigPath, config}});
+        Web().ClearRequests();
+        ref_ptr<CPacsSecuritySvc> security(new CPacsSecuritySvc(Base()));
+        ref_ptr<CPacsConfigurationSvc> configuration(new CPacsConfigurationSvc(Base()));
+        ASSERT_TRUE(security->Init(10000) && configuration->Init(10000));
+        std::string timers, audit;
+        CAuditTrail::Instance()->SetListener(new CRecordingAudit(&audit));
+        std::string principal = "none";
+        m_log->NewLines();
+        {
+            CSpineSession session(security, configuration, std::make_unique<CRecordingTimers>(&timers));
+            std::unique_ptr<IPrincipal> p = session.LogOn(nullptr);
+            if (p) principal = p->GetIdentity()->GetName().ToUtf8() + "/" + p->GetIdentity()->GetInfo().ToUtf8();
+        }
+        // The lines of the profile's settlement and of its failures.
+        std::string lines;
+        const std::string log = m_log->NewLines() + " | ";
+        for (std::size_t at = 0, next; (next = log.find(" | ", at)) != std::string::npos; at = next + 3) {
+            const std::string line = log.substr(at, next - at);
+            for (const char* key : {"User Role Profile (", "Spine authentication failure", "retrieval from CAC failed"})
+                if (line.find(key) != std::string::npos) lines += (lines.empty() ? "" : " ") + line.substr(5);
+        }
+        got += std::string(c.what) + ": " + principal + " | " + operations() + " | " + audit + " | " + lines + "\n";
+        expected += std::string(c.what) + ": " + c.expected + "\n";
+        CAuditTrail::Instance()->SetListener(nullptr);
+    }
+    EXPECT_EQ(got, expected);
+    ::unsetenv("LV_TICKET_STANDIN");
 }
 
 TEST_F(SpineTest, NoPrincipalAndNoTimersWhenThePrivilegesCannotBeMapped) {

@@ -1236,7 +1236,8 @@ std::unique_ptr<IWndPeer> CreateQtPeer(CWnd* wnd) {
         return std::make_unique<CQtPeer>(wnd, client, nullptr);
     }
     const bool dialog = cls == WC_DIALOG;
-    const Qt::WindowFlags flags = dialog ? Qt::Dialog : (s->exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+    Qt::WindowFlags flags = dialog ? Qt::Dialog : (s->exStyle & WS_EX_TOOLWINDOW) ? Qt::Tool : Qt::Window;
+    if (s->exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     // A frame of the docking kit is a main window, its bars direct children
     // of it; Qt places none of them (they are no dock widgets), the layer does.
     CTopState* top = nullptr;
