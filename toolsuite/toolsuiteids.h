@@ -24,6 +24,12 @@ inline constexpr unsigned kTextMaximum = 30711;
 // The names of the window functions 0 to 6, in that order.
 inline constexpr unsigned kTextWindowFunctionFirst = 30789;
 
+// The question before a zoom preset is removed (one slot: its name), its
+// caption, and the description of the zoom preset commands.
+inline constexpr unsigned kTextRemoveZoomPreset = 30737;
+inline constexpr unsigned kTextRemoveZoomPresetCaption = 30738;
+inline constexpr unsigned kTextZoomCommand = 10810;
+
 // Commands the window card's buttons send on.
 inline constexpr unsigned kCmdPaletteColor = 10116;
 inline constexpr unsigned kCmdInvert = 10985;

@@ -8,8 +8,3 @@ CCommonCommandHandler* CCommonCommandHandler::Instance() {
     static const std::unique_ptr<CCommonCommandHandler> s_qtype = std::make_unique<CCommonCommandHandler>();
     return s_qtype.get();
 }
-
-CCommonUpdateUI* CCommonUpdateUI::Instance() {
-    static const std::unique_ptr<CCommonUpdateUI> s_qtype = std::make_unique<CCommonUpdateUI>();
-    return s_qtype.get();
-}

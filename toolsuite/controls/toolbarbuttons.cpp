@@ -2,9 +2,9 @@
 
 #include "platform/ui/controls.h"
 
-SECButtonClass classCLVComboBtnWindow = {"CLVComboBtnWindow", nullptr};
+// The records of the buttons not built yet; the others stand beside their classes.
+
 SECButtonClass classCLVComboBtnFilter = {"CLVComboBtnFilter", nullptr};
-SECButtonClass classCLVComboBtnZoom = {"CLVComboBtnZoom", nullptr};
 SECButtonClass classCLVComboBtnMaskType = {"CLVComboBtnMaskType", nullptr};
 SECButtonClass classCLVCineSpeedBtn = {"CLVCineSpeedBtn", nullptr};
 SECButtonClass classCLVCineSpeedIndicator = {"CLVCineSpeedIndicator", nullptr};

@@ -8,8 +8,9 @@
 
 #include <array>
 
-// A record makes no button until its class is there: the toolbar then shows
-// a plain button with the command's id in its place.
+// A record makes no button until its class is there (the window and zoom
+// lists so far): the toolbar then shows a plain button with the command's
+// id in its place.
 extern SECButtonClass classCLVComboBtnWindow;
 extern SECButtonClass classCLVComboBtnFilter;
 extern SECButtonClass classCLVComboBtnZoom;
