@@ -30,6 +30,15 @@ inline constexpr unsigned kTextRemoveZoomPreset = 30737;
 inline constexpr unsigned kTextRemoveZoomPresetCaption = 30738;
 inline constexpr unsigned kTextZoomCommand = 10810;
 
+// The cine speed window's template, and the speed text (one slot: the speed).
+inline constexpr unsigned kTemplateCineSpeed = 30400;
+inline constexpr unsigned kTextCineSpeed = 30951;
+namespace NCineSpeed {
+inline constexpr unsigned kSlow = 651;
+inline constexpr unsigned kFast = 652;
+inline constexpr unsigned kSlider = 650;
+} // namespace NCineSpeed
+
 // Commands the window card's buttons send on.
 inline constexpr unsigned kCmdPaletteColor = 10116;
 inline constexpr unsigned kCmdInvert = 10985;

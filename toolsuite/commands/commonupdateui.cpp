@@ -1,5 +1,7 @@
 #include "toolsuite/commands/commonupdateui.h"
 
+#include "toolsuite/controls/cinespeed.h"
+
 #include "authority/permission.h"
 #include "common/desktop/lvaccessors.h"
 #include "common/desktop/lvcombobtn.h"
@@ -7,6 +9,7 @@
 #include "common/services/commonutils.h"
 #include "common/services/moduleprotocol.h"
 #include "common/services/systeminfo.h"
+#include "paneforge/framework/uitoolbar.h"
 #include "paneforge/viewing/viewcmd.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "paneforge/viewing/viewport.h"
@@ -55,6 +58,8 @@ ON_UPDATE_COMMAND_UI(30515, OnUpdateCombo)
 ON_UPDATE_COMMAND_UI(30530, OnUpdateCombo)
 ON_UPDATE_COMMAND_UI(622, OnUpdateCombo)
 ON_UPDATE_COMMAND_UI(654, OnUpdateCombo)
+ON_UPDATE_COMMAND_UI(30401, OnUpdateCineSpeed)
+ON_UPDATE_COMMAND_UI(30838, OnUpdateCineSpeedIndicator)
 END_MESSAGE_MAP()
 
 // Made on the first call, from any thread (the language guards a local static's start).
@@ -140,4 +145,21 @@ void CCommonUpdateUI::OnUpdateCombo(CCmdUI* cmdUI) {
             button->UpdateWindow();
         }
     }
+}
+
+void CCommonUpdateUI::OnUpdateCineSpeed(CCmdUI* cmdUI) {
+    if (auto* own = dynamic_cast<CLVCineSpeedBtn*>(cmdUI->m_pOther)) {
+        own->UpdateSpeed();
+        return;
+    }
+    auto* toolbar = dynamic_cast<CUIToolBar*>(cmdUI->m_pOther);
+    if (!toolbar) return;
+    for (int i = 0; i < toolbar->GetBtnCount(); ++i)
+        if (toolbar->GetItemID(i) == cmdUI->m_nID)
+            if (auto* button = dynamic_cast<CLVCineSpeedBtn*>(toolbar->GetBtn(i))) button->UpdateSpeed();
+}
+
+void CCommonUpdateUI::OnUpdateCineSpeedIndicator(CCmdUI* cmdUI) {
+    const CUIViewport* viewport = NLVAccessors::GetActiveViewport();
+    cmdUI->SetText(CLVCineSpeedIndicator::GetSpeedText(viewport ? viewport->GetCineContext() : nullptr));
 }

@@ -1,6 +1,6 @@
 // CCommonUpdateUI: the enabling and marking rules ToolSuite gives commands
 // of every desktop (menus, toolbars, tool-tab buttons), and the refresh of
-// its toolbar combos. One process-wide target, asked after the common
+// its toolbar combos and cine speed controls. One process-wide target, asked after the common
 // command handler; it keeps no state between calls.
 #pragma once
 
@@ -25,6 +25,8 @@ protected:
     void OnUpdateCinePaused(CCmdUI* cmdUI);
     void OnUpdateZoom(CCmdUI* cmdUI);
     void OnUpdateCombo(CCmdUI* cmdUI);
+    void OnUpdateCineSpeed(CCmdUI* cmdUI);
+    void OnUpdateCineSpeedIndicator(CCmdUI* cmdUI);
 
     DECLARE_MESSAGE_MAP()
 };

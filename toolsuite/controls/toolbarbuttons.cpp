@@ -6,8 +6,6 @@
 
 SECButtonClass classCLVComboBtnFilter = {"CLVComboBtnFilter", nullptr};
 SECButtonClass classCLVComboBtnMaskType = {"CLVComboBtnMaskType", nullptr};
-SECButtonClass classCLVCineSpeedBtn = {"CLVCineSpeedBtn", nullptr};
-SECButtonClass classCLVCineSpeedIndicator = {"CLVCineSpeedIndicator", nullptr};
 SECButtonClass classCLVComboBtnPresState = {"CLVComboBtnPresState", nullptr};
 SECButtonClass classCLVComboBtnKeyNote = {"CLVComboBtnKeyNote", nullptr};
 

@@ -9,7 +9,7 @@
 #include <array>
 
 // A record makes no button until its class is there (the window and zoom
-// lists so far): the toolbar then shows a plain button with the command's
+// lists and the cine speed controls so far): the toolbar then shows a plain button with the command's
 // id in its place.
 extern SECButtonClass classCLVComboBtnWindow;
 extern SECButtonClass classCLVComboBtnFilter;

@@ -10,6 +10,7 @@
 
 #include "toolsuite/commands/commonupdateui.h"
 #include "toolsuite/commands/genericeventhandler.h"
+#include "toolsuite/controls/cinespeed.h"
 #include "toolsuite/controls/combobtnwindow.h"
 #include "toolsuite/controls/combobtnzoom.h"
 
@@ -50,22 +51,25 @@ protected:
     // A toolbar of the desktop's window made from ToolSuite's records in the
     // desktop's button map: the two lists, the zoom commands and 10759.
     void NewToolbar() {
+        std::vector<UINT> ids = {kWindowList, kZoomList, 10759};
+        ids.insert(ids.end(), kZoomCommands.begin(), kZoomCommands.end());
+        ASSERT_NO_FATAL_FAILURE(NewToolbar(ids));
+        m_windowList = dynamic_cast<CLVComboBtnWindow*>(m_toolbar->GetBtn(0));
+        m_zoomList = dynamic_cast<CLVComboBtnZoom*>(m_toolbar->GetBtn(1));
+        ASSERT_NE(m_windowList, nullptr) << "made through its record";
+        ASSERT_NE(m_zoomList, nullptr) << "made through its record";
+        ASSERT_TRUE(Pump([&] { return m_zoomList->IsWindowVisible() != FALSE; }));
+    }
+    void NewToolbar(const std::vector<UINT>& ids) {
         CLVDeskTopWnd* wnd = m_desk->wnd;
         wnd->SetButtonMap(m_desk->GetButtonMap()->GetMapPtr());
         m_toolbar = new CUIToolBar;
         m_toolbar->m_bAutoDelete = TRUE;
         wnd->GetControlBarManager()->SetToolBarInfo(m_toolbar);
         ASSERT_TRUE(m_toolbar->CreateEx(0, wnd, WS_CHILD | WS_VISIBLE | CBRS_TOP, 59530));
-        std::vector<UINT> ids = {kWindowList, kZoomList, 10759};
-        ids.insert(ids.end(), kZoomCommands.begin(), kZoomCommands.end());
         ASSERT_TRUE(m_toolbar->SetButtons(ids.data(), static_cast<int>(ids.size())));
         wnd->DockControlBar(m_toolbar, AFX_IDW_DOCKBAR_TOP, 0, 0, 1.0f, 40);
         wnd->RecalcLayout();
-        m_windowList = dynamic_cast<CLVComboBtnWindow*>(m_toolbar->GetBtn(0));
-        m_zoomList = dynamic_cast<CLVComboBtnZoom*>(m_toolbar->GetBtn(1));
-        ASSERT_NE(m_windowList, nullptr) << "made through its record";
-        ASSERT_NE(m_zoomList, nullptr) << "made through its record";
-        ASSERT_TRUE(Pump([&] { return m_zoomList->IsWindowVisible() != FALSE; }));
     }
     // The idle pass as the application runs it for the desktop's window.
     void IdlePass() { m_desk->wnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE); }
@@ -312,6 +316,91 @@ TEST_F(ToolbarOnX, TheRulesMarkAndEnableButtonsAndMenuItems) {
     EXPECT_FALSE(menu.GetMenuState(10010, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(menu.GetMenuState(10014, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(menu.GetMenuState(10974, MF_BYCOMMAND) & MF_GRAYED) << "an undoable window was applied";
+}
+
+// Counts the frames of a cine.
+class CFrameCounter : public TIObserver<CVMsgCineContext> {
+public:
+    CFrameCounter() { TMsg<CVMsgCineContext>::AttachObserver(this); }
+    ~CFrameCounter() { TMsg<CVMsgCineContext>::DetachObserver(this); }
+    void OnNotify(const CVMsgCineContext& message) override {
+        if (message.GetType() == CVMsgCineContext::eFrameChanged) ++frames;
+    }
+    int frames = 0;
+};
+
+TEST_F(ToolbarOnX, TheCineSpeedControlsFollowTheActiveCine) {
+    // The indicator's texts: the speed rounded in three places, the direction before it.
+    const struct {
+        bool running;
+        double speed;
+        EVCineDir direction;
+        const wchar_t* text;
+    } texts[] = {
+        {true, 7.6, CINE_UP, L"<   8 fps"},
+        {true, 30.0, CINE_DOWN, L">  30 fps"},
+        {true, 12.4, CINE_BOUNCE, L" 12 fps"},
+        {false, 30.0, CINE_DOWN, L"  0 fps"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(NLVCineSpeed::SpeedText(t.running, t.speed, t.direction), CString(t.text)) << CString(t.text).ToUtf8();
+
+    std::string out;
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" + m_dir.Path() +
+                             "' 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
+    ASSERT_NO_FATAL_FAILURE(NewToolbar({30401, 30838}));
+    auto* speed = dynamic_cast<CLVCineSpeedBtn*>(m_toolbar->GetBtn(0));
+    auto* indicator = dynamic_cast<CLVCineSpeedIndicator*>(m_toolbar->GetBtn(1));
+    ASSERT_NE(speed, nullptr) << "made through its record";
+    ASSERT_NE(indicator, nullptr) << "made through its record";
+    CString text;
+    indicator->GetWindowText(text);
+    EXPECT_EQ(text, CString(L"0"));
+
+    // A still image: no cine to set.
+    Show(0, 0);
+    IdlePass();
+    EXPECT_FALSE(speed->GetSlider().IsWindowEnabled());
+    indicator->GetWindowText(text);
+    EXPECT_EQ(text, CString(L"  0 fps"));
+
+    CLVViewport* viewport = Show(2, 1);
+    ASSERT_TRUE(m_lastSeries->StartCine(viewport));
+    CVCineContext* cine = viewport->GetCineContext();
+    ASSERT_NE(cine, nullptr);
+    cine->SetPaused(true);
+    cine->SetSpeed(30);
+    IdlePass();
+    EXPECT_TRUE(speed->GetSlider().IsWindowEnabled());
+    EXPECT_EQ(speed->GetSlider().GetPos(), 30);
+
+    // Stepping the slider: line left stays at 1, page right stops at 100, the end of tracking keeps the speed.
+    const auto step = [&](int from, UINT code, int position) {
+        cine->SetSpeed(from);
+        speed->SendMessage(WM_HSCROLL, MAKEWPARAM(code, position), reinterpret_cast<LPARAM>(speed->GetSlider().m_hWnd));
+        return cine->GetSpeed();
+    };
+    EXPECT_EQ(step(1, TB_LINEUP, 0), 1);
+    EXPECT_EQ(step(98, TB_PAGEDOWN, 0), 100);
+    EXPECT_EQ(step(40, TB_ENDTRACK, 90), 40);
+    EXPECT_EQ(step(40, TB_THUMBTRACK, 55), 55);
+    EXPECT_EQ(step(40, TB_BOTTOM, 0), 100);
+
+    // A running cine: the indicator writes its text only when the text changes.
+    cine->SetSpeed(30);
+    CFrameCounter counter;
+    const int writes = indicator->GetTextWrites();
+    cine->SetPaused(false);
+    ASSERT_TRUE(Pump([&] { return counter.frames >= 60; }, 30)) << counter.frames;
+    cine->SetPaused(true);
+    EXPECT_LT(indicator->GetTextWrites() - writes, counter.frames / 4) << counter.frames << " frames";
+    EXPECT_GE(indicator->GetTextWrites() - writes, 1);
+    indicator->GetWindowText(text);
+    EXPECT_TRUE(text.ToUtf8().starts_with("> ")) << text.ToUtf8();
 }
 
 } // namespace

@@ -59,13 +59,19 @@ protected:
     void CreateControlBars() override {}
 };
 
+// A viewport that may run a cine of any multi-frame.
+class CCineViewport : public CLVViewport {
+public:
+    bool IsCineAllowed() const override { return true; }
+};
+
 class CCardArea : public CUIViewingArea {
 public:
     std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd*, CUIViewingArea*) override {
         return std::make_unique<CLVViewingAreaWnd>();
     }
     std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CLVViewport>(); }
+    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override { return std::make_unique<CCineViewport>(); }
 };
 
 class CCardDesk : public CLVDeskTop {
@@ -141,8 +147,9 @@ protected:
     bool Pump(const std::function<bool()>& done, double seconds = 20) { return NTest::PumpUntil(m_app, done, seconds); }
 
     // The desktop with CT_small and the VOI LUT fixture, its tool tabs
-    // holding the window card, as the dispatcher gave it.
-    void NewDesk() {
+    // holding the window card, as the dispatcher gave it; the extra files
+    // are studies 2 and on.
+    void NewDesk(const std::vector<std::string>& extra = {}) {
         m_desk = new CCardDesk;
         CGKey deskKey;
         ASSERT_TRUE(deskKey.OpenApp(L"Desk", true));
@@ -156,7 +163,9 @@ protected:
         exitQuestion.SetTagBool(L"ShowDialog", false);
         exitQuestion.SetTagDWORD(L"IndexDefaultButton", 0);
         RG<CDStudy*> list;
-        for (const std::string& path : {NTest::kPydicomTestFiles + "CT_small.dcm", m_dir / "ct_voilut.dcm"}) {
+        std::vector<std::string> files = {NTest::kPydicomTestFiles + "CT_small.dcm", m_dir / "ct_voilut.dcm"};
+        files.insert(files.end(), extra.begin(), extra.end());
+        for (const std::string& path : files) {
             auto study = std::make_unique<CDStudy>();
             ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(path))));
             list.Add(study.get());
@@ -195,6 +204,7 @@ protected:
         m_desk->area->GetViewingMgr()->GetStudyInfo(*m_studies.at(static_cast<std::size_t>(study))).GetStacks(&stacks);
         EXPECT_EQ(stacks.GetSize(), 1);
         series->DisplayStack(ref_ptr<CUIContextStack>(stacks[0]), 0);
+        m_lastSeries = series;
         auto* viewport = static_cast<CLVViewport*>(series->GetViewportAt(0));
         viewport->Activate(true);
         EXPECT_EQ(m_desk->GetActiveViewport(), viewport);
@@ -261,6 +271,7 @@ protected:
     NTagWidgetsTest::BundleList m_bundles;
     std::vector<std::unique_ptr<CDStudy>> m_studies;
     CCardDesk* m_desk = nullptr;
+    CUISeriesArea* m_lastSeries = nullptr;
     CLVTooltabs* m_tooltabs = nullptr;
     CLVTabWindow* m_card = nullptr;
 };
