@@ -39,6 +39,10 @@ inline constexpr unsigned kFast = 652;
 inline constexpr unsigned kSlider = 650;
 } // namespace NCineSpeed
 
+// The cine link could not take its master, and the caption.
+inline constexpr unsigned kTextCineLinkFailed = 10022;
+inline constexpr unsigned kTextCineLinkFailedCaption = 10032;
+
 // Commands the window card's buttons send on.
 inline constexpr unsigned kCmdPaletteColor = 10116;
 inline constexpr unsigned kCmdInvert = 10985;
