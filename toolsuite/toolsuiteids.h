@@ -43,6 +43,11 @@ inline constexpr unsigned kSlider = 650;
 inline constexpr unsigned kTextCineLinkFailed = 10022;
 inline constexpr unsigned kTextCineLinkFailedCaption = 10032;
 
+// The mask types (shutter, inverted window region) and the entry of an empty key note.
+inline constexpr unsigned kTextMaskShutter = 30647;
+inline constexpr unsigned kTextMaskInvertedRoi = 30649;
+inline constexpr unsigned kTextEmptyKeyNote = 30671;
+
 // Commands the window card's buttons send on.
 inline constexpr unsigned kCmdPaletteColor = 10116;
 inline constexpr unsigned kCmdInvert = 10985;

@@ -2,13 +2,6 @@
 
 #include "platform/ui/controls.h"
 
-// The records of the buttons not built yet; the others stand beside their classes.
-
-SECButtonClass classCLVComboBtnFilter = {"CLVComboBtnFilter", nullptr};
-SECButtonClass classCLVComboBtnMaskType = {"CLVComboBtnMaskType", nullptr};
-SECButtonClass classCLVComboBtnPresState = {"CLVComboBtnPresState", nullptr};
-SECButtonClass classCLVComboBtnKeyNote = {"CLVComboBtnKeyNote", nullptr};
-
 namespace NToolSuiteButtons {
 
 namespace {

@@ -12,9 +12,18 @@
 #include "toolsuite/commands/genericeventhandler.h"
 #include "toolsuite/controls/cinespeed.h"
 #include "toolsuite/controls/combobtnwindow.h"
+#include "toolsuite/controls/combobtnlists.h"
 #include "toolsuite/controls/combobtnzoom.h"
 
+#include "common/desktop/lvaccessors.h"
 #include "common/desktop/lvbuttonmap.h"
+#include "common/imagesettings/lvfiltermgr.h"
+#include "common/imagesettings/lvfilterset.h"
+#include "modelcore/codeditem.h"
+#include "modelcore/keynote.h"
+#include "modelcore/study.h"
+#include "pixelvane/contextloader.h"
+#include "pixelvane/filter.h"
 #include "paneforge/framework/shortcuttable.h"
 #include "paneforge/framework/uitoolbar.h"
 #include "paneforge/framework/uiutils.h"
@@ -25,6 +34,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/shortcuts.h"
+#include "tagwidgets/displayconv.h"
 
 #include <algorithm>
 #include <utility>
@@ -316,6 +326,102 @@ TEST_F(ToolbarOnX, TheRulesMarkAndEnableButtonsAndMenuItems) {
     EXPECT_FALSE(menu.GetMenuState(10010, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_TRUE(menu.GetMenuState(10014, MF_BYCOMMAND) & MF_CHECKED);
     EXPECT_FALSE(menu.GetMenuState(10974, MF_BYCOMMAND) & MF_GRAYED) << "an undoable window was applied";
+}
+
+TEST_F(ToolbarOnX, TheImageListsFollowFiltersShutterAndKeyNotes) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    ASSERT_NO_FATAL_FAILURE(NewToolbar({30515, 622, 654, 656}));
+    auto* filters = dynamic_cast<CLVComboBtnFilter*>(m_toolbar->GetBtn(0));
+    auto* masks = dynamic_cast<CLVComboBtnMaskType*>(m_toolbar->GetBtn(1));
+    auto* states = dynamic_cast<CLVComboBtnPresState*>(m_toolbar->GetBtn(2));
+    auto* notes = dynamic_cast<CLVComboBtnKeyNote*>(m_toolbar->GetBtn(3));
+    ASSERT_TRUE(filters && masks && states && notes) << "made through their records";
+    CVImageContext* context = viewport->GetImageContext();
+
+    // Filters: the reset first, then the set's filters; the applied one selected.
+    // A CT set with the standard filters.
+    CLVFilterMgr* mgr = CLVFilterMgr::Instance();
+    const auto standard = CLVFilterSet::CreateStandardFilterSet();
+    auto ct = std::make_unique<CLVFilterSet>(CString(L"CT"), CString());
+    for (int i = 0; i < standard->GetCount(); ++i) ct->AddFilter(ref_ptr<const CVFilter>(standard->GetFilter(i)));
+    if (mgr->FindFilterSet(ct->GetName()) >= 0)
+        mgr->ModifyFilterSet(std::move(ct));
+    else
+        mgr->AddSortedFilterSet(std::move(ct));
+    const CLVFilterSet* set = mgr->FindFilterSet(context->GetImage());
+    ASSERT_NE(set, nullptr);
+    ASSERT_GE(set->GetCount(), 2);
+    const struct {
+        int applied; // -1: none
+        int selected;
+    } filterCases[] = {{-1, 0}, {1, 2}, {0, 1}};
+    for (const auto& c : filterCases) {
+        context->SetFilter(c.applied < 0 ? nullptr : ref_ptr<const CVFilter>(set->GetFilter(c.applied)));
+        IdlePass();
+        EXPECT_EQ(filters->GetCount(), set->GetCount() + 1);
+        EXPECT_EQ(filters->GetItemData(0), CLVFilterMgr::Instance()->GetFilterResetId());
+        EXPECT_EQ(filters->GetItemData(2), set->GetFilterId(1));
+        EXPECT_EQ(filters->GetCurSel(), c.selected) << c.applied;
+    }
+
+    // The mask type: usable for a shuttered image, at the viewport's type;
+    // without a shutter disabled and unselected, its entries kept.
+    const struct {
+        NVAnnot::EShutterState shutter;
+        EUIMaskType type;
+        bool enabled;
+        int selected;
+    } maskCases[] = {
+        {NVAnnot::SHUTTER_SHOW, maskInvertedWindowROI, true, 1},
+        {NVAnnot::SHUTTER_NONE, maskInvertedWindowROI, false, -1},
+        {NVAnnot::SHUTTER_SHOW, maskShutter, true, 0},
+    };
+    for (const auto& c : maskCases) {
+        context->SetShutterState(c.shutter);
+        viewport->SetMaskType(c.type);
+        IdlePass();
+        EXPECT_EQ(masks->IsWindowEnabled() != FALSE, c.enabled) << c.shutter;
+        EXPECT_EQ(masks->GetCurSel(), c.selected) << c.shutter;
+        EXPECT_EQ(masks->GetCount(), 2);
+    }
+
+    // Key notes: an empty one, and one titled by its coded concept with a description.
+    CDStudy* study = context->GetStudy();
+    ASSERT_NE(study, nullptr);
+    IdlePass();
+    const int before = study->GetKeyNoteCount();
+    EXPECT_EQ(notes->GetCount(), before) << "the viewing manager's own note";
+    EXPECT_TRUE(notes->IsWindowEnabled());
+    auto empty = CDKeyNote::CreateInstance(900, 1);
+    auto titled = CDKeyNote::CreateInstance(900, 2);
+    CDCodedItem title;
+    title.m_codingSchemeDesignator = L"DCM";
+    title.m_codeValue = L"113000";
+    title.m_codeMeaning = L"Of Interest";
+    ASSERT_TRUE(titled->SetLabel(title));
+    titled->SetDescription(L"follow-up");
+    CDKeyNote* titledNote = titled.get();
+    ASSERT_TRUE(study->AddKeyNote(std::move(empty)));
+    ASSERT_TRUE(study->AddKeyNote(std::move(titled)));
+    ASSERT_TRUE(titledNote->InsertImageRef(context->GetImage()));
+    IdlePass();
+    ASSERT_EQ(notes->GetCount(), before + 2);
+    const std::vector<CString> entries = Entries(notes);
+    EXPECT_EQ(entries[static_cast<std::size_t>(before)], CString(L"(empty)"));
+    EXPECT_EQ(entries[static_cast<std::size_t>(before) + 1],
+              NVevavAzo::GetDisplayString(NDcm::CTag(0x0040, 0xA043), L"7010\\DCM\\\\113000\\Of Interest") +
+                  L", follow-up");
+    EXPECT_NE(entries[static_cast<std::size_t>(before) + 1].Find(L"Of Interest, follow-up"), -1)
+        << entries[static_cast<std::size_t>(before) + 1].ToUtf8();
+    EXPECT_EQ(notes->GetItemData(before + 1), reinterpret_cast<DWORD_PTR>(titledNote));
+
+    // Presentation states: none for an image without loaders.
+    IdlePass();
+    RGR<IVContextLoader> loaders;
+    NLVAccessors::GetContextLoaders(&loaders, viewport);
+    EXPECT_EQ(states->GetCount(), loaders.GetSize());
+    EXPECT_EQ(states->IsWindowEnabled() != FALSE, loaders.GetSize() > 0);
 }
 
 // Counts the frames of a cine.
