@@ -25,6 +25,7 @@ namespace {
 
 constexpr UINT kPlay = 10021;
 constexpr UINT kPause = 10023;
+constexpr UINT kStop = 10024;
 constexpr UINT kBackward = 10025;
 constexpr UINT kSweep = 10026;
 constexpr UINT kForward = 10027;
@@ -138,6 +139,7 @@ bool HasOtherStacks(CUIViewport* viewport) {
 BEGIN_MESSAGE_MAP(CUICineCommandHandler, CCmdTarget)
 ON_COMMAND(kPlay, OnPlay)
 ON_COMMAND(kPause, OnPause)
+ON_COMMAND(kStop, OnStop)
 ON_COMMAND_RANGE(kBackward, kForward, OnDirection)
 ON_COMMAND(kPrevFrame, OnPrevFrame)
 ON_COMMAND(kNextFrame, OnNextFrame)
@@ -157,6 +159,7 @@ ON_COMMAND(kLinkIndex, OnLinkOrEnd)
 ON_COMMAND_RANGE(kLinkAcquisition, kLinkLast, OnLink)
 ON_UPDATE_COMMAND_UI(kPlay, OnUpdatePlay)
 ON_UPDATE_COMMAND_UI(kPause, OnUpdatePause)
+ON_UPDATE_COMMAND_UI(kStop, OnUpdateStop)
 ON_UPDATE_COMMAND_UI_RANGE(kBackward, kForward, OnUpdateDirection)
 ON_UPDATE_COMMAND_UI(kPrevFrame, OnUpdateFrame)
 ON_UPDATE_COMMAND_UI(kNextFrame, OnUpdateFrame)
@@ -196,6 +199,21 @@ void CUICineCommandHandler::OnPlay() {
 
 void CUICineCommandHandler::OnPause() {
     if (CUIViewport* active = GetActiveViewport()) SetCineOnSelection(true, active->GetCineDirection());
+}
+
+void CUICineCommandHandler::OnStop() {
+    CUIViewport* active = GetActiveViewport();
+    if (!active) return;
+    RG<CUIViewport*> viewports;
+    if (ShiftHeld())
+        viewports = AreaViewports(active);
+    else
+        viewports.Add(active);
+    for (int i = 0; i < viewports.GetSize(); ++i) {
+        CUIViewport* viewport = viewports[i];
+        if (!MayChangeCine(viewport, CINE_DEFAULT, CINE_DOWN)) continue;
+        if (CUISeriesArea* series = viewport->GetSeriesArea()) series->StopCine(viewport);
+    }
 }
 
 void CUICineCommandHandler::OnDirection(UINT id) {
@@ -339,6 +357,12 @@ void CUICineCommandHandler::OnUpdatePause(CCmdUI* cmdUI) {
     CUIViewport* active = GetActiveViewport();
     cmdUI->Enable(CineAllowed(active));
     cmdUI->SetRadio(Paused(active));
+}
+
+void CUICineCommandHandler::OnUpdateStop(CCmdUI* cmdUI) {
+    CUIViewport* active = GetActiveViewport();
+    cmdUI->Enable(CineAllowed(active));
+    cmdUI->SetRadio(!Cine(active));
 }
 
 void CUICineCommandHandler::OnUpdateDirection(CCmdUI* cmdUI) {

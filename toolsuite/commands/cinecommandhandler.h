@@ -1,4 +1,4 @@
-// CUICineCommandHandler: the cine commands of one desktop (play, pause,
+// CUICineCommandHandler: the cine commands of one desktop (play, pause, stop,
 // direction, frame steps, series paging, pause all, the cine over one or
 // all stacks, the cine link) and their update rules. It works on the
 // desktop's active viewport and, for some commands, on every viewport of
@@ -23,6 +23,7 @@ public:
 protected:
     void OnPlay();
     void OnPause();
+    void OnStop();
     void OnDirection(UINT id);
     void OnPrevFrame();
     void OnNextFrame();
@@ -42,6 +43,7 @@ protected:
 
     void OnUpdatePlay(CCmdUI* cmdUI);
     void OnUpdatePause(CCmdUI* cmdUI);
+    void OnUpdateStop(CCmdUI* cmdUI);
     void OnUpdateDirection(CCmdUI* cmdUI);
     void OnUpdateFrame(CCmdUI* cmdUI);
     void OnUpdateUsable(CCmdUI* cmdUI);

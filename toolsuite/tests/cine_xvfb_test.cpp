@@ -2,7 +2,7 @@
 // CT_small and multi-frames that pydicom writes (common's viewport
 // fixture): play with Shift held (xdotool) starts every viewport of the
 // area that can run a cine in the active one's direction and skips the one
-// that cannot; reverse, pause all and stack cine mode keep what they
+// that cannot; reverse, pause all, stop and stack cine mode do what they
 // should; the cine link by its commands, its slice tolerance kept within
 // 50, and a master that cannot lead: the user is told and no link stays.
 #include "viewerdesk.h"
@@ -24,6 +24,7 @@ using NTest::Xdo;
 
 constexpr UINT kPlay = 10021;
 constexpr UINT kPause = 10023;
+constexpr UINT kStop = 10024;
 constexpr UINT kReverse = 10768;
 constexpr UINT kPauseAll = 10770;
 constexpr UINT kStackCineMode = 10754;
@@ -99,6 +100,14 @@ TEST_F(CineOnX, PlayWithShiftStartsEveryViewportThatCanAndReverseAndPauseAllFoll
     EXPECT_TRUE(Command(kPause));
     EXPECT_FALSE(Running(xa));
     EXPECT_TRUE(Running(ct));
+
+    // Stop ends the active cine; its area shows the stack again.
+    EXPECT_TRUE(Command(kStop));
+    EXPECT_EQ(xa->GetCineContext(), nullptr);
+    EXPECT_EQ(xa->GetType(), CUIViewport::typeImage);
+    ASSERT_NE(xa->GetImageContext(), nullptr);
+    EXPECT_TRUE(Running(ct));
+    ASSERT_TRUE(m_lastSeries->StartCine(xa)) << "a cine can start again";
 }
 
 TEST_F(CineOnX, StackCineModeKeepsSpeedDirectionAndPause) {
