@@ -24,6 +24,30 @@ inline constexpr unsigned kTextMaximum = 30711;
 // The names of the window functions 0 to 6, in that order.
 inline constexpr unsigned kTextWindowFunctionFirst = 30789;
 
+// The question before a zoom preset is removed (one slot: its name), its
+// caption, and the description of the zoom preset commands.
+inline constexpr unsigned kTextRemoveZoomPreset = 30737;
+inline constexpr unsigned kTextRemoveZoomPresetCaption = 30738;
+inline constexpr unsigned kTextZoomCommand = 10810;
+
+// The cine speed window's template, and the speed text (one slot: the speed).
+inline constexpr unsigned kTemplateCineSpeed = 30400;
+inline constexpr unsigned kTextCineSpeed = 30951;
+namespace NCineSpeed {
+inline constexpr unsigned kSlow = 651;
+inline constexpr unsigned kFast = 652;
+inline constexpr unsigned kSlider = 650;
+} // namespace NCineSpeed
+
+// The cine link could not take its master, and the caption.
+inline constexpr unsigned kTextCineLinkFailed = 10022;
+inline constexpr unsigned kTextCineLinkFailedCaption = 10032;
+
+// The mask types (shutter, inverted window region) and the entry of an empty key note.
+inline constexpr unsigned kTextMaskShutter = 30647;
+inline constexpr unsigned kTextMaskInvertedRoi = 30649;
+inline constexpr unsigned kTextEmptyKeyNote = 30671;
+
 // Commands the window card's buttons send on.
 inline constexpr unsigned kCmdPaletteColor = 10116;
 inline constexpr unsigned kCmdInvert = 10985;

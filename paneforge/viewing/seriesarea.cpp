@@ -353,6 +353,19 @@ bool CUISeriesArea::StartCine(CUIViewport* viewport) {
     return true;
 }
 
+bool CUISeriesArea::StopCine(CUIViewport* viewport) {
+    if (!viewport || !viewport->GetCineController()) return false;
+    CVCineContext* cine = viewport->GetCineContext();
+    const ref_ptr<CVImageContext> shown(cine ? cine->GetCurrentFrame() : nullptr);
+    const ref_ptr<CUIContextStack> stack = viewport->SetCineController(nullptr);
+    // A one-viewport area let go of its stack when the cine started.
+    if (stack && !m_stack && GetViewportCount() == 1) {
+        const int index = shown ? stack->IndexOf(shown->GetImage(), shown->GetFrameIndex()) : 0;
+        DisplayStack(stack, index < 0 ? 0 : index);
+    }
+    return true;
+}
+
 bool CUISeriesArea::FillViewportsImpl(ref_ptr<CUIContextStack> stack, int first) {
     const int viewports = GetViewportCount();
     auto takesPart = [&](CUIViewport* viewport) {

@@ -60,6 +60,9 @@ public:
     // shows (a viewport that plays one is paused); false when the stack has
     // fewer than two frames or the viewing area allows no more cines.
     bool StartCine(CUIViewport* viewport);
+    // Ends the viewport's cine; an area that gave its stack to the cine shows
+    // it again at the frame the cine showed. False without a cine.
+    bool StopCine(CUIViewport* viewport);
 
     // ---- the stack view ----
     void OnStackChanged() override;

@@ -487,6 +487,76 @@ void SECCustomToolBar::OnSize(UINT type, int cx, int cy) {
     Invalidate();
 }
 
+namespace {
+
+// One button in the update pass: its state lives in its style bits, a
+// window button's in its control. The command-UI's other window is the
+// toolbar, where the rules find the button by its id.
+class CToolCmdUI : public CCmdUI {
+public:
+    CToolCmdUI(SECCustomToolBar* bar, SECStdBtn* btn) : m_bar(bar), m_btn(btn) {}
+
+    void Enable(BOOL on) override {
+        m_bEnableChanged = TRUE;
+        if (CWnd* control = Control()) {
+            if ((control->IsWindowEnabled() != FALSE) != (on != FALSE)) control->EnableWindow(on);
+        }
+        SetStyle(on ? m_btn->m_nStyle & ~TBBS_DISABLED : m_btn->m_nStyle | TBBS_DISABLED);
+    }
+    void SetCheck(int check) override {
+        UINT style = m_btn->m_nStyle & ~(SEC_TBBS_CHECKED | TBBS_INDETERMINATE);
+        if (check == 1) style |= SEC_TBBS_CHECKED;
+        if (check == 2) style |= TBBS_INDETERMINATE;
+        SetStyle(style);
+    }
+    void SetText(const wchar_t* text) override {
+        CWnd* control = Control();
+        if (!control) return;
+        CString now;
+        control->GetWindowText(now);
+        if (now != CString(text ? text : L"")) control->SetWindowText(text);
+    }
+
+private:
+    CWnd* Control() const {
+        auto* wndBtn = dynamic_cast<SECWndBtn*>(m_btn);
+        CWnd* control = wndBtn ? wndBtn->GetWnd() : nullptr;
+        return control && control->GetSafeHwnd() ? control : nullptr;
+    }
+    void SetStyle(UINT style) {
+        if (style == m_btn->m_nStyle) return;
+        m_btn->m_nStyle = style;
+        const CRect r = m_btn->GetRect();
+        m_bar->InvalidateRect(&r);
+    }
+
+    SECCustomToolBar* m_bar;
+    SECStdBtn* m_btn;
+};
+
+} // namespace
+
+LRESULT SECCustomToolBar::OnIdleUpdateCmdUI(WPARAM disableIfNoHandler, LPARAM) {
+    // A toolbar being arranged shows its buttons as they are.
+    if (!(GetStyle() & WS_VISIBLE) || m_bConfigMode) return 0;
+    CWnd* target = GetOwner();
+    if (!target || target == this) target = GetParentFrame();
+    if (!target) return 0;
+    for (int i = 0; i < GetBtnCount(); ++i) {
+        SECStdBtn* btn = GetBtn(i);
+        if (!btn || btn->m_nID == 0 || btn->GetType() == SECStdBtn::BtnSeparator) continue;
+        CToolCmdUI state(this, btn);
+        state.m_pOther = this;
+        state.m_nID = btn->m_nID;
+        state.m_nIndex = static_cast<UINT>(i);
+        state.m_nIndexMax = static_cast<UINT>(GetBtnCount());
+        state.DoUpdate(target, disableIfNoHandler != 0);
+        // A rule may have changed the buttons.
+        if (i >= GetBtnCount()) break;
+    }
+    return 0;
+}
+
 void SECCustomToolBar::OnPaint() {
     CPaintDC dc(this);
     PaintBar(dc);
@@ -520,6 +590,7 @@ ON_WM_LBUTTONDOWN()
 ON_WM_LBUTTONDBLCLK()
 ON_WM_LBUTTONUP()
 ON_WM_SIZE()
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 void SECCustomizeToolBar::DoSize(const CRect& rect) {

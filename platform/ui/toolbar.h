@@ -126,6 +126,9 @@ protected:
     void OnLButtonDblClk(UINT flags, CPoint pt);
     void OnLButtonUp(UINT flags, CPoint pt);
     void OnSize(UINT type, int cx, int cy);
+    // The idle update pass: each button's command asks the owner frame's
+    // route whether it is enabled or checked (a window button: its control).
+    LRESULT OnIdleUpdateCmdUI(WPARAM disableIfNoHandler, LPARAM);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PaintBar(CDC& dc);
     // After a button came or went: the layout (unless told not to) and the manager's windows follow.

@@ -1,5 +1,9 @@
 #include "toolsuite/commands/commoncommandhandler.h"
 
+#include "toolsuite/controls/combobtnlists.h"
+
+#include "common/services/commonutils.h"
+
 #include <memory>
 
 // Made on the first call, from any thread (the language guards a local static's start).
@@ -9,7 +13,12 @@ CCommonCommandHandler* CCommonCommandHandler::Instance() {
     return s_qtype.get();
 }
 
-CCommonUpdateUI* CCommonUpdateUI::Instance() {
-    static const std::unique_ptr<CCommonUpdateUI> s_qtype = std::make_unique<CCommonUpdateUI>();
-    return s_qtype.get();
+BEGIN_MESSAGE_MAP(CCommonCommandHandler, CCmdTarget)
+ON_UPDATE_COMMAND_UI(656, OnUpdateKeyNotes)
+END_MESSAGE_MAP()
+
+void CCommonCommandHandler::OnUpdateKeyNotes(CCmdUI* cmdUI) {
+    RG<CComboBox*> combos;
+    NLVCommonUtils::GetComboBtns(cmdUI, &combos);
+    for (int i = 0; i < combos.GetSize(); ++i) NLVComboItems::FillKeyNoteCombo(combos[i]);
 }

@@ -1,18 +1,21 @@
-// The process-wide command targets that the generic event handler routes
-// every dispatched command through: CCommonCommandHandler, the commands
-// that belong to no one desktop (manual, about box, customisation, ...),
-// then CCommonUpdateUI, their enabling rules. Each is made on first use
-// and lives until the library unloads. Neither takes a command yet.
+// CCommonCommandHandler: the process-wide target of the commands that
+// belong to no one desktop (manual, about box, customisation, ...), the
+// first the generic event handler routes a dispatched command through.
+// Made on first use, it lives until the library unloads. Of the common
+// commands only the key-note list's refresh (656) is here so far.
 #pragma once
 
 #include "platform/ui/cmdtarget.h"
 
+class CCmdUI;
+
 class CCommonCommandHandler : public CCmdTarget {
 public:
     static CCommonCommandHandler* Instance();
-};
 
-class CCommonUpdateUI : public CCmdTarget {
-public:
-    static CCommonUpdateUI* Instance();
+protected:
+    // The key-note lists behind the command-UI refill themselves.
+    void OnUpdateKeyNotes(CCmdUI* cmdUI);
+
+    DECLARE_MESSAGE_MAP()
 };

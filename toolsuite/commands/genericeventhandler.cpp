@@ -3,6 +3,7 @@
 #include "toolsuite/cards/cardtable.h"
 #include "toolsuite/commands/cinecommandhandler.h"
 #include "toolsuite/commands/commoncommandhandler.h"
+#include "toolsuite/commands/commonupdateui.h"
 #include "toolsuite/commands/cutlinecommandhandler.h"
 #include "toolsuite/controls/toolbarbuttons.h"
 #include "toolsuite/toolsuiteids.h"

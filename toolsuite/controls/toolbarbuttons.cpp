@@ -2,15 +2,6 @@
 
 #include "platform/ui/controls.h"
 
-SECButtonClass classCLVComboBtnWindow = {"CLVComboBtnWindow", nullptr};
-SECButtonClass classCLVComboBtnFilter = {"CLVComboBtnFilter", nullptr};
-SECButtonClass classCLVComboBtnZoom = {"CLVComboBtnZoom", nullptr};
-SECButtonClass classCLVComboBtnMaskType = {"CLVComboBtnMaskType", nullptr};
-SECButtonClass classCLVCineSpeedBtn = {"CLVCineSpeedBtn", nullptr};
-SECButtonClass classCLVCineSpeedIndicator = {"CLVCineSpeedIndicator", nullptr};
-SECButtonClass classCLVComboBtnPresState = {"CLVComboBtnPresState", nullptr};
-SECButtonClass classCLVComboBtnKeyNote = {"CLVComboBtnKeyNote", nullptr};
-
 namespace NToolSuiteButtons {
 
 namespace {

@@ -8,8 +8,7 @@
 
 #include <array>
 
-// A record makes no button until its class is there: the toolbar then shows
-// a plain button with the command's id in its place.
+// Each record stands beside its class, which it makes.
 extern SECButtonClass classCLVComboBtnWindow;
 extern SECButtonClass classCLVComboBtnFilter;
 extern SECButtonClass classCLVComboBtnZoom;
