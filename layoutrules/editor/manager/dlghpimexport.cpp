@@ -64,6 +64,8 @@ void CUIDlgHPImExport::OnOK() {
 bool CUIDlgHPImport::Transfer() {
     CString error;
     if (NHPUtils::LoadFromXmlFile(m_fileName, &m_protocols, &m_modules, &error)) return true;
+    // A malformed item leaves the reader without words: the user still learns what is wrong.
+    if (error.IsEmpty()) error = CUIMsgStr(19781, 0);
     NUIWndUtils::MessageBoxI18N(CString(CUIMsgStr(19779, 0)) + error, 19732u, NHPMgrIds::kMbIconExclamation, this, true);
     return false;
 }

@@ -73,30 +73,59 @@ bool CUIDlgHPMgrList::InitColumns() {
     return true;
 }
 
-void CUIDlgHPMgrList::AddRow(int row, const CVHangingProtocol& protocol) {
-    const int at = m_listControl->InsertItem(row, protocol.GetName(false));
-    m_listControl->SetItemText(at, 1, StateText(protocol.IsEnabled()));
-}
-
 CString CUIDlgHPMgrList::StateText(bool enabled) { return enabled ? CString() : CString(CUIMsgStr(19727, 0)); }
 
-void CUIDlgHPMgrList::DeleteRow(int row) {
-    struct SRow {
-        CString name, state;
-        UINT flags;
-    };
-    const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
-    std::vector<SRow> rows;
+// The list control may forget its rows' states when their texts change:
+// every change of the rows keeps them explicitly.
+std::vector<UINT> CUIDlgHPMgrList::RowStates() const {
+    std::vector<UINT> states;
     for (int i = 0; i < m_listControl->GetItemCount(); ++i)
-        if (i != row)
-            rows.push_back({m_listControl->GetItemText(i, 0), m_listControl->GetItemText(i, 1),
-                            m_listControl->GetItemState(i, mask)});
-    m_listControl->DeleteAllItems();
-    for (int i = 0; i < static_cast<int>(rows.size()); ++i) {
-        m_listControl->InsertItem(i, rows[i].name);
-        m_listControl->SetItemText(i, 1, rows[i].state);
-        if (rows[i].flags) m_listControl->SetItemState(i, rows[i].flags, mask);
+        states.push_back(m_listControl->GetItemState(i, LVIS_SELECTED | LVIS_FOCUSED));
+    return states;
+}
+
+void CUIDlgHPMgrList::RestoreRowStates(const std::vector<UINT>& states) {
+    const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
+    for (int i = 0; i < m_listControl->GetItemCount() && i < static_cast<int>(states.size()); ++i)
+        if (m_listControl->GetItemState(i, mask) != states[static_cast<std::size_t>(i)])
+            m_listControl->SetItemState(i, states[static_cast<std::size_t>(i)], mask);
+}
+
+void CUIDlgHPMgrList::InsertRow(int row, const CString& name, const CString& state) {
+    std::vector<UINT> states = RowStates();
+    const int at = m_listControl->InsertItem(row, name);
+    m_listControl->SetItemText(at, 1, state);
+    if (at >= 0 && at <= static_cast<int>(states.size())) states.insert(states.begin() + at, 0u);
+    RestoreRowStates(states);
+}
+
+void CUIDlgHPMgrList::SetCellText(int row, int column, const CString& text) {
+    const std::vector<UINT> states = RowStates();
+    m_listControl->SetItemText(row, column, text);
+    RestoreRowStates(states);
+}
+
+void CUIDlgHPMgrList::DeleteRow(int row) {
+    std::vector<CString> names, texts;
+    std::vector<UINT> states = RowStates();
+    for (int i = 0; i < m_listControl->GetItemCount(); ++i) {
+        names.push_back(m_listControl->GetItemText(i, 0));
+        texts.push_back(m_listControl->GetItemText(i, 1));
     }
+    const auto at = static_cast<std::size_t>(row);
+    names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(at));
+    states.erase(states.begin() + static_cast<std::ptrdiff_t>(at));
+    m_listControl->DeleteAllItems();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        m_listControl->InsertItem(static_cast<int>(i), names[i]);
+        m_listControl->SetItemText(static_cast<int>(i), 1, texts[i]);
+    }
+    RestoreRowStates(states);
+}
+
+void CUIDlgHPMgrList::AddRow(int row, const CVHangingProtocol& protocol) {
+    InsertRow(row, protocol.GetName(false), StateText(protocol.IsEnabled()));
 }
 
 void CUIDlgHPMgrList::SelectRow(int row) {
@@ -241,7 +270,7 @@ bool CUIDlgHPMgrList::EditProtocol(bool defaultSet, bool* changed) {
     if (editor.DoModal() != IDOK) return true;
     if (ApplyEdit(row, defaultSet, editor.GetLayoutDefinition(CString(), false), editor.GetSelectionCriteria(),
                   oldName)) {
-        m_listControl->SetItemText(row, 0, m_all[row]->GetName(false));
+        SetCellText(row, 0, m_all[row]->GetName(false));
         *changed = true;
     }
     return true;
@@ -298,7 +327,7 @@ bool CUIDlgHPMgrList::ToggleEnabled(bool* changed) {
     if (!GetSelection(&rows, 19728)) return false;
     const bool enable = !m_listControl->GetItemText(rows[0], 1).IsEmpty();
     for (int row : rows) {
-        m_listControl->SetItemText(row, 1, StateText(enable));
+        SetCellText(row, 1, StateText(enable));
         GetModifiable(row)->ModifyStatus(enable);
     }
     *changed = true;
@@ -331,15 +360,14 @@ void CUIDlgHPMgrList::Swap(int a, int b) {
     second->SetPriority(a);
     m_all[a] = second;
     m_all[b] = first;
+    std::vector<UINT> states = RowStates();
     for (int column = 0; column < 2; ++column) {
         const CString textA = m_listControl->GetItemText(a, column);
         m_listControl->SetItemText(a, column, m_listControl->GetItemText(b, column));
         m_listControl->SetItemText(b, column, textA);
     }
-    const UINT mask = LVIS_SELECTED | LVIS_FOCUSED;
-    const UINT stateA = m_listControl->GetItemState(a, mask);
-    m_listControl->SetItemState(a, m_listControl->GetItemState(b, mask), mask);
-    m_listControl->SetItemState(b, stateA, mask);
+    std::swap(states[static_cast<std::size_t>(a)], states[static_cast<std::size_t>(b)]);
+    RestoreRowStates(states);
 }
 
 void CUIDlgHPMgrList::Wrap(bool firstToEnd) {
@@ -349,9 +377,8 @@ void CUIDlgHPMgrList::Wrap(bool firstToEnd) {
     const CString name = m_listControl->GetItemText(source, 0);
     const CString state = m_listControl->GetItemText(source, 1);
     DeleteRow(source);
-    const int row = m_listControl->InsertItem(target, name);
-    m_listControl->SetItemText(row, 1, state);
-    SelectRow(row);
+    InsertRow(target, name, state);
+    SelectRow(target);
     for (int i = 0; i <= last; ++i) GetModifiable(i)->IncreasePriority(firstToEnd ? -1 : 1);
     CVHangingProtocol* moved = GetModifiable(source);
     moved->SetPriority(target);

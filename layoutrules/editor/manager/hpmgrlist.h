@@ -15,6 +15,7 @@
 #include "widgetry/monitorconfig.h"
 
 #include <memory>
+#include <vector>
 
 class CListCtrl;
 class CUIHPMgrInfo;
@@ -96,7 +97,11 @@ private:
     bool GetFirstSelected(int* row) const;
     void SelectRow(int row);
     void AddRow(int row, const CVHangingProtocol& protocol);
-    // The row goes; the others keep their texts and states.
+    // Row changes that keep every row's selected and focused state.
+    std::vector<UINT> RowStates() const;
+    void RestoreRowStates(const std::vector<UINT>& states);
+    void InsertRow(int row, const CString& name, const CString& state);
+    void SetCellText(int row, int column, const CString& text);
     void DeleteRow(int row);
     // Column 1: empty for an enabled protocol.
     static CString StateText(bool enabled);
