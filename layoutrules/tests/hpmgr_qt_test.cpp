@@ -9,6 +9,7 @@
 #include "layoutrules/editor/manager/dlghpmgr.h"
 #include "layoutrules/editor/manager/hpmgrids.h"
 #include "layoutrules/hpsets.h"
+#include "platform/ui/commctrl.h"
 #include "platform/module.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
@@ -319,6 +320,31 @@ TEST_F(HPMgrDialog, TheAutomatedSetFollowsItsUseCheckBox) {
     m_manager->SendMessage(WM_COMMAND, IDCANCEL);
     EXPECT_FALSE(m_manager->IsWindowVisible());
     EXPECT_EQ(m_manager->GetChangedSets(), 0u);
+}
+
+TEST_F(HPMgrDialog, ARenameInTheEditorReplacesTheProtocolInPlaceWithItsState) {
+    OpenManager({L"A", L"B-", L"C"});
+    SelectRows({1});
+    bool changed = false;
+    Drive([&] { EXPECT_TRUE(List().EditProtocol(true, &changed)); },
+          {[] {
+              CDialog* editor = NTest::ShownDialog(CUIDlgHPEditor::kTemplate);
+              if (!editor) return false;
+              editor->GetDlgItem(NHPEditorIds::kName)->SetWindowText(L"Renamed");
+              editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+              return true;
+          }});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Shown(), "A,Renamed-,C");
+    ExpectManagersUntouched({"A", "B", "C"});
+    m_manager->SendMessage(WM_COMMAND, IDOK);
+    RGQ<CVHangingProtocol> added, modified;
+    RG<CVHangingProtocol*> removed;
+    m_manager->GetHPLists(true, &added, &modified, &removed);
+    ASSERT_EQ(added.GetSize(), 1);
+    EXPECT_EQ(added[0]->GetName(), L"Renamed");
+    ASSERT_EQ(removed.GetSize(), 1);
+    EXPECT_EQ(removed[0]->GetName(), L"B");
 }
 
 class HPMgrImport : public HPMgrDialog {

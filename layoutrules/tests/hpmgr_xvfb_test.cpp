@@ -8,11 +8,13 @@
 #include "layoutrules/editor/manager/hpmgrids.h"
 #include "layoutrules/hpmgr.h"
 #include "layoutrules/hpsets.h"
+#include "platform/ui/commctrl.h"
 #include "widgetry/monitorsystem.h"
 #include "widgetry/msgstr.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
