@@ -88,71 +88,71 @@ TEST_F(HPEditorOnX, AClickSplitsAViewportItsCursorShowsAndTheEnlargedMiniatureKe
     CRect small, large;
 
     const INT_PTR result =
-        RunModal([&] { return dialog.DoModal(); }, {
-                             {[&] { return dialog.m_hWnd && dialog.IsWindowVisible(); },
-                              [&] { ClickOn(ScreenRect(item(kLevelViewports)).CenterPoint()); }},
-                             {[&] { return item(kLevelViewports)->SendMessage(BM_GETCHECK) == BST_CHECKED; },
-                              [&] { ClickOn(ScreenRect(item(kModeFirst + 1)).CenterPoint()); }},
-                             {[] { return true; },
-                              [&] {
-                                  const CRect m = miniature();
-                                  ClickOn(CPoint(m.left + m.Width() / 4, m.top + m.Height() / 2));
-                              }},
-                             {[&] {
-                                  CString rows;
-                                  item(kGridRows)->GetWindowText(rows);
-                                  return rows == L"2";
-                              },
-                              [&] {
-                                  CString columns;
-                                  item(kGridColumns)->GetWindowText(columns);
-                                  EXPECT_EQ(columns.ToUtf8(), "2");
-                                  // The left viewport became four.
-                                  const std::string layout = dialog.GetLayoutDefinition(CString(), true).ToUtf8();
-                                  int viewports = 0;
-                                  for (std::size_t at = 0; (at = layout.find("[V ", at)) != std::string::npos; ++at)
-                                      ++viewports;
-                                  EXPECT_EQ(viewports, 5) << layout;
-                                  const CRect m = miniature();
-                                  Xdotool("mousemove " + std::to_string(m.left + m.Width() * 3 / 4) + " " +
-                                          std::to_string(m.top + m.Height() / 3));
-                              }},
-                             {[&] { return ::GetCursor() == splitCursor; },
-                              [&] {
-                                  const QWidget* under = QApplication::widgetAt(QCursor::pos());
-                                  ASSERT_NE(under, nullptr);
-                                  EXPECT_EQ(under->cursor().hotSpot(), QPoint(1, 1));
-                                  EXPECT_FALSE(under->cursor().pixmap().isNull())
-                                      << "the mode's picture, no standard shape";
-                                  const SGrab shot = Grab(client(), "split");
-                                  if (std::getenv("LV_UPDATE_REFERENCE")) {
-                                      NTest::Run("cp '" + shot.png + "' '" + kReference + "'");
-                                  } else {
-                                      const double apart = PixelsApart(shot.png, kReference);
-                                      EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
-                                      EXPECT_LT(apart, 300) << shot.png << " against " << kReference;
-                                  }
-                                  small = DarkBounds(shot, frame());
-                                  const CRect r = ScreenRect(&dialog);
-                                  dialog.MoveWindow(r.left, r.top, r.Width() + 300, r.Height() + 200);
-                              }},
-                             {[&] { return frame().Width() > small.Width() + 250; },
-                              [&] {
-                                  const CRect f = frame();
-                                  const SGrab shot = Grab(client(), "enlarged");
-                                  large = DarkBounds(shot, f);
-                                  for (const CRect* bounds : {&small, &large}) {
-                                      EXPECT_NEAR(static_cast<double>(bounds->Width()) / bounds->Height(), shape, 0.03)
-                                          << bounds->Width() << " x " << bounds->Height();
-                                  }
-                                  EXPECT_GT(large.Width(), small.Width() + 250);
-                                  EXPECT_NEAR(large.left - f.left, f.right - large.right, 2);
-                                  EXPECT_NEAR(large.top - f.top, f.bottom - large.bottom, 2);
-                                  ClickOn(ScreenRect(item(IDCANCEL)).CenterPoint());
-                              }},
-                             {[] { return MessageBox() != nullptr; },
-                              [] { ClickOn(ScreenRect(MessageBox()->GetDlgItem(IDYES)).CenterPoint()); }},
-                         });
+        RunModal([&] { return dialog.DoModal(); },
+                 {
+                     {[&] { return dialog.m_hWnd && dialog.IsWindowVisible(); },
+                      [&] { ClickOn(ScreenRect(item(kLevelViewports)).CenterPoint()); }},
+                     {[&] { return item(kLevelViewports)->SendMessage(BM_GETCHECK) == BST_CHECKED; },
+                      [&] { ClickOn(ScreenRect(item(kModeFirst + 1)).CenterPoint()); }},
+                     {[] { return true; },
+                      [&] {
+                          const CRect m = miniature();
+                          ClickOn(CPoint(m.left + m.Width() / 4, m.top + m.Height() / 2));
+                      }},
+                     {[&] {
+                          CString rows;
+                          item(kGridRows)->GetWindowText(rows);
+                          return rows == L"2";
+                      },
+                      [&] {
+                          CString columns;
+                          item(kGridColumns)->GetWindowText(columns);
+                          EXPECT_EQ(columns.ToUtf8(), "2");
+                          // The left viewport became four.
+                          const std::string layout = dialog.GetLayoutDefinition(CString(), true).ToUtf8();
+                          int viewports = 0;
+                          for (std::size_t at = 0; (at = layout.find("[V ", at)) != std::string::npos; ++at)
+                              ++viewports;
+                          EXPECT_EQ(viewports, 5) << layout;
+                          const CRect m = miniature();
+                          Xdotool("mousemove " + std::to_string(m.left + m.Width() * 3 / 4) + " " +
+                                  std::to_string(m.top + m.Height() / 3));
+                      }},
+                     {[&] { return ::GetCursor() == splitCursor; },
+                      [&] {
+                          const QWidget* under = QApplication::widgetAt(QCursor::pos());
+                          ASSERT_NE(under, nullptr);
+                          EXPECT_EQ(under->cursor().hotSpot(), QPoint(1, 1));
+                          EXPECT_FALSE(under->cursor().pixmap().isNull()) << "the mode's picture, no standard shape";
+                          const SGrab shot = Grab(client(), "split");
+                          if (std::getenv("LV_UPDATE_REFERENCE")) {
+                              NTest::Run("cp '" + shot.png + "' '" + kReference + "'");
+                          } else {
+                              const double apart = PixelsApart(shot.png, kReference);
+                              EXPECT_GE(apart, 0) << "compare could not compare " << shot.png;
+                              EXPECT_LT(apart, 300) << shot.png << " against " << kReference;
+                          }
+                          small = DarkBounds(shot, frame());
+                          const CRect r = ScreenRect(&dialog);
+                          dialog.MoveWindow(r.left, r.top, r.Width() + 300, r.Height() + 200);
+                      }},
+                     {[&] { return frame().Width() > small.Width() + 250; },
+                      [&] {
+                          const CRect f = frame();
+                          const SGrab shot = Grab(client(), "enlarged");
+                          large = DarkBounds(shot, f);
+                          for (const CRect* bounds : {&small, &large}) {
+                              EXPECT_NEAR(static_cast<double>(bounds->Width()) / bounds->Height(), shape, 0.03)
+                                  << bounds->Width() << " x " << bounds->Height();
+                          }
+                          EXPECT_GT(large.Width(), small.Width() + 250);
+                          EXPECT_NEAR(large.left - f.left, f.right - large.right, 2);
+                          EXPECT_NEAR(large.top - f.top, f.bottom - large.bottom, 2);
+                          ClickOn(ScreenRect(item(IDCANCEL)).CenterPoint());
+                      }},
+                     {[] { return MessageBox() != nullptr; },
+                      [] { ClickOn(ScreenRect(MessageBox()->GetDlgItem(IDYES)).CenterPoint()); }},
+                 });
     EXPECT_EQ(result, IDCANCEL);
 }
 

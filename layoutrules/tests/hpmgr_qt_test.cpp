@@ -9,8 +9,8 @@
 #include "layoutrules/editor/manager/dlghpmgr.h"
 #include "layoutrules/editor/manager/hpmgrids.h"
 #include "layoutrules/hpsets.h"
-#include "platform/ui/commctrl.h"
 #include "platform/module.h"
+#include "platform/ui/commctrl.h"
 #include "testsupport/logcapture.h"
 #include "testsupport/tempdir.h"
 #include "widgetry/msgstr.h"
@@ -48,8 +48,9 @@ protected:
         m_dicomInfo = std::make_unique<CVHPsDICOMInfo>(ConfigKey());
         Fill(&m_defaults, defaults, true);
         Fill(&m_automated, automated, false);
-        const CUIDlgHPMgrArgs args{nullptr,      L"Test",          m_info.get(),     &m_defaults, &m_automated,
-                                   m_dicomInfo.get(), startWithAutomated, useFunctionality, false};
+        const CUIDlgHPMgrArgs args{nullptr,      L"Test",           m_info.get(),       &m_defaults,
+                                   &m_automated, m_dicomInfo.get(), startWithAutomated, useFunctionality,
+                                   false};
         m_manager = std::make_unique<CUIDlgHPMgr>(args);
         EXPECT_TRUE(m_manager->Create(CUIDlgHPMgr::kTemplate, nullptr));
         m_manager->ShowWindow(SW_SHOW);
@@ -268,10 +269,10 @@ TEST_F(HPMgrDialog, AProtocolAddedAndDeletedLeavesNoTraceAndTheOtherSetKeepsItsE
     OpenManager({L"A", L"B"}, {L"X"});
     SelectRows({});
     int position = 1;
-    ASSERT_TRUE(List().AddProtocol(&position,
-                                   std::make_unique<CVHangingProtocol>(Definition(L"New"), CString(),
-                                                                       CCtlMonitorConfig{1, 2}, true, true),
-                                   false));
+    ASSERT_TRUE(List().AddProtocol(
+        &position,
+        std::make_unique<CVHangingProtocol>(Definition(L"New"), CString(), CCtlMonitorConfig{1, 2}, true, true),
+        false));
     EXPECT_EQ(Shown(), "A,New,B");
     EXPECT_EQ(SelectedRows(), "1");
     Drive([&] { Press(NHPMgrIds::kDelete); }, {Box(IDYES)});
@@ -326,8 +327,7 @@ TEST_F(HPMgrDialog, ARenameInTheEditorReplacesTheProtocolInPlaceWithItsState) {
     OpenManager({L"A", L"B-", L"C"});
     SelectRows({1});
     bool changed = false;
-    Drive([&] { EXPECT_TRUE(List().EditProtocol(true, &changed)); },
-          {[] {
+    Drive([&] { EXPECT_TRUE(List().EditProtocol(true, &changed)); }, {[] {
               CDialog* editor = NTest::ShownDialog(CUIDlgHPEditor::kTemplate);
               if (!editor) return false;
               editor->GetDlgItem(NHPEditorIds::kName)->SetWindowText(L"Renamed");
@@ -411,7 +411,13 @@ TEST_F(HPMgrImport, ProtocolsThatDoNotFitAreAskedForOrRefused) {
         const char* shown;
         bool changed;
     } cases[] = {
-        {"config", {{">1x2<", ">2x2<"}}, true, {IDOK}, {StringOf(19741) + ": " + (CUIMsgStr(19744, 1) << L"A").ToString().ToUtf8()}, "Z", false},
+        {"config",
+         {{">1x2<", ">2x2<"}},
+         true,
+         {IDOK},
+         {StringOf(19741) + ": " + (CUIMsgStr(19744, 1) << L"A").ToString().ToUtf8()},
+         "Z",
+         false},
         {"module",
          {{">Viewing<", ">Mammo<"}},
          true,
@@ -460,8 +466,9 @@ TEST_F(HPMgrImport, BrokenOrHostileFilesAreRefusedWithTheirReasonAndChangeNothin
         {"truncated", text.substr(0, text.size() / 2)},
         {"mismatched", Replace(text, "<Module>", "<Nodule>")},
         {"missing-item-part", Replace(text, "<Module>Viewing</Module>", "")},
-        {"entity", "<?xml version=\"1.0\"?>\n<!DOCTYPE HANGINGPROTOCOL_FILE [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n" +
-                       text.substr(text.find("<HANGINGPROTOCOL_FILE>"))},
+        {"entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE HANGINGPROTOCOL_FILE [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>\n" +
+             text.substr(text.find("<HANGINGPROTOCOL_FILE>"))},
         {"not-xml", std::string("\x01\x02 binary \xff", 12)},
     };
     for (const auto& c : cases) {
@@ -505,9 +512,9 @@ TEST_F(HPMgrImport, BrokenOrHostileFilesAreRefusedWithTheirReasonAndChangeNothin
 class HPMgrWizards : public HPMgrDialog {
 protected:
     static std::string PlugInFolder() {
-        return std::filesystem::path(NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(
-                                                                           &NHPUtils::SetManagerDialogFactory))
-                                         .ToUtf8())
+        return std::filesystem::path(
+                   NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&NHPUtils::SetManagerDialogFactory))
+                       .ToUtf8())
             .parent_path()
             .string();
     }
@@ -527,24 +534,23 @@ TEST_F(HPMgrWizards, AWizardOfThePlugInFolderIsOfferedAndItsChoiceKept) {
     SelectRows({1});
     bool changed = false;
     std::string offered;
-    Drive([&] { List().NewProtocol(true, &changed); },
-          {[&] {
-               CDialog* create = NTest::ShownDialog(19611);
-               if (!create) return false;
-               auto* list = static_cast<CListBox*>(create->GetDlgItem(NHPMgrIds::kWizardList));
-               for (int i = 0; i < list->GetCount(); ++i) {
-                   CString name;
-                   list->GetText(i, name);
-                   offered += (i ? "|" : "") + name.ToUtf8();
-               }
-               create->GetDlgItem(NHPMgrIds::kCreateWizard)->SendMessage(BM_CLICK);
-               list->SetCurSel(0);
-               create->SendMessage(WM_COMMAND, MAKEWPARAM(NHPMgrIds::kWizardList, LBN_SELCHANGE),
-                                   reinterpret_cast<LPARAM>(list->m_hWnd));
-               offered += " / " + WindowTextOf(create->GetDlgItem(NHPMgrIds::kWizardDescription));
-               create->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-               return true;
-           }});
+    Drive([&] { List().NewProtocol(true, &changed); }, {[&] {
+              CDialog* create = NTest::ShownDialog(19611);
+              if (!create) return false;
+              auto* list = static_cast<CListBox*>(create->GetDlgItem(NHPMgrIds::kWizardList));
+              for (int i = 0; i < list->GetCount(); ++i) {
+                  CString name;
+                  list->GetText(i, name);
+                  offered += (i ? "|" : "") + name.ToUtf8();
+              }
+              create->GetDlgItem(NHPMgrIds::kCreateWizard)->SendMessage(BM_CLICK);
+              list->SetCurSel(0);
+              create->SendMessage(WM_COMMAND, MAKEWPARAM(NHPMgrIds::kWizardList, LBN_SELCHANGE),
+                                  reinterpret_cast<LPARAM>(list->m_hWnd));
+              offered += " / " + WindowTextOf(create->GetDlgItem(NHPMgrIds::kWizardDescription));
+              create->PostMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+              return true;
+          }});
     EXPECT_EQ(offered, "Test wizard / Builds a protocol of one viewport");
     EXPECT_TRUE(changed);
     EXPECT_EQ(Shown(), "A,Wizard,B") << "before the selected row";
@@ -567,8 +573,7 @@ TEST_F(HPMgrWizards, AWizardOfThePlugInFolderIsOfferedAndItsChoiceKept) {
 TEST_F(HPMgrWizards, WithoutWizardsNewOpensTheEditorAtOnce) {
     OpenManager({L"A"});
     bool changed = false;
-    Drive([&] { List().NewProtocol(true, &changed); },
-          {[] {
+    Drive([&] { List().NewProtocol(true, &changed); }, {[] {
               CDialog* editor = NTest::ShownDialog(CUIDlgHPEditor::kTemplate);
               if (!editor) return false;
               editor->PostMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

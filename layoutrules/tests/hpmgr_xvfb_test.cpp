@@ -29,8 +29,9 @@ class HPMgrOnX : public NTest::CHPOnXTest {
 protected:
     void SetUp() override {
         CHPOnXTest::SetUp();
-        Store(L"Buttons", {L"[L LayoutName(\"A\") SplitNone [S No(0) SplitVer 2 [V No(0) V] [V No(1) V] S] L]",
-                           L"[L LayoutName(\"B\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]"},
+        Store(L"Buttons",
+              {L"[L LayoutName(\"A\") SplitNone [S No(0) SplitVer 2 [V No(0) V] [V No(1) V] S] L]",
+               L"[L LayoutName(\"B\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]"},
               true);
         Store(L"Automated", {L"[L LayoutName(\"X\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]"}, false);
     }
@@ -73,8 +74,7 @@ protected:
     }
     static CWnd* Dialog() {
         for (CWnd* w : NUi::GetTopLevelWindows())
-            if (w->IsWindowVisible() && w->GetProp(L"ID") == reinterpret_cast<void*>(std::uintptr_t{19472}))
-                return w;
+            if (w->IsWindowVisible() && w->GetProp(L"ID") == reinterpret_cast<void*>(std::uintptr_t{19472})) return w;
         return nullptr;
     }
     static CWnd* Item(int id) { return Dialog()->GetDlgItem(id); }
@@ -158,7 +158,8 @@ TEST_F(HPMgrOnX, OptionsAloneSaveNoSet) {
             {[] { return Rows() == "X"; }, [] { Click(IDOK); }},
         });
     const std::string after = Stored();
-    EXPECT_EQ(after.substr(0, after.find("StartWithAutomatedSet")), before.substr(0, before.find("StartWithAutomatedSet")));
+    EXPECT_EQ(after.substr(0, after.find("StartWithAutomatedSet")),
+              before.substr(0, before.find("StartWithAutomatedSet")));
     EXPECT_NE(after.find("StartWithAutomatedSet=1"), std::string::npos) << after;
     EXPECT_EQ(Names(info), "A,B");
 }

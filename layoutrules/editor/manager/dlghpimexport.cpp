@@ -4,9 +4,9 @@
 #include "layoutrules/hangingprotocol.h"
 #include "layoutrules/hpxml.h"
 #include "platform/ui/filedialog.h"
-#include "widgetry/waitcursor.h"
 #include "widgetry/messageboxes.h"
 #include "widgetry/msgstr.h"
+#include "widgetry/waitcursor.h"
 
 #include <utility>
 
@@ -42,8 +42,8 @@ BOOL CUIDlgHPImExport::OnInitDialog() {
 
 void CUIDlgHPImExport::OnBrowse() {
     UpdateData(TRUE);
-    const CString filter = CString(CUIMsgStr(19777, 0)) + L" (*.xml)|*.xml|" + CString(CUIMsgStr(19778, 0)) +
-                           L" (*.*)|*.*||";
+    const CString filter =
+        CString(CUIMsgStr(19777, 0)) + L" (*.xml)|*.xml|" + CString(CUIMsgStr(19778, 0)) + L" (*.*)|*.*||";
     CFileDialog browser(m_import ? TRUE : FALSE, L"xml", m_fileName,
                         m_import ? 0 : OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter, this, 0, TRUE);
     if (browser.DoModal() != IDOK) return;
@@ -66,7 +66,8 @@ bool CUIDlgHPImport::Transfer() {
     if (NHPUtils::LoadFromXmlFile(m_fileName, &m_protocols, &m_modules, &error)) return true;
     // A malformed item leaves the reader without words: the user still learns what is wrong.
     if (error.IsEmpty()) error = CUIMsgStr(19781, 0);
-    NUIWndUtils::MessageBoxI18N(CString(CUIMsgStr(19779, 0)) + error, 19732u, NHPMgrIds::kMbIconExclamation, this, true);
+    NUIWndUtils::MessageBoxI18N(CString(CUIMsgStr(19779, 0)) + error, 19732u, NHPMgrIds::kMbIconExclamation, this,
+                                true);
     return false;
 }
 

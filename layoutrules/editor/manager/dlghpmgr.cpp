@@ -46,8 +46,10 @@ unsigned long PreviewRescaleFactor(const CWnd* wnd) {
     return RESCALE_CONTROLS_DEFAULT;
 }
 
-constexpr int kOperationIds[] = {NHPMgrIds::kNew, NHPMgrIds::kEdit, NHPMgrIds::kCopy, NHPMgrIds::kEnable, NHPMgrIds::kDelete, NHPMgrIds::kImport, NHPMgrIds::kExport};
-constexpr int kOptionIds[] = {NHPMgrIds::kDefaultSet, NHPMgrIds::kAutomatedSet, NHPMgrIds::kUseFunctionality, NHPMgrIds::kBestOneOnly};
+constexpr int kOperationIds[] = {NHPMgrIds::kNew,    NHPMgrIds::kEdit,   NHPMgrIds::kCopy,  NHPMgrIds::kEnable,
+                                 NHPMgrIds::kDelete, NHPMgrIds::kImport, NHPMgrIds::kExport};
+constexpr int kOptionIds[] = {NHPMgrIds::kDefaultSet, NHPMgrIds::kAutomatedSet, NHPMgrIds::kUseFunctionality,
+                              NHPMgrIds::kBestOneOnly};
 
 } // namespace
 
@@ -187,8 +189,8 @@ void CUIDlgHPMgr::UpdateControlStates(bool defaultSet) {
     UpdateData(TRUE);
     m_options[2].EnableWindow(!defaultSet);
     const bool active = defaultSet || m_useFunctionality != 0;
-    CWnd* followers[] = {&m_downButton, &m_upButton, &m_listControl, &m_previewFrame, &m_setLabel, &m_separator,
-                         &m_hint};
+    CWnd* followers[] = {&m_downButton, &m_upButton,  &m_listControl, &m_previewFrame,
+                         &m_setLabel,   &m_separator, &m_hint};
     for (CWnd* wnd : followers) wnd->EnableWindow(active);
     for (auto& button : m_operations) button.EnableWindow(active);
     m_options[3].EnableWindow(!defaultSet && active);

@@ -180,9 +180,7 @@ void CUIDlgHPMgrList::EnsureVisible(int row) {
 // ---------------------------------------------------------------------------
 // Selection rules
 
-bool CUIDlgHPMgrList::GetSelection(RG<int>* rows, unsigned captionId) const {
-    return Select(rows, captionId, false);
-}
+bool CUIDlgHPMgrList::GetSelection(RG<int>* rows, unsigned captionId) const { return Select(rows, captionId, false); }
 
 bool CUIDlgHPMgrList::GetSingleSelection(int* row, unsigned captionId) const {
     RG<int> rows;
@@ -249,7 +247,8 @@ void CUIDlgHPMgrList::DeleteAt(int index) {
     CVHangingProtocol* protocol = m_all[index];
     m_all.RemoveAt(index);
     auto& added = m_new.Items();
-    const auto found = std::find_if(added.begin(), added.end(), [protocol](const auto& p) { return p.get() == protocol; });
+    const auto found =
+        std::find_if(added.begin(), added.end(), [protocol](const auto& p) { return p.get() == protocol; });
     if (found != added.end())
         added.erase(found);
     else

@@ -69,8 +69,7 @@ bool CUIDlgHPMgrList::LoadWizards() {
 bool CUIDlgHPMgrList::NewProtocol(bool defaultSet, bool* changed) {
     int position = InsertPosition();
     if (LoadWizards()) {
-        CUIDlgHPCreate create(m_dialog, m_wizardsKey, m_useWizard, m_wizardIndex, m_wizardNames,
-                              m_wizardDescriptions);
+        CUIDlgHPCreate create(m_dialog, m_wizardsKey, m_useWizard, m_wizardIndex, m_wizardNames, m_wizardDescriptions);
         if (create.DoModal() != IDOK) return true;
         m_useWizard = create.UseWizard();
         if (m_useWizard) m_wizardIndex = create.GetWizardIndex();
@@ -80,8 +79,7 @@ bool CUIDlgHPMgrList::NewProtocol(bool defaultSet, bool* changed) {
     CString definition, criteria;
     if (m_useWizard) {
         if (m_wizardIndex < 0 || m_wizardIndex >= m_wizardEntries.GetSize()) return true;
-        if (!m_wizardEntries[m_wizardIndex](m_dialog, m_manager, this, m_dicomInfo, defaultSet, &definition,
-                                             &criteria))
+        if (!m_wizardEntries[m_wizardIndex](m_dialog, m_manager, this, m_dicomInfo, defaultSet, &definition, &criteria))
             return true;
     } else {
         CUIDlgHPEditor editor(m_dialog, m_context, m_manager, this, &m_monitorConfig, m_dicomInfo, defaultSet,
@@ -90,8 +88,8 @@ bool CUIDlgHPMgrList::NewProtocol(bool defaultSet, bool* changed) {
         definition = editor.GetLayoutDefinition(CString(), false);
         criteria = editor.GetSelectionCriteria();
     }
-    AddProtocol(&position,
-                std::make_unique<CVHangingProtocol>(definition, criteria, m_monitorConfig, defaultSet, true), false);
+    AddProtocol(&position, std::make_unique<CVHangingProtocol>(definition, criteria, m_monitorConfig, defaultSet, true),
+                false);
     *changed = true;
     return true;
 }
@@ -132,8 +130,8 @@ bool CUIDlgHPMgrList::ImportOne(int* position, std::unique_ptr<CVHangingProtocol
                                 const CString& ownModule, bool defaultSet) {
     const CCtlMonitorConfig config = protocol->GetMonitorConfig();
     if (config.m_rows != m_monitorConfig.m_rows || config.m_columns != m_monitorConfig.m_columns) {
-        NUIWndUtils::MessageBoxI18N(CUIMsgStr(19744, 1) << protocol->GetName(false), 19741u, NHPMgrIds::kMbIconExclamation,
-                                    m_listControl, false);
+        NUIWndUtils::MessageBoxI18N(CUIMsgStr(19744, 1) << protocol->GetName(false), 19741u,
+                                    NHPMgrIds::kMbIconExclamation, m_listControl, false);
         return false;
     }
     if (module != ownModule &&
@@ -142,7 +140,8 @@ bool CUIDlgHPMgrList::ImportOne(int* position, std::unique_ptr<CVHangingProtocol
         return false;
     if (protocol->IsDefault() != defaultSet) {
         const CString question = CString(CUIMsgStr(defaultSet ? 19746 : 19747, 0)) + CString(CUIMsgStr(19748, 0));
-        if (NUIWndUtils::MessageBoxW(question, 19741u, NHPMgrIds::kMbYesNo | NHPMgrIds::kMbIconQuestion, m_listControl) == IDNO)
+        if (NUIWndUtils::MessageBoxW(question, 19741u, NHPMgrIds::kMbYesNo | NHPMgrIds::kMbIconQuestion,
+                                     m_listControl) == IDNO)
             return false;
         protocol = std::make_unique<CVHangingProtocol>(protocol->GetLayoutDefinition(CString(), false),
                                                        defaultSet ? CString() : protocol->GetFunctionSCBody(), config,
