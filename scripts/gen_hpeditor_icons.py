@@ -11,6 +11,9 @@ It also writes the bundle source that names the files. The drawings are
 plain geometry and a small letter font, so that the pictures can be made
 again at any time; the files are committed.
 
+It also draws the up and down arrows of the manager dialog's move buttons
+(16 x 16 pixels, the buttons' mask colour around them).
+
 usage: gen_hpeditor_icons.py OUTPUT_DIR BUNDLE_SOURCE
 (the repository runs it as: scripts/gen_hpeditor_icons.py
 layoutrules/lang/editor layoutrules/lang/editor-images.json)
@@ -288,6 +291,15 @@ def cursor(mode, draw):
     return img
 
 
+def move_button(up):
+    """The manager's move buttons (16 x 16): a black triangle pointing up or down."""
+    img = Image(16, 16)
+    for row in range(7):
+        y = 4 + row if up else 11 - row
+        img.line(7 - row, y, 8 + row, y, BLACK)
+    return img
+
+
 def main(argv):
     if len(argv) != 3:
         sys.stderr.write(__doc__)
@@ -302,6 +314,11 @@ def main(argv):
             with open(os.path.join(out, name), "wb") as f:
                 f.write(img.bmp(mask))
             bitmaps[str(rid)] = f"{relative}/{name}"
+    for rid, up in ((19609, True), (19610, False)):
+        name = f"{rid}.bmp"
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(move_button(up).bmp(BUTTON_MASK))
+        bitmaps[str(rid)] = f"{relative}/{name}"
     with open(source, "w") as f:
         json.dump({"bitmaps": dict(sorted(bitmaps.items()))}, f, indent=2)
         f.write("\n")

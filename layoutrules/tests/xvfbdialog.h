@@ -139,24 +139,12 @@ protected:
     // Runs the dialog while the steps drive it, one after the other; a run
     // that stalls for a minute fails and is cancelled.
     INT_PTR RunModal(CDialog& dialog, std::vector<SStep> steps) {
-        std::size_t next = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::connect(&m_timer, &QTimer::timeout, [&] {
-            if (std::chrono::steady_clock::now() > deadline) {
-                m_timer.stop();
-                ADD_FAILURE() << "the dialog stalled at step " << next;
-                if (CWnd* box = MessageBox()) box->PostMessage(WM_COMMAND, IDYES);
-                if (dialog.m_hWnd) dialog.EndDialog(IDCANCEL);
-                return;
-            }
-            if (next < steps.size() && steps[next].ready()) steps[next++].act();
-        });
-        m_timer.start(100);
-        const INT_PTR result = dialog.DoModal();
-        m_timer.stop();
-        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
-        EXPECT_EQ(next, steps.size()) << "steps done";
-        return result;
+        return RunSteps([&] { return dialog.DoModal(); }, std::move(steps), &dialog);
+    }
+    // The same for a dialog that the call opens and closes (run's answer);
+    // a stalled run cancels every dialog shown.
+    INT_PTR RunModal(const std::function<INT_PTR()>& run, std::vector<SStep> steps) {
+        return RunSteps(run, std::move(steps), nullptr);
     }
     static CWnd* MessageBox() {
         for (CWnd* w : NUi::GetTopLevelWindows())
@@ -172,6 +160,33 @@ protected:
     CGWinAppBase m_app{L"Lumivue hanging-protocol editor"};
     NTagWidgetsTest::BundleList m_bundles;
     QTimer m_timer;
+
+private:
+    INT_PTR RunSteps(const std::function<INT_PTR()>& run, std::vector<SStep> steps, CDialog* dialog) {
+        std::size_t next = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        QObject::connect(&m_timer, &QTimer::timeout, [&] {
+            if (std::chrono::steady_clock::now() > deadline) {
+                m_timer.stop();
+                ADD_FAILURE() << "the dialog stalled at step " << next;
+                if (CWnd* box = MessageBox()) box->PostMessage(WM_COMMAND, IDYES);
+                if (dialog && dialog->m_hWnd) {
+                    dialog->EndDialog(IDCANCEL);
+                } else if (!dialog) {
+                    for (CWnd* w : NUi::GetTopLevelWindows())
+                        if (w->IsWindowVisible() && w->GetProp(L"ID")) static_cast<CDialog*>(w)->EndDialog(IDCANCEL);
+                }
+                return;
+            }
+            if (next < steps.size() && steps[next].ready()) steps[next++].act();
+        });
+        m_timer.start(100);
+        const INT_PTR result = run();
+        m_timer.stop();
+        QObject::disconnect(&m_timer, nullptr, nullptr, nullptr);
+        EXPECT_EQ(next, steps.size()) << "steps done";
+        return result;
+    }
 };
 
 } // namespace NLayoutRulesTest
