@@ -9,3 +9,6 @@ inline constexpr unsigned int IDC_SPLASH_BITMAP = 1002;
 inline constexpr unsigned int IDB_SPLASH = 108;
 // "Loading %1..." while the module %1 starts.
 inline constexpr unsigned int IDS_SPLASH_LOADING_MODULE = 32100;
+// The caption and text shown when the eject button of the locked drive is pressed.
+inline constexpr unsigned int IDS_CDROM_CAPTION = 30955;
+inline constexpr unsigned int IDS_CDROM_LOCKED = 30956;
