@@ -184,10 +184,14 @@ TEST_F(StartupSettings, OnlyEarlierVersionsOrModulesMakeAReturningUser) {
         const char* what = c.key ? "user key" : "no user key";
         EXPECT_EQ(NLVStartup::IsReturningUser(), c.returning) << what << " " << (c.key ? CString(c.key).ToUtf8() : "");
     }
-    // The machine's keys say nothing about this user.
+    // A user with only "8.0": the machine's "Modules" says nothing about this user.
     MachineKey(L"Modules");
     ForgetUser();
+    CGRegKey only;
+    ASSERT_TRUE(only.Open(HKEY_CURRENT_USER, L"SOFTWARE\\Ostrel\\Lumivue\\8.0", KEY_ALL_ACCESS, true));
+    only.Close();
     EXPECT_FALSE(NLVStartup::IsReturningUser());
+    EXPECT_EQ(m_log.Logged(31225).size(), 4u);
 
     NLVStartup::MarkFirstTimeUser();
     EXPECT_EQ(Stored(UserFile(), version, "FirstTimeUser"), "1");
