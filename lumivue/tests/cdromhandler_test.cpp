@@ -24,6 +24,7 @@ struct SDriveLog {
     std::vector<std::string> opened;
     std::vector<std::string> requests; // "lock" / "unlock" / "close"
     int lockError = 0; // the errno a lock fails with; 0: it works
+    std::string alsoAccepted; // a device besides /dev/sr7 that opens
 };
 
 class CFakeDrive : public NPlat::COpticalDrive {
@@ -48,7 +49,7 @@ protected:
     void SetUp() override {
         NPlat::SetOpticalDriveOpener(
             [log = m_drives](const std::string& device, int* error) -> std::unique_ptr<NPlat::COpticalDrive> {
-                if (device != "/dev/sr7") {
+                if (device != "/dev/sr7" && device != log->alsoAccepted) {
                     *error = ENOENT;
                     return nullptr;
                 }
@@ -100,6 +101,18 @@ TEST_F(CDRomLock, LockedForTheRunWithOneNoticePerEjectRequest) {
     // Gone: no observer is left behind.
     Deliver(NPlat::CDeviceMonitor::devCustomEvent, L"/dev/sr7", 6);
     EXPECT_EQ(notices, 2);
+}
+
+TEST_F(CDRomLock, AMountPointLocksTheDeviceMountedThere) {
+    // /proc stands in for the medium: a mount point of this process's table.
+    const std::string source = NPlat::MountSourceOf("/proc");
+    if (source.empty()) GTEST_SKIP() << "/proc is no mount point here";
+    m_drives->alsoAccepted = source;
+    std::unique_ptr<CCDRomHandler> handler = CCDRomHandler::Create(L"/proc/", [] {});
+    ASSERT_TRUE(handler);
+    EXPECT_EQ(m_drives->opened, std::vector<std::string>{source});
+    EXPECT_EQ(handler->GetDevice().ToUtf8(), source);
+    EXPECT_EQ(m_drives->requests, std::vector<std::string>{"lock"});
 }
 
 TEST_F(CDRomLock, ADriveThatCannotBeLockedGivesNoHandler) {
