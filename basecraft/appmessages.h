@@ -21,6 +21,7 @@ class CGMsgPreExit : public TMsgSync<CGMsgPreExit> {};
 class CGMsgDeviceChange : public TMsgSync<CGMsgDeviceChange> {
 public:
     // The event code and data word of the system's device notification, and the device's name.
+    // An eject request (0x8006) has the data word 6, the handle kind of its header.
     CGMsgDeviceChange(unsigned int eventType, CString device, unsigned long data)
         : m_nEventType(eventType), m_strDevice(std::move(device)), m_nData(data) {}
     unsigned int GetEventType() const { return m_nEventType; }

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr unsigned long kDeviceTypeHandle = 6;
+
 // Carries one change to the user-interface thread, where it is sent to the
 // observers of CGMsgDeviceChange.
 class CDeviceChangePost : public CGMsgBase {
@@ -16,7 +18,10 @@ public:
     CDeviceChangePost(unsigned event, CString device) : m_event(event), m_device(std::move(device)) {}
     void Send() override {
         std::unique_ptr<CDeviceChangePost> self(this);
-        (new CGMsgDeviceChange(m_event, m_device, 0))->Send();
+        // An eject request names its drive's device node, as the system's
+        // custom events carry a header of the handle kind.
+        const unsigned long data = m_event == NPlat::CDeviceMonitor::devCustomEvent ? kDeviceTypeHandle : 0;
+        (new CGMsgDeviceChange(m_event, m_device, data))->Send();
     }
 
 private:

@@ -15,3 +15,6 @@ inline constexpr unsigned int IDS_COM_REGISTERED = 32102;
 inline constexpr unsigned int IDS_COM_REGISTRATION_FAILED = 32103;
 inline constexpr unsigned int IDS_COM_UNREGISTERED = 32104;
 inline constexpr unsigned int IDS_COM_UNREGISTRATION_FAILED = 32105;
+// The caption and text shown when the eject button of the locked drive is pressed.
+inline constexpr unsigned int IDS_CDROM_CAPTION = 30955;
+inline constexpr unsigned int IDS_CDROM_LOCKED = 30956;

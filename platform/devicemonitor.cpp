@@ -70,6 +70,10 @@ struct CDeviceMonitor::SImpl {
         unsigned event = devNodesChanged;
         if (action && std::strcmp(action, "add") == 0) event = devArrival;
         if (action && std::strcmp(action, "remove") == 0) event = devRemoveComplete;
+        if (action && std::strcmp(action, "change") == 0) {
+            const char* eject = udev_device_get_property_value(device, "DISK_EJECT_REQUEST");
+            if (eject && std::strcmp(eject, "1") == 0) event = devCustomEvent;
+        }
         const std::string name = node ? node : "";
         udev_device_unref(device);
         callback(event, name);

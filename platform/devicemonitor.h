@@ -1,7 +1,8 @@
 // NPlat::CDeviceMonitor: watches block devices (udev) and the mount table
 // on a thread of its own and reports each change to a callback, in the
 // shape of the system's device notifications: a device arriving, a device
-// going, or the device nodes changed (a medium changed, a mount came or went).
+// going, the device nodes changed (a medium changed, a mount came or went),
+// or a drive asked to eject its medium.
 #pragma once
 
 #include <functional>
@@ -12,8 +13,15 @@ namespace NPlat {
 
 class CDeviceMonitor {
 public:
-    // The event codes of the system's device notifications.
-    enum EEvent : unsigned { devNodesChanged = 0x0007, devArrival = 0x8000, devRemoveComplete = 0x8004 };
+    // The event codes of the system's device notifications; devCustomEvent
+    // is a drive's eject button pressed while its tray is locked (udev's
+    // change event with DISK_EJECT_REQUEST).
+    enum EEvent : unsigned {
+        devNodesChanged = 0x0007,
+        devArrival = 0x8000,
+        devRemoveComplete = 0x8004,
+        devCustomEvent = 0x8006
+    };
 
     // Called on the monitor's thread: the event code and the device's node
     // ("/dev/sr0") or the mount point; empty when the change names none.

@@ -1,0 +1,21 @@
+// NPlat::EffectiveUserGroups: the groups of the effective user as the
+// account database lists them (getgrouplist), which is what a log-on gives
+// the user's processes; the local stand-in for a token's group list.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace NPlat {
+
+struct SUserGroup {
+    unsigned int gid = 0;
+    // Empty when the id has no name in the group database.
+    std::string name;
+};
+
+// The effective user's primary group and every group that lists the user;
+// false and *error (an errno value) when the user has no account entry.
+bool EffectiveUserGroups(std::vector<SUserGroup>* groups, int* error);
+
+} // namespace NPlat
