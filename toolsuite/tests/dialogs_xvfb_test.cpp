@@ -590,8 +590,9 @@ TEST_F(UsersDialogOnX, TheServicesClientsAppearAndLeave) {
     const CString pipe = L"\\\\.\\pipe\\LvToolSuiteUsers\\ClientInterface";
     SetPipe(pipe);
     {
+        // The service program names no product: it reads the library key of no version.
         CGKey key;
-        ASSERT_TRUE(key.OpenVestral(L"Services", true));
+        ASSERT_TRUE(key.OpenRemote(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Ostrel\\Vestral\\Services", true));
         ASSERT_TRUE(key.SetTagCString(L"ServiceGroup", L"users"));
     }
     const pid_t service = Start({LV_SERVICE_PEER, "server", pipe.ToUtf8()});
