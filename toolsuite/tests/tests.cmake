@@ -58,3 +58,6 @@ if(TARGET LvUiQt AND TARGET svcbridge_pipe_peer)
   lv_runtime_data(toolsuite_dialogs_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>
     $<TARGET_FILE:svcbridge_pipe_peer> $<TARGET_FILE:toolsuite_dbclient_peer>)
 endif()
+
+# The about box's texts from the installation's service pack.
+target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp)
