@@ -10,9 +10,9 @@
 namespace NAboutTexts {
 
 // The row text of the service pack (message 30667: number, installation time).
-constexpr UINT kServicePackRow = 30667;
+constexpr unsigned int kServicePackRow = 30667;
 // The installation time when none is stored.
-constexpr UINT kUnknownDate = 30666;
+constexpr unsigned int kUnknownDate = 30666;
 
 // The three parts with one blank between each, even when a part is empty.
 CString GetProductText(const CString& name, const CString& second, const CString& third);
