@@ -11,7 +11,7 @@
 #include "toolsuite/dialogs/dlgusers.h"
 
 #include "hostdouble.h"
-#include "qt_dialog_fixture.h"
+#include "qt_dialog_driver.h"
 
 #include "basecraft/gkey.h"
 #include "basecraft/guid.h"
@@ -54,19 +54,6 @@
 
 namespace {
 
-constexpr UINT kMessageBox = 19001;
-
-std::string OutDir() {
-    const char* out = std::getenv("LV_XVFB_OUT");
-    return out ? out : ".";
-}
-
-std::string Text(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
-
 std::string Msg(UINT id) { return CUIMsgStr(id, 0).ToString().ToUtf8(); }
 
 bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
@@ -93,7 +80,7 @@ struct SPalette {
     std::vector<std::uint32_t> colours; // 0xRRGGBB
 };
 
-class DialogsOnX : public NTest::CQtDialogTest {
+class DialogsOnX : public NTest::CQtDialogDriveTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v xdotool sqlite3 import compare >/dev/null"), 0)
@@ -128,7 +115,7 @@ protected:
     static void TearDownTestSuite() { s_tables.reset(); }
 
     void SetUp() override {
-        NTest::CQtDialogTest::SetUp();
+        NTest::CQtDialogDriveTest::SetUp();
         if (HasFatalFailure()) return;
         NTagWidgetsTest::AddBundles(m_bundles, {"Common_en-us.lvlang", "ToolSuite_en-us.lvlang"});
         // The repository reads its directory on its first use in the process.
@@ -142,39 +129,9 @@ protected:
         StopDriving();
         CCommonModuleInfo::Instance()->Init(0, nullptr);
         NTagWidgetsTest::RemoveBundles(m_bundles);
-        NTest::CQtDialogTest::TearDown();
+        NTest::CQtDialogDriveTest::TearDown();
     }
 
-    // Runs the steps while the caller's dialog runs modally; a run that stalls is cancelled after a generous time.
-    void Drive(std::vector<std::function<bool()>> steps) {
-        Steps(std::move(steps));
-        QObject::disconnect(&m_watch, nullptr, nullptr, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::connect(&m_watch, &QTimer::timeout, [this, deadline] {
-            if (std::chrono::steady_clock::now() < deadline) return;
-            CDialog* shown = NTest::ShownDialog(kMessageBox);
-            if (!shown) shown = NTest::ShownDialog();
-            if (!shown) return;
-            if (!m_stalled) ADD_FAILURE() << "the dialog stalled at step " << m_step << " of " << m_steps.size();
-            m_stalled = true;
-            shown->PostMessage(WM_COMMAND, IDCANCEL);
-        });
-        m_stalled = false;
-        m_watch.start(200);
-    }
-    void StopDriving() {
-        m_timer.stop();
-        m_watch.stop();
-    }
-    bool AllStepsDone() const { return m_step >= m_steps.size(); }
-
-    // One grab per call; true once two grabs in a row agree, the last one then in file.
-    bool GrabSettled(CWnd* wnd, const std::string& file) {
-        CRect r;
-        wnd->GetWindowRect(&r);
-        const bool same = NTest::GrabAgain(r, file);
-        return m_grabs++ > 0 && same;
-    }
     static void ExpectLikeCommitted(const std::string& file, const std::string& name) {
         const std::string committed = std::string(LV_TOOLSUITE_SHOTS) + "/" + name;
         if (NToolSuiteUpdating()) NTest::Run("cp '" + file + "' '" + committed + "'");
@@ -191,9 +148,6 @@ protected:
 
     NTest::CHostDouble m_host{{L"Common", L"ToolSuite"}};
     NTagWidgetsTest::BundleList m_bundles;
-    QTimer m_watch;
-    bool m_stalled = false;
-    int m_grabs = 0;
 
     static std::unique_ptr<NTest::CTempDir> s_tables;
     static std::vector<SPalette> s_palettes;
@@ -300,7 +254,7 @@ TEST_F(PaletteDialogOnX, ASelectedEntryShowsItsPaletteInTheRightHalf) {
     const CDPaletteColorLUT* lut = RepositoryLUT(palette.file);
     ASSERT_NE(lut, nullptr);
     std::map<bool, std::unique_ptr<CBitmap>> drawn; // by "with a LUT"
-    const std::string grab = OutDir() + "/palette_selected.png";
+    const std::string grab = NTest::XvfbOutDir() + "/palette_selected.png";
     CDialog* shown = nullptr;
     auto draw = [&](const CDPaletteColorLUT* entry) {
         auto bitmap = std::make_unique<CBitmap>();
@@ -474,11 +428,11 @@ TEST_F(LabelDialogOnX, ModifyAlwaysAsksAndNeedsALabel) {
     std::string caption;
     bool skipVisible = true;
     std::vector<bool> okEnabled;
-    const std::string grab = OutDir() + "/label_modify.png";
+    const std::string grab = NTest::XvfbOutDir() + "/label_modify.png";
     Drive({[&] {
                shown = NTest::ShownDialog(CLVDlgModifyPresentationLabel::kTemplate);
                if (!shown || !shown->IsWindowVisible() || !(edit = LabelEdit(shown))) return false;
-               caption = Text(shown);
+               caption = NTest::WindowText(shown);
                skipVisible = shown->GetDlgItem(static_cast<int>(IDC_UI_SKIP_DIALOG))->IsWindowVisible() != FALSE;
                okEnabled.push_back(shown->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE);
                return true;
@@ -494,12 +448,12 @@ TEST_F(LabelDialogOnX, ModifyAlwaysAsksAndNeedsALabel) {
            [&] { return CWnd::GetFocus() == edit; },
            [&] { return Xdo("key ctrl+a BackSpace"); },
            [&] {
-               if (Text(edit) != "") return false;
+               if (NTest::WindowText(edit) != "") return false;
                okEnabled.push_back(shown->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE);
                return Xdo("type --delay 40 'x'");
            },
            [&] {
-               if (Text(edit) != "X") return false;
+               if (NTest::WindowText(edit) != "X") return false;
                okEnabled.push_back(shown->GetDlgItem(IDOK)->IsWindowEnabled() != FALSE);
                ClickOn(shown->GetDlgItem(IDOK));
                return true;
@@ -574,6 +528,15 @@ protected:
         std::sort(rows.begin(), rows.end());
         return rows;
     }
+    // The shown message box's text that holds the no-service message, and OK; false while none shows.
+    static bool AnswerMessage(std::string* message) {
+        CDialog* box = NTest::ShownDialog(kMessageBox);
+        if (!box) return false;
+        for (CWnd* c = box->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
+            if (NTest::WindowText(c).find(Msg(CDlgUsers::kNoServiceText)) != std::string::npos) *message = NTest::WindowText(c);
+        box->PostMessage(WM_COMMAND, IDOK);
+        return true;
+    }
     static CListCtrl* List(CWnd* dialog) { return static_cast<CListCtrl*>(dialog->GetDlgItem(CDlgUsers::kClientList)); }
 
     std::unique_ptr<NTest::CLogCapture> m_log;
@@ -638,12 +601,7 @@ TEST_F(UsersDialogOnX, TheServicesClientsAppearAndLeave) {
                return true;
            },
            [&] {
-               CDialog* box = NTest::ShownDialog(kMessageBox);
-               if (!box) return false;
-               for (CWnd* c = box->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
-                   if (Text(c).find(Msg(CDlgUsers::kNoServiceText)) != std::string::npos) message = Text(c);
-               box->PostMessage(WM_COMMAND, IDOK);
-               return true;
+               return AnswerMessage(&message);
            },
            [&] {
                if (NTest::ShownDialog(kMessageBox)) return false;
@@ -672,19 +630,14 @@ TEST_F(UsersDialogOnX, AnUnreachableServerIsNamedAndReported) {
     CDialog* shown = nullptr;
     std::string message, server;
     int rows = -1;
-    const std::string grab = OutDir() + "/users_unreachable.png";
+    const std::string grab = NTest::XvfbOutDir() + "/users_unreachable.png";
     Drive({[&] {
-               CDialog* box = NTest::ShownDialog(kMessageBox);
-               if (!box) return false;
-               for (CWnd* c = box->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT))
-                   if (Text(c).find(Msg(CDlgUsers::kNoServiceText)) != std::string::npos) message = Text(c);
-               box->PostMessage(WM_COMMAND, IDOK);
-               return true;
+               return AnswerMessage(&message);
            },
            [&] {
                shown = NTest::ShownDialog(CDlgUsers::kTemplate);
                if (!shown || !shown->IsWindowVisible() || NTest::ShownDialog(kMessageBox)) return false;
-               server = Text(shown->GetDlgItem(CDlgUsers::kServerName));
+               server = NTest::WindowText(shown->GetDlgItem(CDlgUsers::kServerName));
                rows = List(shown)->GetItemCount();
                return true;
            },
