@@ -7,7 +7,7 @@
 #include "common/desktop/dlgaddtostudy.h"
 #include "common/imagesettings/lvchoosetagdlg.h"
 
-#include "qt_dialog_fixture.h"
+#include "qt_dialog_driver.h"
 
 #include "basecraft/gkey.h"
 #include "testsupport/shotcompare.h"
@@ -23,17 +23,6 @@
 #include <vector>
 
 namespace {
-
-std::string OutDir() {
-    const char* out = std::getenv("LV_XVFB_OUT");
-    return out ? out : ".";
-}
-
-std::string Text(CWnd* wnd) {
-    CString text;
-    wnd->GetWindowText(text);
-    return text.ToUtf8();
-}
 
 // Check boxes take a click on their box or text only: they are clicked near their left edge.
 void ClickOn(CWnd* wnd, bool checkBox = false) {
@@ -51,14 +40,14 @@ CWnd* TagEditOf(CWnd* dialog) {
     return nullptr;
 }
 
-class TagAddStudyOnX : public NTest::CQtDialogTest {
+class TagAddStudyOnX : public NTest::CQtDialogDriveTest {
 protected:
     static void SetUpTestSuite() {
         ASSERT_EQ(NTest::Run("command -v xdotool sqlite3 import compare >/dev/null"), 0)
             << "xdotool, sqlite3 and ImageMagick are needed: scripts/deps.sh installs them";
     }
     void SetUp() override {
-        NTest::CQtDialogTest::SetUp();
+        NTest::CQtDialogDriveTest::SetUp();
         if (HasFatalFailure()) return;
         const std::filesystem::path lib =
             NPlat::GetModuleFileNameOfAddress(reinterpret_cast<const void*>(&CUIResourceManager::IsLanguageCode))
@@ -73,43 +62,11 @@ protected:
     }
     void TearDown() override {
         NTest::Run("xdotool keyup shift");
-        m_watch.stop();
+        StopDriving();
         for (auto& bundle : m_bundles) NUi::RemoveResourceBundle(bundle.get());
-        NTest::CQtDialogTest::TearDown();
+        NTest::CQtDialogDriveTest::TearDown();
     }
 
-    // Runs the steps (each tried again at the next tick until it returns
-    // true) while the dialog of the caller runs modally. A run that stalls
-    // is cancelled after a generous time, so that the test ends.
-    void Drive(std::vector<std::function<bool()>> steps) {
-        Steps(std::move(steps));
-        QObject::disconnect(&m_watch, nullptr, nullptr, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        QObject::connect(&m_watch, &QTimer::timeout, [this, deadline] {
-            if (std::chrono::steady_clock::now() < deadline) return;
-            CDialog* shown = NTest::ShownDialog(kMessageBox);
-            if (!shown) shown = NTest::ShownDialog();
-            if (!shown) return;
-            if (!m_stalled) ADD_FAILURE() << "the dialog stalled at step " << m_step << " of " << m_steps.size();
-            m_stalled = true;
-            shown->PostMessage(WM_COMMAND, IDCANCEL);
-        });
-        m_stalled = false;
-        m_watch.start(200);
-    }
-    void StopDriving() {
-        m_timer.stop();
-        m_watch.stop();
-    }
-    bool AllStepsDone() const { return m_step >= m_steps.size(); }
-
-    // One grab of the window per call; true once two grabs in a row agree, then the last grab lies in file.
-    bool GrabSettled(CWnd* wnd, const std::string& file) {
-        CRect r;
-        wnd->GetWindowRect(&r);
-        const bool same = NTest::GrabAgain(r, file);
-        return m_grabs++ > 0 && same;
-    }
     static void ExpectLikeCommitted(const std::string& file, const std::string& name) {
         const std::string committed = std::string(LV_COMMON_SHOTS) + "/" + name;
         std::string why;
@@ -118,11 +75,7 @@ protected:
         EXPECT_LE(pixels, 40) << file;
     }
 
-    static constexpr UINT kMessageBox = 19001;
     std::vector<std::shared_ptr<const NUi::CResourceBundle>> m_bundles;
-    QTimer m_watch;
-    bool m_stalled = false;
-    int m_grabs = 0;
 };
 
 // Typed tags come back as one number; Cancel gives 0 whatever was typed,
@@ -168,9 +121,9 @@ TEST_F(TagAddStudyOnX, TheTagChooserGivesTheTypedTagOrZero) {
                 NTest::Run("xdotool type --delay 40 '" + typed + "'");
                 return true;
             });
-            steps.push_back([&, id, typed] { return Text(edit->GetDlgItem(id)) == upper(typed); });
+            steps.push_back([&, id, typed] { return NTest::WindowText(edit->GetDlgItem(id)) == upper(typed); });
         }
-        const std::string grab = OutDir() + "/" + (c.shot ? c.shot : "");
+        const std::string grab = NTest::XvfbOutDir() + "/" + (c.shot ? c.shot : "");
         if (c.shot) steps.push_back([&] { return GrabSettled(dialog, grab); });
         steps.push_back([&] {
             ClickOn(dialog->GetDlgItem(static_cast<int>(c.button)));
@@ -353,7 +306,7 @@ TEST_F(TagAddStudyOnX, AddToStudyAnswersAndRemembersChoices) {
                                dialog->GetDlgItem(CDlgAddToStudy::kAsSR)->IsWindowEnabled();
                 return true;
             });
-            const std::string grab = OutDir() + "/" + (c.shot ? c.shot : "");
+            const std::string grab = NTest::XvfbOutDir() + "/" + (c.shot ? c.shot : "");
             if (c.shot) steps.push_back([&, grab] { return GrabSettled(dialog, grab); });
             for (const int id : c.clicks) {
                 auto checked = std::make_shared<int>(0);
@@ -406,7 +359,7 @@ TEST_F(TagAddStudyOnX, AddToStudyAnswersAndRemembersChoices) {
         EXPECT_EQ(add.AddDataAsSC(), c.sc);
         EXPECT_EQ(add.AddDataAsSR(), c.sr);
         EXPECT_EQ(Sql(stored), c.stored);
-        if (c.shot) ExpectLikeCommitted(OutDir() + "/" + c.shot, c.shot);
+        if (c.shot) ExpectLikeCommitted(NTest::XvfbOutDir() + "/" + c.shot, c.shot);
     }
 }
 

@@ -41,3 +41,26 @@ if(TARGET LvUiQt)
     LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
+
+# The dialogs of the common commands on a real display, driven by xdotool:
+# the palette dialog over pydicom's palettes, the presentation label dialog
+# with its stored settings read by sqlite3, and the users dialog against the
+# database service double and client processes of two users (Xvfb).
+if(TARGET LvUiQt AND TARGET svcbridge_pipe_peer)
+  add_executable(toolsuite_dbclient_peer ${LV_TOOLSUITE_TESTS}/dbclientpeer.cpp)
+  target_link_libraries(toolsuite_dbclient_peer PRIVATE SvcBridge)
+  lv_add_xvfb_test(toolsuite_dialogs_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/dialogs_xvfb_test.cpp
+    LIBS ToolSuite SvcBridge TIMEOUT 300)
+  target_include_directories(toolsuite_dialogs_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(toolsuite_dialogs_xvfb_tests PRIVATE LV_TOOLSUITE_SHOTS="${LV_TOOLSUITE_TESTS}/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/dialogs_runtime"
+    LV_PALETTE_FIXTURE="${PROJECT_SOURCE_DIR}/common/tests/palette_fixture.py"
+    LV_SERVICE_PEER="$<TARGET_FILE:svcbridge_pipe_peer>"
+    LV_DBCLIENT_PEER="$<TARGET_FILE:toolsuite_dbclient_peer>")
+  lv_runtime_data(toolsuite_dialogs_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>
+    $<TARGET_FILE:svcbridge_pipe_peer> $<TARGET_FILE:toolsuite_dbclient_peer>)
+endif()
+
+# The about box's texts from the installation's service pack.
+target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp)

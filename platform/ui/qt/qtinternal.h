@@ -21,6 +21,7 @@
 class COleDataSource;
 class COleDropTarget;
 class CWnd;
+class QAbstractItemView;
 class QEvent;
 class QMenu;
 class QWidget;
@@ -59,6 +60,8 @@ std::unique_ptr<IWndPeer> MakeCommonControlPeer(CWnd* wnd, const CString& cls, D
 // The peers of check list boxes, owner-drawn combo boxes and multi-line
 // edits; null for another control.
 std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent);
+// The rows of an owner-drawn list box's view: each drawn by the list's parent (WM_DRAWITEM), as tall as it measures them.
+void SetOwnerDrawnRows(HWND hwnd, QAbstractItemView* view);
 // The toolkit widget that shows a window (a top-level window's frame); null without one.
 QWidget* WidgetOf(HWND hwnd);
 // A message to a window from a toolkit signal (nothing while an exception is pending).

@@ -1,7 +1,8 @@
 // The widgets of the lists that carry more than texts: a check list box
-// (a list of checkable items) and an owner-drawn combo box, whose field
-// and list items the parent draws through WM_DRAWITEM on the layer's
-// pixels; and the multi-line edit, which keeps tab stops.
+// (a list of checkable items), an owner-drawn combo box, whose field and
+// list items the parent draws through WM_DRAWITEM on the layer's pixels,
+// the rows of an owner-drawn list box, drawn the same way; and the
+// multi-line edit, which keeps tab stops.
 #include "platform/ui/controls.h"
 #include "platform/ui/qt/qtinternal.h"
 
@@ -103,11 +104,11 @@ protected:
 
 // The picture the parent draws of one item (-1: the field without an item)
 // at the size, or a null image when there is no parent to draw it.
-QImage DrawnItem(HWND hwnd, int item, QSize size, UINT action, UINT state) {
+QImage DrawnItem(HWND hwnd, int item, QSize size, UINT action, UINT state, UINT type = ODT_COMBOBOX) {
     QImage image;
     if (HasPending() || !IsWindow(hwnd) || size.isEmpty()) return image;
     Guarded([&] {
-        auto* box = static_cast<CComboBox*>(CWnd::FromHandle(hwnd));
+        CWnd* box = CWnd::FromHandle(hwnd);
         CWnd* parent = box->GetParent();
         if (!parent) return;
         CBitmap bitmap;
@@ -118,14 +119,17 @@ QImage DrawnItem(HWND hwnd, int item, QSize size, UINT action, UINT state) {
             dc.SelectObject(&bitmap);
             dc.FillSolidRect(0, 0, size.width(), size.height(), GetSysColor(COLOR_WINDOW));
             DRAWITEMSTRUCT d;
-            d.CtlType = ODT_COMBOBOX;
+            d.CtlType = type;
             d.CtlID = static_cast<UINT>(box->GetDlgCtrlID());
             d.itemID = static_cast<UINT>(item);
             d.itemState = state | (box->IsWindowEnabled() ? 0 : ODS_DISABLED);
             d.hwndItem = hwnd;
             d.hDC = &dc;
             d.rcItem = CRect(0, 0, size.width(), size.height());
-            d.itemData = item >= 0 ? box->GetItemData(item) : 0;
+            d.itemData = item >= 0 ? static_cast<UINT_PTR>(box->SendMessage(
+                                         type == ODT_LISTBOX ? LB_GETITEMDATA : CB_GETITEMDATA,
+                                         static_cast<WPARAM>(item)))
+                                   : 0;
             for (UINT step : {ODA_DRAWENTIRE, ODA_FOCUS}) {
                 if (!(action & step)) continue;
                 d.itemAction = step;
@@ -143,14 +147,15 @@ QImage DrawnItem(HWND hwnd, int item, QSize size, UINT action, UINT state) {
 // The list's rows: as tall as the parent measured them, drawn by it.
 class COwnerDrawDelegate : public QStyledItemDelegate {
 public:
-    COwnerDrawDelegate(HWND hwnd, QObject* parent) : QStyledItemDelegate(parent), m_hwnd(hwnd) {}
+    COwnerDrawDelegate(HWND hwnd, QObject* parent, UINT type = ODT_COMBOBOX)
+        : QStyledItemDelegate(parent), m_hwnd(hwnd), m_type(type) {}
     int m_height = 16;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const bool selected = (option.state & QStyle::State_Selected) != 0;
         const QImage image = DrawnItem(m_hwnd, index.row(), option.rect.size(),
                                        ODA_DRAWENTIRE | (selected ? ODA_FOCUS : 0),
-                                       selected ? ODS_SELECTED | ODS_FOCUS : 0);
+                                       selected ? ODS_SELECTED | ODS_FOCUS : 0, m_type);
         if (!image.isNull()) painter->drawImage(option.rect.topLeft(), image);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
@@ -159,6 +164,7 @@ public:
 
 private:
     HWND m_hwnd;
+    UINT m_type;
 };
 
 // The closed box: the style's frame and arrow, the parent's picture of the
@@ -226,6 +232,23 @@ void SyncMultiLineEdit(CWnd* wnd, QWidget* widget, ESync what) {
 }
 
 } // namespace
+
+void SetOwnerDrawnRows(HWND hwnd, QAbstractItemView* view) {
+    auto* delegate = new COwnerDrawDelegate(hwnd, view, ODT_LISTBOX);
+    // The owner may set the rows' height as it is asked; otherwise they keep the default.
+    Guarded([&] {
+        CWnd* list = CWnd::FromHandle(hwnd);
+        if (CWnd* parent = list->GetParent()) {
+            MEASUREITEMSTRUCT m;
+            m.CtlType = ODT_LISTBOX;
+            m.CtlID = static_cast<UINT>(list->GetDlgCtrlID());
+            m.itemHeight = static_cast<UINT>(delegate->m_height);
+            parent->SendMessage(WM_MEASUREITEM, m.CtlID, reinterpret_cast<LPARAM>(&m));
+            if (m.itemHeight > 0) delegate->m_height = static_cast<int>(m.itemHeight);
+        }
+    });
+    view->setItemDelegate(delegate);
+}
 
 std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD style, QWidget* parent) {
     const HWND hwnd = wnd->m_hWnd;

@@ -1125,6 +1125,7 @@ std::unique_ptr<IWndPeer> MakeControl(CWnd* wnd, const CString& cls, DWORD style
         QObject::connect(list, &QListWidget::itemDoubleClicked, list, [hwnd, notify] {
             if (notify) NotifyParent(hwnd, LBN_DBLCLK);
         });
+        if (style & LBS_OWNERDRAWFIXED) SetOwnerDrawnRows(hwnd, list);
         widget = list;
         peer = std::make_unique<CListPeer>(wnd, widget, false);
     } else {
