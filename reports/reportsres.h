@@ -52,5 +52,8 @@ constexpr UINT kStrTextLimitCaption = 26207;
 constexpr UINT kStrNoPrinter = 26208;
 constexpr UINT kStrPrintCaption = 26209;
 constexpr UINT kStrPrintJobFailed = 26210;
+// Links of report pages: a malformed image reference, a malformed frame number.
+constexpr UINT kStrBadImageReference = 26246;
+constexpr UINT kStrBadFrameReference = 26247;
 
 } // namespace NReportsRes
