@@ -150,12 +150,12 @@ protected:
             ASSERT_TRUE(key.Open(base, CString(L"Implementation\\") + name, true));
             ASSERT_TRUE(key.SetTagCString(L"FileName", CString::FromUtf8(file)));
             ASSERT_TRUE(key.SetTagCString(L"ShortName", name));
-            ASSERT_TRUE(key.SetTagRGCString(L"Functions", {L"8", L"9", L"13"}));
+            ASSERT_TRUE(key.SetTagRGCString(L"Functions", {L"8", L"9", L"12", L"13"}));
         }
         for (const auto& [function, count] : serving) {
             static const std::map<ERisFunction, const wchar_t*> kNames = {
                 {RIS_FUNC_RESULT, L"Result"}, {RIS_FUNC_INTERPRETATION, L"Interpretation"},
-                {RIS_FUNC_RESULT_STORE, L"ResultStore"}};
+                {RIS_FUNC_RESULT_STORE, L"ResultStore"}, {RIS_FUNC_RESULT_RETRIEVE, L"ResultRetrieve"}};
             CGKey key;
             ASSERT_TRUE(key.Open(base, CString(L"Functionality\\") + kNames.at(function), true));
             RG<CString> names;
