@@ -35,6 +35,9 @@ constexpr UINT kTemplateBrowserEditor = 26109;
 constexpr int kCtrlBrowser = 1031;
 constexpr UINT kTemplatePlainTextEditor = 26112;
 constexpr int kCtrlPlainText = 1030;
+// The structured-report editor and its browser.
+constexpr UINT kTemplateXmlEditor = 26418;
+constexpr int kCtrlXmlBrowser = 1130;
 // Message box types of the editors' questions and notes.
 constexpr UINT kBoxOk = 0x0;
 constexpr UINT kBoxYesNo = 0x4;
