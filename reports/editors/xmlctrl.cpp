@@ -128,7 +128,11 @@ bool CXmlCtrl::NavigateTo(const CString& path) {
     CWebBrowser* browser = GetBrowser();
     // Without a window there is nothing to show yet; the document is still handed out and saved.
     if (!browser) return false;
-    const CString url = NPageScript::FileUrl(path);
+    // The address of the file itself: the browser would resolve ".." steps
+    // and then no longer find the page it is permitted.
+    std::error_code error;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(NPlat::OsPath(path), error);
+    const CString url = NPageScript::FileUrl(error ? path : CString::FromUtf8(file.string()));
     browser->SetPermittedPage(url);
     // Our page may load the scripts and style sheets beside it.
     browser->AdmitPageFolder(true);
