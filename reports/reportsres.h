@@ -38,6 +38,16 @@ constexpr int kCtrlPlainText = 1030;
 // The structured-report editor and its browser.
 constexpr UINT kTemplateXmlEditor = 26418;
 constexpr int kCtrlXmlBrowser = 1130;
+// The structured report pane: the editor's place, the status shown or chosen, a button.
+constexpr UINT kTemplateStructuredReport = 26417;
+constexpr int kCtrlReportPlaceholder = 1129;
+constexpr int kCtrlStatusLabel = 1029;
+constexpr int kCtrlStatusCombo = 1028;
+constexpr int kCtrlAmend = 1065;
+// The structured info pane: the choice of report and the viewer's place.
+constexpr UINT kTemplateStructuredInfo = 26419;
+constexpr int kCtrlReportChoice = 1136;
+constexpr int kCtrlInfoPlaceholder = 1137;
 // Message box types of the editors' questions and notes.
 constexpr UINT kBoxOk = 0x0;
 constexpr UINT kBoxYesNo = 0x4;

@@ -36,6 +36,9 @@ inline std::string PydicomTestFile(const char* name) {
     return out + "/test_files/" + name;
 }
 
+// The folder of the module's report pages and report prototype.
+inline std::string ReportPages() { return LV_REPORTS_DATA "/../../data"; }
+
 class CReportsTest : public CCommonEntryTest {
 protected:
     void SetUp() override {

@@ -24,8 +24,6 @@
 
 namespace {
 
-const std::string kPages = LV_REPORTS_DATA "/../../data";
-
 // Calls a member of the page's external object as the page does; the answer as text.
 std::string Call(IDispatch* external, const wchar_t* name, const std::vector<CString>& args = {}) {
     std::wstring n = name;
@@ -82,8 +80,8 @@ protected:
         NTest::CReportsTest::SetUp();
         ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"36"));
         m_profile.SetControlTypeStructured(3, false);
-        m_profile.SetXmlScriptFile(CString::FromUtf8(kPages + "/StructuredReport.htm"), false);
-        m_profile.SetXmlPrototypeFile(CString::FromUtf8(kPages + "/StructuredReportPrototype.xml"), false);
+        m_profile.SetXmlScriptFile(CString::FromUtf8(NTest::ReportPages() + "/StructuredReport.htm"), false);
+        m_profile.SetXmlPrototypeFile(CString::FromUtf8(NTest::ReportPages() + "/StructuredReportPrototype.xml"), false);
     }
     // The editor's document edited through the page's external object.
     bool Edit(CXmlCtrl* editor, const std::string& text) {
