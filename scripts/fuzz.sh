@@ -19,7 +19,8 @@
 # presentation states repaired), pacsfile_fuzz (PACS archive image files read),
 # readdicom_fuzz (images read from a stream frame by frame), loadiod_fuzz (images
 # the PACS study loader reads through the image proxy's stream), securityresponse_fuzz (answers of
-# the PACS security and configuration web services read); the README's Tests section
+# the PACS security and configuration web services read), reportmedia_fuzz (frame-reference
+# links and the PDF index of study media); the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's

@@ -197,9 +197,12 @@ bool CDicomDir::AddIOD(const CSet& set, const PART10INFO& info, CString fileId) 
                                    std::pair(tagSOPInstanceUID, &referenced.m_sopInstanceUID)}) {
         const CGUID own = set.GetUID(tag);
         if (!own.IsValid() || own == *uid) continue;
+        // Copies: clang 14 lets no lambda capture a structured binding.
+        const CTag which = tag;
+        const CGUID meta = *uid;
         LogIf(NGEventLog::Warning, 10479, [&] {
             return NGEventLog::CMessage(L"%1: %2 %3 of the data set differs from the meta information's %4: taken")
-                   << fileId << tag.ToString() << own.ToString() << uid->ToString();
+                   << fileId << which.ToString() << own.ToString() << meta.ToString();
         });
         *uid = own;
     }
