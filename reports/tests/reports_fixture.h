@@ -14,6 +14,9 @@
 #include "reports/reportsfactory.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/settings/settingmgr.h"
+#include "modelcore/image.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +37,15 @@ inline std::string PydicomTestFile(const char* name) {
         &out);
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out + "/test_files/" + name;
+}
+
+// A study of pydicom's CT_small in one series.
+inline std::unique_ptr<CDStudy> CtSmallStudy() {
+    auto study = std::make_unique<CDStudy>();
+    auto series = std::make_unique<CDSeries>();
+    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(PydicomTestFile("CT_small.dcm"))));
+    study->AddSeries(std::move(series));
+    return study;
 }
 
 // The folder of the module's report pages and report prototype.

@@ -66,14 +66,6 @@ std::string WithFinding(const std::string& xml, const std::string& text) {
                               std::regex_constants::format_first_only);
 }
 
-std::unique_ptr<CDStudy> CtSmallStudy() {
-    auto study = std::make_unique<CDStudy>();
-    auto series = std::make_unique<CDSeries>();
-    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
-    study->AddSeries(std::move(series));
-    return study;
-}
-
 class StructuredReportEditor : public NTest::CReportsTest {
 protected:
     void SetUp() override {
@@ -95,7 +87,7 @@ protected:
 };
 
 TEST_F(StructuredReportEditor, EditedDocumentsRefusedUnlessPlainDataSets) {
-    std::unique_ptr<CDStudy> study = CtSmallStudy();
+    std::unique_ptr<CDStudy> study = NTest::CtSmallStudy();
     CXmlCtrl editor(false, &m_profile);
     ASSERT_TRUE(editor.ShowStudyReport(study.get(), nullptr));
     CDocPanelFactory panel;
@@ -149,7 +141,7 @@ TEST_F(StructuredReportEditor, SavedVersionsPassThePeers) {
     for (const bool keepOld : {false, true}) {
         const std::string name = keepOld ? "kept" : "replaced";
         m_profile.SetSaveOldVersions(keepOld, false);
-        std::unique_ptr<CDStudy> study = CtSmallStudy();
+        std::unique_ptr<CDStudy> study = NTest::CtSmallStudy();
         CXmlCtrl editor(false, &m_profile);
         ASSERT_TRUE(editor.ShowStudyReport(study.get(), nullptr));
         EXPECT_FALSE(editor.SaveReport()) << "nothing was handed to the page yet";
@@ -193,7 +185,7 @@ TEST_F(StructuredReportEditor, SavedVersionsPassThePeers) {
 // Without a prototype a new report has no document; the page is told nothing.
 TEST_F(StructuredReportEditor, NoPrototypeNoDocument) {
     m_profile.SetXmlPrototypeFile(CString(), false);
-    std::unique_ptr<CDStudy> study = CtSmallStudy();
+    std::unique_ptr<CDStudy> study = NTest::CtSmallStudy();
     CXmlCtrl editor(false, &m_profile);
     ASSERT_TRUE(editor.ShowStudyReport(study.get(), nullptr));
     EXPECT_FALSE(editor.GetDocument());
