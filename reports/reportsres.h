@@ -35,6 +35,19 @@ constexpr UINT kTemplateBrowserEditor = 26109;
 constexpr int kCtrlBrowser = 1031;
 constexpr UINT kTemplatePlainTextEditor = 26112;
 constexpr int kCtrlPlainText = 1030;
+// The structured-report editor and its browser.
+constexpr UINT kTemplateXmlEditor = 26418;
+constexpr int kCtrlXmlBrowser = 1130;
+// The structured report pane: the editor's place, the status shown or chosen, a button.
+constexpr UINT kTemplateStructuredReport = 26417;
+constexpr int kCtrlReportPlaceholder = 1129;
+constexpr int kCtrlStatusLabel = 1029;
+constexpr int kCtrlStatusCombo = 1028;
+constexpr int kCtrlAmend = 1065;
+// The structured info pane: the choice of report and the viewer's place.
+constexpr UINT kTemplateStructuredInfo = 26419;
+constexpr int kCtrlReportChoice = 1136;
+constexpr int kCtrlInfoPlaceholder = 1137;
 // Message box types of the editors' questions and notes.
 constexpr UINT kBoxOk = 0x0;
 constexpr UINT kBoxYesNo = 0x4;
@@ -52,5 +65,8 @@ constexpr UINT kStrTextLimitCaption = 26207;
 constexpr UINT kStrNoPrinter = 26208;
 constexpr UINT kStrPrintCaption = 26209;
 constexpr UINT kStrPrintJobFailed = 26210;
+// Links of report pages: a malformed image reference, a malformed frame number.
+constexpr UINT kStrBadImageReference = 26246;
+constexpr UINT kStrBadFrameReference = 26247;
 
 } // namespace NReportsRes

@@ -21,7 +21,8 @@
 # the PACS study loader reads through the image proxy's stream), securityresponse_fuzz (answers of
 # the PACS security and configuration web services read), archiveanswers_fuzz (study trees the
 # archive's study loader builds from query answers), nhsids_fuzz (the PACS's answer of a patient's
-# NHS identifiers read); the README's Tests section
+# NHS identifiers read), reportmedia_fuzz (frame-reference links and the PDF index of study media);
+# the README's Tests section
 # lists every target. The corpus (default build-fuzz/corpus-<target>) stays out of the
 # repository; the readers' are seeded with pydicom's sample files, the JPEG
 # decoders' with the JPEG frames of pydicom's files, the JPEG file reader's

@@ -20,6 +20,9 @@
 //                   (the work-list item's Study Instance UID); read at each query
 //   Results         the number of results QueryResult gives a study,
 //                   Results ID "1", "2" ... (default none; read at each query)
+//   FailResultsOf   Study IDs whose QueryResult answers RIS_E_NO_ANSWER
+//   FailInterpretationsOf Results IDs whose QueryInterpretation answers
+//                   RIS_E_NO_ANSWER
 //   Interpretations the number of interpretations QueryInterpretation gives
 //                   a result, Interpretation ID "<Results ID>.1" ... (default
 //                   none; read at each query)
@@ -41,6 +44,10 @@
 // It writes what it was asked to a log that GetErrorText(kLogCode) reads;
 // GetErrorText(kSentCode) gives Study Date, Patient's Name, Patient ID and
 // the comment (3109,1028) of the last notification, "-" for an absent one;
+// RetrieveResult, when its answer is no failure, gives a safe result with
+// Results ID "retrieved"; StoreResult logs "StoreResult(<Results ID>|<Results
+// ID Issuer>|<Patient's Name>|<Patient ID>|<Study Instance UID>|<Accession
+// Number>|<interpretations>|<Interpretation Text of each, joined by '/'>)";
 // GetErrorText(kAskedCode) the return keys the last QuerySeries or QueryImage
 // asked for, as "%08X" numbers separated by spaces.
 #include "basecraft/gkey.h"
@@ -341,7 +348,9 @@ public:
         return answer;
     }
     RISRESULT QueryResult(ref_ptr<IRisStudy> study, const RG<unsigned long>&) override {
-        const RISRESULT answer = Query(L"QueryResult");
+        RISRESULT answer = Query(L"QueryResult");
+        if (study && Listed(L"FailResultsOf", std::as_const(*study).GetDcmSet().GetString(NDcm::CTag(0x0020, 0x0010))))
+            answer = RIS_E_NO_ANSWER;
         if (RIS_FAILED(answer) || !study) return answer;
         for (int i = 1, n = Number(L"Results", 0); i <= n; ++i) {
             ref_ptr<CRRisResult> result(new CRRisResult);
@@ -352,9 +361,10 @@ public:
         return answer;
     }
     RISRESULT QueryInterpretation(ref_ptr<IRisResult> result, const RG<unsigned long>&) override {
-        const RISRESULT answer = Query(L"QueryInterpretation");
+        RISRESULT answer = Query(L"QueryInterpretation");
+        const CString id = result ? std::as_const(*result).GetDcmSet().GetString(kResultsId) : CString();
+        if (Listed(L"FailInterpretationsOf", id)) answer = RIS_E_NO_ANSWER;
         if (RIS_FAILED(answer) || !result) return answer;
-        const CString id = std::as_const(*result).GetDcmSet().GetString(kResultsId);
         for (int i = 1, n = Number(L"Interpretations", 0); i <= n; ++i) {
             ref_ptr<CRRisInterpretation> interpretation(new CRRisInterpretation);
             interpretation->GetDcmSet().InsertValue(kInterpretationId, id + L"." + CString::FromUtf8(std::to_string(i)));
@@ -364,10 +374,31 @@ public:
         return answer;
     }
     RISRESULT QueryImageEx(ref_ptr<IRisSeries>, const NDcm::CSet&) override { return Query(L"QueryImageEx"); }
-    RISRESULT RetrieveResult(ref_ptr<IRisStudy>, int, ref_ptr<IRisSafeResult>*) override {
-        return Query(L"RetrieveResult");
+    RISRESULT RetrieveResult(ref_ptr<IRisStudy>, int, ref_ptr<IRisSafeResult>* result) override {
+        const RISRESULT answer = Query(L"RetrieveResult");
+        if (RIS_SUCCEEDED(answer) && result) {
+            ref_ptr<CRRisSafeResult> safe(new CRRisSafeResult);
+            safe->GetDcmSet().InsertValue(kResultsId, L"retrieved");
+            *result = safe.get();
+        }
+        return answer;
     }
-    RISRESULT StoreResult(ref_ptr<IRisSafeResult>) override { return Query(L"StoreResult"); }
+    RISRESULT StoreResult(ref_ptr<IRisSafeResult> result) override {
+        if (result) {
+            const NDcm::CSet& set = std::as_const(*result).GetDcmSet();
+            CString entry = L"StoreResult(";
+            for (const NDcm::CTag tag : {kResultsId, NDcm::CTag(0x4008, 0x0042), NDcm::CTag(0x0010, 0x0010),
+                                         kPatientId, kStudyUid, NDcm::CTag(0x0008, 0x0050)})
+                entry += set.GetString(tag) + L"|";
+            const int n = result->InterpretationGetSize();
+            entry += FormatString(L"%d|", n);
+            for (int i = 0; i < n; ++i)
+                entry += (i ? L"/" : L"") +
+                         std::as_const(*result->InterpretationGetAt(i)).GetDcmSet().GetString(NDcm::CTag(0x4008, 0x010B));
+            Log(entry + L")");
+        }
+        return Query(L"StoreResult");
+    }
     RISRESULT RemoveResult(ref_ptr<IRisSafeResult>) override { return Query(L"RemoveResult"); }
     RISRESULT IsNotificationImplemented(ERisNotification) const override { return RIS_S_NOTIFICATION_IMPLEMENTED; }
     RISRESULT Notification(ERisNotification kind, const NDcm::CSet& data) override {
@@ -411,6 +442,15 @@ private:
         CGKey key;
         if (!key.OpenTBR(m_keyPath)) return m_answer;
         return static_cast<RISRESULT>(key.GetTagDWORD(CString(L"Answer") + name, static_cast<DWORD>(m_answer)));
+    }
+    // Whether the list of the key, read at each query, holds the text.
+    bool Listed(const wchar_t* name, const CString& text) const {
+        CGKey key;
+        RG<CString> texts;
+        if (text.IsEmpty() || !key.OpenTBR(m_keyPath) || !key.GetTagRGCString(&texts, name)) return false;
+        for (const CString& t : texts)
+            if (t == text) return true;
+        return false;
     }
     // A number of the key, read at each query; the fallback when missing.
     int Number(const wchar_t* name, int fallback) const {

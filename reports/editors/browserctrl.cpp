@@ -11,6 +11,7 @@
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 #include "reports/editors/doccommander.h"
+#include "reports/editors/pagescript.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/reportsres.h"
 #include "reports/settings/reportsettingprofile.h"
@@ -35,23 +36,6 @@ void LogEditorError(int id, const NGEventLog::CMessage& message) { NGEventLog::L
 CString WorkFolder() {
     if (!s_workFolderForTest.IsEmpty()) return s_workFolderForTest;
     return CReportsModuleInfo::Instance()->GetDirWork();
-}
-
-// A file address of a local path: every byte but the unreserved ones and
-// "/" is percent-encoded, so that no character of the path changes the address.
-CString FileUrl(const CString& path) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (unsigned char c : NPlat::OsPath(path)) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return CString::FromUtf8(out);
 }
 
 } // namespace
@@ -153,7 +137,7 @@ CWebBrowser* CBrowserCtrl::GetBrowser() const {
     return m_hWnd ? dynamic_cast<CWebBrowser*>(GetDlgItem(NReportsRes::kCtrlBrowser)) : nullptr;
 }
 
-CString CBrowserCtrl::PageUrl() const { return FileUrl(m_scriptCopyPath); }
+CString CBrowserCtrl::PageUrl() const { return NPageScript::FileUrl(m_scriptCopyPath); }
 
 BOOL CBrowserCtrl::OnInitDialog() {
     CMultiLineEditCtrl::OnInitDialog();

@@ -1,12 +1,15 @@
 #include "reports/editors/pagescript.h"
 
+#include "platform/ospath.h"
 #include "platform/ui/webbrowser.h"
 #include "platform/ui/winapp.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <type_traits>
 
@@ -146,3 +149,18 @@ SAnswer Print(CWebBrowser* browser, const CString& printerName, int timeoutSecon
 }
 
 } // namespace NPageScript
+
+CString NPageScript::FileUrl(const CString& path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (unsigned char c : NPlat::OsPath(path)) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return CString::FromUtf8(out);
+}

@@ -35,6 +35,10 @@ CString JsonString(const CString& text);
 // returns the text of its return value ("" for undefined or null).
 SAnswer Evaluate(CWebBrowser* browser, const CString& body, int timeoutSeconds);
 
+// The file address of a local path: every byte but the unreserved ones and
+// "/" percent-encoded, so that no character of the path changes the address.
+CString FileUrl(const CString& path);
+
 // Prints the page to the CUPS queue, or into the PDF file a name ending in
 // ".pdf" names; Answered when the job was taken.
 SAnswer Print(CWebBrowser* browser, const CString& printerName, int timeoutSeconds);

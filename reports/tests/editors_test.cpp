@@ -34,14 +34,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-std::unique_ptr<CDStudy> CtSmallStudy() {
-    auto study = std::make_unique<CDStudy>();
-    auto series = std::make_unique<CDSeries>();
-    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(NTest::PydicomTestFile("CT_small.dcm"))));
-    study->AddSeries(std::move(series));
-    return study;
-}
-
 class ReportEditors : public NTest::CReportsTest {
 protected:
     void SetUp() override {
@@ -218,7 +210,7 @@ TEST_F(ReportEditors, PlainTextSavesNewReportVersions) {
     for (const bool keepOld : {false, true}) {
         const std::string name = keepOld ? "kept" : "replaced";
         m_profile.SetSaveOldVersions(keepOld, false);
-        std::unique_ptr<CDStudy> study = CtSmallStudy();
+        std::unique_ptr<CDStudy> study = NTest::CtSmallStudy();
         const int newSeries = study->GetNewSeriesNumber();
         CPlainTextCtrl editor(false, &m_profile);
         ASSERT_TRUE(editor.ShowStudyReport(study.get(), nullptr));

@@ -14,6 +14,9 @@
 #include "reports/reportsfactory.h"
 #include "reports/reportsmoduleinfo.h"
 #include "reports/settings/settingmgr.h"
+#include "modelcore/image.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
 #include "testsupport/logcapture.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +38,18 @@ inline std::string PydicomTestFile(const char* name) {
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
     return out + "/test_files/" + name;
 }
+
+// A study of pydicom's CT_small in one series.
+inline std::unique_ptr<CDStudy> CtSmallStudy() {
+    auto study = std::make_unique<CDStudy>();
+    auto series = std::make_unique<CDSeries>();
+    series->AddImage(std::make_unique<CDImage>(CString::FromUtf8(PydicomTestFile("CT_small.dcm"))));
+    study->AddSeries(std::move(series));
+    return study;
+}
+
+// The folder of the module's report pages and report prototype.
+inline std::string ReportPages() { return LV_REPORTS_DATA "/../../data"; }
 
 class CReportsTest : public CCommonEntryTest {
 protected:
@@ -150,12 +165,12 @@ protected:
             ASSERT_TRUE(key.Open(base, CString(L"Implementation\\") + name, true));
             ASSERT_TRUE(key.SetTagCString(L"FileName", CString::FromUtf8(file)));
             ASSERT_TRUE(key.SetTagCString(L"ShortName", name));
-            ASSERT_TRUE(key.SetTagRGCString(L"Functions", {L"8", L"9", L"13"}));
+            ASSERT_TRUE(key.SetTagRGCString(L"Functions", {L"8", L"9", L"12", L"13"}));
         }
         for (const auto& [function, count] : serving) {
             static const std::map<ERisFunction, const wchar_t*> kNames = {
                 {RIS_FUNC_RESULT, L"Result"}, {RIS_FUNC_INTERPRETATION, L"Interpretation"},
-                {RIS_FUNC_RESULT_STORE, L"ResultStore"}};
+                {RIS_FUNC_RESULT_STORE, L"ResultStore"}, {RIS_FUNC_RESULT_RETRIEVE, L"ResultRetrieve"}};
             CGKey key;
             ASSERT_TRUE(key.Open(base, CString(L"Functionality\\") + kNames.at(function), true));
             RG<CString> names;

@@ -35,6 +35,9 @@ PRIVATE = [
     (0x3109, 0x100B, "TM", "LUMIVUE_3109_10", "Study Receive Time"),
     (0x3109, 0x1011, "LO", "LUMIVUE_3109_10", "Access Answer"),
     (0x3109, 0x1012, "LO", "LUMIVUE_3109_10", "Audit User Name"),
+    # When a report fetch was asked for, beside the user who asked.
+    (0x3109, 0x1013, "DA", "LUMIVUE_3109_10", "Audit Date"),
+    (0x3109, 0x1014, "TM", "LUMIVUE_3109_10", "Audit Time"),
     (0x3109, 0x1020, "UI", "LUMIVUE_3109_10", "Worklist Identifier"),
     (0x3109, 0x1028, "LT", "LUMIVUE_3109_10", "Audit Event Text"),
     (0x3109, 0x1029, "LO", "LUMIVUE_3109_10", "Access Name"),
