@@ -408,7 +408,7 @@ TEST_F(ToolbarOnX, TheImageListsFollowFiltersShutterAndKeyNotes) {
     IdlePass();
     ASSERT_EQ(notes->GetCount(), before + 2);
     const std::vector<CString> entries = Entries(notes);
-    EXPECT_EQ(entries[static_cast<std::size_t>(before)], CString(L"(empty)"));
+    EXPECT_EQ(entries[static_cast<std::size_t>(before)], CString(L"(none)"));
     EXPECT_EQ(entries[static_cast<std::size_t>(before) + 1],
               NVevavAzo::GetDisplayString(NDcm::CTag(0x0040, 0xA043), L"7010\\DCM\\\\113000\\Of Interest") +
                   L", follow-up");
