@@ -28,7 +28,7 @@ const char kPreviewReference[] = LV_LAYOUTRULES_DATA "/hpmgr_preview.png";
 class HPMgrOnX : public NLayoutRulesTest::CDialogOnX {
 protected:
     void SetUp() override {
-        CHPOnXTest::SetUp();
+        CDialogOnX::SetUp();
         Store(L"Buttons",
               {L"[L LayoutName(\"A\") SplitNone [S No(0) SplitVer 2 [V No(0) V] [V No(1) V] S] L]",
                L"[L LayoutName(\"B\") SplitNone [S No(0) SplitNone [V No(0) V] S] L]"},
