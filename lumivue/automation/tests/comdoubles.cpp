@@ -1,0 +1,154 @@
+#include "comdoubles.h"
+
+#include "authority/authority.h"
+#include "authority/authorityimpl.h"
+#include "platform/permgate/permgate.h"
+
+namespace NTest {
+namespace {
+
+class CRolesPrincipal : public IPrincipal {
+public:
+    explicit CRolesPrincipal(std::vector<CString> roles) : m_roles(std::move(roles)) {}
+    const IIdentity* GetIdentity() const override { return &m_identity; }
+    bool IsAuthenticated() const override { return true; }
+    bool IsInRole(const std::vector<CString>& roles) const override {
+        for (const CString& role : roles)
+            for (const CString& held : m_roles)
+                if (role == held) return true;
+        return false;
+    }
+
+private:
+    std::vector<CString> m_roles;
+    CNoIdentity m_identity;
+};
+
+class CRolesAuthority : public IAuthorityImpl {
+public:
+    explicit CRolesAuthority(std::vector<CString> roles) : m_roles(std::move(roles)) {}
+    void Authenticate() override {}
+    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CRolesPrincipal>(m_roles); }
+    void LogOff() override {}
+    void VerifyAccess() override {}
+    bool InSpineEnvironment() override { return false; }
+    bool GetNhsIds(RGQ<CPatientAuthorityAndId>&, CPatientAuthorityAndId&, CString, CKelviSession*) override {
+        return false;
+    }
+
+private:
+    std::vector<CString> m_roles;
+};
+
+std::wstring Text(BSTR text) { return text ? std::wstring(text) : L"(null)"; }
+
+void SetText(VARIANT* out, const std::wstring& text) {
+    VariantClear(out);
+    out->vt = VT_BSTR;
+    out->bstrVal = SysAllocString(text.c_str());
+}
+
+} // namespace
+
+void LogOnWithRoles(std::vector<CString> roles) {
+    CAuthority::Instance()->SetAuthorityImpl(new CRolesAuthority(std::move(roles)));
+    CAuthority::Instance()->LogOn();
+}
+
+std::wstring Describe(const VARIANT& value) {
+    switch (value.vt) {
+    case VT_EMPTY: return L"empty";
+    case VT_I4: return std::to_wstring(value.lVal);
+    case VT_BSTR: return Text(value.bstrVal);
+    default:
+        if (value.vt & VT_ARRAY) {
+            std::wstring text = L"[";
+            LONG low = 0, high = -1;
+            SafeArrayGetLBound(value.parray, 1, &low);
+            SafeArrayGetUBound(value.parray, 1, &high);
+            for (LONG i = low; i <= high; ++i) {
+                CComVariant element;
+                SafeArrayGetElement(value.parray, &i, &element);
+                text += (i > low ? L"," : L"") + Describe(element);
+            }
+            return text + L"]";
+        }
+        return L"vt" + std::to_wstring(value.vt);
+    }
+}
+
+HRESULT CSelHandlerDouble::Query(BSTR level, VARIANT tags, VARIANT values, VARIANT* uids) {
+    calls.push_back(L"Query " + Text(level) + L" " + Describe(tags) + L" " + Describe(values));
+    if (FAILED(answer)) SetLastError(CString(L"selector failed"));
+    else SetText(uids, L"1.2.3");
+    return answer;
+}
+
+HRESULT CSelHandlerDouble::GetInfo(BSTR uids, VARIANT tags, VARIANT* info) {
+    calls.push_back(L"GetInfo " + Text(uids) + L" " + Describe(tags));
+    if (FAILED(answer)) SetLastError(CString(L"selector failed"));
+    else SetText(info, L"info");
+    return answer;
+}
+
+HRESULT CSelHandlerDouble::QueryWorklistView(VARIANT tags, VARIANT values, LONG showDialog, LONG keepQuery) {
+    calls.push_back(L"QueryWorklistView " + Describe(tags) + L" " + Describe(values) + L" " +
+                    std::to_wstring(showDialog) + L" " + std::to_wstring(keepQuery));
+    return answer;
+}
+
+HRESULT CSelHandlerDouble::GetWorklistViewQuery(VARIANT* tags, VARIANT* values) {
+    calls.push_back(L"GetWorklistViewQuery");
+    SetText(tags, L"tags");
+    SetText(values, L"values");
+    return answer;
+}
+
+HRESULT CViewHandlerDouble::Note(std::wstring call, VARIANT* out, const wchar_t* member) {
+    calls.push_back(std::move(call));
+    if (out && SUCCEEDED(answer)) SetText(out, std::wstring(member) + L" answer");
+    if (FAILED(answer)) SetLastError(CString(member) + L" failed");
+    return answer;
+}
+
+HRESULT CViewHandlerDouble::GetCurrentlyViewedItems(VARIANT* uids) {
+    return Note(L"GetCurrentlyViewedItems", uids, L"GetCurrentlyViewedItems");
+}
+HRESULT CViewHandlerDouble::GoBack(LONG save, BSTR status) {
+    return Note(L"GoBack " + std::to_wstring(save) + L" " + Text(status), nullptr, L"GoBack");
+}
+HRESULT CViewHandlerDouble::View(VARIANT uids, BSTR protocol, LONG save, BSTR status) {
+    return Note(L"View " + Describe(uids) + L" " + Text(protocol) + L" " + std::to_wstring(save) + L" " + Text(status),
+                nullptr, L"View");
+}
+HRESULT CViewHandlerDouble::PreviousItem(BSTR protocol, LONG save, BSTR status) {
+    return Note(L"PreviousItem " + Text(protocol) + L" " + std::to_wstring(save) + L" " + Text(status), nullptr,
+                L"PreviousItem");
+}
+HRESULT CViewHandlerDouble::NextItem(BSTR protocol, LONG save, BSTR status) {
+    return Note(L"NextItem " + Text(protocol) + L" " + std::to_wstring(save) + L" " + Text(status), nullptr,
+                L"NextItem");
+}
+HRESULT CViewHandlerDouble::Query(BSTR level, VARIANT tags, VARIANT values, VARIANT* uids) {
+    return Note(L"Query " + Text(level) + L" " + Describe(tags) + L" " + Describe(values), uids, L"Query");
+}
+HRESULT CViewHandlerDouble::GetInfo(BSTR uids, VARIANT tags, VARIANT* info) {
+    return Note(L"GetInfo " + Text(uids) + L" " + Describe(tags), info, L"GetInfo");
+}
+bool CViewHandlerDouble::Advise(ILVComViewEventDispatcher* dispatcher) {
+    advised.push_back(dispatcher);
+    return true;
+}
+bool CViewHandlerDouble::Unadvise(ILVComViewEventDispatcher* dispatcher) { return std::erase(advised, dispatcher) > 0; }
+
+HRESULT CVerdoHandlerDouble::TriggerCallback(BSTR commandId, BSTR context) {
+    calls.push_back(L"TriggerCallback " + Text(commandId) + L" " + Text(context));
+    if (Text(commandId) == L"fail") {
+        SetLastError(CString(L"Verdo failed"));
+        return E_FAIL;
+    }
+    for (ILVComVerdoEventDispatcher* d : std::vector(advised)) d->VerdoCallback(commandId, context);
+    return S_OK;
+}
+
+} // namespace NTest
