@@ -66,9 +66,18 @@ std::wstring Describe(const VARIANT& value) {
             LONG low = 0, high = -1;
             SafeArrayGetLBound(value.parray, 1, &low);
             SafeArrayGetUBound(value.parray, 1, &high);
+            const VARTYPE type = value.vt & ~VT_ARRAY;
             for (LONG i = low; i <= high; ++i) {
                 CComVariant element;
-                SafeArrayGetElement(value.parray, &i, &element);
+                if (type == VT_VARIANT) {
+                    SafeArrayGetElement(value.parray, &i, &element);
+                } else if (type == VT_BSTR) {
+                    element.vt = VT_BSTR;
+                    SafeArrayGetElement(value.parray, &i, &element.bstrVal);
+                } else if (type == VT_I4) {
+                    element.vt = VT_I4;
+                    SafeArrayGetElement(value.parray, &i, &element.lVal);
+                }
                 text += (i > low ? L"," : L"") + Describe(element);
             }
             return text + L"]";
