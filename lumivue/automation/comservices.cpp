@@ -4,10 +4,16 @@
 #include "lumivue/hostsysteminfo.h"
 
 #include "common/services/lvcomcommandhandler.h"
+#include "common/services/systeminfo.h"
 
 namespace NLVComServices {
 
-ILVSystemInfo_01* SystemInfo() { return CHostSystemInfo::Instance()->GetInfo(); }
+// Common's view of the host once the start has handed it over (the same
+// object in the program), the program's own object before.
+ILVSystemInfo_01* SystemInfo() {
+    if (ILVSystemInfo_01* info = CSystemInfo::Instance()) return info;
+    return CHostSystemInfo::Instance()->GetInfo();
+}
 
 IGUnknown* Find(EQueryInterface id) { return SystemInfo()->QueryInterface(id); }
 

@@ -10,7 +10,7 @@
 
 namespace NLVComServices {
 
-// The program's system information.
+// The program's system information, as the modules see it.
 ILVSystemInfo_01* SystemInfo();
 IGUnknown* Find(EQueryInterface id);
 template <class T>
