@@ -37,6 +37,7 @@
 #include "basecraft/guserinfo.h"
 #include "basecraft/messages.h"
 #include "paneforge/framework/desktop.h"
+#include "paneforge/framework/desktopwnd.h"
 #include "paneforge/framework/monitormgr.h"
 #include "paneforge/framework/monitorwnd.h"
 #include "paneforge/framework/uiwinapp.h"
@@ -60,11 +61,20 @@ namespace {
 
 class CHostDeskTop : public CUIDeskTop {
 public:
-    explicit CHostDeskTop(bool refuse) : m_refuse(refuse) {}
+    // With windows, the desktop has a frame window on its monitor window.
+    CHostDeskTop(bool refuse, bool windows) : m_refuse(refuse), m_windows(windows) {}
     ~CHostDeskTop() override {
         if (CHostSystemInfo::Instance()->GetActiveDeskTop() == this) CHostSystemInfo::Instance()->SetActiveDeskTop(nullptr);
     }
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd*) override { return nullptr; }
+    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
+        if (!m_windows) return nullptr;
+        auto* wnd = new CUIDeskTopWnd;
+        if (!wnd->Create(this, monitorWnd)) {
+            wnd->DestroyWindow();
+            return nullptr;
+        }
+        return wnd;
+    }
     BOOL OnViewportCmdMsg(UINT, int, void*, AFX_CMDHANDLERINFO*) override { return FALSE; }
 
 protected:
@@ -79,6 +89,7 @@ protected:
 
 private:
     bool m_refuse;
+    bool m_windows;
 };
 
 // The modules' handlers in "--objects" mode.
@@ -216,9 +227,11 @@ public:
     CWnd* CreateMainWindow() override {
         CGKey key;
         key.OpenApp(L"Desk", true);
-        m_root = new CHostDeskTop(false);
+        // The program's objects on a display get windows to work on.
+        const bool windows = HasSwitch(m_args, "-objects") && HasSwitch(m_args, "-qt");
+        m_root = new CHostDeskTop(false, windows);
         m_root->CreatePopup(key, key, key, L"Lumivue", nullptr);
-        auto* module = new CHostDeskTop(HasSwitch(m_args, "-refuse-close"));
+        auto* module = new CHostDeskTop(HasSwitch(m_args, "-refuse-close"), windows);
         module->Create(m_root, key, key);
         CHostSystemInfo::Instance()->SetActiveDeskTop(module);
         return CUIMonitorMgr::Instance()->GetMainMonitorWnd();
