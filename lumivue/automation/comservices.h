@@ -8,6 +8,8 @@
 
 #include "platform/comauto.h"
 
+class ILVComCommandHandler;
+
 namespace NLVComServices {
 
 // The program's system information, as the modules see it.
@@ -31,7 +33,7 @@ protected:
     ~CLVComChild() = default;
     // get_Application: the parent's IDispatch, or failure texts named for
     // the member with noParent as the result without one.
-    HRESULT GetParent(IDispatch** out, class ILVComCommandHandler* handler, HRESULT noParent) const;
+    HRESULT GetParent(IDispatch** out, ILVComCommandHandler* handler, HRESULT noParent) const;
 
 private:
     IDispatch* m_parent = nullptr;

@@ -2,6 +2,7 @@
 
 #include "lumivue/automation/comservices.h"
 
+#include "common/desktop/lvviewport.h"
 #include "common/services/lvcomutils.h"
 
 #include "basecraft/fileutils.h"

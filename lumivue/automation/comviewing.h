@@ -6,8 +6,7 @@
 
 #include "lumivue/automation/commoduleobjects.h"
 
-#include "common/desktop/lvviewport.h"
-
+class CLVMsgViewportDestroy;
 class CUIViewport;
 
 // ComNavigated, sent by a Viewing object to itself.

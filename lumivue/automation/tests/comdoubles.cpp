@@ -1,44 +1,8 @@
 #include "comdoubles.h"
 
-#include "authority/authority.h"
-#include "authority/authorityimpl.h"
-#include "platform/permgate/permgate.h"
 
 namespace NTest {
 namespace {
-
-class CRolesPrincipal : public IPrincipal {
-public:
-    explicit CRolesPrincipal(std::vector<CString> roles) : m_roles(std::move(roles)) {}
-    const IIdentity* GetIdentity() const override { return &m_identity; }
-    bool IsAuthenticated() const override { return true; }
-    bool IsInRole(const std::vector<CString>& roles) const override {
-        for (const CString& role : roles)
-            for (const CString& held : m_roles)
-                if (role == held) return true;
-        return false;
-    }
-
-private:
-    std::vector<CString> m_roles;
-    CNoIdentity m_identity;
-};
-
-class CRolesAuthority : public IAuthorityImpl {
-public:
-    explicit CRolesAuthority(std::vector<CString> roles) : m_roles(std::move(roles)) {}
-    void Authenticate() override {}
-    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CRolesPrincipal>(m_roles); }
-    void LogOff() override {}
-    void VerifyAccess() override {}
-    bool InSpineEnvironment() override { return false; }
-    bool GetNhsIds(RGQ<CPatientAuthorityAndId>&, CPatientAuthorityAndId&, CString, CKelviSession*) override {
-        return false;
-    }
-
-private:
-    std::vector<CString> m_roles;
-};
 
 std::wstring Text(BSTR text) { return text ? std::wstring(text) : L"(null)"; }
 
@@ -49,11 +13,6 @@ void SetText(VARIANT* out, const std::wstring& text) {
 }
 
 } // namespace
-
-void LogOnWithRoles(std::vector<CString> roles) {
-    CAuthority::Instance()->SetAuthorityImpl(new CRolesAuthority(std::move(roles)));
-    CAuthority::Instance()->LogOn();
-}
 
 std::wstring Describe(const VARIANT& value) {
     switch (value.vt) {

@@ -1,5 +1,5 @@
 // Doubles of the modules' automation command handlers (service ids 13, 14
-// with 17, 18 and 21) and a principal with chosen roles, for the tests of
+// with 17, 18 and 21), for the tests of
 // the automation objects in process and over the bus. Each double notes the
 // calls it gets and answers what the test set.
 #pragma once
@@ -7,13 +7,12 @@
 #include "common/services/lvcomhandlers.h"
 #include "lumivue/automation/comobject.h"
 
+#include "rolesauthority.h"
+
 #include <string>
 #include <vector>
 
 namespace NTest {
-
-// The current principal holds these roles only.
-void LogOnWithRoles(std::vector<CString> roles);
 
 // "Member arg arg ..." per call, the arguments as text.
 using CCalls = std::vector<std::wstring>;

@@ -6,14 +6,11 @@
 // refused anywhere else, a running cine, and a viewport that is gone.
 #include "comdoubles.h"
 #include "hostdouble.h"
-#include "viewarea_fixture.h"
+#include "lvviewport_desk.h"
 
 #include "lumivue/automation/comviewing.h"
 
 #include "basecraft/guserinfo.h"
-#include "common/desktop/lvdesktop.h"
-#include "common/desktop/lvdesktopwnd.h"
-#include "common/desktop/lvviewport.h"
 #include "common/services/commonmoduleinfo.h"
 #include "common/services/systeminfo.h"
 #include "modelcore/study.h"
@@ -39,55 +36,8 @@
 
 namespace {
 
-class CViewportDeskWnd : public CLVDeskTopWnd {
-public:
-    bool FinalizeCreate() override { return true; }
-
-protected:
-    CMenu* CreateDesktopMenu() override { return nullptr; }
-    CControlBar* CreateTooltabs() override { return nullptr; }
-    void CreateControlBars() override {}
-};
-
-class CTestLVViewport : public CLVViewport {
-public:
-    bool IsCineAllowed() const override { return true; }
-
-protected:
-    void DisplayPopupMenu(CPoint) override {}
-};
-
-class CViewportArea : public CUIViewingArea {
-public:
-    std::unique_ptr<CUIViewingAreaWnd> CreateViewingAreaWnd(CWnd*, CUIViewingArea*) override {
-        return std::make_unique<CLVViewingAreaWnd>();
-    }
-    std::unique_ptr<CUISeriesArea> CreateSeriesArea(CString) override { return std::make_unique<CUISeriesArea>(); }
-    std::unique_ptr<CUIViewport> CreateViewport(CUISeriesArea*, int) override {
-        return std::make_unique<CTestLVViewport>();
-    }
-};
-
-class CViewportDesk : public CLVDeskTop {
-public:
-    CViewportDesk() : CLVDeskTop(MODULE_ORIGIN_VIEWER) {}
-    CViewportArea* area = nullptr;
-
-    CUIDeskTopWnd* NewDeskTopWnd(CUIMonitorWnd* monitorWnd) override {
-        auto* wnd = new CViewportDeskWnd;
-        if (!wnd->Create(this, monitorWnd)) {
-            wnd->DestroyWindow();
-            return nullptr;
-        }
-        return wnd;
-    }
-
-protected:
-    void CreateViewingArea() override {
-        area = new CViewportArea;
-        if (!area->Create(this, NTest::ParentsOf(this))) area = nullptr;
-    }
-};
+using NTest::CTestLVViewport;
+using NTest::CViewportDesk;
 
 CComVariant Tags(std::initializer_list<LONG> tags) {
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(tags.size()));
