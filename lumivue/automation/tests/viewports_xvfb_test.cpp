@@ -3,11 +3,13 @@
 // shown in four viewports of a viewer desktop, two by two: the viewport
 // states, the DICOM values of a viewport against dcmdump's, bitmaps saved in
 // the export folder at the viewport's size (ImageMagick's identify) and
-// refused anywhere else, a running cine, and a viewport that is gone.
+// refused anywhere else, a running cine, a viewport that is gone, and the
+// viewer's desktop as the Application's current module.
 #include "comdoubles.h"
 #include "hostdouble.h"
 #include "lvviewport_desk.h"
 
+#include "lumivue/automation/comapplication.h"
 #include "lumivue/automation/comviewing.h"
 
 #include "basecraft/guserinfo.h"
@@ -214,6 +216,11 @@ TEST_F(ViewportsOnX, TheStatesGiveTheViewportsOfTheActiveViewingArea) {
     EXPECT_EQ(std::wstring(untouched.bstrVal), L"as it was");
     // Each call makes new objects.
     EXPECT_NE(Viewports(Get(VIEWPORTSTATE_ALL))[0].get(), all[0].get());
+    // The viewer's desktop is the current module.
+    const CComPtr<IApplication> app(new CComApplication);
+    CText current;
+    EXPECT_EQ(app->get_CurrentModule(&current), S_OK);
+    EXPECT_EQ(current.Utf8(), "Viewing");
 }
 
 TEST_F(ViewportsOnX, GetInfoGivesTheValuesDcmdumpReads) {
