@@ -15,7 +15,6 @@ constexpr HRESULT CO_E_ERRORINDLL = static_cast<HRESULT>(0x800401F9u);
 // The module file named for a class is missing or cannot be loaded.
 constexpr HRESULT CO_E_DLLNOTFOUND = static_cast<HRESULT>(0x8004013Fu);
 // The module file or its folder may be written by somebody else.
-constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005u);
 constexpr HRESULT SELFREG_E_TYPELIB = static_cast<HRESULT>(0x80040200u);
 constexpr HRESULT SELFREG_E_CLASS = static_cast<HRESULT>(0x80040201u);
 constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;

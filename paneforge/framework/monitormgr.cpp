@@ -46,7 +46,9 @@ CUIMonitorWnd* CUIMonitorMgr::GetMainMonitorWnd() const {
     return m_monitorWnds.empty() ? nullptr : m_monitorWnds.front();
 }
 
-void CUIMonitorMgr::ShowWindows(int command) { m_monitorWnds.front()->ShowWindow(command); }
+void CUIMonitorMgr::ShowWindows(int command) {
+    if (!m_monitorWnds.empty()) m_monitorWnds.front()->ShowWindow(command);
+}
 
 CUIMonitorWnd* CUIMonitorMgr::CreateMonitorWnd(int monitor, HICON icon) {
     for (CUIMonitorWnd* wnd : m_monitorWnds) {

@@ -24,7 +24,7 @@ public:
     // window, else a new one. None when its window cannot be made.
     CUIMonitorWnd* CreateMonitorWnd(int monitor, HICON icon);
     CUIMonitorWnd* GetMainMonitorWnd() const;
-    // ShowWindow on the main monitor window, which must exist.
+    // ShowWindow on the main monitor window; nothing while there is none.
     void ShowWindows(int command);
     // Each window with a desktop window takes its monitor, place and
     // contents; the others are hidden.

@@ -75,7 +75,12 @@ class Host:
     def fire(self, event, *args):
         """Fires the event on the host's live test objects while this process
         serves its sinks; the host's lines about it."""
-        self.proc.stdin.write(f"fire {event} {' '.join(str(a) for a in args)}\n".encode())
+        return self.command(f"fire {event} {' '.join(str(a) for a in args)}")
+
+    def command(self, line):
+        """Runs a line of the host's commands while this process serves its
+        sinks; the host's lines about it."""
+        self.proc.stdin.write(f"{line}\n".encode())
         self.proc.stdin.flush()
         lines = []
         loop = GLib.MainLoop()
