@@ -15,6 +15,8 @@
 #include "authority/noauthority.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/guserinfo.h"
+#include "common/desktop/lvbuttonmap.h"
+#include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtooltabs.h"
 #include "common/services/commonmoduleinfo.h"
@@ -38,6 +40,8 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/statusbar.h"
+#include "platform/ui/toolbarmgr.h"
+#include "platform/ui/toolbtn.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
@@ -46,6 +50,7 @@
 #include "testsupport/uipump.h"
 #include "viewerauthority_fixture.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
@@ -53,6 +58,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -471,6 +478,50 @@ TEST_F(ViewerDeskTopOnX, NavigationIsTheFirstDesktopsAndPreviousNextFollowTheWor
     EXPECT_EQ(Update(CViewDeskTop::kCmdView), on);
     CViewModuleInfo::Instance()->RemoveDeskTop(&second);
     EXPECT_EQ(m_viewer->GetCurrentItem()->GetRefCount(), 2) << "the desktop's and this one";
+}
+
+// What the viewer's event handler gives a new viewer desktop: the layout
+// combo box and, on every frame, its toolbars in their order.
+TEST_F(ViewerDeskTopOnX, ANewViewerDesktopGetsTheLayoutComboAndItsToolbarsInOrder) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    std::vector<std::size_t> before;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+        before.push_back(Frame(i)->GetControlBarManager()->GetToolBarResources().size());
+    CViewEventHandler::Instance()->OnDeskTopCreated(3, m_viewer);
+    EXPECT_EQ(Frame(0)->GetControlBarManager()->GetToolBarResources().size(), before[0]) << "another module's desktop";
+    CViewEventHandler::Instance()->OnDeskTopCreated(2, m_viewer);
+
+    const SECBtnMapEntry* combo = nullptr;
+    for (const SECBtnMapEntry* entry = m_viewer->GetButtonMap()->GetMapPtr(); entry->m_pBtnClass || entry->m_nID;
+         ++entry)
+        if (entry->m_nID == 30532) combo = entry;
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->m_pBtnClass, &CLayoutComboBtn::classCLayoutComboBtn);
+    EXPECT_EQ(std::vector<UINT>(combo->m_nParams, combo->m_nParams + 5),
+              (std::vector<UINT>{30532, 0x300003, 350 | (40u << 16), 350, 0}));
+
+    // Each toolbar's button and caption resources, in the order the toolbars
+    // were made: the default viewing toolbars of the mask with "AnnotMeas"
+    // (3583), the viewer's own with the filter toolbar, then the context toolbar.
+    const std::vector<std::pair<UINT, UINT>> expected{
+        {30221, 30222}, {30235, 30236}, {30229, 30230}, {30227, 30228}, {30518, 30519}, {30523, 30522},
+        {30223, 30224}, {30241, 30242}, {30360, 30362}, {30239, 30240}, {30232, 30233}, {30243, 30244},
+        {30245, 30246}, {30516, 30350}, {30356, 30358}, {30231, 30234}, {30927, 30928}, {30953, 30952},
+        {30247, 30248}};
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+        std::vector<std::pair<UINT, UINT>> made;
+        for (const auto& [small, large] : Frame(i)->GetControlBarManager()->GetToolBarResources())
+            made.emplace_back(static_cast<UINT>(reinterpret_cast<std::uintptr_t>(small)),
+                              static_cast<UINT>(reinterpret_cast<std::uintptr_t>(large)));
+        ASSERT_GE(made.size(), expected.size() + 2 + before[static_cast<std::size_t>(i)]) << "frame " << i;
+        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before[static_cast<std::size_t>(i)]));
+        made.resize(expected.size() + 2);
+        const std::vector<std::pair<UINT, UINT>> context(made.end() - 2, made.end());
+        made.resize(expected.size());
+        EXPECT_EQ(made, expected) << "frame " << i;
+        // The context toolbar comes last.
+        EXPECT_EQ(context.front(), (std::pair<UINT, UINT>{30524, 30929})) << "frame " << i;
+    }
 }
 
 } // namespace
