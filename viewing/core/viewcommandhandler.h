@@ -1,15 +1,21 @@
-// CViewCommandHandler: the viewer's command handler and, through its
-// ILVViewing part, the viewer service of the host (id 15). It follows
-// permission changes for the whole module and keeps the user's prior-view
-// setting.
+// CViewCommandHandler: the viewer's command target and, through its
+// ILVViewing part, the viewer service of the host (id 15). The commands of
+// the viewer's menus reach its command map through the event dispatcher,
+// which also asks it whether they are enabled. It follows permission
+// changes for the whole module and keeps the user's prior-view setting.
 #pragma once
 
 #include "basecraft/messages.h"
 #include "common/services/moduleprotocol.h"
 #include "paneforge/framework/permissiondb.h"
+#include "platform/ui/cmdtarget.h"
 
-class CViewCommandHandler : public ILVViewing, public TIObserver<CMsgPermissionChanged> {
+class CViewCommandHandler : public CCmdTarget, public ILVViewing, public TIObserver<CMsgPermissionChanged> {
 public:
+    // The commands the handler enables or carries out.
+    static constexpr UINT kCmdView = 15572, kCmdConfigure = 15103, kCmdCalibrate = 15560,
+                          kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594;
+
     // Made on the first call, from any thread; lives as long as the library.
     static CViewCommandHandler* Instance();
     ~CViewCommandHandler() override;
@@ -26,6 +32,16 @@ public:
 
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnContextLoader();
+    void OnHangingProtocols();
+    void OnUpdateView(CCmdUI* ui);
+    void OnUpdateConfigure(CCmdUI* ui);
+    void OnUpdateCalibrate(CCmdUI* ui);
+    void OnUpdateHangingProtocols(CCmdUI* ui);
 
 private:
     CViewCommandHandler();

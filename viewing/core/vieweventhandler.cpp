@@ -12,6 +12,7 @@
 #include "platform/syncobjects.h"
 #include "platform/ui/menu.h"
 #include "queuegrid/control/queuegrid.h"
+#include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "widgetry/monitorsystem.h"
 
@@ -190,4 +191,6 @@ void CViewEventHandler::OnDeskTopDestroyed(int, CLVDeskTop*) {}
 
 void CViewEventHandler::AddTooltabs(int, CLVTooltabs*) {}
 
-bool CViewEventHandler::OnCommand(UINT, int, void*, AFX_CMDHANDLERINFO*) { return false; }
+bool CViewEventHandler::OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) {
+    return CViewCommandHandler::Instance()->OnCmdMsg(id, code, extra, handlerInfo) != FALSE;
+}

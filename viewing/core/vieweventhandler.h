@@ -24,7 +24,7 @@ public:
     bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) override;
     void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) override;
     void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) override;
-    // No command of the dispatcher is the viewer's yet.
+    // Through the view command handler's command map.
     bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
 private:

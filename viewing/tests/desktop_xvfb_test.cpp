@@ -15,6 +15,7 @@
 #include "authority/noauthority.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/guserinfo.h"
+#include "basecraft/security.h"
 #include "common/desktop/lvbuttonmap.h"
 #include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvdesktopwnd.h"
@@ -49,6 +50,7 @@
 #include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 #include "viewerauthority_fixture.h"
+#include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -522,6 +524,73 @@ TEST_F(ViewerDeskTopOnX, ANewViewerDesktopGetsTheLayoutComboAndItsToolbarsInOrde
         // The context toolbar comes last.
         EXPECT_EQ(context.front(), (std::pair<UINT, UINT>{30524, 30929})) << "frame " << i;
     }
+}
+
+// A dispatcher that offers commands to the viewer's event handler, as the
+// program's dispatcher offers them to the modules.
+class CViewerDispatcher : public NTest::CRecordingDispatcher {
+public:
+    bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        return CViewEventHandler::Instance()->OnCommand(id, code, extra, info);
+    }
+};
+
+// A user who holds no role at all.
+class CNoRoles : public NTest::CViewerOnly {
+public:
+    bool IsInRole(const std::vector<CString>&) const override { return false; }
+};
+class CNoRolesAuthority : public CNoAuthority {
+public:
+    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CNoRoles>(); }
+};
+
+// The view command handler's commands, asked through a viewer frame: each
+// enabled as the viewer's permission bits and the "StudyViewer" role say.
+TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRoleSay) {
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const auto frameUpdate = [this](UINT id) {
+        CStateCmdUI ui(id);
+        Frame(1)->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.state.enabled;
+    };
+    const bool admin = CGSecurity::IsAdministrator() != 0;
+    enum EUser { Anybody, ViewerOnly, NoRoles };
+    const struct {
+        const char* what;
+        EUser user;
+        const wchar_t* withdrawn; // a viewer permission withdrawn; "*" all
+        bool view, configure, calibrate, hangingProtocols;
+    } cases[] = {
+        {"everything held", Anybody, nullptr, true, true, true, true},
+        {"a viewer only", ViewerOnly, nullptr, true, true, true, true},
+        {"no role", NoRoles, nullptr, false, true, true, true},
+        {"without Configure", Anybody, L"Configure", true, false, true, true},
+        {"without CalibrateMonitors", Anybody, L"CalibrateMonitors", true, true, false, true},
+        {"without ViewStudies", Anybody, L"ViewStudies", false, true, true, admin},
+        {"everything withdrawn", Anybody, L"*", false, false, false, admin},
+    };
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogOn(c.user == ViewerOnly ? static_cast<IAuthorityImpl*>(new NTest::CViewerOnlyAuthority)
+              : c.user == NoRoles  ? static_cast<IAuthorityImpl*>(new CNoRolesAuthority)
+                                   : static_cast<IAuthorityImpl*>(new CNoAuthority));
+        CGKey permissions;
+        ASSERT_TRUE(permissions.Open(info->GetKeyUser(), L"Permissions", true));
+        for (const wchar_t* name : {L"Configure", L"CalibrateMonitors", L"ViewStudies"}) permissions.DeleteTag(name);
+        if (c.withdrawn && std::wstring(c.withdrawn) != L"*") permissions.SetTagDWORD(c.withdrawn, 0);
+        info->RefreshPermissions(c.withdrawn && std::wstring(c.withdrawn) == L"*");
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdView), c.view);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdViewFromOrigin), c.view);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdConfigure), c.configure);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdCalibrate), c.calibrate);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdHangingProtocols), c.hangingProtocols);
+    }
+    info->RefreshPermissions(false);
+    g_pEventDispatcher = &m_host.dispatcher;
 }
 
 } // namespace
