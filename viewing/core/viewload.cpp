@@ -1,0 +1,141 @@
+#include "viewing/core/viewload.h"
+
+#include "basecraft/eventlog.h"
+#include "common/services/commonutils.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
+#include "common/services/lvselectionutils.h"
+#include "orderlink/risitems.h"
+#include "orderlink/rislist.h"
+#include "orderlink/rislutils.h"
+#include "orderlink/risseries.h"
+#include "orderlink/risstudy.h"
+#include "platform/ui/resources.h"
+#include "queuegrid/control/queuegrid.h"
+#include "svcbridge/database/localclient.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "viewing/core/loaditem.h"
+#include "viewing/core/viewres.h"
+#include "viewing/ui/dlgviewloadresult.h"
+
+#include <memory>
+
+namespace NViewLoad {
+
+namespace {
+
+constexpr int kLogLocalCopy = 32213;
+
+CString LoadText(UINT id) {
+    CString text;
+    NUi::LoadStringW(id, &text);
+    return text;
+}
+
+CUIQueueGrid* ActiveGrid() {
+    ILVQueueGridMgr* grids = CLVListFacade::Config();
+    return grids ? grids->GetActive() : nullptr;
+}
+
+void AddStudies(RGR<IRisStudy>& studies, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool withoutLocalCopy) {
+    if (CUIQueueGrid* grid = ActiveGrid()) grid->Sort(&studies);
+    for (const ref_ptr<IRisStudy>& study : studies) AddLoadItem(study.get(), items, result, withoutLocalCopy, false);
+}
+
+} // namespace
+
+bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
+                 bool archivePriors) {
+    const ref_ptr<IRisStudy> study = NLVSelectionUtils::GetStudy(item);
+    if (!loadWithoutLocalCopy && !archivePriors && !NLVSelectionUtils::IsOstrelItem(item) &&
+        !NLVSelectionUtils::IsArcheonItem(item)) {
+        // A study of another source is viewed from its copy in the store.
+        const CGUID uid = study ? CGUID(study->GetDcmSet().GetString(NDcm::tagStudyInstanceUID)) : CGUID();
+        const ref_ptr<CSDB_Local_Client> store = CLVListFacade::LocalDBClient();
+        CString folder;
+        if (!uid.IsValid() || !store || !store->GetFilename(uid, &folder) || folder.IsEmpty()) {
+            result->AddFailure(item, LoadText(NViewRes::kTextNoLocalCopy));
+            return false;
+        }
+        NGEventLog::LogIf(NGEventLog::Information, kLogLocalCopy,
+                          [] { return NGEventLog::CMessage(L"Using locally available study"); });
+    }
+    const CString identifier = study ? NRLUtils::GetIdentifier(study->GetDcmSet()) : CString();
+    for (const auto& existing : items->Items())
+        if (existing->m_identifier == identifier) {
+            existing->AddItem(item);
+            return true;
+        }
+    auto added = std::make_unique<CLoadItem>(study, archivePriors);
+    added->m_identifier = identifier;
+    added->AddItem(item);
+    items->Add(std::move(added));
+    return true;
+}
+
+void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgViewLoadResult* result,
+                    bool loadWithoutLocalCopy, bool priorView) {
+    for (const ref_ptr<IRisBase>& item : selection) {
+        if (!item) continue;
+        switch (item->GetItemType()) {
+        case RIS_ITEM_WORKLISTITEM: {
+            auto* entry = dynamic_cast<IRisWorkListItem*>(item.get());
+            if (!entry) break;
+            RG<unsigned long> tags;
+            NLVSelectionUtils::GetStudyTags(&tags, nullptr);
+            RGR<IRisStudy> studies;
+            NLVSelectionUtils::GetStudies(&studies, entry, tags, priorView);
+            if (studies.IsEmpty()) {
+                result->Add(item->GetDcmSet(), LoadText(NViewRes::kTextEntryWithoutStudies), false);
+                break;
+            }
+            AddStudies(studies, items, result, loadWithoutLocalCopy);
+            break;
+        }
+        case RIS_ITEM_PATIENT: {
+            auto* patient = dynamic_cast<IRisPatient*>(item.get());
+            if (!patient) break;
+            RG<unsigned long> tags;
+            NLVSelectionUtils::GetStudyTags(&tags, nullptr);
+            RGR<IRisStudy> all;
+            NLVSelectionUtils::GetStudies(&all, patient, tags, priorView);
+            RGR<IRisStudy> online, longTerm;
+            for (const ref_ptr<IRisStudy>& study : all)
+                (NLVCommonUtils::IsOnLongTermStorage(study->GetDcmSet()) ? longTerm : online).Add(study.get());
+            // Studies on long-term storage are fetched by their list, not loaded now.
+            if (CUIQueueGrid* grid = ActiveGrid(); grid && !longTerm.IsEmpty())
+                if (const ref_ptr<IRisList> list = grid->GetList()) list->FetchStudy(longTerm);
+            if (online.IsEmpty()) {
+                RGR<IRisStudy> priors;
+                if (!priorView) NLVSelectionUtils::GetStudies(&priors, patient, tags, true);
+                result->Add(item->GetDcmSet(),
+                            LoadText(priors.IsEmpty() ? NViewRes::kTextPatientWithoutStudies : NViewRes::kTextOnlyPriors),
+                            false);
+                break;
+            }
+            AddStudies(online, items, result, loadWithoutLocalCopy);
+            break;
+        }
+        case RIS_ITEM_STUDY:
+            if (dynamic_cast<CRRisStudy*>(item.get())) AddLoadItem(item.get(), items, result, loadWithoutLocalCopy, false);
+            break;
+        case RIS_ITEM_SERIES:
+        case RIS_ITEM_IMAGE: {
+            // The whole study is loaded for a series or an image of it.
+            ref_ptr<IRisStudy> study;
+            if (auto* series = dynamic_cast<CRRisSeries*>(item.get()))
+                study = series->GetStudy();
+            else if (auto* image = dynamic_cast<CRRisImage*>(item.get()))
+                if (const ref_ptr<IRisSeries> parent = image->GetSeries()) study = parent->GetStudy();
+            if (study) AddLoadItem(study.get(), items, result, loadWithoutLocalCopy, false);
+            break;
+        }
+        default:
+            AddLoadItem(item.get(), items, result, loadWithoutLocalCopy, false);
+            break;
+        }
+    }
+}
+
+} // namespace NViewLoad

@@ -1,0 +1,24 @@
+// NViewLoad: a worklist selection turned into one load item per study, each
+// to be locked and loaded for viewing.
+#pragma once
+
+#include "basecraft/rgq.h"
+#include "basecraft/rgr.h"
+
+class CDlgViewLoadResult;
+class CLoadItem;
+class IRisBase;
+
+namespace NViewLoad {
+
+// Appends a load item per study of the selection, or adds the selected item
+// to the study's existing one; what cannot be loaded is reported to result.
+// A study that is neither the store's nor the archive's needs a local copy
+// unless loadWithoutLocalCopy (Direct View) is set.
+void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgViewLoadResult* result,
+                    bool loadWithoutLocalCopy, bool priorView);
+// One item, by the study it belongs to; false when it was refused.
+bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
+                 bool archivePriors);
+
+} // namespace NViewLoad

@@ -1,0 +1,256 @@
+// Loading a selection for viewing against the study-list database double in
+// a process of its own, over a study made by DCMTK's dump2dcm and dcmmkdir
+// and saved in our store: one load item per study, each study locked once
+// and loaded whole, the load audited; a study locked by another workstation
+// fails and keeps nothing; a study held elsewhere needs Direct View.
+#include "desk_fixture.h"
+#include "hostdouble.h"
+#include "studylistservice.h"
+
+#include "authority/audittrail.h"
+#include "basecraft/guidgen.h"
+#include "caseshelf/loadstrategy.h"
+#include "caseshelf/savestrategy.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "orderlink/rismanager.h"
+#include "orderlink/risseries.h"
+#include "orderlink/risstudy.h"
+#include "platform/ui/qtbackend.h"
+#include "platform/ui/winapp.h"
+#include "svcbridge/database/autowritelock.h"
+#include "svcbridge/database/localclient.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "tagstream/set.h"
+#include "tagstream/tags.h"
+#include "testsupport/tempdir.h"
+#include "viewing/core/loaditem.h"
+#include "viewing/core/viewload.h"
+#include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/dlgviewloadresult.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kStudy = "1.2.826.0.1.3680043.156.10";
+constexpr const char* kSeries = "1.2.826.0.1.3680043.156.10.1";
+
+// The audit records written, as "reason|study".
+class CAuditRecorder : public IAuditTrailListener {
+public:
+    explicit CAuditRecorder(std::vector<std::string>* records) : m_records(records) {}
+    void Write(const CAuditTrailMessage& message) override {
+        m_records->push_back(message.GetReason().ToUtf8() + "|" + message.GetStudyGuid().ToUtf8());
+    }
+
+private:
+    std::vector<std::string>* m_records;
+};
+
+class ViewerStudyLoad : public NTest::CDeskTest {
+protected:
+    void SetUp() override {
+        CDeskTest::SetUp();
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"156"));
+        UseScreens({CRect(0, 0, 1280, 1024)});
+        MachineKey(L"Modules\\Viewing");
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+        // A RIS that serves transactions and notifications but checks no access.
+        ASSERT_TRUE(m_ris.OpenVestral(L"HIS_RIS", true));
+        CGKey plain;
+        ASSERT_TRUE(plain.Open(m_ris, L"Implementation\\Plain", true));
+        plain.SetTagCString(L"FileName", CString::FromUtf8(ORDERLINK_SCRIPTED));
+        plain.SetTagCString(L"ShortName", L"Plain");
+        RG<CString> functions;
+        functions.Add(L"10");
+        functions.Add(L"11");
+        plain.SetTagRGCString(L"Functions", functions);
+        for (const wchar_t* function : {L"Functionality\\Transaction", L"Functionality\\Notification"}) {
+            CGKey key;
+            ASSERT_TRUE(key.Open(m_ris, function, true));
+            RG<CString> names;
+            names.Add(L"Plain");
+            ASSERT_TRUE(key.SetTagRGCString(L"Implementation", names));
+        }
+        ASSERT_TRUE(CRRisManager::Instance()->Init(m_ris));
+        m_work = m_dir / "work";
+        std::filesystem::create_directories(m_work);
+        const std::string pipe = "\\\\.\\pipe\\LvViewLoad" + std::to_string(::getpid()) + "\\Database";
+        NTest::StartStudyListService(LV_STUDYLIST_SERVICE, pipe, m_dir / "service.log", m_service, m_other);
+        if (HasFatalFailure()) return;
+        CAuditTrail::Instance()->SetListener(new CAuditRecorder(&m_audit));
+        ASSERT_NO_FATAL_FAILURE(Store());
+    }
+    void TearDown() override {
+        CAuditTrail::Instance()->SetListener(nullptr);
+        // The shared client's session goes with this test's service.
+        auto* manager = dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config());
+        if (manager && manager->LocalClientSlot()) {
+            manager->LocalClientSlot()->Close();
+            manager->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
+        }
+        if (m_other) m_other->Close();
+        m_other = ref_ptr<CSDB_Local_Client>();
+        m_service.reset();
+        if (auto* manager = CRRisManager::Instance()) manager->Terminate();
+        m_ris.Close();
+        CDeskTest::TearDown();
+    }
+
+    // Two CT images of one series, made by dump2dcm and indexed by dcmmkdir,
+    // saved by our store and added to the service's index.
+    void Store() {
+        const std::string medium = m_work / "medium";
+        std::filesystem::create_directories(medium + "/SUB");
+        std::string files;
+        for (int i = 1; i <= 2; ++i) {
+            std::ofstream(medium + "/dump.txt")
+                << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << kSeries << "." << i
+                << "]\n(0008,0060) CS [CT]\n(0008,0020) DA [20240105]\n(0010,0010) PN [Doe^Jane]\n"
+                   "(0010,0020) LO [P156]\n(0020,000d) UI ["
+                << kStudy << "]\n(0020,000e) UI [" << kSeries << "]\n(0020,0011) IS [1]\n(0020,0013) IS [" << i
+                << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
+                   "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
+                   "(7fe0,0010) OW 0001\\0002\\0003\\0004\n(0008,0030) TM [101500]\n(0008,0050) SH [ACC156]\n"
+                   "(0020,0010) SH [ST156]\n(0010,0030) DA [19700101]\n(0010,0040) CS [O]\n";
+            const std::string name = "SUB/I" + std::to_string(i);
+            std::string out;
+            ASSERT_EQ(NTest::Run("cd '" + medium + "' && dump2dcm -q -g +te dump.txt " + name + " 2>&1", &out), 0)
+                << out;
+            files += " " + name;
+        }
+        std::string out;
+        ASSERT_EQ(NTest::Run("cd '" + medium + "' && dcmmkdir -q +id ." + files + " 2>&1", &out), 0) << out;
+        std::unique_ptr<CDPatient> foreign =
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(medium), false, false).LoadForeign(CGUID(kStudy), {}, {});
+        ASSERT_TRUE(foreign);
+        const std::string folder = m_work / "store" / kStudy;
+        NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
+        ASSERT_TRUE(save.SaveStudy(*foreign->GetStudy(0), nullptr, COstrelTick()));
+        CGUID added;
+        ASSERT_TRUE(m_other->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
+        ASSERT_EQ(added, CGUID(kStudy));
+    }
+    static ref_ptr<IRisStudy> RisStudy(const char* uid) {
+        ref_ptr<IRisStudy> study(new CRRisStudy);
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(uid));
+        study->SetDcmSet(set);
+        return study;
+    }
+    static ref_ptr<IRisSeries> RisSeries(const ref_ptr<IRisStudy>& study, const char* uid) {
+        ref_ptr<IRisSeries> series(new CRRisSeries);
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagSeriesInstanceUID, CString::FromUtf8(uid));
+        series->SetDcmSet(set);
+        series->SetStudy(study);
+        study->SeriesAdd(series);
+        return series;
+    }
+    // Another workstation's try at the study's lock.
+    bool OtherLocks() {
+        CAutoWriteLock lock(ref_ptr<CSDB_QR_Client>(m_other.get()), CGUID(kStudy), EDB_LockType{2});
+        EDB_LockResult result{};
+        const bool got = lock.GetWriteLock(&result);
+        if (got) m_otherLock = std::make_unique<CAutoWriteLock>(std::move(lock));
+        return got;
+    }
+
+    NTest::CHostDouble m_host{{L"Viewing"}};
+    CGKey m_ris;
+    std::filesystem::path m_work;
+    std::unique_ptr<NNetTest::CProcess> m_service;
+    ref_ptr<CSDB_Local_Client> m_other;
+    std::unique_ptr<CAutoWriteLock> m_otherLock;
+    std::vector<std::string> m_audit;
+};
+
+TEST_F(ViewerStudyLoad, AStudyAndItsSeriesLoadOnceWholeLockedAndAudited) {
+    const ref_ptr<IRisStudy> study = RisStudy(kStudy);
+    const ref_ptr<IRisSeries> series = RisSeries(study, kSeries);
+    RGR<IRisBase> selection;
+    selection.Add(series.get());
+    selection.Add(study.get());
+    RGQ<CLoadItem> items;
+    CDlgViewLoadResult result(nullptr);
+    NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+    ASSERT_EQ(items.GetSize(), 1) << "one load item for the study";
+    CLoadItem* item = items[0];
+    ASSERT_EQ(item->m_pendingItems.GetSize(), 1) << "the study stands for its series";
+    EXPECT_EQ(item->m_pendingItems[0], static_cast<IRisBase*>(study.get()));
+
+    item->Execute(&result, nullptr);
+    ASSERT_TRUE(item->m_patient);
+    EXPECT_TRUE(item->m_wholeStudyLoaded);
+    ASSERT_EQ(item->m_patient->GetStudyCount(), 1);
+    CDStudy* loaded = item->m_patient->GetStudy(0);
+    ASSERT_EQ(loaded->GetSeriesCount(), 1);
+    EXPECT_EQ(loaded->GetSeries(0)->GetImageCount(), 2);
+    ASSERT_NE(item->m_writeLock, nullptr);
+    EXPECT_FALSE(OtherLocks()) << "the viewer holds the study's lock";
+    EXPECT_EQ(m_audit, std::vector<std::string>{"Study loaded for viewing|" + std::string(kStudy)});
+    const RG<bool> results = result.GetResult();
+    EXPECT_EQ(std::vector<bool>(results.begin(), results.end()), std::vector<bool>{true});
+    EXPECT_TRUE(item->m_pendingItems.IsEmpty());
+    EXPECT_EQ(item->m_handledItems.GetSize(), 1);
+
+    // Nothing more for a study loaded whole; a second pass does nothing.
+    item->AddItem(series.get());
+    EXPECT_TRUE(item->m_pendingItems.IsEmpty());
+    item->Execute(&result, nullptr);
+    EXPECT_EQ(result.GetResult().GetSize(), 1);
+    EXPECT_EQ(m_audit.size(), 1u);
+
+    // The lock goes with the item.
+    items.RemoveAll();
+    EXPECT_TRUE(OtherLocks());
+}
+
+TEST_F(ViewerStudyLoad, AStudyLockedElsewhereFailsAndKeepsNothing) {
+    ASSERT_TRUE(OtherLocks());
+    RGR<IRisBase> selection;
+    const ref_ptr<IRisStudy> study = RisStudy(kStudy);
+    selection.Add(study.get());
+    RGQ<CLoadItem> items;
+    CDlgViewLoadResult result(nullptr);
+    NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+    ASSERT_EQ(items.GetSize(), 1);
+    CLoadItem* item = items[0];
+    item->Execute(&result, nullptr);
+    EXPECT_FALSE(item->m_patient);
+    EXPECT_EQ(item->m_writeLock, nullptr);
+    EXPECT_FALSE(item->m_study);
+    EXPECT_TRUE(m_audit.empty());
+    const RG<bool> results = result.GetResult();
+    EXPECT_EQ(std::vector<bool>(results.begin(), results.end()), std::vector<bool>{false});
+}
+
+TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyNeedsDirectView) {
+    RGR<IRisBase> selection;
+    const ref_ptr<IRisStudy> study = RisStudy("1.2.826.0.1.3680043.156.99");
+    selection.Add(study.get());
+    RGQ<CLoadItem> items;
+    CDlgViewLoadResult result(nullptr);
+    NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+    EXPECT_EQ(items.GetSize(), 0);
+    EXPECT_EQ(result.GetResult().GetSize(), 1);
+    EXPECT_EQ(result.GetFailureCount(), 1);
+
+    // With Direct View the item is made.
+    NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
+    EXPECT_EQ(items.GetSize(), 1);
+}
+
+} // namespace
