@@ -68,6 +68,10 @@ CSelectionCreator::CStudy::CStudy(ref_ptr<CSDB_QR_Client> client, int location)
 
 CSelectionCreator::CStudy::~CStudy() = default;
 
+ref_ptr<CSDB_QR_Client> CSelectionCreator::CStudy::GetQRClient() { return m_client; }
+
+ref_ptr<CSDB_Local_Client> CSelectionCreator::CStudy::GetLocalDBClient() { return {}; }
+
 ref_ptr<CSelectionCreator::CSeries> CSelectionCreator::CStudy::FindOrAddSeries(const CGUID& uid) {
     for (int i = 0; i < SeriesGetSize(); ++i) {
         ref_ptr<IRisSeries> series = SeriesGetAt(i);

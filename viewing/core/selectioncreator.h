@@ -52,8 +52,9 @@ public:
         bool IsComplete() const { return m_complete; }
         int GetLocation() const { return m_location; }
 
-        ref_ptr<CSDB_QR_Client> GetQRClient() override { return m_client; }
-        ref_ptr<CSDB_Local_Client> GetLocalDBClient() override { return {}; }
+        ref_ptr<CSDB_QR_Client> GetQRClient() override;
+        // None: the study's client is a query client.
+        ref_ptr<CSDB_Local_Client> GetLocalDBClient() override;
         bool IsLocation(int kind, bool) override { return kind == m_location; }
 
     private:

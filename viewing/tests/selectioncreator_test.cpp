@@ -8,6 +8,7 @@
 #include "common/services/lvqueuegridmgr.h"
 #include "orderlink/risseries.h"
 #include "tagstream/element.h"
+#include "svcbridge/database/localclient.h"
 #include "svcbridge/database/qrclient.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
