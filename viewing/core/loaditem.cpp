@@ -26,6 +26,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/viewcommandimport.h"
+#include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewres.h"
 #include "viewing/ui/dlgviewloadresult.h"
@@ -100,7 +101,7 @@ ref_ptr<CSDB_Local_Client> CLoadItem::LocalClient() {
     return m_localClient;
 }
 
-void CLoadItem::Execute(CDlgViewLoadResult* result, IRisList* list) {
+void CLoadItem::Execute(CSelectionCreator* creator, CDlgViewLoadResult* result, IRisList* list) {
     if (m_pendingItems.IsEmpty()) return;
     CString error;
     if (!m_study) {
@@ -110,7 +111,7 @@ void CLoadItem::Execute(CDlgViewLoadResult* result, IRisList* list) {
     } else if (!CanModifyStudy()) {
         result->AddFailure(m_study.get(), Text(NViewRes::kTextNoAccess));
         Reset();
-    } else if (!LoadStudy(&error, list)) {
+    } else if (!LoadStudy(creator, &error, list)) {
         result->AddFailure(m_study.get(), error);
         Reset();
     } else if (m_patient) {
@@ -134,7 +135,7 @@ bool CLoadItem::CanModifyStudy() const {
     return NRUtils::IsAccessAllowed(change ? ACCESS_SAVE : ACCESS_VIEW, m_study->GetDcmSet());
 }
 
-bool CLoadItem::LoadStudy(CString* error, IRisList* list) {
+bool CLoadItem::LoadStudy(CSelectionCreator* creator, CString* error, IRisList* list) {
     error->Empty();
     if (!m_study) {
         *error = Text(NViewRes::kTextNoStudyItem);
@@ -178,7 +179,7 @@ bool CLoadItem::LoadStudy(CString* error, IRisList* list) {
 
     if (loader) {
         CDStudyLoader* used = loader.get();
-        if (LoadSelected(used)) {
+        if (LoadSelected(creator, used)) {
             m_patient->GetStudy(0)->SetStudyLoader(std::move(loader));
             CAuditTrail::Instance()->Write(
                 CAuditTrailMessage(AUDIT_STUDY_LOADED, L"Study loaded for viewing", uid.ToString()));
@@ -222,7 +223,7 @@ bool CLoadItem::TakeWriteLock(CString* error, CDStudyLoader* loader) {
     return true;
 }
 
-bool CLoadItem::LoadSelected(CDStudyLoader* loader) {
+bool CLoadItem::LoadSelected(CSelectionCreator* creator, CDStudyLoader* loader) {
     std::unique_ptr<CDPatient> loaded = loader->Load(RG<CGUID>(), RG<CGUID>());
     if (!loaded || loaded->IsEmpty()) return false;
     for (int i = 0; i < loaded->GetStudyCount(); ++i)
@@ -233,5 +234,8 @@ bool CLoadItem::LoadSelected(CDStudyLoader* loader) {
         m_patient = std::move(loaded);
     }
     m_wholeStudyLoaded = true;
-    return m_patient->GetStudy(0)->GetSeriesCount() > 0;
+    CDStudy* first = m_patient->GetStudy(0);
+    if (!creator) return first->GetSeriesCount() > 0;
+    NViewLoad::CollectReferences(creator, first);
+    return true;
 }

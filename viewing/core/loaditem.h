@@ -17,6 +17,7 @@ class CDlgViewLoadResult;
 class CDPatient;
 class CDStudyLoader;
 class CSDB_Local_Client;
+class CSelectionCreator;
 class CViewCommandImport;
 class IRisBase;
 class IRisList;
@@ -33,9 +34,10 @@ public:
     // study is loaded, and the study itself stands for every other item.
     void AddItem(IRisBase* item);
     // Locks and loads the study when items are pending and reports the
-    // outcome with its text; a failure keeps nothing. list: the worklist
-    // the selection came from, or null.
-    void Execute(CDlgViewLoadResult* result, IRisList* list);
+    // outcome with its text; a failure keeps nothing. With a creator (the
+    // first pass) the references of a study without images are collected
+    // into it. list: the worklist the selection came from, or null.
+    void Execute(CSelectionCreator* creator, CDlgViewLoadResult* result, IRisList* list);
     // No lock, no tree, no study.
     void Reset();
     // A lock is held, and the study may be changed under it.
@@ -63,9 +65,9 @@ public:
 
 private:
     bool CanModifyStudy() const;
-    bool LoadStudy(CString* error, IRisList* list);
+    bool LoadStudy(CSelectionCreator* creator, CString* error, IRisList* list);
     bool TakeWriteLock(CString* error, CDStudyLoader* loader);
-    bool LoadSelected(CDStudyLoader* loader);
+    bool LoadSelected(CSelectionCreator* creator, CDStudyLoader* loader);
     // The store's client of the study, asked once.
     ref_ptr<CSDB_Local_Client> LocalClient();
 

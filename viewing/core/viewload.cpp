@@ -5,6 +5,9 @@
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
 #include "common/services/lvselectionutils.h"
+#include "modelcore/nonimageiod.h"
+#include "modelcore/study.h"
+#include "modelcore/treevisitor.h"
 #include "orderlink/risitems.h"
 #include "orderlink/rislist.h"
 #include "orderlink/rislutils.h"
@@ -13,8 +16,10 @@
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/localclient.h"
+#include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "viewing/core/selectioncreator.h"
 #include "viewing/core/loaditem.h"
 #include "viewing/core/viewres.h"
 #include "viewing/ui/dlgviewloadresult.h"
@@ -43,7 +48,78 @@ void AddStudies(RGR<IRisStudy>& studies, RGQ<CLoadItem>* items, CDlgViewLoadResu
     for (const ref_ptr<IRisStudy>& study : studies) AddLoadItem(study.get(), items, result, withoutLocalCopy, false);
 }
 
+constexpr NDcm::CTag kReferencedSeries{0x0008, 0x1115}, kReferencedImages{0x0008, 0x1140},
+    kReferencedSOPInstance{0x0008, 0x1155}, kEvidence{0x0040, 0xA375}, kIdenticalDocuments{0x0040, 0xA525};
+
+// The series a sequence names, entered below the study; a series without
+// images named stands whole.
+void AddSeries(CSelectionCreator::CStudy* study, const NDcm::CSequence& series) {
+    if (study->IsComplete()) return;
+    for (int i = 0; i < series.GetSize(); ++i) {
+        const NDcm::CSet& item = series.GetAt(i);
+        const CGUID uid = item.GetUID(NDcm::tagSeriesInstanceUID);
+        if (!uid.IsValid()) continue;
+        const ref_ptr<CSelectionCreator::CSeries> entry = study->FindOrAddSeries(uid);
+        if (!entry || entry->IsComplete()) continue;
+        const NDcm::CSequence* images = item.GetSequence(kReferencedImages);
+        if (!images) {
+            entry->MarkComplete();
+            continue;
+        }
+        for (int j = 0; j < images->GetSize(); ++j)
+            if (const CGUID image = images->GetAt(j).GetUID(kReferencedSOPInstance); image.IsValid())
+                entry->FindOrAddImage(image);
+    }
+}
+
+// The references of a study's non-image objects.
+class CFindRefs : public CDTreeVisitor {
+public:
+    CFindRefs(CSelectionCreator* creator, const CGUID& ownStudy, ref_ptr<CSDB_QR_Client> client)
+        : m_creator(creator), m_ownStudy(ownStudy), m_client(std::move(client)) {}
+
+    bool OnNonImageIOD(CDNonImageIOD* object) override {
+        for (const NDcm::CTag tag : {kIdenticalDocuments, kEvidence})
+            if (const NDcm::CSequence* studies = object->GetSequence(tag))
+                for (int i = 0; i < studies->GetSize(); ++i) {
+                    const NDcm::CSet& item = studies->GetAt(i);
+                    CGUID uid = item.GetUID(NDcm::tagStudyInstanceUID);
+                    if (!uid.IsValid()) uid = m_ownStudy;
+                    const ref_ptr<CSelectionCreator::CStudy> study = Study(uid);
+                    if (const NDcm::CSequence* series = item.GetSequence(kReferencedSeries))
+                        AddSeries(study.get(), *series);
+                    else
+                        study->MarkComplete();
+                }
+        if (!object->GetSequence(kEvidence))
+            if (const NDcm::CSequence* series = object->GetSequence(kReferencedSeries))
+                AddSeries(Study(m_ownStudy).get(), *series);
+        return true;
+    }
+
+private:
+    ref_ptr<CSelectionCreator::CStudy> Study(const CGUID& uid) {
+        return m_creator->FindOrAddStudy(uid, CString(), m_client);
+    }
+
+    CSelectionCreator* m_creator;
+    CGUID m_ownStudy;
+    ref_ptr<CSDB_QR_Client> m_client;
+};
+
 } // namespace
+
+void CollectReferences(CSelectionCreator* creator, CDStudy* study) {
+    if (!creator || !study || study->GetSeriesCount() > 0) return;
+    // Referenced studies are looked for in the store.
+    const ref_ptr<CSDB_QR_Client> store(CLVListFacade::LocalDBClient().get());
+    if (study->GetKeyNoteCount() > 0) {
+        creator->FindOrAddStudy(study->GetInstanceUID(), CString(), store)->MarkComplete();
+        return;
+    }
+    CFindRefs refs(creator, study->GetInstanceUID(), store);
+    refs.VisitStudy(study);
+}
 
 bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
                  bool archivePriors) {

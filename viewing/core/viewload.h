@@ -5,8 +5,10 @@
 #include "basecraft/rgq.h"
 #include "basecraft/rgr.h"
 
+class CDStudy;
 class CDlgViewLoadResult;
 class CLoadItem;
+class CSelectionCreator;
 class IRisBase;
 
 namespace NViewLoad {
@@ -20,5 +22,11 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
 // One item, by the study it belongs to; false when it was refused.
 bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
                  bool archivePriors);
+
+// What a study loaded without images refers to, entered into the creator
+// for a second pass: a study of key-image notes whole; otherwise the studies
+// and series its non-image objects name (identical documents, then the
+// evidence of the requested procedure, else its own referenced series).
+void CollectReferences(CSelectionCreator* creator, CDStudy* study);
 
 } // namespace NViewLoad

@@ -10,9 +10,13 @@
 #include "tagstream/element.h"
 #include "svcbridge/database/localclient.h"
 #include "svcbridge/database/qrclient.h"
+#include "modelcore/dicomiod.h"
+#include "modelcore/study.h"
+#include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "viewing/core/selectioncreator.h"
+#include "viewing/core/viewload.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,14 @@
 #include <vector>
 
 namespace {
+
+// As the program does before it exits: the shared local client's session
+// closes while the process's threads and their data still live.
+class CTerminateAtExit : public ::testing::Environment {
+public:
+    void TearDown() override { CGTerminateMgr::Terminate(); }
+};
+::testing::Environment* const g_terminateAtExit = ::testing::AddGlobalTestEnvironment(new CTerminateAtExit);
 
 constexpr NDcm::CTag kPrivateRef{0x3115, 0x1701};
 constexpr NDcm::CTag kRetrieveAE{0x0008, 0x0054};
@@ -203,9 +215,6 @@ TEST(SelectionCreator, AutomationEntriesAreUidsOrPrivateReferencesByTheirFirstCh
     }
     CSelectionCreator creator;
     creator.AddItems(items, nullptr);
-    // As the program's exit does: the shared local client goes while the
-    // session locks' per-thread records still stand.
-    if (auto* grids = dynamic_cast<CGTerminateable*>(CLVListFacade::Config())) grids->Terminate();
     EXPECT_EQ(Leaves(creator), (std::vector<std::string>{"series 1.1", "study ", "study 2"}));
     ref_ptr<CSelectionCreator::CStudy> reference = creator.FindStudy(CGUID(), L"ABC-17");
     ASSERT_TRUE(reference);
@@ -214,6 +223,87 @@ TEST(SelectionCreator, AutomationEntriesAreUidsOrPrivateReferencesByTheirFirstCh
     ref_ptr<CSelectionCreator::CStudy> byUid = creator.FindStudy(Uid("2"), CString());
     ASSERT_TRUE(byUid);
     EXPECT_NE(byUid->GetLocation(), CSelectionCreator::LocationPacs);
+}
+
+// A non-image object of the own study (a presentation state, or a key-image
+// note), with the sequences given as (study UID or "" for none, series UIDs
+// each with image UIDs; "-" for a series item without images).
+struct SRefs {
+    const char* study;
+    std::vector<std::pair<const char*, std::vector<const char*>>> series;
+    bool noSeriesSequence = false;
+};
+
+std::unique_ptr<NDcm::CSequence> SeriesSequence(const SRefs& refs) {
+    auto sequence = std::make_unique<NDcm::CSequence>();
+    for (const auto& [series, images] : refs.series) {
+        auto item = std::make_unique<NDcm::CSet>();
+        item->InsertValue(NDcm::tagSeriesInstanceUID, Uid(series));
+        if (!(images.size() == 1 && std::string(images[0]) == "-")) {
+            auto imageSequence = std::make_unique<NDcm::CSequence>();
+            for (const char* image : images) {
+                auto imageItem = std::make_unique<NDcm::CSet>();
+                imageItem->InsertValue(NDcm::CTag(0x0008, 0x1155), Uid(image));
+                imageSequence->InsertSet(imageSequence->GetSize(), std::move(imageItem));
+            }
+            item->InsertValue(NDcm::CTag(0x0008, 0x1140), std::move(imageSequence));
+        }
+        sequence->InsertSet(sequence->GetSize(), std::move(item));
+    }
+    return sequence;
+}
+
+TEST(SelectionCreator, ReferencesOfAStudyWithoutImagesAreCollectedForASecondPass) {
+    constexpr NDcm::CTag kEvidence{0x0040, 0xA375}, kIdentical{0x0040, 0xA525}, kRefSeries{0x0008, 0x1115};
+    struct SCase {
+        const char* what;
+        const char* sopClass;
+        NDcm::CTag sequence; // the study-level sequence, or the object's own series (kRefSeries)
+        std::vector<SRefs> refs;
+        std::vector<std::string> leaves;
+    } const cases[] = {
+        {"evidence naming a prior study whole", "1.2.840.10008.5.1.4.1.1.11.1", kEvidence, {{"2", {}, true}},
+         {"study 2"}},
+        {"evidence without a valid study UID: the own study", "1.2.840.10008.5.1.4.1.1.11.1", kEvidence,
+         {{"", {}, true}}, {"study 1"}},
+        {"evidence naming images of a prior", "1.2.840.10008.5.1.4.1.1.11.1", kEvidence,
+         {{"2", {{"2.1", {"2.1.1", "2.1.2"}}, {"2.2", {"-"}}}}}, {"image 2.1.1", "image 2.1.2", "series 2.2"}},
+        {"identical documents first, then the evidence", "1.2.840.10008.5.1.4.1.1.11.1", kIdentical,
+         {{"3", {}, true}}, {"study 3"}},
+        {"the object's own series: the own study", "1.2.840.10008.5.1.4.1.1.11.1", kRefSeries,
+         {{"", {{"1.5", {"1.5.1"}}}}}, {"image 1.5.1"}},
+        {"a study of key-image notes is entered whole", "1.2.840.10008.5.1.4.1.1.88.59", kEvidence,
+         {{"2", {}, true}}, {"study 1"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto set = std::make_unique<NDcm::CSet>();
+        set->InsertValue(NDcm::CTag(0x0008, 0x0016), CString::FromUtf8(c.sopClass));
+        set->InsertValue(NDcm::tagSOPInstanceUID, Uid("1.9.1"));
+        set->InsertValue(NDcm::tagStudyInstanceUID, Uid("1"));
+        set->InsertValue(NDcm::tagSeriesInstanceUID, Uid("1.9"));
+        if (c.sequence == kRefSeries) {
+            set->InsertValue(kRefSeries, SeriesSequence(c.refs[0]));
+        } else {
+            auto studies = std::make_unique<NDcm::CSequence>();
+            for (const SRefs& ref : c.refs) {
+                auto item = std::make_unique<NDcm::CSet>();
+                if (*ref.study) item->InsertValue(NDcm::tagStudyInstanceUID, Uid(ref.study));
+                if (!ref.noSeriesSequence) item->InsertValue(kRefSeries, SeriesSequence(ref));
+                studies->InsertSet(studies->GetSize(), std::move(item));
+            }
+            set->InsertValue(c.sequence, std::move(studies));
+        }
+        std::unique_ptr<CDDicomIOD> object = CDDicomIOD::CreateInstance(std::move(set), CGUID());
+        ASSERT_TRUE(object);
+        CDStudy study;
+        study.SetInstanceUID(Uid("1"));
+        ASSERT_TRUE(study.AddIOD(std::move(object)));
+        ASSERT_EQ(study.GetSeriesCount(), 0);
+        CSelectionCreator creator;
+        NViewLoad::CollectReferences(&creator, &study);
+        EXPECT_EQ(Leaves(creator), c.leaves);
+    }
 }
 
 } // namespace

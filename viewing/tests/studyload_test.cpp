@@ -28,6 +28,7 @@
 #include "tagstream/tags.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/loaditem.h"
+#include "viewing/core/selectioncreator.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/dlgviewloadresult.h"
@@ -111,37 +112,50 @@ protected:
 
     // Two CT images of one series, made by dump2dcm and indexed by dcmmkdir,
     // saved by our store and added to the service's index.
-    void Store() {
-        const std::string medium = m_work / "medium";
+    void Store() { ASSERT_NO_FATAL_FAILURE(StoreStudy(kStudy, kSeries, 2, {})); }
+    // A CT image of the series made by dump2dcm, in the medium's file.
+    static void MakeImage(const std::string& medium, const std::string& name, const char* study, const char* series,
+                          int number) {
+        std::ofstream(medium + "/dump.txt")
+            << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << series << "." << number
+            << "]\n(0008,0060) CS [CT]\n(0008,0020) DA [20240105]\n(0010,0010) PN [Doe^Jane]\n"
+               "(0010,0020) LO [P156]\n(0020,000d) UI ["
+            << study << "]\n(0020,000e) UI [" << series << "]\n(0020,0011) IS [1]\n(0020,0013) IS [" << number
+            << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
+               "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
+               "(7fe0,0010) OW 0001\\0002\\0003\\0004\n(0008,0030) TM [101500]\n(0008,0050) SH [ACC156]\n"
+               "(0020,0010) SH [ST156]\n(0010,0030) DA [19700101]\n(0010,0040) CS [O]\n";
+        std::string out;
+        ASSERT_EQ(NTest::Run("cd '" + medium + "' && dump2dcm -q -g +te dump.txt " + name + " 2>&1", &out), 0) << out;
+    }
+    // A study of images made by dump2dcm (none: no images) and the given
+    // other Part 10 files, indexed by dcmmkdir, saved by our store and added
+    // to the service's index.
+    void StoreStudy(const char* study, const char* series, int images, const std::vector<std::string>& others) {
+        const std::string medium = m_work / (std::string("medium-") + study);
         std::filesystem::create_directories(medium + "/SUB");
         std::string files;
-        for (int i = 1; i <= 2; ++i) {
-            std::ofstream(medium + "/dump.txt")
-                << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << kSeries << "." << i
-                << "]\n(0008,0060) CS [CT]\n(0008,0020) DA [20240105]\n(0010,0010) PN [Doe^Jane]\n"
-                   "(0010,0020) LO [P156]\n(0020,000d) UI ["
-                << kStudy << "]\n(0020,000e) UI [" << kSeries << "]\n(0020,0011) IS [1]\n(0020,0013) IS [" << i
-                << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
-                   "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
-                   "(7fe0,0010) OW 0001\\0002\\0003\\0004\n(0008,0030) TM [101500]\n(0008,0050) SH [ACC156]\n"
-                   "(0020,0010) SH [ST156]\n(0010,0030) DA [19700101]\n(0010,0040) CS [O]\n";
+        for (int i = 1; i <= images; ++i) {
             const std::string name = "SUB/I" + std::to_string(i);
-            std::string out;
-            ASSERT_EQ(NTest::Run("cd '" + medium + "' && dump2dcm -q -g +te dump.txt " + name + " 2>&1", &out), 0)
-                << out;
+            ASSERT_NO_FATAL_FAILURE(MakeImage(medium, name, study, series, i));
+            files += " " + name;
+        }
+        for (std::size_t i = 0; i < others.size(); ++i) {
+            const std::string name = "SUB/O" + std::to_string(i + 1);
+            std::filesystem::copy_file(others[i], medium + "/" + name);
             files += " " + name;
         }
         std::string out;
         ASSERT_EQ(NTest::Run("cd '" + medium + "' && dcmmkdir -q +id ." + files + " 2>&1", &out), 0) << out;
         std::unique_ptr<CDPatient> foreign =
-            NCaseShelf::CLoadStrategy(CString::FromUtf8(medium), false, false).LoadForeign(CGUID(kStudy), {}, {});
+            NCaseShelf::CLoadStrategy(CString::FromUtf8(medium), false, false).LoadForeign(CGUID(study), {}, {});
         ASSERT_TRUE(foreign);
-        const std::string folder = m_work / "store" / kStudy;
+        const std::string folder = m_work / "store" / study;
         NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
         ASSERT_TRUE(save.SaveStudy(*foreign->GetStudy(0), nullptr, COstrelTick()));
         CGUID added;
         ASSERT_TRUE(m_other->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
-        ASSERT_EQ(added, CGUID(kStudy));
+        ASSERT_EQ(added, CGUID(study));
     }
     static ref_ptr<IRisStudy> RisStudy(const char* uid) {
         ref_ptr<IRisStudy> study(new CRRisStudy);
@@ -191,7 +205,7 @@ TEST_F(ViewerStudyLoad, AStudyAndItsSeriesLoadOnceWholeLockedAndAudited) {
     ASSERT_EQ(item->m_pendingItems.GetSize(), 1) << "the study stands for its series";
     EXPECT_EQ(item->m_pendingItems[0], static_cast<IRisBase*>(study.get()));
 
-    item->Execute(&result, nullptr);
+    item->Execute(nullptr, &result, nullptr);
     ASSERT_TRUE(item->m_patient);
     EXPECT_TRUE(item->m_wholeStudyLoaded);
     ASSERT_EQ(item->m_patient->GetStudyCount(), 1);
@@ -209,7 +223,7 @@ TEST_F(ViewerStudyLoad, AStudyAndItsSeriesLoadOnceWholeLockedAndAudited) {
     // Nothing more for a study loaded whole; a second pass does nothing.
     item->AddItem(series.get());
     EXPECT_TRUE(item->m_pendingItems.IsEmpty());
-    item->Execute(&result, nullptr);
+    item->Execute(nullptr, &result, nullptr);
     EXPECT_EQ(result.GetResult().GetSize(), 1);
     EXPECT_EQ(m_audit.size(), 1u);
 
@@ -228,7 +242,7 @@ TEST_F(ViewerStudyLoad, AStudyLockedElsewhereFailsAndKeepsNothing) {
     NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
     ASSERT_EQ(items.GetSize(), 1);
     CLoadItem* item = items[0];
-    item->Execute(&result, nullptr);
+    item->Execute(nullptr, &result, nullptr);
     EXPECT_FALSE(item->m_patient);
     EXPECT_EQ(item->m_writeLock, nullptr);
     EXPECT_FALSE(item->m_study);
@@ -251,6 +265,54 @@ TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyNeedsDirectView) {
     // With Direct View the item is made.
     NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
     EXPECT_EQ(items.GetSize(), 1);
+}
+
+// A study that holds only a presentation state (made by DCMTK's dcmpsmk)
+// whose requested procedure's evidence is a prior study: the first pass
+// loads it and collects the prior, the second pass loads the prior whole.
+TEST_F(ViewerStudyLoad, APresentationStateOfAPriorStudyMakesTheSecondPassLoadThePriorWhole) {
+    constexpr const char* kPrior = "1.2.826.0.1.3680043.156.20";
+    constexpr const char* kPriorSeries = "1.2.826.0.1.3680043.156.20.1";
+    constexpr const char* kOwn = "1.2.826.0.1.3680043.156.21";
+    ASSERT_NO_FATAL_FAILURE(StoreStudy(kPrior, kPriorSeries, 1, {}));
+    const std::string work = m_work / "gsps";
+    std::filesystem::create_directories(work);
+    ASSERT_NO_FATAL_FAILURE(MakeImage(work, "image.dcm", kPrior, kPriorSeries, 1));
+    std::string out;
+    ASSERT_EQ(NTest::Run("cd '" + work + "' && dcmpsmk image.dcm gsps.dcm 2>&1", &out), 0) << out;
+    ASSERT_EQ(NTest::Run("cd '" + work + "' && dcmodify -nb -m '(0020,000d)=" + kOwn +
+                             "' -m '(0020,000e)=1.2.826.0.1.3680043.156.21.9' -i '(0040,a375)[0].(0020,000d)=" +
+                             kPrior + "' gsps.dcm 2>&1",
+                         &out),
+              0)
+        << out;
+    ASSERT_NO_FATAL_FAILURE(StoreStudy(kOwn, nullptr, 0, {work + "/gsps.dcm"}));
+
+    RGR<IRisBase> selection;
+    const ref_ptr<IRisStudy> own = RisStudy(kOwn);
+    selection.Add(own.get());
+    RGQ<CLoadItem> items;
+    CDlgViewLoadResult result(nullptr);
+    CSelectionCreator creator;
+    NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+    ASSERT_EQ(items.GetSize(), 1);
+    items[0]->Execute(&creator, &result, nullptr);
+    ASSERT_TRUE(items[0]->m_patient) << "a study of a presentation state alone loads in the first pass";
+    EXPECT_EQ(items[0]->m_patient->GetStudy(0)->GetPresentationStateCount(), 1);
+
+    RGR<IRisBase> references;
+    creator.Collect(&references);
+    ASSERT_EQ(references.GetSize(), 1);
+    EXPECT_EQ(references[0]->GetItemType(), RIS_ITEM_STUDY);
+    NViewLoad::BuildLoadItems(references, &items, &result, false, false);
+    ASSERT_EQ(items.GetSize(), 2);
+    items[1]->Execute(nullptr, &result, nullptr);
+    ASSERT_TRUE(items[1]->m_patient);
+    CDStudy* prior = items[1]->m_patient->GetStudy(0);
+    EXPECT_EQ(prior->GetInstanceUID(), CGUID(kPrior));
+    ASSERT_EQ(prior->GetSeriesCount(), 1);
+    EXPECT_EQ(prior->GetSeries(0)->GetImageCount(), 1);
+    EXPECT_EQ(m_audit.size(), 2u) << "each study audited once";
 }
 
 } // namespace
