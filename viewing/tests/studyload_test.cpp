@@ -251,7 +251,10 @@ TEST_F(ViewerStudyLoad, AStudyLockedElsewhereFailsAndKeepsNothing) {
     EXPECT_EQ(std::vector<bool>(results.begin(), results.end()), std::vector<bool>{false});
 }
 
-TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyNeedsDirectView) {
+// A study held elsewhere: without Direct View it needs its copy in the
+// store; with Direct View and a retrieve AE title it loads without a tree,
+// locked, to be imported when saved; without the title it fails.
+TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyLoadsOnlyThroughDirectView) {
     RGR<IRisBase> selection;
     const ref_ptr<IRisStudy> study = RisStudy("1.2.826.0.1.3680043.156.99");
     selection.Add(study.get());
@@ -259,12 +262,31 @@ TEST_F(ViewerStudyLoad, AStudyWithoutALocalCopyNeedsDirectView) {
     CDlgViewLoadResult result(nullptr);
     NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
     EXPECT_EQ(items.GetSize(), 0);
-    EXPECT_EQ(result.GetResult().GetSize(), 1);
     EXPECT_EQ(result.GetFailureCount(), 1);
 
-    // With Direct View the item is made.
+    // Direct View without a retrieve AE title: nothing serves the study.
     NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
-    EXPECT_EQ(items.GetSize(), 1);
+    ASSERT_EQ(items.GetSize(), 1);
+    items[0]->Execute(nullptr, &result, nullptr);
+    EXPECT_FALSE(items[0]->m_study) << "failed and reset";
+    EXPECT_EQ(result.GetFailureCount(), 2);
+
+    // With one the study is imported on saving.
+    CGKey directView;
+    ASSERT_TRUE(directView.Open(CViewModuleInfo::Instance()->GetKeyUser(), L"DirectView", true));
+    ASSERT_TRUE(directView.SetTagCString(L"RetrieveAETitle", L"PACS"));
+    ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+    items.RemoveAll();
+    NViewLoad::BuildLoadItems(selection, &items, &result, true, false);
+    ASSERT_EQ(items.GetSize(), 1);
+    CLoadItem* item = items[0];
+    item->Execute(nullptr, &result, nullptr);
+    EXPECT_FALSE(item->m_patient);
+    EXPECT_TRUE(item->m_importOnSave);
+    EXPECT_NE(item->m_writeLock, nullptr);
+    EXPECT_EQ(result.GetFailureCount(), 2);
+    EXPECT_EQ(result.GetSuccessCount(), 1);
+    EXPECT_TRUE(m_audit.empty()) << "nothing loaded yet";
 }
 
 // A study that holds only a presentation state (made by DCMTK's dcmpsmk)
