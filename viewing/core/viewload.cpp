@@ -16,6 +16,9 @@
 #include "platform/ui/resources.h"
 #include "queuegrid/control/queuegrid.h"
 #include "svcbridge/database/localclient.h"
+#include "tasklane/lists/worklist.h"
+#include "tasklane/sources/mgrdbclient.h"
+#include "tasklane/sources/source.h"
 #include "tagstream/sequence.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -43,9 +46,18 @@ CUIQueueGrid* ActiveGrid() {
     return grids ? grids->GetActive() : nullptr;
 }
 
-void AddStudies(RGR<IRisStudy>& studies, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool withoutLocalCopy) {
+void AddStudies(RGR<IRisStudy>& studies, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool withoutLocalCopy,
+                bool archivePriors) {
     if (CUIQueueGrid* grid = ActiveGrid()) grid->Sort(&studies);
-    for (const ref_ptr<IRisStudy>& study : studies) AddLoadItem(study.get(), items, result, withoutLocalCopy, false);
+    for (const ref_ptr<IRisStudy>& study : studies)
+        AddLoadItem(study.get(), items, result, withoutLocalCopy, archivePriors);
+}
+
+// The worklist entry that lists the study: its patient's entry.
+IRisWorkListItem* EntryOf(IRisStudy* study, ref_ptr<IRisWorkListItem>* held) {
+    const ref_ptr<IRisPatient> patient = study ? study->GetPatient() : ref_ptr<IRisPatient>();
+    *held = patient ? patient->GetWorkListItem() : ref_ptr<IRisWorkListItem>();
+    return held->get();
 }
 
 constexpr NDcm::CTag kReferencedSeries{0x0008, 0x1115}, kReferencedImages{0x0008, 0x1140},
@@ -109,6 +121,17 @@ private:
 
 } // namespace
 
+bool IsFirstPriorSourceArchive(IRisWorkListItem* entry) {
+    const ref_ptr<IRisWorkList> list = entry ? entry->GetWorkList() : ref_ptr<IRisWorkList>();
+    auto* worklist = dynamic_cast<CWorklist*>(list.get());
+    CMgrDBClient* priors = worklist ? worklist->GetPriorMgrDBClient() : nullptr;
+    if (!priors || priors->GetSources().IsEmpty() || priors->GetSources()[0]->GetType() != L"Archeon") return false;
+    NGEventLog::LogIf(NGEventLog::Information, -1, [] {
+        return NGEventLog::CMessage(L"First prior source is Archeon Server, studies are loaded from Archeon Server");
+    });
+    return true;
+}
+
 void CollectReferences(CSelectionCreator* creator, CDStudy* study) {
     if (!creator || !study || study->GetSeriesCount() > 0) return;
     // Referenced studies are looked for in the store.
@@ -166,7 +189,7 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
                 result->Add(item->GetDcmSet(), LoadText(NViewRes::kTextEntryWithoutStudies), false);
                 break;
             }
-            AddStudies(studies, items, result, loadWithoutLocalCopy);
+            AddStudies(studies, items, result, loadWithoutLocalCopy, IsFirstPriorSourceArchive(entry));
             break;
         }
         case RIS_ITEM_PATIENT: {
@@ -190,11 +213,15 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
                             false);
                 break;
             }
-            AddStudies(online, items, result, loadWithoutLocalCopy);
+            AddStudies(online, items, result, loadWithoutLocalCopy, false);
             break;
         }
         case RIS_ITEM_STUDY:
-            if (dynamic_cast<CRRisStudy*>(item.get())) AddLoadItem(item.get(), items, result, loadWithoutLocalCopy, false);
+            if (auto* study = dynamic_cast<CRRisStudy*>(item.get())) {
+                ref_ptr<IRisWorkListItem> entry;
+                AddLoadItem(study, items, result, loadWithoutLocalCopy,
+                            IsFirstPriorSourceArchive(EntryOf(study, &entry)));
+            }
             break;
         case RIS_ITEM_SERIES:
         case RIS_ITEM_IMAGE: {
@@ -204,7 +231,11 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
                 study = series->GetStudy();
             else if (auto* image = dynamic_cast<CRRisImage*>(item.get()))
                 if (const ref_ptr<IRisSeries> parent = image->GetSeries()) study = parent->GetStudy();
-            if (study) AddLoadItem(study.get(), items, result, loadWithoutLocalCopy, false);
+            if (study) {
+                ref_ptr<IRisWorkListItem> entry;
+                AddLoadItem(study.get(), items, result, loadWithoutLocalCopy,
+                            IsFirstPriorSourceArchive(EntryOf(study.get(), &entry)));
+            }
             break;
         }
         default:

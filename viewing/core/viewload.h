@@ -10,6 +10,7 @@ class CDlgViewLoadResult;
 class CLoadItem;
 class CSelectionCreator;
 class IRisBase;
+class IRisWorkListItem;
 
 namespace NViewLoad {
 
@@ -22,6 +23,10 @@ void BuildLoadItems(const RGR<IRisBase>& selection, RGQ<CLoadItem>* items, CDlgV
 // One item, by the study it belongs to; false when it was refused.
 bool AddLoadItem(IRisBase* item, RGQ<CLoadItem>* items, CDlgViewLoadResult* result, bool loadWithoutLocalCopy,
                  bool archivePriors);
+
+// Whether the worklist that lists the entry takes its priors from the
+// enterprise archive first: the studies are then loaded from there.
+bool IsFirstPriorSourceArchive(IRisWorkListItem* entry);
 
 // What a study loaded without images refers to, entered into the creator
 // for a second pass: a study of key-image notes whole; otherwise the studies

@@ -17,6 +17,8 @@
 #include "modelcore/series.h"
 #include "modelcore/study.h"
 #include "orderlink/rismanager.h"
+#include "orderlink/rislistitems.h"
+#include "orderlink/rispatient.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "platform/ui/qtbackend.h"
@@ -26,6 +28,9 @@
 #include "tagstream/net/tests/netpeer.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "tasklane/lists/metalistlvwl.h"
+#include "tasklane/lists/worklist.h"
+#include "tasklane/sources/source.h"
 #include "testsupport/tempdir.h"
 #include "viewing/core/loaditem.h"
 #include "viewing/core/selectioncreator.h"
@@ -335,6 +340,57 @@ TEST_F(ViewerStudyLoad, APresentationStateOfAPriorStudyMakesTheSecondPassLoadThe
     ASSERT_EQ(prior->GetSeriesCount(), 1);
     EXPECT_EQ(prior->GetSeries(0)->GetImageCount(), 1);
     EXPECT_EQ(m_audit.size(), 2u) << "each study audited once";
+}
+
+// The enterprise archive as a worklist's first prior source: the worklist's
+// studies are loaded from the archive, so no copy in the store is asked for.
+TEST(ViewerArchivePriors, OnlyAWorklistWhoseFirstPriorSourceIsTheArchiveLoadsFromIt) {
+    const struct {
+        const char* what;
+        std::vector<const wchar_t*> priorTypes;
+        bool listed; // the entry belongs to the worklist
+        bool archive;
+    } cases[] = {
+        {"the archive first", {L"Archeon"}, true, true},
+        {"the archive second", {L"", L"Archeon"}, true, false},
+        {"the store", {L""}, true, false},
+        {"no prior source", {}, true, false},
+        {"an entry of no worklist", {L"Archeon"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ref_ptr<CMetaListItemLVWL> definition(new CMetaListItemLVWL());
+        RGQ<CSource> priors;
+        for (const wchar_t* type : c.priorTypes) {
+            auto source = std::make_unique<CSource>();
+            source->SetType(type);
+            priors.Add(std::move(source));
+        }
+        definition->SetSourcePrior(priors);
+        ref_ptr<CWorklist> list(new CWorklist(*definition));
+        ref_ptr<IRisWorkListItem> entry(new CRRisWorkListItem);
+        if (c.listed) entry->SetWorkList(ref_ptr<IRisWorkList>(list.get()));
+        EXPECT_EQ(NViewLoad::IsFirstPriorSourceArchive(entry.get()), c.archive);
+
+        // A study of the entry's patient: its load item loads from the archive, no store copy asked for.
+        ref_ptr<IRisPatient> patient(new CRRisPatient);
+        patient->SetWorkListItem(entry);
+        ref_ptr<IRisStudy> study(new CRRisStudy);
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagStudyInstanceUID, CString(L"1.2.826.0.1.3680043.156.30"));
+        study->SetDcmSet(set);
+        study->SetPatient(patient);
+        RGR<IRisBase> selection;
+        selection.Add(study.get());
+        RGQ<CLoadItem> items;
+        CDlgViewLoadResult result(nullptr);
+        NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+        ASSERT_EQ(items.GetSize(), c.archive ? 1 : 0) << "without the archive the study needs a copy in the store";
+        if (c.archive) {
+            EXPECT_TRUE(items[0]->m_archivePriors);
+        }
+    }
+    EXPECT_FALSE(NViewLoad::IsFirstPriorSourceArchive(nullptr));
 }
 
 } // namespace
