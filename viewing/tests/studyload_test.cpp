@@ -42,6 +42,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -340,6 +341,73 @@ TEST_F(ViewerStudyLoad, APresentationStateOfAPriorStudyMakesTheSecondPassLoadThe
     ASSERT_EQ(prior->GetSeriesCount(), 1);
     EXPECT_EQ(prior->GetSeries(0)->GetImageCount(), 1);
     EXPECT_EQ(m_audit.size(), 2u) << "each study audited once";
+}
+
+// A lock service of the archive that answers as the test says.
+class CScriptedLocks : public CSDB_QR_Client {
+public:
+    bool GetWriteLock(CGUID, CString, EDB_LockType, EDB_LockResult* result, EDBError* error, CString* user,
+                      CString* computer, COleDateTime*) override {
+        *result = EDB_LockResult{answer};
+        if (!granted) {
+            *error = EDBError{3};
+            *user = L"Roe^Rick";
+            *computer = L"WS7";
+        }
+        return granted;
+    }
+    bool ReleaseWriteLock(CGUID) override {
+        ++releases;
+        return true;
+    }
+    bool granted = true;
+    std::uint32_t answer = 2;
+    int releases = 0;
+};
+
+// An archive study's lock, taken at the archive's lock service: results 1, 2
+// and 4 of a refused request, and a request nothing was granted for, fail
+// the item; any other result goes on. A kept lock of result 2 is a plain
+// success, any other makes the load-result dialog show.
+TEST_F(ViewerStudyLoad, AnArchiveStudysLockAnswerDecidesWhetherItLoads) {
+    const struct {
+        const char* what;
+        bool granted;
+        std::uint32_t answer;
+        bool loads, editing;
+    } cases[] = {
+        {"granted for viewing", true, 2, true, false},
+        {"granted for editing", true, 1, true, true},
+        {"refused, 1", false, 1, false, false},
+        {"refused, 2", false, 2, false, false},
+        {"refused, 4", false, 4, false, false},
+        {"refused, 3 goes on", false, 3, true, true},
+        {"nothing granted", false, 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ref_ptr<CScriptedLocks> locks(new CScriptedLocks);
+        locks->granted = c.granted;
+        locks->answer = c.answer;
+        ref_ptr<CSelectionCreator::CStudy> study(
+            new CSelectionCreator::CStudy(ref_ptr<CSDB_QR_Client>(locks.get()), CSelectionCreator::LocationArchive));
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kStudy));
+        study->SetDcmSet(set);
+        RGR<IRisBase> selection;
+        selection.Add(study.get());
+        RGQ<CLoadItem> items;
+        CDlgViewLoadResult result(nullptr);
+        NViewLoad::BuildLoadItems(selection, &items, &result, false, false);
+        ASSERT_EQ(items.GetSize(), 1);
+        items[0]->Execute(nullptr, &result, nullptr);
+        EXPECT_EQ(static_cast<bool>(items[0]->m_patient), c.loads);
+        EXPECT_EQ(result.GetFailureCount(), c.loads ? 0 : 1);
+        EXPECT_EQ(items[0]->IsLockedForEditing(), c.editing);
+        items.RemoveAll();
+        EXPECT_EQ(locks->releases, c.granted ? 1 : 0) << "only a granted lock is given back";
+    }
+    EXPECT_TRUE(OtherLocks()) << "the store's lock was never the viewer's";
 }
 
 // The enterprise archive as a worklist's first prior source: the worklist's
