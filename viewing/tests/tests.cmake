@@ -21,12 +21,12 @@ if(TARGET LvUiQt AND TARGET common_studylist_service)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   lv_add_tests(viewing_core_tests
     SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp tests/selectioncreator_test.cpp
-      tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/studyload_test.cpp
+      tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/studyload_test.cpp tests/keynotelabels_test.cpp
     LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
       LvUiQt Qt6::Widgets)
   target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
-    ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
   target_compile_definitions(viewing_core_tests PRIVATE LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>"
     LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/core_runtime"
     ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
