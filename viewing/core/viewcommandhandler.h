@@ -10,11 +10,15 @@
 #include "paneforge/framework/permissiondb.h"
 #include "platform/ui/cmdtarget.h"
 
+class CVLayout;
+class CUIQueueGrid;
+
 class CViewCommandHandler : public CCmdTarget, public ILVViewing, public TIObserver<CMsgPermissionChanged> {
 public:
     // The commands the handler enables or carries out.
     static constexpr UINT kCmdView = 15572, kCmdConfigure = 15103, kCmdCalibrate = 15560,
-                          kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594;
+                          kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594,
+                          kCmdViewForced = 15586;
 
     // Made on the first call, from any thread; lives as long as the library.
     static CViewCommandHandler* Instance();
@@ -27,6 +31,14 @@ public:
     // The window of the active viewer desktop, or null without one.
     CWnd* GetWindow() override;
 
+    // The active worklist control's selection loaded into a new viewer
+    // desktop and hung by the layout (null: the automated protocols); a
+    // list of a query source only when forced. Timed on "FirstImageDisplay"
+    // from the event "LVV_VIEW" on; false when nothing was shown.
+    bool ViewSelection(CVLayout* layout, bool forced);
+    // Whether the control's selection holds items of two patient objects.
+    static bool SpansSeveralPatients(CUIQueueGrid* grid);
+
     // "PriorView" of the viewer's user key, read at the first call and kept.
     bool IsPriorViewEnabled();
 
@@ -36,6 +48,8 @@ public:
     DECLARE_MESSAGE_MAP()
 
 protected:
+    void OnView();
+    void OnViewForced();
     void OnContextLoader();
     void OnHangingProtocols();
     void OnUpdateView(CCmdUI* ui);

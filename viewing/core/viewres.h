@@ -22,7 +22,14 @@ constexpr unsigned kTextNoLocalCopy = 15036, kTextEntryWithoutStudies = 15037, k
                    kTextNoStudyItem = 15096, kTextNoConnection = 15097, kTextLockRefused = 15100,
                    kTextStoreNotLoadable = 15101, kTextMayNotImport = 15104, kTextArchiveNotLoadable = 15137;
 
+// The view road: the caption of the viewer's messages, a selection of
+// several patients, nothing taken, selected or loaded.
+constexpr unsigned kCaptionViewer = 15074, kTextViewTogether = 15067, kCaptionViewTogether = 15068,
+                   kTextSeveralPatients = 15073, kTextNothingSelected = 15075, kTextNothingLoaded = 15077,
+                   kTextNothingTaken = 15086;
+
 // The Windows message-box styles and answers.
-constexpr unsigned kMbOk = 0x0, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
+constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
+constexpr int kIdOk = 1, kIdYes = 6;
 
 } // namespace NViewRes

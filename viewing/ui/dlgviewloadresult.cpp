@@ -4,7 +4,7 @@
 
 namespace {
 
-CString LoadText(UINT id) {
+CString DialogText(UINT id) {
     CString text;
     NUi::LoadStringW(id, &text);
     return text;
@@ -13,7 +13,7 @@ CString LoadText(UINT id) {
 } // namespace
 
 CDlgViewLoadResult::CDlgViewLoadResult(CWnd* parent)
-    : CLVDlgLoadResult(parent, LoadText(kTextMessage), LoadText(kTextCaption), true) {}
+    : CLVDlgLoadResult(parent, DialogText(kTextMessage), DialogText(kTextCaption), true) {}
 
 bool CDlgViewLoadResult::Add(const NDcm::CSet& set, CString resultText, bool success) {
     if (!CLVDlgLoadResult::Add(set, std::move(resultText), success)) return false;
@@ -23,7 +23,7 @@ bool CDlgViewLoadResult::Add(const NDcm::CSet& set, CString resultText, bool suc
 
 bool CDlgViewLoadResult::AddResult(IRisBase* item, CString resultText) {
     if (!AddSuccess(item, std::move(resultText))) return false;
-    SetMessage(LoadText(kTextWarning));
+    SetMessage(DialogText(kTextWarning));
     m_showAnyway = true;
     return true;
 }
