@@ -5,7 +5,7 @@
 // fails and keeps nothing; a study held elsewhere needs Direct View.
 #include "desk_fixture.h"
 #include "hostdouble.h"
-#include "studylistservice.h"
+#include "storedstudies.h"
 
 #include "authority/audittrail.h"
 #include "basecraft/guidgen.h"
@@ -74,94 +74,27 @@ protected:
         UseScreens({CRect(0, 0, 1280, 1024)});
         MachineKey(L"Modules\\Viewing");
         ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
-        // A RIS that serves transactions and notifications but checks no access.
-        ASSERT_TRUE(m_ris.OpenVestral(L"HIS_RIS", true));
-        CGKey plain;
-        ASSERT_TRUE(plain.Open(m_ris, L"Implementation\\Plain", true));
-        plain.SetTagCString(L"FileName", CString::FromUtf8(ORDERLINK_SCRIPTED));
-        plain.SetTagCString(L"ShortName", L"Plain");
-        RG<CString> functions;
-        functions.Add(L"10");
-        functions.Add(L"11");
-        plain.SetTagRGCString(L"Functions", functions);
-        for (const wchar_t* function : {L"Functionality\\Transaction", L"Functionality\\Notification"}) {
-            CGKey key;
-            ASSERT_TRUE(key.Open(m_ris, function, true));
-            RG<CString> names;
-            names.Add(L"Plain");
-            ASSERT_TRUE(key.SetTagRGCString(L"Implementation", names));
-        }
-        ASSERT_TRUE(CRRisManager::Instance()->Init(m_ris));
-        m_work = m_dir / "work";
-        std::filesystem::create_directories(m_work);
-        const std::string pipe = "\\\\.\\pipe\\LvViewLoad" + std::to_string(::getpid()) + "\\Database";
-        NTest::StartStudyListService(LV_STUDYLIST_SERVICE, pipe, m_dir / "service.log", m_service, m_other);
+        m_stored.Start(m_dir.Path(), ORDERLINK_SCRIPTED, LV_STUDYLIST_SERVICE);
         if (HasFatalFailure()) return;
+        m_work = m_stored.Work();
         CAuditTrail::Instance()->SetListener(new CAuditRecorder(&m_audit));
         ASSERT_NO_FATAL_FAILURE(Store());
     }
     void TearDown() override {
         CAuditTrail::Instance()->SetListener(nullptr);
-        // The shared client's session goes with this test's service.
-        auto* manager = dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config());
-        if (manager && manager->LocalClientSlot()) {
-            manager->LocalClientSlot()->Close();
-            manager->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
-        }
-        if (m_other) m_other->Close();
-        m_other = ref_ptr<CSDB_Local_Client>();
-        m_service.reset();
-        if (auto* manager = CRRisManager::Instance()) manager->Terminate();
-        m_ris.Close();
+        m_stored.Stop();
         CDeskTest::TearDown();
     }
 
     // Two CT images of one series, made by dump2dcm and indexed by dcmmkdir,
     // saved by our store and added to the service's index.
     void Store() { ASSERT_NO_FATAL_FAILURE(StoreStudy(kStudy, kSeries, 2, {})); }
-    // A CT image of the series made by dump2dcm, in the medium's file.
     static void MakeImage(const std::string& medium, const std::string& name, const char* study, const char* series,
                           int number) {
-        std::ofstream(medium + "/dump.txt")
-            << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << series << "." << number
-            << "]\n(0008,0060) CS [CT]\n(0008,0020) DA [20240105]\n(0010,0010) PN [Doe^Jane]\n"
-               "(0010,0020) LO [P156]\n(0020,000d) UI ["
-            << study << "]\n(0020,000e) UI [" << series << "]\n(0020,0011) IS [1]\n(0020,0013) IS [" << number
-            << "]\n(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 2\n(0028,0011) US 2\n"
-               "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n"
-               "(7fe0,0010) OW 0001\\0002\\0003\\0004\n(0008,0030) TM [101500]\n(0008,0050) SH [ACC156]\n"
-               "(0020,0010) SH [ST156]\n(0010,0030) DA [19700101]\n(0010,0040) CS [O]\n";
-        std::string out;
-        ASSERT_EQ(NTest::Run("cd '" + medium + "' && dump2dcm -q -g +te dump.txt " + name + " 2>&1", &out), 0) << out;
+        NViewTest::CStoredStudies::MakeImage(medium, name, study, series, number);
     }
-    // A study of images made by dump2dcm (none: no images) and the given
-    // other Part 10 files, indexed by dcmmkdir, saved by our store and added
-    // to the service's index.
     void StoreStudy(const char* study, const char* series, int images, const std::vector<std::string>& others) {
-        const std::string medium = m_work / (std::string("medium-") + study);
-        std::filesystem::create_directories(medium + "/SUB");
-        std::string files;
-        for (int i = 1; i <= images; ++i) {
-            const std::string name = "SUB/I" + std::to_string(i);
-            ASSERT_NO_FATAL_FAILURE(MakeImage(medium, name, study, series, i));
-            files += " " + name;
-        }
-        for (std::size_t i = 0; i < others.size(); ++i) {
-            const std::string name = "SUB/O" + std::to_string(i + 1);
-            std::filesystem::copy_file(others[i], medium + "/" + name);
-            files += " " + name;
-        }
-        std::string out;
-        ASSERT_EQ(NTest::Run("cd '" + medium + "' && dcmmkdir -q +id ." + files + " 2>&1", &out), 0) << out;
-        std::unique_ptr<CDPatient> foreign =
-            NCaseShelf::CLoadStrategy(CString::FromUtf8(medium), false, false).LoadForeign(CGUID(study), {}, {});
-        ASSERT_TRUE(foreign);
-        const std::string folder = m_work / "store" / study;
-        NCaseShelf::CSaveStrategy save(CString::FromUtf8(folder), NCaseShelf::CSaveStrategy::typeStudy, CString());
-        ASSERT_TRUE(save.SaveStudy(*foreign->GetStudy(0), nullptr, COstrelTick()));
-        CGUID added;
-        ASSERT_TRUE(m_other->AddData(CString::FromUtf8(folder), RG<CGUID>(), CString(), false, &added));
-        ASSERT_EQ(added, CGUID(study));
+        m_stored.StoreStudy(study, series, images, others);
     }
     static ref_ptr<IRisStudy> RisStudy(const char* uid) {
         ref_ptr<IRisStudy> study(new CRRisStudy);
@@ -180,20 +113,11 @@ protected:
         return series;
     }
     // Another workstation's try at the study's lock.
-    bool OtherLocks() {
-        CAutoWriteLock lock(ref_ptr<CSDB_QR_Client>(m_other.get()), CGUID(kStudy), EDB_LockType{2});
-        EDB_LockResult result{};
-        const bool got = lock.GetWriteLock(&result);
-        if (got) m_otherLock = std::make_unique<CAutoWriteLock>(std::move(lock));
-        return got;
-    }
+    bool OtherLocks() { return m_stored.OtherLocks(kStudy); }
 
     NTest::CHostDouble m_host{{L"Viewing"}};
-    CGKey m_ris;
+    NViewTest::CStoredStudies m_stored;
     std::filesystem::path m_work;
-    std::unique_ptr<NNetTest::CProcess> m_service;
-    ref_ptr<CSDB_Local_Client> m_other;
-    std::unique_ptr<CAutoWriteLock> m_otherLock;
     std::vector<std::string> m_audit;
 };
 
