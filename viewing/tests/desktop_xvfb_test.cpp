@@ -10,6 +10,7 @@
 #include "hostdouble.h"
 #include "common/tests/deskclose.h"
 #include "qt_dialog_fixture.h"
+#include "storedstudies.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
@@ -21,6 +22,8 @@
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtooltabs.h"
 #include "common/services/commonmoduleinfo.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "common/services/systeminfo.h"
 #include "modelcore/codeditem.h"
 #include "modelcore/image.h"
@@ -28,6 +31,8 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "orderlink/risstudy.h"
+#include "orderlink/rlocation.h"
 #include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -43,20 +48,25 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbtn.h"
+#include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
 #include "tagwidgets/username.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 #include "viewerauthority_fixture.h"
 #include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewentry.h"
 #include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
 #include "widgetry/monitorsystem.h"
+
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +75,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -591,6 +603,173 @@ TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRol
     }
     info->RefreshPermissions(false);
     g_pEventDispatcher = &m_host.dispatcher;
+}
+
+} // namespace
+
+// ---- the view road, from a worklist selection to the first painted image ----
+
+namespace {
+
+constexpr const char* kRoadStudy = "1.2.826.0.1.3680043.157.10";
+constexpr const char* kRoadSeries = "1.2.826.0.1.3680043.157.10.1";
+
+// A study of the workstation's store (location kind 1), as its study list shows it.
+class CStoreStudy : public CRRisStudy, public IRLocation {
+public:
+    bool IsLocation(int kind, bool) override { return kind == 1; }
+};
+
+// The worklist control the View command takes its selection from.
+class CSelectedGrid : public CUIQueueGrid {
+public:
+    bool GetSelection(RGR<IRisBase>* items) override {
+        for (const ref_ptr<IRisBase>& item : selection) items->Add(item.get());
+        return true;
+    }
+    int GetSelectionCount() override { return selection.GetSize(); }
+    bool IsMultipleSelection() override { return selection.GetSize() > 1; }
+    bool SetActiveItem(IRisBase*) override { return true; }
+    bool OpenItem(IRisBase*, bool) override { return true; }
+    RGR<IRisBase> selection;
+};
+
+// Closes every dialog and message box that shows, keeping its caption and
+// message ("caption: message").
+class CDialogCloser {
+public:
+    CDialogCloser() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(20);
+    }
+    std::vector<std::string> Take() { return std::exchange(m_shown, {}); }
+
+private:
+    void Poll() {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible() || !w->GetDlgItem(IDOK) || m_done.count(w->GetSafeHwnd())) continue;
+            CString caption, message;
+            w->GetWindowText(caption);
+            if (CWnd* text = w->GetDlgItem(1001)) text->GetWindowText(message);
+            m_shown.push_back(caption.ToUtf8() + ": " + message.ToUtf8());
+            m_done.insert(w->GetSafeHwnd());
+            w->PostMessage(WM_COMMAND, IDOK);
+        }
+    }
+
+    QTimer m_timer;
+    std::vector<std::string> m_shown;
+    std::set<HWND> m_done;
+};
+
+class ViewRoadOnX : public ViewerDeskTopOnX {
+protected:
+    void SetUp() override {
+        ViewerDeskTopOnX::SetUp();
+        if (HasFatalFailure()) return;
+        // The module started as the program starts it: the road finds the host through it.
+        ASSERT_EQ(NViewEntry::Start(1, m_host.Host(), nullptr), 1);
+        m_stored.Start(m_dir.Path(), ORDERLINK_SCRIPTED, LV_STUDYLIST_SERVICE);
+        if (HasFatalFailure()) return;
+        m_folder = m_stored.StoreStudy(kRoadStudy, kRoadSeries, 2, {});
+        ASSERT_FALSE(m_folder.empty());
+        ref_ptr<IRisStudy> study(new CStoreStudy);
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kRoadStudy));
+        set->InsertValue(NDcm::tagPatientID, CString(L"P156"));
+        set->InsertValue(NDcm::tagPatientName, CString(L"Doe^Jane"));
+        study->SetDcmSet(set);
+        m_grid = new CSelectedGrid;
+        m_grid->selection.Add(study.get());
+        ASSERT_TRUE(CLVListFacade::Config()->SetActive(m_grid.get()));
+    }
+    void TearDown() override {
+        CLVListFacade::Config()->SetActive(nullptr);
+        m_grid = ref_ptr<CSelectedGrid>();
+        if (m_viewer) CloseViewer();
+        m_stored.Stop();
+        ViewerDeskTopOnX::TearDown();
+    }
+    // The View command, as the selection desktop's menu sends it.
+    void View() {
+        CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdView, CN_COMMAND, nullptr, nullptr);
+    }
+
+    NViewTest::CStoredStudies m_stored;
+    std::string m_folder;
+    ref_ptr<CSelectedGrid> m_grid;
+};
+
+// One test: the module starts once per process, as in the program.
+TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceTimedAndFailuresAreReported) {
+    // First what cannot be loaded: reported, no viewer, no lock kept; the
+    // store's files come back after.
+    const std::string saved = (m_dir / "saved");
+    std::filesystem::copy(m_folder, saved, std::filesystem::copy_options::recursive);
+    {
+        struct SCase {
+            const char* what;
+            bool lockedElsewhere;
+            bool fileGone;
+        } const cases[] = {
+            {"another workstation holds the lock", true, false},
+            {"the stored files are gone", false, true},
+            {"both", true, true},
+        };
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.lockedElsewhere) {
+                ASSERT_TRUE(m_stored.OtherLocks(kRoadStudy));
+            }
+            if (c.fileGone) {
+                std::vector<std::filesystem::path> files;
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder))
+                    if (entry.is_regular_file()) files.push_back(entry.path());
+                for (const auto& file : files) std::filesystem::remove(file);
+            }
+            CDialogCloser closer;
+            View();
+            EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0) << "no viewer desktop";
+            EXPECT_EQ(closer.Take(), (std::vector<std::string>{"Loading Studies: ",
+                                                               "Viewer: None of the selected studies could be loaded."}));
+            m_stored.ReleaseOtherLock();
+            EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "the viewer keeps no lock";
+            m_stored.ReleaseOtherLock();
+        }
+    }
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::copy(saved, m_folder, std::filesystem::copy_options::recursive);
+
+    NTest::CLogCapture log(m_dir / "road.log");
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr) << "a new viewer desktop";
+    ASSERT_TRUE(Pump([&] { return log.Logged(32621).size() == 1; })) << log.Text();
+    // The timing: the command's line first, the first paint's once.
+    const std::string text = log.Text();
+    const auto started = text.find(":32622] OnView Command starting"), painted = text.find(":32621] First Image Displayed");
+    ASSERT_NE(started, std::string::npos) << text;
+    ASSERT_NE(painted, std::string::npos) << text;
+    EXPECT_LT(started, painted);
+    Pump([] { return false; }, 0.3);
+    EXPECT_EQ(log.Logged(32621).size(), 1u) << "later paints are not the first image";
+
+    // The study is on show, locked, hung on the monitors of the group.
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    CDStudy* study = viewed->GetPatient(0)->GetStudy(0);
+    EXPECT_EQ(study->GetInstanceUID(), CGUID(kRoadStudy));
+    EXPECT_EQ(study->GetImageCount(), 2);
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer holds the study's lock";
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 1);
+
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy(), study);
+    CRect r;
+    m_viewer->GetActiveViewport()->GetWindowRect(&r);
+    const std::string grab = Grab(r, "view_road_first_image");
+    EXPECT_TRUE(LooksAsShot(grab, "view_road_first_image"));
 }
 
 } // namespace
