@@ -40,7 +40,15 @@ public:
     static bool SpansSeveralPatients(CUIQueueGrid* grid);
 
     // "PriorView" of the viewer's user key, read at the first call and kept.
-    bool IsPriorViewEnabled();
+    bool IsPriorViewEnabled() override;
+
+    // ---- the viewing service (viewservice.cpp) ----
+    bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
+              std::vector<std::unique_ptr<CAutoWriteLock>>* locks) override;
+    bool SelectImage(const CDImage* image, int frame) override;
+    void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>* items) override;
+    CDPatient* FindPatient(const CGUID& studyUID) override;
+    bool IsBusy() override;
 
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;

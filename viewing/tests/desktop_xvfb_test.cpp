@@ -48,6 +48,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/toolbarmgr.h"
 #include "platform/ui/toolbtn.h"
+#include "svcbridge/database/autowritelock.h"
 #include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
@@ -275,7 +276,12 @@ protected:
         return NTest::ShotWithin(grab, committed, 400);
     }
 
-    NTest::CHostDouble m_host{{L"Common", L"Viewing"}};
+    ViewerDeskTopOnX() : m_host(m_ownHost) {}
+    // The host the test runs over, when it is not one of its own.
+    explicit ViewerDeskTopOnX(NTest::CHostDouble& host) : m_host(host) {}
+
+    NTest::CHostDouble m_ownHost{{L"Common", L"Viewing"}};
+    NTest::CHostDouble& m_host;
     NTagWidgetsTest::BundleList m_bundles;
     CSelectionDesk* m_root = nullptr;
     CViewDeskTop* m_viewer = nullptr;
@@ -664,11 +670,18 @@ private:
 
 class ViewRoadOnX : public ViewerDeskTopOnX {
 protected:
+    ViewRoadOnX() : ViewerDeskTopOnX(SharedHost()) {}
+    // One host for the process: the viewer module, once started, keeps it.
+    static NTest::CHostDouble& SharedHost() {
+        static NTest::CHostDouble* s_host = new NTest::CHostDouble({L"Common", L"Viewing"});
+        return *s_host;
+    }
     void SetUp() override {
         ViewerDeskTopOnX::SetUp();
         if (HasFatalFailure()) return;
-        // The module started as the program starts it: the road finds the host through it.
-        ASSERT_EQ(NViewEntry::Start(1, m_host.Host(), nullptr), 1);
+        // The module started as the program starts it, once: the road finds the host through it.
+        static const int s_started = NViewEntry::Start(1, m_host.Host(), nullptr);
+        ASSERT_EQ(s_started, 1);
         m_stored.Start(m_dir.Path(), ORDERLINK_SCRIPTED, LV_STUDYLIST_SERVICE);
         if (HasFatalFailure()) return;
         m_folder = m_stored.StoreStudy(kRoadStudy, kRoadSeries, 2, {});
@@ -700,7 +713,6 @@ protected:
     ref_ptr<CSelectedGrid> m_grid;
 };
 
-// One test: the module starts once per process, as in the program.
 TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceTimedAndFailuresAreReported) {
     // First what cannot be loaded: reported, no viewer, no lock kept; the
     // store's files come back after.
@@ -770,6 +782,61 @@ TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceT
     m_viewer->GetActiveViewport()->GetWindowRect(&r);
     const std::string grab = Grab(r, "view_road_first_image");
     EXPECT_TRUE(LooksAsShot(grab, "view_road_first_image"));
+}
+
+TEST_F(ViewRoadOnX, TheViewingServiceShowsHandedPatientsOnlyOverTheSelectionDesktopAndTellsWhatIsViewed) {
+    auto* service = dynamic_cast<ILVViewing*>(CViewCommandHandler::Instance()->QueryInterface(QI_VIEWING));
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(CViewCommandHandler::Instance()->QueryInterface(static_cast<EQueryInterface>(14)), nullptr);
+    const auto ctPatient = [] {
+        auto study = std::make_unique<CDStudy>();
+        EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kCtFile))));
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::move(study));
+        return patient;
+    };
+    // A caller that loaded the study itself hands over its tree and its lock.
+    std::vector<std::unique_ptr<CDPatient>> patients;
+    patients.push_back(ctPatient());
+    const CGUID ctStudy = patients[0]->GetStudy(0)->GetInstanceUID();
+    CDPatient* handed = patients[0].get();
+    auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(CLVListFacade::LocalDBClient().get()),
+                                                 CGUID(kRoadStudy), EDB_LockType{2});
+    EDB_LockResult answer{};
+    ASSERT_TRUE(lock->GetWriteLock(&answer));
+    std::vector<std::unique_ptr<CAutoWriteLock>> locks;
+    locks.push_back(std::move(lock));
+    NTest::CLogCapture log(m_dir / "service.log");
+    // The selection is not loaded when patients are given: it names a study nobody holds.
+    RGR<IRisBase> selection;
+    ASSERT_TRUE(service->View(selection, &patients, &locks));
+    EXPECT_TRUE(patients.empty());
+    EXPECT_TRUE(locks.empty());
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer holds the handed lock";
+
+    // A whole study is one viewed item with only its study UID.
+    std::vector<std::unique_ptr<IViewedItem>> items;
+    service->GetViewedItems(&items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetStudyUID(), ctStudy);
+    EXPECT_FALSE(items[0]->GetSeriesUID().IsValid());
+    EXPECT_FALSE(items[0]->GetSOPInstanceUID().IsValid());
+    EXPECT_EQ(service->FindPatient(ctStudy), handed);
+    EXPECT_EQ(service->FindPatient(CGUID(kRoadStudy)), nullptr);
+    EXPECT_FALSE(service->IsBusy());
+    EXPECT_FALSE(service->SelectImage(nullptr, 0));
+
+    // Over the viewer desktop the service shows nothing and takes nothing.
+    ASSERT_TRUE(Pump([&] { return m_viewer->GetDeskTopWnd(0)->IsWindowVisible() != FALSE; }));
+    patients.push_back(ctPatient());
+    EXPECT_FALSE(service->View(selection, &patients, nullptr));
+    EXPECT_EQ(patients.size(), 1u);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 1);
+
+    CloseViewer();
+    EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "the lock went with the viewer";
 }
 
 } // namespace

@@ -271,4 +271,15 @@ TEST_F(ViewRoadSteps, TheFirstPaintAfterViewIsLoggedOnceAndOnlyWhileInformationI
     EXPECT_FALSE(CFirstImageDisplayLogger::IsWaiting()) << "no logger while information is not logged";
 }
 
+// A suite of its own: the setting is read once per process.
+class ViewingServicePriorView : public ViewRoadSteps {};
+
+TEST_F(ViewingServicePriorView, IsReadOnceAndKept) {
+    CGKey user = CViewModuleInfo::Instance()->GetKeyUser();
+    ASSERT_TRUE(user.SetTagBool(L"PriorView", true));
+    EXPECT_TRUE(CViewCommandHandler::Instance()->IsPriorViewEnabled());
+    ASSERT_TRUE(user.SetTagBool(L"PriorView", false));
+    EXPECT_TRUE(CViewCommandHandler::Instance()->IsPriorViewEnabled()) << "a later change is not seen";
+}
+
 } // namespace
