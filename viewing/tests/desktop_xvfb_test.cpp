@@ -775,6 +775,13 @@ TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceT
     EXPECT_EQ(study->GetImageCount(), 2);
     EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer holds the study's lock";
     EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 1);
+    // The thumbnail index shows the opened study.
+    ASSERT_TRUE(SettleThumbnails());
+    bool indexed = false;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+        if (auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)))
+            indexed = indexed || thumbs->IsStudyShown(CGUID(kRoadStudy));
+    EXPECT_TRUE(indexed);
 
     ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
     EXPECT_EQ(m_viewer->GetActiveStudy(), study);
