@@ -23,6 +23,7 @@
 #include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
+#include "viewing/core/autooriginlock.h"
 #include "viewing/core/loaditem.h"
 #include "viewing/core/selectioncreator.h"
 #include "viewing/core/viewcommandhandler.h"

@@ -12,9 +12,12 @@
 #include "basecraft/registry.h"
 #include "common/services/lvlistfacade.h"
 #include "common/services/lvqueuegridmgr.h"
+#include "modelcore/studyloader.h"
 #include "orderlink/rislists.h"
+#include "orderlink/rispatient.h"
 #include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
+#include "orderlink/studydeleter.h"
 #include "paneforge/viewing/viewportmsgs.h"
 #include "platform/ui/qtbackend.h"
 #include "queuegrid/control/queuegrid.h"
@@ -216,6 +219,33 @@ TEST_F(ViewRoadSteps, TheSamePatientRules) {
         EXPECT_EQ(NViewLoad::IsOnePatient(items), c.onePatient);
         EXPECT_EQ(NViewLoad::BelongsToPatients(items, viewed), c.belongs);
     }
+    // The View command asks about several patients by patient object, not by data.
+    ref_ptr<IRisPatient> first(new CRRisPatient), twin(new CRRisPatient);
+    const ref_ptr<IRisStudy> ofFirst = Study(L"2.4", L"A"), alsoOfFirst = Study(L"2.5", L"A"), ofTwin = Study(L"2.6", L"A");
+    ofFirst->SetPatient(first);
+    alsoOfFirst->SetPatient(first);
+    ofTwin->SetPatient(twin);
+    struct SObjects {
+        const char* what;
+        std::vector<IRisBase*> items;
+        bool several;
+    } const objects[] = {
+        {"one item", {ofFirst.get()}, false},
+        {"two studies of one patient object", {ofFirst.get(), alsoOfFirst.get()}, false},
+        {"the same data in two patient objects", {ofFirst.get(), ofTwin.get()}, true},
+        {"items without patient are skipped", {orphan.get(), ofFirst.get(), a1.get(), alsoOfFirst.get()}, false},
+    };
+    for (const SObjects& c : objects) {
+        SCOPED_TRACE(c.what);
+        m_grid->selection.RemoveAll();
+        for (IRisBase* item : c.items) m_grid->selection.Add(item);
+        EXPECT_EQ(CViewCommandHandler::SpansSeveralPatients(m_grid.get()), c.several);
+    }
+    RGR<IRisBase> twins;
+    twins.Add(ofFirst.get());
+    twins.Add(ofTwin.get());
+    EXPECT_TRUE(NViewLoad::IsOnePatient(twins)) << "one person by their data";
+
     // Two patients need the user's OK: the box reader answers OK.
     RGR<IRisBase> two;
     two.Add(a1.get());
