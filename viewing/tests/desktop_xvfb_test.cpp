@@ -31,6 +31,7 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "orderlink/risseries.h"
 #include "orderlink/risstudy.h"
 #include "orderlink/rlocation.h"
 #include "paneforge/framework/uicontrolbar.h"
@@ -844,6 +845,40 @@ TEST_F(ViewRoadOnX, TheViewingServiceShowsHandedPatientsOnlyOverTheSelectionDesk
 
     CloseViewer();
     EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "the lock went with the viewer";
+}
+
+TEST_F(ViewRoadOnX, ASingleSelectedImageLoadsItsWholeStudyHungWithThatImage) {
+    const ref_ptr<IRisStudy> study(dynamic_cast<IRisStudy*>(m_grid->selection[0]));
+    ASSERT_TRUE(study);
+    ref_ptr<IRisSeries> series(new CRRisSeries);
+    auto* seriesSet = new NDcm::CSet;
+    seriesSet->InsertValue(NDcm::tagSeriesInstanceUID, CString::FromUtf8(kRoadSeries));
+    series->SetDcmSet(seriesSet);
+    series->SetStudy(study);
+    study->SeriesAdd(series);
+    ref_ptr<IRisImage> image(new CRRisImage);
+    auto* imageSet = new NDcm::CSet;
+    const CString second = CString::FromUtf8(kRoadSeries) + L".2";
+    imageSet->InsertValue(NDcm::tagSOPInstanceUID, second);
+    image->SetDcmSet(imageSet);
+    image->SetSeries(series);
+    series->ImageAdd(image);
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(image.get());
+
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetImageCount(), 2) << "the whole study";
+    EXPECT_EQ(viewed->GetOpenedItemCount(), 1) << "the study remembered as opened";
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    CVImageContext* context = m_viewer->GetActiveViewport()->GetImageContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->GetImage(), nullptr);
+    EXPECT_EQ(context->GetImage()->GetInstanceUID(), CGUID(second)) << "hung with the selected image";
 }
 
 } // namespace
