@@ -9,8 +9,15 @@
 #include "platform/types.h"
 
 #include <memory>
+#include <vector>
 
+class CAutoWriteLock;
+class CDImage;
 class CDPatient;
+class CGUID;
+class IRisBase;
+template <class T>
+class RGR;
 class CGKey;
 class CMenu;
 class CWnd;
@@ -185,11 +192,37 @@ public:
     virtual bool AddPatient(std::unique_ptr<CDPatient> patient) = 0;
 };
 
+// One object the viewer shows: its study, and its series and instance when
+// only part of the study is viewed (empty UIDs otherwise).
+class IViewedItem {
+public:
+    virtual ~IViewedItem() = default;
+    virtual CGUID GetStudyUID() const = 0;
+    virtual CGUID GetSeriesUID() const = 0;
+    virtual CGUID GetSOPClassUID() const = 0;
+    virtual CGUID GetSOPInstanceUID() const = 0;
+};
+
 // The viewer (id 15), as the main program and the other modules reach it.
 class ILVViewing : public IGUnknown {
 public:
+    // From a data-selection desktop only: the given patients and locks
+    // (taken out of their lists, which end empty) or else the selection
+    // loaded, shown in a new viewer desktop and hung.
+    virtual bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
+                      std::vector<std::unique_ptr<CAutoWriteLock>>* locks) = 0;
+    // The image (and frame) made current in the active viewing area; false for none.
+    virtual bool SelectImage(const CDImage* image, int frame) = 0;
+    // The user's "PriorView", read once.
+    virtual bool IsPriorViewEnabled() = 0;
     // The window of the viewer's desktop, or null when there is none.
     virtual CWnd* GetWindow() = 0;
+    // What the active viewer desktop shows, appended; the caller owns them.
+    virtual void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>* items) = 0;
+    // The viewed patient whose first study has that UID; not owned, null when none.
+    virtual CDPatient* FindPatient(const CGUID& studyUID) = 0;
+    // Whether a Direct View import of the active viewer desktop still runs.
+    virtual bool IsBusy() = 0;
 };
 
 // ------------------------------------------------------------------------------

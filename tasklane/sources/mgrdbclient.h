@@ -58,6 +58,8 @@ public:
     ref_ptr<CDBClient> FindClient(const CGUID& uid);
     // The clients made so far, in the order of their sources.
     std::vector<ref_ptr<CDBClient>> GetClients();
+    // The sources the clients are made for, in order.
+    const RGQ<CSource>& GetSources() const { return m_sources; }
     // The first non-empty answer of the clients, in order.
     std::unique_ptr<CDStudyLoader> CreateStudyLoader(ref_ptr<IRisBase> item);
     std::unique_ptr<CDStudySaver> CreateStudySaver(const CDStudy& study);

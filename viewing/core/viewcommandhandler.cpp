@@ -1,12 +1,105 @@
 #include "viewing/core/viewcommandhandler.h"
 
+#include "authority/permission.h"
+#include "basecraft/eventlog.h"
 #include "basecraft/gkey.h"
+#include "basecraft/logperfcounter.h"
+#include "basecraft/logstream.h"
+#include "basecraft/sysutil.h"
+#include "basecraft/security.h"
+#include "common/desktop/lvaccessors.h"
+#include "common/imagesettings/lvviewcmds.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
+#include "common/services/moduleprotocol.h"
+#include "common/desktop/lvdesktop.h"
+#include "orderlink/risitems.h"
+#include "orderlink/rislist.h"
+#include "paneforge/framework/viewingtiming.h"
+#include "layoutrules/hpmgr.h"
 #include "paneforge/framework/desktop.h"
 #include "paneforge/framework/desktopwnd.h"
+#include "paneforge/viewing/viewport.h"
+#include "pixelvane/contextloader.h"
 #include "platform/syncobjects.h"
+#include "platform/ui/resources.h"
+#include "queuegrid/control/queuegrid.h"
+#include "viewing/core/firstimagelogger.h"
+#include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewentry.h"
+#include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/core/viewres.h"
+#include "widgetry/messageboxes.h"
 
 #include <atomic>
+#include <memory>
+
+namespace {
+
+// The caption of the viewer's messages and of the hanging-protocol manager.
+constexpr UINT kTextViewer = 15074;
+
+bool Permitted(int permission) { return CViewModuleInfo::Instance()->HasPermission(permission); }
+
+bool MayViewStudies() {
+    return Permitted(CViewModuleInfo::ViewStudies) && CPrincipalPermission::StudyViewer().Demand();
+}
+
+constexpr int kLogViewStarting = 32622;
+
+CUIQueueGrid* ActiveWorklist() {
+    ILVQueueGridMgr* grids = CLVListFacade::Config();
+    return grids ? grids->GetActive() : nullptr;
+}
+
+CWnd* ActiveWorklistWindow() { return ActiveWorklist(); }
+
+// The patient object an item belongs to; none for a worklist entry.
+IRisPatient* PatientOf(IRisBase* item) {
+    if (!item) return nullptr;
+    switch (item->GetItemType()) {
+    case RIS_ITEM_PATIENT:
+        return dynamic_cast<IRisPatient*>(item);
+    case RIS_ITEM_STUDY:
+        if (auto* study = dynamic_cast<IRisStudy*>(item)) return study->GetPatient().get();
+        return nullptr;
+    case RIS_ITEM_SERIES:
+        if (auto* series = dynamic_cast<IRisSeries*>(item)) return PatientOf(series->GetStudy().get());
+        return nullptr;
+    case RIS_ITEM_IMAGE:
+        if (auto* image = dynamic_cast<IRisImage*>(item)) return PatientOf(image->GetSeries().get());
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+// A list of a query source is viewed through Direct View.
+bool IsQuerySourceList(CUIQueueGrid* grid) {
+    const ref_ptr<IRisList> list = grid->GetList();
+    const int type = list ? static_cast<int>(list->GetListType()) : -1;
+    return type == 2 || type == 3;
+}
+
+CLogReleaseCumuPerfCounter* FirstImageTotal() {
+    static CLogReleaseCumuPerfCounter* s_total = new CLogReleaseCumuPerfCounter(L"FirstImageDisplay");
+    return s_total;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CViewCommandHandler, CCmdTarget)
+ON_COMMAND(CViewCommandHandler::kCmdView, OnView)
+ON_COMMAND(CViewCommandHandler::kCmdViewForced, OnViewForced)
+ON_COMMAND(CViewCommandHandler::kCmdContextLoader, OnContextLoader)
+ON_COMMAND(CViewCommandHandler::kCmdHangingProtocols, OnHangingProtocols)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdViewFromOrigin, OnUpdateView)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdConfigure, OnUpdateConfigure)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdCalibrate, OnUpdateCalibrate)
+ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdHangingProtocols, OnUpdateHangingProtocols)
+END_MESSAGE_MAP()
 
 CViewCommandHandler* CViewCommandHandler::Instance() {
     static CCriticalSection s_sect;
@@ -41,4 +134,113 @@ bool CViewCommandHandler::IsPriorViewEnabled() {
 
 void CViewCommandHandler::OnNotify(const CMsgPermissionChanged& message) {
     CViewModuleInfo::Instance()->RefreshPermissions(static_cast<int>(message.GetReason()) == 0);
+}
+
+// ---- the view road ----
+
+bool CViewCommandHandler::SpansSeveralPatients(CUIQueueGrid* grid) {
+    RGR<IRisBase> items;
+    if (!grid || !grid->GetSelection(&items) || items.GetSize() < 2) return false;
+    IRisPatient* first = nullptr;
+    for (const ref_ptr<IRisBase>& item : items) {
+        IRisPatient* patient = PatientOf(item.get());
+        if (!patient) continue;
+        if (!first)
+            first = patient;
+        else if (patient != first)
+            return true;
+    }
+    return false;
+}
+
+bool CViewCommandHandler::ViewSelection(CVLayout* layout, bool forced) {
+    // Nothing may come between the event and the counter's start: both mark
+    // the start of the first-image time.
+    NGUtil::TimerEvent(L"LVV_VIEW");
+    CLogReleasePerfCounter timing(L"FirstImageDisplay", FirstImageTotal());
+    (new CMsgNotifyViewingTiming(true))->Send();
+
+    CUIQueueGrid* grid = ActiveWorklist();
+    if (!grid) return false;
+    if (!forced && IsQuerySourceList(grid)) return false;
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    bool several = !SpansSeveralPatients(grid);
+    if (!several)
+        several = NUIWndUtils::MessageBoxShift(&info->GetKeyUser(), L"ViewStudies", NViewRes::kTextViewTogether,
+                                               NViewRes::kCaptionViewTogether,
+                                               NViewRes::kMbYesNo | NViewRes::kMbIconQuestion,
+                                               NViewLoad::GetMainWindow()) == NViewRes::kIdYes;
+    RGR<IRisBase> selection;
+    if (!NViewLoad::GetSelection(&selection, several)) return false;
+    if (!NViewLoad::ConfirmOnePatient(selection)) return false;
+
+    auto record = std::make_unique<CViewedPatients>();
+    RGR<IRisBase> items;
+    if (selection.GetSize() == 1 && selection[0]->GetItemType() == RIS_ITEM_IMAGE) {
+        // A single image is viewed in its whole study.
+        auto* image = dynamic_cast<IRisImage*>(selection[0]);
+        const ref_ptr<IRisSeries> series = image ? image->GetSeries() : ref_ptr<IRisSeries>();
+        const ref_ptr<IRisStudy> study = series ? series->GetStudy() : ref_ptr<IRisStudy>();
+        if (study) {
+            items.Add(study.get());
+            record->AddOpenedItem(study.get());
+        }
+    } else {
+        for (const ref_ptr<IRisBase>& item : selection) items.Add(item.get());
+    }
+    NViewLoad::KeyNoteSelections selections;
+    const ref_ptr<IRisList> list = grid->GetList();
+    if (!NViewLoad::LoadIntoRecord(items, *record, &selections, false, list.get())) return false;
+    if (!NViewLoad::ShowInNewDeskTop(selection, std::move(record))) return false;
+    NViewLoad::ApplyHangingProtocols(selection, layout);
+    NViewLoad::RefreshAfterLoad(selections);
+
+    ILVSystemInfo_01* system = NViewEntry::SystemInfo();
+    auto* active = dynamic_cast<CLVDeskTop*>(system ? system->GetActiveDeskTop() : nullptr);
+    ICOMApp* app = system ? system->GetCOMApp() : nullptr;
+    if (ILVComApplicationEventDispatcher* events = app ? app->GetEventDispatcher() : nullptr; events && active)
+        events->UserEnteredModule(static_cast<int>(active->GetModuleOrigin()));
+    return true;
+}
+
+// ---- commands ----
+
+void CViewCommandHandler::OnView() {
+    if (g_logstrm.IsBeingLogged(NGEventLog::Information)) {
+        NGEventLog::LogIf(NGEventLog::Information, kLogViewStarting,
+                          NGEventLog::CMessage(L"OnView Command starting"));
+        CFirstImageDisplayLogger::Start();
+    }
+    ViewSelection(nullptr, false);
+}
+
+void CViewCommandHandler::OnViewForced() {
+    CUIQueueGrid* grid = ActiveWorklist();
+    ViewSelection(nullptr, !grid || grid->IsMultipleSelection());
+}
+
+
+void CViewCommandHandler::OnContextLoader() {
+    CUIViewport* viewport = NLVAccessors::GetActiveViewport();
+    const ref_ptr<IVContextLoader> loader = IVContextLoader::GetDefault();
+    if (viewport && loader) viewport->ProcessScopedCommand(std::make_unique<CLVViewCmdContextLoader>(loader.get()));
+}
+
+void CViewCommandHandler::OnHangingProtocols() {
+    CWnd* worklist = ActiveWorklistWindow();
+    CUIHPMgr* manager = CViewModuleInfo::Instance()->GetHPMgr();
+    if (!worklist || !manager) return;
+    CString caption;
+    NUi::LoadStringW(kTextViewer, &caption);
+    manager->ShowDialog(worklist, caption);
+}
+
+void CViewCommandHandler::OnUpdateView(CCmdUI* ui) { ui->Enable(MayViewStudies()); }
+
+void CViewCommandHandler::OnUpdateConfigure(CCmdUI* ui) { ui->Enable(Permitted(CViewModuleInfo::Configure)); }
+
+void CViewCommandHandler::OnUpdateCalibrate(CCmdUI* ui) { ui->Enable(Permitted(CViewModuleInfo::CalibrateMonitors)); }
+
+void CViewCommandHandler::OnUpdateHangingProtocols(CCmdUI* ui) {
+    ui->Enable(CGSecurity::IsAdministrator() || Permitted(CViewModuleInfo::ViewStudies));
 }

@@ -1,15 +1,25 @@
-// CViewCommandHandler: the viewer's command handler and, through its
-// ILVViewing part, the viewer service of the host (id 15). It follows
-// permission changes for the whole module and keeps the user's prior-view
-// setting.
+// CViewCommandHandler: the viewer's command target and, through its
+// ILVViewing part, the viewer service of the host (id 15). The commands of
+// the viewer's menus reach its command map through the event dispatcher,
+// which also asks it whether they are enabled. It follows permission
+// changes for the whole module and keeps the user's prior-view setting.
 #pragma once
 
 #include "basecraft/messages.h"
 #include "common/services/moduleprotocol.h"
 #include "paneforge/framework/permissiondb.h"
+#include "platform/ui/cmdtarget.h"
 
-class CViewCommandHandler : public ILVViewing, public TIObserver<CMsgPermissionChanged> {
+class CVLayout;
+class CUIQueueGrid;
+
+class CViewCommandHandler : public CCmdTarget, public ILVViewing, public TIObserver<CMsgPermissionChanged> {
 public:
+    // The commands the handler enables or carries out.
+    static constexpr UINT kCmdView = 15572, kCmdConfigure = 15103, kCmdCalibrate = 15560,
+                          kCmdHangingProtocols = 15592, kCmdViewFromOrigin = 15587, kCmdContextLoader = 15594,
+                          kCmdViewForced = 15586;
+
     // Made on the first call, from any thread; lives as long as the library.
     static CViewCommandHandler* Instance();
     ~CViewCommandHandler() override;
@@ -21,11 +31,39 @@ public:
     // The window of the active viewer desktop, or null without one.
     CWnd* GetWindow() override;
 
+    // The active worklist control's selection loaded into a new viewer
+    // desktop and hung by the layout (null: the automated protocols); a
+    // list of a query source only when forced. Timed on "FirstImageDisplay"
+    // from the event "LVV_VIEW" on; false when nothing was shown.
+    bool ViewSelection(CVLayout* layout, bool forced);
+    // Whether the control's selection holds items of two patient objects.
+    static bool SpansSeveralPatients(CUIQueueGrid* grid);
+
     // "PriorView" of the viewer's user key, read at the first call and kept.
-    bool IsPriorViewEnabled();
+    bool IsPriorViewEnabled() override;
+
+    // ---- the viewing service (viewservice.cpp) ----
+    bool View(const RGR<IRisBase>& selection, std::vector<std::unique_ptr<CDPatient>>* patients,
+              std::vector<std::unique_ptr<CAutoWriteLock>>* locks) override;
+    bool SelectImage(const CDImage* image, int frame) override;
+    void GetViewedItems(std::vector<std::unique_ptr<IViewedItem>>* items) override;
+    CDPatient* FindPatient(const CGUID& studyUID) override;
+    bool IsBusy() override;
 
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;
+
+    DECLARE_MESSAGE_MAP()
+
+protected:
+    void OnView();
+    void OnViewForced();
+    void OnContextLoader();
+    void OnHangingProtocols();
+    void OnUpdateView(CCmdUI* ui);
+    void OnUpdateConfigure(CCmdUI* ui);
+    void OnUpdateCalibrate(CCmdUI* ui);
+    void OnUpdateHangingProtocols(CCmdUI* ui);
 
 private:
     CViewCommandHandler();

@@ -1,6 +1,7 @@
 // CViewEventHandler: what the viewer module answers to the host's event
-// dispatcher for its own desktops (module origin 2): menus, commands and
-// desktop events.
+// dispatcher: its contributions to the menus of its own desktops (module
+// origin 2) and of the data-selection desktops (3), the toolbars of a new
+// viewer desktop, commands and desktop events.
 #pragma once
 
 #include "common/services/moduleprotocol.h"
@@ -13,15 +14,17 @@ public:
     CViewEventHandler& operator=(const CViewEventHandler&) = delete;
 
     int GetModuleOrigin() override;
-    // The viewer adds nothing to a popup menu yet.
-    bool OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data,
-                         bool applyExclusions) override;
+    // Fills the empty menu with the viewer's part of the popup: real for a
+    // popup about to be shown, false when the host lists every item a module
+    // can add. True when the viewer added a menu.
+    bool OnInitPopupMenu(int moduleOrigin, int menuOrigin, CMenu* menu, IMenuData_01* data, bool real) override;
+    // A new viewer desktop gets the layout combo box and its toolbars.
     void OnDeskTopCreated(int moduleOrigin, CLVDeskTop* desktop) override;
     // The viewer never holds a desktop back.
     bool CanChange(int moduleOrigin, CLVDeskTop* desktop, bool flag, int value) override;
     void OnDeskTopDestroyed(int moduleOrigin, CLVDeskTop* desktop) override;
     void AddTooltabs(int moduleOrigin, CLVTooltabs* tooltabs) override;
-    // No command of the dispatcher is the viewer's yet.
+    // Through the view command handler's command map.
     bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* handlerInfo) override;
 
 private:

@@ -15,7 +15,21 @@ constexpr unsigned kTextCreateKeyNoteFailed = 15002, kTextDeleteKeyNote = 15003,
                    kTextDeleteKeyNoteFailed = 15005, kTextEditKeyNoteFailed = 15006, kCaptionEditKeyNote = 15007,
                    kCaptionCreateKeyNote = 15010, kTextAbandonKeyNote = 15122, kCaptionAbandonKeyNote = 15123;
 
+// The outcomes of loading a study for viewing.
+constexpr unsigned kTextNoLocalCopy = 15036, kTextEntryWithoutStudies = 15037, kTextOnlyPriors = 15038,
+                   kTextPatientWithoutStudies = 15039, kTextNoStudy = 15088, kTextNoAccess = 15089,
+                   kTextLoaded = 15090, kTextLoadedLocked = 15091, kTextImportOnSave = 15093,
+                   kTextNoStudyItem = 15096, kTextNoConnection = 15097, kTextLockRefused = 15100,
+                   kTextStoreNotLoadable = 15101, kTextMayNotImport = 15104, kTextArchiveNotLoadable = 15137;
+
+// The view road: the caption of the viewer's messages, a selection of
+// several patients, nothing taken, selected or loaded.
+constexpr unsigned kCaptionViewer = 15074, kTextViewTogether = 15067, kCaptionViewTogether = 15068,
+                   kTextSeveralPatients = 15073, kTextNothingSelected = 15075, kTextNothingLoaded = 15077,
+                   kTextNothingTaken = 15086;
+
 // The Windows message-box styles and answers.
-constexpr unsigned kMbOk = 0x0, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
+constexpr unsigned kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNo = 0x4, kMbIconWarning = 0x30, kMbIconQuestion = 0x20;
+constexpr int kIdOk = 1, kIdYes = 6;
 
 } // namespace NViewRes

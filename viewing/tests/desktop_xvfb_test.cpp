@@ -10,14 +10,20 @@
 #include "hostdouble.h"
 #include "common/tests/deskclose.h"
 #include "qt_dialog_fixture.h"
+#include "storedstudies.h"
 
 #include "authority/authority.h"
 #include "authority/noauthority.h"
 #include "basecraft/guidgen.h"
 #include "basecraft/guserinfo.h"
+#include "basecraft/security.h"
+#include "common/desktop/lvbuttonmap.h"
+#include "common/desktop/lvcombobtn.h"
 #include "common/desktop/lvdesktopwnd.h"
 #include "common/desktop/lvtooltabs.h"
 #include "common/services/commonmoduleinfo.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "common/services/systeminfo.h"
 #include "modelcore/codeditem.h"
 #include "modelcore/image.h"
@@ -25,6 +31,9 @@
 #include "modelcore/patient.h"
 #include "modelcore/series.h"
 #include "modelcore/study.h"
+#include "orderlink/risseries.h"
+#include "orderlink/risstudy.h"
+#include "orderlink/rlocation.h"
 #include "paneforge/framework/uicontrolbar.h"
 #include "paneforge/viewing/seriesarea.h"
 #include "paneforge/viewing/studyinfo.h"
@@ -38,24 +47,38 @@
 #include "platform/ui/commctrl.h"
 #include "platform/ui/qtbackend.h"
 #include "platform/ui/statusbar.h"
+#include "platform/ui/toolbarmgr.h"
+#include "platform/ui/toolbtn.h"
+#include "svcbridge/database/autowritelock.h"
+#include "queuegrid/control/queuegrid.h"
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/tests/langbundles.h"
 #include "tagwidgets/username.h"
+#include "testsupport/logcapture.h"
 #include "testsupport/shotcompare.h"
 #include "testsupport/uipump.h"
 #include "viewerauthority_fixture.h"
+#include "viewing/core/viewcommandhandler.h"
 #include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewentry.h"
+#include "viewing/core/vieweventhandler.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/ui/viewdesktop.h"
 #include "viewing/ui/viewdesktopwnd.h"
 #include "widgetry/monitorsystem.h"
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -254,7 +277,12 @@ protected:
         return NTest::ShotWithin(grab, committed, 400);
     }
 
-    NTest::CHostDouble m_host{{L"Common", L"Viewing"}};
+    ViewerDeskTopOnX() : m_host(m_ownHost) {}
+    // The host the test runs over, when it is not one of its own.
+    explicit ViewerDeskTopOnX(NTest::CHostDouble& host) : m_host(host) {}
+
+    NTest::CHostDouble m_ownHost{{L"Common", L"Viewing"}};
+    NTest::CHostDouble& m_host;
     NTagWidgetsTest::BundleList m_bundles;
     CSelectionDesk* m_root = nullptr;
     CViewDeskTop* m_viewer = nullptr;
@@ -471,6 +499,386 @@ TEST_F(ViewerDeskTopOnX, NavigationIsTheFirstDesktopsAndPreviousNextFollowTheWor
     EXPECT_EQ(Update(CViewDeskTop::kCmdView), on);
     CViewModuleInfo::Instance()->RemoveDeskTop(&second);
     EXPECT_EQ(m_viewer->GetCurrentItem()->GetRefCount(), 2) << "the desktop's and this one";
+}
+
+// What the viewer's event handler gives a new viewer desktop: the layout
+// combo box and, on every frame, its toolbars in their order.
+TEST_F(ViewerDeskTopOnX, ANewViewerDesktopGetsTheLayoutComboAndItsToolbarsInOrder) {
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    std::vector<std::size_t> before;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+        before.push_back(Frame(i)->GetControlBarManager()->GetToolBarResources().size());
+    CViewEventHandler::Instance()->OnDeskTopCreated(3, m_viewer);
+    EXPECT_EQ(Frame(0)->GetControlBarManager()->GetToolBarResources().size(), before[0]) << "another module's desktop";
+    CViewEventHandler::Instance()->OnDeskTopCreated(2, m_viewer);
+
+    const SECBtnMapEntry* combo = nullptr;
+    for (const SECBtnMapEntry* entry = m_viewer->GetButtonMap()->GetMapPtr(); entry->m_pBtnClass || entry->m_nID;
+         ++entry)
+        if (entry->m_nID == 30532) combo = entry;
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->m_pBtnClass, &CLayoutComboBtn::classCLayoutComboBtn);
+    EXPECT_EQ(std::vector<UINT>(combo->m_nParams, combo->m_nParams + 5),
+              (std::vector<UINT>{30532, 0x300003, 350 | (40u << 16), 350, 0}));
+
+    // Each toolbar's button and caption resources, in the order the toolbars
+    // were made: the default viewing toolbars of the mask with "AnnotMeas"
+    // (3583), the viewer's own with the filter toolbar, then the context toolbar.
+    const std::vector<std::pair<UINT, UINT>> expected{
+        {30221, 30222}, {30235, 30236}, {30229, 30230}, {30227, 30228}, {30518, 30519}, {30523, 30522},
+        {30223, 30224}, {30241, 30242}, {30360, 30362}, {30239, 30240}, {30232, 30233}, {30243, 30244},
+        {30245, 30246}, {30516, 30350}, {30356, 30358}, {30231, 30234}, {30927, 30928}, {30953, 30952},
+        {30247, 30248}};
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i) {
+        std::vector<std::pair<UINT, UINT>> made;
+        for (const auto& [small, large] : Frame(i)->GetControlBarManager()->GetToolBarResources())
+            made.emplace_back(static_cast<UINT>(reinterpret_cast<std::uintptr_t>(small)),
+                              static_cast<UINT>(reinterpret_cast<std::uintptr_t>(large)));
+        ASSERT_GE(made.size(), expected.size() + 2 + before[static_cast<std::size_t>(i)]) << "frame " << i;
+        made.erase(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(before[static_cast<std::size_t>(i)]));
+        made.resize(expected.size() + 2);
+        const std::vector<std::pair<UINT, UINT>> context(made.end() - 2, made.end());
+        made.resize(expected.size());
+        EXPECT_EQ(made, expected) << "frame " << i;
+        // The context toolbar comes last.
+        EXPECT_EQ(context.front(), (std::pair<UINT, UINT>{30524, 30929})) << "frame " << i;
+    }
+}
+
+// A dispatcher that offers commands to the viewer's event handler, as the
+// program's dispatcher offers them to the modules.
+class CViewerDispatcher : public NTest::CRecordingDispatcher {
+public:
+    bool OnCommand(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override {
+        return CViewEventHandler::Instance()->OnCommand(id, code, extra, info);
+    }
+};
+
+// A user who holds no role at all.
+class CNoRoles : public NTest::CViewerOnly {
+public:
+    bool IsInRole(const std::vector<CString>&) const override { return false; }
+};
+class CNoRolesAuthority : public CNoAuthority {
+public:
+    std::unique_ptr<IPrincipal> LogOn() override { return std::make_unique<CNoRoles>(); }
+};
+
+// The view command handler's commands, asked through a viewer frame: each
+// enabled as the viewer's permission bits and the "StudyViewer" role say.
+TEST_F(ViewerDeskTopOnX, TheViewersCommandsEnableAsThePermissionsAndTheViewerRoleSay) {
+    CViewerDispatcher dispatcher;
+    g_pEventDispatcher = &dispatcher;
+    ASSERT_NO_FATAL_FAILURE(OpenViewer());
+    const auto frameUpdate = [this](UINT id) {
+        CStateCmdUI ui(id);
+        Frame(1)->OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui, nullptr);
+        return ui.state.enabled;
+    };
+    const bool admin = CGSecurity::IsAdministrator() != 0;
+    enum EUser { Anybody, ViewerOnly, NoRoles };
+    const struct {
+        const char* what;
+        EUser user;
+        const wchar_t* withdrawn; // a viewer permission withdrawn; "*" all
+        bool view, configure, calibrate, hangingProtocols;
+    } cases[] = {
+        {"everything held", Anybody, nullptr, true, true, true, true},
+        {"a viewer only", ViewerOnly, nullptr, true, true, true, true},
+        {"no role", NoRoles, nullptr, false, true, true, true},
+        {"without Configure", Anybody, L"Configure", true, false, true, true},
+        {"without CalibrateMonitors", Anybody, L"CalibrateMonitors", true, true, false, true},
+        {"without ViewStudies", Anybody, L"ViewStudies", false, true, true, admin},
+        {"everything withdrawn", Anybody, L"*", false, false, false, admin},
+    };
+    CViewModuleInfo* info = CViewModuleInfo::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogOn(c.user == ViewerOnly ? static_cast<IAuthorityImpl*>(new NTest::CViewerOnlyAuthority)
+              : c.user == NoRoles  ? static_cast<IAuthorityImpl*>(new CNoRolesAuthority)
+                                   : static_cast<IAuthorityImpl*>(new CNoAuthority));
+        CGKey permissions;
+        ASSERT_TRUE(permissions.Open(info->GetKeyUser(), L"Permissions", true));
+        for (const wchar_t* name : {L"Configure", L"CalibrateMonitors", L"ViewStudies"}) permissions.DeleteTag(name);
+        if (c.withdrawn && std::wstring(c.withdrawn) != L"*") permissions.SetTagDWORD(c.withdrawn, 0);
+        info->RefreshPermissions(c.withdrawn && std::wstring(c.withdrawn) == L"*");
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdView), c.view);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdViewFromOrigin), c.view);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdConfigure), c.configure);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdCalibrate), c.calibrate);
+        EXPECT_EQ(frameUpdate(CViewCommandHandler::kCmdHangingProtocols), c.hangingProtocols);
+    }
+    info->RefreshPermissions(false);
+    g_pEventDispatcher = &m_host.dispatcher;
+}
+
+} // namespace
+
+// ---- the view road, from a worklist selection to the first painted image ----
+
+namespace {
+
+constexpr const char* kRoadStudy = "1.2.826.0.1.3680043.157.10";
+constexpr const char* kRoadSeries = "1.2.826.0.1.3680043.157.10.1";
+
+// A study of the workstation's store (location kind 1), as its study list shows it.
+class CStoreStudy : public CRRisStudy, public IRLocation {
+public:
+    bool IsLocation(int kind, bool) override { return kind == 1; }
+};
+
+// The worklist control the View command takes its selection from.
+class CSelectedGrid : public CUIQueueGrid {
+public:
+    bool GetSelection(RGR<IRisBase>* items) override {
+        for (const ref_ptr<IRisBase>& item : selection) items->Add(item.get());
+        return true;
+    }
+    int GetSelectionCount() override { return selection.GetSize(); }
+    bool IsMultipleSelection() override { return selection.GetSize() > 1; }
+    bool SetActiveItem(IRisBase*) override { return true; }
+    bool OpenItem(IRisBase*, bool) override { return true; }
+    RGR<IRisBase> selection;
+};
+
+// Closes every dialog and message box that shows, keeping its caption and
+// message ("caption: message").
+class CDialogCloser {
+public:
+    CDialogCloser() {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(20);
+    }
+    std::vector<std::string> Take() { return std::exchange(m_shown, {}); }
+
+private:
+    void Poll() {
+        for (CWnd* w : NUi::GetTopLevelWindows()) {
+            if (!w->IsWindowVisible() || !w->GetDlgItem(IDOK) || m_done.count(w->GetSafeHwnd())) continue;
+            CString caption, message;
+            w->GetWindowText(caption);
+            if (CWnd* text = w->GetDlgItem(1001)) text->GetWindowText(message);
+            m_shown.push_back(caption.ToUtf8() + ": " + message.ToUtf8());
+            m_done.insert(w->GetSafeHwnd());
+            w->PostMessage(WM_COMMAND, IDOK);
+        }
+    }
+
+    QTimer m_timer;
+    std::vector<std::string> m_shown;
+    std::set<HWND> m_done;
+};
+
+class ViewRoadOnX : public ViewerDeskTopOnX {
+protected:
+    ViewRoadOnX() : ViewerDeskTopOnX(SharedHost()) {}
+    // One host for the process: the viewer module, once started, keeps it.
+    static NTest::CHostDouble& SharedHost() {
+        static NTest::CHostDouble* s_host = new NTest::CHostDouble({L"Common", L"Viewing"});
+        return *s_host;
+    }
+    void SetUp() override {
+        ViewerDeskTopOnX::SetUp();
+        if (HasFatalFailure()) return;
+        // The module started as the program starts it, once: the road finds the host through it.
+        static const int s_started = NViewEntry::Start(1, m_host.Host(), nullptr);
+        ASSERT_EQ(s_started, 1);
+        m_stored.Start(m_dir.Path(), ORDERLINK_SCRIPTED, LV_STUDYLIST_SERVICE);
+        if (HasFatalFailure()) return;
+        m_folder = m_stored.StoreStudy(kRoadStudy, kRoadSeries, 2, {});
+        ASSERT_FALSE(m_folder.empty());
+        ref_ptr<IRisStudy> study(new CStoreStudy);
+        auto* set = new NDcm::CSet;
+        set->InsertValue(NDcm::tagStudyInstanceUID, CString::FromUtf8(kRoadStudy));
+        set->InsertValue(NDcm::tagPatientID, CString(L"P156"));
+        set->InsertValue(NDcm::tagPatientName, CString(L"Doe^Jane"));
+        study->SetDcmSet(set);
+        m_grid = new CSelectedGrid;
+        m_grid->selection.Add(study.get());
+        ASSERT_TRUE(CLVListFacade::Config()->SetActive(m_grid.get()));
+    }
+    void TearDown() override {
+        CLVListFacade::Config()->SetActive(nullptr);
+        m_grid = ref_ptr<CSelectedGrid>();
+        if (m_viewer) CloseViewer();
+        m_stored.Stop();
+        ViewerDeskTopOnX::TearDown();
+    }
+    // The View command, as the selection desktop's menu sends it.
+    void View() {
+        CViewCommandHandler::Instance()->OnCmdMsg(CViewCommandHandler::kCmdView, CN_COMMAND, nullptr, nullptr);
+    }
+
+    NViewTest::CStoredStudies m_stored;
+    std::string m_folder;
+    ref_ptr<CSelectedGrid> m_grid;
+};
+
+TEST_F(ViewRoadOnX, AStoredStudySelectedInTheWorklistIsLoadedHungAndPaintedOnceTimedAndFailuresAreReported) {
+    // First what cannot be loaded: reported, no viewer, no lock kept; the
+    // store's files come back after.
+    const std::string saved = (m_dir / "saved");
+    std::filesystem::copy(m_folder, saved, std::filesystem::copy_options::recursive);
+    {
+        struct SCase {
+            const char* what;
+            bool lockedElsewhere;
+            bool fileGone;
+        } const cases[] = {
+            {"another workstation holds the lock", true, false},
+            {"the stored files are gone", false, true},
+            {"both", true, true},
+        };
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            if (c.lockedElsewhere) {
+                ASSERT_TRUE(m_stored.OtherLocks(kRoadStudy));
+            }
+            if (c.fileGone) {
+                std::vector<std::filesystem::path> files;
+                for (const auto& entry : std::filesystem::recursive_directory_iterator(m_folder))
+                    if (entry.is_regular_file()) files.push_back(entry.path());
+                for (const auto& file : files) std::filesystem::remove(file);
+            }
+            CDialogCloser closer;
+            View();
+            EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 0) << "no viewer desktop";
+            EXPECT_EQ(closer.Take(), (std::vector<std::string>{"Loading Studies: ",
+                                                               "Viewer: None of the selected studies could be loaded."}));
+            m_stored.ReleaseOtherLock();
+            EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "the viewer keeps no lock";
+            m_stored.ReleaseOtherLock();
+        }
+    }
+    std::filesystem::remove_all(m_folder);
+    std::filesystem::copy(saved, m_folder, std::filesystem::copy_options::recursive);
+
+    NTest::CLogCapture log(m_dir / "road.log");
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr) << "a new viewer desktop";
+    ASSERT_TRUE(Pump([&] { return log.Logged(32621).size() == 1; })) << log.Text();
+    // The timing: the command's line first, the first paint's once.
+    const std::string text = log.Text();
+    const auto started = text.find(":32622] OnView Command starting"), painted = text.find(":32621] First Image Displayed");
+    ASSERT_NE(started, std::string::npos) << text;
+    ASSERT_NE(painted, std::string::npos) << text;
+    EXPECT_LT(started, painted);
+    Pump([] { return false; }, 0.3);
+    EXPECT_EQ(log.Logged(32621).size(), 1u) << "later paints are not the first image";
+
+    // The study is on show, locked, hung on the monitors of the group.
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    CDStudy* study = viewed->GetPatient(0)->GetStudy(0);
+    EXPECT_EQ(study->GetInstanceUID(), CGUID(kRoadStudy));
+    EXPECT_EQ(study->GetImageCount(), 2);
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer holds the study's lock";
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetActiveItems().GetSize(), 1);
+    // The thumbnail index shows the opened study.
+    ASSERT_TRUE(SettleThumbnails());
+    bool indexed = false;
+    for (int i = 0; i < m_viewer->GetDeskTopWndCount(); ++i)
+        if (auto* thumbs = dynamic_cast<CUIThumbSheetSelector*>(Frame(i)->GetControlBar(CLVDeskTopWnd::kBarThumbSheet)))
+            indexed = indexed || thumbs->IsStudyShown(CGUID(kRoadStudy));
+    EXPECT_TRUE(indexed);
+
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    EXPECT_EQ(m_viewer->GetActiveStudy(), study);
+    CRect r;
+    m_viewer->GetActiveViewport()->GetWindowRect(&r);
+    const std::string grab = Grab(r, "view_road_first_image");
+    EXPECT_TRUE(LooksAsShot(grab, "view_road_first_image"));
+}
+
+TEST_F(ViewRoadOnX, TheViewingServiceShowsHandedPatientsOnlyOverTheSelectionDesktopAndTellsWhatIsViewed) {
+    auto* service = dynamic_cast<ILVViewing*>(CViewCommandHandler::Instance()->QueryInterface(QI_VIEWING));
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(CViewCommandHandler::Instance()->QueryInterface(static_cast<EQueryInterface>(14)), nullptr);
+    const auto ctPatient = [] {
+        auto study = std::make_unique<CDStudy>();
+        EXPECT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(kCtFile))));
+        auto patient = std::make_unique<CDPatient>();
+        patient->AddStudy(std::move(study));
+        return patient;
+    };
+    // A caller that loaded the study itself hands over its tree and its lock.
+    std::vector<std::unique_ptr<CDPatient>> patients;
+    patients.push_back(ctPatient());
+    const CGUID ctStudy = patients[0]->GetStudy(0)->GetInstanceUID();
+    CDPatient* handed = patients[0].get();
+    auto lock = std::make_unique<CAutoWriteLock>(ref_ptr<CSDB_QR_Client>(CLVListFacade::LocalDBClient().get()),
+                                                 CGUID(kRoadStudy), EDB_LockType{2});
+    EDB_LockResult answer{};
+    ASSERT_TRUE(lock->GetWriteLock(&answer));
+    std::vector<std::unique_ptr<CAutoWriteLock>> locks;
+    locks.push_back(std::move(lock));
+    NTest::CLogCapture log(m_dir / "service.log");
+    // The selection is not loaded when patients are given: it names a study nobody holds.
+    RGR<IRisBase> selection;
+    ASSERT_TRUE(service->View(selection, &patients, &locks));
+    EXPECT_TRUE(patients.empty());
+    EXPECT_TRUE(locks.empty());
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    EXPECT_FALSE(m_stored.OtherLocks(kRoadStudy)) << "the viewer holds the handed lock";
+
+    // A whole study is one viewed item with only its study UID.
+    std::vector<std::unique_ptr<IViewedItem>> items;
+    service->GetViewedItems(&items);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]->GetStudyUID(), ctStudy);
+    EXPECT_FALSE(items[0]->GetSeriesUID().IsValid());
+    EXPECT_FALSE(items[0]->GetSOPInstanceUID().IsValid());
+    EXPECT_EQ(service->FindPatient(ctStudy), handed);
+    EXPECT_EQ(service->FindPatient(CGUID(kRoadStudy)), nullptr);
+    EXPECT_FALSE(service->IsBusy());
+    EXPECT_FALSE(service->SelectImage(nullptr, 0));
+
+    // Over the viewer desktop the service shows nothing and takes nothing.
+    ASSERT_TRUE(Pump([&] { return m_viewer->GetDeskTopWnd(0)->IsWindowVisible() != FALSE; }));
+    patients.push_back(ctPatient());
+    EXPECT_FALSE(service->View(selection, &patients, nullptr));
+    EXPECT_EQ(patients.size(), 1u);
+    EXPECT_EQ(CViewModuleInfo::Instance()->GetDeskTopCount(), 1);
+
+    CloseViewer();
+    EXPECT_TRUE(m_stored.OtherLocks(kRoadStudy)) << "the lock went with the viewer";
+}
+
+TEST_F(ViewRoadOnX, ASingleSelectedImageLoadsItsWholeStudyHungWithThatImage) {
+    const ref_ptr<IRisStudy> study(dynamic_cast<IRisStudy*>(m_grid->selection[0]));
+    ASSERT_TRUE(study);
+    ref_ptr<IRisSeries> series(new CRRisSeries);
+    auto* seriesSet = new NDcm::CSet;
+    seriesSet->InsertValue(NDcm::tagSeriesInstanceUID, CString::FromUtf8(kRoadSeries));
+    series->SetDcmSet(seriesSet);
+    series->SetStudy(study);
+    study->SeriesAdd(series);
+    ref_ptr<IRisImage> image(new CRRisImage);
+    auto* imageSet = new NDcm::CSet;
+    const CString second = CString::FromUtf8(kRoadSeries) + L".2";
+    imageSet->InsertValue(NDcm::tagSOPInstanceUID, second);
+    image->SetDcmSet(imageSet);
+    image->SetSeries(series);
+    series->ImageAdd(image);
+    m_grid->selection.RemoveAll();
+    m_grid->selection.Add(image.get());
+
+    View();
+    m_viewer = dynamic_cast<CViewDeskTop*>(CViewModuleInfo::Instance()->GetActiveDeskTop());
+    ASSERT_NE(m_viewer, nullptr);
+    CViewedPatients* viewed = CViewModuleInfo::Instance()->GetViewedPatients(m_viewer);
+    ASSERT_NE(viewed, nullptr);
+    ASSERT_EQ(viewed->GetCount(), 1);
+    EXPECT_EQ(viewed->GetPatient(0)->GetStudy(0)->GetImageCount(), 2) << "the whole study";
+    EXPECT_EQ(viewed->GetOpenedItemCount(), 1) << "the study remembered as opened";
+    ASSERT_NO_FATAL_FAILURE(ActivateFirstViewport());
+    CVImageContext* context = m_viewer->GetActiveViewport()->GetImageContext();
+    ASSERT_NE(context, nullptr);
+    ASSERT_NE(context->GetImage(), nullptr);
+    EXPECT_EQ(context->GetImage()->GetInstanceUID(), CGUID(second)) << "hung with the selected image";
 }
 
 } // namespace

@@ -20,28 +20,36 @@ lv_runtime_data(viewing_entry_tests $<TARGET_FILE:LvPlatformSqlite>)
 if(TARGET LvUiQt AND TARGET common_studylist_service)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   lv_add_tests(viewing_core_tests
-    SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp
-    LIBS Viewing Common PaneForge QueueGrid OrderLink SvcBridge ModelCore LvUiQt Qt6::Widgets)
+    SOURCES tests/moduleinfo_test.cpp tests/viewedpatients_test.cpp tests/selectioncreator_test.cpp
+      tests/loadresult_test.cpp tests/eventhandler_test.cpp tests/studyload_test.cpp tests/keynotelabels_test.cpp tests/viewroad_test.cpp
+    LIBS Viewing Common PaneForge QueueGrid OrderLink TaskLane SvcBridge ModelCore TagStream CaseShelf Authority
+      LvUiQt Qt6::Widgets)
   target_include_directories(viewing_core_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
-    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
-  target_compile_definitions(viewing_core_tests PRIVATE LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>")
-  lv_runtime_data(viewing_core_tests $<TARGET_FILE:common_studylist_service> $<TARGET_FILE:LvPlatformSqlite>)
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests
+    ${PROJECT_SOURCE_DIR}/tagwidgets/tests ${PROJECT_SOURCE_DIR}/modelcore/tests)
+  target_compile_definitions(viewing_core_tests PRIVATE LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>"
+    LV_SCREENS_FILE="${PROJECT_BINARY_DIR}/widgetry/screens.json" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/core_runtime"
+    ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
+  lv_runtime_data(viewing_core_tests $<TARGET_FILE:common_studylist_service> $<TARGET_FILE:LvPlatformSqlite>
+    $<TARGET_FILE:orderlink_scripted>)
 endif()
 
 # The viewer desktop on a real X display of two RandR monitors (label
 # "xvfb"), driven by xdotool, each monitor's frame compared with its
 # committed grab; the status bar names the user nss_wrapper gives.
-if(TARGET LvUiQt AND TARGET ThumbSheet)
+if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
   find_package(Qt6 REQUIRED COMPONENTS Widgets)
   add_executable(viewing_desktop_xvfb_tests tests/desktop_xvfb_test.cpp)
   target_include_directories(viewing_desktop_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
-  target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge ModelCore Authority LvUiQt
-    LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
+  target_link_libraries(viewing_desktop_xvfb_tests PRIVATE Viewing Common PaneForge QueueGrid OrderLink SvcBridge
+    CaseShelf TagStream ModelCore Authority LvUiQt LvTestSupport GTest::gtest GTest::gtest_main Qt6::Widgets)
   target_compile_definitions(viewing_desktop_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots"
-    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime")
+    LV_THUMBSHEET_MODULE="$<TARGET_FILE:ThumbSheet>" LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
+    LV_STUDYLIST_SERVICE="$<TARGET_FILE:common_studylist_service>" ORDERLINK_SCRIPTED="$<TARGET_FILE:orderlink_scripted>")
   add_dependencies(viewing_desktop_xvfb_tests ThumbSheet)
-  lv_runtime_data(viewing_desktop_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+  lv_runtime_data(viewing_desktop_xvfb_tests $<TARGET_FILE:LvPlatformSqlite> $<TARGET_FILE:common_studylist_service>
+    $<TARGET_FILE:orderlink_scripted>)
   set(LV_VIEWER_PASSWD ${CMAKE_CURRENT_BINARY_DIR}/viewer_passwd)
   set(LV_VIEWER_GROUP ${CMAKE_CURRENT_BINARY_DIR}/viewer_group)
   file(WRITE ${LV_VIEWER_PASSWD} "mreader:x:0:0:M Reader:/root:/bin/sh\n")

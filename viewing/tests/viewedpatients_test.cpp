@@ -9,6 +9,7 @@
 #include "desk_fixture.h"
 #include "hostdouble.h"
 #include "studylistservice.h"
+#include "boxreader.h"
 
 #include "basecraft/guserinfo.h"
 #include "basecraft/registry.h"
@@ -29,8 +30,6 @@
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewmoduleinfo.h"
 
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -46,42 +45,6 @@ namespace {
 
 const std::string kCtFile = "/usr/lib/python3/dist-packages/pydicom/data/test_files/CT_small.dcm";
 const wchar_t* const kStateUid = L"1.2.826.0.1.3680043.155.9.1";
-
-// What a message box showed: caption and text.
-struct SBox {
-    std::string caption, text;
-    bool operator==(const SBox&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const SBox& b) { return os << b.caption << ": " << b.text; }
-
-// Reads and closes every message box that shows.
-class CBoxReader {
-public:
-    CBoxReader() {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start(10);
-    }
-    std::vector<SBox> Take() { return std::exchange(m_shown, {}); }
-
-private:
-    void Poll() {
-        for (CWnd* w : NUi::GetTopLevelWindows()) {
-            CWnd* text = w->GetDlgItem(1001);
-            if (!w->IsWindowVisible() || !text || m_done.count(w->GetSafeHwnd())) continue;
-            CString caption, message;
-            w->GetWindowText(caption);
-            text->GetWindowText(message);
-            m_shown.push_back({caption.ToUtf8(), message.ToUtf8()});
-            m_done.insert(w->GetSafeHwnd());
-            w->PostMessage(WM_COMMAND, IDOK);
-        }
-    }
-
-    QTimer m_timer;
-    std::vector<SBox> m_shown;
-    std::set<HWND> m_done;
-};
 
 // The CT slice of pydicom's test files as the one study of a patient,
 // with a presentation state of that study when asked.
@@ -140,7 +103,7 @@ protected:
         ASSERT_TRUE(user.Open(HKEY_CURRENT_USER, CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), L"Modules\\Viewing"),
                               KEY_ALL_ACCESS, true));
         ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
-        m_reader = std::make_unique<CBoxReader>();
+        m_reader = std::make_unique<NViewTest::CBoxReader>();
     }
     void TearDown() override {
         m_reader.reset();
@@ -150,12 +113,12 @@ protected:
     CGKey UserKey() { return CViewModuleInfo::Instance()->GetKeyUser(); }
 
     NTest::CHostDouble m_host{{L"Viewing"}};
-    std::unique_ptr<CBoxReader> m_reader;
+    std::unique_ptr<NViewTest::CBoxReader> m_reader;
 };
 
 using ViewedPatients = CViewedPatientsTest;
 
-const SBox kShownAlready{"View Study", "The study is shown already."};
+const NViewTest::SBox kShownAlready{"View Study", "The study is shown already."};
 
 TEST_F(ViewedPatients, AStudyShownTwiceIsRefusedWithItsMessageAndTheRecordStaysAsItWas) {
     CViewedPatients viewed;
@@ -164,7 +127,7 @@ TEST_F(ViewedPatients, AStudyShownTwiceIsRefusedWithItsMessageAndTheRecordStaysA
     EXPECT_TRUE(m_reader->Take().empty());
 
     EXPECT_FALSE(viewed.AddPatient(CtPatient()));
-    EXPECT_EQ(m_reader->Take(), std::vector<SBox>{kShownAlready});
+    EXPECT_EQ(m_reader->Take(), std::vector<NViewTest::SBox>{kShownAlready});
     EXPECT_EQ(viewed.GetCount(), 1);
     EXPECT_EQ(viewed.GetPatient(0), shown);
 
@@ -173,7 +136,7 @@ TEST_F(ViewedPatients, AStudyShownTwiceIsRefusedWithItsMessageAndTheRecordStaysA
     item.m_patient = CtPatient();
     item.m_writeLock = std::make_unique<CAutoWriteLock>(nullptr, CtStudyUID(), EDB_LockType{2});
     EXPECT_FALSE(viewed.AddLoadItem(&item));
-    EXPECT_EQ(m_reader->Take(), std::vector<SBox>{kShownAlready});
+    EXPECT_EQ(m_reader->Take(), std::vector<NViewTest::SBox>{kShownAlready});
     EXPECT_EQ(viewed.GetCount(), 1);
     EXPECT_EQ(viewed.GetLockCount(), 0);
     EXPECT_NE(item.m_writeLock, nullptr);
@@ -246,7 +209,7 @@ TEST_F(ViewedPatients, ARemoteLoadItemIsPendingWithItsImportOrRefused) {
     archived.m_importOnSave = true;
     EXPECT_FALSE(viewed.AddLoadItem(&archived));
     EXPECT_EQ(m_reader->Take(),
-              (std::vector<SBox>{{"Direct View", "The study is not held on this workstation and cannot be imported."}}));
+              (std::vector<NViewTest::SBox>{{"Direct View", "The study is not held on this workstation and cannot be imported."}}));
     EXPECT_EQ(viewed.GetCount(), 1);
 }
 
