@@ -85,6 +85,7 @@ void CDetachedReportPane::DoDataExchange(CDataExchange* dx) {
 }
 
 BOOL CDetachedReportPane::OnInitDialog() {
+    const CFilling filling(&m_filling);
     CDicomReportPane::OnInitDialog();
     m_statusStatic.InitSizing(100, 0, 100, 0);
     m_statusCombo.InitSizing(100, 0, 100, 0);
@@ -171,9 +172,8 @@ bool CDetachedReportPane::LoadReport(int kind, NDcm::CSet* set) {
 
 void CDetachedReportPane::ToControls() {
     // Setting the text is no edit by the user.
-    m_filling = true;
+    const CFilling filling(&m_filling);
     UpdateData(FALSE);
-    m_filling = false;
 }
 
 void CDetachedReportPane::ShowPlainText(bool readOnly) {
@@ -185,6 +185,8 @@ void CDetachedReportPane::ShowPlainText(bool readOnly) {
 bool CDetachedReportPane::ShowReport(EReportMode mode, CString text, CDStudy* study, ref_ptr<CSDB_Local_Client> client,
                                      CDInterpretation* interpretation, int amendmentNo, NDcm::CSet* itemSet) {
     if (!GetSafeHwnd()) return false;
+    // What the pane puts into its controls is no choice of the user.
+    const CFilling filling(&m_filling);
     m_itemSet = itemSet;
     m_amendmentNo = amendmentNo;
     m_statusCombo.EnableWindow(!m_readOnly);

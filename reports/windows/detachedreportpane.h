@@ -56,9 +56,23 @@ protected:
     void OnTextChange() {
         if (!m_filling) m_textModified = true;
     }
-    void OnStatusChange() { m_statusModified = true; }
+    void OnStatusChange() {
+        if (!m_filling) m_statusModified = true;
+    }
 
 private:
+    // Marks the pane filling its controls while it lives (nested fills keep the mark).
+    class CFilling {
+    public:
+        explicit CFilling(bool* flag) : m_flag(flag), m_was(*flag) { *flag = true; }
+        ~CFilling() { *m_flag = m_was; }
+        CFilling(const CFilling&) = delete;
+        CFilling& operator=(const CFilling&) = delete;
+
+    private:
+        bool* m_flag;
+        bool m_was;
+    };
     void ToControls();
     void ShowPlainText(bool readOnly);
     void ShowStateList(CDInterpretation* interpretation);
