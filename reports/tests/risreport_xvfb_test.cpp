@@ -157,14 +157,13 @@ protected:
         ASSERT_TRUE(function.SetTagRGCString(L"Implementation", {L"A"}));
         ASSERT_TRUE(CRRisManager::Instance()->Init(base));
     }
-    std::string StoredCalls() {
+    // The last result the implementation was asked to store.
+    std::string LastStored() {
         CRRisDll* dll = CRRisManager::Instance()->GetDll(0);
         if (!dll || !dll->Implementation()) return "<none>";
         std::string log = dll->Implementation()->Access()->GetErrorText(kScriptedLog).ToUtf8();
-        std::string stored;
-        for (std::size_t at = 0; (at = log.find("StoreResult(", at)) != std::string::npos; ++at)
-            stored += log.substr(at, log.find(';', at) - at) + ";";
-        return stored;
+        const std::size_t at = log.rfind("StoreResult(");
+        return at == std::string::npos ? "<none>" : log.substr(at, log.find(';', at) - at);
     }
 
     std::unique_ptr<CDetachedReportPane> MakePane(CDStudy* study, bool worklist) {
@@ -256,7 +255,12 @@ TEST_F(RisReportPaneOnX, LoadCasesAndSaves) {
         EXPECT_EQ(pane->GetEditStatus(), eEditUnchanged) << "showing a report is no edit";
     }
 
-    // ---- The amend button of an authorised report opens the next amendment, empty and editable.
+    const std::string values = Dumped(m_file, "0010,0010") + "|" + Dumped(m_file, "0010,0020") + "|" +
+                               Dumped(m_file, "0020,000d") + "|" + Dumped(m_file, "0008,0050") + "|";
+    ASSERT_NE(Dumped(m_file, "0020,000d"), "");
+
+    // ---- The amend button of an authorised report opens the next amendment, empty and
+    // editable; typed and saved, it is appended to the report and handed on with it.
     m_profile.SetAmendmentType(eAmendPlainText, false);
     {
         auto study = Study(m_file, L"READ", true, {{L"Report", L"FINAL"}, {L"First", L"FINAL"}});
@@ -268,13 +272,16 @@ TEST_F(RisReportPaneOnX, LoadCasesAndSaves) {
         EXPECT_EQ(pane->GetMode(), eReportAmendment);
         EXPECT_EQ(Text(pane.get(), NReportsRes::kCtrlReportCaption), "Amendment 1");
         EXPECT_EQ(Shown(pane.get()), "editable:");
+        pane->GetDlgItem(NReportsRes::kCtrlReportText)->SetWindowText(L"Third\r\nfinding");
+        EXPECT_EQ(pane->GetEditStatus(), eEditChanged);
+        EXPECT_TRUE(pane->SaveReport());
+        ASSERT_EQ(study->GetResults(0)->GetInterpretationCount(), 3);
+        EXPECT_EQ(study->GetResults(0)->GetInterpretation(2)->GetTypeID(), CString(L"AMENDMENT"));
+        EXPECT_EQ(LastStored(), "StoreResult(1||" + values + "3|Report/First/Third\nfinding)");
     }
 
     // ---- A first save: one results object with one interpretation; the RIS gets Results ID "1"
     // and the source file's patient and study values.
-    const std::string values = Dumped(m_file, "0010,0010") + "|" + Dumped(m_file, "0010,0020") + "|" +
-                               Dumped(m_file, "0020,000d") + "|" + Dumped(m_file, "0008,0050") + "|";
-    ASSERT_NE(Dumped(m_file, "0020,000d"), "");
     auto study = Study(m_file, L"NEW", false, {});
     {
         auto pane = MakePane(study.get(), true);
@@ -282,7 +289,7 @@ TEST_F(RisReportPaneOnX, LoadCasesAndSaves) {
         ASSERT_TRUE(pane->GetEditor()->SetText(L"Small nodule,\r\nleft lung.", study.get(), nullptr, nullptr));
         EXPECT_TRUE(pane->SaveToDatabase()) << "the RIS took the report";
         EXPECT_EQ(m_log->Logged(31704).size(), 1u) << "the local database serves nothing here";
-        EXPECT_EQ(StoredCalls(), "StoreResult(1||" + values + "1|Small nodule,\nleft lung.);");
+        EXPECT_EQ(LastStored(), "StoreResult(1||" + values + "1|Small nodule,\nleft lung.)");
         ASSERT_EQ(study->GetResultsCount(), 1);
         ASSERT_EQ(study->GetResults(0)->GetInterpretationCount(), 1);
         const CDInterpretation* saved = study->GetResults(0)->GetInterpretation(0);
