@@ -231,6 +231,9 @@ TEST_F(RisReportPaneOnX, LoadCasesAndSaves) {
          "editor:Draft", true, true},
         {"unauthorised amendment", eAmendPlainText, 0, true, {{L"Report", L"FINAL"}, {L"Amended", L"READ"}}, false,
          eReportAmendment, "Amendment 1", "editable:Amended", true, true},
+        {"unauthorised amendment, in the editor", eAmendMultiline, 0, true,
+         {{L"Report", L"FINAL"}, {L"Amended", L"READ"}}, false, eReportAmendment, "Amendment 1", "editor:Amended", true,
+         true},
         {"unauthorised amendment, amendments not allowed", eAmendNone, 0, true,
          {{L"Report", L"FINAL"}, {L"Amended", L"READ"}}, false, eReportAmendment, "Amendment 1", "read-only:Amended",
          false, false},
@@ -253,6 +256,19 @@ TEST_F(RisReportPaneOnX, LoadCasesAndSaves) {
                       pane->GetDlgItem(NReportsRes::kCtrlStatusCombo)->IsWindowEnabled(),
                   c.statusChoice);
         EXPECT_EQ(pane->GetEditStatus(), eEditUnchanged) << "showing a report is no edit";
+    }
+
+    // ---- A report state that the list does not offer: logged, the first entry chosen.
+    m_profile.SetAmendmentType(eAmendPlainText, false);
+    {
+        auto study = Study(m_file, L"READ", true, {{L"Report", L"FINAL"}, {L"Amended", L"DICTATED"}});
+        auto pane = MakePane(study.get(), true);
+        EXPECT_FALSE(pane->LoadReport(0, nullptr));
+        const std::vector<std::string> logged = m_log->Logged(31700);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("State DICTATED was not found"), std::string::npos) << logged[0];
+        auto* combo = static_cast<CComboBox*>(pane->GetDlgItem(NReportsRes::kCtrlStatusCombo));
+        EXPECT_EQ(combo->GetCurSel(), 0);
     }
 
     const std::string values = Dumped(m_file, "0010,0010") + "|" + Dumped(m_file, "0010,0020") + "|" +
