@@ -48,6 +48,22 @@ constexpr int kCtrlAmend = 1065;
 constexpr UINT kTemplateStructuredInfo = 26419;
 constexpr int kCtrlReportChoice = 1136;
 constexpr int kCtrlInfoPlaceholder = 1137;
+// The report pane of HIS/RIS reports: the caption, the text shown or
+// amended in place, the amend button (status controls as above).
+constexpr UINT kTemplateDetachedReport = 26111;
+constexpr int kCtrlReportCaption = 1030;
+constexpr int kCtrlReportText = 1071;
+// Captions: a new report, an authorised one, amendment %1.
+constexpr UINT kStrNewReport = 26237;
+constexpr UINT kStrAuthorizedReport = 26238;
+constexpr UINT kStrAmendment = 26239;
+// The text of a first report; the text shown when the editor refuses a
+// report; the text shown when the reports could not be fetched; the text
+// handed on with that load.
+constexpr UINT kStrFirstReport = 26241;
+constexpr UINT kStrReportNotShown = 26242;
+constexpr UINT kStrNotFetchedShown = 26243;
+constexpr UINT kStrNotFetched = 26244;
 // Message box types of the editors' questions and notes.
 constexpr UINT kBoxOk = 0x0;
 constexpr UINT kBoxYesNo = 0x4;

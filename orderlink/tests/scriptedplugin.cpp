@@ -47,7 +47,8 @@
 // RetrieveResult, when its answer is no failure, gives a safe result with
 // Results ID "retrieved"; StoreResult logs "StoreResult(<Results ID>|<Results
 // ID Issuer>|<Patient's Name>|<Patient ID>|<Study Instance UID>|<Accession
-// Number>|<interpretations>|<Interpretation Text of each, joined by '/'>)";
+// Number>|<interpretations>|<Interpretation Diagnosis Description (the
+// report text) of each, joined by '/'>)";
 // GetErrorText(kAskedCode) the return keys the last QuerySeries or QueryImage
 // asked for, as "%08X" numbers separated by spaces.
 #include "basecraft/gkey.h"
@@ -394,7 +395,7 @@ public:
             entry += FormatString(L"%d|", n);
             for (int i = 0; i < n; ++i)
                 entry += (i ? L"/" : L"") +
-                         std::as_const(*result->InterpretationGetAt(i)).GetDcmSet().GetString(NDcm::CTag(0x4008, 0x010B));
+                         std::as_const(*result->InterpretationGetAt(i)).GetDcmSet().GetString(NDcm::CTag(0x4008, 0x0115));
             Log(entry + L")");
         }
         return Query(L"StoreResult");
