@@ -1,8 +1,73 @@
 #include "tagstream/definitionfile.h"
 
+#include "basecraft/eventlog.h"
 #include "basecraft/xmlutil.h"
+#include "platform/ospath.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace NDcm {
+
+namespace {
+
+// FNV-1a of 64 bits, as a table's "source" line gives it for its XML file.
+std::uint64_t Fnv1a64(const std::string& bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001B3ULL;
+    return hash;
+}
+
+bool ReadBytes(const CString& path, std::string* bytes) {
+    std::ifstream in(NPlat::OsPath(path), std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0) return false;
+    bytes->resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    return static_cast<bool>(in.read(bytes->data(), size));
+}
+
+} // namespace
+
+bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines) {
+    std::string text, source;
+    if (!ReadBytes(table, &text) || !ReadBytes(xml, &source)) return false;
+    char hash[32];
+    std::snprintf(hash, sizeof hash, "source\t%016llx", static_cast<unsigned long long>(Fnv1a64(source)));
+    bool matched = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line[0] == '#') continue;
+        if (!matched) {
+            if (line != hash) break;
+            matched = true;
+            continue;
+        }
+        std::vector<CString>& fields = lines->emplace_back();
+        for (std::size_t from = 0;;) {
+            const std::size_t tab = line.find('\t', from);
+            fields.push_back(CString::FromUtf8(std::string(line.substr(from, tab - from))));
+            if (tab == std::string_view::npos) break;
+            from = tab + 1;
+        }
+    }
+    if (!matched) {
+        lines->clear();
+        if (NGEventLog::IsBeingLogged(NGEventLog::Information))
+            NGEventLog::Log(NGEventLog::Information, 10323,
+                            NGEventLog::CMessage(L"%1 was not written from %2: reading the latter") << table << xml);
+    }
+    return matched;
+}
 
 IXMLDOMDocument2Ptr LoadDefinitionFile(const CString& path, bool validate, bool freeThreaded, const wchar_t* prefix,
                                        const wchar_t* uri) {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace NDcm {
 
@@ -21,6 +22,13 @@ inline constexpr const wchar_t* kDicomDirNamespace = L"http://www.lumivue.org/sc
 // its path queries, whatever else the schema cache binds. Throws _com_error.
 IXMLDOMDocument2Ptr LoadDefinitionFile(const CString& path, bool validate, bool freeThreaded, const wchar_t* prefix,
                                        const wchar_t* uri);
+
+// The lines of table (a file the generator writes beside the XML file xml,
+// the same content in tab-separated lines) after its "source" line, each
+// split at its tabs, when both files are there and that line names the
+// FNV-1a hash of the XML file's bytes; false (logged 10323 when the table is
+// there) otherwise, and the XML file is to be read.
+bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<std::vector<CString>>* lines);
 
 // A table built once, on first use, under a lock and then only read. A
 // build that throws leaves nothing behind, so the next use tries again.

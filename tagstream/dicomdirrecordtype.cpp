@@ -13,12 +13,24 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace NDcm {
 
+// A record type as the file gives it: the texts of its attributes, its keys
+// and the keys of each SOP-class variant (class UID, keys).
+struct CDicomDirRecordType::SDirRec {
+    CString type, parent, uidTag;
+    CKeys keys;
+    std::vector<std::pair<CString, CKeys>> sops;
+};
+
 namespace {
+
+using CKeys = std::vector<std::pair<CString, CString>>;
 
 constexpr CTag tagReferencedSOPInstanceUIDInFile{0x0004, 0x1511};
 
@@ -75,12 +87,19 @@ unsigned int ParseTag(const CString& text) {
     return value > 0xFFFFFFFFull ? 0 : static_cast<unsigned int>(value);
 }
 
-// The "dicomdir:el" tags below node, and those of them whose "type" is 1
-// and 2; false when one is not a tag.
-bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags, RG<CTag>* type1, RG<CTag>* type2) {
+// The "dicomdir:el" keys below node as (tag, type) texts.
+CKeys ReadKeys(IXMLDOMNode* node) {
+    CKeys keys;
     IXMLDOMNodeListPtr elements = node->selectNodes(L"dicomdir:el");
-    for (IXMLDOMNodePtr element = elements->nextNode(); element; element = elements->nextNode()) {
-        const CString text = NGXml::GetAttribute(element, L"tag", true);
+    for (IXMLDOMNodePtr element = elements->nextNode(); element; element = elements->nextNode())
+        keys.emplace_back(NGXml::GetAttribute(element, L"tag", true), NGXml::GetAttribute(element, L"type", true));
+    return keys;
+}
+
+// The tags of the keys, and those of them whose type is 1 and 2; false
+// when one is not a tag.
+bool ReadTags(const CKeys& keys, RG<CTag>* tags, RG<CTag>* type1, RG<CTag>* type2) {
+    for (const auto& [text, type] : keys) {
         const CTag tag(ParseTag(text));
         if (tag.GetValue() == 0) {
             LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << text);
@@ -88,7 +107,6 @@ bool ReadTags(IXMLDOMNode* node, RG<CTag>* tags, RG<CTag>* type1, RG<CTag>* type
         }
         if (tag.IsUndefined()) return false;
         tags->Add(tag);
-        const CString type = NGXml::GetAttribute(element, L"type", true);
         if (type == L"1") type1->Add(tag);
         if (type == L"2") type2->Add(tag);
     }
@@ -144,7 +162,11 @@ void CDicomDirRecordType::Load() {
 }
 
 bool CDicomDirRecordType::LoadDicomDirXML() {
-    const CString path = NGUserInfo::GetApplicationDataURL() + L"\\dicomdir.xml";
+    const CString folder = NGUserInfo::GetApplicationDataURL();
+    const CString path = folder + L"\\dicomdir.xml";
+    const CString table = folder + L"\\dicomdir.tab";
+    std::vector<std::vector<CString>> lines;
+    if (ReadDefinitionTable(table, path, &lines)) return LoadDicomDirTable(lines, table);
     try {
         return LoadDicomDirXMLX(path);
     } catch (_com_error& e) {
@@ -153,7 +175,7 @@ bool CDicomDirRecordType::LoadDicomDirXML() {
     }
 }
 
-bool CDicomDirRecordType::LoadDicomDirXMLX(CString path) {
+void CDicomDirRecordType::StartRegistry() {
     g_registry = SRegistry();
     auto unknown = std::make_unique<CDicomDirRecordType>(L"UNKNOWN", QueryLevelNone, CString(), CTag());
     auto root = std::make_unique<CDicomDirRecordType>(L"ROOT", QueryLevelNone, CString(), CTag());
@@ -161,13 +183,47 @@ bool CDicomDirRecordType::LoadDicomDirXMLX(CString path) {
     g_registry.root = root.get();
     Store(L"UNKNOWN", std::move(unknown));
     Store(L"ROOT", std::move(root));
+}
 
+bool CDicomDirRecordType::LoadDicomDirXMLX(CString path) {
+    StartRegistry();
     IXMLDOMDocument2Ptr document = LoadDefinitionFile(path, true, false, L"dicomdir", kDicomDirNamespace);
     if (!document) return false;
     IXMLDOMNodeListPtr dirrecs = document->selectNodes(L"dicomdir:dicomdir/dicomdir:dirrec");
-    for (IXMLDOMNodePtr dirrec = dirrecs->nextNode(); dirrec; dirrec = dirrecs->nextNode())
-        if (!LoadDirRecX(dirrec)) return false;
+    for (IXMLDOMNodePtr dirrec = dirrecs->nextNode(); dirrec; dirrec = dirrecs->nextNode()) {
+        SDirRec rec{NGXml::GetAttribute(dirrec, L"type", true), NGXml::GetAttribute(dirrec, L"parent", true),
+                    NGXml::GetAttribute(dirrec, L"tag_uid", true), ReadKeys(dirrec), {}};
+        IXMLDOMNodeListPtr sops = dirrec->selectNodes(L"dicomdir:sop");
+        for (IXMLDOMNodePtr sop = sops->nextNode(); sop; sop = sops->nextNode())
+            rec.sops.emplace_back(NGXml::GetAttribute(sop, L"uid", true), ReadKeys(sop));
+        if (!LoadDirRec(rec)) return false;
+    }
+    return Complete(path);
+}
 
+bool CDicomDirRecordType::LoadDicomDirTable(const std::vector<std::vector<CString>>& lines, const CString& path) {
+    StartRegistry();
+    // "dirrec", type, parent, UID tag, then (tag, type) pairs; each "sop"
+    // line after it, a class UID, then (tag, type) pairs, is a variant.
+    const auto keys = [](const std::vector<CString>& fields, std::size_t from) {
+        CKeys out;
+        for (std::size_t f = from; f + 1 < fields.size(); f += 2) out.emplace_back(fields[f], fields[f + 1]);
+        return out;
+    };
+    std::optional<SDirRec> rec;
+    for (const std::vector<CString>& fields : lines) {
+        if (fields[0] == L"dirrec" && fields.size() >= 4) {
+            if (rec && !LoadDirRec(*rec)) return false;
+            rec = SDirRec{fields[1], fields[2], fields[3], keys(fields, 4), {}};
+        } else if (fields[0] == L"sop" && fields.size() >= 2 && rec) {
+            rec->sops.emplace_back(fields[1], keys(fields, 2));
+        }
+    }
+    if (rec && !LoadDirRec(*rec)) return false;
+    return Complete(path);
+}
+
+bool CDicomDirRecordType::Complete(const CString& path) {
     g_registry.patient = Find(L"PATIENT");
     g_registry.study = Find(L"STUDY");
     g_registry.series = Find(L"SERIES");
@@ -186,9 +242,9 @@ bool CDicomDirRecordType::LoadDicomDirXMLX(CString path) {
     return true;
 }
 
-bool CDicomDirRecordType::LoadDirRecX(IXMLDOMNode* dirrec) {
-    const CString type = NGXml::GetAttribute(dirrec, L"type", true);
-    const CString parent = NGXml::GetAttribute(dirrec, L"parent", true);
+bool CDicomDirRecordType::LoadDirRec(const SDirRec& rec) {
+    const CString& type = rec.type;
+    const CString& parent = rec.parent;
     if (type.IsEmpty()) {
         LogError(10415, NGEventLog::CMessage(L"dirrec type is empty"));
         return false;
@@ -198,12 +254,11 @@ bool CDicomDirRecordType::LoadDirRecX(IXMLDOMNode* dirrec) {
         return false;
     }
     CTag uidTag;
-    const CString uidText = NGXml::GetAttribute(dirrec, L"tag_uid", true);
-    if (!uidText.IsEmpty()) {
-        uidTag = CTag(ParseTag(uidText));
+    if (!rec.uidTag.IsEmpty()) {
+        uidTag = CTag(ParseTag(rec.uidTag));
         if (uidTag.GetValue() == 0) {
             // The type works on without an instance-UID tag.
-            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << uidText);
+            LogError(10414, NGEventLog::CMessage(L"%1: invalid tag") << rec.uidTag);
             uidTag = CTag();
         }
     }
@@ -211,17 +266,16 @@ bool CDicomDirRecordType::LoadDirRecX(IXMLDOMNode* dirrec) {
 
     auto generic = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
     RG<CTag> tags, type1, type2;
-    if (!ReadTags(dirrec, &tags, &type1, &type2)) return false;
+    if (!ReadTags(rec.keys, &tags, &type1, &type2)) return false;
     generic->SetTags(tags, RG<CTag>());
     generic->SetKeyTypes(type1, type2);
     Store(type, std::move(generic));
 
-    IXMLDOMNodeListPtr sops = dirrec->selectNodes(L"dicomdir:sop");
-    for (IXMLDOMNodePtr sop = sops->nextNode(); sop; sop = sops->nextNode()) {
-        const CGUID uid(NGXml::GetAttribute(sop, L"uid", true));
+    for (const auto& [uidText, keys] : rec.sops) {
+        const CGUID uid(uidText);
         auto variant = std::make_unique<CDicomDirRecordType>(type, level, parent, uidTag);
         RG<CTag> own, own1 = type1, own2 = type2;
-        if (!ReadTags(sop, &own, &own1, &own2)) return false;
+        if (!ReadTags(keys, &own, &own1, &own2)) return false;
         variant->SetTags(tags, own);
         variant->SetKeyTypes(own1, own2);
         Store(uid.ToString(), std::move(variant));

@@ -3,7 +3,10 @@
 // instance UID and the keys a record takes over from the object it is built
 // from. The kinds come from "dicomdir.xml" in the application data folder,
 // read once into a process-wide registry, by type text and, for the variant
-// of a kind that records one SOP class, by that class's UID. ROOT and
+// of a kind that records one SOP class, by that class's UID; from
+// "dicomdir.tab", the same content in tab-separated lines that the generator
+// writes beside it, while that file names the hash of the XML file's bytes
+// (parsing and validating the XML cost a study's load a few ms). ROOT and
 // UNKNOWN are the registry's own. Problems with the file are logged only:
 // the registry then holds what was read before the problem.
 #pragma once
@@ -15,6 +18,8 @@
 #include "tagstream/tag.h"
 
 #include <iosfwd>
+#include <utility>
+#include <vector>
 
 class IXMLDOMNode;
 
@@ -72,11 +77,19 @@ private:
     void SetKeyTypes(const RG<CTag>& type1, const RG<CTag>& type2);
     void SetParent(const CDicomDirRecordType* parent) { m_parent = parent; }
 
+    // (tag, type) texts of a record type's keys.
+    using CKeys = std::vector<std::pair<CString, CString>>;
+    struct SDirRec;
+
     static void Load();
     static bool LoadDicomDirXML();
-    // These two may throw _com_error.
+    static void StartRegistry();
+    // May throw _com_error.
     static bool LoadDicomDirXMLX(CString path);
-    static bool LoadDirRecX(IXMLDOMNode* dirrec);
+    static bool LoadDicomDirTable(const std::vector<std::vector<CString>>& lines, const CString& path);
+    static bool LoadDirRec(const SDirRec& rec);
+    // The fixed types and every type's parent; path names the file in the log.
+    static bool Complete(const CString& path);
 
     CString m_type;
     EQueryLevel m_level;

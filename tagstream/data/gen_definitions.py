@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the toolkit's definition files "service.xml", "dcmiod.xml" (with
 "dcmiod.tab", the same model in a form that is quicker to read) and
-"dicomdir.xml" from the standard's tables.
+"dicomdir.xml" (with "dicomdir.tab" likewise) from the standard's tables.
 
 Sources:
 - GDCM's XML copy of the standard (Debian's libgdcm-tools installs it in
@@ -609,11 +609,12 @@ def fnv1a64(data):
 
 
 def write_table(path, xml_lines, rows):
-    """dcmiod.tab: "source" and the FNV-1a hash (64 bits) of dcmiod.xml's
-    bytes, then the XML file's level map, modules and IODs, one a line,
-    their fields separated by tabs."""
+    """A table beside an XML file (dcmiod.tab, dicomdir.tab): "source" and
+    the FNV-1a hash (64 bits) of the XML file's bytes, then the XML file's
+    content, one entry a line, its fields separated by tabs."""
     xml = ("\n".join(xml_lines) + "\n").encode("utf-8")
-    out = ["# Written by gen_definitions.py: dcmiod.xml in tab-separated lines, read in its place while",
+    name = os.path.basename(path)[:-len(".tab")] + ".xml"
+    out = ["# Written by gen_definitions.py: %s in tab-separated lines, read in its place while" % name,
            "# \"source\" is the FNV-1a hash (64 bits) of its bytes.",
            "source\t%016x" % fnv1a64(xml)]
     for row in rows:
@@ -726,6 +727,18 @@ def record_keys(part3, kind):
     return sorted((t, kept[t]) for t in kept if t not in NOT_COPIED and "x" not in t)
 
 
+def parent_of(kind):
+    return {"PATIENT": "ROOT", "STUDY": "PATIENT", "SERIES": "STUDY"}.get(
+        kind, "ROOT" if kind in ROOT_RECORDS else "SERIES")
+
+
+def uid_tag_of(kind):
+    """The tag of the UID that names a record of the kind; empty for a
+    patient. An object's is its SOP Instance UID; a record without it names
+    the object through Referenced SOP Instance UID in File."""
+    return {"PATIENT": "", "STUDY": "0020000D", "SERIES": "0020000E"}.get(kind, "00080018")
+
+
 def write_dicomdir(path, part3, storage):
     variants = {}
     for uid in storage:
@@ -734,29 +747,30 @@ def write_dicomdir(path, part3, storage):
     lines = ['<?xml version="1.0" encoding="UTF-8"?>',
              "<!-- Written by gen_definitions.py: the directory record types and the SOP classes each records. -->",
              '<dicomdir:dicomdir xmlns:dicomdir="%s">' % NS_DICOMDIR]
+    table = []
     for kind in kinds:
         if kind == "PATIENT":
             attrs = 'type="PATIENT" parent="ROOT"'
-        elif kind == "STUDY":
-            attrs = 'type="STUDY" parent="PATIENT" tag_uid="0020000D"'
-        elif kind == "SERIES":
-            attrs = 'type="SERIES" parent="STUDY" tag_uid="0020000E"'
         else:
-            parent = "ROOT" if kind in ROOT_RECORDS else "SERIES"
-            # the object's SOP Instance UID; a record without it names the
-            # object through Referenced SOP Instance UID in File
-            attrs = "type=%s parent=%s tag_uid=\"00080018\"" % (quoteattr(kind), quoteattr(parent))
+            attrs = "type=%s parent=%s tag_uid=\"%s\"" % (quoteattr(kind), quoteattr(parent_of(kind)), uid_tag_of(kind))
         lines.append("  <dicomdir:dirrec %s>" % attrs)
+        # dicomdir.tab: "dirrec", type, parent, UID tag, then each key's tag
+        # and type; a "sop" line for each class the type records.
+        row = ["dirrec", kind, parent_of(kind), uid_tag_of(kind)]
         for tag, kind_of_key in record_keys(part3, kind):
             if kind_of_key:
                 lines.append("    <dicomdir:el tag=\"%s\" type=\"%s\"/>" % (tag, kind_of_key))
             else:
                 lines.append("    <dicomdir:el tag=\"%s\"/>" % tag)
+            row += [tag, kind_of_key]
+        table.append(row)
         for uid in variants.get(kind, []):
             lines.append("    <dicomdir:sop name=%s uid=%s/>" % (quoteattr(uid_name(uid)), quoteattr(uid)))
+            table.append(("sop", uid))
         lines.append("  </dicomdir:dirrec>")
     lines.append("</dicomdir:dicomdir>")
     write(path, lines)
+    write_table(os.path.join(os.path.dirname(path), "dicomdir.tab"), lines, table)
 
 
 def write(path, lines):
@@ -766,7 +780,7 @@ def write(path, lines):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("out", help="folder to write the four files into")
+    parser.add_argument("out", help="folder to write the five files into")
     parser.add_argument("--gdcm", default="/usr/share/gdcm-3.0/XML", help="GDCM's XML folder")
     args = parser.parse_args()
     part3 = Part3(os.path.join(args.gdcm, "Part3.xml"))

@@ -4,6 +4,7 @@
 // they lack, where dciodvfy agrees; the validator's checks of those files
 // against them and the dictionary, compared with dciodvfy.
 #include "definitionfixture.h"
+#include "tagstream/dicomdirrecordtype.h"
 #include "tagstream/iodmodel.h"
 #include "tagstream/set.h"
 #include "tagstream/status.h"
@@ -50,7 +51,7 @@ TEST_F(ShippedDefinitionsTest, KeptFilesAreWhatTheScriptWrites) {
     if (!NTest::Exists("/usr/share/gdcm-3.0/XML/Part3.xml") || !HavePydicom())
         GTEST_SKIP() << "GDCM's tables (libgdcm-tools) or pydicom are not installed";
     ASSERT_EQ(NTest::Run(kPython + " " + data + "/gen_definitions.py " + m_dir.Path()), 0);
-    for (const char* file : {"service.xml", "dcmiod.xml", "dcmiod.tab", "dicomdir.xml"}) {
+    for (const char* file : {"service.xml", "dcmiod.xml", "dcmiod.tab", "dicomdir.xml", "dicomdir.tab"}) {
         std::string diff;
         EXPECT_EQ(NTest::Run("diff " + data + "/" + file + " " + m_dir / file, &diff), 0) << file << "\n"
                                                                                           << diff.substr(0, 2000);
@@ -91,6 +92,54 @@ TEST_F(ShippedDefinitionsTest, TheTableGivesTheModelOfTheXmlFile) {
         EXPECT_EQ(table->second.first, l.first);
         EXPECT_EQ(table->second.second, l.second);
     }
+}
+
+// The record types that the shipped "dicomdir.tab" gives are those the XML
+// file gives, type by type and class by class: the table is what is read
+// (its source matches), the XML file alone is read in a folder without it.
+TEST_F(ShippedDefinitionsTest, TheDirectoryTableGivesTheRecordTypesOfTheXmlFile) {
+    const CString shipped = NGUserInfo::GetApplicationDataURL();
+    ASSERT_TRUE(NTest::Exists(shipped.ToUtf8() + "/dicomdir.tab"));
+    // Every type and class the XML file names.
+    std::vector<CString> keys;
+    const std::string xml = NTest::ReadFile(shipped.ToUtf8() + "/dicomdir.xml");
+    const std::regex named(R"re(<dicomdir:(?:dirrec type|sop name="[^"]*" uid)="([^"]+)")re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), named); it != std::sregex_iterator(); ++it)
+        keys.push_back(CString::FromUtf8((*it)[1].str()));
+    EXPECT_GT(keys.size(), 200u);
+    // A record holding each UID a type may be named by.
+    CSet record;
+    record.InsertValue(CTag(0x0004, 0x1511), CGUID(L"1.2.3.1"));
+    record.InsertValue(CTag(0x0008, 0x0018), CGUID(L"1.2.3.2"));
+    record.InsertValue(CTag(0x0020, 0x000D), CGUID(L"1.2.3.3"));
+    record.InsertValue(CTag(0x0020, 0x000E), CGUID(L"1.2.3.4"));
+    const auto types = [&] {
+        std::map<std::string, std::string> out;
+        for (const CString& key : keys) {
+            const CDicomDirRecordType* type = CDicomDirRecordType::FindInstanceFromType(key);
+            std::string& d = out[key.ToUtf8()];
+            if (!type) continue;
+            d = type->GetType().ToUtf8() + "|" + (type->GetParent() ? type->GetParent()->GetType().ToUtf8() : "-") +
+                "|" + std::to_string(type->GetLevel()) + "|" + type->FindInstanceUID(record).ToString().ToUtf8();
+            for (const RG<CTag>* tags : {&type->GetRecordTags(), &type->GetType1Tags(), &type->GetType2Tags()}) {
+                d += "|";
+                for (CTag tag : *tags) d += std::to_string(tag.GetValue()) + " ";
+            }
+        }
+        return out;
+    };
+    const std::map<std::string, std::string> fromTable = types();
+    EXPECT_TRUE(m_log.Logged(10323).empty()) << "the shipped table matches the shipped XML file";
+
+    NTest::CTempDir folder;
+    ASSERT_EQ(NTest::Run("cp '" + shipped.ToUtf8() + "/dicomdir.xml' '" + folder.Path() + "/'"), 0);
+    NGUserInfo::SetApplicationDataURL(CString::FromUtf8(folder.Path()));
+    NTest::ForgetDefinitions();
+    const std::map<std::string, std::string> fromXml = types();
+    NGUserInfo::SetApplicationDataURL(shipped);
+    EXPECT_EQ(fromTable, fromXml);
+    EXPECT_EQ(fromTable.at("IMAGE").rfind("IMAGE|SERIES|4|1.2.3.2|", 0), 0u) << fromTable.at("IMAGE");
+    EXPECT_EQ(m_log.Count({"<E>"}) + m_log.Count({"<W>"}), 0) << m_log.Text().substr(0, 2000);
 }
 
 TEST_F(ShippedDefinitionsTest, EveryStorageClassCanBeStoredValidatedAndRecorded) {

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,16 @@ inline bool ReadPart10(const std::string& path, NDcm::CSet* set) {
     NDcm::CStrm strm(NDcm::CStrm::modeRead);
     NDcm::PART10INFO info;
     return strm.Open(CString::FromUtf8(path)) && strm.ReadPart10Header(&info, nullptr) && strm.ReadSet(set, 0xFFFFFFFF);
+}
+
+// The "source" line by which a table stands in for the XML file of these
+// bytes: the FNV-1a hash (64 bits) of them.
+inline std::string TableSource(const std::string& xml) {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const unsigned char byte : xml) hash = (hash ^ byte) * 0x100000001B3ULL;
+    char source[32];
+    std::snprintf(source, sizeof source, "source\t%016llx", static_cast<unsigned long long>(hash));
+    return source;
 }
 
 // Forgets the process-wide definition tables, so that the next use loads

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
+#include <string>
+#include <vector>
 
 using namespace NDcm;
 
@@ -245,4 +248,59 @@ TEST_F(RecordTypeTest, AMissingFileIsNotTriedAgain) {
     WriteDir(kLevels);
     EXPECT_EQ(CDicomDirRecordType::GetInstancePatient().GetType(), L"UNKNOWN");
     EXPECT_EQ(m_log.Count({"<E>", ":10411]"}), 1);
+}
+
+// "dicomdir.tab" stands in for the XML file only while its source line names
+// the hash of the XML file's bytes: a table of another XML file is ignored
+// (and logged), one of this file is read in its place, as far as it goes.
+TEST_F(RecordTypeTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
+    WriteDir(std::string(kLevels) + R"(
+  <dicomdir:dirrec type="IMAGE" parent="SERIES" tag_uid="00080018"><dicomdir:el tag="00200013"/></dicomdir:dirrec>)");
+    const std::string source = NTest::TableSource(NTest::ReadFile(m_dir / "dicomdir.xml"));
+    const std::string table = "dirrec\tPATIENT\tROOT\t\t00100020\t1\t00100010\t2\n"
+                              "dirrec\tSTUDY\tPATIENT\t0020000D\t0020000D\t1C\n"
+                              "dirrec\tSERIES\tSTUDY\t0020000E\n"
+                              "dirrec\tTABLED\tSERIES\t00080018\t00200013\t\n"
+                              "sop\t1.2.3.9\t00280008\t1\n";
+
+    NTest::WriteFile(m_dir / "dicomdir.tab", "# another file's\nsource\t0123456789abcdef\n" + table);
+    EXPECT_NE(CDicomDirRecordType::FindInstanceFromType(L"IMAGE"), nullptr);
+    EXPECT_EQ(CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.9")), nullptr);
+    EXPECT_EQ(m_log.Logged(10323).size(), 1u);
+
+    CDicomDirRecordType::Reset();
+    NTest::WriteFile(m_dir / "dicomdir.tab", "# this file's\r\n" + source + "\r\n" + table);
+    EXPECT_EQ(CDicomDirRecordType::FindInstanceFromType(L"IMAGE"), nullptr);
+    const CDicomDirRecordType& patient = CDicomDirRecordType::GetInstancePatient();
+    EXPECT_EQ(NTest::TagValues(patient.GetRecordTags()), (std::vector<unsigned int>{0x00100010, 0x00100020}));
+    EXPECT_EQ(NTest::TagValues(patient.GetType1Tags()), std::vector<unsigned int>{0x00100020});
+    EXPECT_EQ(NTest::TagValues(patient.GetType2Tags()), std::vector<unsigned int>{0x00100010});
+    const CDicomDirRecordType* variant = CDicomDirRecordType::FindInstanceFromUID(CGUID(L"1.2.3.9"));
+    ASSERT_NE(variant, nullptr);
+    EXPECT_EQ(variant->GetType(), L"TABLED");
+    EXPECT_EQ(variant->GetParent(), &CDicomDirRecordType::GetInstanceSeries());
+    EXPECT_EQ(NTest::TagValues(variant->GetRecordTags()), (std::vector<unsigned int>{0x00200013, 0x00280008}));
+    EXPECT_EQ(NTest::TagValues(variant->GetType1Tags()), std::vector<unsigned int>{0x00280008});
+    CSet record;
+    record.InsertValue(CTag(0x0008, 0x0018), CGUID(L"1.2.3.6"));
+    record.InsertValue(CTag(0x0020, 0x000D), CGUID(L"1.2.3.5"));
+    EXPECT_EQ(variant->FindInstanceUID(record), CGUID(L"1.2.3.6"));
+    EXPECT_EQ(CDicomDirRecordType::GetInstanceStudy().FindInstanceUID(record), CGUID(L"1.2.3.5"));
+    EXPECT_EQ(patient.FindInstanceUID(record), CGUID());
+    EXPECT_EQ(m_log.Logged(10323).size(), 1u);
+
+    // A broken line ends the table's load, as a broken XML element does.
+    CDicomDirRecordType::Reset();
+    NTest::WriteFile(m_dir / "dicomdir.tab", source + "\n" + table +
+                                                 "dirrec\tBROKEN\tSERIES\t00080018\t0000zz\t1\n"
+                                                 "dirrec\tLATER\tSERIES\t00080018\n");
+    EXPECT_NE(CDicomDirRecordType::FindInstanceFromType(L"TABLED"), nullptr);
+    EXPECT_EQ(CDicomDirRecordType::FindInstanceFromType(L"LATER"), nullptr);
+    EXPECT_EQ(m_log.Logged(10414), std::vector<std::string>{"0000zz: invalid tag"});
+
+    // Without the XML file the table is no use: the file is missing.
+    CDicomDirRecordType::Reset();
+    ASSERT_EQ(std::remove((m_dir / "dicomdir.xml").c_str()), 0);
+    EXPECT_EQ(CDicomDirRecordType::GetInstancePatient().GetType(), L"UNKNOWN");
+    EXPECT_EQ(m_log.Count({"<E>", ":10411]", "dicomdir.xml"}), 1);
 }

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 using namespace NDcm;
@@ -225,11 +224,7 @@ TEST_F(IodModelTest, ContentErrorsAreLoggedAndTheRestIsUsed) {
 // ignored (and logged), one of this file is read in its place.
 TEST_F(IodModelTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
     WriteUsualModel();
-    const std::string xml = NTest::ReadFile(m_dir / "dcmiod.xml");
-    std::uint64_t hash = 0xCBF29CE484222325ULL;
-    for (const unsigned char byte : xml) hash = (hash ^ byte) * 0x100000001B3ULL;
-    char source[32];
-    std::snprintf(source, sizeof source, "%016llx", static_cast<unsigned long long>(hash));
+    const std::string source = NTest::TableSource(NTest::ReadFile(m_dir / "dcmiod.xml"));
     // One IOD of its own: class 1.2.3.9 with a type 1 Patient ID.
     const std::string table = "map\tPatient\tPATIENT\nimd\tP\t(0010, 0020)\t1\t(0010, 0030)\t3\n"
                               "iod\tOwn\nsop\t1.2.3.9\nmodule\tP\tM\tPatient\n";
@@ -241,7 +236,7 @@ TEST_F(IodModelTest, TheTableIsReadWhileItIsTheXmlFilesOwn) {
     EXPECT_EQ(m_log.Logged(10323).size(), 1u);
 
     NTest::ForgetDefinitions();
-    NTest::WriteFile(m_dir / "dcmiod.tab", "# this file's\r\nsource\t" + std::string(source) + "\r\n" + table);
+    NTest::WriteFile(m_dir / "dcmiod.tab", "# this file's\r\n" + source + "\r\n" + table);
     EXPECT_EQ(CIodModel::Instance().FindIod(kImage), nullptr);
     EXPECT_EQ(Required(own), (std::vector<std::pair<unsigned int, int>>{{0x00100020, 1}, {0xFFFEFFFF, 1}}));
     EXPECT_TRUE(HasTag(own, CTag(0x0010, 0x0030), levelPatient));
