@@ -55,6 +55,8 @@ CLoadStrategy::~CLoadStrategy() = default;
 
 bool CLoadStrategy::LoadDicomDir(bool anyFileSet) {
     const CString& folder = GetPath();
+    // What the disk held at an earlier load may have changed since.
+    m_plainFolders = NStorePath::CPlainFolders();
     if (!m_dicomDir.Read(m_keepValuesInFile)) {
         LogIf(NGEventLog::Error, 11394, [&] { return CMessage(L"%1: failed to read DICOMDIR") << folder; });
         return false;
@@ -293,8 +295,8 @@ bool CLoadStrategy::IsPhilipsMovieFileNode(const CNode* node) const {
     return !still.IsEmpty() && NPlat::GetFileFacts(still.ToUtf8(), &facts) && facts.IsRegular();
 }
 
-CString CLoadStrategy::GetFullPath(const CString& relativePath) const {
-    return CStoreLayout(fileSetStudy, GetPath()).GetFullPath(relativePath);
+CString CLoadStrategy::GetFullPath(const CString& relativePath) {
+    return CStoreLayout(fileSetStudy, GetPath()).GetFullPath(relativePath, &m_plainFolders);
 }
 
 std::unique_ptr<CDImage> CLoadStrategy::RetrieveThumbnail(const CDImage* image) {

@@ -6,6 +6,7 @@
 // give a null tree; nothing throws.
 #pragma once
 
+#include "caseshelf/storepath.h"
 #include "modelcore/studyloader.h"
 #include "platform/cstring.h"
 #include "tagstream/dicomdir.h"
@@ -58,9 +59,11 @@ private:
     bool IsPhilipsMovieFileNode(const CNode* node) const;
     // The place of a record's file on disk; empty, logged, when its ID
     // could lead out of the study folder.
-    CString GetFullPath(const CString& relativePath) const;
+    CString GetFullPath(const CString& relativePath);
 
     NDcm::CDicomDir m_dicomDir;
+    // The series folders this load has found plain; each load starts anew.
+    NStorePath::CPlainFolders m_plainFolders;
     bool m_change;
     bool m_keepValuesInFile;
 };

@@ -93,8 +93,8 @@ CString CStoreLayout::CreateNonImageFile(const CString& studyFolder, const CStri
     return CreatePath(studyFolder, format.GetString(), index, false);
 }
 
-CString CStoreLayout::GetFullPath(const CString& relativePath) const {
-    const CString full = NStorePath::Find(m_studyFolder, relativePath, m_index.get());
+CString CStoreLayout::GetFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain) const {
+    const CString full = NStorePath::Find(m_studyFolder, relativePath, m_index.get(), plain);
     if (full.IsEmpty())
         LogIf(NGEventLog::Error, 11398, [&] {
             return NGEventLog::CMessage(L"%1: file reference %2 leads out of the study folder: not used")

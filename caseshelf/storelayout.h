@@ -25,7 +25,8 @@ namespace NCaseShelf {
 
 namespace NStorePath {
 class CFolderIndex;
-}
+class CPlainFolders;
+} // namespace NStorePath
 
 // The kinds of file set; the numbers are those stored callers pass.
 enum EFileSetType { fileSetStudy = 0, fileSetChange = 1, fileSetForeign = 2 };
@@ -83,7 +84,8 @@ public:
 
     // The place on disk of a relative path of the file set; empty when it
     // is no valid File ID or leads out of the study folder (logged).
-    CString GetFullPath(const CString& relativePath) const;
+    // Folders among plain are not looked at again (NStorePath::Find).
+    CString GetFullPath(const CString& relativePath, NStorePath::CPlainFolders* plain = nullptr) const;
 
     // The part of the file's path below the study folder ("\" between
     // components) when the file lies inside it; else empty.

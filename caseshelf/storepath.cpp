@@ -118,17 +118,25 @@ CString Join(const CString& folder, const CString& relative) {
     return NGFileUtils::GetNormalizedPath(folder) + L"/" + tail;
 }
 
-CString Find(const CString& folder, const CString& relative, CFolderIndex* index) {
+CString Find(const CString& folder, const CString& relative, CFolderIndex* index, CPlainFolders* plainFolders) {
     if (!IsSafeRelativePath(relative)) return CString();
     const CString base = NGFileUtils::GetNormalizedPath(folder);
     RG<CString> components;
     NGStrUtil::Split(&components, relative, L"\\");
     CString place = base;
     bool plain = true;
-    for (const CString& component : components) {
+    for (int i = 0; i < components.GetSize(); ++i) {
+        const bool isFolder = i + 1 < components.GetSize();
+        // Only a folder reached through plain folders is remembered, so a
+        // known one stands for the whole way to it.
+        if (isFolder && plain && plainFolders && plainFolders->Has(place + L"/" + components[i])) {
+            place += L"/" + components[i];
+            continue;
+        }
         bool here = false;
-        place = FindEntry(place, component, &here, index);
+        place = FindEntry(place, components[i], &here, index);
         plain = plain && here;
+        if (isFolder && plain && plainFolders) plainFolders->Add(place);
     }
     // Names that are there as they are, none of them a link, cannot lead
     // out of the folder: no path need be resolved (a load asks for one per

@@ -8,6 +8,7 @@
 #include "platform/cstring.h"
 
 #include <map>
+#include <set>
 
 namespace NCaseShelf::NStorePath {
 
@@ -31,14 +32,28 @@ private:
     std::map<CString, CNames> m_folders;
 };
 
+// The folders one load has found under their exact names, none of them or
+// the folders above them a symbolic link: each is looked at on disk once,
+// not once for every file in it (the file itself still is).
+class CPlainFolders {
+public:
+    bool Has(const CString& folder) const { return m_folders.count(folder) != 0; }
+    void Add(const CString& folder) { m_folders.insert(folder); }
+
+private:
+    std::set<CString> m_folders;
+};
+
 // Whether a relative path ("\" between components) may be used at all: not
 // absolute, no empty, "." or ".." component, no "/" in a component.
 bool IsSafeRelativePath(const CString& relative);
 // The place on disk of the relative path below the folder, each component
 // found by its exact name or else without regard to case (through the
 // index when given); empty when the path is not safe or leads out of the
-// folder.
-CString Find(const CString& folder, const CString& relative, CFolderIndex* index = nullptr);
+// folder. Folders among plain are not looked at again; those found plain
+// are added to it.
+CString Find(const CString& folder, const CString& relative, CFolderIndex* index = nullptr,
+             CPlainFolders* plain = nullptr);
 // An OS path joined from a folder and a relative path of the file set.
 CString Join(const CString& folder, const CString& relative);
 

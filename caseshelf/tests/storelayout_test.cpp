@@ -2,6 +2,7 @@
 // names found on disk (any case), names kept when a study is saved again,
 // the kinds of file set, and record contents that the reader takes apart.
 #include "caseshelf/storelayout.h"
+#include "caseshelf/storepath.h"
 
 #include "modelcore/tests/modeltest.h"
 #include "testsupport/logcapture.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -163,6 +165,44 @@ TEST(StoreLayout, AnIndexedLayoutFindsWhatTheDiskHolds) {
                                                "IMG00007.DCM", "IMG00008.DCM", "IMG00009.DCM", "IMG00010.DCM"}));
     // A name in another case is found as it is on disk.
     EXPECT_EQ(indexed.GetFullPath(L"SDY00000\\SRS00000\\IMG00004.DCM"), CString::FromUtf8(series + "/Img00004.dcm"));
+}
+
+// A load remembers the folders it found plain and looks only at the files
+// in them again: every path leads where a search without that memory
+// leads (links out of the folder still lead nowhere, however often asked),
+// and the next load, with a memory of its own, sees a folder that became a
+// link since.
+TEST(StoreLayout, FoldersALoadFoundPlainLeadWhereTheDiskDoes) {
+    NTest::CTempDir dir, outside;
+    const std::string study = dir / "SDY00000";
+    for (const char* file : {"SRS00000/IMG1", "srs00001/IMG1", "SRS00000/SUB/IMG2"}) {
+        fs::create_directories(fs::path(study + "/" + file).parent_path());
+        NTest::WriteFile(study + "/" + file, "x");
+    }
+    NTest::WriteFile(outside / "IMG1", "x");
+    fs::create_symlink(outside.Path(), study + "/OUT");
+    fs::create_symlink(study + "/SRS00000", study + "/IN");
+    const CString base = CString::FromUtf8(dir.Path());
+    const CString paths[] = {L"SDY00000\\SRS00000\\IMG1", L"SDY00000\\SRS00001\\IMG1",
+                             L"SDY00000\\SRS00000\\SUB\\IMG2", L"SDY00000\\OUT\\IMG1",
+                             L"SDY00000\\IN\\IMG1", L"SDY00000\\SRS00000\\MISSING",
+                             L"SDY00000\\SRS00000\\IMG1\\X"};
+    NCaseShelf::NStorePath::CPlainFolders known;
+    for (int round = 0; round < 2; ++round)
+        for (const CString& path : paths) {
+            SCOPED_TRACE(path.ToUtf8() + " round " + std::to_string(round));
+            EXPECT_EQ(NCaseShelf::NStorePath::Find(base, path, nullptr, &known), NCaseShelf::NStorePath::Find(base, path));
+        }
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\OUT\\IMG1", nullptr, &known), L"");
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00001\\IMG1", nullptr, &known),
+              CString::FromUtf8(study + "/srs00001/IMG1"));
+    EXPECT_TRUE(known.Has(CString::FromUtf8(study + "/SRS00000")));
+    EXPECT_FALSE(known.Has(CString::FromUtf8(study + "/OUT")));
+
+    fs::rename(study + "/SRS00000", study + "/MOVED");
+    fs::create_symlink(outside.Path(), study + "/SRS00000");
+    NCaseShelf::NStorePath::CPlainFolders next;
+    EXPECT_EQ(NCaseShelf::NStorePath::Find(base, L"SDY00000\\SRS00000\\IMG1", nullptr, &next), L"");
 }
 
 TEST(StoreLayout, KindsOfFileSet) {
