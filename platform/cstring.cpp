@@ -74,6 +74,10 @@ CString::CString(const char* utf8) : CString(FromUtf8(utf8 ? utf8 : "")) {}
 CString::CString(const std::string& utf8) : CString(FromUtf8(utf8)) {}
 
 CString CString::FromUtf8(std::string_view utf8) {
+    // Most texts are ASCII (tags, UIDs, keys of the definition tables):
+    // widened byte by byte, without decoding each.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return FromLatin1(utf8);
     std::wstring w;
     w.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) w += static_cast<wchar_t>(DecodeUtf8(utf8, i));

@@ -55,7 +55,7 @@ bool ReadDefinitionTable(const CString& table, const CString& xml, std::vector<s
         std::vector<CString>& fields = lines->emplace_back();
         for (std::size_t from = 0;;) {
             const std::size_t tab = line.find('\t', from);
-            fields.push_back(CString::FromUtf8(std::string(line.substr(from, tab - from))));
+            fields.push_back(CString::FromUtf8(line.substr(from, tab - from)));
             if (tab == std::string_view::npos) break;
             from = tab + 1;
         }

@@ -71,6 +71,7 @@ TEST(CStringText, InvalidUtf8) {
         {"\xef\xbf\xbf", {0xFFFF}},
         {"\xf4\x8f\xbf\xbf", {0x10FFFF}},
         {std::string("a\0b", 3), {0x61, 0, 0x62}},
+        {"\x7f~", {0x7F, 0x7E}}, // the last ASCII byte: no decoding needed
     };
     for (const auto& c : cases) {
         // A heap copy of exactly the bytes, so that AddressSanitizer sees any over-read.
