@@ -84,4 +84,18 @@ inline constexpr unsigned kParamValue = 669;
 inline constexpr unsigned kRangeBar = 529;
 } // namespace NWindowCard
 
+// The cutline commands: the sets shown and the display mode.
+namespace NCutlines {
+inline constexpr unsigned kFirstLastOnly = 642;
+inline constexpr unsigned kShowAll = 643;
+inline constexpr unsigned kHideAll = 644;
+inline constexpr unsigned kModeAll = 645;
+inline constexpr unsigned kModeDisplayed = 646;
+inline constexpr unsigned kModeNone = 647;
+// One command per set position, 0 to 99.
+inline constexpr unsigned kSetFirst = 30412;
+inline constexpr unsigned kSetLast = 30511;
+inline constexpr int kSetCount = 100;
+} // namespace NCutlines
+
 } // namespace NToolSuiteIds

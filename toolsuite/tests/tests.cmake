@@ -34,10 +34,11 @@ lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
 if(TARGET LvUiQt)
   lv_add_xvfb_test(toolsuite_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/card_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
   target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
-    LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests")
+    LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()

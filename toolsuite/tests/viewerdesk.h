@@ -60,9 +60,12 @@ protected:
 };
 
 // A viewport that may run a cine of any multi-frame.
+// A viewport that may run a cine of any multi-frame; it counts the scout pins asked of it.
 class CCineViewport : public CLVViewport {
 public:
     bool IsCineAllowed() const override { return true; }
+    void AutoPinScout() override { ++pins; }
+    int pins = 0;
 };
 
 class CCardArea : public CUIViewingArea {
@@ -148,8 +151,8 @@ protected:
 
     // The desktop with CT_small and the VOI LUT fixture, its tool tabs
     // holding the window card, as the dispatcher gave it; the extra files
-    // are studies 2 and on.
-    void NewDesk(const std::vector<std::string>& extra = {}) {
+    // are studies 2 and on, then the files of `together` as one more study.
+    void NewDesk(const std::vector<std::string>& extra = {}, const std::vector<std::string>& together = {}) {
         m_desk = new CCardDesk;
         CGKey deskKey;
         ASSERT_TRUE(deskKey.OpenApp(L"Desk", true));
@@ -168,6 +171,13 @@ protected:
         for (const std::string& path : files) {
             auto study = std::make_unique<CDStudy>();
             ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(path))));
+            list.Add(study.get());
+            m_studies.push_back(std::move(study));
+        }
+        if (!together.empty()) {
+            auto study = std::make_unique<CDStudy>();
+            for (const std::string& path : together)
+                ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(path)))) << path;
             list.Add(study.get());
             m_studies.push_back(std::move(study));
         }
@@ -195,15 +205,18 @@ protected:
         ASSERT_TRUE(Pump([&] { return m_desk->GetWindow() && m_desk->GetWindow()->IsWindowVisible(); }));
     }
     // A viewport of its own series area showing the study's image, made active.
-    CLVViewport* Show(int study, int column) {
+    CLVViewport* Show(int study, int column) { return Show(study, column, 0, 0, 1); }
+    // The same with the image of one of the study's stacks, of `stacks` in all.
+    CLVViewport* Show(int study, int column, int stack, int image, int stackCount) {
         auto* series = new CUISeriesArea;
         m_desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
         const int left = 400 + 260 * column;
         EXPECT_TRUE(series->Create(CRect(), {CRect(left, 200, left + 240, 440)}));
         RGR<CUIContextStack> stacks;
         m_desk->area->GetViewingMgr()->GetStudyInfo(*m_studies.at(static_cast<std::size_t>(study))).GetStacks(&stacks);
-        EXPECT_EQ(stacks.GetSize(), 1);
-        series->DisplayStack(ref_ptr<CUIContextStack>(stacks[0]), 0);
+        EXPECT_EQ(stacks.GetSize(), stackCount);
+        if (stack >= stacks.GetSize()) return nullptr;
+        series->DisplayStack(ref_ptr<CUIContextStack>(stacks[stack]), image);
         m_lastSeries = series;
         auto* viewport = static_cast<CLVViewport*>(series->GetViewportAt(0));
         viewport->Activate(true);
