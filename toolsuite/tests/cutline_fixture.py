@@ -5,6 +5,8 @@
 #                        z -2: they cut the axial slice at z 0 only (series 2)
 #   sag1..3.dcm          sagittal slices at x -2, 0, 2 reaching from z 40 to
 #                        z -30: they cut both axial slices (series 3)
+# With a count n as the second argument, also many1..n.dcm: one sagittal
+# slice per series, series 4 to n + 3, each cutting both axial slices.
 import sys
 
 import numpy as np
@@ -14,10 +16,11 @@ from pydicom.uid import ExplicitVRLittleEndian, generate_uid
 CT = "1.2.840.10008.5.1.4.1.1.2"
 STUDY = generate_uid()
 FRAME = generate_uid()
-SERIES = [generate_uid() for _ in range(3)]
+COUNT = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+SERIES = [generate_uid() for _ in range(3 + COUNT)]
 
 
-def write(path, series, number, instance, orientation, position, spacing):
+def write(path, number, instance, orientation, position, spacing):
     meta = FileMetaDataset()
     meta.MediaStorageSOPClassUID = CT
     meta.MediaStorageSOPInstanceUID = generate_uid()
@@ -49,8 +52,10 @@ def write(path, series, number, instance, orientation, position, spacing):
 
 out = sys.argv[1]
 for i, z in enumerate([0, 20]):
-    write(f"{out}/ax{i + 1}.dcm", "ax", 1, i + 1, [1, 0, 0, 0, 1, 0], [-4, -4, z], [1, 1])
+    write(f"{out}/ax{i + 1}.dcm", 1, i + 1, [1, 0, 0, 0, 1, 0], [-4, -4, z], [1, 1])
 for i, y in enumerate([-2, 0, 2]):
-    write(f"{out}/cor{i + 1}.dcm", "cor", 2, i + 1, [1, 0, 0, 0, 0, -1], [-4, y, 5], [1, 1])
+    write(f"{out}/cor{i + 1}.dcm", 2, i + 1, [1, 0, 0, 0, 0, -1], [-4, y, 5], [1, 1])
 for i, x in enumerate([-2, 0, 2]):
-    write(f"{out}/sag{i + 1}.dcm", "sag", 3, i + 1, [0, 1, 0, 0, 0, -1], [x, -4, 40], [10, 1])
+    write(f"{out}/sag{i + 1}.dcm", 3, i + 1, [0, 1, 0, 0, 0, -1], [x, -4, 40], [10, 1])
+for i in range(COUNT):
+    write(f"{out}/many{i + 1}.dcm", 4 + i, 1, [0, 1, 0, 0, 0, -1], [-3 + 6 * i / max(COUNT, 1), -4, 40], [10, 1])

@@ -192,17 +192,25 @@ protected:
         ASSERT_TRUE(m_tooltabs->Create(bar, tooltabsKey));
         bar->SetChild(m_tooltabs);
         bar->MoveWindow(0, 0, 330, 900);
-        ASSERT_EQ(m_tooltabs->GetPendingCount(), 1) << "ToolSuite's window card, pending";
+        ASSERT_EQ(m_tooltabs->GetPendingCount(), 6) << "ToolSuite's cards of a viewer desktop, pending";
         RG<ETabType> order;
-        order.Add(TAB_WINDOW_LEVEL);
+        for (ETabType kind : {TAB_WINDOW_LEVEL, TAB_FLIP_ROTATE, TAB_CINE, TAB_ANNOTATION, TAB_MASK, TAB_CUT_LINES})
+            order.Add(kind);
         m_tooltabs->SetTabOrder(order);
         m_tooltabs->ShowTooltabs();
-        CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
-        ASSERT_EQ(tabs->GetItemCount(), 1);
-        CWnd* page = tabs->GetChildWindowAt(0)->GetControl();
-        m_card = dynamic_cast<CLVTabWindow*>(page->GetWindow(GW_CHILD));
+        ASSERT_EQ(m_tooltabs->GetTabCtrl()->GetItemCount(), 6);
+        m_card = Card<CLVTabWindow>();
         ASSERT_NE(m_card, nullptr);
         ASSERT_TRUE(Pump([&] { return m_desk->GetWindow() && m_desk->GetWindow()->IsWindowVisible(); }));
+    }
+    // The card of the class among the tool tabs' pages, or null.
+    template <class TCard>
+    TCard* Card() const {
+        CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
+        for (int i = 0; i < tabs->GetItemCount(); ++i)
+            if (auto* card = dynamic_cast<TCard*>(tabs->GetChildWindowAt(i)->GetControl()->GetWindow(GW_CHILD)))
+                return card;
+        return nullptr;
     }
     // A viewport of its own series area showing the study's image, made active.
     CLVViewport* Show(int study, int column) { return Show(study, column, 0, 0, 1); }
