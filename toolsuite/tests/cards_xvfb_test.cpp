@@ -20,6 +20,8 @@
 #include "pixelvane/annotcls.h"
 #include "pixelvane/cinecontext.h"
 #include "platform/ui/trackbar.h"
+#include "shots.h"
+#include "testsupport/shotcompare.h"
 
 namespace {
 
@@ -65,7 +67,43 @@ protected:
         return button ? button->GetCheck() : -1;
     }
     bool Command(UINT id) { return m_desk->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr) != FALSE; }
+    // The card as the screen shows it against its committed picture
+    // (LV_UPDATE_REFERENCE=1 takes the grab as the new picture).
+    void ExpectPicture(CLVTabCard* card, CUIViewport* viewport, const std::string& name) {
+        card->UpdateFromViewport(viewport);
+        // Out of the way, and nothing hovered (no --sync: the pointer may be there already).
+        ASSERT_TRUE(Xdo("mousemove 3000 1100"));
+        Pump([] { return false; }, 0.5);
+        CRect r;
+        card->GetWindowRect(&r);
+        const std::string grab = m_dir / name;
+        ASSERT_EQ(NTest::Run("import -window root -crop " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                             "+" + std::to_string(r.left) + "+" + std::to_string(r.top) + " +repage '" + grab + "'"),
+                  0);
+        const std::string reference = std::string(LV_TOOLSUITE_TESTS) + "/shots/" + name;
+        if (NToolSuiteTest::UpdatingReferences()) {
+            ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+        }
+        std::string why;
+        const int apart = NTest::PixelsApart(grab, reference, &why);
+        EXPECT_GE(apart, 0) << why;
+        EXPECT_LE(apart, 20) << name << ": " << grab;
+    }
 };
+
+TEST_F(CardsOnX, TheFiveCardsMatchTheirPictures) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
+    CLVViewport* viewport = Show(2, 0);
+    ASSERT_TRUE(m_lastSeries->StartCine(viewport));
+    viewport->GetCineContext()->SetSpeed(12);
+    Command(10023);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabCine>(), viewport, "card_cine.png"));
+    Command(10024);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabFlipRot>(), viewport, "card_zoom.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabAnnotation>(), viewport, "card_annotation.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabMask>(), viewport, "card_mask.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabCutlines>(), viewport, "card_cutlines.png"));
+}
 
 TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
     ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm"}));
