@@ -15,10 +15,12 @@
 #include "toolsuite/cards/zoomscale.h"
 
 #include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewcmds.h"
 #include "paneforge/viewing/viewingarea.h"
 #include "pixelvane/annot.h"
 #include "pixelvane/annotcls.h"
 #include "pixelvane/cinecontext.h"
+#include "platform/ui/input.h"
 #include "platform/ui/trackbar.h"
 #include "shots.h"
 #include "testsupport/shotcompare.h"
