@@ -53,6 +53,7 @@ STYLES = {
     "SS_NOTIFY": 0x100, "SS_NOPREFIX": 0x80,
     "SS_OWNERDRAW": 0xD, "SS_ETCHEDHORZ": 0x10,
     "BS_PUSHBUTTON": 0x0, "BS_DEFPUSHBUTTON": 0x1, "BS_CHECKBOX": 0x2, "BS_AUTOCHECKBOX": 0x3,
+    "BS_RADIOBUTTON": 0x4, "BS_AUTORADIOBUTTON": 0x9, "BS_BITMAP": 0x80,
     "ES_LEFT": 0x0, "ES_MULTILINE": 0x4, "ES_AUTOVSCROLL": 0x40, "ES_AUTOHSCROLL": 0x80, "ES_READONLY": 0x800,
     "ES_WANTRETURN": 0x1000, "ES_PASSWORD": 0x20,
     "ACS_CENTER": 0x1, "ACS_TRANSPARENT": 0x2, "ACS_AUTOPLAY": 0x4, "LVS_REPORT": 0x1, "CBS_DROPDOWNLIST": 0x3,
@@ -66,7 +67,8 @@ STYLES = {
     "TBS_HORZ": 0x0, "TBS_VERT": 0x2, "TBS_AUTOTICKS": 0x1, "TBS_NOTICKS": 0x10, "BS_OWNERDRAW": 0xB,
 }
 CLASSES = {"Button", "Static", "Edit", "ComboBox", "ListBox", "SysAnimate32", "msctls_progress32",
-           "SysTabControl32", "SysListView32", "msctls_updown32", "msctls_trackbar32", "LvWebBrowser"}
+           "SysTabControl32", "SysListView32", "msctls_updown32", "msctls_trackbar32", "LvWebBrowser",
+           "LvCheckListBox"}
 
 
 class BundleError(Exception):

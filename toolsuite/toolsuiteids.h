@@ -84,4 +84,119 @@ inline constexpr unsigned kParamValue = 669;
 inline constexpr unsigned kRangeBar = 529;
 } // namespace NWindowCard
 
+// The cutline commands: the sets shown and the display mode.
+namespace NCutlines {
+inline constexpr unsigned kFirstLastOnly = 642;
+inline constexpr unsigned kShowAll = 643;
+inline constexpr unsigned kHideAll = 644;
+inline constexpr unsigned kModeAll = 645;
+inline constexpr unsigned kModeDisplayed = 646;
+inline constexpr unsigned kModeNone = 647;
+// One command per set position, 0 to 99.
+inline constexpr unsigned kSetFirst = 30412;
+inline constexpr unsigned kSetLast = 30511;
+inline constexpr int kSetCount = 100;
+} // namespace NCutlines
+
+// The cards beside the window card: their templates and tab pictures.
+inline constexpr unsigned kTemplateCineCard = 30127;
+inline constexpr unsigned kTabCineCard = 30122;
+inline constexpr unsigned kTemplateZoomCard = 30128;
+inline constexpr unsigned kTabZoomCard = 30125;
+inline constexpr unsigned kTemplateAnnotationCard = 30130;
+inline constexpr unsigned kTabAnnotationCard = 30123;
+inline constexpr unsigned kTemplateMaskCard = 30541;
+inline constexpr unsigned kTabMaskCard = 30652;
+inline constexpr unsigned kTemplateCutlinesCard = 30383;
+inline constexpr unsigned kTabCutlinesCard = 30394;
+
+// The cine card's texts: the set speed and the measured speed (one slot
+// each) and the measured speed while paused.
+inline constexpr unsigned kTextSetSpeed = 30694;
+inline constexpr unsigned kTextMeasuredSpeed = 30695;
+inline constexpr unsigned kTextPaused = 30696;
+// The zoom card's texts: true size, and the factor (one slot).
+inline constexpr unsigned kTextTrueSize = 30698;
+inline constexpr unsigned kTextZoomFactor = 30699;
+// The arrows of the zoom card's flip and rotate buttons.
+inline constexpr unsigned kBitmapRotateRight = 30111;
+inline constexpr unsigned kBitmapRotateLeft = 30112;
+inline constexpr unsigned kBitmapFlipVertical = 30113;
+inline constexpr unsigned kBitmapFlipHorizontal = 30114;
+
+namespace NCineCard {
+inline constexpr unsigned kStackMode = 10754;
+inline constexpr unsigned kLast = 30015;
+inline constexpr unsigned kLastLabel = 30014;
+inline constexpr unsigned kFirstLabel = 30012;
+inline constexpr unsigned kSetSpeed = 30011;
+inline constexpr unsigned kMeasured = 30009;
+inline constexpr unsigned kPlayGroup = 30005;
+inline constexpr unsigned kSweep = 10026;
+inline constexpr unsigned kForward = 10027;
+inline constexpr unsigned kBackward = 10025;
+inline constexpr unsigned kSpeed = 650;
+inline constexpr unsigned kFirstSpin = 30019;
+inline constexpr unsigned kFirst = 30013;
+inline constexpr unsigned kLastSpin = 30021;
+inline constexpr unsigned kPlay = 10021;
+inline constexpr unsigned kStop = 10024;
+inline constexpr unsigned kPause = 10023;
+inline constexpr unsigned kTag = 10540;
+inline constexpr unsigned kEndLink = 10103;
+inline constexpr unsigned kLinkGroup = 569;
+} // namespace NCineCard
+
+namespace NZoomCard {
+inline constexpr unsigned kZoomGroup = 500;
+inline constexpr unsigned kRelative = 501;
+inline constexpr unsigned kAbsolute = 502;
+inline constexpr unsigned kTrueSize = 10090;
+inline constexpr unsigned kPreset1 = 504;
+inline constexpr unsigned kPreset4 = 507;
+inline constexpr unsigned kSlider = 508;
+inline constexpr unsigned kText = 509;
+inline constexpr unsigned kMagnifier = 10013;
+inline constexpr unsigned kQualityGroup = 510;
+inline constexpr unsigned kLinear = 10047;
+inline constexpr unsigned kPixel = 10048;
+inline constexpr unsigned kOrientGroup = 511;
+inline constexpr unsigned kFlipHorizontal = 10028;
+inline constexpr unsigned kFlipVertical = 10029;
+inline constexpr unsigned kRotateLeft = 10030;
+inline constexpr unsigned kRotateRight = 10031;
+// The zoom commands a preset becomes: relative and absolute 1x to 4x.
+inline constexpr unsigned kCmdRelativeFirst = 10009;
+inline constexpr unsigned kCmdAbsoluteFirst = 10014;
+} // namespace NZoomCard
+
+namespace NAnnotationCard {
+// The buttons in their order; every one is a viewport command but the frames.
+inline constexpr unsigned kControls[] = {530,   10088, 10034, 531,   10035, 10036, 10089, 10042,
+                                         10049, 532,   10038, 10039, 10040, 10041, 533,   10043,
+                                         10044, 10045, 10046, 10536, 10553, 10563};
+inline constexpr unsigned kLevelNone = 10043;
+inline constexpr unsigned kShowImage = 10046;
+inline constexpr unsigned kShowLabels = 10536;
+inline constexpr unsigned kShowUserInfo = 10553;
+inline constexpr unsigned kDistance = 10036;
+} // namespace NAnnotationCard
+
+namespace NMaskCard {
+inline constexpr unsigned kTypeLabel = 534;
+inline constexpr unsigned kType = 622;
+inline constexpr unsigned kCreateFirst = 10541;
+inline constexpr unsigned kCreateLast = 10544;
+inline constexpr unsigned kStateLabel = 535;
+inline constexpr unsigned kStateNone = 10545;
+inline constexpr unsigned kStateShow = 10546;
+inline constexpr unsigned kStateActivate = 10547;
+} // namespace NMaskCard
+
+namespace NCutlinesCard {
+inline constexpr unsigned kFrame = 639;
+inline constexpr unsigned kList = 640;
+inline constexpr unsigned kLabel = 648;
+} // namespace NCutlinesCard
+
 } // namespace NToolSuiteIds

@@ -436,6 +436,24 @@ TEST(CheckListBoxes, KeepACheckAndAnEnabledStatePerItemThatMoveWithTheItems) {
     EXPECT_EQ(list.GetCheck(0), BST_UNCHECKED) << "no such state";
 }
 
+TEST(CheckListBoxes, KeepTheirFirstVisibleItemUntilEmptied) {
+    CParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, WC_WND, L"", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+    CCheckListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD, CRect(0, 0, 100, 100), &parent, 7));
+    EXPECT_EQ(list.GetTopIndex(), 0);
+    EXPECT_EQ(list.SetTopIndex(0), 0) << "the top of an empty list";
+    for (int i = 0; i < 30; ++i) list.AddString(L"line");
+    EXPECT_EQ(list.SetTopIndex(12), 0);
+    list.AddString(L"more");
+    EXPECT_EQ(list.GetTopIndex(), 12) << "adding keeps it";
+    EXPECT_EQ(list.SetTopIndex(31), LB_ERR);
+    EXPECT_EQ(list.SetTopIndex(-1), LB_ERR);
+    EXPECT_EQ(list.GetTopIndex(), 12);
+    list.ResetContent();
+    EXPECT_EQ(list.GetTopIndex(), 0);
+}
+
 // A window that answers its tools' tips by the asking tool.
 class CHoverTipOwner : public CWnd {
 public:

@@ -301,6 +301,8 @@ public:
     std::vector<int> checks;
     std::vector<char> enabled;
     int selection = -1;
+    // A list box's first visible item.
+    int top = 0;
     int itemHeight = 16;
     int fieldHeight = 18;
     // A drop-down combo box's list is open.
@@ -413,6 +415,7 @@ bool ListMessage(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam, bool com
         list.checks.clear();
         list.enabled.clear();
         list.selection = -1;
+        list.top = 0;
         SyncPeer(wnd, ESync::Items);
         *result = 0;
         return true;
@@ -548,6 +551,18 @@ LRESULT ComboProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT ListBoxProc(CWnd* wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (ListMessage(wnd, message, wParam, lParam, false, &result)) return result;
+    CListData& list = ListData(wnd);
+    switch (message) {
+    case LB_GETTOPINDEX: return list.top;
+    case LB_SETTOPINDEX: {
+        const int index = static_cast<int>(static_cast<std::intptr_t>(wParam));
+        if (index < 0 || (index > 0 && index >= static_cast<int>(list.items.size()))) return LB_ERR;
+        list.top = index;
+        SyncPeer(wnd, ESync::Selection);
+        return 0;
+    }
+    default: break;
+    }
     return NUi::DefaultClassProc(wnd, message, wParam, lParam);
 }
 
@@ -707,6 +722,8 @@ void CListBox::ResetContent() { SendMessage(LB_RESETCONTENT); }
 int CListBox::GetCount() const { return static_cast<int>(Ask(this, LB_GETCOUNT)); }
 int CListBox::GetCurSel() const { return static_cast<int>(Ask(this, LB_GETCURSEL)); }
 int CListBox::SetCurSel(int index) { return static_cast<int>(SendMessage(LB_SETCURSEL, Index(index))); }
+int CListBox::GetTopIndex() const { return static_cast<int>(Ask(this, LB_GETTOPINDEX)); }
+int CListBox::SetTopIndex(int index) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, Index(index))); }
 void CListBox::GetText(int index, CString& text) const {
     const LRESULT length = Ask(this, LB_GETTEXTLEN, Index(index));
     if (length < 0) {

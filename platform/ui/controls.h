@@ -168,6 +168,8 @@ constexpr UINT LB_GETCURSEL = 0x0188;
 constexpr UINT LB_GETTEXT = 0x0189;
 constexpr UINT LB_GETTEXTLEN = 0x018A;
 constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETTOPINDEX = 0x018E;
+constexpr UINT LB_SETTOPINDEX = 0x0197;
 constexpr UINT LB_GETITEMDATA = 0x0199;
 constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr int LBN_SELCHANGE = 1;
@@ -279,6 +281,9 @@ public:
     int GetCount() const;
     int GetCurSel() const;
     int SetCurSel(int index);
+    // The first visible item; emptying the list makes it 0 again.
+    int GetTopIndex() const;
+    int SetTopIndex(int index);
     void GetText(int index, CString& text) const;
     DWORD_PTR GetItemData(int index) const;
     int SetItemData(int index, DWORD_PTR data);

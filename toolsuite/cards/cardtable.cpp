@@ -1,5 +1,10 @@
 #include "toolsuite/cards/cardtable.h"
 
+#include "toolsuite/cards/lvtabannotation.h"
+#include "toolsuite/cards/lvtabcine.h"
+#include "toolsuite/cards/lvtabcutlines.h"
+#include "toolsuite/cards/lvtabfliprot.h"
+#include "toolsuite/cards/lvtabmask.h"
 #include "toolsuite/cards/lvtabwindow.h"
 
 #include "common/desktop/lvtooltabs.h"
@@ -28,13 +33,13 @@ constexpr unsigned kCutlines = 0x80;
 const std::array<SCard, 8>& GetCards() {
     static const std::array<SCard, 8> s_cards = {{
         {kWindow, TAB_WINDOW_LEVEL, &Make<CLVTabWindow>},
-        {kFlipRotate, TAB_FLIP_ROTATE, nullptr},
+        {kFlipRotate, TAB_FLIP_ROTATE, &Make<CLVTabFlipRot>},
         {kFilter, TAB_FILTER, nullptr},
-        {kCine, TAB_CINE, nullptr},
-        {kAnnotation, TAB_ANNOTATION, nullptr},
-        {kMask, TAB_MASK, nullptr},
+        {kCine, TAB_CINE, &Make<CLVTabCine>},
+        {kAnnotation, TAB_ANNOTATION, &Make<CLVTabAnnotation>},
+        {kMask, TAB_MASK, &Make<CLVTabMask>},
         {kLayout, TAB_LAYOUT, nullptr},
-        {kCutlines, TAB_CUT_LINES, nullptr},
+        {kCutlines, TAB_CUT_LINES, &Make<CLVTabCutlines>},
     }};
     return s_cards;
 }

@@ -1,5 +1,6 @@
 #include "toolsuite/cards/lvtabwindow.h"
 
+#include "toolsuite/cards/cardcontrols.h"
 #include "toolsuite/cards/tabviewcmdwindow.h"
 #include "toolsuite/cards/windowfunctions.h"
 #include "toolsuite/toolsuiteids.h"
@@ -40,16 +41,7 @@ CString FormatValue(double value) {
     return CString(out.str().c_str());
 }
 
-// Only a changed text is set. (It shows with the control's next paint: the
-// card is brought up to date inside the viewport's paint, where painting
-// another window at once is not possible.)
-void SetTextIfChanged(CWnd& control, const CString& text) {
-    if (!control.m_hWnd) return;
-    CString now;
-    control.GetWindowText(now);
-    if (now == text) return;
-    control.SetWindowText(text.Str().c_str());
-}
+using NLVCardControls::SetTextIfChanged;
 
 // A text as one whole number; a fraction ends the number ("4.5" reads 4).
 bool ReadInt(const CString& text, int* value) { return std::swscanf(text.Str().c_str(), L"%d", value) == 1; }

@@ -136,7 +136,9 @@ TEST_F(ToolSuiteEntry, DesktopsGetTargetsButtonsAndCardsByTheirModuleOrigin) {
     const struct {
         int origin;
         unsigned cards;
-    } cases[] = {{1, 0x03}, {2, 0xFF}, {3, 0x00}, {4, 0x33}, {5, 0x73}, {6, 0x1B}, {12, 0x03}};
+        // Of them built: all but the filter and layout cards.
+        int built;
+    } cases[] = {{1, 0x03, 2}, {2, 0xFF, 6}, {3, 0x00, 0}, {4, 0x33, 4}, {5, 0x73, 4}, {6, 0x1B, 4}, {12, 0x03, 2}};
     // The table's sizes: width | minimum width << 16, then the list's height.
     const struct {
         UINT id;
@@ -191,7 +193,7 @@ TEST_F(ToolSuiteEntry, DesktopsGetTargetsButtonsAndCardsByTheirModuleOrigin) {
         CLVTooltabs tooltabs(&desk, nullptr);
         handler->AddTooltabs(c.origin, &tooltabs);
         EXPECT_EQ(tooltabs.GetPendingCount(), built);
-        EXPECT_EQ(built, lends ? 1 : 0) << "the window card, in every desktop but the data selector's";
+        EXPECT_EQ(built, c.built);
         EXPECT_TRUE(handler->CanChange(c.origin, &desk, true, 2));
         handler->OnDeskTopDestroyed(c.origin, &desk);
     }

@@ -9,6 +9,7 @@ set(LV_TOOLSUITE_TESTS ${CMAKE_CURRENT_LIST_DIR})
 # card's number tables.
 lv_add_tests(toolsuite_tests
   SOURCES ${LV_TOOLSUITE_TESTS}/entry_test.cpp ${LV_TOOLSUITE_TESTS}/windowfunctions_test.cpp
+    ${LV_TOOLSUITE_TESTS}/zoomscale_test.cpp
   LIBS ToolSuite LumivueHost)
 target_include_directories(toolsuite_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
   ${PROJECT_SOURCE_DIR}/common/tests ${PROJECT_SOURCE_DIR}/pixelvane/tests)
@@ -34,11 +35,12 @@ lv_runtime_data(toolsuite_controls_qt_tests $<TARGET_FILE:LvPlatformSqlite>)
 if(TARGET LvUiQt)
   lv_add_xvfb_test(toolsuite_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/card_xvfb_test.cpp
     ${LV_TOOLSUITE_TESTS}/toolbar_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cine_xvfb_test.cpp
+    ${LV_TOOLSUITE_TESTS}/cutline_xvfb_test.cpp ${LV_TOOLSUITE_TESTS}/cards_xvfb_test.cpp
     LIBS ToolSuite LumivueHost TIMEOUT 300)
   target_include_directories(toolsuite_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
   target_compile_definitions(toolsuite_xvfb_tests PRIVATE LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/runtime"
-    LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests")
+    LV_COMMON_TESTS="${PROJECT_SOURCE_DIR}/common/tests" LV_TOOLSUITE_TESTS="${LV_TOOLSUITE_TESTS}")
   lv_runtime_data(toolsuite_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
 endif()
 

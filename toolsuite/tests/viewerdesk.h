@@ -60,9 +60,12 @@ protected:
 };
 
 // A viewport that may run a cine of any multi-frame.
+// A viewport that may run a cine of any multi-frame; it counts the scout pins asked of it.
 class CCineViewport : public CLVViewport {
 public:
     bool IsCineAllowed() const override { return true; }
+    void AutoPinScout() override { ++pins; }
+    int pins = 0;
 };
 
 class CCardArea : public CUIViewingArea {
@@ -148,8 +151,8 @@ protected:
 
     // The desktop with CT_small and the VOI LUT fixture, its tool tabs
     // holding the window card, as the dispatcher gave it; the extra files
-    // are studies 2 and on.
-    void NewDesk(const std::vector<std::string>& extra = {}) {
+    // are studies 2 and on, then the files of `together` as one more study.
+    void NewDesk(const std::vector<std::string>& extra = {}, const std::vector<std::string>& together = {}) {
         m_desk = new CCardDesk;
         CGKey deskKey;
         ASSERT_TRUE(deskKey.OpenApp(L"Desk", true));
@@ -171,6 +174,13 @@ protected:
             list.Add(study.get());
             m_studies.push_back(std::move(study));
         }
+        if (!together.empty()) {
+            auto study = std::make_unique<CDStudy>();
+            for (const std::string& path : together)
+                ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(path)))) << path;
+            list.Add(study.get());
+            m_studies.push_back(std::move(study));
+        }
         ASSERT_TRUE(m_desk->area->SetStudyList(list));
 
         auto* bar = new CLVControlBar(m_desk->wnd->GetControlBarManager());
@@ -182,28 +192,39 @@ protected:
         ASSERT_TRUE(m_tooltabs->Create(bar, tooltabsKey));
         bar->SetChild(m_tooltabs);
         bar->MoveWindow(0, 0, 330, 900);
-        ASSERT_EQ(m_tooltabs->GetPendingCount(), 1) << "ToolSuite's window card, pending";
+        ASSERT_EQ(m_tooltabs->GetPendingCount(), 6) << "ToolSuite's cards of a viewer desktop, pending";
         RG<ETabType> order;
-        order.Add(TAB_WINDOW_LEVEL);
+        for (ETabType kind : {TAB_WINDOW_LEVEL, TAB_FLIP_ROTATE, TAB_CINE, TAB_ANNOTATION, TAB_MASK, TAB_CUT_LINES})
+            order.Add(kind);
         m_tooltabs->SetTabOrder(order);
         m_tooltabs->ShowTooltabs();
-        CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
-        ASSERT_EQ(tabs->GetItemCount(), 1);
-        CWnd* page = tabs->GetChildWindowAt(0)->GetControl();
-        m_card = dynamic_cast<CLVTabWindow*>(page->GetWindow(GW_CHILD));
+        ASSERT_EQ(m_tooltabs->GetTabCtrl()->GetItemCount(), 6);
+        m_card = Card<CLVTabWindow>();
         ASSERT_NE(m_card, nullptr);
         ASSERT_TRUE(Pump([&] { return m_desk->GetWindow() && m_desk->GetWindow()->IsWindowVisible(); }));
     }
+    // The card of the class among the tool tabs' pages, or null.
+    template <class TCard>
+    TCard* Card() const {
+        CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
+        for (int i = 0; i < tabs->GetItemCount(); ++i)
+            if (auto* card = dynamic_cast<TCard*>(tabs->GetChildWindowAt(i)->GetControl()->GetWindow(GW_CHILD)))
+                return card;
+        return nullptr;
+    }
     // A viewport of its own series area showing the study's image, made active.
-    CLVViewport* Show(int study, int column) {
+    CLVViewport* Show(int study, int column) { return Show(study, column, 0, 0, 1); }
+    // The same with the image of one of the study's stacks, of `stacks` in all.
+    CLVViewport* Show(int study, int column, int stack, int image, int stackCount) {
         auto* series = new CUISeriesArea;
         m_desk->area->GetViewingSubArea(0)->AddSeriesArea(series);
         const int left = 400 + 260 * column;
         EXPECT_TRUE(series->Create(CRect(), {CRect(left, 200, left + 240, 440)}));
         RGR<CUIContextStack> stacks;
         m_desk->area->GetViewingMgr()->GetStudyInfo(*m_studies.at(static_cast<std::size_t>(study))).GetStacks(&stacks);
-        EXPECT_EQ(stacks.GetSize(), 1);
-        series->DisplayStack(ref_ptr<CUIContextStack>(stacks[0]), 0);
+        EXPECT_EQ(stacks.GetSize(), stackCount);
+        if (stack >= stacks.GetSize()) return nullptr;
+        series->DisplayStack(ref_ptr<CUIContextStack>(stacks[stack]), image);
         m_lastSeries = series;
         auto* viewport = static_cast<CLVViewport*>(series->GetViewportAt(0));
         viewport->Activate(true);

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QCoreApplication>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -45,6 +46,8 @@ void SyncCheckList(CWnd* wnd, QWidget* widget, ESync what) {
     auto* box = static_cast<CCheckListBox*>(wnd);
     if (!list) return;
     QSignalBlocker block(list);
+    // The program's own changes of the scroll position tell the window nothing.
+    QSignalBlocker blockScroll(list->verticalScrollBar());
     const int count = box->GetCount();
     if (what == ESync::Items) {
         list->clear();
@@ -63,7 +66,11 @@ void SyncCheckList(CWnd* wnd, QWidget* widget, ESync what) {
             item->setCheckState(ToQCheck(box->GetCheck(i)));
         }
     }
-    if (what == ESync::Items || what == ESync::Selection) list->setCurrentRow(box->GetCurSel());
+    if (what == ESync::Items || what == ESync::Selection) {
+        list->setCurrentRow(box->GetCurSel());
+        const int top = box->GetTopIndex();
+        if (top >= 0 && top < list->count()) list->scrollToItem(list->item(top), QAbstractItemView::PositionAtTop);
+    }
 }
 
 // A click on an item's box: the toolkit's new state becomes the item's
@@ -256,6 +263,11 @@ std::unique_ptr<IWndPeer> MakeListPeer(CWnd* wnd, const CString& cls, DWORD styl
         auto* list = new QListWidget(parent);
         QObject::connect(list, &QListWidget::itemChanged, list, [hwnd](QListWidgetItem* item) { CheckClicked(hwnd, item); });
         list->viewport()->installEventFilter(new CClickNotDoubleClick(list));
+        // Scrolled by items, the scroll bar's value is the first visible item.
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [hwnd](int value) {
+            SendGuarded(hwnd, LB_SETTOPINDEX, static_cast<WPARAM>(value));
+        });
         QObject::connect(list, &QListWidget::currentRowChanged, list, [hwnd, style](int row) {
             SendGuarded(hwnd, LB_SETCURSEL, static_cast<WPARAM>(static_cast<std::intptr_t>(row)));
             if (style & LBS_NOTIFY) Notify(hwnd, LBN_SELCHANGE);

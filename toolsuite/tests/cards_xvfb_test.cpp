@@ -1,0 +1,374 @@
+// The cine, zoom, annotation, mask and cutlines cards of a viewer desktop
+// on a real X display (frame numbers typed with xdotool) over pydicom's
+// CT_small, common's pydicom multi-frames and a study of crossing series
+// that pydicom writes.
+#include "viewerdesk.h"
+
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+
+#include "toolsuite/cards/lvtabannotation.h"
+#include "toolsuite/cards/lvtabcine.h"
+#include "toolsuite/cards/lvtabcutlines.h"
+#include "toolsuite/cards/lvtabfliprot.h"
+#include "toolsuite/cards/lvtabmask.h"
+#include "toolsuite/cards/zoomscale.h"
+
+#include "paneforge/viewing/viewcmd.h"
+#include "paneforge/viewing/viewcmds.h"
+#include "paneforge/viewing/viewingarea.h"
+#include "pixelvane/annot.h"
+#include "pixelvane/annotcls.h"
+#include "pixelvane/cinecontext.h"
+#include "platform/ui/input.h"
+#include "platform/ui/trackbar.h"
+#include "shots.h"
+#include "testsupport/shotcompare.h"
+
+namespace {
+
+using NTest::Xdo;
+
+constexpr UINT kUndo = 10974;
+
+class CardsOnX : public NTest::CToolSuiteDeskTest {
+protected:
+    void SetUp() override {
+        NTest::CToolSuiteDeskTest::SetUp();
+        std::string out;
+        ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" +
+                                 m_dir.Path() + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+    }
+    // The card's tab chosen and the card the active one.
+    template <class TCard>
+    TCard* Front() {
+        auto* card = Card<TCard>();
+        EXPECT_NE(card, nullptr);
+        if (!card) return nullptr;
+        CLVTabCtrl* tabs = m_tooltabs->GetTabCtrl();
+        for (int i = 0; i < tabs->GetItemCount(); ++i)
+            if (tabs->GetChildWindowAt(i)->GetControl()->GetWindow(GW_CHILD) == card) tabs->ActivateAt(i, false);
+        tabs->SetActiveToolTab(card);
+        EXPECT_TRUE(Pump([&] { return card->IsWindowVisible() != FALSE; }));
+        return card;
+    }
+    static CString TextOf(CWnd* card, UINT id) {
+        CString text;
+        if (CWnd* control = card->GetDlgItem(static_cast<int>(id))) control->GetWindowText(text);
+        return text;
+    }
+    static bool Enabled(CWnd* card, UINT id) {
+        CWnd* control = card->GetDlgItem(static_cast<int>(id));
+        return control && control->IsWindowEnabled();
+    }
+    static int Checked(CWnd* card, UINT id) {
+        auto* button = dynamic_cast<CButton*>(card->GetDlgItem(static_cast<int>(id)));
+        return button ? button->GetCheck() : -1;
+    }
+    bool Command(UINT id) { return m_desk->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr) != FALSE; }
+    // The card as the screen shows it against its committed picture
+    // (LV_UPDATE_REFERENCE=1 takes the grab as the new picture).
+    void ExpectPicture(CLVTabCard* card, CUIViewport* viewport, const std::string& name) {
+        card->UpdateFromViewport(viewport);
+        // Out of the way, and nothing hovered (no --sync: the pointer may be there already).
+        ASSERT_TRUE(Xdo("mousemove 3000 1100"));
+        Pump([] { return false; }, 0.5);
+        CRect r;
+        card->GetWindowRect(&r);
+        const std::string grab = m_dir / name;
+        ASSERT_EQ(NTest::Run("import -window root -crop " + std::to_string(r.Width()) + "x" + std::to_string(r.Height()) +
+                             "+" + std::to_string(r.left) + "+" + std::to_string(r.top) + " +repage '" + grab + "'"),
+                  0);
+        const std::string reference = std::string(LV_TOOLSUITE_TESTS) + "/shots/" + name;
+        if (NToolSuiteTest::UpdatingReferences()) {
+            ASSERT_EQ(NTest::Run("cp '" + grab + "' '" + reference + "'"), 0);
+        }
+        std::string why;
+        const int apart = NTest::PixelsApart(grab, reference, &why);
+        EXPECT_GE(apart, 0) << why;
+        EXPECT_LE(apart, 20) << name << ": " << grab;
+    }
+};
+
+TEST_F(CardsOnX, TheFiveCardsMatchTheirPictures) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
+    CLVViewport* viewport = Show(2, 0);
+    ASSERT_TRUE(m_lastSeries->StartCine(viewport));
+    viewport->GetCineContext()->SetSpeed(12);
+    Command(10023);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabCine>(), viewport, "card_cine.png"));
+    Command(10024);
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabFlipRot>(), viewport, "card_zoom.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabAnnotation>(), viewport, "card_annotation.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabMask>(), viewport, "card_mask.png"));
+    ASSERT_NO_FATAL_FAILURE(ExpectPicture(Front<CLVTabCutlines>(), viewport, "card_cutlines.png"));
+}
+
+TEST_F(CardsOnX, CineCardRangeSpeedsPauseTagAndNotifications) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm"}));
+    // The measured speed's text at the ends of its clamp.
+    EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(0), L"Measured:  0.0 fps");
+    EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(123.4), L"Measured: 100.0 fps");
+    EXPECT_EQ(CLVTabCine::FormatMeasuredSpeed(7.25), L"Measured:  7.3 fps");
+
+    CLVViewport* xa = Show(3, 1);
+    CUISeriesArea* xaSeries = m_lastSeries;
+    CLVViewport* ct = Show(2, 0);
+    ASSERT_TRUE(m_lastSeries->StartCine(ct));
+    CVCineContext* cine = ct->GetCineContext();
+    ASSERT_NE(cine, nullptr);
+    ASSERT_EQ(cine->GetFrameCount(), 6);
+    CLVTabCine* card = Front<CLVTabCine>();
+    ASSERT_NE(card, nullptr);
+    card->UpdateFromViewport(ct);
+    EXPECT_TRUE(Enabled(card, 10540)) << "six frames, no link";
+
+    // Leaving an edit applies the range; a first after the last meets it,
+    // a last before the first too.
+    FocusFrame();
+    const struct {
+        UINT edit;
+        const char* typed;
+        int first;
+        int last;
+    } edits[] = {{30015, "5", 0, 4}, {30013, "6", 4, 4}, {30013, "4", 3, 4}, {30015, "3", 3, 3},
+                 // A number past the frames does not read: the first falls back to frame 1.
+                 {30013, "9", 0, 3}};
+    for (const auto& e : edits) {
+        SCOPED_TRACE(e.typed);
+        CWnd* edit = card->GetDlgItem(static_cast<int>(e.edit));
+        edit->SetFocus();
+        ASSERT_TRUE(Pump([&] { return CWnd::GetFocus() && CWnd::GetFocus()->m_hWnd == edit->m_hWnd; }));
+        static_cast<CEdit*>(edit)->SetSel(0, -1);
+        ASSERT_TRUE(Xdo(std::string("type --delay 50 ") + e.typed));
+        ASSERT_TRUE(Pump([&] { return TextOf(card, e.edit) == CString::FromUtf8(e.typed); }));
+        // Leaving: the keyboard goes to the stack-mode button.
+        card->GetDlgItem(10754)->SetFocus();
+        int first = -1;
+        int last = -1;
+        EXPECT_TRUE(Pump([&] {
+            cine->GetFrameMinMax(&first, &last);
+            return first == e.first && last == e.last;
+        })) << first << ".." << last;
+    }
+
+    // A paused cine: the pause button carries the mark and the text says so.
+    EXPECT_TRUE(Command(10023));
+    card->UpdateFromViewport(ct);
+    EXPECT_EQ(Checked(card, 10023), 1);
+    EXPECT_EQ(TextOf(card, 30009), L"Measured: paused");
+
+    // Frame notifications: only while the cine card is the active tab.
+    EXPECT_TRUE(Command(10021));
+    card->UpdateFromViewport(ct);
+    ASSERT_NE(TextOf(card, 30009), L"Measured: paused");
+    card->GetDlgItem(30009)->SetWindowText(L"-");
+    m_tooltabs->GetTabCtrl()->SetActiveToolTab(m_card);
+    (new CVMsgCineContext(CVMsgCineContext::eFrameChanged, cine))->Send();
+    EXPECT_EQ(TextOf(card, 30009), L"-") << "another card is the active tab";
+    m_tooltabs->GetTabCtrl()->SetActiveToolTab(card);
+    ASSERT_TRUE(xaSeries->StartCine(xa));
+    (new CVMsgCineContext(CVMsgCineContext::eFrameChanged, xa->GetCineContext()))->Send();
+    EXPECT_EQ(TextOf(card, 30009), L"-") << "not the active viewport's cine";
+    ct->Activate(true);
+    (new CVMsgCineContext(CVMsgCineContext::eFrameChanged, cine))->Send();
+    EXPECT_NE(TextOf(card, 30009), L"-");
+
+    // Under a cine link the tag button is off; without a cine everything but play/pause/stop.
+    ASSERT_TRUE(Command(10105));
+    ASSERT_NE(m_desk->area->GetCineLink(), nullptr);
+    card->UpdateFromViewport(ct);
+    EXPECT_FALSE(Enabled(card, 10540));
+    Command(10103);
+    CLVViewport* still = Show(0, 2);
+    card->UpdateFromViewport(still);
+    EXPECT_FALSE(Enabled(card, 10540));
+    EXPECT_FALSE(Enabled(card, 650));
+    EXPECT_FALSE(Enabled(card, 30013));
+}
+
+TEST_F(CardsOnX, ZoomCardPresetsKindsSliderDragAndTrueSize) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    CLVTabFlipRot* card = Front<CLVTabFlipRot>();
+    ASSERT_NE(card, nullptr);
+    auto zoom = [&] { return viewport->GetImageContext()->GetZoom(); };
+
+    // Factors near a preset check it.
+    const struct {
+        double factor;
+        UINT preset;
+        const wchar_t* text;
+    } marks[] = {{1.96, 505, L"Zoom 2.0"}, {2.04, 505, L"Zoom 2.0"}, {2.1, 0, L"Zoom 2.1"}, {1.0, 504, L"Zoom 1.0"},
+                 {4.0, 507, L"Zoom 4.0"}};
+    for (const auto& m : marks) {
+        viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(CVZoom(CVZoom::RELATIVE, m.factor), false));
+        card->UpdateFromViewport(viewport);
+        for (UINT id = 504; id <= 507; ++id) EXPECT_EQ(Checked(card, id), id == m.preset ? 1 : 0) << m.factor << " " << id;
+        EXPECT_EQ(TextOf(card, 509), m.text);
+    }
+
+    // Preset 3x under absolute zoom: the absolute command, after the click.
+    card->SendMessage(WM_COMMAND, 502);
+    card->UpdateFromViewport(viewport);
+    ASSERT_EQ(zoom().GetType(), CVZoom::ABSOLUTE);
+    card->SendMessage(WM_COMMAND, 506);
+    EXPECT_TRUE(Pump([&] { return zoom() == CVZoom(CVZoom::ABSOLUTE, 3.0); })) << zoom().GetFactor();
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(Checked(card, 502), 1);
+    EXPECT_EQ(Checked(card, 506), 1);
+
+    // A slider drag (the trackbar's own mouse messages): one undo step, undone to the zoom before it.
+    const CVZoom before = zoom();
+    auto* slider = static_cast<CSliderCtrl*>(card->GetDlgItem(508));
+    CRect thumb;
+    slider->GetThumbRect(&thumb);
+    const CPoint from = thumb.CenterPoint();
+    auto at = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))); };
+    slider->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at(from.x, from.y));
+    for (int step = 1; step <= 4; ++step) {
+        slider->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, at(from.x - 10 * step, from.y));
+        EXPECT_LT(zoom().GetFactor(), before.GetFactor()) << "the zoom follows the slider, step " << step;
+    }
+    slider->SendMessage(WM_LBUTTONUP, 0, at(from.x - 40, from.y));
+    EXPECT_EQ(zoom().GetType(), CVZoom::ABSOLUTE);
+    EXPECT_DOUBLE_EQ(zoom().GetFactor(), NLVZoomScale::ToFactor(slider->GetPos()));
+    Pump([] { return false; }, 0.3);
+    ASSERT_TRUE(m_desk->area->GetViewCmdProcessor()->CanUndoLastCommand());
+    viewport->SendMessage(WM_COMMAND, kUndo);
+    EXPECT_TRUE(zoom() == before) << "undo gives back " << zoom().GetFactor();
+    EXPECT_FALSE(m_desk->area->GetViewCmdProcessor()->CanUndoLastCommand()) << "one step only";
+
+    // True size: presets and slider off, its text; presets post nothing.
+    viewport->ProcessScopedCommand(std::make_unique<CUIViewCmdZoom>(CVZoom(CVZoom::TRUE_SIZE, 1.0), false));
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(TextOf(card, 509), L"True size");
+    EXPECT_FALSE(Enabled(card, 504));
+    EXPECT_FALSE(Enabled(card, 508));
+    card->SendMessage(WM_COMMAND, 507);
+    Pump([] { return false; }, 0.3);
+    EXPECT_EQ(zoom().GetType(), CVZoom::TRUE_SIZE);
+    // The test's monitors carry no calibration.
+    EXPECT_FALSE(Enabled(card, 10090));
+}
+
+TEST_F(CardsOnX, AnnotationCardFollowsTheDisplaySwitches) {
+    // The anonymous user holds every role: annotations may be made.
+    CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+    ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+    struct SLogOff {
+        ~SLogOff() {
+            CAuthority::Instance()->LogOff();
+            CAuthority::Instance()->SetAuthorityImpl(nullptr);
+        }
+    } logOff;
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    CLVTabAnnotation* card = Front<CLVTabAnnotation>();
+    ASSERT_NE(card, nullptr);
+    CVImageContext* context = viewport->GetImageContext();
+    card->UpdateFromViewport(viewport);
+    EXPECT_TRUE(Enabled(card, 10036));
+
+    // Image annotations off: labels and user information off on the next update.
+    context->SetShowImageAnnots(true);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(Checked(card, 10046), 1);
+    EXPECT_TRUE(Enabled(card, 10536));
+    context->SetShowImageAnnots(false);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(Checked(card, 10046), 0);
+    EXPECT_FALSE(Enabled(card, 10536));
+    EXPECT_FALSE(Enabled(card, 10553));
+}
+
+TEST_F(CardsOnX, MaskCardKeepsAnOpenListAndFollowsTheShutterState) {
+    ASSERT_NO_FATAL_FAILURE(NewDesk());
+    CLVViewport* viewport = Show(0, 0);
+    CLVTabMask* card = Front<CLVTabMask>();
+    ASSERT_NE(card, nullptr);
+    CVImageContext* context = viewport->GetImageContext();
+    auto* list = static_cast<CComboBox*>(card->GetDlgItem(622));
+    ASSERT_EQ(list->GetCount(), 2);
+
+    const struct {
+        NVAnnot::EShutterState state;
+        UINT checked;
+        bool creates;
+    } states[] = {{NVAnnot::SHUTTER_SHOW, 10546, true},
+                  {NVAnnot::SHUTTER_ACTIVATE, 10547, true},
+                  {NVAnnot::SHUTTER_NONE, 10545, false}};
+    for (const auto& s : states) {
+        context->SetShutterState(s.state);
+        card->UpdateFromViewport(viewport);
+        for (UINT id = 10545; id <= 10547; ++id) EXPECT_EQ(Checked(card, id), id == s.checked ? 1 : 0) << s.state;
+        EXPECT_EQ(Enabled(card, 622), s.creates) << s.state;
+        for (UINT id = 10541; id <= 10544; ++id) EXPECT_EQ(Enabled(card, id), s.creates) << s.state << " " << id;
+        for (UINT id = 10545; id <= 10547; ++id) EXPECT_TRUE(Enabled(card, id)) << "state buttons stay";
+    }
+
+    // The list follows the viewport's mask type, but not while it is open.
+    context->SetShutterState(NVAnnot::SHUTTER_SHOW);
+    viewport->SetMaskType(maskInvertedWindowROI);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    viewport->SetMaskType(maskShutter);
+    list->ShowDropDown(TRUE);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(list->GetCurSel(), 1) << "an open list is left alone";
+    list->ShowDropDown(FALSE);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(list->GetCurSel(), 0);
+}
+
+TEST_F(CardsOnX, CutlinesCardListsEverySetAndSwitchesOnlyTheFirstHundred) {
+    std::string out;
+    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_TOOLSUITE_TESTS) + "/cutline_fixture.py' '" +
+                             m_dir.Path() + "' 118 2>&1",
+                         &out),
+              0)
+        << out;
+    std::vector<std::string> files = {m_dir / "ax1.dcm", m_dir / "ax2.dcm", m_dir / "cor1.dcm", m_dir / "cor2.dcm",
+                                      m_dir / "sag1.dcm", m_dir / "sag2.dcm"};
+    for (int i = 1; i <= 118; ++i) files.push_back(m_dir / ("many" + std::to_string(i) + ".dcm"));
+    ASSERT_NO_FATAL_FAILURE(NewDesk({}, files));
+    CLVViewport* viewport = Show(2, 0, 0, 0, 121);
+    ASSERT_NE(viewport, nullptr);
+    CVImageContext* context = viewport->GetImageContext();
+    const RGR<CVAnnotCLS>& sets = context->GetCutlineSets();
+    ASSERT_EQ(sets.GetSize(), 120);
+    CLVTabCutlines* card = Front<CLVTabCutlines>();
+    ASSERT_NE(card, nullptr);
+    card->UpdateFromViewport(viewport);
+    auto* list = static_cast<CUICheckListBoxEx*>(card->GetDlgItem(640));
+    ASSERT_EQ(list->GetCount(), 120);
+    for (int i = 0; i < 120; ++i) EXPECT_EQ(list->IsEnabled(i) != FALSE, i < 100) << i;
+    EXPECT_TRUE(Enabled(card, 648));
+
+    // A check change on line 105 sends nothing; on line 7 it hides set 7.
+    list->SetCurSel(105);
+    list->SendMessage(WM_UI_CHECKLISTBOX, 105, CUICheckListBoxEx::kUncheck);
+    EXPECT_TRUE(sets[105]->GetVisibleFlag());
+    list->SetCurSel(7);
+    list->SendMessage(WM_UI_CHECKLISTBOX, 7, CUICheckListBoxEx::kUncheck);
+    EXPECT_FALSE(sets[7]->GetVisibleFlag());
+
+    // A refill keeps the first visible line and the selection.
+    list->SetTopIndex(40);
+    list->SetCurSel(45);
+    card->UpdateFromViewport(viewport);
+    EXPECT_EQ(list->GetTopIndex(), 40);
+    EXPECT_EQ(list->GetCurSel(), 45);
+    EXPECT_EQ(list->GetCheck(7), BST_UNCHECKED);
+
+    // Every set hidden: the label is off.
+    EXPECT_TRUE(Command(644));
+    card->UpdateFromViewport(viewport);
+    EXPECT_FALSE(Enabled(card, 648));
+    EXPECT_TRUE(Enabled(card, 640));
+}
+
+} // namespace
