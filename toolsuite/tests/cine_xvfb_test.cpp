@@ -15,6 +15,7 @@
 #include "pixelvane/cinecontext.h"
 #include "platform/ui/input.h"
 #include "qt_dialog_fixture.h"
+#include "testsupport/logcapture.h"
 
 #include <QTimer>
 
@@ -191,8 +192,12 @@ TEST_F(CineOnX, AMasterThatCannotLeadIsReportedAndLeavesNoLink) {
                          reinterpret_cast<LPARAM>(ok ? ok->m_hWnd : nullptr));
     });
     timer.start(10);
-    EXPECT_FALSE(Handler()->LinkCines(sortIndexNumber));
+    {
+        NTest::CLogCapture log(m_dir / "link.log");
+        EXPECT_FALSE(Handler()->LinkCines(sortIndexNumber));
+    }
     timer.stop();
+    EXPECT_EQ(NTest::LoggedIn(m_dir / "link.log", 11404).size(), 1u) << "the failure is in the log once";
     EXPECT_EQ(caption, CString(L"Cine link")) << "the user was told";
     EXPECT_NE(texts.find("The cine link cannot be made"), std::string::npos) << texts;
     EXPECT_EQ(Link(), nullptr) << "no link stays to stop the other viewports";
