@@ -60,4 +60,5 @@ if(TARGET LvUiQt AND TARGET svcbridge_pipe_peer)
 endif()
 
 # The about box's texts from the installation's service pack.
-target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp)
+target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp
+  ${LV_TOOLSUITE_TESTS}/aboutpage_test.cpp)
