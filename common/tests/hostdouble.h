@@ -32,7 +32,12 @@ public:
         }
         return key;
     }
-    CString GetDirWork(int moduleId) override { return L"/work/" + m_names.at(static_cast<std::size_t>(moduleId)); }
+    CString GetDirWork(int moduleId) override {
+        return workRoot + L"/" + m_names.at(static_cast<std::size_t>(moduleId));
+    }
+
+    // The folder of the modules' work folders; tests that write there point it at their own.
+    CString workRoot = L"/work";
 
 private:
     std::vector<CString> m_names;
