@@ -5,11 +5,20 @@
 #include "basecraft/gkey.h"
 #include "basecraft/security.h"
 #include "lumivue/interfacemgr.h"
+#include "lumivue/lumivueres.h"
 #include "lumivue/workfolder.h"
 #include "paneforge/framework/composejob.h"
 #include "widgetry/monitorsystem.h"
 
 #include <memory>
+
+CString CHostProductDescription::GetName() { return L"Lumivue"; }
+
+CString CHostProductDescription::GetSecondText() { return L"Radiology Reading Workstation"; }
+
+CString CHostProductDescription::GetThirdText() { return CString::FromUtf8(LV_PRODUCT_VERSION); }
+
+unsigned int CHostProductDescription::GetBitmapId() { return IDB_SPLASH; }
 
 CHostSystemInfo* CHostSystemInfo::Instance() {
     static const std::unique_ptr<CHostSystemInfo> s_qtype(new CHostSystemInfo(CInterfaceMgr::Instance()));

@@ -12,6 +12,18 @@
 
 class CInterfaceMgr;
 
+// The product as the program presents it: the about box's caption, product
+// line and picture.
+class CHostProductDescription : public ILVProductDescription {
+public:
+    CString GetName() override;
+    CString GetSecondText() override;
+    // The program's version, major.minor.
+    CString GetThirdText() override;
+    // The splash's picture.
+    unsigned int GetBitmapId() override;
+};
+
 class CHostSystemInfo : public ILVSystemInfo_01, public ILVSetSystemInfo_01 {
 public:
     // The process's object over the process's registry, made on first use.
@@ -30,6 +42,7 @@ public:
     ICOMApp* GetCOMApp() override { return m_comApp; }
     bool RegisterInterface(EQueryInterface id, IGUnknown* service) override;
     bool UnregisterInterface(EQueryInterface id) override;
+    ILVProductDescription* GetProductDescription() override { return &m_product; }
 
     // The compose-job window of the desktop left is hidden, that of the
     // desktop entered shown.
@@ -53,4 +66,5 @@ private:
     CUIDeskTop* m_desktop = nullptr;
     CString m_workDirectory;
     ICOMApp* m_comApp = nullptr;
+    CHostProductDescription m_product;
 };

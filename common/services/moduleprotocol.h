@@ -249,6 +249,20 @@ protected:
     ~ICOMApp() = default;
 };
 
+// The product the program presents itself as: its name, two further
+// texts (the about box's caption uses the third) and the id of its
+// picture among the program's own bitmaps.
+class ILVProductDescription {
+public:
+    virtual CString GetName() = 0;
+    virtual CString GetSecondText() = 0;
+    virtual CString GetThirdText() = 0;
+    virtual unsigned int GetBitmapId() = 0;
+
+protected:
+    ~ILVProductDescription() = default;
+};
+
 // The system information (id 4): facts about the running program, the
 // active desktop, and the registry through which modules register their
 // own services.
@@ -261,6 +275,8 @@ public:
     // False when the id is taken; the first service keeps it.
     virtual bool RegisterInterface(EQueryInterface id, IGUnknown* service) = 0;
     virtual bool UnregisterInterface(EQueryInterface id) = 0;
+    // Never null; it lives as long as the program.
+    virtual ILVProductDescription* GetProductDescription() = 0;
 };
 
 // The setter side of the same object (id 5).

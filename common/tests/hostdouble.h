@@ -32,7 +32,12 @@ public:
         }
         return key;
     }
-    CString GetDirWork(int moduleId) override { return L"/work/" + m_names.at(static_cast<std::size_t>(moduleId)); }
+    CString GetDirWork(int moduleId) override {
+        return workRoot + L"/" + m_names.at(static_cast<std::size_t>(moduleId));
+    }
+
+    // The folder of the modules' work folders; tests that write there point it at their own.
+    CString workRoot = L"/work";
 
 private:
     std::vector<CString> m_names;
@@ -75,6 +80,20 @@ private:
     void Record(std::string call) { calls.push_back(std::move(call)); }
 };
 
+// The product the double presents; tests set its fields.
+class CProductDouble : public ILVProductDescription {
+public:
+    CString GetName() override { return name; }
+    CString GetSecondText() override { return second; }
+    CString GetThirdText() override { return third; }
+    unsigned int GetBitmapId() override { return bitmapId; }
+
+    CString name = L"Lumivue";
+    CString second = L"Workstation";
+    CString third = L"8.0";
+    unsigned int bitmapId = 0;
+};
+
 // The host object: answers ids from its own table, 0 with null and 1 with
 // itself, as the main program's system information does.
 class CHostDouble : public ILVSystemInfo_01, public ILVSetSystemInfo_01 {
@@ -99,6 +118,7 @@ public:
         return services.emplace(id, service).second;
     }
     bool UnregisterInterface(EQueryInterface id) override { return services.erase(id) == 1; }
+    ILVProductDescription* GetProductDescription() override { return &product; }
     void SetActiveDeskTop(CUIDeskTop* desktop) override { m_desktop = desktop; }
     ILVSetSystemInfo_01* SetCOMApp(ICOMApp* app) override {
         m_app = app;
@@ -110,6 +130,7 @@ public:
 
     CHostModuleRecord record;
     CRecordingDispatcher dispatcher;
+    CProductDouble product;
     std::map<int, IGUnknown*> services;
 
 private:

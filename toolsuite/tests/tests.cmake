@@ -65,4 +65,31 @@ if(TARGET LvUiQt AND TARGET svcbridge_pipe_peer)
 endif()
 
 # The about box's texts from the installation's service pack.
-target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp)
+target_sources(toolsuite_tests PRIVATE ${LV_TOOLSUITE_TESTS}/abouttexts_test.cpp
+  ${LV_TOOLSUITE_TESTS}/aboutpage_test.cpp)
+
+# The about box on a real X display (Xvfb) over a program folder of files
+# with and without patch records, its page shown by the web module.
+if(TARGET LvUiQt AND TARGET LvPlatformWeb)
+  add_library(toolsuite_about_patched SHARED ${LV_TOOLSUITE_TESTS}/aboutfixture/empty.cpp)
+  lv_version_resource(toolsuite_about_patched PATCH "P1" BUILD "812")
+  add_library(toolsuite_about_build SHARED ${LV_TOOLSUITE_TESTS}/aboutfixture/empty.cpp)
+  lv_version_resource(toolsuite_about_build BUILD "813")
+  add_library(toolsuite_about_unpatched SHARED ${LV_TOOLSUITE_TESTS}/aboutfixture/empty.cpp)
+  lv_version_resource(toolsuite_about_unpatched)
+  add_executable(toolsuite_about_program ${LV_TOOLSUITE_TESTS}/aboutfixture/program.cpp)
+  lv_version_resource(toolsuite_about_program PRE_RELEASE "beta 2")
+  lv_add_xvfb_test(toolsuite_about_xvfb_tests SOURCES ${LV_TOOLSUITE_TESTS}/aboutbox_xvfb_test.cpp
+    LIBS ToolSuite LumivueHost TIMEOUT 300 SCRIPT ${PROJECT_SOURCE_DIR}/platform/tests/web_xvfb.sh)
+  add_dependencies(toolsuite_about_xvfb_tests toolsuite_about_patched toolsuite_about_build
+    toolsuite_about_unpatched toolsuite_about_program)
+  target_include_directories(toolsuite_about_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(toolsuite_about_xvfb_tests PRIVATE LV_TOOLSUITE_SHOTS="${LV_TOOLSUITE_TESTS}/shots"
+    LV_RUNTIME_DIR="${CMAKE_CURRENT_BINARY_DIR}/about_runtime"
+    LV_ABOUT_PATCHED="$<TARGET_FILE:toolsuite_about_patched>"
+    LV_ABOUT_BUILD_ONLY="$<TARGET_FILE:toolsuite_about_build>"
+    LV_ABOUT_UNPATCHED="$<TARGET_FILE:toolsuite_about_unpatched>"
+    LV_ABOUT_PROGRAM="$<TARGET_FILE:toolsuite_about_program>")
+  lv_runtime_data(toolsuite_about_xvfb_tests $<TARGET_FILE:LvPlatformWeb> $<TARGET_FILE:LvPlatformSqlite>)
+endif()

@@ -1,0 +1,321 @@
+// The about box on a real X display (Xvfb), driven by xdotool while it runs
+// modally: its caption, its layout around a picture smaller than its place,
+// the filled copy of the page read back with xmllint, the version list over
+// a folder of files with and without version records (service pack 5
+// installed), the versions button's three states, the credits shown by
+// Ctrl + double-click (sent to the box) on the hot area only, and the box against its
+// committed grab, its page drawn by the web module.
+#include "toolsuite/dialogs/dlgaboutbox.h"
+
+#include "hostdouble.h"
+#include "qt_dialog_driver.h"
+
+#include "basecraft/gkey.h"
+#include "basecraft/userinfo.h"
+#include "common/services/commonmoduleinfo.h"
+#include "common/services/systeminfo.h"
+#include "platform/ui/input.h"
+#include "platform/ui/webbrowser.h"
+#include "tagwidgets/tests/langbundles.h"
+#include "testsupport/shotcompare.h"
+#include "testsupport/tempdir.h"
+#include "widgetry/wndutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool Xdo(const std::string& args) { return NTest::Run("xdotool " + args + " 2>&1") == 0; }
+
+std::string Page() {
+    std::string body;
+    for (const char* id : {"idCopyrightTitle", "idCopyrightStatement", "idAdditionalInfo", "idDisclaimerTitle",
+                           "idDisclaimer", "idRestrictedSaleTitle", "idRestrictedSale", "idVersionsTitle",
+                           "idOperatingSystemVersionTitle", "idOperatingSystemVersion", "idWorkstationVersionTitle",
+                           "idWorkstationVersion", "idProduct"})
+        body += std::string("<div id=\"") + id + "\"/>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+           "<title>About</title><link rel=\"stylesheet\" href=\"about.css\"/></head><body>\n" +
+           body + "</body></html>\n";
+}
+
+// The box shown: it is a plain dialog, which the test helpers' search for
+// the dialog base's windows does not find.
+CDialog* ShownBox() {
+    for (CWnd* w : NUi::GetTopLevelWindows())
+        if (auto* box = dynamic_cast<CDlgAboutBox*>(w); box && box->IsWindowVisible()) {
+            // Marked as the helpers mark their dialogs, so that their stall watch can cancel it.
+            box->SetProp(L"ID", reinterpret_cast<void*>(std::uintptr_t{CDlgAboutBox::kTemplate}));
+            return box;
+        }
+    return nullptr;
+}
+
+struct SRow {
+    std::string file, build, patch;
+    bool operator==(const SRow&) const = default;
+};
+
+class AboutBoxOnX : public NTest::CQtDialogDriveTest {
+protected:
+    void SetUp() override {
+        NTest::CQtDialogDriveTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The service pack's time in a known locale.
+        ::setenv("LC_ALL", "en_US.UTF-8", 1);
+        ASSERT_EQ(NTest::Run("command -v xdotool xmllint import compare >/dev/null"), 0)
+            << "xdotool, xmllint and ImageMagick are needed: scripts/deps.sh installs them";
+        NTagWidgetsTest::AddBundles(m_bundles,
+                                    {"Common_en-us.lvlang", "ToolSuite_en-us.lvlang", "Lumivue_en-us.lvlang"});
+        std::filesystem::create_directories(m_files / "data");
+        std::filesystem::create_directories(m_files / "Common");
+        std::filesystem::create_directories(m_files / "program");
+        NTest::WriteFile(m_files / "data/about.html", Page());
+        NTest::WriteFile(m_files / "data/about.css", "div { margin: 2px; }\n");
+        NTest::WriteFile(m_files / "data/credits.html", "<html><body>Thanks</body></html>\n");
+        NGUserInfo::SetApplicationDataURL(CString::FromUtf8(m_files / "data"));
+        // The program's folder: two files with patch records, one with none, a text file.
+        for (const char* from : {LV_ABOUT_PATCHED, LV_ABOUT_BUILD_ONLY, LV_ABOUT_UNPATCHED})
+            std::filesystem::copy_file(from, m_files / "program" / std::filesystem::path(from).filename());
+        NTest::WriteFile(m_files / "program/readme.txt", "no record\n");
+        std::filesystem::copy_file(LV_ABOUT_PROGRAM, m_files / "program/lumivue");
+
+        m_host.record.workRoot = CString::FromUtf8(m_files.Path());
+        m_host.product.name = L"Lumivue";
+        m_host.product.second = L"Reading";
+        m_host.product.third = L"8.0";
+        m_host.product.bitmapId = 108;
+        CGKey app;
+        ASSERT_TRUE(app.OpenApp(CString(), true));
+        ASSERT_TRUE(app.SetTagCString(L"SPaNr", L"5"));
+        ASSERT_TRUE(app.SetTagCString(L"Spa5InstallDate", L"7/15/09 14:30"));
+        ASSERT_NE(CSystemInfo::Init(m_host.Host()), 0);
+        ASSERT_NE(CCommonModuleInfo::Instance()->Init(0, m_host.Host()), 0);
+    }
+    void TearDown() override {
+            StopDriving();
+        CCommonModuleInfo::Instance()->Init(0, nullptr);
+        CSystemInfo::Init(nullptr);
+        NGUserInfo::SetApplicationDataURL(CString());
+        NTagWidgetsTest::RemoveBundles(m_bundles);
+        NTest::CQtDialogDriveTest::TearDown();
+    }
+
+    static CWnd* Item(CWnd* dialog, int id) { return dialog->GetDlgItem(id); }
+    static bool Shown(CWnd* dialog, int id) { return Item(dialog, id) && Item(dialog, id)->IsWindowVisible(); }
+    // Which of picture, list, credits and page are shown, as "b-l-c-p" letters or dashes.
+    static std::string State(CWnd* dialog) {
+        std::string s;
+        s += Shown(dialog, CDlgAboutBox::kProductBitmap) ? 'b' : '-';
+        s += Shown(dialog, CDlgAboutBox::kVersionList) ? 'l' : '-';
+        s += Shown(dialog, CDlgAboutBox::kCreditsView) ? 'c' : '-';
+        s += Shown(dialog, CDlgAboutBox::kPageView) ? 'p' : '-';
+        return s;
+    }
+    static std::vector<SRow> Rows(CWnd* dialog) {
+        auto* list = static_cast<CListCtrl*>(Item(dialog, CDlgAboutBox::kVersionList));
+        std::vector<SRow> rows;
+        for (int i = 0; i < list->GetItemCount(); ++i)
+            rows.push_back({list->GetItemText(i, 0).ToUtf8(), list->GetItemText(i, 1).ToUtf8(),
+                            list->GetItemText(i, 2).ToUtf8()});
+        return rows;
+    }
+    static void Click(CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        const CPoint c = r.CenterPoint();
+        Xdo("mousemove --sync " + std::to_string(c.x) + " " + std::to_string(c.y) + " click 1");
+    }
+    // A double click at a point given relative to the picture's corner, as
+    // the box receives it. The hot area reaches below a picture as small as
+    // the fixture's, over the page view, where the pointer would reach the
+    // browser instead: the message goes to the box itself.
+    static void DoubleClick(CWnd* dialog, CPoint inPicture, bool ctrl) {
+        const CPoint corner = NUIWndUtils::GetCoords(Item(dialog, CDlgAboutBox::kProductBitmap)).TopLeft();
+        const CPoint at(corner.x + inPicture.x, corner.y + inPicture.y);
+        dialog->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON | (ctrl ? MK_CONTROL : 0), MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y)));
+    }
+
+    // Opening: the caption, the layout kept for a small picture, the page
+    // copy filled; the versions button's three presses; the grab as committed.
+    void CheckOpeningAndVersions();
+    // Ctrl + double-click (as the box receives it) on the hot area shows the credits; outside it, or
+    // without Ctrl, nothing changes; the versions button leaves the credits for
+    // the list and the page; the timer's tick brings the picture back.
+    void CheckCredits();
+
+    NTest::CTempDir m_files;
+    NTest::CHostDouble m_host{{L"Common", L"ToolSuite"}};
+    NTagWidgetsTest::BundleList m_bundles;
+};
+
+void AboutBoxOnX::CheckOpeningAndVersions() {
+    const std::string grab = NTest::XvfbOutDir() + "/about_open.png";
+    CDialog* box = nullptr;
+    std::string caption, opened, afterFirst, afterSecond, afterThird;
+    CRect bitmap, list, page, credits, ok, versions;
+    std::vector<SRow> firstRows, thirdRows;
+    Drive({[&] {
+               box = ShownBox();
+               return box && box->IsWindowVisible();
+           },
+           [&] {
+               caption = NTest::WindowText(box);
+               opened = State(box);
+               bitmap = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kProductBitmap));
+               list = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionList));
+               page = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kPageView));
+               credits = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kCreditsView));
+               ok = NUIWndUtils::GetCoords(Item(box, IDOK));
+               versions = NUIWndUtils::GetCoords(Item(box, CDlgAboutBox::kVersionsButton));
+               return true;
+           },
+           [&] { return GrabSettled(box, grab); },
+           [&] {
+               Click(Item(box, CDlgAboutBox::kVersionsButton));
+               return true;
+           },
+           [&] {
+               if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
+               afterFirst = State(box);
+               firstRows = Rows(box);
+               Click(Item(box, CDlgAboutBox::kVersionsButton));
+               return true;
+           },
+           [&] {
+               if (Shown(box, CDlgAboutBox::kVersionList)) return false;
+               afterSecond = State(box);
+               Click(Item(box, CDlgAboutBox::kVersionsButton));
+               return true;
+           },
+           [&] {
+               if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
+               afterThird = State(box);
+               thirdRows = Rows(box);
+               Click(Item(box, IDOK));
+               return true;
+           }});
+    CDlgAboutBox dialog(nullptr);
+    dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    StopDriving();
+    ASSERT_TRUE(AllStepsDone());
+
+    EXPECT_EQ(caption, "About Lumivue 8.0");
+    EXPECT_EQ(opened, "b--p");
+    EXPECT_EQ(afterFirst, "-l-p");
+    EXPECT_EQ(afterSecond, "b--p");
+    EXPECT_EQ(afterThird, "-l-p");
+
+    // The picture (240 x 64) is smaller than its place: nothing grows, the
+    // list shares the picture's place, the page lies 10 pixels below it and
+    // the credits cover both.
+    EXPECT_EQ(list, bitmap);
+    EXPECT_GT(bitmap.Width(), 240);
+    EXPECT_EQ(page.top, list.bottom + 10);
+    EXPECT_EQ(page.left, list.left);
+    EXPECT_EQ(page.right, list.right);
+    EXPECT_EQ(credits, CRect(list.left, list.top, list.right, page.bottom));
+    EXPECT_GT(ok.top, page.bottom);
+    EXPECT_EQ(ok.top, versions.top);
+
+    // Files with a patch flag or a build text, in the folder's order; the
+    // service pack's row above them, its text in the third column.
+    const std::vector<SRow> expected{
+        {"", "", "Service pack 5, installed 7/15/09 2:30:00 PM"},
+        {"libtoolsuite_about_build.so", "813", ""},
+        {"libtoolsuite_about_patched.so", "812", "P1"},
+    };
+    for (std::vector<SRow>* rows : {&firstRows, &thirdRows}) {
+        ASSERT_EQ(rows->size(), expected.size());
+        // ICU versions differ in the blank before AM and PM.
+        std::string& row = (*rows)[0].patch;
+        for (std::size_t at; (at = row.find("\xE2\x80\xAF")) != std::string::npos;) row.replace(at, 3, " ");
+        EXPECT_EQ(*rows, expected);
+    }
+
+    // The copy of the page in Common's work folder, read by xmllint.
+    const std::string copy = m_files / "Common/about.html";
+    std::string out;
+    ASSERT_EQ(NTest::Run("xmllint --nonet --xpath \"concat(string(//*[@id='idWorkstationVersion']),'|',"
+                         "string(//*[@id='idProduct']),'|',string(//*[@id='idDisclaimerTitle']))\" '" +
+                             copy + "'",
+                         &out),
+              0);
+    EXPECT_EQ(out, "Lumivue Reading 8.0 (SPa05) (beta 2)|Lumivue Reading 8.0|Disclaimer\n");
+
+    const std::string committed = std::string(LV_TOOLSUITE_SHOTS) + "/about_open.png";
+    if (const char* update = std::getenv("LV_UPDATE_REFERENCE"); update && std::string(update) == "1")
+        NTest::Run("cp '" + grab + "' '" + committed + "'");
+    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 40));
+}
+
+void AboutBoxOnX::CheckCredits() {
+    CDialog* box = nullptr;
+    std::string outside, withoutCtrl, credits, afterTimer, afterButton, creditsPage;
+    Drive({[&] {
+               box = ShownBox();
+               return box && box->IsWindowVisible();
+           },
+           [&] {
+               DoubleClick(box, CPoint(20, 200), true);
+               return true;
+           },
+           [&] {
+               outside = State(box);
+               DoubleClick(box, CPoint(60, 200), false);
+               return true;
+           },
+           [&] {
+               withoutCtrl = State(box);
+               DoubleClick(box, CPoint(60, 200), true);
+               return true;
+           },
+           [&] {
+               if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
+               credits = State(box);
+               creditsPage =
+                   dynamic_cast<CWebBrowser*>(Item(box, CDlgAboutBox::kCreditsView))->GetPermittedPage().ToUtf8();
+               // The timer's tick ends the credits.
+               box->SendMessage(WM_TIMER, CDlgAboutBox::kCreditsTimer);
+               afterTimer = State(box);
+               DoubleClick(box, CPoint(26, 181), true);
+               return true;
+           },
+           [&] {
+               if (!Shown(box, CDlgAboutBox::kCreditsView)) return false;
+               Click(Item(box, CDlgAboutBox::kVersionsButton));
+               return true;
+           },
+           [&] {
+               if (!Shown(box, CDlgAboutBox::kVersionList)) return false;
+               afterButton = State(box);
+               Click(Item(box, IDOK));
+               return true;
+           }});
+    CDlgAboutBox dialog(nullptr);
+    dialog.SetProgramPath(CString::FromUtf8(m_files / "program/lumivue"));
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    StopDriving();
+    ASSERT_TRUE(AllStepsDone());
+    EXPECT_EQ(outside, "b--p");
+    EXPECT_EQ(withoutCtrl, "b--p");
+    EXPECT_EQ(credits, "--c-");
+    EXPECT_EQ(creditsPage, "file://" + (m_files / "data/credits.html"));
+    EXPECT_EQ(afterTimer, "b--p");
+    EXPECT_EQ(afterButton, "-l-p");
+}
+
+// (The web module starts once per process: the second box runs in the same test.)
+TEST_F(AboutBoxOnX, ShowsThePageVersionsAndCredits) {
+    CheckOpeningAndVersions();
+    CheckCredits();
+}
+
+} // namespace
