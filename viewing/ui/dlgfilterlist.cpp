@@ -59,19 +59,21 @@ RG<CString> CDlgFilterList::SelectedNames() const {
 void CDlgFilterList::FillList() {
     RG<CString> selected = SelectedNames();
     m_list.DeleteAllItems();
+    RG<int> rows;
     for (int i = 0; i < m_set->GetCount(); ++i) {
         const CVFilter* filter = m_set->GetFilter(i);
         const CString name = filter ? filter->GetFilterName() : CString();
-        const int row =
-            m_list.InsertItem(i, CTxtTranslator::Instance()->GetDisplayString(name, kFlFilterContext));
+        const int row = m_list.InsertItem(i, CTxtTranslator::Instance()->GetDisplayString(name, kFlFilterContext));
         for (int k = 0; k < selected.GetSize(); ++k) {
             if (selected[k] != name) continue;
             // A name selects one row only.
-            m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+            rows.Add(row);
             selected.RemoveAt(k);
             break;
         }
     }
+    // Selected once all rows are in: inserting a row takes the list's selection.
+    for (int i = 0; i < rows.GetSize(); ++i) m_list.SetItemState(rows[i], LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void CDlgFilterList::Edit(EEdit operation) {

@@ -83,17 +83,20 @@ void CPropVWFilterSetList::FillList(const CString& select) {
         toSelect.Add(select);
     m_list.DeleteAllItems();
     const CLVFilterMgr* manager = CLVFilterMgr::Instance();
+    RG<int> rows;
     for (int i = 0; i < manager->GetFilterSetCount(); ++i) {
         const CString display = DisplayName(manager->GetFilterSet(i)->GetName());
         const int row = m_list.InsertItem(i, display);
         m_list.SetItemText(row, 1, FiltersText(i));
         for (int k = 0; k < toSelect.GetSize(); ++k) {
             if (toSelect[k] != display) continue;
-            m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+            rows.Add(row);
             toSelect.RemoveAt(k);
             break;
         }
     }
+    // Selected once all rows are in: inserting a row takes the list's selection.
+    for (int i = 0; i < rows.GetSize(); ++i) m_list.SetItemState(rows[i], LVIS_SELECTED, LVIS_SELECTED);
 }
 
 void CPropVWFilterSetList::OnEditSet() {
