@@ -21,11 +21,24 @@
 #include "viewing/ui/dlgfilter.h"
 #include "viewing/ui/dlgfilterlist.h"
 #include "viewing/ui/dlgsmall.h"
+#include "viewing/ui/propadmin.h"
 #include "viewing/ui/propfiltersetlist.h"
+#include "pixelvane/annotviewport.h"
+#include "inkmarks/annotsettings.h"
+#include "widgetry/fontinfo.h"
+#include "platform/localpipe.h"
+#include "svcbridge/connection/cnclient.h"
+#include "tagstream/net/tests/netpeer.h"
+#include "testsupport/deadline.h"
+#include "testsupport/shotcompare.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -63,10 +76,11 @@ void Xdo(const std::string& args) {
     EXPECT_EQ(NTest::Run("xdotool " + args + " 2>&1", &out), 0) << out;
 }
 
-void ClickOn(CWnd* dialog, int id) {
+// A check box takes clicks on its box and text only: it is clicked near its left end.
+void ClickOn(CWnd* dialog, int id, bool nearLeft = false) {
     CRect r;
     dialog->GetDlgItem(id)->GetWindowRect(&r);
-    const CPoint at = r.CenterPoint();
+    const CPoint at = nearLeft ? CPoint(r.left + 6, r.CenterPoint().y) : r.CenterPoint();
     Xdo("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
 }
 
@@ -565,6 +579,189 @@ TEST_F(SettingsOnX, NavigationButtonModesStoreTheirMasksAndTheQCCopyNeverHoldsBi
         EXPECT_TRUE(has(qc, "modules\\qc|Buttons|" + c.qc)) << ::testing::PrintToString(qc);
     }
     CViewModuleInfo::Instance()->Terminate();
+}
+
+// ---- the machine page ---------------------------------------------------------------
+
+class MachinePage : public SettingsOnX {
+protected:
+    void SetUp() override {
+        SettingsOnX::SetUp();
+        if (HasFatalFailure()) return;
+        MachineKey(L"Modules\\Viewing");
+        MachineKey(L"ViewportAnnotations\\Default");
+        CGRegKey user;
+        ASSERT_TRUE(user.Open(HKEY_CURRENT_USER, CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), L"Modules\\Viewing"),
+                              KEY_ALL_ACCESS, true));
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+        CVAnnotViewport::ResetSettings();
+        CVAnnotViewport::InitSettings(MachineKey());
+        MachineKey(L"ImageAnnotations");
+        CAnnotSettings::InitFromKey(MachineKey());
+        // A font stored already, so that reading it stores no default.
+        CGKey fonts;
+        ASSERT_TRUE(CVAnnotViewport::GetViewportAnnotSettings(&fonts));
+        CCtlFontInfo(L"Arial", 140, 0, true).SaveToRegistry(&fonts, CString());
+        // The connection service's pipe for this test only.
+        m_pipe = "\\\\.\\pipe\\LvViewerMachine" + std::to_string(::getpid()) + "\\Connect";
+        CGKey services;
+        ASSERT_TRUE(services.OpenVestral(L"Services", true));
+        ASSERT_TRUE(services.SetTagCString(CSCN_CIClient::kPipeSetting, CString::FromUtf8(m_pipe)));
+    }
+    void TearDown() override {
+        m_service.reset();
+        // The annotation settings outlive the test's store: they let go of its key.
+        CAnnotSettings::Get()->SetKey(CGKey());
+        CVAnnotViewport::ResetSettings();
+        CViewModuleInfo::Instance()->Terminate();
+        SettingsOnX::TearDown();
+    }
+    // The connection service double with origins of these AE titles.
+    void ServeOrigins(std::vector<const wchar_t*> titles) {
+        m_service = std::make_unique<NNetTest::CProcess>(
+            std::vector<std::string>{LV_CN_PEER, m_pipe, m_dir / "cn.log"}, m_dir / "cn.out");
+        std::string socket;
+        ASSERT_TRUE(NPlat::NLocalPipe::SocketPath(CString::FromUtf8(m_pipe), &socket));
+        ASSERT_TRUE(NTest::WaitUntil([&] { return ::access(socket.c_str(), F_OK) == 0; }));
+        ref_ptr<CSCN_CIClient> client(new CSCN_CIClient);
+        ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, CString::FromUtf8(m_pipe).GetString(), 20000), 1);
+        int n = 0;
+        for (const wchar_t* title : titles) {
+            CSCNOrigin origin;
+            origin.m_uid = CGUID(CString::FromUtf8("1.2.826.0.1.3680043.2.161." + std::to_string(++n)));
+            origin.m_name = CString(L"Origin ") + title;
+            origin.m_aeTitle = title;
+            origin.m_hostName = L"localhost";
+            origin.m_port = 104;
+            ASSERT_TRUE(client->ModifyOrigin(origin));
+        }
+        client->Close();
+    }
+    // What both stores hold below the key.
+    std::vector<std::string> Stored(const std::string& under) {
+        std::vector<std::string> rows = NViewTest::Values(MachineFile(), under);
+        for (const std::string& row : NViewTest::Values(UserFile(), under)) rows.push_back(row);
+        return rows;
+    }
+    std::vector<std::string> Module() { return Stored("Modules\\Viewing"); }
+    std::vector<std::string> Font() {
+        std::vector<std::string> rows;
+        for (const std::string& row : Stored("ViewportAnnotations"))
+            if (row.find("|Font|") != std::string::npos) rows.push_back(row);
+        return rows;
+    }
+    INT_PTR RunSheet(CPropertyPageAdmin& page, std::vector<SModalStep> steps) {
+        CUIPropertySheetWithDefault sheet(L"Viewer");
+        page.Construct(CUIConfigItem::LEVEL_ADMIN);
+        sheet.AddPage(&page);
+        return Run([&] { return sheet.DoModal(); }, std::move(steps));
+    }
+
+    NTest::CHostDouble m_host{{L"Viewing"}};
+    std::string m_pipe;
+    std::unique_ptr<NNetTest::CProcess> m_service;
+};
+
+TEST_F(MachinePage, OriginsComeOnceWhateverTheirCaseAfterTheEmptyChoiceAndNoServiceLeavesTheListAlone) {
+    RG<CString> list;
+    list.Add(L"kept");
+    CPropertyPageAdmin::GetConnectOrigins(&list, true);
+    ASSERT_EQ(list.GetSize(), 1) << "no service: no choice added";
+    EXPECT_EQ(list[0], L"kept");
+
+    ServeOrigins({L"PACS", L"Archive", L"pacs", L"ARCHIVE2", L"archive"});
+    if (HasFatalFailure()) return;
+    CPropertyPageAdmin::GetConnectOrigins(&list, true);
+    std::vector<std::string> got;
+    for (int i = 0; i < list.GetSize(); ++i) got.push_back(list[i].ToUtf8());
+    EXPECT_EQ(got, V({"", "PACS", "Archive", "ARCHIVE2"}));
+}
+
+TEST_F(MachinePage, ShowsItsTemplateTakesKeysAndClicksAndWritesCinesAndTheFontOnlyWhenChanged) {
+    ServeOrigins({L"PACS", L"pacs", L"QR"});
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> fontBefore = Font();
+    ASSERT_EQ(fontBefore.size(), 1u);
+    std::string cines, aeChoices;
+    bool sameFontTaken = true;
+    {
+        CPropertyPageAdmin page;
+        auto shown = [&] { return page.m_hWnd && page.IsWindowVisible(); };
+        CRect area;
+        const std::string grab = std::string(std::getenv("LV_XVFB_OUT") ? std::getenv("LV_XVFB_OUT") : ".") +
+                                 "/machine_page.png";
+        std::remove(grab.c_str());
+        const INT_PTR result = RunSheet(
+            page, {{shown,
+                    [&] {
+                        page.GetWindowRect(&area);
+                        cines = Item(&page, CPropertyPageAdmin::kCinesMaximum);
+                        auto* box = static_cast<CComboBox*>(page.GetDlgItem(CPropertyPageAdmin::kRetrieveAETitle));
+                        for (int i = 0; i < box->GetCount(); ++i) {
+                            CString text;
+                            box->GetLBText(i, text);
+                            aeChoices += "[" + text.ToUtf8() + "]";
+                        }
+                        sameFontTaken = page.TakeFont(page.GetViewportFont());
+                    }},
+                   {[&] { return NTest::GrabAgain(NTest::CScreenArea(area), grab); }, [] {}},
+                   // Keys and clicks of the user: Direct View ticked, the number typed.
+                   {[] { return true; },
+                    [&] {
+                        ClickOn(&page, CPropertyPageAdmin::kDirectView, true);
+                        ClickOn(&page, CPropertyPageAdmin::kCinesMaximum);
+                        Xdo("key ctrl+a type 16");
+                    }},
+                   {[&] {
+                        return Item(&page, CPropertyPageAdmin::kCinesMaximum) == "16" &&
+                               static_cast<CButton*>(page.GetDlgItem(CPropertyPageAdmin::kDirectView))->GetCheck() ==
+                                   BST_CHECKED;
+                    },
+                    [&] { page.GetParent()->PostMessage(WM_COMMAND, IDOK); }}});
+        EXPECT_EQ(result, IDOK);
+        const std::string committed = std::string(LV_VIEWING_SHOTS) + "/machine_page.png";
+        if (std::getenv("LV_WRITE_SHOTS") && !std::filesystem::exists(committed))
+            std::filesystem::copy_file(grab, committed);
+        EXPECT_TRUE(NTest::ShotWithin(grab, committed, 400));
+    }
+    EXPECT_EQ(cines, "4") << "a fresh store";
+    EXPECT_EQ(aeChoices, "[][PACS][QR]");
+    EXPECT_FALSE(sameFontTaken);
+    const std::vector<std::string> after = Module();
+    EXPECT_NE(std::find(after.begin(), after.end(), "modules\\viewing|CinesMaximumActive|16"), after.end())
+        << ::testing::PrintToString(after);
+    EXPECT_NE(std::find(after.begin(), after.end(), "modules\\viewing\\directview|Enabled|1"), after.end())
+        << ::testing::PrintToString(after);
+    EXPECT_EQ(Font(), fontBefore) << "an unchanged font is not written";
+
+    // Out of range is refused and the sheet stays; a new font is written.
+    std::string stayed;
+    {
+        CPropertyPageAdmin page;
+        auto shown = [&] { return page.m_hWnd && page.IsWindowVisible(); };
+        const INT_PTR result = RunSheet(
+            page, {{shown,
+                    [&] {
+                        page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(L"17");
+                        page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                    }},
+                   {[] { return true; },
+                    [&] {
+                        if (CWnd* box = Box()) box->SendMessage(WM_CLOSE);
+                        stayed = page.IsWindowVisible() ? "open" : "closed";
+                        page.GetDlgItem(CPropertyPageAdmin::kCinesMaximum)->SetWindowText(L"1");
+                        CCtlFontInfo font(L"Courier New", 200, 0xFFFFFF, true);
+                        EXPECT_TRUE(page.TakeFont(font));
+                        page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+                    }}});
+        EXPECT_EQ(result, IDOK);
+    }
+    EXPECT_EQ(stayed, "open");
+    const std::vector<std::string> last = Module();
+    EXPECT_NE(std::find(last.begin(), last.end(), "modules\\viewing|CinesMaximumActive|1"), last.end())
+        << ::testing::PrintToString(last);
+    ASSERT_EQ(Font().size(), 1u);
+    EXPECT_NE(Font()[0].find("Courier New"), std::string::npos) << Font()[0];
 }
 
 } // namespace
