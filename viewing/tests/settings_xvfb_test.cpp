@@ -22,6 +22,7 @@
 #include "viewing/ui/dlgfilterlist.h"
 #include "viewing/ui/dlgsmall.h"
 #include "viewing/ui/propadmin.h"
+#include "viewing/ui/propmodalityannot.h"
 #include "viewing/ui/propfiltersetlist.h"
 #include "pixelvane/annotviewport.h"
 #include "inkmarks/annotsettings.h"
@@ -762,6 +763,126 @@ TEST_F(MachinePage, ShowsItsTemplateTakesKeysAndClicksAndWritesCinesAndTheFontOn
         << ::testing::PrintToString(last);
     ASSERT_EQ(Font().size(), 1u);
     EXPECT_NE(Font()[0].find("Courier New"), std::string::npos) << Font()[0];
+}
+
+// ---- the viewport annotations per modality ---------------------------------------------
+
+TEST_F(MachinePage, ModalitiesAreCopiedFromDefaultRemovedOnlyOnOkAndBoxLinesStoredOneStringEach) {
+    {
+        CGKey key;
+        ASSERT_TRUE(key.Open(MachineKey(), L"ViewportAnnotations\\Default\\Basic", true));
+        RG<CString> lines;
+        lines.Add(L"default one");
+        lines.Add(L"default two");
+        ASSERT_TRUE(key.SetTagRGCString(L"TopLeft", lines));
+        ASSERT_TRUE(key.SetTagBool(L"Caliper", true));
+        CGKey ct;
+        ASSERT_TRUE(ct.Open(MachineKey(), L"ViewportAnnotations\\CT\\Basic", true));
+        ASSERT_TRUE(ct.SetTagRGCString(L"BottomRight", lines));
+    }
+    CGKey annotations;
+    ASSERT_TRUE(CVAnnotViewport::GetViewportAnnotSettings(&annotations));
+    CPropModalityAnnot page;
+    CUIPropertySheetWithDefault sheet(L"Viewer");
+    page.Construct(CUIConfigItem::LEVEL_ADMIN, annotations);
+    sheet.AddPage(&page);
+    auto combo = [&] { return static_cast<CComboBox*>(page.GetDlgItem(CPropModality::kModalityCombo)); };
+    auto choose = [&](const wchar_t* name) {
+        combo()->SetCurSel(combo()->FindStringExact(-1, name));
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo()->m_hWnd));
+    };
+    auto removable = [&] { return page.GetDlgItem(CPropModality::kRemove)->IsWindowEnabled() != FALSE; };
+    std::string names, copied, question, shot, fullShown;
+    bool defaultRemovable = true, ctRemovable = false, copiedCaliper = false, storeKeptBeforeOk = false;
+    auto shown = [&] { return page.m_hWnd && page.IsWindowVisible(); };
+    CRect area;
+    const std::string grab =
+        std::string(std::getenv("LV_XVFB_OUT") ? std::getenv("LV_XVFB_OUT") : ".") + "/annotation_page.png";
+    std::remove(grab.c_str());
+    const INT_PTR result = Run([&] { return sheet.DoModal(); }, {
+        {shown,
+         [&] {
+             page.GetWindowRect(&area);
+             for (int i = 0; i < combo()->GetCount(); ++i) {
+                 CString text;
+                 combo()->GetLBText(i, text);
+                 names += "[" + text.ToUtf8() + "]";
+             }
+             choose(L"Default");
+             defaultRemovable = removable();
+             choose(L"CT");
+             ctRemovable = removable();
+             // A new name typed, then New: a copy of "Default".
+             combo()->SetWindowText(L"MR");
+             page.SendMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_EDITCHANGE),
+                              reinterpret_cast<LPARAM>(combo()->m_hWnd));
+             Press(&page, CPropModality::kNew);
+         }},
+        {[&] { return combo()->GetCount() == 3; },
+         [&] {
+             copied = Item(&page, CPropModalityAnnot::kFirstBox);
+             copiedCaliper = static_cast<CDialog&>(page).IsDlgButtonChecked(CPropModalityAnnot::kCaliper) == BST_CHECKED;
+         }},
+        {[&] { return NTest::GrabAgain(NTest::CScreenArea(area), grab); }, [] {}},
+        // Typed by the user: three lines in the top middle box, then the caliper off.
+        {[] { return true; },
+         [&] {
+             ClickOn(&page, CPropModalityAnnot::kFirstBox + 1);
+             Xdo("type --delay 20 one");
+             Xdo("key Return");
+             Xdo("type --delay 20 two");
+             Xdo("key Return");
+             Xdo("type --delay 20 three");
+         }},
+        {[&] { return Item(&page, CPropModalityAnnot::kFirstBox + 1).find("three") != std::string::npos; },
+         [&] { ClickOn(&page, CPropModalityAnnot::kCaliper, true); }},
+        {[&] { return static_cast<CDialog&>(page).IsDlgButtonChecked(CPropModalityAnnot::kCaliper) == BST_UNCHECKED; },
+         [&] { ClickOn(&page, CPropModalityAnnot::kFull, true); }},
+        {[&] { return static_cast<CDialog&>(page).IsDlgButtonChecked(CPropModalityAnnot::kFull) == BST_CHECKED; },
+         [&] {
+             fullShown = Item(&page, CPropModalityAnnot::kFirstBox + 1);
+             choose(L"CT");
+             Press(&page, CPropModality::kRemove);
+         }},
+        Answer(&question, IDYES),
+        {NoBox(), [&] {
+             storeKeptBeforeOk = NViewTest::HasKey(MachineFile(), "ViewportAnnotations\\CT\\Basic");
+             page.GetParent()->PostMessage(WM_COMMAND, IDOK);
+         }}});
+    EXPECT_EQ(result, IDOK);
+    const std::string committed = std::string(LV_VIEWING_SHOTS) + "/annotation_page.png";
+    if (std::getenv("LV_WRITE_SHOTS") && !std::filesystem::exists(committed))
+        std::filesystem::copy_file(grab, committed);
+    EXPECT_TRUE(NTest::ShotWithin(grab, committed, 400));
+    EXPECT_EQ(names, "[CT][Default]");
+    EXPECT_FALSE(defaultRemovable) << "\"Default\" is never removable";
+    EXPECT_TRUE(ctRemovable);
+    EXPECT_NE(copied.find("default one"), std::string::npos);
+    EXPECT_NE(copied.find("default two"), std::string::npos);
+    EXPECT_TRUE(copiedCaliper);
+    EXPECT_EQ(fullShown, "") << "the full level has texts of its own";
+    EXPECT_EQ(question, "Remove Modality: Remove the modality \"CT\"?");
+    EXPECT_TRUE(storeKeptBeforeOk) << "a removed modality's store goes on OK only";
+    const std::vector<std::string> stored = Stored("ViewportAnnotations");
+    const std::string all = ::testing::PrintToString(stored);
+    auto count = [&](const std::string& prefix) {
+        return std::count_if(stored.begin(), stored.end(),
+                             [&](const std::string& row) { return row.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("viewportannotations\\ct"), 0) << all;
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "viewportannotations\\mr\\basic|Caliper|0"), stored.end()) << all;
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "viewportannotations\\mr\\full|Caliper|0"), stored.end()) << all;
+    // The three lines come back as three strings.
+    CGKey mr;
+    ASSERT_TRUE(mr.Open(annotations, L"MR\\Basic", false));
+    RG<CString> lines;
+    ASSERT_TRUE(mr.GetTagRGCString(&lines, L"TopMiddle"));
+    std::vector<std::string> got;
+    for (int i = 0; i < lines.GetSize(); ++i) got.push_back(lines[i].ToUtf8());
+    EXPECT_EQ(got, V({"one", "two", "three"}));
+    ASSERT_TRUE(mr.GetTagRGCString(&lines, L"TopLeft"));
+    EXPECT_EQ(lines.GetSize(), 2) << "copied from Default unchanged";
 }
 
 } // namespace
