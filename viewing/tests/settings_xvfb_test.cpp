@@ -23,6 +23,8 @@
 #include "viewing/ui/dlgsmall.h"
 #include "viewing/ui/propadmin.h"
 #include "viewing/ui/propmodalityannot.h"
+#include "viewing/ui/propmodalitymisc.h"
+#include "pixelvane/displaysettings.h"
 #include "viewing/ui/propfiltersetlist.h"
 #include "pixelvane/annotviewport.h"
 #include "inkmarks/annotsettings.h"
@@ -883,6 +885,77 @@ TEST_F(MachinePage, ModalitiesAreCopiedFromDefaultRemovedOnlyOnOkAndBoxLinesStor
     EXPECT_EQ(got, V({"one", "two", "three"}));
     ASSERT_TRUE(mr.GetTagRGCString(&lines, L"TopLeft"));
     EXPECT_EQ(lines.GetSize(), 2) << "copied from Default unchanged";
+}
+
+// ---- display and sorting per modality ---------------------------------------------------
+
+TEST_F(MachinePage, CineTypeOneShowsModeFourOffAndSavesBackTrueSizeWarnsAndAutoIsWrittenUpperCase) {
+    CVDisplaySettingsMgr* presets = CVDisplaySettingsMgr::Instance();
+    RG<CString> ids;
+    presets->EnumSettingIDs(&ids);
+    for (int i = 0; i < ids.GetSize(); ++i) presets->RemoveSettings(ids[i]);
+    presets->CreateOrFindSettings(L"Default").SetCineDefault(CINE_DETECT);
+    presets->CreateOrFindSettings(L"CT").SetZoom(CVZoom(CVZoom::TRUE_SIZE, 1.0));
+    CGKey modalities = MachineKey(L"Modalities");
+    {
+        CGKey ct;
+        ASSERT_TRUE(ct.Open(modalities, L"Default", true));
+        ASSERT_TRUE(ct.SetTagCString(L"WindowLevel", L"auto"));
+    }
+    CPropModalityMisc page;
+    CUIPropertySheetWithDefault sheet(L"Viewer");
+    page.Construct(CUIConfigItem::LEVEL_ADMIN, modalities);
+    sheet.AddPage(&page);
+    auto combo = [&](int id) { return static_cast<CComboBox*>(page.GetDlgItem(id)); };
+    auto choose = [&](const wchar_t* name) {
+        combo(CPropModality::kModalityCombo)->SetCurSel(combo(CPropModality::kModalityCombo)->FindStringExact(-1, name));
+        page.SendMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(combo(CPropModality::kModalityCombo)->m_hWnd));
+    };
+    auto checked = [&](int id) { return static_cast<CDialog&>(page).IsDlgButtonChecked(id) == BST_CHECKED; };
+    int shownMode = 0;
+    bool offShown = false, autoShown = false, factorEnabled = true, speedEnabled = true;
+    std::string warning;
+    auto shown = [&] { return page.m_hWnd && page.IsWindowVisible(); };
+    const INT_PTR result = Run([&] { return sheet.DoModal(); }, {
+        // The first modality shown enables the controls, which applies the zoom rule.
+        {shown,
+         [&] {
+             // Posted: the warning's own loop must not run inside this step.
+             auto* box = combo(CPropModality::kModalityCombo);
+             box->SetCurSel(box->FindStringExact(-1, L"CT"));
+             page.PostMessage(WM_COMMAND, MAKEWPARAM(CPropModality::kModalityCombo, CBN_SELCHANGE),
+                              reinterpret_cast<LPARAM>(box->m_hWnd));
+         }},
+        Answer(&warning),
+        {NoBox(),
+         [&] {
+             factorEnabled = page.GetDlgItem(CPropModalityMisc::kZoomFactor)->IsWindowEnabled() != FALSE;
+             choose(L"Default");
+             auto* mode = combo(CPropModalityMisc::kCineMode);
+             shownMode = static_cast<int>(mode->GetItemData(mode->GetCurSel()));
+             offShown = checked(CPropModalityMisc::kCineOff) && !checked(CPropModalityMisc::kCineOn);
+             autoShown = checked(CPropModalityMisc::kAutoWindowing);
+             speedEnabled = page.GetDlgItem(CPropModalityMisc::kCineSpeed)->IsWindowEnabled() != FALSE;
+             // A change elsewhere, so that the item is written.
+             ClickOn(&page, CPropModalityMisc::kReverse, true);
+         }},
+        {[&] { return checked(CPropModalityMisc::kReverse); },
+         [&] { page.GetParent()->PostMessage(WM_COMMAND, IDOK); }}});
+    EXPECT_EQ(result, IDOK);
+    EXPECT_EQ(shownMode, 4);
+    EXPECT_TRUE(offShown);
+    EXPECT_FALSE(speedEnabled) << "cine off: no speed";
+    EXPECT_TRUE(autoShown) << "\"auto\" counts as automatic";
+    EXPECT_EQ(warning, "True Size: The monitors are not calibrated: true size cannot be shown exactly.");
+    EXPECT_FALSE(factorEnabled);
+    EXPECT_EQ(presets->CreateOrFindSettings(L"Default").GetCineDefault(), CINE_DETECT) << "saved back as type 1";
+    const std::vector<std::string> stored = Stored("Modalities");
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "modalities\\default|WindowLevel|AUTO"), stored.end())
+        << ::testing::PrintToString(stored);
+    EXPECT_NE(std::find(stored.begin(), stored.end(), "modalities\\default|ReverseSorting|1"), stored.end())
+        << ::testing::PrintToString(stored);
+    for (int i = 0; i < 2; ++i) presets->RemoveSettings(i == 0 ? L"Default" : L"CT");
 }
 
 } // namespace
