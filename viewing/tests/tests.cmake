@@ -65,3 +65,19 @@ if(TARGET LvUiQt AND TARGET ThumbSheet AND TARGET common_studylist_service)
   set_tests_properties(viewing_desktop_xvfb_tests PROPERTIES LABELS xvfb TIMEOUT 300 ENVIRONMENT
     "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/platform/tests/xcb_lsan.supp;LUMIVUE_ROOT=${CMAKE_BINARY_DIR}/test-root;LD_PRELOAD=${LV_VIEWER_NSS_WRAPPER};NSS_WRAPPER_PASSWD=${LV_VIEWER_PASSWD};NSS_WRAPPER_GROUP=${LV_VIEWER_GROUP};NSS_WRAPPER_DISABLE_DEEPBIND=1;ASAN_OPTIONS=abort_on_error=1:intercept_tls_get_addr=0:handle_sigill=1:verify_asan_link_order=0")
 endif()
+
+# The viewer's filter settings and small dialogs on a real X display (label
+# "xvfb") driven by xdotool, their stores read with sqlite3.
+if(TARGET LvUiQt)
+  lv_add_xvfb_test(viewing_settings_xvfb_tests SOURCES tests/settings_xvfb_test.cpp
+    LIBS Viewing Common PaneForge PixelVane Widgetry BaseCraft)
+  target_include_directories(viewing_settings_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  lv_runtime_data(viewing_settings_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
+if(TARGET viewing_settings_xvfb_tests AND TARGET svcbridge_cn_peer)
+  target_compile_definitions(viewing_settings_xvfb_tests PRIVATE LV_CN_PEER="$<TARGET_FILE:svcbridge_cn_peer>"
+    LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+  target_link_libraries(viewing_settings_xvfb_tests PRIVATE SvcBridge InkMarks)
+  lv_runtime_data(viewing_settings_xvfb_tests $<TARGET_FILE:svcbridge_cn_peer>)
+endif()
