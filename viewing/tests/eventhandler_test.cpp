@@ -195,7 +195,8 @@ TEST_F(ViewerPopupMenus, TheViewportListIsWholeWhenListedAndARealViewportPopupGe
     EXPECT_EQ(plain, "10062 10063 15596 10116 10064 10974 30527 30837 ");
     CMenu single;
     ASSERT_TRUE(single.LoadMenu(10624));
-    EXPECT_EQ(Items(menu.GetSubMenu(25)), Items(&single)) << "one monitor: the single-monitor menu";
+    // A resource menu goes in as its first popup, one level deep.
+    EXPECT_EQ(Items(menu.GetSubMenu(25)), Items(single.GetSubMenu(0))) << "one monitor: the single-monitor menu";
     // Nothing for the other module origins.
     EXPECT_EQ(Contribution(1, 2, false), "none");
 }
