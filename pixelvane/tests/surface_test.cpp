@@ -167,7 +167,9 @@ TEST(SurfaceGDI, AContextWritesBackOnlyThePixelsDrawnOn) {
         EXPECT_EQ(PixelAt(surface, 150, 20), c.white);
         for (int y : {0, 20, 39})
             for (int x : {0, 150, 299})
-                if (x != 150 || y != 20) EXPECT_EQ(PixelAt(surface, x, y), c.kept) << x << "," << y;
+                if (x != 150 || y != 20) {
+                    EXPECT_EQ(PixelAt(surface, x, y), c.kept) << x << "," << y;
+                }
     }
 }
 
