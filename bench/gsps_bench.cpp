@@ -101,7 +101,8 @@ private:
         if (!state) std::abort();
         RG<CDImageFrame> frames;
         frames.Add(CDImageFrame(m_image, -1));
-        state->InsertImageReferences(frames);
+        // One image, one transform: no state beside this one.
+        if (!state->InsertImageReferences(frames).empty()) std::abort();
         auto layer = std::make_unique<NDcm::CSet>();
         layer->InsertValue(kGraphicLayer, L"PEER");
         layer->InsertValue(kGraphicLayerOrder, 1);
