@@ -35,12 +35,7 @@ class CardsOnX : public NTest::CToolSuiteDeskTest {
 protected:
     void SetUp() override {
         NTest::CToolSuiteDeskTest::SetUp();
-        std::string out;
-        ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" +
-                                 m_dir.Path() + "' 2>&1",
-                             &out),
-                  0)
-            << out;
+        ASSERT_NO_FATAL_FAILURE(WriteViewportFixture());
     }
     // The card's tab chosen and the card the active one.
     template <class TCard>

@@ -35,12 +35,7 @@ class CineOnX : public NTest::CToolSuiteDeskTest {
 protected:
     void SetUp() override {
         NTest::CToolSuiteDeskTest::SetUp();
-        std::string out;
-        ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" +
-                                 m_dir.Path() + "' 2>&1",
-                             &out),
-                  0)
-            << out;
+        ASSERT_NO_FATAL_FAILURE(WriteViewportFixture());
     }
     // Studies 0 CT_small, 1 its VOI LUT copy, 2 the CT multi-frame, 3 the XA multi-frame.
     void NewCineDesk() { ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm", m_dir / "xa.dcm"})); }

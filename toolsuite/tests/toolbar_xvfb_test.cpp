@@ -451,12 +451,7 @@ TEST_F(ToolbarOnX, TheCineSpeedControlsFollowTheActiveCine) {
     for (const auto& t : texts)
         EXPECT_EQ(NLVCineSpeed::SpeedText(t.running, t.speed, t.direction), CString(t.text)) << CString(t.text).ToUtf8();
 
-    std::string out;
-    ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" + m_dir.Path() +
-                             "' 2>&1",
-                         &out),
-              0)
-        << out;
+    ASSERT_NO_FATAL_FAILURE(WriteViewportFixture());
     ASSERT_NO_FATAL_FAILURE(NewDesk({m_dir / "ct.dcm"}));
     ASSERT_NO_FATAL_FAILURE(NewToolbar({30401, 30838}));
     auto* speed = dynamic_cast<CLVCineSpeedBtn*>(m_toolbar->GetBtn(0));

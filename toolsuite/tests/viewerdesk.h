@@ -152,6 +152,16 @@ protected:
     // The desktop with CT_small and the VOI LUT fixture, its tool tabs
     // holding the window card, as the dispatcher gave it; the extra files
     // are studies 2 and on, then the files of `together` as one more study.
+    // The viewport tests' files written by pydicom (ct.dcm, xa.dcm and the
+    // other multi-frames) into the test's folder.
+    void WriteViewportFixture() {
+        std::string out;
+        ASSERT_EQ(NTest::Run("/usr/bin/python3 '" + std::string(LV_COMMON_TESTS) + "/lvviewport_fixture.py' '" +
+                                 m_dir.Path() + "' 2>&1",
+                             &out),
+                  0)
+            << out;
+    }
     void NewDesk(const std::vector<std::string>& extra = {}, const std::vector<std::string>& together = {}) {
         m_desk = new CCardDesk;
         CGKey deskKey;
