@@ -10,6 +10,7 @@
 #include "hostdouble.h"
 #include "studylistservice.h"
 #include "boxreader.h"
+#include "offscreendesk.h"
 
 #include "basecraft/guserinfo.h"
 #include "basecraft/registry.h"
@@ -84,21 +85,11 @@ public:
     std::string ended;
 };
 
-class CViewedPatientsTest : public NTest::CDeskTest {
+class CViewedPatientsTest : public NViewTest::COffscreenViewerTest {
 protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string runtime = std::filesystem::temp_directory_path() / "lv-viewing-qt-runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-        CGUserInfo::Instance()->SetLanguage(L"en-us");
-    }
     void SetUp() override {
-        CDeskTest::SetUp();
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        UseScreens({CRect(0, 0, 1280, 1024)});
-        MachineKey(L"Modules\\Viewing");
+        COffscreenViewerTest::SetUp();
+        if (HasFatalFailure()) return;
         CGRegKey user;
         ASSERT_TRUE(user.Open(HKEY_CURRENT_USER, CGKey::StrKeyConcat(CGKey::GetKeyPrefix(), L"Modules\\Viewing"),
                               KEY_ALL_ACCESS, true));
@@ -107,8 +98,7 @@ protected:
     }
     void TearDown() override {
         m_reader.reset();
-        NUi::RemoveQtBackend();
-        CDeskTest::TearDown();
+        COffscreenViewerTest::TearDown();
     }
     CGKey UserKey() { return CViewModuleInfo::Instance()->GetKeyUser(); }
 

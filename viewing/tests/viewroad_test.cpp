@@ -4,6 +4,7 @@
 // list), the same-patient rules, the messages of an empty selection and of
 // nothing to load, and the View command on a list of a query source.
 #include "boxreader.h"
+#include "offscreendesk.h"
 #include "desk_fixture.h"
 #include "hostdouble.h"
 
@@ -104,21 +105,11 @@ std::vector<std::string> Uids(const RGR<IRisBase>& items) {
     return uids;
 }
 
-class ViewRoadSteps : public NTest::CDeskTest {
+class ViewRoadSteps : public NViewTest::COffscreenViewerTest {
 protected:
-    static void SetUpTestSuite() {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        const std::string runtime = std::filesystem::temp_directory_path() / "lv-viewing-qt-runtime";
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 0);
-        CGUserInfo::Instance()->SetLanguage(L"en-us");
-    }
     void SetUp() override {
-        CDeskTest::SetUp();
-        ASSERT_TRUE(NUi::InstallQtBackend(&m_app));
-        UseScreens({CRect(0, 0, 1280, 1024)});
-        MachineKey(L"Modules\\Viewing");
+        COffscreenViewerTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
         m_grid = new CSelectedGrid;
         m_grid->list = new CFetchList;
@@ -130,8 +121,7 @@ protected:
         CLVListFacade::Config()->SetActive(nullptr);
         m_grid = ref_ptr<CSelectedGrid>();
         CFirstImageDisplayLogger::Reset();
-        NUi::RemoveQtBackend();
-        CDeskTest::TearDown();
+        COffscreenViewerTest::TearDown();
     }
 
     NTest::CHostDouble m_host{{L"Viewing"}};
