@@ -34,7 +34,7 @@ std::string StudyDate(int i) {
     static const int days[] = {31, 29, 31};
     int day = i % 83, month = 0;
     while (day >= days[month]) day -= days[month++];
-    char text[16];
+    char text[32]; // room for any int, which the compiler cannot rule out
     std::snprintf(text, sizeof text, "2024%02d%02d", month + 1, day + 1);
     return text;
 }
