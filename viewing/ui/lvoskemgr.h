@@ -4,7 +4,6 @@
 // each save. Used on the user-interface thread only.
 #pragma once
 
-#include "basecraft/gkey.h"
 #include "basecraft/rg.h"
 #include "platform/cstring.h"
 #include "platform/types.h"
@@ -56,7 +55,6 @@ private:
     void Renumber();
 
     std::vector<std::unique_ptr<COskeEntry>> m_entries;
-    CGKey m_key;
 };
 
 // One command per entry, in list order: its id, its name (text 30802), the
