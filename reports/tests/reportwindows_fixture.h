@@ -17,6 +17,8 @@
 
 #include "authority/audittrail.h"
 #include "basecraft/terminatemgr.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
 #include "modelcore/patient.h"
 #include "modelcore/study.h"
 #include "paneforge/framework/permissiondb.h"
@@ -144,8 +146,8 @@ protected:
         CReportsModuleInfo::Instance()->ReadPermissions();
         m_log.reset();
         if (m_bundle) NUi::RemoveResourceBundle(m_bundle.get());
-        // The shared database client goes before the process's exit.
-        CGTerminateMgr::Terminate();
+        // The shared database client goes with each test, not at the process's exit.
+        if (auto* manager = dynamic_cast<CGTerminateable*>(CLVListFacade::Config())) manager->Terminate();
         CQtDialogTest::TearDown();
     }
 

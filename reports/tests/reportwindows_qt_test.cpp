@@ -348,6 +348,49 @@ TEST_F(Reporter, PrintingStopsAtAReportNotPrinted) {
     EXPECT_EQ(reporter->GetActiveStudy(), studies[0]);
 }
 
+// The same with HIS/RIS report dialogs on a PDF printer: the first report's
+// page carries its title and text; the second's print is refused, so the
+// third is not tried and only the first is audited.
+TEST_F(Reporter, PrintsRealReportsIntoAPdfFile) {
+    const std::string pdf = m_dir / "reports.pdf";
+    ::setenv("PRINTER", pdf.c_str(), 1);
+    CSettingMgr::Instance()->SetReportingLocal(false, false);
+    CSettingMgr::Instance()->SetTabIdentification(L"Report of @00100020@", false);
+    CReportSettingProfile profile;
+    profile.SetRemoteType(eRemoteHisRis, false);
+    profile.SetSplitAreaContents(eSplitNoInfo, false);
+    auto reporter = Embedded(1);
+    RG<CDStudy*> studies;
+    for (int i = 1; i <= 3; ++i) {
+        studies.Add(Study((L"1." + std::to_wstring(i)).c_str()));
+        NDcm::CSet set;
+        set.InsertValue(NDcm::tagPatientID, CString::FromUtf8("PID-" + std::to_string(i)));
+        std::unique_ptr<CStudyReportDlg> report;
+        if (i == 2)
+            report = Report("refused", nullptr);
+        else
+            report = std::make_unique<CDicomReportDlg>(&profile, false, ref_ptr<CReportFetcher>(), 2);
+        ASSERT_TRUE(report->SetStudy(studies[i - 1], set, nullptr));
+        if (i == 2) static_cast<CReportDouble*>(report.get())->m_prints = false;
+        ASSERT_TRUE(reporter->GetWindow(0)->AddReport(std::move(report), -1, nullptr));
+    }
+    QObject::connect(&m_answerer, &QTimer::timeout, [] {
+        if (CDialog* dialog = NTest::ShownDialog(NReportsRes::kTemplatePrintReport)) dialog->PostMessage(WM_COMMAND, IDOK);
+    });
+    reporter->Print(studies, &m_parent);
+    ::unsetenv("PRINTER");
+    std::string text;
+    ASSERT_EQ(NTest::Run("pdftotext -layout '" + pdf + "' - 2>&1", &text), 0) << text;
+    EXPECT_NE(text.find("Report of PID-1"), std::string::npos) << text;
+    EXPECT_NE(text.find(Text(NReportsRes::kStrFirstReport)), std::string::npos) << text;
+    EXPECT_EQ(text.find("PID-3"), std::string::npos) << "the third was not tried";
+    ASSERT_EQ(m_log->Logged(31761).size(), 1u);
+    EXPECT_NE(m_log->Logged(31761)[0].find("Study 2 of 3"), std::string::npos);
+    EXPECT_EQ(m_audit, (std::vector<std::string>{"8 Study exported " + studies[0]->GetInstanceUID().ToString().ToUtf8()}));
+    reporter.reset();
+    CSettingMgr::Instance()->Terminate();
+}
+
 // The viewer as the reporter reaches it: only the selected image is noted.
 class CViewerDouble : public ILVViewing {
 public:
