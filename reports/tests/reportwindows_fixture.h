@@ -54,11 +54,6 @@ public:
         if (GetSafeHwnd()) DestroyWindow();
     }
 
-    bool Create(CWnd* parent) override {
-        if (!CStudyReportDlg::Create(parent)) return false;
-        SetWindowText(m_title);
-        return true;
-    }
     bool SetStudy(CDStudy* study, const NDcm::CSet& set, CSDB_Local_Client*) override {
         if (study) m_study = study;
         m_set.Copy(set);

@@ -75,7 +75,7 @@ BOOL CDicomReportDlg::OnInitDialog() {
         m_scroller.Create(WS_CHILD | WS_VISIBLE, rect, this);
         m_scroller.InitSizing(0, 0, 100, 100);
     }
-    m_reportPane->Create(&m_scroller);
+    if (m_reportPane->Create(&m_scroller)) m_reportPane->ShowWindow(SW_SHOW);
     m_scroller.SetChild(m_reportPane.get(), false);
     return TRUE;
 }
@@ -92,8 +92,8 @@ void CDicomReportDlg::CreateSplitter(const CRect& rect) {
         m_scroller.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), m_splitter.get());
     if (m_infoPane->GetSafeHwnd())
         m_infoPane->SetParent(m_splitter.get());
-    else
-        m_infoPane->Create(m_splitter.get());
+    else if (m_infoPane->Create(m_splitter.get()))
+        m_infoPane->ShowWindow(SW_SHOW);
     if (split == eSplitInfoBottom || split == eSplitInfoRight)
         m_splitter->SetChildren(&m_scroller, m_infoPane.get(), false);
     else
