@@ -11,7 +11,9 @@
 #include "reports/windows/detachedreportpane.h"
 #include "reports/windows/dicominfopane.h"
 #include "reports/windows/dicomreportdlg.h"
+#include "reports/windows/printreportdlg.h"
 #include "reports/windows/reportingmodal.h"
+#include "reports/windows/savereportdlg.h"
 #include "reports/windows/reportstore.h"
 
 #include "hostdouble.h"
@@ -19,7 +21,9 @@
 #include "modelcore/image.h"
 #include "tagstream/sequence.h"
 #include "tagstream/tags.h"
+#include "widgetry/checklistboxex.h"
 #include "widgetry/tabctrlex.h"
+#include "widgetry/wndutils.h"
 
 #include <cstdlib>
 
@@ -188,6 +192,55 @@ TEST_F(ReportWindows, TheDicomDialogTakesOnlyItsOwnFetch) {
     EXPECT_EQ(dialog.GetStudy()->GetResultsCount(), 0);
     dialog.DestroyWindow();
     CSettingMgr::Instance()->Terminate();
+}
+
+// With one changed report the answers for further ones give way to those for this one.
+TEST_F(ReportWindows, TheSaveQuestionOffersAnswersForFurtherReportsOnlyWhenMoreFollow) {
+    for (const bool more : {false, true}) {
+        SCOPED_TRACE(more);
+        CSaveReportDlg question(&m_parent, more, L"Report of Doe");
+        ASSERT_TRUE(question.Create(NReportsRes::kTemplateSaveReport, &m_parent));
+        CString title;
+        question.GetDlgItem(NReportsRes::kCtrlSaveTitle)->GetWindowText(title);
+        EXPECT_EQ(title, CString(L"Report of Doe"));
+        for (const int id : {NReportsRes::kSaveAll, NReportsRes::kSaveNoneLeave})
+            EXPECT_EQ((question.GetDlgItem(id)->GetStyle() & WS_VISIBLE) != 0, more) << id;
+        const auto place = [&](int id) { return NUIWndUtils::GetCoords(question.GetDlgItem(id)); };
+        if (!more) {
+            EXPECT_EQ(place(NReportsRes::kSaveThis), place(NReportsRes::kSaveAll));
+            EXPECT_EQ(place(NReportsRes::kSaveNotThis), place(NReportsRes::kSaveNoneLeave));
+        } else {
+            EXPECT_NE(place(NReportsRes::kSaveThis), place(NReportsRes::kSaveAll));
+        }
+        question.DestroyWindow();
+    }
+}
+
+// Every report of a study passed in starts checked, also two of one study; OK
+// hands back the study of each checked report in list order.
+TEST_F(ReportWindows, ThePrintChoiceChecksTheGivenStudies) {
+    auto left = Window(2);
+    auto right = Window(0);
+    CDStudy* shared = left->GetReportAt(1)->GetStudy();
+    right->AddReport(Report("C", shared), -1, nullptr);
+    right->AddReport(Report("D", Study(L"7.7")), -1, nullptr);
+    RG<CDStudy*> given;
+    given.Add(shared);
+    CPrintReportDlg dialog(&m_parent, {left.get(), right.get()}, given);
+    ASSERT_TRUE(dialog.Create(NReportsRes::kTemplatePrintReport, &m_parent));
+    CWnd* list = dialog.GetDlgItem(NReportsRes::kCtrlPrintList);
+    ASSERT_NE(list, nullptr);
+    std::string checks;
+    for (int i = 0; i < 4; ++i)
+        checks += std::to_string(list->SendMessage(WM_UI_CHECKLISTBOX, i, CUICheckListBoxEx::kGetCheck));
+    EXPECT_EQ(checks, "0110");
+    list->SendMessage(WM_UI_CHECKLISTBOX, 3, CUICheckListBoxEx::kCheck);
+    dialog.SendMessage(WM_COMMAND, IDOK);
+    ASSERT_EQ(dialog.GetSelected().GetSize(), 3);
+    EXPECT_EQ(dialog.GetSelected()[0], shared);
+    EXPECT_EQ(dialog.GetSelected()[1], shared);
+    EXPECT_EQ(dialog.GetSelected()[2], right->GetReportAt(1)->GetStudy());
+    if (dialog.GetSafeHwnd()) dialog.DestroyWindow();
 }
 
 // ---- the reporter ------------------------------------------------------------
