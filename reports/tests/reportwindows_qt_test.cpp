@@ -628,6 +628,23 @@ TEST_F(ReportingModal, ViewImagesParksTheReportsForTheNextReporter) {
     dialog->DestroyWindow();
 }
 
+// With store access a link to a loaded image notes image and frame and parks the reports.
+TEST_F(ReportingModal, ALinkWithStoreAccessParksTheReportsForTheImage) {
+    auto reporter = Modal({0, 0});
+    auto dialog = Dialog(reporter.get(), 0, true);
+    (new CMsgNotifyClick(L"frameref:3.2:2"))->Send();
+    EXPECT_EQ(m_shown, (std::vector<std::string>{"box " + Text(NReportsRes::kStrFrameNotFound)}));
+    EXPECT_EQ(dialog->GetImageReference().image, nullptr);
+    (new CMsgNotifyClick(L"frameref:3.2:1"))->Send();
+    ASSERT_NE(dialog->GetImageReference().image, nullptr);
+    EXPECT_EQ(dialog->GetImageReference().image->GetInstanceUID(), CGUID(L"3.2"));
+    EXPECT_EQ(dialog->GetImageReference().frame, 0);
+    ASSERT_TRUE(reporter->GetStore());
+    EXPECT_EQ(reporter->GetStore()->GetReportCount(), 2);
+    EXPECT_EQ(reporter->GetWindow(0)->GetReportCount(), 0);
+    if (dialog->GetSafeHwnd()) dialog->DestroyWindow();
+}
+
 TEST_F(ReportingModal, ALinkWithoutStoreAccessIsNotFollowed) {
     auto reporter = Modal({0});
     auto dialog = Dialog(reporter.get(), 0, false);
