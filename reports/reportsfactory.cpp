@@ -1,5 +1,8 @@
 #include "reports/reportsfactory.h"
 
+#include "reports/reporter.h"
+#include "reports/windows/reportstore.h"
+
 #include "basecraft/eventlog.h"
 #include "orderlink/risaccess.h"
 #include "orderlink/risfacade.h"
@@ -22,9 +25,7 @@ bool OfferedOnce(IRisAccess* access, ERisFunction function, const int (&ids)[3],
     return false;
 }
 
-// The module has no report windows yet, so a client that asks for a
-// reporter gets none.
-IReportingWnd* NewReporter() { return nullptr; }
+IReportingWnd* NewReporter() { return new CReporter(); }
 
 } // namespace
 

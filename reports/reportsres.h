@@ -67,6 +67,7 @@ constexpr UINT kStrNotFetched = 26244;
 // Message box types of the editors' questions and notes.
 constexpr UINT kBoxOk = 0x0;
 constexpr UINT kBoxYesNo = 0x4;
+constexpr UINT kBoxExclamation = 0x30;
 // "The tag values could not be filled into the report page."
 constexpr UINT kStrTagsNotSet = 26201;
 // "The report text could not be filled into the report page."
@@ -84,5 +85,66 @@ constexpr UINT kStrPrintJobFailed = 26210;
 // Links of report pages: a malformed image reference, a malformed frame number.
 constexpr UINT kStrBadImageReference = 26246;
 constexpr UINT kStrBadFrameReference = 26247;
+
+// The report windows: a child dialog holding the tab control of the reports.
+constexpr UINT kTemplateReportWindow = 26103;
+constexpr int kCtrlReportTabs = 1002;
+// The report dialogs: the browser dialog with its browser (kCtrlBrowser),
+// the dialog with panes and the placeholder of its panes.
+constexpr UINT kTemplateBrowserReport = 26104;
+constexpr UINT kTemplateDicomReport = 26108;
+constexpr int kCtrlPanePlaceholder = 1026;
+// The modal reporting dialog: the report window's place and its buttons.
+constexpr UINT kTemplateReportingModal = 26105;
+constexpr int kCtrlModalPlaceholder = 1024;
+constexpr int kCtrlNextItem = 1032;
+constexpr int kCtrlPreviousItem = 1033;
+constexpr int kCtrlCloseReports = 1034;
+constexpr int kCtrlPrintReport = 1035;
+constexpr int kCtrlViewImages = 1077;
+// The question whether to save a changed report, and its answers.
+constexpr UINT kTemplateSaveReport = 26405;
+constexpr int kCtrlSaveIcon = 1074;
+constexpr int kCtrlSaveTitle = 1052;
+constexpr int kSaveThis = 1047;
+constexpr int kSaveAll = 1048;
+constexpr int kSaveNotThis = 1049;
+constexpr int kSaveNoneLeave = 1050;
+constexpr int kSaveCancel = 1051;
+// The choice of the reports to print: printer set-up, the list's place, the list.
+constexpr UINT kTemplatePrintReport = 26410;
+constexpr int kCtrlPrinterSetup = 1077;
+constexpr int kCtrlPrintPlaceholder = 1075;
+constexpr int kCtrlPrintList = 1076;
+
+// Messages of the reporter and the modal dialog.
+constexpr UINT kStrReportingCaption = 26212;
+constexpr UINT kStrSaveFailed = 26218; // %1 the title
+constexpr UINT kStrSaveCaption = 26219;
+constexpr UINT kStrReloadFailed = 26220; // %1 the title
+constexpr UINT kStrAddLoadFailed = 26221;
+constexpr UINT kStrAddFailed = 26222;
+constexpr UINT kStrShowFailed = 26223;
+constexpr UINT kStrNoPatient = 26224;
+constexpr UINT kStrReportNotSet = 26225;
+constexpr UINT kStrModalFailed = 26226;
+constexpr UINT kStrPrintReportsCaption = 26227;
+constexpr UINT kStrStudyNotPrinted = 26228; // %1 the number, %2 the count
+constexpr UINT kStrNonePrinted = 26230;
+constexpr UINT kStrSomePrinted = 26229; // %1 how many were printed
+constexpr UINT kStrPrintStoppedCaption = 26231;
+constexpr UINT kStrReportNotPrinted = 26240;
+constexpr UINT kStrBadLink = 26252; // %1 the reason
+constexpr UINT kStrLinkCaption = 26253;
+constexpr UINT kStrImageNotFound = 26254;
+constexpr UINT kStrFrameNotFound = 26255;
+constexpr UINT kStrNoPatientInFile = 26256;
+constexpr UINT kStrNoDialogForStatus = 26257;
+constexpr UINT kStrAddReportFailed = 26258;
+constexpr UINT kStrSeveralReports = 26259;
+constexpr UINT kStrNoDialogForSet = 26260;
+constexpr UINT kStrViewAllImages = 26261;
+constexpr UINT kStrViewImages = 26262;
+constexpr UINT kStrNoImageLinks = 26263;
 
 } // namespace NReportsRes

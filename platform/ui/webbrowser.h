@@ -87,6 +87,11 @@ public:
     // page. Navigation stays with the permitted page.
     void AdmitPageFolder(bool admit) { m_admitFolder = admit; }
     bool IsPageFolderAdmitted() const { return m_admitFolder; }
+    // A permitted page on a web server (http or https) may load, and
+    // navigate to, what its own origin (scheme, host and port) serves;
+    // nothing of any other origin.
+    void AdmitPageOrigin(bool admit) { m_admitOrigin = admit; }
+    bool IsPageOriginAdmitted() const { return m_admitOrigin; }
     // Starts loading the page: false for any other URL, without a window, or
     // without the browser module (last error ELIBACC).
     bool Navigate(const CString& url);
@@ -120,6 +125,7 @@ private:
 
     CString m_permitted;
     bool m_admitFolder = false;
+    bool m_admitOrigin = false;
     CString m_location;
     CDocument* m_document = nullptr; // counted; the page shown
     IDocHostUIHandler* m_handler = nullptr; // counted; the shown document's handler

@@ -2,8 +2,11 @@
 
 #include "basecraft/sheetprint.h"
 #include "basecraft/strutil.h"
+#include "platform/printing.h"
 #include "reports/reportsres.h"
 #include "widgetry/messageboxes.h"
+
+#include <memory>
 
 namespace {
 // Two below the edit control's own limit of an editable report.
@@ -68,8 +71,14 @@ bool CPlainTextCtrl::GetText(CString* text) {
     return true;
 }
 
-bool CPlainTextCtrl::Print(const CString& header, HDC printerDC, CString) {
+bool CPlainTextCtrl::Print(const CString& header, HDC printerDC, CString printerName) {
     if (GetSafeHwnd()) UpdateData(TRUE);
+    // Without a context handed on, the named printer's own (deleted with the job).
+    std::unique_ptr<NPlat::IPrinterDevice, bool (*)(HDC)> own(nullptr, NPlat::DeleteDC);
+    if (!printerDC && !printerName.IsEmpty()) {
+        own.reset(NPlat::CreatePrinterDC(printerName));
+        printerDC = own.get();
+    }
     if (!printerDC) {
         NUIWndUtils::MessageBoxW(NReportsRes::kStrNoPrinter, NReportsRes::kStrPrintCaption, NReportsRes::kBoxOk, this);
         return false;

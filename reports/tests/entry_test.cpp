@@ -191,8 +191,10 @@ TEST_F(ReportsEntry, AHeldReporterGoesToTheNextCallerOnly) {
     EXPECT_EQ(deleted, 1) << "the reporter held before goes";
     std::unique_ptr<IReportingWnd> handedOut(factory->GetReporter());
     EXPECT_EQ(handedOut.get(), static_cast<IReportingWnd*>(second));
-    // The module has no report windows yet: a new reporter there is none.
-    EXPECT_EQ(factory->GetReporter(), nullptr);
+    // Then a new reporter each time.
+    std::unique_ptr<IReportingWnd> fresh(factory->GetReporter());
+    EXPECT_NE(fresh.get(), nullptr);
+    EXPECT_NE(fresh.get(), static_cast<IReportingWnd*>(second));
     handedOut.reset();
     EXPECT_EQ(deleted, 2);
 }

@@ -50,6 +50,7 @@ public:
     ref_ptr<CSDB_Local_Client> GetLocalDBClient() const;
     bool AmendmentsAllowed() const;
     bool IsReadOnly() const { return m_readOnly; }
+    CDStudy* GetStudy() const { return m_study; }
 
 protected:
     bool m_worklistContext;

@@ -4,4 +4,9 @@ CStudyReportDlg::CStudyReportDlg(CReportSettingProfile* profile) : m_profile(pro
 
 CStudyReportDlg::~CStudyReportDlg() = default;
 
-bool CStudyReportDlg::Create(CWnd* parent) { return CDialog::Create(GetTemplateID(), parent) != FALSE; }
+bool CStudyReportDlg::Create(CWnd* parent) {
+    if (!CDialog::Create(GetTemplateID(), parent)) return false;
+    // The title names the report's tab.
+    SetWindowText(m_title);
+    return true;
+}

@@ -22,7 +22,7 @@ public:
     explicit CStudyReportDlg(CReportSettingProfile* profile);
     ~CStudyReportDlg() override;
 
-    // The modeless child dialog of the concrete dialog's template; true when it exists.
+    // The modeless child dialog of the concrete dialog's template, its text the title; true when it exists.
     virtual bool Create(CWnd* parent);
     // The study and the data set of the worklist item the report belongs
     // to; the client, when given, serves the study.

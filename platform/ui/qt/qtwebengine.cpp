@@ -79,6 +79,17 @@ bool IsAdmittedFile(CWebBrowser* browser, const QUrl& url) {
     return !folder.isEmpty() && file.isFile() && file.canonicalPath() == folder;
 }
 
+// An address of the permitted web page's own origin, where the browser admits it.
+bool IsAdmittedOrigin(CWebBrowser* browser, const QUrl& url) {
+    if (!browser || !browser->IsPageOriginAdmitted() || browser->GetPermittedPage().IsEmpty()) return false;
+    const QUrl permitted(NUi::ToQ(browser->GetPermittedPage()));
+    const QString scheme = permitted.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) return false;
+    return url.scheme().toLower() == scheme && url.host().toLower() == permitted.host().toLower() &&
+           url.port(scheme == QLatin1String("https") ? 443 : 80) ==
+               permitted.port(scheme == QLatin1String("https") ? 443 : 80);
+}
+
 // Blocks every request of the profile but the permitted page, the files
 // admitted beside it and the channel's script.
 class CWebGate : public QWebEngineUrlRequestInterceptor {
@@ -86,7 +97,7 @@ public:
     CWebGate(CWebBrowser* browser, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_browser(browser) {}
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
-        if (IsWebChannelScript(url) || IsPermittedUrl(m_browser, url)) return;
+        if (IsWebChannelScript(url) || IsPermittedUrl(m_browser, url) || IsAdmittedOrigin(m_browser, url)) return;
         const bool subresource = info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
                                  info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
         if (!subresource || !IsAdmittedFile(m_browser, url)) info.block(true);
@@ -194,10 +205,11 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        const bool permitted = IsPermittedUrl(m_browser, url);
+        const bool exact = IsPermittedUrl(m_browser, url);
+        const bool permitted = exact || IsAdmittedOrigin(m_browser, url);
         const HWND hwnd = m_browser->m_hWnd;
         CWebBrowser* browser = m_browser;
-        const CString text = permitted ? browser->GetPermittedPage() : NUi::FromQ(url.toString(QUrl::FullyEncoded));
+        const CString text = exact ? browser->GetPermittedPage() : NUi::FromQ(url.toString(QUrl::FullyEncoded));
         if (!permitted || !isMainFrame) {
             NUi::Guarded([&] {
                 if (IsWindow(hwnd)) browser->OnPeerNavigateRefused(text);
