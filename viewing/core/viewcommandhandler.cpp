@@ -29,6 +29,7 @@
 #include "viewing/core/viewentry.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
+#include "viewing/ui/dlgcalibration.h"
 #include "viewing/core/viewres.h"
 #include "widgetry/messageboxes.h"
 
@@ -94,6 +95,7 @@ ON_COMMAND(CViewCommandHandler::kCmdView, OnView)
 ON_COMMAND(CViewCommandHandler::kCmdViewForced, OnViewForced)
 ON_COMMAND(CViewCommandHandler::kCmdContextLoader, OnContextLoader)
 ON_COMMAND(CViewCommandHandler::kCmdHangingProtocols, OnHangingProtocols)
+ON_COMMAND(CViewCommandHandler::kCmdCalibrate, OnCalibrate)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdView, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdViewFromOrigin, OnUpdateView)
 ON_UPDATE_COMMAND_UI(CViewCommandHandler::kCmdConfigure, OnUpdateConfigure)
@@ -225,6 +227,10 @@ void CViewCommandHandler::OnContextLoader() {
     const ref_ptr<IVContextLoader> loader = IVContextLoader::GetDefault();
     if (viewport && loader) viewport->ProcessScopedCommand(std::make_unique<CLVViewCmdContextLoader>(loader.get()));
 }
+
+bool CViewCommandHandler::CalibrateMonitors(CWnd* parent) { return NViewCalibration::CalibrateMonitors(parent); }
+
+void CViewCommandHandler::OnCalibrate() { CalibrateMonitors(GetWindow()); }
 
 void CViewCommandHandler::OnHangingProtocols() {
     CWnd* worklist = ActiveWorklistWindow();

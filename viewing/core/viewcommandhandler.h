@@ -50,6 +50,9 @@ public:
     CDPatient* FindPatient(const CGUID& studyUID) override;
     bool IsBusy() override;
 
+    // Every monitor calibrated in turn; stored only when all were.
+    static bool CalibrateMonitors(CWnd* parent);
+
     // Reason 0 withdraws every permission; any other reads them again.
     void OnNotify(const CMsgPermissionChanged& message) override;
 
@@ -60,6 +63,7 @@ protected:
     void OnViewForced();
     void OnContextLoader();
     void OnHangingProtocols();
+    void OnCalibrate();
     void OnUpdateView(CCmdUI* ui);
     void OnUpdateConfigure(CCmdUI* ui);
     void OnUpdateCalibrate(CCmdUI* ui);

@@ -69,8 +69,8 @@ endif()
 # The viewer's filter settings and small dialogs on a real X display (label
 # "xvfb") driven by xdotool, their stores read with sqlite3.
 if(TARGET LvUiQt)
-  lv_add_xvfb_test(viewing_settings_xvfb_tests SOURCES tests/settings_xvfb_test.cpp
-    LIBS Viewing Common PaneForge PixelVane Widgetry BaseCraft)
+  lv_add_xvfb_test(viewing_settings_xvfb_tests SOURCES tests/settings_xvfb_test.cpp tests/savedisplay_xvfb_test.cpp tests/calibration_xvfb_test.cpp tests/contextloadercmd_test.cpp
+    LIBS Viewing Common PaneForge PixelVane Widgetry BaseCraft ModelCore TagStream)
   target_include_directories(viewing_settings_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
     ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
   lv_runtime_data(viewing_settings_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
