@@ -1,0 +1,285 @@
+// The leave step through one, two and three viewed studies on Qt's
+// offscreen platform, as one table: what changed, "MultiStudySaveMode", a
+// special command's save behaviour and the user's right to save decide the
+// Save Data questions (recorded with their captions and answered by the
+// case), what the local database double receives ("DUpd" for a stored
+// study, an added work folder that dcmdump reads for a new one) and
+// whether the viewer may go on.
+// Without Qt's "slots" macro, which the message layouts would meet.
+#pragma push_macro("slots")
+#undef slots
+#include "svcbridge/database/tests/localserverdouble.h"
+#include "svcbridge/tests/sessiontesting.h"
+#pragma pop_macro("slots")
+
+#include "boxreader.h"
+#include "desk_fixture.h"
+#include "deskclose.h"
+#include "hostdouble.h"
+#include "offscreendesk.h"
+#include "storedstudies.h"
+#include "viewarea_fixture.h"
+
+#include "authority/authority.h"
+#include "authority/noauthority.h"
+#include "basecraft/guidgen.h"
+#include "common/services/lvlistfacade.h"
+#include "common/services/lvqueuegridmgr.h"
+#include "modelcore/image.h"
+#include "modelcore/patient.h"
+#include "modelcore/series.h"
+#include "modelcore/study.h"
+#include "tagstream/tags.h"
+#include "testsupport/tempdir.h"
+#include "viewing/core/changemask.h"
+#include "viewing/core/leavecommand.h"
+#include "viewing/core/savedataquestion.h"
+#include "viewing/core/viewedpatients.h"
+#include "viewing/core/viewleave.h"
+#include "viewing/core/viewmoduleinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kAnswerYes = 6, kAnswerNo = 7, kAnswerCancel = 2;
+
+struct SAsked {
+    std::string caption;
+    unsigned long mask;
+    bool readOnly;
+    bool operator==(const SAsked&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const SAsked& a) {
+    return os << "[" << a.caption << "] mask " << std::hex << a.mask << std::dec << (a.readOnly ? " read-only" : "");
+}
+
+// The Save Data question: what it was given is recorded, its answer is the case's next one.
+class CRecordedQuestion : public ISaveDataQuestion {
+public:
+    CRecordedQuestion(std::vector<SAsked>* asked, std::deque<int>* answers, bool readOnly)
+        : m_asked(asked), m_answers(answers), m_readOnly(readOnly) {}
+    void SetLabels(const CString& current, const RG<CString>&) override { m_current = current; }
+    void SetCaption(const CString& caption) override { m_caption = caption; }
+    void SetChangeFlags(unsigned long mask) override { m_mask = mask; }
+    void SetPresentationStatesChanged(bool) override {}
+    void SetNewKeyNotes(bool) override {}
+    bool CanSkip() override { return false; }
+    int DoModal() override {
+        m_asked->push_back({m_caption.ToUtf8(), m_mask, m_readOnly});
+        if (m_answers->empty()) return kAnswerCancel;
+        const int answer = m_answers->front();
+        m_answers->pop_front();
+        return answer;
+    }
+    unsigned long GetChangeFlags() const override { return m_mask; }
+    CString GetPresentationLabel() const override { return CString(); }
+    CString GetPresentationDescription() const override { return CString(); }
+    CString GetStatus() const override { return m_current; }
+    CString GetKeyNoteText() const override { return CString(); }
+    CDCodedItem GetKeyNoteLabel() const override { return CDCodedItem(); }
+
+private:
+    std::vector<SAsked>* m_asked;
+    std::deque<int>* m_answers;
+    bool m_readOnly;
+    CString m_caption, m_current;
+    unsigned long m_mask = 0;
+};
+
+enum EStudy { New, Stored };
+
+class LeaveStep : public NViewTest::COffscreenViewerTest {
+protected:
+    void SetUp() override {
+        COffscreenViewerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(CGUID::InitGenerator(OSTREL_UID_APPL_LUMIVUE, L"158"));
+        m_host.record.workRoot = CString::FromUtf8(m_dir.Path());
+        std::filesystem::create_directories(std::filesystem::path(m_dir.Path()) / "Viewing");
+        ASSERT_TRUE(CViewModuleInfo::Instance()->Init(0, m_host.Host()));
+        CAuthority::Instance()->SetAuthorityImpl(new CNoAuthority);
+        ASSERT_TRUE(CAuthority::Instance()->Authenticate());
+        const CString pipe = CString::FromUtf8("\\\\.\\pipe\\LvLeave" + std::to_string(::getpid()));
+        m_listener = new NLocalServerTest::CListener(pipe, m_state);
+        ASSERT_TRUE(NSessionTest::StartListening(m_listener.get(), pipe));
+        ref_ptr<CSDB_Local_Client> client(new CSDB_Local_Client(L"work"));
+        ASSERT_EQ(client->Open(CSProtocol::typeNamedPipe, pipe, 10000), 1);
+        Manager()->LocalClientSlot() = client;
+        NViewLeave::SetSaveDataFactory([this](CWnd*, bool readOnly) {
+            return std::make_unique<CRecordedQuestion>(&m_asked, &m_answers, readOnly);
+        });
+        m_reader = std::make_unique<NViewTest::CBoxReader>();
+    }
+    void TearDown() override {
+        m_reader.reset();
+        NViewLeave::SetSaveDataFactory(nullptr);
+        CloseDesk();
+        if (Manager()->LocalClientSlot()) Manager()->LocalClientSlot()->Close();
+        Manager()->LocalClientSlot() = ref_ptr<CSDB_Local_Client>();
+        if (m_listener) m_listener->TerminateThread(COstrelTick(0));
+        m_listener = ref_ptr<NLocalServerTest::CListener>();
+        CAuthority::Instance()->LogOff();
+        CAuthority::Instance()->SetAuthorityImpl(nullptr);
+        COffscreenViewerTest::TearDown();
+    }
+    static CLVQueueGridMgr* Manager() { return dynamic_cast<CLVQueueGridMgr*>(CLVListFacade::Config()); }
+
+    // A viewer desktop with a viewing area whose record shows the studies.
+    void OpenDesk(const std::vector<EStudy>& kinds) {
+        auto record = std::make_unique<CViewedPatients>();
+        int n = 0;
+        for (EStudy kind : kinds) {
+            ++n;
+            auto patient = std::make_unique<CDPatient>();
+            patient->InsertValue(NDcm::tagPatientName, CString::FromUtf8("Doe^P" + std::to_string(n)));
+            auto study = std::make_unique<CDStudy>();
+            const std::string uid = "1.2.158." + std::to_string(n);
+            const std::string medium = std::filesystem::path(m_dir.Path()) / ("medium" + std::to_string(n));
+            std::filesystem::create_directories(medium);
+            ASSERT_NO_FATAL_FAILURE(
+                NViewTest::CStoredStudies::MakeImage(medium, "I1", uid.c_str(), (uid + ".1").c_str(), 1));
+            ASSERT_TRUE(study->AddIOD(std::make_unique<CDImage>(CString::FromUtf8(medium + "/I1"))));
+            study->InsertValue(NDcm::tagStudyInstanceUID, CGUID(CString::FromUtf8(uid)));
+            if (kind == Stored) {
+                const std::filesystem::path folder = std::filesystem::path(m_dir.Path()) / ("store" + std::to_string(n));
+                std::filesystem::create_directories(folder);
+                study->SetPath(CString::FromUtf8(folder.string()));
+                study->SetSummaryStatus(L"NEW");
+                study->MarkChanged(false);
+                study->GetSeries(0)->MarkChanged(false);
+                study->GetSeries(0)->GetImage(0)->MarkChanged(false);
+                patient->MarkChanged(false);
+            }
+            patient->AddStudy(std::move(study));
+            ASSERT_TRUE(record->AddPatient(std::move(patient)));
+        }
+        m_desk = NewRoot(DeskKey());
+        m_area = new NTest::CTestViewingArea;
+        ASSERT_TRUE(m_area->Create(m_desk, NTest::ParentsOf(m_desk)));
+        CViewModuleInfo::Instance()->AddDeskTop(m_desk, std::move(record));
+    }
+    void CloseDesk() {
+        if (!m_desk) return;
+        CViewModuleInfo::Instance()->RemoveDeskTop(m_desk);
+        NTest::CloseDeskTopAnsweringOk(m_desk);
+        m_desk = nullptr;
+        DestroyTopLevelWindows();
+    }
+    CGKey DeskKey() {
+        CGKey key;
+        EXPECT_TRUE(key.OpenApp(L"Desk", true));
+        return key;
+    }
+    // The database calls, by name, without the folder arguments.
+    std::vector<std::string> Calls() {
+        std::lock_guard guard(m_state->lock);
+        std::vector<std::string> names;
+        for (const std::string& call : m_state->calls) {
+            const std::string name = call.substr(0, call.find(':'));
+            if (name == "AddData" || name == "UpdateData") names.push_back(call);
+        }
+        m_state->calls.clear();
+        return names;
+    }
+
+    NTest::CHostDouble m_host{{L"Viewing"}};
+    NTest::CTempDir m_dir;
+    std::shared_ptr<NLocalServerTest::SServerState> m_state = std::make_shared<NLocalServerTest::SServerState>();
+    ref_ptr<NLocalServerTest::CListener> m_listener;
+    std::unique_ptr<NViewTest::CBoxReader> m_reader;
+    NTest::CTestDeskTop* m_desk = nullptr;
+    NTest::CTestViewingArea* m_area = nullptr;
+    std::vector<SAsked> m_asked;
+    std::deque<int> m_answers;
+};
+
+TEST_F(LeaveStep, TheCaseTable) {
+    using namespace NViewChange;
+    struct SCase {
+        const char* what;
+        std::vector<EStudy> studies;
+        const wchar_t* mode; // null: not set
+        int behaviour;       // -1: no special command
+        bool mayModify;
+        std::vector<int> answers;
+        bool leaves;
+        std::vector<SAsked> asked;
+        std::vector<std::string> calls; // "AddData" or "UpdateData:<uid>"
+    } const cases[] = {
+        {"one new study, saved", {New}, nullptr, -1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
+        {"one new study, not saved", {New}, nullptr, -1, true, {kAnswerNo}, true, {{"", NewData, true}}, {}},
+        {"one new study, cancelled", {New}, nullptr, -1, true, {kAnswerCancel}, false, {{"", NewData, true}}, {}},
+        {"a stored study needs only SEEN: no question", {Stored}, nullptr, -1, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
+        {"a stored study not saved still gets SEEN", {Stored, New}, nullptr, -1, true, {kAnswerNo}, true,
+         {{"", Seen | NewData, true}}, {"UpdateData:1.2.158.1"}},
+        {"one study: the mode is not read", {New}, L"NONE", -1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
+        {"NONE: two studies, nothing", {New, New}, L"NONE", -1, true, {}, true, {}, {}},
+        {"ALLCOMBINED: one question for two", {New, New}, L"ALLCOMBINED", -1, true, {kAnswerYes}, true,
+         {{"", NewData, true}}, {"AddData", "AddData"}},
+        {"unknown mode counts as ALLCOMBINED", {New, New}, L"bogus", -1, true, {kAnswerYes}, true,
+         {{"", NewData, true}}, {"AddData", "AddData"}},
+        {"SEQUENTIAL: the second of three cancelled leaves the third unasked", {New, New, New}, L"sequential", -1,
+         true, {kAnswerYes, kAnswerCancel}, false,
+         {{"Save Changes: study 1 of 3, Doe, P1", NewData, true}, {"Save Changes: study 2 of 3, Doe, P2", NewData, true}},
+         {"AddData"}},
+        {"SEQUENTIAL: three asked in turn", {New, New, New}, L"SEQUENTIAL", -1, true, {kAnswerYes, kAnswerNo, kAnswerYes}, true,
+         {{"Save Changes: study 1 of 3, Doe, P1", NewData, true},
+          {"Save Changes: study 2 of 3, Doe, P2", NewData, true},
+          {"Save Changes: study 3 of 3, Doe, P3", NewData, true}},
+         {"AddData", "AddData"}},
+        {"MOSTRECENTONLY without dates: the first", {New, New}, L"MOSTRECENTONLY", -1, true, {kAnswerYes}, true,
+         {{"Save Changes: Doe, P1", NewData, true}}, {"AddData"}},
+        {"behaviour 0: no question, nothing saved", {New}, nullptr, 0, true, {}, true, {}, {}},
+        {"behaviour 0 keeps the SEEN marking", {Stored}, nullptr, 0, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
+        {"behaviour 1 asks", {New}, nullptr, 1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
+        {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "AddData"}},
+        {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGKey& module = CViewModuleInfo::Instance()->GetKeyModu();
+        if (c.mode)
+            module.SetTagCString(L"MultiStudySaveMode", c.mode);
+        else
+            module.DeleteTag(L"MultiStudySaveMode");
+        CViewModuleInfo::Instance()->RefreshPermissions(!c.mayModify);
+        ASSERT_NO_FATAL_FAILURE(OpenDesk(c.studies));
+        m_asked.clear();
+        m_answers.assign(c.answers.begin(), c.answers.end());
+        Calls();
+        SLeaveCommand command;
+        command.saveBehaviour = c.behaviour;
+        EXPECT_EQ(NViewLeave::LeaveViewedStudies(c.behaviour < 0 ? nullptr : &command, false), c.leaves);
+        EXPECT_EQ(m_asked, c.asked);
+        std::vector<std::string> calls;
+        for (const std::string& call : Calls()) {
+            if (call.rfind("AddData:", 0) == 0) {
+                calls.push_back("AddData");
+                // The added work folder is a file set that dcmdump reads.
+                const std::string folder = call.substr(8, call.find('|') - 8);
+                EXPECT_EQ(NTest::Run("dcmdump -q '" + folder + "/DICOMDIR' >/dev/null 2>&1"), 0) << folder;
+            } else {
+                calls.push_back(call.substr(0, call.find('|')));
+            }
+        }
+        EXPECT_EQ(calls, c.calls);
+        // Left: the record is empty; kept: the studies stay on show.
+        EXPECT_EQ(CViewModuleInfo::Instance()->GetViewedPatients(nullptr)->GetCount(),
+                  c.leaves ? 0 : static_cast<int>(c.studies.size()));
+        EXPECT_TRUE(m_reader->Take().empty());
+        CloseDesk();
+        CViewModuleInfo::Instance()->RefreshPermissions(false);
+    }
+}
+
+} // namespace
