@@ -82,3 +82,22 @@ if(TARGET viewing_settings_xvfb_tests AND TARGET svcbridge_cn_peer)
   target_link_libraries(viewing_settings_xvfb_tests PRIVATE SvcBridge InkMarks)
   lv_runtime_data(viewing_settings_xvfb_tests $<TARGET_FILE:svcbridge_cn_peer>)
 endif()
+
+# The special commands and their store in the user's layer, read with sqlite3.
+lv_add_tests(viewing_specialcommand_tests
+  SOURCES tests/specialcommands_test.cpp
+  LIBS Viewing PaneForge BaseCraft Widgetry)
+target_include_directories(viewing_specialcommand_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+  ${PROJECT_SOURCE_DIR}/tagwidgets/tests)
+lv_runtime_data(viewing_specialcommand_tests $<TARGET_FILE:LvPlatformSqlite>)
+
+# The Save Data dialog on a real X display (label "xvfb"), driven by xdotool
+# and its own controls, compared with its committed grabs.
+if(TARGET LvUiQt)
+  lv_add_xvfb_test(viewing_savedata_xvfb_tests SOURCES tests/savedata_xvfb_test.cpp
+    LIBS Viewing Common PaneForge PixelVane Widgetry BaseCraft)
+  target_include_directories(viewing_savedata_xvfb_tests PRIVATE ${PROJECT_SOURCE_DIR}/basecraft/tests
+    ${PROJECT_SOURCE_DIR}/widgetry/tests ${PROJECT_SOURCE_DIR}/paneforge/tests ${PROJECT_SOURCE_DIR}/common/tests)
+  target_compile_definitions(viewing_savedata_xvfb_tests PRIVATE LV_VIEWING_SHOTS="${CMAKE_CURRENT_SOURCE_DIR}/tests/shots")
+  lv_runtime_data(viewing_savedata_xvfb_tests $<TARGET_FILE:LvPlatformSqlite>)
+endif()
