@@ -37,7 +37,7 @@ namespace NViewLeave {
 
 // (owner, every study read-only) -> the dialog.
 using SaveDataFactory = std::function<std::unique_ptr<ISaveDataQuestion>(CWnd*, bool)>;
-// Replaces the factory; an empty one restores having none.
+// Replaces the factory; an empty one restores the viewer's Save Data dialog.
 void SetSaveDataFactory(SaveDataFactory factory);
 
 } // namespace NViewLeave

@@ -34,7 +34,7 @@
 #include "tagwidgets/username.h"
 #include "basecraft/userinfo.h"
 #include "caseshelf/savestrategy.h"
-#include "viewing/core/changemask.h"
+#include "viewing/core/viewchanges.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewload.h"
 #include "viewing/core/viewmoduleinfo.h"
@@ -47,11 +47,13 @@
 
 namespace {
 
+// The bits a study saved by its own source's saver cares about.
+constexpr unsigned long kSourceSaverBits =
+    VC_NEW_STATUS | VC_NEW_OBJECTS | VC_PRESENTATION_STATES | VC_REPORTS | VC_KEY_NOTE | VC_OTHER_OBJECT;
+
 bool SkipsStudy(const RG<CGUID>& uids, const CGUID& uid) {
     return std::find(uids.begin(), uids.end(), uid) != uids.end();
 }
-
-using namespace NViewChange;
 
 constexpr int kLogUnlocked = 32233, kLogSourceSaveFailed = 32237, kLogTriggerFailed = 32238,
               kLogNoClient = 32239, kLogNoWorkName = 32240, kLogWorkNotSaved = 32241, kLogNotAdded = 32242,
@@ -87,7 +89,7 @@ CSaveModifiedStudies::CSaveModifiedStudies(const RG<CDStudy*>& studies, unsigned
 
 bool CSaveModifiedStudies::SavePresentationStates(CLVSaveContexts* contexts, CString label,
                                                   const CString& description) {
-    if (!(m_changes & PresentationStates)) return true;
+    if (!(m_changes & VC_PRESENTATION_STATES)) return true;
     if (label.IsEmpty()) label = CVPresentationStateGroup::CreateAutoLabel();
     if (contexts && contexts->HasChanged() &&
         !contexts->Save(nullptr, label, description, NViewLoad::GetMainWindow()))
@@ -126,7 +128,7 @@ bool CSaveModifiedStudies::WriteChangedPresentationStates(CDStudy* study, CUIVie
 }
 
 void CSaveModifiedStudies::SetStatus(const CString& statusText, const RG<CGUID>& skipUIDs) {
-    if (!(m_changes & Status)) return;
+    if (!(m_changes & VC_NEW_STATUS)) return;
     const CString value = NVevavAzo::GetDicomString(NDcm::tagStudyStatusID, statusText);
     m_becameAuthorised.clear();
     for (int i = 0; i < m_studies.GetSize(); ++i) {
@@ -145,7 +147,7 @@ void CSaveModifiedStudies::SetStatus(const CString& statusText, const RG<CGUID>&
 }
 
 void CSaveModifiedStudies::UpdateKeyNotes(const CDCodedItem& title, const CString& text) {
-    if (!(m_changes & KeyNote)) return;
+    if (!(m_changes & VC_KEY_NOTE)) return;
     for (int s = 0; s < m_studies.GetSize(); ++s) {
         CDStudy* study = m_studies[s];
         CDKeyNote* single = nullptr;
@@ -222,30 +224,30 @@ bool CSaveModifiedStudies::SaveStudy(CDStudy* study, unsigned long changes, bool
                                         NViewRes::kMbOkCancel | NViewRes::kMbIconWarning,
                                         NViewLoad::GetMainWindow()) == NViewRes::kIdOk;
     }
-    if (static_cast<int>(client->GetStatus()) != 2 && changes == Seen) return true;
+    if (static_cast<int>(client->GetStatus()) != 2 && changes == VC_MARK_SEEN) return true;
     CViewedPatients* record = CViewModuleInfo::Instance()->GetViewedPatients(nullptr);
     if (!record) return false;
     if (IsStudyReadOnly(study, record)) {
-        changes &= ~static_cast<unsigned long>(Status);
+        changes &= ~static_cast<unsigned long>(VC_NEW_STATUS);
         authorised = false;
     }
     // Only a stored study can be marked: a new one has nothing to update yet.
-    if (study->GetDataStatus() != NDcm::dataCreated && study->GetSummaryStatus() != L"SEEN" && (changes & Seen))
+    if (study->GetDataStatus() != NDcm::dataCreated && study->GetSummaryStatus() != L"SEEN" && (changes & VC_MARK_SEEN))
         study->SetSummaryStatus(L"SEEN");
     else
-        changes &= ~static_cast<unsigned long>(Seen);
+        changes &= ~static_cast<unsigned long>(VC_MARK_SEEN);
     if (authorised) {
         CDStructuredReport* report = CDStructuredReport::FindMainOstrelReport(study);
         if (report && !report->IsVerified()) {
             if (report->GetDataStatus() == NDcm::dataUnchanged) report->CreateInstanceUID();
             report->MarkVerified(NGUserInfo::GetUserNameW(), NVevavAzo::GetUserOrganization());
-            changes |= Report;
+            changes |= VC_REPORTS;
         }
     }
     if (changes == 0) return true;
 
     const CString name = PatientName(study);
-    if ((changes & NewData) && study->GetDataStatus() == NDcm::dataCreated) {
+    if ((changes & VC_NEW_OBJECTS) && study->GetDataStatus() == NDcm::dataCreated) {
         const CGUID work = CGUID::GenerateUID(OSTREL_UID_DATA_FILE);
         if (!work.IsValid()) {
             NGEventLog::LogIf(NGEventLog::Error, kLogNoWorkName, [&] {
@@ -276,7 +278,7 @@ bool CSaveModifiedStudies::SaveStudy(CDStudy* study, unsigned long changes, bool
     }
 
     NLVCommonUtils::QueueGridForceUpdate();
-    if (changes == Seen) return true;
+    if (changes == VC_MARK_SEEN) return true;
     RG<unsigned> triggers;
     triggers.Add(kTriggerSaveAfterViewing);
     if (authorised) {

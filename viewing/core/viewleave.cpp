@@ -31,8 +31,9 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/displayconv.h"
-#include "viewing/core/changemask.h"
-#include "viewing/core/leavecommand.h"
+#include "viewing/core/viewchanges.h"
+#include "viewing/ui/dlgsavedata.h"
+#include "viewing/ui/specialcommand.h"
 #include "viewing/core/savedataquestion.h"
 #include "viewing/core/savemodified.h"
 #include "viewing/core/viewcommandhandler.h"
@@ -56,15 +57,42 @@ bool IsExcluded(const RG<CGUID>& uids, const CGUID& uid) {
     return std::find(uids.begin(), uids.end(), uid) != uids.end();
 }
 
-using namespace NViewChange;
-
 constexpr int kLogNoViewingArea = 32252, kLogNoDatabase = 32235;
 constexpr NDcm::CTag kRelationMark{0x3109, 0x100C};
 constexpr int kViewerOrigin = 2;
 
+// The viewer's Save Data dialog behind the question the leave step asks.
+class CSaveDataDialogQuestion : public ISaveDataQuestion {
+public:
+    CSaveDataDialogQuestion(CWnd* parent, bool readOnly) : m_dialog(parent, readOnly) {}
+    void SetLabels(const CString& current, const RG<CString>& statuses) override {
+        m_dialog.SetLabels(current, statuses);
+    }
+    void SetCaption(const CString& caption) override { m_dialog.SetCaption(caption); }
+    void SetChangeFlags(unsigned long mask) override { m_dialog.SetChangeFlags(mask); }
+    void SetPresentationStatesChanged(bool changed) override { m_dialog.SetPresentationStatesChanged(changed); }
+    void SetNewKeyNotes(bool untitled) override { m_dialog.SetNewKeyNotes(untitled); }
+    bool CanSkip() override { return m_dialog.CanSkip(); }
+    int DoModal() override { return static_cast<int>(m_dialog.DoModal()); }
+    unsigned long GetChangeFlags() const override { return m_dialog.GetChangeFlags(); }
+    CString GetPresentationLabel() const override { return m_dialog.GetPresentationLabel(); }
+    CString GetPresentationDescription() const override { return m_dialog.GetPresentationDescription(); }
+    CString GetStatus() const override { return m_dialog.GetStatus(); }
+    CString GetKeyNoteText() const override { return m_dialog.GetKeyNoteText(); }
+    CDCodedItem GetKeyNoteLabel() const override { return m_dialog.GetKeyNoteLabel(); }
+
+private:
+    CDlgSaveData m_dialog;
+};
+
 NViewLeave::SaveDataFactory& Factory() {
     static NViewLeave::SaveDataFactory factory;
     return factory;
+}
+
+std::unique_ptr<ISaveDataQuestion> MakeQuestion(CWnd* parent, bool readOnly) {
+    if (Factory()) return Factory()(parent, readOnly);
+    return std::make_unique<CSaveDataDialogQuestion>(parent, readOnly);
 }
 
 // The time of one save, counted on "SaveStudies" as a failure unless done.
@@ -110,46 +138,46 @@ bool HoldsText(const RG<CString>& texts, const CString& text) {
 bool CFindChanges::PreStudy(CDStudy* study) {
     const bool pacs = IsFirstItemPACS();
     if (m_readOnly) m_readOnly = pacs ? false : CSaveModifiedStudies::IsStudyReadOnly(study, m_record);
-    if (study->GetDataStatus() == NDcm::dataCreated) m_changes |= NewData;
-    if (!(m_changes & PresentationStates) && !pacs && m_manager) {
+    if (study->GetDataStatus() == NDcm::dataCreated) m_changes |= VC_NEW_OBJECTS;
+    if (!(m_changes & VC_PRESENTATION_STATES) && !pacs && m_manager) {
         RGR<IVContextLoader> loaders;
         m_manager->GetContextLoaders(&loaders, study->GetInstanceUID());
         for (const ref_ptr<IVContextLoader>& loader : loaders) {
             auto* group = dynamic_cast<CVPresentationStateGroup*>(loader.get());
             if (group && group->HasChanged()) {
-                m_changes |= PresentationStates;
+                m_changes |= VC_PRESENTATION_STATES;
                 break;
             }
         }
     }
     // The viewer has no report area of its own yet: reports add nothing here.
-    if (study->GetDataStatus() != NDcm::dataCreated && study->GetSummaryStatus() != L"SEEN") m_changes |= Seen;
+    if (study->GetDataStatus() != NDcm::dataCreated && study->GetSummaryStatus() != L"SEEN") m_changes |= VC_MARK_SEEN;
     return true;
 }
 
 bool CFindChanges::PreSeries(CDSeries* series) {
-    if (series->GetDataStatus() == NDcm::dataCreated) m_changes |= NewData;
+    if (series->GetDataStatus() == NDcm::dataCreated) m_changes |= VC_NEW_OBJECTS;
     return true;
 }
 
 bool CFindChanges::OnImage(CDImage* image) {
-    if (image->GetDataStatus() == NDcm::dataCreated) m_changes |= NewData;
+    if (image->GetDataStatus() == NDcm::dataCreated) m_changes |= VC_NEW_OBJECTS;
     return true;
 }
 
 bool CFindChanges::OnStructuredReport(CDStructuredReport* report) {
-    if (report->GetDataStatus() == NDcm::dataCreated) m_changes |= Report;
+    if (report->GetDataStatus() == NDcm::dataCreated) m_changes |= VC_REPORTS;
     return true;
 }
 
 bool CFindChanges::OnKeyNote(CDKeyNote* note) {
-    if (note->GetDataStatus() == NDcm::dataCreated && !note->IsEmpty()) m_changes |= KeyNote;
+    if (note->GetDataStatus() == NDcm::dataCreated && !note->IsEmpty()) m_changes |= VC_KEY_NOTE;
     return true;
 }
 
 bool CFindChanges::OnOtherIOD(CDOtherIOD* object) {
     if (object->GetDataStatus() != NDcm::dataUnchanged)
-        m_changes |= dynamic_cast<CDStructuredReport*>(object) ? Report : OtherObject;
+        m_changes |= dynamic_cast<CDStructuredReport*>(object) ? VC_REPORTS : VC_OTHER_OBJECT;
     return true;
 }
 
@@ -181,7 +209,7 @@ EMultiStudySaveMode ReadMultiStudySaveMode() {
     return AllCombined;
 }
 
-bool LeaveViewedStudies(const SLeaveCommand* command, bool automation) {
+bool LeaveViewedStudies(const CSpecialCommand* command, bool automation) {
     CViewModuleInfo* info = CViewModuleInfo::Instance();
     CUIDeskTop* desktop = info->GetActiveDeskTop();
     if (g_pEventDispatcher && desktop &&
@@ -205,7 +233,7 @@ bool LeaveViewedStudies(const SLeaveCommand* command, bool automation) {
     return true;
 }
 
-bool SaveOnLeave(const RG<CDStudy*>& studies, const SLeaveCommand* command, bool automation) {
+bool SaveOnLeave(const RG<CDStudy*>& studies, const CSpecialCommand* command, bool automation) {
     CUIDeskTop* desktop = CViewModuleInfo::Instance()->GetActiveDeskTop();
     CUIViewingArea* area = desktop ? desktop->GetViewingArea() : nullptr;
     if (!area) {
@@ -255,7 +283,7 @@ bool SaveOnLeave(const RG<CDStudy*>& studies, const SLeaveCommand* command, bool
     return SaveStudies(studies, CString(), command, automation);
 }
 
-bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const SLeaveCommand* command,
+bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpecialCommand* command,
                  bool automation) {
     if (!MayModifyStudies()) return true;
     const int reports = CheckReports(studies, automation);
@@ -266,7 +294,7 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const SLea
     if (!record) return false;
     CUIWaitCursor wait;
 
-    CSaveModifiedStudies saver(studies, Seen);
+    CSaveModifiedStudies saver(studies, VC_MARK_SEEN);
     CUIDeskTop* desktop = info->GetActiveDeskTop();
     CUIViewingMgr* manager = desktop ? desktop->GetViewingMgr() : nullptr;
     CUIViewingArea* area = desktop ? desktop->GetViewingArea() : nullptr;
@@ -280,7 +308,7 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const SLea
     }
     const bool contextsChanged = contexts.HasChanged();
     unsigned long mask = finder.GetChanges();
-    if (contextsChanged) mask |= PresentationStates;
+    if (contextsChanged) mask |= VC_PRESENTATION_STATES;
 
     RG<CString> statuses;
     CString current;
@@ -289,53 +317,49 @@ bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const SLea
         CString mixed;
         NUi::LoadStringW(NViewRes::kTextMixedStatus, &mixed);
         // A command without a new status keeps the statuses, as the mixed-status entry does.
-        if (!command->newStatus.IsEmpty() && command->newStatus.CompareNoCase(mixed) != 0) {
-            current = command->newStatus;
+        if (!command->GetNewStatus().IsEmpty() && command->GetNewStatus().CompareNoCase(mixed) != 0) {
+            current = command->GetNewStatus();
             if (!HoldsText(statuses, current)) {
                 NUIWndUtils::MessageBoxW(CUIMsgStr(NViewRes::kTextStatusNotPossible, 1) << current,
                                          NViewRes::kCaptionStatusNotPossible, NViewRes::kMbOk,
                                          NViewLoad::GetMainWindow());
                 return false;
             }
-            mask |= Status;
+            mask |= VC_NEW_STATUS;
         }
     } else if (statuses.GetSize() > 1) {
-        mask |= Status;
+        mask |= VC_NEW_STATUS;
     }
 
     std::unique_ptr<CSaveStudiesTiming> timing;
-    if ((mask != 0 && mask != Seen) || statuses.GetSize() > 1) {
-        std::unique_ptr<ISaveDataQuestion> dialog;
-        if (Factory()) dialog = Factory()(NViewLoad::GetMainWindow(), finder.IsReadOnly());
+    if ((mask != 0 && mask != VC_MARK_SEEN) || statuses.GetSize() > 1) {
+        std::unique_ptr<ISaveDataQuestion> dialog = MakeQuestion(NViewLoad::GetMainWindow(), finder.IsReadOnly());
+        dialog->SetLabels(current, statuses);
+        dialog->SetCaption(caption);
+        dialog->SetChangeFlags(mask);
+        dialog->SetPresentationStatesChanged(contextsChanged);
+        dialog->SetNewKeyNotes(HasUntitledKeyNotes(studies));
         int answer = NViewRes::kIdYes;
-        if (dialog) {
-            dialog->SetLabels(current, statuses);
-            dialog->SetCaption(caption);
-            dialog->SetChangeFlags(mask);
-            dialog->SetPresentationStatesChanged(contextsChanged);
-            dialog->SetNewKeyNotes(HasUntitledKeyNotes(studies));
-            if (dialog->CanSkip())
-                answer = NViewRes::kIdNo;
-            else if (!command || command->saveBehaviour == 1)
-                answer = dialog->DoModal();
-            else
-                answer = command->saveBehaviour == 0 ? NViewRes::kIdNo : NViewRes::kIdYes;
-        } else if (command && command->saveBehaviour == 0) {
+        bool shown = false;
+        if (dialog->CanSkip()) {
             answer = NViewRes::kIdNo;
-        }
+        } else if (!command || command->GetSaveBehaviour() == CSpecialCommand::SAVE_ASK) {
+            answer = dialog->DoModal();
+            shown = true;
+        } else
+            answer = command->GetSaveBehaviour() == CSpecialCommand::SAVE_NONE ? NViewRes::kIdNo : NViewRes::kIdYes;
         if (answer == NViewRes::kIdYes) {
-            // Without a dialog everything found is kept, under the status the command names.
-            const unsigned long chosen = dialog ? dialog->GetChangeFlags() : mask;
-            saver.SetChanges(chosen);
+            saver.SetChanges(dialog->GetChangeFlags());
             timing = std::make_unique<CSaveStudiesTiming>();
-            if (!saver.SavePresentationStates(&contexts, dialog ? dialog->GetPresentationLabel() : CString(),
-                                              dialog ? dialog->GetPresentationDescription() : CString()))
+            if (!saver.SavePresentationStates(&contexts, dialog->GetPresentationLabel(),
+                                              dialog->GetPresentationDescription()))
                 return false;
-            saver.SetStatus(dialog ? dialog->GetStatus() : current, excluded);
-            if (dialog) saver.UpdateKeyNotes(dialog->GetKeyNoteLabel(), dialog->GetKeyNoteText());
+            // A dialog not shown chose nothing: the status is the one offered (or the command's).
+            saver.SetStatus(shown ? dialog->GetStatus() : current, excluded);
+            saver.UpdateKeyNotes(dialog->GetKeyNoteLabel(), dialog->GetKeyNoteText());
             saver.NotifyRis();
         } else if (answer == NViewRes::kIdNo) {
-            saver.SetChanges(finder.GetChanges() & Seen);
+            saver.SetChanges(finder.GetChanges() & VC_MARK_SEEN);
         } else {
             return false;
         }

@@ -15,7 +15,7 @@ class CDStudy;
 class CUIDeskTop;
 class CUIViewingMgr;
 class CViewedPatients;
-struct SLeaveCommand;
+class CSpecialCommand;
 
 // Finds the kinds of pending work in the studies it walks.
 class CFindChanges : public CDTreeVisitor {
@@ -46,9 +46,9 @@ namespace NViewLeave {
 // The "MultiStudySaveMode" values.
 enum EMultiStudySaveMode { AllCombined = 0, MostRecentOnly = 1, None = 2, Sequential = 3 };
 
-bool LeaveViewedStudies(const SLeaveCommand* command, bool automation);
-bool SaveOnLeave(const RG<CDStudy*>& studies, const SLeaveCommand* command, bool automation);
-bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const SLeaveCommand* command,
+bool LeaveViewedStudies(const CSpecialCommand* command, bool automation);
+bool SaveOnLeave(const RG<CDStudy*>& studies, const CSpecialCommand* command, bool automation);
+bool SaveStudies(const RG<CDStudy*>& studies, const CString& caption, const CSpecialCommand* command,
                  bool automation);
 // True when the caller must not leave because an import still runs.
 bool WaitForImport(CUIDeskTop* desktop, CViewedPatients* record);

@@ -20,7 +20,7 @@
 #include "tagstream/set.h"
 #include "tagstream/tags.h"
 #include "tagwidgets/displayconv.h"
-#include "viewing/core/leavecommand.h"
+#include "viewing/ui/specialcommand.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewentry.h"
 #include "viewing/core/viewleave.h"
@@ -53,7 +53,7 @@ CString NavigationText(unsigned id) {
 
 namespace NViewNavigate {
 
-bool MoveToItem(bool next, bool* endOfList, const SLeaveCommand* command, bool automation) {
+bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool automation) {
     *endOfList = false;
     CUIQueueGrid* grid = CLVListFacade::Config() ? CLVListFacade::Config()->GetActive() : nullptr;
     if (!grid) return false;
@@ -129,7 +129,7 @@ bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list) {
     return true;
 }
 
-bool CheckSpecialCommand(const RG<CDStudy*>& studies, const SLeaveCommand& command, CString* text) {
+bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& command, CString* text) {
     RG<CGUID> marked;
     NViewLeave::CollectMarkedStudies(&marked);
     CString lines, lastStatus;
@@ -151,7 +151,7 @@ bool CheckSpecialCommand(const RG<CDStudy*>& studies, const SLeaveCommand& comma
             *text += L"\r\n" + CString(CUIMsgStr(NViewRes::kTextRefusedStatus, 1) << lastStatus);
         else
             *text += L"\r\n" + NavigationText(NViewRes::kTextRefusedList) + L"\r\n" + lines;
-        if (command.saveBehaviour != 0) *text += L"\r\n" + NavigationText(NViewRes::kTextRefusedSaves);
+        if (command.GetSaveBehaviour() != 0) *text += L"\r\n" + NavigationText(NViewRes::kTextRefusedSaves);
     }
     return refused == 0;
 }

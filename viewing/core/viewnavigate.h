@@ -12,18 +12,18 @@
 class CDStudy;
 class IRisBase;
 class IRisList;
-struct SLeaveCommand;
+class CSpecialCommand;
 
 namespace NViewNavigate {
 
 // endOfList is cleared and stays clear: the end of the list is a failed move.
-bool MoveToItem(bool next, bool* endOfList, const SLeaveCommand* command, bool automation);
+bool MoveToItem(bool next, bool* endOfList, const CSpecialCommand* command, bool automation);
 // The items loaded into the active desktop's record, replacing its studies;
 // on failure the viewer is closed by posting.
 bool ReplaceViewedStudies(const RGR<IRisBase>& items, IRisList* list);
 // Whether the command may be given for every study not marked by the
 // worklist; text (may be null) gets the refusal with a line per refused study.
-bool CheckSpecialCommand(const RG<CDStudy*>& studies, const SLeaveCommand& command, CString* text);
+bool CheckSpecialCommand(const RG<CDStudy*>& studies, const CSpecialCommand& command, CString* text);
 bool CloseViewer(bool leave, bool post);
 
 } // namespace NViewNavigate

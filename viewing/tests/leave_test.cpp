@@ -31,8 +31,8 @@
 #include "modelcore/study.h"
 #include "tagstream/tags.h"
 #include "testsupport/tempdir.h"
-#include "viewing/core/changemask.h"
-#include "viewing/core/leavecommand.h"
+#include "viewing/core/viewchanges.h"
+#include "viewing/ui/specialcommand.h"
 #include "viewing/core/savedataquestion.h"
 #include "viewing/core/viewedpatients.h"
 #include "viewing/core/viewleave.h"
@@ -204,7 +204,6 @@ protected:
 };
 
 TEST_F(LeaveStep, TheCaseTable) {
-    using namespace NViewChange;
     struct SCase {
         const char* what;
         std::vector<EStudy> studies;
@@ -216,32 +215,32 @@ TEST_F(LeaveStep, TheCaseTable) {
         std::vector<SAsked> asked;
         std::vector<std::string> calls; // "AddData" or "UpdateData:<uid>"
     } const cases[] = {
-        {"one new study, saved", {New}, nullptr, -1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
-        {"one new study, not saved", {New}, nullptr, -1, true, {kAnswerNo}, true, {{"", NewData, true}}, {}},
-        {"one new study, cancelled", {New}, nullptr, -1, true, {kAnswerCancel}, false, {{"", NewData, true}}, {}},
+        {"one new study, saved", {New}, nullptr, -1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
+        {"one new study, not saved", {New}, nullptr, -1, true, {kAnswerNo}, true, {{"", VC_NEW_OBJECTS, true}}, {}},
+        {"one new study, cancelled", {New}, nullptr, -1, true, {kAnswerCancel}, false, {{"", VC_NEW_OBJECTS, true}}, {}},
         {"a stored study needs only SEEN: no question", {Stored}, nullptr, -1, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
         {"a stored study not saved still gets SEEN", {Stored, New}, nullptr, -1, true, {kAnswerNo}, true,
-         {{"", Seen | NewData, true}}, {"UpdateData:1.2.158.1"}},
-        {"one study: the mode is not read", {New}, L"NONE", -1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
+         {{"", VC_MARK_SEEN | VC_NEW_OBJECTS, true}}, {"UpdateData:1.2.158.1"}},
+        {"one study: the mode is not read", {New}, L"NONE", -1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
         {"NONE: two studies, nothing", {New, New}, L"NONE", -1, true, {}, true, {}, {}},
         {"ALLCOMBINED: one question for two", {New, New}, L"ALLCOMBINED", -1, true, {kAnswerYes}, true,
-         {{"", NewData, true}}, {"AddData", "AddData"}},
+         {{"", VC_NEW_OBJECTS, true}}, {"AddData", "AddData"}},
         {"unknown mode counts as ALLCOMBINED", {New, New}, L"bogus", -1, true, {kAnswerYes}, true,
-         {{"", NewData, true}}, {"AddData", "AddData"}},
+         {{"", VC_NEW_OBJECTS, true}}, {"AddData", "AddData"}},
         {"SEQUENTIAL: the second of three cancelled leaves the third unasked", {New, New, New}, L"sequential", -1,
          true, {kAnswerYes, kAnswerCancel}, false,
-         {{"Save Changes: study 1 of 3, Doe, P1", NewData, true}, {"Save Changes: study 2 of 3, Doe, P2", NewData, true}},
+         {{"Save Changes: study 1 of 3, Doe, P1", VC_NEW_OBJECTS, true}, {"Save Changes: study 2 of 3, Doe, P2", VC_NEW_OBJECTS, true}},
          {"AddData"}},
         {"SEQUENTIAL: three asked in turn", {New, New, New}, L"SEQUENTIAL", -1, true, {kAnswerYes, kAnswerNo, kAnswerYes}, true,
-         {{"Save Changes: study 1 of 3, Doe, P1", NewData, true},
-          {"Save Changes: study 2 of 3, Doe, P2", NewData, true},
-          {"Save Changes: study 3 of 3, Doe, P3", NewData, true}},
+         {{"Save Changes: study 1 of 3, Doe, P1", VC_NEW_OBJECTS, true},
+          {"Save Changes: study 2 of 3, Doe, P2", VC_NEW_OBJECTS, true},
+          {"Save Changes: study 3 of 3, Doe, P3", VC_NEW_OBJECTS, true}},
          {"AddData", "AddData"}},
         {"MOSTRECENTONLY without dates: the first", {New, New}, L"MOSTRECENTONLY", -1, true, {kAnswerYes}, true,
-         {{"Save Changes: Doe, P1", NewData, true}}, {"AddData"}},
+         {{"Save Changes: Doe, P1", VC_NEW_OBJECTS, true}}, {"AddData"}},
         {"behaviour 0: no question, nothing saved", {New}, nullptr, 0, true, {}, true, {}, {}},
         {"behaviour 0 keeps the SEEN marking", {Stored}, nullptr, 0, true, {}, true, {}, {"UpdateData:1.2.158.1"}},
-        {"behaviour 1 asks", {New}, nullptr, 1, true, {kAnswerYes}, true, {{"", NewData, true}}, {"AddData"}},
+        {"behaviour 1 asks", {New}, nullptr, 1, true, {kAnswerYes}, true, {{"", VC_NEW_OBJECTS, true}}, {"AddData"}},
         {"behaviour 2 saves without asking", {New, New}, nullptr, 2, true, {}, true, {}, {"AddData", "AddData"}},
         {"a user who may not save: nothing", {New, Stored}, nullptr, -1, false, {}, true, {}, {}},
     };
@@ -257,8 +256,8 @@ TEST_F(LeaveStep, TheCaseTable) {
         m_asked.clear();
         m_answers.assign(c.answers.begin(), c.answers.end());
         Calls();
-        SLeaveCommand command;
-        command.saveBehaviour = c.behaviour;
+        CSpecialCommand command(false);
+        command.SetSaveBehaviour(c.behaviour);
         EXPECT_EQ(NViewLeave::LeaveViewedStudies(c.behaviour < 0 ? nullptr : &command, false), c.leaves);
         EXPECT_EQ(m_asked, c.asked);
         std::vector<std::string> calls;

@@ -26,7 +26,7 @@
 #include "tagstream/tags.h"
 #include "tagwidgets/displayconv.h"
 #include "testsupport/logcapture.h"
-#include "viewing/core/leavecommand.h"
+#include "viewing/ui/specialcommand.h"
 #include "viewing/core/savemodified.h"
 #include "viewing/core/viewmoduleinfo.h"
 #include "viewing/core/viewnavigate.h"
@@ -188,10 +188,11 @@ TEST_F(LeaveAndStep, TheRefusalOfASpecialCommandNamesEachRefusedStudy) {
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        SLeaveCommand command;
-        command.saveBehaviour = c.saveBehaviour;
-        command.restricted = c.restricted;
-        command.currentStatuses.Add(read);
+        CSpecialCommand command(c.restricted);
+        command.SetSaveBehaviour(c.saveBehaviour);
+        RG<CString> statuses;
+        statuses.Add(read);
+        command.SetCurrentStatuses(statuses);
         CString text;
         EXPECT_EQ(NViewNavigate::CheckSpecialCommand(*c.studies, command, &text), c.passes);
         EXPECT_EQ(text.ToUtf8(), c.text);
